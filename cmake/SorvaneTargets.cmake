@@ -37,8 +37,11 @@ function(sorvane_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     # ctest runs the tests side by side: OpenBLAS's own threads would only
-    # busy-wait against each other.
+    # busy-wait against each other.  The engine's k-point loops run on two
+    # threads, so that every engine test goes through them without taking
+    # the machine.
     PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "OPENBLAS_NUM_THREADS=1"
+      ENVIRONMENT_MODIFICATION "OMP_NUM_THREADS=set:2"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 endfunction()
 

@@ -28,7 +28,8 @@ extern "C" void openblas_set_num_threads(int num_threads);
 extern "C" void blas_thread_shutdown_() __attribute__((weak));
 
 int main(int argc, char** argv) {
-    // A run is one thread: OpenBLAS's own threads would busy-wait between
+    // BLAS runs on the thread that calls it (the k-point loops have their
+    // own OpenMP threads): OpenBLAS's own threads would busy-wait between
     // the products (for hcp cobalt ten times the CPU time of the band pass,
     // and a slower run on a loaded machine).  The library starts its pool
     // of one thread per processor when it is loaded, before main; with one

@@ -178,25 +178,41 @@ FermiWindow BND_BANDCHECK(zivazo::RunState& run, const bands::BandTable& t, doub
 void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSteps& steps, double& ef,
                FermiWindow& window) {
     auto points_of = [&](int p) { return p <= static_cast<int>(in.nk.size()) ? in.nk[static_cast<std::size_t>(p - 1)] : 0; };
+    // The points of one list of panel p; the band sums (mode 0) follow each
+    // point in k-point order, whether the points are solved one by one or
+    // in batches side by side.
+    const int batch = steps.k_stage && steps.k_solve ? std::max(steps.batch, 1) : 1;
+    auto points = [&](int count, int p, int mode) {
+        for (int first = 1; first <= count; first += batch) {
+            const int last = std::min(count, first + batch - 1);
+            if (batch > 1) {
+                for (int k = first; k <= last; ++k) {
+                    call(steps.k_matrices, k, p, mode);
+                    steps.k_stage(k, p, mode);
+                }
+                steps.k_solve();
+            }
+            for (int k = first; k <= last; ++k) {
+                if (batch == 1) call(steps.k_matrices, k, p, mode);
+                call(steps.k_bands, k, p, mode);
+                if (mode == 0) {
+                    call(steps.k_sums, k, p);
+                    call(steps.check_abort);
+                }
+            }
+        }
+    };
     for (int p = 1; p <= in.npan; ++p) {
         call(steps.open_panel, p);
         call(steps.panel_parameters, p);
         if (p == 1) {
             if (in.nk_tetra > points_of(1) && in.stored_band_source != BANDS_FROM_ENRFILE) {
-                for (int k = 1; k <= in.nk_tetra; ++k) {
-                    call(steps.k_matrices, k, 1, 1);
-                    call(steps.k_bands, k, 1, 1);
-                }
+                points(in.nk_tetra, 1, 1);
                 call(steps.close_confile, false);
             }
             if (in.stored_band_source == BANDS_FROM_ENRFILE) call(steps.read_stored_bands);
         }
-        for (int k = 1; k <= points_of(p); ++k) {
-            call(steps.k_matrices, k, p, 0);
-            call(steps.k_bands, k, p, 0);
-            call(steps.k_sums, k, p);
-            call(steps.check_abort);
-        }
+        points(points_of(p), p, 0);
         call(steps.close_panel, p);
     }
     call(steps.close_confile, in.confile_flag != 0);

@@ -5,7 +5,9 @@
 #include "bands/band_symmetrisation.h"
 #include "bands/dos_velocities.h"
 #include "bands/k_point_input.h"
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kmesh/tetra_grid.h"
 #include "potpar/basis_positions.h"
 #include "potpar/bloch_sums.h"
@@ -160,6 +162,8 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     alpha_ = [this](int l, int sort, int ikap, int ipan) { return in_.setup->alpha(l, sort - 1, ikap - 1, ipan - 1); };
     solver_settings_.alpha = &alpha_;
     solver_ = std::make_unique<bands::LmtBandSolver>(solver_settings_, in.memory);
+    threads_ = engine::k_point_threads();
+    batch_held_.set_book(in.memory);
     // A bands-only pass over a task's drawing cube integrates nothing.
     meshes_ = in.kmesh->has_weights || in.run_level > 2
                   ? kmesh::band_pass_meshes(*in.kmesh, in.geometry->PAR, "BND_BANDS")
@@ -501,13 +505,69 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     bands::load_structure_constants(sk_, *arrays_);
 }
 
+void BandPassWork::k_stage(int k, int p, int mode) {
+    // A point that does not follow the last one kept starts a batch.
+    if (batch_count_ == 0 || k != batch_first_ + batch_count_) {
+        batch_first_ = k;
+        batch_count_ = 0;
+    }
+    const std::size_t i = at(batch_count_);
+    if (batch_arrays_.size() <= i) {
+        batch_arrays_.resize(i + 1);
+        batch_problems_.resize(i + 1);
+    }
+    PointArrays& kept = batch_arrays_[i];
+    kept.hmat = arrays_->HMAT.data;
+    kept.omat = arrays_->OMAT.data;
+    kept.skv = arrays_->SKV.data;
+    kept.skb = arrays_->SKB.data;
+    solver_->set_translations(translations_.get(), kpoint(k, p, mode));
+    solver_->stage(k, p, mode, *arrays_, batch_problems_[i]);
+    ++batch_count_;
+}
+
+void BandPassWork::k_solve() {
+    const int count = batch_count_;
+    if (count == 0) return;
+    // The book holds every point's arrays and problem, and the eigensolver's
+    // work once a thread.
+    const int nspin = in_.setup->nspin;
+    const int n = batch_problems_[0].n;
+    const double n2 = 16.0 * static_cast<double>(n) * static_cast<double>(n);
+    double bytes = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const PointArrays& kept = batch_arrays_[at(i)];
+        bytes += static_cast<double>(sizeof(bands::cplx) * (kept.hmat.capacity() + kept.omat.capacity() +
+                                                            kept.skv.capacity() + kept.skb.capacity()));
+        bytes += std::max(static_cast<double>(batch_problems_[at(i)].bytes()), 6.0 * n2);
+    }
+    batch_held_.hold(engine::MemoryBook::megabytes(bytes) +
+                         std::min(threads_, count) * bands::LmtBandSolver::staged_work_megabytes(n, nspin, in_.setup->norbs),
+                     "BND_LMTBND");
+    engine::parallel_points(count, threads_, [this, nspin](int i, int) {
+        solver_->solve_staged(batch_problems_[at(i)], nspin);
+    });
+}
+
 void BandPassWork::k_bands(int k, int p, int mode) {
     bands::LmtbndRecords records;
     if (p == 1) records.window = window_coefficients_;
     if (p == 1) records.projections = projections_.get();
     records.all_bands = all_band_coefficients_.get();
+    bands::StagedProblem* solved = nullptr;
+    if (batch_count_ > 0 && k >= batch_first_ && k < batch_first_ + batch_count_) {
+        // The point's turn in its batch: the band arrays as its matrices
+        // left them, and its solution.
+        PointArrays& kept = batch_arrays_[at(k - batch_first_)];
+        arrays_->HMAT.data.swap(kept.hmat);
+        arrays_->OMAT.data.swap(kept.omat);
+        arrays_->SKV.data.swap(kept.skv);
+        arrays_->SKB.data.swap(kept.skb);
+        solved = &batch_problems_[at(k - batch_first_)];
+        if (k == batch_first_ + batch_count_ - 1) batch_count_ = 0;
+    }
     solver_->set_translations(translations_.get(), kpoint(k, p, mode));
-    solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records);
+    solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records, solved);
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
         const double e = mode == 1 ? arrays_->EBNDW(i, k, p) : arrays_->EBND(i, k, p);
@@ -756,6 +816,19 @@ BandPassSteps BandPassWork::steps() {
     s.panel_parameters = [this](int p) { panel_parameters(p); };
     s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
     s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
+    // A batch point keeps its band arrays and its problem, about ten
+    // matrices of the largest panel's order: a batch takes at most half the
+    // free memory, and fewer points than threads when that is less.
+    int order = 1;
+    for (int nb : counts_.nband) order = std::max(order, in_.setup->nspin * nb);
+    const double point_bytes = 160.0 * static_cast<double>(order) * static_cast<double>(order);
+    const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / point_bytes, 1e6));
+    const int batch = std::min(threads_, fit);
+    if (batch > 1) {
+        s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
+        s.k_solve = [this] { k_solve(); };
+        s.batch = batch;
+    }
     s.check_abort = in_.check_abort;
     s.k_sums = [this](int k, int p) { k_sums(k, p, 0); };
     s.close_panel = [this](int p) { close_panel(p); };

@@ -142,6 +142,7 @@ double run_optics_task(zivazo::RunState& run, BandModeRun& d, const char* routin
     optics::OpticsRun r;
     r.task = &t;
     r.mesh = &mesh;
+    r.memory = &run.files.memory;
     r.group = optics::point_group(d.kmesh_ops.rotl1);
     optics::OptfileInputs& f = r.file;
     f.path = d.files.path("opt");

@@ -171,6 +171,41 @@ TEST(BandPass, RunsItsWorkInOrderAndLeavesWhereTheRunSays) {
     }
 }
 
+// Points solved side by side in batches: every point's matrices are made
+// and kept in k-point order before the batch's solve, and the band sums of
+// each point still follow its own bands in k-point order, the last batch
+// being shorter; the weights-mesh points go the same way without sums.
+TEST(BandPass, BatchesKeepTheKPointOrderOfMatricesBandsAndSums) {
+    const Bands one(2, 1, 1, {{-1.0}, {1.0}});
+    zivazo::RunState run;
+    Recorder rec;
+    BandPassSteps steps = rec.steps();
+    steps.k_stage = [&](int k, int p, int m) {
+        rec.calls.push_back("keep" + std::to_string(k) + std::to_string(p) + std::to_string(m));
+    };
+    steps.k_solve = [&] { rec.calls.push_back("solve"); };
+    steps.check_abort = [&] { rec.calls.push_back("poll"); };
+    steps.batch = 2;
+    BandPassInput in;
+    in.nk = {3};
+    in.nk_tetra = 4;
+    in.lift = 2;
+    in.panel1_bands = [&] { return one.table(); };
+    in.panel1_kpoints = {{0, 0, 0}};
+    double ef = 0.0;
+    FermiWindow w;
+    const Stopped o = run_until_stop([&] { BND_BANDS(run, in, steps, ef, w); });
+    EXPECT_FALSE(o.stopped) << o.message;
+    const std::vector<std::string> expected = {
+        "open1", "par1",
+        "mat111", "keep111", "mat211", "keep211", "solve", "bnd111", "bnd211",
+        "mat311", "keep311", "mat411", "keep411", "solve", "bnd311", "bnd411", "con-delete",
+        "mat110", "keep110", "mat210", "keep210", "solve", "bnd110", "sum11", "poll", "bnd210", "sum21", "poll",
+        "mat310", "keep310", "solve", "bnd310", "sum31", "poll",
+        "close1", "con-delete", "tasks"};
+    EXPECT_EQ(rec.calls, expected);
+}
+
 // The chemical potential against the tetrahedron count of simple-cubic
 // s bands: band 1 spans [-3, 3] and band 2, shifted by 7, spans [4, 10].
 class ChemicalPotential : public ::testing::Test {

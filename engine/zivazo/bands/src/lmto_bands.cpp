@@ -128,18 +128,19 @@ void PanelBasis::resize(int natom_, int nkapp_, int nspin_, int lmax_) {
     lbasis.assign(static_cast<std::size_t>((lmax + 1) * natom * nkapp), 0);
 }
 
-void LmtBandSolver::check_and_clean(int n, BandPassArrays& a) {
+void LmtBandSolver::check_and_clean(int n, const BandPassArrays& a, std::vector<cplx>& h_out,
+                                    std::vector<cplx>& o_out) const {
     const std::size_t nn = static_cast<std::size_t>(n);
-    h_.assign(a.HMAT.data.begin(), a.HMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
-    o_.assign(a.OMAT.data.begin(), a.OMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    h_out.assign(a.HMAT.data.begin(), a.HMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    o_out.assign(a.OMAT.data.begin(), a.OMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
     // The k-point matrices come Hermitian to the last bit as a rule.
     const auto check = [](const char* label, int c, int r, cplx lower, cplx upper) {
         if (lower.real() == upper.real() && lower.imag() == -upper.imag()) return;
         const long double d = asymmetry(lower, upper);
         if (d >= 1e-5L) report_pair(label, c, r, d);
     };
-    cplx* h = h_.data();
-    cplx* o = o_.data();
+    cplx* h = h_out.data();
+    cplx* o = o_out.data();
     for (int c = 1; c <= n; ++c)
         for (int r = 1; r <= c; ++r) {
             const std::size_t lo = static_cast<std::size_t>(c - 1) + nn * static_cast<std::size_t>(r - 1);
@@ -160,34 +161,36 @@ int LmtBandSolver::vector_bands(int ipan, int nband) const {
     return all ? nband : std::min(s_.vectors, nband);
 }
 
-void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a) {
+void LmtBandSolver::solve_blocks(int ipan, int n, int nspin, const lattice::Vec3& k, std::vector<cplx>& h,
+                                 std::vector<cplx>& o, std::vector<cplx>& hb, std::vector<cplx>& ob,
+                                 std::vector<cplx>& ob_split, std::vector<double>& eb, std::vector<double>& e,
+                                 std::span<cplx> z, bool& fallback, int& failed_block, engine::MemoryBook* memory,
+                                 TranslationBlocks::Work* translation_work) const {
     // One solve per spin block, so that each block's status is seen; the
-    // bands of the blocks interleave in ZMAT's columns and in E.
+    // bands of the blocks interleave in Z's columns and in E.
     const int nblocks = nspin - s_.norbs + 1;
     const int m = n / nblocks;
     const std::size_t nn = static_cast<std::size_t>(n), mm = static_cast<std::size_t>(m);
-    e_.resize(nn);  // every element set below
-    // Every block writes its own rows of its own columns; only the blocks
-    // coupling two spins stay zero.
-    if (nblocks > 1) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
-    eb_.resize(mm);
+    e.resize(nn);  // every element set below
+    eb.resize(mm);
     if (nblocks > 1) {
-        hb_.resize(mm * mm);
-        ob_.resize(mm * mm);
+        hb.resize(mm * mm);
+        ob.resize(mm * mm);
     }
-    bool fallback = false;
+    fallback = false;
+    failed_block = 0;
     for (int b = 0; b < nblocks; ++b) {
         const std::size_t off = static_cast<std::size_t>(b) * mm;
         // A single block is the whole matrix, solved in place: the checked
         // copies are not read after the solve.
         if (nblocks == 1) {
-            h_.swap(hb_);
-            o_.swap(ob_);
+            h.swap(hb);
+            o.swap(ob);
         } else {
             for (std::size_t c = 0; c < mm; ++c)
                 for (std::size_t r = 0; r < mm; ++r) {
-                    hb_[r + mm * c] = h_[(off + r) + nn * (off + c)];
-                    ob_[r + mm * c] = o_[(off + r) + nn * (off + c)];
+                    hb[r + mm * c] = h[(off + r) + nn * (off + c)];
+                    ob[r + mm * c] = o[(off + r) + nn * (off + c)];
                 }
         }
         int fallbk = 0;
@@ -196,23 +199,31 @@ void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a)
         // The translations of a supercell split a spin block into small ones.
         bool split = false;
         if (translations_ && nblocks == nspin) {
-            ob_split_.resize(mm * mm);
-            split = translations_->solve(k_, hb_, ob_, eb_, ob_split_, memory_, fallbk);
-            if (split) ob_.swap(ob_split_);
+            ob_split.resize(mm * mm);
+            split = translation_work ? translations_->solve(k, hb, ob, eb, ob_split, memory, fallbk, *translation_work)
+                                     : translations_->solve(k, hb, ob, eb, ob_split, memory, fallbk);
+            if (split) ob.swap(ob_split);
         }
-        const int status = split ? numlib::kEigOk : numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_, nvec);
-        if (status != numlib::kEigOk)
-            engine::stop_in(kRoutine,
-                            {" The eigenproblem of k-point " + std::to_string(ik) + " of panel " + std::to_string(ipan) +
-                             " (spin block " + std::to_string(b + 1) + ") has no solution."},
-                            "<BND_LMTBND>: EIGENSOLVER FAILED AT K-POINT " + std::to_string(ik));
+        const int status = split ? numlib::kEigOk : numlib::LIB_EIGEN1C(m, hb, ob, eb, 1, 1, 1, fallbk, 0, 1e-7, memory, nvec);
+        if (status != numlib::kEigOk) {
+            failed_block = b + 1;
+            return;
+        }
         fallback = fallback || fallbk != 0;
-        for (std::size_t k = 0; k < mm; ++k) {
-            const std::size_t col = static_cast<std::size_t>(nblocks) * k + static_cast<std::size_t>(b);
-            e_[col] = eb_[k];
-            for (std::size_t r = 0; r < mm; ++r) a.ZMAT.data[(off + r) + nn * col] = ob_[r + mm * k];
+        for (std::size_t kk = 0; kk < mm; ++kk) {
+            const std::size_t col = static_cast<std::size_t>(nblocks) * kk + static_cast<std::size_t>(b);
+            e[col] = eb[kk];
+            for (std::size_t r = 0; r < mm; ++r) z[(off + r) + nn * col] = ob[r + mm * kk];
         }
     }
+}
+
+void LmtBandSolver::after_solve(int ik, int ipan, bool fallback, int failed_block) {
+    if (failed_block != 0)
+        engine::stop_in(kRoutine,
+                        {" The eigenproblem of k-point " + std::to_string(ik) + " of panel " + std::to_string(ipan) +
+                         " (spin block " + std::to_string(failed_block) + ") has no solution."},
+                        "<BND_LMTBND>: EIGENSOLVER FAILED AT K-POINT " + std::to_string(ik));
     if (ik == 1) ncholerr_ = 0;
     if (fallback) ++ncholerr_;
     const std::size_t p = static_cast<std::size_t>(ipan - 1);
@@ -220,6 +231,38 @@ void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a)
         engine::write_line("Warning from <LMTBND>:");
         engine::write_line(" There were " + kernels::list_directed_int(ncholerr_) + " errors in Cholesky decomposition");
     }
+}
+
+std::size_t StagedProblem::bytes() const {
+    std::size_t b = 0;
+    for (const auto* v : {&h, &o, &hb, &ob, &ob_split, &z}) b += sizeof(cplx) * v->capacity();
+    return b + sizeof(double) * (e.capacity() + eb.capacity()) + translation_work.bytes();
+}
+
+void LmtBandSolver::stage(int ik, int ipan, int mode, const BandPassArrays& a, StagedProblem& p) const {
+    const int n = a.counts().nspin * a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    p.ik = ik;
+    p.ipan = ipan;
+    p.mode = mode;
+    p.n = n;
+    p.k = k_;
+    check_and_clean(n, a, p.h, p.o);
+}
+
+void LmtBandSolver::solve_staged(StagedProblem& p, int nspin) const {
+    const int n = p.n;
+    const std::size_t nn = static_cast<std::size_t>(n);
+    // Blocks coupling two spins stay zero; the columns of a single block are
+    // all written.
+    if (nspin - s_.norbs + 1 > 1) p.z.assign(nn * nn, cplx{});
+    else p.z.resize(nn * nn);
+    solve_blocks(p.ipan, n, nspin, p.k, p.h, p.o, p.hb, p.ob, p.ob_split, p.eb, p.e, p.z, p.fallback, p.failed_block,
+                 nullptr, &p.translation_work);
+}
+
+double LmtBandSolver::staged_work_megabytes(int n, int nspin, int norbs) {
+    const int nblocks = nspin - norbs + 1;
+    return numlib::LIB_EIGEN1C_megabytes(n / std::max(nblocks, 1), 1);
 }
 
 double LmtBandSolver::work_megabytes() const {
@@ -232,7 +275,7 @@ double LmtBandSolver::work_megabytes() const {
 }
 
 void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const PanelBasis& basis,
-                               const LmtbndRecords& records) {
+                               const LmtbndRecords& records, StagedProblem* staged) {
     const int nspin = a.counts().nspin;
     const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
     const int n = nspin * nband;
@@ -241,9 +284,26 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
     // The work storage outlives the call; until this k-point has sized it,
     // the book holds at least what it will take.
     held_.hold(std::max(mb, work_megabytes()), kRoutine);
-    check_and_clean(n, a);
-    solve(ik, ipan, n, nspin, a);
-
+    const std::size_t nn = static_cast<std::size_t>(n);
+    const bool coupled = nspin - s_.norbs + 1 > 1;
+    if (staged) {
+        if (staged->ik != ik || staged->ipan != ipan || staged->mode != mode || staged->z.size() != nn * nn)
+            engine::TERMINATE("<BND_LMTBND>: the solved problem is not that of k-point " + std::to_string(ik) + ".");
+        after_solve(ik, ipan, staged->fallback, staged->failed_block);
+        e_.swap(staged->e);
+        if (coupled) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
+        std::copy(staged->z.begin(), staged->z.end(), a.ZMAT.data.begin());
+    } else {
+        check_and_clean(n, a, h_, o_);
+        // Every block writes its own rows of its own columns; only the blocks
+        // coupling two spins stay zero.
+        if (coupled) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
+        bool fallback = false;
+        int failed_block = 0;
+        solve_blocks(ipan, n, nspin, k_, h_, o_, hb_, ob_, ob_split_, eb_, e_, std::span<cplx>(a.ZMAT.data),
+                     fallback, failed_block, memory_);
+        after_solve(ik, ipan, fallback, failed_block);
+    }
     const std::size_t p = static_cast<std::size_t>(ipan - 1);
     const bool same_mesh = s_.nk[p] == s_.nkw[p];
     for (int i = 1; i <= n; ++i) {

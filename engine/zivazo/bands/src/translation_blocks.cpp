@@ -128,13 +128,23 @@ TranslationBlocks::TranslationBlocks(const numkernels::SpaceGroup& group, const 
     }
 }
 
-std::size_t TranslationBlocks::bytes() const {
-    return sizeof(cplx) * (block_h_.capacity() + block_o_.capacity()) +
-           sizeof(double) * block_e_.capacity();
+std::size_t TranslationBlocks::Work::bytes() const {
+    return sizeof(cplx) * (h.capacity() + o.capacity()) + sizeof(double) * e.capacity();
 }
+
+std::size_t TranslationBlocks::bytes() const { return work_.bytes(); }
 
 bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, std::span<const cplx> o,
                               std::span<double> e, std::span<cplx> z, engine::MemoryBook* memory, int& fallbk) const {
+    return solve(k, h, o, e, z, memory, fallbk, work_);
+}
+
+bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, std::span<const cplx> o,
+                              std::span<double> e, std::span<cplx> z, engine::MemoryBook* memory, int& fallbk,
+                              Work& work) const {
+    std::vector<cplx>& block_h = work.h;
+    std::vector<cplx>& block_o = work.o;
+    std::vector<double>& block_e = work.e;
     if (translations_.empty() || n_ < 1) return false;
     const auto n = at(n_);
     const std::size_t nt = translations_.size();
@@ -269,11 +279,11 @@ bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, s
         // translations and each column of U_c is a common eigenvector):
         //   X_c(x, y) = s conj(u_x(0)) sum_j u_y(j) X(row_x(0), row_y(j)),
         // the work of one row of atoms instead of all of them.
-        block_h_.assign(m * m, cplx{});
-        block_o_.assign(m * m, cplx{});
+        block_h.assign(m * m, cplx{});
+        block_o.assign(m * m, cplx{});
         for (int which = 0; which < 2; ++which) {
             const std::span<const cplx> x = which == 0 ? h : o;
-            std::vector<cplx>& to = which == 0 ? block_h_ : block_o_;
+            std::vector<cplx>& to = which == 0 ? block_h : block_o;
             for (std::size_t y = 0; y < m; ++y)
                 for (std::size_t xx = 0; xx < m; ++xx) {
                     const auto r = at(bl.rows[xx][0]);
@@ -282,14 +292,14 @@ bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, s
                     to[xx + m * y] = static_cast<double>(bl.rows[xx].size()) * conj_times(bl.values[xx][0], sum);
                 }
         }
-        block_e_.resize(m);
+        block_e.resize(m);
         int fb = 0;
-        if (numlib::LIB_EIGEN1C(static_cast<int>(m), block_h_, block_o_, block_e_, 1, 1, 1, fb, 0, 1e-7, memory, -1) !=
+        if (numlib::LIB_EIGEN1C(static_cast<int>(m), block_h, block_o, block_e, 1, 1, 1, fb, 0, 1e-7, memory, -1) !=
             numlib::kEigOk)
             return false;
         fallbk = fallbk != 0 || fb != 0 ? 1 : 0;
-        bl.z = block_o_;
-        for (std::size_t j = 0; j < m; ++j) pairs.push_back({block_e_[j], c, j});
+        bl.z = block_o;
+        for (std::size_t j = 0; j < m; ++j) pairs.push_back({block_e[j], c, j});
     }
     if (pairs.size() != n) return false;
     std::stable_sort(pairs.begin(), pairs.end(), [](const Eigenpair& a, const Eigenpair& b) { return a.e < b.e; });

@@ -5,6 +5,7 @@
 #include "bands/lmto_bands.h"
 #include "coefficient_record.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/testing/run_until_stop.h"
 #include "potpar/record_file.h"
 
@@ -191,6 +192,59 @@ TEST(LmtoBands, AnUnsolvableKPointStopsTheRunNamingIt) {
     auto r = engine::testing::run_until_stop([&] { solver.BND_LMTBND(3, 1, 0, *p.arrays, p.basis); });
     ASSERT_TRUE(r.stopped);
     EXPECT_EQ(r.message, "<BND_LMTBND>: EIGENSOLVER FAILED AT K-POINT 3");
+}
+
+// Points staged one after the other and solved side by side on threads
+// give, point by point, the energies and vectors of a direct solve to the
+// last bit, the same Cholesky tally and warning, and a point without a
+// solution stops the run naming the first such point in k-point order.
+TEST(LmtoBands, StagedSolvesSideBySideGiveTheDirectSolutions) {
+    struct Case {
+        int nspin;
+        int fallback_k;  // a point whose spin-2 (or only) block needs the fallback
+        int bad_k1, bad_k2;  // points without a solution (0: none)
+    };
+    for (const Case c : {Case{1, 2, 0, 0}, Case{2, 3, 0, 0}, Case{2, 0, 4, 2}}) {
+        const int nk = 5;
+        auto fill = [&](Problem& p, int ik) {
+            p.random_blocks(100u + static_cast<unsigned>(ik));
+            if (ik == c.fallback_k) p.O(p.n() - 4, p.n() - 4) = -1.0;
+            if (ik == c.bad_k1 || ik == c.bad_k2) p.H(3, 3) = std::numeric_limits<double>::quiet_NaN();
+        };
+        Problem direct(c.nspin, 1, nk, nk), staged(c.nspin, 1, nk, nk);
+        LmtBandSolver one(direct.settings), many(staged.settings);
+        std::vector<StagedProblem> problems(nk);
+        for (int ik = 1; ik <= nk; ++ik) {
+            fill(staged, ik);
+            many.stage(ik, 1, 0, *staged.arrays, problems[static_cast<std::size_t>(ik - 1)]);
+        }
+        engine::parallel_points(nk, 3, [&](int i, int) { many.solve_staged(problems[static_cast<std::size_t>(i)], c.nspin); });
+        std::string printed_one, printed_many;
+        for (int ik = 1; ik <= nk; ++ik) {
+            fill(direct, ik);
+            const auto a = engine::testing::run_until_stop([&] { one.BND_LMTBND(ik, 1, 0, *direct.arrays, direct.basis); });
+            const auto b = engine::testing::run_until_stop(
+                [&] { many.BND_LMTBND(ik, 1, 0, *staged.arrays, staged.basis, {}, &problems[static_cast<std::size_t>(ik - 1)]); });
+            printed_one += a.printed;
+            printed_many += b.printed;
+            ASSERT_EQ(a.stopped, b.stopped) << "k-point " << ik;
+            if (a.stopped) {
+                EXPECT_EQ(b.message, a.message);
+                EXPECT_EQ(b.message, "<BND_LMTBND>: EIGENSOLVER FAILED AT K-POINT " + std::to_string(std::min(c.bad_k1, c.bad_k2)));
+                break;
+            }
+            for (int i = 1; i <= direct.n(); ++i) {
+                EXPECT_EQ(staged.arrays->EBND(i, ik, 1), direct.arrays->EBND(i, ik, 1)) << ik << " " << i;
+                for (int r = 1; r <= direct.n(); ++r)
+                    ASSERT_EQ(staged.arrays->ZMAT(r, i), direct.arrays->ZMAT(r, i)) << ik << " " << r << " " << i;
+            }
+        }
+        EXPECT_EQ(printed_many, printed_one);
+        EXPECT_EQ(many.cholesky_failures(), one.cholesky_failures());
+        if (c.fallback_k > 0) {
+            EXPECT_NE(printed_one.find("errors in Cholesky decomposition"), std::string::npos);
+        }
+    }
 }
 
 // Both spins, and tails that fill the lm range of CLMV (lmaxv = lmaxt) or

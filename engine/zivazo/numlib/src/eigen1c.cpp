@@ -108,7 +108,21 @@ void check_solution(const BlockView& h, const BlockView& o, std::span<const doub
     }
 }
 
+double blocked_megabytes(std::size_t m) {
+    const bool blocked = m >= kBlockedFromOrder;
+    const int mi = static_cast<int>(m);
+    return engine::MemoryBook::megabytes(8.0 * static_cast<double>(blocked ? genherm_blocked_real_work(mi) : 0) +
+                                         16.0 * static_cast<double>(blocked ? genherm_blocked_complex_work(mi) : 0));
+}
+
 }  // namespace
+
+double LIB_EIGEN1C_megabytes(int n, int nb) {
+    if (n <= 0 || nb < 1) return 0.0;
+    const std::size_t nn = static_cast<std::size_t>(n);
+    return 3.0 * engine::MemoryBook::megabytes(16.0 * static_cast<double>(nn * nn)) +
+           blocked_megabytes(nn / static_cast<std::size_t>(nb));
+}
 
 int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e, int i1, int i2,
                 int wantv, int& fallbk, int check, double tol, engine::MemoryBook* memory, int nvec) {

@@ -28,9 +28,8 @@ PairWeightMesh::PairWeightMesh(const tetrahedra::BandPassMeshes& meshes, std::fu
     }
 }
 
-void PairWeightMesh::weights(OpticsTask& task, int ik) const {
+void PairWeightMesh::weights(const OpticsTask& task, int ik, PairWeights& W) const {
     if (task.scheme != SCHEME_OPTICS && task.scheme != SCHEME_HALL) return;
-    PairWeights& W = task.pairwgt;
     W.clear();
     const double v = tetrahedra::fine_tetrahedron_volume(placement_.meshes);
     const int nspin = task.nspin;

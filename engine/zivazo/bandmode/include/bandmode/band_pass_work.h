@@ -230,6 +230,8 @@ private:
     void panel_parameters(int p);
     void k_matrices(int k, int p, int mode);
     void k_bands(int k, int p, int mode);
+    void k_stage(int k, int p, int mode);
+    void k_solve();
     void close_panel(int p);
     void close_confile(bool keep);
     void k_sums(int k, int p, int mode);
@@ -303,6 +305,18 @@ private:
     tetrahedra::WeightCheckTally tally_;
     tetrahedra::FineInCoarseCache own_tetra_geometry_;  // without the caller's
     bands::VelocityBound own_velocity_bound_;
+    // The points of a batch (k_stage, k_solve): the arrays their k-point
+    // matrices filled, handed back to the band arrays when the point's turn
+    // comes, and their eigenproblems.  Points first .. first + count - 1 of
+    // the batch wait for k_bands.
+    struct PointArrays {
+        std::vector<bands::cplx> hmat, omat, skv, skb;
+    };
+    int threads_ = 1;
+    std::vector<PointArrays> batch_arrays_;
+    std::vector<bands::StagedProblem> batch_problems_;
+    int batch_first_ = 0, batch_count_ = 0;
+    engine::MemoryHold batch_held_;
 };
 
 }  // namespace bandmode

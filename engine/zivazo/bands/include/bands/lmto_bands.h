@@ -6,6 +6,7 @@
 // screened form and the one-centre expansion of the tails.
 
 #include "bands/band_arrays.h"
+#include "bands/translation_blocks.h"
 #include "engine/memory_book.h"
 #include "lattice/vec3.h"
 
@@ -22,8 +23,6 @@ class RecordFile;
 }
 
 namespace bands {
-
-class TranslationBlocks;
 
 // The basis of one panel: which orbitals belong to it and where they sit
 // in the Hamiltonian.
@@ -107,6 +106,27 @@ std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nb
 void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const PanelBasis& basis, int norbs, int b1,
                        int b2, bool keep = true);
 
+// One k-point's eigenproblem made ready to be solved beside those of other
+// points: its checked and cleaned matrices, then the solution the solve
+// leaves.  Each point has its own, so that the solves share nothing.
+struct StagedProblem {
+    int ik = 0, ipan = 0, mode = 0;
+    int n = 0;  // order of the problem
+    lattice::Vec3 k{};
+    std::vector<cplx> h, o;            // checked Hamiltonian and overlap (n x n)
+    std::vector<cplx> hb, ob, ob_split;  // per block work
+    std::vector<double> eb;
+    TranslationBlocks::Work translation_work;
+    // The solution: energies (blocks interleaved), eigenvectors (n x n, the
+    // layout of ZMAT), whether a block needed the Lowdin fallback, and the
+    // first block (from 1) without a solution (0: none).
+    std::vector<double> e;
+    std::vector<cplx> z;
+    bool fallback = false;
+    int failed_block = 0;
+    std::size_t bytes() const;
+};
+
 class LmtBandSolver {
 public:
     LmtBandSolver(const LmtbndSettings& settings, engine::MemoryBook* memory = nullptr)
@@ -114,9 +134,20 @@ public:
 
     // BND_LMTBND(IK, IPAN, MODE) on the panel arrays of `a` (HMAT, OMAT and
     // SKV of the k-point filled).  A k-point whose eigenproblem cannot be
-    // solved stops the run naming it.
+    // solved stops the run naming it.  With `staged` the eigenproblem was
+    // solved already (stage, solve_staged): its solution is taken instead.
     void BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const PanelBasis& basis,
-                    const LmtbndRecords& records = {});
+                    const LmtbndRecords& records = {}, StagedProblem* staged = nullptr);
+
+    // The checks of BND_LMTBND on HMAT and OMAT of `a` (their reports
+    // printed here), the cleaned matrices kept in `p` for solve_staged; the
+    // translations of the next k-point as set_translations left them.
+    void stage(int ik, int ipan, int mode, const BandPassArrays& a, StagedProblem& p) const;
+    // The eigenproblem of `p`, alone: it prints nothing, touches no shared
+    // state and books nothing, so that several points solve at once.
+    void solve_staged(StagedProblem& p, int nspin) const;
+    // What one staged solve holds in LIB_EIGEN1C's work besides `p`.
+    static double staged_work_megabytes(int n, int nspin, int norbs);
 
     int cholesky_failures() const { return ncholerr_; }
 
@@ -128,8 +159,17 @@ public:
     }
 
 private:
-    void check_and_clean(int n, BandPassArrays& a);
-    void solve(int ik, int ipan, int n, int nspin, BandPassArrays& a);
+    void check_and_clean(int n, const BandPassArrays& a, std::vector<cplx>& h, std::vector<cplx>& o) const;
+    // The spin blocks of H z = e O z, h and o checked (order n); the
+    // eigenvectors go into z (leading dimension n), which the caller has
+    // cleared where blocks coupling two spins would be.
+    void solve_blocks(int ipan, int n, int nspin, const lattice::Vec3& k, std::vector<cplx>& h, std::vector<cplx>& o,
+                      std::vector<cplx>& hb, std::vector<cplx>& ob, std::vector<cplx>& ob_split,
+                      std::vector<double>& eb, std::vector<double>& e, std::span<cplx> z, bool& fallback,
+                      int& failed_block, engine::MemoryBook* memory,
+                      TranslationBlocks::Work* translation_work = nullptr) const;
+    // The stop of a k-point without a solution and the Cholesky tally.
+    void after_solve(int ik, int ipan, bool fallback, int failed_block);
     void coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis);
     // Bands per spin of the panel whose vectors are formed.
     int vector_bands(int ipan, int nband) const;

@@ -60,6 +60,15 @@ public:
     // or a block has no solution.
     bool solve(const lattice::Vec3& k, std::span<const cplx> h, std::span<const cplx> o, std::span<double> e,
                std::span<cplx> z, engine::MemoryBook* memory, int& fallbk) const;
+    // The work storage of one solve.  Points solved at the same time give
+    // each its own; the form above uses the object's.
+    struct Work {
+        std::vector<cplx> h, o;
+        std::vector<double> e;
+        std::size_t bytes() const;
+    };
+    bool solve(const lattice::Vec3& k, std::span<const cplx> h, std::span<const cplx> o, std::span<double> e,
+               std::span<cplx> z, engine::MemoryBook* memory, int& fallbk, Work& work) const;
 
     // The work storage it keeps between k-points.
     std::size_t bytes() const;
@@ -78,8 +87,7 @@ private:
     // atom of the orbit: orbital_rows_[orbit][orbital * size + i].
     std::vector<std::vector<int>> orbital_rows_;
     int n_ = 0;
-    mutable std::vector<cplx> block_h_, block_o_;
-    mutable std::vector<double> block_e_;
+    mutable Work work_;
 };
 
 }  // namespace bands

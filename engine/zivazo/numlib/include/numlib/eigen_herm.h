@@ -34,4 +34,7 @@ enum EigStatus : int {
                               int i1, int i2, int wantv, int& fallbk, int check, double tol,
                               engine::MemoryBook* memory = nullptr, int nvec = -1);
 
+// The megabytes LIB_EIGEN1C books for its work on order n in nb blocks.
+double LIB_EIGEN1C_megabytes(int n, int nb);
+
 }  // namespace numlib

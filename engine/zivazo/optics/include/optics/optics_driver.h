@@ -8,6 +8,8 @@
 #include "optics/pair_weights.h"
 #include "optics/velocity.h"
 
+#include "engine/memory_book.h"
+
 #include <functional>
 
 namespace optics {
@@ -24,6 +26,9 @@ struct OpticsRun {
     // The velocity matrix of point k in the band basis (OPT_OPTDHK and
     // OPT_GETKFTB, or the LMTO gradient matrix and OPT_GETKPT).
     std::function<void(int k)> velocities;
+    // The run's book, which holds the pair weights of the points weighed
+    // side by side (null: not booked).
+    engine::MemoryBook* memory = nullptr;
 };
 
 // The loop from OPT_ALLOCATE "A" to "D" (the caller has set the Fermi

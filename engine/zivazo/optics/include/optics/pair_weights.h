@@ -21,7 +21,10 @@ public:
     PairWeightMesh(const tetrahedra::BandPassMeshes& meshes, std::function<double(int state, int point)> ew);
 
     // OPTTET (ik).
-    void weights(OpticsTask& task, int ik) const;
+    void weights(OpticsTask& task, int ik) const { weights(task, ik, task.pairwgt); }
+    // The same into `W` (sized as the task's own): it reads the task and
+    // the mesh only, so that several points are weighed at once.
+    void weights(const OpticsTask& task, int ik, PairWeights& W) const;
 
 private:
     tetrahedra::FineInCoarse placement_;

@@ -1,0 +1,43 @@
+#include "engine/k_point_threads.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <vector>
+
+namespace engine {
+
+int k_point_threads() {
+    // omp_get_max_threads follows OMP_NUM_THREADS; without it, libgomp gives
+    // the processors of the run's affinity mask.
+    return std::max(1, std::min(omp_get_max_threads(), omp_get_num_procs()));
+}
+
+void parallel_points(int count, int threads, const std::function<void(int index, int thread)>& body) {
+    if (count <= 0) return;
+    threads = std::max(1, std::min(threads, count));
+    if (threads == 1) {
+        for (int i = 0; i < count; ++i) body(i, 0);
+        return;
+    }
+    std::vector<std::exception_ptr> failed(static_cast<std::size_t>(count));
+    std::atomic<int> first_failed{count};
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for (int i = 0; i < count; ++i) {
+        if (i > first_failed.load(std::memory_order_relaxed)) continue;
+        try {
+            body(i, omp_get_thread_num());
+        } catch (...) {
+            failed[static_cast<std::size_t>(i)] = std::current_exception();
+            int seen = first_failed.load();
+            while (i < seen && !first_failed.compare_exchange_weak(seen, i)) {
+            }
+        }
+    }
+    const int f = first_failed.load();
+    if (f < count) std::rethrow_exception(failed[static_cast<std::size_t>(f)]);
+}
+
+}  // namespace engine

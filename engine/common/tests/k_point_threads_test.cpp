@@ -1,0 +1,75 @@
+#include "engine/k_point_threads.h"
+#include "engine/run_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(KPointThreads, EveryIndexRunsOnceIntoItsOwnSlot) {
+    struct Case {
+        int count, threads;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 4}, Case{5, 1}, Case{5, 2}, Case{17, 3}, Case{17, 4}, Case{3, 8}}) {
+        std::vector<int> runs(static_cast<std::size_t>(c.count), 0);
+        std::vector<int> slot(static_cast<std::size_t>(c.count), -1);
+        std::atomic<int> bad_thread{0};
+        engine::parallel_points(c.count, c.threads, [&](int i, int t) {
+            ++runs[static_cast<std::size_t>(i)];
+            slot[static_cast<std::size_t>(i)] = i * i;
+            if (t < 0 || t >= c.threads) ++bad_thread;
+        });
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(runs[static_cast<std::size_t>(i)], 1) << c.count << " on " << c.threads << ", index " << i;
+            EXPECT_EQ(slot[static_cast<std::size_t>(i)], i * i);
+        }
+        EXPECT_EQ(bad_thread.load(), 0);
+    }
+}
+
+// Index 9 fails at once, index 3 only after a while: on several threads the
+// late failure of the lower index must still be the one the loop reports,
+// as a one-thread loop would, and every index below it must have run.
+TEST(KPointThreads, TheFirstFailureInIndexOrderIsRethrown) {
+    for (int threads : {1, 2, 4}) {
+        std::vector<std::atomic<int>> ran(20);
+        try {
+            engine::parallel_points(20, threads, [&](int i, int) {
+                ran[static_cast<std::size_t>(i)] = 1;
+                if (i == 9) engine::TERMINATE("point 9");
+                if (i == 3) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    engine::TERMINATE("point 3");
+                }
+            });
+            FAIL() << "no stop on " << threads << " threads";
+        } catch (const engine::RunStop& stop) {
+            EXPECT_EQ(stop.message(), "point 3") << threads << " threads";
+            EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+        }
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)].load(), 1) << i;
+        if (threads == 1) {
+            for (int i = 4; i < 20; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)].load(), 0) << i;
+        }
+    }
+}
+
+TEST(KPointThreads, OtherExceptionsCrossTheLoopAsTheyAre) {
+    EXPECT_THROW(engine::parallel_points(8, 4, [](int i, int) {
+                     if (i == 5) throw std::bad_alloc();
+                 }),
+                 std::bad_alloc);
+}
+
+TEST(KPointThreads, TheCountStaysWithinTheProcessors) {
+    const int n = engine::k_point_threads();
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// A run on several threads writes the same files as on one: the k-point
+// loops give each thread its own points and sum in k-point order.  Each
+// example runs at 1, 2 and 4 threads (OMP_NUM_THREADS) on a small mesh whose
+// point count the thread counts do not divide; every file of the run folder
+// must be byte-identical, the listing too once its CPU times, clock times,
+// folder and memory figures (which grow with the threads' work storage) are
+// taken out.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+struct ControlRun {
+    std::string control;  // the control file of one run
+    int status;
+};
+
+struct ThreadCase {
+    std::string name, folder, project;
+    std::map<std::string, Edits> edits;  // of the example's files, by name
+    std::vector<ControlRun> runs;        // one after the other in the same folder
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
+
+// The listing without what differs from run to run on any thread count.
+std::string comparable_listing(std::string text, const std::string& folder) {
+    for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+        text.replace(at, folder.size(), "FOLDER");
+    text = std::regex_replace(text, std::regex("CPU :[^\n]*"), "CPU");
+    text = std::regex_replace(text, std::regex("time [0-9]{2}:[0-9]{2}"), "time");
+    text = std::regex_replace(text, std::regex("[^\n]*(Maximum memory allocated|Peak memory reached)[^\n]*"), "");
+    return text;
+}
+
+// Every file the run left, by name; the listing made comparable.
+std::map<std::string, std::string> run_files(const ThreadCase& c, int threads) {
+    Folder run("threads");
+    const fs::path from = fs::path(SORVANE_EXAMPLES_DIR) / c.folder;
+    for (const auto& entry : fs::directory_iterator(from)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        const std::string text = read_file(entry.path());
+        const auto e = c.edits.find(name);
+        run.write(name, e != c.edits.end() ? edited(text, e->second) : text);
+    }
+    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    for (const ControlRun& r : c.runs) {
+        EngineRun child(run, c.project, r.control);
+        EXPECT_EQ(child.wait(), r.status) << r.control << " on " << threads << " threads\n" << child.out();
+    }
+    ::unsetenv("OMP_NUM_THREADS");
+    std::map<std::string, std::string> files;
+    for (const std::string& name : run.entries()) {
+        const std::string text = read_file(run.dir / name);
+        files[name] = name.rfind("listing_of_", 0) == 0 ? comparable_listing(text, run.dir.string()) : text;
+    }
+    return files;
+}
+
+class ThreadIdentity : public ::testing::TestWithParam<ThreadCase> {};
+
+TEST_P(ThreadIdentity, EveryFileIsTheOneThreadRunsFile) {
+    const ThreadCase& c = GetParam();
+    const auto one = run_files(c, 1);
+    ASSERT_GT(one.size(), 4u);
+    for (int threads : {2, 4}) {
+        const auto many = run_files(c, threads);
+        for (const auto& [name, text] : one) {
+            const auto found = many.find(name);
+            ASSERT_NE(found, many.end()) << name << " missing at " << threads << " threads";
+            EXPECT_TRUE(found->second == text) << name << " differs at " << threads << " threads";
+        }
+        EXPECT_EQ(many.size(), one.size()) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ThreadIdentity,
+    ::testing::Values(
+        // fcc Cu, plane waves: 29 points of the 8^3 mesh.
+        ThreadCase{"cu",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 2"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
+                   {{"cu.ctr", 3}}},
+        // A weights mesh finer than the band mesh: its 72 points are solved
+        // before the 16 of the band list.
+        ThreadCase{"cu_weights_mesh",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6\nndiw(:) = 12 12 12"}}}},
+                   {{"cu.ctr", 3}}},
+        // bcc Fe, two spins.
+        ThreadCase{"fe",
+                   "fe",
+                   "fe",
+                   {{"fe.ini", {{"niter1 = 40", "niter1 = 2"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 7 7 7"}}}},
+                   {{"fe.ctr", 3}}},
+        // The tight-binding model with the Hubbard-I DMFT loop.
+        ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
+        // The optics task of Cu on the density of one iteration.
+        ThreadCase{"cu_optics",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}},
+                    {"cu.opt", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
+                   {{"cu.ctr", 3}, {"cu-optics.ctr", 0}}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
