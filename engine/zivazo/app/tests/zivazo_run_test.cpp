@@ -681,7 +681,7 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
         std::string coarse = "";  // coarse q-mesh divisions in PNTFILE
     };
     const std::string missing =
-        " The supra set-up after PHNFILE (the interpolation onto the k-mesh, EPIFILE) is not available in this build.";
+        " The supra set-up after the dynamical matrices (EPIFILE) is not available in this build.";
     const Case cases[] = {
         {"ini+str+lrt+sup+pnt", "supra: omg+out", "lrtscf", missing},
         {"ini+str+lrt+sup+pnt", "supra: omg", "lrtscf", missing},

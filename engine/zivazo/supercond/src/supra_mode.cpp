@@ -5,6 +5,7 @@
 #include "scfsetup/setup_inputs.h"
 #include "settings/readini.h"
 #include "structure/read_str.h"
+#include "supercond/mesh_interpolation.h"
 #include "supercond/supra_settings.h"
 
 namespace supercond {
@@ -12,17 +13,21 @@ namespace supercond {
 namespace {
 
 // The dynamical matrices of the irreducible coarse-mesh points, one PHNFILE
-// each; a coarse mesh with more points than the k-mesh cannot be
-// interpolated onto it.
+// each, spread over the k-mesh; a coarse mesh with more points than the
+// k-mesh cannot be interpolated onto it.
 void read_phonon_files(SupraRun& d) {
     const int nq = d.qpoints.ncpnt;
     if (d.kgrid == 0 && nq > d.kmesh.NKP(1)) engine::TERMINATE("<SUP_READDYN> K-GRID and coarse Q-GRID MISMATCH");
     const std::string& base = d.lrt.phnfile;
-    d.phonon_files.clear();
+    std::vector<std::vector<std::complex<double>>> files;
     for (int iq = 1; iq <= nq; ++iq) {
         const std::string name = find_qpoint_file(base, iq, "PHNFILE", "<READDYN> :: IPNT>999999 NOT ASSUMED!");
-        d.phonon_files.push_back(read_phonon_file(name, d.ini.natom, d.qpoints.cpnt[static_cast<std::size_t>(iq - 1)]));
+        files.push_back(
+            read_phonon_file(name, d.ini.natom, d.qpoints.cpnt[static_cast<std::size_t>(iq - 1)]).D);
     }
+    d.rotations = pair_rotations(d.group.rot, d.group.group);
+    d.dynmat = interpolate_pair_blocks(files, d.qpoints.cpnt, d.kmesh.XKP[0],
+                                       coarse_grid(d.qpoints, d.str.rlat, d.str.kbas), d.rotations, d.ini.natom);
 }
 
 }  // namespace
@@ -66,8 +71,7 @@ void SUPRA_DRIVER(zivazo::RunState& run) {
     SupraRun d;
     SUP_SETUP(run, d);
     engine::TERMINATE(
-        "The supra set-up after PHNFILE (the interpolation onto the k-mesh, EPIFILE) is not available in this "
-        "build.");
+        "The supra set-up after the dynamical matrices (EPIFILE) is not available in this build.");
 }
 
 }  // namespace supercond

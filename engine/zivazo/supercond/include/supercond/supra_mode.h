@@ -9,6 +9,7 @@
 #include "structure/structure_record.h"
 #include "supercond/free_energy_file.h"
 #include "supercond/linear_response_settings.h"
+#include "supercond/mesh_interpolation.h"
 #include "supercond/qpoint_files.h"
 #include "supercond/supra_settings.h"
 #include "supercond/supra_storage.h"
@@ -32,8 +33,10 @@ struct SupraRun {
     int kgrid = 0;                 // k-grid kind (SUPFILE sets 0)
     kmesh::GroupOps kmesh_ops;
     kmesh::KMesh kmesh;            // on the q-mesh divisions
-    // PHNFILE of every irreducible coarse-mesh point, in their order
-    std::vector<PhononFileData> phonon_files;
+    std::vector<PairRotation> rotations;  // the group's elements as the interpolation takes them
+    // the dynamical matrices (3, natom, 3, natom) of the k-mesh's points,
+    // from the PHNFILE of every irreducible coarse-mesh point
+    std::vector<std::complex<double>> dynmat;
     int run_task = TASK_NONE;  // the supra mode has no run task
     int level = 0;             // the run level the storage step set
 };
@@ -41,7 +44,8 @@ struct SupraRun {
 // SUP_SETUP up to the k-mesh: control strings, INIFILE, STRFILE, LRTFILE,
 // the storage step, the space group, PNTFILE, SUPFILE (which puts the
 // settings' meshes on the q-mesh), the k-mesh with its tetrahedra and the
-// PHNFILE of every irreducible coarse-mesh point.
+// PHNFILE of every irreducible coarse-mesh point, interpolated onto the
+// k-mesh.
 void SUP_SETUP(zivazo::RunState& run, SupraRun& d);
 
 // The supra driver: the set-up, then the run stops at the first step this
