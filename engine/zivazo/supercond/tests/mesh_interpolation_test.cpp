@@ -5,6 +5,8 @@
 #include "supercond/mesh_interpolation.h"
 
 #include "engine/testing/captured_output.h"
+#include "harmonics/fs_harmonics.h"
+#include "harmonics/lblock.h"
 #include "kmesh/group_ops.h"
 #include "kmesh/reduce.h"
 #include "lattice/vec3.h"
@@ -121,7 +123,7 @@ Mesh coarse_mesh(const SpringCrystal& c, int n) {
     m.pnt.cmap = red.IRED;
     m.pnt.cops = red.IOPRED;
     m.pnt.ctetra = red.ITETRED;
-    m.grid = coarse_grid(m.pnt, m.rlat, m.rlat);
+    m.grid = pnt_grid(m.pnt, PntMesh::coarse, m.rlat, m.rlat);
     for (const auto& q : m.pnt.cpnt) m.files.push_back(c.D(q));
     return m;
 }
@@ -187,6 +189,84 @@ TEST(MeshInterpolation, BetweenNodesTheCornersAreMixedLinearly) {
     const auto corner = tetrahedra::TTR_INTPNT(k[2], m.grid);
     EXPECT_NEAR(corner.w[0] + corner.w[1] + corner.w[2] + corner.w[3], 1.0, 1e-14);
     EXPECT_GT(largest_difference({d.data() + 2 * block, block}, c.D(k[2])), 1e-4);
+}
+
+
+// Coupling data that follow the group as the files of a phonon run do: on
+// channel 0 and the transport slices the dynamical matrix (scaled), on
+// block l the matrix times f_m1 g_m2, where f and g are the tight-binding
+// harmonics of two periodic vector functions of q that rotate with q.
+struct CouplingModel {
+    const SpringCrystal& c;
+    int L = 2;
+    // sum over a star of lattice vectors b of b sin(2 pi q.b): nearest
+    // neighbours (a/2)(1, 1, 0)... or second neighbours a (1, 0, 0)...
+    static Vec3 star(const Vec3& q, bool second) {
+        std::vector<Vec3> bs;
+        if (second) {
+            for (int s1 : {-1, 1}) bs.insert(bs.end(), {Vec3{1.0 * s1, 0, 0}, Vec3{0, 1.0 * s1, 0}, Vec3{0, 0, 1.0 * s1}});
+        } else {
+            for (int s1 : {-1, 1})
+                for (int s2 : {-1, 1})
+                    bs.insert(bs.end(), {Vec3{.5 * s1, .5 * s2, 0}, Vec3{.5 * s1, 0, .5 * s2}, Vec3{0, .5 * s1, .5 * s2}});
+        }
+        Vec3 v{};
+        for (const Vec3& b : bs) v = v + std::sin(2 * std::numbers::pi * lattice::dot(q, b)) * b;
+        return v;
+    }
+    CouplingFileData at(const Vec3& q) const {
+        const int n = c.natom();
+        const std::size_t block = static_cast<std::size_t>(9 * n * n);
+        const auto d = c.D(q);
+        const int K = harmonics::lblock_length(L);
+        std::vector<double> f(static_cast<std::size_t>((L + 1) * (L + 1) + 1)), g(f.size());
+        const Vec3 v = 0.4 * star(q, false) + 0.25 * star(q, true), w = 0.3 * star(q, true) - 0.2 * star(q, false);
+        harmonics::LIB_TBHARM(v[0], v[1], v[2], f, 0.0, L, 1);  // 0.0: harm(0) is not used
+        harmonics::LIB_TBHARM(w[0], w[1], w[2], g, 0.0, L, 1);
+        CouplingFileData out;
+        out.q = q;
+        out.W.assign(block * static_cast<std::size_t>(K + 1), 0.0);
+        out.T.assign(4 * block, 0.0);
+        for (std::size_t e = 0; e < block; ++e) {
+            out.W[e] = d[e];
+            for (int l = 0; l <= L; ++l)
+                for (int m1 = 0; m1 <= 2 * l; ++m1)
+                    for (int m2 = 0; m2 <= 2 * l; ++m2)
+                        out.W[e + block * static_cast<std::size_t>(1 + harmonics::lblock_offset(l) + m1 + (2 * l + 1) * m2)] =
+                            d[e] * f[static_cast<std::size_t>(1 + l * l + m1)] * g[static_cast<std::size_t>(1 + l * l + m2)];
+            for (std::size_t t = 0; t < 4; ++t) out.T[e + block * t] = (1.0 + static_cast<double>(t)) * d[e];
+        }
+        return out;
+    }
+};
+
+// The coupling and transport data of the irreducible points, rotated onto
+// every node: the harmonic index turns with the group's harmonics rotation,
+// the rest as the dynamical matrix.
+TEST(MeshInterpolation, RotatedCouplingFilesGiveTheDataAtEveryNode) {
+    for (const SpringCrystal& c : {fcc_springs(), diamond_springs()}) {
+        const Mesh m = coarse_mesh(c, 4);
+        const CouplingModel model{c};
+        std::vector<CouplingFileData> files;
+        for (const auto& q : m.pnt.cpnt) files.push_back(model.at(q));
+        std::vector<Vec3d> nodes;
+        for (int i3 = 0; i3 < 4; ++i3)
+            for (int i2 = 0; i2 < 4; ++i2)
+                for (int i1 = 0; i1 < 4; ++i1) nodes.push_back(lattice::combine(m.rlat, i1 / 4.0, i2 / 4.0, i3 / 4.0));
+        engine::testing::CapturedOutput quiet;
+        const auto u = harmonic_rotations(m.group.rot, m.group.group, model.L, 1);
+        const auto r = interpolate_coupling(files, m.pnt.cpnt, nodes, m.grid, m.rotations, u, c.natom(), model.L);
+        const std::size_t nw = files[0].W.size(), nt = files[0].T.size();
+        ASSERT_EQ(r.W.size(), nw * nodes.size());
+        ASSERT_EQ(r.T.size(), nt * nodes.size());
+        // the harmonics rotation is fitted through test vectors and carries
+        // about 1e-9; a wrong rotation is off by the data's own size (1e-2)
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const auto want = model.at(nodes[k]);
+            EXPECT_LT(largest_difference({r.W.data() + nw * k, nw}, want.W), 1e-8) << c.natom() << " atoms, node " << k;
+            EXPECT_LT(largest_difference({r.T.data() + nt * k, nt}, want.T), 1e-12) << c.natom() << " atoms, node " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -57,17 +57,43 @@ void rotate_spherical_blocks(std::span<const cplx> s, std::span<cplx> r, int nat
 // components, rotated, and back.
 std::vector<cplx> rotate_cartesian_blocks(std::span<const cplx> d, int natom, const PairRotation& g, const Vec3d& qc);
 
-// The coarse q-mesh as the point location takes it, from PNTFILE's coarse
-// tables and the structure's reciprocal cell (both spans point into `pnt`).
-tetrahedra::ReciprocalGrid coarse_grid(const zivazo::QPointRecord& pnt, const std::array<Vec3d, 3>& rlat,
-                                       const std::array<Vec3d, 3>& kbas);
+// A q-mesh of PNTFILE as the point location takes it: its tables and the
+// structure's reciprocal cell (the spans point into `pnt`).  The coarse mesh
+// carries the PHNFILE points, the fine one (the k-mesh of the supra run)
+// the EPIFILE points.
+enum class PntMesh { coarse, fine };
+tetrahedra::ReciprocalGrid pnt_grid(const zivazo::QPointRecord& pnt, PntMesh which, const std::array<Vec3d, 3>& rlat,
+                                    const std::array<Vec3d, 3>& kbas);
 
-// The matrices of every k-point: `files` holds one matrix per irreducible
-// coarse point (`points`, the q_c of the rotation), in their order; corners
-// without a point (table entry 0) are left out.  The point location's
-// failures stop the run.
+// The matrices of every k-point: `files` holds one matrix per point of the
+// mesh (`points`, the q_c of the rotation), in their order; corners without
+// a point (table entry 0) are left out.  The point location's failures stop
+// the run.
 std::vector<cplx> interpolate_pair_blocks(std::span<const std::vector<cplx>> files, std::span<const Vec3d> points,
-                                          std::span<const Vec3d> kpoints, const tetrahedra::ReciprocalGrid& coarse,
+                                          std::span<const Vec3d> kpoints, const tetrahedra::ReciprocalGrid& grid,
                                           std::span<const PairRotation> group, int natom);
+
+// The harmonics rotation of every group element, K + 1 entries each in the
+// channel layout (entry 0, then block l's element (m, n) at
+// 1 + lblock_offset(l) + m + n (2l + 1)): the column of the element's
+// rotation-table entry built by LIB_TBTRANSCUB for harmonics of kind `kind`.
+std::vector<std::vector<cplx>> harmonic_rotations(const harmonics::RotationData& rot,
+                                                  const numkernels::SpaceGroup& group, int L, int kind);
+
+// The coupling and transport data of q_c (one EPIFILE) rotated onto the
+// corner: every slice's component and atom indices as for the dynamical
+// matrix, and the harmonic index of block l as conj(U) X U^T.
+struct RotatedCoupling {
+    std::vector<cplx> W, T;
+};
+RotatedCoupling rotate_coupling(const CouplingFileData& f, int natom, int L, const PairRotation& g,
+                                std::span<const cplx> u, const Vec3d& qc);
+
+// The coupling (K + 1 slices) and transport (4 slices) data of every
+// k-point, k-point slowest, from one EPIFILE per point of the mesh.
+RotatedCoupling interpolate_coupling(std::span<const CouplingFileData> files, std::span<const Vec3d> points,
+                                     std::span<const Vec3d> kpoints, const tetrahedra::ReciprocalGrid& grid,
+                                     std::span<const PairRotation> group, std::span<const std::vector<cplx>> harmonics,
+                                     int natom, int L);
 
 }  // namespace supercond

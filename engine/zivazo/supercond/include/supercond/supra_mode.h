@@ -37,6 +37,12 @@ struct SupraRun {
     // the dynamical matrices (3, natom, 3, natom) of the k-mesh's points,
     // from the PHNFILE of every irreducible coarse-mesh point
     std::vector<std::complex<double>> dynmat;
+    // EPIFILE of every point of PNTFILE's list, on the k-mesh: coupling
+    // (K + 1 slices) and transport (4 slices) per k-point, the harmonics
+    // weights of the last file and the group's harmonics rotations
+    std::vector<std::complex<double>> coupling, transport;
+    std::vector<double> harmnorm;
+    std::vector<std::vector<std::complex<double>>> harmonics;
     int run_task = TASK_NONE;  // the supra mode has no run task
     int level = 0;             // the run level the storage step set
 };
@@ -44,12 +50,11 @@ struct SupraRun {
 // SUP_SETUP up to the k-mesh: control strings, INIFILE, STRFILE, LRTFILE,
 // the storage step, the space group, PNTFILE, SUPFILE (which puts the
 // settings' meshes on the q-mesh), the k-mesh with its tetrahedra and the
-// PHNFILE of every irreducible coarse-mesh point, interpolated onto the
-// k-mesh.
+// PHNFILE of every irreducible coarse-mesh point and the EPIFILE of every
+// point of PNTFILE's list, put onto the k-mesh.
 void SUP_SETUP(zivazo::RunState& run, SupraRun& d);
 
-// The supra driver: the set-up, then the run stops at the first step this
-// build does not hold, naming it.
+// The supra driver: the set-up, then the steps up to the run level.
 void SUPRA_DRIVER(zivazo::RunState& run);
 
 }  // namespace supercond
