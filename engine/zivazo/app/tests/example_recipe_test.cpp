@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"floquet-graphene", "graphene", 0, "No SCF loop"},
                                            Example{"tb-hubbard1", "hubbard", 3, kOneIteration},
                                            Example{"qmc-semicircle", "semicircle", 0, "<QMC> stopped"},
-                                           Example{"tb-gutzwiller", "gutz", 3, kOneIteration}),
+                                           Example{"tb-gutzwiller", "gutz", 3, kOneIteration},
+                                           Example{"supra-spring", "al", 0, "\n Finished\n"}),
                          [](const auto& info) {
                              const std::string& f = info.param.folder;
                              std::string name = f.empty() ? "minimal" : f;
