@@ -18,12 +18,14 @@
 # order i3, i2, i1 (i1 fastest), each node not yet reached starting a new
 # irreducible point and claiming its images under the 48 operations of the
 # cube.  PHNFILE follows the irreducible points of the coarse mesh, EPIFILE
-# the points of PNTFILE's list; both are the same 4x4x4 mesh here.  With an
-# argument n the PHNFILEs are written for a coarse n x n x n mesh instead
-# (PNTFILE's ncdiv(:), which must divide 4).
+# the points of PNTFILE's list; both are the same 4x4x4 mesh here.
+# --coarse n writes the PHNFILEs for a coarse n x n x n mesh (PNTFILE's
+# ncdiv(:)), --fine n the EPIFILEs for an n x n x n list (nqdiv(:)), and
+# --lwave L the coupling blocks of the harmonics up to L (LRTFILE's l-wave;
+# every block is the same multiple of the dynamical matrix on its diagonal).
+import argparse
 import itertools
 import math
-import sys
 
 K = 0.03        # Ry/bohr^2
 ALPHA = 0.3     # coupling per mode
@@ -75,8 +77,13 @@ def dynamical_matrix(q):
     return d
 
 
+def part(v):
+    # ten characters: the sign (or a blank) and four significant digits
+    return " 0.000E+00" if v == 0 else "{:+.3E}".format(v).replace("+", " ", 1)
+
+
 def cmpl(v):
-    return "({:.9E},{:.9E})".format(v, 0.0)
+    return "(" + part(v) + "," + part(0.0) + ")"
 
 
 def header(kind, q):
@@ -95,19 +102,25 @@ def phnfile(q):
     return lines
 
 
-def epifile(q):
+def epifile(q, lwave=0):
     d = dynamical_matrix(q)
     xyz = "xyz"
     lines = header("EPIFILE", q)
     lines.append(" <SECTION=EPIM>" + " " * 30 + "! EPI.MATRIX (Ry/a.u^2):")
     lines.append(" " + " ".join("{:.7E}".format(v) for v in (DOS,) + VEL))
-    lines.append(" 1.0 1.0")                      # harmonics weights 0 and 1 (L = 0)
+    lines.append(" " + " ".join(["1.0"] * ((lwave + 1) ** 2 + 1)))   # harmonics weights 0..(L+1)^2
     lines.append("! Elements: atom # 1 Al         and # 1 Al        ")
     for a in range(3):
         for b in range(3):
             lines.append("! Hopfield matrix (%s,%s) is given by ---->" % (xyz[a], xyz[b]))
             lines.append(" " + cmpl(ALPHA * d[a][b]) + " !     s    ")
             lines.append(" " + cmpl(ALPHA * d[a][b]) + " ! s         ")
+            for l in range(1, lwave + 1):
+                n = 2 * l + 1
+                lines.append("!" + "".join(" " * 7 + ("Y%d%+d" % (l, m - l)).ljust(10) + " " * 7 for m in range(n)))
+                for m in range(n):
+                    lines.append("".join(" " + cmpl(ALPHA * d[a][b] if m == mp else 0.0) for mp in range(n)) +
+                                 " ! " + ("Y%d%+d" % (l, m - l)).ljust(10))
     titles = ("<v(k  j)_a*v(k  j)_b>", "<v(k+qj)_a*v(k+qj_)b>", "<v(k  j)_a*v(k+qj)_b>")
     for a in range(3):
         for b in range(3):
@@ -126,8 +139,12 @@ def write(name, lines):
 
 
 if __name__ == "__main__":
-    coarse = int(sys.argv[1]) if len(sys.argv) > 1 else N
-    for iq, q in enumerate(irreducible_points(coarse), start=1):
+    args = argparse.ArgumentParser(description="PHNFILE and EPIFILE of the spring model")
+    args.add_argument("--coarse", type=int, default=N, help="divisions of the PHNFILE mesh")
+    args.add_argument("--fine", type=int, default=N, help="divisions of the EPIFILE mesh")
+    args.add_argument("--lwave", type=int, default=0, choices=(0, 1, 2), help="highest harmonic of the coupling")
+    a = args.parse_args()
+    for iq, q in enumerate(irreducible_points(a.coarse), start=1):
         write("phn%d" % iq, phnfile(q))
-    for iq, q in enumerate(irreducible_points(), start=1):
-        write("epi%d" % iq, epifile(q))
+    for iq, q in enumerate(irreducible_points(a.fine), start=1):
+        write("epi%d" % iq, epifile(q, a.lwave))
