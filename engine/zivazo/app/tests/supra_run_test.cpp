@@ -79,6 +79,11 @@ TEST(ZivazoSupraRun, SpringExampleGivesItsClosedForms) {
             for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             EXPECT_EQ(read_file(run.path(std::string("al.") + kind)).rfind(" <FILE=" + upper + "FILE,INPUT=MODERN>", 0), 0u) << kind;
         }
+        // lambda(q) on the 4x4x4 nodes of the reciprocal cell: 3 x 0.3 but at Gamma
+        const auto lam = read_file(run.path("al.lam"));
+        EXPECT_EQ(lam.rfind("<FILE=LAMFILE,INPUT=MODERN>\n", 0), 0u);
+        EXPECT_NE(lam.find("\n -0.25000      0.25000      0.25000      0.9000000  0.9000000\n"), std::string::npos) << lam;
+        EXPECT_NE(lam.find("\n   0.0000       0.0000       0.0000      0.0000000  0.0000000\n"), std::string::npos) << lam;
     }
 }
 

@@ -96,6 +96,14 @@ SupraState supra_state(const SupraRun& d) {
     t.qpoint = st.qpoint;
     t.T = d.transport;
     st.volume = d.str.volume;
+    st.cell.div = d.kmesh.NDIV;
+    st.cell.dual = d.kmesh.DKVINV;
+    st.cell.point = d.kmesh.IKV.v;
+    st.cell.operation = d.kmesh.IOPV.v;
+    st.cell.cell = d.str.kbas;
+    st.cell.transform = d.str.strn;
+    st.cell.btoa = d.str.btoa;
+    st.cell.ctoa = d.str.ctoa;
     return st;
 }
 

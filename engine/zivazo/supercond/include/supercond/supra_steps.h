@@ -4,6 +4,7 @@
 // FreEnr, then "Lift=2"; PhnLwd, EliFun, TraLwd, SpeFun and ElrRes, then
 // "Finished".  Each step writes its file only when the run asks for it.
 
+#include "supercond/coupling_cell_file.h"
 #include "supercond/coupling_constants.h"
 #include "supercond/eliashberg_file.h"
 #include "supercond/free_energy_file.h"
@@ -34,6 +35,7 @@ struct SupraState {
     CouplingInput coupling;             // EPIFILE coupling on the mesh (mass, sorts, weights too)
     TransportInput transport;           // EPIFILE transport blocks on the mesh
     double volume = 0;                  // cell volume
+    CouplingCellMesh cell;              // the k-mesh as LAMFILE takes it
 };
 
 // The settings each writer keeps from call to call.
