@@ -13,12 +13,12 @@ trap 'rm -rf "$work"' EXIT
 cp "$example"/al.ini "$example"/al.str "$example"/al.sup "$work"/
 cd "$work"
 python3 -B "$example/make_spring_files.py" --coarse 4 --fine 16 --lwave 2
-printf 'al\nini+str+lrt+sup+pnt\nsupra: omg+pds+fre+lwd+lam+eli+tra+spe+res\n' > al.ctr
+printf 'al\nini+str+lrt+sup+pnt\nsupra: fat+omg+pds+fre+lwd+lam+eli+tra+spe+res\n' > al.ctr
 printf '<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n l-wave=d\n' > al.lrt
 printf 'input=modern\n<section=ctrl>\n nqdiv(:)= 16 16 16\n ncdiv(:)= 4 4 4\n' > al.pnt
 /usr/bin/time -f "wall %e s, peak memory %M kB" "$stage/bin/zivazo" \
     "$work/|$work/|$stage/share/sorvane/Nuvrel/|al.ctr|al.log|al.abr" > listing.txt 2> time.txt || {
     tail -20 listing.txt; cat time.txt; exit 1; }
 grep -E "K-points generated|TOTAL LAMBDA|Estimated Tc|Finished|\*\*\*\*\* .*finished" listing.txt
-ls al.omg al.pds al.fre al.lwd al.lam al.eli al.tra al.spe al.res > /dev/null
+ls al.fat al.omg al.pds al.fre al.lwd al.lam al.eli al.tra al.spe al.res > /dev/null
 cat time.txt

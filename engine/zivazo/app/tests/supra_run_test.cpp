@@ -6,17 +6,29 @@
 
 #include "engine_runs.h"
 
+#include "kernels/list_directed.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace zivazo_testing;
+
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
 
 void copy_supra_example(const Folder& run) {
     for (const auto& entry : fs::directory_iterator(fs::path(SORVANE_EXAMPLES_DIR) / "supra-spring"))
@@ -74,7 +86,7 @@ TEST(ZivazoSupraRun, SpringExampleGivesItsClosedForms) {
         EXPECT_NEAR(numbers_after(out, " Estimated Tc             =").at(0), 18.68424, 2e-5);
         // X and L: sqrt(8K/M) in the engine's units, 10.2794 THz
         EXPECT_NEAR(numbers_after(out, " Maximal frequency =").at(0), 10.2794, 1e-4);
-        for (const char* kind : {"omg", "pds", "fre", "lwd", "eli", "tra", "spe", "res"}) {
+        for (const char* kind : {"fat", "omg", "pds", "fre", "lwd", "eli", "tra", "spe", "res"}) {
             std::string upper = kind;
             for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             EXPECT_EQ(read_file(run.path(std::string("al.") + kind)).rfind(" <FILE=" + upper + "FILE,INPUT=MODERN>", 0), 0u) << kind;
@@ -84,6 +96,52 @@ TEST(ZivazoSupraRun, SpringExampleGivesItsClosedForms) {
         EXPECT_EQ(lam.rfind("<FILE=LAMFILE,INPUT=MODERN>\n", 0), 0u);
         EXPECT_NE(lam.find("\n -0.25000      0.25000      0.25000      0.9000000  0.9000000\n"), std::string::npos) << lam;
         EXPECT_NE(lam.find("\n   0.0000       0.0000       0.0000      0.0000000  0.0000000\n"), std::string::npos) << lam;
+    }
+}
+
+// FATFILE alone: the run ends after SetFat; the file echoes its task part
+// and carries, per point, the frequencies in THz and with FatData on every
+// mode's weight 2 gamma (gamma = pi N(Ef) lambda omega^2 / (2 x 13.6058) for
+// the model's coupling lambda = 0.3) and the nine products of the spherical
+// components of its displacement, whose diagonal sums to |e|^2 = 1.
+TEST(ZivazoSupraRun, FatBandFile) {
+    for (const bool fatdata : {true, false}) {
+        Folder run("supra-fat");
+        copy_supra_example(run);
+        run.write("al.ctr", "al\nini+str+lrt+sup+pnt\nsupra: fat\n");
+        run.write("al.fat", std::string("<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\n FatData= ") + (fatdata ? "true" : "none") +
+                                "\n K-grid = Gbas\n");
+        EngineRun child(run, "al", "al.ctr");
+        ASSERT_EQ(child.wait(), 0) << child.out();
+        EXPECT_NE(child.out().find("\n Lift=1\n"), std::string::npos) << child.out();
+        const auto lines = text_lines(read_file(run.path("al.fat")));
+        ASSERT_GT(lines.size(), 30u);
+        EXPECT_EQ(lines[0], " <FILE=FATFILE,INPUT=MODERN>");
+        EXPECT_EQ(lines[3].substr(0, 14), " K-grid = Gbas");
+        EXPECT_EQ(lines[7].substr(0, 14), std::string(" FatData= ") + (fatdata ? "true" : "none"));
+        const auto data = static_cast<std::size_t>(std::find(lines.begin(), lines.end(), " <SECTION=DATA>              ! FAT BANDS DATA:") - lines.begin());
+        ASSERT_LT(data, lines.size());
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("<SECTION=KLST>") != std::string::npos; }), 0);
+        // head, sort names, labels, two records of ones, then the points
+        const std::size_t first = data + 6;
+        const std::size_t per_point = fatdata ? 3 : 1;
+        ASSERT_EQ(lines.size(), first + 8 * per_point);
+        // point 2: (-1/4, 1/4, 1/4), two transverse modes and one longitudinal
+        std::array<double, 6> f{};
+        ASSERT_EQ(kernels::read_values(lines[first + per_point], std::span<double>(f)), kernels::ListStatus::ok);
+        EXPECT_NEAR(f[0], -0.25, 1e-15);
+        EXPECT_NEAR(f[5], 7.2686335, 1e-6);  // sqrt(2) times the transverse 5.1397 / sqrt(2)
+        if (!fatdata) continue;
+        std::array<std::complex<double>, 3> w{};
+        ASSERT_EQ(kernels::read_values(lines[first + per_point + 1], std::span<std::complex<double>>(w)), kernels::ListStatus::ok);
+        for (std::size_t l = 0; l < 3; ++l) {
+            const double omega = f[3 + l] / 241.807;  // eV
+            EXPECT_NEAR(w[l].real(), 2 * std::numbers::pi * 1.0 * 0.3 * omega * omega / (2 * 13.6058) * 241.807, 1e-9) << l;
+        }
+        std::array<std::complex<double>, 27> p{};
+        ASSERT_EQ(kernels::read_values(lines[first + per_point + 2], std::span<std::complex<double>>(p)), kernels::ListStatus::ok);
+        for (std::size_t l = 0; l < 3; ++l)
+            EXPECT_NEAR((p[9 * l] + p[9 * l + 4] + p[9 * l + 8]).real(), 1.0, 1e-12) << l;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "scfsetup/setup_inputs.h"
 #include "settings/readini.h"
 #include "structure/read_str.h"
+#include "taskfiles/task_readers.h"
 #include "supercond/mesh_interpolation.h"
 #include "supercond/supra_settings.h"
 #include "supercond/supra_steps.h"
@@ -104,6 +105,13 @@ SupraState supra_state(const SupraRun& d) {
     st.cell.transform = d.str.strn;
     st.cell.btoa = d.str.btoa;
     st.cell.ctoa = d.str.ctoa;
+    st.fat.task = d.fat_task;
+    st.fat.ndiv = d.kmesh.NDIV;
+    st.fat.ndiw = d.kmesh.NDIW;
+    st.fat.strain = d.str.strn;
+    st.fat.btoa = d.str.btoa;
+    st.fat.ctoa = d.str.ctoa;
+    st.fat.nsort = d.ini.nsort;
     return st;
 }
 
@@ -118,9 +126,15 @@ void SUP_SETUP(zivazo::RunState& run, SupraRun& d) {
     sf.str_prefix = run.files.STR_PREFIX;
     zivazo::READSTR(sf, {d.ini.natom, d.ini.par}, d.str);
     READLRT(run, d.ini, d.run_task, d.lrt);
-    // The fat-band task file is read with the k-mesh step, which this build
-    // does not hold yet; asking for FATFILE stops there.
-    d.level = SUP_STORAGE(run, d.files, {});
+    // FATFILE's task part (k-grid kind, window, cube, lines, points) is read
+    // here, with the run's meshes and the structure's lines as defaults.
+    d.fat_task.ndiv = d.ini.ndiv;
+    d.fat_task.ndiw = d.ini.weight_mesh;
+    d.fat_task.ndivdir = d.ini.ndivdir;
+    d.fat_task.dirs = scfsetup::structure_lines(d.str);
+    d.level = SUP_STORAGE(run, d.files, [&](const std::string& path) {
+        taskfiles::SUP_GETFAT(path, scfsetup::task_read_context(d.ini, d.str), d.fat_task);
+    });
     d.ini.lift = run.lift = d.level;
 
     d.group = scfsetup::MAKEGRP(scfsetup::group_input(d.ini, d.str));

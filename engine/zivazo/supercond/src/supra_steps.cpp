@@ -15,7 +15,7 @@ void SUPRA_STEPS(zivazo::RunState& run, const SupraState& st, SupraWriterUnits& 
     };
     if (st.level == 0) zivazo::PRINT_HEADING(run, "Lift=0");
     step("SetFat", [&] {
-        if (st.files[FAT].requested()) engine::TERMINATE("The phonon fat-band step SUP_FATFILE (FATFILE) is not available in this build.");
+        SUP_FATFILE(st.fat, st.natom, st.qpoint, st.D, st.coupling, st.sup, table, st.files[FAT], print);
     });
     if (st.level == 1) zivazo::PRINT_HEADING(run, "Lift=1");
 

@@ -49,6 +49,8 @@ SupraState spring_state(const CubicSprings& m, const fs::path& dir) {
             for (int b = 0; b < 3; ++b)
                 for (int a = 0; a < 3; ++a) t.T.push_back(a == b ? 0.01 * k : 0.0);
     }
+    st.fat.nsort = 1;
+    st.fat.ndiv = st.fat.ndiw = {m.n, m.n, m.n};
     st.cell.div = {m.n, m.n, m.n};
     st.cell.dual = {{{1.0 * m.n, 0, 0}, {0, 1.0 * m.n, 0}, {0, 0, 1.0 * m.n}}};
     st.cell.point = m.mesh.grid.map;
@@ -74,7 +76,7 @@ TEST(SupraSteps, EachRunLevelEndsAfterItsStage) {
         {{OMG, PDS, FRE}, "Lift=2", {"omg", "pds", "fre"}},
         {{OMG, LWD, ELI, TRA, SPE, RES}, "Finished", {"omg", "lwd", "eli", "tra", "spe", "res"}},
         {{RES}, "Finished", {"res"}},
-        {{FAT}, "SUP_FATFILE (FATFILE) is not available", {}},
+        {{FAT}, "Lift=1", {"fat"}},
         {{LAM}, "Finished", {"lam"}},
     };
     for (const Case& c : cases) {

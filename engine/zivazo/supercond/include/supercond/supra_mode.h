@@ -13,6 +13,7 @@
 #include "supercond/qpoint_files.h"
 #include "supercond/supra_settings.h"
 #include "supercond/supra_storage.h"
+#include "taskfiles/task_shared.h"
 
 namespace zivazo {
 struct RunState;
@@ -33,6 +34,7 @@ struct SupraRun {
     int kgrid = 0;                 // k-grid kind (SUPFILE sets 0)
     kmesh::GroupOps kmesh_ops;
     kmesh::KMesh kmesh;            // on the q-mesh divisions
+    taskfiles::TaskShared fat_task;       // FATFILE's task part
     std::vector<PairRotation> rotations;  // the group's elements as the interpolation takes them
     // the dynamical matrices (3, natom, 3, natom) of the k-mesh's points,
     // from the PHNFILE of every irreducible coarse-mesh point

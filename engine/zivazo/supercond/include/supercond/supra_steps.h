@@ -7,6 +7,7 @@
 #include "supercond/coupling_cell_file.h"
 #include "supercond/coupling_constants.h"
 #include "supercond/eliashberg_file.h"
+#include "supercond/fat_band_file.h"
 #include "supercond/free_energy_file.h"
 #include "supercond/phonon_dos_file.h"
 #include "supercond/resistivity_file.h"
@@ -36,6 +37,7 @@ struct SupraState {
     TransportInput transport;           // EPIFILE transport blocks on the mesh
     double volume = 0;                  // cell volume
     CouplingCellMesh cell;              // the k-mesh as LAMFILE takes it
+    FatFileInput fat;                   // FATFILE's task part and what it echoes
 };
 
 // The settings each writer keeps from call to call.
