@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"atoms-dimer", "dimer", 0, ", ZIVAZO stopped."},
                                            Example{"atoms-ni-d8", "ni", 0, "Energy =   26.74490     ; Deg =  21 ; Lev =   1"},
                                            Example{"atoms-ratscf-fe", "fe", 0, ", ZIVAZO stopped."},
-                                           Example{"tb-gutzwiller", "gutz", 3, kOneIteration}),
+                                           Example{"tb-gutzwiller", "gutz", 3, kOneIteration},
+                                           Example{"supra-spring", "al", 0, "\n Finished\n"}),
                          [](const auto& info) {
                              const std::string& f = info.param.folder;
                              std::string name = f.empty() ? "minimal" : f;

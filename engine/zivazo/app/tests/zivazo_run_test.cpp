@@ -670,18 +670,18 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
 }
 
 // The supra mode reads its control strings, INIFILE, STRFILE and LRTFILE,
-// runs its storage step, finds the space group, reads PNTFILE and SUPFILE
-// and builds the k-mesh on the q-mesh, then stops at the first set-up step
-// this build lacks, naming it; a refused control string, LRTFILE or a
-// missing PNTFILE stops it earlier.
-TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
+// runs its storage step, finds the space group, reads PNTFILE and SUPFILE,
+// builds the k-mesh on the q-mesh and puts the dynamical matrices onto it;
+// without EPIFILEs it stops there, naming the first missing one.  A refused
+// control string, LRTFILE or a missing PNTFILE stops it earlier.
+TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingFile) {
     struct Case {
         std::string inpinfo, runmode, scheme, says;
         bool pntfile = true, phnfiles = true;
         std::string coarse = "";  // coarse q-mesh divisions in PNTFILE
     };
     const std::string missing =
-        " The supra set-up after PHNFILE (the interpolation onto the k-mesh, EPIFILE) is not available in this build.";
+        "No EPIFILE for q-point 1: none of";
     const Case cases[] = {
         {"ini+str+lrt+sup+pnt", "supra: omg+out", "lrtscf", missing},
         {"ini+str+lrt+sup+pnt", "supra: omg", "lrtscf", missing},

@@ -194,29 +194,6 @@ void make_plw(zivazo::RunState& run, BandModeRun& d) {
 
 }  // namespace
 
-TaskReadContext task_read_context(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str) {
-    TaskReadContext c;
-    c.method = ini.method;
-    c.window = ini.window;
-    c.lmto = ini.lmto;
-    c.ndiv = ini.ndiv;
-    c.ndiw = ini.weight_mesh;
-    c.ndivdir = ini.ndivdir;
-    c.norbs = ini.norbs;
-    c.btoa = str.btoa;
-    c.ctoa = str.ctoa;
-    c.strninv = str.strninv;
-    c.rlat = str.rlat;
-    return c;
-}
-
-std::vector<SymmetryLine> structure_lines(const zivazo::StructureRecord& str) {
-    std::vector<SymmetryLine> lines;
-    for (const auto& d : str.dirs) lines.push_back({d.points[0], d.points[1], d.labels[0], d.labels[1]});
-    return lines;
-}
-
-
 void check_and_echo_settings(zivazo::RunState& run, zivazo::IniSettings& ini, const FermiWindow& window) {
     auto& orb = ini.orbitals;
     if (!orb.nbdim.empty()) {

@@ -51,4 +51,26 @@ kmesh::KMeshInput kmesh_input(const zivazo::IniSettings& ini, const zivazo::Stru
     return in;
 }
 
+taskfiles::TaskReadContext task_read_context(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str) {
+    taskfiles::TaskReadContext c;
+    c.method = ini.method;
+    c.window = ini.window;
+    c.lmto = ini.lmto;
+    c.ndiv = ini.ndiv;
+    c.ndiw = ini.weight_mesh;
+    c.ndivdir = ini.ndivdir;
+    c.norbs = ini.norbs;
+    c.btoa = str.btoa;
+    c.ctoa = str.ctoa;
+    c.strninv = str.strninv;
+    c.rlat = str.rlat;
+    return c;
+}
+
+std::vector<taskfiles::SymmetryLine> structure_lines(const zivazo::StructureRecord& str) {
+    std::vector<taskfiles::SymmetryLine> lines;
+    for (const auto& d : str.dirs) lines.push_back({d.points[0], d.points[1], d.labels[0], d.labels[1]});
+    return lines;
+}
+
 }  // namespace scfsetup

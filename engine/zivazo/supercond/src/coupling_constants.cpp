@@ -24,6 +24,26 @@ std::string G(double v, int w = 14, int d = 7) { return kernels::format_G(v, w, 
 
 }  // namespace
 
+cplx mode_coupling_sum(const PhononSpectrum& spectrum, const CouplingInput& in, int l, std::size_t q, int c) {
+    const int natom = spectrum.natom, nmodes = 3 * natom, K = channel_count(in.L);
+    const std::size_t npairs = static_cast<std::size_t>(9 * natom * natom);
+    auto W = [&](int a, int i, int b, int j) {
+        return in.W[pair_index(a, i, b, j, natom) + npairs * (static_cast<std::size_t>(c) + static_cast<std::size_t>(K + 1) * q)];
+    };
+    auto vec = [&](int a, int i) {
+        return spectrum.phnvec[static_cast<std::size_t>(a + 3 * (i - 1) + 3 * natom * (l - 1)) + q * static_cast<std::size_t>(nmodes * nmodes)];
+    };
+    cplx t = 0;
+    for (int i = 1; i <= natom; ++i)
+        for (int j = 1; j <= natom; ++j) {
+            cplx s = 0;
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) s += std::conj(vec(a, i)) * W(a, i, b, j) * vec(b, j);
+            t += MASS_FACTOR / std::sqrt(in.mass[static_cast<std::size_t>(i - 1)] * in.mass[static_cast<std::size_t>(j - 1)]) * s;
+        }
+    return t;
+}
+
 CouplingResult SUP_WIDTH(const PhononSpectrum& spectrum, const CouplingInput& in, const SuperconductivitySettings& sup,
                          const std::vector<zivazo::OutputUnit>& units, int omega_unit,
                          const std::function<void(const std::string&)>& print) {
@@ -58,14 +78,7 @@ CouplingResult SUP_WIDTH(const PhononSpectrum& spectrum, const CouplingInput& in
             for (int l = 1; l <= nmodes; ++l) {
                 const double omega = spectrum.omega_at(l, static_cast<int>(q) + 1);
                 if (!(omega < thr)) {  // NaN counts as above
-                    cplx t = 0;
-                    for (int i = 1; i <= natom; ++i)
-                        for (int j = 1; j <= natom; ++j) {
-                            cplx s = 0;
-                            for (int a = 0; a < 3; ++a)
-                                for (int b = 0; b < 3; ++b) s += std::conj(vec(a, i, l, q)) * W(a, i, b, j, c, q) * vec(b, j, l, q);
-                            t += MASS_FACTOR / std::sqrt(in.mass[static_cast<std::size_t>(i - 1)] * in.mass[static_cast<std::size_t>(j - 1)]) * s;
-                        }
+                    const cplx t = mode_coupling_sum(spectrum, in, l, q, c);
                     const double u = std::abs(omega) > 1e-10 ? RYDBERG / omega : 0.0;
                     const double sgn = omega > 0 ? 1.0 : 0.0;
                     r.gamma[at(l, q, c)] = t * std::numbers::pi * sup.dos / 2.0 * RYDBERG;

@@ -89,9 +89,11 @@ void ResultFileText::line(std::string_view text) {
     text_.push_back('\n');
 }
 
-void ResultFileText::commit(const std::string& path) const {
+void ResultFileText::commit(const std::string& path) const { commit_result_file(path, text_); }
+
+void commit_result_file(const std::string& path, const std::string& text) {
     try {
-        platform::replace_file_atomically(path, text_);
+        platform::replace_file_atomically(path, text);
     } catch (const platform::FileError& error) {
         engine::stop_in("RESULT FILE", {"Cannot write the result file:", path, error.what(),
                                         "The file keeps its previous contents."});

@@ -15,7 +15,7 @@ void SUPRA_STEPS(zivazo::RunState& run, const SupraState& st, SupraWriterUnits& 
     };
     if (st.level == 0) zivazo::PRINT_HEADING(run, "Lift=0");
     step("SetFat", [&] {
-        if (st.files[FAT].requested()) engine::TERMINATE("The phonon fat-band step SUP_FATFILE (FATFILE) is not available in this build.");
+        SUP_FATFILE(st.fat, st.natom, st.qpoint, st.D, st.coupling, st.sup, table, st.files[FAT], print);
     });
     if (st.level == 1) zivazo::PRINT_HEADING(run, "Lift=1");
 
@@ -36,8 +36,7 @@ void SUPRA_STEPS(zivazo::RunState& run, const SupraState& st, SupraWriterUnits& 
     step("PhnLwd", [&] {
         width = SUP_WIDTH(spectrum, st.coupling, st.sup, table, wu.lwd, print);
         write_linewidth_file(spectrum, st.coupling, width, st.files[LWD], table, wu.lwd);
-        if (st.files[LAM].requested())
-            engine::TERMINATE("The coupling file on a reciprocal cell (LAMFILE) is not available in this build.");
+        write_coupling_cell_file(st.coupling, width, st.cell, st.files[LAM]);
     });
     step("EliFun", [&] { SUP_WRIELI(spectrum, st.mesh, width, st.coupling, st.sup.dos, st.files[ELI], table, wu.eli); });
     TransportResult transport;

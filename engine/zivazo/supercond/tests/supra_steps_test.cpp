@@ -49,6 +49,15 @@ SupraState spring_state(const CubicSprings& m, const fs::path& dir) {
             for (int b = 0; b < 3; ++b)
                 for (int a = 0; a < 3; ++a) t.T.push_back(a == b ? 0.01 * k : 0.0);
     }
+    st.fat.nsort = 1;
+    st.fat.ndiv = st.fat.ndiw = {m.n, m.n, m.n};
+    st.cell.div = {m.n, m.n, m.n};
+    st.cell.dual = {{{1.0 * m.n, 0, 0}, {0, 1.0 * m.n, 0}, {0, 0, 1.0 * m.n}}};
+    st.cell.point = m.mesh.grid.map;
+    static const std::vector<int> identity(m.mesh.grid.map.size(), 1);
+    st.cell.operation = identity;
+    st.cell.cell = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    st.cell.transform = st.cell.cell;
     for (int r = 0; r < SUPRA_RESULTS; ++r)
         st.files.result[static_cast<std::size_t>(r)].path = (dir / ("case." + std::string(SUPRA_RESULT_CODES[static_cast<std::size_t>(r)]))).string();
     return st;
@@ -67,8 +76,8 @@ TEST(SupraSteps, EachRunLevelEndsAfterItsStage) {
         {{OMG, PDS, FRE}, "Lift=2", {"omg", "pds", "fre"}},
         {{OMG, LWD, ELI, TRA, SPE, RES}, "Finished", {"omg", "lwd", "eli", "tra", "spe", "res"}},
         {{RES}, "Finished", {"res"}},
-        {{FAT}, "SUP_FATFILE (FATFILE) is not available", {}},
-        {{LAM}, "(LAMFILE) is not available", {}},
+        {{FAT}, "Lift=1", {"fat"}},
+        {{LAM}, "Finished", {"lam"}},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir);

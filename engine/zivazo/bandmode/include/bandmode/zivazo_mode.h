@@ -5,6 +5,7 @@
 #include "bandmode/band_storage.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/task_settings.h"
+#include "scfsetup/setup_inputs.h"
 #include "hubfile/hub_state.h"
 #include "kmesh/makettr.h"
 #include "lattice/clusters.h"
@@ -87,10 +88,11 @@ using SetupSteps = std::array<SetupStep, 15>;
 // whose routines this build lacks ends the run saying so.
 SetupSteps band_setup_steps();
 
-// What the task-file readers take from the settings and the structure.
-TaskReadContext task_read_context(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str);
-// The structure's high-symmetry lines in the form the task settings keep.
-std::vector<SymmetryLine> structure_lines(const zivazo::StructureRecord& str);
+// What the task-file readers take from the settings and the structure, and
+// the structure's high-symmetry lines in the form the task settings keep
+// (shared with the supra mode's fat-band file).
+using scfsetup::structure_lines;
+using scfsetup::task_read_context;
 // The settings keep their own copy of the band window, which the
 // cross-checks and the echo read: the window the storage step settled goes
 // back into them, then TESTINP and ECHO_INIFILE run.

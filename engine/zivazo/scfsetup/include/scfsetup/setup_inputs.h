@@ -6,6 +6,9 @@
 #include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "structure/structure_record.h"
+#include "taskfiles/task_shared.h"
+
+#include <vector>
 
 namespace scfsetup {
 
@@ -19,5 +22,11 @@ GroupInput group_input(const zivazo::IniSettings& ini, const zivazo::StructureRe
 // MAKETTR's input for the settings' meshes over the reciprocal cell (k-grid
 // kind 0), with the operations of the group found.
 kmesh::KMeshInput kmesh_input(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str, const GroupSetup& group);
+
+// What the task-file readers take from the settings and the structure.
+taskfiles::TaskReadContext task_read_context(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str);
+
+// The structure's high-symmetry lines in the form the task settings keep.
+std::vector<taskfiles::SymmetryLine> structure_lines(const zivazo::StructureRecord& str);
 
 }  // namespace scfsetup

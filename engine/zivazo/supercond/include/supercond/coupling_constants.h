@@ -42,6 +42,10 @@ struct CouplingResult {
 // The number of channels after channel 0: (L+1)(2L+1)(2L+3)/3.
 inline int channel_count(int L) { return (L + 1) * (2 * L + 1) * (2 * L + 3) / 3; }
 
+// The coupling of mode l (from 1) at q-point q (from 0) in channel c:
+// sum over atoms and directions of conj(e) W e F / sqrt(M_i M_j), F = 1/911.14494.
+std::complex<double> mode_coupling_sum(const PhononSpectrum& spectrum, const CouplingInput& in, int l, std::size_t q, int c);
+
 // `omega_unit` is the output unit of <omega> (the LWDFILE unit, THz at first).
 CouplingResult SUP_WIDTH(const PhononSpectrum& spectrum, const CouplingInput& in, const SuperconductivitySettings& sup,
                          const std::vector<zivazo::OutputUnit>& units, int omega_unit,

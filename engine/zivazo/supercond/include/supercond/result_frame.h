@@ -50,6 +50,10 @@ SpectralMesh take_over_spectral_mesh(const std::string& path, const ResultFrame&
                                      const std::vector<zivazo::OutputUnit>& units, int& unit,
                                      std::span<const double> omega, const SpectralMeshKeys& keys);
 
+// Replaces `path` by `text` through a temporary file; a failure stops the
+// run naming the file and leaves the old one.
+void commit_result_file(const std::string& path, const std::string& text);
+
 // The index (1-based) of the unit a control text names, 0 for none.
 int unit_named(std::string_view text, const std::vector<zivazo::OutputUnit>& units, bool by_first_letter);
 

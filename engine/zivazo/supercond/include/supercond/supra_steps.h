@@ -4,8 +4,10 @@
 // FreEnr, then "Lift=2"; PhnLwd, EliFun, TraLwd, SpeFun and ElrRes, then
 // "Finished".  Each step writes its file only when the run asks for it.
 
+#include "supercond/coupling_cell_file.h"
 #include "supercond/coupling_constants.h"
 #include "supercond/eliashberg_file.h"
+#include "supercond/fat_band_file.h"
 #include "supercond/free_energy_file.h"
 #include "supercond/phonon_dos_file.h"
 #include "supercond/resistivity_file.h"
@@ -34,6 +36,8 @@ struct SupraState {
     CouplingInput coupling;             // EPIFILE coupling on the mesh (mass, sorts, weights too)
     TransportInput transport;           // EPIFILE transport blocks on the mesh
     double volume = 0;                  // cell volume
+    CouplingCellMesh cell;              // the k-mesh as LAMFILE takes it
+    FatFileInput fat;                   // FATFILE's task part and what it echoes
 };
 
 // The settings each writer keeps from call to call.

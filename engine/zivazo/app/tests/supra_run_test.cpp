@@ -1,0 +1,148 @@
+// The supra run end to end on examples/supra-spring: a spring-model fcc
+// metal whose coupling matrix is a fixed multiple of its dynamical matrix,
+// so that every mode couples with the same lambda(q nu) = 0.3 and the totals
+// have closed forms.  The frequency moments and Tc come from the example's
+// reference.py (mpmath eigenvalues of the model, the Allen-Dynes formula).
+
+#include "engine_runs.h"
+
+#include "kernels/list_directed.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+void copy_supra_example(const Folder& run) {
+    for (const auto& entry : fs::directory_iterator(fs::path(SORVANE_EXAMPLES_DIR) / "supra-spring"))
+        if (entry.is_regular_file()) run.write(entry.path().filename().string(), read_file(entry.path()));
+}
+
+// PHNFILE of the example's model (springs K = 0.03 Ry/bohr^2 to the twelve
+// fcc neighbours) at q, in units of 2 pi / a.
+std::string spring_phnfile(const std::array<double, 3>& q) {
+    double d[3][3] = {};
+    for (int s1 : {-1, 1})
+        for (int s2 : {-1, 1})
+            for (const std::array<double, 3>& r : {std::array<double, 3>{.5 * s1, .5 * s2, 0}, {.5 * s1, 0, .5 * s2}, {0, .5 * s1, .5 * s2}}) {
+                const double f = 0.03 * (1 - std::cos(2 * std::numbers::pi * (q[0] * r[0] + q[1] * r[1] + q[2] * r[2]))) / 0.5;
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) d[a][b] += f * r[static_cast<std::size_t>(a)] * r[static_cast<std::size_t>(b)];
+            }
+    std::string text = " <FILE=PHNFILE,INPUT=MODERN>\n <SECTION=QPNT>\n " + std::to_string(q[0]) + " , " + std::to_string(q[1]) +
+                       " , " + std::to_string(q[2]) + "\n <SECTION=DMAT>\n! Elements: atom # 1 and # 1\n";
+    for (auto& row : d)
+        text += " (" + std::to_string(row[0]) + ",0),(" + std::to_string(row[1]) + ",0),(" + std::to_string(row[2]) + ",0)\n";
+    return text;
+}
+
+// The dynamical matrices on the 4x4x4 mesh itself, or on a coarse 2x2x2
+// mesh (Gamma, L, X) interpolated onto it; the coupling files are on the
+// 4x4x4 mesh of PNTFILE's list either way, and must be found there: on the
+// coarse mesh's tables the k-points would take the files of other q-points.
+TEST(ZivazoSupraRun, SpringExampleGivesItsClosedForms) {
+    for (const bool coarse : {false, true}) {
+        Folder run("supra");
+        copy_supra_example(run);
+        if (coarse) {
+            for (int iq = 4; iq <= 8; ++iq) fs::remove(run.path("phn" + std::to_string(iq)));
+            run.write("phn1", spring_phnfile({0, 0, 0}));
+            run.write("phn2", spring_phnfile({-.5, .5, .5}));
+            run.write("phn3", spring_phnfile({0, 0, 1}));
+            run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n ncdiv(:)= 2 2 2\n");
+        }
+        EngineRun child(run, "al", "al.ctr");
+        ASSERT_EQ(child.wait(), 0) << child.out();
+        const std::string out = child.out();
+        EXPECT_NE(out.find("\n Finished\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("MISMATCH"), std::string::npos) << out;
+        // 3 modes at each of 64 nodes, Gamma's 3 below the threshold: 0.3 * 3 * 63/64
+        const auto lambda = numbers_after(out, " TOTAL LAMBDA - COUPLING CONSTANT  =");
+        ASSERT_EQ(lambda.size(), 1u) << out;
+        EXPECT_NEAR(lambda[0], 0.3 * 3 * 63 / 64, 1e-7) << "coarse " << coarse;
+        // reference.py: omega_log 328.0306 K, <omega^2>^(1/2) 351.5999 K, Tc 18.68424 K;
+        // the spring model is linear between the 2x2x2 nodes at the 4x4x4 ones
+        const auto wlog = numbers_after(out, " Estimated exp<ln(omega)> =");
+        ASSERT_FALSE(wlog.empty()) << out;
+        EXPECT_NEAR(wlog[0], 328.0306, 2e-4);
+        EXPECT_NEAR(numbers_after(out, " Estimated <omega^2>^1/2  =").at(0), 351.5999, 2e-4);
+        EXPECT_NEAR(numbers_after(out, " Estimated Tc             =").at(0), 18.68424, 2e-5);
+        // X and L: sqrt(8K/M) in the engine's units, 10.2794 THz
+        EXPECT_NEAR(numbers_after(out, " Maximal frequency =").at(0), 10.2794, 1e-4);
+        for (const char* kind : {"fat", "omg", "pds", "fre", "lwd", "eli", "tra", "spe", "res"}) {
+            std::string upper = kind;
+            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(read_file(run.path(std::string("al.") + kind)).rfind(" <FILE=" + upper + "FILE,INPUT=MODERN>", 0), 0u) << kind;
+        }
+        // lambda(q) on the 4x4x4 nodes of the reciprocal cell: 3 x 0.3 but at Gamma
+        const auto lam = read_file(run.path("al.lam"));
+        EXPECT_EQ(lam.rfind("<FILE=LAMFILE,INPUT=MODERN>\n", 0), 0u);
+        EXPECT_NE(lam.find("\n -0.25000      0.25000      0.25000      0.9000000  0.9000000\n"), std::string::npos) << lam;
+        EXPECT_NE(lam.find("\n   0.0000       0.0000       0.0000      0.0000000  0.0000000\n"), std::string::npos) << lam;
+    }
+}
+
+// FATFILE alone: the run ends after SetFat; the file echoes its task part
+// and carries, per point, the frequencies in THz and with FatData on every
+// mode's weight 2 gamma (gamma = pi N(Ef) lambda omega^2 / (2 x 13.6058) for
+// the model's coupling lambda = 0.3) and the nine products of the spherical
+// components of its displacement, whose diagonal sums to |e|^2 = 1.
+TEST(ZivazoSupraRun, FatBandFile) {
+    for (const bool fatdata : {true, false}) {
+        Folder run("supra-fat");
+        copy_supra_example(run);
+        run.write("al.ctr", "al\nini+str+lrt+sup+pnt\nsupra: fat\n");
+        run.write("al.fat", std::string("<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\n FatData= ") + (fatdata ? "true" : "none") +
+                                "\n K-grid = Gbas\n");
+        EngineRun child(run, "al", "al.ctr");
+        ASSERT_EQ(child.wait(), 0) << child.out();
+        EXPECT_NE(child.out().find("\n Lift=1\n"), std::string::npos) << child.out();
+        const auto lines = text_lines(read_file(run.path("al.fat")));
+        ASSERT_GT(lines.size(), 30u);
+        EXPECT_EQ(lines[0], " <FILE=FATFILE,INPUT=MODERN>");
+        EXPECT_EQ(lines[3].substr(0, 14), " K-grid = Gbas");
+        EXPECT_EQ(lines[7].substr(0, 14), std::string(" FatData= ") + (fatdata ? "true" : "none"));
+        const auto data = static_cast<std::size_t>(std::find(lines.begin(), lines.end(), " <SECTION=DATA>              ! FAT BANDS DATA:") - lines.begin());
+        ASSERT_LT(data, lines.size());
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("<SECTION=KLST>") != std::string::npos; }), 0);
+        // head, sort names, labels, two records of ones, then the points
+        const std::size_t first = data + 6;
+        const std::size_t per_point = fatdata ? 3 : 1;
+        ASSERT_EQ(lines.size(), first + 8 * per_point);
+        // point 2: (-1/4, 1/4, 1/4), two transverse modes and one longitudinal
+        std::array<double, 6> f{};
+        ASSERT_EQ(kernels::read_values(lines[first + per_point], std::span<double>(f)), kernels::ListStatus::ok);
+        EXPECT_NEAR(f[0], -0.25, 1e-15);
+        EXPECT_NEAR(f[5], 7.2686335, 1e-6);  // sqrt(2) times the transverse 5.1397 / sqrt(2)
+        if (!fatdata) continue;
+        std::array<std::complex<double>, 3> w{};
+        ASSERT_EQ(kernels::read_values(lines[first + per_point + 1], std::span<std::complex<double>>(w)), kernels::ListStatus::ok);
+        for (std::size_t l = 0; l < 3; ++l) {
+            const double omega = f[3 + l] / 241.807;  // eV
+            EXPECT_NEAR(w[l].real(), 2 * std::numbers::pi * 1.0 * 0.3 * omega * omega / (2 * 13.6058) * 241.807, 1e-9) << l;
+        }
+        std::array<std::complex<double>, 27> p{};
+        ASSERT_EQ(kernels::read_values(lines[first + per_point + 2], std::span<std::complex<double>>(p)), kernels::ListStatus::ok);
+        for (std::size_t l = 0; l < 3; ++l)
+            EXPECT_NEAR((p[9 * l] + p[9 * l + 4] + p[9 * l + 8]).real(), 1.0, 1e-12) << l;
+    }
+}
+
+}  // namespace
