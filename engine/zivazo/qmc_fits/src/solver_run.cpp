@@ -120,6 +120,13 @@ void run_solver(bool zun, const SolverRunContext& run, ImpurityWorkArrays& w) {
     if (w.nmsm < nmsb)
         engine::TERMINATE(std::string(name) + ":: the work arrays hold " + std::to_string(w.nmsm + 1) +
                           " mesh points, the Matsubara mesh " + std::to_string(nmsb + 1));
+    // The pole fit of momn reads the moments up to order Nrat - 1; the
+    // kernels give orders 0 and 1, and zeros above them make it put poles
+    // of infinite weight at zero.
+    if (sh.kint == 4 && sh.Nrat > 2)
+        engine::TERMINATE(std::string(name) + ":: QMCFILE shel: sigint momn with npol = " + std::to_string(sh.npol) +
+                          " needs the spectral moments up to order " + std::to_string(sh.Nrat - 1) +
+                          "; the QMC solver gives orders 0 and 1: use mom2, or momn with npol = 1");
     const std::vector<double>& wk = run.meshes.wmsb;
     const std::vector<double>& wl = run.meshes.wmsl;
 

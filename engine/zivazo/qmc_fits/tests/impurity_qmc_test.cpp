@@ -339,6 +339,13 @@ TEST(ImpurityQmc, RefusedFiles) {
         {"runs", [](Fixture& f) { f.corr.imprun(0, 1) = 2; }, "<QMCFILE>: NrunSHL mismatch"},
         {"states", [](Fixture& f) { f.corr.kstates(0, 1) = {{1, 1}}; }, "<QMCFILE>: KstSHL(:) mismatch"},
         {"temperature", [](Fixture& f) { f.cycle.mesh.temp = 0.2; }, "<QMCFILE>: temp mismatch"},
+        {"momn", [](Fixture& f) {
+             std::string text = kFile;
+             text.replace(text.find("sigint = none"), 13, "sigint = momn\nnpol = 3");
+             std::ofstream(f.dir / "case.qmc") << text;
+             f.corr.npol(0, 1) = 3;
+         },
+         "sigint momn with npol = 3 needs the spectral moments up to order 3"},
         {"outside", [](Fixture& f) {
              f.corr.impinf(0, 1) = 2;
              f.corr.impinfo(0, 1) = {"qmcfile = sub/../../" + f.dir.filename().string() + "_out"};

@@ -1,7 +1,7 @@
 // The qmc mode's solver run on an s shell in the semicircular bath at
 // particle-hole symmetry (chem - eloc = U/2): occupation 1/2 and a purely
 // imaginary G(i w), for both families; the diagonal form clears off-diagonal
-// results.
+// results; the spectral moments of the free bath impurity.
 
 #include "qmc_fits/solver_run.h"
 
@@ -152,6 +152,61 @@ TEST_F(SolverRun, BathImpurityThroughTheWorkArrays) {
         EXPECT_LT(std::fabs(n - 0.5), 3 * dn + 1e-3) << method << " n " << n << " +- " << dn;
         EXPECT_LT(std::fabs(g - expected.imag()), 3 * dg + 1e-4)
             << method << " Im G(i w0) " << g << " +- " << dg << " expected " << expected.imag();
+    }
+}
+
+// The moments the pole fit reads, on the bath impurity without interaction
+// (U = 0, level 0.3 below the chemical potential), where every flip is
+// accepted and the solver's G is G0: the whole spectrum has weight 1 and
+// first moment -0.3; the occupied part n and int w A f, which the solver
+// gets from T sum_nu [(Delta + Sigma - Sigma(oo)) G], are the one-particle
+// sums over the levels of the impurity and its two bath levels (mpmath):
+// n = 0.709017012, int w A f = -0.403311799.  The imaginary-time grid
+// leaves O(dtau^2).
+TEST_F(SolverRun, MomentsOfTheFreeBathImpurity) {
+    constexpr double kN = 0.709017012, kM1 = -0.403311799;
+    for (const char* method : {"qmcjw1", "qmcqx1"}) {
+        double err[2] = {0.0, 0.0};
+        for (int ntau : {16, 32}) {
+            const std::string path = (dir / "free.qmc").string();
+            std::ofstream(path) << "<FILE=QMCFILE,INPUT=MODERN,OVERWRITE=FALSE>\n"
+                                << "<section=ctrl>\nmethod = " << method << "\nverboc = none\n"
+                                << "<section=mesh>\nnmsb = 255\nnmsl = 255\ntemp = 0.2\nchem = 0.3\n"
+                                << "<section=shel>\ncstate = El@0::1s\nf0 = 0.0\nsigint = none\n"
+                                << "<section=sets>\nntau = " << ntau << "\nnwup = 10\nnswp = 20\nnsmp = 1\n";
+            const QmcFile f = QMC_READQMC(path);
+            dmftmesh::MeshSettings ms;
+            ms.nmsb = f.mesh.nmsb;
+            ms.nmsl = f.mesh.nmsl;
+            ms.nomg = f.mesh.nomg;
+            ms.temp = f.mesh.temp;
+            dmftmesh::FrequencyMeshes meshes;
+            dmftmesh::HUB_MSBMESH(ms, meshes);
+            ImpurityWorkArrays w;
+            QMC_ALLOCATE('A', f, w);
+            for (int k = 0; k <= f.mesh.nmsb; ++k)
+                for (int i = 0; i < 2; ++i) {
+                    const double wk = meshes.wmsb[static_cast<size_t>(k)];
+                    w.ImpMsb4[w.at(i, i, k)] = 0.25 / cplx(-1.0, wk) + 0.25 / cplx(1.0, wk);
+                }
+            const SolverRunContext ctx{f, meshes, false};
+            if (f.qmc.method / 10 == 1)
+                QMC_QMCZUN(ctx, w);
+            else
+                QMC_QMCMOQ(ctx, w);
+            const double tol = 1.2e-3 * (16.0 / ntau) * (16.0 / ntau);
+            for (int i = 0; i < 2; ++i) {
+                const std::string what = std::string(method) + " L " + std::to_string(ntau);
+                EXPECT_NEAR(w.ImpMom1[w.mom(i, i, 0)].real(), 1.0, 1e-12) << what;
+                EXPECT_NEAR(w.ImpMom1[w.mom(i, i, 1)].real(), -0.3, 1e-12) << what;
+                EXPECT_NEAR(w.ImpMom2[w.mom(i, i, 0)].real(), kN, tol) << what;
+                EXPECT_NEAR(w.ImpMom2[w.mom(i, i, 1)].real(), kM1, tol) << what;
+                EXPECT_EQ(w.ImpMom1[w.mom(i, i, 2)], cplx(0.0)) << what;  // not measured
+                EXPECT_EQ(w.ImpMom1[w.mom(i, 1 - i, 1)], cplx(0.0)) << what;
+            }
+            err[ntau / 32] = std::fabs(w.ImpMom2[w.mom(0, 0, 1)].real() - kM1);
+        }
+        EXPECT_LT(err[1], err[0] / 2.0) << method;  // the grid's error, not a bias of the sum
     }
 }
 
