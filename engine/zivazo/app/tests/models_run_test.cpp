@@ -107,6 +107,10 @@ TEST(ModelsRun, GridOutputReadsBack) {
         for (const char* section : {"<SECTION=SIGW>", "<SECTION=SRAT>", "!!! Sigma(oo)", "<SECTION=DHUB>", "<SECTION=ELOC>"})
             EXPECT_NE(text.find(section), std::string::npos) << section;
         EXPECT_FALSE(fs::exists(run.path("bethe.grf.tmp")));
+        // Sigma(oo) is the constant of the one-pole Hubbard-I form, U/2 = 1.
+        const auto inf = text.find("!!! Sigma(oo)");
+        ASSERT_NE(inf, std::string::npos);
+        EXPECT_EQ(text.substr(text.find("REAL,Up-Up\n", inf) + 11, 12), "  1.0000000 ") << text.substr(inf, 200);
     }
     {
         // One spin of both orbits cannot be written: refused before the

@@ -4,6 +4,9 @@
 #include "harmonics/local_rotation.h"
 #include "harmonics/rotation_blocks.h"
 #include "harmonics/transform.h"
+#include "models/class_averages.h"
+
+#include <algorithm>
 
 namespace impurity {
 
@@ -134,45 +137,49 @@ void change_representation(int code, const TransformationPair& t, PoleMatrices& 
 
 namespace {
 
-template <class Get>
-void average_one(int n, const std::vector<std::vector<int>>& labels, Get&& diag) {
-    for (const auto& k : labels)
-        for (int label = 1; label <= n; ++label) {
-            cplx sum{};
-            int count = 0;
-            for (int i = 1; i <= n && i <= static_cast<int>(k.size()); ++i)
-                if (k[static_cast<std::size_t>(i - 1)] == label) {
-                    sum += diag(i);
-                    ++count;
-                }
-            if (count == 0) continue;
-            for (int i = 1; i <= n && i <= static_cast<int>(k.size()); ++i)
-                if (k[static_cast<std::size_t>(i - 1)] == label) diag(i) = sum / static_cast<double>(count);
-        }
+// The label rows as the class tables of the averaging: one row of n entries
+// per row of labels (missing entries belong to no class).
+std::vector<int> class_table(int n, const std::vector<std::vector<int>>& labels) {
+    std::vector<int> t(static_cast<std::size_t>(n) * labels.size(), 0);
+    for (std::size_t r = 0; r < labels.size(); ++r)
+        for (int i = 0; i < n && i < static_cast<int>(labels[r].size()); ++i)
+            t[r * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)] = labels[r][static_cast<std::size_t>(i)];
+    return t;
 }
 
 }  // namespace
 
 void average_labels(MeshMatrix& m, const std::vector<std::vector<int>>& labels, int count) {
-    for (int w = 0; w < count; ++w) average_one(m.n(), labels, [&](int i) -> cplx& { return m(w, i, i); });
+    const int n = m.n(), slots = m.last() + 2, sets = static_cast<int>(labels.size());
+    if (n <= 0 || count <= 0 || sets == 0) return;
+    const std::vector<int> t = class_table(n, labels);
+    if (count >= slots) {
+        models::VUR_DEGAVR(m.data(), t, n, slots, sets);
+        return;
+    }
+    // The first `count` slots only, in the layout of the averaging.
+    std::vector<cplx> part(static_cast<std::size_t>(count) * n * n);
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i)
+            for (int w = 0; w < count; ++w)
+                part[static_cast<std::size_t>(w + count * ((i - 1) + n * (j - 1)))] = m(w, i, j);
+    models::VUR_DEGAVR(part, t, n, count, sets);
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i)
+            for (int w = 0; w < count; ++w) m(w, i, j) = part[static_cast<std::size_t>(w + count * ((i - 1) + n * (j - 1)))];
 }
 
 void average_labels(ShellMatrix& m, const std::vector<std::vector<int>>& labels) {
-    average_one(m.n(), labels, [&](int i) -> cplx& { return m(i, i); });
+    if (m.n() <= 0 || labels.empty()) return;
+    models::VUR_DEGAVR2(m.data(), class_table(m.n(), labels), m.n(), 1, static_cast<int>(labels.size()));
 }
 
 void average_labels(PoleMatrices& m, const std::vector<std::vector<int>>& labels, int count) {
-    for (int p = 1; p <= count; ++p) average_one(m.n(), labels, [&](int i) -> cplx& { return m(i, i, p); });
+    const int c = std::min(count, m.count());
+    if (m.n() <= 0 || c <= 0 || labels.empty()) return;
+    models::VUR_DEGAVR2(m.data(), class_table(m.n(), labels), m.n(), c, static_cast<int>(labels.size()));
 }
 
-void hermitise(ShellMatrix& m) {
-    const int n = m.n();
-    for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= j; ++i) {
-            const cplx h = 0.5 * (m(i, j) + std::conj(m(j, i)));
-            m(i, j) = h;
-            m(j, i) = std::conj(h);
-        }
-}
+void hermitise(ShellMatrix& m) { models::LIB_HERMIT(m.data(), m.n()); }
 
 }  // namespace impurity

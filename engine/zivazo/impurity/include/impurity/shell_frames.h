@@ -78,13 +78,14 @@ void change_representation(int code, const TransformationPair& t, MeshMatrix& m,
 void change_representation(int code, const TransformationPair& t, ShellMatrix& m, bool forward);
 void change_representation(int code, const TransformationPair& t, PoleMatrices& m, int count, bool forward);
 
-// VUR_DEGAVR / VUR_DEGAVR2: for each run's labels k(i), the diagonal
-// elements of the spin-orbitals with equal label replaced by their mean.
+// For each run's labels k(i), the diagonal elements of the spin-orbitals
+// with equal label replaced by their mean: the models library's VUR_DEGAVR
+// and VUR_DEGAVR2 on the shell's arrays.
 void average_labels(MeshMatrix& m, const std::vector<std::vector<int>>& labels, int count);
 void average_labels(ShellMatrix& m, const std::vector<std::vector<int>>& labels);
 void average_labels(PoleMatrices& m, const std::vector<std::vector<int>>& labels, int count);
 
-// LIB_HERMIT: the Hermitian part (M + M^H)/2.
+// The Hermitian part (M + M^H)/2 (the models library's LIB_HERMIT).
 void hermitise(ShellMatrix& m);
 
 }  // namespace impurity
