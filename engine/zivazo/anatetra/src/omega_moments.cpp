@@ -3,12 +3,19 @@
 #include "anatetra/log_cut.h"
 #include "anatetra/moment_table.h"
 #include "anatetra/term_select.h"
+#include "kernels/list_directed.h"
+#include "numkernels/simplex.h"
 #include "numlib/helpers.h"
 #include "radial/quadrature.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace anatetra {
@@ -398,6 +405,107 @@ void TET_OMEGALOG(cplx z1, cplx z2, cplx z3, std::span<cplx> A, std::span<cplx> 
         log_closed_form(c, z1, z2, z3);
     else if (method == 'N')
         quadrature(c, z1, z2, z3, 'Q', 1e-14);
+}
+
+namespace {
+
+// The grid walk shared by the two moment diagnostics: three values
+// r e^(i phi), the moduli 0.5 + 0.625 k (k = 0..3) of the first and
+// s0 + k ds of the others, the phases 2 pi j/n - pi (j = 0..n, exactly pi at j = n) with
+// n = n1 for the first and 6 for the others.  Each triple is moved off
+// degeneracies by ANA_SIMPLEX (code '6', 1e-10), ratios z2/z1, z3/z1 and
+// imaginary parts of at most 1e-8 become zero, and a triple whose linear
+// function vanishes on an edge of the triangle (-z1/z2 or -z1/z3 real in
+// [0, 1]) is skipped.  For each other point: its six indices, two values
+// read (and not used; the walk stops where the input ends), both methods,
+// and every moment when one differs by more than 1e-3; at the end the cases
+// 0..3 met.
+using Moments = std::function<void(cplx, cplx, cplx, char, std::vector<cplx>&, int&, int&)>;
+
+void moment_sweep(std::istream& in, std::ostream& out, double s0, double ds, int n1, const Moments& moments) {
+    constexpr double kPi = 3.141592653589793;
+    constexpr int N = 14, M = 14;
+    const std::size_t size = std::size_t(N + 1) * std::size_t(M + 1);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    kernels::ListDirectedReader reader(text);
+    auto phase = [kPi](int j, int n) { return j == n ? kPi : 2.0 * kPi * double(j) / double(n) - kPi; };
+    std::array<bool, 4> met{};
+    std::vector<cplx> W(size), Nq(size);
+    const std::array<int, 6> counts{4, n1 + 1, 4, 7, 4, 7};
+    std::array<int, 6> idx{};
+    for (bool more = true; more;) {
+        std::array<cplx, 6> v{std::polar(0.5 + 0.625 * idx[0], phase(idx[1], n1)),
+                              std::polar(s0 + ds * idx[2], phase(idx[3], 6)), std::polar(s0 + ds * idx[4], phase(idx[5], 6)),
+                              1.0, 0.0, 0.0};
+        numkernels::ANA_SIMPLEX(v, '6', 1e-10);
+        cplx z1 = v[0], z2 = v[1], z3 = v[2];
+        if (std::abs(z2 / z1) <= 1e-8) z2 = 0.0;
+        if (std::abs(z3 / z1) <= 1e-8) z3 = 0.0;
+        for (cplx* z : {&z1, &z2, &z3})
+            if (std::abs(z->imag()) <= 1e-8) z->imag(0.0);
+        auto on_edge = [&](cplx zs) {
+            if (zs == cplx(0.0)) return false;
+            const cplx q = -z1 / zs;
+            return std::abs(q.imag()) <= 1e-8 && q.real() >= 0.0 && q.real() <= 1.0;
+        };
+        if (!on_edge(z2) && !on_edge(z3)) {
+            std::string line;
+            for (const int i : idx) line += kernels::list_directed_int(i);
+            out << line << '\n';
+            double unused = 0.0;
+            if (reader.next_double(unused) != kernels::ListStatus::ok ||
+                reader.next_double(unused) != kernels::ListStatus::ok)
+                break;
+            int kw = 0, ew = 0, kn = 0, en = 0;
+            moments(z1, z2, z3, 'W', W, kw, ew);
+            if (ew != 101) {
+                moments(z1, z2, z3, 'N', Nq, kn, en);
+                if (kw >= 0 && kw <= 3) met[std::size_t(kw)] = true;
+                bool differs = false;
+                for (std::size_t k = 0; k < size; ++k) differs = differs || std::abs(W[k] - Nq[k]) > 0.001;
+                if (differs) {
+                    std::string report;
+                    for (int n = 0; n <= N; ++n)
+                        for (int m = 0; m <= M; ++m) {
+                            const std::size_t k = std::size_t(n) + std::size_t(N + 1) * std::size_t(m);
+                            report += " Integral Omega(N,M)";
+                            report += kernels::list_directed_int(n);
+                            report += kernels::list_directed_int(m);
+                            report += "\n Analytical  =";
+                            kernels::append_list_directed_complex(report, W[k]);
+                            report += "\n Simpson Rule=";
+                            kernels::append_list_directed_complex(report, Nq[k]);
+                            report += '\n';
+                        }
+                    out << report;
+                }
+            }
+        }
+        int d = 5;
+        while (d >= 0 && ++idx[std::size_t(d)] == counts[std::size_t(d)]) idx[std::size_t(d--)] = 0;
+        more = d >= 0;
+    }
+    for (int k = 0; k <= 3; ++k)
+        out << " Degeneracy case " << kernels::list_directed_int(k)
+            << (met[std::size_t(k)] ? " checked!" : " not detected in parameter set") << '\n';
+}
+
+}  // namespace
+
+void TET_OMRESTEST(std::istream& in, std::ostream& out) {
+    moment_sweep(in, out, 0.1, 0.35, 4,
+                 [](cplx z1, cplx z2, cplx z3, char method, std::vector<cplx>& A, int& kase, int& error) {
+                     std::vector<cplx> B(A.size());
+                     TET_OMEGARES(z1, z2, z3, A, B, 14, 14, 0, 1e-8, 1e-14, method, kase, error);
+                 });
+}
+
+void TET_OMLOGTEST(std::istream& in, std::ostream& out) {
+    moment_sweep(in, out, 0.0, 0.375, 6,
+                 [](cplx z1, cplx z2, cplx z3, char method, std::vector<cplx>& A, int& kase, int& error) {
+                     std::vector<cplx> B(A.size());
+                     TET_OMEGALOG(z1, z2, z3, A, B, 14, 14, 0, 1e-8, method, kase, error);
+                 });
 }
 
 }  // namespace anatetra

@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -137,6 +139,46 @@ TEST(OmegaRes, Refusals) {
         const Table t = omega(cplx(1, 0.2), cplx(0.05, -0.03), cplx(0.04, 0.06), 1, 1, 'W', 1);
         for (const cplx v : t.B) EXPECT_EQ(v, cplx(0));
     }
+}
+
+// The two moment diagnostics walk their grids as long as there are values
+// to read (two per point): one index line per point evaluated, then the
+// cases met.  On its first 100 points the logarithm family's closed form
+// and Simpson reference agree to 1e-3 in every moment to order 14.
+struct Sweep {
+    int points = 0, reports = 0;
+    std::vector<std::string> cases;
+};
+
+Sweep sweep(void (*test)(std::istream&, std::ostream&), int values) {
+    std::string input;
+    for (int i = 0; i < values; ++i) input += "0 ";
+    std::istringstream in(input);
+    std::ostringstream out;
+    test(in, out);
+    std::istringstream lines(out.str());
+    Sweep s;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(" Degeneracy case ", 0) == 0) s.cases.push_back(line);
+        else if (line.rfind(" Integral Omega(N,M)", 0) == 0) ++s.reports;
+        else if (line.size() == 6 * 12) ++s.points;
+    }
+    return s;
+}
+
+TEST(OmegaMoments, DiagnosticsWalkTheirGridsUntilInputEnds) {
+    // Three points' values: the fourth point's index line is written before
+    // its read meets the end.
+    const Sweep res = sweep(TET_OMRESTEST, 6);
+    EXPECT_EQ(res.points, 4);
+    ASSERT_EQ(res.cases.size(), 4u);
+    EXPECT_EQ(res.cases[0], " Degeneracy case            0 not detected in parameter set");
+    const Sweep log = sweep(TET_OMLOGTEST, 200);
+    EXPECT_EQ(log.points, 101);
+    EXPECT_EQ(log.reports, 0);
+    ASSERT_EQ(log.cases.size(), 4u);
+    for (int k = 0; k < 3; ++k) EXPECT_NE(log.cases[std::size_t(k)].find(" checked!"), std::string::npos) << k;
 }
 
 }  // namespace

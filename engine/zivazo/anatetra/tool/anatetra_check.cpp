@@ -6,6 +6,7 @@
 #include "anatetra/dilog.h"
 #include "anatetra/log_triangle.h"
 #include "anatetra/moment_table.h"
+#include "anatetra/omega_moments.h"
 #include "anatetra/term_checks.h"
 
 #include <cstdio>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
         {"TET_DILOGTEST", [] { anatetra::TET_DILOGTEST(std::cin, std::cout); }},
         {"TET_MOMTABTEST", [] { anatetra::TET_MOMTABTEST(std::cin, std::cout); }},
         {"TET_WLOGTEST", [] { anatetra::TET_WLOGTEST(std::cout); }},
+        {"TET_OMRESTEST", [] { anatetra::TET_OMRESTEST(std::cin, std::cout); }},
+        {"TET_OMLOGTEST", [] { anatetra::TET_OMLOGTEST(std::cin, std::cout); }},
         {"TET_SERIESTEST", [] { anatetra::TET_SERIESTEST(std::cout); }},
         {"TET_LOGCUTTEST", [] { anatetra::TET_LOGCUTTEST(std::cout); }},
     };

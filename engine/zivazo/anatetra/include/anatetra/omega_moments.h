@@ -20,6 +20,7 @@
 // leave it zero.  error: 0 or a callee's error; A and B are then zero.
 
 #include <complex>
+#include <iosfwd>
 #include <span>
 
 namespace anatetra {
@@ -38,5 +39,15 @@ void TET_OMEGARES(std::complex<double> z1, std::complex<double> z2, std::complex
 void TET_OMEGALOG(std::complex<double> z1, std::complex<double> z2, std::complex<double> z3,
                   std::span<std::complex<double>> A, std::span<std::complex<double>> B, int N, int M, int flag,
                   double tol2, char method, int& kase, int& error);
+
+// The diagnostics: a grid of triples (z1, z2, z3) through both methods of
+// TET_OMEGARES (moduli 0.5..2.375 for z1, 0.1..1.15 for z2, z3) or of
+// TET_OMEGALOG (0.5..2.375 and 0..1.125), N = M = 14: six grid indices per
+// point, two values read from `in` per point (unused; the walk stops where
+// the input ends), every moment ("Integral Omega(N,M)", "Analytical  =",
+// "Simpson Rule=") where the methods differ by more than 1e-3, and at the
+// end which cases 0..3 the closed form met.
+void TET_OMRESTEST(std::istream& in, std::ostream& out);
+void TET_OMLOGTEST(std::istream& in, std::ostream& out);
 
 }  // namespace anatetra
