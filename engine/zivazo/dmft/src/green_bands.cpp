@@ -9,6 +9,8 @@
 #include "potpar/record_file.h"
 
 #include <cmath>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 namespace dmft {
@@ -40,32 +42,34 @@ void check_hermitian(PassContext& c, int k, int iw) {
 // The Hermitian solver leaves the vectors of block b in columns (b-1) m + j
 // in both matrices; the pole order p = (j - 1) nblocks + b and the
 // conjugate left vectors in HMAT are made here.
-void hermitian_solve(PassContext& c, std::vector<cplx>& eig, int k, int iw) {
-    auto& p = c.pass;
+void hermitian_solve(const PassContext& c, std::vector<cplx>& hmat, std::vector<cplx>& omat, std::vector<cplx>& eig,
+                     int k, int iw, engine::MemoryBook* memory) {
+    const auto& p = c.pass;
     const int n = p.z.order(), blocks = p.z.nspin - p.z.norbs + 1;
     std::vector<double> e(at(n));
     int fallback = 0;
-    if (numlib::LIB_EIGEN1C(n, p.hmat, p.omat, e, p.z.nspin, p.z.norbs, 1, fallback, 0, 1e-5, c.memory) != numlib::kEigOk)
+    if (numlib::LIB_EIGEN1C(n, hmat, omat, e, p.z.nspin, p.z.norbs, 1, fallback, 0, 1e-5, memory) != numlib::kEigOk)
         engine::stop_in("VUR_GRFBND", {"The Hermitian eigenproblem of k-point " + std::to_string(k) + " at frequency slot " +
                                        std::to_string(iw) + " could not be solved."},
                         "Error in diagonalization");
     const int m = n / blocks;
-    const std::vector<cplx> x = p.omat;
+    const std::vector<cplx> x = omat;
     for (int b = 0; b < blocks; ++b)
         for (int j = 0; j < m; ++j) {
             const int from = b * m + j, to = j * blocks + b;
             for (int r = 0; r < n; ++r) {
-                p.omat[at(r) + at(n) * at(to)] = x[at(r) + at(n) * at(from)];
-                p.hmat[at(r) + at(n) * at(to)] = std::conj(x[at(r) + at(n) * at(from)]);
+                omat[at(r) + at(n) * at(to)] = x[at(r) + at(n) * at(from)];
+                hmat[at(r) + at(n) * at(to)] = std::conj(x[at(r) + at(n) * at(from)]);
             }
         }
     for (int q = 0; q < n; ++q) eig[at(q)] = e[at(q)];
 }
 
-void general_solve(PassContext& c, std::vector<cplx>& eig, int k, int iw) {
-    auto& p = c.pass;
+void general_solve(const PassContext& c, std::vector<cplx>& hmat, std::vector<cplx>& omat, std::vector<cplx>& eig,
+                   int k, int iw, engine::MemoryBook* memory) {
+    const auto& p = c.pass;
     int status = 0;
-    numlib::CMPEIG1A(p.z.order(), p.hmat, p.omat, eig, p.z.nspin, p.z.norbs, 1, status, 0, 1e-5, c.memory);
+    numlib::CMPEIG1A(p.z.order(), hmat, omat, eig, p.z.nspin, p.z.norbs, 1, status, 0, 1e-5, memory);
     if (status != 0)
         engine::stop_in("VUR_GRFBND", {"The complex eigenproblem of k-point " + std::to_string(k) + " at frequency slot " +
                                        std::to_string(iw) + " could not be solved (status " + std::to_string(status) + ")."},
@@ -131,7 +135,36 @@ void tight_binding_components(PassContext& c, int k) {
 
 void VUR_GRFBND(PassContext& c, int k, int iw, int job, int final) { band_step(c, k, iw, job, final, false); }
 
-void band_step(PassContext& c, int k, int iw, int job, int final, bool quasiparticle) {
+void stage_window(PassContext& c, int k, int iw, StagedWindow& w) {
+    const auto& p = c.pass;
+    if (c.hub.gloc.hermit == 1 && p.z.order() > 0) check_hermitian(c, k, iw);
+    w.k = k;
+    w.iw = iw;
+    w.hmat = p.hmat;
+    w.omat = p.omat;
+    w.eig.assign(at(p.z.order()), cplx{});
+    w.printed.clear();
+    w.failed = nullptr;
+}
+
+void solve_window(const PassContext& c, StagedWindow& w) {
+    // The solver's lines (a failed block's report) are kept for the
+    // point's turn; so is its stop.
+    // The calling thread may be the loop's own, whose stream goes back.
+    std::ostringstream printed;
+    std::ostream* const before = &engine::output();
+    engine::set_output(&printed);
+    try {
+        if (c.hub.gloc.hermit == 1) hermitian_solve(c, w.hmat, w.omat, w.eig, w.k, w.iw, nullptr);
+        else general_solve(c, w.hmat, w.omat, w.eig, w.k, w.iw, nullptr);
+    } catch (...) {
+        w.failed = std::current_exception();
+    }
+    engine::set_output(before);
+    w.printed = printed.str();
+}
+
+void band_step(PassContext& c, int k, int iw, int job, int final, bool quasiparticle, StagedWindow* solved) {
     c.poll();
     auto& p = c.pass;
     const auto& z = p.z;
@@ -142,10 +175,20 @@ void band_step(PassContext& c, int k, int iw, int job, int final, bool quasipart
         engine::MemoryBook::megabytes(16.0 * (n + 2.0 * z.ncororb * z.nspin * n + double(z.ncororb) * z.nspin * z.nbnds * z.nspin));
     engine::MemoryCharge charge(c.memory, work_mb, "VUR_GRFBND");
 
-    if (hermit && !quasiparticle && n > 0) check_hermitian(c, k, iw);
     std::vector<cplx> eig(at(n));
-    if (hermit) hermitian_solve(c, eig, k, iw);
-    else general_solve(c, eig, k, iw);
+    if (solved) {
+        if (solved->k != k || solved->iw != iw || quasiparticle || solved->eig.size() != at(n))
+            engine::TERMINATE("<VUR_GRFBND>: the solved window is not that of k-point " + std::to_string(k) + ".");
+        if (!solved->printed.empty()) engine::output() << solved->printed << std::flush;
+        if (solved->failed) std::rethrow_exception(solved->failed);
+        p.hmat.swap(solved->hmat);
+        p.omat.swap(solved->omat);
+        eig.swap(solved->eig);
+    } else {
+        if (hermit && !quasiparticle && n > 0) check_hermitian(c, k, iw);
+        if (hermit) hermitian_solve(c, p.hmat, p.omat, eig, k, iw, c.memory);
+        else general_solve(c, p.hmat, p.omat, eig, k, iw, c.memory);
+    }
 
     // The spectrum of the k-point: band-pass energies outside the window.
     const bool fine = job == 1;

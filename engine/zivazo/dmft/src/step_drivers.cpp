@@ -12,10 +12,13 @@
 #include "dmft/velocity_sums.h"
 #include "dmft/step_support.h"
 #include "dmftmesh/tb_density_matrix.h"
+#include "engine/k_point_threads.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace dmft {
 
@@ -31,13 +34,32 @@ void lattice_pass(DmftStep& st) {
     const int nw = c.pass.z.nw;
     if (st.files) open_characters(c, *st.files);
     if (reads_coefficients(st)) st.files->open_coefficients();
+    // The window problems of a batch of frequency slots of one point are
+    // made in slot order and solved side by side; each slot's poles then
+    // go through the rest of the band step in slot order.
+    const int batch = std::min(engine::k_point_threads(), nw + 2);
+    std::vector<StagedWindow> windows(static_cast<std::size_t>(batch > 1 ? batch : 0));
+    engine::MemoryHold held(c.memory);
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
-        for (int iw = 0; iw <= nw + 1; ++iw) {
-            VUR_FRQSET(c, iw);
-            VUR_SIGMAK(c, k, iw);
-            VUR_GETKVEC(c, k, iw);
-            VUR_GRFBND(c, k, iw, 0, characters_at(st, iw));
-            characters(st, k, iw);
+        for (int first = 0; first <= nw + 1; first += std::max(batch, 1)) {
+            const int last = batch > 1 ? std::min(nw + 1, first + batch - 1) : first;
+            for (int iw = first; iw <= last; ++iw) {
+                VUR_FRQSET(c, iw);
+                VUR_SIGMAK(c, k, iw);
+                VUR_GETKVEC(c, k, iw);
+                if (batch > 1) stage_window(c, k, iw, windows[static_cast<std::size_t>(iw - first)]);
+            }
+            if (batch > 1) {
+                if (k == 1 && first == 0)
+                    held.hold(engine::MemoryBook::megabytes(static_cast<double>(windows[0].bytes()) * batch), "VUR_GRFBND");
+                engine::parallel_points(last - first + 1, batch,
+                                        [&](int i, int) { solve_window(c, windows[static_cast<std::size_t>(i)]); });
+            }
+            for (int iw = first; iw <= last; ++iw) {
+                band_step(c, k, iw, 0, characters_at(st, iw), false,
+                          batch > 1 ? &windows[static_cast<std::size_t>(iw - first)] : nullptr);
+                characters(st, k, iw);
+            }
         }
     }
     if (reads_coefficients(st)) st.files->close_coefficients();

@@ -17,7 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
+#include <vector>
+
+#include "dmft/green_bands.h"
+#include "engine/k_point_threads.h"
 
 namespace {
 
@@ -161,6 +166,70 @@ TEST(LatticePass, HermitianSolverRefusesANonHermitianHamiltonian) {
     ASSERT_TRUE(r.stopped);
     EXPECT_EQ(r.message, "HMAT is not hermitian");
     EXPECT_NE(r.printed.find("k-point 5 at frequency slot 2"), std::string::npos) << r.printed;
+}
+
+
+// The frequency slots of a point staged in order and solved side by side
+// give the poles of the slot-by-slot pass to the last bit; a slot whose
+// problem fails stops the run, at its turn, with the lines and the message
+// of the slot-by-slot pass.
+TEST(LatticePass, SlotsSolvedSideBySideGiveTheSlotBySlotPoles) {
+    for (const bool broken : {false, true}) {
+        auto make = [&](OneBandLattice& m) {
+            auto& hub = m.shell.hub;
+            hub.mesh.chem = kU / 2.0;
+            hub.mats.sigma_inf(0, 1, 1, 1) = kU / 2.0;
+            for (int n = 0; n <= hub.meshes.nfrq; ++n) {
+                const cplx z = hub.meshes.zfrq[static_cast<std::size_t>(n)];
+                hub.mats.sigma_w(0, 1, 1, 1) = kU / 2.0 + kU * kU / 4.0 / z;
+                if (broken && n == 5) hub.mats.sigma_w(0, 1, 1, 1) = cplx(std::numeric_limits<double>::quiet_NaN(), 0.0);
+                hub.scratch.write(n, 1, hub.mats);
+            }
+            auto& c = m.context;
+            dmft::set_band_window(c);
+            dmft::VUR_ALLOCATE(c, 'A');
+            dmft::bind_lattice_sums(c);
+            dmft::VUR_SCRFTB(c);
+        };
+        OneBandLattice one(zivazo::hub::SCHEME_IMA, 12, 0.004, 4), many(zivazo::hub::SCHEME_IMA, 12, 0.004, 4);
+        make(one);
+        make(many);
+        const int nw = one.context.pass.z.nw, nk = one.context.pass.z.nkx;
+        const auto serial = engine::testing::run_until_stop([&] {
+            auto& c = one.context;
+            for (int k = 1; k <= nk; ++k)
+                for (int iw = 0; iw <= nw + 1; ++iw) {
+                    dmft::VUR_FRQSET(c, iw);
+                    dmft::VUR_GETKVEC(c, k, iw);
+                    dmft::VUR_GRFBND(c, k, iw, 0, 1);
+                }
+        });
+        const auto staged = engine::testing::run_until_stop([&] {
+            auto& c = many.context;
+            std::vector<dmft::StagedWindow> w(static_cast<std::size_t>(nw + 2));
+            for (int k = 1; k <= nk; ++k) {
+                for (int iw = 0; iw <= nw + 1; ++iw) {
+                    dmft::VUR_FRQSET(c, iw);
+                    dmft::VUR_GETKVEC(c, k, iw);
+                    dmft::stage_window(c, k, iw, w[static_cast<std::size_t>(iw)]);
+                }
+                engine::parallel_points(nw + 2, 3, [&](int i, int) { dmft::solve_window(c, w[static_cast<std::size_t>(i)]); });
+                for (int iw = 0; iw <= nw + 1; ++iw) dmft::band_step(c, k, iw, 0, 1, false, &w[static_cast<std::size_t>(iw)]);
+            }
+        });
+        ASSERT_EQ(staged.stopped, serial.stopped);
+        EXPECT_EQ(serial.stopped, broken);
+        EXPECT_EQ(staged.message, serial.message);
+        EXPECT_EQ(staged.printed, serial.printed);
+        if (broken) continue;
+        const auto& a = one.context.pass.sums;
+        const auto& b = many.context.pass.sums;
+        for (int k = 1; k <= nk; ++k)
+            for (int n = 0; n <= nw + 1; ++n) {
+                EXPECT_EQ(b.zbnd(1, k, n), a.zbnd(1, k, n)) << k << " " << n;
+                EXPECT_EQ(b.eband(1, k, n), a.eband(1, k, n)) << k << " " << n;
+            }
+    }
 }
 
 }  // namespace
