@@ -1,6 +1,8 @@
 #include "phonons/phonon_storage.h"
 
 #include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "lrt_chi/drofile_header.h"
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
@@ -9,7 +11,9 @@
 #include "supercond/file_plan.h"
 #include "supercond/linear_response_settings.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace phonons {
 
@@ -27,7 +31,7 @@ std::string perturbation_label(int ipol, int atom) {
 }
 
 void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& ini,
-                 const supercond::LinearResponseSettings& lrt, const PerturbationTable& ptbtask, PhononFiles& f) {
+                 supercond::LinearResponseSettings& lrt, PerturbationTable& ptbtask, PhononFiles& f) {
     {
         const std::string q = zivazo::trimmed(c.QVEC);
         int value = 0;
@@ -148,12 +152,61 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     for (int k = 1; k <= 99; ++k)
         for (const std::string& label : f.ptblbl) scratch(f.scrname[static_cast<std::size_t>(k - 1)] + label);
 
-    if (c.MODE != 1 && c.MODE != 5)
+    // Starting mixing bounds of every perturbation: (in use, -, lower, upper).
+    auto& t = lrt.iter;
+    const auto pairs = static_cast<std::size_t>(3 * natom);
+    const bool tables = natom >= 1 && t.admix.size() >= pairs && t.adspin.size() >= pairs;
+    if (tables) {
+        for (std::size_t n = 0; n < pairs; ++n) {
+            auto& a = t.admix[n];
+            a[2] = std::max(0.5 * a[0], 0.0);
+            a[3] = std::min(2.0 * a[0], 1.0);
+            auto& b = t.adspin[n];
+            b[2] = b[3] = b[0];
+            if (c.MODE != 2 && n < t.ibroy.size() && t.ibroy[n] == 0) t.ibroy[n] = 1;
+        }
+    }
+
+    // A run on stored results checks each computed perturbation's density
+    // against the set-up, drops the converged ones in a rstart and takes
+    // over their stored mixing bounds in a rstart or update.
+    if (c.MODE != 1 && c.MODE != 5 && natom >= 1) {
+        const lrt_chi::DroCounts counts{natom, ini.nsort, ini.nspin, ini.norbs};
+        if (t.residual.size() < pairs) t.residual.resize(pairs);
+        std::size_t computed = 0;
         for (int atom = 1; atom <= natom; ++atom)
-            for (int ipol = -1; ipol <= 1; ++ipol)
-                if (ptbtask.at(ipol, atom) > 0)
-                    engine::TERMINATE("The restart check of the stored response densities (DROFILE) is not available "
-                                      "in this build.");
+            for (int ipol = -1; ipol <= 1; ++ipol) {
+                if (ptbtask.at(ipol, atom) <= 0) continue;
+                const std::string name = computed < f.dro.size() ? f.dro[computed] : std::string();
+                ++computed;
+                if (name.empty() || !exists(name)) engine::TERMINATE("<STORAGE>:: DROFILE MUST EXIST!");
+                const lrt_chi::IterationState st = lrt_chi::read_drofile_state(name, counts, "STORAGE");
+                const std::size_t n = static_cast<std::size_t>(ipol + 1 + 3 * (atom - 1));
+                t.residual[n] = st.err;
+                const double s1 = std::abs(st.err[0]);
+                double s2 = 0.0;
+                if (ini.nspin == 2)
+                    s2 = ini.norbs == 1 ? std::abs(st.err[3])
+                                        : std::sqrt(std::norm(st.err[1]) + std::norm(st.err[2]) + std::norm(st.err[3]));
+                const double required = n < t.epsrho.size() ? t.epsrho[n] : 0.0;
+                if (s1 <= required && s2 <= required && c.MODE == 2) ptbtask.at(ipol, atom) = 0;
+                engine::write_line(" Accuracy reached=" + kernels::format_E(std::max(s1, s2), 9, 2) + "; required=" +
+                                   kernels::format_E(required, 9, 2) + "; Niter set to " +
+                                   kernels::format_I(ptbtask.at(ipol, atom), 3) + " for " +
+                                   name.substr(0, std::max<std::size_t>(1, name.find(' '))));
+                // the response-density update has kept no flag at set-up
+                if ((c.MODE == 2 || c.MODE == 3) && tables && (n >= t.counter1.size() || t.counter1[n] == 0)) {
+                    auto& a = t.admix[n];
+                    a[2] = st.r[0];
+                    a[3] = st.r[1];
+                    a[0] = (st.r[0] + st.r[1]) / 2;
+                    auto& b = t.adspin[n];
+                    b[2] = st.r[2];
+                    b[3] = st.r[3];
+                    b[0] = (st.r[2] + st.r[3]) / 2;
+                }
+            }
+    }
 }
 
 }  // namespace phonons

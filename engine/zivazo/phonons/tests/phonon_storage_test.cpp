@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "lrt_chi/record_stream.h"
+
 #include "engine/testing/run_until_stop.h"
 #include "phonons/phonon_storage.h"
 #include "runcontrol/file_table.h"
@@ -7,6 +9,9 @@
 #include "settings/ini_settings.h"
 #include "supercond/linear_response_settings.h"
 
+#include <array>
+#include <complex>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -99,6 +104,78 @@ TEST_F(PhononStorage, NamesAndFlagsOfAFreshStart) {
     EXPECT_EQ(f.scrname[6], run.files.SCRATCH_DIR + "case.scr07q3a1m");
 }
 
+// A DROFILE header as the response-file handler writes it for `natom`
+// atoms, no sorts, one spin block: q, the iteration state.
+void write_drofile(const fs::path& path, int natom, int nspin, std::array<double, 6> mixing,
+                   std::array<std::complex<double>, 4> residual) {
+    lrt_chi::RecordWriter w;
+    w.begin();
+    for (int v : {natom, 0, nspin, 1}) w.put<std::int32_t>(v);
+    for (double v : {0.0, 0.0, 0.0}) w.put(v);
+    w.put<std::int32_t>(4);
+    w.put(1e-5);
+    for (int v : {0, 0, 0}) w.put<std::int32_t>(v);
+    for (double v : mixing) w.put(v);
+    for (const auto& v : residual) w.put(v);
+    w.end();
+    w.save(path);
+}
+
+// The restart check of the computed perturbation (m, atom 1): a rstart
+// drops it when its stored residuals are within the required accuracy and
+// takes its stored mixing bounds, an update takes the bounds only, a
+// dynmat run only reports; spin residuals count with two spins.
+TEST_F(PhononStorage, RestartCheckOfTheStoredDensity) {
+    struct Case {
+        int mode, nspin_file, nspin_run;
+        std::complex<double> r0, r3;
+        const char* says;   // a stop, "" when the run goes on
+        int task_after;
+        double mixing_after;
+        const char* line;
+    };
+    const Case cases[] = {
+        {2, 1, 1, {3e-6, 4e-6}, {}, "", 0, 0.25, " Accuracy reached= 0.50E-05; required= 0.10E-04; Niter set to   0 for "},
+        {2, 1, 1, {3e-5, 0}, {}, "", 4, 0.25, " Accuracy reached= 0.30E-04; required= 0.10E-04; Niter set to   4 for "},
+        {3, 1, 1, {3e-6, 0}, {}, "", 4, 0.25, " Accuracy reached= 0.30E-05; required= 0.10E-04; Niter set to   4 for "},
+        {4, 1, 1, {3e-6, 0}, {}, "", 4, 0.6, " Accuracy reached= 0.30E-05; required= 0.10E-04; Niter set to   4 for "},
+        {2, 2, 2, {1e-6, 0}, {2e-5, 0}, "", 4, 0.25, " Accuracy reached= 0.20E-04; required= 0.10E-04; Niter set to   4 for "},
+        {2, 2, 1, {1e-6, 0}, {}, " # OF SPINS MISMATCH IN <DROFILE>", 4, 0.6, ""},
+    };
+    for (const auto& k : cases) {
+        ptb.at(-1, 1) = 4;
+        ini.nspin = k.nspin_run;
+        auto& t = lrt.iter;
+        t.mymin = -1;
+        t.ncomp = 3;
+        t.nptb = 2;
+        t.niter.assign(6, 0);
+        t.epsrho.assign(6, 1e-5);
+        t.counter1.assign(6, 0);
+        t.admix.assign(6, {0.6, 0.6, 0.6, 0.6});
+        t.adspin.assign(6, {0.2, 0.2, 0.2, 0.2});
+        t.ibroy.assign(6, 0);
+        for (const char* name : {"dro3m01", "dps3m01"}) fs::remove(dir / name);
+        write_drofile(dir / "dro3m01", 2, k.nspin_file, {0.1, 0.4, 0.3, 0.5, 0.2, 0.6}, {k.r0, 0, 0, k.r3});
+        touch(dir / "dps3m01");
+        const auto s = store(k.mode);
+        EXPECT_EQ(s.stopped, std::string(k.says) != "") << k.mode << " " << s.message;
+        if (s.stopped) {
+            EXPECT_EQ(s.message, k.says);
+            continue;
+        }
+        EXPECT_EQ(ptb.at(-1, 1), k.task_after) << k.mode;
+        EXPECT_DOUBLE_EQ(t.admix[0][0], k.mixing_after) << k.mode;
+        if (k.mixing_after == 0.25) {
+            EXPECT_DOUBLE_EQ(t.adspin[0][0], 0.4);
+        }
+        // the other perturbations keep the set-up bounds: half and twice the mixing
+        EXPECT_DOUBLE_EQ(t.admix[1][2], 0.3);
+        EXPECT_DOUBLE_EQ(t.admix[1][3], 1.0);
+        EXPECT_NE(s.printed.find(std::string(k.line) + (dir / "dro3m01").string()), std::string::npos) << s.printed;
+    }
+}
+
 TEST_F(PhononStorage, ModeDecisions) {
     struct Case {
         int mode;
@@ -115,8 +192,9 @@ TEST_F(PhononStorage, ModeDecisions) {
         {2, {}, "", 1},           // rstart without densities: a fresh start
         // a missing density makes it a fresh start, in which a present one is refused
         {2, {"dps3m01"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
-        {2, {"dro3m01", "dps3m01"}, "The restart check of the stored response densities (DROFILE) is not available", 2},
-        {3, {}, "The restart check of the stored response densities (DROFILE) is not available", 3},
+        // a stored density that is no DROFILE stops the restart check, naming it
+        {2, {"dro3m01", "dps3m01"}, "dro3m01 does not fit the run", 2},
+        {3, {}, "<STORAGE>:: DROFILE MUST EXIST!", 3},
     };
     for (const Case& k : cases) {
         for (const char* name : {"dro3m01", "dps3m01", "phn3", "epi3"}) fs::remove(dir / name);
@@ -125,7 +203,7 @@ TEST_F(PhononStorage, ModeDecisions) {
         const std::string says = k.says;
         EXPECT_EQ(s.stopped, !says.empty()) << k.mode << " " << k.present.size() << ": " << s.message;
         if (!says.empty()) {
-            EXPECT_NE(s.message.find(says), std::string::npos) << s.message;
+            EXPECT_NE((s.message + s.printed).find(says), std::string::npos) << s.message << s.printed;
         }
         EXPECT_EQ(c.MODE, k.mode_after) << k.mode << " " << k.present.size();
         if (k.mode == 2 && k.present.empty()) {

@@ -1,6 +1,8 @@
 #include "supercond/magnon_storage.h"
 
 #include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "lrt_chi/drofile_header.h"
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
@@ -8,6 +10,7 @@
 #include "supercond/file_plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <tuple>
 
@@ -127,11 +130,41 @@ void MAG_STORAGE(zivazo::RunState& run, MagnonControl& c, zivazo::IniSettings& i
         if (c.MODE != 2 && t.ibroy[n] == 0) t.ibroy[n] = 1;
     }
 
-    if (c.MODE >= 2)
-        for (std::size_t n = 0; n < t.niter.size(); ++n)
-            if (t.niter[n] > 0 && !f.dro[n].empty() && file_exists(f.dro[n]))
-                engine::TERMINATE("The restart check of the stored response densities (DROFILE) is not available in "
-                                  "this build.");
+    // A resumed run takes over what each pair's stored density reached: a
+    // converged pair is not computed again, the others start from their
+    // stored mixing bounds.
+    if (c.MODE >= 2) {
+        if (t.residual.size() != t.niter.size()) t.residual.assign(t.niter.size(), {});
+        const lrt_chi::DroCounts counts{ini.natom, ini.nsort, ini.nspin, ini.norbs};
+        for (int k = 1; k <= it.nptb; ++k)
+            for (int i = it.mymin; i < it.mymin + it.ncomp; ++i) {
+                const std::size_t n = t.at(i, k);
+                if (t.niter[n] <= 0 || f.dro[n].empty() || !file_exists(f.dro[n])) continue;
+                const lrt_chi::IterationState st = lrt_chi::read_drofile_state(f.dro[n], counts, "STORAGE");
+                t.residual[n] = st.err;
+                const double r = std::abs(st.err[0]);
+                double m = 0.0;
+                if (ini.nspin == 2)
+                    m = ini.norbs == 1 ? std::abs(st.err[3])
+                                       : std::sqrt(std::norm(st.err[1]) + std::norm(st.err[2]) + std::norm(st.err[3]));
+                const double required = t.epsrho[n];
+                if (required >= r && required >= m && c.MODE == 2) t.niter[n] = 0;
+                const std::string& name = f.dro[n];
+                zivazo::print_line(run, " Accuracy reached=" + kernels::format_G(std::max(r, m), 9, 2) +
+                                            "; required=" + kernels::format_G(required, 9, 2) + "; Niter set to " +
+                                            kernels::format_I(t.niter[n], 3) + " for " + name.substr(0, std::max<std::size_t>(1, name.find(' '))));
+                if (c.MODE == 2 && t.counter1[n] == 0) {
+                    auto& a = t.admix[n];
+                    a[2] = st.r[0];
+                    a[3] = st.r[1];
+                    a[0] = (st.r[0] + st.r[1]) / 2;
+                    auto& b = t.adspin[n];
+                    b[2] = st.r[2];
+                    b[3] = st.r[3];
+                    b[0] = (st.r[2] + st.r[3]) / 2;
+                }
+            }
+    }
 }
 
 }  // namespace supercond

@@ -5,7 +5,11 @@
 #include "runcontrol/run_state.h"
 #include "settings/ini_settings.h"
 #include "supercond/magnon_storage.h"
+#include "lrt_chi/record_stream.h"
 
+#include <array>
+#include <complex>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,7 +131,8 @@ TEST_F(MagnonStorage, ModeDecisions) {
         {1, {"dro1p1w0v"}, "", 1},  // a pair that is not computed is not looked at
         {2, {}, "", 1},
         {2, {"dps1p1w0n"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
-        {2, {"dro1p1w0m", "dps1p1w0m"}, "The restart check of the stored response densities (DROFILE) is not available", 2},
+        // a stored density that is no DROFILE stops the restart check, naming it
+        {2, {"dro1p1w0m", "dps1p1w0m"}, "dro1p1w0m does not fit the run", 2},
         {5, {"eei1w0"}, "<STORAGE>:: EEIFILE EXIST, DELETE IT !", 5},
     };
     for (const Case& k : cases) {
@@ -138,13 +143,94 @@ TEST_F(MagnonStorage, ModeDecisions) {
         const std::string says = k.says;
         EXPECT_EQ(s.stopped, !says.empty()) << k.mode << ": " << s.message;
         if (!says.empty()) {
-            EXPECT_NE(s.message.find(says), std::string::npos) << s.message;
+            EXPECT_NE((s.message + s.printed).find(says), std::string::npos) << s.message << s.printed;
         }
         EXPECT_EQ(c.MODE, k.mode_after) << k.mode;
         if (k.mode == 2 && k.present.empty()) {
             EXPECT_NE(s.printed.find("<STORAGE>:: DROFILE DOES NOT EXIST, MODE IS SET TO ONE"), std::string::npos);
             EXPECT_EQ(s.printed.find("DPSFILE"), std::string::npos);
         }
+    }
+}
+
+// A DROFILE header as the response-file handler writes it: the counts of
+// the run (no atoms, no sorts, one spin block), q, the iteration state.
+void write_drofile(const fs::path& path, int natom, double required, std::array<double, 6> mixing,
+                   std::array<std::complex<double>, 4> residual) {
+    lrt_chi::RecordWriter w;
+    w.begin();
+    for (int v : {natom, 0, 1, 1}) w.put<std::int32_t>(v);
+    for (double v : {0.0, 0.0, 0.0}) w.put(v);
+    w.put<std::int32_t>(5);
+    w.put(required);
+    for (int v : {0, 0, 0}) w.put<std::int32_t>(v);
+    for (double v : mixing) w.put(v);
+    for (const auto& v : residual) w.put(v);
+    w.end();
+    w.begin();
+    w.end();
+    w.save(path);
+}
+
+// A restart reads every computed pair's stored header: a pair whose stored
+// residual is within its required accuracy is not computed again, each
+// pair starts from its stored mixing bounds; the eeimat run only reports.
+TEST_F(MagnonStorage, RestartTakesOverTheStoredDensities) {
+    lrt.outfile = "STDOUT";
+    auto& t = lrt.iter;
+    t.epsrho.assign(8, 1e-6);
+    t.counter1.assign(8, 0);
+    struct Case {
+        int mode;
+        double residual;      // of pair (m, 1); pair (n, 1) stays above its accuracy
+        int natom;            // the count the file was written for
+        const char* says;     // a stop, "" when the run goes on
+        int niter_m1;         // Niter of (m, 1) afterwards
+        double admix_m1;      // its density mixing in use afterwards
+    };
+    const Case cases[] = {
+        {2, 5e-7, 0, "", 0, 0.25},
+        {2, 2e-6, 0, "", 5, 0.25},
+        {3, 5e-7, 0, "", 5, 0.6},   // update: bounds and Niter stay
+        {2, 5e-7, 1, " # OF ATOMS MISMATCH IN <DROFILE>", 5, 0.6},
+    };
+    for (const auto& k : cases) {
+        t.niter = {5, 5, 0, 0, 5, 0, 0, 0};
+        t.admix.assign(8, {0.6, 0.6, 0.6, 0.6});
+        t.adspin.assign(8, {0.2, 0.2, 0.2, 0.2});
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.is_regular_file()) fs::remove(e.path());
+        write_drofile(dir / "dro1p1w0m", k.natom, 1e-6, {0.1, 0.4, 0.3, 0.5, 0.2, 0.6}, {std::complex<double>(k.residual, 0), 0, 0, 0});
+        write_drofile(dir / "dro1p1w0n", k.natom, 1e-6, {0.2, 0.6, 0.3, 0.5, 0.2, 0.6}, {std::complex<double>(3e-5, 4e-5), 0, 0, 0});
+        touch(dir / "dps1p1w0m");
+        touch(dir / "dps1p1w0n");
+        touch(dir / "dps2p1w0m");
+        touch(dir / "dro2p1w0m");
+        if (k.natom == 0) fs::remove(dir / "dro2p1w0m");  // pair (m, 2) has none: nothing to read
+        if (k.natom == 0) fs::remove(dir / "dps2p1w0m");
+        const auto s = store(k.mode);
+        EXPECT_EQ(s.stopped, std::string(k.says) != "") << k.mode << " " << s.message;
+        if (s.stopped) {
+            EXPECT_EQ(s.message, k.says);
+            continue;
+        }
+        EXPECT_EQ(t.niter[t.at(-1, 1)], k.niter_m1) << k.mode << " " << k.residual;
+        EXPECT_EQ(t.niter[t.at(0, 1)], 5);
+        EXPECT_DOUBLE_EQ(t.admix[t.at(-1, 1)][0], k.admix_m1);
+        if (k.mode == 2) {
+            EXPECT_DOUBLE_EQ(t.admix[t.at(-1, 1)][2], 0.1);
+            EXPECT_DOUBLE_EQ(t.admix[t.at(-1, 1)][3], 0.4);
+            EXPECT_DOUBLE_EQ(t.adspin[t.at(0, 1)][0], 0.4);
+            EXPECT_DOUBLE_EQ(t.admix[t.at(0, 1)][0], 0.4);
+            EXPECT_EQ(t.residual[t.at(0, 1)][0], std::complex<double>(3e-5, 4e-5));
+        }
+        // one line per pair read; |3e-5 + 4e-5 i| = 5e-5
+        const std::string m1 = std::string(" Accuracy reached=") + (k.residual < 1e-6 ? " 0.50E-06" : " 0.20E-05") +
+                               "; required= 0.10E-05; Niter set to " + (k.niter_m1 == 0 ? "  0" : "  5") + " for " +
+                               (dir / "dro1p1w0m").string();
+        EXPECT_NE(s.printed.find(m1), std::string::npos) << s.printed;
+        EXPECT_NE(s.printed.find(" Accuracy reached= 0.50E-04; required= 0.10E-05; Niter set to   5 for "), std::string::npos)
+            << s.printed;
     }
 }
 

@@ -5,6 +5,7 @@
 // record) and the work files of the iteration and of the symmetrisation
 // (group D only).
 
+#include "lrt_chi/drofile_header.h"
 #include "lrt_chi/response_files.h"
 
 #include <array>
@@ -31,15 +32,6 @@ struct SphereSizes {
 
 // The l-blocked length of a matrix of l = 0..lmax.
 constexpr int lblocked_length(int lmax) { return (lmax + 1) * (2 * lmax + 1) * (2 * lmax + 3) / 3; }
-
-// The perturbation's iteration state kept in the DROFILE header.
-struct IterationState {
-    std::int32_t task = 0;
-    double r1 = 0.0;
-    std::int32_t i1 = 0, i2 = 0, i3 = 0;
-    std::array<double, 6> r{};  // R2..R7
-    std::array<cplx, 4> err{};
-};
 
 // The header and mesh records the sphere files share: the counts, the
 // meshes, the lmax of each sort and q, checked against the run (and q

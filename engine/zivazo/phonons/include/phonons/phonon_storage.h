@@ -35,10 +35,12 @@ struct PhononFiles {
 // The label of a perturbation ("m", "z" or "p" and the two-digit atom).
 std::string perturbation_label(int ipol, int atom);
 
-// Both halves: the file plan and the scratch names.  May lower MODE from 2
-// to 1; a rstart, update or dynmat run with perturbations to compute stops
-// at the restart check of the stored densities, which this build lacks.
+// Both halves: the file plan and the scratch names, the starting mixing
+// bounds, and in a rstart, update or dynmat run the restart check of every
+// computed perturbation's stored density (DROFILE): converged ones are
+// dropped from the task in a rstart, the stored mixing bounds taken in a
+// rstart or update.  May lower MODE from 2 to 1.
 void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& ini,
-                 const supercond::LinearResponseSettings& lrt, const PerturbationTable& ptbtask, PhononFiles& f);
+                 supercond::LinearResponseSettings& lrt, PerturbationTable& ptbtask, PhononFiles& f);
 
 }  // namespace phonons

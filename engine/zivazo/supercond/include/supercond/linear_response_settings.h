@@ -45,6 +45,7 @@ struct LrtIterationTables {
     std::vector<int> lbroy, ibroy; // Broyden low-l limit and switch iteration
     std::vector<std::array<double, 4>> admix, adspin;  // density and magnetization mixing
     std::vector<double> admixb, admixh;
+    std::vector<std::array<cplx, 4>> residual;  // the residuals a restart takes from the stored density
     std::size_t at(int component, int perturbation) const {
         return static_cast<std::size_t>(component - mymin) +
                static_cast<std::size_t>(ncomp) * static_cast<std::size_t>(perturbation - 1);

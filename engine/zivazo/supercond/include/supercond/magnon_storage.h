@@ -26,9 +26,11 @@ struct MagnonFiles {
     std::vector<std::string> scratch;              // family 1, units 1..99
 };
 
-// May turn a restart (MODE 2) into a fresh start; a restart that finds the
-// stored densities of its pairs stops at the check of their headers, which
-// this build lacks.
+// May turn a restart (MODE 2) into a fresh start.  A restart (MODE 2) or
+// eeimat run (5) reads the DROFILE header of every computed pair that has
+// one: its counts must match the run, its residuals are kept, and in a
+// restart a converged pair gets Niter 0 and every pair its stored mixing
+// bounds; one line per pair reports the accuracy reached.
 void MAG_STORAGE(zivazo::RunState& run, MagnonControl& c, zivazo::IniSettings& ini, LinearResponseSettings& lrt,
                  MagnonFiles& f);
 
