@@ -523,10 +523,15 @@ int CPlot3DObject::PlaceInRect(CRect rect, int /*hint*/) {
         AngleZ.SetValue(0);
         if (view != nullptr) {
             const int e = std::max(std::abs(rect.bottom - rect.top), std::abs(rect.right - rect.left)) / 5;
-            const auto ratio = [](int side, int old_side) {
+            // The tracker rectangle comes from the object's projected box,
+            // whose corners can sit at the ends of the int range: its sides
+            // are taken in double.
+            const auto ratio = [](int side, double old_side) {
                 return old_side != 0 ? static_cast<double>(side) / old_side : 1.0;
             };
-            const double f = std::fabs(ratio(rect.right - rect.left, old.Width()) + ratio(rect.bottom - rect.top, old.Height())) / 2;
+            const double old_width = static_cast<double>(old.right) - old.left;
+            const double old_height = static_cast<double>(old.bottom) - old.top;
+            const double f = std::fabs(ratio(rect.right - rect.left, old_width) + ratio(rect.bottom - rect.top, old_height)) / 2;
             SizeZ.SetValue(f);
             for (std::size_t k = 0; k < 4; ++k) {
                 const double c = (Box[k].z + Box[k + 4].z) / 2, h = (Box[k].z - Box[k + 4].z) / 2;
