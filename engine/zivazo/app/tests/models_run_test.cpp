@@ -41,7 +41,8 @@ TEST(ModelsRun, LoopEndsAndReports) {
          " Imaginary axis DMFT loop did not converge. Passes: 2"},
         {"no method", "+", replaced(mdl, "method = hub1", "method = none"), 0, "<MDL> stopped"},
         {"unknown method", "+", replaced(mdl, "method = hub1", "method = dmft"), 1, "Wrong <<method>> keyword in MDLFILE"},
-        {"ratf", "+", replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), 0,
+        {"ratf", "+", replaced(replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), "ratfile = cluster",
+                               "ratfile = cluster\nrscfile = cluster"), 0,
          " Step: ExDiag finished\n"},
         {"ratf with the atomic self-consistency", "+",
          replaced(replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), "ratfile = cluster", "ratfile = atom"), 1,
@@ -61,7 +62,7 @@ TEST(ModelsRun, LoopEndsAndReports) {
         run.write("bethe.ctr", "bethe\nmdl\n" + c.runmode + "\n");
         run.write("bethe.mdl", c.mdl);
         run.write("cluster.rat", "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = shells\norbmom = none\n"
-                                 "<section=shel>\ncstate = El@0::1s\nnfill = 1\nnfluc = 1\n");
+                                 "<section=shel>\ncstate = El@0::1s\nnfill = 1\nnfluc = 1\neloc(:) = 0 0\n");
         run.write("atom.rat", "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = ratscf\n");
         run.write("cluster.qmc", "<FILE=QMCFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = qmcjw1\n<section=sets>\nntau = 16\n"
                                  "nwup = 100\nnswp = 400\n");
@@ -75,6 +76,7 @@ TEST(ModelsRun, LoopEndsAndReports) {
         EXPECT_NE(child.out().find(", ZIVAZO stopped."), std::string::npos) << c.name;
         if (c.name == "ratf") {
             EXPECT_NE(log.find(" Real axis DMFT loop converged. Passes: "), std::string::npos) << log;
+            EXPECT_NE(read_file(run.path("cluster.rsc")).find("! Local level energies"), std::string::npos);
         }
         if (c.name == "qmcf") {
             EXPECT_NE(log.find(" Imaginary axis DMFT loop did not converge. Passes: 2"), std::string::npos) << log;

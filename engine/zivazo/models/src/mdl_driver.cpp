@@ -172,6 +172,7 @@ void MDL_DRIVER(zivazo::RunState& run) {
                 engine::TERMINATE("The cluster method clsbn" + name + " of RATFILE is not available in this build.");
             },
             solver_log);
+        if (!s.rscfile.empty()) MDL_WRITERSC(s.rscfile, f);
         if (st.grf) MDL_SETGRF(st, s, mesh, a);
         zivazo::print_line(run, " " + r.status + " Passes: " + std::to_string(r.passes));
         zivazo::PRINT_HEADING(run, "<MDL> stopped", r.converged ? engine::StopKind::normal : engine::StopKind::not_converged);

@@ -4,7 +4,9 @@
 #include "harmonics/transform.h"
 #include "impurity/hybridisation.h"
 #include "keyinput/input_file.h"
+#include "keyinput/read_char.h"
 #include "keyinput/records.h"
+#include "keyinput/section.h"
 #include "models/class_averages.h"
 #include "models/semicircle.h"
 #include "numlib/cfinv.h"
@@ -246,6 +248,48 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
         transform(slice(a.delta.v, k), -crd);
     }
     return r;
+}
+
+void MDL_WRITERSC(const std::string& path, const clustersolver::RatFile& f) {
+    using zivazo::ItemMode;
+    std::vector<zivazo::Record> records = zivazo::read_records(f.path);
+    const int n = f.shel.Ndim(), crd = f.shel.kcrd, Nhyb = f.bath.Nhyb;
+    zivazo::Section mesh = zivazo::open_section(records, "mesh");
+    if (!mesh.present()) mesh = zivazo::open_section(records, "dmft");
+    if (mesh.present()) {
+        double chem = f.shel.chem;
+        zivazo::READ_CHAR(mesh, "chem", chem, zivazo::label40("! Chemical Potential"), ItemMode::write);
+    }
+    // Levels and bath in the representation the file gives them in.
+    std::vector<cplx> level = f.shel.ImpLev, hyb = f.bath.hybridization;
+    harmonics::LIB_TRANSCUB(n, crd, n, crd, level);
+    if (Nhyb > 0) harmonics::LIB_TRANSCUB(n, crd, Nhyb, 0, hyb);
+    zivazo::Section shel = zivazo::open_section(records, "shel");
+    if (shel.present()) {
+        std::vector<double> eloc(at(n));
+        for (int u = 0; u < n; ++u) eloc[at(u)] = level[at(u + n * u)].real();
+        zivazo::READ_CHAR(shel, "eloc(:)", std::span<double>(eloc),
+                          zivazo::label40(f.shel.Lorb <= 1 ? "! Local level energies" : ""), ItemMode::write);
+    }
+    std::size_t start = 0;
+    int k = 0;
+    for (const clustersolver::BathBlock& blk : f.bath.blocks) {
+        if (start >= records.size()) break;
+        zivazo::Section s = zivazo::open_section(std::span<zivazo::Record>(records).subspan(start), "<section=blev",
+                                                 "<section=", "ok");
+        if (!s.present()) break;
+        start += at(s.istart);
+        std::vector<double> ebat(at(blk.ndeg)), vhyb(at(n * blk.ndeg));
+        const double scale = blk.vscl != 0.0 ? blk.vscl : 1.0;
+        for (int j = 0; j < blk.ndeg; ++j, ++k) {
+            ebat[at(j)] = f.bath.energy[at(k)].real();
+            for (int i = 0; i < n; ++i) vhyb[at(i + n * j)] = hyb[at(i + n * k)].real() / scale;
+        }
+        zivazo::READ_CHAR(s, "ebat(:)", std::span<double>(ebat),
+                          zivazo::label40(blk.ndeg <= 6 ? "! Bath  level energies" : ""), ItemMode::write);
+        zivazo::READ_CHAR(s, "vhyb(:)", std::span<double>(vhyb), zivazo::label40(""), ItemMode::write);
+    }
+    zivazo::ALIGN_COMMENTS(path, records);
 }
 
 }  // namespace models

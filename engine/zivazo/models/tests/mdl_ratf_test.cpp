@@ -9,6 +9,7 @@
 #include "models/semicircle.h"
 
 #include "engine/run_stop.h"
+#include "keyinput/records.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace models {
@@ -201,6 +203,43 @@ TEST_F(RatModelLoop, AtomicLimitGivesTheHubbardAtom) {
     EXPECT_LT(worst_g, 1e-9);
     EXPECT_LT(worst_s, 1e-9);
     for (int u = 0; u < 2; ++u) EXPECT_NEAR(std::abs(x.a.sigma_inf[static_cast<std::size_t>(u * 3)] - 1.0), 0.0, 1e-9);
+}
+
+// The RSCFILE carries the loop's chemical potential, levels and fitted bath
+// and reads back as the bath the solver used, also when the RATFILE scales
+// its hybridisations; the RATFILE stays as written.
+TEST_F(RatModelLoop, RscFileReadsBackAsTheBathUsed) {
+    std::string rat = cluster_rat(2);
+    rat.replace(rat.find("<section=shel>"), 14, "chem = 0.3\n<section=shel>");
+    rat.replace(rat.find("vhyb(:)"), 7, "vscl = 2.0\nvhyb(:)");
+    const MdlSettings s = settings("ndit = 1\n", "delint = momn\nnpld = 2\n", rat);
+    Run x = run(s, atoms_mode::RAT_CLUSTER);
+    const std::string before = [&] {
+        std::ifstream in(dir / "solver.rat");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const std::string out = (dir / "solver.rsc").string();
+    MDL_WRITERSC(out, x.f);
+    std::ifstream in(dir / "solver.rat");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    std::vector<zivazo::Record> records = zivazo::read_records(out);
+    clustersolver::RatFile back;
+    clustersolver::RAT_READRAT_CTRL(records, back);
+    clustersolver::RAT_READRAT_MESH(records, back);
+    clustersolver::RAT_READRAT_SHEL(records, back);
+    clustersolver::RAT_READRAT_CLUS(records, back);
+    clustersolver::RAT_READRAT_BLEV(records, back);
+    EXPECT_DOUBLE_EQ(back.shel.chem, 0.0);  // the model's
+    EXPECT_DOUBLE_EQ(back.shel.eloc[0], 0.0);
+    ASSERT_EQ(back.bath.Nhyb, 4);
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_NEAR(back.bath.energy[static_cast<std::size_t>(b)].real(), x.f.bath.energy[static_cast<std::size_t>(b)].real(), 1e-9);
+        for (int u = 0; u < 2; ++u)
+            EXPECT_NEAR(std::abs(back.bath.hybridization[static_cast<std::size_t>(u + 2 * b)] -
+                                 x.f.bath.hybridization[static_cast<std::size_t>(u + 2 * b)]),
+                        0.0, 1e-9);
+    }
+    EXPECT_GT(std::abs(x.f.bath.energy[0].real()), 0.1);  // fitted, not the file's 0
 }
 
 TEST_F(RatModelLoop, Refusals) {

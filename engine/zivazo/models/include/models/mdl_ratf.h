@@ -41,4 +41,12 @@ void MDL_SCFRATF_HYBR(PairArray& delta, int nomg, const MdlSettings& s, std::spa
 LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix,
                         clustersolver::RatFile& f, const RatSolverStep& solver, std::ostream& log);
 
+// The RSCFILE at `path`: the RATFILE's records with the loop's chemical
+// potential (mesh, or dmft without mesh), the shell's levels (shel eloc(:))
+// and the bath of f (each blev block's ebat(:) and vhyb(:), the latter
+// divided by the block's vscl so that the file reads back as the bath
+// used) written in, comments aligned, replacing an old file through a
+// temporary.
+void MDL_WRITERSC(const std::string& path, const clustersolver::RatFile& f);
+
 }  // namespace models
