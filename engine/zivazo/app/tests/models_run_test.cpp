@@ -119,6 +119,25 @@ TEST(ModelsRun, GridOutputReadsBack) {
         EXPECT_FALSE(fs::exists(run.path("bethe.grf.tmp")));
     }
     {
+        // The real-axis loop of the cluster solver writes the same file on
+        // its real mesh.
+        Folder run("modelsgrfratf");
+        const fs::path ex = fs::path(SORVANE_EXAMPLES_DIR) / "models-bethe";
+        run.write("ratf.ctr", "ratf\nmdl\ngrf\n");
+        run.write("ratf.mdl", read_file(ex / "ratf.mdl"));
+        run.write("bath.rat", read_file(ex / "bath.rat"));
+        run.write("ratf.grf", control);
+        EngineRun child(run, "ratf", "ratf.ctr");
+        ASSERT_EQ(child.wait(), 0) << child.out();
+        namespace rd = nalbora::readers;
+        rd::ResultFile file(run.path("ratf.grf"));
+        rd::DosHead head = rd::read_dos_head(file);
+        EXPECT_EQ(head.nspin, 2);
+        const std::string text = read_file(run.path("ratf.grf"));
+        for (const char* section : {"<SECTION=SIGR>", "!!! Sigma(oo)"})
+            EXPECT_NE(text.find(section), std::string::npos) << section;
+    }
+    {
         // One spin of both orbits cannot be written: refused before the
         // loop, the GRFFILE as the user left it.
         Folder run("modelsgrfrefused");

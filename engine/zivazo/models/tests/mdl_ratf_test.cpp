@@ -205,6 +205,19 @@ TEST_F(RatModelLoop, AtomicLimitGivesTheHubbardAtom) {
     for (int u = 0; u < 2; ++u) EXPECT_NEAR(std::abs(x.a.sigma_inf[static_cast<std::size_t>(u * 3)] - 1.0), 0.0, 1e-9);
 }
 
+// The periodic Anderson model without hybridisation: the level sees no
+// bath, whatever its Green function.
+TEST_F(RatModelLoop, AndersonModelWithoutHybridisationHasNoBath) {
+    MdlSettings s = settings("ndit = 1\n", "", kShellsRat, 2.0);
+    s.model = kModelPam;
+    Run x = run(s, atoms_mode::RAT_SHELLS);
+    EXPECT_EQ(x.r.passes, 1);
+    double worst = 0.0;
+    for (int k = 0; k <= s.mesh.nomg; ++k)
+        for (int u = 0; u < 2; ++u) worst = std::max(worst, std::abs(x.a.delta(u, u, k)));
+    EXPECT_LT(worst, 1e-10);
+}
+
 // The RSCFILE carries the loop's chemical potential, levels and fitted bath
 // and reads back as the bath the solver used, also when the RATFILE scales
 // its hybridisations; the RATFILE stays as written.
