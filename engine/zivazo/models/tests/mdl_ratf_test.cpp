@@ -134,6 +134,37 @@ TEST_F(RatModelLoop, WithoutInteractionTheBathCarriesTheSemicircle) {
         EXPECT_LT(worst_sigma, 1e-8);
         EXPECT_LT(worst_g, 1e-8);
     }
+    {
+        // Iterated to its fixed point (broadened by damp): the bath still
+        // carries t^2 = 0.25 per spin-orbital, in two mirror levels, less the
+        // broadened tails beyond the mesh; Sigma stays 0.
+        const MdlSettings s = settings("ndit = 100\nepsdmf = 1e-8\n", "damp = 0.05\ndelint = momn\nnpld = 2\n",
+                                       cluster_rat(2));
+        Run x = run(s, atoms_mode::RAT_CLUSTER);
+        EXPECT_TRUE(x.r.converged);
+        EXPECT_GT(x.r.passes, 2);
+        for (int u = 0; u < 2; ++u) {
+            double weight = 0.0;
+            for (int b = u; b < 4; b += 2) weight += std::norm(x.f.bath.hybridization[static_cast<std::size_t>(u + 2 * b)]);
+            EXPECT_NEAR(weight, 0.25, 0.25 * 0.02) << u;
+            EXPECT_NEAR(x.f.bath.energy[static_cast<std::size_t>(u)].real(), -x.f.bath.energy[static_cast<std::size_t>(u + 2)].real(),
+                        1e-3);
+        }
+        double worst_sigma = 0.0;
+        for (int k = 0; k <= s.mesh.nomg; ++k) worst_sigma = std::max(worst_sigma, std::abs(x.a.sigma(0, 0, k) + cplx(0.0, 0.05)));
+        EXPECT_LT(worst_sigma, 1e-8);  // Dyson's equation on the undamped mesh: Sigma = -i damp
+    }
+    {
+        const MdlSettings s = settings("ndit = 0\n", "", kShellsRat);
+        int calls = 0;
+        Run x = run(s, [&](const clustersolver::RatFile& f, std::span<const cplx> z, std::ostream& o) {
+            ++calls;
+            return atoms_mode::RAT_SHELLS(f, z, o);
+        });
+        EXPECT_EQ(calls, 0);
+        EXPECT_FALSE(x.r.converged);
+        EXPECT_EQ(x.r.status, "Real axis DMFT loop did not converge.");
+    }
     EXPECT_NE(log.str().find(" Hybridization  Pole Expansion Results:"), std::string::npos);
     EXPECT_NE(log.str().find(" Step: ExDiag started"), std::string::npos);
 }
