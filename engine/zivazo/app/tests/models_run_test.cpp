@@ -1,6 +1,6 @@
 // The models run mode end to end on the example's MDLFILE: the converged
-// loop and its report, the not-converged exit status, the methods whose
-// solvers this build lacks and the refused combinations, each with its
+// loop and its report, the not-converged exit status, the methods of the
+// other solvers and the refused combinations, each with its
 // message and exit status.
 
 #include "engine_runs.h"
@@ -41,8 +41,12 @@ TEST(ModelsRun, LoopEndsAndReports) {
          " Imaginary axis DMFT loop did not converge. Passes: 2"},
         {"no method", "+", replaced(mdl, "method = hub1", "method = none"), 0, "<MDL> stopped"},
         {"unknown method", "+", replaced(mdl, "method = hub1", "method = dmft"), 1, "Wrong <<method>> keyword in MDLFILE"},
-        {"ratf", "+", replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), 1,
-         "The cluster solver of RATFILE (method ratf) is not available in this build."},
+        {"ratf", "+", replaced(replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), "ratfile = cluster",
+                               "ratfile = cluster\nrscfile = cluster"), 0,
+         " Step: ExDiag finished\n"},
+        {"ratf with the atomic self-consistency", "+",
+         replaced(replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), "ratfile = cluster", "ratfile = atom"), 1,
+         "<SECTION=CTRL>, method = ratscf: the atomic self-consistency gives no Green function"},
         {"ratf on the imaginary axis", "+", ratf, 1, "the cluster solver of method ratf works on the real axis"},
         {"sbmf", "+", replaced(replaced(mdl, "method = hub1", "method = sbmf"), "<section=hub1>", "<section=sbmf>"), 0,
          " Imaginary axis DMFT loop converged. Passes: "},
@@ -57,7 +61,9 @@ TEST(ModelsRun, LoopEndsAndReports) {
         Folder run("models");
         run.write("bethe.ctr", "bethe\nmdl\n" + c.runmode + "\n");
         run.write("bethe.mdl", c.mdl);
-        run.write("cluster.rat", "<FILE=RATFILE,INPUT=MODERN>\n");
+        run.write("cluster.rat", "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = shells\norbmom = none\n"
+                                 "<section=shel>\ncstate = El@0::1s\nnfill = 1\nnfluc = 1\neloc(:) = 0 0\n");
+        run.write("atom.rat", "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = ratscf\n");
         run.write("cluster.qmc", "<FILE=QMCFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = qmcjw1\n<section=sets>\nntau = 16\n"
                                  "nwup = 100\nnswp = 400\n");
         EngineRun child(run, "bethe", "bethe.ctr");
@@ -68,6 +74,10 @@ TEST(ModelsRun, LoopEndsAndReports) {
             EXPECT_NE(log.find(" Imaginary axis DMFT loop converged."), std::string::npos) << log;
         }
         EXPECT_NE(child.out().find(", ZIVAZO stopped."), std::string::npos) << c.name;
+        if (c.name == "ratf") {
+            EXPECT_NE(log.find(" Real axis DMFT loop converged. Passes: "), std::string::npos) << log;
+            EXPECT_NE(read_file(run.path("cluster.rsc")).find("! Local level energies"), std::string::npos);
+        }
         if (c.name == "qmcf") {
             EXPECT_NE(log.find(" Imaginary axis DMFT loop did not converge. Passes: 2"), std::string::npos) << log;
             EXPECT_TRUE(fs::exists(run.path("cluster.qms")));  // the QMCFILE's records, aligned
@@ -111,6 +121,25 @@ TEST(ModelsRun, GridOutputReadsBack) {
         const auto inf = text.find("!!! Sigma(oo)");
         ASSERT_NE(inf, std::string::npos);
         EXPECT_EQ(text.substr(text.find("REAL,Up-Up\n", inf) + 11, 12), "  1.0000000 ") << text.substr(inf, 200);
+    }
+    {
+        // The real-axis loop of the cluster solver writes the same file on
+        // its real mesh.
+        Folder run("modelsgrfratf");
+        const fs::path ex = fs::path(SORVANE_EXAMPLES_DIR) / "models-bethe";
+        run.write("ratf.ctr", "ratf\nmdl\ngrf\n");
+        run.write("ratf.mdl", read_file(ex / "ratf.mdl"));
+        run.write("bath.rat", read_file(ex / "bath.rat"));
+        run.write("ratf.grf", control);
+        EngineRun child(run, "ratf", "ratf.ctr");
+        ASSERT_EQ(child.wait(), 0) << child.out();
+        namespace rd = nalbora::readers;
+        rd::ResultFile file(run.path("ratf.grf"));
+        rd::DosHead head = rd::read_dos_head(file);
+        EXPECT_EQ(head.nspin, 2);
+        const std::string text = read_file(run.path("ratf.grf"));
+        for (const char* section : {"<SECTION=SIGR>", "!!! Sigma(oo)"})
+            EXPECT_NE(text.find(section), std::string::npos) << section;
     }
     {
         // One spin of both orbits cannot be written: refused before the

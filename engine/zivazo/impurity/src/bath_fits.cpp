@@ -63,19 +63,20 @@ std::string fit_name(int delint) {
 
 // The preconditions of the fit chosen, tested before any spin-orbital.
 void check_fit(const BathFitSettings& fs) {
+    const std::string& who = fs.routine;
     const int d = fs.delint;
     if (d >= 1 && d <= 6) {
-        if (d >= 5) engine::TERMINATE("<IMP_HYBINT>:: MOM" + std::to_string(d) + " fit is not available");
-        if (fs.grid != kGridReal) engine::TERMINATE("<IMP_HYBINT>:: Grid should be REAL for " + fit_name(d) + " fit");
+        if (d >= 5) engine::TERMINATE("<" + who + ">:: MOM" + std::to_string(d) + " fit is not available");
+        if (fs.grid != kGridReal) engine::TERMINATE("<" + who + ">:: Grid should be REAL for " + fit_name(d) + " fit");
         if (fs.npld != d)
-            engine::TERMINATE("<IMP_HYBINT>:: Npld should be " + std::to_string(d) + " for " + fit_name(d) + " fit");
+            engine::TERMINATE("<" + who + ">:: Npld should be " + std::to_string(d) + " for " + fit_name(d) + " fit");
     } else if (d == kDelintMomn) {
-        if (fs.grid != kGridReal) engine::TERMINATE("<IMP_HYBINT>:: Grid should be REAL for MOMN fit");
-        if (fs.npld % 2 != 0) engine::TERMINATE("<IMP_HYBINT>:: Npld should be Even for MOMN fit");
+        if (fs.grid != kGridReal) engine::TERMINATE("<" + who + ">:: Grid should be REAL for MOMN fit");
+        if (fs.npld % 2 != 0) engine::TERMINATE("<" + who + ">:: Npld should be Even for MOMN fit");
     } else if (d == kDelintGrid) {
-        if (fs.grid != kGridReal) engine::TERMINATE("<IMP_HYBINT>:: Grid should be REAL for GRID fit");
+        if (fs.grid != kGridReal) engine::TERMINATE("<" + who + ">:: Grid should be REAL for GRID fit");
     } else if (d == kDelintPade) {
-        if (fs.grid != kGridImag) engine::TERMINATE("<IMP_HYBINT>:: Grid should be IMAG for PADE fit");
+        if (fs.grid != kGridImag) engine::TERMINATE("<" + who + ">:: Grid should be IMAG for PADE fit");
     }
 }
 
@@ -103,7 +104,7 @@ void moment_fit(const Moments& m, int npld, int k, PoleSet& b) {
     for (int p = 1; p <= npld; ++p) store_pole(b, k, p, v[static_cast<std::size_t>(p - 1)], e[static_cast<std::size_t>(p - 1)]);
 }
 
-void momn_fit(const Moments& m, int npld, int k, PoleSet& b) {
+void momn_fit(const Moments& m, int npld, int k, PoleSet& b, const std::string& who) {
     const int half = npld / 2;
     std::vector<double> v(static_cast<std::size_t>(npld)), e(static_cast<std::size_t>(npld));
     for (int part = 0; part < 2; ++part) {
@@ -113,14 +114,14 @@ void momn_fit(const Moments& m, int npld, int k, PoleSet& b) {
         numlib::LIB_RAPX(mom, npld - 1, std::span<double>(v).subspan(static_cast<std::size_t>(part * half)),
                          std::span<double>(e).subspan(static_cast<std::size_t>(part * half)), half, ierr,
                          part == 0 ? -1.0 : 1.0, 0);
-        if (ierr > 0) engine::TERMINATE("<IMP_HYBINT>:: ERROR IN LIB_RAPX");
+        if (ierr > 0) engine::TERMINATE("<" + who + ">:: ERROR IN LIB_RAPX");
     }
     for (int p = 1; p <= npld; ++p) store_pole(b, k, p, v[static_cast<std::size_t>(p - 1)], e[static_cast<std::size_t>(p - 1)]);
 }
 
-void grid_fit(const MeshMatrix& d, int j, int k, int npld, PoleSet& b, std::span<const cplx> z, std::span<const double> w) {
+void grid_fit(const MeshMatrix& d, int j, int k, int npld, PoleSet& b, std::span<const cplx> z, std::span<const double> w, const std::string& who) {
     if (npld < 1) return;
-    if (npld == 1) engine::TERMINATE("<IMP_HYBINT>: NPLD.EQ.1 is not assumed");
+    if (npld == 1) engine::TERMINATE("<" + who + ">: NPLD.EQ.1 is not assumed");
     double spread = 0.0;
     for (int t = 1; t < npld; ++t) spread += std::abs(b[2](k, k, t + 1) - b[2](k, k, t));
     if (!(spread > 1e-8)) {
@@ -143,7 +144,7 @@ void grid_fit(const MeshMatrix& d, int j, int k, int npld, PoleSet& b, std::span
     }
 }
 
-void conj_fit(const MeshMatrix& d, int j, int k, int npld, double obnd, PoleSet& b, std::span<const cplx> z) {
+void conj_fit(const MeshMatrix& d, int j, int k, int npld, double obnd, PoleSet& b, std::span<const cplx> z, const std::string& who) {
     if (npld < 1) return;
     const int n = 2 * npld;
     std::vector<double> x(static_cast<std::size_t>(n));
@@ -177,7 +178,7 @@ void conj_fit(const MeshMatrix& d, int j, int k, int npld, double obnd, PoleSet&
     std::vector<double> g(static_cast<std::size_t>(n)), h(static_cast<std::size_t>(n * (n + 1) / 2));
     const int iexit = numlib::conjugate(cost, x, f, g, h, -0.5, xm, 1e-5, 1e-5, numlib::kConjStartUnit, 5000, 0);
     if (iexit == numlib::kConjNoDescent || iexit == numlib::kConjEvaluations)
-        engine::write_line(" <IMP_HYBINT>:: Warning: the CONJ fit of spin-orbital " + std::to_string(k) +
+        engine::write_line(" <" + who + ">:: Warning: the CONJ fit of spin-orbital " + std::to_string(k) +
                            (iexit == numlib::kConjNoDescent ? " found no descent direction"
                                                             : " ran out of function evaluations") +
                            "; its best point is kept");
@@ -188,7 +189,7 @@ void conj_fit(const MeshMatrix& d, int j, int k, int npld, double obnd, PoleSet&
     }
 }
 
-void pade_fit(const MeshMatrix& d, int j, int k, int npld, PoleSet& b, std::span<const cplx> z) {
+void pade_fit(const MeshMatrix& d, int j, int k, int npld, PoleSet& b, std::span<const cplx> z, const std::string& who) {
     if (npld < 1) return;
     const int nw = d.last(), m = 2 * npld;
     std::vector<double> y(static_cast<std::size_t>(nw + 1)), xs(static_cast<std::size_t>(m));
@@ -205,13 +206,13 @@ void pade_fit(const MeshMatrix& d, int j, int k, int npld, PoleSet& b, std::span
     for (int i = 0; i < m; ++i) zx[static_cast<std::size_t>(i)] = cplx(0.0, xs[static_cast<std::size_t>(i)]);
     std::vector<cplx> e(static_cast<std::size_t>(npld)), r(static_cast<std::size_t>(npld));
     if (const int status = numlib::LIB_PADE(zx, fx, e, r, npld); status != numlib::kPadeOk)
-        engine::TERMINATE("<IMP_HYBINT>:: Pade fit failed: " + numlib::pade_status_text(status));
+        engine::TERMINATE("<" + who + ">:: Pade fit failed: " + numlib::pade_status_text(status));
     for (int p = 1; p <= npld; ++p)
         store_pole(b, k, p, r[static_cast<std::size_t>(p - 1)].real(), e[static_cast<std::size_t>(p - 1)].real());
 }
 
 // Delta(z) = sum_p V^L (z N_p - E_p)^-1 V^R on the run block.
-void rebuild(MeshMatrix& d, const PoleSet& b, int npld, std::span<const cplx> z) {
+void rebuild(MeshMatrix& d, const PoleSet& b, int npld, std::span<const cplx> z, const std::string& who) {
     const int n = d.n();
     std::vector<cplx> a(static_cast<std::size_t>(n * n));
     std::vector<int> piv(static_cast<std::size_t>(n));
@@ -225,7 +226,7 @@ void rebuild(MeshMatrix& d, const PoleSet& b, int npld, std::span<const cplx> z)
             int info = 0;
             numlib::LIB_CFINV(n, a, n, piv, info);
             if (info != 0) {
-                engine::write_line(" <IMP_HYBINT>:: Error in inversion program");
+                engine::write_line(" <" + who + ">:: Error in inversion program");
                 continue;
             }
             for (int j = 1; j <= n; ++j)
@@ -266,14 +267,14 @@ void IMP_HYBINT(MeshMatrix& delta, PoleSet& bath, const BathFitSettings& fs, std
         for (int k = 1; k <= run.size(); ++k) {
             switch (fs.delint) {
                 case 1: case 2: case 3: case 4: moment_fit(moments(d, k, fs, z, w, mmax), npld, k, b); break;
-                case kDelintMomn: momn_fit(moments(d, k, fs, z, w, mmax), npld, k, b); break;
-                case kDelintGrid: grid_fit(d, k, k, npld, b, z, w); break;
-                case kDelintConj: conj_fit(d, k, k, npld, fs.obnd, b, z); break;
-                case kDelintPade: pade_fit(d, k, k, npld, b, z); break;
+                case kDelintMomn: momn_fit(moments(d, k, fs, z, w, mmax), npld, k, b, fs.routine); break;
+                case kDelintGrid: grid_fit(d, k, k, npld, b, z, w, fs.routine); break;
+                case kDelintConj: conj_fit(d, k, k, npld, fs.obnd, b, z, fs.routine); break;
+                case kDelintPade: pade_fit(d, k, k, npld, b, z, fs.routine); break;
                 default: break;
             }
         }
-        if (fs.delrat == kDelratRatint) rebuild(d, b, npld, z);
+        if (fs.delrat == kDelratRatint) rebuild(d, b, npld, z, fs.routine);
         pole_table(b, run.size(), npld);
         run.scatter(d, delta);
         for (int q = 0; q < 4; ++q) run.scatter(b[q], bath[q], npld);

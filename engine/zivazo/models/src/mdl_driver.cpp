@@ -7,6 +7,7 @@
 #include "models/mdl_input.h"
 #include "models/mdl_loops.h"
 #include "models/mdl_qmcf.h"
+#include "models/mdl_ratf.h"
 #include "models/mdl_state.h"
 #include "keyinput/read_char.h"
 #include "qmc_fits/solver_run.h"
@@ -17,6 +18,7 @@
 #include "runcontrol/step_gate.h"
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace models {
@@ -122,12 +124,8 @@ void MDL_DRIVER(zivazo::RunState& run) {
     const Storage st = MDL_STORAGE(run, s);
     const std::string& scratch = st.scratch;
     check_method(s);
-    switch (s.method) {
-        case kMethodRatf:
-            engine::TERMINATE("The cluster solver of RATFILE (method ratf) is not available in this build.");
-        default: break;
-    }
-    if (s.method != kMethodHub1 && s.method != kMethodSbmf && s.method != kMethodIrat && s.method != kMethodQmcf)
+    if (s.method != kMethodHub1 && s.method != kMethodSbmf && s.method != kMethodIrat && s.method != kMethodQmcf &&
+        s.method != kMethodRatf)
         zivazo::PRINT_HEADING(run, "<MDL> stopped");
 
     const dmftmesh::FrequencyMeshes mesh = model_meshes(s);
@@ -157,6 +155,25 @@ void MDL_DRIVER(zivazo::RunState& run) {
             zivazo::ALIGN_COMMENTS(s.qmsfile, records);
         }
         if (st.grf) qmc_fits::QMC_SETGRF(st.grffile, st.grid_out, st.green.mesh.n, s.shel.chem, f, mesh, w);
+        zivazo::print_line(run, " " + r.status + " Passes: " + std::to_string(r.passes));
+        zivazo::PRINT_HEADING(run, "<MDL> stopped", r.converged ? engine::StopKind::normal : engine::StopKind::not_converged);
+    }
+    if (s.method == kMethodRatf) {
+        clustersolver::RatFile f = model_rat_settings(s);
+        const int family = f.ctrl.method / 10;
+        const std::string name = f.ctrl.method % 10 == 1 ? "1" : "2";
+        std::ostringstream solver_log;
+        const LoopOutcome r = MDL_SCFRATF(
+            s, mesh, a, mix, f,
+            [family, &name](const clustersolver::RatFile& file, std::span<const cplx> z, std::ostream& log) {
+                if (family == 2) return atoms_mode::RAT_SHELLS(file, z, log);
+                if (family == 3) return atoms_mode::RAT_CLUSTER(file, z, log);
+                if (family == 5) engine::TERMINATE("<RAT_CLSBEV> is NOT AVAILABLE");
+                engine::TERMINATE("The cluster method clsbn" + name + " of RATFILE is not available in this build.");
+            },
+            solver_log);
+        if (!s.rscfile.empty()) MDL_WRITERSC(s.rscfile, f);
+        if (st.grf) MDL_SETGRF(st, s, mesh, a);
         zivazo::print_line(run, " " + r.status + " Passes: " + std::to_string(r.passes));
         zivazo::PRINT_HEADING(run, "<MDL> stopped", r.converged ? engine::StopKind::normal : engine::StopKind::not_converged);
     }

@@ -7,6 +7,7 @@
 #include "impurity/shell_arrays.h"
 
 #include <span>
+#include <string>
 #include <vector>
 
 namespace impurity {
@@ -42,6 +43,7 @@ struct BathFitSettings {
     int grid = 2;
     double temp = 0.0;
     double obnd = 1.0;
+    std::string routine = "IMP_HYBINT";  // the name its messages carry
 };
 
 // IMP_HYBINT: fits the diagonal of every run's block of delta by npld bath
