@@ -48,14 +48,15 @@ std::array<cplx, 6> operands(const Row& row) {
 
 TEST(LogTriangle, IntegralsMatchQuadrature) {
     // By row of wlog.py: the series in D (the log moments' case 1), the
-    // series in L (the resolvent moments' case 1), then the reduction's
+    // series in L (the resolvent moments' double series, case 0, as their
+    // high orders need), then the reduction's
     // sub-cases 5, 3, 2, 1 (proportional), 1, 1, 2; then two general sets
     // whose resultant in y vanishes at x = 0 and at x = 1, taken with x and
     // y exchanged (before, the second was refused with error -3); a face
     // with two small y-slopes, once taken with L independent of y (2e-5
     // off); a face whose D has a y-slope of 2e-6, taken as independent of y
     // (kept, the y-moment lost 3 digits per decade below 1e-3).
-    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2, 1, 1, 1, 3};
+    const int expected_case[] = {1, 0, 5, 3, 2, 1, 1, 1, 2, 1, 1, 1, 3};
     static_assert(std::size(expected_case) == std::size(kRows));
     int i = 0;
     for (const Row& row : kRows) {
