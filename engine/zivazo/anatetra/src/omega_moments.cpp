@@ -89,6 +89,31 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
     const bool tiny = std::abs(z1) <= c.eps;
     const double r2 = tiny ? 0.2 : std::abs(z2 / z1), r3 = tiny ? 0.2 : std::abs(z3 / z1);
 
+    // z1 = 0: with x = r (1 - t), y = r t the integrand separates,
+    //   Omega(n, m) = 1/(n + m + 1) int_0^1 (1 - t)^n t^m / (z2 + (z3 - z2) t) dt,
+    // one set of edge moments (the reduction took log(z2 x) through its cut
+    // checks and came out wrong).
+    if (tiny && std::max(std::abs(z2), std::abs(z3)) > c.eps) {
+        const int L = N + M;
+        std::vector<cplx> R1(std::size_t(L + 1)), R2(R1.size());
+        int k = 0;
+        TET_TERMSEL(R1, R2, z2, z3 - z2, 0.0, 0.0, 0.0, 1.0, c.flag, c.tol2, c.eps, 'R', L, 'T', k, c.error);
+        if (c.error != 0) return;
+        const Binomials bin(N);
+        for (int m = 0; m <= M; ++m)
+            for (int n = 0; n <= N; ++n) {
+                cplx s1 = 0.0, s2 = 0.0;
+                for (int j = 0; j <= n; ++j) {
+                    const double w = (j % 2 == 0 ? 1.0 : -1.0) * bin(j, n) / double(n + m + 1);
+                    s1 += w * R1[std::size_t(m + j)];
+                    s2 += w * R2[std::size_t(m + j)];
+                }
+                c.a(n, m) = s1;
+                if (c.flag == 1) c.b(n, m) = s2;
+            }
+        return;
+    }
+
     // The reduction of case 1 below expands y^m in powers of (z1 + z2 x)/z3
     // and loses about (2 (|z1| + |z2|)/|z3|)^m of the working precision to
     // cancellation: at the orders 14..15 the log-over-linear series asks for,

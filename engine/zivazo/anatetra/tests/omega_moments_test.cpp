@@ -92,6 +92,20 @@ TEST(OmegaRes, HighOrdersMatchMpmath) {
     }
 }
 
+// D = z2 x + z3 y, no constant term (reference/homogeneous.py, mpmath).
+TEST(OmegaRes, DenominatorWithoutConstantTerm) {
+    const Table t = omega(0.0, cplx(1, 0.3), cplx(0.4, -0.8), 3, 2);
+    ASSERT_EQ(t.error, 0);
+    const struct {
+        int n, m;
+        cplx want;
+    } rows[] = {{0, 0, {1.0390206609972815, 0.42613797529157988}},
+                {1, 0, {0.27800200183758174, 0.040964112198761188}},
+                {0, 1, {0.241508328661059, 0.17210487544702875}},
+                {3, 2, {0.0032959775435385426, 0.00087067142762066214}}};
+    for (const auto& r : rows) EXPECT_LE(std::abs(t.at(r.n, r.m) - r.want), 1e-13) << r.n << " " << r.m;
+}
+
 // z2 = z3 = 0: n! m!/((n + m + 2)! z1) exactly (to rounding).
 TEST(OmegaRes, ConstantResolvent) {
     const cplx z1(0.3, -1.2);

@@ -18,6 +18,8 @@
 //           a = z1 + z2 x, from the logarithm moments of both and their cut
 //           crossings;
 //   case 2  as case 1 with z2 negligible against z3.
+// z1 = 0 (after scaling, |z1| <= eps): one set of edge moments, the
+// integrand separating along rays from the origin (case 0).
 // Cases 1 and 2 integrate first over the variable with the larger slope
 // (x and y exchanged when |z2| > |z3|).
 // B receives the term selector's second results (flag 1); the series paths
