@@ -337,10 +337,14 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
         z5 *= s;
         z6 *= s;
     }
-    double N1 = 1.0;
+    // L is divided by |z1|, or by z1 itself when D has no constant term: the
+    // reduction is then right only for L(0, 0) = 1 (with z1 of unit modulus
+    // and another phase it was 0.34 off with error 0).  log L = log z1 +
+    // log(L/z1) holds on the principal branch, as Im L keeps one sign on T.
+    cplx N1 = 1.0;
     if (std::abs(z1) > eps) {
-        N1 = std::abs(z1);
-        z1 /= N1;
+        N1 = std::abs(z4) > eps ? cplx(std::abs(z1)) : z1;
+        z1 = std::abs(z4) > eps ? z1 / N1 : cplx(1.0);
         z2 /= N1;
         z3 /= N1;
     }
@@ -377,7 +381,7 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     int k = 0;
     TET_OMEGARES(z4, z5, z6, A, A2, 1, 1, 0, tol2, eps, 'W', k, error);
     if (error != 0) return;
-    const cplx l = std::log(cplx(N1, 0.0));
+    const cplx l = std::log(N1);
     out[0] = s * (out[0] + l * A[0]);
     out[1] = s * (out[1] + l * A[2]);  // A(0, 1)
     out[2] = s * (out[2] + l * A[1]);  // A(1, 0)

@@ -89,19 +89,58 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
     const bool tiny = std::abs(z1) <= c.eps;
     const double r2 = tiny ? 0.2 : std::abs(z2 / z1), r3 = tiny ? 0.2 : std::abs(z3 / z1);
 
-    if (r2 <= 0.1 && r3 <= 0.1) {
-        const int K = std::max(1, int(std::lround(kLogTarget / std::log(std::max({r2, r3, 1e-14})))));
+    // z1 = 0: with x = r (1 - t), y = r t the integrand separates,
+    //   Omega(n, m) = 1/(n + m + 1) int_0^1 (1 - t)^n t^m / (z2 + (z3 - z2) t) dt,
+    // one set of edge moments (the reduction took log(z2 x) through its cut
+    // checks and came out wrong).
+    if (tiny && std::max(std::abs(z2), std::abs(z3)) > c.eps) {
+        const int L = N + M;
+        std::vector<cplx> R1(std::size_t(L + 1)), R2(R1.size());
+        int k = 0;
+        TET_TERMSEL(R1, R2, z2, z3 - z2, 0.0, 0.0, 0.0, 1.0, c.flag, c.tol2, c.eps, 'R', L, 'T', k, c.error);
+        if (c.error != 0) return;
+        const Binomials bin(N);
+        for (int m = 0; m <= M; ++m)
+            for (int n = 0; n <= N; ++n) {
+                cplx s1 = 0.0, s2 = 0.0;
+                for (int j = 0; j <= n; ++j) {
+                    const double w = (j % 2 == 0 ? 1.0 : -1.0) * bin(j, n) / double(n + m + 1);
+                    s1 += w * R1[std::size_t(m + j)];
+                    s2 += w * R2[std::size_t(m + j)];
+                }
+                c.a(n, m) = s1;
+                if (c.flag == 1) c.b(n, m) = s2;
+            }
+        return;
+    }
+
+    // The reduction of case 1 below expands y^m in powers of (z1 + z2 x)/z3
+    // and loses about (2 (|z1| + |z2|)/|z3|)^m of the working precision to
+    // cancellation: at the orders 14..15 the log-over-linear series asks for,
+    // slopes 0.2 of z1 cost everything.  The double power series has no such
+    // loss (each term is bounded by max(r2, r3)^k times the moment), so it
+    // is taken wherever it converges fast enough and the reduction would lose
+    // more than 1e-13.
+    const double rho = std::max(r2, r3);
+    const double loss = (std::max(N, M) + 1) * std::log(2.0 * (1.0 + 1.0 / std::max(rho, 1e-300)) + 2.0);
+    if (rho <= 0.1 || (!tiny && rho <= 0.7 && loss > std::log(1e4))) {
+        const int K = std::max(1, int(std::lround(kLogTarget / std::log(std::max(rho, 1e-14)))));
         // p! q!/(p + q + 2)! = 1/((p + q + 2)(p + q + 1) binomial(p + q, p)).
         const Binomials bin(N + M + 2 * K + 1);
         auto Tm = [&](int p, int q) { return 1.0 / ((p + q + 2.0) * (p + q + 1.0) * bin(p, p + q)); };
         const cplx s2 = z2 / z1, s3 = z3 / z1;
+        std::vector<cplx> p2(std::size_t(K + 1), 1.0), p3(p2);
+        for (int k = 1; k <= K; ++k) {
+            p2[std::size_t(k)] = p2[std::size_t(k - 1)] * s2;
+            p3[std::size_t(k)] = p3[std::size_t(k - 1)] * s3;
+        }
         for (int m = 0; m <= M; ++m)
             for (int n = 0; n <= N; ++n) {
                 cplx sum = 0.0;
                 for (int k = 0; k <= K; ++k) {
                     cplx inner = 0.0;
                     for (int j = 0; j <= k; ++j)
-                        inner += bin(j, k) * std::pow(s2, j) * std::pow(s3, k - j) * Tm(n + j, m + k - j);
+                        inner += bin(j, k) * p2[std::size_t(j)] * p3[std::size_t(k - j)] * Tm(n + j, m + k - j);
                     sum += (k % 2 == 0 ? 1.0 : -1.0) * inner;
                 }
                 c.a(n, m) = sum / z1;
@@ -150,6 +189,23 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
             for (int n = 0; n <= N; ++n) {
                 c.a(n, m) = base_term(bin, R1, n, m);
                 if (c.flag == 1) c.b(n, m) = base_term(bin, R2, n, m);
+            }
+        return;
+    }
+
+    // The reduction divides by the slope of the variable it integrates first;
+    // the larger slope keeps (|z1| + |z2|)/|z3| smallest.  The table is
+    // symmetric under exchanging (x, n, z2) and (y, m, z3).
+    if (std::abs(z2) > std::abs(z3)) {
+        const std::size_t size = std::size_t((N + 1) * (M + 1));
+        std::vector<cplx> At(size), Bt(size);
+        Context t{M, N, c.flag, c.tol2, c.eps, c.kase, c.error, At, Bt};
+        closed_form(t, z1, z3, z2);
+        if (c.error != 0) return;
+        for (int m = 0; m <= M; ++m)
+            for (int n = 0; n <= N; ++n) {
+                c.a(n, m) = t.a(m, n);
+                if (c.flag == 1) c.b(n, m) = t.b(m, n);
             }
         return;
     }

@@ -48,14 +48,15 @@ std::array<cplx, 6> operands(const Row& row) {
 
 TEST(LogTriangle, IntegralsMatchQuadrature) {
     // By row of wlog.py: the series in D (the log moments' case 1), the
-    // series in L (the resolvent moments' case 1), then the reduction's
+    // series in L (the resolvent moments' double series, case 0, as their
+    // high orders need), then the reduction's
     // sub-cases 5, 3, 2, 1 (proportional), 1, 1, 2; then two general sets
     // whose resultant in y vanishes at x = 0 and at x = 1, taken with x and
     // y exchanged (before, the second was refused with error -3); a face
     // with two small y-slopes, once taken with L independent of y (2e-5
     // off); a face whose D has a y-slope of 2e-6, taken as independent of y
     // (kept, the y-moment lost 3 digits per decade below 1e-3).
-    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2, 1, 1, 1, 3};
+    const int expected_case[] = {1, 0, 5, 3, 2, 1, 1, 1, 2, 1, 1, 1, 3};
     static_assert(std::size(expected_case) == std::size(kRows));
     int i = 0;
     for (const Row& row : kRows) {
@@ -76,6 +77,23 @@ TEST(LogTriangle, IntegralsMatchQuadrature) {
         }
         ++i;
     }
+}
+
+// D without a constant term and L(0, 0) != 1 (reference/homogeneous.py,
+// mpmath).  The reduction is right for L(0, 0) = 1, so L is divided by z1;
+// where L/z1 then changes the sign of its imaginary part on T the set is
+// refused (101, which the tetrahedron weights act on).  Before, the first set
+// came out -0.708 + 0.486i for out[0] with error 0.
+TEST(LogTriangle, DenominatorWithoutConstantTerm) {
+    const cplx z1(0.7, 0.3), z5(1, 0.3), z6(0.4, -0.8);
+    const Result refused = wlog({z1, cplx(0.5, 0.2), cplx(-0.3, 0.1), 0.0, z5, z6});
+    EXPECT_EQ(refused.error, 101);
+    const Result w = wlog({z1, z1 * cplx(0.3, 0.1), z1 * cplx(0.2, 0.05), 0.0, z5, z6});
+    ASSERT_EQ(w.error, 0);
+    const cplx want[3] = {{-0.34418742124986213, 0.38254924855126068},
+                          {-0.10588444292655491, 0.083964300177801593},
+                          {-0.048256970480108999, 0.11963596769455983}};
+    for (int k = 0; k < 3; ++k) EXPECT_LE(std::abs(w.out[std::size_t(k)] - want[k]), 1e-11) << k;
 }
 
 // The first of those sets formed in this program's arithmetic: the

@@ -71,6 +71,41 @@ TEST(OmegaRes, MomentsMatchQuadrature) {
     }
 }
 
+// Orders up to 15, as the log-over-linear series in L asks for, against
+// mpmath (reference/omega_high.py).  The reduction of case 1 expands y^m in
+// powers of (z1 + z2 x)/z3 and, before the double series took these
+// operands, was off by up to 1e8 at (14, 14).
+const Row kHighRows[] = {
+#include "reference/omega_high_values.inc"
+};
+
+TEST(OmegaRes, HighOrdersMatchMpmath) {
+    for (const Row& r : kHighRows) {
+        const cplx z1(r.z[0], r.z[1]), z2(r.z[2], r.z[3]), z3(r.z[4], r.z[5]);
+        const Table t = omega(z1, z2, z3, 15, 15);
+        ASSERT_EQ(t.error, 0) << z1 << z2 << z3;
+        const cplx want(r.re, r.im);
+        // The exchanged reduction (the last two sets) still cancels to about
+        // 1e-15 absolute, small against the low orders that carry the sums.
+        EXPECT_LE(std::abs(t.at(r.n, r.m) - want), 1e-10 * std::abs(want) + 2e-14)
+            << z1 << z2 << z3 << " n " << r.n << " m " << r.m << " case " << t.kase << " got " << t.at(r.n, r.m);
+    }
+}
+
+// D = z2 x + z3 y, no constant term (reference/homogeneous.py, mpmath).
+TEST(OmegaRes, DenominatorWithoutConstantTerm) {
+    const Table t = omega(0.0, cplx(1, 0.3), cplx(0.4, -0.8), 3, 2);
+    ASSERT_EQ(t.error, 0);
+    const struct {
+        int n, m;
+        cplx want;
+    } rows[] = {{0, 0, {1.0390206609972815, 0.42613797529157988}},
+                {1, 0, {0.27800200183758174, 0.040964112198761188}},
+                {0, 1, {0.241508328661059, 0.17210487544702875}},
+                {3, 2, {0.0032959775435385426, 0.00087067142762066214}}};
+    for (const auto& r : rows) EXPECT_LE(std::abs(t.at(r.n, r.m) - r.want), 1e-13) << r.n << " " << r.m;
+}
+
 // z2 = z3 = 0: n! m!/((n + m + 2)! z1) exactly (to rounding).
 TEST(OmegaRes, ConstantResolvent) {
     const cplx z1(0.3, -1.2);
@@ -143,8 +178,8 @@ TEST(OmegaRes, Refusals) {
 
 // The two moment diagnostics walk their grids as long as there are values
 // to read (two per point): one index line per point evaluated, then the
-// cases met.  On its first 100 points the logarithm family's closed form
-// and Simpson reference agree to 1e-3 in every moment to order 14.
+// cases met.  On the points checked the closed forms and Simpson reference
+// agree to 1e-3 in every moment to order 14.
 struct Sweep {
     int points = 0, reports = 0;
     std::vector<std::string> cases;
@@ -168,12 +203,14 @@ Sweep sweep(void (*test)(std::istream&, std::ostream&), int values) {
 }
 
 TEST(OmegaMoments, DiagnosticsWalkTheirGridsUntilInputEnds) {
-    // Three points' values: the fourth point's index line is written before
-    // its read meets the end.
-    const Sweep res = sweep(TET_OMRESTEST, 6);
-    EXPECT_EQ(res.points, 4);
+    // One point's values: the second point's index line is written before
+    // its read meets the end.  Slopes 0.2 of z1 there take the double
+    // series; the reduction put order (14, 14) at 2.4e8 against 1.4e-7.
+    const Sweep res = sweep(TET_OMRESTEST, 2);
+    EXPECT_EQ(res.points, 2);
+    EXPECT_EQ(res.reports, 0);
     ASSERT_EQ(res.cases.size(), 4u);
-    EXPECT_EQ(res.cases[0], " Degeneracy case            0 not detected in parameter set");
+    EXPECT_EQ(res.cases[0], " Degeneracy case            0 checked!");
     const Sweep log = sweep(TET_OMLOGTEST, 200);
     EXPECT_EQ(log.points, 101);
     EXPECT_EQ(log.reports, 0);

@@ -8,9 +8,11 @@
 // varies little, else the reduction to edge integrals of the term
 // selector), 'N' Simpson's rule in x over the term selector's log-over-linear
 // moments in y (a reference).  D is scaled by its constant term (or largest
-// slope) and L divided by |z1|; the results are scaled back.
+// slope) and L divided by |z1| (by z1 itself when D has no constant term);
+// the results are scaled back.
 // error: 1 a vanishing denominator, 101 Im L changes sign over T (the
-// logarithm would cross its cut), else a callee's error; the outputs are then
+// logarithm would cross its cut; also Im L/z1 when D has no constant term),
+// else a callee's error; the outputs are then
 // not to be used.  kase: the reduction's sub-case (1 both y-slopes, 2 L
 // independent of y, 3 D independent of y, 5 neither) or the moment routine's.
 // No second result set is formed (nothing asks for one).

@@ -7,7 +7,9 @@
 // selector's moments in y (a reference); another letter gives zeros.
 //
 // The closed form, after dividing z1, z2, z3 by |z1| (when above eps):
-//   case 0  a double power series in z2/z1 and z3/z1 (both ratios <= 0.1);
+//   case 0  a double power series in z2/z1 and z3/z1 (both ratios <= 0.1,
+//           or <= 0.7 where the orders asked for would make the reduction
+//           of case 1 cancel);
 //   the series in z3 (|z2/z1| > 0.1 >= |z3/z1| and z3 at most 0.1 of
 //           z1 + z2 x on the edge; case number TET_MOMTAB's method; where
 //           z1 + z2 x comes nearer 0 the reduction of case 1 takes over);
@@ -16,6 +18,10 @@
 //           a = z1 + z2 x, from the logarithm moments of both and their cut
 //           crossings;
 //   case 2  as case 1 with z2 negligible against z3.
+// z1 = 0 (after scaling, |z1| <= eps): one set of edge moments, the
+// integrand separating along rays from the origin (case 0).
+// Cases 1 and 2 integrate first over the variable with the larger slope
+// (x and y exchanged when |z2| > |z3|).
 // B receives the term selector's second results (flag 1); the series paths
 // leave it zero.  error: 0 or a callee's error; A and B are then zero.
 
