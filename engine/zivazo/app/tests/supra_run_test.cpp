@@ -96,6 +96,22 @@ TEST(ZivazoSupraRun, SpringExampleGivesItsClosedForms) {
         EXPECT_EQ(lam.rfind("<FILE=LAMFILE,INPUT=MODERN>\n", 0), 0u);
         EXPECT_NE(lam.find("\n -0.25000      0.25000      0.25000      0.9000000  0.9000000\n"), std::string::npos) << lam;
         EXPECT_NE(lam.find("\n   0.0000       0.0000       0.0000      0.0000000  0.0000000\n"), std::string::npos) << lam;
+        if (coarse) continue;
+        // The README's LAMFILE recipe: its lines as al.lam give the Hopfield
+        // trace on the 3^3 nodes of a 2x2x2 cell, below those lines.
+        run.write("al.lam", "<FILE=LAMFILE,INPUT=MODERN>\n<section=ctrl>\n nrdiv(:)= 2 2 2\n output=TrEtaQ\n");
+        EngineRun again(run, "al", "al.ctr");
+        ASSERT_EQ(again.wait(), 0) << again.out();
+        const auto lines = text_lines(read_file(run.path("al.lam")));
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "<FILE=LAMFILE,INPUT=MODERN>");
+        EXPECT_EQ(lines[2], " nrdiv(:)= 2 2 2");
+        EXPECT_EQ(lines[3], " output=TrEtaQ");
+        const auto data = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.rfind("<SECTION=DATA>", 0) == 0; });
+        ASSERT_NE(data, lines.end());
+        EXPECT_NE(data->find("TrEta(q)"), std::string::npos) << *data;
+        EXPECT_EQ(lines.end() - data - 1, 27);
     }
 }
 

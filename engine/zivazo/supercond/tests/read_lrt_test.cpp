@@ -214,6 +214,34 @@ TEST_F(ReadLrt, RewriteLabelsItemsAndHonoursOverwriteFalse) {
     EXPECT_EQ(engine::testing::read_file(file()), frozen);
 }
 
+// A file name may hold "#": only a value that is the bare marker keeps the
+// preset, and the rewritten file shows the name as given.
+TEST_F(ReadLrt, FileNamesHoldingMarkerCharacters) {
+    struct Case {
+        std::string item, name, written;
+        bool labelled;  // the item's line was rebuilt with its label
+    };
+    const Case cases[] = {{"phnfile=case#1.q", "case#1.q", " phnfile=case#1.q", true},
+                          {"phnfile=#2.q", "#2.q", " phnfile=#2.q", true},
+                          {"phnfile= Case A#.q ", "Case A#.q", " phnfile= Case A#.q", true},
+                          {"phnfile=#", "phn", " phnfile=#", false},
+                          {"phnfile=?", "phn", " phnfile=phn", true}};
+    task = 1;
+    for (const Case& c : cases) {
+        write(head + "<section=file>\n " + c.item + "\n");
+        const auto s = read();
+        ASSERT_FALSE(s.stopped) << c.item << s.printed << s.message;
+        EXPECT_EQ(lrt.phnfile, c.name) << c.item;
+        const std::string out = engine::testing::read_file(file());
+        const auto at = out.find(" phnfile=");
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        const std::string value = line.substr(0, line.find('!'));
+        EXPECT_EQ(value.substr(0, value.find_last_not_of(' ') + 1), c.written) << c.item;
+        EXPECT_EQ(line.find("! Phonon spectrum") != std::string::npos, c.labelled) << line;
+    }
+}
+
 // The magnon polarization basis: the vectors are normalised and must be
 // orthonormal; matrix 4 is the a, b, c basis in spherical components.
 TEST_F(ReadLrt, MagnonPolarizations) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -90,6 +91,52 @@ TEST(Resistivity, FileGridAndReport) {
     std::istringstream(lines[9]) >> T;
     EXPECT_NEAR(T, 10.0, 1e-9);
     EXPECT_NE(lines[9].find("   ! T,Rho[mOm*sm],W[cm*K/W]"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+// A RESFILE task file sets the grid in its own unit: the rows run tmin,
+// tmin + step, ..., tmax in that unit, and each row's sums are those at the
+// printed temperature.
+TEST(Resistivity, TaskFileGridInItsUnit) {
+    Model m;
+    zivazo::EngineFileTable t;
+    zivazo::INIT_FILE_GROUPS(t);
+    const double V = 0.7, volume = 110.0;
+    struct Case {
+        const char* unit;
+        double factor;  // per eV
+        int ntmp;
+        double tmin, tmax;
+    };
+    const Case cases[] = {{"K", 11605.0, 10, 5.0, 105.0},
+                          {"THz", 241.807, 4, 1.0, 3.0},
+                          {"eV", 1.0, 3, 0.01, 0.04},
+                          {"K", 11605.0, 2, 300.0, 100.0}};  // a descending grid stays as given
+    const fs::path dir = fs::temp_directory_path() / ("resistivity_grid_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const Case& c : cases) {
+        SupraResultFile file{(dir / "case.res").string(), 2};
+        std::ofstream(file.path) << " <FILE=RESFILE,INPUT=MODERN>\n <SECTION=CTRL>\n Units  =" << c.unit
+                                 << "\n nTmpRES=" << c.ntmp << "\n TminRES=" << c.tmin << "\n TmaxRES=" << c.tmax
+                                 << "\n <SECTION=DATA>\n 1 2 3 4\n";
+        ResistivityFileState state;
+        SUP_WRIRES(m.s, m.in, m.tr, V, volume, file, t.output_units, state, [](const std::string&) {});
+        std::istringstream text(engine::testing::read_file(file.path));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(text, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 8u + static_cast<std::size_t>(c.ntmp) + 1u) << c.unit;
+        double echoed = 0;
+        std::istringstream(lines[5].substr(9)) >> echoed;
+        EXPECT_NEAR(echoed, c.tmin, 1e-6 * std::abs(c.tmin)) << lines[5];
+        for (int i = 0; i <= c.ntmp; ++i) {
+            double T = 0, rho = 0;
+            std::istringstream(lines[8 + static_cast<std::size_t>(i)]) >> T >> rho;
+            const double expected = c.tmin + i * (c.tmax - c.tmin) / c.ntmp;
+            EXPECT_NEAR(T, expected, 1e-4 * expected) << c.unit << " row " << i;
+            const double at = resistivity_at(m.s, m.in, m.tr, V, volume, expected / c.factor).rho;
+            EXPECT_NEAR(rho, at, 1e-4 * at) << c.unit << " row " << i;
+        }
+    }
     fs::remove_all(dir);
 }
 

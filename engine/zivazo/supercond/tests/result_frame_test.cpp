@@ -148,4 +148,35 @@ TEST_F(FreeEnergyFile, RefusedControlsKeepTheOldFile) {
     }
 }
 
+// A FREFILE task file sets the grid in its own unit: the rows run tmin,
+// tmin + step, ..., tmax in that unit, and F of the Einstein solid is the
+// closed form at the printed temperature.
+TEST_F(FreeEnergyFile, TaskFileGridInItsUnit) {
+    struct Case {
+        const char* unit;
+        double factor;  // per eV
+        int ntmp;
+        double tmin, tmax;
+    };
+    const Case cases[] = {{"K", 11605.0, 10, 50.0, 550.0}, {"THz", 241.807, 4, 2.0, 10.0}, {"eV", 1.0, 2, 0.01, 0.05}};
+    for (const Case& c : cases) {
+        std::ostringstream text;
+        text << " <FILE=FREFILE,INPUT=MODERN>\n <SECTION=CTRL>\n Units  =" << c.unit << "\n nTmpFRE=" << c.ntmp
+             << "\n TminFRE=" << c.tmin << "\n TmaxFRE=" << c.tmax << "\n <SECTION=DATA>\n 1 2 3 4\n";
+        write(text.str());
+        ASSERT_FALSE(run().stopped) << c.unit;
+        const auto l = file_lines();
+        ASSERT_EQ(l.size(), 8u + static_cast<std::size_t>(c.ntmp) + 1u) << c.unit;
+        for (int i = 0; i <= c.ntmp; ++i) {
+            double T = 0, zf = 0;
+            std::istringstream(l[8 + static_cast<std::size_t>(i)]) >> T >> zf;
+            const double expected = c.tmin + i * (c.tmax - c.tmin) / c.ntmp;
+            EXPECT_NEAR(T, expected, 1e-6 * expected) << c.unit << " row " << i;
+            const double t = expected / c.factor;  // eV
+            const double F = 1.5 * omega + 3 * t * std::log(-std::expm1(-omega / t));
+            EXPECT_NEAR(zf, F * c.factor, 1e-6 * std::abs(F * c.factor)) << c.unit << " row " << i;
+        }
+    }
+}
+
 }  // namespace

@@ -202,6 +202,12 @@ TEST_F(Readers, FatFileOfBothModes) {
         GET_GETFAT(path, ctx, shared);
         EXPECT_EQ(shared.fatdata, c.band) << c.word;
     }
+    // A key the reader does not know is passed over, as in every task file:
+    // the run goes on and the defaults stand.
+    write("<section=ctrl>\n kgrid = gbas\n colour = red\n fatdata = none\n", "FATFILE");
+    SUP_GETFAT(path, ctx, shared);
+    EXPECT_EQ(shared.kgrid, KGRID_DIRS);
+    EXPECT_EQ(shared.fatdata, 0);
 }
 
 TEST_F(Readers, ImageFile) {
