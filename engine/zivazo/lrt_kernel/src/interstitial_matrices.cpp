@@ -1,5 +1,7 @@
 #include "lrt_kernel/interstitial_matrices.h"
 
+#include "gradient_components.h"
+
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -8,15 +10,6 @@ namespace lrt_kernel {
 namespace {
 
 std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
-
-// Spherical component my of i p (the gradient of exp(i p.r)) on the ket side
-// (h) and its partner on the bra side (g = conj h for real p).
-cplx h_component(int my, const Vec3& p) {
-    const double r2 = std::numbers::sqrt2;
-    if (my == 1) return -cplx(p[0], p[1]) / r2;
-    if (my == -1) return cplx(p[0], -p[1]) / r2;
-    return p[2];
-}
 
 }  // namespace
 
@@ -60,8 +53,8 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
             p[uz(i)] = pw.xk[uz(i)] + in.gplw[uz(3 * ig + i)];
             pq[uz(i)] = pw.xkq[uz(i)] + in.gplw[uz(3 * ig + i)];
         }
-        gk[uz(ig)] = two_pi_i * std::conj(h_component(my, p));
-        hkq[uz(ig)] = two_pi_i * h_component(my, pq);
+        gk[uz(ig)] = two_pi_i * std::conj(detail::h_component(my, p));
+        hkq[uz(ig)] = two_pi_i * detail::h_component(my, pq);
     }
     std::vector<cplx> x(uz(ng + 1)), w0(uz(ng + 1)), w1v(uz(ng + 1)), w2v(uz(ng + 1)), l2(uz(ng + 1));
     for (int j = 1; j <= lim.norbs; ++j)

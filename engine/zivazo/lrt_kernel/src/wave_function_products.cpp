@@ -1,5 +1,7 @@
 #include "lrt_kernel/wave_function_products.h"
 
+#include "gradient_components.h"
+
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -128,15 +130,28 @@ void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_
 }
 
 void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
-                const PlaneWaveImages& pw, int ipan, PairMatrix& dv) {
+                const PlaneWaveImages& pw, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas) {
     if (!in.taylor) return;
     if (!in.read_bloch || !in.orbidx || !in.basis_code) throw std::invalid_argument("LRT_WFPROD: inputs missing");
     OrbitalProducts w(t, in, c, ipan);
     const CoefficientLimits& lim = t.limits;
     const int nspin = lim.nspin, nb = w.nb(), ng = in.ng;
-    if (dv.size() < nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]))
-        throw std::invalid_argument("LRT_WFPROD: band-pair matrix smaller than the bands");
+    const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
+    if (dv.size() < nbs) throw std::invalid_argument("LRT_WFPROD: band-pair matrix smaller than the bands");
     std::vector<cplx> rec(uz(nb) * uz(nb + ng + 1));
+    // Every (row, col) pair of the range with the spin rules of the run.
+    auto each_pair = [&](const std::function<void(int row, int col)>& f) {
+        for (int s = 1; s <= nspin; ++s)
+            for (int bp = w.lo(); bp <= w.hi(); ++bp)
+                for (int sp = 1; sp <= nspin; ++sp) {
+                    if (lim.norbs == 1 && sp != s) continue;
+                    for (int b = w.lo(); b <= w.hi(); ++b) f((bp - 1) * nspin + s, (b - 1) * nspin + sp);
+                }
+    };
+    auto channels = [&](int row) {
+        const int s = (row - 1) % nspin + 1;
+        return std::pair{lim.norbs == 1 ? s : 1, lim.norbs == 1 ? s : nspin};
+    };
     for (int j = 1; j <= lim.norbs; ++j)
         for (int s = 1; s <= nspin; ++s) {
             const long long n = (j - 1) * nspin + s;
@@ -148,22 +163,104 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     w.LRT_WFTRANS(pw.xk, false, false, 0);
     w.LRT_WFTERM(pw.xk, "0N*0N", false, 0);
     w.LRT_WFTERM(pw.xk, "QN*QC", false, 0);
-    for (int s = 1; s <= nspin; ++s)
-        for (int bp = w.lo(); bp <= w.hi(); ++bp)
-            for (int sp = 1; sp <= nspin; ++sp) {
-                if (lim.norbs == 1 && sp != s) continue;
-                for (int b = w.lo(); b <= w.hi(); ++b) {
-                    const int row = (bp - 1) * nspin + s, col = (b - 1) * nspin + sp;
-                    cplx sum = w.q(row, col);
-                    for (int ch = 1; ch <= nspin; ++ch) {
-                        if (lim.norbs == 1 && ch != s) continue;
-                        for (int ig = 0; ig <= ng; ++ig)
-                            sum += std::conj(pw.pwkq(ig, ch, row)) * w.x0(col, ig, ch) +
-                                   pw.pwk(ig, ch, col) * w.xq(row, ig, ch);
-                    }
-                    dv(row, col) += sum;
+    each_pair([&](int row, int col) {
+        cplx sum = w.q(row, col);
+        const auto [c1, c2] = channels(row);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                sum += std::conj(pw.pwkq(ig, ch, row)) * w.x0(col, ig, ch) + pw.pwk(ig, ch, col) * w.xq(row, ig, ch);
+        dv(row, col) += sum;
+    });
+    if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
+
+    // The moving-basis blocks of the displaced atom.
+    if (!in.read_phonon || my < -1 || my > 1 || in.gplw.size() < uz(3) * uz(ng + 1))
+        throw std::invalid_argument("LRT_WFPROD: phonon records, component or plane waves missing");
+    if (dv_bas.size() < nbs) throw std::invalid_argument("LRT_WFPROD: moving-basis matrix smaller than the bands");
+    const cplx two_pi_i(0.0, 2.0 * std::numbers::pi / in.alat);
+    const cplx f = two_pi_i * detail::h_component(my, pw.xk);
+    const long long pairs = 2LL * lim.norbs * nspin;
+    auto load = [&](long long first, bool first_into0, long long second) {
+        // Record 2n - 1 (first 1) or 2n: its matrix into Q and its vectors into
+        // X0 (first_into0) or XQ; then the component record 2 norbs nspin + 6n + 2 my
+        // + second (second 0: none), its matrix replacing and its vectors
+        // into the other array.
+        for (int j = 1; j <= lim.norbs; ++j)
+            for (int s = 1; s <= nspin; ++s) {
+                const long long n = (j - 1) * nspin + s;
+                const long long r1 = first == 1 ? 2 * n - 1 : 2 * n;
+                in.read_phonon(r1, rec);
+                w.load(rec, j, s, first_into0);
+                if (second != 0) {
+                    in.read_phonon(pairs + 6 * n + 2 * my + second, rec);
+                    w.load(rec, j, s, !first_into0);
                 }
             }
+    };
+    auto gradient = [&](const Vec3& x, int ig, bool bra) {
+        Vec3 p{};
+        for (int i = 0; i < 3; ++i) p[uz(i)] = x[uz(i)] + in.gplw[uz(3 * ig + i)];
+        const cplx h = detail::h_component(my, p);
+        return two_pi_i * (bra ? std::conj(h) : h);
+    };
+    auto add = [&](int row, int col, cplx term) {
+        dv(row, col) += term;
+        dv_bas(row, col) += term;
+    };
+    std::vector<cplx> wv(uz(ng + 1) * uz(nspin));
+    auto wat = [&](int ig, int ch) { return uz(ig) + uz(ng + 1) * uz(ch - 1); };
+    // Block 1: the k'+q side of the matrix on the displaced atom.
+    load(1, true, 0);
+    w.LRT_WFTRANS(pw.xk, true, false, iptb);
+    w.LRT_WFTERM(pw.xk, "0C*0N", false, iptb);
+    each_pair([&](int row, int col) {
+        const auto [c1, c2] = channels(row);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                wv[wat(ig, ch)] = std::conj(gradient(pw.xk, ig, true) * pw.dpwk(ig, ch, row));
+        cplx term = f * w.q(row, col);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig) term += w.x0(col, ig, ch) * wv[wat(ig, ch)];
+        add(row, col, term);
+    });
+    // Block 2: the k' side on the displaced atom.
+    load(2, false, 0);
+    w.LRT_WFTRANS(pw.xk, false, true, iptb);
+    w.LRT_WFTERM(pw.xk, "QC*QC", false, iptb);
+    each_pair([&](int row, int col) {
+        const auto [c1, c2] = channels(row);
+        cplx term = -f * w.q(row, col);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                term += w.xq(row, ig, ch) * gradient(pw.xkq, ig, false) * pw.dpwkq(ig, ch, col);
+        add(row, col, term);
+    });
+    // Block 3: the gradient records of the component, k'+q side.
+    load(1, false, -3);
+    w.LRT_WFTRANS(pw.xk, true, false, iptb);
+    w.LRT_WFTERM(pw.xk, "QN*QC", true, iptb);
+    w.LRT_WFTERM(pw.xk, "0N*QC", true, iptb);
+    each_pair([&](int row, int col) {
+        const auto [c1, c2] = channels(row);
+        cplx term = w.q(row, col);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                term += pw.pwk(ig, ch, col) * (f * w.xq(row, ig, ch) + w.x0(row, ig, ch));
+        add(row, col, term);
+    });
+    // Block 4: the gradient records of the component, k' side.
+    load(2, true, -2);
+    w.LRT_WFTRANS(pw.xk, false, true, iptb);
+    w.LRT_WFTERM(pw.xk, "0N*0N", true, iptb);
+    w.LRT_WFTERM(pw.xk, "QN*0N", true, iptb);
+    each_pair([&](int row, int col) {
+        const auto [c1, c2] = channels(row);
+        cplx term = w.q(row, col);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                term += std::conj(pw.pwkq(ig, ch, row)) * (-f * w.x0(col, ig, ch) + w.xq(col, ig, ch));
+        add(row, col, term);
+    });
 }
 
 }  // namespace lrt_kernel

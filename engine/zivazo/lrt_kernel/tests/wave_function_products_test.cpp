@@ -115,11 +115,11 @@ TEST(WaveFunctionProducts, EqualTheDenseBandRepresentationOfTheRecords) {
         SCOPED_TRACE(testing::Message() << "nspin " << cs.nspin << " norbs " << cs.norbs << " task " << cs.task
                                         << " p cleared " << cs.clear_p << " taylor " << cs.taylor);
         Fixture f(cs);
-        PairMatrix dv(f.nbs);
+        PairMatrix dv(f.nbs), bas(f.nbs);
         for (int j = 1; j <= f.nbs; ++j)
             for (int i = 1; i <= f.nbs; ++i) dv(i, j) = cplx(i, -j);
         const PairMatrix before = dv;
-        LRT_WFPROD(f.t, f.in, f.c, f.pw, 1, dv);
+        LRT_WFPROD(f.t, f.in, f.c, f.pw, 0, 1, 1, dv, bas);
         if (!cs.taylor) {
             EXPECT_TRUE(f.reads.empty());
             for (int j = 1; j <= f.nbs; ++j)
@@ -175,6 +175,159 @@ TEST(WaveFunctionProducts, EqualTheDenseBandRepresentationOfTheRecords) {
                         EXPECT_NEAR(std::abs(dv(row, col) - before(row, col) - want), 0.0, 1e-11) << row << " " << col;
                     }
         EXPECT_GT(scale, 1.0);
+    }
+}
+
+
+// The phonon moving-basis blocks, each written out as dense products: the
+// k' + q or k' side of the records restricted to the displaced atom, the
+// gradient factors of the component on the plane-wave coefficients of the
+// displaced atom's parts, and the component's own records.
+TEST(WaveFunctionProducts, PhononBlocksEqualTheirDenseForms) {
+    struct PhononCase {
+        int nspin, norbs, my, task, scheme;
+    };
+    for (const PhononCase pc : {PhononCase{1, 1, 1, 1, 2}, PhononCase{1, 1, -1, 3, 2}, PhononCase{2, 2, 0, 1, 2},
+                                PhononCase{2, 1, 1, 1, 2}, PhononCase{1, 1, 1, 2, 2}, PhononCase{1, 1, 1, 1, 3}}) {
+        SCOPED_TRACE(testing::Message() << "nspin " << pc.nspin << " norbs " << pc.norbs << " my " << pc.my << " task "
+                                        << pc.task << " scheme " << pc.scheme);
+        Case cs;
+        cs.nspin = pc.nspin;
+        cs.norbs = pc.norbs;
+        cs.task = pc.task;
+        Fixture f(cs);
+        const int iptb = 2, n = f.nbs, nb = f.nb, ng = f.ng;
+        constexpr double alat = 6.1;
+        std::vector<double> gplw;
+        for (int ig = 0; ig <= ng; ++ig) {
+            gplw.push_back(ig % 2);
+            gplw.push_back(-(ig / 2));
+            gplw.push_back(ig == 3 ? 1.0 : 0.0);
+        }
+        f.in.lrt_scheme = pc.scheme;
+        f.in.alat = alat;
+        f.in.gplw = gplw;
+        std::map<long long, std::vector<cplx>> ph;
+        std::mt19937 gen(41);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        const long long pairs = 2LL * pc.norbs * pc.nspin;
+        for (long long r = 1; r <= pairs + 6LL * pc.norbs * pc.nspin + 6; ++r)
+            for (std::size_t x = 0; x < uz(nb) * uz(nb + ng + 1); ++x) ph[r].push_back(cplx(u(gen), u(gen)));
+        f.in.read_phonon = [&](long long r, std::span<cplx> out) { std::copy(ph.at(r).begin(), ph.at(r).end(), out.begin()); };
+        const int nch = f.t.limits.nchannel();
+        for (PlaneWaveCoefficients* x : {&f.pw.dpwk, &f.pw.dpwkq}) {
+            *x = PlaneWaveCoefficients(ng, nch, n);
+            for (int jb = 1; jb <= n; ++jb)
+                for (int ch = 1; ch <= nch; ++ch)
+                    for (int ig = 0; ig <= ng; ++ig) (*x)(ig, ch, jb) = cplx(u(gen), u(gen));
+        }
+        PairMatrix dv(n), bas(n), plain(n), unused(n);
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) bas(i, j) = cplx(2.0, 0.0);
+        LRT_WFPROD(f.t, f.in, f.c, f.pw, pc.my, iptb, 1, dv, bas);
+        OrbitalProductInputs off = f.in;
+        off.lrt_scheme = 1;
+        LRT_WFPROD(f.t, off, f.c, f.pw, pc.my, iptb, 1, plain, unused);
+        const bool moving = pc.scheme == 2 && pc.task != 2;
+
+        // Orbital-space matrix and vectors of one record per pair.
+        auto xi = [&](int p, int ig, int c) { return uz(p - 1) + uz(n) * (uz(ig) + uz(ng + 1) * uz(c - 1)); };
+        auto matrix = [&](const std::function<long long(long long)>& rec) {
+            std::vector<cplx> q(uz(n) * uz(n));
+            for (int j = 1; j <= pc.norbs; ++j)
+                for (int s = 1; s <= pc.nspin; ++s) {
+                    const int sa = j == 1 ? s : pc.nspin - s + 1;
+                    const auto& r = ph.at(rec((j - 1) * pc.nspin + s));
+                    for (int i = 1; i <= nb; ++i)
+                        for (int ip = 1; ip <= nb; ++ip)
+                            q[uz((s - 1) * nb + ip - 1) + uz(n) * uz((sa - 1) * nb + i - 1)] = r[uz((ip - 1) + nb * (i - 1))];
+                }
+            return q;
+        };
+        auto vectors = [&](const std::function<long long(long long)>& rec) {
+            std::vector<cplx> x(uz(n) * uz(ng + 1) * uz(pc.nspin));
+            for (int j = 1; j <= pc.norbs; ++j)
+                for (int s = 1; s <= pc.nspin; ++s) {
+                    const int sa = j == 1 ? s : pc.nspin - s + 1;
+                    const auto& r = ph.at(rec((j - 1) * pc.nspin + s));
+                    for (int ig = 0; ig <= ng; ++ig)
+                        for (int i = 1; i <= nb; ++i) x[xi((s - 1) * nb + i, ig, sa)] = r[uz(nb * nb + (i - 1) + nb * ig)];
+                }
+            return x;
+        };
+        auto odd = [](long long p) { return 2 * p - 1; };
+        auto even = [](long long p) { return 2 * p; };
+        auto comp = [&](int shift) { return [&, shift](long long p) { return pairs + 6 * p + 2 * pc.my + shift; }; };
+        const auto m1 = matrix(odd), m2 = matrix(even), m3 = matrix(comp(-3)), m4 = matrix(comp(-2));
+        const auto r1 = vectors(odd), r2 = vectors(even), r3 = vectors(comp(-3)), r4 = vectors(comp(-2));
+        auto ck = f.coefficients(false), cq = f.coefficients(true);
+        auto restrict = [&](std::vector<cplx> m) {  // rows of the displaced atom only
+            for (const auto& [a, lm, kap, idx] : f.orbs)
+                if (a != iptb)
+                    for (int j = 1; j <= 2; ++j)
+                        for (int jb = 1; jb <= n; ++jb)
+                            if ((j - 1) * nb + idx <= n) m[uz((j - 1) * nb + idx - 1) + uz(n) * uz(jb - 1)] = 0.0;
+            return m;
+        };
+        const auto cki = restrict(ck), cqi = restrict(cq);
+        auto C = [&](const std::vector<cplx>& m, int p, int jb) { return m[uz(p - 1) + uz(n) * uz(jb - 1)]; };
+        auto band = [&](const std::vector<cplx>& q, const std::vector<cplx>& left, const std::vector<cplx>& right, int row, int col) {
+            cplx s = 0.0;
+            for (int p = 1; p <= n; ++p)
+                for (int pp = 1; pp <= n; ++pp) s += std::conj(C(left, pp, row)) * q[uz(pp - 1) + uz(n) * uz(p - 1)] * C(right, p, col);
+            return s;
+        };
+        auto term = [&](const std::vector<cplx>& x, bool conj_x, const std::vector<cplx>& w, bool conj_w, int m, int ig, int c) {
+            cplx s = 0.0;
+            for (int p = 1; p <= n; ++p) {
+                const cplx xv = conj_x ? std::conj(x[xi(p, ig, c)]) : x[xi(p, ig, c)];
+                s += xv * (conj_w ? std::conj(C(w, p, m)) : C(w, p, m));
+            }
+            return s;
+        };
+        const cplx tpi(0.0, 2.0 * std::numbers::pi / alat);
+        auto hcomp = [&](const Vec3& x, int ig) {
+            const double px = x[0] + gplw[uz(3 * ig)], py = x[1] + gplw[uz(3 * ig + 1)], pz = x[2] + gplw[uz(3 * ig + 2)];
+            return pc.my == 1 ? -cplx(px, py) / std::sqrt(2.0) : pc.my == -1 ? cplx(px, -py) / std::sqrt(2.0) : cplx(pz);
+        };
+        const cplx fk = tpi * hcomp(f.pw.xk, 0);
+        // f uses XK itself, not XK + G_0 (G_0 = 0 here).
+        ASSERT_EQ(gplw[0], 0.0);
+        double scale = 0.0;
+        for (int bp = 1; bp <= f.nbands; ++bp)
+            for (int s = 1; s <= pc.nspin; ++s)
+                for (int b = 1; b <= f.nbands; ++b)
+                    for (int sp = 1; sp <= pc.nspin; ++sp) {
+                        const int row = (bp - 1) * pc.nspin + s, col = (b - 1) * pc.nspin + sp;
+                        cplx want = 0.0;
+                        if (moving && (pc.norbs == 2 || s == sp)) {
+                            want += fk * band(m1, cqi, ck, row, col) - fk * band(m2, cq, cki, row, col) +
+                                    band(m3, cqi, ck, row, col) + band(m4, cq, cki, row, col);
+                            for (int c = 1; c <= pc.nspin; ++c) {
+                                if (pc.norbs == 1 && c != s) continue;
+                                for (int ig = 0; ig <= ng; ++ig) {
+                                    const cplx l2 = std::conj(tpi * std::conj(hcomp(f.pw.xk, ig)) * f.pw.dpwk(ig, c, row));
+                                    const cplx l3 = tpi * hcomp(f.pw.xkq, ig) * f.pw.dpwkq(ig, c, col);
+                                    want += term(r1, true, ck, false, col, ig, c) * l2;
+                                    want += term(r2, true, cq, true, row, ig, c) * l3;
+                                    want += f.pw.pwk(ig, c, col) *
+                                            (fk * term(r1, false, cqi, true, row, ig, c) + term(r3, false, cqi, true, row, ig, c));
+                                    want += std::conj(f.pw.pwkq(ig, c, row)) *
+                                            (-fk * term(r2, false, cki, false, col, ig, c) + term(r4, false, cki, false, col, ig, c));
+                                }
+                            }
+                        }
+                        scale = std::max(scale, std::abs(want));
+                        EXPECT_NEAR(std::abs(dv(row, col) - plain(row, col) - want), 0.0, 1e-10) << row << " " << col;
+                        if (moving) {
+                            EXPECT_NEAR(std::abs(bas(row, col) - 2.0 - want), 0.0, 1e-10) << row << " " << col;
+                        } else {
+                            EXPECT_EQ(bas(row, col), cplx(2.0, 0.0));
+                        }
+                    }
+        if (moving) {
+            EXPECT_GT(scale, 1.0);
+        }
     }
 }
 

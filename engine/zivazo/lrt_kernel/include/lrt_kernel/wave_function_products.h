@@ -29,6 +29,13 @@ struct OrbitalProductInputs {
     // NB x NB values of M, first index fastest, then R(i, ig) for
     // ig = 0..ng, i fastest.
     std::function<void(long long record, std::span<cplx> values)> read_bloch;
+    // Phonon runs: the radial-integral records of the displaced atom in the
+    // same layout (records 2n - 1 and 2n of pair n, then six per n, two for
+    // each component), read the same way.
+    int lrt_scheme = 1;  // 2: phonons
+    double alat = 1.0;
+    std::span<const double> gplw;  // 3 per plane wave, units of 2 pi / a
+    std::function<void(long long record, std::span<cplx> values)> read_phonon;
 };
 
 // The work arrays of one call: Q (nbs x nbs), X0 and XQ (nbs, 0..ng, spin).
@@ -75,10 +82,11 @@ private:
     std::vector<cplx> q_, x0_, xq_;
 };
 
-// LRT_WFPROD (the part every run has): adds the band-represented records
-// and their products with the plane-wave coefficients to dv, for every
-// pair of the band range.
+// LRT_WFPROD: adds the band-represented records and their products with
+// the plane-wave coefficients to dv, for every pair of the band range.
+// Phonon runs outside run task 2 then add the four moving-basis blocks of
+// component my (-1, 0, +1) and displaced atom iptb to dv and to dv_bas.
 void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
-                const PlaneWaveImages& pw, int ipan, PairMatrix& dv);
+                const PlaneWaveImages& pw, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas);
 
 }  // namespace lrt_kernel
