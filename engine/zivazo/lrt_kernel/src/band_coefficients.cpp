@@ -5,6 +5,7 @@
 #include "harmonics/rotation_data.h"
 #include "numkernels/space_group.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -109,6 +110,72 @@ int CoefficientTables::kq(const std::vector<std::vector<int>>& t, int ik, int op
     return t[uz(ipan - 1)][uz((ik - 1) + nk * (op - 1))];
 }
 
+namespace {
+
+// The projection vectors of bands lo..hi unpacked onto the correlated
+// shells and rotated by `op` into out (lm, atom, set, channel, jb).
+void rotate_projections(const CoefficientTables& t, const ImageOperation& op, const Vec3& k, int lo, int hi,
+                        const std::vector<cplx>& proj, int nbh, SphereCoefficients& out) {
+    const CoefficientLimits& lim = t.limits;
+    const int natom = lim.natom(), nspin = lim.nspin, nch = lim.nchannel();
+    int lmax = 0, nset = 1;
+    for (int a = 1; a <= natom; ++a)
+        for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+            lmax = std::max(lmax, lim.lmaxb[uz(a - 1)]);
+            nset = std::max(nset, t.corr_count(l, a));
+        }
+    const int njb = nspin * hi;
+    if (proj.size() < uz(nbh) * uz(njb)) throw std::invalid_argument("LRT_GETCOEF: projection group too short");
+    if (out.nlm() < (lmax + 1) * (lmax + 1) || out.natom() < natom || out.nkap() < nset || out.nchannel() < nch ||
+        out.njb() < njb)
+        out = SphereCoefficients((lmax + 1) * (lmax + 1), natom, nset, nch, njb);
+    SphereCoefficients unpacked((lmax + 1) * (lmax + 1), natom, nset, nch, njb);
+    const bool spinor = lim.norbs == 2;
+    for (int s = 1; s <= nspin; ++s)
+        for (int n = lo; n <= hi; ++n) {
+            const int jb = (n - 1) * nspin + s;
+            int e = 0;
+            for (int a = 1; a <= natom; ++a) {
+                if (t.corr_atom[uz(a - 1)] == 0) continue;
+                for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+                    if (t.corr_shell(l, a) == 0) continue;
+                    for (int i = 1; i <= t.corr_count(l, a); ++i)
+                        for (int m = -l; m <= l; ++m) {
+                            if (e >= nbh) throw std::invalid_argument("LRT_GETCOEF: more correlated orbitals than projections");
+                            const cplx v = proj[uz(e) + uz(nbh) * uz(jb - 1)];
+                            ++e;
+                            for (int c = spinor ? 1 : s; c <= (spinor ? 2 : s); ++c) unpacked(l * l + l + m + 1, a, i, c, jb) = v;
+                        }
+                }
+            }
+            for (int a = 1; a <= natom; ++a) {
+                if (t.corr_atom[uz(a - 1)] == 0) continue;
+                const auto& sh = op.shift[uz(a - 1)];
+                const cplx p = std::polar(1.0, 2.0 * std::numbers::pi * (k[0] * sh[0] + k[1] * sh[1] + k[2] * sh[2]));
+                const int a1 = op.atom[uz(a - 1)];
+                for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+                    if (t.corr_shell(l, a) == 0) continue;
+                    for (int i = 1; i <= t.corr_count(l, a); ++i)
+                        for (int j = 0; j <= 2 * l; ++j) {
+                            const int lm = l * l + j + 1;
+                            for (int b = 1; b <= nch; ++b) out(lm, a, i, b, jb) = 0.0;
+                            for (int b = spinor ? 1 : s; b <= (spinor ? 2 : s); ++b) {
+                                cplx sum = 0.0;
+                                for (int c = spinor ? 1 : s; c <= (spinor ? 2 : s); ++c)
+                                    for (int jp = 0; jp <= 2 * l; ++jp)
+                                        sum += op.spin[uz((b - 1) + 2 * (c - 1))] * p *
+                                               op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))] *
+                                               unpacked(l * l + jp + 1, a1, i, c, jb);
+                                out(lm, a, i, b, jb) = sum;
+                            }
+                        }
+                }
+            }
+        }
+}
+
+}  // namespace
+
 void LRT_GETCOEF(const CoefficientTables& t, int ik, int iw, int ipan, CoefficientPair& out) {
     if (ipan < 1 || ipan > static_cast<int>(t.nkpt.size()) || ik < 1 || ik > t.nkpt[uz(ipan - 1)] || iw < 1 ||
         iw > static_cast<int>(t.star_op.size()))
@@ -135,7 +202,31 @@ void LRT_GETCOEF(const CoefficientTables& t, int ik, int iw, int ipan, Coefficie
         t.read(15, ik, lo, hi, out.cf_k_basis, out.cf_k_wave);
         t.read(15, kq, lo, hi, out.cf_kq_basis, out.cf_kq_wave);
     }
+    // Output arrays of another shape than what was read are remade.
+    auto like = [](SphereCoefficients& dst, const SphereCoefficients& src) {
+        if (dst.nlm() != src.nlm() || dst.natom() != src.natom() || dst.nkap() != src.nkap() ||
+            dst.nchannel() != src.nchannel() || dst.njb() != src.njb())
+            dst = SphereCoefficients(src.nlm(), src.natom(), src.nkap(), src.nchannel(), src.njb());
+    };
+    like(out.vk_basis, out.cf_k_basis);
+    like(out.vk_wave, out.cf_k_wave);
+    like(out.vkq_basis, out.cf_kq_basis);
+    like(out.vkq_wave, out.cf_kq_wave);
+    std::vector<cplx> proj_k, proj_kq;
+    const bool correlated = t.hub_scheme == 4 && ipan == 1;
+    if (correlated) {
+        if (!t.read_projections || !t.corr_shell || !t.corr_count ||
+            static_cast<int>(t.corr_atom.size()) < t.limits.natom())
+            throw std::invalid_argument("LRT_GETCOEF: correlated shells or projection reader missing");
+        const int unit = t.runtask_state == 5 ? 15 : 11;
+        t.read_projections(unit, t.runtask_state == 5 ? ik : off + ik, lo, hi, proj_k);
+        t.read_projections(unit, t.runtask_state == 5 ? kq : off + kq, lo, hi, proj_kq);
+    }
     const auto& kpt = t.kpt[uz(ipan - 1)];
+    if (correlated) {
+        rotate_projections(t, t.ops[uz(op - 1)], kpt[uz(ik - 1)], lo, hi, proj_k, t.nb_h[0], out.vk_cor);
+        rotate_projections(t, t.ops[uz(opq - 1)], kpt[uz(kq - 1)], lo, hi, proj_kq, t.nb_h[0], out.vkq_cor);
+    }
     rotate_sphere_coefficients(t.limits, t.ops[uz(op - 1)], kpt[uz(ik - 1)], lo, hi, out.cf_k_basis, out.cf_k_wave,
                                out.vk_basis, out.vk_wave);
     rotate_sphere_coefficients(t.limits, t.ops[uz(opq - 1)], kpt[uz(kq - 1)], lo, hi, out.cf_kq_basis,

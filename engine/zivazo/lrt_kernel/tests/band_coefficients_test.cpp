@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <random>
 #include <tuple>
@@ -285,6 +286,84 @@ TEST(SphereCoefficientImages, GetcoefReadsTheRecordsOfThePairAndRotatesEachByIts
     }
     EXPECT_NE(out.str().find("panel 1 only"), std::string::npos) << out.str();
     EXPECT_TRUE(tb.reads.empty());
+}
+
+
+// The projections on the correlated sets are unpacked shell by shell (m
+// fastest) and rotated like sphere coefficients: each set is checked
+// against the coefficient rotation with the set in the place of the tail
+// energy.
+TEST(SphereCoefficientImages, CorrelatedProjectionsRotateShellByShell) {
+    const Diamond d;
+    for (const int nspin : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "nspin " << nspin);
+        Tables tb(d);
+        tb.t.limits = limits(nspin, 1);
+        tb.t.hub_scheme = 4;
+        tb.t.corr_atom = {1, 1};
+        tb.t.corr_shell = [](int l, int) { return l >= 1 ? 1 : 0; };
+        tb.t.corr_count = [](int l, int) { return l == 1 ? 2 : l == 2 ? 1 : 0; };
+        const int nbh = 2 * (3 * 2 + 5), nband = 5, njb = nspin * nband;
+        tb.t.nb_h = {nbh, 0};
+        tb.t.nb_total = {nband - nbh, 3};
+        // Per-shell values (lm, atom, set, spin, jb) and their packed vector.
+        std::map<long long, SphereCoefficients> shells;
+        std::vector<long long> proj_reads;
+        tb.t.read = [&](int, long long, int, int, SphereCoefficients& basis, SphereCoefficients& wave) {
+            basis = SphereCoefficients(9, 2, 1, nspin, njb);
+            wave = SphereCoefficients(16, 2, 1, nspin, njb);
+        };
+        tb.t.read_projections = [&](int unit, long long record, int lo, int hi, std::vector<cplx>& proj) {
+            EXPECT_EQ(unit, 11);
+            EXPECT_EQ(lo, 1);
+            EXPECT_EQ(hi, nband);
+            proj_reads.push_back(record);
+            SphereCoefficients sh(9, 2, 2, nspin, njb);
+            std::mt19937 gen(static_cast<unsigned>(record));
+            std::uniform_real_distribution<double> u(-1.0, 1.0);
+            proj.assign(uz(nbh) * uz(njb), cplx{});
+            for (int jb = 1; jb <= njb; ++jb) {
+                const int s = (jb - 1) % nspin + 1;
+                int e = 0;
+                for (int a = 1; a <= 2; ++a)
+                    for (int l = 1; l <= 2; ++l)
+                        for (int i = 1; i <= (l == 1 ? 2 : 1); ++i)
+                            for (int m = -l; m <= l; ++m) {
+                                const cplx v(u(gen), u(gen));
+                                sh(l * l + l + m + 1, a, i, s, jb) = v;
+                                proj[uz(e++) + uz(nbh) * uz(jb - 1)] = v;
+                            }
+            }
+            shells[record] = sh;
+        };
+        CoefficientPair pair;
+        LRT_GETCOEF(tb.t, 2, 2, 1, pair);
+        ASSERT_EQ(proj_reads, (std::vector<long long>{2, 3}));
+        const int op = tb.t.star_op[1], opq = (op + 2) % 48 + 1;
+        CoefficientLimits sets = tb.t.limits;
+        sets.nkap = 2;
+        sets.lmaxt = {1, 1};  // the "waves" reach l = 2
+        for (const auto& [record, sh] : shells) {
+            const bool kq = record == 3;
+            SphereCoefficients none(9, 2, 2, nspin, njb), rotated(9, 2, 2, nspin, njb), basis(9, 2, 2, nspin, njb);
+            rotate_sphere_coefficients(sets, tb.t.ops[uz((kq ? opq : op) - 1)], tb.t.kpt[0][uz((kq ? 3 : 2) - 1)], 1, nband,
+                                       none, sh, basis, rotated);
+            const SphereCoefficients& got = kq ? pair.vkq_cor : pair.vk_cor;
+            for (int jb = 1; jb <= njb; ++jb)
+                for (int a = 1; a <= 2; ++a)
+                    for (int l = 1; l <= 2; ++l)
+                        for (int i = 1; i <= (l == 1 ? 2 : 1); ++i)
+                            for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm)
+                                for (int c = 1; c <= nspin; ++c)
+                                    EXPECT_NEAR(std::abs(got(lm, a, i, c, jb) - rotated(lm, a, i, c, jb)), 0.0, 1e-13);
+            EXPECT_NE(got(3, 1, 2, 1, 1), cplx{});
+        }
+        // Other panels have no correlated projections.
+        proj_reads.clear();
+        CoefficientPair other;
+        LRT_GETCOEF(tb.t, 1, 1, 2, other);
+        EXPECT_TRUE(proj_reads.empty());
+    }
 }
 
 }  // namespace

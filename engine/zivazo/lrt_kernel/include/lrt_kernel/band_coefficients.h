@@ -97,6 +97,9 @@ void rotate_sphere_coefficients(const CoefficientLimits& limits, const ImageOper
 struct CoefficientPair {
     SphereCoefficients cf_k_basis, cf_k_wave, cf_kq_basis, cf_kq_wave;  // as read
     SphereCoefficients vk_basis, vk_wave, vkq_basis, vkq_wave;          // at k' and k' + q
+    // The projections on the correlated sets at k' and k' + q, (lm, atom,
+    // set, channel, jb), in the rational correlated scheme on panel 1.
+    SphereCoefficients vk_cor, vkq_cor;
 };
 
 // Reads one band record: `unit` 11 (every band of the panel) or 15 (the
@@ -119,11 +122,23 @@ struct CoefficientTables {
     std::vector<ImageOperation> ops;  // by operation, from 1
     BandRecordReader read;
 
+    // The rational correlated scheme (HUB_SCHEME 4): the correlated shells
+    // and the reader of the projection group of a band record, values
+    // (e, jb) for e = 1..NB_H, e fastest.
+    int hub_scheme = 0;
+    std::vector<int> corr_atom;                            // by atom, 0: not correlated
+    std::function<int(int l, int atom)> corr_shell;        // 0: the shell is not correlated
+    std::function<int(int l, int atom)> corr_count;        // sets of the shell
+    std::function<void(int unit, long long record, int lo, int hi, std::vector<cplx>& projections)> read_projections;
+
     int kq(const std::vector<std::vector<int>>& t, int ik, int op, int ipan) const;
 };
 
 // LRT_GETCOEF: the coefficients at the star member iw (from 1) of the
-// irreducible point ik of panel ipan and at its partner k' + q.
+// irreducible point ik of panel ipan and at its partner k' + q; in the
+// rational correlated scheme on panel 1 also the set projections, unpacked
+// (atoms, shells, sets, then m fastest) and rotated as the coefficients are.
+// Output arrays of another shape than the records read are remade first.
 void LRT_GETCOEF(const CoefficientTables& t, int ik, int iw, int ipan, CoefficientPair& out);
 
 }  // namespace lrt_kernel
