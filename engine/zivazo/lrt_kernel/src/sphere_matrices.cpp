@@ -2,6 +2,7 @@
 
 #include "lrt_setup/response_arrays.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace lrt_kernel {
@@ -143,6 +144,112 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                                     }
                             dov(jbp, jb) += so;
                             if (ham) dv(jbp, jb) += sv;
+                        }
+                    }
+                }
+            }
+        }
+}
+
+void LRT_DELVEC2(const CoefficientTables& t, const CorrelatedSetInputs& in, const CoefficientPair& c, int ipan,
+                 PairMatrix& dv, PairMatrix& dov) {
+    if (in.check_abort) in.check_abort();
+    if (t.hub_scheme != 4 || ipan > 1) return;
+    if (!in.set_matrix || !in.bphi || !in.tphi || !in.tnorm || !in.dbphi || !in.dtphi || !t.corr_shell ||
+        !t.corr_count || static_cast<int>(t.corr_atom.size()) < t.limits.natom())
+        throw std::invalid_argument("LRT_DELVEC2: correlated-set inputs missing");
+    const CoefficientLimits& lim = t.limits;
+    const int nspin = lim.nspin, natom = lim.natom(), nkap = lim.nkap;
+    int lo = 1, hi = t.nb_total[0] + t.nb_h[0];
+    if (t.runtask_state == 5) {
+        lo = t.nb_empty[0];
+        hi = t.nb_filled[0];
+    }
+    struct Shell {
+        int atom, l, sets;
+    };
+    std::vector<Shell> shells;
+    int lmax = 0, nset = 1;
+    for (int a = 1; a <= natom; ++a) {
+        if (t.corr_atom[uz(a - 1)] == 0) continue;
+        for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l)
+            if (t.corr_shell(l, a) != 0) {
+                shells.push_back({a, l, t.corr_count(l, a)});
+                lmax = std::max(lmax, l);
+                nset = std::max(nset, t.corr_count(l, a));
+            }
+    }
+    const int nlm = (lmax + 1) * (lmax + 1), njb = nspin * hi;
+    // DCOR_BRA (the k'+q band's coupling to the sets) and DCOR_KET (the sets'
+    // coupling to the k' band), (lm, atom, set, channel, jb).
+    SphereCoefficients bra(nlm, natom, nset, nspin, njb), ket(nlm, natom, nset, nspin, njb);
+    for (int iorb = 1; iorb <= lim.norbs; ++iorb)
+        for (int ispin = 1; ispin <= nspin; ++ispin) {
+            const int c_out = ispin, c_in = iorb == 1 ? ispin : nspin - ispin + 1;
+            auto x = [&](int which, const Shell& sh, int r, int col, int i) {
+                return in.set_matrix(which, sh.l, r, col, sh.atom, ispin, iorb, i);
+            };
+            for (int s = 1; s <= nspin; ++s) {
+                if (lim.norbs == 1 && s != c_in) continue;
+                for (int n = lo; n <= hi; ++n) {
+                    const int jb = (n - 1) * nspin + s;
+                    for (const Shell& sh : shells)
+                        for (int i = 1; i <= nset; ++i)
+                            for (int mu = 0; mu <= 2 * sh.l; ++mu) {
+                                bra(sh.l * sh.l + mu + 1, sh.atom, i, c_out, jb) = 0.0;
+                                ket(sh.l * sh.l + mu + 1, sh.atom, i, c_in, jb) = 0.0;
+                            }
+                    for (int k = 1; k <= nkap; ++k)
+                        for (const Shell& sh : shells) {
+                            const int a = sh.atom, l = sh.l;
+                            const double tn = in.tnorm(l, a);
+                            const cplx db2 = in.dbphi(l, k, a, c_out, 2), dt2 = in.dtphi(l, k, a, c_out, 2);
+                            const cplx db1 = in.dbphi(l, k, a, c_in, 1), dt1 = in.dtphi(l, k, a, c_in, 1);
+                            const cplx b_out = std::conj(in.bphi(l, a, k, c_out)), t_out = std::conj(in.tphi(l, a, k, c_out));
+                            const cplx b_in = in.bphi(l, a, k, c_in), t_in = in.tphi(l, a, k, c_in);
+                            for (int mu = 0; mu <= 2 * l; ++mu)
+                                for (int i = 1; i <= sh.sets; ++i) {
+                                    cplx sb = 0.0, sk = 0.0;
+                                    for (int nu = 0; nu <= 2 * l; ++nu) {
+                                        const int lmn = l * l + nu + 1;
+                                        const cplx rb = x(0, sh, nu, mu, i), h1 = x(2, sh, nu, mu, i);
+                                        const cplx rk = x(1, sh, mu, nu, i), h2 = x(3, sh, mu, nu, i);
+                                        sb += (db2 * rb + b_out * h1) * std::conj(c.vkq_basis(lmn, a, k, c_out, jb)) -
+                                              (dt2 * rb + t_out * h1) * std::conj(c.vkq_wave(lmn, a, k, c_out, jb)) * tn;
+                                        sk += (db1 * rk + b_in * h2) * c.vk_basis(lmn, a, k, c_in, jb) -
+                                              (dt1 * rk + t_in * h2) * c.vk_wave(lmn, a, k, c_in, jb) * tn;
+                                    }
+                                    bra(l * l + mu + 1, a, i, c_out, jb) += sb;
+                                    ket(l * l + mu + 1, a, i, c_in, jb) += sk;
+                                }
+                        }
+                }
+            }
+            for (int s2 = 1; s2 <= nspin; ++s2) {
+                if (lim.norbs == 1 && s2 != c_out) continue;
+                for (int np = lo; np <= hi; ++np) {
+                    const int jbp = (np - 1) * nspin + s2;
+                    for (int s = 1; s <= nspin; ++s) {
+                        if (lim.norbs == 1 && s != c_in) continue;
+                        for (int n = lo; n <= hi; ++n) {
+                            const int jb = (n - 1) * nspin + s;
+                            cplx sv = 0.0, so = 0.0;
+                            for (const Shell& sh : shells)
+                                for (int i = 1; i <= sh.sets; ++i)
+                                    for (int m = 0; m <= 2 * sh.l; ++m) {
+                                        const int lm = sh.l * sh.l + m + 1;
+                                        const cplx qm = std::conj(c.vkq_cor(lm, sh.atom, i, c_out, jbp));
+                                        for (int mp = 0; mp <= 2 * sh.l; ++mp) {
+                                            const cplx v = c.vk_cor(sh.l * sh.l + mp + 1, sh.atom, i, c_in, jb);
+                                            const cplx v4 = x(5, sh, m, mp, i);
+                                            sv += qm * (x(4, sh, m, mp, i) + in.efermi * v4) * v;
+                                            so += qm * v4 * v;
+                                        }
+                                        sv += qm * ket(lm, sh.atom, i, c_in, jb);
+                                        sv += bra(lm, sh.atom, i, c_out, jbp) * c.vk_cor(lm, sh.atom, i, c_in, jb);
+                                    }
+                            dv(jbp, jb) += sv;
+                            dov(jbp, jb) += so;
                         }
                     }
                 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace lrt_kernel {
@@ -212,6 +213,112 @@ TEST(SphereMatrices, MatchTheDenseOneCentreOperatorsBetweenTheTwoBands) {
         }
         if (s.nspin == 2 && s.norbs == 2) {
             EXPECT_NE(dv(1, 4), cplx{});
+        }
+    }
+}
+
+
+// The correlated-set terms, pair by pair straight from their definition
+// (no intermediate coupling arrays), and the cases that must add nothing.
+TEST(SphereMatrices, CorrelatedSetTermsPairByPair) {
+    struct SetCase {
+        int nspin, norbs, hub, ipan;
+    };
+    for (const SetCase sc : {SetCase{1, 1, 4, 1}, SetCase{2, 1, 4, 1}, SetCase{2, 2, 4, 1}, SetCase{1, 1, 3, 1},
+                             SetCase{1, 1, 4, 2}}) {
+        SCOPED_TRACE(testing::Message() << "nspin " << sc.nspin << " norbs " << sc.norbs << " scheme " << sc.hub
+                                        << " panel " << sc.ipan);
+        PassCase pc;
+        pc.nspin = sc.nspin;
+        pc.norbs = sc.norbs;
+        Fixture f(pc);
+        f.t.hub_scheme = sc.hub;
+        // Atom 1: a correlated p shell with two sets and an s shell without
+        // sets; atom 2 is not correlated.  Their matrices are NaN: nothing
+        // may read them.
+        f.t.corr_atom = {1, 0};
+        f.t.corr_shell = [](int, int) { return 1; };
+        f.t.corr_count = [](int l, int a) { return a == 1 && l == 1 ? 2 : 0; };
+        const int nch = f.t.limits.nchannel(), njb = sc.nspin * 4;
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        for (SphereCoefficients* x : {&f.c.vk_cor, &f.c.vkq_cor}) {
+            *x = SphereCoefficients(4, 2, 2, nch, njb);
+            for (int jb = 1; jb <= njb; ++jb)
+                for (int ch = 1; ch <= nch; ++ch)
+                    for (int i = 1; i <= 2; ++i)
+                        for (int lm = 2; lm <= 4; ++lm) (*x)(lm, 1, i, ch, jb) = cplx(u(gen), u(gen));
+        }
+        const double nan = std::nan("");
+        CorrelatedSetInputs in;
+        auto hash = [](std::initializer_list<int> v) {
+            double h = 0.3;
+            for (int x : v) h = std::fmod(h * 7.31 + x * 1.37, 2.0) - 1.0;
+            return h;
+        };
+        in.set_matrix = [&](int which, int l, int r, int c, int atom, int ispin, int iorb, int set) -> cplx {
+            if (atom != 1 || l != 1) return nan;
+            return {hash({which, r, c, ispin, iorb, set}), hash({c, which, set, r, 3 * ispin + iorb})};
+        };
+        in.bphi = [&](int l, int a, int k, int ch) -> cplx { return a == 1 && l == 1 ? cplx(hash({k, ch}), 0.4) : cplx(nan); };
+        in.tphi = [&](int l, int a, int k, int ch) -> cplx { return a == 1 && l == 1 ? cplx(0.2, hash({ch, k, 1})) : cplx(nan); };
+        in.tnorm = [&](int l, int a) { return a == 1 && l == 1 ? 0.7 : nan; };
+        in.dbphi = [&](int l, int k, int a, int ch, int side) -> cplx {
+            return a == 1 && l == 1 ? cplx(hash({k, ch, side}), -0.1) : cplx(nan);
+        };
+        in.dtphi = [&](int l, int k, int a, int ch, int side) -> cplx {
+            return a == 1 && l == 1 ? cplx(0.3, hash({side, ch, k})) : cplx(nan);
+        };
+        in.efermi = 0.45;
+        int polls = 0;
+        in.check_abort = [&] { ++polls; };
+        PairMatrix dv(f.nbs), dov(f.nbs);
+        LRT_DELVEC2(f.t, in, f.c, sc.ipan, dv, dov);
+        EXPECT_EQ(polls, 1);
+        const bool active = sc.hub == 4 && sc.ipan == 1;
+        double scale = 0.0;
+        for (int jb = 1; jb <= f.nbs; ++jb)
+            for (int jbp = 1; jbp <= f.nbs; ++jbp) {
+                cplx wv = 0.0, wo = 0.0;
+                const int s = (jb - 1) % sc.nspin + 1, s2 = (jbp - 1) % sc.nspin + 1;
+                for (int iorb = 1; active && iorb <= sc.norbs; ++iorb)
+                    for (int ispin = 1; ispin <= sc.nspin; ++ispin) {
+                        const int co = ispin, ci = iorb == 1 ? ispin : sc.nspin - ispin + 1;
+                        if (sc.norbs == 1 && (s != ci || s2 != co)) continue;
+                        for (int i = 1; i <= 2; ++i)
+                            for (int mu = 0; mu <= 2; ++mu) {
+                                const cplx q = std::conj(f.c.vkq_cor(2 + mu, 1, i, co, jbp));
+                                const cplx v = f.c.vk_cor(2 + mu, 1, i, ci, jb);
+                                for (int nu = 0; nu <= 2; ++nu) {
+                                    const cplx vn = f.c.vk_cor(2 + nu, 1, i, ci, jb);
+                                    const cplx v3 = in.set_matrix(4, 1, mu, nu, 1, ispin, iorb, i);
+                                    const cplx v4 = in.set_matrix(5, 1, mu, nu, 1, ispin, iorb, i);
+                                    wv += q * (v3 + in.efermi * v4) * vn;
+                                    wo += q * v4 * vn;
+                                    for (int k = 1; k <= 2; ++k) {
+                                        const int lmn = 2 + nu;
+                                        const cplx rk = in.set_matrix(1, 1, mu, nu, 1, ispin, iorb, i);
+                                        const cplx h2 = in.set_matrix(3, 1, mu, nu, 1, ispin, iorb, i);
+                                        const cplx rb = in.set_matrix(0, 1, nu, mu, 1, ispin, iorb, i);
+                                        const cplx h1 = in.set_matrix(2, 1, nu, mu, 1, ispin, iorb, i);
+                                        // The sets' coupling to the k' band, met by the k'+q projection ...
+                                        wv += q * ((in.dbphi(1, k, 1, ci, 1) * rk + in.bphi(1, 1, k, ci) * h2) * f.c.vk_basis(lmn, 1, k, ci, jb) -
+                                                   (in.dtphi(1, k, 1, ci, 1) * rk + in.tphi(1, 1, k, ci) * h2) * f.c.vk_wave(lmn, 1, k, ci, jb) * 0.7);
+                                        // ... and the k'+q band's coupling to the sets, met by the k' projection.
+                                        wv += v * ((in.dbphi(1, k, 1, co, 2) * rb + std::conj(in.bphi(1, 1, k, co)) * h1) *
+                                                       std::conj(f.c.vkq_basis(lmn, 1, k, co, jbp)) -
+                                                   (in.dtphi(1, k, 1, co, 2) * rb + std::conj(in.tphi(1, 1, k, co)) * h1) *
+                                                       std::conj(f.c.vkq_wave(lmn, 1, k, co, jbp)) * 0.7);
+                                    }
+                                }
+                            }
+                    }
+                scale = std::max(scale, std::abs(wv));
+                EXPECT_NEAR(std::abs(dv(jbp, jb) - wv), 0.0, 1e-12) << jbp << " " << jb;
+                EXPECT_NEAR(std::abs(dov(jbp, jb) - wo), 0.0, 1e-12) << jbp << " " << jb;
+            }
+        if (active) {
+            EXPECT_GT(scale, 0.5);
         }
     }
 }

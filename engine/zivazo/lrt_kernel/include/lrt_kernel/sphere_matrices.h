@@ -52,4 +52,25 @@ struct SphereMatrixInputs {
 void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const CoefficientPair& c, int ipan,
                 PairMatrix& dv, PairMatrix& dov);
 
+// What the correlated-set terms read besides the coefficients: the
+// l-blocked set matrices of the slice, element (r, c) of the block of l at
+// (atom, spin, spinor pair, set) for `which` = 0 (RAT_MAT_BRA), 1
+// (RAT_MAT_KET), 2..5 (DSV_HUB1..4); the potential parameters of panel 1 by
+// (l, atom, kappa, channel) and their first-order changes of the
+// perturbation component, side 1 with the k' bands and side 2 with k' + q.
+struct CorrelatedSetInputs {
+    std::function<cplx(int which, int l, int r, int c, int atom, int ispin, int iorb, int set)> set_matrix;
+    std::function<cplx(int l, int atom, int kappa, int channel)> bphi, tphi;
+    std::function<double(int l, int atom)> tnorm;
+    std::function<cplx(int l, int kappa, int atom, int channel, int side)> dbphi, dtphi;
+    double efermi = 0.0;
+    std::function<void()> check_abort;
+};
+
+// LRT_DELVEC2: polls the abort file; in the rational correlated scheme on
+// panel 1 adds the set terms to dv and dov (the correlated shells and the
+// set projections from t and c, as LRT_GETCOEF left them).
+void LRT_DELVEC2(const CoefficientTables& t, const CorrelatedSetInputs& in, const CoefficientPair& c, int ipan,
+                 PairMatrix& dv, PairMatrix& dov);
+
 }  // namespace lrt_kernel
