@@ -1,0 +1,38 @@
+#pragma once
+// The interstitial part of the first-order band matrix elements
+// <psi_k'+q b'| dV |psi_k' b> of one perturbation component, on the
+// plane-wave list: the envelope parts of the two states around a
+// convolution with the first-order interstitial potential.  In phonon runs
+// the displaced atom's orbitals, differentiated along the component, also
+// meet the ground-state interstitial potential (the moving-basis terms),
+// which are kept apart as well.
+
+#include "lrt_kernel/plane_wave_images.h"
+#include "lrt_kernel/sphere_matrices.h"
+
+#include "numkernels/plane_wave_convolution.h"
+
+#include <span>
+
+namespace lrt_kernel {
+
+struct InterstitialInputs {
+    const numkernels::PlaneWaveBox* box = nullptr;
+    std::span<const double> gplw;  // 3 per plane wave, units of 2 pi / a
+    int ng = 0;                    // last plane wave of the envelopes: min(NGHAN, NGTEI)
+    double alat = 1.0;
+    // Potentials on the plane-wave list, (ig, spin, j) with npot values per
+    // column: the first-order one and, for the phonon terms, the ground state's.
+    std::span<const cplx> dpvw, vpw;
+    int npot = 0;
+    int lrt_scheme = 1;  // 2: phonons
+};
+
+// LRT_DELMAT: adds the interstitial terms of component my (-1, 0, +1 in the
+// spherical basis) to dv, and sets dv_bas to the phonon moving-basis part
+// alone.  Pairs are selected as in LRT_DELVEC; the others are left as
+// they are.
+void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const PlaneWaveImages& pw, int my, int ipan,
+                PairMatrix& dv, PairMatrix& dv_bas);
+
+}  // namespace lrt_kernel

@@ -1,0 +1,67 @@
+#pragma once
+// The envelope (interstitial) part of the band states at k' and k' + q on
+// the run's plane-wave list: for every plane wave the Bloch sum of each
+// envelope orbital (solid harmonic times the radial Fourier factor of its
+// pseudo-Hankel envelope times the structure phase of its atom), contracted
+// with the basis coefficients of the pair.  In phonon runs the displaced
+// atom's orbitals also give the moving-basis terms: its part of the k' + q
+// states on the Bloch sums at k', and its part of the k' states on those
+// at k' + q, both with a minus sign.
+
+#include "lrt_kernel/band_coefficients.h"
+
+#include "numkernels/plane_wave_envelopes.h"
+
+#include <functional>
+#include <vector>
+
+namespace lrt_kernel {
+
+// Plane-wave coefficients (ig, channel, jb), ig from 0, the others from 1.
+class PlaneWaveCoefficients {
+public:
+    PlaneWaveCoefficients() = default;
+    PlaneWaveCoefficients(int ngmax, int nchannel, int njb);
+
+    cplx& operator()(int ig, int channel, int jb) { return data_[at(ig, channel, jb)]; }
+    const cplx& operator()(int ig, int channel, int jb) const { return data_[at(ig, channel, jb)]; }
+    int ngmax() const { return ngmax_; }  // last plane wave held
+    int nchannel() const { return nchannel_; }
+    int njb() const { return njb_; }
+
+private:
+    std::size_t at(int ig, int channel, int jb) const;
+    int ngmax_ = -1, nchannel_ = 0, njb_ = 0;
+    std::vector<cplx> data_;
+};
+
+struct PlaneWaveImages {
+    Vec3 xk{}, xkq{};  // k' reduced to its shortest image, and k' + q (not reduced); units of 2 pi / a
+    PlaneWaveCoefficients pwk, pwkq, dpwk, dpwkq;
+};
+
+struct PlaneWaveImageInputs {
+    // Plane waves, envelope cut-offs (count_hankel the largest, the channel
+    // counts their own, count_interstitial the interstitial one) and radial
+    // factors of the run.
+    const numkernels::EnvelopeSetup* envelopes = nullptr;
+    bool plane_waves = true;              // false: the run has no plane-wave representation
+    std::vector<Vec3> tau;                // atomic positions, units of a
+    std::vector<int> atom_sort;           // sort of each atom, from 1
+    std::vector<Vec3> qvec;               // the run's q-points, units of 2 pi / a
+    int lrt_scheme = 1;                   // 1 self-consistent response, 2 phonons, 3 magnons
+    // Bit 0 of BASIS_CODE(l, atom, kappa, ipan): the orbital is in the envelope basis.
+    std::function<int(int l, int atom, int kappa, int ipan)> basis_code;
+};
+
+// LRT_OVRKQ: xk, xkq and the plane-wave coefficients of the pair (ik,
+// istar) of panel ipan at q-point iq, from the rotated basis coefficients
+// of LRT_GETCOEF.  iptb is the displaced atom of a phonon perturbation.
+// Plane waves 0..min(count_hankel, count_interstitial) are written for the
+// bands of the pass; each orbital contributes up to its own cut-off.
+// Without plane waves nothing is changed.  Result arrays of another shape
+// are remade (zeros) first.
+void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const CoefficientPair& c, int iptb, int ik,
+               int istar, int ipan, int iq, PlaneWaveImages& out);
+
+}  // namespace lrt_kernel

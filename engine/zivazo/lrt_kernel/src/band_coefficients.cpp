@@ -1,0 +1,236 @@
+#include "lrt_kernel/band_coefficients.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "harmonics/rotation_data.h"
+#include "numkernels/space_group.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+namespace lrt_kernel {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+SphereCoefficients::SphereCoefficients(int nlm, int natom, int nkap, int nchannel, int njb)
+    : dims_{nlm, natom, nkap, nchannel, njb} {
+    for (const int d : dims_)
+        if (d < 0) throw std::invalid_argument("sphere coefficients: negative dimension");
+    data_.assign(uz(nlm) * uz(natom) * uz(nkap) * uz(nchannel) * uz(njb), cplx{});
+}
+
+std::size_t SphereCoefficients::at(int lm, int atom, int kappa, int channel, int jb) const {
+    const std::array<int, 5> i{lm, atom, kappa, channel, jb};
+    std::size_t off = 0;
+    for (int d = 4; d >= 0; --d) {
+        const auto k = static_cast<std::size_t>(d);
+        if (i[k] < 1 || i[k] > dims_[k]) throw std::out_of_range("sphere coefficients: index outside the array");
+        off = off * uz(dims_[k]) + uz(i[k] - 1);
+    }
+    return off;
+}
+
+ImageOperation image_operation(const numkernels::SpaceGroup& group, const harmonics::RotationData& rotations, int g) {
+    if (g < 1 || g > group.NGRP) throw std::out_of_range("image_operation: no such group element");
+    ImageOperation op;
+    const auto u = rotations.u(group.irgrp(g));
+    op.lmat.assign(u.begin(), u.end());
+    if (group.USPINGRP.size() >= uz(4) * uz(group.NGRP))
+        for (int c = 1; c <= 2; ++c)
+            for (int b = 1; b <= 2; ++b) op.spin[uz((b - 1) + 2 * (c - 1))] = group.uspingrp(b, c, g);
+    else
+        op.spin = {cplx(1.0), cplx{}, cplx{}, cplx(1.0)};
+    for (int a = 1; a <= group.natom; ++a) {
+        op.atom.push_back(group.ipatom(a, g));
+        op.shift.push_back(group.rdc(a, g));
+    }
+    return op;
+}
+
+void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperation& op, const Vec3& k, int lo, int hi,
+                                const SphereCoefficients& basis_in, const SphereCoefficients& wave_in,
+                                SphereCoefficients& basis_out, SphereCoefficients& wave_out) {
+    const int natom = lim.natom();
+    if (static_cast<int>(op.atom.size()) < natom || static_cast<int>(op.shift.size()) < natom ||
+        static_cast<int>(lim.lmaxt.size()) < natom)
+        throw std::invalid_argument("rotate_sphere_coefficients: operation or limits shorter than the atoms");
+    const bool spinor = lim.norbs == 2;
+    for (int s = 1; s <= lim.nspin; ++s)
+        for (int n = lo; n <= hi; ++n) {
+            const int jb = (n - 1) * lim.nspin + s;
+            for (int ikap = 1; ikap <= lim.nkap; ++ikap)
+                for (int a = 1; a <= natom; ++a) {
+                    const auto& t = op.shift[uz(a - 1)];
+                    const double phi = 2.0 * std::numbers::pi * (k[0] * t[0] + k[1] * t[1] + k[2] * t[2]);
+                    const cplx p = std::polar(1.0, phi);
+                    const int a1 = op.atom[uz(a - 1)];
+                    const int lmaxb = lim.lmaxb[uz(a - 1)];
+                    const int lmaxw = lim.lmaxt[uz(a - 1)] + 1;
+                    for (int l = 0; l <= lmaxw; ++l) {
+                        if (harmonics::lblock_length(l) > static_cast<int>(op.lmat.size()))
+                            throw std::invalid_argument("rotate_sphere_coefficients: rotation blocks end below l = " +
+                                                        std::to_string(l));
+                        const bool basis = l <= lmaxb && (lim.basis_code(l, a, ikap) & 1) != 0;
+                        for (int j = 0; j <= 2 * l; ++j) {
+                            const int lm = l * l + j + 1;
+                            for (int b = 1; b <= lim.nchannel(); ++b) {
+                                wave_out(lm, a, ikap, b, jb) = 0.0;
+                                if (l <= lmaxb) basis_out(lm, a, ikap, b, jb) = 0.0;
+                            }
+                            const int b_lo = spinor ? 1 : s, b_hi = spinor ? 2 : s;
+                            for (int b = b_lo; b <= b_hi; ++b) {
+                                cplx w = 0.0, v = 0.0;
+                                for (int c = b_lo; c <= b_hi; ++c) {
+                                    const cplx sp = op.spin[uz((b - 1) + 2 * (c - 1))] * p;
+                                    for (int jp = 0; jp <= 2 * l; ++jp) {
+                                        const cplx d =
+                                            sp * op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))];
+                                        const int lm1 = l * l + jp + 1;
+                                        w += d * wave_in(lm1, a1, ikap, c, jb);
+                                        if (basis) v += d * basis_in(lm1, a1, ikap, c, jb);
+                                    }
+                                }
+                                wave_out(lm, a, ikap, b, jb) = w;
+                                if (basis) basis_out(lm, a, ikap, b, jb) = v;
+                            }
+                        }
+                    }
+                }
+        }
+}
+
+int CoefficientTables::kq(const std::vector<std::vector<int>>& t, int ik, int op, int ipan) const {
+    const int nk = nkpt[uz(ipan - 1)];
+    return t[uz(ipan - 1)][uz((ik - 1) + nk * (op - 1))];
+}
+
+namespace {
+
+// The projection vectors of bands lo..hi unpacked onto the correlated
+// shells and rotated by `op` into out (lm, atom, set, channel, jb).
+void rotate_projections(const CoefficientTables& t, const ImageOperation& op, const Vec3& k, int lo, int hi,
+                        const std::vector<cplx>& proj, int nbh, SphereCoefficients& out) {
+    const CoefficientLimits& lim = t.limits;
+    const int natom = lim.natom(), nspin = lim.nspin, nch = lim.nchannel();
+    int lmax = 0, nset = 1;
+    for (int a = 1; a <= natom; ++a)
+        for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+            lmax = std::max(lmax, lim.lmaxb[uz(a - 1)]);
+            nset = std::max(nset, t.corr_count(l, a));
+        }
+    const int njb = nspin * hi;
+    if (proj.size() < uz(nbh) * uz(njb)) throw std::invalid_argument("LRT_GETCOEF: projection group too short");
+    if (out.nlm() < (lmax + 1) * (lmax + 1) || out.natom() < natom || out.nkap() < nset || out.nchannel() < nch ||
+        out.njb() < njb)
+        out = SphereCoefficients((lmax + 1) * (lmax + 1), natom, nset, nch, njb);
+    SphereCoefficients unpacked((lmax + 1) * (lmax + 1), natom, nset, nch, njb);
+    const bool spinor = lim.norbs == 2;
+    for (int s = 1; s <= nspin; ++s)
+        for (int n = lo; n <= hi; ++n) {
+            const int jb = (n - 1) * nspin + s;
+            int e = 0;
+            for (int a = 1; a <= natom; ++a) {
+                if (t.corr_atom[uz(a - 1)] == 0) continue;
+                for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+                    if (t.corr_shell(l, a) == 0) continue;
+                    for (int i = 1; i <= t.corr_count(l, a); ++i)
+                        for (int m = -l; m <= l; ++m) {
+                            if (e >= nbh) throw std::invalid_argument("LRT_GETCOEF: more correlated orbitals than projections");
+                            const cplx v = proj[uz(e) + uz(nbh) * uz(jb - 1)];
+                            ++e;
+                            for (int c = spinor ? 1 : s; c <= (spinor ? 2 : s); ++c) unpacked(l * l + l + m + 1, a, i, c, jb) = v;
+                        }
+                }
+            }
+            for (int a = 1; a <= natom; ++a) {
+                if (t.corr_atom[uz(a - 1)] == 0) continue;
+                const auto& sh = op.shift[uz(a - 1)];
+                const cplx p = std::polar(1.0, 2.0 * std::numbers::pi * (k[0] * sh[0] + k[1] * sh[1] + k[2] * sh[2]));
+                const int a1 = op.atom[uz(a - 1)];
+                for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+                    if (t.corr_shell(l, a) == 0) continue;
+                    for (int i = 1; i <= t.corr_count(l, a); ++i)
+                        for (int j = 0; j <= 2 * l; ++j) {
+                            const int lm = l * l + j + 1;
+                            for (int b = 1; b <= nch; ++b) out(lm, a, i, b, jb) = 0.0;
+                            for (int b = spinor ? 1 : s; b <= (spinor ? 2 : s); ++b) {
+                                cplx sum = 0.0;
+                                for (int c = spinor ? 1 : s; c <= (spinor ? 2 : s); ++c)
+                                    for (int jp = 0; jp <= 2 * l; ++jp)
+                                        sum += op.spin[uz((b - 1) + 2 * (c - 1))] * p *
+                                               op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))] *
+                                               unpacked(l * l + jp + 1, a1, i, c, jb);
+                                out(lm, a, i, b, jb) = sum;
+                            }
+                        }
+                }
+            }
+        }
+}
+
+}  // namespace
+
+void LRT_GETCOEF(const CoefficientTables& t, int ik, int iw, int ipan, CoefficientPair& out) {
+    if (ipan < 1 || ipan > static_cast<int>(t.nkpt.size()) || ik < 1 || ik > t.nkpt[uz(ipan - 1)] || iw < 1 ||
+        iw > static_cast<int>(t.star_op.size()))
+        throw std::out_of_range("LRT_GETCOEF: k-point, star member or panel outside the tables");
+    const int op = t.star_op[uz(iw - 1)];
+    const int kq = t.kq(t.kq_index, ik, op, ipan);
+    const int opq = t.kq(t.kq_op, ik, op, ipan);
+    long long off = 0;
+    for (int p = 1; p < ipan; ++p) off += t.nkpt[uz(p - 1)];
+    int lo = 1, hi = 0;
+    if (t.runtask_state != 5) {
+        hi = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
+        t.read(11, off + ik, lo, hi, out.cf_k_basis, out.cf_k_wave);
+        t.read(11, off + kq, lo, hi, out.cf_kq_basis, out.cf_kq_wave);
+    } else {
+        // The window records are written for the first panel only; rotating
+        // what another panel's call left in the buffers would hand on the
+        // bands of a different k-point.
+        if (ipan != 1)
+            engine::stop_in("LRT_GETCOEF", {"The window bands are kept for panel 1 only; panel " +
+                                                std::to_string(ipan) + " was asked for."});
+        lo = t.nb_empty[0];
+        hi = t.nb_filled[0];
+        t.read(15, ik, lo, hi, out.cf_k_basis, out.cf_k_wave);
+        t.read(15, kq, lo, hi, out.cf_kq_basis, out.cf_kq_wave);
+    }
+    // Output arrays of another shape than what was read are remade.
+    auto like = [](SphereCoefficients& dst, const SphereCoefficients& src) {
+        if (dst.nlm() != src.nlm() || dst.natom() != src.natom() || dst.nkap() != src.nkap() ||
+            dst.nchannel() != src.nchannel() || dst.njb() != src.njb())
+            dst = SphereCoefficients(src.nlm(), src.natom(), src.nkap(), src.nchannel(), src.njb());
+    };
+    like(out.vk_basis, out.cf_k_basis);
+    like(out.vk_wave, out.cf_k_wave);
+    like(out.vkq_basis, out.cf_kq_basis);
+    like(out.vkq_wave, out.cf_kq_wave);
+    std::vector<cplx> proj_k, proj_kq;
+    const bool correlated = t.hub_scheme == 4 && ipan == 1;
+    if (correlated) {
+        if (!t.read_projections || !t.corr_shell || !t.corr_count ||
+            static_cast<int>(t.corr_atom.size()) < t.limits.natom())
+            throw std::invalid_argument("LRT_GETCOEF: correlated shells or projection reader missing");
+        const int unit = t.runtask_state == 5 ? 15 : 11;
+        t.read_projections(unit, t.runtask_state == 5 ? ik : off + ik, lo, hi, proj_k);
+        t.read_projections(unit, t.runtask_state == 5 ? kq : off + kq, lo, hi, proj_kq);
+    }
+    const auto& kpt = t.kpt[uz(ipan - 1)];
+    if (correlated) {
+        rotate_projections(t, t.ops[uz(op - 1)], kpt[uz(ik - 1)], lo, hi, proj_k, t.nb_h[0], out.vk_cor);
+        rotate_projections(t, t.ops[uz(opq - 1)], kpt[uz(kq - 1)], lo, hi, proj_kq, t.nb_h[0], out.vkq_cor);
+    }
+    rotate_sphere_coefficients(t.limits, t.ops[uz(op - 1)], kpt[uz(ik - 1)], lo, hi, out.cf_k_basis, out.cf_k_wave,
+                               out.vk_basis, out.vk_wave);
+    rotate_sphere_coefficients(t.limits, t.ops[uz(opq - 1)], kpt[uz(kq - 1)], lo, hi, out.cf_kq_basis,
+                               out.cf_kq_wave, out.vkq_basis, out.vkq_wave);
+}
+
+}  // namespace lrt_kernel

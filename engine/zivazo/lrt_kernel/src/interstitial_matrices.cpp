@@ -1,0 +1,103 @@
+#include "lrt_kernel/interstitial_matrices.h"
+
+#include "gradient_components.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace lrt_kernel {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const PlaneWaveImages& pw, int my, int ipan,
+                PairMatrix& dv, PairMatrix& dv_bas) {
+    if (!in.box) throw std::invalid_argument("LRT_DELMAT: plane-wave box missing");
+    if (my < -1 || my > 1) throw std::invalid_argument("LRT_DELMAT: component outside -1..1");
+    const CoefficientLimits& lim = t.limits;
+    const int nspin = lim.nspin, ng = in.ng;
+    const int nb = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
+    const int nbs = nspin * nb;
+    if (dv.size() < nbs) throw std::invalid_argument("LRT_DELMAT: band-pair matrix smaller than the bands");
+    if (dv_bas.size() != dv.size()) dv_bas = PairMatrix(dv.size());
+    for (int col = 1; col <= nbs; ++col)
+        for (int row = 1; row <= nbs; ++row) dv_bas(row, col) = 0.0;
+    const std::size_t column = uz(in.npot);
+    const std::size_t columns = column * uz(nspin) * uz(lim.norbs);
+    const bool moving = in.lrt_scheme == 2 && t.runtask_state != 2;
+    if (in.dpvw.size() < columns || (moving && in.vpw.size() < columns) || in.gplw.size() < uz(3) * uz(ng + 1) ||
+        in.npot <= ng)
+        throw std::invalid_argument("LRT_DELMAT: potentials or plane-wave list shorter than the plane waves");
+    int lo = 1, hi = nb;
+    if (t.runtask_state == 5) {
+        lo = t.nb_empty[uz(ipan - 1)];
+        hi = t.nb_filled[uz(ipan - 1)];
+    }
+    const bool matrix_tasks = t.runtask_state == 4 || t.runtask_state == 5;
+    const int w1 = t.nb_empty[0], w2 = t.nb_filled[0];
+    auto selected = [&](int bp, int b) {
+        return matrix_tasks || (ipan == 1 && ((b <= w2 && bp >= w1) || (b >= w1 && bp <= w2)));
+    };
+    auto potential = [&](std::span<const cplx> v, int spin, int j) {
+        return v.subspan(column * (uz(spin - 1) + uz(nspin) * uz(j - 1)), column);
+    };
+    // (2 pi i / a) times the gradient component at x + G_ig.
+    const cplx two_pi_i(0.0, 2.0 * std::numbers::pi / in.alat);
+    std::vector<cplx> gk(uz(ng + 1)), hkq(uz(ng + 1));
+    for (int ig = 0; ig <= ng; ++ig) {
+        Vec3 p{}, pq{};
+        for (int i = 0; i < 3; ++i) {
+            p[uz(i)] = pw.xk[uz(i)] + in.gplw[uz(3 * ig + i)];
+            pq[uz(i)] = pw.xkq[uz(i)] + in.gplw[uz(3 * ig + i)];
+        }
+        gk[uz(ig)] = two_pi_i * std::conj(detail::h_component(my, p));
+        hkq[uz(ig)] = two_pi_i * detail::h_component(my, pq);
+    }
+    std::vector<cplx> x(uz(ng + 1)), w0(uz(ng + 1)), w1v(uz(ng + 1)), w2v(uz(ng + 1)), l2(uz(ng + 1));
+    for (int j = 1; j <= lim.norbs; ++j)
+        for (int s = 1; s <= nspin; ++s) {
+            int s_k = s, s_kq = s;
+            double f = 1.0;
+            if (j == 2) {
+                s_k = nspin - s + 1;
+                if (s == 1 && s_k == 2) f = -std::numbers::sqrt2;
+                if (s == 2 && s_k == 1) f = std::numbers::sqrt2;
+            }
+            const int s_v = s_k;
+            const auto dpot = potential(in.dpvw, s_v, j);
+            for (int c = 1; c <= nspin; ++c) {
+                if (lim.norbs == 1 && c != s_kq) continue;
+                for (int bp = lo; bp <= hi; ++bp) {
+                    const int row = (bp - 1) * nspin + c;
+                    for (int ig = 0; ig <= ng; ++ig) x[uz(ig)] = std::conj(pw.pwkq(ig, s_kq, row));
+                    numkernels::FFT_PLWMAP(*in.box, dpot, x, w0, "L", 0, ng, 0, ng);
+                    if (moving) {
+                        const auto pot = potential(in.vpw, s_v, j);
+                        for (int ig = 0; ig <= ng; ++ig) l2[uz(ig)] = std::conj(gk[uz(ig)] * pw.dpwk(ig, s_kq, row));
+                        numkernels::FFT_PLWMAP(*in.box, pot, l2, w1v, "L", 0, ng, 0, ng);
+                        numkernels::FFT_PLWMAP(*in.box, pot, x, w2v, "L", 0, ng, 0, ng);
+                    }
+                    for (int sp = 1; sp <= nspin; ++sp) {
+                        if (lim.norbs == 1 && sp != s_k) continue;
+                        for (int b = lo; b <= hi; ++b) {
+                            if (!selected(bp, b)) continue;
+                            const int col = (b - 1) * nspin + sp;
+                            cplx sum = 0.0, p = 0.0;
+                            for (int ig = 0; ig <= ng; ++ig) sum += pw.pwk(ig, s_k, col) * w0[uz(ig)];
+                            if (moving)
+                                for (int ig = 0; ig <= ng; ++ig)
+                                    p += w1v[uz(ig)] * pw.pwk(ig, s_k, col) +
+                                         hkq[uz(ig)] * pw.dpwkq(ig, s_k, col) * w2v[uz(ig)];
+                            dv(row, col) += f * (sum + p);
+                            if (moving) dv_bas(row, col) += f * p;
+                        }
+                    }
+                }
+            }
+        }
+}
+
+}  // namespace lrt_kernel

@@ -1,0 +1,122 @@
+#include "lrt_kernel/plane_wave_images.h"
+
+#include "kernels/specfun.h"
+#include "lattice/sites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace lrt_kernel {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+PlaneWaveCoefficients::PlaneWaveCoefficients(int ngmax, int nchannel, int njb)
+    : ngmax_(ngmax), nchannel_(nchannel), njb_(njb) {
+    if (ngmax < -1 || nchannel < 0 || njb < 0) throw std::invalid_argument("plane-wave coefficients: negative dimension");
+    data_.assign(uz(ngmax + 1) * uz(nchannel) * uz(njb), cplx{});
+}
+
+std::size_t PlaneWaveCoefficients::at(int ig, int channel, int jb) const {
+    if (ig < 0 || ig > ngmax_ || channel < 1 || channel > nchannel_ || jb < 1 || jb > njb_)
+        throw std::out_of_range("plane-wave coefficients: index outside the array");
+    return uz(ig) + uz(ngmax_ + 1) * (uz(channel - 1) + uz(nchannel_) * uz(jb - 1));
+}
+
+void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const CoefficientPair& c, int iptb, int ik,
+               int istar, int ipan, int iq, PlaneWaveImages& out) {
+    if (!in.plane_waves) return;
+    if (!in.envelopes) throw std::invalid_argument("LRT_OVRKQ: envelope set-up missing");
+    const numkernels::EnvelopeSetup& env = *in.envelopes;
+    const CoefficientLimits& lim = t.limits;
+    const int natom = lim.natom();
+    if (ipan < 1 || ipan > static_cast<int>(t.kpt.size()) || ik < 1 || ik > static_cast<int>(t.kpt[uz(ipan - 1)].size()) ||
+        istar < 1 || istar > static_cast<int>(t.star_op.size()) || iq < 1 || iq > static_cast<int>(in.qvec.size()) ||
+        static_cast<int>(in.tau.size()) < natom || static_cast<int>(in.atom_sort.size()) < natom)
+        throw std::out_of_range("LRT_OVRKQ: k-point, star member, panel, q-point or atoms outside the tables");
+    const int nghan = env.count_hankel, ngtei = env.count_interstitial;
+    const int ng = std::min(nghan, ngtei);
+    if (env.gplw.size() < uz(3) * uz(nghan + 1)) throw std::invalid_argument("LRT_OVRKQ: plane-wave list too short");
+    std::vector<lattice::Vec3> translations(uz(std::max(nghan, 0)));
+    for (int g = 0; g < nghan; ++g)
+        translations[uz(g)] = {env.gplw[uz(3 * g)], env.gplw[uz(3 * g + 1)], env.gplw[uz(3 * g + 2)]};
+
+    // k' = R^-1 k of the star member, reduced to its shortest image.
+    const ImageOperation& op = t.ops[uz(t.star_op[uz(istar - 1)] - 1)];
+    const Vec3& k = t.kpt[uz(ipan - 1)][uz(ik - 1)];
+    Vec3 kr{};
+    kernels::LIB_ROTVEC(k[0], k[1], k[2], kr[0], kr[1], kr[2], std::span<const cplx>(op.lmat).subspan(1, 9), 2);
+    lattice::Vec3 shift{};
+    out.xk = lattice::LIB_SHORTVEC(kr, translations, shift);
+
+    int lo = 1, hi = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
+    if (t.runtask_state == 5) {
+        lo = t.nb_empty[uz(ipan - 1)];
+        hi = t.nb_filled[uz(ipan - 1)];
+    }
+    const int nch = lim.nchannel(), njb = lim.nspin * std::max(hi, 0);
+    for (PlaneWaveCoefficients* a : {&out.pwk, &out.pwkq, &out.dpwk, &out.dpwkq})
+        if (a->ngmax() < ng || a->nchannel() != nch || a->njb() < njb) *a = PlaneWaveCoefficients(ng, nch, njb);
+
+    const int ldyl = (env.lmax_bound + 1) * (env.lmax_bound + 1);
+    std::vector<cplx> yl(uz(ldyl) * uz(ng + 1)), hk(numkernels::hk_index(env, 0, 0, 0, ng + 1));
+    std::vector<cplx> phase(uz(ng + 1));
+    const bool moving = in.lrt_scheme == 2 && t.runtask_state != 2;
+
+    // One side of the pair: the plane waves at p = x + G from `own`, and
+    // the displaced atom's part of `other` into `moved`.
+    auto side = [&](const Vec3& x, const SphereCoefficients& own, const SphereCoefficients& other,
+                    PlaneWaveCoefficients& pw, PlaneWaveCoefficients& moved) {
+        std::array<double, 3> qc{};
+        std::fill(yl.begin(), yl.end(), cplx{});
+        std::fill(hk.begin(), hk.end(), cplx{});
+        numkernels::LIB_YLMPHSUM(env, std::span<const double, 3>(x), 0, ipan - 1, qc, yl, ldyl, hk, {});
+        for (int s = 1; s <= lim.nspin; ++s)
+            for (int n = lo; n <= hi; ++n) {
+                const int jb = (n - 1) * lim.nspin + s;
+                for (int ch = 1; ch <= lim.norbs; ++ch) {
+                    const int j = lim.norbs == 2 ? ch : s;
+                    for (int ig = 0; ig <= ng; ++ig) {
+                        pw(ig, j, jb) = 0.0;
+                        moved(ig, j, jb) = 0.0;
+                    }
+                    for (int a = 1; a <= natom; ++a) {
+                        const int sort = in.atom_sort[uz(a - 1)];
+                        const Vec3& tau = in.tau[uz(a - 1)];
+                        for (int ig = 0; ig <= ng; ++ig) {
+                            double d = 0.0;
+                            for (int i = 0; i < 3; ++i) d += (x[uz(i)] + env.gplw[uz(3 * ig + i)]) * tau[uz(i)];
+                            phase[uz(ig)] = std::polar(1.0, -2.0 * std::numbers::pi * d);
+                        }
+                        const bool displaced = moving && a == iptb;
+                        for (int ikap = 1; ikap <= lim.nkap; ++ikap)
+                            for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+                                if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
+                                const int nl = std::min(env.channel(l, sort - 1, ikap - 1, ipan - 1).count, ngtei);
+                                for (int mp = 0; mp <= 2 * l; ++mp) {
+                                    const int lm = l * l + 1 + mp;
+                                    const cplx cv = own(lm, a, ikap, j, jb);
+                                    const cplx cm = displaced ? other(lm, a, ikap, j, jb) : cplx{};
+                                    for (int ig = 0; ig <= std::min(nl, ng); ++ig) {
+                                        const cplx sbloch = hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] *
+                                                            phase[uz(ig)] * yl[uz(lm - 1) + uz(ldyl) * uz(ig)];
+                                        pw(ig, j, jb) += cv * sbloch;
+                                        if (displaced) moved(ig, j, jb) -= cm * sbloch;
+                                    }
+                                }
+                            }
+                    }
+                }
+            }
+    };
+    side(out.xk, c.vk_basis, c.vkq_basis, out.pwk, out.dpwk);
+    const Vec3& q = in.qvec[uz(iq - 1)];
+    out.xkq = {out.xk[0] + q[0], out.xk[1] + q[1], out.xk[2] + q[2]};
+    side(out.xkq, c.vkq_basis, c.vk_basis, out.pwkq, out.dpwkq);
+}
+
+}  // namespace lrt_kernel

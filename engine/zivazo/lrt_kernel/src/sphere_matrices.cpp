@@ -1,0 +1,260 @@
+#include "lrt_kernel/sphere_matrices.h"
+
+#include "lrt_setup/response_arrays.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace lrt_kernel {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+// Element (i, j) of a one-centre block at (atom, kappa, kappa').
+cplx block(lrt_setup::WorkArray& w, int i, int j, int a, int k, int kp) {
+    const auto& e = w.extents;
+    if (i < 1 || i > e[0] || j < 1 || j > e[1] || a > e[2] || k > e[3] || kp > e[4])
+        throw std::out_of_range("LRT_DELVEC: one-centre block smaller than the coefficients");
+    return w.v[uz((i - 1) + e[0] * ((j - 1) + e[1] * ((a - 1) + e[2] * ((k - 1) + e[3] * (kp - 1)))))];
+}
+
+// A radial integral at (kappa, kappa', l, atom, spin, spinor pair).
+cplx radial(lrt_setup::WorkArray& w, int k, int kp, int l, int a, int spin, int iorb) {
+    const auto& e = w.extents;
+    return w.v[uz((k - 1) + e[0] * ((kp - 1) + e[1] * (l + e[2] * ((a - 1) + e[3] * ((spin - 1) + e[4] * (iorb - 1))))))];
+}
+
+}  // namespace
+
+std::size_t PairMatrix::at(int row, int col) const {
+    if (row < 1 || row > n_ || col < 1 || col > n_) throw std::out_of_range("band-pair matrix: index outside");
+    return uz(row - 1) + uz(n_) * uz(col - 1);
+}
+
+void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const CoefficientPair& c, int ipan,
+                PairMatrix& dv, PairMatrix& dov) {
+    if (!in.records || !in.read_slice) throw std::invalid_argument("LRT_DELVEC: radial records missing");
+    const CoefficientLimits& lim = t.limits;
+    const int nspin = lim.nspin, natom = lim.natom();
+    const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
+    const bool start = in.lrt_scheme == 2 && t.runtask_state != 2;
+    if (start && (!in.dv_start || !in.dov_start || in.dv_start->size() < nbs || in.dov_start->size() < nbs))
+        throw std::invalid_argument("LRT_DELVEC: phonon starting matrices missing");
+    if (dv.size() != nbs) dv = PairMatrix(nbs);
+    if (dov.size() != nbs) dov = PairMatrix(nbs);
+    for (int col = 1; col <= nbs; ++col)
+        for (int row = 1; row <= nbs; ++row) {
+            dv(row, col) = start ? (*in.dv_start)(row, col) : cplx{};
+            dov(row, col) = start ? (*in.dov_start)(row, col) : cplx{};
+        }
+    int lo = 1, hi = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
+    if (t.runtask_state == 5) {
+        lo = t.nb_empty[uz(ipan - 1)];
+        hi = t.nb_filled[uz(ipan - 1)];
+    }
+    const bool matrix_tasks = t.runtask_state == 4 || t.runtask_state == 5;
+    const bool blocks = ipan == 1 || matrix_tasks;
+    const int w1 = t.nb_empty[0], w2 = t.nb_filled[0];
+    auto hamiltonian_pair = [&](int n, int np) {
+        return matrix_tasks || (ipan == 1 && ((n <= w2 && np >= w1) || (n >= w1 && np <= w2)));
+    };
+    // Bit 0 of the basis code, never set above the atom's basis moments.
+    auto in_basis = [&](int l, int a, int k) {
+        return l <= lim.lmaxb[uz(a - 1)] && (in.basis_code(l, a, k, ipan) & 1) != 0;
+    };
+    lrt_setup::ResponseArrays& r = *in.records;
+    const int nkap = lim.nkap;
+    int nlm_max = 0;
+    for (int a = 1; a <= natom; ++a) nlm_max = std::max(nlm_max, (lim.lmaxt[uz(a - 1)] + 1) * (lim.lmaxt[uz(a - 1)] + 1));
+    std::vector<cplx> d(uz(4) * uz(nlm_max) * uz(natom) * uz(nkap));
+    auto dat = [&](int x, int lm, int a, int k) -> cplx& {
+        return d[uz(x) + 4 * (uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)))];
+    };
+    for (int iorb = 1; iorb <= lim.norbs; ++iorb)
+        for (int ispin = 1; ispin <= nspin; ++ispin) {
+            in.read_slice(ispin, iorb);
+            lrt_setup::WorkArray &bb = r["OCR_BB"], &tb = r["OCR_TB"], &bt = r["OCR_BT"], &tt = r["OCR_TT"];
+            lrt_setup::WorkArray &b1 = r["RMB_1"], &b2 = r["RMB_2"], &b3 = r["RMB_3"], &rt = r["RMT_1"];
+            const int c_out = ispin, c_in = iorb == 1 ? ispin : nspin - ispin + 1;
+            for (int s = 1; s <= nspin; ++s) {
+                if (lim.norbs == 1 && s != c_in) continue;
+                for (int n = lo; n <= hi; ++n) {
+                    const int jb = (n - 1) * nspin + s;
+                    std::fill(d.begin(), d.end(), cplx{});
+                    for (int k = 1; k <= nkap; ++k)
+                        for (int a = 1; a <= natom; ++a) {
+                            const int lt = lim.lmaxt[uz(a - 1)];
+                            for (int l = 0; l <= lt; ++l) {
+                                const bool row = in_basis(l, a, k);
+                                for (int m = 0; m <= 2 * l; ++m) {
+                                    const int lm = l * l + m + 1;
+                                    cplx L1 = 0.0, L2 = 0.0, L3 = 0.0, L4 = 0.0, R1 = 0.0, R2 = 0.0, R3 = 0.0, R4 = 0.0;
+                                    for (int k2 = 1; k2 <= nkap; ++k2) {
+                                        if (blocks)
+                                            for (int l2 = 0; l2 <= lt; ++l2) {
+                                                const bool col = in_basis(l2, a, k2);
+                                                for (int m2 = 0; m2 <= 2 * l2; ++m2) {
+                                                    const int lm2 = l2 * l2 + m2 + 1;
+                                                    const cplx vw = c.vk_wave(lm2, a, k2, c_in, jb);
+                                                    if (col) {
+                                                        const cplx vb = c.vk_basis(lm2, a, k2, c_in, jb);
+                                                        if (row) L1 += block(bb, lm, lm2, a, k, k2) * vb;
+                                                        L2 += block(tb, lm, lm2, a, k, k2) * vb;
+                                                    }
+                                                    if (row) L3 += block(bt, lm, lm2, a, k, k2) * vw;
+                                                    L4 += block(tt, lm, lm2, a, k, k2) * vw;
+                                                }
+                                            }
+                                        if (c_out == c_in) {
+                                            const bool col = in_basis(l, a, k2);
+                                            const cplx vw = c.vk_wave(lm, a, k2, c_in, jb);
+                                            if (col) {
+                                                const cplx vb = c.vk_basis(lm, a, k2, c_in, jb);
+                                                if (row) R1 += radial(b1, k, k2, l, a, ispin, iorb) * vb;
+                                                R2 += radial(b2, k, k2, l, a, ispin, iorb) * vb;
+                                            }
+                                            if (row) R3 += radial(b3, k, k2, l, a, ispin, iorb) * vw;
+                                            R4 += radial(rt, k, k2, l, a, ispin, iorb) * vw;
+                                        }
+                                    }
+                                    dat(0, lm, a, k) = L1 - L3;
+                                    dat(1, lm, a, k) = L4 - L2;
+                                    dat(2, lm, a, k) = R1 - R3;
+                                    dat(3, lm, a, k) = R4 - R2;
+                                }
+                            }
+                        }
+                    for (int s2 = 1; s2 <= nspin; ++s2) {
+                        if (lim.norbs == 1 && s2 != c_out) continue;
+                        for (int np = lo; np <= hi; ++np) {
+                            const int jbp = (np - 1) * nspin + s2;
+                            const bool ham = hamiltonian_pair(n, np);
+                            cplx sv = 0.0, so = 0.0;
+                            for (int k = 1; k <= nkap; ++k)
+                                for (int a = 1; a <= natom; ++a)
+                                    for (int l = 0; l <= lim.lmaxt[uz(a - 1)]; ++l) {
+                                        const bool row = in_basis(l, a, k);
+                                        for (int m = 0; m <= 2 * l; ++m) {
+                                            const int lm = l * l + m + 1;
+                                            const cplx qw = std::conj(c.vkq_wave(lm, a, k, c_out, jbp));
+                                            const cplx qb = row ? std::conj(c.vkq_basis(lm, a, k, c_out, jbp)) : cplx{};
+                                            so += qb * dat(2, lm, a, k) + qw * dat(3, lm, a, k);
+                                            if (ham) sv += qb * dat(0, lm, a, k) + qw * dat(1, lm, a, k);
+                                        }
+                                    }
+                            dov(jbp, jb) += so;
+                            if (ham) dv(jbp, jb) += sv;
+                        }
+                    }
+                }
+            }
+        }
+}
+
+void LRT_DELVEC2(const CoefficientTables& t, const CorrelatedSetInputs& in, const CoefficientPair& c, int ipan,
+                 PairMatrix& dv, PairMatrix& dov) {
+    if (in.check_abort) in.check_abort();
+    if (t.hub_scheme != 4 || ipan > 1) return;
+    if (!in.set_matrix || !in.bphi || !in.tphi || !in.tnorm || !in.dbphi || !in.dtphi || !t.corr_shell ||
+        !t.corr_count || static_cast<int>(t.corr_atom.size()) < t.limits.natom())
+        throw std::invalid_argument("LRT_DELVEC2: correlated-set inputs missing");
+    const CoefficientLimits& lim = t.limits;
+    const int nspin = lim.nspin, natom = lim.natom(), nkap = lim.nkap;
+    int lo = 1, hi = t.nb_total[0] + t.nb_h[0];
+    if (t.runtask_state == 5) {
+        lo = t.nb_empty[0];
+        hi = t.nb_filled[0];
+    }
+    struct Shell {
+        int atom, l, sets;
+    };
+    std::vector<Shell> shells;
+    int lmax = 0, nset = 1;
+    for (int a = 1; a <= natom; ++a) {
+        if (t.corr_atom[uz(a - 1)] == 0) continue;
+        for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l)
+            if (t.corr_shell(l, a) != 0) {
+                shells.push_back({a, l, t.corr_count(l, a)});
+                lmax = std::max(lmax, l);
+                nset = std::max(nset, t.corr_count(l, a));
+            }
+    }
+    const int nlm = (lmax + 1) * (lmax + 1), njb = nspin * hi;
+    // DCOR_BRA (the k'+q band's coupling to the sets) and DCOR_KET (the sets'
+    // coupling to the k' band), (lm, atom, set, channel, jb).
+    SphereCoefficients bra(nlm, natom, nset, nspin, njb), ket(nlm, natom, nset, nspin, njb);
+    for (int iorb = 1; iorb <= lim.norbs; ++iorb)
+        for (int ispin = 1; ispin <= nspin; ++ispin) {
+            const int c_out = ispin, c_in = iorb == 1 ? ispin : nspin - ispin + 1;
+            auto x = [&](int which, const Shell& sh, int r, int col, int i) {
+                return in.set_matrix(which, sh.l, r, col, sh.atom, ispin, iorb, i);
+            };
+            for (int s = 1; s <= nspin; ++s) {
+                if (lim.norbs == 1 && s != c_in) continue;
+                for (int n = lo; n <= hi; ++n) {
+                    const int jb = (n - 1) * nspin + s;
+                    for (const Shell& sh : shells)
+                        for (int i = 1; i <= nset; ++i)
+                            for (int mu = 0; mu <= 2 * sh.l; ++mu) {
+                                bra(sh.l * sh.l + mu + 1, sh.atom, i, c_out, jb) = 0.0;
+                                ket(sh.l * sh.l + mu + 1, sh.atom, i, c_in, jb) = 0.0;
+                            }
+                    for (int k = 1; k <= nkap; ++k)
+                        for (const Shell& sh : shells) {
+                            const int a = sh.atom, l = sh.l;
+                            const double tn = in.tnorm(l, a);
+                            const cplx db2 = in.dbphi(l, k, a, c_out, 2), dt2 = in.dtphi(l, k, a, c_out, 2);
+                            const cplx db1 = in.dbphi(l, k, a, c_in, 1), dt1 = in.dtphi(l, k, a, c_in, 1);
+                            const cplx b_out = std::conj(in.bphi(l, a, k, c_out)), t_out = std::conj(in.tphi(l, a, k, c_out));
+                            const cplx b_in = in.bphi(l, a, k, c_in), t_in = in.tphi(l, a, k, c_in);
+                            for (int mu = 0; mu <= 2 * l; ++mu)
+                                for (int i = 1; i <= sh.sets; ++i) {
+                                    cplx sb = 0.0, sk = 0.0;
+                                    for (int nu = 0; nu <= 2 * l; ++nu) {
+                                        const int lmn = l * l + nu + 1;
+                                        const cplx rb = x(0, sh, nu, mu, i), h1 = x(2, sh, nu, mu, i);
+                                        const cplx rk = x(1, sh, mu, nu, i), h2 = x(3, sh, mu, nu, i);
+                                        sb += (db2 * rb + b_out * h1) * std::conj(c.vkq_basis(lmn, a, k, c_out, jb)) -
+                                              (dt2 * rb + t_out * h1) * std::conj(c.vkq_wave(lmn, a, k, c_out, jb)) * tn;
+                                        sk += (db1 * rk + b_in * h2) * c.vk_basis(lmn, a, k, c_in, jb) -
+                                              (dt1 * rk + t_in * h2) * c.vk_wave(lmn, a, k, c_in, jb) * tn;
+                                    }
+                                    bra(l * l + mu + 1, a, i, c_out, jb) += sb;
+                                    ket(l * l + mu + 1, a, i, c_in, jb) += sk;
+                                }
+                        }
+                }
+            }
+            for (int s2 = 1; s2 <= nspin; ++s2) {
+                if (lim.norbs == 1 && s2 != c_out) continue;
+                for (int np = lo; np <= hi; ++np) {
+                    const int jbp = (np - 1) * nspin + s2;
+                    for (int s = 1; s <= nspin; ++s) {
+                        if (lim.norbs == 1 && s != c_in) continue;
+                        for (int n = lo; n <= hi; ++n) {
+                            const int jb = (n - 1) * nspin + s;
+                            cplx sv = 0.0, so = 0.0;
+                            for (const Shell& sh : shells)
+                                for (int i = 1; i <= sh.sets; ++i)
+                                    for (int m = 0; m <= 2 * sh.l; ++m) {
+                                        const int lm = sh.l * sh.l + m + 1;
+                                        const cplx qm = std::conj(c.vkq_cor(lm, sh.atom, i, c_out, jbp));
+                                        for (int mp = 0; mp <= 2 * sh.l; ++mp) {
+                                            const cplx v = c.vk_cor(sh.l * sh.l + mp + 1, sh.atom, i, c_in, jb);
+                                            const cplx v4 = x(5, sh, m, mp, i);
+                                            sv += qm * (x(4, sh, m, mp, i) + in.efermi * v4) * v;
+                                            so += qm * v4 * v;
+                                        }
+                                        sv += qm * ket(lm, sh.atom, i, c_in, jb);
+                                        sv += bra(lm, sh.atom, i, c_out, jbp) * c.vk_cor(lm, sh.atom, i, c_in, jb);
+                                    }
+                            dv(jbp, jb) += sv;
+                            dov(jbp, jb) += so;
+                        }
+                    }
+                }
+            }
+        }
+}
+
+}  // namespace lrt_kernel

@@ -1,0 +1,266 @@
+#include "lrt_kernel/wave_function_products.h"
+
+#include "gradient_components.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+namespace lrt_kernel {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+OrbitalProducts::OrbitalProducts(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
+                                 int ipan)
+    : t_(t), in_(in), c_(c), ipan_(ipan), nspin_(t.limits.nspin), nb_(t.nb_total[uz(ipan - 1)]),
+      nbs_((t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]) * t.limits.nspin), ng_(in.ng) {
+    lo_ = 1;
+    hi_ = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
+    if (t.runtask_state == 5) {
+        lo_ = t.nb_empty[uz(ipan - 1)];
+        hi_ = t.nb_filled[uz(ipan - 1)];
+    }
+    const CoefficientLimits& lim = t.limits;
+    if (static_cast<int>(in.tau.size()) < lim.natom()) throw std::invalid_argument("LRT_WFPROD: positions missing");
+    const int ncomp = lim.norbs == 2 ? 2 : nspin_;
+    for (int a = 1; a <= lim.natom(); ++a)
+        for (int k = 1; k <= lim.nkap; ++k)
+            for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+                if ((in.basis_code(l, a, k, ipan) & 1) == 0) continue;
+                for (int mp = 0; mp <= 2 * l; ++mp)
+                    for (int j = 1; j <= ncomp; ++j) {
+                        const int lm = l * l + 1 + mp;
+                        const int pos = in.orbidx(lm, a, k, j, ipan);
+                        if (pos < 1 || pos > nbs_)
+                            throw std::out_of_range("LRT_WFPROD: orbital position " + std::to_string(pos) +
+                                                    " outside the orbital-spin index");
+                        orbitals_.push_back({pos, a, lm, k, j});
+                    }
+            }
+    q_.assign(uz(nbs_) * uz(nbs_), cplx{});
+    x0_.assign(uz(nbs_) * uz(ng_ + 1) * uz(nspin_), cplx{});
+    xq_ = x0_;
+}
+
+void OrbitalProducts::load(std::span<const cplx> rec, int j, int s, bool into0) {
+    const int sa = j == 1 ? s : nspin_ - s + 1;
+    if (rec.size() < uz(nb_) * uz(nb_ + ng_ + 1)) throw std::invalid_argument("LRT_WFPROD: record too short");
+    for (int i = 1; i <= nb_; ++i)
+        for (int ip = 1; ip <= nb_; ++ip) q((s - 1) * nb_ + ip, (sa - 1) * nb_ + i) = rec[uz((ip - 1) + nb_ * (i - 1))];
+    const std::size_t off = uz(nb_) * uz(nb_);
+    for (int ig = 0; ig <= ng_; ++ig)
+        for (int i = 1; i <= nb_; ++i) {
+            const cplx r = rec[off + uz((i - 1) + nb_ * ig)];
+            (into0 ? x0((s - 1) * nb_ + i, ig, sa) : xq((s - 1) * nb_ + i, ig, sa)) = r;
+        }
+}
+
+std::vector<int> OrbitalProducts::band_spins() const {
+    std::vector<int> m;
+    for (int s = 1; s <= nspin_; ++s)
+        for (int n = lo_; n <= hi_; ++n) m.push_back((n - 1) * nspin_ + s);
+    return m;
+}
+
+cplx OrbitalProducts::weight(const Orbital& o, int m, bool kq, const Vec3& v) const {
+    const int spin = (m - 1) % nspin_ + 1;
+    if (t_.limits.norbs == 1 && o.j != spin) return 0.0;
+    const Vec3& tau = in_.tau[uz(o.atom - 1)];
+    const cplx e = std::polar(1.0, -2.0 * std::numbers::pi * (v[0] * tau[0] + v[1] * tau[1] + v[2] * tau[2]));
+    const int ch = t_.limits.norbs == 2 ? o.j : spin;
+    return e * (kq ? c_.vkq_basis(o.lm, o.atom, o.kappa, ch, m) : c_.vk_basis(o.lm, o.atom, o.kappa, ch, m));
+}
+
+void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool only_iptb, int iptb) {
+    bool on_q, conj_x, kq_weight;
+    if (label == "0N*0N") on_q = false, conj_x = false, kq_weight = false;
+    else if (label == "0C*0N") on_q = false, conj_x = true, kq_weight = false;
+    else if (label == "0N*QC") on_q = false, conj_x = false, kq_weight = true;
+    else if (label == "QN*0N") on_q = true, conj_x = false, kq_weight = false;
+    else if (label == "QN*QC") on_q = true, conj_x = false, kq_weight = true;
+    else if (label == "QC*QC") on_q = true, conj_x = true, kq_weight = true;
+    else throw std::invalid_argument("LRT_WFTERM: unknown selector");
+    std::vector<cplx>& x = on_q ? xq_ : x0_;
+    const std::vector<cplx> old = x;
+    const std::vector<int> ms = band_spins();
+    for (const int m : ms)
+        for (int c = 1; c <= nspin_; ++c)
+            for (int ig = 0; ig <= ng_; ++ig) x[xat(m, ig, c)] = 0.0;
+    for (const int m : ms)
+        for (const Orbital& o : orbitals_) {
+            if (only_iptb && o.atom != iptb) continue;
+            cplx w = weight(o, m, kq_weight, v);
+            if (kq_weight) w = std::conj(w);
+            if (w == cplx{}) continue;
+            for (int c = 1; c <= nspin_; ++c)
+                for (int ig = 0; ig <= ng_; ++ig) {
+                    const cplx xv = old[xat(o.pos, ig, c)];
+                    x[xat(m, ig, c)] += (conj_x ? std::conj(xv) : xv) * w;
+                }
+        }
+}
+
+void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_iptb, int iptb) {
+    const std::vector<int> ms = band_spins();
+    std::vector<cplx> scratch(uz(nbs_));
+    // k side: every orbital-spin row, summed over the k orbitals into the band-spin columns.
+    for (int row = 1; row <= nbs_; ++row) {
+        std::fill(scratch.begin(), scratch.end(), cplx{});
+        for (const int m : ms)
+            for (const Orbital& o : orbitals_) {
+                if (k_only_iptb && o.atom != iptb) continue;
+                scratch[uz(m - 1)] += q(row, o.pos) * weight(o, m, false, v);
+            }
+        for (const int m : ms) q(row, m) = scratch[uz(m - 1)];
+    }
+    // k + q side: every band-spin column, over the k + q orbitals into the band-spin rows.
+    for (const int col : ms) {
+        std::fill(scratch.begin(), scratch.end(), cplx{});
+        for (const int m : ms)
+            for (const Orbital& o : orbitals_) {
+                if (kq_only_iptb && o.atom != iptb) continue;
+                scratch[uz(m - 1)] += std::conj(weight(o, m, true, v)) * q(o.pos, col);
+            }
+        for (const int m : ms) q(m, col) = scratch[uz(m - 1)];
+    }
+}
+
+void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
+                const PlaneWaveImages& pw, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas) {
+    if (!in.taylor) return;
+    if (!in.read_bloch || !in.orbidx || !in.basis_code) throw std::invalid_argument("LRT_WFPROD: inputs missing");
+    OrbitalProducts w(t, in, c, ipan);
+    const CoefficientLimits& lim = t.limits;
+    const int nspin = lim.nspin, nb = w.nb(), ng = in.ng;
+    const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
+    if (dv.size() < nbs) throw std::invalid_argument("LRT_WFPROD: band-pair matrix smaller than the bands");
+    std::vector<cplx> rec(uz(nb) * uz(nb + ng + 1));
+    // Every (row, col) pair of the range with the spin rules of the run.
+    auto each_pair = [&](const std::function<void(int row, int col)>& f) {
+        for (int s = 1; s <= nspin; ++s)
+            for (int bp = w.lo(); bp <= w.hi(); ++bp)
+                for (int sp = 1; sp <= nspin; ++sp) {
+                    if (lim.norbs == 1 && sp != s) continue;
+                    for (int b = w.lo(); b <= w.hi(); ++b) f((bp - 1) * nspin + s, (b - 1) * nspin + sp);
+                }
+    };
+    auto channels = [&](int row) {
+        const int s = (row - 1) % nspin + 1;
+        return std::pair{lim.norbs == 1 ? s : 1, lim.norbs == 1 ? s : nspin};
+    };
+    for (int j = 1; j <= lim.norbs; ++j)
+        for (int s = 1; s <= nspin; ++s) {
+            const long long n = (j - 1) * nspin + s;
+            in.read_bloch(2 * n - 1, rec);
+            w.load(rec, j, s, true);
+            in.read_bloch(2 * n, rec);
+            w.load(rec, j, s, false);
+        }
+    w.LRT_WFTRANS(pw.xk, false, false, 0);
+    w.LRT_WFTERM(pw.xk, "0N*0N", false, 0);
+    w.LRT_WFTERM(pw.xk, "QN*QC", false, 0);
+    each_pair([&](int row, int col) {
+        cplx sum = w.q(row, col);
+        const auto [c1, c2] = channels(row);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                sum += std::conj(pw.pwkq(ig, ch, row)) * w.x0(col, ig, ch) + pw.pwk(ig, ch, col) * w.xq(row, ig, ch);
+        dv(row, col) += sum;
+    });
+    if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
+
+    // The moving-basis blocks of the displaced atom.
+    if (!in.read_phonon || my < -1 || my > 1 || in.gplw.size() < uz(3) * uz(ng + 1))
+        throw std::invalid_argument("LRT_WFPROD: phonon records, component or plane waves missing");
+    if (dv_bas.size() < nbs) throw std::invalid_argument("LRT_WFPROD: moving-basis matrix smaller than the bands");
+    const cplx two_pi_i(0.0, 2.0 * std::numbers::pi / in.alat);
+    const cplx f = two_pi_i * detail::h_component(my, pw.xk);
+    const long long pairs = 2LL * lim.norbs * nspin;
+    auto load = [&](long long first, bool first_into0, long long second) {
+        // Record 2n - 1 (first 1) or 2n: its matrix into Q and its vectors into
+        // X0 (first_into0) or XQ; then the component record 2 norbs nspin + 6n + 2 my
+        // + second (second 0: none), its matrix replacing and its vectors
+        // into the other array.
+        for (int j = 1; j <= lim.norbs; ++j)
+            for (int s = 1; s <= nspin; ++s) {
+                const long long n = (j - 1) * nspin + s;
+                const long long r1 = first == 1 ? 2 * n - 1 : 2 * n;
+                in.read_phonon(r1, rec);
+                w.load(rec, j, s, first_into0);
+                if (second != 0) {
+                    in.read_phonon(pairs + 6 * n + 2 * my + second, rec);
+                    w.load(rec, j, s, !first_into0);
+                }
+            }
+    };
+    auto gradient = [&](const Vec3& x, int ig, bool bra) {
+        Vec3 p{};
+        for (int i = 0; i < 3; ++i) p[uz(i)] = x[uz(i)] + in.gplw[uz(3 * ig + i)];
+        const cplx h = detail::h_component(my, p);
+        return two_pi_i * (bra ? std::conj(h) : h);
+    };
+    auto add = [&](int row, int col, cplx term) {
+        dv(row, col) += term;
+        dv_bas(row, col) += term;
+    };
+    std::vector<cplx> wv(uz(ng + 1) * uz(nspin));
+    auto wat = [&](int ig, int ch) { return uz(ig) + uz(ng + 1) * uz(ch - 1); };
+    // Block 1: the k'+q side of the matrix on the displaced atom.
+    load(1, true, 0);
+    w.LRT_WFTRANS(pw.xk, true, false, iptb);
+    w.LRT_WFTERM(pw.xk, "0C*0N", false, iptb);
+    each_pair([&](int row, int col) {
+        const auto [c1, c2] = channels(row);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                wv[wat(ig, ch)] = std::conj(gradient(pw.xk, ig, true) * pw.dpwk(ig, ch, row));
+        cplx term = f * w.q(row, col);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig) term += w.x0(col, ig, ch) * wv[wat(ig, ch)];
+        add(row, col, term);
+    });
+    // Block 2: the k' side on the displaced atom.
+    load(2, false, 0);
+    w.LRT_WFTRANS(pw.xk, false, true, iptb);
+    w.LRT_WFTERM(pw.xk, "QC*QC", false, iptb);
+    each_pair([&](int row, int col) {
+        const auto [c1, c2] = channels(row);
+        cplx term = -f * w.q(row, col);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                term += w.xq(row, ig, ch) * gradient(pw.xkq, ig, false) * pw.dpwkq(ig, ch, col);
+        add(row, col, term);
+    });
+    // Block 3: the gradient records of the component, k'+q side.
+    load(1, false, -3);
+    w.LRT_WFTRANS(pw.xk, true, false, iptb);
+    w.LRT_WFTERM(pw.xk, "QN*QC", true, iptb);
+    w.LRT_WFTERM(pw.xk, "0N*QC", true, iptb);
+    each_pair([&](int row, int col) {
+        const auto [c1, c2] = channels(row);
+        cplx term = w.q(row, col);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                term += pw.pwk(ig, ch, col) * (f * w.xq(row, ig, ch) + w.x0(row, ig, ch));
+        add(row, col, term);
+    });
+    // Block 4: the gradient records of the component, k' side.
+    load(2, true, -2);
+    w.LRT_WFTRANS(pw.xk, false, true, iptb);
+    w.LRT_WFTERM(pw.xk, "0N*0N", true, iptb);
+    w.LRT_WFTERM(pw.xk, "QN*0N", true, iptb);
+    each_pair([&](int row, int col) {
+        const auto [c1, c2] = channels(row);
+        cplx term = w.q(row, col);
+        for (int ch = c1; ch <= c2; ++ch)
+            for (int ig = 0; ig <= ng; ++ig)
+                term += std::conj(pw.pwkq(ig, ch, row)) * (-f * w.x0(col, ig, ch) + w.xq(col, ig, ch));
+        add(row, col, term);
+    });
+}
+
+}  // namespace lrt_kernel

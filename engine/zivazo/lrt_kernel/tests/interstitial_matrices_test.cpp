@@ -1,0 +1,212 @@
+// The interstitial first-order matrix elements against real-space
+// quadrature: the band states, the potentials and the displaced orbitals'
+// gradients are summed as functions on an 8^3 grid of the simple cubic
+// cell, which integrates every product of these band-limited functions
+// exactly, and the matrix element is the cell average of
+// conj(bra) * V * ket.
+
+#include "lrt_kernel/interstitial_matrices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numbers>
+#include <random>
+
+namespace lrt_kernel {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+constexpr double kPi = std::numbers::pi;
+constexpr double kAlat = 5.5;
+constexpr int kGrid = 8;
+
+struct Case {
+    int nspin = 1, norbs = 1, scheme = 1, task = 1, ipan = 1, my = 0;
+};
+
+struct Fixture {
+    Case cs;
+    std::vector<std::array<int, 3>> n;
+    std::vector<int> kvec, indg;
+    std::vector<double> gplw;
+    numkernels::PlaneWaveBox box;
+    CoefficientTables t;
+    InterstitialInputs in;
+    PlaneWaveImages pw;
+    std::vector<cplx> dpvw, vpw;
+    int nb = 0, nbs = 0;
+
+    explicit Fixture(const Case& c) : cs(c) {
+        for (int a = -1; a <= 1; ++a)
+            for (int b = -1; b <= 1; ++b)
+                for (int d = -1; d <= 1; ++d) n.push_back({a, b, d});
+        std::stable_sort(n.begin(), n.end(), [](const auto& x, const auto& y) {
+            return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+        });
+        indg.assign(125, -1);
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            for (int k = 0; k < 3; ++k) {
+                kvec.push_back(n[i][uz(k)]);
+                gplw.push_back(n[i][uz(k)]);
+            }
+            indg[uz((n[i][0] + 2) + 5 * (n[i][1] + 2) + 25 * (n[i][2] + 2))] = static_cast<int>(i);
+        }
+        box = numkernels::PlaneWaveBox{kvec, {-2, -2, -2}, {2, 2, 2}, indg};
+        t.limits.nspin = c.nspin;
+        t.limits.norbs = c.norbs;
+        t.runtask_state = c.task;
+        t.nb_total = {3, 2};
+        t.nb_h = {0, 0};
+        t.nb_empty = {2, 1};
+        t.nb_filled = {2, 1};
+        nb = t.nb_total[uz(c.ipan - 1)];
+        nbs = c.nspin * nb;
+        const int ng = static_cast<int>(n.size()) - 1;
+        in.box = &box;
+        in.gplw = gplw;
+        in.ng = ng;
+        in.alat = kAlat;
+        in.npot = ng + 1;
+        in.lrt_scheme = c.scheme;
+        std::mt19937 gen(23);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        auto random = [&](std::vector<cplx>& v, std::size_t count) {
+            v.resize(count);
+            for (cplx& x : v) x = cplx(u(gen), u(gen));
+        };
+        random(dpvw, in.npot * uz(c.nspin * c.norbs));
+        random(vpw, in.npot * uz(c.nspin * c.norbs));
+        in.dpvw = dpvw;
+        in.vpw = vpw;
+        pw.xk = {0.17, -0.08, 0.31};
+        pw.xkq = {0.17 + 0.25, -0.08, 0.31 - 0.125};
+        const int nch = t.limits.nchannel();
+        for (PlaneWaveCoefficients* a : {&pw.pwk, &pw.pwkq, &pw.dpwk, &pw.dpwkq}) {
+            *a = PlaneWaveCoefficients(ng, nch, nbs);
+            for (int jb = 1; jb <= nbs; ++jb)
+                for (int ch = 1; ch <= nch; ++ch)
+                    for (int ig = 0; ig <= ng; ++ig) (*a)(ig, ch, jb) = cplx(u(gen), u(gen)) / (1.0 + ig);
+        }
+    }
+
+    // Values on the grid of sum_ig a(ig) exp(2 pi i (x + G_ig).u).
+    std::vector<cplx> field(const std::vector<cplx>& a, const Vec3& x) const {
+        std::vector<cplx> f(uz(kGrid * kGrid * kGrid));
+        for (int p = 0; p < kGrid * kGrid * kGrid; ++p) {
+            const double u[3] = {double(p % kGrid) / kGrid, double((p / kGrid) % kGrid) / kGrid, double(p / (kGrid * kGrid)) / kGrid};
+            cplx sum = 0.0;
+            for (std::size_t ig = 0; ig < a.size(); ++ig) {
+                double ph = 0.0;
+                for (int k = 0; k < 3; ++k) ph += (x[uz(k)] + n[ig][uz(k)]) * u[k];
+                sum += a[ig] * std::polar(1.0, 2.0 * kPi * ph);
+            }
+            f[uz(p)] = sum;
+        }
+        return f;
+    }
+    std::vector<cplx> column(const PlaneWaveCoefficients& a, int ch, int jb) const {
+        std::vector<cplx> v;
+        for (int ig = 0; ig <= a.ngmax(); ++ig) v.push_back(a(ig, ch, jb));
+        return v;
+    }
+    std::vector<cplx> potential(const std::vector<cplx>& v, int spin, int j) const {
+        const auto o = uz(in.npot) * (uz(spin - 1) + uz(cs.nspin) * uz(j - 1));
+        return {v.begin() + static_cast<long>(o), v.begin() + static_cast<long>(o) + in.npot};
+    }
+    static cplx average(const std::vector<cplx>& bra, const std::vector<cplx>& v, const std::vector<cplx>& ket) {
+        cplx s = 0.0;
+        for (std::size_t p = 0; p < bra.size(); ++p) s += std::conj(bra[p]) * v[p] * ket[p];
+        return s / double(bra.size());
+    }
+    // (2 pi i / a) times the spherical component my of x + G, by plane wave:
+    // h_my(p) on the ket side, g_my(p) = conj h_my(p) on the bra side.
+    std::vector<cplx> gradient(const std::vector<cplx>& a, const Vec3& x, bool bra) const {
+        std::vector<cplx> out(a.size());
+        for (std::size_t ig = 0; ig < a.size(); ++ig) {
+            const double px = x[0] + n[ig][0], py = x[1] + n[ig][1], pz = x[2] + n[ig][2];
+            const cplx e = cs.my == 1 ? -cplx(px, py) / std::sqrt(2.0) : cs.my == -1 ? cplx(px, -py) / std::sqrt(2.0) : cplx(pz);
+            out[ig] = cplx(0.0, 2.0 * kPi / kAlat) * (bra ? std::conj(e) : e) * a[ig];
+        }
+        return out;
+    }
+};
+
+TEST(InterstitialMatrices, EqualTheCellAverageOfTheProductsInRealSpace) {
+    const std::vector<Case> cases{{1, 1, 1, 1, 1, 0}, {1, 1, 2, 1, 1, 1},  {1, 1, 2, 3, 1, -1}, {1, 1, 2, 2, 1, 0},
+                                  {2, 1, 1, 1, 1, 0}, {2, 2, 3, 1, 1, 0},  {2, 2, 2, 1, 1, 1},  {1, 1, 1, 1, 2, 0},
+                                  {1, 1, 2, 4, 2, 0}, {1, 1, 1, 5, 1, 0}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(testing::Message() << "nspin " << cs.nspin << " norbs " << cs.norbs << " scheme " << cs.scheme
+                                        << " task " << cs.task << " panel " << cs.ipan << " my " << cs.my);
+        Fixture f(cs);
+        PairMatrix dv(f.nbs), bas(f.nbs);
+        for (int j = 1; j <= f.nbs; ++j)
+            for (int i = 1; i <= f.nbs; ++i) {
+                dv(i, j) = cplx(i, 10 * j);
+                bas(i, j) = cplx(3.0, 3.0);
+            }
+        const PairMatrix before = dv;
+        LRT_DELMAT(f.t, f.in, f.pw, cs.my, cs.ipan, dv, bas);
+        const bool moving = cs.scheme == 2 && cs.task != 2;
+        const bool tasks45 = cs.task == 4 || cs.task == 5;
+        int lo = 1, hi = f.nb;
+        if (cs.task == 5) lo = hi = 2;
+        const Vec3 q{f.pw.xkq[0] - f.pw.xk[0], f.pw.xkq[1] - f.pw.xk[1], f.pw.xkq[2] - f.pw.xk[2]};
+        const Vec3 zero{};
+        double scale = 0.0;
+        int computed = 0, skipped = 0;
+        for (int bp = 1; bp <= f.nb; ++bp)
+            for (int c = 1; c <= cs.nspin; ++c)
+                for (int b = 1; b <= f.nb; ++b)
+                    for (int sp = 1; sp <= cs.nspin; ++sp) {
+                        const int row = (bp - 1) * cs.nspin + c, col = (b - 1) * cs.nspin + sp;
+                        const bool window = (b <= 2 && bp >= 2) || (b >= 2 && bp <= 2);
+                        const bool in_range = bp >= lo && bp <= hi && b >= lo && b <= hi;
+                        const bool sel = in_range && (tasks45 || (cs.ipan == 1 && window));
+                        cplx want = 0.0, want_p = 0.0;
+                        // Every (potential component j, spin s) block that pairs these spins.
+                        for (int j = 1; j <= cs.norbs; ++j)
+                            for (int s = 1; s <= cs.nspin; ++s) {
+                                const int s_k = j == 1 ? s : cs.nspin - s + 1;
+                                if (cs.norbs == 1 && (c != s || sp != s)) continue;
+                                double fac = 1.0;
+                                if (j == 2 && s != s_k) fac = s == 1 ? -std::sqrt(2.0) : std::sqrt(2.0);
+                                const auto bra = f.field(f.column(f.pw.pwkq, s, row), f.pw.xkq);
+                                const auto ket = f.field(f.column(f.pw.pwk, s_k, col), f.pw.xk);
+                                want += fac * Fixture::average(bra, f.field(f.potential(f.dpvw, s_k, j), q), ket);
+                                if (moving) {
+                                    const auto v = f.field(f.potential(f.vpw, s_k, j), zero);
+                                    const auto dbra = f.field(f.gradient(f.column(f.pw.dpwk, s, row), f.pw.xk, true), f.pw.xk);
+                                    const auto dket = f.field(f.gradient(f.column(f.pw.dpwkq, s_k, col), f.pw.xkq, false), f.pw.xkq);
+                                    const cplx p = Fixture::average(dbra, v, ket) + Fixture::average(bra, v, dket);
+                                    want += fac * p;
+                                    want_p += fac * p;
+                                }
+                            }
+                        if (!sel) {
+                            want = want_p = 0.0;
+                            ++skipped;
+                        } else {
+                            ++computed;
+                        }
+                        scale = std::max(scale, std::abs(want));
+                        EXPECT_NEAR(std::abs(dv(row, col) - before(row, col) - want), 0.0, 1e-11) << row << " " << col;
+                        EXPECT_NEAR(std::abs(bas(row, col) - want_p), 0.0, 1e-11) << row << " " << col;
+                    }
+        // Tasks 4 and 5 compute every pair of their range; panel 2 in the
+        // other tasks none, though the moving-basis slice is still cleared.
+        if (tasks45 || cs.ipan == 1) {
+            EXPECT_GT(scale, 0.05);
+        }
+        if (cs.ipan == 2 && !tasks45) {
+            EXPECT_EQ(computed, 0);
+        }
+        if (cs.ipan == 1 && cs.task == 1) {
+            EXPECT_GT(skipped, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lrt_kernel
