@@ -2,8 +2,9 @@
 // spheres and a 4x4x4 mesh.  Without a field every quasi-energy is a band
 // of the static LMTO pass shifted by a multiple of w, the zone-0 copy being
 // the band itself: the reference is the band mode's own FRSFILE of the
-// same crystal.  The band numbers of FLOFILE are checked against each
-// other and against the band count before any Floquet work.
+// same crystal, whose FATFILE and DOSFILE are also those of the
+// zero-field Floquet run.  The band numbers of FLOFILE are checked against
+// each other and against the band count before any Floquet work.
 
 #include "engine_runs.h"
 #include "readers/frs_readers.h"
@@ -12,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -101,30 +106,78 @@ TEST(FloquetCopper, BandNumbersOutOfOrderOrBeyondTheBandsAreRefused) {
     }
 }
 
-// The fat bands and the densities of states of this form need the
-// characters of the Floquet states, which it does not make: both tasks are
-// refused after the set-up, before any band work, and their files kept.
-TEST(FloquetCopper, FatBandsAndDensitiesOfStatesAreRefused) {
+// The numbers of a task file, line by line (the brackets and commas of the
+// complex values taken as spaces, words left out).
+std::vector<std::vector<double>> numbers_by_line(const std::string& text) {
+    std::vector<std::vector<double>> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        for (char& c : line)
+            if (c == '(' || c == ')' || c == ',') c = ' ';
+        std::istringstream words(line);
+        std::vector<double> v;
+        for (std::string w; words >> w;) {
+            char* end = nullptr;
+            const double x = std::strtod(w.c_str(), &end);
+            if (end != w.c_str() && *end == '\0') v.push_back(x);
+        }
+        lines.push_back(v);
+    }
+    return lines;
+}
+
+// Without a field the Floquet states are the static bands less p w, and
+// the central zone of a zone-0 state is the band itself: with every band
+// in the window and w far beyond the band width, FATFILE holds the band
+// mode's bands and weights, and DOSFILE its densities of states and
+// projections, the number of states raised by the 9 zone-1 copies far
+// below (2 each).  A generic k-path keeps the bands apart, so that the
+// weights of single bands are compared.
+TEST(FloquetCopper, WithoutAFieldTheFatBandsAndDensitiesOfStatesAreTheBandModes) {
     struct Case {
         std::string task, file;
+        double tos_shift;
     };
     const Case cases[] = {
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n ndivdir = 3\n fatdata = orbital\n"
+                " winbot = 1.0\n wintop = 1.5\n<SECTION=DIRS>\n 1\n A-B\n 0.1, 0.2, 0.3,   0.35, 0.15, 0.05\n",
+         0.0},
         {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 20\nemindos = -1.0\nemaxdos = 1.0\n"
-                "k-grid = gbas\nndiv(:) = 4 4 4\n"},
-        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n ndivdir = 4\n fatdata = atom\n"
-                " winbot = 0.3\n wintop = 0.3\n<SECTION=DIRS>\n 1\n G-X\n 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n"},
+                "k-grid = gbas\nndiv(:) = 4 4 4\nfatdata = true\n",
+         18.0},
     };
     for (const Case& c : cases) {
         Folder run("flocu");
         copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}});
         run.write("cu." + c.task, c.file);
-        run.write("cu.flo", flofile("  bndlow=0.3; bndtop=0.3"));
+        run.write("static.ctr", "cu\nini+str+scs\n" + c.task + "\n");
+        {
+            EngineRun zivazo(run, "cu", "static.ctr");
+            ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        }
+        const std::string band_mode = read_file(run.path("cu." + c.task));
+        run.write("cu." + c.task, c.file);
+        run.write("cu.flo", edited(flofile("  numlow=1; numtop=9"), {{"omgflo=0.5", "omgflo=20.0"}}));
         run.write("cu.ctr", "cu\nini+str+scs+flo\n" + c.task + "\n");
         EngineRun zivazo(run, "cu", "cu.ctr");
-        ASSERT_EQ(zivazo.wait(), 1) << c.task << "\n" << zivazo.out();
-        EXPECT_NE(zivazo.out().find("(FLO_LMTFAT) is not available in this build."), std::string::npos) << zivazo.out();
-        EXPECT_EQ(zivazo.out().find("LmtFlo"), std::string::npos) << zivazo.out();
-        EXPECT_EQ(read_file(run.path("cu." + c.task)), c.file);
+        ASSERT_EQ(zivazo.wait(), 0) << c.task << "\n" << zivazo.out();
+        EXPECT_NE(zivazo.out().find("LmtFlo"), std::string::npos);
+        EXPECT_FALSE(fs::exists(run.path("cu.flofat")));
+        const auto s = numbers_by_line(band_mode), f = numbers_by_line(read_file(run.path("cu." + c.task)));
+        ASSERT_EQ(f.size(), s.size()) << c.task;
+        int compared = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            ASSERT_EQ(f[i].size(), s[i].size()) << c.task << " line " << i + 1;
+            for (std::size_t j = 0; j < s[i].size(); ++j) {
+                // DOSFILE's energy lines: energy, number and density of states.
+                const double shift = c.tos_shift != 0.0 && s[i].size() == 3 && j == 1 && std::abs(f[i][j] - s[i][j]) > 1.0
+                                         ? c.tos_shift
+                                         : 0.0;
+                EXPECT_NEAR(f[i][j], s[i][j] + shift, 1e-9 * (1.0 + std::abs(s[i][j]))) << c.task << " line " << i + 1;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 500) << c.task;
     }
 }
 

@@ -12,16 +12,12 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The eigenvector column of state j of spin block s: the eigensolver puts
-// the vectors of its blocks one block after the other (two blocks without
-// spin-orbit coupling in a spin-polarised run), while the energies of the
-// spins alternate.
+}  // namespace
+
 int vector_column(const FloquetState& st, int s, int j) {
     const int nblocks = st.sz.nspin - st.sz.norbs + 1;
     return nblocks == 2 ? (s - 1) * st.nflo() + j - 1 : st.state_row(s, j);
 }
-
-}  // namespace
 
 bands::BandTable quasi_energy_table(const FloquetState& st) {
     return {st.flo_eband, st.order(), st.nflo(), st.sz.nspin, st.sz.norbs, st.sz.nkpt};
@@ -91,6 +87,109 @@ void FLO_FTBFAT(const FloquetState& st, const tbmodel::FtbRun& tb, const bands::
     out->write(k, record);
 }
 
+std::vector<cplx> central_zone_amplitudes(const FloquetState& st) {
+    const int nspin = st.sz.nspin, w = st.window.numbnd, ws = w * nspin, n = st.order();
+    std::vector<cplx> z(at(ws) * at(n));
+    for (int s = 1; s <= nspin; ++s)
+        for (int j = 1; j <= st.nflo(); ++j) {
+            const int col = vector_column(st, s, j), state = st.state_row(s, j);
+            for (int sp = 1; sp <= nspin; ++sp)
+                for (int o = 1; o <= w; ++o)
+                    z[at((sp - 1) * w + o - 1) + at(ws) * at(state)] = st.omat[at(st.basis_index(sp, 0, o)) + at(n) * at(col)];
+        }
+    return z;
+}
+
+StaticCoefficients::StaticCoefficients(const bands::PanelBasis& basis, int nspin, int norbs, int nband)
+    : nspin_(nspin), norbs_(norbs), nkap_(basis.nkapp) {
+    for (std::size_t t = 0; t < 2; ++t) {
+        atom_offset_[t].assign(at(basis.natom), 0);
+        for (int a = 1; a <= basis.natom; ++a) {
+            const int lmax = t == 0 ? basis.lmaxb_of(a) : basis.lmaxt_of(a) + 1;
+            atom_offset_[t][at(a - 1)] = per_kap_[t];
+            if (lmax >= 0) per_kap_[t] += at((lmax + 1) * (lmax + 1));
+        }
+    }
+    const std::size_t sets = at(nband) * at(nspin) * at(norbs) * at(nkap_);
+    block_ = sets * per_kap_[0];
+    tail_block_ = sets * per_kap_[1];
+}
+
+std::size_t StaticCoefficients::index(int block, int lm, int a, int kap, int c, int b, int s) const {
+    const std::size_t t = block == 2 ? 1 : 0;
+    const int jo = norbs_ == 1 ? 1 : c;
+    const std::size_t set = at(kap - 1) + at(nkap_) * (at(jo - 1) + at(norbs_) * (at(s - 1) + at(nspin_) * at(b - 1)));
+    return at(block) * block_ + set * per_kap_[t] + atom_offset_[t][at(a - 1)] + at(lm - 1);
+}
+
+void FLO_LMTFAT(const FloquetState& st, std::span<const cplx> zone0, std::span<const cplx> record,
+                const LmtoFatInputs& in, int k, FloquetFatRecords* out) {
+    if (out == nullptr) return;
+    const bands::PanelBasis& basis = *in.basis;
+    const bands::WriterStructure& s = *in.structure;
+    const StaticCoefficients& c = *in.layout;
+    const int nspin = st.sz.nspin, norbs = st.sz.norbs, nflo = st.nflo(), w = st.window.numbnd, ws = w * nspin;
+    const int nkap = basis.nkapp, nfat = bands::fat_block_count(s), npair = norbs * norbs;
+    std::vector<cplx> record_out(at(nfat) * at(npair) * at(nflo) * at(nspin), cplx{});
+    // Heads and tails of one state, (lm, atom, kap, component) as the
+    // fat-band blocks read them.
+    const int nlm = (bands::kFatLmax + 1) * (bands::kFatLmax + 1);
+    const auto slot = [&](int lm, int a, int kap, int comp) {
+        return at(lm - 1) + at(nlm) * (at(a - 1) + at(s.natom) * (at(kap - 1) + at(nkap) * at(comp - 1)));
+    };
+    std::vector<cplx> Q(at(nlm) * at(s.natom) * at(nkap) * 2), T(Q.size());
+    for (int sb = 1; sb <= nspin; ++sb)
+        for (int j = 1; j <= nflo; ++j) {
+            const int state = st.state_row(sb, j);
+            std::fill(Q.begin(), Q.end(), cplx{});
+            std::fill(T.begin(), T.end(), cplx{});
+            for (int sp = 1; sp <= nspin; ++sp) {
+                if (norbs == 1 && sp != sb) continue;
+                for (int o = 1; o <= w; ++o) {
+                    const cplx z = zone0[at((sp - 1) * w + o - 1) + at(ws) * at(state)];
+                    if (z == cplx{}) continue;
+                    const int band = st.window.bndlow + o - 1;
+                    for (int comp = 1; comp <= norbs; ++comp) {
+                        const int sigma = norbs == 1 ? sp : comp;
+                        for (int kap = 1; kap <= nkap; ++kap)
+                            for (int a = 1; a <= s.natom; ++a)
+                                for (int l = 0; l <= std::min(s.lmaxb_of_atom(a), bands::kFatLmax); ++l)
+                                    for (int m = -l; m <= l; ++m) {
+                                        const int lm = l * (l + 1) + m + 1;
+                                        Q[slot(lm, a, kap, sigma)] += z * c.head(record, lm, a, kap, sigma, band, sp);
+                                        T[slot(lm, a, kap, sigma)] += z * c.tail(record, lm, a, kap, sigma, band, sp);
+                                    }
+                    }
+                }
+            }
+            for (int v = 1; v <= norbs; ++v)
+                for (int t = 1; t <= nspin; ++t) {
+                    if (norbs == 1 && t != sb) continue;
+                    const int s1 = t, s2 = v == 1 ? t : nspin + 1 - t;
+                    const int wp = norbs == 1 ? 1 : t + 2 * (v - 1);
+                    for (int a = 1; a <= s.natom; ++a)
+                        for (int l = 0; l <= std::min(s.lmaxb_of_atom(a), bands::kFatLmax); ++l) {
+                            const int off = bands::fat_block_offset(s, a, l);
+                            if (off < 0) continue;
+                            const std::size_t base =
+                                at(off) + at(nfat) * (at(wp - 1) + at(npair) * (at(j - 1) + at(nflo) * at(sb - 1)));
+                            for (int k1 = 1; k1 <= nkap; ++k1)
+                                for (int k2 = 1; k2 <= nkap; ++k2) {
+                                    const bands::KappaOverlaps ov = bands::kappa_overlaps(*in.overlaps, basis, a, l, k1, k2, t, v);
+                                    for (int m2 = -l; m2 <= l; ++m2)
+                                        for (int m1 = -l; m1 <= l; ++m1) {
+                                            const int lm1 = l * (l + 1) + m1 + 1, lm2 = l * (l + 1) + m2 + 1;
+                                            record_out[base + at((m1 + l) + (2 * l + 1) * (m2 + l))] +=
+                                                ov.of(std::conj(T[slot(lm1, a, k1, s1)]), std::conj(Q[slot(lm1, a, k1, s1)]),
+                                                      T[slot(lm2, a, k2, s2)], Q[slot(lm2, a, k2, s2)]);
+                                        }
+                                }
+                        }
+                }
+        }
+    out->write(k, record_out);
+}
+
 bands::BandWindow FLO_BAND_WINDOW(const FloquetState& st, double ef, double wlow, double whigh) {
     return bands::GET_BAND_WINDOW(quasi_energy_table(st), ef, wlow, whigh);
 }
@@ -132,6 +231,7 @@ bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration&
     t.bands.on_tetrahedron_mesh = {st.flo_eband, ld};
     t.bands.on_weights_mesh = {st.flo_eband_wgt, ld};
     t.volume = in.volume;
+    t.velocity_bound = in.velocity_bound;
     return bands::BND_TTRVEL(e, 1, t, weights);
 }
 

@@ -7,6 +7,8 @@
 
 #include "floquet/lmto_floquet.h"
 
+#include "floquet/floquet_outputs.h"
+
 #include "bands/band_table.h"
 #include "engine/run_stop.h"
 #include "structure/floquet_settings.h"
@@ -156,6 +158,39 @@ TEST(LmtoFloquet, TheAssembledMatrixIsHermitianBeforeTheRepair) {
             }
         EXPECT_LT(dev, 1e-13);
         EXPECT_GT(size, 0.1);
+    }
+}
+
+// The fat bands take the central zone of every driven eigenvector: the
+// eigenvectors are a unitary set, so over all states the central-zone
+// amplitudes of the window bands give the unit matrix (a wrong column of a
+// spin block or a wrong zone would leave holes or doubles), and no state
+// holds more than its norm there.
+TEST(LmtoFloquet, TheCentralZoneAmplitudesOfAllStatesSumToTheUnitMatrix) {
+    for (int nspin : {1, 2}) {
+        FloquetState st = window_state(3, nspin, 2, 1, 2);
+        random_gradient(st, 23u + static_cast<unsigned>(nspin));
+        std::vector<double> eps(at(3 * nspin));
+        for (std::size_t i = 0; i < eps.size(); ++i) eps[i] = 0.05 * static_cast<double>(i) - 0.1;
+        floquet::FLO_LMTMAT(st, field(2, 0.6, {0.3, -0.2, 0.4}, {-0.1, 0.25, 0.05}, 0.9), eps, 1);
+        floquet::FLO_LMTEIG(st, 1, 0);
+        const std::vector<cplx> z = floquet::central_zone_amplitudes(st);
+        const int ws = st.window.numbnd * nspin, n = st.order();
+        double dev = 0.0, smallest = 1.0;
+        for (int a = 0; a < ws; ++a)
+            for (int b = 0; b < ws; ++b) {
+                cplx sum{};
+                for (int j = 0; j < n; ++j) sum += z[at(a) + at(ws) * at(j)] * std::conj(z[at(b) + at(ws) * at(j)]);
+                dev = std::max(dev, std::abs(sum - (a == b ? 1.0 : 0.0)));
+            }
+        for (int j = 0; j < n; ++j) {
+            double w = 0.0;
+            for (int a = 0; a < ws; ++a) w += std::norm(z[at(a) + at(ws) * at(j)]);
+            EXPECT_LE(w, 1.0 + 1e-12);
+            smallest = std::min(smallest, w);
+        }
+        EXPECT_LT(dev, 1e-12) << "nspin " << nspin;
+        EXPECT_LT(smallest, 0.5) << "the drive mixes the zones";
     }
 }
 

@@ -7,6 +7,9 @@
 #include "bandmode/loop_steps.h"
 #include "bands/band_arrays.h"
 #include "bands/band_table.h"
+#include "bands/k_point_input.h"
+#include "potpar/basis_positions.h"
+#include "potpar/record_file.h"
 #include "bandmode/setup_structure_constants.h"
 #include "bandmode/task_files.h"
 #include "bandmode/zivazo_mode.h"
@@ -20,6 +23,7 @@
 #include "kmesh/tetra_grid.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
+#include "runcontrol/step_gate.h"
 #include "structure/floquet_run_strings.h"
 #include "structure/floquet_settings.h"
 #include "structure/floquet_storage.h"
@@ -27,7 +31,9 @@
 #include "tbmodel/model_basis.h"
 #include "tetrahedra/band_pass.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace floquetmode {
 
@@ -161,6 +167,8 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
         integration.settings.nspin = d.ini.nspin;
         integration.settings.norbs = d.ini.norbs;
         integration.volume = d.str.volume;
+        bands::VelocityBound bound;
+        integration.velocity_bound = &bound;
         bands::DosFileInputs in;
         in.file = d.files.path("dos");
         in.task = &d.task;
@@ -246,7 +254,7 @@ bool driven(const zivazo::FloquetSettings& flo) {
 // matrix of the basis projected onto the window bands, the Floquet
 // Hamiltonian of the window and its quasi-energies.
 void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st, const bandmode::LmtoOpticsInput& in,
-                const bands::WriterStructure& ws) {
+                const bands::WriterStructure& ws, const std::string& fat_path) {
     bandmode::BandModeRun& d = f.d;
     const bands::BandPassArrays& a = *in.bands;
     const int nband = a.counts().nband.at(0), nk = static_cast<int>(d.kmesh.XKP.at(0).size());
@@ -267,6 +275,12 @@ void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st,
     st.sz.natom = d.ini.natom;
     floquet::lmto_window(st, table, *in.ef, f.flo, f.files.flo.name);
     floquet::FLO_ALLOCATE(st, "A");
+    // The fat bands need only the central zone of every eigenvector; its
+    // orbital densities are formed after the pass, on the band pass's own
+    // one-centre overlaps (the pass remakes the parameters meanwhile).
+    std::unique_ptr<floquet::FloquetFatRecords> fat;
+    if (!fat_path.empty()) fat = std::make_unique<floquet::FloquetFatRecords>(fat_path, ws, st.nflo(), nk);
+    std::vector<std::vector<floquet::cplx>> zone0(fat ? static_cast<std::size_t>(nk) : 0);
     bandmode::lmto_momentum_pass(run, d, in, [&](int k, std::span<const floquet::cplx> optmat, std::span<const floquet::cplx> states,
                                                  int rows) {
         std::vector<floquet::cplx> g(optmat.begin(), optmat.end());
@@ -275,9 +289,22 @@ void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st,
                                                               static_cast<std::size_t>(nband * d.ini.nspin)),
                             k);
         floquet::FLO_LMTEIG(st, k, 0, &run.files.memory);
+        if (fat) zone0[static_cast<std::size_t>(k - 1)] = floquet::central_zone_amplitudes(st);
     });
+    if (fat) {
+        const bands::PanelBasis basis = bands::panel_basis(*in.setup, potpar::basis_positions(*in.setup, 0), 1);
+        const bands::FatOverlaps overlaps = bandmode::valence_overlaps(*in.parameters);
+        const floquet::StaticCoefficients layout(basis, d.ini.nspin, d.ini.norbs, nband);
+        const floquet::LmtoFatInputs fin{&basis, &overlaps, &ws, &layout};
+        std::vector<floquet::cplx> record(layout.record_length());
+        for (int k = 1; k <= nk; ++k) {
+            zivazo::CHECK_ABORT(run);
+            in.vectors->read(k, record);
+            floquet::FLO_LMTFAT(st, zone0[static_cast<std::size_t>(k - 1)], record, fin, k, fat.get());
+        }
+    }
     floquet::FLO_ALLOCATE(st, "D");
-    write_tasks(f, ws, st, nullptr);
+    write_tasks(f, ws, st, fat.get());
 }
 
 // FLO_LMTSCF: the LMTO loop of the floquet mode, the potential and the
@@ -285,15 +312,26 @@ void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st,
 // is made or mixed back and there is no convergence test.
 [[noreturn]] void FLO_LMTSCF(zivazo::RunState& run, FloquetRun& f) {
     bandmode::BandModeRun& d = f.d;
-    if (d.task.tasks.fat != 0 || d.task.tasks.dos != 0)
-        not_available("The fat bands and densities of states of the LMTO form of the floquet mode (FLO_LMTFAT)");
-    if (d.task.tasks.frs != 0 && driven(f.flo) && d.group.group.NGRP > 1)
+    // The quasi-energies are made on the run's own mesh only: a mesh for
+    // weights of its own would have none.
+    if (d.task.tasks.dos != 0 && (d.kmesh.XKW.empty() || d.kmesh.XKW.at(0).size() != d.kmesh.XKP.at(0).size()))
+        engine::stop_in("FLO_LMTSCF",
+                        {" The densities of states of the LMTO form of the floquet mode integrate the quasi-energies",
+                         " of the run's k-mesh: give the mesh for weights (ndiw of INIFILE) the divisions of the DOSFILE mesh."},
+                        "<FLO_LMTSCF>: NDIW DIFFERS FROM NDIV");
+    if ((d.task.tasks.dos != 0 || d.task.tasks.frs != 0) && driven(f.flo) && d.group.group.NGRP > 1)
         engine::stop_in("FLO_LMTSCF",
                         {" The field of FLOFILE lowers the symmetry of the crystal, whose group of " +
                              std::to_string(d.group.group.NGRP) + " operations",
-                         " reduces the k-mesh of the Fermi surface: the Fermi surface of a driven crystal",
-                         " is not available in this build."},
+                         " reduces the k-mesh of the densities of states and the Fermi surface: the densities",
+                         " of states and Fermi surface of a driven crystal are not available in this build."},
                         "<FLO_LMTSCF>: DRIVE BREAKS THE K-MESH SYMMETRY");
+    // The fat-band records are scratch: the orderly stop deletes them.
+    std::string fat_path;
+    if (d.task.tasks.fat != 0 || d.task.tasks.dos != 0) {
+        fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, zivazo::trimmed(run.project), ".flofat");
+        run.scratch.add(1, fat_path);
+    }
     d.keep_all_bands = true;
     const bandmode::LmtLoopSteps s = bandmode::band_loop_steps(run, d);
     bandmode::run_step(run, "Strmsh", s.strmsh);
@@ -314,7 +352,7 @@ void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st,
             d.task.tasks.fat = d.task.tasks.dos = d.task.tasks.frs = 0;
             s.bands();
             d.task.tasks = tasks;
-            s.with_band_pass([&](const bandmode::LmtoOpticsInput& in) { FLO_LMTFLO(run, f, st, in, ws); });
+            s.with_band_pass([&](const bandmode::LmtoOpticsInput& in) { FLO_LMTFLO(run, f, st, in, ws, fat_path); });
         });
         if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
     }

@@ -15,6 +15,7 @@
 #include "bands/fatfile_writer.h"
 #include "bands/frsfile_writer.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,62 @@ private:
 void FLO_FTBFAT(const FloquetState& st, const tbmodel::FtbRun& tb, const bands::WriterStructure& s, int k, int mode,
                 FloquetFatRecords* out);
 
+// The eigenvector column of state j of spin block s: the eigensolver puts
+// the vectors of its blocks one block after the other (two blocks without
+// spin-orbit coupling in a spin-polarised run), while the energies of the
+// spins alternate.
+int vector_column(const FloquetState& st, int s, int j);
+
+// The central-zone rows of the LMTO form's eigenvectors (left in OMAT by
+// FLO_LMTEIG): element (s' - 1) w + m - bndlow of column state_row(s, j)
+// is the amplitude of window band m of spin s' in zone 0 of state j of
+// spin block s.  The fat bands of a k-point need only these.
+std::vector<cplx> central_zone_amplitudes(const FloquetState& st);
+
+// The static bands' head (CLMB) and tail (CLMV) coefficients of one
+// k-point as the band pass's coefficient record of every band holds them:
+// the blocks of the heads, their energy derivatives and the tails one after
+// another, in each band, spin, [spinor component,] tail energy, atom and
+// lm, outermost first.
+class StaticCoefficients {
+public:
+    StaticCoefficients(const bands::PanelBasis& basis, int nspin, int norbs, int nband);
+    std::size_t record_length() const { return 2 * block_ + tail_block_; }
+    // Head and tail of harmonic lm of atom a, tail energy kap, spinor
+    // component c (the spin with norbs 1), band b and spin s of `record`.
+    cplx head(std::span<const cplx> record, int lm, int a, int kap, int c, int b, int s) const {
+        return record[index(0, lm, a, kap, c, b, s)];
+    }
+    cplx tail(std::span<const cplx> record, int lm, int a, int kap, int c, int b, int s) const {
+        return record[index(2, lm, a, kap, c, b, s)];
+    }
+
+private:
+    std::size_t index(int block, int lm, int a, int kap, int c, int b, int s) const;
+    int nspin_, norbs_, nkap_;
+    std::array<std::vector<std::size_t>, 2> atom_offset_;  // heads, tails
+    std::array<std::size_t, 2> per_kap_{};
+    std::size_t block_ = 0, tail_block_ = 0;
+};
+
+// What FLO_LMTFAT takes from the band pass besides the record.
+struct LmtoFatInputs {
+    const bands::PanelBasis* basis = nullptr;
+    const bands::FatOverlaps* overlaps = nullptr;  // the valence panel's one-centre overlaps
+    const bands::WriterStructure* structure = nullptr;
+    const StaticCoefficients* layout = nullptr;
+};
+
+// FLO_LMTFAT: record k of the scratch file for the LMTO form.  The
+// central zone of a Floquet state is the combination of the window bands
+// with the amplitudes `zone0` (central_zone_amplitudes of the k-point);
+// its head and tail coefficients are the same combination of the static
+// bands' ones in `record`, and its orbital density matrices are formed
+// from them with the one-centre overlaps, as the band mode forms those of
+// a band.  Nothing happens without a file.
+void FLO_LMTFAT(const FloquetState& st, std::span<const cplx> zone0, std::span<const cplx> record,
+                const LmtoFatInputs& in, int k, FloquetFatRecords* out);
+
 // FLO_BAND_WINDOW: the states fully below ef + wlow and fully above
 // ef + whigh at every k-point, with the band window's three log lines.
 bands::BandWindow FLO_BAND_WINDOW(const FloquetState& st, double ef, double wlow, double whigh);
@@ -66,6 +123,9 @@ struct FloquetIntegration {
     const tetrahedra::BandPassMeshes* meshes = nullptr;
     tetrahedra::BandPassSettings settings;
     double volume = 1.0;
+    // The bound of the meshes' velocities (made on first use), with which
+    // the integration passes over the states that do not cross the level.
+    bands::VelocityBound* velocity_bound = nullptr;
 };
 
 // FLO_TTRINT: the band pass's two-mesh tetrahedron integration over the
