@@ -916,11 +916,15 @@ BandPassSteps BandPassWork::steps() {
     s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
     s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
     // A batch point keeps its band arrays and its problem, about ten
-    // matrices of the largest panel's order: a batch takes at most half the
+    // matrices of the largest panel's order, and the two matrices and the
+    // structure constants it is made from: a batch takes at most half the
     // free memory, and fewer points than threads when that is less.
     int order = 1;
     for (int nb : counts_.nband) order = std::max(order, in_.setup->nspin * nb);
-    const double point_bytes = 160.0 * static_cast<double>(order) * static_cast<double>(order);
+    const potpar::OrbitalSetup& set = *in_.setup;
+    const double rows = (set.lmaxtmax + 2) * (set.lmaxtmax + 2) + (set.lmaxbmax + 2) * (set.lmaxbmax + 2);
+    const double sk_bytes = 16.0 * rows * (set.lmaxbmax + 1) * (set.lmaxbmax + 1) * set.natom() * set.natom() * set.nkapmax;
+    const double point_bytes = 192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes;
     const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / point_bytes, 1e6));
     const int batch = std::min(threads_, fit);
     if (batch > 1) {
