@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -481,6 +482,10 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
         PointMatrices& made = built_[at(k - built_first_)];
         if (made.k == k && made.p == p && made.mode == mode) {
             if (k == built_first_ + built_count_ - 1) built_count_ = 0;
+            if (!made.printed.empty()) {
+                engine::output() << made.printed;
+                engine::output().flush();
+            }
             panel_tables_.set_book(in_.memory);
             panel_tables_.hold(engine::MemoryBook::megabytes(static_cast<double>(
                                    panel_table_bytes(sk_, interstitial_tables_) + (symmetry_ ? symmetry_->bytes() : 0))),
@@ -565,6 +570,17 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
     ++built_count_;
 }
 
+void BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const {
+    const potpar::BasisPositions& pos = positions_[at(made.p - 1)];
+    if (interstitial_)
+        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, *made.coefficients, made.sk, made.km, made.p - 1,
+                       work.intmat);
+    else
+        made.km.clear(in_.setup->nspin * pos.nlmto);
+    potpar::BND_KMATS(ctx, *one_centre_, made.sk, pos, made.km, made.p - 1, work.kmats);
+    if (symmetry_) symmetry_->apply(kpoint(made.k, made.p, made.mode), made.km.HAMK, made.km.OVLK, work.symmetry);
+}
+
 void BandPassWork::k_build() {
     const int count = built_count_;
     if (count == 0) return;
@@ -576,18 +592,38 @@ void BandPassWork::k_build() {
     auto ctx = context();
     ctx.check_abort = nullptr;
     ctx.memory = nullptr;
-    engine::parallel_points(count, threads, [this, &ctx](int i, int t) {
-        PointMatrices& made = built_[at(i)];
-        ThreadMatrixWork& work = matrix_work_[at(t)];
-        const potpar::BasisPositions& pos = positions_[at(made.p - 1)];
-        if (interstitial_)
-            potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, *made.coefficients, made.sk, made.km,
-                           made.p - 1, work.intmat);
-        else
-            made.km.clear(in_.setup->nspin * pos.nlmto);
-        potpar::BND_KMATS(ctx, *one_centre_, made.sk, pos, made.km, made.p - 1, work.kmats);
-        if (symmetry_) symmetry_->apply(kpoint(made.k, made.p, made.mode), made.km.HAMK, made.km.OVLK, work.symmetry);
-    });
+    // The engine's output is the thread's own: what a point prints (a stop's
+    // report) is kept and goes to the run's output in k-point order, up to
+    // the first point that failed, as the points made one by one print it.
+    std::vector<std::string> printed(static_cast<std::size_t>(count));
+    std::vector<char> failed(static_cast<std::size_t>(count), 0);
+    std::ostream& out = engine::output();
+    try {
+        engine::parallel_points(count, threads, [this, &ctx, &printed, &failed](int i, int t) {
+            std::ostringstream lines;
+            std::ostream* const before = &engine::output();
+            engine::set_output(&lines);
+            try {
+                build_point(ctx, built_[at(i)], matrix_work_[at(t)]);
+            } catch (...) {
+                engine::set_output(before);
+                printed[at(i)] = lines.str();
+                failed[at(i)] = 1;
+                throw;
+            }
+            engine::set_output(before);
+            printed[at(i)] = lines.str();
+        });
+    } catch (...) {
+        for (int i = 0; i < count; ++i) {
+            out << printed[at(i)];
+            if (failed[at(i)]) break;
+        }
+        out.flush();
+        built_count_ = 0;
+        throw;
+    }
+    for (int i = 0; i < count; ++i) built_[at(i)].printed = std::move(printed[at(i)]);
     one_centre_->account(in_.memory);
     std::size_t bytes = 0;
     for (int i = 0; i < count; ++i) {

@@ -332,12 +332,14 @@ private:
         potpar::EnvelopeCoefficients made;
         const potpar::EnvelopeCoefficients* coefficients = nullptr;
         potpar::KMatrices km;
+        std::string printed;  // what making the matrices printed, for the point's turn
     };
     struct ThreadMatrixWork {
         potpar::InterstitialWork intmat;
         potpar::KMatrixOneCentre::Work kmats;
         bands::KMatrixSymmetry::Work symmetry;
     };
+    void build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const;
     std::vector<PointMatrices> built_;
     std::vector<ThreadMatrixWork> matrix_work_;
     int built_first_ = 0, built_count_ = 0;
