@@ -202,6 +202,12 @@ void report(const char* name, int cells, int ndiv) {
     s.open_panel = timed(s.open_panel, t.setup);
     s.panel_parameters = timed(s.panel_parameters, t.setup);
     s.k_matrices = timed(s.k_matrices, t.setup);
+    // On threads the matrices of a batch are prepared and made before each
+    // is handed over, and the batch's eigenproblems solved at once.
+    s.k_prepare = timed(s.k_prepare, t.setup);
+    s.k_build = timed(s.k_build, t.setup);
+    s.k_stage = timed(s.k_stage, t.setup);
+    s.k_solve = timed(s.k_solve, t.solve);
     s.close_panel = timed(s.close_panel, t.setup);
     s.k_bands = timed(s.k_bands, t.solve);
     s.k_sums = timed(s.k_sums, t.sums);

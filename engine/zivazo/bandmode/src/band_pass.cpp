@@ -186,6 +186,8 @@ void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSte
         for (int first = 1; first <= count; first += batch) {
             const int last = std::min(count, first + batch - 1);
             if (batch > 1) {
+                for (int k = first; k <= last; ++k) call(steps.k_prepare, k, p, mode);
+                call(steps.k_build);
                 for (int k = first; k <= last; ++k) {
                     call(steps.k_matrices, k, p, mode);
                     steps.k_stage(k, p, mode);

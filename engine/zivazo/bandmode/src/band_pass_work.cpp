@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -378,9 +379,7 @@ std::size_t vector_bytes(const std::vector<std::vector<T>>& v) {
 
 std::size_t panel_table_bytes(const potpar::StructureConstants& sk, const potpar::InterstitialPanelTables& t) {
     return vector_bytes(sk.SK) + vector_bytes(sk.SKDOT) + vector_bytes(t.vmat) + vector_bytes(t.vreal) +
-           vector_bytes(t.vintm) + vector_bytes(t.vintpw) + vector_bytes(t.work_w) + vector_bytes(t.work_uy) +
-           vector_bytes(t.work_r) + vector_bytes(t.work_x) + vector_bytes(t.work_z) + vector_bytes(t.work_q) +
-           vector_bytes(t.work_m);
+           vector_bytes(t.vintm) + vector_bytes(t.vintpw) + t.work.bytes();
 }
 
 }  // namespace
@@ -436,13 +435,7 @@ void BandPassWork::panel_parameters(int p) {
     }
 }
 
-void BandPassWork::k_matrices(int k, int p, int mode) {
-    // One abort poll a k-point: the main loop polls after each of its points,
-    // the points of the tetrahedron mesh matched before it (mode 1) poll here.
-    // The stage routines of the point do not poll again.
-    if (mode == 1 && in_.check_abort) in_.check_abort();
-    auto ctx = context();
-    ctx.check_abort = nullptr;
+void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, int p, int mode) {
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
     const lattice::Vec3& kp = kpoint(k, p, mode);
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
@@ -481,6 +474,35 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
         }
     }
     potpar::STRALP(ctx, sk_, p - 1);
+}
+
+void BandPassWork::k_matrices(int k, int p, int mode) {
+    if (built_count_ > 0 && k >= built_first_ && k < built_first_ + built_count_) {
+        // A point of the batch made side by side: its turn to be handed over.
+        PointMatrices& made = built_[at(k - built_first_)];
+        if (made.k == k && made.p == p && made.mode == mode) {
+            if (k == built_first_ + built_count_ - 1) built_count_ = 0;
+            if (!made.printed.empty()) {
+                engine::output() << made.printed;
+                engine::output().flush();
+            }
+            panel_tables_.set_book(in_.memory);
+            panel_tables_.hold(engine::MemoryBook::megabytes(static_cast<double>(
+                                   panel_table_bytes(sk_, interstitial_tables_) + (symmetry_ ? symmetry_->bytes() : 0))),
+                               "BND_BANDS");
+            bands::load_k_matrices(std::move(made.km), p, *arrays_);
+            bands::load_structure_constants(made.sk, *arrays_);
+            return;
+        }
+    }
+    // One abort poll a k-point: the main loop polls after each of its points,
+    // the points of the tetrahedron mesh matched before it (mode 1) poll here.
+    // The stage routines of the point do not poll again.
+    if (mode == 1 && in_.check_abort) in_.check_abort();
+    auto ctx = context();
+    ctx.check_abort = nullptr;
+    const lattice::Vec3& kp = kpoint(k, p, mode);
+    structure_constants(ctx, k, p, mode);
     const potpar::BasisPositions& pos = positions_[at(p - 1)];
     if (interstitial_) {
         // The envelopes' plane-wave coefficients of the point do not change
@@ -503,6 +525,119 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     if (symmetry_) symmetry_->apply(kp, km_.HAMK, km_.OVLK);
     bands::load_k_matrices(std::move(km_), p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);
+}
+
+void BandPassWork::k_prepare(int k, int p, int mode) {
+    // Without every one-centre pair kept, BND_KMATS reads the panel's
+    // records at each point: such a panel's points are made one by one.
+    if (!one_centre_ || !one_centre_->kept_whole()) return;
+    if (built_count_ == 0 || k != built_first_ + built_count_) {
+        built_first_ = k;
+        built_count_ = 0;
+    }
+    const std::size_t i = at(built_count_);
+    if (built_.size() <= i) built_.resize(i + 1);
+    PointMatrices& made = built_[i];
+    made.k = k;
+    made.p = p;
+    made.mode = mode;
+    if (mode == 1 && in_.check_abort) in_.check_abort();
+    auto ctx = context();
+    ctx.check_abort = nullptr;
+    // The structure constants go through sk_ as in a point made by itself,
+    // so that the points after the batch find it as they would.
+    structure_constants(ctx, k, p, mode);
+    made.sk = sk_;
+    made.coefficients = nullptr;
+    if (interstitial_) {
+        const potpar::BasisPositions& pos = positions_[at(p - 1)];
+        const lattice::Vec3& kp = kpoint(k, p, mode);
+        if (in_.coefficients) {
+            const potpar::EnvelopeCoefficients& c = in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
+            // Coefficients the cache does not keep live in its scratch until
+            // its next call: the point takes a copy.
+            if (in_.coefficients->find(p - 1, mode, k, kp, pos.nlmto) == &c) {
+                made.coefficients = &c;
+            } else {
+                made.made = c;
+                made.coefficients = &made.made;
+            }
+        } else {
+            made.made = potpar::envelope_coefficients(ctx, *interstitial_, pos, kp, p - 1);
+            made.coefficients = &made.made;
+        }
+    }
+    ++built_count_;
+}
+
+void BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const {
+    const potpar::BasisPositions& pos = positions_[at(made.p - 1)];
+    if (interstitial_)
+        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, *made.coefficients, made.sk, made.km, made.p - 1,
+                       work.intmat);
+    else
+        made.km.clear(in_.setup->nspin * pos.nlmto);
+    potpar::BND_KMATS(ctx, *one_centre_, made.sk, pos, made.km, made.p - 1, work.kmats);
+    if (symmetry_) symmetry_->apply(kpoint(made.k, made.p, made.mode), made.km.HAMK, made.km.OVLK, work.symmetry);
+}
+
+void BandPassWork::k_build() {
+    const int count = built_count_;
+    if (count == 0) return;
+    const int threads = std::min(threads_, count);
+    if (static_cast<int>(matrix_work_.size()) < threads) matrix_work_.resize(static_cast<std::size_t>(threads));
+    // The threads share the panel's tables, read only; what a point writes
+    // is its own, and so are each thread's work arrays.  Nothing on a
+    // thread touches the book: the batch is booked here as a whole.
+    auto ctx = context();
+    ctx.check_abort = nullptr;
+    ctx.memory = nullptr;
+    // The engine's output is the thread's own: what a point prints (a stop's
+    // report) is kept and goes to the run's output in k-point order, up to
+    // the first point that failed, as the points made one by one print it.
+    std::vector<std::string> printed(static_cast<std::size_t>(count));
+    std::vector<char> failed(static_cast<std::size_t>(count), 0);
+    std::ostream& out = engine::output();
+    try {
+        engine::parallel_points(count, threads, [this, &ctx, &printed, &failed](int i, int t) {
+            std::ostringstream lines;
+            std::ostream* const before = &engine::output();
+            engine::set_output(&lines);
+            try {
+                build_point(ctx, built_[at(i)], matrix_work_[at(t)]);
+            } catch (...) {
+                engine::set_output(before);
+                printed[at(i)] = lines.str();
+                failed[at(i)] = 1;
+                throw;
+            }
+            engine::set_output(before);
+            printed[at(i)] = lines.str();
+        });
+    } catch (...) {
+        for (int i = 0; i < count; ++i) {
+            out << printed[at(i)];
+            if (failed[at(i)]) break;
+        }
+        out.flush();
+        built_count_ = 0;
+        throw;
+    }
+    for (int i = 0; i < count; ++i) built_[at(i)].printed = std::move(printed[at(i)]);
+    one_centre_->account(in_.memory);
+    std::size_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const PointMatrices& made = built_[at(i)];
+        bytes += vector_bytes(made.sk.SK) + vector_bytes(made.sk.SKDOT) + vector_bytes(made.km.HAMK) +
+                 vector_bytes(made.km.OVLK) + made.made.bytes();
+    }
+    for (int t = 0; t < threads; ++t) {
+        const ThreadMatrixWork& w = matrix_work_[at(t)];
+        bytes += w.intmat.bytes() + w.symmetry.bytes() + vector_bytes(w.kmats.S) + vector_bytes(w.kmats.Sh) +
+                 vector_bytes(w.kmats.ho) + vector_bytes(w.kmats.w);
+    }
+    built_held_.set_book(in_.memory);
+    built_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes)), "BND_KMATS");
 }
 
 void BandPassWork::k_stage(int k, int p, int mode) {
@@ -817,16 +952,22 @@ BandPassSteps BandPassWork::steps() {
     s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
     s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
     // A batch point keeps its band arrays and its problem, about ten
-    // matrices of the largest panel's order: a batch takes at most half the
+    // matrices of the largest panel's order, and the two matrices and the
+    // structure constants it is made from: a batch takes at most half the
     // free memory, and fewer points than threads when that is less.
     int order = 1;
     for (int nb : counts_.nband) order = std::max(order, in_.setup->nspin * nb);
-    const double point_bytes = 160.0 * static_cast<double>(order) * static_cast<double>(order);
+    const potpar::OrbitalSetup& set = *in_.setup;
+    const double rows = (set.lmaxtmax + 2) * (set.lmaxtmax + 2) + (set.lmaxbmax + 2) * (set.lmaxbmax + 2);
+    const double sk_bytes = 16.0 * rows * (set.lmaxbmax + 1) * (set.lmaxbmax + 1) * set.natom() * set.natom() * set.nkapmax;
+    const double point_bytes = 192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes;
     const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / point_bytes, 1e6));
     const int batch = std::min(threads_, fit);
     if (batch > 1) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };
+        s.k_prepare = [this](int k, int p, int mode) { k_prepare(k, p, mode); };
+        s.k_build = [this] { k_build(); };
         s.batch = batch;
     }
     s.check_abort = in_.check_abort;

@@ -184,6 +184,10 @@ TEST(BandPass, BatchesKeepTheKPointOrderOfMatricesBandsAndSums) {
         rec.calls.push_back("keep" + std::to_string(k) + std::to_string(p) + std::to_string(m));
     };
     steps.k_solve = [&] { rec.calls.push_back("solve"); };
+    steps.k_prepare = [&](int k, int p, int m) {
+        rec.calls.push_back("prep" + std::to_string(k) + std::to_string(p) + std::to_string(m));
+    };
+    steps.k_build = [&] { rec.calls.push_back("build"); };
     steps.check_abort = [&] { rec.calls.push_back("poll"); };
     steps.batch = 2;
     BandPassInput in;
@@ -198,10 +202,12 @@ TEST(BandPass, BatchesKeepTheKPointOrderOfMatricesBandsAndSums) {
     EXPECT_FALSE(o.stopped) << o.message;
     const std::vector<std::string> expected = {
         "open1", "par1",
-        "mat111", "keep111", "mat211", "keep211", "solve", "bnd111", "bnd211",
-        "mat311", "keep311", "mat411", "keep411", "solve", "bnd311", "bnd411", "con-delete",
-        "mat110", "keep110", "mat210", "keep210", "solve", "bnd110", "sum11", "poll", "bnd210", "sum21", "poll",
-        "mat310", "keep310", "solve", "bnd310", "sum31", "poll",
+        "prep111", "prep211", "build", "mat111", "keep111", "mat211", "keep211", "solve", "bnd111", "bnd211",
+        "prep311", "prep411", "build", "mat311", "keep311", "mat411", "keep411", "solve", "bnd311", "bnd411",
+        "con-delete",
+        "prep110", "prep210", "build", "mat110", "keep110", "mat210", "keep210", "solve", "bnd110", "sum11", "poll",
+        "bnd210", "sum21", "poll",
+        "prep310", "build", "mat310", "keep310", "solve", "bnd310", "sum31", "poll",
         "close1", "con-delete", "tasks"};
     EXPECT_EQ(rec.calls, expected);
 }

@@ -329,6 +329,11 @@ bool KMatrixSymmetry::subgroup_chain(std::size_t n, int identity, const std::vec
 }
 
 void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const std::vector<cplx>& o) const {
+    apply(k, h, o, work_);
+}
+
+void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const std::vector<cplx>& o,
+                            Work& work) const {
     if (!active_) return;
     // Where every operation takes k to itself, not to k + K, the plane-wave
     // sets and the Taylor phases are kept by the little group, and so are the
@@ -349,7 +354,7 @@ void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const 
         h = average_over_every_element(k, h);
         return;
     }
-    std::vector<cplx>& sum = sum_;
+    std::vector<cplx>& sum = work.sum;
     sum.resize(n * n);
     // The overlap has no part that breaks the symmetry: the operations must
     // keep it.  If they do not, they do not belong to this basis, and an
@@ -357,9 +362,9 @@ void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const 
     // generators do: the translations and the rotations the chain adds.
     double moved = 0.0;  // squared
     auto check = [&](int g) {
-        make_operator(g, k, operator_);
+        make_operator(g, k, work.op);
         std::fill(sum.begin(), sum.end(), cplx{});
-        add_conjugate(operator_, o.data(), sum.data(), work_, n);
+        add_conjugate(work.op, o.data(), sum.data(), work.x, n);
         for (std::size_t i = 0; i < n * n; ++i) moved = std::max(moved, std::norm(sum[i] - o[i]));
     };
     for (const int g : f.generators) check(g);
@@ -376,17 +381,19 @@ void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const 
     for (const std::vector<int>& step : f.steps) {
         std::copy(h.begin(), h.end(), sum.begin());
         for (const int g : step) {
-            make_operator(g, k, operator_);
-            add_conjugate(operator_, h.data(), sum.data(), work_, n);
+            make_operator(g, k, work.op);
+            add_conjugate(work.op, h.data(), sum.data(), work.x, n);
         }
         const double w = 1.0 / static_cast<double>(step.size() + 1);
         for (std::size_t i = 0; i < n * n; ++i) h[i] = sum[i] * w;
     }
 }
 
-std::size_t KMatrixSymmetry::bytes() const {
-    return sizeof(cplx) * (sum_.capacity() + work_.capacity() + operator_.value.capacity()) +
-           sizeof(std::size_t) * (operator_.first.capacity() + operator_.row.capacity());
+std::size_t KMatrixSymmetry::Work::bytes() const {
+    return sizeof(cplx) * (sum.capacity() + x.capacity() + op.value.capacity()) +
+           sizeof(std::size_t) * (op.first.capacity() + op.row.capacity());
 }
+
+std::size_t KMatrixSymmetry::bytes() const { return work_.bytes(); }
 
 }  // namespace bands

@@ -512,6 +512,12 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
             const InterstitialPanelTables& panel, const EnvelopeCoefficients& coef, const StructureConstants& s,
             KMatrices& m, int ipan) {
+    INTMAT(ctx, in, basis, panel, coef, s, m, ipan, panel.work);
+}
+
+void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
+            const InterstitialPanelTables& panel, const EnvelopeCoefficients& coef, const StructureConstants& s,
+            KMatrices& m, int ipan, InterstitialWork& work) {
     ctx.poll_abort();
     const OrbitalSetup& set = ctx.setup;
     m.clear(set.nspin * basis.nlmto);
@@ -529,9 +535,9 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const cplx* cmat = coef.cmat.data();
     // Each call writes all of the panel's work arrays that it reads (U and R
     // come whole out of the products, which ignore what C held before).
-    std::vector<cplx>& wmat = panel.work_w;
-    std::vector<cplx>& uy = panel.work_uy;
-    std::vector<cplx>& r = panel.work_r;
+    std::vector<cplx>& wmat = work.w;
+    std::vector<cplx>& uy = work.uy;
+    std::vector<cplx>& r = work.r;
     const bool high = !panel.vintm.empty();
     const std::vector<Block> blocks = spin_blocks(set);
     // The bra side of every product is W = conj(C): the Hermitian blocks take
@@ -583,7 +589,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 // columns kept, to rounding (the library's triangular product
                 // need not round a column alike whatever the number of
                 // columns it is given).
-                std::vector<double>& x = panel.work_x;
+                std::vector<double>& x = work.x;
                 x.resize(nlow * (2 * norb + 1));
                 auto fill = [&](std::size_t c, double* to) {
                     const std::size_t j = c % norb;
@@ -615,10 +621,10 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 } else {
                     for (std::size_t d = 0; d < distinct.size(); ++d) fill(distinct[d], x.data() + nlow * d);
                 }
-                panel.real_columns = distinct.size();
+                work.real_columns = distinct.size();
                 const std::size_t nd = distinct.size();
                 // The bra side of R is made of the same real columns.
-                std::vector<double>& z = panel.work_z;
+                std::vector<double>& z = work.z;
                 z.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(nlow * nd));
                 detail::dtrmm_lower(nl, static_cast<int>(nd), vreal.data(), nl, x.data(), nl);
                 // Column c of L X: a product column times ±1 (exact), or the
@@ -631,7 +637,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                     return d == 0 ? zero : x.data() + nlow * static_cast<std::size_t>(std::abs(d) - 1);
                 };
                 // Q = [Re U | Im U] with U = g L W + Y.
-                std::vector<double>& q = panel.work_q;
+                std::vector<double>& q = work.q;
                 q.resize(nlow * 2 * norb);
                 for (std::size_t j = 0; j < norb; ++j) {
                     double sr = 1.0, si = 1.0;
@@ -659,7 +665,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 // columns Z of [Re C | -Im C], then per element
                 //   Re R(i, j) = Re c_i . Re u_j - Im c_i . Im u_j,
                 //   Im R(i, j) = Re c_i . Im u_j + Im c_i . Re u_j.
-                std::vector<double>& mz = panel.work_m;
+                std::vector<double>& mz = work.m;
                 mz.resize(std::max<std::size_t>(nd, 1) * 2 * norb);
                 detail::dgemm_transposed(static_cast<int>(nd), 2 * no, nl, z.data(), nl, q.data(), nl, mz.data(),
                                          static_cast<int>(std::max<std::size_t>(nd, 1)));

@@ -315,6 +315,8 @@ KMatrixOneCentre::KMatrixOneCentre(const StageContext& ctx, OneCentreRecords& re
     : records_(&records), ipan_(ipan), nlmto_(basis.nlmto) {
     const OrbitalSetup& set = ctx.setup;
     const int K = set.nkap.at(static_cast<std::size_t>(ipan));
+    pairs_ = static_cast<std::size_t>(set.norbs) * static_cast<std::size_t>(set.nspin) *
+             static_cast<std::size_t>(std::max(K, 0)) * static_cast<std::size_t>(std::max(K, 0));
     // The pairs are kept when all of them fit.  Their size is that of the
     // non-zero one-centre elements, far below a bound from the dense
     // layout (a site's tail rows couple to its own rows only), so it is
@@ -349,6 +351,12 @@ void BND_KMATS(const StageContext& ctx, OneCentreRecords& records, const Structu
 
 void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, const StructureConstants& s,
                const BasisPositions& basis, KMatrices& m, int ipan) {
+    BND_KMATS(ctx, one_centre, s, basis, m, ipan, one_centre.work());
+    one_centre.account(ctx.memory);
+}
+
+void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, const StructureConstants& s,
+               const BasisPositions& basis, KMatrices& m, int ipan, KMatrixOneCentre::Work& work) {
     ctx.poll_abort();
     if (one_centre.panel() != ipan || one_centre.nlmto() != basis.nlmto)
         engine::stop_in("BND_KMATS", {"The one-centre matrices were made for panel " + std::to_string(one_centre.panel() + 1) +
@@ -362,7 +370,6 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
     // The orbitals of one tail energy are the same atoms and L in every pair
     // (only their spin rows differ), so their structure constants over the
     // tail rows are gathered once per tail energy and call.
-    KMatrixOneCentre::Work& work = one_centre.work();
     work.S.resize(static_cast<std::size_t>(std::max(K, 0)));
     work.Sh.resize(work.S.size());
     std::vector<std::vector<KMatrixOneCentre::Orbital>> made_for(work.S.size());
@@ -438,7 +445,6 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                             m.o(Q, P) = std::conj(m.o(P, Q));
                         }
                 }
-    one_centre.account(ctx.memory);
 }
 
 }  // namespace potpar

@@ -389,7 +389,7 @@ TEST(Interstitial, RealPotentialTakesRealProductsWithTheSameResult) {
                 // atom's phases carry rounding even where they are ±1 in
                 // exact arithmetic, so all 8 of its columns are kept.
                 if (c.real) {
-                    EXPECT_EQ(panel.real_columns, 12u) << second[0] << " " << k[0];
+                    EXPECT_EQ(panel.work.real_columns, 12u) << second[0] << " " << k[0];
                 }
             }
         }

@@ -42,6 +42,12 @@ struct BandPassSteps {
     // at once; then k_bands takes each point's solution in k-point order.
     std::function<void(int k, int p, int mode)> k_stage;
     std::function<void()> k_solve;
+    // In a batch, before the matrices of its points: k_prepare takes each
+    // point's serial part in k-point order (structure constants from the
+    // Bloch sums), k_build then makes the points' matrices side by side;
+    // k_matrices still follows for each point in turn and hands them over.
+    std::function<void(int k, int p, int mode)> k_prepare;
+    std::function<void()> k_build;
     int batch = 1;
     std::function<void(int k, int p)> k_sums;          // variational parts, band sums, force sums, fat bands, FS
     std::function<void()> check_abort;                 // abort-file poll after every k-point

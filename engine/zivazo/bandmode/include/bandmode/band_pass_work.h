@@ -232,6 +232,11 @@ private:
     void k_bands(int k, int p, int mode);
     void k_stage(int k, int p, int mode);
     void k_solve();
+    void k_prepare(int k, int p, int mode);
+    void k_build();
+    // The structure constants of point k: Bloch sums (CONFILE, the kept
+    // sums or STRSUM) expanded and screened into sk_.
+    void structure_constants(const potpar::StageContext& ctx, int k, int p, int mode);
     void close_panel(int p);
     void close_confile(bool keep);
     void k_sums(int k, int p, int mode);
@@ -317,6 +322,28 @@ private:
     std::vector<bands::StagedProblem> batch_problems_;
     int batch_first_ = 0, batch_count_ = 0;
     engine::MemoryHold batch_held_;
+    // The points of a batch whose matrices are made side by side (k_prepare,
+    // k_build): their structure constants, envelope coefficients and
+    // matrices, handed to the band arrays by k_matrices at their turn; and
+    // each thread's work arrays of INTMAT, BND_KMATS and the symmetrisation.
+    struct PointMatrices {
+        int k = 0, p = 0, mode = 0;
+        potpar::StructureConstants sk;
+        potpar::EnvelopeCoefficients made;
+        const potpar::EnvelopeCoefficients* coefficients = nullptr;
+        potpar::KMatrices km;
+        std::string printed;  // what making the matrices printed, for the point's turn
+    };
+    struct ThreadMatrixWork {
+        potpar::InterstitialWork intmat;
+        potpar::KMatrixOneCentre::Work kmats;
+        bands::KMatrixSymmetry::Work symmetry;
+    };
+    void build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const;
+    std::vector<PointMatrices> built_;
+    std::vector<ThreadMatrixWork> matrix_work_;
+    int built_first_ = 0, built_count_ = 0;
+    engine::MemoryHold built_held_;
 };
 
 }  // namespace bandmode

@@ -53,6 +53,10 @@ public:
     // k.  The overlap O must be kept by every operation: one that moves it
     // by more than 1e-8 of its largest element stops the run.
     void apply(const lattice::Vec3& k, std::vector<cplx>& h, const std::vector<cplx>& o) const;
+    // The same with the caller's work space, so that points on different
+    // threads each average in their own.
+    struct Work;
+    void apply(const lattice::Vec3& k, std::vector<cplx>& h, const std::vector<cplx>& o, Work& work) const;
     // The average of m over the little group of k as the plain sum of one
     // conjugation per element (boundary or not): the slow form, for the
     // tests of the factorised one.
@@ -71,6 +75,15 @@ private:
         std::vector<cplx> value;
         bool monomial = true;  // one entry in every column
     };
+
+public:
+    struct Work {
+        std::vector<cplx> sum, x;
+        Operator op;
+        std::size_t bytes() const;
+    };
+
+private:
     // How the little group is averaged: along a chain of subgroups of its
     // translations, then of its rotations, each step averaging over the
     // representatives of the cosets of the subgroup before (the subgroup
@@ -100,8 +113,7 @@ private:
     bool active_ = true;
     std::vector<Orbital> orbitals_;  // per position of one spin
     // apply's work space, kept from one k-point to the next.
-    mutable std::vector<cplx> sum_, work_;
-    mutable Operator operator_;
+    mutable Work work_;
 };
 
 }  // namespace bands

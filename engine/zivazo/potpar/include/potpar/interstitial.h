@@ -54,6 +54,19 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
 // its diagonal halved and only the lower triangle read), and the panel's
 // high-component record (VINTM, and VINTPW by orbital row, also conjugated;
 // all empty when the high components are not used).
+// INTMAT's work arrays.
+struct InterstitialWork {
+    std::vector<cplx> w, uy, r;
+    std::vector<double> x, z, q, m;
+    // How many real columns the last real product of INTMAT took (equal,
+    // opposite and zero columns of [Re W | Im W] are left out).
+    std::size_t real_columns = 0;
+    std::size_t bytes() const {
+        return sizeof(cplx) * (w.capacity() + uy.capacity() + r.capacity()) +
+               sizeof(double) * (x.capacity() + z.capacity() + q.capacity() + m.capacity());
+    }
+};
+
 struct InterstitialPanelTables {
     int nlow = 0, nlmto = 0;
     std::vector<std::vector<cplx>> vmat;
@@ -68,11 +81,7 @@ struct InterstitialPanelTables {
     std::vector<std::vector<cplx>> vintm, vintpw;
     // INTMAT's work arrays: every k-point of the panel needs them at the
     // same size, so they live (and go) with the panel's tables.
-    mutable std::vector<cplx> work_w, work_uy, work_r;
-    mutable std::vector<double> work_x, work_z, work_q, work_m;
-    // How many real columns the last real product of INTMAT took (equal,
-    // opposite and zero columns of [Re W | Im W] are left out).
-    mutable std::size_t real_columns = 0;
+    mutable InterstitialWork work;
 };
 InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
                                                   const BasisPositions& basis, RecordFile* records);
@@ -125,6 +134,11 @@ private:
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
             const InterstitialPanelTables& panel, const EnvelopeCoefficients& coef, const StructureConstants& s,
             KMatrices& m, int ipan);
+// The same in the caller's work arrays (points on different threads each in
+// their own); the panel's are left as they are.
+void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
+            const InterstitialPanelTables& panel, const EnvelopeCoefficients& coef, const StructureConstants& s,
+            KMatrices& m, int ipan, InterstitialWork& work);
 // The same for the k-point k (lattice units, shift included), with the
 // panel's tables and the coefficients made for this call.
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,

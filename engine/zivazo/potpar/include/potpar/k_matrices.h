@@ -71,6 +71,9 @@ public:
                           int b, int s1, int k1, int k2);
     // Pair number n in the order b, s1, k1, k2 (k2 fastest); null when not kept.
     const Pair* kept(std::size_t n) const { return n < kept_.size() ? &kept_[n] : nullptr; }
+    // Every pair kept: BND_KMATS then reads no records, and points on
+    // different threads may share the object (each with its own Work).
+    bool kept_whole() const { return kept_.size() == pairs_; }
     OneCentreRecords& records() const { return *records_; }
     int panel() const { return ipan_; }
     int nlmto() const { return nlmto_; }
@@ -92,6 +95,7 @@ private:
     OneCentreRecords* records_;
     int ipan_, nlmto_;
     std::vector<Pair> kept_;
+    std::size_t pairs_ = 0;
 };
 
 // Adds to the matrices (which hold the interstitial part of the k-point).
@@ -99,5 +103,8 @@ void BND_KMATS(const StageContext& ctx, OneCentreRecords& records, const Structu
                const BasisPositions& basis, KMatrices& m, int ipan);
 void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, const StructureConstants& s,
                const BasisPositions& basis, KMatrices& m, int ipan);
+// The same in the caller's work arrays, with nothing put on the book.
+void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, const StructureConstants& s,
+               const BasisPositions& basis, KMatrices& m, int ipan, KMatrixOneCentre::Work& work);
 
 }  // namespace potpar
