@@ -98,6 +98,56 @@ TEST(LatticePass, WithoutSelfEnergyTheBandPassIsReproduced) {
     EXPECT_NEAR(c.hub.mats.local[zivazo::hub::DHUB](0, 1, 1, 1).real(), target, 1e-8);
 }
 
+// Two spin channels split rigidly by 0.06 Ry, the level inside both bands:
+// each channel's occupation is that of the unsplit band at the level moved
+// by its half splitting (half of the two-spin count), both in the band pass
+// and in the DMFT k-sum, state by state and in the local occupation.
+TEST(LatticePass, WithoutSelfEnergyEachSpinHoldsItsBandPassOccupation) {
+    const double split = 0.06;
+    OneBandLattice m(zivazo::hub::SCHEME_IMA, 30, 0.004, 6, 2, split);
+    OneBandLattice unsplit(zivazo::hub::SCHEME_IMA, 30, 0.004);
+    lattice_pass(m, 0.0);
+    auto& c = m.context;
+    const auto& s = c.pass.sums;
+    const int nk = c.pass.z.nkx;
+    for (double ef : {-0.09, -0.02, 0.0, 0.04}) {
+        SCOPED_TRACE(ef);
+        tetrahedra::BandPassBands b;
+        b.nband = 1;
+        b.on_weights_mesh = {m.bands.ebldaf, 2};
+        b.on_tetrahedron_mesh = {m.bands.eblda, 2};
+        tetrahedra::BandWeights w;
+        w.resize(2, nk);
+        tetrahedra::BND_TTRINT(ef, 1, m.bands.meshes, m.bands.integration, b, w);
+        const auto dmft = dmft::VUR_TTRINT(c, ef, 0, cplx{}, 1, 0, 0);
+        double total = 0.0;
+        for (int sp = 1; sp <= 2; ++sp) {
+            tetrahedra::BandWeights w1;
+            const double expected = 0.5 * band_pass_count(unsplit, ef + (sp == 1 ? 0.5 : -0.5) * split, w1).tos;
+            double band = 0.0, lattice = 0.0;
+            for (int k = 1; k <= nk; ++k) {
+                band += w.tos(sp, k);
+                lattice += s.wocc(sp, k);
+                EXPECT_NEAR(s.wocc(sp, k), w.tos(sp, k), 1e-14) << sp << " " << k;
+            }
+            EXPECT_NEAR(band, expected, 1e-10) << sp;
+            EXPECT_NEAR(lattice, expected, 1e-10) << sp;
+            total += expected;
+        }
+        EXPECT_NEAR(dmft.tos, total, 1e-10);
+        // The local occupation of each spin of the correlated orbital.
+        dmft::VUR_KSUMPREP(c, c.pass.z.nw + 1);
+        dmft::VUR_TTRINT(c, ef, 0, cplx{}, 1, 0, 0);
+        impurity::StepContext local = m.shell.context();
+        impurity::VUR_OCCMAT(local, c.pass.sums);
+        for (int sp = 1; sp <= 2; ++sp) {
+            tetrahedra::BandWeights w1;
+            const double expected = 0.5 * band_pass_count(unsplit, ef + (sp == 1 ? 0.5 : -0.5) * split, w1).tos;
+            EXPECT_NEAR(c.hub.mats.local[zivazo::hub::DHUB](0, 1, sp, 1).real(), expected, 1e-8) << sp;
+        }
+    }
+}
+
 double hubbard_band(double e, int sign) { return 0.5 * (e + kU + sign * std::sqrt(e * e + kU * kU)); }
 
 TEST(LatticePass, RationalHubbardOneSelfEnergyGivesTheTwoHubbardBands) {
