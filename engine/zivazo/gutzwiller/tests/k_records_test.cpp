@@ -1,6 +1,6 @@
 // The Gutzwiller k-records are derivatives: on a p shell projected on two
-// bands (random real projections), G(q, e) of GUZ_GETKMAT equals the
-// central difference of the window Hamiltonian of VUR_GETKMAT by the BMAS
+// bands (random real projections, then complex ones), G(q, e) of
+// GUZ_GETKMAT equals the central difference of the window Hamiltonian of VUR_GETKMAT by the BMAS
 // element, taken in the states e; GUZ_LOCMAT sums them with the state
 // weights.  With spin-orbit coupling (both spins in one p shell, complex
 // projections and mass factor) the window Hamiltonian and EKIN are checked
@@ -30,6 +30,7 @@ struct TwoBands {
     dmft::PassContext c{hub, in, bands, pass, dmft::METHOD_FTB, {}, nullptr, ""};
     // Projections of the two bands on the three p orbitals.
     const double prj[2][3] = {{0.61, -0.27, 0.44}, {0.18, 0.73, -0.35}};
+    double phase = 0.0;  // complex projections: prj e^{i phase (j + 1) (b + 2)}
 
     TwoBands() {
         in.natom = 1;
@@ -59,7 +60,7 @@ struct TwoBands {
         bands.integration.nspin = 1;
         bands.projections = [this](int, std::span<cplx> p) {
             for (int b = 0; b < 2; ++b)
-                for (int j = 0; j < 3; ++j) p[static_cast<std::size_t>(j + 3 * b)] = prj[b][j];
+                for (int j = 0; j < 3; ++j) p[static_cast<std::size_t>(j + 3 * b)] = prj[b][j] * std::polar(1.0, phase * (j + 1) * (b + 2));
         };
         auto& z = pass.z;
         z.nspin = z.norbs = z.natom = 1;
@@ -82,8 +83,15 @@ struct TwoBands {
 };
 
 TEST(GuzKRecords, RecordsAreTheDerivativesOfTheWindowHamiltonian) {
-    for (bool levels : {false, true}) {
+    // Real projections without and with levels, then complex ones (as the
+    // LMTO loop has them), where R_k is not symmetric.
+    const struct {
+        bool levels;
+        double phase;
+    } cases[] = {{false, 0.0}, {true, 0.0}, {true, 0.9}};
+    for (const auto [levels, phase] : cases) {
     TwoBands t;
+    t.phase = phase;
     if (!levels)
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
@@ -117,7 +125,7 @@ TEST(GuzKRecords, RecordsAreTheDerivativesOfTheWindowHamiltonian) {
                               (2 * h) * psi[e][b2];
                 const int q = m1 + 3 * m2 + 1;
                 EXPECT_NEAR(std::abs(rec.records[0][rec.index(q, 1, 1, e + 1)] - fd), 0.0, 1e-8)
-                    << "levels " << levels << " m1 " << m1 << " m2 " << m2 << " e " << e;
+                    << "levels " << levels << " phase " << phase << " m1 " << m1 << " m2 " << m2 << " e " << e;
             }
         }
 
