@@ -116,4 +116,15 @@ void VUR_LMTMAS(PassContext& c) {
     }
 }
 
+void slot_problem(PassContext& c, int k, int iw) {
+    VUR_FRQSET(c, iw);
+    if (iw == c.pass.z.nw + 1 && c.hub.mesh.kqup == 1) {
+        VUR_LMTMAS(c);
+        VUR_GETKMAT(c, k, iw);
+        return;
+    }
+    VUR_SIGMAK(c, k, iw);
+    VUR_GETKVEC(c, k, iw);
+}
+
 }  // namespace dmft

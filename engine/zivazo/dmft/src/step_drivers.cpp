@@ -8,6 +8,7 @@
 #include "dmft/green_ksum.h"
 #include "dmft/occupation_weights.h"
 #include "dmft/per_k_inputs.h"
+#include "dmft/quasiparticle.h"
 #include "dmft/task_outputs.h"
 #include "dmft/velocity_sums.h"
 #include "dmft/step_support.h"
@@ -44,9 +45,7 @@ void lattice_pass(DmftStep& st) {
         for (int first = 0; first <= nw + 1; first += std::max(batch, 1)) {
             const int last = batch > 1 ? std::min(nw + 1, first + batch - 1) : first;
             for (int iw = first; iw <= last; ++iw) {
-                VUR_FRQSET(c, iw);
-                VUR_SIGMAK(c, k, iw);
-                VUR_GETKVEC(c, k, iw);
+                slot_problem(c, k, iw);
                 if (batch > 1) stage_window(c, k, iw, windows[static_cast<std::size_t>(iw - first)]);
             }
             if (batch > 1) {
@@ -76,9 +75,7 @@ void post_pass(DmftStep& st) {
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         if (st.post.point) st.post.point(k);
         for (int iw = 0; iw <= nw + 1; ++iw) {
-            VUR_FRQSET(c, iw);
-            VUR_SIGMAK(c, k, iw);
-            VUR_GETKVEC(c, k, iw);
+            slot_problem(c, k, iw);
             VUR_GRFBND(c, k, iw, 0, 1);
             VUR_KPTPOST(c, k, iw);
             add_density(st, k, iw);

@@ -23,7 +23,6 @@ namespace {
 void refuse_missing(const DmftStep& s) {
     const auto& t = s.tasks;
     const auto& hub = s.pass.hub;
-    if (hub.mesh.kqup == 1) not_available("The quasiparticle bands of the DMFT pass (kqup = on: VUR_LMTMAS, VUR_GETKMAT)");
     if ((t.fat || t.dos || t.frs) && !s.files) not_available("The fat-band and density-of-states outputs of this DMFT pass");
     if (s.files && s.files->forms_characters() && s.pass.method != METHOD_FTB && !s.files->open_coefficients)
         not_available("The partial characters of the LMTO bands of the DMFT pass (fatdata in FATFILE or DOSFILE: VUR_LMTFAT)");

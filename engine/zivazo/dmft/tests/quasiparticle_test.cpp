@@ -3,9 +3,12 @@
 // of a mass factor that cannot be inverted, the Hermiticity report, and the
 // window Hamiltonian of VUR_GETKMAT: with SIG0 = VDBC and the levels at the
 // energy zero the quasiparticle band of a one-band lattice is
-// eguz + Z (e_k - eguz) with Z = BMAS^2.
+// eguz + Z (e_k - eguz) with Z = BMAS^2; with kqup on, the last frequency
+// slot of the real-axis and Matsubara lattice pass holds that band while
+// the other slots keep the self-energy.
 #include "one_band_lattice.h"
 
+#include "dmft/green_bands.h"
 #include "dmft/per_k_inputs.h"
 #include "dmft/quasiparticle.h"
 #include "engine/run_stop.h"
@@ -124,4 +127,49 @@ TEST(QuasiparticleMatrices, WindowHamiltonianIsTheRenormalisedBand) {
     }
 }
 
+TEST(QuasiparticleMatrices, KqupPutsTheQuasiparticleBandInTheLastSlot) {
+    // R = 1 with no level shift gives the band pass's band; the mass factor
+    // of the converged half-filled Gutzwiller cubic model, R = 0.8669213,
+    // with the energy zero at the chemical potential mu narrows it to
+    // mu + R^2 (e_k - mu) about mu.  Slot 0 keeps the self-energy of the
+    // mesh (zero here) less the double counting VDBC; without kqup the last
+    // slot is a mesh point like slot 0.
+    const struct {
+        int kqup;
+        double r, mu;
+    } cases[] = {{1, 1.0, 0.0}, {1, 0.8669213, 0.013}, {0, 0.8669213, 0.013}};
+    const double vdbc = 0.21;
+    for (const auto& t : cases) {
+        dmft::testing::OneBandLattice lat(zivazo::hub::SCHEME_IMA, 2, 0.004, 4);
+        auto& hub = lat.shell.hub;
+        auto& m = hub.mats;
+        m.alam = m.bemat = m.ebmat = LocalSet(m.sigma_w.nlm(), 1, 1, 1);
+        hub.mesh.kqup = t.kqup;
+        hub.mesh.eguz = t.mu;
+        m.local[zivazo::hub::BMAS](0, 1, 1, 1) = t.r;
+        m.sigma_0(0, 1, 1, 1) = m.local[zivazo::hub::VDBC](0, 1, 1, 1) = vdbc;
+        m.local[zivazo::hub::EIMP](0, 1, 1, 1) = t.mu;  // X = 0
+        auto& c = lat.context;
+        dmft::set_band_window(c);
+        dmft::VUR_ALLOCATE(c, 'A');
+        dmft::bind_lattice_sums(c);
+        dmft::VUR_SCRFTB(c);
+        const int last = c.pass.z.nw + 1;
+        for (int k = 1; k <= c.pass.z.nkx; ++k) {
+            const double e = lat.bands.energy(1, k);
+            for (int iw : {0, last}) {
+                dmft::slot_problem(c, k, iw);
+                dmft::VUR_GRFBND(c, k, iw, 0, 1);
+            }
+            const auto& s = c.pass.sums;
+            EXPECT_NEAR(std::abs(s.zbnd(1, k, 0) - (e - vdbc)), 0.0, 1e-14) << k;
+            const double expect = t.kqup == 1 ? t.mu + t.r * t.r * (e - t.mu) : e - vdbc;
+            EXPECT_NEAR(std::abs(s.zbnd(1, k, last) - expect), 0.0, 1e-14) << t.kqup << " " << t.r << " " << k;
+            EXPECT_NEAR(s.ebndv(1, k), expect, 1e-14) << k;
+            EXPECT_NEAR(std::abs(s.zbndwt(1, k) - 1.0), 0.0, 1e-14) << k;
+        }
+    }
+}
+
 }  // namespace
+

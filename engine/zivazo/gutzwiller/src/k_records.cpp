@@ -86,34 +86,51 @@ void GUZ_GETKMAT(dmft::PassContext& c, int k, GuzKRecords& out) {
                     }
                 }
 
-    // For every block element (m1, m2) of every shell and spin pair (t1, t2):
-    // D(b1, b2) = sum_c eps_c [P(m1, c) R(c, b2) conj P(m2, b1) + conj P(m2, c) R(c, b1) P(m1, b2)]
-    //           + P(m1, b2) conj X(m2, b1) + Y(m1, b2) conj P(m2, b1),
-    // X(m, b) = sum_m' conj BEMAT(m', m) P(m', b), Y(m, b) = sum_m' EBMAT(m, m') P(m', b);
-    // then G(q, e) = sum HMAT(b1, e) D(b1, b2) OMAT(b2, e).
+    // The projection of window state r on orbital j of orbital spin t, zero
+    // for a spin the state has no channel in.
+    auto pv = [&](int j, int t, int r) -> cplx {
+        if (spin_of[at(r - 1)] == 0) return 0.0;
+        if (z.norbs == 1 && t != spin_of[at(r - 1)]) return 0.0;
+        return p(j, t, r);
+    };
+
+    // For every block element (m1, m2) of every shell and spin pair (t1, t2),
+    // with a = (t2, m2) and b = (t1, m1) the row and column of the mass
+    // factor element the record responds to:
+    // D(b1, b2) = sum_c eps_c [P(b, c) R(c, b2) conj P(a, b1) + conj P(a, c) R(b1, c) P(b, b2)]
+    //           + P(b, b2) conj X(a, b1) + Y(b, b2) conj P(a, b1),
+    // X(a, r) = sum_a' conj BEMAT(a', a) P(a', r), Y(b, r) = sum_b' EBMAT(b, b') P(b', r),
+    // the sums over both orbital spins of the shell with spin-orbit coupling;
+    // then G(q, e) = sum HMAT(b1, e) D(b1, b2) OMAT(b2, e).  This is the
+    // derivative of the window Hamiltonian by that element for a complex R.
     std::vector<cplx> D(at(n) * at(n));
     int q0 = 0;
     for (const auto& sh : shells) {
         const int l = sh.l, d = 2 * l + 1, j0 = sh.offset + l + 1;
+        // X and Y over (orbital spin, m) and the window states.
+        std::vector<cplx> X(at(ns) * at(d) * at(n)), Y(at(ns) * at(d) * at(n));
+        auto xy = [&](std::vector<cplx>& v, int t, int m, int r) -> cplx& { return v[at((m + l) + d * ((t - 1) + ns * (r - 1)))]; };
+        for (int r = 1; r <= n; ++r)
+            for (int t = 1; t <= ns; ++t)
+                for (int m1 = -l; m1 <= l; ++m1) {
+                    cplx x{}, y{};
+                    for (int t2 = 1; t2 <= ns; ++t2) {
+                        if (z.norbs == 1 && t2 != t) continue;
+                        const auto [ux, kx] = local_block(t2, t);  // BEMAT row spin t2, column spin t
+                        const auto [uy, ky] = local_block(t, t2);  // EBMAT row spin t, column spin t2
+                        for (int m2 = -l; m2 <= l; ++m2) {
+                            const cplx pr = pv(j0 + m2, t2, r);
+                            x += std::conj(m.bemat(harmonics::lblock_index(l, m2, m1), sh.atom, ux, kx)) * pr;
+                            y += m.ebmat(harmonics::lblock_index(l, m1, m2), sh.atom, uy, ky) * pr;
+                        }
+                    }
+                    xy(X, t, m1, r) = x;
+                    xy(Y, t, m1, r) = y;
+                }
         for (int t1 = 1; t1 <= ns; ++t1)
             for (int t2 = 1; t2 <= ns; ++t2) {
                 if (z.norbs == 1 && t1 != t2) continue;
                 const auto [u, kind] = local_block(t1, t2);
-                // X and Y of this spin pair over the window states.
-                std::vector<cplx> X(at(d) * at(n)), Y(at(d) * at(n));
-                for (int r = 1; r <= n; ++r)
-                    for (int m1 = -l; m1 <= l; ++m1) {
-                        cplx x{}, y{};
-                        for (int m2 = -l; m2 <= l; ++m2) {
-                            // X with the adjoint of BEMAT: the response of -B X B to the
-                            // element is then the derivative of the window Hamiltonian.
-                            const int e = harmonics::lblock_index(l, m1, m2), et = harmonics::lblock_index(l, m2, m1);
-                            x += std::conj(m.bemat(et, sh.atom, u, kind)) * p(j0 + m2, t2, r);
-                            y += m.ebmat(e, sh.atom, u, kind) * p(j0 + m2, t2, r);
-                        }
-                        X[at((m1 + l) + d * (r - 1))] = x;
-                        Y[at((m1 + l) + d * (r - 1))] = y;
-                    }
                 for (int m2 = -l; m2 <= l; ++m2)
                     for (int m1 = -l; m1 <= l; ++m1) {
                         std::fill(D.begin(), D.end(), cplx{});
@@ -125,11 +142,10 @@ void GUZ_GETKMAT(dmft::PassContext& c, int k, GuzKRecords& out) {
                                 for (int cc = 1; cc <= n; ++cc) {
                                     if (spin_of[at(cc - 1)] == 0) continue;
                                     const double w = eps[at(cc - 1)];
-                                    sum += w * (p(i1, t1, cc) * R[at((cc - 1) + n * (b2 - 1))] * std::conj(p(i2, t2, b1)) +
-                                                std::conj(p(i2, t2, cc)) * R[at((cc - 1) + n * (b1 - 1))] * p(i1, t1, b2));
+                                    sum += w * (pv(i1, t1, cc) * R[at((cc - 1) + n * (b2 - 1))] * std::conj(p(i2, t2, b1)) +
+                                                std::conj(pv(i2, t2, cc)) * R[at((b1 - 1) + n * (cc - 1))] * p(i1, t1, b2));
                                 }
-                                sum += p(i1, t1, b2) * std::conj(X[at((m2 + l) + d * (b1 - 1))]) +
-                                       Y[at((m1 + l) + d * (b2 - 1))] * std::conj(p(i2, t2, b1));
+                                sum += p(i1, t1, b2) * std::conj(xy(X, t2, m2, b1)) + xy(Y, t1, m1, b2) * std::conj(p(i2, t2, b1));
                                 D[at((b1 - 1) + n * (b2 - 1))] = sum;
                             }
                         const int q = q0 + (m1 + l) + d * (m2 + l) + 1;

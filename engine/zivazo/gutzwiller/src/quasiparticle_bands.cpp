@@ -11,7 +11,19 @@
 
 namespace gutzwiller {
 
-void GUZ_GETKVEC(dmft::PassContext& c, int k) { dmft::quasiparticle_window(c, k, 0.0); }
+void GUZ_GETKVEC(dmft::PassContext& c, int k) {
+    const auto& w = c.bands.wkpt;
+    const bool weighted = k >= 1 && static_cast<std::size_t>(k) <= w.size() && w[static_cast<std::size_t>(k - 1)] > 0.0;
+    if (!weighted)
+        engine::stop_in("GUZ_GETKVEC",
+                        {"The k-point " + std::to_string(k) + " of the Gutzwiller quasiparticle bands has " +
+                             (static_cast<std::size_t>(k) <= w.size() && k >= 1
+                                  ? "the weight " + kernels::format_E(w[static_cast<std::size_t>(k - 1)], 12, 4)
+                                  : std::string("no weight")) +
+                             ";",
+                         "its bands would be lost from the band sums and the energies of the pass."});
+    dmft::quasiparticle_window(c, k, 0.0);
+}
 
 void GUZ_GRFBND(dmft::PassContext& c, int k) {
     c.poll();

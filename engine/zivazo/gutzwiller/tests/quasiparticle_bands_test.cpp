@@ -4,17 +4,21 @@
 // factor R = r 1 on orthonormal projections scales the band energies by r^2
 // about zero; the Hermiticity report of GUZ_GRFBND lists each element pair
 // that is off by 1e-5 or more (a diagonal with an imaginary part included)
-// only when hermit is on, and the run goes on.
+// only when hermit is on, and the run goes on; a point without a positive
+// weight is refused by number.
 #include "gutzwiller/quasiparticle_bands.h"
 
 #include "dmft/quasiparticle.h"
+#include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -56,6 +60,7 @@ struct TwoBands {
         bands.nkx = bands.nkf = 1;
         bands.eblda = {-0.4, 0.25};
         bands.ebldaf = bands.eblda;
+        bands.wkpt = {2.0};
         bands.integration.nspin = 1;
         bands.projections = [this](int, std::span<cplx> p) {
             for (int b = 0; b < 2; ++b)
@@ -131,4 +136,40 @@ TEST(GuzQuasiparticleBands, HermiticityReportFollowsTheSwitch) {
     }
 }
 
+TEST(GuzQuasiparticleBands, PointWithoutPositiveWeightIsRefusedByNumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::vector<double> wkpt;
+        const char* said;  // empty: the bands are made
+    } cases[] = {
+        {{2.0}, ""},
+        {{1e-300}, ""},
+        {{0.0}, "The k-point 1 of the Gutzwiller quasiparticle bands has the weight"},
+        {{-0.25}, "The k-point 1 of the Gutzwiller quasiparticle bands has the weight"},
+        {{nan}, "The k-point 1 of the Gutzwiller quasiparticle bands has the weight"},
+        {{}, "The k-point 1 of the Gutzwiller quasiparticle bands has no weight;"},
+    };
+    for (const auto& k : cases) {
+        TwoBands t(0.8);
+        t.bands.wkpt = k.wkpt;
+        t.pass.hmat.assign(t.pass.hmat.size(), cplx(7.0));
+        const auto r = engine::testing::run_until_stop([&] {
+            dmft::VUR_LMTMAS(t.c);
+            gutzwiller::GUZ_GETKVEC(t.c, 1);
+        });
+        if (*k.said == '\0') {
+            EXPECT_FALSE(r.stopped) << r.printed;
+            EXPECT_NEAR(t.pass.h(1, 1).real(), -0.4 * 0.64, 1e-15);
+            continue;
+        }
+        ASSERT_TRUE(r.stopped) << k.said;
+        EXPECT_EQ(r.kind, engine::StopKind::fatal);
+        EXPECT_NE(r.printed.find("GUZ_GETKVEC"), std::string::npos) << r.printed;
+        EXPECT_NE(r.printed.find(k.said), std::string::npos) << r.printed;
+        // Nothing of the point was built.
+        EXPECT_EQ(t.pass.h(1, 1), cplx(7.0));
+    }
+}
+
 }  // namespace
+

@@ -25,4 +25,11 @@ void VUR_GETKMAT(PassContext& c, int k, int slot);
 // (HMAT = Y E Y + P^H (SIGMA_W + DELTA_W) P, GUZ_GETKVEC).
 void quasiparticle_window(PassContext& c, int k, double e0);
 
+// The window problem of point k at frequency slot iw for the real-axis and
+// Matsubara drivers: VUR_FRQSET, then the self-energy at the slot
+// (VUR_SIGMAK, VUR_GETKVEC); with the quasiparticle approximation on
+// (kqup) the last slot, nfrq + 1, holds the static quasiparticle problem of
+// the point instead (VUR_LMTMAS, VUR_GETKMAT).
+void slot_problem(PassContext& c, int k, int iw);
+
 }  // namespace dmft

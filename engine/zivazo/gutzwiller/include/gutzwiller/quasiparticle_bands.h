@@ -10,6 +10,8 @@ namespace gutzwiller {
 
 // HMAT = R E R + P^H QLEV P and OMAT = 1 on the window of point k, with
 // R = 1 + P^H (BMAS - 1) P and QLEV = SIGMA_W + DELTA_W of VUR_LMTMAS.
+// A point without a positive weight is refused, naming it: the band sums
+// and energies after the pass carry its bands as weight times energy.
 void GUZ_GETKVEC(dmft::PassContext& c, int k);
 
 // With hermit = 1 every element pair of HMAT and OMAT that is not
