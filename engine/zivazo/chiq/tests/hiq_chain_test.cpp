@@ -149,5 +149,68 @@ TEST_F(Chain, QOffTheBandMeshStops) {
     EXPECT_NE(stop.message.find("<HIQ_INTHIQ>:: K-POINT IS NOT ON GRID"), std::string::npos) << stop.message;
 }
 
+// The simple-cubic band e = -2 t (cos kx + cos ky + cos kz), t = 0.1 Ry,
+// at E_F = -0.2 Ry on a 24^3 mesh without symmetry: the static real part
+// against tests/reference/cubic_chi.py (the chain's closed form on every
+// line along q, averaged over a 4000^2 mesh of the other two components);
+// measured -2.8e-3, 0.9e-3 and 1.8e-3.
+TEST_F(Chain, SimpleCubicBandAgainstItsLineSums) {
+    const int n = 24;
+    lrt_chi::ChiMeshes m;
+    m.ndiv = m.ndiw = {n, n, n};
+    m.ndiv_step = m.ndiw_step = {{{1.0 / n, 0, 0}, {0, 1.0 / n, 0}, {0, 0, 1.0 / n}}};
+    m.npts = n * n * n;
+    auto index = [n](int i1, int i2, int i3) { return 1 + i1 % n + n * (i2 % n) + n * n * (i3 % n); };
+    for (int i3 = 0; i3 <= n; ++i3)
+        for (int i2 = 0; i2 <= n; ++i2)
+            for (int i1 = 0; i1 <= n; ++i1) {
+                m.kpoint.push_back(index(i1, i2, i3));
+                m.star.push_back(1);
+                m.energy_index.push_back(index(i1, i2, i3));
+                m.operation.push_back(1);
+            }
+    ChainBands chain;
+    chain.build();
+    m.corners = chain.meshes.corners;
+    std::vector<double> e(static_cast<std::size_t>(m.npts));
+    const double pi = std::numbers::pi;
+    for (int i3 = 0; i3 < n; ++i3)
+        for (int i2 = 0; i2 < n; ++i2)
+            for (int i1 = 0; i1 < n; ++i1)
+                e[static_cast<std::size_t>(index(i1, i2, i3) - 1)] =
+                    -0.2 * (std::cos(2 * pi * i1 / n) + std::cos(2 * pi * i2 / n) + std::cos(2 * pi * i3 / n));
+    lrt_chi::ChiBands bands;
+    bands.energies = {e, 1};
+    bands.points = m.npts;
+    bands.total = bands.h_bands = 1;
+    lrt_chi::ChiSettings set;
+    set.ef = -0.2;
+    set.broad = 0.01;
+    set.scratch = dir / "wgt";
+    StarPairs star;
+    star.nstar = 1;
+    for (int i3 = 0; i3 < n; ++i3)
+        for (int i2 = 0; i2 < n; ++i2)
+            for (int i1 = 0; i1 < n; ++i1) star.kpt.push_back({double(i1) / n, double(i2) / n, double(i3) / n});
+    star.flag.assign(static_cast<std::size_t>(m.npts), 1);
+    star.carry = [](int, const Vec3& v) { return v; };
+    star.frac = {double(n), 0, 0, 0, double(n), 0, 0, 0, double(n)};
+    const std::pair<int, double> cases[] = {{3, 1.314465}, {6, 1.224669}, {9, 1.172522}};
+    for (const auto& [s, chi] : cases) {
+        m.kq_ld = m.npts;
+        // The partner of each energy index (the point number) at k + q.
+        std::vector<int> kq(static_cast<std::size_t>(m.npts));
+        for (int i3 = 0; i3 < n; ++i3)
+            for (int i2 = 0; i2 < n; ++i2)
+                for (int i1 = 0; i1 < n; ++i1) kq[static_cast<std::size_t>(index(i1, i2, i3) - 1)] = index(i1 + s, i2, i3);
+        m.kq_index = kq;
+        const Vec3 q{double(s) / n, 0, 0};
+        const fs::path path = lrt_chi::CHITET(q, 0.0, m, bands, set);
+        HiqArrays hiq(HiqSizes{1, 1, 1, 0, 0});
+        HIQ_INTHIQ(hiq, 1, 0, q, 0.0, star, lrt_chi::WgtFileReader(path));
+        EXPECT_NEAR(-hiq.rehi(1, 1, 1, 0) / 2.0, chi, 5e-3 * chi) << "s = " << s;
+    }
+}
+
 }  // namespace
 }  // namespace chiq
