@@ -129,6 +129,18 @@ TEST_F(Chain, ImaginaryPartIsTheResonanceOfTheContinuum) {
     }
 }
 
+// A run of the single frequency zero takes the double-delta weights of the
+// Fermi surface for the imaginary part; the same frequency in a longer
+// mesh takes the resonance weights, which vanish at w = 0.
+TEST_F(Chain, SingleZeroFrequencyTakesTheDoubleDelta) {
+    ChainBands b;
+    b.nd = b.nw = 600;
+    const double single = sum(b, 0.0, 0).imhi(1, 1, 1, 0);
+    const double mesh = sum(b, 0.0, 1).imhi(1, 1, 1, 0);
+    EXPECT_GT(single, 0.1);
+    EXPECT_EQ(mesh, 0.0);
+}
+
 // The grid test of k' + q: a q between the points of the band mesh stops
 // the run on the first pair (the weights were made on the finer mesh).
 TEST_F(Chain, QOffTheBandMeshStops) {
