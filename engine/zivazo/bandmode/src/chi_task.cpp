@@ -115,6 +115,8 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
     cs.ef = ef;
     cs.lwave = chi.lwave;
     cs.harmonics = chi.tbharm;
+    // The extended-s harmonic with the shift of the band pass's norms.
+    cs.harmonics_parameter = vel.swave;
     cs.scratch = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".wgt");
     run.scratch.add(1, cs.scratch.string());
 
