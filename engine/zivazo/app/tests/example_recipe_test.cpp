@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"floquet-graphene", "graphene", 0, "No SCF loop"},
                                            Example{"tb-hubbard1", "hubbard", 3, kOneIteration},
                                            Example{"tb-chain-chi", "chain", 0, "No SCF loop"},
+                                           Example{"cu-hiq", "cu", 3, kOneIteration},
                                            Example{"qmc-semicircle", "semicircle", 0, "<QMC> stopped"},
                                            Example{"tb-gutzwiller", "gutz", 3, kOneIteration}),
                          [](const auto& info) {
