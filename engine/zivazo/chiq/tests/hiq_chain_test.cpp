@@ -108,25 +108,33 @@ TEST_F(Chain, ZeroQIsTheBandPassDensityOfStates) {
 // per spin, Im chi / pi = (1 / 2 pi) sum over the roots of
 // e(k + q) - e(k) = w of (f(k) - f(k + q)) / |d/dk (e(k + q) - e(k))|, with
 // e(k + q) - e(k) = A sin(k + q/2), A = 4 t sin(q/2); the file holds both
-// spins.  (0.25 Ry: below 2 k_F the continuum starts at 0.22 Ry.)
-TEST_F(Chain, ImaginaryPartIsTheResonanceOfTheContinuum) {
-    for (int s : {3, 12}) {
-        ChainBands b;
-        b.nd = b.nw = 600;
-        b.s = s;
-        const double w = 0.25, pi = std::numbers::pi;
-        const double q = 2.0 * pi * s / 30.0, A = 4.0 * b.t * std::sin(q / 2.0);
-        auto occupied = [&b, pi](double k) { return std::abs(std::remainder(k, 2.0 * pi)) < b.kf; };
-        double expected = 0.0;
-        for (double x : {std::asin(w / A), pi - std::asin(w / A)}) {
-            const double k = x - q / 2.0;
-            const double df = (occupied(k) ? 1.0 : 0.0) - (occupied(k + q) ? 1.0 : 0.0);
-            expected += df / std::abs(A * std::cos(x)) / (2.0 * pi);
+// spins.  (0.25 Ry: below 2 k_F the continuum starts at 0.22 Ry.)  Without
+// magnetism it is odd in w: at -w the pairs are those of an empty k and a
+// filled k + q.  At q = 2 pi 3/30 and |w| = 0.25 the roots fall on mesh
+// points (sin 18 deg sin 54 deg = 1/4), where two tetrahedra share each.
+TEST_F(Chain, ImaginaryPartIsTheResonanceOfTheContinuumAndOddInW) {
+    struct Case {
+        int s;
+        double w;
+    };
+    for (const Case c : {Case{3, 0.25}, Case{12, 0.25}, Case{9, 0.2}, Case{12, 0.17}})
+        for (const double w : {c.w, -c.w}) {
+            ChainBands b;
+            b.nd = b.nw = 600;
+            b.s = c.s;
+            const double pi = std::numbers::pi;
+            const double q = 2.0 * pi * c.s / 30.0, A = 4.0 * b.t * std::sin(q / 2.0);
+            auto occupied = [&b, pi](double k) { return std::abs(std::remainder(k, 2.0 * pi)) < b.kf; };
+            double expected = 0.0;
+            for (double x : {std::asin(w / A), pi - std::asin(w / A)}) {
+                const double k = x - q / 2.0;
+                const double df = (occupied(k) ? 1.0 : 0.0) - (occupied(k + q) ? 1.0 : 0.0);
+                expected += df / std::abs(A * std::cos(x)) / (2.0 * pi);
+            }
+            const double im = sum(b, w, 1).imhi(1, 1, 1, 0);
+            EXPECT_GT(std::abs(expected), 0.1) << c.s << " " << w;
+            EXPECT_NEAR(im, 2.0 * expected, 2e-3 * std::abs(expected)) << "s = " << c.s << ", w = " << w;
         }
-        const double im = sum(b, w, 1).imhi(1, 1, 1, 0);
-        EXPECT_GT(expected, 0.1) << s;
-        EXPECT_NEAR(im, 2.0 * expected, 2e-3 * expected) << s;
-    }
 }
 
 // A run of the single frequency zero takes the double-delta weights of the

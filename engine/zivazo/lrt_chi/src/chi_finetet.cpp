@@ -139,8 +139,13 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     for (int u = 0; u < 4; ++u) {
                         D[at(u)] = ek[at(u)] - ekq[at(u)] + c.w;
                         sum += std::fabs(D[at(u)]);
-                        neg = neg || D[at(u)] <= 0.0;
-                        pos = pos || D[at(u)] >= 0.0;
+                        // A corner within the touch of the transition energy
+                        // takes half of the resonance on its side (the weights
+                        // are the mean of both sides there): the tetrahedron
+                        // whose corners all lie off it by a rounding still
+                        // takes part.
+                        neg = neg || D[at(u)] <= tetrahedra::kOpticsLevelTouch;
+                        pos = pos || D[at(u)] >= -tetrahedra::kOpticsLevelTouch;
                         const double d0 = ek[at(u)] - ekq[at(u)];
                         dneg = dneg || d0 <= 0.0;
                         dpos = dpos || d0 >= 0.0;
@@ -194,7 +199,12 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     double G = 0.0;
                     for (int x = 0; x < 3; ++x) G += (vk[at(x)] - vkq[at(x)]) * (vk[at(x)] - vkq[at(x)]);
                     if (resonance) {
-                        const C4 T = scaled(tetrahedra::TTR_LINDOPT(ek, ekq, s.ef, c.w, 1.0)[0], c.vt);
+                        // (f(k) - f(k+q)) delta(E(k) - E(k+q) + w): a negative
+                        // frequency takes the pairs of an empty k and a filled
+                        // k+q, with the sign of their occupation difference.
+                        const double occupation_difference = c.w < 0.0 ? -1.0 : 1.0;
+                        const C4 T = scaled(tetrahedra::TTR_LINDOPT(ek, ekq, s.ef, c.w, 1.0)[0],
+                                            occupation_difference * c.vt);
                         const C4 GT = scaled(T, G);
                         spread(L.i(j, jq, 1), T);
                         spread(L.i(j, jq, 2), GT);
