@@ -61,6 +61,20 @@ TEST_F(Chain, StaticRealPartIsTheClosedForm) {
     }
 }
 
+// A weights mesh twice as fine along the chain only (the other directions
+// keep one cell): its tetrahedra cross the faces of the band mesh's, and the
+// sums still cover the whole zone.
+TEST_F(Chain, WeightsMeshRefinedAlongTheChainOnly) {
+    for (const ChainCase c : {ChainCase{6, 0.8580815812}, ChainCase{12, 1.1458019843}}) {
+        ChainBands b;
+        b.nd = 300;
+        b.nw = 600;
+        b.s = c.s;
+        const HiqArrays hiq = sum(b, 0.0);
+        EXPECT_NEAR(-hiq.rehi(1, 1, 1, 0) / 2.0, c.chi, 1e-4 * c.chi) << "s = " << c.s;
+    }
+}
+
 // Two spin channels of the same band: each of the four spin pairs of the
 // band-spin matrix (n = s + nspin (b - 1)) holds chi of one channel, the
 // weights now without the factor 2 of a spin-less band.
