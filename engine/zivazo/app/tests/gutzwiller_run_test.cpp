@@ -105,7 +105,7 @@ TEST(TightBindingGutzwiller, TightToleranceConvergesOrEndsAsNotConverged) {
         }
         const double r = last_bmas(out);
         EXPECT_NEAR(r * r, z_closed, 1e-3) << hub;
-        EXPECT_NEAR(r, 0.8669213, 1e-7) << hub;  // the example's R at epsdmf = 1e-6
+        EXPECT_NEAR(r, 0.86692145, 1e-7) << hub;  // the example's R at epsdmf = 1e-6 (both roads)
     }
 }
 

@@ -81,23 +81,25 @@ TEST(TightBindingSusceptibility, ChainFollowsTheClosedForm) {
     EXPECT_NEAR(at, 10.0 / 30.0, 1e-5);
 }
 
-// A weights mesh that refines the band mesh by different factors would
-// drop part of the zone from the weights: refused, naming the meshes, and
-// HIQFILE stays as it was.
-TEST(TightBindingSusceptibility, UnevenlyRefinedMeshesAreRefused) {
+// A weights mesh that refines the band mesh along the chain only (the
+// other directions keep one cell): the fine tetrahedra cross the faces of
+// the band mesh's, and the sums still take the whole zone.
+TEST(TightBindingSusceptibility, UnevenlyRefinedMeshesTakeTheWholeZone) {
     Folder run("tbchi_uneven");
     const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi";
     for (const char* name : {"chain.ini", "chain.str", "chain.hop", "chain.pnt", "chain.ctr"})
         run.write(name, read_file(example / name));
-    const std::string task = edited(read_file(example / "chain.hiq"), {{"ndiv(:) = 3030 1 1", "ndiv(:) = 30 1 1"},
-                                                                        {"ndiw(:) = 3030 1 1", "ndiw(:) = 60 1 1"}});
-    run.write("chain.hiq", task);
+    run.write("chain.hiq", edited(read_file(example / "chain.hiq"), {{"ndiv(:) = 3030 1 1", "ndiv(:) = 1530 1 1"},
+                                                                      {"ndiw(:) = 3030 1 1", "ndiw(:) = 3060 1 1"}}));
     EngineRun zivazo(run, "chain", "chain.ctr");
-    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
-    EXPECT_NE(zivazo.out().find("HIQFILE ndiw(:) = 60 1 1 refines ndiv(:) = 30 1 1 by different factors:"),
-              std::string::npos)
-        << zivazo.out();
-    EXPECT_EQ(read_file(run.path("chain.hiq")), task);
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const auto v = real_part(read_file(run.path("chain.hiq")));
+    ASSERT_EQ(v.size(), 31u * 4u);
+    for (std::size_t i = 1; i <= 30; ++i) {
+        const double q = 2.0 * std::numbers::pi * std::fmod(v[i].qx, 1.0);
+        if (std::abs(q - 0.7 * std::numbers::pi) < 0.3) continue;  // the log peak at 2 k_F
+        EXPECT_NEAR(-v[i].rehi / 2.0, closed_form(q), 1e-3 * closed_form(q)) << "q = " << v[i].qx;
+    }
 }
 
 }  // namespace

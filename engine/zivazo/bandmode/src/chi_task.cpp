@@ -58,16 +58,6 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
         engine::stop_in(routine, {"The susceptibility task runs on the q-points of PNTFILE:",
                                   "name pnt in the control file's INPINFO or RUNMODE."});
     const TaskMesh tm = task_mesh(d, routine, "susceptibility", b);
-    // The weight-mesh tetrahedra lie inside the band-mesh ones only for the
-    // same refinement in every direction; other meshes would lose part of
-    // the zone from the weights without any sum noticing.
-    const auto& nv = tm.meshes.coarse.div;
-    const auto& nw = tm.meshes.fine.div;
-    if (nw[1] * nv[0] != nw[0] * nv[1] || nw[2] * nv[0] != nw[0] * nv[2])
-        engine::stop_in(routine, {"HIQFILE ndiw(:) = " + std::to_string(nw[0]) + " " + std::to_string(nw[1]) + " " +
-                                      std::to_string(nw[2]) + " refines ndiv(:) = " + std::to_string(nv[0]) + " " +
-                                      std::to_string(nv[1]) + " " + std::to_string(nv[2]) + " by different factors:",
-                                  "give ndiw(:) the same multiple of ndiv(:) in every direction."});
     tetrahedra::BandWeights ground;
     const double ef = task_fermi_level(d, b, tm, ground, &run.files.memory);
 
@@ -115,6 +105,8 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
     cs.ef = ef;
     cs.lwave = chi.lwave;
     cs.harmonics = chi.tbharm;
+    // The extended-s harmonic with the shift of the band pass's norms.
+    cs.harmonics_parameter = vel.swave;
     cs.scratch = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".wgt");
     run.scratch.add(1, cs.scratch.string());
 

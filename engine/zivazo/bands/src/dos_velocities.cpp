@@ -425,7 +425,7 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                 }
                 const std::array<double, 4> e{in.bands.on_weights_mesh(st, kw[0]), in.bands.on_weights_mesh(st, kw[1]),
                                               in.bands.on_weights_mesh(st, kw[2]), in.bands.on_weights_mesh(st, kw[3])};
-                // Corners all at or above the Fermi level give zero weights.
+                // Corners all above the Fermi level and off it give zero weights.
                 const bool empty = tetrahedra::wholly_empty_at(e, ef);
                 if (skip_clear && (empty || tetrahedra::wholly_filled_at(e, ef))) {
                     // Under the bound of every tetrahedron the velocity is finite.

@@ -61,6 +61,20 @@ TEST_F(Chain, StaticRealPartIsTheClosedForm) {
     }
 }
 
+// A weights mesh twice as fine along the chain only (the other directions
+// keep one cell): its tetrahedra cross the faces of the band mesh's, and the
+// sums still cover the whole zone.
+TEST_F(Chain, WeightsMeshRefinedAlongTheChainOnly) {
+    for (const ChainCase c : {ChainCase{6, 0.8580815812}, ChainCase{12, 1.1458019843}}) {
+        ChainBands b;
+        b.nd = 300;
+        b.nw = 600;
+        b.s = c.s;
+        const HiqArrays hiq = sum(b, 0.0);
+        EXPECT_NEAR(-hiq.rehi(1, 1, 1, 0) / 2.0, c.chi, 1e-4 * c.chi) << "s = " << c.s;
+    }
+}
+
 // Two spin channels of the same band: each of the four spin pairs of the
 // band-spin matrix (n = s + nspin (b - 1)) holds chi of one channel, the
 // weights now without the factor 2 of a spin-less band.
@@ -108,25 +122,45 @@ TEST_F(Chain, ZeroQIsTheBandPassDensityOfStates) {
 // per spin, Im chi / pi = (1 / 2 pi) sum over the roots of
 // e(k + q) - e(k) = w of (f(k) - f(k + q)) / |d/dk (e(k + q) - e(k))|, with
 // e(k + q) - e(k) = A sin(k + q/2), A = 4 t sin(q/2); the file holds both
-// spins.  (0.25 Ry: below 2 k_F the continuum starts at 0.22 Ry.)
-TEST_F(Chain, ImaginaryPartIsTheResonanceOfTheContinuum) {
-    for (int s : {3, 12}) {
-        ChainBands b;
-        b.nd = b.nw = 600;
-        b.s = s;
-        const double w = 0.25, pi = std::numbers::pi;
-        const double q = 2.0 * pi * s / 30.0, A = 4.0 * b.t * std::sin(q / 2.0);
-        auto occupied = [&b, pi](double k) { return std::abs(std::remainder(k, 2.0 * pi)) < b.kf; };
-        double expected = 0.0;
-        for (double x : {std::asin(w / A), pi - std::asin(w / A)}) {
-            const double k = x - q / 2.0;
-            const double df = (occupied(k) ? 1.0 : 0.0) - (occupied(k + q) ? 1.0 : 0.0);
-            expected += df / std::abs(A * std::cos(x)) / (2.0 * pi);
+// spins.  (0.25 Ry: below 2 k_F the continuum starts at 0.22 Ry.)  Without
+// magnetism it is odd in w: at -w the pairs are those of an empty k and a
+// filled k + q.  At q = 2 pi 3/30 and |w| = 0.25 the roots fall on mesh
+// points (sin 18 deg sin 54 deg = 1/4), where two tetrahedra share each.
+TEST_F(Chain, ImaginaryPartIsTheResonanceOfTheContinuumAndOddInW) {
+    struct Case {
+        int s;
+        double w;
+    };
+    for (const Case c : {Case{3, 0.25}, Case{12, 0.25}, Case{9, 0.2}, Case{12, 0.17}})
+        for (const double w : {c.w, -c.w}) {
+            ChainBands b;
+            b.nd = b.nw = 600;
+            b.s = c.s;
+            const double pi = std::numbers::pi;
+            const double q = 2.0 * pi * c.s / 30.0, A = 4.0 * b.t * std::sin(q / 2.0);
+            auto occupied = [&b, pi](double k) { return std::abs(std::remainder(k, 2.0 * pi)) < b.kf; };
+            double expected = 0.0;
+            for (double x : {std::asin(w / A), pi - std::asin(w / A)}) {
+                const double k = x - q / 2.0;
+                const double df = (occupied(k) ? 1.0 : 0.0) - (occupied(k + q) ? 1.0 : 0.0);
+                expected += df / std::abs(A * std::cos(x)) / (2.0 * pi);
+            }
+            const double im = sum(b, w, 1).imhi(1, 1, 1, 0);
+            EXPECT_GT(std::abs(expected), 0.1) << c.s << " " << w;
+            EXPECT_NEAR(im, 2.0 * expected, 2e-3 * std::abs(expected)) << "s = " << c.s << ", w = " << w;
         }
-        const double im = sum(b, w, 1).imhi(1, 1, 1, 0);
-        EXPECT_GT(expected, 0.1) << s;
-        EXPECT_NEAR(im, 2.0 * expected, 2e-3 * expected) << s;
-    }
+}
+
+// A run of the single frequency zero takes the double-delta weights of the
+// Fermi surface for the imaginary part; the same frequency in a longer
+// mesh takes the resonance weights, which vanish at w = 0.
+TEST_F(Chain, SingleZeroFrequencyTakesTheDoubleDelta) {
+    ChainBands b;
+    b.nd = b.nw = 600;
+    const double single = sum(b, 0.0, 0).imhi(1, 1, 1, 0);
+    const double mesh = sum(b, 0.0, 1).imhi(1, 1, 1, 0);
+    EXPECT_GT(single, 0.1);
+    EXPECT_EQ(mesh, 0.0);
 }
 
 // The grid test of k' + q: a q between the points of the band mesh stops
@@ -147,6 +181,69 @@ TEST_F(Chain, QOffTheBandMeshStops) {
         [&] { HIQ_INTHIQ(hiq, 1, 0, b.q, 0.0, b.star, lrt_chi::WgtFileReader(path)); });
     EXPECT_TRUE(stop.stopped);
     EXPECT_NE(stop.message.find("<HIQ_INTHIQ>:: K-POINT IS NOT ON GRID"), std::string::npos) << stop.message;
+}
+
+// The simple-cubic band e = -2 t (cos kx + cos ky + cos kz), t = 0.1 Ry,
+// at E_F = -0.2 Ry on a 24^3 mesh without symmetry: the static real part
+// against tests/reference/cubic_chi.py (the chain's closed form on every
+// line along q, averaged over a 4000^2 mesh of the other two components);
+// measured -2.8e-3, 0.9e-3 and 1.8e-3.
+TEST_F(Chain, SimpleCubicBandAgainstItsLineSums) {
+    const int n = 24;
+    lrt_chi::ChiMeshes m;
+    m.ndiv = m.ndiw = {n, n, n};
+    m.ndiv_step = m.ndiw_step = {{{1.0 / n, 0, 0}, {0, 1.0 / n, 0}, {0, 0, 1.0 / n}}};
+    m.npts = n * n * n;
+    auto index = [n](int i1, int i2, int i3) { return 1 + i1 % n + n * (i2 % n) + n * n * (i3 % n); };
+    for (int i3 = 0; i3 <= n; ++i3)
+        for (int i2 = 0; i2 <= n; ++i2)
+            for (int i1 = 0; i1 <= n; ++i1) {
+                m.kpoint.push_back(index(i1, i2, i3));
+                m.star.push_back(1);
+                m.energy_index.push_back(index(i1, i2, i3));
+                m.operation.push_back(1);
+            }
+    ChainBands chain;
+    chain.build();
+    m.corners = chain.meshes.corners;
+    std::vector<double> e(static_cast<std::size_t>(m.npts));
+    const double pi = std::numbers::pi;
+    for (int i3 = 0; i3 < n; ++i3)
+        for (int i2 = 0; i2 < n; ++i2)
+            for (int i1 = 0; i1 < n; ++i1)
+                e[static_cast<std::size_t>(index(i1, i2, i3) - 1)] =
+                    -0.2 * (std::cos(2 * pi * i1 / n) + std::cos(2 * pi * i2 / n) + std::cos(2 * pi * i3 / n));
+    lrt_chi::ChiBands bands;
+    bands.energies = {e, 1};
+    bands.points = m.npts;
+    bands.total = bands.h_bands = 1;
+    lrt_chi::ChiSettings set;
+    set.ef = -0.2;
+    set.broad = 0.01;
+    set.scratch = dir / "wgt";
+    StarPairs star;
+    star.nstar = 1;
+    for (int i3 = 0; i3 < n; ++i3)
+        for (int i2 = 0; i2 < n; ++i2)
+            for (int i1 = 0; i1 < n; ++i1) star.kpt.push_back({double(i1) / n, double(i2) / n, double(i3) / n});
+    star.flag.assign(static_cast<std::size_t>(m.npts), 1);
+    star.carry = [](int, const Vec3& v) { return v; };
+    star.frac = {double(n), 0, 0, 0, double(n), 0, 0, 0, double(n)};
+    const std::pair<int, double> cases[] = {{3, 1.314465}, {6, 1.224669}, {9, 1.172522}};
+    for (const auto& [s, chi] : cases) {
+        m.kq_ld = m.npts;
+        // The partner of each energy index (the point number) at k + q.
+        std::vector<int> kq(static_cast<std::size_t>(m.npts));
+        for (int i3 = 0; i3 < n; ++i3)
+            for (int i2 = 0; i2 < n; ++i2)
+                for (int i1 = 0; i1 < n; ++i1) kq[static_cast<std::size_t>(index(i1, i2, i3) - 1)] = index(i1 + s, i2, i3);
+        m.kq_index = kq;
+        const Vec3 q{double(s) / n, 0, 0};
+        const fs::path path = lrt_chi::CHITET(q, 0.0, m, bands, set);
+        HiqArrays hiq(HiqSizes{1, 1, 1, 0, 0});
+        HIQ_INTHIQ(hiq, 1, 0, q, 0.0, star, lrt_chi::WgtFileReader(path));
+        EXPECT_NEAR(-hiq.rehi(1, 1, 1, 0) / 2.0, chi, 5e-3 * chi) << "s = " << s;
+    }
 }
 
 }  // namespace

@@ -113,13 +113,15 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                 velocity_harmonics(yk, vk);
                 have_products = false;
             }
-            const auto ok = tetrahedra::TTR_INTSEL(ek, s.ef, c.vt, 'B');
+            const auto ok = tetrahedra::level_weights(ek, s.ef, c.vt, 'B');
             spread(L.b(j, 1), ok.w);
             spread(L.b(j, 3), ok.dw);
-            const auto okq = tetrahedra::TTR_INTSEL(ekq, s.ef, c.vt, 'B');
+            const auto okq = tetrahedra::level_weights(ekq, s.ef, c.vt, 'B');
             spread(L.b(j, 2), okq.w);
             spread(L.b(j, 4), okq.dw);
-            const bool ek_empty = ek[0] > s.ef && ek[1] > s.ef && ek[2] > s.ef && ek[3] > s.ef;
+            // Corners on the level are not empty: their DOS weights hold half
+            // of the side above it.
+            const bool ek_empty = tetrahedra::wholly_empty_at(ek, s.ef);
             const bool ek_filled = tetrahedra::wholly_filled_at(ek, s.ef);
 
             for (int sq = 1; sq <= ns; ++sq)
@@ -129,7 +131,7 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     for (int u = 0; u < 4; ++u) ekq[at(u)] = E(gq, t.energy_kq[at(u)]);
                     // Both states above the level at every corner, or both
                     // filled: no pair weight (and no singular case) at all.
-                    const bool empty = ek_empty && ekq[0] > s.ef && ekq[1] > s.ef && ekq[2] > s.ef && ekq[3] > s.ef;
+                    const bool empty = ek_empty && tetrahedra::wholly_empty_at(ekq, s.ef);
                     if (empty || (ek_filled && tetrahedra::wholly_filled_at(ekq, s.ef))) continue;
                     C4 D{};
                     double sum = 0.0;
@@ -137,8 +139,13 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     for (int u = 0; u < 4; ++u) {
                         D[at(u)] = ek[at(u)] - ekq[at(u)] + c.w;
                         sum += std::fabs(D[at(u)]);
-                        neg = neg || D[at(u)] <= 0.0;
-                        pos = pos || D[at(u)] >= 0.0;
+                        // A corner within the touch of the transition energy
+                        // takes half of the resonance on its side (the weights
+                        // are the mean of both sides there): the tetrahedron
+                        // whose corners all lie off it by a rounding still
+                        // takes part.
+                        neg = neg || D[at(u)] <= tetrahedra::kOpticsLevelTouch;
+                        pos = pos || D[at(u)] >= -tetrahedra::kOpticsLevelTouch;
                         const double d0 = ek[at(u)] - ekq[at(u)];
                         dneg = dneg || d0 <= 0.0;
                         dpos = dpos || d0 >= 0.0;
@@ -160,8 +167,8 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         spread(L.p(j, jq, 5), times(X, R[0]));
                         spread(L.p(j, jq, 6), times(X, R[1]));
                     } else if (std::fabs(c.w) <= 1e-10) {
-                        const auto dk = tetrahedra::TTR_INTSEL(ek, s.ef, c.vt, 'B');
-                        const auto dkq = tetrahedra::TTR_INTSEL(ekq, s.ef, c.vt, 'B');
+                        const auto dk = tetrahedra::level_weights(ek, s.ef, c.vt, 'B');
+                        const auto dkq = tetrahedra::level_weights(ekq, s.ef, c.vt, 'B');
                         C4 z{};
                         for (int u = 0; u < 4; ++u) z[at(u)] = (dk.dw[at(u)] + dkq.dw[at(u)]) / 4.0;
                         spread(L.p(j, jq, 3), z, -1.0);
@@ -192,7 +199,12 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     double G = 0.0;
                     for (int x = 0; x < 3; ++x) G += (vk[at(x)] - vkq[at(x)]) * (vk[at(x)] - vkq[at(x)]);
                     if (resonance) {
-                        const C4 T = scaled(tetrahedra::TTR_LINDOPT(ek, ekq, s.ef, c.w, 1.0)[0], c.vt);
+                        // (f(k) - f(k+q)) delta(E(k) - E(k+q) + w): a negative
+                        // frequency takes the pairs of an empty k and a filled
+                        // k+q, with the sign of their occupation difference.
+                        const double occupation_difference = c.w < 0.0 ? -1.0 : 1.0;
+                        const C4 T = scaled(tetrahedra::TTR_LINDOPT(ek, ekq, s.ef, c.w, 1.0)[0],
+                                            occupation_difference * c.vt);
                         const C4 GT = scaled(T, G);
                         spread(L.i(j, jq, 1), T);
                         spread(L.i(j, jq, 2), GT);

@@ -18,9 +18,9 @@ FineTetrahedronWeights::FineTetrahedronWeights(const BandPassSettings& settings,
 
 CornerWeights FineTetrahedronWeights::operator()(int state, const Corner4& en, const std::array<int, 4>& p) const {
     if (!tetra_) return TTR_GAUSWGT(en, ef_, gausbr_, vol_);
-    // At or above the level at every corner the linear kernel gives exact
-    // (positive) zeros, so it is not called.
-    CornerWeights cw = wholly_empty_at(en, ef_) ? CornerWeights{} : TTR_INTSEL(en, ef_, vol_, 'B', 'W');
+    // Above the level and off it at every corner the linear kernel gives
+    // exact (positive) zeros, so it is not called.
+    CornerWeights cw = wholly_empty_at(en, ef_) ? CornerWeights{} : level_weights(en, ef_, vol_, 'B');
     if (smeared_) {
         const CornerMoments mom{moments(state, p[0]), moments(state, p[1]), moments(state, p[2]), moments(state, p[3])};
         const CornerWeights t = TTR_CORNWGT(en, ef_, temp_, mom, vol_);

@@ -51,6 +51,25 @@ CornerWeights TTR_INTSEL(const Corner4& e, double ef, double vol, char scheme, c
     return out;
 }
 
+CornerWeights level_weights(const Corner4& e, double ef, double vol, char scheme) {
+    if (!touches_level(e, ef)) return TTR_INTSEL(e, ef, vol, scheme, 'W');
+    // The count is continuous through a corner energy: taken at the level.
+    // Its derivative may jump there: the mean of the two sides.
+    CornerWeights out = TTR_INTSEL(e, ef, vol, 'T', 'W');
+    const CornerWeights below = TTR_INTSEL(e, ef - 2.0 * kLevelTouch, vol, 'T', 'W');
+    const CornerWeights above = TTR_INTSEL(e, ef + 2.0 * kLevelTouch, vol, 'T', 'W');
+    out.dos = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        out.dw[k] = 0.5 * (below.dw[k] + above.dw[k]);
+        out.dos += out.dw[k];
+    }
+    if (scheme == 'B' && out.dos != 0.0) {
+        const double sum = e[0] + e[1] + e[2] + e[3];
+        for (int k = 0; k < 4; ++k) out.w[k] += 0.025 * out.dos * (sum - 4.0 * e[k]);
+    }
+    return out;
+}
+
 CornerWeights TTR_GAUSWGT(const Corner4& e, double ef, double sigma, double vol) {
     CornerWeights out;
     for (int i = 0; i < 4; ++i) {

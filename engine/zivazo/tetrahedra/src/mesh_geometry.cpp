@@ -37,7 +37,7 @@ std::array<Vec3, 3> dual_vectors(const std::array<Vec3, 4>& k, std::string_view 
 // the coarse tetrahedron.
 bool inside_coarse(const TetraGrid& fg, double scale, const std::array<int, 3>& f,
                    const std::array<std::array<int, 3>, 4>& ftet, const Vec3& k1, const std::array<Vec3, 3>& a,
-                   std::array<int, 4>& p, std::array<Vec3, 4>& lam, std::string_view routine) {
+                   std::array<int, 4>& p, std::array<Vec3, 4>& lam, std::string_view routine, double tolerance) {
     for (int m = 0; m < 4; ++m) {
         const auto& o = ftet[m];
         Vec3 kf = position(fg, scale, f[0] + o[0], f[1] + o[1], f[2] + o[2]);
@@ -46,9 +46,9 @@ bool inside_coarse(const TetraGrid& fg, double scale, const std::array<int, 3>& 
         for (int n = 0; n < 3; ++n) {
             lam[m][n] = dot(a[n], kf);
             sum += lam[m][n];
-            if (lam[m][n] < -1e-10 || lam[m][n] > 1.0 + 1e-10) return false;
+            if (lam[m][n] < -tolerance || lam[m][n] > 1.0 + tolerance) return false;
         }
-        if (sum > 1.0 + 1e-10) return false;
+        if (sum > 1.0 + tolerance) return false;
         p[m] = fg.at(f[0] + o[0], f[1] + o[1], f[2] + o[2]);
     }
     for (int m = 0; m < 4; ++m)

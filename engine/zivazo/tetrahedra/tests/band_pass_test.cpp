@@ -254,6 +254,76 @@ TEST(BandPass, MeshesThatCannotBeIntegratedStop) {
     EXPECT_TRUE(engine::testing::run_until_stop([&] { unknown.at(0.0); }).stopped);
 }
 
+// The chain band e = -cos(2 pi k1) on meshes of N cells along k1: every
+// tetrahedron interpolates it linearly along k1 alone, so the count is twice
+// the length where the chord line lies below the level and the DOS twice
+// the sum of 1 / (N |chord rise|) over the cells it crosses; on a mesh
+// energy the mean of the two one-sided values (half a cell's share from
+// each cell that ends there).
+double chain_band(const std::array<double, 3>& k, int, int) { return -std::cos(2 * std::numbers::pi * k[0]); }
+
+LevelCount chain_reference(int n, double ef) {
+    LevelCount r;
+    for (int i = 0; i < n; ++i) {
+        const double a = chain_band({static_cast<double>(i) / n, 0, 0}, 1, 1);
+        const double b = chain_band({static_cast<double>(i + 1) / n, 0, 0}, 1, 1);
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        if (ef >= hi) r.tos += 2.0 / n;
+        else if (ef > lo) r.tos += 2.0 * (ef - lo) / (hi - lo) / n;
+        const bool on = std::fabs(ef - lo) < 1e-12 || std::fabs(ef - hi) < 1e-12;  // cos(2 pi k) rounds apart
+        if (on) r.dos += 1.0 / (n * (hi - lo));
+        else if (ef > lo && ef < hi) r.dos += 2.0 / (n * (hi - lo));
+    }
+    return r;
+}
+
+// Weights meshes refined alike and unlike along the axes: the whole zone is
+// integrated (the count and DOS of the chain's chords, and a state filled
+// everywhere gives every point the same share), the Fermi level off and on
+// a mesh energy (k1 = 1/8 between chords of different slope, 1/4 between
+// equal ones, and a level 3e-8 above the latter, where the shifts that part
+// coinciding corners lie).
+TEST(BandPass, ChainMeshesCountTheWholeZoneOffAndOnMeshEnergies) {
+    struct Mesh {
+        std::array<int, 3> ndiv, ndiw;
+    };
+    const Mesh meshes[] = {{{8, 1, 1}, {8, 1, 1}}, {{4, 1, 1}, {8, 2, 2}}, {{4, 1, 1}, {8, 1, 1}},
+                           {{4, 2, 1}, {8, 2, 3}}, {{2, 1, 1}, {8, 3, 1}}};
+    const double on_eighth = chain_band({1.0 / 8, 0, 0}, 1, 1), on_quarter = chain_band({2.0 / 8, 0, 0}, 1, 1);
+    for (const Mesh& m : meshes)
+        for (int bzint : {0, 1})
+            for (const double ef : {-0.3, on_eighth, on_quarter, on_quarter + 3e-8}) {
+                BandPassCase c(m.ndiv, m.ndiw, 1, 1, chain_band);
+                c.settings.bzint = bzint;
+                const LevelCount r = c.at(ef);
+                const LevelCount ref = chain_reference(m.ndiw[0], ef == on_quarter + 3e-8 ? on_quarter : ef);
+                const std::string what = std::to_string(m.ndiv[0]) + " " + std::to_string(m.ndiv[1]) + " " +
+                                         std::to_string(m.ndiv[2]) + " / " + std::to_string(m.ndiw[0]) + " " +
+                                         std::to_string(m.ndiw[1]) + " " + std::to_string(m.ndiw[2]) + " at " +
+                                         std::to_string(ef) + " bzint " + std::to_string(bzint);
+                EXPECT_NEAR(r.tos, ref.tos, 1e-6) << what;
+                EXPECT_NEAR(r.dos, ref.dos, 1e-5 * ref.dos) << what;
+                EXPECT_NEAR(c.state_sum(1), r.tos, 1e-9) << what;
+                EXPECT_FALSE(r.tos_mismatch || r.dos_mismatch) << what;
+                c.at(2.0);
+                for (int j = 1; j <= c.weights.points; ++j)
+                    EXPECT_NEAR(c.weights.tos(1, j), 2.0 / c.weights.points, 1e-12) << what << " point " << j;
+            }
+}
+
+// On the simple-cubic band the level -1 is the energy of mesh points where
+// several bands of tetrahedra meet: the DOS there is the mean of its values
+// just below and just above.
+TEST(BandPass, DosOnAMeshEnergyIsTheMeanOfBothSides) {
+    for (int n : {4, 8}) {
+        BandPassCase c(n, n, 1, 1, sc_band);
+        const double ef = testing::sc_s_band({0.25, 0.25, 0.0});
+        const double h = 1e-5;
+        const double below = c.at(ef - h).dos, above = c.at(ef + h).dos;
+        EXPECT_NEAR(c.at(ef).dos, 0.5 * (below + above), 1e-3 * above) << n;
+    }
+}
+
 TEST(BandPass, PointsAlongLinesReturnTheWeightSums) {
     BandPassCase c(2, 2, 1, 1, sc_band);
     c.meshes.coarse.map[0] = 0;
@@ -268,3 +338,4 @@ TEST(BandPass, PointsAlongLinesReturnTheWeightSums) {
 
 }  // namespace
 }  // namespace tetrahedra
+

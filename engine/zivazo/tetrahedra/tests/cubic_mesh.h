@@ -24,16 +24,19 @@ inline CellCorners diagonal_corners() {
              {{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}}}}};
 }
 
-inline TetraGrid cubic_grid(int n) {
+// A zone cut into d[0] x d[1] x d[2] cells, point numbers as cubic_grid.
+inline TetraGrid box_grid(const std::array<int, 3>& d) {
     TetraGrid g;
-    g.div = {n, n, n};
-    g.points = n * n * n;
-    for (int i3 = 0; i3 <= n; ++i3)
-        for (int i2 = 0; i2 <= n; ++i2)
-            for (int i1 = 0; i1 <= n; ++i1) g.map.push_back(1 + i1 % n + n * (i2 % n) + n * n * (i3 % n));
-    g.step = {{{1.0 / n, 0, 0}, {0, 1.0 / n, 0}, {0, 0, 1.0 / n}}};
+    g.div = d;
+    g.points = d[0] * d[1] * d[2];
+    for (int i3 = 0; i3 <= d[2]; ++i3)
+        for (int i2 = 0; i2 <= d[1]; ++i2)
+            for (int i1 = 0; i1 <= d[0]; ++i1) g.map.push_back(1 + i1 % d[0] + d[0] * (i2 % d[1] + d[1] * (i3 % d[2])));
+    g.step = {{{1.0 / d[0], 0, 0}, {0, 1.0 / d[1], 0}, {0, 0, 1.0 / d[2]}}};
     return g;
 }
+
+inline TetraGrid cubic_grid(int n) { return box_grid({n, n, n}); }
 
 inline BandPassMeshes cubic_meshes(int ndiv, int ndiw) {
     BandPassMeshes m;
@@ -43,11 +46,13 @@ inline BandPassMeshes cubic_meshes(int ndiv, int ndiw) {
     return m;
 }
 
-// Fractional coordinates of irreducible point p (from 1) of an n-mesh.
-inline std::array<double, 3> fractional(int p, int n) {
+// Fractional coordinates of point p (from 1) of a box_grid.
+inline std::array<double, 3> fractional(int p, const std::array<int, 3>& d) {
     const int q = p - 1;
-    return {static_cast<double>(q % n) / n, static_cast<double>((q / n) % n) / n, static_cast<double>(q / (n * n)) / n};
+    return {static_cast<double>(q % d[0]) / d[0], static_cast<double>((q / d[0]) % d[1]) / d[1],
+            static_cast<double>(q / (d[0] * d[1])) / d[2]};
 }
+inline std::array<double, 3> fractional(int p, int n) { return fractional(p, {n, n, n}); }
 
 using Band = std::function<double(const std::array<double, 3>&, int band, int spin)>;
 
@@ -57,7 +62,7 @@ inline std::vector<double> tabulate(const TetraGrid& g, int nband, int nspin, co
     std::vector<double> v;
     for (int p = 1; p <= g.points; ++p)
         for (int b = 1; b <= nband; ++b)
-            for (int s = 1; s <= nspin; ++s) v.push_back(band(fractional(p, g.div[0]), b, s));
+            for (int s = 1; s <= nspin; ++s) v.push_back(band(fractional(p, g.div), b, s));
     return v;
 }
 
@@ -103,7 +108,12 @@ struct BandPassCase {
     BandPassBands bands;
     BandWeights weights;
 
-    BandPassCase(int ndiv, int ndiw, int nband, int nspin, const Band& band) : meshes(cubic_meshes(ndiv, ndiw)) {
+    BandPassCase(int ndiv, int ndiw, int nband, int nspin, const Band& band)
+        : BandPassCase(std::array<int, 3>{ndiv, ndiv, ndiv}, std::array<int, 3>{ndiw, ndiw, ndiw}, nband, nspin, band) {}
+    BandPassCase(const std::array<int, 3>& ndiv, const std::array<int, 3>& ndiw, int nband, int nspin, const Band& band) {
+        meshes.coarse = box_grid(ndiv);
+        meshes.fine = box_grid(ndiw);
+        meshes.corners = diagonal_corners();
         settings.nspin = nspin;
         ew = tabulate(meshes.fine, nband, nspin, band);
         ev = tabulate(meshes.coarse, nband, nspin, band);

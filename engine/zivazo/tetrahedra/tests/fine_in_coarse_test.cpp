@@ -103,11 +103,11 @@ BandPassMeshes sheared(const std::array<int, 3>& div, const std::array<int, 3>& 
 
 // The placement tries only the fine tetrahedra that can lie in each coarse
 // one; it finds the pairs, in the order and with the weights to the bit, of
-// trying every one: for equal meshes and ratios of 2 and 3 alike and unlike
-// along the axes, another order of the corner table (some tetrahedra turned
+// trying every one: for equal meshes and ratios of 2 and 3 alike along the
+// axes (unlike ratios: below), another order of the corner table (some tetrahedra turned
 // over), and fine steps that are not the coarse ones over the ratio.
 TEST(FineInCoarse, PlacementTriesOnlyTheTetrahedraThatCanFit) {
-    std::vector<BandPassMeshes> cases = {sheared({2, 2, 2}, {1, 1, 1}), sheared({2, 3, 1}, {2, 1, 3}), sheared({1, 2, 2}, {3, 3, 3}),
+    std::vector<BandPassMeshes> cases = {sheared({2, 2, 2}, {1, 1, 1}), sheared({1, 2, 2}, {3, 3, 3}),
                                          cubic_meshes(3, 6), sheared({2, 2, 2}, {2, 2, 2})};
     std::swap(cases.back().corners[1][0], cases.back().corners[1][2]);
     std::swap(cases.back().corners[4][1], cases.back().corners[4][3]);
@@ -153,6 +153,31 @@ TEST(FineInCoarse, EveryFineTetrahedronLiesInExactlyOneCoarseTetrahedron) {
                 EXPECT_NEAR(sum, 1.0, 1e-12);
             }
         }
+    }
+}
+
+// A weights mesh that refines the directions by different factors: the
+// fine cells tile the coarse ones but their tetrahedra cross the coarse
+// faces.  Each still belongs to exactly one coarse tetrahedron, its corners'
+// coordinates there sum to one, and a state filled everywhere hands every
+// point of the periodic mesh the same share, 1 / points, as on nested meshes.
+TEST(FineInCoarse, UnlikeRatiosStillPlaceEveryFineTetrahedronOnce) {
+    for (const BandPassMeshes& m : {sheared({2, 3, 1}, {2, 1, 3}), sheared({3, 1, 1}, {2, 1, 1}), sheared({1, 2, 1}, {3, 1, 2})}) {
+        const FineInCoarse g = fine_in_coarse(m, "zero volume", "TEST");
+        const auto& fg = m.fine;
+        const std::string mesh = std::to_string(fg.div[0]) + " " + std::to_string(fg.div[1]) + " " + std::to_string(fg.div[2]);
+        ASSERT_EQ(g.pairs.size(), static_cast<std::size_t>(6 * fg.div[0] * fg.div[1] * fg.div[2])) << mesh;
+        std::set<std::tuple<int, int, int, int>> seen;
+        for (const auto& pair : g.pairs) {
+            EXPECT_TRUE(seen.insert({pair.cell[0], pair.cell[1], pair.cell[2], pair.shape}).second) << mesh;
+            const auto& tet = m.corners[static_cast<std::size_t>(pair.shape)];
+            const CornerInterpolation& l = g.interpolation(pair);
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(pair.fine[c], fg.at(pair.cell[0] + tet[c][0], pair.cell[1] + tet[c][1], pair.cell[2] + tet[c][2]));
+                EXPECT_NEAR(l[0][c] + l[1][c] + l[2][c] + l[3][c], 1.0, 1e-12) << mesh;
+            }
+        }
+        for (double w : g.filled_everywhere) EXPECT_NEAR(w, 1.0 / m.coarse.points, 1e-12) << mesh;
     }
 }
 
@@ -242,19 +267,21 @@ TEST(FineInCoarse, BandPassIgnoresAPlacementOfOtherMeshes) {
 }
 
 TEST(LevelShortcuts, FilledAndEmptyTetrahedraAreThoseOfTheKernel) {
-    // Near-coinciding corners and corners close under the level: wherever
-    // the shortcut claims a filled or empty tetrahedron, the kernel agrees
-    // exactly, shifts and all.
+    // Near-coinciding corners and corners close under, on and over the
+    // level: wherever the shortcut claims a filled or empty tetrahedron, the
+    // kernel of the band passes agrees exactly, shifts and all.  Corners on
+    // the level are neither: their DOS weights are the mean of both sides.
     const double ef = 0.4;
     const std::vector<Corner4> corners = {
         {0.1, 0.2, 0.3, 0.35},          {0.4 - 1.1e-6, 0.1, 0.4 - 1.1e-6, 0.4 - 1.1e-6},
         {0.4 - 1e-6, 0.4 - 1e-6, 0.4 - 1e-6, 0.4 - 1e-6}, {0.4, 0.5, 0.6, 0.4},
         {0.4 + 1e-9, 0.4 + 1e-9, 0.4, 0.4}, {0.4 - 1e-9, 0.5, 0.6, 0.7},
         {0.4 - 3e-7, 0.4 - 3e-7, 0.4 - 3e-7, 0.2}, {-3.0, -3.0, -3.0, -3.0},
+        {0.4 + 1.1e-6, 0.5, 0.6, 0.4 + 1.1e-6}, {0.5, 0.6, 0.7, 0.8},
     };
     int filled = 0, empty = 0;
     for (const Corner4& e : corners) {
-        const CornerWeights w = TTR_INTSEL(e, ef, 0.3, 'B');
+        const CornerWeights w = level_weights(e, ef, 0.3, 'B');
         if (wholly_filled_at(e, ef)) {
             ++filled;
             for (double x : w.w) EXPECT_EQ(x, 0.3 / 4.0);

@@ -91,8 +91,8 @@ inline double fine_tetrahedron_volume(const BandPassMeshes& m) {
 // The sum `filled_everywhere` of a placement, made from its pairs.
 std::vector<double> filled_everywhere(const FineInCoarse& g);
 
-// How a state lies against a level over every point of a mesh: at or above
-// it at every point, so far below it at every point that each tetrahedron
+// How a state lies against a level over every point of a mesh: above it and
+// off it at every point, so far below it at every point that each tetrahedron
 // is filled (occupation_weights.h), or neither.
 enum class LevelSpan : unsigned char { empty, filled, crossing };
 

@@ -29,10 +29,14 @@ std::array<Vec3, 3> dual_vectors(const std::array<Vec3, 4>& k, std::string_view 
 // The fine tetrahedron `ftet` of the fine cell at grid origin f: its point
 // numbers p and the coordinates lam of its corners in the coarse
 // tetrahedron; false (at the first corner outside) when it does not lie in
-// the coarse tetrahedron.  A corner without a point number stops the run in
+// the coarse tetrahedron, up to `tolerance` in each coordinate (kAnyPlace:
+// wherever it lies).  A corner without a point number stops the run in
 // `routine`.
+inline constexpr double kInsideTolerance = 1e-10;
+inline constexpr double kAnyPlace = 1e300;
 bool inside_coarse(const TetraGrid& fg, double scale, const std::array<int, 3>& f,
                    const std::array<std::array<int, 3>, 4>& ftet, const Vec3& k1, const std::array<Vec3, 3>& a,
-                   std::array<int, 4>& p, std::array<Vec3, 4>& lam, std::string_view routine);
+                   std::array<int, 4>& p, std::array<Vec3, 4>& lam, std::string_view routine,
+                   double tolerance = kInsideTolerance);
 
 }  // namespace tetrahedra

@@ -9,6 +9,7 @@
 // multiplied by the tetrahedron's share VOL of the zone.
 
 #include <array>
+#include <cmath>
 
 namespace tetrahedra {
 
@@ -27,13 +28,32 @@ struct CornerWeights {
 // the run with "INTEGRALS NOT AVAIABLE" after computing, any other returns.
 CornerWeights TTR_INTSEL(const Corner4& e, double ef, double vol, char scheme, char what = 'W');
 
-// Levels at which TTR_INTSEL's weights are known without working them out:
-// at or below every corner nothing is occupied; when every corner lies so
-// far below the level that none of the shifts that part coinciding energies
-// can lift it there, the tetrahedron is filled: each corner carries vol/4,
-// N is vol and no DOS weight remains.
+// A level this close to a corner energy counts as lying on it.
+inline constexpr double kLevelTouch = 1e-6;
+inline bool touches_level(const Corner4& e, double ef) {
+    return std::fabs(e[0] - ef) < kLevelTouch || std::fabs(e[1] - ef) < kLevelTouch ||
+           std::fabs(e[2] - ef) < kLevelTouch || std::fabs(e[3] - ef) < kLevelTouch;
+}
+
+// level_weights: TTR_INTSEL's weights of a level, except that on a corner
+// energy (touches_level) the DOS weights are the mean of those 2 kLevelTouch
+// below and above it.  On a mesh energy the shifts that part coinciding
+// corners put some of them just above and some just below the level, and
+// the density of states of the tetrahedra on both sides of that energy
+// comes out as neither one-sided value; the mean is the density of states
+// where it is continuous and the mean of the two limits where it jumps.
+// The occupations are those at the level, with Bloechl's correction
+// ('B') made from the mean.
+CornerWeights level_weights(const Corner4& e, double ef, double vol, char scheme);
+
+// Levels at which level_weights are known without working them out: when
+// every corner lies above the level and off it, nothing is occupied; when
+// every corner lies so far below the level that none of the shifts that
+// part coinciding energies can lift it there, the tetrahedron is filled:
+// each corner carries vol/4, N is vol and no DOS weight remains.
 inline bool wholly_empty_at(const Corner4& e, double ef) {
-    return e[0] >= ef && e[1] >= ef && e[2] >= ef && e[3] >= ef;
+    const double off = ef + kLevelTouch;
+    return e[0] >= off && e[1] >= off && e[2] >= off && e[3] >= off;
 }
 inline bool wholly_filled_at(const Corner4& e, double ef) {
     return e[0] + 1e-6 < ef && e[1] + 1e-6 < ef && e[2] + 1e-6 < ef && e[3] + 1e-6 < ef;
