@@ -26,49 +26,6 @@ using zivazo::Record;
 
 std::size_t z(int i) { return static_cast<std::size_t>(i); }
 
-// A path inside the working folder, lexically: the copy the solver writes
-// must not land anywhere a name in the shell's information text points to.
-bool inside(const fs::path& folder, const fs::path& file) {
-    const fs::path base = fs::absolute(folder).lexically_normal();
-    const fs::path rel = fs::absolute(file).lexically_normal().lexically_relative(base);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-fs::path in_folder(const fs::path& folder, const std::string& name) {
-    const fs::path p(name);
-    return p.is_absolute() ? p : folder / p;
-}
-
-// The name of the QMCFILE: the qmcfile item of the first information line,
-// tried as written and then folded to lower case without blanks (names in
-// the working folder may carry capitals).
-std::string qmcfile_value(const QmcfileCycle& s, const std::vector<std::string>& info, int ninfo, fs::path& path) {
-    if (ninfo < 1 || info.empty()) engine::TERMINATE("<IMP_IMPQMC>:: IMPINFO is empty");
-    std::vector<Record> one{zivazo::make_record(info.front())};
-    zivazo::Section sec = zivazo::whole_file_section(one);
-    std::string value;  // one per call: an earlier shell's name never stands in
-    zivazo::READ_CHAR(sec, "qmcfile", value, 130, zivazo::label40("! Path to QMCFile"));
-    value = zivazo::trimmed(value);
-    for (const std::string& name : {value, zivazo::lower_without_blanks(value)}) {
-        if (name.empty()) continue;
-        const fs::path p = in_folder(s.folder, name + "." + s.qmc_id);
-        if (fs::exists(p)) {
-            path = p;
-            return name;
-        }
-    }
-    engine::write_line(" qmcfile = " + value + " (." + s.qmc_id + ")");
-    engine::TERMINATE("<QMCFILE> not found!");
-}
-
-// Shell matrices as the work arrays hold them (0-based, column major).
-void to_system(int N, int c, std::vector<cplx>& a, int count, bool to) {
-    for (int k = 0; k < count; ++k) {
-        std::span<cplx> m(a.data() + static_cast<std::ptrdiff_t>(z(N * N * k)), z(N * N));
-        harmonics::LIB_TRANSCUB(N, to ? c : -c, N, to ? c : -c, m);
-    }
-}
-
 }  // namespace
 
 void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const QmcfileCycle& s,
@@ -77,12 +34,12 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
     const int N = 4 * l + 2;
     const double MU = s.chem;
     const int implev = corr.implev(l, atom);
-    const int NRUN = corr.imprun(l, atom);
     const bool save = corr.impinf(l, atom) == 2;
 
     // The name, the file and, for the copy, the place it will be written to.
     fs::path path;
-    const std::string name = qmcfile_value(s, corr.impinfo(l, atom), corr.ninfo(l, atom), path);
+    const std::string name = settings_file_value({"<IMP_IMPQMC>", "qmcfile", "! Path to QMCFile", "<QMCFILE>", s.qmc_id},
+                                                  s.folder, corr.impinfo(l, atom), corr.ninfo(l, atom), path);
     const fs::path qms = in_folder(s.folder, name + "." + s.qms_id);
     if (save && !inside(s.folder, qms))
         engine::TERMINATE("<IMP_IMPQMC>:: the QMSFILE " + qms.string() + " lies outside the working folder " +
@@ -110,24 +67,7 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
     }
     ShellSettings& sh = f.shel;
 
-    if (sh.kcrd != corr.crdsys(l, atom)) engine::TERMINATE("<QMCFILE>:  Coordinate system mismatch");
-    if (sh.Lorb != l) engine::TERMINATE("<QMCFILE>: Lorb mismatch");
-    const std::vector<double>& fslat = corr.slater(l, atom);
-    for (int i = 0; i <= l; ++i) {
-        const double fi = i < static_cast<int>(fslat.size()) ? fslat[z(i)] : 0.0;
-        if (std::fabs(fi - sh.Slater[z(i)]) > 1e-10) engine::TERMINATE("<QMCFILE>: Slater integrals mismatch");
-    }
-    if (sh.npol != corr.npol(l, atom)) engine::TERMINATE("<QMCFILE>: nPol mismatch");
-    if (sh.NrunSHL != NRUN) engine::TERMINATE("<QMCFILE>: NrunSHL mismatch");
-    for (int r = 1; r <= NRUN; ++r) {
-        const auto& runs = corr.kstates(l, atom);
-        for (int k = 1; k <= N; ++k) {
-            const int want = r - 1 < static_cast<int>(runs.size()) && k - 1 < static_cast<int>(runs[z(r - 1)].size())
-                                 ? runs[z(r - 1)][z(k - 1)]
-                                 : 0;
-            if (sh.kst(k - 1, r - 1) != want) engine::TERMINATE("<QMCFILE>: KstSHL(:) mismatch");
-        }
-    }
+    check_shell_settings("<QMCFILE>", sh, l, atom, corr);
     // The kernels sample on the file's beta, the bath comes on the cycle's
     // Matsubara mesh: two temperatures would give a plainly wrong solution.
     if (s.mesh.temp > 0.0 && std::fabs(f.qmc.beta * s.mesh.temp - 1.0) > 1e-10)
@@ -161,26 +101,16 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
                 w.ImpMsb3[w.at(i - 1, j - 1, n)] = p.bath_green(n, i, j);
             }
     const int c = sh.kcrd;
-    to_system(N, c, E, 1, false);
-    to_system(N, c, w.ImpMsb4, NW + 1, false);
-    to_system(N, c, w.ImpMsb3, NW + 1, false);
+    shell_matrices_to_system(N, c, E, 1, false);
+    shell_matrices_to_system(N, c, w.ImpMsb4, NW + 1, false);
+    shell_matrices_to_system(N, c, w.ImpMsb3, NW + 1, false);
 
     const SolverRunContext ctx{f, *s.meshes, false};
     if (f.qmc.method / 10 == 1) QMC_QMCZUN(ctx, w);
     if (f.qmc.method / 10 == 2) QMC_QMCMOQ(ctx, w);
     SIGRAT(f, *s.meshes, w);
 
-    to_system(N, c, E, 1, true);
-    to_system(N, c, w.ImpLoc5, 1, true);
-    to_system(N, c, w.ImpLoc6, 1, true);
-    {
-        std::vector<cplx> m0(w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0)),
-                             w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0) + z(N * N)));
-        to_system(N, c, m0, 1, true);
-        std::copy(m0.begin(), m0.end(), w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0)));
-    }
-    for (auto* m : {&w.ImpMsb1, &w.ImpMsb2, &w.ImpMsb3, &w.ImpMsb4}) to_system(N, c, *m, NW + 1, true);
-    for (auto* m : {&w.ImpRat1, &w.ImpRat2, &w.ImpRat3, &w.ImpRat4}) to_system(N, c, *m, NPOL, true);
+    results_to_system(N, c, E, w, NPOL);
 
     second_run_loop(rl, {s.scheme, s.mesh.temp, s.meshes, NPOL, "<IMP_IMPQMC>"}, E, vdcrun, w, p, e);
 

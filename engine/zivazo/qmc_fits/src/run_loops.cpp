@@ -6,8 +6,12 @@
 #include "impsolvers/double_counting.h"
 #include "impsolvers/hartree_fock.h"
 #include "impurity/solver_runs.h"
+#include "harmonics/transform.h"
+#include "keyinput/read_char.h"
+#include "keyinput/section.h"
 #include "qmc_fits/sigrat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <span>
@@ -67,6 +71,84 @@ void spin_sums(const Run& run, int N, const std::function<double(int)>& occ, dou
 }
 
 }  // namespace
+
+namespace fs = std::filesystem;
+
+bool inside(const fs::path& folder, const fs::path& file) {
+    const fs::path base = fs::absolute(folder).lexically_normal();
+    const fs::path rel = fs::absolute(file).lexically_normal().lexically_relative(base);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+fs::path in_folder(const fs::path& folder, const std::string& name) {
+    const fs::path p(name);
+    return p.is_absolute() ? p : folder / p;
+}
+
+std::string settings_file_value(const SettingsFileName& n, const fs::path& folder, const std::vector<std::string>& info,
+                                int ninfo, fs::path& path) {
+    if (ninfo < 1 || info.empty()) engine::TERMINATE(n.routine + ":: IMPINFO is empty");
+    std::vector<zivazo::Record> one{zivazo::make_record(info.front())};
+    zivazo::Section sec = zivazo::whole_file_section(one);
+    std::string value;  // one per call: an earlier shell's name never stands in
+    zivazo::READ_CHAR(sec, n.key, value, 130, zivazo::label40(n.label));
+    value = zivazo::trimmed(value);
+    for (const std::string& name : {value, zivazo::lower_without_blanks(value)}) {
+        if (name.empty()) continue;
+        const fs::path p = in_folder(folder, name + "." + n.id);
+        if (fs::exists(p)) {
+            path = p;
+            return name;
+        }
+    }
+    engine::write_line(" " + n.key + " = " + value + " (." + n.id + ")");
+    engine::TERMINATE(n.tag + " not found!");
+}
+
+void check_shell_settings(const std::string& tag, const ShellSettings& sh, int l, int atom,
+                          const zivazo::hub::CorrTables& corr) {
+    const int N = 4 * l + 2, NRUN = corr.imprun(l, atom);
+    if (sh.kcrd != corr.crdsys(l, atom)) engine::TERMINATE(tag + ":  Coordinate system mismatch");
+    if (sh.Lorb != l) engine::TERMINATE(tag + ": Lorb mismatch");
+    const std::vector<double>& fslat = corr.slater(l, atom);
+    for (int i = 0; i <= l; ++i) {
+        const double fi = i < static_cast<int>(fslat.size()) ? fslat[z(i)] : 0.0;
+        if (std::fabs(fi - sh.Slater[z(i)]) > 1e-10) engine::TERMINATE(tag + ": Slater integrals mismatch");
+    }
+    if (sh.npol != corr.npol(l, atom)) engine::TERMINATE(tag + ": nPol mismatch");
+    if (sh.NrunSHL != NRUN) engine::TERMINATE(tag + ": NrunSHL mismatch");
+    for (int r = 1; r <= NRUN; ++r) {
+        const auto& runs = corr.kstates(l, atom);
+        for (int k = 1; k <= N; ++k) {
+            const int want = r - 1 < static_cast<int>(runs.size()) && k - 1 < static_cast<int>(runs[z(r - 1)].size())
+                                 ? runs[z(r - 1)][z(k - 1)]
+                                 : 0;
+            if (sh.kst(k - 1, r - 1) != want) engine::TERMINATE(tag + ": KstSHL(:) mismatch");
+        }
+    }
+}
+
+void shell_matrices_to_system(int N, int c, std::vector<cplx>& a, int count, bool to) {
+    for (int k = 0; k < count; ++k) {
+        std::span<cplx> m(a.data() + static_cast<std::ptrdiff_t>(z(N * N * k)), z(N * N));
+        harmonics::LIB_TRANSCUB(N, to ? c : -c, N, to ? c : -c, m);
+    }
+}
+
+void results_to_system(int N, int c, std::vector<cplx>& E, ImpurityWorkArrays& w, int npol) {
+    const int NW = w.nmsm;
+    shell_matrices_to_system(N, c, E, 1, true);
+    shell_matrices_to_system(N, c, w.ImpLoc5, 1, true);
+    shell_matrices_to_system(N, c, w.ImpLoc6, 1, true);
+    {
+        std::vector<cplx> m0(w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0)),
+                             w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0) + z(N * N)));
+        shell_matrices_to_system(N, c, m0, 1, true);
+        std::copy(m0.begin(), m0.end(), w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0)));
+    }
+    for (auto* m : {&w.ImpMsb1, &w.ImpMsb2, &w.ImpMsb3, &w.ImpMsb4}) shell_matrices_to_system(N, c, *m, NW + 1, true);
+    for (auto* m : {&w.ImpRat1, &w.ImpRat2, &w.ImpRat3, &w.ImpRat4}) shell_matrices_to_system(N, c, *m, npol, true);
+}
 
 ShellMatrix first_run_loop(const RunLoopShell& sh, const impurity::ShellProblem& p, std::vector<cplx>& E) {
     const int l = sh.l, atom = sh.atom, nspin = sh.nspin, N = 4 * l + 2;

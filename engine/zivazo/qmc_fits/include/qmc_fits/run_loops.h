@@ -10,7 +10,10 @@
 #include "impurity/shell_problem.h"
 #include "qmc_fits/work_arrays.h"
 
+#include "qmc_fits/qmc_settings.h"
+
 #include <complex>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,38 @@ struct RunLoopCycle {
     int npol = 0;
     std::string routine;
 };
+
+// The settings file a shell's information text names: the item `key` of
+// its first line, tried as written and then folded to lower case without
+// blanks, with "." and the file identifier appended, in the working folder.
+struct SettingsFileName {
+    std::string routine;  // "<IMP_IMPQMC>": "IMPINFO is empty"
+    std::string key;      // "qmcfile"
+    std::string label;    // "! Path to QMCFile"
+    std::string tag;      // "<QMCFILE>": "not found!"
+    std::string id;       // "qmc"
+};
+std::string settings_file_value(const SettingsFileName& n, const std::filesystem::path& folder,
+                                const std::vector<std::string>& info, int ninfo, std::filesystem::path& path);
+
+// A name in the working folder (absolute names as given), and whether a
+// path lies inside that folder, lexically.
+std::filesystem::path in_folder(const std::filesystem::path& folder, const std::string& name);
+bool inside(const std::filesystem::path& folder, const std::filesystem::path& file);
+
+// The settings file's shell against the cycle's: crdsys, Lorb, the Slater
+// integrals, npol, the run count and every run's labels, in this order;
+// each mismatch stops naming itself after `tag` ("<QMCFILE>").
+void check_shell_settings(const std::string& tag, const ShellSettings& sh, int l, int atom,
+                          const zivazo::hub::CorrTables& corr);
+
+// The solver's results in the work arrays and its level matrix E from the
+// working representation to the shell's system c: E, ImpLoc5, ImpLoc6,
+// the occupation (ImpMom2 at order 0), ImpMsb1-4 at every mesh point and
+// ImpRat1-4 at the poles 1..npol.  `to` false converts the other way, one
+// N x N matrix at a time.
+void shell_matrices_to_system(int N, int c, std::vector<cplx>& a, int count, bool to);
+void results_to_system(int N, int c, std::vector<cplx>& E, ImpurityWorkArrays& w, int npol);
 
 // First loop.  E is the solver's level matrix (N x N, by columns) in the
 // shell's system; the diagonal of every run's members is set to the run's
