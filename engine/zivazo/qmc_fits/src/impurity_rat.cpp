@@ -157,6 +157,33 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
             zivazo::READ_CHAR(ss, "eloc(:)", std::span<double>(eloc),
                               l <= 1 ? zivazo::label40("! Local level energies") : std::string(40, ' '),
                               zivazo::ItemMode::write);
+        // The bath used, level by level in the file's order: ebat relative to
+        // MU and the real parts of the hybridisation in the shell's system.
+        // The reader scales vhyb by vscl, so the written values are divided
+        // by it: the copy reads back as the bath that was solved.
+        const clustersolver::RatBath& bath = f.bath;
+        std::vector<cplx> vc = bath.hybridization;
+        if (bath.Nhyb > 0) harmonics::LIB_TRANSCUB(N, c, bath.Nhyb, 0, vc);
+        std::size_t start = 0;
+        int k = 0;
+        for (const clustersolver::BathBlock& blk : bath.blocks) {
+            zivazo::Section bs;
+            if (start < records.size()) {
+                bs = zivazo::open_section(std::span<Record>(records).subspan(start), "<section=blev", "<section=", "ok");
+                start = bs.present() ? start + z(bs.istart) : records.size();
+            }
+            std::vector<double> ebat(z(blk.ndeg)), vhyb(z(N * blk.ndeg));
+            const double scale = blk.vscl != 0.0 ? blk.vscl : 1.0;
+            for (int j = 0; j < blk.ndeg; ++j, ++k) {
+                ebat[z(j)] = bath.energy[z(k)].real() - MU;
+                for (int i = 0; i < N; ++i) vhyb[z(j * N + i)] = vc[z(i) + z(N) * z(k)].real() / scale;
+            }
+            if (!bs.present()) continue;
+            zivazo::READ_CHAR(bs, "ebat(:)", std::span<double>(ebat),
+                              blk.ndeg <= 6 ? zivazo::label40("! Bath  level energies") : std::string(40, ' '),
+                              zivazo::ItemMode::write);
+            zivazo::READ_CHAR(bs, "vhyb(:)", std::span<double>(vhyb), std::string(40, ' '), zivazo::ItemMode::write);
+        }
         zivazo::ALIGN_COMMENTS(rsc.string(), records);
     }
     QMC_ALLOCATE('D', qf, w);

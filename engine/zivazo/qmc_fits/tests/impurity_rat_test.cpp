@@ -148,6 +148,24 @@ TEST(ImpurityRat, SaveWritesTheLevelsUsed) {
     EXPECT_NE(rsc.str().find("chem = 0.0"), std::string::npos) << rsc.str();
     EXPECT_NE(rsc.str().find("eloc(:) =-1.00000 -1.00000"), std::string::npos) << rsc.str();
     EXPECT_EQ(rat.str(), rat_file());
+
+    // With bath levels: ebat relative to MU and vhyb as the file gave them
+    // (before its vscl), so the copy reads back as the bath solved.
+    const std::string bath = "<section=clus>\nnbat = 2\n"
+                             "<section=blev>\nbstate = b1\nndeg = 1\nebat(:) = 0.1\nvscl = 2.0\nvhyb(:) = 0.25 0.0\n"
+                             "<section=blev>\nbstate = b2\nndeg = 1\nebat(:) = -0.2\nvhyb(:) = 0.0 0.5\n";
+    Fixture fb("savebath", rat_file("clsdr2", bath));
+    fb.corr.impinf(0, 1) = 2;
+    fb.solve();
+    std::ostringstream rb;
+    rb << std::ifstream(fb.dir / "case.rsc").rdbuf();
+    const std::string out = rb.str();
+    const std::size_t b1 = out.find("bstate = b1"), b2 = out.find("bstate = b2");
+    ASSERT_NE(b2, std::string::npos) << out;
+    for (const auto& [from, item] : {std::pair{b1, "ebat(:) = 0.1"}, std::pair{b1, "vhyb(:) = 0.25000  0.00000"},
+                                     std::pair{b2, "ebat(:) =-0.2"}, std::pair{b2, "vhyb(:) = 0.00000  0.50000"}})
+        EXPECT_NE(out.find(item, from), std::string::npos) << item << "\n" << out;
+    EXPECT_LT(out.find("vhyb(:) = 0.25000", b1), b2) << out;
 }
 
 TEST(ImpurityRat, RefusedFilesAndMethods) {
