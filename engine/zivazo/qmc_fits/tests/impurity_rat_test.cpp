@@ -136,6 +136,32 @@ TEST(ImpurityRat, HubbardAtomHasTheExactAtomicSelfEnergy) {
     }
 }
 
+// Without interaction the shell and a bath level of coupling V are a free
+// two-level system per spin: no self-energy, and the shell holds
+// sum_k |<d|k>|^2 f(E_k) electrons per spin at the cycle's temperature.
+// Every cluster filling 0..4 is admitted (fill 2, nfluc 2).
+TEST(ImpurityRat, FreeShellWithABathLevelHoldsTheTwoLevelOccupation) {
+    const double ed = -kU / 2.0, eb = 0.0, V = 0.5;
+    std::string text = rat_file("clsdr2", "<section=clus>\nnbat = 1\n<section=blev>\nbstate = bath\nndeg = 2\n"
+                                          "ebat(:) = 0.0 0.0\nvhyb(:) = 0.5 0.0 0.0 0.5\n");
+    text.replace(text.find("fill = 1"), 8, "fill = 2");
+    text.replace(text.find("nfluc = 1"), 9, "nfluc = 2");
+    text.replace(text.find("f0 = 2.0"), 8, "f0 = 0.0");
+    Fixture fx("free", text);
+    fx.corr.slater(0, 1) = {0.0};
+    fx.p.uavg = 0.0;
+    fx.solve();
+    const double mid = (ed + eb) / 2.0, half = std::sqrt((ed - eb) * (ed - eb) / 4.0 + V * V);
+    double nd = 0.0;
+    for (double E : {mid - half, mid + half}) {
+        const double weight = V * V / (V * V + (E - ed) * (E - ed));  // |<d|k>|^2
+        nd += weight / (std::exp(E / kT) + 1.0);
+    }
+    EXPECT_NEAR(fx.p.impurity_electrons, 2.0 * nd, 1e-10);
+    for (int n = 0; n <= fx.meshes.nfrq; ++n)
+        for (int k = 1; k <= 2; ++k) EXPECT_LT(std::abs(fx.p.sigma(n, k, k)), 1e-10) << "point " << n;
+}
+
 // With impinf save the RSCFILE holds chem = 0.0 and the levels used, and the
 // RATFILE stays as it was.
 TEST(ImpurityRat, SaveWritesTheLevelsUsed) {
