@@ -780,4 +780,26 @@ TEST(TightBindingHubbardQmc, HalfFilledModelWithTheSpinAveragedSolverConverges) 
     EXPECT_NEAR(last_number_after(out, " EintW,EintS ==", 1), kU / 4.0, 1e-3);
 }
 
+// examples/tb-hubbard1/ratfile: the same model with the cluster solver on
+// the shell alone, which is the Hubbard-I approximation.  The Hubbard-I
+// solver of the folder above on the same HUBFILE (sunhub1, sunlev, sunnimp)
+// at temp = 0.02 gave EintW = -0.1240706, EintS = 0.1250000 and the DMFT
+// total energy -0.0096102237596 Ry.
+TEST(TightBindingHubbardRatfile, ShellAloneGivesTheHubbardIResult) {
+    Folder run("tbhubbardrat");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    for (const char* ext : {"str", "hop", "ctr"})
+        run.write(std::string("hubbard.") + ext, read_file(example / (std::string("hubbard.") + ext)));
+    for (const char* ext : {"ini", "hub", "rat"})
+        run.write(std::string("hubbard.") + ext, read_file(example / "ratfile" / (std::string("hubbard.") + ext)));
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos) << out;
+    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 1), 1.0, 1e-6);
+    EXPECT_NEAR(last_number_after(out, " EintW,EintS =="), -0.1240706, 2e-7);
+    EXPECT_NEAR(last_number_after(out, " EintW,EintS ==", 1), kU / 4.0, 1e-7);
+    EXPECT_NEAR(last_number_after(out, " *     DMFT TOTAL ENERGY ="), -0.0096102237596, 1e-11);
+}
+
 }  // namespace

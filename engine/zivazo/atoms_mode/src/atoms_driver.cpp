@@ -36,10 +36,17 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     const AtomsControl c = RAT_CTRLINF(run);
     if (c.shlIn && c.shl) engine::TERMINATE("Wrong mode for ShlFile");
     if (c.clsIn && c.cls) engine::TERMINATE("Wrong mode for ClsFile");
-    // Shell and cluster state files of an earlier run are not read by this build.
-    if (c.shlIn || c.clsIn)
-        engine::TERMINATE("<RAT_SETUP>:: reading shell or cluster state files (shl, cls in INPINFO) is not available in this build");
+    // Cluster state files of an earlier run are not read by this build.
+    if (c.clsIn)
+        engine::TERMINATE("<RAT_SETUP>:: reading cluster state files (cls in INPINFO) is not available in this build");
     const std::string project = zivazo::trimmed(run.project);
+    // Shell-state files carry the count after the name: with shl as an input
+    // each admitted count's file is looked for when it is read; with shl as
+    // an output a file at the bare name is cleared away.
+    StateFiles files;
+    files.shellMode = c.shlIn ? 2 : c.shl ? 1 : 0;
+    files.shellBase = zivazo::file_name(project, "shl");
+    qmc_fits::delete_if_requested(files.shellBase, files.shellMode == 1, "RAT_SETUP");
     clustersolver::RatFile f;
     if (c.rat) f = clustersolver::RAT_READRAT(zivazo::file_name(project, "rat"));
 
@@ -73,7 +80,7 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
         dmftmesh::FrequencyMeshes meshes;
         dmftmesh::HUB_MSBMESH(ms, meshes);
         std::ostringstream log;
-        const SolverResult r = family == 2 ? RAT_SHELLS(f, meshes.zfrq, log) : RAT_CLUSTER(f, meshes.zfrq, log);
+        const SolverResult r = family == 2 ? RAT_SHELLS(f, meshes.zfrq, log, files) : RAT_CLUSTER(f, meshes.zfrq, log, files);
         std::istringstream lines(log.str());
         for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
         double total = 0.0;
@@ -99,8 +106,10 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
         for (int i = 0; i < f.shel.Ndim(); ++i)
             zivazo::print_line(run, " Sigma_inf(" + std::to_string(i + 1) + ") = " +
                                         kernels::format_F(r.sigma.sigInf[static_cast<std::size_t>(i + r.g.nx * i)].real(), 12, 8));
-        if (c.grf || (c.ads && family != 2) || c.shl || c.cls || c.rsc)
-            zivazo::print_line(run, " The shells and cluster methods of this build write no GRFFILE, SHLFILE, CLSFILE or "
+        if (c.shl)
+            zivazo::print_line(run, " Shell-state files " + files.shellBase + "_N written for the admitted fillings");
+        if (c.grf || (c.ads && family != 2) || c.cls || c.rsc)
+            zivazo::print_line(run, " The shells and cluster methods of this build write no GRFFILE, CLSFILE or "
                                     "RSCFILE (ADSFILE: shells only): output step skipped");
     } else if (family == 1) {
         std::ostringstream log;
@@ -116,9 +125,10 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
             zivazo::print_line(run, " The method ratscf writes no GRFFILE, ADSFILE, SHLFILE or CLSFILE: skipped");
     } else if (family == 0) {
         zivazo::print_line(run, " No RATFILE (rat in INPINFO): no method to run, output step skipped");
+    } else if (family == 4) {
+        RAT_CLSDAR(f.ctrl.method);
     } else {
-        engine::TERMINATE("<RAT_SETUP>:: method " + std::to_string(f.ctrl.method) +
-                          " of the atoms mode is not available in this build (ratscf, shells, clsdr1 and clsdr2 are)");
+        RAT_CLSBEV();
     }
     zivazo::PRINT_HEADING(run, "<Atoms> stopped");
 }

@@ -1,5 +1,6 @@
 #include "atoms_mode/cluster_ed.h"
 
+#include "clustersolver/shell_files.h"
 #include "engine/run_stop.h"
 #include "numlib/eigen_herm.h"
 
@@ -105,7 +106,20 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
     for (int d = 0; d <= nso; ++d) {
         const bool admitted = p.shellAllowed.empty() || (z(d) < p.shellAllowed.size() && p.shellAllowed[z(d)] != 0);
         if (admitted) {
-            s.shell.push_back(clustersolver::RAT_SHLHAMDIAG(sh, d));
+            if (p.shellFileMode == 2) {
+                // The eigenvectors of an earlier run; the levels become their expectation values.
+                std::vector<double> e;
+                clustersolver::SectorMatrix zin;
+                clustersolver::RAT_SHLFILES_READ(p.shellFileBase, d, clustersolver::make_fock_sector(nso, d).size(), e,
+                                                 zin);
+                s.shell.push_back(clustersolver::RAT_SHLHAMDIAG(sh, d, 2, &zin));
+            } else {
+                s.shell.push_back(clustersolver::RAT_SHLHAMDIAG(sh, d));
+            }
+            if (p.shellFileMode >= 1) {
+                const clustersolver::ShellSector& ss = s.shell.back();
+                clustersolver::RAT_SHLFILES_WRITE(p.shellFileBase, d, ss.sector.size(), ss.e, ss.z, p.epszip);
+            }
         } else {
             s.shell.emplace_back();
             s.shell.back().sector.n = d;

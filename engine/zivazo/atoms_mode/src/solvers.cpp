@@ -52,15 +52,18 @@ clustersolver::ShellHamiltonian shell_of(const RatFile& f) {
     return h;
 }
 
-SolverResult RAT_SHELLS(const RatFile& f, std::span<const cplx> zmesh, std::ostream& log) {
+SolverResult RAT_SHELLS(const RatFile& f, std::span<const cplx> zmesh, std::ostream& log, const StateFiles& files) {
     ClusterProblem p;
     p.shell = shell_of(f);
     p.allowed = f.shel.FillWindow;
     p.shellAllowed = f.shel.FillWindow;
+    p.shellFileMode = files.shellMode;
+    p.shellFileBase = files.shellBase;
+    p.epszip = f.clus.epszip;
     return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_SHELLS");
 }
 
-SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ostream& log) {
+SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ostream& log, const StateFiles& files) {
     ClusterProblem p;
     p.shell = shell_of(f);
     for (const cplx& e : f.bath.energy) p.bathLevel.push_back(e.real());
@@ -69,7 +72,18 @@ SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ost
     p.epsmat = f.clus.epsmat;
     p.allowed = f.bath.clusterFillingAllowed;
     p.shellAllowed = f.shel.FillWindow;
+    p.shellFileMode = files.shellMode;
+    p.shellFileBase = files.shellBase;
+    p.epszip = f.clus.epszip;
     return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_CLSDIAG");
 }
+
+void RAT_CLSDAR(int method) {
+    if (method != 41 && method != 42) engine::TERMINATE("RAT_CLSDAR>:: MODE NOT RECOGNIZED");
+    engine::TERMINATE("<RAT_CLSDAR>:: the method clsbn" + std::to_string(method - 40) +
+                      " computes no Green function, self-energy or moments: use clsdr1 or clsdr2");
+}
+
+void RAT_CLSBEV() { engine::TERMINATE("<RAT_CLSBEV> is NOT AVAILABLE"); }
 
 }  // namespace atoms_mode

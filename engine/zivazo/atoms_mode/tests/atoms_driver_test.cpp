@@ -53,14 +53,15 @@ TEST(AtomsMode, ControlLines) {
     }
 }
 
-std::string run_case(const std::string& rat, const std::string& runmode, fs::path& dir) {
+std::string run_case(const std::string& rat, const std::string& runmode, fs::path& dir,
+                     const std::string& inpinfo = "rat") {
     dir = fs::temp_directory_path() / ("atoms_mode_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     std::ofstream(dir / "case.rat") << "<FILE=RATFILE,INPUT=MODERN>\n" << rat;
     zivazo::RunState run;
     run.project = (dir / "case").string();
-    run.INPINFO = "rat";
+    run.INPINFO = inpinfo;
     run.RUNMODE = runmode;
     run.files.SCRATCH_DIR = dir.string() + "/";
     std::ostringstream log;
@@ -126,6 +127,82 @@ TEST(AtomsMode, HeliumByRatscfWritesItsRscfile) {
     EXPECT_DOUBLE_EQ(back.conf[0].occupation, 2.0);
     EXPECT_TRUE(back.densityGiven);
     fs::remove_all(dir);
+}
+
+// Shell-state files: one per admitted filling (nfill 2, nfluc 1: 1, 2, 3),
+// none at the bare name; a later run starts from their eigenvectors and gets
+// the same levels, and a missing filling's file stops it by name.
+TEST(AtomsMode, ShellStateFilesOfEachAdmittedFilling) {
+    const std::string rat =
+        "<section=ctrl>\nmethod = shells\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\n"
+        "<section=shel>\ncstate = Ni@1::3d\nnfill = 2\nnfluc = 1\nf0 = 1\nf2 = 0.8\nf4 = 0.5\n";
+    const std::string level = "Energy =  0.8591837     ; Deg =  21 ; Lev =   1";
+    fs::path dir;
+    std::string log = run_case(rat, "shl+out", dir);
+    EXPECT_NE(log.find(level), std::string::npos) << log;
+    for (int n = 0; n <= 10; ++n)
+        EXPECT_EQ(fs::exists(dir / ("case.shl_" + std::to_string(n))), n >= 1 && n <= 3) << n;
+    EXPECT_FALSE(fs::exists(dir / "case.shl"));
+
+    const auto written = fs::last_write_time(dir / "case.shl_2");
+    log = run_case(rat, "out", dir, "rat+shl");
+    EXPECT_NE(log.find(level), std::string::npos) << log;
+    EXPECT_NE(log.find(" n(shell) =   2.00000000"), std::string::npos) << log;
+    EXPECT_GE(fs::last_write_time(dir / "case.shl_2"), written);  // rewritten with the levels used
+
+    fs::remove(dir / "case.shl_3");
+    zivazo::RunState run;
+    run.project = (dir / "case").string();
+    run.INPINFO = "rat+shl";
+    run.RUNMODE = "out";
+    std::ostringstream out;
+    engine::set_output(&out);
+    try {
+        ATOMS_DRIVER(run);
+        ADD_FAILURE() << "the mode returned";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+        EXPECT_EQ(stop.message(), "<RAT_SHLFILES_READ>:: SHLFILE NOT FOUND: " + (dir / "case.shl_3").string());
+    }
+    engine::set_output(nullptr);
+    if (run.outfile.is_open()) run.outfile.close();
+    fs::remove_all(dir);
+}
+
+// The bath methods without a solver stop the run with their own line instead
+// of reporting results nobody computed.
+TEST(AtomsMode, MethodsWithoutSolverStop) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"clsbn1", "<RAT_CLSDAR>:: the method clsbn1 computes no Green function"},
+        {"clsbn2", "<RAT_CLSDAR>:: the method clsbn2 computes no Green function"},
+        {"clskt1", "<RAT_CLSBEV> is NOT AVAILABLE"},
+        {"clskt2", "<RAT_CLSBEV> is NOT AVAILABLE"},
+    };
+    for (const auto& [method, shown] : cases) {
+        const fs::path dir = fs::temp_directory_path() / ("atoms_mode_" + std::to_string(::getpid()) + "_" + method);
+        fs::create_directories(dir);
+        std::ofstream(dir / "case.rat") << "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = " << method
+                                        << "\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 1\n"
+                                           "<section=shel>\nsigint = momn\nnfill = 1\nnfluc = 1\n"
+                                           "<section=clus>\nnbat = 1\n<section=blev>\nndeg = 2\nebat(:) = 0 0\n"
+                                           "vhyb(:) = 0.5 0 0 0.5\n";
+        zivazo::RunState run;
+        run.project = (dir / "case").string();
+        run.INPINFO = "rat";
+        run.RUNMODE = "grf";
+        std::ostringstream log;
+        engine::set_output(&log);
+        try {
+            ATOMS_DRIVER(run);
+            ADD_FAILURE() << method << ": the mode returned";
+        } catch (const engine::RunStop& stop) {
+            EXPECT_EQ(stop.kind(), engine::StopKind::fatal) << method;
+            EXPECT_NE((log.str() + stop.message()).find(shown), std::string::npos) << method << "\n" << log.str();
+            EXPECT_EQ(log.str().find("<Atoms> stopped"), std::string::npos) << method;
+        }
+        engine::set_output(nullptr);
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

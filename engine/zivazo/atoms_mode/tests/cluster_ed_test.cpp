@@ -5,6 +5,8 @@
 
 #include "atoms_mode/cluster_ed.h"
 
+#include "numlib/cfinv.h"
+
 #include "engine/run_stop.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,36 @@ TEST(SelfEnergy, DysonAndHartreeLimit) {
     } catch (const engine::RunStop& x) {
         EXPECT_NE(x.message().find("singular at frequency 1, z = (0, 10000)"), std::string::npos) << x.message();
     }
+}
+
+// A complex spin-flip level h(0, 1) = t, h(1, 0) = t*: G(i, j) = <<c_i; c+_j>>
+// is the (i, j) element of (z + mu - H0)^-1 with H0 as given, not its
+// transpose (the two differ here), and the self-energy vanishes.
+TEST(ClusterEd, ComplexLevelsKeepTheirOrientation) {
+    Quiet q;
+    const cplx t(0.1, 0.2);
+    ClusterProblem p = dimer(-0.3, 0.0, 0.2, 0.4);
+    p.shell.level = {cplx(-0.3), std::conj(t), t, cplx(-0.3)};  // column-major: <0|h|1> = t
+    const double mu = 0.05;
+    Solved r = solve(p, mu, 0.05);
+    const std::vector<cplx> h0 = cluster_h0(p);
+    for (int w = 0; w < static_cast<int>(kMesh.size()); ++w) {
+        std::vector<cplx> m(16);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                m[static_cast<std::size_t>(i + 4 * j)] =
+                    (i == j ? kMesh[static_cast<std::size_t>(w)] + mu : 0.0) - h0[static_cast<std::size_t>(i + 4 * j)];
+        std::vector<int> ipiv(4);
+        int info = 0;
+        numlib::LIB_CFINV(4, m, 4, ipiv, info);
+        ASSERT_EQ(info, 0);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_NEAR(std::abs(r.g.G(i, j, w) - m[static_cast<std::size_t>(i + 4 * j)]), 0.0, 1e-10) << i << j << w;
+        EXPECT_GT(std::abs(r.g.G(0, 1, w) - r.g.G(1, 0, w)), 1e-3) << w;
+    }
+    const clustersolver::SelfEnergy se = clustersolver::RAT_SIGGRF(r.g, h0, mu, kMesh);
+    for (const cplx& x : se.sigma) EXPECT_NEAR(std::abs(x), 0.0, 1e-9);
 }
 
 TEST(ThermalWeights, Table) {

@@ -15,6 +15,7 @@
 #include "kernels/list_directed.h"
 #include "numlib/cfinv.h"
 #include "qmc_fits/impurity_qmc.h"
+#include "qmc_fits/impurity_rat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,10 +95,6 @@ void change_all(ShellProblem& p, const detail::ShellView& v, int slots, int npol
         change_representation(v.code, v.pair, p.delta_poles[q], npld, forward);
     }
     change_representation(v.code, v.pair, p.cpa_potentials, ncpa, forward);
-}
-
-[[noreturn]] void not_available(const char* name) {
-    engine::TERMINATE(std::string("Impurity solver ") + name + " is not available in this build.");
 }
 
 }  // namespace
@@ -187,7 +184,7 @@ void VUR_IMPMOD(StepContext& c) {
                 case kIrat: impsolvers::IMP_IMPIRAT(l, a, p, acc, ds, corr); break;
                 case kFsig: impsolvers::IMP_IMPFSIG(l, a, p, ds, corr); break;
                 case kSbmf: impsolvers::IMP_IMPSBMF(l, a, p, acc, ds, corr); break;
-                case kRatfile: not_available("ratfile");
+                case kRatfile:
                 case kQmcfile: {
                     qmc_fits::QmcfileCycle qs;
                     qs.nspin = c.run.nspin;
@@ -198,7 +195,10 @@ void VUR_IMPMOD(StepContext& c) {
                     qs.mesh = {ms.nmsb, ms.nmsl, ms.nomg, nfrq, ms.grid, ms.temp, ms.obnd, ms.wmin, ms.wmax};
                     qs.meshes = &c.hub.meshes;
                     qs.check_abort = c.check_abort;
-                    qmc_fits::IMP_IMPQMC(l, a, p, acc, qs, corr);
+                    if (code / 10 == kRatfile)
+                        qmc_fits::IMP_IMPRATF(l, a, p, acc, qs, corr);
+                    else
+                        qmc_fits::IMP_IMPQMC(l, a, p, acc, qs, corr);
                     break;
                 }
                 case kCpa: {

@@ -207,9 +207,9 @@ TEST(ImpurityStep, DispatchByCode) {
         s.hub.scratch.read(1, 1, s.hub.mats);
         EXPECT_EQ(s.hub.mats.sigma_w(s.element(1, 0), 1, 1, 1), cplx(0.1, 0.2));
     }
-    // The QMC solver is reached: a shell without information lines names
-    // no QMCFILE.
-    for (const auto& [code, text] : {std::pair{71, "Impurity solver ratfile is not available in this build."},
+    // The file-set solvers are reached: a shell without information lines
+    // names no RATFILE or QMCFILE.
+    for (const auto& [code, text] : {std::pair{71, "<IMP_IMPRATF>:: IMPINFO is empty"},
                                      std::pair{81, "<IMP_IMPQMC>:: IMPINFO is empty"}}) {
         OneShell s(1, 1, 1, zivazo::hub::SCHEME_IMA, 1);
         s.hub.corr.solver(1, 1) = code;

@@ -16,6 +16,7 @@
 #include "clustersolver/shell_ed.h"
 #include "clustersolver/spectral.h"
 
+#include <string>
 #include <vector>
 
 namespace atoms_mode {
@@ -30,6 +31,12 @@ struct ClusterProblem {
     double epsmat = 1.0e-6;
     std::vector<int> allowed;       // per N = 0 .. nx: nonzero solves N (empty: every N)
     std::vector<int> shellAllowed;  // per shell count d = 0 .. nso: nonzero admits d (empty: every d)
+    // Shell-state files of the admitted counts, base + "_" + d: 0 none, 1
+    // written after each count is solved, 2 read (their eigenvectors kept,
+    // the levels taken as expectation values) and written again.
+    int shellFileMode = 0;
+    std::string shellFileBase;
+    double epszip = 1.0e-6;
     int nso() const { return shell.norb2(); }
     int nbath() const { return static_cast<int>(bathLevel.size()); }
     int nx() const { return nso() + nbath(); }

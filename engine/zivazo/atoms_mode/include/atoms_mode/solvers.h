@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <span>
+#include <string>
 
 namespace atoms_mode {
 
@@ -22,14 +23,30 @@ struct SolverResult {
     clustersolver::SelfEnergy sigma;  // Dyson's equation on the same mesh
 };
 
+// The shell-state files of a run (ClusterProblem::shellFileMode).
+struct StateFiles {
+    int shellMode = 0;
+    std::string shellBase;
+};
+
 // The shell of the RATFILE as the diagonalisation takes it.
 clustersolver::ShellHamiltonian shell_of(const clustersolver::RatFile& f);
 
 // Shells method: the shell alone, fillings of the shel section's mask.
-SolverResult RAT_SHELLS(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log);
+SolverResult RAT_SHELLS(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
+                        const StateFiles& files = {});
 
 // Cluster methods: the shell and the blev levels, cluster fillings of the
 // blev reader, shell counts of the shel mask; method 31 splits sub-blocks.
-SolverResult RAT_CLUSTER(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log);
+SolverResult RAT_CLUSTER(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
+                         const StateFiles& files = {});
+
+// Methods clsbn1 and clsbn2 (41, 42) produce no Green function, self-energy
+// or moments, so whoever asks for them stops here, saying so; any other code
+// stops with the driver's "mode not recognised" line.
+[[noreturn]] void RAT_CLSDAR(int method);
+
+// Methods clskt1 and clskt2 (51, 52): not available, the run stops.
+[[noreturn]] void RAT_CLSBEV();
 
 }  // namespace atoms_mode

@@ -30,6 +30,7 @@ struct QmcfileCycle {
     const dmftmesh::FrequencyMeshes* meshes = nullptr;  // zfrq/sfrq 0..Nmsm, wmsb, wmsl
     std::filesystem::path folder = ".";        // the working folder
     std::string qmc_id = "qmc", qms_id = "qms";
+    std::string rat_id = "rat", rsc_id = "rsc";  // the cluster solver's files
     std::function<void()> check_abort;
 };
 
