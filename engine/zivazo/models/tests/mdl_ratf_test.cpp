@@ -23,6 +23,16 @@
 namespace models {
 namespace {
 
+// The solver steps of the loop, without the state files the atoms mode keeps.
+atoms_mode::SolverResult cluster_step(const clustersolver::RatFile& f, std::span<const std::complex<double>> z,
+                                      std::ostream& log) {
+    return atoms_mode::RAT_CLUSTER(f, z, log);
+}
+atoms_mode::SolverResult shells_step(const clustersolver::RatFile& f, std::span<const std::complex<double>> z,
+                                     std::ostream& log) {
+    return atoms_mode::RAT_SHELLS(f, z, log);
+}
+
 constexpr double kPi = 3.141592653589793;
 
 class RatModelLoop : public ::testing::Test {
@@ -99,7 +109,7 @@ TEST_F(RatModelLoop, WithoutInteractionTheBathCarriesTheSemicircle) {
         const int npld = 2;
         const MdlSettings s = settings("ndit = 1\n", "delint = momn\nnpld = " + std::to_string(npld) + "\n",
                                        cluster_rat(npld));
-        Run x = run(s, atoms_mode::RAT_CLUSTER);
+        Run x = run(s, cluster_step);
         EXPECT_TRUE(x.r.converged);
         EXPECT_EQ(x.r.status, "Real axis DMFT loop converged.");
         EXPECT_EQ(x.f.shel.kfrm, 1);
@@ -140,7 +150,7 @@ TEST_F(RatModelLoop, WithoutInteractionTheBathCarriesTheSemicircle) {
         // broadened tails beyond the mesh; Sigma stays 0.
         const MdlSettings s = settings("ndit = 100\nepsdmf = 1e-8\n", "damp = 0.05\ndelint = momn\nnpld = 2\n",
                                        cluster_rat(2));
-        Run x = run(s, atoms_mode::RAT_CLUSTER);
+        Run x = run(s, cluster_step);
         EXPECT_TRUE(x.r.converged);
         EXPECT_GT(x.r.passes, 2);
         for (int u = 0; u < 2; ++u) {
@@ -219,7 +229,7 @@ TEST_F(RatModelLoop, MomentFitOfTheSemicircle) {
 TEST_F(RatModelLoop, AtomicLimitGivesTheHubbardAtom) {
     // U = 2, eps = -1, mu = 0, T = 0.005: the singly occupied atom.
     const MdlSettings s = settings("ndit = 20\nepsdmf = 1e-10\n", "", kShellsRat, 2.0);
-    Run x = run(s, atoms_mode::RAT_SHELLS);
+    Run x = run(s, shells_step);
     EXPECT_TRUE(x.r.converged);
     double worst_g = 0.0, worst_s = 0.0;
     for (int k = 0; k <= s.mesh.nomg; k += 3) {
@@ -241,7 +251,7 @@ TEST_F(RatModelLoop, AtomicLimitGivesTheHubbardAtom) {
 TEST_F(RatModelLoop, AndersonModelWithoutHybridisationHasNoBath) {
     MdlSettings s = settings("ndit = 1\n", "", kShellsRat, 2.0);
     s.model = kModelPam;
-    Run x = run(s, atoms_mode::RAT_SHELLS);
+    Run x = run(s, shells_step);
     EXPECT_EQ(x.r.passes, 1);
     double worst = 0.0;
     for (int k = 0; k <= s.mesh.nomg; ++k)
@@ -257,7 +267,7 @@ TEST_F(RatModelLoop, RscFileReadsBackAsTheBathUsed) {
     rat.replace(rat.find("<section=shel>"), 14, "chem = 0.3\n<section=shel>");
     rat.replace(rat.find("vhyb(:)"), 7, "vscl = 2.0\nvhyb(:)");
     const MdlSettings s = settings("ndit = 1\n", "delint = momn\nnpld = 2\n", rat);
-    Run x = run(s, atoms_mode::RAT_CLUSTER);
+    Run x = run(s, cluster_step);
     const std::string before = [&] {
         std::ifstream in(dir / "solver.rat");
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -307,7 +317,7 @@ TEST_F(RatModelLoop, Refusals) {
         std::string got = "accepted";
         try {
             const MdlSettings s = settings("ndit = 1\n", c.shel, c.rat);
-            run(s, atoms_mode::RAT_CLUSTER);
+            run(s, cluster_step);
         } catch (const engine::RunStop& e) {
             got = e.what();
         }
@@ -320,7 +330,7 @@ TEST_F(RatModelLoop, Refusals) {
             MdlSettings s = settings("ndit = 1\n", "delint = " + fit + "\n",
                                      "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = clsdr2\n<section=shel>\n"
                                      "cstate = El@0::1s\nnfill = 1\nnfluc = 1\n<section=clus>\nbathlev = scfhyb\n");
-            run(s, atoms_mode::RAT_CLUSTER);
+            run(s, cluster_step);
         } catch (const engine::RunStop& e) {
             got = e.what();
         }
