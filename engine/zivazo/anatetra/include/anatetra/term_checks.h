@@ -25,9 +25,10 @@ void TET_CHECKGRID(std::ostream& out);
 // fixed grid of normalised resolvent pairs u = A - D.r, v = B - F.r (the
 // grid and its reasons are beside the routine): one line of sixteen indices
 // per set; where the two differ by more than 1e-5 in M(0), M(1) or M(2) (not
-// for case 3), the case and all four moments by both methods; at most 100
-// such sets, whose index lists go to `failures` (100 records, zero beyond
-// those found); at the end which case numbers 0..11 the grid met.
+// for case 3), the case and all four moments by both methods; the sweep
+// stops after the 101st such set, and the index lists of the first 100 go to
+// `failures` (100 records, zero beyond those found); at the end which case
+// numbers 0..11 the grid met.
 void TET_ANATEST(std::ostream& out, std::ostream& failures);
 
 // TET_ANATEST with index i running from 0 to counts[i] (each at most 3),
