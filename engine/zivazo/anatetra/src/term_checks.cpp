@@ -121,4 +121,103 @@ void TET_ANACHECK(std::ostream& out) {
     }
 }
 
+// The grid.  Sixteen indices, in this order: modulus and phase of A, of D1,
+// D2, D3, of B, of F1, F2, F3.  Index i of each runs from 0 to kAnaCounts[i].
+// - A and B are the resolvents' values at corner 1 after TET_ANAWGT has
+//   divided them by their modulus, so their modulus stays 1.  Their phases
+//   put the pole above or below the real axis (retarded and advanced, the
+//   pairs the transport task forms) or close to it (pi/6, 5pi/6: broadening
+//   small beside the distance to the band).
+// - Slopes are the energy differences of the corners: real in the transport
+//   task (phases 0 and pi, both directions), or nearly real (0.003 off, what
+//   the merging and cleaning of TET_ANAWGT leave when the broadenings of the
+//   corners differ).  Their moduli include 0, so that the sub-cases in which
+//   a factor does not depend on x, or on x and y, are met, and the same
+//   values recur in u and v, so that slopes of the two coincide.  1.7 lets
+//   the line of zeros of a factor cross the tetrahedron's projection.
+// - Grid size: 2 x 6 x 2 x 2 for u, 2 x 4 x 3 x 2 for v, 2304 sets, each
+//   costing a corner rule on 50 steps per edge (5 s optimised).
+// - Slopes up to 0.5 of the constant keep the corner rule's own error
+//   (50 steps per edge) below the 1e-5 of the comparison; at 0.6 it was
+//   1e-5 to 2e-5 on the closed form's correct values.
+constexpr std::array<int, 16> kAnaCounts{0, 1, 2, 1, 1, 0, 1, 0, 0, 1, 1, 1, 2, 0, 1, 0};
+constexpr std::array<double, 4> kAnaConstModuli{1.0, 0.3, 3.0, 0.05};
+constexpr std::array<double, 4> kAnaConstPhases{kPi / 2, -kPi / 2, kPi / 6, 5 * kPi / 6};
+constexpr std::array<double, 4> kAnaSlopeModuli{0.3, 0.0, 0.5, 0.15};
+constexpr std::array<double, 4> kAnaSlopePhases{0.0, kPi, 0.003, kPi - 0.003};
+
+void TET_ANATEST(std::ostream& out, std::ostream& failures) { anatest_grid(out, failures, kAnaCounts); }
+
+void anatest_grid(std::ostream& out, std::ostream& failures, const std::array<int, 16>& counts) {
+    std::array<int, 16> idx{};
+    std::array<bool, 12> met{};
+    std::vector<std::array<int, 16>> stored;
+    int failed = 0;
+    const char* names[4] = {"Integral 1", "Integral X", "Integral Y", "Integral Z"};
+    auto value = [&idx](std::size_t q) {
+        const bool slope = q % 4 != 0;
+        const double r = (slope ? kAnaSlopeModuli : kAnaConstModuli)[std::size_t(idx[2 * q])];
+        const double phi = (slope ? kAnaSlopePhases : kAnaConstPhases)[std::size_t(idx[2 * q + 1])];
+        return std::polar(r, phi);
+    };
+    // As TET_ANAWGT: the values moved off exact degeneracies (the grid's
+    // coincident slopes would otherwise meet sub-cases that no run passes to
+    // the closed form), then slopes negligible beside the constant, and
+    // imaginary parts of modulus at most 1e-6, become zero.
+    auto clean = [](cplx a, cplx& e0, std::array<cplx, 3>& d, double move) {
+        std::array<cplx, 4> v{0.0, d[0], d[1], d[2]};
+        numkernels::ANA_SIMPLEX(v, '4', move);
+        e0 = v[0];
+        d = {v[1], v[2], v[3]};
+        a -= e0;
+        for (cplx& s : d) {
+            if (std::abs(a) > 1e-14 && std::abs(s / a) <= 1e-6) s = 0.0;
+            if (std::abs(s.imag()) <= 1e-6) s.imag(0.0);
+        }
+    };
+    std::string line;
+    for (;;) {
+        const cplx A = value(0), B = value(4);
+        cplx E10 = 0.0, E20 = 0.0;
+        std::array<cplx, 3> D{value(1), value(2), value(3)}, F{value(5), value(6), value(7)};
+        clean(A, E10, D, 1e-10);
+        clean(B, E20, F, 1e-11);
+        line.clear();
+        for (const int i : idx) line += kernels::list_directed_int(i);
+        line += '\n';
+        out << line;
+        int kw = 0, sw = 0;
+        const Moments w = TET_RESINT(A, E10, D, B, E20, F, 1e-6, 1e-9, 1e-14, 'W', kw, sw);
+        if (sw != 101) {
+            int kn = 0, sn = 0;
+            const Moments n = TET_RESINT(A, E10, D, B, E20, F, 1e-6, 1e-9, 1e-14, 'N', kn, sn);
+            if (kw >= 0 && kw <= 11) met[std::size_t(kw)] = true;
+            bool differs = false;
+            for (std::size_t k = 0; k < 3; ++k) differs = differs || std::abs(w[k] - n[k]) > 1e-5;
+            if (kw != 3 && differs) {
+                if (++failed <= 100) stored.push_back(idx);
+                out << " Case        =" << kernels::list_directed_int(kw) << '\n';
+                for (std::size_t k = 0; k < 4; ++k) {
+                    out << ' ' << names[k] << '\n';
+                    free_line(out, "Analytical  =", kernels::list_directed_complex(w[k]));
+                    free_line(out, "Numerical   =", kernels::list_directed_complex(n[k]));
+                }
+                if (failed > 100) break;
+            }
+        }
+        int d = 15;
+        while (d >= 0 && ++idx[std::size_t(d)] > counts[std::size_t(d)]) idx[std::size_t(d--)] = 0;
+        if (d < 0) break;
+    }
+    for (int k = 0; k <= 11; ++k)
+        out << " Degeneracy case " << kernels::list_directed_int(k)
+            << (met[std::size_t(k)] ? " checked!" : " not detected in parameter set") << '\n';
+    stored.resize(100);
+    for (const auto& rec : stored) {
+        line.clear();
+        for (const int i : rec) line += kernels::list_directed_int(i);
+        failures << line << '\n';
+    }
+}
+
 }  // namespace anatetra

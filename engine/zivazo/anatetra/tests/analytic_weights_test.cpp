@@ -108,6 +108,24 @@ TEST(AnalyticWeights, ClosedFormAgreesWithTheFeynmanIntegral) {
     std::printf("worst relative to the largest moment: %.3g\n", worst);
 }
 
+// A seeded tetrahedron (set 40206 of bench/anatetra's sequence) one of whose
+// faces has L nearly proportional to D: the resultant is about 1e-4 of its
+// two products, and the dilogarithm form of that face was 45 off (relative
+// to the largest moment).  Such faces are refused and the set goes to the
+// Feynman-parameter route.
+TEST(AnalyticWeights, NearlyProportionalFaceAgreesWithTheFeynmanIntegral) {
+    const double g1 = 0.0016374281539871839, g2 = 0.005401223366232946;
+    const Corners e1{cplx(0.29897742615331696, -g1), cplx(0.2990741126102005, -g1), cplx(0.28976237122505893, -g1),
+                     cplx(0.17336497547287694, -g1)};
+    const Corners e2{cplx(0.062864577200616389, g2), cplx(0.29167800936496208, g2), cplx(0.21627958281219434, g2),
+                     cplx(0.15062085109233486, g2)};
+    const cplx z1(0.0097356783649037854, 0.0), z2(0.0023600372705480099, 0.0);
+    int status = -1;
+    const Moments w = TET_ANAWGT(1.0 / 6.0, z1, e1, z2, e2, 2e-15, 'W', status);
+    ASSERT_EQ(status, 0);
+    EXPECT_LE(worst_against_feynman(w, feynman(e1, e2, z1, z2)), 1e-7);
+}
+
 // Constant slopes give V/(A B) (1, 1/4, 1/4, 1/4); relabelling the corners
 // permutes the weights.
 TEST(AnalyticWeights, RelabelledCornersPermuteTheWeights) {

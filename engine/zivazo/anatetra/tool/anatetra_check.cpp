@@ -1,6 +1,8 @@
 // anatetra_check <name>: runs one diagnostic of the analytic tetrahedron
 // integrals and their term evaluators and writes its report to standard
-// output.  A developer program; no run calls these routines.
+// output (TET_ANATEST also writes the index lists of the sets that failed
+// to anatest-failures.txt in the working directory).  A developer program;
+// no run calls these routines.
 
 #include "anatetra/cut_checks.h"
 #include "anatetra/dilog.h"
@@ -10,6 +12,7 @@
 #include "anatetra/term_checks.h"
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -19,6 +22,11 @@ int main(int argc, char** argv) {
     const std::map<std::string, std::function<void()>> checks{
         {"TET_CHECKP", [] { anatetra::TET_CHECKP(std::cout); }},
         {"TET_ANACHECK", [] { anatetra::TET_ANACHECK(std::cout); }},
+        {"TET_ANATEST",
+         [] {
+             std::ofstream failures("anatest-failures.txt");
+             anatetra::TET_ANATEST(std::cout, failures);
+         }},
         {"TET_CHECKGRID", [] { anatetra::TET_CHECKGRID(std::cout); }},
         {"TET_DILOGTEST", [] { anatetra::TET_DILOGTEST(std::cin, std::cout); }},
         {"TET_MOMTABTEST", [] { anatetra::TET_MOMTABTEST(std::cin, std::cout); }},

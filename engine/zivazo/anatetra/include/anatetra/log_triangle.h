@@ -11,7 +11,8 @@
 // slope) and L divided by |z1| (by z1 itself when D has no constant term);
 // the results are scaled back.
 // error: 1 a vanishing denominator, 101 Im L changes sign over T (the
-// logarithm would cross its cut; also Im L/z1 when D has no constant term),
+// logarithm would cross its cut; also Im L/z1 when D has no constant term;
+// also L nearly proportional to D, where the reduction is ill-conditioned),
 // else a callee's error; the outputs are then
 // not to be used.  kase: the reduction's sub-case (1 both y-slopes, 2 L
 // independent of y, 3 D independent of y, 5 neither) or the moment routine's.

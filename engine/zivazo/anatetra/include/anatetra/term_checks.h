@@ -10,6 +10,7 @@
 //                  1e-5, the error flags, and which case numbers the grid met.
 //                  Long-running.
 
+#include <array>
 #include <iosfwd>
 
 namespace anatetra {
@@ -19,6 +20,20 @@ void TET_CHECKP(std::ostream& out);
 // closed form ("Analytical  =") and the corner rule ("Numerical   =").
 void TET_ANACHECK(std::ostream& out);
 void TET_CHECKGRID(std::ostream& out);
+
+// TET_ANATEST: the closed form of TET_RESINT against its corner rule over a
+// fixed grid of normalised resolvent pairs u = A - D.r, v = B - F.r (the
+// grid and its reasons are beside the routine): one line of sixteen indices
+// per set; where the two differ by more than 1e-5 in M(0), M(1) or M(2) (not
+// for case 3), the case and all four moments by both methods; the sweep
+// stops after the 101st such set, and the index lists of the first 100 go to
+// `failures` (100 records, zero beyond those found); at the end which case
+// numbers 0..11 the grid met.
+void TET_ANATEST(std::ostream& out, std::ostream& failures);
+
+// TET_ANATEST with index i running from 0 to counts[i] (each at most 3),
+// for shorter runs.
+void anatest_grid(std::ostream& out, std::ostream& failures, const std::array<int, 16>& counts);
 
 // TET_CHECKGRID on the first `moduli` moduli and `phases` phases of each
 // grid axis (3 and 7 for the full grid), for shorter runs.
