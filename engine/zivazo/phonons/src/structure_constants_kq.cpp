@@ -1,0 +1,87 @@
+#include "phonons/structure_constants_kq.h"
+
+#include "harmonics/lblock.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+namespace phonons {
+
+namespace {
+
+std::size_t uz(int i) { return static_cast<std::size_t>(i); }
+
+int row_count(int l) { return (l + 1) * (l + 1); }
+
+}  // namespace
+
+void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_kernel::Vec3& k0,
+                               const std::vector<int>& lmaxb, const std::vector<int>& lmaxt, int nkap,
+                               const potpar::StructureConstants& old, potpar::StructureConstants& out) {
+    const int natom = old.natom;
+    if (static_cast<int>(op.atom.size()) < natom || static_cast<int>(op.shift.size()) < natom ||
+        static_cast<int>(lmaxb.size()) < natom || static_cast<int>(lmaxt.size()) < natom)
+        throw std::invalid_argument("carry_structure_constants: operation or limits shorter than the atoms");
+    if (nkap > old.nkap) throw std::invalid_argument("carry_structure_constants: more tail energies than the constants hold");
+    out = old;
+    std::fill(out.SK.begin(), out.SK.end(), potpar::cplx{});
+    std::fill(out.SKDOT.begin(), out.SKDOT.end(), potpar::cplx{});
+    const int nlmat = static_cast<int>(op.lmat.size());
+    auto block = [&](int l, int m, int n) {
+        if (harmonics::lblock_length(l) > nlmat)
+            throw std::invalid_argument("carry_structure_constants: rotation blocks end below l = " + std::to_string(l));
+        return op.lmat[uz(harmonics::lblock_index(l, m, n))];
+    };
+    for (int a = 1; a <= natom; ++a)
+        for (int b = 1; b <= natom; ++b) {
+            const int a1 = op.atom[uz(a - 1)] - 1, b1 = op.atom[uz(b - 1)] - 1;
+            const auto& ta = op.shift[uz(a - 1)];
+            const auto& tb = op.shift[uz(b - 1)];
+            double phi = 0.0;
+            for (int i = 0; i < 3; ++i) phi += k0[uz(i)] * (tb[uz(i)] - ta[uz(i)]);
+            const potpar::cplx phase = std::polar(1.0, 2.0 * std::numbers::pi * phi);
+            const int cols = lmaxb[uz(a - 1)];
+            if (row_count(cols) > old.ncol) throw std::invalid_argument("carry_structure_constants: columns beyond the array");
+            for (int deriv = 0; deriv <= 1; ++deriv) {
+                const int rows = deriv == 0 ? lmaxt[uz(b - 1)] + 1 : lmaxb[uz(b - 1)] + 1;
+                const int nrow = deriv == 0 ? old.nrow_sk : old.nrow_skdot;
+                if (row_count(rows) > nrow) throw std::invalid_argument("carry_structure_constants: rows beyond the array");
+                auto get = [&](int L, int j, int Lp, int i, int ie) {
+                    return deriv == 0 ? old.sk(L, j, Lp, i, ie) : old.skdot(L, j, Lp, i, ie);
+                };
+                for (int ie = 0; ie < nkap; ++ie)
+                    for (int l = 0; l <= cols; ++l)
+                        for (int m = -l; m <= l; ++m)
+                            for (int lp = 0; lp <= rows; ++lp)
+                                for (int mp = -lp; mp <= lp; ++mp) {
+                                    potpar::cplx sum{};
+                                    for (int m1 = -lp; m1 <= lp; ++m1) {
+                                        const potpar::cplx d1 = block(lp, mp, m1);
+                                        if (d1 == potpar::cplx{}) continue;
+                                        for (int m2 = -l; m2 <= l; ++m2)
+                                            sum += d1 * get(lp * (lp + 1) + m1, b1, l * (l + 1) + m2, a1, ie) *
+                                                   std::conj(block(l, m, m2));
+                                    }
+                                    const int L = lp * (lp + 1) + mp, Lc = l * (l + 1) + m;
+                                    (deriv == 0 ? out.sk(L, b - 1, Lc, a - 1, ie) : out.skdot(L, b - 1, Lc, a - 1, ie)) =
+                                        phase * sum;
+                                }
+            }
+        }
+}
+
+void PHN_STRKQ(const numkernels::SpaceGroup& group, const harmonics::RotationData& rotations, int ik,
+               const StructurePairInputs& in, PairStructureConstants& out) {
+    if (in.mode == 2 || in.nkap <= 0) return;
+    potpar::StructureConstants at_k, at_kq;
+    in.sums(ik, at_k);
+    in.sums(in.partner, at_kq);
+    carry_structure_constants(lrt_kernel::image_operation(group, rotations, in.element), in.k, in.lmaxb, in.lmaxt,
+                              in.nkap, at_k, out.at_k);
+    carry_structure_constants(lrt_kernel::image_operation(group, rotations, in.partner_element), in.kq, in.lmaxb,
+                              in.lmaxt, in.nkap, at_kq, out.at_kq);
+}
+
+}  // namespace phonons
