@@ -1,5 +1,7 @@
 #include "models/mdl_qmcf.h"
 
+#include "loop_frame.h"
+
 #include "engine/run_stop.h"
 #include "harmonics/transform.h"
 #include "keyinput/input_file.h"
@@ -70,29 +72,15 @@ LoopOutcome MDL_SCFQMCF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                         qmc_fits::QmcFile& f, qmc_fits::ImpurityWorkArrays& w, const QmcSolverStep& solver,
                         bool sigrat) {
     qmc_fits::ShellSettings& sh = f.shel;
-    const int n = sh.Ndim(), nmsb = s.mesh.nmsb, crd = sh.kcrd, runs = sh.NrunSHL;
+    const int n = sh.Ndim(), nmsb = s.mesh.nmsb, crd = sh.kcrd;
     const double chem = sh.chem;
-    const std::size_t block = at(n * n);
-    auto slice = [&](std::vector<cplx>& v, int k) { return std::span<cplx>(v).subspan(at(k) * block, block); };
-    auto transform = [&](std::span<cplx> m, int code) { harmonics::LIB_TRANSCUB(n, code, n, code, m); };
-    // Equivalent spin-orbitals share their mean, run by run.
-    std::vector<int> classes(at(n * runs));
-    for (int r = 0; r < runs; ++r)
-        for (int i = 0; i < n; ++i) classes[at(i + n * r)] = sh.kst(i, r);
-    auto average = [&](std::span<cplx> m) { VUR_DEGAVR(m, classes, n, 1, runs); };
-
-    // The level and band matrices in the input representation, where the
-    // band matrices are diagonal.
-    std::vector<cplx> eloc = sh.ImpLev, tpar = s.tpar, vpar = s.vpar, econ = s.econ;
-    transform(eloc, crd);
-    for (auto* m : {&tpar, &vpar, &econ}) transform(*m, s.shel.kcrd);
-    std::vector<double> t(at(n));
-    for (int u = 0; u < n; ++u) {
-        t[at(u)] = tpar[at(u + n * u)].real();
-        if (t[at(u)] == 0.0)
-            engine::TERMINATE("<MDLFILE> " + zivazo::current_input_file() + ", <SECTION=BAND>, tpar(:) of spin-orbital " +
-                              std::to_string(u + 1) + " is 0: the semicircular band needs a non-zero width");
-    }
+    LoopFrame fr(s, sh);
+    const std::size_t block = fr.block;
+    auto slice = [&](std::vector<cplx>& v, int k) { return fr.slice(v, k); };
+    auto transform = [&](std::span<cplx> m, int code) { fr.transform(m, code); };
+    auto average = [&](std::span<cplx> m) { fr.average(m); };
+    std::vector<cplx>& eloc = fr.eloc;
+    const std::vector<double>& t = fr.t;
 
     std::vector<cplx> z(at(nmsb + 1));
     for (int k = 0; k <= nmsb; ++k) z[at(k)] = cplx(0.0, mesh.wmsb[at(k)]);
@@ -153,16 +141,7 @@ LoopOutcome MDL_SCFQMCF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
             average(slice(a.sigma.v, k));
         }
         // The new hybridisation of the model's lattice.
-        for (int k = 0; k <= nmsb; ++k)
-            for (int u = 0; u < n; ++u) {
-                if (s.model == kModelHub) {
-                    a.delta(u, u, k) = LIB_SEMIDELT(t[at(u)], a.green(u, u, k));
-                } else {
-                    cplx gc;
-                    LIB_PAMGLOC(z[at(k)], econ[at(u + n * u)].real() - chem, vpar[at(u + n * u)].real(), t[at(u)],
-                                eloc[at(u + n * u)].real() - chem, a.sigma(u, u, k), a.delta(u, u, k), gc);
-                }
-            }
+        fr.lattice_hybridisation(s.model, a, z, chem, nmsb);
         if (s.ndit != 1) mix.step(it, converged, 1, a);
         if (converged == 1 || s.ndit == 1) break;
     }
@@ -170,11 +149,7 @@ LoopOutcome MDL_SCFQMCF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
     r.status = r.converged ? "Imaginary axis DMFT loop converged." : "Imaginary axis DMFT loop did not converge.";
     // The work arrays keep the last solver step in the solver's harmonics
     // for the grid output; the pair arrays hold the results in cubic ones.
-    for (int k = 0; k <= nmsb; ++k) {
-        transform(slice(a.green.v, k), -crd);
-        transform(slice(a.sigma.v, k), -crd);
-        transform(slice(a.delta.v, k), -crd);
-    }
+    fr.back_to_cubic(a, nmsb);
     return r;
 }
 

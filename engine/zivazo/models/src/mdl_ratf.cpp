@@ -1,5 +1,7 @@
 #include "models/mdl_ratf.h"
 
+#include "loop_frame.h"
+
 #include "engine/run_stop.h"
 #include "harmonics/transform.h"
 #include "impurity/hybridisation.h"
@@ -120,18 +122,18 @@ void MDL_SCFRATF_HYBR(PairArray& delta, int nomg, const MdlSettings& s, std::spa
 LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix,
                         clustersolver::RatFile& f, const RatSolverStep& solver, std::ostream& log) {
     qmc_fits::ShellSettings& sh = f.shel;
-    const int n = sh.Ndim(), nomg = s.mesh.nomg, crd = sh.kcrd, runs = sh.NrunSHL, method = f.ctrl.method;
+    const int n = sh.Ndim(), nomg = s.mesh.nomg, crd = sh.kcrd, method = f.ctrl.method;
     const double chem = sh.chem;
-    const std::size_t block = at(n * n);
     if (s.mesh.grid != 1)
         engine::TERMINATE("<MDLFILE> <SECTION=DMFT>, grid = imag: the cluster solver of method ratf works on the real "
                           "axis; set grid = real");
-    auto slice = [&](std::vector<cplx>& v, int k) { return std::span<cplx>(v).subspan(at(k) * block, block); };
-    auto transform = [&](std::span<cplx> m, int code) { harmonics::LIB_TRANSCUB(n, code, n, code, m); };
-    std::vector<int> classes(at(n * runs));
-    for (int r = 0; r < runs; ++r)
-        for (int i = 0; i < n; ++i) classes[at(i + n * r)] = sh.kst(i, r);
-    auto average = [&](std::span<cplx> m) { VUR_DEGAVR(m, classes, n, 1, runs); };
+    LoopFrame fr(s, sh);
+    const std::size_t block = fr.block;
+    auto slice = [&](std::vector<cplx>& v, int k) { return fr.slice(v, k); };
+    auto transform = [&](std::span<cplx> m, int code) { fr.transform(m, code); };
+    auto average = [&](std::span<cplx> m) { fr.average(m); };
+    std::vector<cplx>& eloc = fr.eloc;
+    const std::vector<double>& t = fr.t;
 
     // The bath as the loop shapes it.
     const int bathlev = f.clus.bathlev, Nhyb = f.bath.Nhyb, npld = s.shel.npld;
@@ -142,19 +144,9 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                           " bath levels; MDLFILE npld = " + std::to_string(npld) + ", " + std::to_string(n) +
                           " spin-orbitals)");
 
-    // Level, band and bath matrices in the input representation.
-    std::vector<cplx> eloc = sh.ImpLev, tpar = s.tpar, vpar = s.vpar, econ = s.econ;
-    transform(eloc, crd);
-    for (auto* m : {&tpar, &vpar, &econ}) transform(*m, s.shel.kcrd);
+    // The bath matrix in the input representation.
     std::vector<cplx> hyb = f.bath.hybridization;
     if (Nhyb > 0) harmonics::LIB_TRANSCUB(n, crd, Nhyb, 0, hyb);
-    std::vector<double> t(at(n));
-    for (int u = 0; u < n; ++u) {
-        t[at(u)] = tpar[at(u + n * u)].real();
-        if (t[at(u)] == 0.0)
-            engine::TERMINATE("<MDLFILE> " + zivazo::current_input_file() + ", <SECTION=BAND>, tpar(:) of spin-orbital " +
-                              std::to_string(u + 1) + " is 0: the semicircular band needs a non-zero width");
-    }
 
     std::vector<cplx> z(at(nomg + 1));
     for (int k = 0; k <= nomg; ++k) z[at(k)] = cplx(mesh.womg[at(k)], kEta);
@@ -227,26 +219,13 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
             average(slice(a.sigma.v, k));
         }
         // The new hybridisation of the model's lattice.
-        for (int k = 0; k <= nomg; ++k)
-            for (int u = 0; u < n; ++u) {
-                if (s.model == kModelHub) {
-                    a.delta(u, u, k) = LIB_SEMIDELT(t[at(u)], a.green(u, u, k));
-                } else if (s.model == kModelPam) {
-                    cplx gc;
-                    LIB_PAMGLOC(z[at(k)], econ[at(u + n * u)].real() - chem, vpar[at(u + n * u)].real(), t[at(u)],
-                                eloc[at(u + n * u)].real() - chem, a.sigma(u, u, k), a.delta(u, u, k), gc);
-                }
-            }
+        fr.lattice_hybridisation(s.model, a, z, chem, nomg);
         if (s.ndit != 1) mix.step(it, converged, 1, a);
         if (converged == 1 || s.ndit == 1) break;
     }
     r.converged = s.ndit >= 1 && (converged == 1 || s.ndit == 1);
     r.status = r.converged ? "Real axis DMFT loop converged." : "Real axis DMFT loop did not converge.";
-    for (int k = 0; k <= nomg; ++k) {
-        transform(slice(a.green.v, k), -crd);
-        transform(slice(a.sigma.v, k), -crd);
-        transform(slice(a.delta.v, k), -crd);
-    }
+    fr.back_to_cubic(a, nomg);
     return r;
 }
 
