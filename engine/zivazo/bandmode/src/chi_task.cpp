@@ -1,5 +1,7 @@
 #include "bandmode/chi_task.h"
 
+#include "bandmode/ftb_tasks.h"
+
 #include "bands/band_arrays.h"
 #include "bands/band_window.h"
 #include "bands/dos_velocities.h"
@@ -17,7 +19,6 @@
 #include "scfsetup/setup_inputs.h"
 #include "supercond/harmonic_settings.h"
 #include "tbmodel/ftb_run.h"
-#include "topology/tb_binding.h"
 
 #include <filesystem>
 
@@ -203,15 +204,7 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
 
 bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
     if (d.task.tasks.hiq == 0) return false;
-    const int nroot = ftb.nroot();
-    const bool own_weights = ftb.nk(tbmodel::LIST_WEIGHT) > ftb.nk(tbmodel::LIST_BAND);
-    OpticsBands b;
-    b.table = {ftb.eband, nroot, ftb.nbnd(), d.ini.nspin, d.ini.norbs, ftb.nk(tbmodel::LIST_BAND)};
-    b.weights_mesh = own_weights ? ftb.eweight : ftb.eband;
-    b.method = 4;
-    b.ef_start = ftb.s.chem;
-    b.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
-    run_chi_task(run, d, "CHI_FTBHIQ", b);
+    run_chi_task(run, d, "CHI_FTBHIQ", model_task_bands(d, ftb));
     return true;
 }
 

@@ -144,10 +144,6 @@ bool ftb_topology_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& f
 
 namespace bandmode {
 
-namespace {
-
-// The band step's energies of both meshes and the model's band window, as
-// the optics and transport tasks read them.
 OpticsBands model_task_bands(const BandModeRun& d, tbmodel::FtbRun& ftb) {
     const int nroot = ftb.nroot();
     // The weights mesh is the band mesh unless the step solved its own.
@@ -160,6 +156,8 @@ OpticsBands model_task_bands(const BandModeRun& d, tbmodel::FtbRun& ftb) {
     b.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
     return b;
 }
+
+namespace {
 
 optics::TbVelocityModel velocity_model(zivazo::RunState& run, const BandModeRun& d, tbmodel::FtbRun& ftb) {
     optics::TbVelocityModel vm;

@@ -3,6 +3,7 @@
 // optics task of the FtbOpt step and the topology task of the FtbTop step,
 // on the band step's kept eigenvectors and the task's k-mesh tables.
 
+#include "bandmode/optics_run.h"
 #include "bandmode/zivazo_mode.h"
 
 namespace tbmodel {
@@ -10,6 +11,10 @@ struct FtbRun;
 }
 
 namespace bandmode {
+
+// The band step's energies of both meshes and the model's band window, as
+// the optics, transport and susceptibility tasks read them.
+OpticsBands model_task_bands(const BandModeRun& d, tbmodel::FtbRun& ftb);
 
 // FTB_TOPFLD, then FTB_TOPLNK; true when one of them did its task.
 bool ftb_topology_step(zivazo::RunState& run, BandModeRun& data, tbmodel::FtbRun& ftb);
