@@ -7,6 +7,7 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "qmc_fits/qmc_mode.h"
+#include "qmc_fits/qmc_settings.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
 #include "taskfiles/task_readers.h"
@@ -68,17 +69,8 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
 
     const int family = f.ctrl.method / 10;
     if (family == 2 || family == 3) {
-        dmftmesh::MeshSettings ms;
-        ms.nmsb = f.mesh.nmsb;
-        ms.nmsl = f.mesh.nmsl;
-        ms.nomg = f.mesh.nomg;
-        ms.temp = f.mesh.temp;
-        ms.obnd = f.mesh.obnd;
-        ms.wmin = f.mesh.wmin;
-        ms.wmax = f.mesh.wmax;
-        ms.grid = f.mesh.grid;
         dmftmesh::FrequencyMeshes meshes;
-        dmftmesh::HUB_MSBMESH(ms, meshes);
+        dmftmesh::HUB_MSBMESH(qmc_fits::mesh_settings(f.mesh), meshes);
         std::ostringstream log;
         const SolverResult r = family == 2 ? RAT_SHELLS(f, meshes.zfrq, log, files) : RAT_CLUSTER(f, meshes.zfrq, log, files);
         std::istringstream lines(log.str());

@@ -11,6 +11,7 @@
 #include "numlib/helpers.h"
 #include "keyinput/input_file.h"
 #include "models/semicircle.h"
+#include "qmc_fits/qmc_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,17 +98,8 @@ void transform(int n, int code, std::span<cplx> m) { harmonics::LIB_TRANSCUB(n, 
 }  // namespace
 
 dmftmesh::FrequencyMeshes model_meshes(const MdlSettings& s) {
-    dmftmesh::MeshSettings ms;
-    ms.nmsb = s.mesh.nmsb;
-    ms.nmsl = s.mesh.nmsl;
-    ms.nomg = s.mesh.nomg;
-    ms.temp = s.mesh.temp;
-    ms.obnd = s.mesh.obnd;
-    ms.wmin = s.mesh.wmin;
-    ms.wmax = s.mesh.wmax;
-    ms.grid = s.mesh.grid;
     dmftmesh::FrequencyMeshes meshes;
-    dmftmesh::HUB_MSBMESH(ms, meshes);
+    dmftmesh::HUB_MSBMESH(qmc_fits::mesh_settings(s.mesh), meshes);
     return meshes;
 }
 
