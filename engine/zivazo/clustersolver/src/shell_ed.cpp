@@ -32,12 +32,15 @@ SectorMatrix shell_hamiltonian(const ShellHamiltonian& h, const FockSector& sect
     const double r2 = std::sqrt(2.0);
     const cplx w1 = cplx(h.axis[0], h.axis[1]) / r2, w2 = h.axis[2], w3 = cplx(-h.axis[0], h.axis[1]) / r2;
     // Spin field ZS(sa, sb), orbital field HO(ma, mb), spin-orbit SO(m, sa, sb):
-    // each the element between the emptied (a) and the filled (b) state.
+    // each the element <b|H|a> between the emptied (a) and the filled (b)
+    // state.  The fields are hmag (sigma.n) and horb (l.n): l+ raises m with
+    // the coefficient (n_x - i n_y)/2, l- lowers it with (n_x + i n_y)/2, the
+    // same way round as the spin field's sigma- and sigma+.
     cplx zs[2][2] = {{h.hmag * w2, r2 * h.hmag * w1}, {-r2 * h.hmag * w3, -h.hmag * w2}};
     auto ho = [&](int ma, int mb) -> cplx {
         if (mb == ma) return h.horb * static_cast<double>(mb) * w2;
-        if (mb == ma + 1) return h.horb * w1 * std::sqrt(static_cast<double>((l + mb) * (l - mb + 1))) / r2;
-        if (mb == ma - 1) return -h.horb * w3 * std::sqrt(static_cast<double>((l - mb) * (l + mb + 1))) / r2;
+        if (mb == ma + 1) return -h.horb * w3 * std::sqrt(static_cast<double>((l + mb) * (l - mb + 1))) / r2;
+        if (mb == ma - 1) return h.horb * w1 * std::sqrt(static_cast<double>((l - mb) * (l + mb + 1))) / r2;
         return 0.0;
     };
     auto so = [&](int m, int sa, int sb) -> double {

@@ -1,7 +1,8 @@
 // The shell's Fock representation and its exact diagonalisation against
 // closed forms: angular momenta of one p electron, the full shell, the p^2
 // and d^2 multiplets (Slater-Condon, tests/data/slater_condon_d2.py) and the
-// Zeeman splitting of one s electron.
+// Zeeman splitting of one s electron, and the spin and orbital fields along
+// any axis.
 
 #include "clustersolver/fock.h"
 #include "clustersolver/shell_ed.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -174,6 +176,66 @@ TEST(ShellEd, SpinFieldSplitting) {
     const ShellSector g = RAT_SHLHAMDIAG(h, 1, 2, &unit);
     EXPECT_NEAR(g.e[0], -0.29, 1e-14);
     EXPECT_NEAR(g.e[1], -0.31, 1e-14);
+}
+
+// Fields along any axis n.  One p electron: the sector matrix is the
+// one-body operator horb (l.n) + hmag (sigma.n), spin up first and l+ with
+// the positive elements sqrt((l - m)(l + m + 1)), as the spin-orbit term has
+// them.  Two p electrons with Coulomb and spin-orbit coupling: H is a scalar
+// plus vector operators along n, so its spectrum is the same for every
+// axis; a field component with the wrong sign in the orbital or the spin
+// part breaks both checks.
+TEST(ShellEd, FieldsAlongAnyAxis) {
+    Quiet q;
+    const double r3 = 1.0 / std::sqrt(3.0);
+    const std::array<std::array<double, 3>, 5> axes = {
+        {{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, -1.0, 0.0}, {r3, -r3, r3}}};
+    ShellHamiltonian h;
+    h.l = 1;
+    h.horb = 0.03;
+    h.hmag = 0.011;
+    h.orbmom = 0;
+    const int l = 1, n = 6;
+    const FockSector one = make_fock_sector(n, 1);
+    for (const auto& ax : axes) {
+        SCOPED_TRACE(testing::Message() << ax[0] << " " << ax[1] << " " << ax[2]);
+        h.axis = ax;
+        const SectorMatrix hs = shell_hamiltonian(h, one);
+        const cplx plus = cplx(ax[0], -ax[1]) / 2.0, minus = cplx(ax[0], ax[1]) / 2.0;
+        double worst = 0.0;
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+                // <b| horb l.n + hmag sigma.n |a>
+                const int ma = orbital_m(l, a), mb = orbital_m(l, b), sa = a / 3, sb = b / 3;
+                cplx e = 0.0;
+                if (sa == sb) {
+                    if (mb == ma) e += h.horb * ma * ax[2];
+                    if (mb == ma + 1) e += h.horb * plus * std::sqrt(double((l - ma) * (l + ma + 1)));
+                    if (mb == ma - 1) e += h.horb * minus * std::sqrt(double((l + ma) * (l - ma + 1)));
+                }
+                if (ma == mb) {
+                    const cplx sigma = sa == sb ? cplx(sa == 0 ? ax[2] : -ax[2]) : sa == 0 ? cplx(ax[0], ax[1])
+                                                                                          : cplx(ax[0], -ax[1]);
+                    e += h.hmag * sigma;
+                }
+                const int fa = one.find(1u << a), fb = one.find(1u << b);
+                worst = std::max(worst, std::abs(hs[z(fb) + z(one.size()) * z(fa)] - e));
+            }
+        EXPECT_LT(worst, 1e-15);
+    }
+    h.alsc = 0.02;
+    h.slater = {0.5, 0.4, 0.0, 0.0};
+    const std::vector<double> ez = [&] {
+        h.axis = axes[0];
+        return RAT_SHLHAMDIAG(h, 2).e;
+    }();
+    for (const auto& ax : axes) {
+        SCOPED_TRACE(testing::Message() << ax[0] << " " << ax[1] << " " << ax[2]);
+        h.axis = ax;
+        const std::vector<double> e = RAT_SHLHAMDIAG(h, 2).e;
+        ASSERT_EQ(e.size(), ez.size());
+        for (std::size_t k = 0; k < e.size(); ++k) EXPECT_NEAR(e[k], ez[k], 1e-12) << k;
+    }
 }
 
 }  // namespace
