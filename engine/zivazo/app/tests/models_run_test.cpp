@@ -140,6 +140,11 @@ TEST(ModelsRun, GridOutputReadsBack) {
         const std::string text = read_file(run.path("ratf.grf"));
         for (const char* section : {"<SECTION=SIGR>", "!!! Sigma(oo)"})
             EXPECT_NE(text.find(section), std::string::npos) << section;
+        // The pole fit of the self-energy fills the SRAT block.
+        const auto v = text.find("!!! V coefficients");
+        ASSERT_NE(v, std::string::npos);
+        const auto value = text.find("REAL,Up-Up\n", v) + 11;
+        EXPECT_GT(std::stod(text.substr(value, 12)), 0.1) << text.substr(v, 200);
     }
     {
         // One spin of both orbits cannot be written: refused before the

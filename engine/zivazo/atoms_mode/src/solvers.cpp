@@ -78,6 +78,27 @@ SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ost
     return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_CLSDIAG");
 }
 
+void copy_leading_blocks(const SolverResult& r, int N, int NW, qmc_fits::ImpurityWorkArrays& w) {
+    const auto z = [](int i) { return static_cast<std::size_t>(i); };
+    const std::size_t nx = z(r.g.nx), sq = nx * nx;
+    const auto at = [&](int i, int j, int k) { return z(i) + nx * z(j) + sq * z(k); };
+    for (auto* a : {&w.ImpLoc1, &w.ImpLoc4, &w.ImpLoc5, &w.ImpMom1, &w.ImpMom2}) std::fill(a->begin(), a->end(), cplx(0.0));
+    const int nm = std::min(w.nmomx, r.g.mrat);
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < N; ++i) {
+            for (int n = 0; n <= NW; ++n) {
+                w.ImpMsb1[w.at(i, j, n)] = r.g.green[at(i, j, n)];
+                w.ImpMsb2[w.at(i, j, n)] = r.sigma.sigma[at(i, j, n)];
+            }
+            w.ImpLoc5[w.at(i, j)] = r.sigma.sigInf[at(i, j, 0)];
+            w.ImpLoc4[w.at(i, j)] = r.sigma.sigma[at(i, j, 0)];
+            for (int k = -nm; k <= nm; ++k) {
+                w.ImpMom1[w.mom(i, j, k)] = r.g.momA[at(i, j, k + r.g.mrat)];
+                w.ImpMom2[w.mom(i, j, k)] = r.g.momB[at(i, j, k + r.g.mrat)];
+            }
+        }
+}
+
 void RAT_CLSDAR(int method) {
     if (method != 41 && method != 42) engine::TERMINATE("RAT_CLSDAR>:: MODE NOT RECOGNIZED");
     engine::TERMINATE("<RAT_CLSDAR>:: the method clsbn" + std::to_string(method - 40) +

@@ -171,7 +171,7 @@ void MDL_DRIVER(zivazo::RunState& run) {
                 if (family == 5) engine::TERMINATE("<RAT_CLSBEV> is NOT AVAILABLE");
                 engine::TERMINATE("The cluster method clsbn" + name + " of RATFILE is not available in this build.");
             },
-            solver_log);
+            solver_log, st.grf);
         if (!s.rscfile.empty()) MDL_WRITERSC(s.rscfile, f);
         if (st.grf) MDL_SETGRF(st, s, mesh, a);
         zivazo::print_line(run, " " + r.status + " Passes: " + std::to_string(r.passes));

@@ -12,6 +12,8 @@
 #include "models/class_averages.h"
 #include "models/semicircle.h"
 #include "numlib/cfinv.h"
+#include "qmc_fits/sigrat.h"
+#include "qmc_fits/work_arrays.h"
 
 #include <filesystem>
 
@@ -120,7 +122,7 @@ void MDL_SCFRATF_HYBR(PairArray& delta, int nomg, const MdlSettings& s, std::spa
 }
 
 LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix,
-                        clustersolver::RatFile& f, const RatSolverStep& solver, std::ostream& log) {
+                        clustersolver::RatFile& f, const RatSolverStep& solver, std::ostream& log, bool sigrat) {
     qmc_fits::ShellSettings& sh = f.shel;
     const int n = sh.Ndim(), nomg = s.mesh.nomg, crd = sh.kcrd, method = f.ctrl.method;
     const double chem = sh.chem;
@@ -151,6 +153,10 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
     std::vector<cplx> z(at(nomg + 1));
     for (int k = 0; k <= nomg; ++k) z[at(k)] = cplx(mesh.womg[at(k)], kEta);
     std::span<const double> weights(mesh.somg.data(), at(nomg + 1));
+    // The pole fit of the self-energy sees the points the solver saw.
+    dmftmesh::FrequencyMeshes fit_mesh = mesh;
+    fit_mesh.zfrq = z;
+    fit_mesh.nfrq = nomg;
     std::fill(a.delta.v.begin(), a.delta.v.end(), cplx{});
     std::fill(a.sigma.v.begin(), a.sigma.v.end(), cplx{});
     std::fill(a.green.v.begin(), a.green.v.end(), cplx{});
@@ -212,6 +218,31 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                 }
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) a.sigma_inf[at(i + n * j)] = res.sigma.sigInf[at(i + nx * j)];
+        // The self-energy by poles for the grid output, in the solver's
+        // harmonics as the output takes them; with sigrat ratint the
+        // rational form also replaces Sigma on the mesh.
+        engine::write_line(" Step: SigRat started");
+        if (sigrat) {
+            qmc_fits::QmcFile qf;
+            qf.mesh = f.mesh;
+            qf.mesh.Nmsm = nomg;
+            qf.shel = sh;
+            qmc_fits::ImpurityWorkArrays w;
+            qmc_fits::QMC_ALLOCATE('A', qf, w);
+            atoms_mode::copy_leading_blocks(res, n, nomg, w);
+            qmc_fits::SIGRAT(qf, fit_mesh, w);
+            for (int k = 0; k <= nomg; ++k)
+                for (std::size_t e = 0; e < block; ++e) a.sigma.v[at(k) * block + e] = w.ImpMsb2[at(k) * block + e];
+            const std::vector<cplx>* rat[] = {&w.ImpRat1, &w.ImpRat2, &w.ImpRat3, &w.ImpRat4};
+            PairArray* out[] = {&a.pole_v, &a.pole_w, &a.pole_p, &a.pole_o};
+            for (int q = 0; q < 4; ++q) {
+                std::fill(out[q]->v.begin(), out[q]->v.end(), cplx{});
+                for (int p = 0; p < std::min(sh.npol, a.npol); ++p)
+                    std::copy_n(rat[q]->begin() + static_cast<long>(w.at(0, 0, p)), block,
+                                out[q]->v.begin() + static_cast<long>(at(p) * block));
+            }
+        }
+        engine::write_line(" Step: SigRat finished");
         for (int k = 0; k <= nomg; ++k) {
             transform(slice(a.green.v, k), crd);
             transform(slice(a.sigma.v, k), crd);

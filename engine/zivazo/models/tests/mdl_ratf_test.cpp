@@ -67,13 +67,13 @@ protected:
         ModelArrays a;
         dmftmesh::FrequencyMeshes mesh;
     };
-    Run run(const MdlSettings& s, const RatSolverStep& solver) {
+    Run run(const MdlSettings& s, const RatSolverStep& solver, bool sigrat = false) {
         clustersolver::RatFile f = model_rat_settings(s);
         const dmftmesh::FrequencyMeshes mesh = model_meshes(s);
-        ModelArrays a(s.n(), s.mesh.nmsb, s.mesh.nomg, 1);
+        ModelArrays a(s.n(), s.mesh.nmsb, s.mesh.nomg, std::max(s.shel.npol, 1));
         ModelMixer mix(MixSettings{s.mixfun, s.mixing, s.broy, s.nbroy, s.epsdmf}, dir / "case.scr56");
         std::ostringstream solver_log;
-        const LoopOutcome r = MDL_SCFRATF(s, mesh, a, mix, f, solver, solver_log);
+        const LoopOutcome r = MDL_SCFRATF(s, mesh, a, mix, f, solver, solver_log, sigrat);
         return Run{r, std::move(f), std::move(a), mesh};
     }
     std::filesystem::path dir;
@@ -244,6 +244,48 @@ TEST_F(RatModelLoop, AtomicLimitGivesTheHubbardAtom) {
     EXPECT_LT(worst_g, 1e-9);
     EXPECT_LT(worst_s, 1e-9);
     for (int u = 0; u < 2; ++u) EXPECT_NEAR(std::abs(x.a.sigma_inf[static_cast<std::size_t>(u * 3)] - 1.0), 0.0, 1e-9);
+}
+
+// The pole fit of the self-energy for the grid output.  The Hubbard atom's
+// Sigma = U/2 + (U^2/4)/z is one pole at 0 of weight U^2/4 on top of U/2:
+// the fit must find it from the moments of G, whatever the number of poles
+// it is given (the extra ones carry no weight).  With sigrat ratint the
+// rational form is the loop's Sigma.
+TEST_F(RatModelLoop, SelfEnergyPolesOfTheHubbardAtom) {
+    struct Case {
+        const char* shel;
+        int npol;
+    };
+    for (const Case& c : {Case{"sigint = mom2\n", 1}, Case{"sigint = mom4\n", 3},
+                          Case{"sigint = mom2\nsigrat = ratint\n", 1}}) {
+        SCOPED_TRACE(c.shel);
+        const MdlSettings s = settings("ndit = 1\n", c.shel, kShellsRat, 2.0);
+        ASSERT_EQ(s.shel.npol, c.npol);
+        Run x = run(s, shells_step, true);
+        EXPECT_NE(log.str().find(" Step: SigRat finished"), std::string::npos);
+        for (int u = 0; u < 2; ++u) {
+            double weight = 0.0;
+            for (int p = 0; p < c.npol; ++p) {
+                const double vw = (x.a.pole_v(u, u, p) * x.a.pole_w(u, u, p)).real();
+                if (vw > 1e-8) {
+                    EXPECT_NEAR(std::abs(x.a.pole_p(u, u, p)), 0.0, 1e-8) << p;
+                }
+                weight += vw;
+            }
+            EXPECT_NEAR(weight, 1.0, 1e-8);
+            EXPECT_NEAR(x.a.sigma_inf[static_cast<std::size_t>(u * 3)].real(), 1.0, 1e-9);
+            EXPECT_NEAR(std::abs(x.a.pole_v(u, 1 - u, 0)), 0.0, 1e-12);
+        }
+        double worst = 0.0;
+        for (int k = 0; k <= s.mesh.nomg; k += 7) {
+            const cplx z(x.mesh.womg[static_cast<std::size_t>(k)], 0.001);
+            worst = std::max(worst, std::abs(x.a.sigma(0, 0, k) - (1.0 + 1.0 / z)) / std::abs(1.0 + 1.0 / z));
+        }
+        EXPECT_LT(worst, 1e-8);
+    }
+    // Without the grid output there is no fit: the tables stay empty.
+    Run x = run(settings("ndit = 1\n", "sigint = mom2\n", kShellsRat, 2.0), shells_step);
+    EXPECT_EQ(x.a.pole_v(0, 0, 0), cplx{});
 }
 
 // The periodic Anderson model without hybridisation: the level sees no

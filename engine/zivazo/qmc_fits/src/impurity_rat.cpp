@@ -27,28 +27,6 @@ using zivazo::Record;
 
 std::size_t z(int i) { return static_cast<std::size_t>(i); }
 
-// The solver's results of the extended space (shell, then bath) as the pole
-// fit and the run loops take them: the leading N x N blocks.
-void copy_leading_blocks(const atoms_mode::SolverResult& r, int N, int NW, ImpurityWorkArrays& w) {
-    const std::size_t nx = z(r.g.nx), sq = nx * nx;
-    const auto at = [&](int i, int j, int k) { return z(i) + nx * z(j) + sq * z(k); };
-    for (auto* a : {&w.ImpLoc1, &w.ImpLoc4, &w.ImpLoc5, &w.ImpMom1, &w.ImpMom2}) std::fill(a->begin(), a->end(), cplx(0.0));
-    const int nm = std::min(w.nmomx, r.g.mrat);
-    for (int j = 0; j < N; ++j)
-        for (int i = 0; i < N; ++i) {
-            for (int n = 0; n <= NW; ++n) {
-                w.ImpMsb1[w.at(i, j, n)] = r.g.green[at(i, j, n)];
-                w.ImpMsb2[w.at(i, j, n)] = r.sigma.sigma[at(i, j, n)];
-            }
-            w.ImpLoc5[w.at(i, j)] = r.sigma.sigInf[at(i, j, 0)];
-            w.ImpLoc4[w.at(i, j)] = r.sigma.sigma[at(i, j, 0)];
-            for (int k = -nm; k <= nm; ++k) {
-                w.ImpMom1[w.mom(i, j, k)] = r.g.momA[at(i, j, k + r.g.mrat)];
-                w.ImpMom2[w.mom(i, j, k)] = r.g.momB[at(i, j, k + r.g.mrat)];
-            }
-        }
-}
-
 void log_lines(const std::ostringstream& log) {
     std::istringstream lines(log.str());
     for (std::string line; std::getline(lines, line);) engine::write_line(line);
@@ -134,7 +112,7 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
     ImpurityWorkArrays w;
     QMC_ALLOCATE('A', qf, w);
     const int NW = w.nmsm, NPOL = sh.npol;
-    copy_leading_blocks(r, N, NW, w);
+    atoms_mode::copy_leading_blocks(r, N, NW, w);
     SIGRAT(qf, *s.meshes, w);
 
     results_to_system(N, c, E, w, NPOL);

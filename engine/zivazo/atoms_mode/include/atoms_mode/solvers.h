@@ -7,6 +7,7 @@
 
 #include "atoms_mode/cluster_ed.h"
 #include "clustersolver/ratfile.h"
+#include "qmc_fits/work_arrays.h"
 
 #include <ostream>
 #include <span>
@@ -40,6 +41,14 @@ SolverResult RAT_SHELLS(const clustersolver::RatFile& f, std::span<const cplx> z
 // blev reader, shell counts of the shel mask; method 31 splits sub-blocks.
 SolverResult RAT_CLUSTER(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
                          const StateFiles& files = {});
+
+// The shell's part of a result (the leading N x N blocks of the extended
+// space, shell first) in the work arrays the self-energy pole fit and the
+// run loops take: G and Sigma at the points 0..NW (ImpMsb1, ImpMsb2),
+// Sigma(oo) (ImpLoc5), Sigma at point 0 (ImpLoc4), no static shift
+// (ImpLoc1), and the moments (ImpMom1, ImpMom2) up to the smaller of the two
+// orders.
+void copy_leading_blocks(const SolverResult& r, int N, int NW, qmc_fits::ImpurityWorkArrays& w);
 
 // Methods clsbn1 and clsbn2 (41, 42) produce no Green function, self-energy
 // or moments, so whoever asks for them stops here, saying so; any other code

@@ -37,9 +37,12 @@ void MDL_SCFRATF_HYBR(PairArray& delta, int nomg, const MdlSettings& s, std::spa
 // MDL_SCFRATF.  `f` from model_rat_settings.  On return the pair arrays of
 // `a` hold G, Sigma and the hybridisation in the solver's harmonics, f's
 // bath the last one the solver saw, and sigma_inf the solver's
-// high-frequency self-energy.
+// high-frequency self-energy.  With `sigrat` (the grid output is asked for)
+// every pass also fits the self-energy by poles (SIGRAT), whose tables go
+// to a's pole arrays.
 LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix,
-                        clustersolver::RatFile& f, const RatSolverStep& solver, std::ostream& log);
+                        clustersolver::RatFile& f, const RatSolverStep& solver, std::ostream& log,
+                        bool sigrat = false);
 
 // The RSCFILE at `path`: the RATFILE's records with the loop's chemical
 // potential (mesh, or dmft without mesh), the shell's levels (shel eloc(:))
