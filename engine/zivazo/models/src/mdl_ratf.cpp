@@ -249,6 +249,24 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
             average(slice(a.green.v, k));
             average(slice(a.sigma.v, k));
         }
+        if (s.ndit != 1) {
+            mix.step(it, converged, 2, a);
+            // With mixfun sigma the mixed self-energy is what the lattice
+            // step takes: G from Dyson's equation on this pass's Weiss field.
+            if (s.mixfun == kMixSigma)
+                for (int k = 0; k <= nomg; ++k) {
+                    std::copy_n(g0.begin() + static_cast<long>(at(k) * block), block, m.begin());
+                    int info = 0;
+                    numlib::LIB_CFINV(n, m, n, piv, info);
+                    for (std::size_t e = 0; e < block; ++e) m[e] -= a.sigma.v[at(k) * block + e];
+                    if (info == 0) numlib::LIB_CFINV(n, m, n, piv, info);
+                    if (info != 0)
+                        engine::TERMINATE("<MDL_SCFRATF>:: the lattice Green function with the mixed self-energy is "
+                                          "singular at real-axis point " + std::to_string(k) +
+                                          " (w = " + std::to_string(z[at(k)].real()) + ")");
+                    std::copy(m.begin(), m.end(), a.green.v.begin() + static_cast<long>(at(k) * block));
+                }
+        }
         // The new hybridisation of the model's lattice.
         fr.lattice_hybridisation(s.model, a, z, chem, nomg);
         if (s.ndit != 1) mix.step(it, converged, 1, a);

@@ -288,6 +288,52 @@ TEST_F(RatModelLoop, SelfEnergyPolesOfTheHubbardAtom) {
     EXPECT_EQ(x.a.pole_v(0, 0, 0), cplx{});
 }
 
+// mixfun sigma: the self-energy is mixed after the solver step and the
+// mixed one makes the lattice's new hybridisation.  A stand-in solver gives
+// the constant s1 in the first pass and s2 in the second; with linear
+// mixing 0.5 from the cleared start the loop must carry
+//   Sigma1 = s1/2,            Delta1 = t^2 (z - eps - Delta0 - Sigma1)^-1,
+//   Sigma2 = (Sigma1 + s2)/2, Delta2 = t^2 (z - eps - Delta1 - Sigma2)^-1,
+// with Delta0 the semicircle's and no bath in the Weiss field.
+TEST_F(RatModelLoop, MixedSelfEnergyIsCarriedToTheNextPass) {
+    const cplx s1(0.3, -0.2), s2(-0.1, -0.4);
+    int calls = 0;
+    const RatSolverStep stand_in = [&](const clustersolver::RatFile&, std::span<const cplx> z, std::ostream&) {
+        atoms_mode::SolverResult r;
+        const int nz = static_cast<int>(z.size());
+        r.g.reset(2, nz, 0);
+        r.sigma.nx = 2;
+        r.sigma.nz = nz;
+        r.sigma.sigma.assign(static_cast<std::size_t>(4 * nz), cplx{});
+        r.sigma.sigInf.assign(4, cplx{});
+        const cplx value = calls++ == 0 ? s1 : s2;
+        for (int k = 0; k < nz; ++k)
+            for (int u = 0; u < 2; ++u) {
+                r.sigma.sigma[static_cast<std::size_t>(u * 3 + 4 * k)] = value;
+                r.g.G(u, u, k) = 1.0 / (z[static_cast<std::size_t>(k)] - value);  // what the mixing must replace
+            }
+        return r;
+    };
+    const MdlSettings s = settings("ndit = 2\nmixfun = sigma\nbroy = no\nmixing = 0.5\n", "", kShellsRat, 1.0);
+    Run x = run(s, stand_in);
+    ASSERT_EQ(calls, 2);
+    EXPECT_EQ(x.r.passes, 2);
+    EXPECT_FALSE(x.r.converged);
+    const double t = 0.5, eps = -0.5;
+    double worst_d = 0.0, worst_s = 0.0;
+    for (int k = 0; k <= s.mesh.nomg; k += 5) {
+        const cplx z(x.mesh.womg[static_cast<std::size_t>(k)], 0.001);
+        const cplx d0 = LIB_SEMIHILB(t, z), sig1 = 0.5 * s1, sig2 = 0.5 * (sig1 + s2);
+        const cplx d1 = t * t / (z - eps - d0 - sig1), d2 = t * t / (z - eps - d1 - sig2);
+        for (int u = 0; u < 2; ++u) {
+            worst_d = std::max(worst_d, std::abs(x.a.delta(u, u, k) - d2) / std::abs(d2));
+            worst_s = std::max(worst_s, std::abs(x.a.sigma(u, u, k) - sig2));
+        }
+    }
+    EXPECT_LT(worst_d, 1e-10);
+    EXPECT_LT(worst_s, 1e-12);
+}
+
 // The periodic Anderson model without hybridisation: the level sees no
 // bath, whatever its Green function.
 TEST_F(RatModelLoop, AndersonModelWithoutHybridisationHasNoBath) {
