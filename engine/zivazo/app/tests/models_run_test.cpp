@@ -48,6 +48,12 @@ TEST(ModelsRun, LoopEndsAndReports) {
          replaced(replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), "ratfile = cluster", "ratfile = atom"), 1,
          "<SECTION=CTRL>, method = ratscf: the atomic self-consistency gives no Green function"},
         {"ratf on the imaginary axis", "+", ratf, 1, "the cluster solver of method ratf works on the real axis"},
+        {"ratf with clsbn1", "+",
+         replaced(replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), "ratfile = cluster", "ratfile = bn"), 1,
+         "<RAT_CLSDAR>:: the method clsbn1 computes no Green function, self-energy or moments: use clsdr1 or clsdr2"},
+        {"ratf with clskt2", "+",
+         replaced(replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), "ratfile = cluster", "ratfile = kt"), 1,
+         "<RAT_CLSBEV> is NOT AVAILABLE"},
         {"sbmf", "+", replaced(replaced(mdl, "method = hub1", "method = sbmf"), "<section=hub1>", "<section=sbmf>"), 0,
          " Imaginary axis DMFT loop converged. Passes: "},
         {"irat", "+", replaced(replaced(mdl, "method = hub1", "method = irat"), "<section=hub1>", "<section=irat>"), 0,
@@ -64,6 +70,11 @@ TEST(ModelsRun, LoopEndsAndReports) {
         run.write("cluster.rat", "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = shells\norbmom = none\n"
                                  "<section=shel>\ncstate = El@0::1s\nnfill = 1\nnfluc = 1\neloc(:) = 0 0\n");
         run.write("atom.rat", "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = ratscf\n");
+        for (const char* m : {"bn", "kt"})
+            run.write(std::string(m) + ".rat", "<FILE=RATFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = cls" + std::string(m) +
+                                                   (m[0] == 'b' ? "1" : "2") + "\norbmom = none\n<section=shel>\n"
+                                                   "cstate = El@0::1s\nnfill = 1\nnfluc = 1\n" +
+                                                   (m[0] == 'k' ? "sigint = momn\n" : ""));
         run.write("cluster.qmc", "<FILE=QMCFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = qmcjw1\n<section=sets>\nntau = 16\n"
                                  "nwup = 100\nnswp = 400\n");
         EngineRun child(run, "bethe", "bethe.ctr");
@@ -74,6 +85,10 @@ TEST(ModelsRun, LoopEndsAndReports) {
             EXPECT_NE(log.find(" Imaginary axis DMFT loop converged."), std::string::npos) << log;
         }
         EXPECT_NE(child.out().find(", ZIVAZO stopped."), std::string::npos) << c.name;
+        if (c.name.rfind("ratf with cls", 0) == 0) {
+            EXPECT_NE(log.find(" Step: ExDiag started"), std::string::npos) << log;
+            EXPECT_EQ(log.find(" Step: ExDiag finished"), std::string::npos) << log;
+        }
         if (c.name == "ratf") {
             EXPECT_NE(log.find(" Real axis DMFT loop converged. Passes: "), std::string::npos) << log;
             EXPECT_NE(read_file(run.path("cluster.rsc")).find("! Local level energies"), std::string::npos);

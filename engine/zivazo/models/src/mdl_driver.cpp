@@ -161,15 +161,14 @@ void MDL_DRIVER(zivazo::RunState& run) {
     if (s.method == kMethodRatf) {
         clustersolver::RatFile f = model_rat_settings(s);
         const int family = f.ctrl.method / 10;
-        const std::string name = f.ctrl.method % 10 == 1 ? "1" : "2";
         std::ostringstream solver_log;
         const LoopOutcome r = MDL_SCFRATF(
             s, mesh, a, mix, f,
-            [family, &name](const clustersolver::RatFile& file, std::span<const cplx> z, std::ostream& log) {
+            [family](const clustersolver::RatFile& file, std::span<const cplx> z, std::ostream& log) {
                 if (family == 2) return atoms_mode::RAT_SHELLS(file, z, log);
                 if (family == 3) return atoms_mode::RAT_CLUSTER(file, z, log);
-                if (family == 5) engine::TERMINATE("<RAT_CLSBEV> is NOT AVAILABLE");
-                engine::TERMINATE("The cluster method clsbn" + name + " of RATFILE is not available in this build.");
+                if (family == 4) atoms_mode::RAT_CLSDAR(file.ctrl.method);
+                atoms_mode::RAT_CLSBEV();
             },
             solver_log, st.grf);
         if (!s.rscfile.empty()) MDL_WRITERSC(s.rscfile, f);
