@@ -1,13 +1,17 @@
 #include "atoms_mode/atoms_driver.h"
 
+#include "atoms_mode/grid_output.h"
 #include "atoms_mode/ratscf.h"
 #include "atoms_mode/shells_output.h"
 #include "atoms_mode/solvers.h"
 #include "dmftmesh/frequency_mesh.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
+#include "qmc_fits/grid_output.h"
 #include "qmc_fits/qmc_mode.h"
 #include "qmc_fits/qmc_settings.h"
+#include "qmc_fits/sigrat.h"
+#include "qmc_fits/work_arrays.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
 #include "taskfiles/task_readers.h"
@@ -51,6 +55,21 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     clustersolver::RatFile f;
     if (c.rat) f = clustersolver::RAT_READRAT(zivazo::file_name(project, "rat"));
 
+    // GRFFILE's control part, and whether the bath can be laid out in it,
+    // before anything is solved.
+    const int family = f.ctrl.method / 10;
+    const bool grid_output = c.grf && (family == 2 || family == 3);
+    const std::string grffile = zivazo::file_name(project, "grf");
+    taskfiles::GreenTaskSettings green;
+    taskfiles::GreenOutputSettings grid_out;
+    if (grid_output) {
+        taskfiles::RealAxisMesh unused;
+        taskfiles::RAT_READGRF(grffile, taskfiles::GreenOutputInputs{f.shel.Slater[0], f.shel.kcrd}, green, grid_out,
+                               unused);
+        qmc_fits::check_grid_output(grid_out, grffile);
+        check_bath_for_grid_output(f);
+    }
+
     // ADSFILE's mesh is read before anything is solved.
     const std::string adsfile = zivazo::file_name(project, "ads");
     taskfiles::AdsSettings ads;
@@ -67,7 +86,6 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
         run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
     }
 
-    const int family = f.ctrl.method / 10;
     if (family == 2 || family == 3) {
         dmftmesh::FrequencyMeshes meshes;
         dmftmesh::HUB_MSBMESH(qmc_fits::mesh_settings(f.mesh), meshes);
@@ -100,8 +118,22 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
                                         kernels::format_F(r.sigma.sigInf[static_cast<std::size_t>(i + r.g.nx * i)].real(), 12, 8));
         if (c.shl)
             zivazo::print_line(run, " Shell-state files " + files.shellBase + "_N written for the admitted fillings");
-        if (c.grf || (c.ads && family != 2) || c.cls || c.rsc)
-            zivazo::print_line(run, " The shells and cluster methods of this build write no GRFFILE, CLSFILE or "
+        if (grid_output) {
+            // The shell's part of the result and its self-energy by poles.
+            qmc_fits::QmcFile qf;
+            qf.mesh = f.mesh;
+            qf.mesh.Nmsm = meshes.nfrq;
+            qf.shel = f.shel;
+            qf.shel.chem = r.mu;
+            qmc_fits::ImpurityWorkArrays w;
+            qmc_fits::QMC_ALLOCATE('A', qf, w);
+            copy_leading_blocks(r, f.shel.Ndim(), meshes.nfrq, w);
+            qmc_fits::SIGRAT(qf, meshes, w);
+            RAT_SETGRF(grffile, grid_out, green.mesh.n, f, meshes, r, qf, w);
+            zivazo::print_line(run, " " + grffile + " written");
+        }
+        if ((c.ads && family != 2) || c.cls || c.rsc)
+            zivazo::print_line(run, " The shells and cluster methods of this build write no CLSFILE or "
                                     "RSCFILE (ADSFILE: shells only): output step skipped");
     } else if (family == 1) {
         std::ostringstream log;

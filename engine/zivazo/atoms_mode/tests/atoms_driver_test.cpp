@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,7 +108,8 @@ TEST(AtomsMode, DSquaredByShellsMethod) {
     EXPECT_NE(log.find(" Potential Energy = 0.8591837"), std::string::npos) << log;
     // F0 = 1 makes two electrons the ground filling for some mu (3F at F0 - 0.140816326531).
     EXPECT_NE(log.find("Energy =  0.8591837     ; Deg =  21 ; Lev =   1"), std::string::npos) << log;
-    EXPECT_NE(log.find("output step skipped"), std::string::npos);
+    EXPECT_NE(log.find("case.grf written"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(dir / "case.grf"));
     EXPECT_NE(log.find(" n(shell) =   2.00000000"), std::string::npos) << log;
     fs::remove_all(dir);
 }
@@ -166,6 +169,82 @@ TEST(AtomsMode, ShellStateFilesOfEachAdmittedFilling) {
     }
     engine::set_output(nullptr);
     if (run.outfile.is_open()) run.outfile.close();
+    fs::remove_all(dir);
+}
+
+// The GRFFILE of a cluster run without interaction (eps_d = -0.3, bath
+// level 0.2, V = 0.4, damp 0.05): per mesh point the spin-averaged spectral
+// density -Im tr G/pi of shell and bath, then the blocks of each state,
+// spin-diagonal ones equal to the two-level resolvent (z - H0)^-1 at
+// z = w + i damp, spin-off-diagonal ones zero.  A bath block of a
+// degeneracy the file cannot lay out is refused before anything is solved.
+TEST(AtomsMode, GridOutputOfTheDimer) {
+    const std::string rat =
+        "<section=ctrl>\nmethod = clsdr2\norbmom = none\nrtitle = Dimer\n<section=mesh>\ngrid = real\nnomg = 12\nnmsb = 4\n"
+        "wmin = -1.5\nwmax = 1.5\ntemp = 0.01\nfill = 2\nkfrm = keep\n<section=shel>\nnfill = 1\nnfluc = 1\n"
+        "eloc(:) = -0.3 -0.3\ndamp = 0.05\n<section=clus>\nnbat = 1\n<section=blev>\nndeg = 2\nebat(:) = 0.2 0.2\n"
+        "vhyb(:) = 0.4 0 0 0.4\n";
+    fs::path dir;
+    const std::string log = run_case(rat, "grf", dir);
+    std::ifstream in(dir / "case.grf");
+    ASSERT_TRUE(in) << log;
+    EXPECT_FALSE(fs::exists(dir / "case.grf.tmp"));
+    std::string line;
+    while (std::getline(in, line) && line.find("<SECTION=DATA>") == std::string::npos) {
+    }
+    std::getline(in, line);
+    EXPECT_EQ(line.substr(0, 23), " 2 2 2 2 1 2 0 0 1 1 0 ") << line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Dimer     H1        ");
+    std::getline(in, line);
+    EXPECT_EQ(line, " 1 1");
+    std::getline(in, line);
+    const auto value = [](const std::string& text) {
+        double re = 0.0, im = 0.0;
+        EXPECT_EQ(std::sscanf(text.c_str(), " (%lf,%lf)", &re, &im), 2) << text;
+        return std::complex<double>(re, im);
+    };
+    int points = 0;
+    for (; std::getline(in, line) && line.find("<SECTION=") == std::string::npos; ++points) {
+        std::istringstream head(line);
+        double w = 0.0, zero1 = 1.0, zero2 = 1.0, a1 = 0.0, a2 = 0.0;
+        head >> w >> zero1 >> zero2 >> a1 >> a2;
+        const std::complex<double> z(w, 0.05), det = (z + 0.3) * (z - 0.2) - 0.16;
+        const std::complex<double> gdd = (z - 0.2) / det, gbb = (z + 0.3) / det;
+        EXPECT_EQ(zero1, 0.0);
+        EXPECT_EQ(zero2, 0.0);
+        EXPECT_NEAR(a1, -(gdd + gbb).imag() / 3.141592653589793, 1e-10) << w;
+        EXPECT_EQ(a1, a2);
+        const std::complex<double> expect[8] = {gdd, gbb, gdd, gbb, 0.0, 0.0, 0.0, 0.0};
+        for (const std::complex<double>& e : expect) {
+            std::getline(in, line);
+            EXPECT_NEAR(std::abs(value(line) - e), 0.0, 1e-10) << w << ": " << line;
+        }
+    }
+    EXPECT_EQ(points, 13);
+    EXPECT_NE(line.find("<SECTION=SIGR>"), std::string::npos) << line;
+
+    // Two bath spin-orbitals of one spin, or any count not 2(2l+1): refused.
+    const std::string odd = rat.substr(0, rat.find("<section=blev>")) +
+                            "<section=blev>\nndeg = 4\nebat(:) = 0.2 0.2 0.3 0.3\nvhyb(:) = 0.4 0 0 0.4 0.1 0 0 0.1\n";
+    std::ofstream(dir / "case.rat") << "<FILE=RATFILE,INPUT=MODERN>\n" << odd;
+    fs::remove(dir / "case.grf");
+    zivazo::RunState run;
+    run.project = (dir / "case").string();
+    run.INPINFO = "rat";
+    run.RUNMODE = "grf";
+    std::ostringstream out;
+    engine::set_output(&out);
+    try {
+        ATOMS_DRIVER(run);
+        ADD_FAILURE() << "the mode returned";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+        EXPECT_NE(stop.message().find("<SECTION=BLEV> number 1, ndeg = 4"), std::string::npos) << stop.message();
+    }
+    engine::set_output(nullptr);
+    EXPECT_EQ(out.str().find("Step: ClsDiag"), std::string::npos) << out.str();
+    EXPECT_FALSE(fs::exists(dir / "case.grf"));
     fs::remove_all(dir);
 }
 

@@ -60,6 +60,52 @@ std::vector<cplx> packed(const cplx* M, int l) {
     return p;
 }
 
+// The DATA section of the shell alone: -Im G/pi per spin at every mesh point.
+void shell_data(std::ostream& o, const taskfiles::GreenOutputSettings& out, const GridOutputData& d) {
+    const int l = d.l, n = 2 * l + 1, ndim = 2 * n, nmsm = static_cast<int>(d.z.size()) - 1;
+    const bool real = d.real_axis;
+    const auto freq = [&](int j) { return real ? d.z[z(j)].real() : d.z[z(j)].imag(); };
+    o << record(1, 1, out.wspin, out.worbs, 1, l, 1, 0.0, nmsm >= 0 ? freq(0) : 0.0, nmsm >= 0 ? freq(nmsm) : 0.0, nmsm)
+      << '\n';
+    o << zivazo::padded("El", 10) << '\n';
+    std::string lr1, lr2;
+    for (int lp = 0; lp <= l; ++lp) {
+        lr1 += lp == l ? " 1" : " 0";
+        lr2 += lp == l ? " " + std::to_string(d.nprin) : " 0";
+    }
+    o << lr1 << '\n' << lr2 << '\n';
+    for (int j = 0; j <= nmsm; ++j) {
+        std::vector<double> blk[2] = {std::vector<double>(z(n * n)), std::vector<double>(z(n * n))};
+        double tr[2] = {0.0, 0.0}, zero[2] = {0.0, 0.0};
+        for (int s = 0; s < 2; ++s)
+            for (int m2 = 0; m2 < n; ++m2)
+                for (int m1 = 0; m1 < n; ++m1) {
+                    const double v = -d.green(j)[z((s * n + m1) + ndim * (s * n + m2))].imag() / 3.141592653589793;
+                    blk[s][z(m1 + n * m2)] = v;
+                    if (m1 == m2) tr[s] += v;
+                }
+        if (out.wspin == 1) {
+            tr[0] += tr[1];
+            for (int e = 0; e < n * n; ++e) blk[0][z(e)] += blk[1][z(e)];
+        } else if (out.worbs == 2) {
+            tr[0] = tr[1] = (tr[0] + tr[1]) / 2;
+            for (int e = 0; e < n * n; ++e) blk[0][z(e)] = blk[1][z(e)] = (blk[0][z(e)] + blk[1][z(e)]) / 2;
+        }
+        std::ostringstream r;
+        r.precision(15);
+        r << ' ' << freq(j);
+        for (int s = 0; s < out.wspin; ++s) r << ' ' << zero[s];
+        for (int s = 0; s < out.wspin; ++s) r << ' ' << tr[s];
+        o << r.str() << '\n';
+        for (int s = 0; s < out.wspin; ++s) {
+            std::ostringstream b;
+            b.precision(15);
+            for (double v : blk[s]) b << ' ' << v;
+            o << b.str() << '\n';
+        }
+    }
+}
+
 }  // namespace
 
 void check_grid_output(const taskfiles::GreenOutputSettings& out, const std::string& path) {
@@ -100,45 +146,10 @@ void write_grid_output(const std::string& path, const taskfiles::GreenOutputSett
       << label("! Real/Complex output") << '\n';
 
     o << " <SECTION=DATA>" << std::string(15, ' ') << "! DOS DATA:\n";
-    o << record(1, 1, out.wspin, out.worbs, 1, l, 1, 0.0, nmsm >= 0 ? freq(0) : 0.0, nmsm >= 0 ? freq(nmsm) : 0.0, nmsm)
-      << '\n';
-    o << zivazo::padded("El", 10) << '\n';
-    std::string lr1, lr2;
-    for (int lp = 0; lp <= l; ++lp) {
-        lr1 += lp == l ? " 1" : " 0";
-        lr2 += lp == l ? " " + std::to_string(d.nprin) : " 0";
-    }
-    o << lr1 << '\n' << lr2 << '\n';
-    for (int j = 0; j <= nmsm; ++j) {
-        std::vector<double> blk[2] = {std::vector<double>(z(n * n)), std::vector<double>(z(n * n))};
-        double tr[2] = {0.0, 0.0}, zero[2] = {0.0, 0.0};
-        for (int s = 0; s < 2; ++s)
-            for (int m2 = 0; m2 < n; ++m2)
-                for (int m1 = 0; m1 < n; ++m1) {
-                    const double v = -d.green(j)[z((s * n + m1) + ndim * (s * n + m2))].imag() / 3.141592653589793;
-                    blk[s][z(m1 + n * m2)] = v;
-                    if (m1 == m2) tr[s] += v;
-                }
-        if (out.wspin == 1) {
-            tr[0] += tr[1];
-            for (int e = 0; e < n * n; ++e) blk[0][z(e)] += blk[1][z(e)];
-        } else if (out.worbs == 2) {
-            tr[0] = tr[1] = (tr[0] + tr[1]) / 2;
-            for (int e = 0; e < n * n; ++e) blk[0][z(e)] = blk[1][z(e)] = (blk[0][z(e)] + blk[1][z(e)]) / 2;
-        }
-        std::ostringstream r;
-        r.precision(15);
-        r << ' ' << freq(j);
-        for (int s = 0; s < out.wspin; ++s) r << ' ' << zero[s];
-        for (int s = 0; s < out.wspin; ++s) r << ' ' << tr[s];
-        o << r.str() << '\n';
-        for (int s = 0; s < out.wspin; ++s) {
-            std::ostringstream b;
-            b.precision(15);
-            for (double v : blk[s]) b << ' ' << v;
-            o << b.str() << '\n';
-        }
-    }
+    if (d.data)
+        d.data(o);
+    else
+        shell_data(o, out, d);
     const int K = (l + 1) * (2 * l + 1) * (2 * l + 3) / 3;
     const auto write_matrix = [&](const cplx* M) {
         harmonics::HUB_WRITEREP(packed(M, l), K, 2, 2, out.wspin, out.worbs, l, out.yharm, out.format, o);
@@ -203,24 +214,33 @@ void write_grid_output(const std::string& path, const taskfiles::GreenOutputSett
 }
 
 
-void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& out, int nomggrf, double mu,
-                const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, const ImpurityWorkArrays& w) {
+GridOutputData grid_output_data(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, const ImpurityWorkArrays& w) {
     const ShellSettings& sh = f.shel;
     GridOutputData d;
-    d.routine = "QMC_SETGRF";
     d.l = sh.Lorb;
     d.nprin = sh.Nprin;
     d.cstate = sh.cstate;
     d.real_axis = f.mesh.grid == 1;
     d.z.assign(meshes.zfrq.begin(), meshes.zfrq.begin() + std::max(w.nmsm + 1, 0));
-    d.green = [&](int j) { return &w.ImpMsb1[w.at(0, 0, j)]; };
-    d.sigma = [&](int j) { return &w.ImpMsb2[w.at(0, 0, j)]; };
+    // The accessors outlive this call: they hold the arrays' address only.
+    const ImpurityWorkArrays* a = &w;
+    d.green = [a](int j) { return &a->ImpMsb1[a->at(0, 0, j)]; };
+    d.sigma = [a](int j) { return &a->ImpMsb2[a->at(0, 0, j)]; };
     d.sigma_inf = w.ImpLoc6.data();
     d.npol = sh.npol;
-    const std::vector<cplx>* rat[] = {&w.ImpRat1, &w.ImpRat2, &w.ImpRat3, &w.ImpRat4};
-    d.poles = [&](int p, int t) { return &(*rat[t])[w.at(0, 0, p)]; };
+    d.poles = [a](int p, int t) {
+        const std::vector<cplx>* rat[] = {&a->ImpRat1, &a->ImpRat2, &a->ImpRat3, &a->ImpRat4};
+        return &(*rat[t])[a->at(0, 0, p)];
+    };
     d.density = &w.ImpMom2[w.mom(0, 0, 0)];
     d.levels = sh.ImpLev.data();
+    return d;
+}
+
+void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& out, int nomggrf, double mu,
+                const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, const ImpurityWorkArrays& w) {
+    GridOutputData d = grid_output_data(f, meshes, w);
+    d.routine = "QMC_SETGRF";
     write_grid_output(path, out, nomggrf, mu, d);
 }
 

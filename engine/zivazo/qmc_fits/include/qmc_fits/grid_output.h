@@ -11,6 +11,7 @@
 
 #include <complex>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,14 @@ struct GridOutputData {
     std::function<const std::complex<double>*(int, int)> poles;  // pole p (0-based), block V, W, P, O (0..3)
     const std::complex<double>* density = nullptr;
     const std::complex<double>* levels = nullptr;
+    // The DATA section's body after its header line, when a mode writes it
+    // in its own layout (the atoms mode: the shell and its bath levels).
+    std::function<void(std::ostream&)> data;
 };
+
+// The data of a solver run's GRFFILE from its work arrays: the shell block
+// of G and Sigma on the mesh, the pole form, the density matrix, the levels.
+GridOutputData grid_output_data(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, const ImpurityWorkArrays& w);
 
 // Replaces the file at `path` (written through a temporary and renamed).
 // nomggrf > 0 echoes the frequency lines; mu shifts WmaxGrf on the real axis.
