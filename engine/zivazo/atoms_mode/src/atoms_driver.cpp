@@ -41,9 +41,6 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     const AtomsControl c = RAT_CTRLINF(run);
     if (c.shlIn && c.shl) engine::TERMINATE("Wrong mode for ShlFile");
     if (c.clsIn && c.cls) engine::TERMINATE("Wrong mode for ClsFile");
-    // Cluster state files of an earlier run are not read by this build.
-    if (c.clsIn)
-        engine::TERMINATE("<RAT_SETUP>:: reading cluster state files (cls in INPINFO) is not available in this build");
     const std::string project = zivazo::trimmed(run.project);
     // Shell-state files carry the count after the name: with shl as an input
     // each admitted count's file is looked for when it is read; with shl as
@@ -52,6 +49,10 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     files.shellMode = c.shlIn ? 2 : c.shl ? 1 : 0;
     files.shellBase = zivazo::file_name(project, "shl");
     qmc_fits::delete_if_requested(files.shellBase, files.shellMode == 1, "RAT_SETUP");
+    // Cluster-state files likewise, with the filling and the sub-block after the name.
+    files.clusterMode = c.clsIn ? 2 : c.cls ? 1 : 0;
+    files.clusterBase = zivazo::file_name(project, "cls");
+    qmc_fits::delete_if_requested(files.clusterBase, files.clusterMode == 1, "RAT_SETUP");
     clustersolver::RatFile f;
     if (c.rat) f = clustersolver::RAT_READRAT(zivazo::file_name(project, "rat"));
 
@@ -132,9 +133,11 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
             RAT_SETGRF(grffile, grid_out, green.mesh.n, f, meshes, r, qf, w);
             zivazo::print_line(run, " " + grffile + " written");
         }
-        if ((c.ads && family != 2) || c.cls || c.rsc)
-            zivazo::print_line(run, " The shells and cluster methods of this build write no CLSFILE or "
-                                    "RSCFILE (ADSFILE: shells only): output step skipped");
+        if (c.cls && family == 3)
+            zivazo::print_line(run, " Cluster-state files " + files.clusterBase + "_N_j written for the solved fillings");
+        if ((c.ads && family != 2) || (c.cls && family == 2) || c.rsc)
+            zivazo::print_line(run, " The shells and cluster methods of this build write no RSCFILE (ADSFILE: shells "
+                                    "only, CLSFILE: cluster methods only): output step skipped");
     } else if (family == 1) {
         std::ostringstream log;
         const RatScfResult r = RAT_RATSCF(f, log);

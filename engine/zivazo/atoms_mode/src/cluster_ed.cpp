@@ -231,31 +231,38 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
         }
         for (std::size_t bl = 0; bl < blocks.size(); ++bl) {
             const std::vector<int>& idx = blocks[bl];
-            const int nb = static_cast<int>(idx.size());
+            const int nb = static_cast<int>(idx.size()), j = static_cast<int>(bl);
             c.blockSize.push_back(nb);
-            if (bl == 0) {
-                for (int i : idx) {
-                    c.e.push_back(h[z(i) + z(dim) * z(i)].real());
-                    c.block.push_back(0);
-                    std::vector<cplx> v(z(dim), cplx(0.0, 0.0));
-                    v[z(i)] = 1.0;
-                    c.vec.push_back(std::move(v));
-                }
-                continue;
-            }
             std::vector<cplx> hb(z(nb) * z(nb)), ob(z(nb) * z(nb), cplx(0.0, 0.0));
             for (int q = 0; q < nb; ++q) {
                 ob[z(q) + z(nb) * z(q)] = 1.0;
                 for (int r = 0; r < nb; ++r) hb[z(r) + z(nb) * z(q)] = h[z(idx[z(r)]) + z(dim) * z(idx[z(q)])];
             }
             std::vector<double> eb(z(nb));
-            int fallbk = 0;
-            if (numlib::LIB_EIGEN1C(nb, hb, ob, eb, 1, 1, 1, fallbk, 0, 1.0e-7) == numlib::kEigNoConvergence)
-                engine::TERMINATE("<RAT_CLSDIAG>:: eigensolver failed for N = " + std::to_string(n) + ", sub-block " +
-                                  std::to_string(bl));
+            if (p.clusterFileMode == 2) {
+                // The eigenvectors of an earlier run; the energies become their expectation values.
+                std::vector<double> unused;
+                clustersolver::RAT_CLSFILES_READ(p.clusterFileBase, n, j, dim, idx, unused, ob);
+                for (int q = 0; q < nb; ++q) {
+                    cplx x = 0.0;
+                    for (int r = 0; r < nb; ++r)
+                        for (int t = 0; t < nb; ++t)
+                            x += std::conj(ob[z(r) + z(nb) * z(q)]) * hb[z(r) + z(nb) * z(t)] * ob[z(t) + z(nb) * z(q)];
+                    eb[z(q)] = x.real();
+                }
+            } else if (bl == 0) {
+                for (int q = 0; q < nb; ++q) eb[z(q)] = hb[z(q) + z(nb) * z(q)].real();  // uncoupled states
+            } else {
+                int fallbk = 0;
+                if (numlib::LIB_EIGEN1C(nb, hb, ob, eb, 1, 1, 1, fallbk, 0, 1.0e-7) == numlib::kEigNoConvergence)
+                    engine::TERMINATE("<RAT_CLSDIAG>:: eigensolver failed for N = " + std::to_string(n) + ", sub-block " +
+                                      std::to_string(bl));
+            }
+            if (p.clusterFileMode >= 1)
+                clustersolver::RAT_CLSFILES_WRITE(p.clusterFileBase, n, j, dim, idx, eb, ob, p.epszip);
             for (int q = 0; q < nb; ++q) {
                 c.e.push_back(eb[z(q)]);
-                c.block.push_back(static_cast<int>(bl));
+                c.block.push_back(j);
                 std::vector<cplx> v(z(dim), cplx(0.0, 0.0));
                 for (int r = 0; r < nb; ++r) v[z(idx[z(r)])] = ob[z(r) + z(nb) * z(q)];
                 c.vec.push_back(std::move(v));

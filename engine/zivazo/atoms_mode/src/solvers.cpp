@@ -74,6 +74,8 @@ SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ost
     p.shellAllowed = f.shel.FillWindow;
     p.shellFileMode = files.shellMode;
     p.shellFileBase = files.shellBase;
+    p.clusterFileMode = files.clusterMode;
+    p.clusterFileBase = files.clusterBase;
     p.epszip = f.clus.epszip;
     return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_CLSDIAG");
 }

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace atoms_mode {
 namespace {
@@ -245,6 +247,50 @@ TEST(AtomsMode, GridOutputOfTheDimer) {
     engine::set_output(nullptr);
     EXPECT_EQ(out.str().find("Step: ClsDiag"), std::string::npos) << out.str();
     EXPECT_FALSE(fs::exists(dir / "case.grf"));
+    fs::remove_all(dir);
+}
+
+// Cluster-state files: cls in RUNMODE writes one file per solved filling
+// and sub-block (clsdr1 splits the dimer's fillings), no file at the bare
+// name; cls in INPINFO takes the eigenvectors from them and gives the same
+// ground energy; a missing block's file stops the run naming it.
+TEST(AtomsMode, ClusterStateFilesOfEachBlock) {
+    const std::string rat =
+        "<section=ctrl>\nmethod = clsdr1\norbmom = none\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\nkfrm = keep\n"
+        "<section=shel>\nnfill = 1\nnfluc = 1\neloc(:) = -1 -1\nf0 = 2\n"
+        "<section=clus>\nnbat = 1\n<section=blev>\nndeg = 2\nebat(:) = 0 0\nvhyb(:) = 0.5 0 0 0.5\n";
+    const std::string ground = " Lowest energy (Ry) :    -1.61803399";
+    fs::path dir;
+    std::string log = run_case(rat, "cls+out", dir);
+    EXPECT_NE(log.find(ground), std::string::npos) << log;
+    EXPECT_NE(log.find("case.cls_N_j written"), std::string::npos) << log;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("case.cls_", 0) == 0) files.push_back(entry.path().filename().string());
+    EXPECT_FALSE(fs::exists(dir / "case.cls"));
+    EXPECT_GE(files.size(), 4u);  // N = 2 alone splits into blocks
+    EXPECT_TRUE(fs::exists(dir / "case.cls_2_1"));
+
+    log = run_case(rat, "out", dir, "rat+cls");
+    EXPECT_NE(log.find(ground), std::string::npos) << log;
+    EXPECT_NE(log.find(" n(shell) =   1.00000000"), std::string::npos) << log;
+
+    fs::remove(dir / "case.cls_2_1");
+    zivazo::RunState run;
+    run.project = (dir / "case").string();
+    run.INPINFO = "rat+cls";
+    run.RUNMODE = "out";
+    std::ostringstream out;
+    engine::set_output(&out);
+    try {
+        ATOMS_DRIVER(run);
+        ADD_FAILURE() << "the mode returned";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+        EXPECT_EQ(stop.message(), "<RAT_CLSFILES_READ>:: CLSFILE NOT FOUND: " + (dir / "case.cls_2_1").string());
+    }
+    engine::set_output(nullptr);
+    if (run.outfile.is_open()) run.outfile.close();
     fs::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 // Shell-state files: what is stored (entries above epszip, column by column),
 // the fixed little-endian framing byte for byte, and the refusals of a file
-// that does not fit the count, the size or its own framing.
+// that does not fit the count, the size or its own framing; the same for
+// the cluster-state files of one sub-block.
 
 #include "clustersolver/shell_files.h"
 
@@ -151,6 +152,64 @@ TEST(ShellStateFile, RefusesWhatDoesNotFit) {
         RAT_SHLFILES_READ(d.base(), 5, 2, e, z);
     });
     EXPECT_EQ(missing, "<RAT_SHLFILES_READ>:: SHLFILE NOT FOUND: " + d.base() + "_5");
+}
+
+// Cluster-state files: one sub-block (states 2 and 5 of a filling of 6
+// states) read back exactly, the states written 1-based after the sizes,
+// and the refusals: another filling, block, size or set of states, and a
+// file whose framing or indices do not fit.
+TEST(ClusterStateFile, BlockReadsBackAndRefusesWhatDoesNotFit) {
+    Folder d;
+    const std::string base = (d.dir / "case.cls").string();
+    const std::vector<int> states{1, 4};
+    const std::vector<double> e{-0.75, 0.25};
+    const SectorMatrix z{{0.6, 0.0}, {0.0, 0.8}, {0.0, -0.8}, {0.6, 1.0e-7}};  // the modulus decides: all kept
+    RAT_CLSFILES_WRITE(base, 3, 1, 6, states, e, z, 1.0e-6);
+    const std::string path = cluster_state_file(base, 3, 1);
+    EXPECT_EQ(path, base + "_3_1");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    std::vector<double> e2;
+    SectorMatrix z2;
+    RAT_CLSFILES_READ(base, 3, 1, 6, states, e2, z2);
+    EXPECT_EQ(e2, e);
+    EXPECT_EQ(z2, z);
+    const Bytes good = bytes_of(path);
+    ASSERT_EQ(good.size(), 4 + 20 + 4 + 4 + (4 * 2 + 8 * 2 + 8 * 4 + 16 * 4) + 4);
+    EXPECT_EQ(good[32], 2);  // the first state, 1-based
+    EXPECT_EQ(good[36], 5);
+
+    struct Case {
+        const char* what;
+        int n, j, dim;
+        std::vector<int> states;
+        std::function<void(Bytes&)> spoil;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"another filling", 4, 1, 6, states, {}, "holds filling 3, block 1 of 2 states in 6; this run has filling 4"},
+        {"another block", 3, 2, 6, states, {}, "this run has filling 3, block 2"},
+        {"another size", 3, 1, 7, states, {}, "of 2 states in 7"},
+        {"another block size", 3, 1, 6, {1, 4, 5}, {}, "block 1 of 3 states in 6"},
+        {"other states", 3, 1, 6, {1, 3}, {}, "the states of block 1 differ from this run's"},
+        {"cut short", 3, 1, 6, states, [](Bytes& b) { b.resize(b.size() - 3); }, "length markers of record 2"},
+        {"entry count too large", 3, 1, 6, states, [](Bytes& b) { b[20] = 5; }, "entry count 5 lies outside 0 .. 4"},
+        {"column outside", 3, 1, 6, states, [](Bytes& b) { b[32 + 24 + 4] = 9; }, "entry 1 lies at (1, 9) outside the 2"},
+        {"trailing data", 3, 1, 6, states, [](Bytes& b) { b.push_back(1); }, "data follow its second record"},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        if (c.spoil) c.spoil(b);
+        const std::string named = cluster_state_file(base, c.n, c.j);
+        write_bytes(named, b);
+        std::vector<double> e3;
+        SectorMatrix z3;
+        const std::string msg = stop_of([&] { RAT_CLSFILES_READ(base, c.n, c.j, c.dim, c.states, e3, z3); });
+        EXPECT_NE(msg.find(c.shown), std::string::npos) << c.what << ": " << msg;
+        EXPECT_NE(msg.find(named), std::string::npos) << c.what << ": " << msg;
+        if (named != path) fs::remove(named);
+    }
+    EXPECT_EQ(stop_of([&] { RAT_CLSFILES_READ(base, 3, 0, 6, states, e2, z2); }),
+              "<RAT_CLSFILES_READ>:: CLSFILE NOT FOUND: " + base + "_3_0");
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ struct ClusterProblem {
     // the levels taken as expectation values) and written again.
     int shellFileMode = 0;
     std::string shellFileBase;
+    // Cluster-state files of the solved fillings' sub-blocks, base + "_" + N
+    // + "_" + j, in the same three modes.
+    int clusterFileMode = 0;
+    std::string clusterFileBase;
     double epszip = 1.0e-6;
     int nso() const { return shell.norb2(); }
     int nbath() const { return static_cast<int>(bathLevel.size()); }

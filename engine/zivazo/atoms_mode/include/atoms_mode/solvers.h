@@ -28,6 +28,8 @@ struct SolverResult {
 struct StateFiles {
     int shellMode = 0;
     std::string shellBase;
+    int clusterMode = 0;  // ClusterProblem::clusterFileMode (cluster methods only)
+    std::string clusterBase;
 };
 
 // The shell of the RATFILE as the diagonalisation takes it.

@@ -1,6 +1,7 @@
 #pragma once
 // Shell-state files: the levels and eigenvectors of one electron count of
-// the shell, kept so that a later run can start from the same eigenvectors.
+// the shell, kept so that a later run can start from the same eigenvectors;
+// cluster-state files: the same for one sub-block of a cluster filling.
 // The file of count n is `base` + "_" + n.  Two records, each framed by its
 // byte length as a 32-bit little-endian integer before and after it; all
 // integers are 32-bit and all reals 64-bit IEEE, little-endian:
@@ -27,5 +28,20 @@ void RAT_SHLFILES_WRITE(const std::string& base, int n, int nfoc, const std::vec
 // missing file, another count or size, and a file whose framing or contents
 // do not fit stop the run naming the file.
 void RAT_SHLFILES_READ(const std::string& base, int n, int nfoc, std::vector<double>& e, SectorMatrix& z);
+
+// Cluster-state file of filling n, sub-block j: `base` + "_" + n + "_" + j,
+// framed as above, two records:
+//   1: n, j, dim (states of the filling), nb (states of the block), nnz
+//   2: the block's states (product-basis indices 1 .. dim, ascending);
+//      E(1 .. nb); (row, column) of the nnz stored entries of the nb x nb
+//      eigenvector matrix; their values
+std::string cluster_state_file(const std::string& base, int n, int j);
+void RAT_CLSFILES_WRITE(const std::string& base, int n, int j, int dim, const std::vector<int>& states,
+                        const std::vector<double>& e, const SectorMatrix& z, double epszip);
+// Reads the block expecting this run's filling, block, sizes and states
+// (`states` 0-based): a missing file, any of them different, and a file
+// whose framing or contents do not fit stop the run naming the file.
+void RAT_CLSFILES_READ(const std::string& base, int n, int j, int dim, const std::vector<int>& states,
+                       std::vector<double>& e, SectorMatrix& z);
 
 }  // namespace clustersolver
