@@ -78,9 +78,18 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
     if (family == 1)
         engine::TERMINATE("<IMP_IMPRATF>:: method ratscf (RATFILE " + f.path +
                           ") solves the free atom, not the impurity: use shells, clsdr1 or clsdr2");
-    if (family != 2 && (f.clus.bathlev == 2 || f.clus.bathlev == 3))
-        engine::TERMINATE("<IMP_IMPRATF>:: bathlev " + std::string(f.clus.bathlev == 2 ? "fixhop" : "scfhyb") +
-                          " (RATFILE " + f.path + ", section clus) is not available in this build: use fixrat");
+    if (family != 2 && f.clus.bathlev == 2)
+        engine::TERMINATE("<IMP_IMPRATF>:: bathlev fixhop (RATFILE " + f.path +
+                          ", section clus) is not available in this build: use fixrat or scfhyb");
+    const bool fitted_bath = family != 2 && f.clus.bathlev == 3;
+    if (fitted_bath && f.bath.Nhyb != N * sh.npld)
+        engine::TERMINATE("<IMPRATF>: Nhyb should be Npld*Ndim (RATFILE " + f.path + ": " + std::to_string(f.bath.Nhyb) +
+                          " bath levels, npld = " + std::to_string(sh.npld) + ", " + std::to_string(N) +
+                          " spin-orbitals)");
+    if (fitted_bath && p.delta_poles.position.count() < sh.npld)
+        engine::TERMINATE("<IMP_IMPRATF>:: bathlev scfhyb (RATFILE " + f.path + ") asks for npld = " +
+                          std::to_string(sh.npld) + " poles per spin-orbital; the cycle's hybridisation has " +
+                          std::to_string(p.delta_poles.position.count()));
 
     // The cycle's mesh stays in force; the run's own settings.
     f.mesh = s.mesh;
@@ -96,6 +105,30 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
     auto el = [&](int i, int j) -> cplx& { return E[z(i - 1 + N * (j - 1))]; };
     for (int k = 1; k <= N; ++k) el(k, k) += MU;
     shell_matrices_to_system(N, c, E, 1, false);
+    if (fitted_bath) {
+        // The bath of the cycle's hybridisation poles, in c: bath level
+        // (q - 1) N + i at pole q's position of spin-orbital i, coupled to
+        // that spin-orbital alone by the pole's coupling.
+        const int npld = sh.npld, Nhyb = f.bath.Nhyb;
+        std::vector<cplx>& V = f.bath.hybridization;
+        V.assign(z(N) * z(Nhyb), cplx(0.0));
+        for (int q = 1; q <= npld; ++q) {
+            std::vector<cplx> coupling(z(N * N)), level(z(N * N));
+            for (int j = 1; j <= N; ++j)
+                for (int i = 1; i <= N; ++i) {
+                    coupling[z(i - 1 + N * (j - 1))] = p.delta_poles.right(i, j, q);
+                    level[z(i - 1 + N * (j - 1))] = p.delta_poles.position(i, j, q);
+                }
+            harmonics::LIB_TRANSCUB(N, c, N, c, coupling);
+            harmonics::LIB_TRANSCUB(N, c, N, c, level);
+            for (int i = 0; i < N; ++i) {
+                const int k = (q - 1) * N + i;
+                f.bath.energy[z(k)] = cplx(level[z(i + N * i)].real(), 0.0);
+                V[z(i + N * k)] = cplx(coupling[z(i + N * i)].real(), 0.0);
+            }
+        }
+        if (Nhyb > 0) harmonics::LIB_TRANSCUB(N, -c, Nhyb, 0, V);
+    }
     for (cplx& eb : f.bath.energy) eb += MU;
 
     std::ostringstream log;

@@ -162,6 +162,36 @@ TEST(ImpurityRat, FreeShellWithABathLevelHoldsTheTwoLevelOccupation) {
         for (int k = 1; k <= 2; ++k) EXPECT_LT(std::abs(fx.p.sigma(n, k, k)), 1e-10) << "point " << n;
 }
 
+// bathlev scfhyb: the bath is the cycle's hybridisation, one pole per
+// spin-orbital (level eb = 0.15 above MU, coupling V = 0.45), not the blev
+// section's levels: the shell holds the two-level occupation of those.
+TEST(ImpurityRat, FittedBathIsTheCyclesHybridisationPoles) {
+    const double ed = -kU / 2.0, eb = 0.15, V = 0.45;
+    std::string text = rat_file("clsdr2", "npld = 1\n<section=clus>\nnbat = 1\nbathlev = scfhyb\n<section=blev>\n"
+                                          "bstate = bath\nndeg = 2\nebat(:) = 0.9 0.9\nvhyb(:) = 0.1 0.0 0.0 0.1\n");
+    text.replace(text.find("fill = 1"), 8, "fill = 2");
+    text.replace(text.find("nfluc = 1"), 9, "nfluc = 2");
+    text.replace(text.find("f0 = 2.0"), 8, "f0 = 0.0");
+    Fixture fx("fitted", text);
+    fx.corr.slater(0, 1) = {0.0};
+    fx.p.uavg = 0.0;
+    for (int k = 1; k <= 2; ++k) {
+        fx.p.delta_poles.right(k, k, 1) = fx.p.delta_poles.left(k, k, 1) = V;
+        fx.p.delta_poles.position(k, k, 1) = eb;
+        fx.p.delta_poles.factor(k, k, 1) = 1.0;
+    }
+    fx.solve();
+    const double mid = (ed + eb) / 2.0, half = std::sqrt((ed - eb) * (ed - eb) / 4.0 + V * V);
+    double nd = 0.0;
+    for (double E : {mid - half, mid + half}) {
+        const double weight = V * V / (V * V + (E - ed) * (E - ed));  // |<d|k>|^2
+        nd += weight / (std::exp(E / kT) + 1.0);
+    }
+    EXPECT_NEAR(fx.p.impurity_electrons, 2.0 * nd, 1e-10);
+    for (int n = 0; n <= fx.meshes.nfrq; ++n)
+        for (int k = 1; k <= 2; ++k) EXPECT_LT(std::abs(fx.p.sigma(n, k, k)), 1e-10) << "point " << n;
+}
+
 // With impinf save the RSCFILE holds chem = 0.0 and the levels used, and the
 // RATFILE stays as it was.
 TEST(ImpurityRat, SaveWritesTheLevelsUsed) {
@@ -213,7 +243,14 @@ TEST(ImpurityRat, RefusedFilesAndMethods) {
         {"ratscf", file(rat_file("ratscf")), "method ratscf"},
         {"clsbn1", file(rat_file("clsbn1")), "<RAT_CLSDAR>:: the method clsbn1 computes no Green function"},
         {"fixhop", file(rat_file("clsdr1", "<section=clus>\nnbat = 0\nbathlev = fixhop\n")), "bathlev fixhop"},
-        {"scfhyb", file(rat_file("clsdr1", "<section=clus>\nnbat = 0\nbathlev = scfhyb\n")), "bathlev scfhyb"},
+        {"scfhyb, levels against poles",
+         file(rat_file("clsdr1", "npld = 2\n<section=clus>\nnbat = 1\nbathlev = scfhyb\n<section=blev>\nndeg = 2\n"
+                                 "ebat(:) = 0 0\nvhyb(:) = 0.1 0 0 0.1\n")),
+         "<IMPRATF>: Nhyb should be Npld*Ndim (RATFILE"},
+        {"scfhyb, more poles than the cycle's",
+         file(rat_file("clsdr1", "npld = 2\n<section=clus>\nnbat = 1\nbathlev = scfhyb\n<section=blev>\nndeg = 4\n"
+                                 "ebat(:) = 0 0 0 0\nvhyb(:) = 0.1 0 0 0.1 0.1 0 0 0.1\n")),
+         "asks for npld = 2 poles per spin-orbital; the cycle's hybridisation has 1"},
     };
     for (const Case& c : cases) {
         Fixture fx(std::string("refused_") + c.what);

@@ -14,7 +14,9 @@ namespace qmc_fits {
 
 // The same arguments and results as IMP_IMPQMC; s.rat_id and s.rsc_id name
 // the files.  Bath levels from the tight-binding model or from the cycle's
-// hybridisation poles (clus bathlev fixhop, scfhyb) are refused.
+// hybridisation poles (clus bathlev scfhyb: npld poles per spin-orbital of
+// the shell problem's delta_poles) are taken in c; bath levels from the
+// tight-binding model (fixhop) are refused.
 void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const QmcfileCycle& s,
                  const zivazo::hub::CorrTables& corr);
 
