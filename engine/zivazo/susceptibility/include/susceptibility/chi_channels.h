@@ -8,16 +8,15 @@
 // numbers lie 2l + 1 slots apart; every index is checked when the table is
 // built, so the sums that look channels up need no checks of their own.
 
+#include "harmonics/lblock.h"
+
 #include <vector>
 
 namespace susceptibility {
 
-// Slot of (m1, m2) in the l-blocked matrix, from 1.
-constexpr int lblock_slot(int l, int m1, int m2) {
-    return l * (2 * l - 1) * (2 * l + 1) / 3 + (m1 + l + 1) + (2 * l + 1) * (m2 + l);
-}
-// Length of an l-blocked matrix with the blocks 0..lmax.
-constexpr int lblock_length(int lmax) { return (lmax + 1) * (2 * lmax + 1) * (2 * lmax + 3) / 3; }
+using harmonics::lblock_length;
+// Slot of (m1, m2) in the l-blocked matrix, from 1 (the files' numbering).
+constexpr int lblock_slot(int l, int m1, int m2) { return harmonics::lblock_index(l, m1, m2) + 1; }
 // lm index of (l, m), from 1.
 constexpr int lm_index(int l, int m) { return l * l + l + m + 1; }
 
