@@ -312,5 +312,50 @@ TEST(ChiLblksum, SpinsOverlapsAndMethods) {
     }
 }
 
+// Kramers-Kronig: Im chi0 is odd in w, so
+//   Re chi0(w0) = (2/pi) P int_0^inf w Im chi0(w) / (w^2 - w0^2) dw,
+// here the engine's own Im part against its Re part, below and inside the
+// particle-hole continuum.  At q = 2 pi 3/30 the continuum runs from
+// A sin(kF - q/2) to A sin(kF + q/2), A = 4 t sin(q/2), with a finite
+// step at each end and a smooth Im part between.  The integral is the
+// midpoint rule on 48 cells between the edges, its h^2 error taken out
+// with the 16-cell rule on every third point (Richardson); w0 inside lies
+// on a cell boundary of both, which makes the midpoint sums principal
+// values.  tests/reference/chain_kramers_kronig.py checks the relation
+// itself on the closed form with scipy, and these rules on the closed
+// form: 48 cells alone are off by 5e-4 (1e-3 inside), the extrapolated sum
+// by 7e-5 (1.3e-4 inside).  The engine's parts on 1200 points meet it to
+// 9e-4 (4e-4 on 3000 points: the k-mesh rounds the steps at the edges).
+TEST_F(ChainSums, KramersKronig) {
+    const double pi = std::numbers::pi;
+    ChainBands b;
+    b.nd = b.nw = 1200;
+    b.s = 3;
+    const double q = 2.0 * pi * b.s / 30.0, A = 4.0 * b.t * std::sin(q / 2.0);
+    const double lo = A * std::sin(b.kf - q / 2.0), hi = A * std::sin(b.kf + q / 2.0);
+    const int n = 48;
+    const double h = (hi - lo) / n;
+    std::vector<double> w(n), im(n);
+    for (int i = 0; i < n; ++i) {
+        w[std::size_t(i)] = lo + (i + 0.5) * h;
+        run(b, w[std::size_t(i)], Shell{}, 1, 1);
+        im[std::size_t(i)] = arrays.chi0(1, 1).imag();
+    }
+    auto from_im = [&](double w0) {
+        double fine = 0.0, coarse = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double x = w[std::size_t(i)], f = x * im[std::size_t(i)] / (x * x - w0 * w0);
+            fine += f * h;
+            if (i % 3 == 1) coarse += f * 3.0 * h;
+        }
+        return 2.0 / pi * (9.0 * fine - coarse) / 8.0;
+    };
+    for (const double w0 : {0.0, 0.1, lo + 24 * h}) {
+        run(b, w0, Shell{}, 1, 1);
+        const double re = arrays.chi0(1, 1).real();
+        EXPECT_NEAR(from_im(w0), re, 2e-3 * std::abs(re)) << "w0 = " << w0;
+    }
+}
+
 }  // namespace
 }  // namespace susceptibility
