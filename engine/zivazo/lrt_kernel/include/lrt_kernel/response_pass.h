@@ -1,0 +1,58 @@
+#pragma once
+// The skeleton of a response pass (LRT_LRTBND): the one place where the
+// order of the steps from a first-order potential to the symmetrised
+// first-order density is fixed.  The steps themselves are hooks, so the
+// band-mode, phonon and magnon passes share the order and bring their own
+// work: the density records are zeroed, the work arrays allocated, and per
+// energy panel the panel's parameters are made, each active perturbation's
+// potential change is read and its set-up run, every (list entry, k-point)
+// pair of the q-mesh runs the coefficients once and the kernel and the
+// band-pair weights per perturbation, and at the panel's end the density is
+// accumulated and the per-panel records deleted; the density is then
+// symmetrised and the work arrays freed.  A hook left empty is skipped.
+
+#include <functional>
+#include <vector>
+
+namespace lrt_kernel {
+
+struct PassPerturbation {
+    int my = 2, iptb = 1;
+};
+
+struct PassShape {
+    int nptb = 1, mymin = 2, mymax = 2;
+    std::function<int(int my, int iptb)> ptbact;  // >= 1: active
+    std::vector<int> nkpan;                       // irreducible k-points per panel (npan = its size)
+    int nqcls = 1;
+    std::function<int(int icls, int ik)> qkmap;   // < 0: the pair is skipped
+    int lrttask = 2;                              // 5: the matrix-element tasks
+    int constate = 0;                             // structure constants: 0 scratch, >= 1 kept, < 0 left open
+};
+
+struct PassSteps {
+    std::function<void(PassPerturbation)> zero_density;              // sphere and interstitial records
+    std::function<void()> allocate;                                  // work arrays, structure-constant file
+    std::function<void(int ipan)> panel_parameters;                  // the panel's band parameters
+    std::function<void(PassPerturbation)> read_potential;            // spheres, then interstitial
+    std::function<void(PassPerturbation, int ipan)> setup;           // shifts .. interstitial records
+    std::function<void(int ik, int icls, int ipan)> coefficients;    // the bands at k and k + q
+    std::function<void(PassPerturbation)> read_interstitial_potential;
+    std::function<void(PassPerturbation, int ik, int icls, int ipan)> kernel;             // first-order band matrices
+    std::function<void(PassPerturbation, int ik, int icls, int ipan)> band_pair_weights;  // change of the DOS and its sums
+    std::function<void(int ik, int icls, int ipan)> kpoint_extra;    // the magnon pass's own k-point step
+    std::function<void(PassPerturbation, int ipan)> accumulate_density;  // sphere, then interstitial
+    std::function<void(PassPerturbation, int ipan)> delete_records;      // radial, weight and interstitial records
+    std::function<void(PassPerturbation, int ipan)> delete_bloch_records;
+    std::function<void(int ipan)> close_parameters;                  // the panel's parameter scratch file
+    std::function<void()> symmetrise;                                // each pass brings its own
+    std::function<void()> free;
+    std::function<void(bool keep)> close_constants;
+};
+
+// LRT_LRTBND.  In the matrix-element tasks the density is neither zeroed
+// nor accumulated and the band-pair weights are not formed.  Without an
+// active perturbation no k-point is visited.
+void LRT_LRTBND(const PassShape& shape, const PassSteps& steps);
+
+}  // namespace lrt_kernel
