@@ -1,0 +1,154 @@
+#include "model_stream/result_files.h"
+#include "model_stream/stream.h"
+
+#include "impurity_solvers/hubbard1.h"
+#include "models/semicircle.h"
+
+namespace devuzu6 {
+
+namespace {
+
+constexpr double kBroadening = 0.001;  // Im z of the real-axis points
+constexpr double kStartShift = 0.001;  // subtracted from Im Sig_R, Im Del_R at every point's start
+constexpr double kSignGuard = -1e-5;   // Im Gff_R of the Hubbard model where it turns positive
+
+impsolvers::CrfShell crf_shell(const OlderMdlSettings& m) {
+    impsolvers::CrfShell shell;
+    shell.ndeg = m.ndeg;
+    shell.nrep = m.nrep;
+    shell.nspin = m.nspin;
+    shell.lrepr = m.lrep;
+    shell.ncnf = m.ncnf;
+    shell.ncnf0 = m.ncnf0;
+    return shell;
+}
+
+// The lattice step of one level and spin at z: the new hybridisation and
+// the lattice Green function from the self-energy.
+void lattice_step(const OlderMdlSettings& m, int l, int s, cplx z, bool single, bool guard, cplx& gff, cplx& gcc,
+                  cplx& del, cplx sig) {
+    const std::size_t c = m.at(l, s);
+    const double t = m.tpar[c], eps = m.eps[c];
+    if (m.model == kModelHub) {
+        if (single) gff = models::LIB_SEMIGLOC(z, t, eps, sig);
+        if (guard && gff.imag() > 0.0) gff.imag(kSignGuard);
+        del = models::LIB_SEMIDELT(t, gff);
+        gcc = gff;
+    } else if (m.model == kModelPam) {
+        if (single) gff = models::LIB_SEMIGLOC(z, t, eps, sig);
+        models::LIB_PAMGLOC(z, m.econ[c], m.vpar[c], t, eps, sig, del, gcc);
+    }
+}
+
+}  // namespace
+
+void MDL_HUB1LOOP(ModelStream& st) {
+    const OlderMdlSettings& m = st.m;
+    const int nmsb = m.nmsb, nrep = m.nrep, nspin = m.nspin;
+    const impsolvers::CrfShell shell = crf_shell(m);
+    RepTable<double> eloc(nrep, nspin);
+    for (int s = 1; s <= nspin; ++s)
+        for (int l = 1; l <= nrep; ++l) eloc(l, s) = m.level(l, s);
+    std::vector<double> prob(static_cast<std::size_t>(m.ndeg + 1), 0.0), prob_aux(prob);
+    PairTable<double> pcnf(m.ncnf, m.ncnf0, 0.0), pcnf_aux(m.ncnf, m.ncnf0, 0.0);
+    Hub1Levels levels(nrep, nspin);
+    OlderMixers mix(st);
+
+    std::vector<cplx> z(static_cast<std::size_t>(nmsb + 1));
+    for (int j = 0; j <= nmsb; ++j) z[static_cast<std::size_t>(j)] = cplx(0.0, st.wmsb[static_cast<std::size_t>(j)]);
+    const KernelMesh mesh{m.temp, nmsb, z, st.smsb};
+
+    for (int s = 1; s <= nspin; ++s)
+        for (int l = 1; l <= nrep; ++l)
+            for (int j = 0; j <= nmsb; ++j) {
+                st.del(j, l, s) = models::LIB_SEMIHILB(m.tpar[m.at(l, s)], z[static_cast<std::size_t>(j)]);
+                st.sig(j, l, s) = 0.0;
+            }
+
+    std::string status = "Imaginary axis DMFT loop converged.";
+    bool converged_imw = false;
+    int conv = 0;
+    for (int it = 1; it <= m.nitimw; ++it) {
+        mix.MIXDMF(it, conv, 0);
+        if (m.symmet == kSymmetSun)
+            IMP_SUNHUB1(m.ndeg, m.tpar[0], m.upar, eloc(1, 1), mesh, st.del, st.gff, st.sig, prob, prob_aux, levels);
+        else if (m.symmet == kSymmetCrf)
+            IMP_CRFHUB1(shell, m.upar, m.jpar, eloc, mesh, st.del, st.gff, st.sig, pcnf, pcnf_aux, levels);
+        if (m.nitimw != 1) mix.MIXDMF(it, conv, 2);
+        for (int s = 1; s <= nspin; ++s)
+            for (int l = 1; l <= nrep; ++l)
+                for (int j = 0; j <= nmsb; ++j) {
+                    const cplx zj = z[static_cast<std::size_t>(j)];
+                    st.gff(j, l, s) = 1.0 / (zj - eloc(l, s) - st.sig(j, l, s) - st.del(j, l, s));
+                    lattice_step(m, l, s, zj, m.nitimw == 1, false, st.gff(j, l, s), st.gcc(j, l, s),
+                                 st.del(j, l, s), st.sig(j, l, s));
+                }
+        if (m.nitimw != 1) mix.MIXDMF(it, conv, 1);
+        if (conv == 1 || m.nitimw == 1) {
+            converged_imw = true;
+            break;
+        }
+    }
+    if (!converged_imw) status = "Imaginary axis DMFT loop did not converge.";
+
+    MDL_IMWGRID(st);
+    if (!st.rew) end_loop(status, converged_imw);
+    MDL_READREW(st);
+
+    const int nmse = st.m.nmse;
+    const double t11 = m.tpar[0];
+    for (int s = 1; s <= nspin; ++s)
+        for (int l = 1; l <= nrep; ++l) {
+            st.delR(0, l, s) = models::LIB_SEMIHILB(t11, cplx(st.womg[0], kBroadening));
+            st.sigR(0, l, s) = cplx(st.sig(nmsb, l, s).real(), -kStartShift);
+        }
+    status = "Real axis DMFT loop converged.";
+    bool converged_rew = true;
+    RepTable<cplx> hyb(nrep, nspin), green(nrep, nspin), sigz(nrep, nspin);
+    for (int k = 0; k <= nmse; ++k) {
+        const cplx zk(st.womg[static_cast<std::size_t>(k)], kBroadening);
+        for (int s = 1; s <= nspin; ++s)
+            for (int l = 1; l <= nrep; ++l) {
+                const cplx shift(0.0, -kStartShift);
+                if (k == 0) {
+                    st.sigR(0, l, s) += shift;
+                    st.delR(0, l, s) += shift;
+                } else {
+                    st.sigR(k, l, s) = st.sigR(k - 1, l, s) + shift;
+                    st.delR(k, l, s) = st.delR(k - 1, l, s) + shift;
+                }
+            }
+        bool done = false;
+        for (int it = 1; it <= m.nitrew; ++it) {
+            mix.MIXDMF_REW(it, conv, 0, k);
+            for (int s = 1; s <= nspin; ++s)
+                for (int l = 1; l <= nrep; ++l) hyb(l, s) = st.delR(k, l, s);
+            if (m.symmet == kSymmetSun)
+                IMP_SUNHUB1_GRFZ(m.ndeg, m.upar, eloc(1, 1), zk, hyb(1, 1), green(1, 1), sigz(1, 1), prob);
+            else if (m.symmet == kSymmetCrf)
+                IMP_CRFHUB1_GRFZ(shell, m.upar, m.jpar, eloc, zk, hyb, green, sigz, pcnf);
+            for (int s = 1; s <= nspin; ++s)
+                for (int l = 1; l <= nrep; ++l) st.sigR(k, l, s) = sigz(l, s);
+            if (m.nitrew != 1) mix.MIXDMF_REW(it, conv, 2, k);
+            for (int s = 1; s <= nspin; ++s)
+                for (int l = 1; l <= nrep; ++l) {
+                    st.gffR(k, l, s) = 1.0 / (zk - eloc(l, s) - st.sigR(k, l, s) - st.delR(k, l, s));
+                    lattice_step(m, l, s, zk, m.nitrew == 1, true, st.gffR(k, l, s), st.gccR(k, l, s),
+                                 st.delR(k, l, s), st.sigR(k, l, s));
+                }
+            if (m.nitrew != 1) mix.MIXDMF_REW(it, conv, 1, k);
+            if (conv == 1 || m.nitrew == 1) {
+                done = true;
+                break;
+            }
+        }
+        if (!done) {
+            status = "Real axis DMFT Loop does not converge";
+            converged_rew = false;
+        }
+    }
+    MDL_REWGRID(st);
+    end_loop(status, converged_rew);
+}
+
+}  // namespace devuzu6
