@@ -137,8 +137,12 @@ Channel fit_channel(const std::vector<HubbardPole>& hub, double eloc, double sig
         for (int j = 0; j <= npol; ++j) r[static_cast<std::size_t>(npol + 1 + j)] = -power(zeros[l], j);
     }
     {
+        // Normalisation.  A metallic channel fixes b(0) = 1 (its rows set
+        // Sigma(0) = a(0)/b(0)).  An insulating one has D(w) = b(M) prod (w - z_l)
+        // over all its zeroes, and a zero of G at w = 0 (the half-filled
+        // level) makes b(0) vanish: b(M) = 1 holds in every case.
         auto& r = row();
-        r[static_cast<std::size_t>(npol + 1)] = 1.0;
+        r[static_cast<std::size_t>(npol + 1 + (metallic ? 0 : npol))] = 1.0;
         rhs.back() = 1.0;
     }
     if (metallic) {
