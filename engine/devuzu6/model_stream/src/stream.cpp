@@ -49,6 +49,7 @@ ModelStream::ModelStream(OlderMdlSettings settings) : m(std::move(settings)) {
     dmftmesh::HUB_MSBMESH(ms, meshes);
     wmsb = meshes.wmsb;
     smsb = meshes.smsb;
+    for (double w : wmsb) zmsb.emplace_back(0.0, w);
     const double step = m.nmse == 0 ? 0.0 : (m.wmax - m.wmin) / m.nmse;
     womg.resize(static_cast<std::size_t>(m.nmse + 1));
     for (int k = 0; k <= m.nmse; ++k) womg[static_cast<std::size_t>(k)] = m.wmin + k * step;
@@ -154,7 +155,7 @@ void MDL_STREAM(zivazo::RunState& run) {
     case kSolverHub1:
         MDL_HUB1LOOP(st);
     case kSolverSbmf:
-        engine::TERMINATE("Impurity solver sbmf is not available in this build.");
+        MDL_SBMFLOOP(st);
     case kSolverIrat:
         engine::TERMINATE("Impurity solver irat is not available in this build.");
     case kSolverNone:

@@ -283,6 +283,54 @@ TEST_F(ModelStreamTest, HubbardOneOnTheBetheLatticeMatchesTheReference) {
     }
 }
 
+// The slave-boson loop at half filling: the quasiparticle weight of the
+// Gutzwiller solution on the semicircle, Z = 1 - (U/Uc)^2 with
+// Uc = 32 D/(3 pi) for the half-width D = 2t (the kinetic energy
+// -4D/(3 pi) of both spins), read from the slope 1 - 1/Z of the real-axis
+// self-energy; the spectral weight at w = 0 stays that of the bare band,
+// 2/(pi D), and the band is the bare one narrowed by Z.
+TEST_F(ModelStreamTest, SlaveBosonsGiveTheGutzwillerWeight) {
+    struct Form {
+        int symmet, nspin;
+    };
+    const double u = 2.0, d = 1.0, uc = 32.0 * d / (3.0 * std::numbers::pi);
+    for (const Form f : {Form{kSymmetSun, 1}, Form{kSymmetCrf, 1}, Form{kSymmetCrf, 2}}) {
+        OlderMdlSettings m = bethe(u);
+        m.solver = kSolverSbmf;
+        m.symmet = f.symmet;
+        m.temp = 0.002;
+        m.nmsb = 40;
+        m.nmsl = 4000;
+        m.epsmdl = 1e-10;
+        if (f.nspin == 2) {
+            m.nspin = 2;
+            m.lrep = {1};
+            m.edop = m.econ = m.vpar = {0.0, 0.0};
+            m.eps = {-1.0, -1.0};
+            m.tpar = {0.5, 0.5};
+            m.ncnf = m.ncnf0 = 2;
+        }
+        SCOPED_TRACE("symmet " + std::to_string(f.symmet) + ", nspin " + std::to_string(f.nspin));
+        ModelStream st = stream(m);
+        // The relative change divides by |x + y|^2, so that outside the band,
+        // where the hybridisation is small, the accuracy asks for digits near
+        // rounding and a point may end unconverged at its right value: the
+        // values are what is checked here.
+        try {
+            MDL_SBMFLOOP(st);
+        } catch (const engine::RunStop& stop) {
+            EXPECT_NE(stop.message().find("Real axis DMFT"), std::string::npos) << stop.message();
+        }
+        const double slope = (st.sigR(40, 1, 1) - st.sigR(20, 1, 1)).real() / (st.womg[40] - st.womg[20]);
+        const double z = 1.0 / (1.0 - slope);
+        EXPECT_NEAR(z, 1.0 - (u / uc) * (u / uc), 0.01);
+        EXPECT_NEAR(-st.gffR(30, 1, 1).imag() / std::numbers::pi, 2.0 / (std::numbers::pi * d), 2e-3);
+        const double x = 0.3 / z;
+        EXPECT_NEAR(-st.gffR(33, 1, 1).imag() / std::numbers::pi, 2.0 / (std::numbers::pi * d * d) * std::sqrt(d * d - x * x),
+                    2e-3);
+    }
+}
+
 TEST_F(ModelStreamTest, ExactLimitsOfTheLattices) {
     // One real-axis pass takes the lattice Green function itself.
     // U = 0: the bare semicircle.

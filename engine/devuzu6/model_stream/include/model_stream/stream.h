@@ -26,6 +26,7 @@ struct ModelStream {
     // Logarithmic Matsubara mesh and its summation weights (0..nmsb), the
     // real-axis mesh (0..nmse).
     std::vector<double> wmsb, smsb, womg;
+    std::vector<cplx> zmsb;  // i wmsb
     // Result arrays (point, level, spin), cleared on creation.
     RepMesh gff, gcc, del, sig;      // Matsubara
     RepMesh gffR, gccR, delR, sigR;  // real axis
@@ -35,6 +36,8 @@ struct ModelStream {
 
     // The meshes and the cleared arrays of settings that passed the reader.
     explicit ModelStream(OlderMdlSettings settings);
+    cplx matsubara_point(int j) const { return zmsb[static_cast<std::size_t>(j)]; }
+    impsolvers::KernelMesh kernel_mesh() const { return {m.temp, m.nmsb, zmsb, smsb}; }
     void print(std::string_view line) const;  // on the output channel
     void check_abort() const;
 };
@@ -55,8 +58,11 @@ private:
 // MDL_STORAGE: MDLFILE, then the result, output and scratch files of the run.
 ModelStream MDL_STORAGE(zivazo::RunState& run);
 
-// The loops; each ends the run through TERMINATE.
+// The loops; each ends the run through TERMINATE.  The slave-boson loop
+// takes the real-axis self-energy in the quasiparticle form of the
+// Matsubara solution.
 [[noreturn]] void MDL_HUB1LOOP(ModelStream& st);
+[[noreturn]] void MDL_SBMFLOOP(ModelStream& st);
 
 // MDL_STREAM: the set-up, then the loop of the solver.
 [[noreturn]] void MDL_STREAM(zivazo::RunState& run);

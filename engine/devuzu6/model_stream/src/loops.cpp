@@ -2,7 +2,11 @@
 #include "model_stream/stream.h"
 
 #include "impurity_solvers/hubbard1.h"
+#include "impurity_solvers/slave_boson.h"
 #include "models/semicircle.h"
+
+#include <filesystem>
+#include <functional>
 
 namespace devuzu6 {
 
@@ -40,28 +44,30 @@ void lattice_step(const OlderMdlSettings& m, int l, int s, cplx z, bool single, 
     }
 }
 
-}  // namespace
+// What distinguishes the loops: the Matsubara solver, whether a single
+// Matsubara pass replaces the impurity Green function by the lattice one,
+// and the self-energy of a real-axis point from its hybridisation.
+struct LoopForm {
+    std::function<void()> matsubara;
+    bool single_pass_takes_lattice = true;
+    std::function<void(cplx z, const RepTable<cplx>& hyb, RepTable<cplx>& sigz)> real_point;
+};
 
-void MDL_HUB1LOOP(ModelStream& st) {
+// The two axes of every model loop: the Matsubara iterations with their
+// mixing and lattice steps, IMWFILE, then each real-axis point iterated by
+// itself, REWFILE, and the end with the status text.
+[[noreturn]] void run_axes(ModelStream& st, const LoopForm& form) {
     const OlderMdlSettings& m = st.m;
     const int nmsb = m.nmsb, nrep = m.nrep, nspin = m.nspin;
-    const impsolvers::CrfShell shell = crf_shell(m);
     RepTable<double> eloc(nrep, nspin);
     for (int s = 1; s <= nspin; ++s)
         for (int l = 1; l <= nrep; ++l) eloc(l, s) = m.level(l, s);
-    std::vector<double> prob(static_cast<std::size_t>(m.ndeg + 1), 0.0), prob_aux(prob);
-    PairTable<double> pcnf(m.ncnf, m.ncnf0, 0.0), pcnf_aux(m.ncnf, m.ncnf0, 0.0);
-    Hub1Levels levels(nrep, nspin);
     OlderMixers mix(st);
-
-    std::vector<cplx> z(static_cast<std::size_t>(nmsb + 1));
-    for (int j = 0; j <= nmsb; ++j) z[static_cast<std::size_t>(j)] = cplx(0.0, st.wmsb[static_cast<std::size_t>(j)]);
-    const KernelMesh mesh{m.temp, nmsb, z, st.smsb};
 
     for (int s = 1; s <= nspin; ++s)
         for (int l = 1; l <= nrep; ++l)
             for (int j = 0; j <= nmsb; ++j) {
-                st.del(j, l, s) = models::LIB_SEMIHILB(m.tpar[m.at(l, s)], z[static_cast<std::size_t>(j)]);
+                st.del(j, l, s) = models::LIB_SEMIHILB(m.tpar[m.at(l, s)], st.matsubara_point(j));
                 st.sig(j, l, s) = 0.0;
             }
 
@@ -70,18 +76,16 @@ void MDL_HUB1LOOP(ModelStream& st) {
     int conv = 0;
     for (int it = 1; it <= m.nitimw; ++it) {
         mix.MIXDMF(it, conv, 0);
-        if (m.symmet == kSymmetSun)
-            IMP_SUNHUB1(m.ndeg, m.tpar[0], m.upar, eloc(1, 1), mesh, st.del, st.gff, st.sig, prob, prob_aux, levels);
-        else if (m.symmet == kSymmetCrf)
-            IMP_CRFHUB1(shell, m.upar, m.jpar, eloc, mesh, st.del, st.gff, st.sig, pcnf, pcnf_aux, levels);
+        form.matsubara();
         if (m.nitimw != 1) mix.MIXDMF(it, conv, 2);
+        const bool replace = m.nitimw == 1 && form.single_pass_takes_lattice;
         for (int s = 1; s <= nspin; ++s)
             for (int l = 1; l <= nrep; ++l)
                 for (int j = 0; j <= nmsb; ++j) {
-                    const cplx zj = z[static_cast<std::size_t>(j)];
+                    const cplx zj = st.matsubara_point(j);
                     st.gff(j, l, s) = 1.0 / (zj - eloc(l, s) - st.sig(j, l, s) - st.del(j, l, s));
-                    lattice_step(m, l, s, zj, m.nitimw == 1, false, st.gff(j, l, s), st.gcc(j, l, s),
-                                 st.del(j, l, s), st.sig(j, l, s));
+                    lattice_step(m, l, s, zj, replace, false, st.gff(j, l, s), st.gcc(j, l, s), st.del(j, l, s),
+                                 st.sig(j, l, s));
                 }
         if (m.nitimw != 1) mix.MIXDMF(it, conv, 1);
         if (conv == 1 || m.nitimw == 1) {
@@ -104,7 +108,7 @@ void MDL_HUB1LOOP(ModelStream& st) {
         }
     status = "Real axis DMFT loop converged.";
     bool converged_rew = true;
-    RepTable<cplx> hyb(nrep, nspin), green(nrep, nspin), sigz(nrep, nspin);
+    RepTable<cplx> hyb(nrep, nspin), sigz(nrep, nspin);
     for (int k = 0; k <= nmse; ++k) {
         const cplx zk(st.womg[static_cast<std::size_t>(k)], kBroadening);
         for (int s = 1; s <= nspin; ++s)
@@ -123,10 +127,7 @@ void MDL_HUB1LOOP(ModelStream& st) {
             mix.MIXDMF_REW(it, conv, 0, k);
             for (int s = 1; s <= nspin; ++s)
                 for (int l = 1; l <= nrep; ++l) hyb(l, s) = st.delR(k, l, s);
-            if (m.symmet == kSymmetSun)
-                IMP_SUNHUB1_GRFZ(m.ndeg, m.upar, eloc(1, 1), zk, hyb(1, 1), green(1, 1), sigz(1, 1), prob);
-            else if (m.symmet == kSymmetCrf)
-                IMP_CRFHUB1_GRFZ(shell, m.upar, m.jpar, eloc, zk, hyb, green, sigz, pcnf);
+            form.real_point(zk, hyb, sigz);
             for (int s = 1; s <= nspin; ++s)
                 for (int l = 1; l <= nrep; ++l) st.sigR(k, l, s) = sigz(l, s);
             if (m.nitrew != 1) mix.MIXDMF_REW(it, conv, 2, k);
@@ -149,6 +150,69 @@ void MDL_HUB1LOOP(ModelStream& st) {
     }
     MDL_REWGRID(st);
     end_loop(status, converged_rew);
+}
+
+RepTable<double> level_table(const OlderMdlSettings& m) {
+    RepTable<double> eloc(m.nrep, m.nspin);
+    for (int s = 1; s <= m.nspin; ++s)
+        for (int l = 1; l <= m.nrep; ++l) eloc(l, s) = m.level(l, s);
+    return eloc;
+}
+
+}  // namespace
+
+void MDL_HUB1LOOP(ModelStream& st) {
+    const OlderMdlSettings& m = st.m;
+    const impsolvers::CrfShell shell = crf_shell(m);
+    const RepTable<double> eloc = level_table(m);
+    std::vector<double> prob(static_cast<std::size_t>(m.ndeg + 1), 0.0), prob_aux(prob);
+    PairTable<double> pcnf(m.ncnf, m.ncnf0, 0.0), pcnf_aux(m.ncnf, m.ncnf0, 0.0);
+    Hub1Levels levels(m.nrep, m.nspin);
+    const KernelMesh mesh = st.kernel_mesh();
+    LoopForm form;
+    form.matsubara = [&] {
+        if (m.symmet == kSymmetSun)
+            IMP_SUNHUB1(m.ndeg, m.tpar[0], m.upar, eloc(1, 1), mesh, st.del, st.gff, st.sig, prob, prob_aux, levels);
+        else if (m.symmet == kSymmetCrf)
+            IMP_CRFHUB1(shell, m.upar, m.jpar, eloc, mesh, st.del, st.gff, st.sig, pcnf, pcnf_aux, levels);
+    };
+    form.real_point = [&](cplx z, const RepTable<cplx>& hyb, RepTable<cplx>& sigz) {
+        RepTable<cplx> green(m.nrep, m.nspin);
+        if (m.symmet == kSymmetSun)
+            IMP_SUNHUB1_GRFZ(m.ndeg, m.upar, eloc(1, 1), z, hyb(1, 1), green(1, 1), sigz(1, 1), prob);
+        else if (m.symmet == kSymmetCrf)
+            IMP_CRFHUB1_GRFZ(shell, m.upar, m.jpar, eloc, z, hyb, green, sigz, pcnf);
+    };
+    run_axes(st, form);
+}
+
+void MDL_SBMFLOOP(ModelStream& st) {
+    const OlderMdlSettings& m = st.m;
+    const impsolvers::CrfShell shell = crf_shell(m);
+    const RepTable<double> eloc = level_table(m);
+    const KernelMesh mesh = st.kernel_mesh();
+    const std::filesystem::path history = st.scratch + "57";  // the solver's own Broyden history
+    std::vector<double> psi(static_cast<std::size_t>(m.ndeg + 1), 0.0);
+    PairTable<double> psik(m.ncnf, m.ncnf0, 0.0);
+    RepTable<double> zqp(m.nrep, m.nspin, 0.0);
+    LoopForm form;
+    form.single_pass_takes_lattice = false;
+    form.matsubara = [&] {
+        if (m.symmet == kSymmetSun)
+            IMP_SUNSBMF(m.ndeg, m.tpar[0], m.upar, eloc(1, 1), mesh, st.del, st.gff, st.sig, psi, history, zqp);
+        else if (m.symmet == kSymmetCrf)
+            IMP_CRFSBMF(shell, m.tpar[0], m.upar, m.jpar, eloc, mesh, st.del, st.gff, st.sig, psik, history, zqp);
+    };
+    // The quasiparticle form: Re Sigma at the lowest Matsubara point plus
+    // the slope 1 - 1/Z.
+    form.real_point = [&](cplx z, const RepTable<cplx>&, RepTable<cplx>& sigz) {
+        for (int s = 1; s <= m.nspin; ++s)
+            for (int l = 1; l <= m.nrep; ++l) {
+                const double q = zqp(l, s) > 1e-10 ? 1.0 / zqp(l, s) : 1e10;
+                sigz(l, s) = st.sig(0, l, s).real() + (1.0 - q) * z;
+            }
+    };
+    run_axes(st, form);
 }
 
 }  // namespace devuzu6
