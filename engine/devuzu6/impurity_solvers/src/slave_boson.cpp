@@ -6,7 +6,8 @@ namespace devuzu6 {
 
 void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, const impsolvers::KernelMesh& mesh,
                  const impsolvers::RepMesh& delta, impsolvers::RepMesh& gff, impsolvers::RepMesh& sigma,
-                 std::vector<double>& psi, const std::filesystem::path& history, impsolvers::RepTable<double>& zqp) {
+                 std::vector<double>& psi, const std::filesystem::path& history, impsolvers::RepTable<double>& zqp,
+                 impsolvers::RepTable<double>& occ) {
     std::vector<impsolvers::cplx> hyb(static_cast<std::size_t>(mesh.nmsc + 1));
     for (int n = 0; n <= mesh.nmsc; ++n) hyb[static_cast<std::size_t>(n)] = delta(n, 1, 1);
     const std::vector<int> none(static_cast<std::size_t>(ndeg + 1), 0);
@@ -17,13 +18,14 @@ void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, const impso
         gff(n, 1, 1) = out.solution.gimp[static_cast<std::size_t>(n)];
     }
     zqp(1, 1) = out.solution.mass;
+    occ(1, 1) = out.zpsi;
 }
 
 void IMP_CRFSBMF(const impsolvers::CrfShell& shell, double wsearch, double upar, double jpar,
                  const impsolvers::RepTable<double>& eloc, const impsolvers::KernelMesh& mesh,
                  const impsolvers::RepMesh& delta, impsolvers::RepMesh& gff, impsolvers::RepMesh& sigma,
                  impsolvers::PairTable<double>& psik, const std::filesystem::path& history,
-                 impsolvers::RepTable<double>& zqp) {
+                 impsolvers::RepTable<double>& zqp, impsolvers::RepTable<double>& occ) {
     const impsolvers::PairTable<int> none(shell.ncnf, shell.ncnf0, 0);
     impsolvers::CrfSlaveBosonStep out;
     impsolvers::IMP_CRFSBMF(shell, wsearch, upar, jpar, eloc, delta, psik, none, 0, mesh, history, out);
@@ -34,6 +36,7 @@ void IMP_CRFSBMF(const impsolvers::CrfShell& shell, double wsearch, double upar,
                 gff(n, l, s) = out.solution.gimp(n, l, s);
             }
             zqp(l, s) = out.solution.zmas(l, s);
+            occ(l, s) = out.solution.zrep(l, s);
         }
 }
 

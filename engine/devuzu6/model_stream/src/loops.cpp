@@ -3,7 +3,13 @@
 
 #include "impurity_solvers/hubbard1.h"
 #include "impurity_solvers/slave_boson.h"
+#include "engine/run_stop.h"
+#include "impsolvers/sigma_poles.h"
+#include "kernels/fortran_format.h"
 #include "models/semicircle.h"
+#include "numlib/helpers.h"
+
+#include <cmath>
 
 #include <filesystem>
 #include <functional>
@@ -50,6 +56,7 @@ void lattice_step(const OlderMdlSettings& m, int l, int s, cplx z, bool single, 
 struct LoopForm {
     std::function<void()> matsubara;
     bool single_pass_takes_lattice = true;
+    std::function<void(int iterations)> after_matsubara;  // before IMWFILE; none when empty
     std::function<void(cplx z, const RepTable<cplx>& hyb, RepTable<cplx>& sigz)> real_point;
 };
 
@@ -73,8 +80,9 @@ struct LoopForm {
 
     std::string status = "Imaginary axis DMFT loop converged.";
     bool converged_imw = false;
-    int conv = 0;
+    int conv = 0, iterations = 0;
     for (int it = 1; it <= m.nitimw; ++it) {
+        iterations = it;
         mix.MIXDMF(it, conv, 0);
         form.matsubara();
         if (m.nitimw != 1) mix.MIXDMF(it, conv, 2);
@@ -94,6 +102,7 @@ struct LoopForm {
         }
     }
     if (!converged_imw) status = "Imaginary axis DMFT loop did not converge.";
+    if (form.after_matsubara) form.after_matsubara(iterations);
 
     MDL_IMWGRID(st);
     if (!st.rew) end_loop(status, converged_imw);
@@ -194,14 +203,14 @@ void MDL_SBMFLOOP(ModelStream& st) {
     const std::filesystem::path history = st.scratch + "57";  // the solver's own Broyden history
     std::vector<double> psi(static_cast<std::size_t>(m.ndeg + 1), 0.0);
     PairTable<double> psik(m.ncnf, m.ncnf0, 0.0);
-    RepTable<double> zqp(m.nrep, m.nspin, 0.0);
+    RepTable<double> zqp(m.nrep, m.nspin, 0.0), occ(m.nrep, m.nspin, 0.0);
     LoopForm form;
     form.single_pass_takes_lattice = false;
     form.matsubara = [&] {
         if (m.symmet == kSymmetSun)
-            IMP_SUNSBMF(m.ndeg, m.tpar[0], m.upar, eloc(1, 1), mesh, st.del, st.gff, st.sig, psi, history, zqp);
+            IMP_SUNSBMF(m.ndeg, m.tpar[0], m.upar, eloc(1, 1), mesh, st.del, st.gff, st.sig, psi, history, zqp, occ);
         else if (m.symmet == kSymmetCrf)
-            IMP_CRFSBMF(shell, m.tpar[0], m.upar, m.jpar, eloc, mesh, st.del, st.gff, st.sig, psik, history, zqp);
+            IMP_CRFSBMF(shell, m.tpar[0], m.upar, m.jpar, eloc, mesh, st.del, st.gff, st.sig, psik, history, zqp, occ);
     };
     // The quasiparticle form: Re Sigma at the lowest Matsubara point plus
     // the slope 1 - 1/Z.
@@ -211,6 +220,112 @@ void MDL_SBMFLOOP(ModelStream& st) {
                 const double q = zqp(l, s) > 1e-10 ? 1.0 / zqp(l, s) : 1e10;
                 sigz(l, s) = st.sig(0, l, s).real() + (1.0 - q) * z;
             }
+    };
+    run_axes(st, form);
+}
+
+void MDL_IRATLOOP(ModelStream& st) {
+    const OlderMdlSettings& m = st.m;
+    const int nrep = m.nrep, nspin = m.nspin, nmsb = m.nmsb;
+    const impsolvers::CrfShell shell = crf_shell(m);
+    const RepTable<double> eloc = level_table(m);
+    const KernelMesh mesh = st.kernel_mesh();
+    const std::filesystem::path history = st.scratch + "57";
+    std::vector<double> psi(static_cast<std::size_t>(m.ndeg + 1), 0.0);
+    PairTable<double> psik(m.ncnf, m.ncnf0, 0.0);
+    RepTable<double> zqp(nrep, nspin, 0.0), occ(nrep, nspin, 0.0);
+    RepTable<double> sig0(nrep, nspin), siginf(nrep, nspin);
+    impsolvers::SigmaPoles poles;
+    auto rational = [&](int l, int s, cplx z) {
+        const std::size_t c = static_cast<std::size_t>((s - 1) * nrep + l - 1);
+        cplx v = siginf(l, s);
+        for (int p = 0; p < poles.npole; ++p) v += poles.weight[c][static_cast<std::size_t>(p)] / (z - poles.position[c][static_cast<std::size_t>(p)]);
+        return v;
+    };
+
+    LoopForm form;
+    form.single_pass_takes_lattice = false;
+    form.matsubara = [&] {
+        if (m.symmet == kSymmetSun)
+            IMP_SUNSBMF(m.ndeg, m.tpar[0], m.upar, eloc(1, 1), mesh, st.del, st.gff, st.sig, psi, history, zqp, occ);
+        else if (m.symmet == kSymmetCrf)
+            IMP_CRFSBMF(shell, m.tpar[0], m.upar, m.jpar, eloc, mesh, st.del, st.gff, st.sig, psik, history, zqp, occ);
+        // The static data of the rational self-energy.
+        for (int s = 1; s <= nspin; ++s) {
+            const int so = nspin == 2 ? 3 - s : s;
+            double n = 0.0, no = 0.0;
+            for (int l = 1; l <= nrep; ++l) {
+                n += occ(l, s);
+                no += occ(l, so);
+            }
+            n *= nspin / 2.0;
+            no *= nspin / 2.0;
+            for (int l = 1; l <= nrep; ++l) {
+                sig0(l, s) = st.sig(0, l, s).real();
+                siginf(l, s) = (m.upar - m.jpar) * (n - occ(l, s) / m.lrep[static_cast<std::size_t>(l - 1)]) + m.upar * no;
+            }
+        }
+    };
+    form.after_matsubara = [&](int iterations) {
+        double weight = 0.0;
+        for (int s = 1; s <= nspin; ++s)
+            for (int l = 1; l <= nrep; ++l) weight += zqp(l, s);
+        if (weight <= 1e-5) {
+            // An insulator: the amplitudes of the atomic solution on the
+            // converged hybridisation.
+            Hub1Levels levels(nrep, nspin);
+            if (m.symmet == kSymmetSun) {
+                std::vector<double> prob(static_cast<std::size_t>(m.ndeg + 1), 0.0), aux(prob);
+                IMP_SUNHUB1(m.ndeg, m.tpar[0], m.upar, eloc(1, 1), mesh, st.del, st.gff, st.sig, prob, aux, levels);
+                for (std::size_t n = 0; n < psi.size(); ++n) psi[n] = std::sqrt(std::abs(prob[n]));
+            } else {
+                PairTable<double> prob(m.ncnf, m.ncnf0, 0.0), aux(prob);
+                IMP_CRFHUB1(shell, m.upar, m.jpar, eloc, mesh, st.del, st.gff, st.sig, prob, aux, levels);
+                for (int b = 1; b <= m.ncnf0; ++b)
+                    for (int a = 1; a <= m.ncnf; ++a) psik(a, b) = std::sqrt(std::abs(prob(a, b)));
+            }
+        }
+        if (m.symmet == kSymmetSun) {
+            std::vector<double> binom(static_cast<std::size_t>((m.ndeg + 1) * (m.ndeg + 1)), 0.0);
+            numlib::LIB_BINOMTAB(binom, m.ndeg);
+            poles = impsolvers::IMP_HUB1SIG_PROB(m.ndeg, eloc(1, 1), m.upar, binom, sig0(1, 1), siginf(1, 1), zqp(1, 1), psi);
+        } else {
+            poles = impsolvers::IMP_HUB1SIG_PSIK(shell, eloc, m.upar, m.jpar, sig0, siginf, zqp, psik);
+        }
+        // A fit whose zero search or linear solve failed has no usable poles.
+        for (std::size_t c = 0; c < poles.channel_failed.size(); ++c)
+            if (poles.channel_failed[c])
+                engine::TERMINATE("The rational self-energy of level " + std::to_string(static_cast<int>(c) % nrep + 1) +
+                                  ", spin " + std::to_string(static_cast<int>(c) / nrep + 1) + " cannot be fitted after " +
+                                  std::to_string(iterations) + " Matsubara iterations (see the warnings above)");
+        RepTable<double> occ_imp(nrep, nspin, 0.0);
+        for (int s = 1; s <= nspin; ++s)
+            for (int l = 1; l <= nrep; ++l) {
+                double msum = 0.0;
+                for (int j = 0; j <= nmsb; ++j) {
+                    const cplx z = st.matsubara_point(j);
+                    st.sig(j, l, s) = rational(l, s, z);
+                    const std::size_t c = m.at(l, s);
+                    st.gff(j, l, s) = models::LIB_SEMIGLOC(z, m.tpar[c], m.eps[c], st.sig(j, l, s));
+                    lattice_step(m, l, s, z, false, false, st.gff(j, l, s), st.gcc(j, l, s), st.del(j, l, s),
+                                 st.sig(j, l, s));
+                    msum += st.smsb[static_cast<std::size_t>(j)] * (st.gff(j, l, s) - 1.0 / z).real();
+                }
+                occ_imp(l, s) = m.lrep[static_cast<std::size_t>(l - 1)] * (0.5 + 2.0 * m.temp * msum);
+            }
+        for (int s = 1; s <= nspin; ++s) {
+            double zpsi = 0.0, zsum = 0.0;
+            for (int l = 1; l <= nrep; ++l) {
+                zpsi += occ(l, s);
+                zsum += occ_imp(l, s);
+            }
+            st.print(nspin == 2 ? " Results for Charges, Spin = " + kernels::format_I(s, 3) : std::string(" Results for Charges"));
+            st.print(" Zpsi= " + kernels::format_G(zpsi, 12, 5) + " Zsum= " + kernels::format_G(zsum, 12, 5));
+        }
+    };
+    form.real_point = [&](cplx z, const RepTable<cplx>&, RepTable<cplx>& sigz) {
+        for (int s = 1; s <= nspin; ++s)
+            for (int l = 1; l <= nrep; ++l) sigz(l, s) = rational(l, s, z);
     };
     run_axes(st, form);
 }

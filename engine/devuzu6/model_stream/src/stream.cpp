@@ -157,7 +157,7 @@ void MDL_STREAM(zivazo::RunState& run) {
     case kSolverSbmf:
         MDL_SBMFLOOP(st);
     case kSolverIrat:
-        engine::TERMINATE("Impurity solver irat is not available in this build.");
+        MDL_IRATLOOP(st);
     case kSolverNone:
         engine::TERMINATE("Solver none: the model is set up, no DMFT loop runs.", engine::StopKind::normal);
     case kSolverFock:

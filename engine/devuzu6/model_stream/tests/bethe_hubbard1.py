@@ -72,3 +72,14 @@ print("gap edges: %.6f  outer: %.6f" % (np.sqrt(t * t + U * U / 4) - t, np.sqrt(
 # U = 0: the bare semicircle, on the axis and at the broadened point
 print("U = 0, A(0.3) = %.6f, at 0.3 + 0.001i: %.8f"
       % (np.sqrt(4 * t * t - 0.09) / (2 * np.pi * t * t), -semicircle(0.3 + 0.001j).imag / np.pi))
+
+# The rational loop on an insulator (U = 4 > Uc = 32 D/(3 pi), D = 2t = 1:
+# every quasiparticle weight vanishes): the fit to the half-filled atom is
+# its one pole at 0 with residue U^2/4 and Sigma(oo) = U/2, so the real
+# axis is the Hubbard-I one, G = semicircle(z - U^2/(4z)).
+U4 = 4.0
+print("U = 4, Hubbard-I gap edges: %.6f  outer: %.6f"
+      % (np.sqrt(t * t + U4 * U4 / 4) - t, np.sqrt(t * t + U4 * U4 / 4) + t))
+for w in (1.0, 1.6, 2.0, 2.5):
+    zr = w + 0.001j
+    print("U = 4: %.2f %.8f" % (w, -semicircle(zr - U4 * U4 / (4 * zr)).imag / np.pi))

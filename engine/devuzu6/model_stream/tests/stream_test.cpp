@@ -331,6 +331,89 @@ TEST_F(ModelStreamTest, SlaveBosonsGiveTheGutzwillerWeight) {
     }
 }
 
+// The rational loop.  U = 4 is above the slave-boson transition: every
+// weight vanishes, the poles are fitted to the half-filled atom (one pole at
+// 0, residue U^2/4, Sigma(oo) = U/2: the fit whose zero of G_at sits at
+// w = 0) and the spectra are the Hubbard-I ones of bethe_hubbard1.py.
+// U = 2 is metallic: the fit keeps the slave-boson Sigma(0) and slope, so
+// the weight at w = 0 stays 2/(pi D).
+TEST_F(ModelStreamTest, RationalSelfEnergyOnBothSidesOfTheTransition) {
+    struct Form {
+        int symmet, nspin;
+    };
+    for (const Form f : {Form{kSymmetSun, 1}, Form{kSymmetCrf, 1}, Form{kSymmetCrf, 2}}) {
+        for (const double u : {4.0, 2.0}) {
+            // The shared crystal-field slave-boson kernel stops with two spin
+            // blocks above the transition ("<CMPEIG1A>:: Error in inversion
+            // program"); that form is taken on the metallic side only.
+            if (f.nspin == 2 && u == 4.0) continue;
+            OlderMdlSettings m = bethe(u);
+            m.solver = kSolverIrat;
+            m.symmet = f.symmet;
+            m.temp = 0.002;
+            m.nmsb = 40;
+            m.nmsl = 4000;
+            if (f.nspin == 2) {
+                m.nspin = 2;
+                m.lrep = {1};
+                m.edop = m.econ = m.vpar = {0.0, 0.0};
+                m.eps = {-u / 2, -u / 2};
+                m.tpar = {0.5, 0.5};
+                m.ncnf = m.ncnf0 = 2;
+            }
+            SCOPED_TRACE("symmet " + std::to_string(f.symmet) + ", nspin " + std::to_string(f.nspin) + ", U " +
+                         std::to_string(u));
+            ModelStream st = stream(m);
+            try {
+                MDL_IRATLOOP(st);
+            } catch (const engine::RunStop& stop) {
+                EXPECT_NE(stop.message().find("Real axis DMFT"), std::string::npos) << stop.message() << log.str();
+            }
+            EXPECT_NE(log.str().find(" Results for Charges"), std::string::npos);
+            for (int s = 1; s <= f.nspin; ++s) {
+                if (u == 4.0) {
+                    for (int j = 0; j <= m.nmsb; ++j) {
+                        const cplx z = st.matsubara_point(j);
+                        EXPECT_LT(std::abs(st.sig(j, 1, s) - (u / 2 + u * u / (4.0 * z))), 1e-9) << j;
+                    }
+                    struct Point {
+                        int k;
+                        double a;
+                    };
+                    for (const Point p : {Point{40, 0.00019309}, Point{46, 0.27589130}, Point{50, 0.63534781},
+                                          Point{55, 0.27646207}})
+                        EXPECT_NEAR(-st.gffR(p.k, 1, s).imag() / std::numbers::pi, p.a, 1e-5)
+                            << st.womg[static_cast<std::size_t>(p.k)];
+                } else {
+                    EXPECT_NEAR(-st.gffR(30, 1, s).imag() / std::numbers::pi, 2.0 / std::numbers::pi, 2e-3);
+                    // Sigma(w) - Sigma(0) = (1 - 1/Z) w near w = 0, Z of the slave bosons.
+                    const double slope = (st.sigR(31, 1, s) - st.sigR(29, 1, s)).real() / 0.2;
+                    EXPECT_NEAR(1.0 / (1.0 - slope), 0.6496, 0.01);
+                }
+            }
+        }
+    }
+}
+
+// Without U the two Hubbard-I poles of the shell coincide and the rows of
+// the fit repeat: its linear solve fails, and the run stops naming the
+// channel instead of going on with the poles of a singular system.
+TEST_F(ModelStreamTest, AFailedRationalFitStopsTheRun) {
+    OlderMdlSettings m = bethe(0.0);
+    m.solver = kSolverIrat;
+    m.nitimw = 3;
+    ModelStream st = stream(m);
+    try {
+        MDL_IRATLOOP(st);
+        ADD_FAILURE() << "returned";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+        EXPECT_NE(stop.message().find("level 1, spin 1 cannot be fitted after "), std::string::npos) << stop.message();
+    }
+    EXPECT_NE(log.str().find("Simq fails"), std::string::npos) << log.str();
+    EXPECT_FALSE(std::filesystem::exists(dir / "case.imw"));
+}
+
 TEST_F(ModelStreamTest, ExactLimitsOfTheLattices) {
     // One real-axis pass takes the lattice Green function itself.
     // U = 0: the bare semicircle.

@@ -253,6 +253,7 @@ void finish(SigmaPoles& out, std::vector<Channel>& ch) {
     for (const auto& c : ch) {
         out.npole = std::max(out.npole, c.npol);
         out.failed = out.failed || c.failed;
+        out.channel_failed.push_back(c.failed);
     }
     for (auto& c : ch) {
         c.position.resize(static_cast<std::size_t>(out.npole), cplx(1.0, 0.0));

@@ -63,6 +63,10 @@ ModelStream MDL_STORAGE(zivazo::RunState& run);
 // Matsubara solution.
 [[noreturn]] void MDL_HUB1LOOP(ModelStream& st);
 [[noreturn]] void MDL_SBMFLOOP(ModelStream& st);
+// The rational loop: the slave-boson Matsubara loop, then a self-energy of
+// poles fitted to it (to the Hubbard-I atom when every quasiparticle weight
+// vanishes) on both axes.
+[[noreturn]] void MDL_IRATLOOP(ModelStream& st);
 
 // MDL_STREAM: the set-up, then the loop of the solver.
 [[noreturn]] void MDL_STREAM(zivazo::RunState& run);
