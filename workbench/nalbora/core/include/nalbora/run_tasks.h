@@ -30,9 +30,6 @@ const TaskInfo* task_by_end_id(int end_command_id);
 // platform::FileError naming the file on failure.
 void write_control_file(const std::filesystem::path& file, std::string_view case_name, const TaskInfo& task);
 
-// Text of the abort file.
-inline constexpr const char* ABORT_TEXT = "Abort Zivazo";
-
 // The engine's command line: six fields joined by '|' - working directory,
 // scratch directory, atomic-data directory, control, log and abort files.
 // Directories end with '/'.
