@@ -38,7 +38,7 @@
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
 #include "properties_bar.h"
-#include "script_wnd.h"
+#include "wbshared/script_wnd.h"
 
 namespace nalbora {
 
@@ -153,10 +153,10 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     panes_->addWidget(ctrl_->atoms_view);
     panes_->addWidget(ctrl_->hoppings_view);
     panes_->addWidget(ctrl_->script_view);
-    compute_ = new CComputeWnd(panes_);
+    compute_ = new wbshared::CComputeWnd(panes_);
     panes_->addWidget(compute_);
     top_layout->addWidget(panes_);
-    script_ = new CScriptWnd(split);
+    script_ = new wbshared::CScriptWnd(split);
     script_->setMinimumHeight(2 * script_->fontMetrics().lineSpacing() + 2 * script_->frameWidth());
     panes_->setMinimumHeight(3 * fontMetrics().lineSpacing());
     split->addWidget(top);
@@ -219,10 +219,10 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     ctrl_->hide();
 
     connect(database, &QPushButton::clicked, this, &CTBandsFrm::OnDatabase);
-    connect(session_.get(), &TBandsSession::lineArrived, script_, &CScriptWnd::AddLine);
+    connect(session_.get(), &TBandsSession::lineArrived, script_, &wbshared::CScriptWnd::AddLine);
     connect(session_.get(), &TBandsSession::runControlsEnabled, this, &CTBandsFrm::EnableRunControls);
     connect(session_.get(), &TBandsSession::setupReloaded, this, &CTBandsFrm::refresh_editors);
-    connect(session_.get(), &TBandsSession::setupReloaded, compute_, &CComputeWnd::Clear);
+    connect(session_.get(), &TBandsSession::setupReloaded, compute_, &wbshared::CComputeWnd::Clear);
     session_->job_start = [this](const std::string& case_name, const std::string& inpinfo, const std::string& runmode) {
         JobDescription job;
         job.case_name = QString::fromStdString(case_name);

@@ -35,12 +35,15 @@ namespace platform {
 class Archive;
 }
 
+namespace wbshared {
+class CScriptWnd;
+class CComputeWnd;
+}  // namespace wbshared
+
 namespace nalbora {
 
 class CNalboraFrame;
 class CPropertiesBar;
-class CScriptWnd;
-class CComputeWnd;
 class CDMFTSettingsSheet;
 class CAllOptionsSheet;
 
@@ -67,9 +70,9 @@ public:
     setup::SetupModel& setup_model();
     ModelSetupFiles& setup_files() { return setup_files_; }
     CPropertiesBar* properties_bar() const { return properties_; }
-    CScriptWnd* script() const { return script_; }
+    wbshared::CScriptWnd* script() const { return script_; }
     // The pane the "Properties" tab shows; nothing writes into it.
-    CComputeWnd* compute_pane() const { return compute_; }
+    wbshared::CComputeWnd* compute_pane() const { return compute_; }
     // The set-up bar: tabs "Atoms", "Hoppings", "Correlations", "Properties";
     // each shows its bar and its pane of the table view.
     QTabWidget* setup_bar() const { return setup_bar_; }
@@ -144,8 +147,8 @@ private:
     void on_all_options();
     void on_options_copied();
     CPropertiesBar* properties_;
-    CScriptWnd* script_;
-    CComputeWnd* compute_;
+    wbshared::CScriptWnd* script_;
+    wbshared::CComputeWnd* compute_;
     int status_tab_ = -1;
     void refresh_property_items();
     QPointer<glemmar::CExplorerTree> explorer_;

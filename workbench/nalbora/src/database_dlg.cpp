@@ -16,7 +16,7 @@
 
 #include "band_window.h"
 #include "nalbora/case_files.h"
-#include "nalbora/setup_database.h"
+#include "wbshared/setup_database.h"
 #include "platform/prompt.h"
 
 namespace nalbora {
@@ -66,7 +66,7 @@ bool dialog_item(QWidget* parent, const QString& prompt, QString& title, QString
 std::function<bool(QWidget*, QString&)> CDatabaseNlbDlg::ask_catalogue_title = dialog_catalogue_title;
 std::function<bool(QWidget*, const QString&, QString&, QString&)> CDatabaseNlbDlg::ask_item = dialog_item;
 
-CDatabaseNlbDlg::CDatabaseNlbDlg(CTBandsFrm& window, const SetupDatabase& database)
+CDatabaseNlbDlg::CDatabaseNlbDlg(CTBandsFrm& window, const wbshared::SetupDatabase& database)
     : QDialog(&window), window_(window), database_(database),
       setup_title_(QString::fromStdString(case_name_of(window.GetTitle()))) {
     setWindowTitle(tr("Database"));
@@ -173,7 +173,7 @@ void CDatabaseNlbDlg::OnAddToCatalogue() {
                            catalogue() + "?";
     if (!ask_item(this, prompt, title, comment)) return;
     const std::string item_title = title.toStdString();
-    if (const std::string problem = folder_title_problem(item_title); !problem.empty()) {
+    if (const std::string problem = wbshared::folder_title_problem(item_title); !problem.empty()) {
         platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }

@@ -10,15 +10,18 @@
 class QListWidget;
 class QPlainTextEdit;
 
+namespace wbshared {
+class SetupDatabase;
+}
+
 namespace nalbora {
 
 class CTBandsFrm;
-class SetupDatabase;
 
 class CDatabaseNlbDlg : public QDialog {
     Q_OBJECT
 public:
-    CDatabaseNlbDlg(CTBandsFrm& window, const SetupDatabase& database);
+    CDatabaseNlbDlg(CTBandsFrm& window, const wbshared::SetupDatabase& database);
 
     QListWidget* catalogue_list() const { return catalogues_; }
     QListWidget* item_list() const { return items_; }
@@ -42,7 +45,7 @@ private:
     QString item() const;
 
     CTBandsFrm& window_;
-    const SetupDatabase& database_;
+    const wbshared::SetupDatabase& database_;
     QString setup_title_;
     QListWidget* catalogues_;
     QListWidget* items_;

@@ -65,7 +65,7 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
       app_dir_(with_slash(host.install_dir)),
       tmp_dir_(with_slash(host.tmp_dir)),
       engine_(platform::installation_root() / "bin" / "zivazo"),
-      database_(user_database_dir(), fs::path(app_dir_) / "DataBase"),
+      database_(wbshared::user_database_dir(), fs::path(app_dir_) / "DataBase"),
       main_window_(main_window),
       explorer_(host.explorer_tree),
       plugin_node_(host.plugin_node != nullptr ? host.plugin_node : glemmar::TVI_ROOT) {

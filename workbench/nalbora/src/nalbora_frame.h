@@ -15,7 +15,7 @@
 #include "glemmar/explorer_tree.h"
 #include "glemmar/tool_bar_wnd.h"
 #include "fenwic/handles.h"
-#include "nalbora/setup_database.h"
+#include "wbshared/setup_database.h"
 #include "nalbora_custom.h"
 #include "platform/ui/command_router.h"
 
@@ -52,7 +52,7 @@ public:
     std::string GetNuvrelDir() const { return app_dir_ + "Nuvrel/"; }
     // The user's database; the installation's copy holds read-only examples.
     std::string GetDataBaseDir() const { return database_.user_dir().string() + "/"; }
-    const SetupDatabase& Database() const { return database_; }
+    const wbshared::SetupDatabase& Database() const { return database_; }
     glemmar::CExplorerTree* GetExplorerTree() const { return explorer_; }
     glemmar::CToolBarWnd* GetToolBar() const { return toolbar_; }
     // The main window's "&Bands" menu: shown while a band window is the
@@ -111,7 +111,7 @@ private:
 
     std::string app_dir_, tmp_dir_;
     std::filesystem::path engine_;
-    SetupDatabase database_;
+    wbshared::SetupDatabase database_;
     // The main window's parts may go before this frame when the main window
     // is destroyed without dismounting the workbench.
     QPointer<QWidget> main_window_;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "nalbora/engine_run.h"
+#include "wbshared/engine_run.h"
 #include "platform/prompt.h"
 #include "run_fixture.h"
 
@@ -38,7 +38,7 @@ protected:
     }
 
     ScratchDir dir;
-    EngineRun run;
+    wbshared::EngineRun run;
     RunRecord record;
     platform::ScriptedPrompt prompt;
     platform::ScopedPrompt scoped{prompt};
@@ -48,8 +48,8 @@ TEST_F(EngineRunTest, LinesArriveWhileTheEngineRunsAndTheEndIsAnnouncedOnce) {
     const std::uint64_t token = start("scf");
     ASSERT_GT(token, 0u);
     std::vector<bool> busy_when_announced;
-    QObject::connect(&run, &EngineRun::runEnded, [&] { busy_when_announced.push_back(run.busy()); });
-    EXPECT_EQ(run.state(), EngineRun::State::starting);
+    QObject::connect(&run, &wbshared::EngineRun::runEnded, [&] { busy_when_announced.push_back(run.busy()); });
+    EXPECT_EQ(run.state(), wbshared::EngineRun::State::starting);
     pump_until([&] { return record.lines.size() >= 2; });
     // The first lines are there before the engine has ended.
     EXPECT_TRUE(run.busy());
@@ -94,7 +94,7 @@ TEST_F(EngineRunTest, AbortHonouredKeepsDrainingAndIsNeverAnnounced) {
     const fs::path abort_file = dir.path() / "Bands01.abr";
     ASSERT_GT(start("slow"), 0u);
     pump_until([&] { return record.lines.size() >= 5; });
-    ASSERT_EQ(run.state(), EngineRun::State::running);
+    ASSERT_EQ(run.state(), wbshared::EngineRun::State::running);
     const qint64 pid = run.process_id();
     run.abort();
     EXPECT_TRUE(fs::exists(abort_file));
@@ -132,7 +132,7 @@ TEST_F(EngineRunTest, AnEngineThatIgnoresTheAbortIsKilledByItsIdAndReaped) {
 
 TEST_F(EngineRunTest, AbortWhileStartingCancelsTheLaunch) {
     ASSERT_GT(start("slow"), 0u);
-    ASSERT_EQ(run.state(), EngineRun::State::starting);
+    ASSERT_EQ(run.state(), wbshared::EngineRun::State::starting);
     run.abort();
     ASSERT_TRUE(run.wait_idle(10000));
     pump_for(100);
@@ -151,7 +151,7 @@ TEST_F(EngineRunTest, AbortWithoutARunOnlyGivesTheControlsBack) {
 TEST_F(EngineRunTest, AMissingProgramIsReportedAndNothingIsAnnounced) {
     prompt.push_answer(platform::PromptAnswer::ok);
     record.attach(run);
-    EngineLaunch launch = launch_for(dir.path(), "Fe", (dir.path() / "no-such-engine").string());
+    wbshared::EngineLaunch launch = launch_for(dir.path(), "Fe", (dir.path() / "no-such-engine").string());
     // The failure may come at once or from the event loop.
     run.start(launch);
     pump_until([&] { return !run.busy(); });
@@ -167,7 +167,7 @@ TEST_F(EngineRunTest, TheOutputFileIsReplacedOnlyWhenTheUserAgrees) {
     ::setenv("FAKE_ENGINE", "scf", 1);
     const fs::path out = dir.path() / "run.out";
     std::ofstream(out) << "old\n";
-    EngineLaunch launch = launch_for(dir.path(), "Cu", FAKE_ENGINE_PATH);
+    wbshared::EngineLaunch launch = launch_for(dir.path(), "Cu", FAKE_ENGINE_PATH);
     launch.output_file = QString::fromStdString(out.string());
     record.attach(run);
     prompt.push_answer(platform::PromptAnswer::cancel);
@@ -190,7 +190,7 @@ TEST_F(EngineRunTest, TheOutputFileIsReplacedOnlyWhenTheUserAgrees) {
 TEST(EngineRuns, TwoRunsAtOnceKeepTheirOwnPipesAndAnnouncements) {
     ::setenv("FAKE_ENGINE", "scf", 1);
     ScratchDir dir;
-    EngineRun first, second;
+    wbshared::EngineRun first, second;
     RunRecord a, b;
     a.attach(first);
     b.attach(second);
@@ -216,7 +216,7 @@ TEST(EngineRuns, TheRealEngineRunsOnTheCopperSetUp) {
     for (const char* ext : {"ini", "str"})
         fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / (std::string("cu.") + ext),
                       dir.path() / (std::string("Bands01.") + ext));
-    EngineRun run;
+    wbshared::EngineRun run;
     RunRecord record;
     record.attach(run);
     ASSERT_GT(run.start(launch_for(dir.path(), "Bands01", SORVANE_STAGE_DIR "/bin/zivazo")), 0u);

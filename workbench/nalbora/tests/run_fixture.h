@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "nalbora/engine_run.h"
+#include "wbshared/engine_run.h"
 #include "nalbora/run_tasks.h"
 
 namespace nalbora::testing {
@@ -53,22 +53,22 @@ struct RunRecord {
     std::vector<int> exit_codes;
     std::vector<quint64> ended_tokens, aborted_tokens;
 
-    void attach(EngineRun& run) {
-        QObject::connect(&run, &EngineRun::lineArrived, [this](const QString& l) { lines.push_back(l.toStdString()); });
-        QObject::connect(&run, &EngineRun::runControlsEnabled, [this](bool e) { controls.push_back(e); });
-        QObject::connect(&run, &EngineRun::runEnded, [this](quint64 t, int id, int code, bool) {
+    void attach(wbshared::EngineRun& run) {
+        QObject::connect(&run, &wbshared::EngineRun::lineArrived, [this](const QString& l) { lines.push_back(l.toStdString()); });
+        QObject::connect(&run, &wbshared::EngineRun::runControlsEnabled, [this](bool e) { controls.push_back(e); });
+        QObject::connect(&run, &wbshared::EngineRun::runEnded, [this](quint64 t, int id, int code, bool) {
             ended_tokens.push_back(t);
             ended_ids.push_back(id);
             exit_codes.push_back(code);
         });
-        QObject::connect(&run, &EngineRun::aborted, [this](quint64 t) { aborted_tokens.push_back(t); });
+        QObject::connect(&run, &wbshared::EngineRun::aborted, [this](quint64 t) { aborted_tokens.push_back(t); });
     }
 };
 
-inline EngineLaunch launch_for(const std::filesystem::path& dir, const std::string& case_name,
+inline wbshared::EngineLaunch launch_for(const std::filesystem::path& dir, const std::string& case_name,
                                const std::string& program, Task task = Task::self_consistency) {
     write_control_file(dir / (case_name + ".ctr"), case_name, task_info(task));
-    EngineLaunch launch;
+    wbshared::EngineLaunch launch;
     launch.program = QString::fromStdString(program);
     launch.command_line = QString::fromStdString(engine_command_line(dir, dir, SORVANE_ATOMIC_DIR, case_name));
     launch.working_dir = QString::fromStdString(dir.string());

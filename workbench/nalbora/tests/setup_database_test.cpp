@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "nalbora/setup_database.h"
+#include "wbshared/setup_database.h"
 #include "platform/prompt.h"
 #include "run_fixture.h"
 
@@ -20,7 +20,7 @@ TEST(SetupDatabase, ListsUserAndExampleCataloguesAndProtectsTheExamples) {
     fs::create_directories(examples / "Oxides");
     fs::create_directories(user / "Metals" / "Fe bcc");
     fs::create_directories(user / "Metals" / ".Fe bcc.new");  // an unfinished store is not an item
-    SetupDatabase db(user, examples);
+    wbshared::SetupDatabase db(user, examples);
     EXPECT_EQ(db.catalogues(), (std::vector<std::string>{"Metals", "Oxides"}));
     EXPECT_EQ(db.items("Metals"), std::vector<std::string>{"Fe bcc"});
     EXPECT_EQ(db.items("Oxides"), std::vector<std::string>{});
@@ -40,7 +40,7 @@ TEST(SetupDatabase, ListsUserAndExampleCataloguesAndProtectsTheExamples) {
 
 TEST(SetupDatabase, AnItemHandsOverTheFilesOfItsTitle) {
     ScratchDir dir;
-    SetupDatabase db(dir.path(), dir.path() / "none");
+    wbshared::SetupDatabase db(dir.path(), dir.path() / "none");
     const fs::path item = dir.path() / "Cat" / "My Setup";
     fs::create_directories(item);
     for (const char* name : {"My Setup.ini", "mysetup.str", "other.ini", "My Setup.inf"}) std::ofstream(item / name) << "x";

@@ -61,7 +61,7 @@
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
 #include "nalbora_frame.h"
-#include "nalbora/setup_database.h"
+#include "wbshared/setup_database.h"
 #include "platform/ui/label_mnemonics.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
@@ -71,7 +71,7 @@
 #include "properties_bar.h"
 #include "run_fixture.h"
 #include "platform/archive.h"
-#include "script_wnd.h"
+#include "wbshared/script_wnd.h"
 #include "grid_helpers.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
@@ -254,7 +254,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     const fs::path engine = window->session().dirs().program;
     ASSERT_EQ(engine.filename(), "zivazo");
     std::vector<int> exit_codes;
-    QObject::connect(&window->session().run(), &EngineRun::runEnded,
+    QObject::connect(&window->session().run(), &wbshared::EngineRun::runEnded,
                      [&](quint64, int, int code, bool) { exit_codes.push_back(code); });
     int lines_while_running = 0;
     QObject::connect(&window->session(), &TBandsSession::lineArrived, [&] {
@@ -547,20 +547,20 @@ namespace nalbora {
 namespace {
 
 TEST(ScriptWindow, KeepsItsLastLinesAndRoundTripsThroughAnArchive) {
-    CScriptWnd log;
+    wbshared::CScriptWnd log;
     for (int k = 1; k <= 250; ++k) log.AddLine(QString("line %1").arg(k));
-    EXPECT_EQ(log.blockCount(), CScriptWnd::LINE_LIMIT);
-    EXPECT_EQ(log.GetLineCount(), CScriptWnd::LINE_LIMIT);
+    EXPECT_EQ(log.blockCount(), wbshared::CScriptWnd::LINE_LIMIT);
+    EXPECT_EQ(log.GetLineCount(), wbshared::CScriptWnd::LINE_LIMIT);
     EXPECT_TRUE(log.toPlainText().startsWith("line 51\n"));
     EXPECT_TRUE(log.isReadOnly());
     platform::Archive out = platform::Archive::storing();
     log.Store(out);
     EXPECT_THROW(log.Load(out), platform::ArchiveError);
     platform::Archive in = platform::Archive::loading(out.bytes());
-    CScriptWnd copy;
+    wbshared::CScriptWnd copy;
     copy.Load(in);
     EXPECT_EQ(copy.toPlainText(), log.toPlainText());
-    EXPECT_EQ(copy.GetLineCount(), CScriptWnd::LINE_LIMIT);
+    EXPECT_EQ(copy.GetLineCount(), wbshared::CScriptWnd::LINE_LIMIT);
 }
 
 }  // namespace
@@ -920,7 +920,7 @@ TEST_F(WorkbenchTest, BandWindowsOpenAndTileInsideTheMainWindowWithTheirTablesFi
 // and each loads into a band window.
 TEST_F(WorkbenchTest, TheDatabaseShipsTheFourExampleCrystals) {
     CNalboraFrame* frame = Mount();
-    const SetupDatabase& database = frame->Database();
+    const wbshared::SetupDatabase& database = frame->Database();
     ASSERT_EQ(database.items("Examples"),
               (std::vector<std::string>{"bcc Fe", "diamond Si", "fcc Cu", "hcp Co"}));
     EXPECT_TRUE(database.is_example("Examples"));
@@ -964,11 +964,11 @@ TEST_F(WorkbenchTest, TheNotRespondingQuestionClosesWhenTheEngineEnds) {
     platform::ui::MessageBoxPrompt boxes;
     platform::ScopedPrompt shown(boxes);
     testing::ScratchDir dir;
-    EngineRun run;
+    wbshared::EngineRun run;
     run.set_abort_timing({1, 50, 1, 50});
     ::setenv("FAKE_ENGINE", "late", 1);
     ASSERT_GT(run.start(testing::launch_for(dir.path(), "Bands01", FAKE_ENGINE_PATH)), 0u);
-    pump_until([&] { return run.state() == EngineRun::State::running; });
+    pump_until([&] { return run.state() == wbshared::EngineRun::State::running; });
     bool asked = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {

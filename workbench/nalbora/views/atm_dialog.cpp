@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "handover.h"
+#include "wbshared/handover.h"
 
 namespace nalbora {
 
@@ -115,15 +115,15 @@ void CVisualizeAtmDlg::OnVisualize() {
                 if (!built.message.empty()) Tell(built.message, true);
                 return false;
             }
-            SendImportData(*built.record->atoms);
-            if (built.record->bonds) SendImportData(*built.record->bonds);
+            wbshared::SendImportData(*built.record->atoms);
+            if (built.record->bonds) wbshared::SendImportData(*built.record->bonds);
             tables = std::move(built.record);
             return true;
         },
         "Drawing Atoms & Structure",
         [&] {
             return Send(views::build_atm_scene(*tree_, options_, *tables, path, context_.palette(), context_.app_dir()),
-                        SendImportScene);
+                        wbshared::SendImportScene);
         });
 }
 

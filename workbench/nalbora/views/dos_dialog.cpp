@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "handover.h"
+#include "wbshared/handover.h"
 #include "result_tree_ctrl.h"
 #include "views/dos_view.h"
 #include "views/result_kinds.h"
@@ -146,12 +146,12 @@ void CVisualizeDosCtrl::OnVisualize() {
         "Importing the Density of States into Data Table",
         [&] {
             auto built = views::build_dos_table(*tree_, controls_, file_.toStdString(), context_.evaluate);
-            if (!Send(built, SendImportData)) return false;
+            if (!Send(built, wbshared::SendImportData)) return false;
             table = std::move(built.record);
             return true;
         },
         "Drawing the Density of States",
-        [&] { return Send(views::build_dos_page(*tree_, controls_, *table, context_.palette()), SendImportPage); });
+        [&] { return Send(views::build_dos_page(*tree_, controls_, *table, context_.palette()), wbshared::SendImportPage); });
 }
 
 CVisualizeFatDlg::CVisualizeFatDlg(const QString& property, int kind, ViewContext context, QWidget* parent)
@@ -175,12 +175,12 @@ void CVisualizeFatDlg::OnVisualize() {
         "Importing the Bands into Data Table",
         [&] {
             auto built = views::build_fat_table(*tree_, controls_, file_.toStdString(), context_.evaluate);
-            if (!Send(built, SendImportData)) return false;
+            if (!Send(built, wbshared::SendImportData)) return false;
             table = std::move(built.record);
             return true;
         },
         "Drawing the Bands",
-        [&] { return Send(views::build_fat_page(*tree_, controls_, fat_, *table, context_.palette()), SendImportPage); });
+        [&] { return Send(views::build_fat_page(*tree_, controls_, fat_, *table, context_.palette()), wbshared::SendImportPage); });
 }
 
 }  // namespace nalbora

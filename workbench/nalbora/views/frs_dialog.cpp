@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "handover.h"
+#include "wbshared/handover.h"
 
 namespace nalbora {
 
@@ -96,14 +96,14 @@ void CVisualizeFrsDlg::OnVisualize() {
         "Importing the Fermi Surface Data into Data Table",
         [&] {
             auto built = views::build_frs_table(*tree_, options_, file_.toStdString(), extent);
-            if (!Send(built, SendImportData)) return false;
+            if (!Send(built, wbshared::SendImportData)) return false;
             table = std::move(built.record);
             return true;
         },
         "Drawing the Fermi Surface",
         [&] {
             return Send(views::build_frs_scene(*tree_, options_, *table, extent, context_.palette(), context_.app_dir()),
-                        SendImportScene);
+                        wbshared::SendImportScene);
         });
 }
 

@@ -11,7 +11,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 
-#include "handover.h"
+#include "wbshared/handover.h"
 #include "views/result_kinds.h"
 
 namespace nalbora {
@@ -179,7 +179,7 @@ void CVisualizeScfCtrl::OnVisualize() {
         density ? "Importing the Density into Data Table" : "Importing the Potential into Data Table",
         [&] {
             auto built = views::build_scf_grid(*tree_, options_, path, recorded);
-            if (!Send(built, SendImportData)) return false;
+            if (!Send(built, wbshared::SendImportData)) return false;
             grid = std::move(built.record);
             if (options_.mode == views::kLines) return true;
             auto sites = views::build_scf_structure(*tree_, options_, path);
@@ -187,18 +187,18 @@ void CVisualizeScfCtrl::OnVisualize() {
                 if (!sites.message.empty()) Tell(sites.message);
                 return false;
             }
-            SendImportData(*sites.record->atoms);
-            if (sites.record->bonds) SendImportData(*sites.record->bonds);
+            wbshared::SendImportData(*sites.record->atoms);
+            if (sites.record->bonds) wbshared::SendImportData(*sites.record->bonds);
             structure = std::move(sites.record);
             return true;
         },
         density ? "Drawing the Density" : "Drawing the Potential",
         [&] {
             if (options_.mode == views::kLines)
-                return Send(views::build_scf_page(*tree_, options_, *grid, recorded), SendImportPage);
+                return Send(views::build_scf_page(*tree_, options_, *grid, recorded), wbshared::SendImportPage);
             return Send(views::build_scf_scene(*tree_, options_, *grid, recorded, *structure, path, context_.palette(),
                                                context_.app_dir()),
-                        SendImportScene);
+                        wbshared::SendImportScene);
         });
 }
 

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "handover.h"
+#include "wbshared/handover.h"
 
 namespace nalbora {
 
@@ -114,12 +114,12 @@ void CVisualizeOptDlg::OnVisualize() {
         "Importing the Optics into Data Table",
         [&] {
             auto built = views::build_opt_table(*tree_, options_, file_.toStdString(), ranges);
-            if (!Send(built, SendImportData)) return false;
+            if (!Send(built, wbshared::SendImportData)) return false;
             table = std::move(built.record);
             return true;
         },
         "Drawing the Optics",
-        [&] { return Send(views::build_opt_page(*tree_, options_, *table, ranges, context_.palette()), SendImportPage); });
+        [&] { return Send(views::build_opt_page(*tree_, options_, *table, ranges, context_.palette()), wbshared::SendImportPage); });
 }
 
 CVisualizeChiDlg::CVisualizeChiDlg(const QString& property, int kind, ViewContext context, QWidget* parent)
@@ -195,7 +195,7 @@ void CVisualizeChiDlg::OnVisualize() {
     Visualize(
         "Importing the Susceptibility into Data Table",
         [&] {
-            Send(views::build_chi_table(*tree_, options_, loaded_, file_.toStdString(), context_.evaluate), SendImportData);
+            Send(views::build_chi_table(*tree_, options_, loaded_, file_.toStdString(), context_.evaluate), wbshared::SendImportData);
             // The view hands over a table only.
             return false;
         },

@@ -176,14 +176,14 @@ std::string property_title(std::string_view extension) {
 
 TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup, QObject* parent)
     : QObject(parent), dirs_(std::move(dirs)), title_(std::move(title)), setup_(setup) {
-    connect(&run_, &EngineRun::lineArrived, this, &TBandsSession::lineArrived);
-    connect(&run_, &EngineRun::lineArrived, this, [this](const QString& line) {
+    connect(&run_, &wbshared::EngineRun::lineArrived, this, &TBandsSession::lineArrived);
+    connect(&run_, &wbshared::EngineRun::lineArrived, this, [this](const QString& line) {
         // The last lines of the run, for the message of a failed one.
         last_lines_.push_back(line.toStdString());
         if (last_lines_.size() > kKeptLines) last_lines_.pop_front();
     });
-    connect(&run_, &EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
-    connect(&run_, &EngineRun::runEnded, this, &TBandsSession::on_run_ended);
+    connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
+    connect(&run_, &wbshared::EngineRun::runEnded, this, &TBandsSession::on_run_ended);
     energy_tasks_ = {{Task::dos, EnergyWindowTask(EnergyFamily::dos)},
                      {Task::green_function, EnergyWindowTask(EnergyFamily::green_function)},
                      {Task::hybridization, EnergyWindowTask(EnergyFamily::hybridization)},
@@ -370,7 +370,7 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
         remove_quietly(case_path("hpp"));
     }
     last_lines_.clear();
-    EngineLaunch launch;
+    wbshared::EngineLaunch launch;
     launch.program = QString::fromStdString(dirs_.program.string());
     launch.command_line =
         QString::fromStdString(engine_command_line(dirs_.tmp_dir, dirs_.scratch_dir, dirs_.nuvrel_dir, case_name()));

@@ -50,23 +50,4 @@ void write_control_file(const std::filesystem::path& file, std::string_view case
     platform::replace_file_atomically(file, std::string(case_name) + "\n" + task.inpinfo + "\n" + task.runmode + "\n");
 }
 
-namespace {
-
-// A directory as the command line carries it: ending with '/'.
-std::string directory_text(const std::filesystem::path& directory) {
-    std::string text = directory.string();
-    lorvex::CheckPathSyntax(text);
-    return text;
-}
-
-}  // namespace
-
-std::string engine_command_line(const std::filesystem::path& working_dir, const std::filesystem::path& scratch_dir,
-                                const std::filesystem::path& atomic_dir, std::string_view case_name) {
-    const std::string work = directory_text(working_dir);
-    return work + "|" + directory_text(scratch_dir) + "|" + directory_text(atomic_dir) + "|" +
-           case_file(work, case_name, "ctr").string() + "|" + case_file(work, case_name, "log").string() + "|" +
-           case_file(work, case_name, "abr").string();
-}
-
 }  // namespace nalbora

@@ -38,7 +38,7 @@
 #include "views/frs_dialog.h"
 #include "glemmar/explorer_tree.h"
 #include "views/grp_dialog.h"
-#include "views/handover.h"
+#include "wbshared/handover.h"
 #include "nalbora/band_session.h"
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
@@ -486,7 +486,7 @@ TEST_F(ViewsTest, DamagedFilesAreRefusedWithAMessageAndTheGroupShowsItsOperation
 TEST(ViewsWithoutFrame, AHandOverWithoutAMainWindowSaysSo) {
     platform::ScriptedPrompt prompt;
     platform::ScopedPrompt scoped(prompt);
-    ASSERT_EQ(HandOverTarget(), nullptr);
+    ASSERT_EQ(wbshared::HandOverTarget(), nullptr);
     auto dialog = MakeResultDialog("Density of States", views::kDensityOfStates, ViewContext{}, nullptr);
     auto* dos = dynamic_cast<CVisualizeDosCtrl*>(dialog.get());
     ASSERT_NE(dos, nullptr);

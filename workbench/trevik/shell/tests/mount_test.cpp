@@ -24,7 +24,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "scratch_work.h"
-#include "views/handover.h"
+#include "wbshared/handover.h"
 
 namespace {
 
@@ -94,8 +94,8 @@ TEST_F(MountTest, ABandWorkbenchDataRecordArrivesAsATable) {
         record.Cells->SetVal(r, 1, std::to_string(r - 1) + ".5");
         record.Cells->SetVal(r, 2, std::to_string(r * r));
     }
-    ASSERT_TRUE(nalbora::SendImportData(record));
-    ASSERT_TRUE(nalbora::SendImportData(record));  // refilled, not doubled
+    ASSERT_TRUE(wbshared::SendImportData(record));
+    ASSERT_TRUE(wbshared::SendImportData(record));  // refilled, not doubled
     ASSERT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
     QMdiSubWindow* table = frame.GetMdiArea()->subWindowList().front();
     EXPECT_EQ(table->windowTitle(), "DOS cu");

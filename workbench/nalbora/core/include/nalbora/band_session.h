@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "nalbora/energy_window_task.h"
-#include "nalbora/engine_run.h"
+#include "wbshared/engine_run.h"
 #include "nalbora/method_settings.h"
 #include "nalbora/path_tasks.h"
 #include "nalbora/run_tasks.h"
@@ -58,7 +58,7 @@ public:
     const BandDirs& dirs() const { return dirs_; }
     void set_tmp_dir(const std::filesystem::path& directory) { dirs_.tmp_dir = directory; }
     void set_program(const std::filesystem::path& program) { dirs_.program = program; }
-    EngineRun& run() { return run_; }
+    wbshared::EngineRun& run() { return run_; }
     SetupFiles& setup() { return setup_; }
 
     Method method = Method::lmto_asa;
@@ -144,7 +144,7 @@ private:
     BandDirs dirs_;
     std::string title_;
     SetupFiles& setup_;
-    EngineRun run_;
+    wbshared::EngineRun run_;
     std::uint64_t token_ = 0;
     std::vector<PropertyEntry> properties_;
     std::vector<std::pair<Task, EnergyWindowTask>> energy_tasks_;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "nalbora/case_files.h"
+
 namespace nalbora {
 
 enum class Task {
@@ -29,15 +31,6 @@ const TaskInfo* task_by_end_id(int end_command_id);
 // each, ended by LF.  Replaces an old control file atomically; throws
 // platform::FileError naming the file on failure.
 void write_control_file(const std::filesystem::path& file, std::string_view case_name, const TaskInfo& task);
-
-// Text of the abort file.
-inline constexpr const char* ABORT_TEXT = "Abort Zivazo";
-
-// The engine's command line: six fields joined by '|' - working directory,
-// scratch directory, atomic-data directory, control, log and abort files.
-// Directories end with '/'.
-std::string engine_command_line(const std::filesystem::path& working_dir, const std::filesystem::path& scratch_dir,
-                                const std::filesystem::path& atomic_dir, std::string_view case_name);
 
 // The engine refuses a scratch directory longer than this.
 inline constexpr std::size_t ENGINE_SCRATCH_LIMIT = 100;

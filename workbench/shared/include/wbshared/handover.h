@@ -1,4 +1,4 @@
-// How the band workbench's result views hand their data to the scene
+// How a workbench's result views hand their data to the scene
 // workbench: a filled record is sent synchronously to the main window,
 // which relays it to every mounted workbench; when the call returns the
 // receiver has built its windows and the caller may delete the record.
@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace nalbora {
+namespace wbshared {
 
 // The main window of the application (null when there is none).
 QWidget* HandOverTarget();
@@ -20,4 +20,4 @@ bool SendImportData(const glemmar::CImportData& record);
 bool SendImportPage(const glemmar::CImportPage& record);
 bool SendImportScene(const glemmar::CImportScene& record);
 
-}  // namespace nalbora
+}  // namespace wbshared

@@ -1,4 +1,4 @@
-// One engine run of a band window: start, live log, end and abort.
+// One engine run of a workbench window: start, live log, end and abort.
 //
 // The engine runs as a child process whose standard output and standard
 // error come through one pipe.  The output is read on the GUI thread as it
@@ -24,7 +24,10 @@
 #include <cstdint>
 #include <memory>
 
-namespace nalbora {
+namespace wbshared {
+
+// Text of the abort file the workbenches write.
+inline constexpr const char* ABORT_TEXT = "Abort Zivazo";
 
 struct EngineLaunch {
     QString program;       // the engine program
@@ -109,4 +112,4 @@ private:
     bool killed_ = false;
 };
 
-}  // namespace nalbora
+}  // namespace wbshared

@@ -1,4 +1,4 @@
-// The band window's log: a read-only text that keeps its last 200 lines.
+// A workbench window's log: a read-only text that keeps its last 200 lines.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -7,7 +7,7 @@ namespace platform {
 class Archive;
 }
 
-namespace nalbora {
+namespace wbshared {
 
 class CScriptWnd : public QPlainTextEdit {
     Q_OBJECT
@@ -26,7 +26,7 @@ private:
     int line_count_ = 0;
 };
 
-// The properties pane of a band window's table view, shown under the
+// The properties pane of a workbench window's upper view, shown under the
 // "Properties" tab.  The engine's output goes to the script window below,
 // so this pane stays empty; a set-up load leaves its text as it is.
 class CComputeWnd : public CScriptWnd {
@@ -37,4 +37,4 @@ public:
     void Clear() {}
 };
 
-}  // namespace nalbora
+}  // namespace wbshared

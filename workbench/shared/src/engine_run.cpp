@@ -1,14 +1,13 @@
-#include "nalbora/engine_run.h"
+#include "wbshared/engine_run.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 
-#include "nalbora/run_tasks.h"
 #include "platform/prompt.h"
 
-namespace nalbora {
+namespace wbshared {
 
 std::uint64_t EngineRun::next_token_ = 0;
 
@@ -233,4 +232,4 @@ bool EngineRun::wait_idle(int timeout_ms) {
     return !busy();
 }
 
-}  // namespace nalbora
+}  // namespace wbshared

@@ -1,4 +1,4 @@
-#include "script_wnd.h"
+#include "wbshared/script_wnd.h"
 
 #include <QFontDatabase>
 #include <QScrollBar>
@@ -7,7 +7,7 @@
 
 #include "platform/archive.h"
 
-namespace nalbora {
+namespace wbshared {
 
 CScriptWnd::CScriptWnd(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("CScriptWnd"));
@@ -39,4 +39,4 @@ void CScriptWnd::Store(platform::Archive& archive) const {
     archive << toPlainText().toStdString() << static_cast<std::int32_t>(line_count_);
 }
 
-}  // namespace nalbora
+}  // namespace wbshared

@@ -1,4 +1,4 @@
-#include "nalbora/setup_database.h"
+#include "wbshared/setup_database.h"
 
 #include <QStandardPaths>
 
@@ -11,7 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/prompt.h"
 
-namespace nalbora {
+namespace wbshared {
 
 namespace fs = std::filesystem;
 
@@ -160,4 +160,4 @@ std::vector<fs::path> SetupDatabase::item_files(const std::string& catalogue, co
     return files;
 }
 
-}  // namespace nalbora
+}  // namespace wbshared

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace nalbora {
+namespace wbshared {
 
 class SetupDatabase {
 public:
@@ -52,4 +52,4 @@ std::string folder_title_problem(const std::string& title);
 // The user's database folder: the user's data folder + "/DataBase".
 std::filesystem::path user_database_dir();
 
-}  // namespace nalbora
+}  // namespace wbshared

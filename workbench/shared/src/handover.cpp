@@ -1,11 +1,11 @@
-#include "handover.h"
+#include "wbshared/handover.h"
 
 #include <QApplication>
 
 #include "frame/window_message.h"
 #include "glemmar/explorer_frame.h"
 
-namespace nalbora {
+namespace wbshared {
 
 namespace {
 
@@ -30,4 +30,4 @@ bool SendImportData(const glemmar::CImportData& record) { return send(glemmar::U
 bool SendImportPage(const glemmar::CImportPage& record) { return send(glemmar::UM_IMPORT_PAGE, &record); }
 bool SendImportScene(const glemmar::CImportScene& record) { return send(glemmar::UM_IMPORT_SCENE, &record); }
 
-}  // namespace nalbora
+}  // namespace wbshared

@@ -1,0 +1,321 @@
+#include "dmft_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "kestiva_frame.h"
+#include "platform/prompt.h"
+#include "spectral_dialog.h"
+#include "wbshared/script_wnd.h"
+
+namespace kestiva {
+
+namespace {
+
+struct TextField {
+    const char* key;
+    const char* label;
+    std::string ModelSetup::*member;
+};
+
+// The set-up bar's and the pages' values, in the model file's order.
+const TextField kFields[] = {
+    {"upar", "U", &ModelSetup::upar},
+    {"jpar", "J", &ModelSetup::jpar},
+    {"temp", "T", &ModelSetup::temp},
+    {"nmsl", "N", &ModelSetup::nmsl},
+    {"nmsb", "Nlog", &ModelSetup::nmsb},
+    {"obnd", "Wbnd", &ModelSetup::obnd},
+    {"nmse", "N (real axis)", &ModelSetup::nmse},
+    {"wmin", "Wmin", &ModelSetup::wmin},
+    {"wmax", "Wmax", &ModelSetup::wmax},
+    {"nitimw", "Imaginary axis", &ModelSetup::nitimw},
+    {"nitrew", "Real axis", &ModelSetup::nitrew},
+    {"epsmdl", "Convergence", &ModelSetup::epsmdl},
+    {"nbroy", "Broyden Cycle", &ModelSetup::nbroy},
+    {"mixing", "Initial Mixing", &ModelSetup::mixing},
+    {"ntau", "Ntau", &ModelSetup::ntau},
+    {"nsweep", "Nsweep", &ModelSetup::nsweep},
+};
+
+struct ChoiceField {
+    const char* key;
+    const char* label;
+    std::vector<const char*> entries;
+};
+
+const ChoiceField kChoices[] = {
+    {"model", "Model", {"Hubbard Model", "Periodic Anderson Model"}},
+    {"shape", "Shape", {"Semicircular"}},
+    {"solver", "Solver", {"Hubbard I", "SBMF method", "Rat.Interpolation", "QMC Method"}},
+    {"symmet", "Symmetry", {"SU(N) symmetry case", "Crystal Field symmetry case"}},
+    {"broy", "Mixing", {"Linear  Mixing", "Broyden  Mixing"}},
+    {"mixfun", "Mixing function", {"Hybridization Function", "Self-energy Function"}},
+};
+
+const char* const kLevelHeaders[] = {"No", "Title", "Energy", "Degeneracy", "t=Bandwidth/4", "Center", "Hybridization"};
+
+QString cell(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item != nullptr ? item->text().trimmed() : QString();
+}
+
+}  // namespace
+
+CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(frame), title_(title) {
+    setObjectName(QStringLiteral("CTDmftsFrm"));
+    setWindowTitle(QString::fromStdString(title));
+    session_.set_title(title);
+    session_.set_dirs(frame.GetTmpDir(), frame.GetEngine(), frame.GetNuvrelDir());
+    session_.status = [this](StatusStep step, const std::string& text) {
+        if (step == StatusStep::begin) frame_.BeginStatusMessage(text);
+        if (step == StatusStep::set) frame_.SetMessageText(text);
+        if (step == StatusStep::end) frame_.EndStatusMessage(text);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    bars_ = new QTabWidget(this);
+
+    auto* setup_bar = new QWidget(bars_);
+    auto* grid = new QGridLayout(setup_bar);
+    int at = 0;
+    for (const ChoiceField& c : kChoices) {
+        auto* box = new QComboBox(setup_bar);
+        box->setObjectName(QString::fromUtf8(c.key));
+        for (const char* entry : c.entries) box->addItem(QString::fromUtf8(entry));
+        box->setCurrentIndex(-1);
+        grid->addWidget(new QLabel(QString::fromUtf8(c.label), setup_bar), at / 3, (at % 3) * 2);
+        grid->addWidget(box, at / 3, (at % 3) * 2 + 1);
+        ++at;
+    }
+    for (const TextField& f : kFields) {
+        auto* edit = new QLineEdit(setup_bar);
+        edit->setObjectName(QString::fromUtf8(f.key));
+        grid->addWidget(new QLabel(QString::fromUtf8(f.label), setup_bar), at / 3, (at % 3) * 2);
+        grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
+        ++at;
+    }
+    bars_->addTab(setup_bar, tr("Setup"));
+
+    auto* properties_bar = new QWidget(bars_);
+    auto* props = new QGridLayout(properties_bar);
+    compute_imw_ = new QPushButton(tr("&Compute ImW"), properties_bar);
+    compute_rew_ = new QPushButton(tr("Compute &ReW"), properties_bar);
+    terminate_ = new QPushButton(tr("&Terminate"), properties_bar);
+    suspend_ = new QPushButton(tr("&Suspend"), properties_bar);
+    resume_ = new QPushButton(tr("&Resume"), properties_bar);
+    results_ = new QListWidget(properties_bar);
+    results_->setObjectName(QStringLiteral("Properties"));
+    props->addWidget(compute_imw_, 0, 0);
+    props->addWidget(compute_rew_, 0, 1);
+    props->addWidget(terminate_, 0, 2);
+    props->addWidget(suspend_, 0, 3);
+    props->addWidget(resume_, 0, 4);
+    props->addWidget(results_, 1, 0, 1, 5);
+    bars_->addTab(properties_bar, tr("Properties"));
+    layout->addWidget(bars_);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* upper = new QWidget(split);
+    auto* upper_layout = new QVBoxLayout(upper);
+    upper_layout->setContentsMargins(0, 0, 0, 0);
+    levels_ = new QTableWidget(0, 7, upper);
+    levels_->setObjectName(QStringLiteral("CSetupWnd"));
+    QStringList headers;
+    for (const char* h : kLevelHeaders) headers << QString::fromUtf8(h);
+    levels_->setHorizontalHeaderLabels(headers);
+    levels_->verticalHeader()->hide();
+    levels_->horizontalHeader()->setStretchLastSection(true);
+    upper_layout->addWidget(levels_);
+    auto* level_buttons = new QHBoxLayout;
+    auto* add = new QPushButton(tr("&Add Level"), upper);
+    auto* remove = new QPushButton(tr("Re&move Level"), upper);
+    connect(add, &QPushButton::clicked, this, [this] { AddLevel(Level{}); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (levels_->currentRow() >= 0) levels_->removeRow(levels_->currentRow());
+    });
+    level_buttons->addWidget(add);
+    level_buttons->addWidget(remove);
+    level_buttons->addStretch(1);
+    upper_layout->addLayout(level_buttons);
+    script_ = new wbshared::CScriptWnd(split);
+    script_->setObjectName(QStringLiteral("CScriptWnd"));
+    split->addWidget(upper);
+    split->addWidget(script_);
+    layout->addWidget(split, 1);
+
+    imw_view_ = std::make_unique<CVisualizeMatrElsCtrl>(views::ResultKind::imw, this);
+    rew_view_ = std::make_unique<CVisualizeMatrElsCtrl>(views::ResultKind::rew, this);
+    imw_view_->setWindowFlag(Qt::Window);
+    rew_view_->setWindowFlag(Qt::Window);
+
+    connect(compute_imw_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeImw);
+    connect(compute_rew_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeRew);
+    connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
+    connect(suspend_, &QPushButton::clicked, this, [this] {
+        if (session_.run().suspend()) {
+            suspend_->setEnabled(false);
+            resume_->setEnabled(true);
+        }
+    });
+    connect(resume_, &QPushButton::clicked, this, [this] {
+        if (session_.run().resume()) {
+            suspend_->setEnabled(true);
+            resume_->setEnabled(false);
+        }
+    });
+    connect(&session_, &TDmftsSession::lineArrived, script_, &wbshared::CScriptWnd::AddLine);
+    connect(&session_, &TDmftsSession::runControlsEnabled, this, &CTDmftsFrm::SetRunButtons);
+    connect(&session_, &TDmftsSession::propertiesChanged, this, &CTDmftsFrm::show_properties);
+    connect(&session_, &TDmftsSession::resultReady, this, [this](int kind, const QString& file, bool show) {
+        CVisualizeMatrElsCtrl* view = result_view(static_cast<Axis>(kind));
+        if (view->LoadResultFile(file.toStdString(), session_.setup_name()) && show) view->show();
+    });
+    connect(&session_, &TDmftsSession::setupReloaded, this, &CTDmftsFrm::ShowSetup);
+    connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real)->show();
+    });
+    SetRunButtons(true);
+
+    // A new window starts as the set-up bar and the pages show their
+    // defaults: one level, and the loop and mixing values.
+    session_.setup.levels = {Level{}};
+    ShowSetup();
+}
+
+CTDmftsFrm::~CTDmftsFrm() {
+    if (session_.run().busy()) session_.run().abort();
+    session_.RemoveSetupFiles();
+}
+
+CVisualizeMatrElsCtrl* CTDmftsFrm::result_view(Axis axis) const {
+    return axis == Axis::imaginary ? imw_view_.get() : rew_view_.get();
+}
+
+QLineEdit* CTDmftsFrm::field(const char* key) const { return findChild<QLineEdit*>(QString::fromUtf8(key)); }
+QComboBox* CTDmftsFrm::choice(const char* key) const { return findChild<QComboBox*>(QString::fromUtf8(key)); }
+
+void CTDmftsFrm::SetTitle(const std::string& title) {
+    title_ = title;
+    setWindowTitle(QString::fromStdString(title));
+    if (parentWidget() != nullptr && parentWidget()->inherits("QMdiSubWindow"))
+        parentWidget()->setWindowTitle(QString::fromStdString(title));
+    session_.set_title(title);
+}
+
+void CTDmftsFrm::AddLevel(const Level& level) {
+    const int row = levels_->rowCount();
+    levels_->insertRow(row);
+    auto* number = new QTableWidgetItem(QString::number(row + 1));
+    number->setFlags(Qt::ItemIsEnabled);
+    levels_->setItem(row, 0, number);
+    const std::string* texts[] = {&level.title, &level.energy, &level.degeneracy, &level.quarter_bandwidth,
+                                  &level.conduction_centre, &level.hybridization};
+    for (int c = 0; c < 6; ++c) levels_->setItem(row, c + 1, new QTableWidgetItem(QString::fromStdString(*texts[c])));
+}
+
+void CTDmftsFrm::CollectSetup() {
+    ModelSetup& s = session_.setup;
+    for (const TextField& f : kFields) s.*f.member = field(f.key)->text().toStdString();
+    s.model = choice("model")->currentIndex();
+    s.shape = choice("shape")->currentIndex();
+    s.solver = choice("solver")->currentIndex();
+    // The symmetry list shows the chosen solver's own page.
+    s.symmetry = {-1, -1, -1, -1};
+    if (s.solver >= 0) s.symmetry[static_cast<std::size_t>(s.solver)] = choice("symmet")->currentIndex();
+    s.mixing_scheme = choice("broy")->currentIndex();
+    s.mixfun = choice("mixfun")->currentIndex();
+    s.levels.clear();
+    // Each row is its own level: two rows with the same texts stay two.
+    for (int row = 0; row < levels_->rowCount(); ++row) {
+        Level l;
+        l.title = cell(levels_, row, 1).toStdString();
+        l.energy = cell(levels_, row, 2).toStdString();
+        l.degeneracy = cell(levels_, row, 3).toStdString();
+        l.quarter_bandwidth = cell(levels_, row, 4).toStdString();
+        l.conduction_centre = cell(levels_, row, 5).toStdString();
+        l.hybridization = cell(levels_, row, 6).toStdString();
+        s.levels.push_back(std::move(l));
+    }
+}
+
+void CTDmftsFrm::ShowSetup() {
+    const ModelSetup& s = session_.setup;
+    for (const TextField& f : kFields) field(f.key)->setText(QString::fromStdString(s.*f.member));
+    choice("model")->setCurrentIndex(s.model);
+    choice("shape")->setCurrentIndex(s.shape);
+    choice("solver")->setCurrentIndex(s.solver);
+    choice("symmet")->setCurrentIndex(s.solver >= 0 ? s.symmetry[static_cast<std::size_t>(s.solver)] : -1);
+    choice("broy")->setCurrentIndex(s.mixing_scheme);
+    choice("mixfun")->setCurrentIndex(s.mixfun);
+    levels_->setRowCount(0);
+    for (const Level& l : s.levels) AddLevel(l);
+}
+
+bool CTDmftsFrm::OnComputeImw() {
+    if (session_.run().busy()) return false;
+    CollectSetup();
+    return session_.OnComputeImw();
+}
+
+bool CTDmftsFrm::OnComputeRew() {
+    if (session_.run().busy()) return false;
+    CollectSetup();
+    return session_.OnComputeRew();
+}
+
+void CTDmftsFrm::SetRunButtons(bool enabled) {
+    compute_imw_->setEnabled(enabled);
+    compute_rew_->setEnabled(enabled);
+    terminate_->setEnabled(!enabled);
+    suspend_->setEnabled(!enabled);
+    resume_->setEnabled(false);
+}
+
+void CTDmftsFrm::show_properties() {
+    results_->clear();
+    for (const auto& p : session_.properties()) results_->addItem(QString::fromStdString(p.title));
+}
+
+void CTDmftsFrm::CloseQuietly() {
+    closing_quietly_ = true;
+    if (session_.run().busy()) {
+        session_.AbortEngine();
+        session_.run().wait_idle(10000);
+    }
+    close();
+}
+
+void CTDmftsFrm::closeEvent(QCloseEvent* event) {
+    if (!closing_quietly_ &&
+        platform::ask("Closing this window will also remove all its content. Continue?", platform::PromptKind::yes_no,
+                      platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
+        event->ignore();
+        return;
+    }
+    // A running engine is stopped before the window goes.
+    if (session_.run().busy()) {
+        session_.AbortEngine();
+        session_.run().wait_idle(10000);
+    }
+    imw_view_->close();
+    rew_view_->close();
+    // A closed window takes its files and results with it.
+    session_.RemoveSetupFiles();
+    frame_.RemoveDmftWindow(this);
+    event->accept();
+}
+
+}  // namespace kestiva

@@ -1,0 +1,84 @@
+// A DMFT window: the set-up bar and the properties bar on a tab bar above,
+// the level table and the engine's output below.  The window's controls are
+// the set-up; they are copied into the session's record before a task or a
+// store, and back after a load.  The session runs the engine, reads the
+// results and keeps the database folders; the two spectral-function dialogs
+// show what it lists.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "kestiva/dmft_session.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+
+namespace wbshared {
+class CScriptWnd;
+}
+
+namespace kestiva {
+
+class CKestivaFrame;
+class CVisualizeMatrElsCtrl;
+
+class CTDmftsFrm : public QWidget {
+    Q_OBJECT
+public:
+    CTDmftsFrm(CKestivaFrame& frame, const std::string& title);
+    ~CTDmftsFrm() override;
+
+    const std::string& GetTitle() const { return title_; }
+    void SetTitle(const std::string& title);
+    TDmftsSession& session() { return session_; }
+
+    // Controls -> record and back.
+    void CollectSetup();
+    void ShowSetup();
+    bool OnComputeImw();
+    bool OnComputeRew();
+    // Closes without a question, the engine stopped first.
+    void CloseQuietly();
+
+    // What a user's hands reach.
+    QTableWidget* level_table() const { return levels_; }
+    wbshared::CScriptWnd* script() const { return script_; }
+    QListWidget* results() const { return results_; }
+    QPushButton* imw_button() const { return compute_imw_; }
+    QPushButton* rew_button() const { return compute_rew_; }
+    QPushButton* terminate_button() const { return terminate_; }
+    QPushButton* suspend_button() const { return suspend_; }
+    QPushButton* resume_button() const { return resume_; }
+    CVisualizeMatrElsCtrl* result_view(Axis axis) const;
+    QLineEdit* field(const char* key) const;
+    QComboBox* choice(const char* key) const;
+    void AddLevel(const Level& level);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetRunButtons(bool enabled);
+    void show_properties();
+
+    CKestivaFrame& frame_;
+    std::string title_;
+    TDmftsSession session_;
+    bool closing_quietly_ = false;
+    QTabWidget* bars_;
+    QTableWidget* levels_;
+    wbshared::CScriptWnd* script_;
+    QListWidget* results_;
+    QPushButton *compute_imw_, *compute_rew_, *terminate_, *suspend_, *resume_;
+    std::unique_ptr<CVisualizeMatrElsCtrl> imw_view_, rew_view_;
+};
+
+}  // namespace kestiva

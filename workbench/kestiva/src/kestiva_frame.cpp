@@ -1,0 +1,248 @@
+#include "kestiva_frame.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+
+#include "dmft_window.h"
+#include "frame/main_frame.h"
+#include "glemmar/containers.h"
+#include "glemmar/explorer_tree.h"
+#include "glemmar/tool_bar_wnd.h"
+#include "lorvex/notations.h"
+#include "lorvex/paths.h"
+#include "platform/dynamic_library.h"
+#include "platform/prompt.h"
+#include "platform/ui/profile_settings.h"
+#include "wbshared/case_files.h"
+
+namespace kestiva {
+
+namespace fs = std::filesystem;
+using fenwic::HTREEITEM;
+
+namespace {
+
+CKestivaFrame* g_frame = nullptr;
+
+std::string with_slash(std::string directory) {
+    lorvex::CheckPathSyntax(directory);
+    return directory;
+}
+
+int named_bitmap(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
+    int image = explorer->GetBitmap(name);
+    if (image < 0) {
+        QPixmap pixmap(17, 17);
+        pixmap.fill(color);
+        image = explorer->AddBitmap(name, pixmap);
+    }
+    return image;
+}
+
+}  // namespace
+
+CKestivaFrame* GetKestivaFrame() { return g_frame; }
+
+CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_window)
+    : QWidget(main_window),
+      app_dir_(with_slash(host.install_dir)),
+      tmp_dir_(with_slash(host.tmp_dir)),
+      engine_(platform::installation_root() / "bin" / "devuzu6"),
+      main_window_(main_window),
+      explorer_(host.explorer_tree),
+      plugin_node_(host.plugin_node != nullptr ? host.plugin_node : glemmar::TVI_ROOT) {
+    g_frame = this;
+    setObjectName(QStringLiteral("KestivaFrame"));
+    setGeometry(0, 0, 0, 0);
+    if (main_window_) mdi_area_ = main_window_->findChild<QMdiArea*>();
+    if (explorer_ != nullptr) {
+        const int image = named_bitmap(explorer_, "KST_ICON_TDMFTSROOT", QColor(128, 32, 96));
+        root_item_ = explorer_->InsertItem(tr("Dmft Windows"), image, image, plugin_node_, glemmar::TVI_FIRST);
+    }
+    if (auto* frame = qobject_cast<QMainWindow*>(main_window_)) {
+        toolbar_ = new glemmar::CToolBarWnd(frame);
+        toolbar_->Create(frame, 9571, true);
+        QAction* open = toolbar_->addAction(tr("Kestiva"));
+        open->setToolTip(tr("Open DMFT Window"));
+        open->setStatusTip(tr("Open DMFT Window"));
+        connect(open, &QAction::triggered, this, [this] { NewDmftWindow(""); });
+        toolbar_->show();
+    }
+    OnCommand(ID_NEW_DMFT_WINDOW, [this] { NewDmftWindow(""); });
+    OnCommand(ID_KESTIVA_BAR, [this] {
+        if (toolbar_ != nullptr) toolbar_->setVisible(!toolbar_->isVisible());
+    });
+    OnUpdateCommand(ID_KESTIVA_BAR, [this](platform::ui::CommandUI& ui) {
+        ui.SetCheck(toolbar_ != nullptr && toolbar_->isVisible() ? 1 : 0);
+    });
+    OnCommand(ID_KESTIVA_SETTINGS, [this] {
+        QDialog dialog(main_window_);
+        dialog.setWindowTitle(tr("Settings"));
+        auto* form = new QFormLayout(&dialog);
+        for (const auto& [label, value] : {std::pair{"Working Directory:", GetTmpDir()},
+                                           std::pair{"Location of Atomic Data Files:", GetNuvrelDir()},
+                                           std::pair{"Location of Database Files:", GetDataBaseDir()}}) {
+            auto* edit = new QLineEdit(QString::fromStdString(value), &dialog);
+            edit->setReadOnly(true);
+            form->addRow(tr(label), edit);
+        }
+        dialog.exec();
+    });
+    const platform::ui::ProfileSettings settings;
+    if (settings.GetProfileInt("CustomizeKestiva", "CreateKestiva", 0) == 1) NewDmftWindow("");
+}
+
+CKestivaFrame::~CKestivaFrame() {
+    RemoveAll();
+    if (g_frame == this) g_frame = nullptr;
+}
+
+void CKestivaFrame::BeginStatusMessage(const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->BeginWaitTimer(QString::fromStdString(text));
+}
+
+void CKestivaFrame::SetMessageText(const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->ContinueWaitTimer(QString::fromStdString(text));
+}
+
+void CKestivaFrame::EndStatusMessage(const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->EndWaitTimer(QString::fromStdString(text));
+}
+
+std::string CKestivaFrame::TitleProblem(const std::string& title, const CTDmftsFrm* self) const {
+    if (std::string problem = wbshared::case_title_problem(title); !problem.empty()) return problem;
+    const std::string name = wbshared::case_name_of(title);
+    for (std::size_t i = 1; i < windows_.size(); ++i)
+        if (windows_[i] != nullptr && windows_[i] != self && wbshared::case_name_of(windows_[i]->GetTitle()) == name)
+            return "The window " + windows_[i]->GetTitle() + " already uses the set-up name " + name + ".";
+    return {};
+}
+
+CTDmftsFrm* CKestivaFrame::NewDmftWindow(const std::string& given) {
+    std::string title = given;
+    if (title.empty()) {
+        do {
+            lorvex::GetRegionTitle(title, ++running_number_, "Dmft");
+        } while (!TitleProblem(title, nullptr).empty());
+    }
+    if (const std::string problem = TitleProblem(title, nullptr); !problem.empty()) {
+        platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return nullptr;
+    }
+    auto* window = new CTDmftsFrm(*this, title);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (mdi_area_ != nullptr) {
+        QMdiSubWindow* child = mdi_area_->addSubWindow(window);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->setWindowTitle(QString::fromStdString(title));
+        const QSize room = mdi_area_->viewport()->size();
+        const bool laid_out = room.width() >= 200 && room.height() >= 150;
+        child->resize(laid_out ? QSize(std::min(900, room.width()), std::min(620, room.height())) : QSize(900, 620));
+        child->show();
+    } else {
+        window->resize(900, 620);
+        window->show();
+    }
+    HTREEITEM item = nullptr;
+    if (explorer_ != nullptr && root_item_ != nullptr) {
+        const int image = named_bitmap(explorer_, "KST_ICON_TDMFTS", QColor(160, 64, 32));
+        const HTREEITEM after = windows_.size() == 1 ? glemmar::TVI_SORT : items_.back();
+        item = explorer_->InsertItem(QString::fromStdString(title), image, image, root_item_, after);
+        explorer_->Expand(root_item_);
+    }
+    windows_.push_back(window);
+    items_.push_back(item);
+    return window;
+}
+
+void CKestivaFrame::RemoveDmftWindow(CTDmftsFrm* window) {
+    for (std::size_t i = 1; i < windows_.size(); ++i) {
+        if (windows_[i] != window) continue;
+        if (explorer_ != nullptr && items_[i] != nullptr) explorer_->DeleteItem(items_[i]);
+        windows_.erase(windows_.begin() + static_cast<long>(i));
+        items_.erase(items_.begin() + static_cast<long>(i));
+        return;
+    }
+}
+
+void CKestivaFrame::RemoveAll() {
+    for (int i = GetDmftCount(); i >= 1; --i) {
+        CTDmftsFrm* window = windows_[static_cast<std::size_t>(i)];
+        if (window == nullptr) {
+            windows_.erase(windows_.begin() + i);
+            items_.erase(items_.begin() + i);
+            continue;
+        }
+        QWidget* holder = window->parentWidget() != nullptr && window->parentWidget()->inherits("QMdiSubWindow")
+                              ? window->parentWidget()
+                              : nullptr;
+        window->CloseQuietly();
+        if (holder != nullptr) holder->close();
+        RemoveDmftWindow(window);
+        delete (holder != nullptr ? holder : static_cast<QWidget*>(window));
+    }
+    running_number_ = 0;
+    modified_ = 1;
+    delete toolbar_.data();
+    if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);
+    root_item_ = nullptr;
+}
+
+int CKestivaFrame::QueryClose() const {
+    for (std::size_t i = 1; i < windows_.size(); ++i) {
+        CTDmftsFrm* window = windows_[i];
+        if (window == nullptr || !window->session().run().busy()) continue;
+        if (platform::ask("The engine is still running in the window " + window->GetTitle() +
+                              ".\nStop it and close the project?",
+                          platform::PromptKind::yes_no, platform::PromptSeverity::question) != platform::PromptAnswer::yes)
+            return 0;
+    }
+    return 1;
+}
+
+int CKestivaFrame::FindWindowIndex(HTREEITEM item) const {
+    if (explorer_ == nullptr || item == nullptr || item == plugin_node_ || item == root_item_) return -1;
+    HTREEITEM up = item;
+    HTREEITEM parent = explorer_->GetParentItem(up);
+    while (parent != nullptr && parent != root_item_) {
+        up = parent;
+        parent = explorer_->GetParentItem(up);
+    }
+    if (parent != root_item_) return -1;
+    for (std::size_t i = 1; i < items_.size(); ++i)
+        if (items_[i] == up) return static_cast<int>(i);
+    return -1;
+}
+
+int CKestivaFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
+    switch (code) {
+        case 1:
+        case 2:
+        case 3: return 1;
+        case 4: {
+            const int i = FindWindowIndex(item);
+            if (i > 0 && items_[static_cast<std::size_t>(i)] == item) {
+                CTDmftsFrm* window = windows_[static_cast<std::size_t>(i)];
+                const std::string title = explorer_->GetItemText(item).toStdString();
+                // A title that could address other files, or that another
+                // window's set-up name has, keeps the old one.
+                if (const std::string problem = TitleProblem(title, window); !problem.empty()) {
+                    platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
+                    explorer_->SetItemText(item, QString::fromStdString(window->GetTitle()));
+                } else {
+                    window->SetTitle(title);
+                }
+            }
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+}  // namespace kestiva

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/testing/unique_temp_path.h"
+#include "kestiva/dmft_session.h"
+#include "kestiva/model_files.h"
+#include "platform/prompt.h"
+
+namespace kestiva {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PromptAnswer;
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void put(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+void pump_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+    QDeadlineTimer deadline(timeout_ms);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+ModelSetup bethe() {
+    ModelSetup s;
+    s.model = MODEL_HUB;
+    s.solver = SOLVER_HUB1;
+    s.shape = 0;
+    s.upar = "2.0";
+    s.jpar = "0.0";
+    s.nmsb = "100";
+    s.nmsl = "100";
+    s.temp = "0.01";
+    s.nmse = "200";
+    s.wmin = "-3.0";
+    s.wmax = "3.0";
+    s.symmetry[SOLVER_HUB1] = SYMMETRY_SUN;
+    Level l;
+    l.title = "s";
+    l.degeneracy = "2";
+    s.levels = {l};
+    return s;
+}
+
+struct Results {
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, bool>> ready;
+    std::vector<bool> controls;
+};
+
+class DmftSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(tmp_);
+        session_.set_title("Bethe 01");
+        session_.set_dirs(tmp_, FAKE_ENGINE_PATH, tmp_);
+        session_.setup = bethe();
+        QObject::connect(&session_, &TDmftsSession::lineArrived,
+                         [this](const QString& l) { got_.lines.push_back(l.toStdString()); });
+        QObject::connect(&session_, &TDmftsSession::resultReady,
+                         [this](int kind, const QString&, bool show) { got_.ready.emplace_back(kind, show); });
+        QObject::connect(&session_, &TDmftsSession::runControlsEnabled,
+                         [this](bool e) { got_.controls.push_back(e); });
+    }
+    void TearDown() override {
+        unsetenv("FAKE_ENGINE");
+        fs::remove_all(tmp_);
+    }
+    // Runs a task to its end (the end call is queued after the last line).
+    void run(Axis axis, const char* mode) {
+        setenv("FAKE_ENGINE", mode, 1);
+        ASSERT_TRUE(session_.OnCompute(axis));
+        pump_until([this] { return !session_.run().busy(); });
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    fs::path tmp_ = engine::testing::unique_temp_path("kestiva-session");
+    platform::ScriptedPrompt prompt_;
+    platform::ScopedPrompt scoped_{prompt_};
+    TDmftsSession session_;
+    Results got_;
+};
+
+TEST_F(DmftSession, RunsListTheirResult) {
+    prompt_.push_answer(PromptAnswer::yes);
+    run(Axis::imaginary, "result");
+    EXPECT_EQ(slurp(tmp_ / "Bethe01.ctr"), "Bethe01\nmdl\nimw\n");
+    ASSERT_FALSE(got_.lines.empty());
+    EXPECT_EQ(got_.lines.front().rfind(" fake engine for Bethe01 mdl imw", 0), 0u) << got_.lines.front();
+    EXPECT_EQ(got_.ready, (std::vector<std::pair<int, bool>>{{1, true}}));
+    ASSERT_TRUE(session_.HasProperty(IMW_PROPERTY));
+    EXPECT_EQ(prompt_.texts().back(),
+              "The thread calculating spectral functions is stopped.\nIf you have no error messages you can visualize "
+              "them\nusing Trevik library. You can also do it at a later stage.\nStart visualizing the sectral "
+              "functions now?");
+    EXPECT_EQ(got_.controls, (std::vector<bool>{false, true}));
+
+    prompt_.push_answer(PromptAnswer::no);
+    run(Axis::real, "result");
+    EXPECT_EQ(slurp(tmp_ / "Bethe01.ctr"), "Bethe01\nmdl\nRew\n");
+    EXPECT_EQ(got_.ready.back(), (std::pair<int, bool>{2, false}));
+    EXPECT_EQ(session_.properties().size(), 2u);
+}
+
+// How a run ends decides whether its file is taken: a failed run leaves the
+// grid file of the result's name, which is never listed.
+TEST_F(DmftSession, OnlyAFinishedRunsResultIsTaken) {
+    struct Case {
+        const char* mode;
+        bool listed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"result", true, nullptr},
+        {"unconverged", true, nullptr},
+        {"fail", false, "The engine stopped with exit status 1. No spectral functions of this run are taken."},
+    };
+    for (const Case& c : cases) {
+        session_.RemoveAllProperties();
+        fs::remove(tmp_ / "Bethe01.rew");
+        prompt_.push_answer(c.listed ? PromptAnswer::no : PromptAnswer::ok);
+        run(Axis::real, c.mode);
+        EXPECT_EQ(session_.HasProperty(REW_PROPERTY), c.listed) << c.mode;
+        if (c.message != nullptr) {
+            EXPECT_EQ(prompt_.texts().back(), c.message);
+            EXPECT_TRUE(fs::exists(tmp_ / "Bethe01.rew")) << "the grid file stays";
+        }
+    }
+    // The end handler on its own refuses the grid file too.
+    session_.RemoveAllProperties();
+    prompt_.push_answer(PromptAnswer::ok);
+    session_.OnThreadEnd(END_REW);
+    EXPECT_FALSE(session_.HasProperty(REW_PROPERTY));
+    EXPECT_NE(prompt_.texts().back().find("holds no spectral functions"), std::string::npos)
+        << prompt_.texts().back();
+    put(tmp_ / "Bethe01.rew", "<FILE=IMWFILE>\n");
+    prompt_.push_answer(PromptAnswer::ok);
+    session_.OnThreadEnd(END_REW);
+    EXPECT_NE(prompt_.texts().back().find("does not begin with its kind REWFILE"), std::string::npos)
+        << prompt_.texts().back();
+    fs::remove(tmp_ / "Bethe01.rew");
+    prompt_.push_answer(PromptAnswer::ok);
+    session_.OnThreadEnd(END_REW);
+    EXPECT_EQ(prompt_.texts().back(), "File " + (tmp_ / "Bethe01.rew").string() + " not found.");
+}
+
+TEST_F(DmftSession, RefusedStartsAndTheAbort) {
+    // A set-up the writer refuses starts nothing.
+    session_.setup.levels.clear();
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(session_.OnCompute(Axis::imaginary));
+    EXPECT_EQ(prompt_.texts().back(), "Error! Levels not Set!");
+    EXPECT_FALSE(session_.run().busy());
+    session_.setup = bethe();
+
+    // An existing result is recomputed only on Yes.
+    put(tmp_ / "Bethe01.imw", "old\n");
+    prompt_.push_answer(PromptAnswer::no);
+    EXPECT_FALSE(session_.OnCompute(Axis::imaginary));
+    EXPECT_EQ(prompt_.texts().back(), "Calculated spectral functions already exist. Recompute?");
+    EXPECT_EQ(slurp(tmp_ / "Bethe01.imw"), "old\n");
+
+    // A second start while one runs does nothing, silently; the abort ends
+    // the run without an end call.
+    setenv("FAKE_ENGINE", "slow", 1);
+    prompt_.push_answer(PromptAnswer::yes);
+    ASSERT_TRUE(session_.OnCompute(Axis::imaginary));
+    pump_until([this] { return got_.lines.size() >= 3; });
+    const std::size_t asked = prompt_.requests().size();
+    EXPECT_FALSE(session_.OnCompute(Axis::imaginary));
+    EXPECT_FALSE(session_.OnCompute(Axis::real));
+    EXPECT_EQ(prompt_.requests().size(), asked);
+    EXPECT_EQ(session_.AbortEngine(), 1);
+    pump_until([this] { return !session_.run().busy(); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(got_.ready.empty());
+    EXPECT_FALSE(session_.HasProperty(IMW_PROPERTY));
+    EXPECT_EQ(got_.lines.back(), " Aborted.");
+}
+
+TEST_F(DmftSession, StoreAndLoadRoundTrip) {
+    prompt_.push_answer(PromptAnswer::no);
+    run(Axis::imaginary, "result");
+    const fs::path db = tmp_ / "db" / "Catalog";
+    fs::create_directories(db / "half filled");
+    put(db / "half filled" / "half filled.inf", "a comment\n");
+    put(db / "half filled" / "half filled.rew", "stale result\n");
+    ASSERT_TRUE(session_.StoreSetup(db / "half filled", "half filled"));
+    EXPECT_TRUE(fs::exists(db / "half filled" / "half filled.mdl"));
+    EXPECT_EQ(slurp(db / "half filled" / "half filled.imw"), slurp(tmp_ / "Bethe01.imw"));
+    EXPECT_FALSE(fs::exists(db / "half filled" / "half filled.rew")) << "only listed results are stored";
+    EXPECT_EQ(slurp(db / "half filled" / "half filled.inf"), "a comment\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(db), fs::directory_iterator()), 1) << "no staging folder left";
+
+    // Another window loads it: the results take that window's name, its own
+    // files of other names or extensions stay.
+    TDmftsSession other;
+    other.set_title("Other");
+    other.set_dirs(tmp_, FAKE_ENGINE_PATH, tmp_);
+    put(tmp_ / "Other.ctr", "x\n");
+    put(tmp_ / "Other.txt", "keep\n");
+    put(tmp_ / "Other2.mdl", "keep\n");
+    std::vector<int> kinds;
+    QObject::connect(&other, &TDmftsSession::resultReady, [&](int kind, const QString&, bool) { kinds.push_back(kind); });
+    ASSERT_TRUE(other.LoadSetup({db / "half filled" / "half filled.imw", db / "half filled" / "half filled.inf",
+                                 db / "half filled" / "half filled.mdl"}));
+    // The result's grid comes back through its control block: the last
+    // point index the engine wrote there.
+    ModelSetup expected = session_.setup;
+    expected.nmsb = "10";
+    // A Hubbard model file carries no conduction-band values.
+    expected.levels[0].conduction_centre = expected.levels[0].hybridization = "";
+    EXPECT_EQ(other.setup, expected) << mdl_text(other.setup);
+    EXPECT_EQ(kinds, std::vector<int>{1});
+    EXPECT_TRUE(other.HasProperty(IMW_PROPERTY));
+    EXPECT_EQ(slurp(tmp_ / "Other.imw"), slurp(tmp_ / "Bethe01.imw"));
+    EXPECT_FALSE(fs::exists(tmp_ / "Other.ctr"));
+    EXPECT_TRUE(fs::exists(tmp_ / "Other.txt"));
+    EXPECT_TRUE(fs::exists(tmp_ / "Other2.mdl"));
+}
+
+TEST_F(DmftSession, FailedStoresAndLoadsChangeNothing) {
+    const fs::path item = tmp_ / "Catalog" / "item";
+    fs::create_directories(item);
+    put(item / "item.mdl", "kept\n");
+    // The writer refuses: the item's files stay as they were.
+    session_.setup.levels[0].energy = "deep";
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(session_.StoreSetup(item, "item"));
+    EXPECT_EQ(slurp(item / "item.mdl"), "kept\n");
+    session_.setup = bethe();
+    // Names that would address other files are refused.
+    for (const char* name : {"../up", "a/b", "*", "", "x|y"}) {
+        prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_FALSE(session_.StoreSetup(tmp_ / "Catalog" / name, name)) << name;
+    }
+    // A listed result whose file is gone: the model file alone is stored.
+    session_.AddProperty(IMW_PROPERTY, tmp_ / "Bethe01.imw");
+    EXPECT_TRUE(session_.StoreSetup(item, "item"));
+    EXPECT_FALSE(fs::exists(item / "item.imw"));
+
+    // An item without a model file: nothing of the window is deleted.
+    put(tmp_ / "Bethe01.imw", "result\n");
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(session_.LoadSetup({item / "item.inf"}));
+    EXPECT_EQ(prompt_.texts().back(), "MdlFile not found!");
+    EXPECT_TRUE(fs::exists(tmp_ / "Bethe01.imw"));
+    EXPECT_EQ(session_.setup, bethe());
+
+    // A damaged result: the model part is loaded, the error named.
+    put(item / "item.rew", "not a result\n");
+    prompt_.push_answer(PromptAnswer::ok);
+    prompt_.push_answer(PromptAnswer::ok);
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(session_.LoadSetup({item / "item.rew", item / "item.mdl"}));
+    EXPECT_EQ(prompt_.texts().back(), "Error while loading RewFile.");
+    EXPECT_EQ(session_.setup.levels.size(), 1u);
+    EXPECT_FALSE(session_.HasProperty(REW_PROPERTY));
+}
+
+}  // namespace
+}  // namespace kestiva

@@ -1,0 +1,262 @@
+// The workbench mounted in a started frame, driven as a user's hands do:
+// buttons, the options tree, keys, closing windows and the project.
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "dmft_window.h"
+#include "frame/main_frame.h"
+#include "frame/plugin_abi.h"
+#include "frame/sorvane_app.h"
+#include "frame/window_message.h"
+#include "glemmar/containers.h"
+#include "glemmar/explorer_tree.h"
+#include "glemmar/import_objects.h"
+#include "kestiva_frame.h"
+#include "platform/prompt.h"
+#include "platform/ui/profile_settings.h"
+#include "spectral_dialog.h"
+#include "wbshared/script_wnd.h"
+
+extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
+extern "C" int RemoveSorvaneWnd();
+extern "C" int QueryCloseSorvaneWnd();
+
+namespace kestiva {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PromptAnswer;
+
+void pump_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+    QDeadlineTimer deadline(timeout_ms);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool process_gone(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH; }
+
+// What the main window receives of the hand-over.
+class HandOverSpy : public QObject {
+public:
+    int tables = 0, pages = 0, columns = 0, rows = 0, page_count = -1;
+    std::string table_name, first_y_column;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != WindowMessageEvent::EventType()) return false;
+        auto* message = static_cast<WindowMessageEvent*>(event);
+        if (message->message() == glemmar::UM_IMPORT_DATA) {
+            const auto* table = reinterpret_cast<const glemmar::CImportData*>(message->wparam());
+            ++tables;
+            columns = table->ColumnCount;
+            rows = table->LastRow + 1;
+            table_name = table->Name;
+        } else if (message->message() == glemmar::UM_IMPORT_PAGE) {
+            const auto* page = reinterpret_cast<const glemmar::CImportPage*>(message->wparam());
+            ++pages;
+            page_count = page->PageCount;
+            if (page->PageCount > 0 && page->GraphCounts->GetVal(1) > 0)
+                first_y_column = page->YColumn->GetVal(1, 1, 1, 1);
+        }
+        return false;
+    }
+};
+
+class KestivaWorkbench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = fs::temp_directory_path() / ("kstgui" + std::to_string(::getpid()));
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        {
+            platform::ui::ProfileSettings settings;
+            settings.WriteProfileString("Settings", "szTmpDir", work_.string() + "/");
+            settings.WriteProfileString("Default Configuration", "szConfiguration", "Empty");
+            settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 0);
+        }
+        app_ = std::make_unique<CSorvaneApp>();
+        app_->SetPauseScale(0);
+        app_->InitInstance({});
+        std::string names[SORVANE_WND_NAME_COUNT];
+        QWidget* window = nullptr;
+        glemmar::CContainer& host = app_->MainFrame()->GetHostInformation();
+        host.install_dir = app_->InstallDir;
+        host.tmp_dir = app_->TmpDir;
+        ASSERT_EQ(InitializeSorvaneWnd(&host, names, &window), 1);
+        frame_ = GetKestivaFrame();
+        ASSERT_NE(frame_, nullptr);
+    }
+    void TearDown() override {
+        RemoveSorvaneWnd();
+        if (app_->MainFrame() != nullptr) {
+            app_->MainFrame()->SetProjectModified(false);
+            app_->MainFrame()->RemoveSorvaneProject();
+        }
+        app_.reset();
+        ::unsetenv("FAKE_ENGINE");
+        std::error_code ec;
+        fs::remove_all(work_, ec);
+    }
+    // A window with the half-filled Bethe model typed in, running the
+    // stand-in engine in `mode`.
+    CTDmftsFrm* BetheWindow(const char* mode) {
+        CTDmftsFrm* window = frame_->NewDmftWindow("");
+        window->choice("model")->setCurrentIndex(MODEL_HUB);
+        window->choice("shape")->setCurrentIndex(0);
+        window->choice("solver")->setCurrentIndex(SOLVER_HUB1);
+        window->choice("symmet")->setCurrentIndex(SYMMETRY_SUN);
+        for (auto [key, text] : {std::pair{"upar", "2.0"}, std::pair{"temp", "0.01"}, std::pair{"nmsl", "100"},
+                                 std::pair{"nmsb", "200"}, std::pair{"nmse", "400"}, std::pair{"wmin", "-4"},
+                                 std::pair{"wmax", "4"}}) {
+            window->field(key)->clear();
+            QTest::keyClicks(window->field(key), QString::fromUtf8(text));
+        }
+        window->session().set_dirs(frame_->GetTmpDir(), FAKE_ENGINE_PATH, frame_->GetNuvrelDir());
+        ::setenv("FAKE_ENGINE", mode, 1);
+        return window;
+    }
+    fs::path work_;
+    std::unique_ptr<CSorvaneApp> app_;
+    CKestivaFrame* frame_ = nullptr;
+    platform::ScriptedPrompt prompt_;
+    platform::ScopedPrompt scoped_{prompt_};
+};
+
+TEST_F(KestivaWorkbench, MountsAndNumbersItsWindows) {
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    ASSERT_NE(explorer, nullptr);
+    EXPECT_EQ(explorer->GetItemText(frame_->GetRootItem()), "Dmft Windows");
+    EXPECT_EQ(frame_->GetDmftCount(), 0);
+    frame_->NewDmftWindow("");
+    CTDmftsFrm* second = frame_->NewDmftWindow("");
+    frame_->NewDmftWindow("");
+    prompt_.push_answer(PromptAnswer::yes);
+    second->parentWidget()->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame_->GetDmftCount(), 2);
+    CTDmftsFrm* fourth = frame_->NewDmftWindow("");
+    EXPECT_EQ(fourth->GetTitle(), "Dmft 04");
+    // A label edit renames the window and its set-up; a name that would
+    // address other files keeps the old one.
+    explorer->SetItemText(frame_->GetDmftItem(3), "Bethe lattice");
+    EXPECT_EQ(frame_->ProcessTreeMessages(4, frame_->GetDmftItem(3), nullptr), 1);
+    EXPECT_EQ(fourth->session().setup_name(), "Bethelattice");
+    explorer->SetItemText(frame_->GetDmftItem(3), "../x");
+    prompt_.push_answer(PromptAnswer::ok);
+    frame_->ProcessTreeMessages(4, frame_->GetDmftItem(3), nullptr);
+    EXPECT_EQ(fourth->GetTitle(), "Bethe lattice");
+    EXPECT_EQ(frame_->ProcessTreeMessages(5, frame_->GetDmftItem(3), nullptr), 0) << "no drag";
+}
+
+// An unconverged loop (exit 3) still lists its result; the view shows it
+// and hands a nine-column table and the tree's page to the main window.
+TEST_F(KestivaWorkbench, UnconvergedRunListsItsResultAndHandsItOver) {
+    CTDmftsFrm* window = BetheWindow("unconverged");
+    HandOverSpy spy;
+    app_->MainFrame()->installEventFilter(&spy);
+    prompt_.push_answer(PromptAnswer::yes);
+    QTest::mouseClick(window->imw_button(), Qt::LeftButton);
+    EXPECT_FALSE(window->imw_button()->isEnabled());
+    EXPECT_TRUE(window->terminate_button()->isEnabled());
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->results()->count() > 0; });
+    ASSERT_EQ(window->results()->count(), 1);
+    EXPECT_EQ(window->results()->item(0)->text(), IMW_PROPERTY);
+    EXPECT_TRUE(window->imw_button()->isEnabled());
+    EXPECT_NE(window->script()->toPlainText().indexOf("not converged"), -1);
+    CVisualizeMatrElsCtrl* view = window->result_view(Axis::imaginary);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->last_point(), 10);
+    EXPECT_EQ(view->wmax_edit()->text(), "10.0") << "5 x the band-width value 2";
+    QTest::mouseClick(view->visualize_button(), Qt::LeftButton);
+    EXPECT_EQ(spy.tables, 1);
+    EXPECT_EQ(spy.columns, 9);
+    EXPECT_EQ(spy.rows, 11);
+    EXPECT_EQ(spy.table_name, "ImW Data of Dmft01");
+    EXPECT_EQ(spy.pages, 1);
+    EXPECT_EQ(spy.first_y_column, "ImW Data of Dmft01::Im[Gff(iw)]");
+    app_->MainFrame()->removeEventFilter(&spy);
+}
+
+// Dropping a function on a page adds a graph of it; Escape ends a rename
+// without changing the label.
+TEST_F(KestivaWorkbench, OptionsTreeTakesDropsAndEscape) {
+    CVisualizeMatrElsCtrl view(views::ResultKind::rew);
+    view.tree()->Reset(views::default_tree(views::ResultKind::rew, "Bethe"), views::ResultKind::rew);
+    view.show();
+    QApplication::processEvents();
+    CSpectralOptionsTree* tree = view.tree();
+    QTreeWidgetItem* page = tree->pages_root()->child(0);
+    QTreeWidgetItem* sigma = tree->functions_root()->child(6);
+    ASSERT_EQ(sigma->text(0), "Im[Sig(w)]");
+    // The drag of a function onto the page; the drop itself, as the
+    // tree's drop event carries it out (a real drag needs a display).
+    EXPECT_TRUE(tree->DropOn(sigma, page));
+    ASSERT_EQ(page->childCount(), 3);
+    EXPECT_EQ(page->child(2)->text(0), "Im[Sig(w)] 03");
+    EXPECT_EQ(tree->functions_root()->childCount(), 8) << "the function stays in its list";
+    // A graph moves to a new page; a function on the data table, or a page
+    // on a graph, is refused.
+    QTreeWidgetItem* second = tree->AddPage("second");
+    EXPECT_TRUE(tree->DropOn(page->child(0), second));
+    EXPECT_EQ(page->childCount(), 2);
+    ASSERT_EQ(second->childCount(), 1);
+    EXPECT_EQ(second->child(0)->text(0), "Im[Gff(w)] 01");
+    EXPECT_FALSE(tree->DropOn(sigma, tree->data_root()->child(0)));
+    EXPECT_FALSE(tree->DropOn(second, page->child(0)));
+    EXPECT_EQ(tree->data_root()->childCount(), 1);
+    const views::SpectralTree shaped = tree->Tree();
+    ASSERT_EQ(shaped.pages.size(), 2u);
+    EXPECT_EQ(shaped.pages[0].graphs, (std::vector<std::string>{"Re[Gff(w)] 02", "Im[Sig(w)] 03"}));
+
+    tree->setFocus();
+    tree->setCurrentItem(page);
+    tree->editItem(page);
+    QApplication::processEvents();
+    auto* editor = tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "renamed");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(page->text(0), "Bethe");
+}
+
+// Closing a window or the project while the engine runs stops the engine
+// first; No keeps both.
+TEST_F(KestivaWorkbench, ClosingWithARunningEngine) {
+    CTDmftsFrm* window = BetheWindow("slow");
+    ASSERT_TRUE(window->OnComputeImw());
+    pump_until([&] { return window->script()->toPlainText().contains("line 3"); });
+    const qint64 pid = window->session().run().process_id();
+    ASSERT_GT(pid, 0);
+    prompt_.push_answer(PromptAnswer::no);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 0);
+    EXPECT_TRUE(window->session().run().busy());
+    prompt_.push_answer(PromptAnswer::yes);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
+
+    prompt_.push_answer(PromptAnswer::yes);
+    window->parentWidget()->close();
+    pump_until([&] { return process_gone(pid); });
+    EXPECT_TRUE(process_gone(pid));
+    EXPECT_EQ(frame_->GetDmftCount(), 0);
+    EXPECT_FALSE(fs::exists(fs::path(frame_->GetTmpDir()) / "Dmft01.mdl")) << "the window's files go with it";
+}
+
+}  // namespace
+}  // namespace kestiva

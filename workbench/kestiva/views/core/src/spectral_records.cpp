@@ -1,0 +1,185 @@
+#include "kestiva_views/spectral_records.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "lorvex/conversions.h"
+#include "views/build_support.h"
+
+namespace kestiva::views {
+
+namespace {
+
+namespace nv = nalbora::views;
+
+std::string folded_prefix(const std::string& text) {
+    std::string prefix = text.substr(0, 6);
+    for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return prefix;
+}
+
+bool read_real(const std::string& text, double& value) {
+    std::string t = text;
+    std::erase(t, ' ');
+    return !t.empty() && lorvex::CString_to_DblVal(t, value) != 0;
+}
+
+}  // namespace
+
+const std::array<std::string, 9>& column_titles(ResultKind kind) {
+    static const std::array<std::string, 9> imw = {"Frequency",   "Im[Gff(iw)]", "Re[Gff(iw)]",
+                                                   "Im[Gcc(iw)]", "Re[Gcc(iw)]", "Im[Del(iw)]",
+                                                   "Re[Del(iw)]", "Im[Sig(iw)]", "Re[Sig(iw)]"};
+    static const std::array<std::string, 9> rew = {"Frequency",  "Im[Gff(w)]", "Re[Gff(w)]", "Im[Gcc(w)]", "Re[Gcc(w)]",
+                                                   "Im[Del(w)]", "Re[Del(w)]", "Im[Sig(w)]", "Re[Sig(w)]"};
+    return kind == ResultKind::imw ? imw : rew;
+}
+
+SpectralTree default_tree(ResultKind kind, const std::string& setup_name) {
+    SpectralTree tree;
+    tree.table_name = (kind == ResultKind::imw ? "ImW Data of " : "ReW Data of ") + setup_name;
+    const auto& titles = column_titles(kind);
+    tree.pages.push_back({setup_name, {titles[1] + " 01", titles[2] + " 02"}});
+    return tree;
+}
+
+int function_of_graph(const std::string& text, ResultKind kind) {
+    const std::string prefix = folded_prefix(text);
+    const auto& titles = column_titles(kind);
+    for (int f = 0; f < 8; ++f)
+        if (prefix == folded_prefix(titles[static_cast<std::size_t>(f) + 1])) return f;
+    return -1;
+}
+
+std::unique_ptr<glemmar::CImportData> build_spectral_table(const readers::SpectralSums& sums, int nlast,
+                                                           ResultKind kind, const std::string& table_name,
+                                                           FunctionRanges& ranges) {
+    const auto columns = sums.columns();
+    const int rows = nlast + 1;
+    auto table = nv::new_table(table_name, rows, 9);
+    const auto& titles = column_titles(kind);
+    for (int c = 1; c <= 9; ++c)
+        nv::set_column(*table, c, titles[static_cast<std::size_t>(c) - 1], 1, c == 1 ? glemmar::kImportArgument
+                                                                                     : glemmar::kImportFunction);
+    for (int p = 0; p < rows; ++p)
+        for (int c = 1; c <= 9; ++c)
+            table->Cells->SetVal(p, c, nv::number_text((*columns[static_cast<std::size_t>(c) - 1])[static_cast<std::size_t>(p)]));
+    for (std::size_t f = 0; f < 8; ++f) {
+        const std::vector<double>& values = *columns[f + 1];
+        const auto first = values.begin(), last = values.begin() + rows;
+        double low = rows > 0 ? *std::min_element(first, last) : 0.0;
+        double high = rows > 0 ? *std::max_element(first, last) : 0.0;
+        if (high - low <= 1e-10) high += 1.0;
+        ranges[f] = {low, high};
+    }
+    return table;
+}
+
+std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& tree, ResultKind kind,
+                                                           const FunctionRanges& ranges, const std::string& wmin,
+                                                           const std::string& wmax, std::string& message) {
+    double from = 0, to = 0;
+    if (!read_real(wmin, from)) {
+        message = "Syntax error: From:";
+        return nullptr;
+    }
+    if (!read_real(wmax, to)) {
+        message = "Syntax error: To:";
+        return nullptr;
+    }
+    const int pages = static_cast<int>(tree.pages.size());
+    int most = 1;
+    for (const auto& page : tree.pages) most = std::max(most, static_cast<int>(page.graphs.size()));
+    auto record = std::make_unique<glemmar::CImportPage>();
+    record->PageLayout = 1;
+    record->AllocateImportData(std::max(pages, 1), most, 1, 1, 3, 3);
+    const auto& titles = column_titles(kind);
+    // The colour list's "Gray" and "Blue", as the views' palette holds them.
+    const nv::ViewPalette palette = nv::ViewPalette::defaults();
+    const fenwic::COLORREF black = 0, gray = palette.gray, blue = palette.blue;
+    // The labels' offsets follow the number of graphs sharing a page: the
+    // first page takes the largest count, every later one its predecessor's.
+    int k = most;
+    for (int p = 1; p <= pages; ++p) {
+        const auto& page = tree.pages[static_cast<std::size_t>(p) - 1];
+        const int graphs = static_cast<int>(page.graphs.size());
+        for (int g = 1; g <= graphs; ++g) {
+            const std::string& name = page.graphs[static_cast<std::size_t>(g) - 1];
+            record->RegionNames->SetVal(g, p, name);
+            record->RegionKinds->SetVal(g, p, 1);
+            record->LayerCounts->SetVal(g, p, 1);
+            record->LayerKinds->SetVal(1, g, p, 1);
+            record->LayerNames->SetVal(1, g, p, std::string());
+            const int f = function_of_graph(name, kind);
+            const std::string title = f >= 0 ? titles[static_cast<std::size_t>(f) + 1] : name;
+            const double ymin = f >= 0 ? ranges[static_cast<std::size_t>(f)][0] : 0.0;
+            const double ymax = f >= 0 ? ranges[static_cast<std::size_t>(f)][1] : 1.0;
+            nv::AxisSpec x;
+            x.role = 1;
+            x.from = from;
+            x.to = to;
+            x.colour = black;
+            x.placement = 2;
+            x.x2 = 100;
+            x.y2 = 0;
+            nv::write_axis(*record, 1, 1, g, p, x);
+            nv::AxisSpec y;
+            y.role = 2;
+            y.from = ymin;
+            y.to = ymax;
+            y.colour = black;
+            y.placement = 1;
+            y.x2 = 0;
+            y.y2 = 100;
+            nv::write_axis(*record, 2, 1, g, p, y);
+            const bool zero_line = ymin < 0 && ymax > 0;
+            if (zero_line) {
+                nv::AxisSpec z;
+                z.role = 3;
+                z.title = "ThroughZero";
+                z.from = from;
+                z.to = to;
+                z.graduated = false;
+                z.colour = gray;
+                z.placement = 5;
+                z.marker = 1;
+                z.x2 = 100;
+                z.y2 = 0;
+                nv::write_axis(*record, 3, 1, g, p, z);
+            }
+            record->AxisCounts->SetVal(1, g, p, zero_line ? 3 : 2);
+            if (f >= 0) {
+                nv::CurveSpec curve;
+                curve.table = tree.table_name;
+                curve.x_title = titles[0];
+                curve.y_title = title;
+                curve.colour = blue;
+                nv::write_curve(*record, 1, 1, g, p, curve);
+            }
+            record->CurveCounts->SetVal(1, g, p, f >= 0 ? 1 : 0);
+            record->TextCounts->SetVal(g, p, 3);
+            nv::TextSpec label;
+            label.text = kind == ResultKind::imw ? "Imaginary Frequency" : "Frequency";
+            label.x = 40;
+            label.y = 100 + 12.0 * k;
+            nv::write_text(*record, 1, g, p, label);
+            label.text = title;
+            label.angle = 90;
+            label.x = -10;
+            label.y = 80;
+            nv::write_text(*record, 2, g, p, label);
+            label.angle = 0;
+            label.colour = gray;
+            label.x = 5;
+            label.y = 5.0 * k;
+            nv::write_text(*record, 3, g, p, label);
+        }
+        record->GraphCounts->SetVal(p, graphs);
+        record->PageNames->SetVal(p, page.name);
+        k = std::max(graphs, 1);
+    }
+    record->PageCount = pages;
+    return record;
+}
+
+}  // namespace kestiva::views
