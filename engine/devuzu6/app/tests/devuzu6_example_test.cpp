@@ -1,0 +1,96 @@
+// The older engine's two examples by the recipe of examples/README.md:
+// each runs its fifteen set-up steps and ends at its run level, struc, with
+// status 0.  The group order, the irreducible k-points and the touching
+// radius are those of example_references.py (spglib and the closed form).
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace zivazo_testing;
+
+const std::string kDevuzu6 = std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6";
+const std::string kAtomicData = std::string(SORVANE_STAGE_DIR) + "/share/sorvane/Nuvrel/";
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Example {
+    std::string name;
+    std::string kpoints;  // the count line of the valence mesh
+};
+
+// Runs the example in a copy of its folder; `edit` changes the INIFILE text.
+EngineRun run_example(const Folder& run, const std::string& name, const std::string& ini_from = "",
+                      const std::string& ini_to = "") {
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-" + name + "/";
+    for (const std::string ext : {".ini", ".str", ".ctr"}) {
+        std::string text = read_file(dir + name + ext);
+        if (ext == ".ini" && !ini_from.empty()) {
+            const auto at = text.find(ini_from);
+            if (at != std::string::npos) text.replace(at, ini_from.size(), ini_to);
+        }
+        run.write(name + ext, text);
+    }
+    return EngineRun({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|" + name + ".ctr|" + name +
+                      ".log|" + name + ".abr"},
+                     run.dir, kDevuzu6);
+}
+
+TEST(Devuzu6ExampleRecipe, BothExamplesRunTheirSetUpAndStopAtTheirRunLevel) {
+    const Example examples[] = {
+        {"cu", " K-points generated  for main valence panel:      145\n"},
+        {"fe", " K-points generated  for main valence panel:      256\n"},
+    };
+    const char* steps[] = {"MakeATM ", "MakeGRP ", "MakeSYM ", "MakeSMT ", "MakeFFT ", "MakePLW ", "MakeSCF ", "MakeHAN ",
+                           "MakeTEI ", "MakeENV ", "MakeTTR ", "ReadHUB ", "ReadHOP ", "ReadPNT ", "MakeUPG "};
+    for (const auto& e : examples) {
+        Folder run("devuzu6_recipe");
+        EngineRun r = run_example(run, e.name);
+        EXPECT_EQ(r.wait(), 0) << e.name << r.out();
+        const std::string out = r.out();
+        std::size_t at = 0;
+        for (const char* step : steps) {
+            const auto started = out.find("***** " + std::string(step) + " started ", at);
+            ASSERT_NE(started, std::string::npos) << e.name << " " << step << "\n" << out;
+            at = out.find("***** " + std::string(step) + " finished", started);
+            ASSERT_NE(at, std::string::npos) << e.name << " " << step;
+        }
+        EXPECT_TRUE(holds(out, " Group elements discovered for lattice :  48\n")) << out;
+        EXPECT_TRUE(holds(out, e.kpoints)) << out;
+        EXPECT_TRUE(holds(out, " ================================================================\n"
+                               " No band structure calculation\n"))
+            << out;
+        EXPECT_FALSE(holds(out, "Terminated in")) << out;
+    }
+}
+
+// Copper: one atom in the fcc cell touches its twelve images at a/(2 sqrt 2),
+// the radius kept to three decimals; the starting density holds the 29
+// electrons of the nucleus.
+TEST(Devuzu6ExampleRecipe, CopperSphereAndStartingDensity) {
+    Folder run("devuzu6_recipe_cu");
+    EngineRun r = run_example(run, "cu");
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, " MT-sphere blowed   until  touching =   2.411941    \n")) << out;
+    EXPECT_TRUE(holds(out, " MT-sphere is now set to the  value =   2.411000    \n")) << out;
+    EXPECT_TRUE(holds(out, " Charge in elementary cell must be     29.0000000\n")) << out;
+}
+
+// At run level scf the band stream goes on into the LMTO loop and stops
+// where this build ends it, after the structure constants.
+TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopStopsWhereThisBuildEndsIt) {
+    Folder run("devuzu6_recipe_scf");
+    EngineRun r = run_example(run, "fe", "lift = struc", "lift = SCF");
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, "***** Scrcon   finished")) << out;
+    EXPECT_TRUE(holds(out, "                ITERATION   1\n")) << out;
+    EXPECT_TRUE(holds(out, " The density read-back RHOFILES of the LMTO loop is not available in this build.\n")) << out;
+}
+
+}  // namespace
