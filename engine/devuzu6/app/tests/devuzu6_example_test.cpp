@@ -70,15 +70,27 @@ TEST(Devuzu6ExampleRecipe, BothExamplesRunTheirSetUpAndStopAtTheirRunLevel) {
 
 // Copper: one atom in the fcc cell touches its twelve images at a/(2 sqrt 2),
 // the radius kept to three decimals; the starting density holds the 29
-// electrons of the nucleus.
-TEST(Devuzu6ExampleRecipe, CopperSphereAndStartingDensity) {
+// electrons of the nucleus and is stored as cu.scs, which the set-up reads
+// back and writes as cu.scf byte for byte; a second run, from cu.scs,
+// writes the same file.
+TEST(Devuzu6ExampleRecipe, CopperSphereAndStartingDensityRoundTrip) {
     Folder run("devuzu6_recipe_cu");
-    EngineRun r = run_example(run, "cu");
-    EXPECT_EQ(r.wait(), 0) << r.out();
-    const std::string out = r.out();
+    EngineRun first = run_example(run, "cu");
+    EXPECT_EQ(first.wait(), 0) << first.out();
+    const std::string out = first.out();
     EXPECT_TRUE(holds(out, " MT-sphere blowed   until  touching =   2.411941    \n")) << out;
     EXPECT_TRUE(holds(out, " MT-sphere is now set to the  value =   2.411000    \n")) << out;
     EXPECT_TRUE(holds(out, " Charge in elementary cell must be     29.0000000\n")) << out;
+    ASSERT_TRUE(fs::exists(run.path("cu.scs")));
+    EXPECT_FALSE(fs::exists(run.path(".scs")));
+    const std::string scf = read_file(run.path("cu.scf"));
+    EXPECT_EQ(scf, read_file(run.path("cu.scs"))) << "the stored density read and written back is bit-exact";
+
+    EngineRun second({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir,
+                     kDevuzu6);
+    EXPECT_EQ(second.wait(), 0) << second.out();
+    EXPECT_FALSE(holds(second.out(), "Start building initial charge density:")) << second.out();
+    EXPECT_EQ(read_file(run.path("cu.scf")), scf);
 }
 
 // At run level scf the band stream goes on into the LMTO loop and stops
