@@ -93,6 +93,28 @@ TEST(Devuzu6ExampleRecipe, CopperSphereAndStartingDensityRoundTrip) {
     EXPECT_EQ(read_file(run.path("cu.scf")), scf);
 }
 
+// The one-atom density of copper carried onto the cell doubled along each
+// translation (examples/devuzu6-cu8): its 8 atoms each pair with the one
+// stored atom, no atomic density is built, and the stored plane waves that
+// lie inside the new sphere are taken over (example_references.py).
+TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
+    Folder one("devuzu6_recipe_cu1");
+    EngineRun first = run_example(one, "cu");
+    ASSERT_EQ(first.wait(), 0) << first.out();
+    Folder run("devuzu6_recipe_cu8");
+    run.write("cu8.scs", read_file(one.path("cu.scs")));
+    EngineRun r = run_example(run, "cu8");
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_FALSE(holds(out, "Start building initial charge density:")) << out;
+    EXPECT_TRUE(holds(out, " Group elements discovered for lattice : 384\n")) << out;
+    EXPECT_TRUE(holds(out, " Start reading SCFFILE:\n\n Plane waves: old=   3942; new=   3942; coinciding     530\n"))
+        << out;
+    EXPECT_FALSE(holds(out, "Terminated in")) << out;
+    EXPECT_TRUE(holds(out, "\n No band structure calculation\n")) << out;
+    EXPECT_EQ(read_file(run.path("cu8.scs")), read_file(one.path("cu.scs"))) << "the stored density stays as it was";
+}
+
 // At run level scf the band stream goes on into the LMTO loop and stops
 // where this build ends it, after the structure constants.
 TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopStopsWhereThisBuildEndsIt) {

@@ -7,6 +7,8 @@ Output (kept in devuzu6_example_test.cpp):
   cu  fcc  order 48  mesh 16  irreducible 145
   fe  bcc  order 48  mesh 20  irreducible 256
   cu  touching radius a/(2 sqrt 2) = 2.411941
+  cu8 order 384 (48 rotations times the 8 translations of the doubled cell)
+  cu8 stored plane waves inside the new sphere: 531 (530 besides G = 0)
 """
 import math
 
@@ -23,3 +25,15 @@ for name, (kind, lattice, mesh) in cells.items():
     mapping, _ = spglib.get_ir_reciprocal_mesh([mesh] * 3, cell, is_shift=[0, 0, 0])
     print(f"{name}  {kind}  order {order}  mesh {mesh}  irreducible {len(np.unique(mapping))}")
 print(f"cu  touching radius a/(2 sqrt 2) = {6.822 / (2 * math.sqrt(2)):.6f}")
+
+# The doubled cell: the same 48 rotations with each of the 8 lattice
+# translations of the one-atom cell.
+a = np.array(cells["cu"][1], float)
+cell8 = (2 * a, np.array([[i, j, k] for i in (0, .5) for j in (0, .5) for k in (0, .5)]), [1] * 8)
+print(f"cu8 order {len(spglib.get_symmetry(cell8)['rotations'])}")
+# The one-atom plane waves (reciprocal lattice bcc, units 2 pi/a) inside the
+# doubled cell's sphere, radius 4.5 sqrt 3 (|G|^2 = 60.75, as the run prints).
+b = np.array([[-1, 1, 1], [1, -1, 1], [1, 1, -1]], float)
+inside = sum(1 for i in range(-12, 13) for j in range(-12, 13) for k in range(-12, 13)
+             if np.sum((i * b[0] + j * b[1] + k * b[2]) ** 2) <= 60.75 + 1e-9)
+print(f"cu8 stored plane waves inside the new sphere: {inside} ({inside - 1} besides G = 0)")
