@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +114,63 @@ TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
     EXPECT_FALSE(holds(out, "Terminated in")) << out;
     EXPECT_TRUE(holds(out, "\n No band structure calculation\n")) << out;
     EXPECT_EQ(read_file(run.path("cu8.scs")), read_file(one.path("cu.scs"))) << "the stored density stays as it was";
+}
+
+// The group order and the irreducible points of an 8 x 8 x 8 mesh for
+// further lattices (copper on every site, atomic spheres), as spglib gives
+// them (example_references.py).
+TEST(Devuzu6SetupRuns, GroupOrdersAndIrreduciblePointsAgreeWithSpglib) {
+    struct Lattice {
+        std::string name;
+        std::vector<std::string> tran, bass;
+        std::string rsys, ctoa;
+        int order, kpoints;
+    };
+    const Lattice lattices[] = {
+        {"sc", {"1, 0, 0", "0, 1, 0", "0, 0, 1"}, {"0, 0, 0"}, "C", "1.00000", 48, 35},
+        {"scc", {"1, 0, 0", "0, 1, 0", "0, 0, 1"}, {"0, 0, 0", "1/2, 1/2, 1/2"}, "C", "1.00000", 96, 35},
+        {"dia", {"0, 1/2, 1/2", "1/2, 0, 1/2", "1/2, 1/2, 0"}, {"0, 0, 0", "1/4, 1/4, 1/4"}, "C", "1.00000", 48, 29},
+        {"hcp", {"1, 0, 0", "-0.5, 0.8660254037844386, 0", "0, 0, 1.633"}, {"0, 0, 0", "0.5, 0.28867513459481287, 0.8165"},
+         "H", "1.63300", 24, 50},
+    };
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    const std::string ini0 = read_file(dir + "cu.ini"), str0 = read_file(dir + "cu.str");
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    for (const auto& l : lattices) {
+        Folder run("devuzu6_lattice");
+        const auto natom = std::to_string(l.bass.size());
+        std::string is;
+        for (std::size_t a = 0; a < l.bass.size(); ++a) is += " 1";
+        std::string ini = replaced(ini0, "natom = 1\n", "natom = " + natom + "\n");
+        ini = replaced(ini, "is(:) = 1\n", "is(:) =" + is + "\n");
+        ini = replaced(ini, "ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8");
+        ini = replaced(ini, "fulpot = PLW", "fulpot = ASA");
+        std::string str = replaced(str0, "natom=1 ", "natom=" + natom + " ");
+        str = replaced(str, "ctoa= 1.00000", "ctoa= " + l.ctoa);
+        str = replaced(str, "rsys=C", "rsys=" + l.rsys);
+        std::string tran, bass;
+        for (const auto& t : l.tran) tran += "  " + t + "\n";
+        for (const auto& b : l.bass) bass += "  " + b + "\n";
+        str = replaced(str, "  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", tran);
+        str = replaced(str, "<SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0\n", "<SECTION=BASS>          ! BASIS ATOMS :\n" + bass);
+        run.write("case.ini", ini);
+        run.write("case.str", str);
+        run.write("case.ctr", "case\nini+str+scs\ncon\n");
+        EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|case.ctr|case.log|case.abr"},
+                    run.dir, kDevuzu6);
+        EXPECT_EQ(r.wait(), 0) << l.name << r.out();
+        const std::string out = r.out();
+        std::string order = std::to_string(l.order), k = std::to_string(l.kpoints);
+        order.insert(0, 4 - order.size(), ' ');
+        k.insert(0, 9 - k.size(), ' ');
+        EXPECT_TRUE(holds(out, " Group elements discovered for lattice :" + order + "\n")) << l.name << out;
+        EXPECT_TRUE(holds(out, " K-points generated  for main valence panel:" + k + "\n")) << l.name << out;
+    }
 }
 
 // At run level scf the band stream goes on into the LMTO loop and stops
