@@ -6,10 +6,13 @@
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "lattice/pseudo_hankel.h"
+#include "scfsetup/gaunt_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace devuzu6 {
@@ -88,6 +91,20 @@ TEST(OlderKMesh, DivisionsBelowOneAreRefusedNamingTheKey) {
                                  "Every division must be at least 1; correct INIFILE.\n")
             << log.str();
     }
+}
+
+// The numbers the MakeHAN and MakeGRP steps build on, against mpmath and
+// sympy: the largest root of x^2 - a ln x + ln eps, and Gaunt coefficients.
+TEST(OlderSetupNumbers, SmoothingRootsAndGauntCoefficients) {
+    // a = 0: sqrt(-ln 0.04); a = 2 (an s orbital's smoothing, eps 0.02).
+    EXPECT_NEAR(lattice::INI_MAKEHAN_GAROOT(std::log(0.04), 0.0), 1.7941225779941014745, 1e-9);
+    EXPECT_NEAR(lattice::INI_MAKEHAN_GAROOT(std::log(0.02), 2.0), 2.3753563890449144013, 1e-9);
+    const auto g = scfsetup::MAKEGNT(4);
+    // G(k div 2, L1, L2) with L = l^2 + l + m + 1: (l1, k, l2) = (1, 0, 1),
+    // (1, 2, 1) and (2, 2, 2), all m = 0.
+    EXPECT_NEAR(g.GAUNT(0, 3, 3), 0.28209479177387814, 1e-14);
+    EXPECT_NEAR(g.GAUNT(1, 3, 3), 0.25231325220201600, 1e-14);
+    EXPECT_NEAR(g.GAUNT(1, 7, 7), 0.18022375157286857, 1e-14);
 }
 
 }  // namespace
