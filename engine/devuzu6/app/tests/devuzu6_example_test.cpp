@@ -173,8 +173,9 @@ TEST(Devuzu6SetupRuns, GroupOrdersAndIrreduciblePointsAgreeWithSpglib) {
     }
 }
 
-// At run level scf the band stream goes on into the LMTO loop and stops
-// where this build ends it, after the structure constants.
+// At run level scf the band stream goes on into the LMTO loop: the first
+// iteration reads the density and builds the full potential, then stops at
+// the band pass, which this build lacks.
 TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopStopsWhereThisBuildEndsIt) {
     Folder run("devuzu6_recipe_scf");
     EngineRun r = run_example(run, "fe", "lift = struc", "lift = SCF");
@@ -182,7 +183,8 @@ TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopStopsWhereThisBuildEndsIt) {
     const std::string out = r.out();
     EXPECT_TRUE(holds(out, "***** Scrcon   finished")) << out;
     EXPECT_TRUE(holds(out, "                ITERATION   1\n")) << out;
-    EXPECT_TRUE(holds(out, " The density read-back RHOFILES of the LMTO loop is not available in this build.\n")) << out;
+    EXPECT_TRUE(holds(out, "***** FullPOT  finished")) << out;
+    EXPECT_TRUE(holds(out, " The LMTO band pass LMT_BNDRUN is not available in this build.\n")) << out;
 }
 
 }  // namespace

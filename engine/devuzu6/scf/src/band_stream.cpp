@@ -1,5 +1,6 @@
 #include "scf/band_stream.h"
 
+#include "bandmode/loop_steps.h"
 #include "bandmode/setup_structure_constants.h"
 #include "control/summary.h"
 #include "engine/run_stop.h"
@@ -60,11 +61,18 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
 }
 
 LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
+    // The steps up to the band pass are the newer engine's on the same run
+    // data: structure constants, the local-matrix averages and the mixers'
+    // start, the density read with its multipoles and first mixing, the full
+    // potential, and the density's release.
+    const bandmode::LmtLoopSteps newer = bandmode::band_loop_steps(run, d);
     LmtLoopSteps s;
-    s.strmsh = [&run, &d] { bandmode::make_structure_constants(run, d); };
-    s.scrcon = [&run, &d] { bandmode::make_screened_constants(run, d); };
-    const auto density = not_available("The density read-back RHOFILES of the LMTO loop");
-    s.read_density = [density](int) { density(); };
+    s.strmsh = newer.strmsh;
+    s.scrcon = newer.scrcon;
+    s.ldiagavg_setup = newer.ldiagavg_setup;
+    s.read_density = newer.read_density;
+    s.full_pot = newer.full_pot;
+    s.release_density = newer.release_density;
     s.bands = not_available("The LMTO band pass LMT_BNDRUN");
     s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
     return s;
