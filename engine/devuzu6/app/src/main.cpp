@@ -9,6 +9,7 @@
 #include "runcontrol/orderly_stop.h"
 #include "runcontrol/run_state.h"
 #include "runcontrol/shell.h"
+#include "scf/band_stream.h"
 
 int main(int argc, char** argv) {
     zivazo::RunState run;
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     devuzu6::ENGINE_DEFAULTS(run, tables);
     kernels::set_kernel_output(engine::output());
 
-    return zivazo::run_to_orderly_stop(run, [&run, &tables] {
-        devuzu6::RUN_STREAMS(run, tables, devuzu6::available_stream_steps());
-    });
+    devuzu6::StreamSteps steps = devuzu6::available_stream_steps();
+    steps.band_setup = devuzu6::BAND_SETUP_AND_LOOPS;
+    return zivazo::run_to_orderly_stop(run, [&run, &tables, &steps] { devuzu6::RUN_STREAMS(run, tables, steps); });
 }

@@ -83,10 +83,10 @@ TEST(Devuzu6Streams, EachControlFileEndsAtItsStop) {
     const std::vector<Case> cases{
         {"case\nmdl\nimw\n", 1, "<MDLFILE> not found!", ""},
         {"case\nmdl+pnt\nrew\n", 1, "<MDLFILE> not found!", ""},
-        {"case\nini+str+scs+mdl\ncon\n", 1, "The band-stream set-up steps are not available in this build.",
-         " <<<--- INIFILE READ --->>>", true},
-        {"case\nStandard\nSelf-consistency\n", 1, "The band-stream set-up steps are not available in this build.",
-         "", true},
+        // Run level struc: the report ends after its message and a blank line
+        // (on the OUTFILE when the run mode asks for one).
+        {"case\nini+str+scs+mdl\ncon\n", 0, "", "\n No band structure calculation\n \n", true},
+        {"case\nStandard\nSelf-consistency\n", 0, "", " K-points generated  for main valence panel:      256\n", true},
         // A tetrahedron task before the fat bands: the file rules refuse it.
         {"case\ninistr\nfat+dos\n", 1, "",
          "Creation of FATFILE is not possible in this mode\nsince it requires k-point sampling along symmetry", true},
@@ -196,8 +196,8 @@ TEST(Devuzu6Streams, TheTerminalGivesTheControlLinesAfterPrompts) {
 namespace {
 
 // The two older-dialect examples: read, listed, rewritten once into their
-// normalised form and then left byte for byte as they are; both runs end at
-// the band stream's stand-in.
+// normalised form and then left byte for byte as they are; both runs end
+// after the set-up at their run level, struc.
 TEST(Devuzu6Examples, ReadListedAndRewrittenIdempotently) {
     for (const std::string name : {"cu", "fe"}) {
         Folder run("devuzu6_example");
@@ -208,8 +208,8 @@ TEST(Devuzu6Examples, ReadListedAndRewrittenIdempotently) {
             EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|" + name + ".ctr|" +
                          name + ".log|" + name + ".abr"},
                         run.dir, kDevuzu6);
-            EXPECT_EQ(r.wait(), 1) << name << r.out();
-            expect_ends_with(r.out(), "The band-stream set-up steps are not available in this build.");
+            EXPECT_EQ(r.wait(), 0) << name << r.out();
+            EXPECT_TRUE(holds(r.out(), "\n No band structure calculation\n \n")) << r.out();
             EXPECT_TRUE(holds(r.out(), " <<<--- INIFILE READ --->>>")) << r.out();
             EXPECT_TRUE(holds(r.out(), " FulPot=")) << r.out();
             if (pass == 0) {

@@ -78,6 +78,10 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
         reader(x.file.path);
     };
 
+    // The stored density: an input only, no rule of the table; the set-up
+    // writes it from atomic densities when it is missing.
+    d.files.kinds["scs"] = BandFile{project + ".scs", run.INPINFO.find("scs") != std::string::npos ? 2 : 0};
+
     // Inputs of the band pass.
     for (auto [code, text] : {std::pair{"hub", "Hubbard corrections HUBFILE "}, std::pair{"hop", "Hoppings integrals HOPFILE "}}) {
         Found x = look(code, true, true);

@@ -55,6 +55,27 @@ TEST(Blowmts, NeighboursAcrossTheCellBoundary) {
     }
 }
 
+TEST(Blowmts, SkewedCellsTouchTheirNearestImage) {
+    // a2 - 3 a1 = (0.2, 1, 0) is the shortest lattice vector, though no sum of
+    // 0 or 1 times each lattice vector comes near it; given a2 + a1 or a3 + 5 a1
+    // in place of a2 or a3 the lattice is the same.
+    const V a1{2, 0, 0}, a3{0, 0, 10};
+    const double shortest = std::sqrt(0.2 * 0.2 + 1.0);
+    for (const V& a2 : {V{6.2, 1, 0}, V{8.2, 1, 0}, V{-13.8, 1, 0}}) {
+        std::vector<double> rmt(1);
+        BLOWMTS(std::vector<double>{1.0}, rmt, a1, a2, a3, std::vector<double>{0.3, 0.4, 0.5}, 1);
+        EXPECT_NEAR(rmt[0], shortest / 2.0, 1e-12) << a2[0];
+    }
+    // Two atoms: the second sits at a2 - 3 a1 from the first's image across
+    // the skewed face, 0.5 (a2 - 3 a1) away; weights 2:1 split that gap 2:1.
+    std::vector<double> rmt(2);
+    const V a2{6.2, 1, 0};
+    BLOWMTS(std::vector<double>{2.0, 1.0}, rmt, a1, a2, a3,
+            std::vector<double>{0, 0, 0, 0.5 * (6.2 - 6.0) + 2 * 6.2, 0.5 + 2.0, 0.0}, 2);
+    EXPECT_NEAR(rmt[0], shortest / 3.0, 1e-12);
+    EXPECT_NEAR(rmt[1], shortest / 6.0, 1e-12);
+}
+
 TEST(Blowmts, StopsAfterAHundredPasses) {
     // In a cell of edge 1e11 no ratio falls below the starting 1e10, so no
     // sphere ever touches another.

@@ -275,7 +275,10 @@ void INI_READSCF_ENU(const StoredScf& file, const MappingTables& maps, Linearisa
     auto at_old = [&](int l, int s, int k) { return static_cast<std::size_t>(l) + sort_offset[static_cast<std::size_t>(s)] + per_k * static_cast<std::size_t>(k); };
     auto at_old_spin = [&](int l, int s, int k, int sp) { return at_old(l, s, k) + per_k * static_cast<std::size_t>(old.nkap * sp); };
 
+    // The carried value replaces the settings' wherever a stored value
+    // contributes, also when the average comes out as zero.
     std::vector<double> acc_e(lin.enu.size(), 0.0), acc_d(lin.dnu.size(), 0.0);
+    std::vector<int> contributions(lin.enu.size(), 0);
     for (int spo = 0; spo < old.nspin; ++spo)
         for (int sp = 0; sp < lin.nspin; ++sp)
             for (int so = 0; so < old.nsort; ++so)
@@ -290,15 +293,17 @@ void INI_READSCF_ENU(const StoredScf& file, const MappingTables& maps, Linearisa
                             if (d == 0) continue;
                             for (int ko = 0; ko < old.nkap; ++ko)
                                 if (old.mqn[at_old(l, so, ko)] == lin.mqn[lin.at(l, s, k)]) {
+                                    ++contributions[lin.at(l, s, k, sp)];
                                     acc_e[lin.at(l, s, k, sp)] += w * old.enu[at_old_spin(l, so, ko, spo)] / d;
                                     acc_d[lin.at(l, s, k, sp)] += w * old.dnu[at_old_spin(l, so, ko, spo)] / d;
                                 }
                         }
                 }
-    for (std::size_t i = 0; i < acc_e.size(); ++i) {
-        if (std::abs(acc_e[i]) >= 1e-10) lin.enu[i] = acc_e[i];
-        if (std::abs(acc_d[i]) >= 1e-10) lin.dnu[i] = acc_d[i];
-    }
+    for (std::size_t i = 0; i < acc_e.size(); ++i)
+        if (contributions[i] > 0) {
+            lin.enu[i] = acc_e[i];
+            lin.dnu[i] = acc_d[i];
+        }
     if (lrwf == 1 && lin.nspin == 2)
         for (int s = 0; s < lin.nsort; ++s)
             for (int k = 0; k < lin.nkap; ++k)

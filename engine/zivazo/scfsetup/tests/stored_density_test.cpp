@@ -161,6 +161,26 @@ TEST_F(StoredDensityTest, StoredDensityReadIntoTheSameStructureIsUnchanged) {
     EXPECT_EQ(out.lines_containing(" Plane waves: old=    122; new=    122; coinciding     122"), 2);
 }
 
+// A stored linearisation energy of exactly zero (and a zero companion
+// parameter) is a value like any other: it replaces the settings' value.
+TEST_F(StoredDensityTest, AStoredZeroEnergyIsCarriedOver) {
+    lin.enu[0] = lin.enu[6] = 0.0;  // l = 0 of sort 1, both spins (code 3)
+    lin.dnu[0] = 0.0;
+    store();
+    auto fresh = lin;
+    for (auto& e : fresh.enu) e = 0.5;
+    for (auto& e : fresh.dnu) e = 0.5;
+    auto set = settings();
+    CapturedOutput out;
+    READSCF(set, cur, grids, fresh);
+    EXPECT_EQ(fresh.enu[0], 0.0);
+    EXPECT_EQ(fresh.enu[6], 0.0);
+    EXPECT_EQ(fresh.dnu[0], 0.0);
+    // Energies not chosen at the band centre keep the settings' value.
+    EXPECT_EQ(fresh.enu[2], 0.5);
+    EXPECT_EQ(fresh.enu[1], lin.enu[1]);
+}
+
 TEST_F(StoredDensityTest, TextJustWrittenReadsAsTheParsedFile) {
     // The density this process wrote last is taken from what it was written
     // from; once another density was written, the same file is parsed.  Both

@@ -5,6 +5,7 @@
 
 #include "bandmode/band_storage.h"
 #include "bandmode/task_settings.h"
+#include "bandmode/zivazo_mode.h"
 #include "control/older_files.h"
 #include "runcontrol/run_state.h"
 #include "settings/ini_settings.h"
@@ -15,14 +16,9 @@
 
 namespace devuzu6 {
 
-// What the band stream's set-up keeps for the steps after the checks.
-struct OlderBandRun {
-    zivazo::IniSettings ini;
-    zivazo::StructureRecord str;
-    bandmode::BandRunFiles files;
-    bandmode::FermiWindow window;
-    bandmode::BandTaskSettings task;
-};
+// What the band stream's set-up keeps for the steps after the checks: the
+// newer engine's band-run data, which the set-up steps fill in turn.
+struct OlderBandRun : bandmode::BandModeRun {};
 
 // The codes of the older file rules, in the order they are applied.
 inline constexpr std::array<std::string_view, 22> BAND_FILE_CODES{

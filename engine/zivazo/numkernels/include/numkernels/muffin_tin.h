@@ -1,9 +1,8 @@
 #pragma once
 // Muffin-tin sphere growth: all spheres grow in proportion to their relative
 // radii until spheres touch; touching spheres freeze and the others grow on,
-// until every sphere touches another sphere or a periodic image.  Only the
-// eight translates of each atom by 0 or 1 times each lattice vector are seen,
-// so in a strongly skewed cell a nearer neighbour outside them is missed.
+// until every sphere touches another sphere or a periodic image.  Each pair
+// of atoms is seen at its nearest periodic image, however skewed the cell.
 
 #include <array>
 #include <span>

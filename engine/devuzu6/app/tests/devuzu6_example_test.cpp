@@ -1,0 +1,190 @@
+// The older engine's two examples by the recipe of examples/README.md:
+// each runs its fifteen set-up steps and ends at its run level, struc, with
+// status 0.  The group order, the irreducible k-points and the touching
+// radius are those of example_references.py (spglib and the closed form).
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+const std::string kDevuzu6 = std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6";
+const std::string kAtomicData = std::string(SORVANE_STAGE_DIR) + "/share/sorvane/Nuvrel/";
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Example {
+    std::string name;
+    std::string kpoints;  // the count line of the valence mesh
+};
+
+// Runs the example in a copy of its folder; `edit` changes the INIFILE text.
+EngineRun run_example(const Folder& run, const std::string& name, const std::string& ini_from = "",
+                      const std::string& ini_to = "") {
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-" + name + "/";
+    for (const std::string ext : {".ini", ".str", ".ctr"}) {
+        std::string text = read_file(dir + name + ext);
+        if (ext == ".ini" && !ini_from.empty()) {
+            const auto at = text.find(ini_from);
+            if (at != std::string::npos) text.replace(at, ini_from.size(), ini_to);
+        }
+        run.write(name + ext, text);
+    }
+    return EngineRun({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|" + name + ".ctr|" + name +
+                      ".log|" + name + ".abr"},
+                     run.dir, kDevuzu6);
+}
+
+TEST(Devuzu6ExampleRecipe, BothExamplesRunTheirSetUpAndStopAtTheirRunLevel) {
+    const Example examples[] = {
+        {"cu", " K-points generated  for main valence panel:      145\n"},
+        {"fe", " K-points generated  for main valence panel:      256\n"},
+    };
+    const char* steps[] = {"MakeATM ", "MakeGRP ", "MakeSYM ", "MakeSMT ", "MakeFFT ", "MakePLW ", "MakeSCF ", "MakeHAN ",
+                           "MakeTEI ", "MakeENV ", "MakeTTR ", "ReadHUB ", "ReadHOP ", "ReadPNT ", "MakeUPG "};
+    for (const auto& e : examples) {
+        Folder run("devuzu6_recipe");
+        EngineRun r = run_example(run, e.name);
+        EXPECT_EQ(r.wait(), 0) << e.name << r.out();
+        const std::string out = r.out();
+        std::size_t at = 0;
+        for (const char* step : steps) {
+            const auto started = out.find("***** " + std::string(step) + " started ", at);
+            ASSERT_NE(started, std::string::npos) << e.name << " " << step << "\n" << out;
+            at = out.find("***** " + std::string(step) + " finished", started);
+            ASSERT_NE(at, std::string::npos) << e.name << " " << step;
+        }
+        EXPECT_TRUE(holds(out, " Group elements discovered for lattice :  48\n")) << out;
+        EXPECT_TRUE(holds(out, e.kpoints)) << out;
+        EXPECT_TRUE(holds(out, " ================================================================\n"
+                               " No band structure calculation\n"))
+            << out;
+        EXPECT_FALSE(holds(out, "Terminated in")) << out;
+    }
+}
+
+// Copper: one atom in the fcc cell touches its twelve images at a/(2 sqrt 2),
+// the radius kept to three decimals; the starting density holds the 29
+// electrons of the nucleus and is stored as cu.scs, which the set-up reads
+// back and writes as cu.scf byte for byte; a second run, from cu.scs,
+// writes the same file.
+TEST(Devuzu6ExampleRecipe, CopperSphereAndStartingDensityRoundTrip) {
+    Folder run("devuzu6_recipe_cu");
+    EngineRun first = run_example(run, "cu");
+    EXPECT_EQ(first.wait(), 0) << first.out();
+    const std::string out = first.out();
+    EXPECT_TRUE(holds(out, " MT-sphere blowed   until  touching =   2.411941    \n")) << out;
+    EXPECT_TRUE(holds(out, " MT-sphere is now set to the  value =   2.411000    \n")) << out;
+    EXPECT_TRUE(holds(out, " Charge in elementary cell must be     29.0000000\n")) << out;
+    ASSERT_TRUE(fs::exists(run.path("cu.scs")));
+    EXPECT_FALSE(fs::exists(run.path(".scs")));
+    const std::string scf = read_file(run.path("cu.scf"));
+    EXPECT_EQ(scf, read_file(run.path("cu.scs"))) << "the stored density read and written back is bit-exact";
+
+    EngineRun second({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir,
+                     kDevuzu6);
+    EXPECT_EQ(second.wait(), 0) << second.out();
+    EXPECT_FALSE(holds(second.out(), "Start building initial charge density:")) << second.out();
+    EXPECT_EQ(read_file(run.path("cu.scf")), scf);
+}
+
+// The one-atom density of copper carried onto the cell doubled along each
+// translation (examples/devuzu6-cu8): its 8 atoms each pair with the one
+// stored atom, no atomic density is built, and the stored plane waves that
+// lie inside the new sphere are taken over (example_references.py).
+TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
+    Folder one("devuzu6_recipe_cu1");
+    EngineRun first = run_example(one, "cu");
+    ASSERT_EQ(first.wait(), 0) << first.out();
+    Folder run("devuzu6_recipe_cu8");
+    run.write("cu8.scs", read_file(one.path("cu.scs")));
+    EngineRun r = run_example(run, "cu8");
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_FALSE(holds(out, "Start building initial charge density:")) << out;
+    EXPECT_TRUE(holds(out, " Group elements discovered for lattice : 384\n")) << out;
+    EXPECT_TRUE(holds(out, " Start reading SCFFILE:\n\n Plane waves: old=   3942; new=   3942; coinciding     530\n"))
+        << out;
+    EXPECT_FALSE(holds(out, "Terminated in")) << out;
+    EXPECT_TRUE(holds(out, "\n No band structure calculation\n")) << out;
+    EXPECT_EQ(read_file(run.path("cu8.scs")), read_file(one.path("cu.scs"))) << "the stored density stays as it was";
+}
+
+// The group order and the irreducible points of an 8 x 8 x 8 mesh for
+// further lattices (copper on every site, atomic spheres), as spglib gives
+// them (example_references.py).
+TEST(Devuzu6SetupRuns, GroupOrdersAndIrreduciblePointsAgreeWithSpglib) {
+    struct Lattice {
+        std::string name;
+        std::vector<std::string> tran, bass;
+        std::string rsys, ctoa;
+        int order, kpoints;
+    };
+    const Lattice lattices[] = {
+        {"sc", {"1, 0, 0", "0, 1, 0", "0, 0, 1"}, {"0, 0, 0"}, "C", "1.00000", 48, 35},
+        {"scc", {"1, 0, 0", "0, 1, 0", "0, 0, 1"}, {"0, 0, 0", "1/2, 1/2, 1/2"}, "C", "1.00000", 96, 35},
+        {"dia", {"0, 1/2, 1/2", "1/2, 0, 1/2", "1/2, 1/2, 0"}, {"0, 0, 0", "1/4, 1/4, 1/4"}, "C", "1.00000", 48, 29},
+        {"hcp", {"1, 0, 0", "-0.5, 0.8660254037844386, 0", "0, 0, 1.633"}, {"0, 0, 0", "0.5, 0.28867513459481287, 0.8165"},
+         "H", "1.63300", 24, 50},
+    };
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    const std::string ini0 = read_file(dir + "cu.ini"), str0 = read_file(dir + "cu.str");
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    for (const auto& l : lattices) {
+        Folder run("devuzu6_lattice");
+        const auto natom = std::to_string(l.bass.size());
+        std::string is;
+        for (std::size_t a = 0; a < l.bass.size(); ++a) is += " 1";
+        std::string ini = replaced(ini0, "natom = 1\n", "natom = " + natom + "\n");
+        ini = replaced(ini, "is(:) = 1\n", "is(:) =" + is + "\n");
+        ini = replaced(ini, "ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8");
+        ini = replaced(ini, "fulpot = PLW", "fulpot = ASA");
+        std::string str = replaced(str0, "natom=1 ", "natom=" + natom + " ");
+        str = replaced(str, "ctoa= 1.00000", "ctoa= " + l.ctoa);
+        str = replaced(str, "rsys=C", "rsys=" + l.rsys);
+        std::string tran, bass;
+        for (const auto& t : l.tran) tran += "  " + t + "\n";
+        for (const auto& b : l.bass) bass += "  " + b + "\n";
+        str = replaced(str, "  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", tran);
+        str = replaced(str, "<SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0\n", "<SECTION=BASS>          ! BASIS ATOMS :\n" + bass);
+        run.write("case.ini", ini);
+        run.write("case.str", str);
+        run.write("case.ctr", "case\nini+str+scs\ncon\n");
+        EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|case.ctr|case.log|case.abr"},
+                    run.dir, kDevuzu6);
+        EXPECT_EQ(r.wait(), 0) << l.name << r.out();
+        const std::string out = r.out();
+        std::string order = std::to_string(l.order), k = std::to_string(l.kpoints);
+        order.insert(0, 4 - order.size(), ' ');
+        k.insert(0, 9 - k.size(), ' ');
+        EXPECT_TRUE(holds(out, " Group elements discovered for lattice :" + order + "\n")) << l.name << out;
+        EXPECT_TRUE(holds(out, " K-points generated  for main valence panel:" + k + "\n")) << l.name << out;
+    }
+}
+
+// At run level scf the band stream goes on into the LMTO loop: the first
+// iteration reads the density and builds the full potential, then stops at
+// the band pass, which this build lacks.
+TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopStopsWhereThisBuildEndsIt) {
+    Folder run("devuzu6_recipe_scf");
+    EngineRun r = run_example(run, "fe", "lift = struc", "lift = SCF");
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, "***** Scrcon   finished")) << out;
+    EXPECT_TRUE(holds(out, "                ITERATION   1\n")) << out;
+    EXPECT_TRUE(holds(out, "***** FullPOT  finished")) << out;
+    EXPECT_TRUE(holds(out, " The LMTO band pass LMT_BNDRUN is not available in this build.\n")) << out;
+}
+
+}  // namespace

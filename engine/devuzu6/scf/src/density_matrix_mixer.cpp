@@ -1,0 +1,179 @@
+#include "scf/density_matrix_mixer.h"
+
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "numtext/numtext.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace devuzu6 {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The l-blocked position of element (m, m') of block l: the blocks below l
+// hold l(2l-1)(2l+1)/3 elements, m fastest.
+std::size_t lblock(int l, int m, int mp) {
+    return at(l * (2 * l - 1) * (2 * l + 1) / 3 + (m + l) + (2 * l + 1) * (mp + l));
+}
+int lblocked_size(int lmax) { return (lmax + 1) * (2 * lmax + 1) * (2 * lmax + 3) / 3; }
+
+// Calls f(a, p, l1, l2, s, o) for every block of the vector, in its order.
+template <class F>
+void for_each_block(const DensityMatrixPairs& q, F&& f) {
+    for (int o = 0; o < q.norbs; ++o)
+        for (int s = 0; s < q.nspin; ++s)
+            for (int a = 0; a < q.natom; ++a) {
+                if (q.lmaxb[at(a)] < 0) continue;
+                for (std::size_t p = 0; p < q.nbatom[at(a)].size(); ++p) {
+                    if (q.nbtype[at(a)][p] != 1) continue;
+                    const int b = q.nbatom[at(a)][p];
+                    for (int l1 = 0; l1 <= q.lmaxb[at(a)]; ++l1) {
+                        if (!q.orbmask[at(a)][at(l1)]) continue;
+                        for (int l2 = 0; l2 <= q.lmaxb[at(b)]; ++l2)
+                            if (q.orbmask[at(b)][at(l2)]) f(a, static_cast<int>(p), l1, l2, s, o);
+                    }
+                }
+            }
+}
+
+}  // namespace
+
+DensityMatrix::DensityMatrix(int nlm_, int natom_, int npair_, int nspin_, int norbs_, int lmax_)
+    : nlm(nlm_), natom(natom_), npair(npair_), nspin(nspin_), norbs(norbs_), lmax(lmax_),
+      dmat(static_cast<std::size_t>(nlm_ * nlm_ * natom_ * npair_ * nspin_ * norbs_)),
+      dhub(static_cast<std::size_t>(lblocked_size(lmax_) * natom_ * nspin_ * norbs_)) {}
+
+cplx& DensityMatrix::at(int lm1, int lm2, int a, int p, int s, int o) {
+    return dmat[static_cast<std::size_t>(lm1 + nlm * (lm2 + nlm * (a + natom * (p + npair * (s + nspin * o)))))];
+}
+
+cplx& DensityMatrix::hub(int l, int m, int mp, int a, int s, int o) {
+    return dhub[lblock(l, m, mp) + static_cast<std::size_t>(lblocked_size(lmax)) * static_cast<std::size_t>(a + natom * (s + nspin * o))];
+}
+
+std::vector<cplx> DensityMatrixMixer::gather(const DensityMatrixPairs& q, DensityMatrix& dm) const {
+    std::vector<cplx> v;
+    for_each_block(q, [&](int a, int p, int l1, int l2, int s, int o) {
+        for (int m2 = -l2; m2 <= l2; ++m2)
+            for (int m1 = -l1; m1 <= l1; ++m1) v.push_back(dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, p, s, o));
+    });
+    return v;
+}
+
+void DensityMatrixMixer::scatter(const std::vector<cplx>& v, const DensityMatrixPairs& q, DensityMatrix& dm) const {
+    std::size_t i = 0;
+    for_each_block(q, [&](int a, int p, int l1, int l2, int s, int o) {
+        for (int m2 = -l2; m2 <= l2; ++m2)
+            for (int m1 = -l1; m1 <= l1; ++m1) dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, p, s, o) = v[i++];
+    });
+}
+
+void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, const DensityMatrixPairs& q, DensityMatrix& dm,
+                                std::ostream& out, const std::function<void()>& poll) {
+    if (poll) poll();
+    set.ibroy = std::max(set.ibroy, 1);
+    if (first_) {
+        hist_ = scfsetup::BroydenHistory(set.history_file, set.nbroy);
+        lbroy0_ = set.lbroy;
+        MTER = 0;
+        restart_ = true;
+        first_ = false;
+    }
+    if (set.ibroy >= iteration) {
+        set.lbroy = -1;
+        return;
+    }
+    set.lbroy = lbroy0_;
+    if (set.lbroy < 0) return;
+    if (MTER == set.nbroy - 1) {
+        engine::write_line("<MIXROB>:: MTER>NTERMEM, BROYDEN RESTARTED");
+        restart_ = true;
+    }
+    if (restart_) {
+        MTER = mode == 2 ? 1 : 0;
+    } else {
+        if (mode == 1 && MTER > 0) return;
+        if (mode == 2) ++MTER;
+    }
+
+    std::vector<cplx> v = gather(q, dm);
+    const double mb = static_cast<double>(v.size()) * 16.0 / 1048576.0;
+    if (book_) book_->add(mb, "<MIXDEN> Subroutine");
+    std::vector<cplx> mixed(v.size());
+    const std::vector<double> weights(v.size(), 1.0);
+    const auto status = scfsetup::MIX_BROYKERN(v, mixed, weights, MTER, set.admixb, hist_);
+    if (status != scfsetup::BroydenStatus::ok) {
+        if (book_) book_->release(mb);
+        engine::stop_in("MIXDEN", {"The Broyden step " + std::to_string(MTER) + " of iteration " + std::to_string(iteration) +
+                                       " failed: " +
+                                       (status == scfsetup::BroydenStatus::vanishing_residual
+                                            ? "the density-matrix residual vanishes."
+                                            : "the overlap of the history cannot be inverted."),
+                                   "The density matrix is left unmixed."});
+    }
+    if (MTER == 0) {
+        restart_ = false;
+        if (book_) book_->release(mb);
+        return;
+    }
+    scatter(mixed, q, dm);
+
+    // The pairs generated by symmetry: R1^H D R2 of their independent pair.
+    const auto ngroup = q.rotation.size();
+    for_each_block(q, [&](int a, int p, int l1, int l2, int s, int o) {
+        for (std::size_t g = 0; g < ngroup; ++g) {
+            const int a2 = q.ipatom[at(a)][g];
+            const int p2 = q.sympair[at(a)][at(p)][g];
+            if (q.nbtype[at(a2)][at(p2)] != -1) continue;
+            const int r = q.rotation[g];
+            for (int n2 = -l2; n2 <= l2; ++n2)
+                for (int n1 = -l1; n1 <= l1; ++n1) {
+                    cplx sum = 0.0;
+                    for (int m1 = -l1; m1 <= l1; ++m1)
+                        for (int m2 = -l2; m2 <= l2; ++m2)
+                            sum += std::conj(q.u(r, l1, m1, n1)) * dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, p, s, o) *
+                                   q.u(r, l2, m2, n2);
+                    dm.at(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, s, o) = sum;
+                }
+        }
+    });
+
+    // The on-site blocks are the local occupation matrices.
+    for (int o = 0; o < q.norbs; ++o)
+        for (int s = 0; s < q.nspin; ++s)
+            for (int a = 0; a < q.natom; ++a)
+                for (int l = 0; l <= q.lmaxb[at(a)]; ++l)
+                    for (int m2 = -l; m2 <= l; ++m2)
+                        for (int m1 = -l; m1 <= l; ++m1)
+                            dm.hub(l, m1, m2, a, s, o) = dm.at(l * l + l + m1, l * l + l + m2, a, 0, s, o);
+
+    std::vector<cplx> charge(at(q.natom)), moment(at(q.natom));
+    double found = 0.0;
+    for (int a = 0; a < q.natom; ++a)
+        for (int l = 0; l <= q.lmaxb[at(a)]; ++l) {
+            if (!q.orbmask[at(a)][at(l)]) continue;
+            for (int m = -l; m <= l; ++m) {
+                const int lm = l * l + l + m;
+                const cplx d1 = dm.at(lm, lm, a, 0, 0, 0), d2 = dm.at(lm, lm, a, 0, q.nspin - 1, 0);
+                const cplx c = (d1 + d2) / 2.0 * static_cast<double>(q.nspin);
+                charge[at(a)] += c;
+                moment[at(a)] += d1 - d2;
+                found += c.real();
+            }
+        }
+    out << " Broyden Mixing for DenMat, Iter-Weight=" << kernels::format_E(hist_.w[at(MTER)], 14, 7) << '\n';
+    out << " Total valence charge true/found=" << kernels::format_E(q.fill, 12, 5) << "  " << kernels::format_E(found, 12, 5) << '\n';
+    out << "    Charge:          Moment:      after Broyden\n";
+    for (int a = 0; a < q.natom; ++a)
+        out << ' ' << zivazo::CMPS_TO_CHAR(charge[at(a)], 1e-7) << "  " << zivazo::CMPS_TO_CHAR(moment[at(a)], 1e-7) << "  "
+            << q.label[at(a)] << '\n';
+    out << ' ' << std::string(46, '-') << '\n';
+    out.flush();
+    restart_ = false;
+    if (book_) book_->release(mb);
+}
+
+}  // namespace devuzu6

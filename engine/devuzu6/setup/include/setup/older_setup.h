@@ -1,0 +1,20 @@
+#pragma once
+// The fifteen set-up steps of the older engine's band stream, MakeATM to
+// MakeUPG.  They are the newer engine's set-up routines on the same run
+// data; where the older engine differs (the automatic k-mesh divisions and
+// the refusal of divisions below 1) the step wraps the newer routine.
+
+#include "bandmode/zivazo_mode.h"
+
+namespace devuzu6 {
+
+// The older k-mesh settings: with ndiv(:) all zero the valence and weight
+// meshes take the automatic divisions and the semicore mesh is 1 1 1;
+// otherwise every division of the three meshes must be at least 1, or the
+// run stops naming the INIFILE key.
+void older_kmesh_divisions(zivazo::IniSettings& ini, const zivazo::StructureRecord& str);
+
+// The steps in their fixed order, each with its 8-character name.
+bandmode::SetupSteps older_setup_steps();
+
+}  // namespace devuzu6

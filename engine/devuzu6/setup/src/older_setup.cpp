@@ -1,0 +1,47 @@
+#include "setup/older_setup.h"
+
+#include "engine/run_stop.h"
+#include "kmesh/makettr.h"
+
+#include <string>
+
+namespace devuzu6 {
+
+namespace {
+
+std::string three(const std::array<int, 3>& n) {
+    return std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]);
+}
+
+void refuse_below_one(const std::array<int, 3>& n, std::string_view key) {
+    if (n[0] >= 1 && n[1] >= 1 && n[2] >= 1) return;
+    const std::string what = "Division " + std::string(key) + " = " + three(n);
+    engine::stop_in("MAKETTR", {what, "of a k-mesh read from INIFILE is below 1.",
+                                "Every division must be at least 1; correct INIFILE."});
+}
+
+}  // namespace
+
+void older_kmesh_divisions(zivazo::IniSettings& ini, const zivazo::StructureRecord& str) {
+    if (ini.ndiv[0] + ini.ndiv[1] + ini.ndiv[2] == 0) {
+        const int natef = ini.orbitals.nbwin.empty() ? 0 : ini.orbitals.nbwin[0];
+        ini.ndiv = ini.weight_mesh = kmesh::automatic_divisions(str.kbas, natef);
+        ini.semicore_mesh = {1, 1, 1};
+        return;
+    }
+    refuse_below_one(ini.ndiv, "ndiv(:)");
+    refuse_below_one(ini.semicore_mesh, "ndic(:)");
+    refuse_below_one(ini.weight_mesh, "ndiw(:)");
+}
+
+bandmode::SetupSteps older_setup_steps() {
+    bandmode::SetupSteps steps = bandmode::band_setup_steps();
+    auto& ttr = steps[10];
+    ttr.work = [newer = ttr.work](zivazo::RunState& run, bandmode::BandModeRun& d) {
+        older_kmesh_divisions(d.ini, d.str);
+        newer(run, d);
+    };
+    return steps;
+}
+
+}  // namespace devuzu6
