@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -266,6 +267,67 @@ TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("  at Enu =   1.0000     Ry: diagonal"), std::string::npos) << out;
+}
+
+// MgO's total energy at one lattice constant for Mg/O spheres of 1.8/1.4 and
+// 2.10/1.72 bohr, and what each of the terms that depend on the spheres
+// through the interstitial does to it.  A full-potential energy should not
+// depend on the spheres; the two sets differ by 46 mRy here, nearly all of
+// it from the Mg sphere.  At both sets the energy is converged in the
+// plane-wave mesh of the interstitial density and potential (nfft 24 -> 32:
+// 0.4 and 0.1 mRy), in the smoothing of the envelopes at the spheres (epsr
+// 0.02 -> 0.002: 1.9 and 1.3 mRy) and in their plane-wave cut-off (epsg
+// 0.04 -> 0.004: 0.5 and 0.1 mRy), and the O sphere alone (1.4 -> 1.72 bohr
+// beside Mg 1.8) moves it by 3.3 mRy: none of these carries the dependence.
+// (With nfft 16 the smaller O sphere's d envelope does not fit the plane-wave
+// list and the energy is 7 mRy off.)
+TEST(SphereRadii, MgOEnergyIsConvergedInTheInterstitialTermsAtBothRadiusSets) {
+    struct Case {
+        const char* what;
+        const char* mg;
+        const char* o;
+        Edits more;
+    };
+    const std::vector<Case> cases = {
+        {"small spheres", "1.8", "1.4", {}},
+        {"small spheres, finer plane-wave mesh", "1.8", "1.4", {{"nfft(:) = 24 24 24", "nfft(:) = 32 32 32"}}},
+        {"small spheres, smoother envelopes", "1.8", "1.4", {{"keyt = on", "keyt = on\nepsr = 0.002"}}},
+        {"small spheres, higher envelope cut-off", "1.8", "1.4", {{"keyt = on", "keyt = on\nepsg = 0.004"}}},
+        {"large spheres", "2.10", "1.72", {}},
+        {"large spheres, finer plane-wave mesh", "2.10", "1.72", {{"nfft(:) = 24 24 24", "nfft(:) = 32 32 32"}}},
+        {"large spheres, smoother envelopes", "2.10", "1.72", {{"keyt = on", "keyt = on\nepsr = 0.002"}}},
+        {"large spheres, higher envelope cut-off", "2.10", "1.72", {{"keyt = on", "keyt = on\nepsg = 0.004"}}},
+        {"small Mg sphere, large O sphere", "1.8", "1.72", {}},
+    };
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Case& c : cases) {
+        Edits edits = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                       {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                       {"name = Mg\nznuc = 12\nsmts = ?", std::string("name = Mg\nznuc = 12\nsmts = ") + c.mg},
+                       {"name = O\nznuc = 8\nsmts = ?", std::string("name = O\nznuc = 8\nsmts = ") + c.o}};
+        edits.insert(edits.end(), c.more.begin(), c.more.end());
+        folders.push_back(std::make_unique<Folder>("mgo_radii"));
+        folders.back()->write("mgo.ini", edited(kMgoIni, edits));
+        folders.back()->write("mgo.str", kMgoStr);
+        folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+        runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+    }
+    std::vector<double> e;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int status = runs[i]->wait();
+        const std::string out = runs[i]->out();
+        ASSERT_EQ(status, 0) << cases[i].what << "\n" << out;
+        ASSERT_TRUE(converged(out)) << cases[i].what << "\n" << out;
+        EXPECT_EQ(out.find("Warning from <MAKEHAN>"), std::string::npos) << cases[i].what;
+        e.push_back(last_number_after(out, "TOTAL ENERGY    ="));
+    }
+    for (const std::size_t base : {std::size_t{0}, std::size_t{4}}) {
+        EXPECT_NEAR(e[base + 1], e[base], 1e-3) << cases[base + 1].what;
+        EXPECT_NEAR(e[base + 2], e[base], 3e-3) << cases[base + 2].what;
+        EXPECT_NEAR(e[base + 3], e[base], 1e-3) << cases[base + 3].what;
+    }
+    EXPECT_NEAR(e[8], e[0], 5e-3) << cases[8].what;
 }
 
 // A loose density bound (0.12) that the residual meets while the total
