@@ -278,7 +278,8 @@ TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
 // 0.4 and 0.1 mRy), in the smoothing of the envelopes at the spheres (epsr
 // 0.02 -> 0.002: 1.9 and 1.3 mRy) and in their plane-wave cut-off (epsg
 // 0.04 -> 0.004: 0.5 and 0.1 mRy), and the O sphere alone (1.4 -> 1.72 bohr
-// beside Mg 1.8) moves it by 3.3 mRy: none of these carries the dependence.
+// beside Mg 1.8) moves it by 3.3 mRy: none of these carries the dependence
+// (the Mg core tails below do).
 // (With nfft 16 the smaller O sphere's d envelope does not fit the plane-wave
 // list and the energy is 7 mRy off.)
 TEST(SphereRadii, MgOEnergyIsConvergedInTheInterstitialTermsAtBothRadiusSets) {
@@ -314,9 +315,11 @@ TEST(SphereRadii, MgOEnergyIsConvergedInTheInterstitialTermsAtBothRadiusSets) {
         runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
     }
     std::vector<double> e;
+    std::vector<std::string> outs;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const int status = runs[i]->wait();
         const std::string out = runs[i]->out();
+        outs.push_back(out);
         ASSERT_EQ(status, 0) << cases[i].what << "\n" << out;
         ASSERT_TRUE(converged(out)) << cases[i].what << "\n" << out;
         EXPECT_EQ(out.find("Warning from <MAKEHAN>"), std::string::npos) << cases[i].what;
@@ -328,6 +331,23 @@ TEST(SphereRadii, MgOEnergyIsConvergedInTheInterstitialTermsAtBothRadiusSets) {
         EXPECT_NEAR(e[base + 3], e[base], 1e-3) << cases[base + 3].what;
     }
     EXPECT_NEAR(e[8], e[0], 5e-3) << cases[8].what;
+
+    // What does move with the Mg sphere: the tails of the Mg 2s and 2p core
+    // states, which the core density renormalised to Zcor puts inside the
+    // sphere (0.013 2s and 0.099 2p electrons beyond 1.8 bohr, 0.037 in all
+    // beyond 2.1 bohr).  The listing says so for Mg and for neither O sphere.
+    const std::string beyond = " core electrons lie beyond the sphere of ";
+    const auto electrons_beyond = [&](const std::string& out, const std::string& radius) {
+        const auto at = out.rfind(beyond + radius + " bohr");
+        if (at == std::string::npos) return std::nan("");
+        return std::stod(out.substr(out.rfind("<RENCOR>::", at) + 10, at));
+    };
+    EXPECT_NEAR(electrons_beyond(outs[0], "1.8000"), 0.112, 0.003) << outs[0];
+    EXPECT_NEAR(electrons_beyond(outs[4], "2.1000"), 0.037, 0.002) << outs[4];
+    for (const std::string& out : outs) {
+        EXPECT_EQ(out.find(beyond + "1.4000 bohr"), std::string::npos);
+        EXPECT_EQ(out.find(beyond + "1.7200 bohr"), std::string::npos);
+    }
 }
 
 // A loose density bound (0.12) that the residual meets while the total
