@@ -238,6 +238,43 @@ TEST(SemicorePanel, MagnesiumTwoPStatesLeaveMgOAnInsulator) {
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is"), 0.36794, 0.0037);  // Ry: 0.05 eV
 }
 
+// The same semicore panel against the run with 2p in the core, both with
+// scalar-relativistic valence states.  The core states are solved
+// relativistically; with the light-atom preset (non-relativistic valence)
+// the 2p panel misses the relativistic shift of six 2p electrons and its
+// total energy lies 72 mRy above the core run's.  With both relativistic the
+// energies agree within 3.3 mRy at the engine's spheres (Mg 2.189 bohr,
+// where 0.027 core electrons lie beyond the sphere) and within 0.9 mRy with
+// an Mg sphere of 2.4 bohr (0.013): what is left is the core tail that the
+// core run counts inside the sphere.
+TEST(SemicorePanel, MagnesiumTwoPAsBandsOrAsCoreGiveOneEnergy) {
+    const Edits relativistic = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                                {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                                {"name = Mg\nznuc = 12", "name = Mg\nznuc = 12\nlrtv = semi"},
+                                {"name = O\nznuc = 8", "name = O\nznuc = 8\nlrtv = semi"}};
+    Edits semicore = relativistic;
+    semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
+                        "<subsection=semi>\nnsem = 1\nlsem = 2p\nesem = (-3.5,0.0)\n<subsection=lmto>\nmqn(:) = 3 3 3"});
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Edits* edits : std::vector<const Edits*>{&relativistic, &semicore}) {
+        folders.push_back(std::make_unique<Folder>("mgo_2p"));
+        folders.back()->write("mgo.ini", edited(kMgoIni, *edits));
+        folders.back()->write("mgo.str", kMgoStr);
+        folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+        runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+    }
+    std::vector<double> e;
+    for (const auto& run : runs) {
+        ASSERT_EQ(run->wait(), 0) << run->out();
+        const std::string out = run->out();
+        ASSERT_TRUE(converged(out)) << out;
+        EXPECT_NE(out.find("Semirelativistic Version"), std::string::npos);
+        e.push_back(last_number_after(out, "TOTAL ENERGY    ="));
+    }
+    EXPECT_NEAR(e[1], e[0], 5e-3);
+}
+
 // Three tail energies with O's s function of the first one fixed at 1 Ry:
 // at the spheres the engine finds the run converges; with an O sphere of
 // 1.652 bohr the s wave at 1 Ry gets its node at the sphere boundary after
