@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +238,43 @@ TEST(SemicorePanel, MagnesiumTwoPStatesLeaveMgOAnInsulator) {
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is"), 0.36794, 0.0037);  // Ry: 0.05 eV
 }
 
+// The same semicore panel against the run with 2p in the core, both with
+// scalar-relativistic valence states.  The core states are solved
+// relativistically; with the light-atom preset (non-relativistic valence)
+// the 2p panel misses the relativistic shift of six 2p electrons and its
+// total energy lies 72 mRy above the core run's.  With both relativistic the
+// energies agree within 3.3 mRy at the engine's spheres (Mg 2.189 bohr,
+// where 0.027 core electrons lie beyond the sphere) and within 0.9 mRy with
+// an Mg sphere of 2.4 bohr (0.013): what is left is the core tail that the
+// core run counts inside the sphere.
+TEST(SemicorePanel, MagnesiumTwoPAsBandsOrAsCoreGiveOneEnergy) {
+    const Edits relativistic = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                                {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                                {"name = Mg\nznuc = 12", "name = Mg\nznuc = 12\nlrtv = semi"},
+                                {"name = O\nznuc = 8", "name = O\nznuc = 8\nlrtv = semi"}};
+    Edits semicore = relativistic;
+    semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
+                        "<subsection=semi>\nnsem = 1\nlsem = 2p\nesem = (-3.5,0.0)\n<subsection=lmto>\nmqn(:) = 3 3 3"});
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Edits* edits : std::vector<const Edits*>{&relativistic, &semicore}) {
+        folders.push_back(std::make_unique<Folder>("mgo_2p"));
+        folders.back()->write("mgo.ini", edited(kMgoIni, *edits));
+        folders.back()->write("mgo.str", kMgoStr);
+        folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+        runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+    }
+    std::vector<double> e;
+    for (const auto& run : runs) {
+        ASSERT_EQ(run->wait(), 0) << run->out();
+        const std::string out = run->out();
+        ASSERT_TRUE(converged(out)) << out;
+        EXPECT_NE(out.find("Semirelativistic Version"), std::string::npos);
+        e.push_back(last_number_after(out, "TOTAL ENERGY    ="));
+    }
+    EXPECT_NEAR(e[1], e[0], 5e-3);
+}
+
 // Three tail energies with O's s function of the first one fixed at 1 Ry:
 // at the spheres the engine finds the run converges; with an O sphere of
 // 1.652 bohr the s wave at 1 Ry gets its node at the sphere boundary after
@@ -266,6 +304,87 @@ TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("  at Enu =   1.0000     Ry: diagonal"), std::string::npos) << out;
+}
+
+// MgO's total energy at one lattice constant for Mg/O spheres of 1.8/1.4 and
+// 2.10/1.72 bohr, and what each of the terms that depend on the spheres
+// through the interstitial does to it.  A full-potential energy should not
+// depend on the spheres; the two sets differ by 46 mRy here, nearly all of
+// it from the Mg sphere.  At both sets the energy is converged in the
+// plane-wave mesh of the interstitial density and potential (nfft 24 -> 32:
+// 0.4 and 0.1 mRy), in the smoothing of the envelopes at the spheres (epsr
+// 0.02 -> 0.002: 1.9 and 1.3 mRy) and in their plane-wave cut-off (epsg
+// 0.04 -> 0.004: 0.5 and 0.1 mRy), and the O sphere alone (1.4 -> 1.72 bohr
+// beside Mg 1.8) moves it by 3.3 mRy: none of these carries the dependence
+// (the Mg core tails below do).
+// (With nfft 16 the smaller O sphere's d envelope does not fit the plane-wave
+// list and the energy is 7 mRy off.)
+TEST(SphereRadii, MgOEnergyIsConvergedInTheInterstitialTermsAtBothRadiusSets) {
+    struct Case {
+        const char* what;
+        const char* mg;
+        const char* o;
+        Edits more;
+    };
+    const std::vector<Case> cases = {
+        {"small spheres", "1.8", "1.4", {}},
+        {"small spheres, finer plane-wave mesh", "1.8", "1.4", {{"nfft(:) = 24 24 24", "nfft(:) = 32 32 32"}}},
+        {"small spheres, smoother envelopes", "1.8", "1.4", {{"keyt = on", "keyt = on\nepsr = 0.002"}}},
+        {"small spheres, higher envelope cut-off", "1.8", "1.4", {{"keyt = on", "keyt = on\nepsg = 0.004"}}},
+        {"large spheres", "2.10", "1.72", {}},
+        {"large spheres, finer plane-wave mesh", "2.10", "1.72", {{"nfft(:) = 24 24 24", "nfft(:) = 32 32 32"}}},
+        {"large spheres, smoother envelopes", "2.10", "1.72", {{"keyt = on", "keyt = on\nepsr = 0.002"}}},
+        {"large spheres, higher envelope cut-off", "2.10", "1.72", {{"keyt = on", "keyt = on\nepsg = 0.004"}}},
+        {"small Mg sphere, large O sphere", "1.8", "1.72", {}},
+    };
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Case& c : cases) {
+        Edits edits = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                       {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                       {"name = Mg\nznuc = 12\nsmts = ?", std::string("name = Mg\nznuc = 12\nsmts = ") + c.mg},
+                       {"name = O\nznuc = 8\nsmts = ?", std::string("name = O\nznuc = 8\nsmts = ") + c.o}};
+        edits.insert(edits.end(), c.more.begin(), c.more.end());
+        folders.push_back(std::make_unique<Folder>("mgo_radii"));
+        folders.back()->write("mgo.ini", edited(kMgoIni, edits));
+        folders.back()->write("mgo.str", kMgoStr);
+        folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+        runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+    }
+    std::vector<double> e;
+    std::vector<std::string> outs;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int status = runs[i]->wait();
+        const std::string out = runs[i]->out();
+        outs.push_back(out);
+        ASSERT_EQ(status, 0) << cases[i].what << "\n" << out;
+        ASSERT_TRUE(converged(out)) << cases[i].what << "\n" << out;
+        EXPECT_EQ(out.find("Warning from <MAKEHAN>"), std::string::npos) << cases[i].what;
+        e.push_back(last_number_after(out, "TOTAL ENERGY    ="));
+    }
+    for (const std::size_t base : {std::size_t{0}, std::size_t{4}}) {
+        EXPECT_NEAR(e[base + 1], e[base], 1e-3) << cases[base + 1].what;
+        EXPECT_NEAR(e[base + 2], e[base], 3e-3) << cases[base + 2].what;
+        EXPECT_NEAR(e[base + 3], e[base], 1e-3) << cases[base + 3].what;
+    }
+    EXPECT_NEAR(e[8], e[0], 5e-3) << cases[8].what;
+
+    // What does move with the Mg sphere: the tails of the Mg 2s and 2p core
+    // states, which the core density renormalised to Zcor puts inside the
+    // sphere (0.013 2s and 0.099 2p electrons beyond 1.8 bohr, 0.037 in all
+    // beyond 2.1 bohr).  The listing says so for Mg and for neither O sphere.
+    const std::string beyond = " core electrons lie beyond the sphere of ";
+    const auto electrons_beyond = [&](const std::string& out, const std::string& radius) {
+        const auto at = out.rfind(beyond + radius + " bohr");
+        if (at == std::string::npos) return std::nan("");
+        return std::stod(out.substr(out.rfind("<RENCOR>::", at) + 10, at));
+    };
+    EXPECT_NEAR(electrons_beyond(outs[0], "1.8000"), 0.112, 0.003) << outs[0];
+    EXPECT_NEAR(electrons_beyond(outs[4], "2.1000"), 0.037, 0.002) << outs[4];
+    for (const std::string& out : outs) {
+        EXPECT_EQ(out.find(beyond + "1.4000 bohr"), std::string::npos);
+        EXPECT_EQ(out.find(beyond + "1.7200 bohr"), std::string::npos);
+    }
 }
 
 // A loose density bound (0.12) that the residual meets while the total

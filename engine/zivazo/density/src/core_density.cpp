@@ -19,6 +19,13 @@ std::string sort_label(const zivazo::SortSettings& s, int t) {
     return "sort " + std::to_string(t + 1) + " (" + name + ")";
 }
 
+// Core electrons beyond a sphere, summed over the sort's deep-core states,
+// above which the listing says so: the renormalisation puts them inside the
+// sphere, and the total energy moves with the sphere radius (MgO with an Mg
+// sphere of 1.8 bohr leaves 0.11 of its 2s and 2p electrons outside, and its
+// energy lies 40 mRy below that of the crystal with 2.1 bohr, 0.04 outside).
+constexpr double kCoreBeyondSphere = 0.02;
+
 }  // namespace
 
 void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
@@ -47,6 +54,9 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
     };
     const auto no_charge = [](double q) { return !(std::fabs(q) > 1e-12) || !std::isfinite(q); };
 
+    // Electrons of the deep-core states that their decaying tails put beyond
+    // the sphere of each sort (the renormalisation counts them inside).
+    std::vector<double> beyond(static_cast<std::size_t>(lay.NSORT), 0.0);
     for (int t = 0; t < lay.NSORT; ++t) {
         zivazo::SortSettings& sort = sorts[static_cast<std::size_t>(t)];
         const int n = lay.NRAD[static_cast<std::size_t>(t)];
@@ -115,6 +125,14 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
                 engine::warning_from("RENCOR", {state + " was not converged in the potential;",
                                                 "its last search function is taken."});
             st.energy = res.e;
+            if (res.nout == n) {
+                const double r_s = mesh.r(n, t);
+                const double u_s = r_s * r_s *
+                                   (g[static_cast<std::size_t>(n)] * g[static_cast<std::size_t>(n)] +
+                                    f[static_cast<std::size_t>(n)] * f[static_cast<std::size_t>(n)]);
+                beyond[static_cast<std::size_t>(t)] +=
+                    st.occupation * radial::core_fraction_beyond(res.e, st.l, r_s, -rv[static_cast<std::size_t>(n)] / r_s, u_s);
+            }
             if (!solve_density) continue;
             for (int s = 0; s < lay.NSPIN; ++s)
                 for (int i = 0; i <= n; ++i)
@@ -166,6 +184,13 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
                            "; Zcor=" + kernels::format_G(sort.zcor, 12, 5));
         if (std::fabs(factor[static_cast<std::size_t>(t)] - 1.0) > 0.1)
             engine::write_line(" <RENCOR>:: UNUSUALLY LARGE RENORMALIZATION OF ZCOR");
+        if (beyond[static_cast<std::size_t>(t)] > kCoreBeyondSphere) {
+            engine::write_line(" <RENCOR>:: " + kernels::format_F(beyond[static_cast<std::size_t>(t)], 7, 4) +
+                               " core electrons lie beyond the sphere of " +
+                               kernels::format_F(mesh.r(lay.NRAD[static_cast<std::size_t>(t)], t), 6, 4) +
+                               " bohr and are counted inside it:");
+            engine::write_line(" <RENCOR>:: take a larger sphere, or those states as semicore states.");
+        }
         for (const zivazo::ConfLevel& st : sort.conf) {
             std::string label;
             if (st.n >= 1 && st.n <= 8 && st.l >= 0 && st.l <= 4 && st.k >= 1 && st.k <= 7)

@@ -147,6 +147,34 @@ MatchResult match(double e, std::span<const double> rv, int l, int kappa, double
 
 }  // namespace
 
+double core_fraction_beyond(double e, int l, double r_s, double v_s, double u_s) {
+    if (!(v_s - e > 0.0)) return 1.0;
+    if (!(u_s > 0.0)) return 0.0;
+    const double kap = std::sqrt(v_s - e);
+    // x·k_l(x)·e^x is the polynomial sum_k (l+k)!/(k!(l-k)!)·(2x)^-k.
+    const auto poly = [l](double x) {
+        double sum = 0.0, term = 1.0;
+        for (int k = 0; k <= l; ++k) {
+            sum += term;
+            term *= static_cast<double>((l + k + 1) * (l - k)) / static_cast<double>(k + 1) / (2.0 * x);
+        }
+        return sum;
+    };
+    const double p_s = poly(kap * r_s);
+    // Simpson's rule over 40 decay lengths of the density, e^-2κ(r - r_s).
+    constexpr int n = 4000;
+    const double h = 20.0 / kap / n;
+    double sum = 0.0;
+    for (int i = 0; i <= n; ++i) {
+        const double r = r_s + i * h;
+        const double ratio = poly(kap * r) / p_s;
+        const double w = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+        sum += w * std::exp(-2.0 * kap * (r - r_s)) * ratio * ratio;
+    }
+    const double q = u_s * sum * h / 3.0;
+    return q / (1.0 + q);
+}
+
 MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, double dny, int itp,
                        std::span<double> p, std::span<double> q, int nout, const MeshView& mesh, int mode) {
     StepTable table;

@@ -161,3 +161,69 @@ TEST(CoreSearch, KeptCoefficientPartsGiveTheCoefficientsToTheBit) {
 
 }  // namespace
 }  // namespace radial
+
+namespace radial {
+namespace {
+
+// The tail beyond the sphere against independent figures: the decaying
+// solutions of a flat potential (mpmath's Bessel K, 30 digits), and states
+// of a Coulomb potential that is flat beyond r0 = 1.2 bohr, where the tail
+// the routine adds to the state cut at a sphere of 1.6 bohr must be what the
+// same search finds beyond 1.6 bohr in a sphere of 8 bohr.
+TEST(CoreSearch, FractionBeyondTheSphereIsTheDecayingTail) {
+    struct Flat {
+        double e;
+        int l;
+        double r_s, v_s, u_s, expected;
+    };
+    for (const Flat& c : {Flat{-4.1, 0, 1.8, 0.16, 0.03, 0.0072150879238517151},
+                          Flat{-1.7, 1, 1.8, 0.16, 0.05, 0.016517725658044879},
+                          Flat{-1.9, 1, 2.1, 0.29, 0.02, 0.0063167423616751052},
+                          Flat{-0.6, 2, 2.4, 0.1, 0.1, 0.042069872661864662},
+                          Flat{-0.3, 3, 2.6, 0.0, 0.2, 0.079569937574646567},
+                          Flat{-35.6, 0, 1.4, -0.16, 1e-6, 8.3989135531248989e-8}})
+        EXPECT_NEAR(core_fraction_beyond(c.e, c.l, c.r_s, c.v_s, c.u_s), c.expected, 1e-8 * c.expected)
+            << "l " << c.l << " r " << c.r_s;
+    EXPECT_EQ(core_fraction_beyond(0.5, 1, 2.0, 0.5, 0.1), 1.0);  // no decaying tail
+    EXPECT_EQ(core_fraction_beyond(-1.0, 1, 2.0, 0.5, 0.0), 0.0);
+
+    engine::testing::CapturedOutput out;
+    const double r0 = 1.2, s = 1.6;
+    const auto capped = [&](double z, double radius) {
+        Atom a{make_radial_mesh(radius, 1600, 0.012), {}};
+        a.rv.resize(a.mesh.r.size());
+        for (std::size_t i = 0; i < a.rv.size(); ++i) a.rv[i] = 2.0 * z * std::max(1.0, a.mesh.r[i] / r0);
+        return a;
+    };
+    struct State {
+        double z;
+        int n, l;
+    };
+    for (const State& st : {State{3, 1, 0}, State{8, 2, 1}, State{16, 3, 2}}) {
+        const Atom small = capped(st.z, s), large = capped(st.z, 8.0);
+        std::vector<double> phi(small.rv.size()), dphi(phi.size()), big(large.rv.size()), dbig(big.size());
+        const double start = -st.z * st.z / (st.n * st.n);
+        const CoreResult in = CORSCH(start, st.n - st.l - 1, st.l, -1, small.rv, phi, dphi, small.view(), 0);
+        const CoreResult all = CORSCH(start, st.n - st.l - 1, st.l, -1, large.rv, big, dbig, large.view(), 0);
+        ASSERT_TRUE(in.ok() && all.ok()) << out.str();
+        EXPECT_NEAR(in.e, all.e, 1e-5 * std::fabs(all.e));
+        const int n = small.mesh.nrad;
+        const double fraction =
+            core_fraction_beyond(in.e, st.l, s, -small.rv[static_cast<std::size_t>(n)] / s, s * s * phi[n] * phi[n]);
+        // The large sphere's density r²φ² beyond s, by the trapezoidal rule.
+        double beyond = 0.0;
+        for (int i = 1; i <= large.mesh.nrad; ++i) {
+            const double r1 = large.mesh.r[i - 1], r2 = large.mesh.r[i];
+            if (r2 <= s) continue;
+            const double u1 = r1 * r1 * big[i - 1] * big[i - 1], u2 = r2 * r2 * big[i] * big[i];
+            const double lo = std::max(r1, s);
+            const double u_lo = u1 + (u2 - u1) * (lo - r1) / (r2 - r1);
+            beyond += 0.5 * (u_lo + u2) * (r2 - lo);
+        }
+        EXPECT_GT(beyond, 1e-3) << "Z " << st.z << " n " << st.n;
+        EXPECT_NEAR(fraction, beyond, 2e-3 * beyond) << "Z " << st.z << " n " << st.n << " l " << st.l;
+    }
+}
+
+}  // namespace
+}  // namespace radial

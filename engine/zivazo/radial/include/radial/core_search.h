@@ -33,6 +33,16 @@ struct CoreResult {
 CoreResult CORSCH(double e_start, int nnode, int l, int j2, std::span<const double> rv, std::span<double> phi,
                   std::span<double> dphi, const MeshView& mesh, int mode);
 
+// The part of a core state that lies beyond the sphere of radius r_s.  The
+// state CORSCH returns is matched at r_s to the decaying solution of the
+// flat potential v_s there, r·k_l(κr) with κ² = v_s − e, and is cut off at
+// the sphere; u_s = r_s²·(φ² + small component²) at r_s, of the state
+// normalised inside.  Returns the fraction of the state, normalised over all
+// space, that the decaying tail carries beyond r_s: a core density
+// renormalised inside the sphere holds that fraction of its electrons where
+// they are not.  A level at or above v_s has no decaying tail: 1.
+double core_fraction_beyond(double e, int l, double r_s, double v_s, double u_s);
+
 // The matching integration at one trial energy (used by CORSCH).
 struct MatchResult {
     int nodes = 0;
