@@ -112,6 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "fe",
                    {{"fe.ini", {{"niter1 = 40", "niter1 = 2"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 7 7 7"}}}},
                    {{"fe.ctr", 3}}},
+        // hcp Co, two atoms and two spins: the atoms of the band sums'
+        // symmetrisation are averaged side by side.
+        ThreadCase{"co",
+                   "co",
+                   "co",
+                   {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
+                                {"ndiv(:) = 12 12 7", "ndiv(:) = 6 6 4"}}}},
+                   {{"co.ctr", 3}}},
         // The tight-binding model with the Hubbard-I DMFT loop.
         ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
         // The optics task of Cu on the density of one iteration.
