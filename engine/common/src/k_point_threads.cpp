@@ -1,9 +1,11 @@
 #include "engine/k_point_threads.h"
 
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -38,6 +40,16 @@ void parallel_points(int count, int threads, const std::function<void(int index,
     }
     const int f = first_failed.load();
     if (f < count) std::rethrow_exception(failed[static_cast<std::size_t>(f)]);
+}
+
+void rest_idle_threads(char** argv) {
+    if (std::getenv("OMP_WAIT_POLICY") || std::getenv("GOMP_SPINCOUNT")) return;
+    if (k_point_threads() <= 1) return;
+    if (::setenv("OMP_WAIT_POLICY", "PASSIVE", 1) != 0) return;
+    ::execv("/proc/self/exe", argv);
+    // Not restarted: the threads keep the runtime's default, and whatever
+    // the run starts sees the environment it was given.
+    ::unsetenv("OMP_WAIT_POLICY");
 }
 
 }  // namespace engine

@@ -18,4 +18,17 @@ int k_point_threads();
 // started, so the run stops with the message a one-thread loop would give.
 void parallel_points(int count, int threads, const std::function<void(int index, int thread)>& body);
 
+// Lets the threads of the k-point loops sleep, not spin, while the main
+// thread works alone between two loops.  The OpenMP runtime reads its wait
+// policy once, when the program is loaded, and by default its idle threads
+// spin for a while at every wait: on a run whose points are made one after
+// the other between the loops, and on a busy machine, they take the
+// processors the work needs.  Called first thing in main: when more than one
+// thread would run and the user set neither OMP_WAIT_POLICY nor
+// GOMP_SPINCOUNT, the program starts itself again (same process, same
+// arguments) with OMP_WAIT_POLICY=PASSIVE; a choice the user made stays.
+// Returns only when the program goes on as it is (the restart was not
+// needed, or it failed).
+void rest_idle_threads(char** argv);
+
 }  // namespace engine

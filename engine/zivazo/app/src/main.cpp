@@ -7,6 +7,7 @@
 #include "phonons/phonon_mode.h"
 #include "supercond/magnon_mode.h"
 #include "supercond/supra_mode.h"
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "floquetmode/floquet_driver.h"
 #include "kernels/charconv.h"
@@ -28,6 +29,7 @@ extern "C" void openblas_set_num_threads(int num_threads);
 extern "C" void blas_thread_shutdown_() __attribute__((weak));
 
 int main(int argc, char** argv) {
+    engine::rest_idle_threads(argv);
     // BLAS runs on the thread that calls it (the k-point loops have their
     // own OpenMP threads): OpenBLAS's own threads would busy-wait between
     // the products (for hcp cobalt ten times the CPU time of the band pass,

@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "fe",
                    {{"fe.ini", {{"niter1 = 40", "niter1 = 2"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 7 7 7"}}}},
                    {{"fe.ctr", 3}}},
+        // hcp Co, two atoms and two spins: the atoms of the band sums'
+        // symmetrisation are averaged side by side.
+        ThreadCase{"co",
+                   "co",
+                   "co",
+                   {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
+                                {"ndiv(:) = 12 12 7", "ndiv(:) = 6 6 4"}}}},
+                   {{"co.ctr", 3}}},
         // The tight-binding model with the Hubbard-I DMFT loop.
         ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
         // The optics task of Cu on the density of one iteration.
@@ -118,5 +130,89 @@ INSTANTIATE_TEST_SUITE_P(
                     {"cu.opt", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
                    {{"cu.ctr", 3}, {"cu-optics.ctr", 0}}}),
     [](const auto& info) { return info.param.name; });
+
+// The environment a test's runs start with: each variable set, or unset
+// when its value is empty; the test's own values return afterwards.
+class RunEnvironment {
+public:
+    explicit RunEnvironment(const std::map<std::string, std::string>& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            before_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value.empty()) ::unsetenv(name.c_str());
+            else ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~RunEnvironment() {
+        for (const auto& [name, value] : before_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    RunEnvironment(const RunEnvironment&) = delete;
+    RunEnvironment& operator=(const RunEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> before_;
+};
+
+// The OpenMP runtime describes its settings on standard error each time the
+// program is loaded (OMP_DISPLAY_ENV); the values of `name`, one per load.
+std::vector<std::string> displayed(const std::string& err, const std::string& name) {
+    std::vector<std::string> values;
+    const std::regex line("  " + name + " = '([^']*)'");
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator(); ++it)
+        values.push_back((*it)[1]);
+    return values;
+}
+
+// Idle threads sleep between the k-point loops unless the user chose how
+// they wait: the program then restarts itself once with the passive policy,
+// in the same process, and its arguments and exit status are those of the
+// run.  A refused command line is the shortest run that shows it.
+TEST(ThreadWaitPolicy, IdleThreadsSleepUnlessTheUserChose) {
+    struct Case {
+        std::string threads, policy, spincount;
+        std::vector<std::string> loads_policy, loads_spincount;
+    };
+    const std::vector<Case> cases = {
+        {"2", "", "", {"PASSIVE", "PASSIVE"}, {"300000", "0"}},  // restarted, spins no more
+        {"1", "", "", {"PASSIVE"}, {"300000"}},                   // one thread: nothing waits
+        {"2", "ACTIVE", "", {"ACTIVE"}, {}},                      // the user's policy stays
+        {"2", "", "1000", {"PASSIVE"}, {"1000"}},                 // and so does the user's spin count
+    };
+    // On one processor no thread waits either.
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    const bool one_processor = sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) < 2;
+    Folder cwd("wait");
+    for (Case c : cases) {
+        if (one_processor && c.loads_policy.size() == 2) {
+            c.loads_policy.resize(1);
+            c.loads_spincount.resize(1);
+        }
+        const std::string what = "OMP_NUM_THREADS=" + c.threads + " OMP_WAIT_POLICY=" + c.policy +
+                                 " GOMP_SPINCOUNT=" + c.spincount;
+        RunEnvironment env({{"OMP_NUM_THREADS", c.threads},
+                            {"OMP_WAIT_POLICY", c.policy},
+                            {"GOMP_SPINCOUNT", c.spincount},
+                            {"OMP_DISPLAY_ENV", "verbose"}});
+        EngineRun child({"a|b"}, cwd.dir);
+        EXPECT_EQ(child.wait(), 2) << what;
+        const std::string err = child.err();
+        // The message once: the program that gave way to its restart printed nothing.
+        const std::string all = child.out() + err;
+        const std::string message = "wrong command line passed";
+        const auto first = all.find(message);
+        EXPECT_NE(first, std::string::npos) << what << "\n" << all;
+        if (first != std::string::npos) {
+            EXPECT_EQ(all.find(message, first + 1), std::string::npos) << what;
+        }
+        EXPECT_EQ(displayed(err, "OMP_WAIT_POLICY"), c.loads_policy) << what << "\n" << err;
+        if (!c.loads_spincount.empty()) {
+            EXPECT_EQ(displayed(err, "GOMP_SPINCOUNT"), c.loads_spincount) << what;
+        }
+    }
+}
 
 }  // namespace

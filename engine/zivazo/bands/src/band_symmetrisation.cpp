@@ -1,5 +1,6 @@
 #include "bands/band_symmetrisation.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
@@ -498,8 +499,7 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                         "<BND_SYMTOS>: ROTATIONS TOO SHORT");
     const int nlmv = (lx + 1) * (lx + 1);
     const std::size_t ldv = static_cast<std::size_t>(nlmv);
-    std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv));
-    RotationWork work_space(lx);
+    const std::size_t sum_size = static_cast<std::size_t>(nlmv * nlmv);
     // The non-zero rotation elements of each operation, made when first used.
     std::vector<std::unique_ptr<RotationRows>> rotation_rows(static_cast<std::size_t>(rot.ngroup()));
     auto rows_of = [&](int op) -> const RotationRows& {
@@ -535,8 +535,18 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
     // The rotated columns of one l2: of the class being added, and of the
     // classes a later one repeats.
     const std::size_t per_column_block = ldv * static_cast<std::size_t>(2 * lx + 1);
-    std::vector<cplx> rotated(per_column_block), kept;
-    std::vector<int> summed, class_sources;
+    // The atoms of one record are averaged side by side, each into its own
+    // blocks; each thread has its own sums and rotated columns.
+    struct AtomWork {
+        std::vector<cplx> sum, rotated, kept;
+        std::vector<int> summed, class_sources;
+        RotationWork rotation;
+        AtomWork(std::size_t sum_size, std::size_t column_block, int lmax)
+            : sum(sum_size), rotated(column_block), rotation(lmax) {}
+    };
+    const int threads = std::min(engine::k_point_threads(), std::max(L.natom, 1));
+    std::vector<AtomWork> atom_work;
+    for (int t = 0; t < threads; ++t) atom_work.emplace_back(sum_size, per_column_block, lx);
     // The records of every atom of one block, copied out: the sources of
     // the atom being averaged.
     std::vector<std::vector<cplx>> source(static_cast<std::size_t>(L.natom));
@@ -561,9 +571,13 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                         const std::vector<OperationClass> classes = operation_classes(rot, t, s, *in.group);
                         std::vector<std::vector<ClassPlan>> plans(static_cast<std::size_t>(L.natom));
                         std::vector<std::vector<ClassSet>> sets(static_cast<std::size_t>(L.natom));
-                        for (int at = 1; at <= L.natom; ++at)
+                        for (int at = 1; at <= L.natom; ++at) {
                             class_sets(classes, rot, at, relation, elements, plans[static_cast<std::size_t>(at - 1)],
                                        sets[static_cast<std::size_t>(at - 1)]);
+                            // The rotations the atoms' threads read are made here, once.
+                            for (const ClassSet& q : sets[static_cast<std::size_t>(at - 1)])
+                                rows_of(classes[static_cast<std::size_t>(q.maker)].ops.front());
+                        }
                         for (int nu2 = 1; nu2 <= nk; ++nu2)
                             for (int nu1 = 1; nu1 <= nk; ++nu1) {
                                 for (int at = 1; at <= L.natom; ++at) {
@@ -571,7 +585,18 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                         in.scratch->density_record(in.scratch->denrec(kb, j, at, nu2, nu1, ipan, mode), at);
                                     source[static_cast<std::size_t>(at - 1)].assign(r.begin(), r.end());
                                 }
-                                for (int at = 1; at <= L.natom; ++at) {
+                                engine::parallel_points(L.natom, threads, [&](int atom_index, int thread) {
+                                    const int at = atom_index + 1;
+                                    AtomWork& own = atom_work[static_cast<std::size_t>(thread)];
+                                    std::vector<cplx>& sum = own.sum;
+                                    std::vector<cplx>& rotated = own.rotated;
+                                    std::vector<cplx>& kept = own.kept;
+                                    std::vector<int>& summed = own.summed;
+                                    std::vector<int>& class_sources = own.class_sources;
+                                    RotationWork& work_space = own.rotation;
+                                    const auto rows_made = [&](int op) -> const RotationRows& {
+                                        return *rotation_rows[static_cast<std::size_t>(op - 1)];
+                                    };
                                     const std::vector<ClassPlan>& plan = plans[static_cast<std::size_t>(at - 1)];
                                     const std::vector<ClassSet>& set_of = sets[static_cast<std::size_t>(at - 1)];
                                     std::size_t slots = 0;
@@ -624,13 +649,13 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                                     }
                                                     have_sum = true;
                                                     summed.swap(class_sources);
-                                                    rotate_columns(sum.data() + ldv * c0, ldv, held, l2, rows_of(maker.ops.front()), work_space, a, ldv);
+                                                    rotate_columns(sum.data() + ldv * c0, ldv, held, l2, rows_made(maker.ops.front()), work_space, a, ldv);
                                                 }
                                                 add_related(a, ldv, p.rows, target, ldv, held, l2, w);
                                             }
                                         }
                                     }
-                                }
+                                });
                             }
                     }
             }

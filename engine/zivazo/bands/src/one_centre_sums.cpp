@@ -1,5 +1,6 @@
 #include "bands/one_centre_sums.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "potpar/band_lsum.h"
 #include "potpar/record_file.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace bands {
 namespace {
@@ -63,6 +65,11 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
     // atom, a column per state, and their product.
     thread_local std::vector<cplx> x1, x2, product;
     thread_local std::vector<int> order;  // the states in the order of the columns
+    // Each atom's product, made on the k-point threads (each thread with its
+    // own factors) and added to the atom's records afterwards, atom by atom,
+    // as one thread adds them.
+    thread_local std::vector<std::vector<cplx>> atom_products;
+    const int threads = std::min(engine::k_point_threads(), std::max(basis.natom, 1));
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i) {
             const int sigma2 = kind == 1 ? i : nspin - i + 1;
@@ -85,9 +92,16 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
             }
             const int ns = static_cast<int>(states.size());
             if (ns == 0) continue;
-            for (int at = 1; at <= basis.natom; ++at) {
+            // The threads read this thread's states and weights.
+            const std::vector<int>& state_list = states;
+            const std::vector<double>& state_weights = weights;
+            std::vector<std::vector<cplx>>& products = atom_products;
+            if (products.size() < static_cast<std::size_t>(basis.natom)) products.resize(static_cast<std::size_t>(basis.natom));
+            engine::parallel_points(basis.natom, threads, [&](int atom_index, int) {
+                const int at = atom_index + 1;
                 const int lt = basis.lmaxt_of(at);
-                if (lt < 0) continue;
+                if (lt < 0) return;
+                std::vector<cplx>& product = products[static_cast<std::size_t>(atom_index)];
                 const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
                 const int lh = std::min(lt, basis.lmaxb_of(at));
                 // A state's column: per tail energy the head coefficients (nb
@@ -103,8 +117,8 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                     y.resize(un * order.size());  // every element set below
                     for (std::size_t col_no = 0; col_no < order.size(); ++col_no) {
                         const int q = order[col_no];
-                        const int st = states[static_cast<std::size_t>(q)];
-                        const double e = scale(weights[static_cast<std::size_t>(q)]);
+                        const int st = state_list[static_cast<std::size_t>(q)];
+                        const double e = scale(state_weights[static_cast<std::size_t>(q)]);
                         for (int nu = 1; nu <= nkp; ++nu)
                             for (const bool heads : {true, false}) {
                                 const int rows = heads ? nb : nt;
@@ -135,10 +149,10 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                     // others subtracted.
                     order.clear();
                     for (int q = 0; q < ns; ++q)
-                        if (weights[static_cast<std::size_t>(q)] > 0.0) order.push_back(q);
+                        if (state_weights[static_cast<std::size_t>(q)] > 0.0) order.push_back(q);
                     const int positive = static_cast<int>(order.size());
                     for (int q = 0; q < ns; ++q)
-                        if (weights[static_cast<std::size_t>(q)] <= 0.0) order.push_back(q);
+                        if (state_weights[static_cast<std::size_t>(q)] <= 0.0) order.push_back(q);
                     gather(x1, i, true, order, [](double w) { return std::sqrt(std::abs(w)); });
                     if (positive > 0)
                         cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, positive, 1.0, x1.data(), n, 0.0, product.data(), n);
@@ -158,6 +172,13 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 if (hermitian)
                     for (std::size_t c = 0; c < un; ++c)
                         for (std::size_t r = c + 1; r < un; ++r) product[r + un * c] = std::conj(product[c + un * r]);
+            });
+            for (int at = 1; at <= basis.natom; ++at) {
+                if (basis.lmaxt_of(at) < 0) continue;
+                const std::vector<cplx>& product = products[static_cast<std::size_t>(at - 1)];
+                const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
+                const int nbv = nb + nt;
+                const std::size_t un = static_cast<std::size_t>(nbv * nkp);
                 for (int nu1 = 1; nu1 <= nkp; ++nu1)
                     for (int nu2 = 1; nu2 <= nkp; ++nu2) {
                         const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
