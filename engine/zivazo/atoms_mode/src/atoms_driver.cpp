@@ -68,7 +68,7 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
         taskfiles::RAT_READGRF(grffile, taskfiles::GreenOutputInputs{f.shel.Slater[0], f.shel.kcrd}, green, grid_out,
                                unused);
         qmc_fits::check_grid_output(grid_out, grffile);
-        check_bath_for_grid_output(f);
+        if (family == 3) check_bath_for_grid_output(f);
     }
 
     // ADSFILE's mesh is read before anything is solved.

@@ -40,10 +40,13 @@ void check_bath_for_grid_output(const clustersolver::RatFile& f) {
 void RAT_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& out, int nomggrf,
                 const clustersolver::RatFile& f, const dmftmesh::FrequencyMeshes& meshes, const SolverResult& r,
                 const qmc_fits::QmcFile& qf, const qmc_fits::ImpurityWorkArrays& w) {
-    check_bath_for_grid_output(f);
+    // The bath levels are states of the file when the solver had them (the
+    // shells method solves the shell alone).
+    const bool with_bath = r.g.nx >= f.shel.Ndim() + f.bath.Nhyb && f.bath.Nhyb > 0;
+    if (with_bath) check_bath_for_grid_output(f);
     std::vector<State> states{{zivazo::trimmed(f.ctrl.rtitle), f.shel.Lorb, 0, f.shel.Nprin}};
     int first = f.shel.Ndim();
-    for (std::size_t b = 0; b < f.bath.blocks.size(); ++b) {
+    for (std::size_t b = 0; with_bath && b < f.bath.blocks.size(); ++b) {
         const int ndeg = f.bath.blocks[b].ndeg;
         states.push_back({"H" + std::to_string(b + 1), bath_block_moment(ndeg), first, 1});
         first += ndeg;
@@ -51,11 +54,7 @@ void RAT_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& o
     const int K = static_cast<int>(states.size()), nx = r.g.nx, nfreq = w.nmsm;
     const bool real = f.mesh.grid == 1;
     const auto freq = [&](int i) { return real ? meshes.zfrq[z(i)].real() : meshes.zfrq[z(i)].imag(); };
-    // G(i, j) at point k; rows and columns the solver has not (a method
-    // without bath levels) are zero.
-    const auto green = [&](int i, int j, int k) {
-        return i < nx && j < nx ? r.g.green[z(i) + z(nx) * z(j) + z(nx) * z(nx) * z(k)] : cplx(0.0);
-    };
+    const auto green = [&](int i, int j, int k) { return r.g.green[z(i) + z(nx) * z(j) + z(nx) * z(nx) * z(k)]; };
 
     qmc_fits::GridOutputData d = qmc_fits::grid_output_data(qf, meshes, w);
     d.routine = "RAT_SETGRF";

@@ -179,7 +179,8 @@ TEST(AtomsMode, ShellStateFilesOfEachAdmittedFilling) {
 // density -Im tr G/pi of shell and bath, then the blocks of each state,
 // spin-diagonal ones equal to the two-level resolvent (z - H0)^-1 at
 // z = w + i damp, spin-off-diagonal ones zero.  A bath block of a
-// degeneracy the file cannot lay out is refused before anything is solved.
+// degeneracy the file cannot lay out is refused before anything is solved,
+// unless the method is shells, which writes the shell alone.
 TEST(AtomsMode, GridOutputOfTheDimer) {
     const std::string rat =
         "<section=ctrl>\nmethod = clsdr2\norbmom = none\nrtitle = Dimer\n<section=mesh>\ngrid = real\nnomg = 12\nnmsb = 4\n"
@@ -247,6 +248,17 @@ TEST(AtomsMode, GridOutputOfTheDimer) {
     engine::set_output(nullptr);
     EXPECT_EQ(out.str().find("Step: ClsDiag"), std::string::npos) << out.str();
     EXPECT_FALSE(fs::exists(dir / "case.grf"));
+
+    // The shells method solves the shell alone: the same file is the shell's.
+    std::string shells = odd;
+    shells.replace(shells.find("method = clsdr2"), 15, "method = shells");
+    const std::string shell_log = run_case(shells, "grf", dir);
+    std::ifstream sin(dir / "case.grf");
+    ASSERT_TRUE(sin) << shell_log;
+    while (std::getline(sin, line) && line.find("<SECTION=DATA>") == std::string::npos) {
+    }
+    std::getline(sin, line);
+    EXPECT_EQ(line.substr(0, 15), " 1 1 2 2 1 0 1 ") << line;
     fs::remove_all(dir);
 }
 

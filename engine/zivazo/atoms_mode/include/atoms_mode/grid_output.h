@@ -20,8 +20,8 @@ namespace atoms_mode {
 int bath_block_moment(int ndeg);
 
 // A bath block whose degeneracy is not 2(2l + 1) for l = 0..3 cannot be laid
-// out in the file: refused, naming the RATFILE and the block, before
-// anything is solved.
+// out in the file: refused, naming the RATFILE and the block, before a
+// cluster method solves anything (the shells method writes the shell alone).
 void check_bath_for_grid_output(const clustersolver::RatFile& f);
 
 // Replaces the file at `path` through a temporary.  r: the solver's result
