@@ -1,9 +1,8 @@
-// The overlap parameters of the head and tail functions, on radial
-// functions whose integrals are known in closed form: on a sphere of 25
-// bohr (e^-50 of the tail left out) phi_l = N r^l e^-r with
-// int r^n e^-2r dr = n! / 2^(n+1), and phidot the part of r^(l+1) e^-r
-// orthogonal to phi_l.  Then for H = a phi + b phidot
+// The overlap parameters of the head and tail functions, on the radial
+// functions of analytic_radial.h: for H = a phi + b phidot
 //   Ov(H1, H2) = conj(a1) a2 + conj(b1) b2 D_l,  D_l = <phidot|phidot>.
+
+#include "analytic_radial.h"
 
 #include "chiq/chi_ovrpar.h"
 
@@ -16,10 +15,9 @@
 namespace chiq {
 namespace {
 
-double factorial(int n) { return std::tgamma(n + 1.0); }
-double norm(int l) { return std::sqrt(std::pow(2.0, 2 * l + 3) / factorial(2 * l + 2)); }
-double w_phi(int l) { return norm(l) * factorial(2 * l + 3) / std::pow(2.0, 2 * l + 4); }
-double dot_norm(int l) { return factorial(2 * l + 4) / std::pow(2.0, 2 * l + 5) - w_phi(l) * w_phi(l); }
+using testing::dot_norm;
+using testing::norm;
+using testing::w_phi;
 
 radial::HeadTailCoefficients coefficients(int l, int t, int k, int s) {
     return {cplx(1.0 + 0.1 * l + 0.2 * k + 0.05 * t, 0.3 * s), cplx(0.2, -0.1 * l + 0.05 * k),
@@ -27,18 +25,7 @@ radial::HeadTailCoefficients coefficients(int l, int t, int k, int s) {
 }
 
 OvrparSort sort(double radius) {
-    OvrparSort s;
-    s.lmaxb = 1;
-    s.lmaxt = 2;
-    s.znuc = 26.0;
-    s.smt = radius;
-    s.nrad = 800;
-    s.h = 0.02;
-    const double b = radius / std::expm1(s.h * s.nrad);
-    for (int i = 0; i <= s.nrad; ++i) {
-        s.r.push_back(b * std::expm1(s.h * i));
-        s.drdx.push_back(b * std::exp(s.h * i));
-    }
+    OvrparSort s = testing::sphere_sort(radius);
     // Basis: l = 0 only with the first tail energy, l = 1 with both, l = 2 with none.
     s.basis = {true, true, false, false, true, false};
     s.tail_scale = {1.5, 0.5, 2.0};
@@ -57,16 +44,7 @@ struct Fixture {
         in.shells = {{1, 0}, {1, 1}, {2, 1}, {3, 1}};
         in.coefficients = coefficients;
         in.radsol = [this](int t, int, int, std::vector<double>& phi, std::vector<double>& dot) {
-            const OvrparSort& s = in.sorts[std::size_t(t - 1)];
-            const std::size_t np = std::size_t(s.nrad + 1);
-            phi.assign(np * 3, 0.0);
-            dot.assign(np * 3, 0.0);
-            for (int l = 0; l <= 2; ++l)
-                for (std::size_t i = 0; i < np; ++i) {
-                    const double r = s.r[i], p = norm(l) * std::pow(r, l) * std::exp(-r);
-                    phi[i + np * std::size_t(l)] = p;
-                    dot[i + np * std::size_t(l)] = std::pow(r, l + 1) * std::exp(-r) - w_phi(l) * p;
-                }
+            testing::analytic_solutions(in.sorts[std::size_t(t - 1)], phi, dot);
         };
     }
 };
