@@ -99,6 +99,14 @@ public:
                std::size_t(d_.nlbk) * (std::size_t(a - 1) + std::size_t(d_.natom) * (std::size_t(s1 - 1) + std::size_t(d_.nspin) * (std::size_t(s2 - 1) + std::size_t(d_.nspin) * (std::size_t(mu + 1) + 3 * std::size_t(i - 1)))));
     }
 
+    cplx& smag(int slot, int a, int s1, int s2, int q1, int q, int k) { return Smag[smag_at(slot, a, s1, s2, q1, q, k)]; }
+    cplx smag(int slot, int a, int s1, int s2, int q1, int q, int k) const { return Smag[smag_at(slot, a, s1, s2, q1, q, k)]; }
+    std::size_t smag_at(int slot, int a, int s1, int s2, int q1, int q, int k) const {
+        const std::size_t ns = std::size_t(d_.nspin);
+        return std::size_t(slot - 1) +
+               std::size_t(d_.nlbk) * (std::size_t(a - 1) + std::size_t(d_.natom) * (std::size_t(s1 - 1) + ns * (std::size_t(s2 - 1) + ns * (std::size_t(q1 + 1) + 3 * (std::size_t(q + 1) + 3 * std::size_t(k - 1))))));
+    }
+
     // Coefficients of all bands at the two points of a k pair over the basis
     // lm range (vecb1 at k, vecb2 at its partner) and, for the LMTO methods,
     // over the wave-function lm range (vect1, vect2):
