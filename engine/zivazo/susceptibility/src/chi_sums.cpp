@@ -1,5 +1,6 @@
 #include "susceptibility/chi_sums.h"
 
+#include "chiq/chi_ovrpar.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "lrt_chi/wgtfile.h"
@@ -32,6 +33,28 @@ void CHI_SAVCHI(int iq, int j, ChiArrays& a, const ChiRecordFiles& files) {
         const auto first = a.jeyq.begin() + static_cast<std::ptrdiff_t>(a.jey_slice() * at(j));
         std::fill(first, first + static_cast<std::ptrdiff_t>(a.jey_slice()), cplx{});
     }
+}
+
+void take_overlaps(ChiArrays& A, const chiq::OverlapParameters& P) {
+    const ChiDims& d = A.dims();
+    if (P.nkap != d.nkap || P.nspin != d.nspin || P.nsort != d.nsort || P.lmax < d.lmxt || A.ovrt.empty())
+        engine::stop_in("CHI_OVRPAR", {"The overlap parameters do not fit the chi step's arrays (" +
+                                           std::to_string(P.nsort) + " sorts, " + std::to_string(P.nkap) +
+                                           " tail energies)."});
+    for (int s2 = 1; s2 <= d.nspin; ++s2)
+        for (int s1 = 1; s1 <= d.nspin; ++s1)
+            for (int t = 1; t <= d.nsort; ++t)
+                for (int l = 0; l <= d.lmxt; ++l)
+                    for (int k2 = 1; k2 <= d.nkap; ++k2)
+                        for (int k1 = 1; k1 <= d.nkap; ++k1) {
+                            const std::size_t o = P.sort_at(k1, l, k2, t, s1, s2);
+                            A.ovrt[A.ovr_at(d.lmxt, k1, k2, l, t, s1, s2)] = P.JJ[o];
+                            if (l > d.lmxb) continue;
+                            const std::size_t e = A.ovr_at(d.lmxb, k1, k2, l, t, s1, s2);
+                            A.ovrb1[e] = P.HH[o];
+                            A.ovrb2[e] = P.JH[o];
+                            A.ovrb3[e] = P.HJ[o];
+                        }
 }
 
 bool ChiBasis::flag(int l, int atom, int kap) const {

@@ -12,6 +12,8 @@
 
 #include "susceptibility/chi_sums.h"
 
+#include "chiq/chi_ovrpar.h"
+
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 #include "lrt_chi/wgtfile.h"
@@ -355,6 +357,49 @@ TEST_F(ChainSums, KramersKronig) {
         const double re = arrays.chi0(1, 1).real();
         EXPECT_NEAR(from_im(w0), re, 2e-3 * std::abs(re)) << "w0 = " << w0;
     }
+}
+
+// The overlaps reach the vertices under their kinds: the head-tail overlap
+// is the one taken with a head at the partner (x) and a tail at the point
+// (y'), the tail-head one the reverse.
+TEST(ChiLblksum, OverlapKindsFromTheOverlapParameters) {
+    ChiDims d;
+    d.nsort = 2;
+    d.nspin = 2;
+    d.nkap = 2;
+    d.lmxb = 1;
+    d.lmxt = 2;
+    d.nchi = 1;
+    d.method = ChiMethod::asa;
+    ChiArrays a;
+    a.CHI_ALLOCATE('A', d, ChiFlags{}, nullptr);
+    chiq::OverlapParameters P;
+    P.nkap = 2;
+    P.lmax = 2;
+    P.nsort = 2;
+    P.nspin = 2;
+    const std::size_t n = 2 * 3 * 2 * 2 * 2 * 2;
+    for (auto* v : {&P.HH, &P.HJ, &P.JH, &P.JJ}) v->resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        P.HH[i] = {double(i), 1.0};
+        P.HJ[i] = {double(i), 2.0};
+        P.JH[i] = {double(i), 3.0};
+        P.JJ[i] = {double(i), 4.0};
+    }
+    take_overlaps(a, P);
+    for (int s1 = 1; s1 <= 2; ++s1)
+        for (int s2 = 1; s2 <= 2; ++s2)
+            for (int t = 1; t <= 2; ++t)
+                for (int l = 0; l <= 2; ++l)
+                    for (int k1 = 1; k1 <= 2; ++k1)
+                        for (int k2 = 1; k2 <= 2; ++k2) {
+                            const std::size_t o = P.sort_at(k1, l, k2, t, s1, s2);
+                            EXPECT_EQ(a.ovrt[a.ovr_at(2, k1, k2, l, t, s1, s2)], P.JJ[o]);
+                            if (l > 1) continue;
+                            EXPECT_EQ(a.ovrb1[a.ovr_at(1, k1, k2, l, t, s1, s2)], P.HH[o]);
+                            EXPECT_EQ(a.ovrb2[a.ovr_at(1, k1, k2, l, t, s1, s2)], P.JH[o]);
+                            EXPECT_EQ(a.ovrb3[a.ovr_at(1, k1, k2, l, t, s1, s2)], P.HJ[o]);
+                        }
 }
 
 }  // namespace

@@ -291,5 +291,49 @@ TEST_F(ExchangeFiles, MalformedRecordsLeaveTheFileAsItWas) {
     EXPECT_EQ(missing.message, "<CHI_READJEY> :: FILE MUST EXIST!");
 }
 
+// The on-site tensors: the trace of the local density matrix with the
+// moment products of the shell, the five kind pairs from the five product
+// kinds (spin-spin, spin-orbital, orbital-spin, orbital-orbital, total);
+// the mixed pairs with the third kind and two different shells stay zero.
+TEST_F(ExchangeFiles, OnSiteTensorsTraceTheDensityWithTheMomentProducts) {
+    // Density: 0.5 on the m = m' elements of spin up, spin block 1.
+    setup.local_density = [](int e, int, int s, int block) {
+        for (int m = -1; m <= 1; ++m)
+            if (e == lblock_slot(1, m, m) - 1 && s == 1 && block == 1) return cplx{0.5};
+        return cplx{};
+    };
+    const ChiDims& d = arrays.dims();
+    auto smag = [&](int slot, int atom, int s1, int s2, int m1, int m2, int v) -> cplx& {
+        const std::size_t ns = 2;
+        return arrays.Smag[std::size_t(slot - 1) +
+                           std::size_t(d.nlbk) * (std::size_t(atom - 1) + 2 * (std::size_t(s1 - 1) + ns * (std::size_t(s2 - 1) + ns * (std::size_t(m1 + 1) + 3 * (std::size_t(m2 + 1) + 3 * std::size_t(v - 1))))))];
+    };
+    std::fill(arrays.Smag.begin(), arrays.Smag.end(), cplx{});
+    for (int v = 1; v <= 5; ++v)
+        for (int m = -1; m <= 1; ++m)
+            for (int mu = -1; mu <= 1; ++mu) {
+                // An isotropic product of kind v on every diagonal element,
+                // and an off-diagonal element the density does not reach.
+                smag(lblock_slot(1, m, m), 1, 1, 1, mu, -mu, v) = (mu == 0 ? 1.0 : -1.0) * v;
+                smag(lblock_slot(1, -1, 1), 1, 1, 1, mu, -mu, v) = 100.0;
+                smag(lblock_slot(1, m, m), 1, 2, 2, mu, -mu, v) = 100.0;
+            }
+    const MomentTensors t = CHI_JEYLOC(setup.shells[0], setup.shells[0], arrays, setup);
+    struct Pair {
+        int a, b, v;
+    };
+    for (const Pair p : {Pair{1, 1, 1}, Pair{1, 2, 2}, Pair{2, 1, 3}, Pair{2, 2, 4}, Pair{3, 3, 5}, Pair{1, 3, 0},
+                         Pair{3, 1, 0}, Pair{2, 3, 0}, Pair{3, 2, 0}})
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                // Three elements of 0.5 each; the Cartesian form of the
+                // isotropic tensor is the unit matrix.
+                const double want = i == j ? 1.5 * p.v : 0.0;
+                EXPECT_NEAR(std::abs(t.TC[tensor_at(i, j, p.a, p.b)] - want), 0.0, 1e-14) << p.a << p.b << " " << i << j;
+            }
+    const MomentTensors other = CHI_JEYLOC(setup.shells[0], setup.shells[1], arrays, setup);
+    for (const cplx x : other.TC) EXPECT_EQ(x, cplx{});
+}
+
 }  // namespace
 }  // namespace susceptibility

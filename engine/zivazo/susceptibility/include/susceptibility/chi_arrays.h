@@ -92,9 +92,19 @@ public:
     // Magnetic vertices: Dmag (nlbk, natom, nspin, nspin, -1:1, 3) and
     // Smag (nlbk, natom, nspin, nspin, -1:1, -1:1, 5).
     std::vector<cplx> Dmag, Smag;
-    cplx& dmag(int slot, int a, int s1, int s2, int mu, int i) {
-        return Dmag[std::size_t(slot - 1) +
-                    std::size_t(d_.nlbk) * (std::size_t(a - 1) + std::size_t(d_.natom) * (std::size_t(s1 - 1) + std::size_t(d_.nspin) * (std::size_t(s2 - 1) + std::size_t(d_.nspin) * (std::size_t(mu + 1) + 3 * std::size_t(i - 1)))))];
+    cplx& dmag(int slot, int a, int s1, int s2, int mu, int i) { return Dmag[dmag_at(slot, a, s1, s2, mu, i)]; }
+    cplx dmag(int slot, int a, int s1, int s2, int mu, int i) const { return Dmag[dmag_at(slot, a, s1, s2, mu, i)]; }
+    std::size_t dmag_at(int slot, int a, int s1, int s2, int mu, int i) const {
+        return std::size_t(slot - 1) +
+               std::size_t(d_.nlbk) * (std::size_t(a - 1) + std::size_t(d_.natom) * (std::size_t(s1 - 1) + std::size_t(d_.nspin) * (std::size_t(s2 - 1) + std::size_t(d_.nspin) * (std::size_t(mu + 1) + 3 * std::size_t(i - 1)))));
+    }
+
+    cplx& smag(int slot, int a, int s1, int s2, int q1, int q, int k) { return Smag[smag_at(slot, a, s1, s2, q1, q, k)]; }
+    cplx smag(int slot, int a, int s1, int s2, int q1, int q, int k) const { return Smag[smag_at(slot, a, s1, s2, q1, q, k)]; }
+    std::size_t smag_at(int slot, int a, int s1, int s2, int q1, int q, int k) const {
+        const std::size_t ns = std::size_t(d_.nspin);
+        return std::size_t(slot - 1) +
+               std::size_t(d_.nlbk) * (std::size_t(a - 1) + std::size_t(d_.natom) * (std::size_t(s1 - 1) + ns * (std::size_t(s2 - 1) + ns * (std::size_t(q1 + 1) + 3 * (std::size_t(q + 1) + 3 * std::size_t(k - 1))))));
     }
 
     // Coefficients of all bands at the two points of a k pair over the basis

@@ -19,6 +19,9 @@ class MemoryBook;
 namespace lrt_chi {
 class WgtFileReader;
 }
+namespace chiq {
+struct OverlapParameters;
+}
 
 namespace susceptibility {
 
@@ -34,6 +37,11 @@ struct ChiBasis {
     int lmxb = 0;
     bool flag(int l, int atom, int kap) const;
 };
+
+// The per-sort overlaps of CHI_OVRPAR as the vertices read them: ovrb1 the
+// head-head, ovrb2 the tail-head, ovrb3 the head-tail overlaps (l up to the
+// basis l) and ovrt the tail-tail ones (l up to the wave-function l).
+void take_overlaps(ChiArrays& arrays, const chiq::OverlapParameters& overlaps);
 
 // CHI_LBLKSUM: chiband(c, p, p') from vecb2/vect2 (the partner, rows) and
 // vecb1/vect1 (the point, columns) with the overlap parameters of the LMTO
