@@ -4,7 +4,7 @@
 // density is the average of the accumulated one over the operations of the
 // group of q.  Each operation's term is the record moved by the operation
 // (atoms permuted, harmonics and plane waves rotated, spins rotated) as
-// responsesums' little-group pieces build it, so the band-mode, phonon and
+// responsesums' little-group routines build it, so the band-mode, phonon and
 // magnon forms share one rotation.
 //
 // Band mode (one perturbation): D = renfac / nopq * (sum over operations)
