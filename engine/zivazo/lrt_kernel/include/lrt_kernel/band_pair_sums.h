@@ -1,0 +1,48 @@
+#pragma once
+// The sphere half of the band-pair sum of one k-point (DELTOS): for every
+// occupied band m the first-order change of its sphere coefficients --
+// the bands n at k + q from the Fermi window up, weighted with the
+// tetrahedron pair weights and the corrected matrix elements
+// dV - (e_m + e_n)/2 dO, less half the overlap change over all bands --
+// and its counterpart on the conjugated coefficients at k; their products
+// with the unperturbed coefficients are added to the first-order density
+// matrices of the perturbation, the blocks LRT_DROBND reads.
+
+#include "lrt_kernel/sphere_density.h"
+
+#include "lrt_chi/wgtfile.h"
+#include "lrt_setup/band_pair_weights.h"
+
+#include <complex>
+#include <functional>
+#include <vector>
+
+namespace lrt_kernel {
+
+struct BandPairSumInput {
+    int lrttask = 2, lrtscheme = 1, my = 2;
+    int ik = 1, ikq = 1;           // the k-point and its partner at k + q
+    double omega = 0.0;            // Ry
+    int natom = 0, nspin = 1, norbs = 1, nkap = 1;
+    std::vector<int> atom_sort, lmaxb, lmaxt;  // lmaxb, lmaxt per sort
+    lrt_setup::PairWeightSettings weights;     // band ranges, panel, broadening, scheme, task
+    std::vector<double> record;                // the k-point's weight record
+    const lrt_chi::WeightRecordLayout* layout = nullptr;
+    std::function<bool(int l, int a, int k)> in_basis;  // k from 0
+    // Sphere coefficients (lm from 1, k from 0, spin, band-spin label) at k and k + q.
+    std::function<cplx(int lm, int a, int k, int s, int ibs)> cfk_b, cfk_t, cfq_b, cfq_t;
+    // Band-to-band matrices of the perturbation (band at k + q, band at k).
+    std::function<cplx(int ibs_q, int ibs_k)> bbm1, bbm2;
+    std::function<double(int ibs, int ik)> eband;
+    // Phonon tail shifts (lm, a, k, s, ibs, my), used by the phonon scheme in tasks 1, 3, 4.
+    std::function<cplx(int lm, int a, int k, int s, int ibs, int my)> dck_t1, dck_t2;
+    // The density-matrix record of a spin pair, read before and written after its atoms.
+    std::function<FirstOrderDensityMatrices(int ispin, int iorbs)> read;
+    std::function<void(int ispin, int iorbs, const FirstOrderDensityMatrices&)> write;
+};
+
+// DELTOS.  Nothing in the matrix-element tasks; a negative frequency stops
+// with "<LRT_DTOSPAR>: Omega<0 not ready".
+void DELTOS(const BandPairSumInput& in);
+
+}  // namespace lrt_kernel
