@@ -12,6 +12,7 @@
 #include "lrt_kernel/band_pair_sums.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/ylm.h"
 #include "numlib/eigen_herm.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,130 @@ TEST(BandPairSums, SphereBlocksAreTheDerivativeOfTheDensityMatrices) {
                     size = std::max(size, std::abs(want));
                 }
         }
+    EXPECT_LT(worst, 1e-6 * size) << worst << " of " << size;
+    EXPECT_GT(size, 0.1);
+}
+
+// The two steps of a pass that make the sphere density, end to end: the
+// band-pair sum's blocks and the band pass's zeroth-order blocks go into
+// the sphere density step together with augmentation functions that change
+// with the perturbation too (F + eps dF on the ket, conj(F + eps dF) on the
+// bra); the radial components must give the derivative of the density
+// sum_m w |psi_m(r)|^2 of the model bands in real space.
+TEST(BandPairSums, WithTheSphereDensityStepGiveTheDerivativeOfTheDensity) {
+    Case c([](int, int, int) { return true; });
+    DELTOS(c.in);
+    const FirstOrderDensityMatrices K = c.written;
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    constexpr int kNr = 2;
+    AugmentationFunctions f;
+    for (auto* v : {&f.ft, &f.fb, &f.dft[0], &f.dfb[0]}) {
+        v->assign(2, std::vector<cplx>(kNr + 1));
+        for (auto& fl : *v)
+            for (auto& x : fl) x = {u(gen), u(gen)};
+    }
+    f.dft[1] = f.dft[0];
+    f.dfb[1] = f.dfb[0];
+    for (auto* v : {&f.dft[1], &f.dfb[1]})
+        for (auto& fl : *v)
+            for (auto& x : fl) x = std::conj(x);
+    responsesums::SphereRecordShape s;
+    s.natom = 1;
+    s.nradmax = kNr;
+    s.nlmv = 9;
+    s.nloc = 10;
+    s.atom_sort = {1};
+    s.lmaxv = {2};
+    s.lmaxb = {1};
+    s.nrad = {kNr};
+    lrt_setup::RadialOverlapChanges R;
+    R.nk = 1;
+    R.lmbmax = 1;
+    R.lmaxt = 1;
+    for (auto* v : {&R.rmb[0], &R.rmb[1], &R.rmb[2], &R.rmt}) v->assign(2, cplx());
+    lrt_setup::RadialOverlaps O;
+    for (auto* v : {&O.tt, &O.tb, &O.bt, &O.bb}) v->assign(2, cplx());
+    SphereDensityInput in;
+    in.shape = &s;
+    in.lmaxt = {1};
+    in.nkap = 1;
+    in.in_basis = [](int, int, int) { return true; };
+    in.in_basis_sort = in.in_basis;
+    in.functions = [&](int, int, int) -> const AugmentationFunctions& { return f; };
+    in.density_matrices = [&](int, int) -> const FirstOrderDensityMatrices& { return K; };
+    in.overlap_changes = [&](int, int, int) -> const lrt_setup::RadialOverlapChanges& { return R; };
+    in.overlaps = [&](int, int, int) -> const lrt_setup::RadialOverlaps& { return O; };
+    in.ground_density = [&](int, int, int, int, int) {
+        GroundDensityRecord g;
+        g.nb = g.nt = kNlm;
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y) {
+                auto& b = g.b[x ? (y ? kBB : kBT) : (y ? kTB : kTT)];
+                b.resize(kNlm * kNlm);
+                for (int lm2 = 1; lm2 <= kNlm; ++lm2)
+                    for (int lm1 = 1; lm1 <= kNlm; ++lm1) {
+                        cplx sum;
+                        for (int m = 1; m <= 2; ++m)
+                            sum += Case::kW * std::conj(Model::coefficient(x ? c.model.ab : c.model.at, c.z, lm1, m)) *
+                                   Model::coefficient(y ? c.model.ab : c.model.at, c.z, lm2, m);
+                        b[static_cast<std::size_t>((lm1 - 1) + kNlm * (lm2 - 1))] = sum;
+                    }
+            }
+        return g;
+    };
+    std::vector<cplx> radial(s.radial_size()), local(s.local_size());
+    LRT_DROBND(in, radial, local);
+    // (K - 0.5 - 0.5i) is what the pair sum added: the record started there.
+    std::vector<cplx> base(s.radial_size()), unused(s.local_size());
+    FirstOrderDensityMatrices start = K;
+    for (auto& b : start.b) std::fill(b.begin(), b.end(), cplx(0.5, 0.5));
+    auto no_change = in;
+    AugmentationFunctions still = f;
+    for (auto* v : {&still.dft[0], &still.dft[1], &still.dfb[0], &still.dfb[1]})
+        for (auto& fl : *v) std::fill(fl.begin(), fl.end(), cplx());
+    no_change.functions = [&](int, int, int) -> const AugmentationFunctions& { return still; };
+    no_change.density_matrices = [&](int, int) -> const FirstOrderDensityMatrices& { return start; };
+    LRT_DROBND(no_change, base, unused);
+    const double eps = 1e-4;
+    auto density = [&](double e, int r, const std::vector<cplx>& y) {
+        std::vector<double> ev;
+        std::vector<cplx> z;
+        c.model.solve(e, ev, z);
+        double rho = 0.0;
+        for (int m = 1; m <= 2; ++m) {
+            cplx psi;
+            for (int l = 0; l <= 1; ++l)
+                for (int ml = -l; ml <= l; ++ml) {
+                    const int lm = l * l + l + ml + 1;
+                    const auto ur = static_cast<std::size_t>(r);
+                    const cplx ft = f.ft[static_cast<std::size_t>(l)][ur] + e * f.dft[0][static_cast<std::size_t>(l)][ur];
+                    const cplx fb = f.fb[static_cast<std::size_t>(l)][ur] + e * f.dfb[0][static_cast<std::size_t>(l)][ur];
+                    psi += std::pow(cplx(0.0, 1.0), l) * y[static_cast<std::size_t>(lm - 1)] *
+                           (Model::coefficient(c.model.at, z, lm, m) * ft + Model::coefficient(c.model.ab, z, lm, m) * fb);
+                }
+            rho += Case::kW * std::norm(psi);
+        }
+        return rho;
+    };
+    double worst = 0.0, size = 0.0;
+    for (int p = 0; p < 4; ++p) {
+        double x = u(gen), yy = u(gen), zz = u(gen);
+        const double len = std::sqrt(x * x + yy * yy + zz * zz);
+        std::vector<cplx> y(9);
+        harmonics::LIB_YLM(x / len, yy / len, zz / len, 2, y);
+        for (int r = 0; r <= kNr; ++r) {
+            const double want = (density(eps, r, y) - density(-eps, r, y)) / (2.0 * eps);
+            cplx got;
+            for (int L = 0; L <= 2; ++L)
+                for (int M = -L; M <= L; ++M) {
+                    const std::size_t k = s.radial(r, L * L + L + M + 1, 1, 1, 1);
+                    got += std::pow(cplx(0.0, 1.0), L) * (radial[k] - base[k]) * y[static_cast<std::size_t>(L * L + L + M)];
+                }
+            worst = std::max(worst, std::abs(got - want));
+            size = std::max(size, std::abs(want));
+        }
+    }
     EXPECT_LT(worst, 1e-6 * size) << worst << " of " << size;
     EXPECT_GT(size, 0.1);
 }
