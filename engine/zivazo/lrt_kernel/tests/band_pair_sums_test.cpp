@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numbers>
 #include <random>
 
 namespace lrt_kernel {
@@ -275,6 +277,135 @@ TEST(BandPairSums, WithTheSphereDensityStepGiveTheDerivativeOfTheDensity) {
     }
     EXPECT_LT(worst, 1e-6 * size) << worst << " of " << size;
     EXPECT_GT(size, 0.1);
+}
+
+// The interstitial half against the same finite difference: the bands'
+// plane-wave coefficients (7 plane waves, the density list holding all their
+// differences) and two atoms' s orbitals with their structure phases, in
+// reverse basis order.  The density must change as sum_m w conj(c_m(G_i))
+// c_m(G_j) at G_j - G_i, the records as the orbital x orbital and
+// orbital x plane-wave products of the filled bands.
+TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
+    Case c([](int, int, int) { return true; });
+    std::vector<std::array<int, 3>> n;
+    for (int a = -2; a <= 2; ++a)
+        for (int b = -2; b <= 2; ++b)
+            for (int d = -2; d <= 2; ++d)
+                if (a * a + b * b + d * d <= 4) n.push_back({a, b, d});
+    std::stable_sort(n.begin(), n.end(), [](const auto& x, const auto& y) {
+        return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+    });
+    std::vector<int> kvec, indg(125, -1);
+    std::vector<double> gplw;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+            kvec.push_back(n[i][static_cast<std::size_t>(k)]);
+            gplw.push_back(n[i][static_cast<std::size_t>(k)]);
+        }
+        indg[static_cast<std::size_t>((n[i][0] + 2) + 5 * (n[i][1] + 2) + 25 * (n[i][2] + 2))] = static_cast<int>(i);
+    }
+    const numkernels::PlaneWaveBox box{kvec, {-2, -2, -2}, {2, 2, 2}, indg};
+    constexpr int kNg = 6;  // plane waves 0..6: |G|^2 <= 1
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<cplx> apw((kNg + 1) * kN), aorb(2 * kN);
+    for (auto* v : {&apw, &aorb})
+        for (auto& x : *v) x = {u(gen), u(gen)};
+    auto pw = [&](const std::vector<cplx>& z, int j, int band) {
+        cplx s;
+        for (int mu = 0; mu < kN; ++mu) s += apw[static_cast<std::size_t>(j + (kNg + 1) * mu)] * z[static_cast<std::size_t>(mu + kN * (band - 1))];
+        return s;
+    };
+    auto orb = [&](const std::vector<cplx>& z, int a, int band) {
+        cplx s;
+        for (int mu = 0; mu < kN; ++mu) s += aorb[static_cast<std::size_t>((a - 1) + 2 * mu)] * z[static_cast<std::size_t>(mu + kN * (band - 1))];
+        return s;
+    };
+    InterstitialPairSumInput in;
+    static_cast<BandPairSumInput&>(in) = c.in;
+    in.natom = 2;
+    in.atom_sort = {1, 1};
+    in.lmaxb = {0};
+    in.lmaxt = {0};
+    in.cfk_b = in.cfq_b = [&](int, int a, int, int, int band) { return orb(c.z, a, band); };
+    in.ngrec = kNg;
+    in.gplw = gplw;
+    in.alat = 6.0;
+    in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
+    in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
+    in.box = &box;
+    in.ncolumn = static_cast<int>(n.size());
+    in.nball = 2;
+    in.iorb = [](int, int a, int) { return 3 - a; };
+    in.pwk_a = in.pwk_b = [&](int j, int, int band) { return pw(c.z, j, band); };
+    OuterProductRecord rec{std::vector<cplx>(4, cplx(1.0, 0.0)), std::vector<cplx>(2 * (kNg + 1)), std::vector<cplx>(2 * (kNg + 1))};
+    int reads = 0;
+    in.read_products = [&](int r) {
+        EXPECT_EQ(r, 1);
+        ++reads;
+        return rec;
+    };
+    in.write_products = [&](int, const OuterProductRecord& r) { rec = r; };
+    std::vector<cplx> dps(n.size(), cplx(2.0, 0.0));
+    DTOSINT(in, dps);
+    EXPECT_EQ(reads, 1);
+    // Reference sums at strength eps.
+    auto phase = [&](int a) {
+        const auto& t = in.tau[static_cast<std::size_t>(a - 1)];
+        return std::polar(1.0, -2.0 * std::numbers::pi * (0.1 * t[0] + 0.2 * t[1] + 0.3 * t[2]));
+    };
+    struct Sums {
+        std::vector<cplx> rho, w, x1, x2;
+    };
+    auto sums = [&](double eps) {
+        std::vector<double> e;
+        std::vector<cplx> z;
+        c.model.solve(eps, e, z);
+        Sums r{std::vector<cplx>(n.size()), std::vector<cplx>(4), std::vector<cplx>(2 * (kNg + 1)), std::vector<cplx>(2 * (kNg + 1))};
+        for (int m = 1; m <= 2; ++m) {
+            for (int i = 0; i <= kNg; ++i)
+                for (int j = 0; j <= kNg; ++j) {
+                    const std::array<int, 3> d{n[static_cast<std::size_t>(j)][0] - n[static_cast<std::size_t>(i)][0],
+                                               n[static_cast<std::size_t>(j)][1] - n[static_cast<std::size_t>(i)][1],
+                                               n[static_cast<std::size_t>(j)][2] - n[static_cast<std::size_t>(i)][2]};
+                    const auto p = std::find(n.begin(), n.end(), d) - n.begin();
+                    r.rho[static_cast<std::size_t>(p)] += Case::kW * std::conj(pw(z, i, m)) * pw(z, j, m);
+                }
+            for (int a1 = 1; a1 <= 2; ++a1) {
+                const int o1 = 3 - a1;
+                for (int a2 = 1; a2 <= 2; ++a2)
+                    r.w[static_cast<std::size_t>((3 - a2 - 1) + 2 * (o1 - 1))] +=
+                        Case::kW * std::conj(phase(a2) * orb(z, a2, m)) * phase(a1) * orb(z, a1, m);
+                for (int j = 0; j <= kNg; ++j) {
+                    r.x1[static_cast<std::size_t>((o1 - 1) + 2 * j)] += Case::kW * phase(a1) * orb(z, a1, m) * std::conj(pw(z, j, m));
+                    r.x2[static_cast<std::size_t>((o1 - 1) + 2 * j)] += Case::kW * std::conj(phase(a1) * orb(z, a1, m)) * pw(z, j, m);
+                }
+            }
+        }
+        return r;
+    };
+    const double eps = 1e-4;
+    const Sums plus = sums(eps), minus = sums(-eps);
+    auto check = [&](const std::vector<cplx>& got, const std::vector<cplx>& p, const std::vector<cplx>& mm, cplx start,
+                     const char* what) {
+        double worst = 0.0, size = 0.0;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            const cplx want = (p[k] - mm[k]) / (2.0 * eps);
+            worst = std::max(worst, std::abs(got[k] - start - want));
+            size = std::max(size, std::abs(want));
+        }
+        EXPECT_LT(worst, 1e-6 * size) << what << ": " << worst << " of " << size;
+        EXPECT_GT(size, 0.05) << what;
+    };
+    check(dps, plus.rho, minus.rho, 2.0, "density");
+    check(rec.w, plus.w, minus.w, 1.0, "orbital x orbital");
+    check(rec.x1, plus.x1, minus.x1, 0.0, "orbital x bra plane wave");
+    check(rec.x2, plus.x2, minus.x2, 0.0, "bra orbital x plane wave");
+    // Without the Taylor key only the density changes and no record is read.
+    in.keyt = 0;
+    reads = 0;
+    DTOSINT(in, dps);
+    EXPECT_EQ(reads, 0);
 }
 
 TEST(BandPairSums, MatrixElementTaskAndNegativeFrequency) {

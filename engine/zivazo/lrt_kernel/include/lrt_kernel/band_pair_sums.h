@@ -8,6 +8,7 @@
 // with the unperturbed coefficients are added to the first-order density
 // matrices of the perturbation, the blocks LRT_DROBND reads.
 
+#include "lrt_kernel/interstitial_density.h"
 #include "lrt_kernel/sphere_density.h"
 
 #include "lrt_chi/wgtfile.h"
@@ -44,5 +45,32 @@ struct BandPairSumInput {
 // DELTOS.  Nothing in the matrix-element tasks; a negative frequency stops
 // with "<LRT_DTOSPAR>: Omega<0 not ready".
 void DELTOS(const BandPairSumInput& in);
+
+// What the interstitial half reads besides: the bands' plane-wave
+// coefficients (plane wave 0..ngrec, spin, band-spin label), the basis
+// orbitals' positions and the atoms' structure phases, and the Taylor-scheme
+// records of the envelope products.
+struct InterstitialPairSumInput : BandPairSumInput {
+    int keyt = 1;
+    int iptb = 1;  // the displaced atom of a phonon perturbation
+    int ngrec = -1;
+    std::span<const double> gplw;  // 3 per plane wave, units of 2 pi / a
+    double alat = 1.0;
+    std::vector<std::array<double, 3>> tau;   // per atom, units of a
+    std::array<double, 3> xkpt{}, xkqpt{};    // k and k + q, units of 2 pi / a
+    const numkernels::PlaneWaveBox* box = nullptr;
+    int ncolumn = 0;  // components per (spin, channel) slice of the density
+    int nball = 0;
+    std::function<int(int lm, int a, int k)> iorb;  // position 1..nball
+    // k side (spin of k) and k + q side; the phonon term's own pair.
+    std::function<cplx(int j, int s, int ibs)> pwk_a, pwk_b, pwq_a, pwq_b;
+    std::function<OuterProductRecord(int n)> read_products;  // record n = (iorbs - 1) nspin + ispin
+    std::function<void(int n, const OuterProductRecord&)> write_products;
+};
+
+// DTOSINT: adds the k-point's pairs to the interstitial density dps
+// (0..ncolumn-1, spin, channel) and, with the Taylor key on, to the
+// products' records.  Nothing in the matrix-element tasks.
+void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps);
 
 }  // namespace lrt_kernel
