@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numbers>
 #include <random>
 
@@ -27,10 +28,10 @@ namespace {
 constexpr int kN = 5, kNlm = 4;
 
 struct Model {
-    std::mt19937 gen{113};
+    std::mt19937 gen;
     double uni() { return std::uniform_real_distribution<double>(-1.0, 1.0)(gen); }
     std::vector<cplx> h0, s0, dh, ds, ab, at;  // n x n column-major; maps kNlm x kN
-    Model() {
+    explicit Model(unsigned seed = 113) : gen(seed) {
         auto herm = [&](double diag_shift, double scale) {
             std::vector<cplx> m(kN * kN);
             for (int j = 0; j < kN; ++j)
@@ -406,6 +407,84 @@ TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
     reads = 0;
     DTOSINT(in, dps);
     EXPECT_EQ(reads, 0);
+}
+
+// Two spins without spin-orbit coupling: each spin pair's record holds the
+// derivative of its own spin's density matrices, the bands labelled
+// (b - 1) nspin + s; a spin-flip matrix element must not enter.
+TEST(BandPairSums, EachSpinPairSumsItsOwnSpin) {
+    const Model up(113), down(271);
+    std::vector<double> e[2];
+    std::vector<cplx> z[2];
+    up.solve(0.0, e[0], z[0]);
+    down.solve(0.0, e[1], z[1]);
+    const Model* model[2] = {&up, &down};
+    auto band = [](int ibs) { return (ibs - 1) / 2 + 1; };
+    auto spin = [](int ibs) { return (ibs - 1) % 2 + 1; };
+    lrt_chi::WeightRecordLayout layout(0, 0);
+    BandPairSumInput in;
+    in.nspin = 2;
+    in.natom = 1;
+    in.atom_sort = {1};
+    in.lmaxb = {1};
+    in.lmaxt = {1};
+    in.weights.nspin = 2;
+    in.weights.nbfi = 3;
+    in.weights.nbfs = 2;
+    in.weights.nbtop = kN;
+    in.record = {Case::kW};
+    in.layout = &layout;
+    in.in_basis = [](int, int, int) { return true; };
+    auto coefficient = [&](bool head, int lm, int s, int ibs) {
+        if (spin(ibs) != s) return cplx(1e3, 1e3);  // never read
+        const Model& m = *model[s - 1];
+        return Model::coefficient(head ? m.ab : m.at, z[s - 1], lm, band(ibs));
+    };
+    in.cfk_b = in.cfq_b = [&](int lm, int, int, int s, int ibs) { return coefficient(true, lm, s, ibs); };
+    in.cfk_t = in.cfq_t = [&](int lm, int, int, int s, int ibs) { return coefficient(false, lm, s, ibs); };
+    auto element = [&](bool overlap, int a, int b) {
+        if (spin(a) != spin(b)) return cplx(1e3, -1e3);  // a spin-flip element: must not enter
+        const Model& m = *model[spin(a) - 1];
+        return Model::sandwich(z[spin(a) - 1], overlap ? m.ds : m.dh, band(a), band(b));
+    };
+    in.bbm1 = [&](int a, int b) { return element(false, a, b); };
+    in.bbm2 = [&](int a, int b) { return element(true, a, b); };
+    in.eband = [&](int ibs, int) { return e[spin(ibs) - 1][static_cast<std::size_t>(band(ibs) - 1)]; };
+    std::map<int, FirstOrderDensityMatrices> out;
+    in.read = [](int, int) {
+        FirstOrderDensityMatrices k;
+        k.nlm = kNlm;
+        k.natom = 1;
+        k.nk = 1;
+        for (auto& b : k.b) b.assign(kNlm * kNlm, cplx());
+        return k;
+    };
+    in.write = [&](int ispin, int, const FirstOrderDensityMatrices& k) { out[ispin] = k; };
+    DELTOS(in);
+    ASSERT_EQ(out.size(), 2u);
+    const double eps = 1e-4;
+    for (int s = 1; s <= 2; ++s) {
+        auto rho = [&](double x, int lm1, int lm2) {
+            std::vector<double> ev;
+            std::vector<cplx> zz;
+            model[s - 1]->solve(x, ev, zz);
+            cplx r;
+            for (int m = 1; m <= 2; ++m)
+                r += Case::kW * std::conj(Model::coefficient(model[s - 1]->at, zz, lm1, m)) *
+                     Model::coefficient(model[s - 1]->at, zz, lm2, m);
+            return r;
+        };
+        double worst = 0.0, size = 0.0;
+        for (int lm1 = 1; lm1 <= kNlm; ++lm1)
+            for (int lm2 = 1; lm2 <= kNlm; ++lm2) {
+                const cplx want = (rho(eps, lm1, lm2) - rho(-eps, lm1, lm2)) / (2.0 * eps);
+                const cplx got = out[s].b[kTT][out[s].index(lm1 - 1, lm2 - 1, 1, 0, 0)];
+                worst = std::max(worst, std::abs(got - want));
+                size = std::max(size, std::abs(want));
+            }
+        EXPECT_LT(worst, 1e-6 * size) << "spin " << s << ": " << worst << " of " << size;
+        EXPECT_GT(size, 0.1);
+    }
 }
 
 TEST(BandPairSums, MatrixElementTaskAndNegativeFrequency) {
