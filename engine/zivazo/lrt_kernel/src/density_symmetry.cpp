@@ -85,6 +85,69 @@ void LRT_SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs,
     for (std::size_t k = 0; k < size; ++k) dps[k] = splw[k] * f + t[k];
 }
 
+void LRT_SYMDRO(lrt_chi::DroFiles& dro, const lrt_chi::SphereSizes& sizes, const BandModeSymmetry& g) {
+    responsesums::SphereRecordShape s;
+    s.natom = sizes.natom;
+    s.nspin = sizes.nspin;
+    s.norbs = sizes.norbs;
+    s.nradmax = sizes.nradmax;
+    s.nlmv = sizes.nlmvmem();
+    s.nloc = sizes.nlbmat();
+    s.atom_sort = sizes.sort_of;
+    s.lmaxv = sizes.lmaxv;
+    s.lmaxb = sizes.lmaxb;
+    s.nrad = sizes.nrad;
+    std::vector<cplx> rad(s.radial_size()), loc(s.local_size()), trad(rad.size()), tloc(loc.size());
+    auto& d = dro.layout();
+    auto each = [&](auto&& f) {
+        for (int c = 1; c <= s.norbs; ++c)
+            for (int j = 1; j <= s.nspin; ++j)
+                for (int a = 1; a <= s.natom; ++a) {
+                    for (int L = 1; L <= s.nlmv; ++L)
+                        for (int r = 0; r <= s.nradmax; ++r) f(true, s.radial(r, L, a, j, c), r, L, a, j, c);
+                    for (int e = 1; e <= s.nloc; ++e) f(false, s.local(e - 1, a, j, c), e, 0, a, j, c);
+                }
+    };
+    dro.call(33, 'R', 'D');
+    each([&](bool radial, std::size_t k, int i, int L, int a, int j, int c) {
+        if (radial) rad[k] = d.rad('D', i, L, a, j, c);
+        else loc[k] = d.mat('D', i, a, j, c);
+    });
+    dro.call(lrt_chi::DroLayout::kMainUnit, 'R', 'T');
+    each([&](bool radial, std::size_t k, int i, int L, int a, int j, int c) {
+        if (radial) trad[k] = d.rad('T', i, L, a, j, c);
+        else tloc[k] = d.mat('T', i, a, j, c);
+    });
+    LRT_SYMDRO(s, g, rad, loc, trad, tloc);
+    each([&](bool radial, std::size_t k, int i, int L, int a, int j, int c) {
+        if (radial) d.rad('D', i, L, a, j, c) = rad[k];
+        else d.mat('D', i, a, j, c) = loc[k];
+    });
+    dro.call(33, 'W', 'D');
+}
+
+void LRT_SYMDPS(lrt_chi::DpsFiles& dps, const responsesums::PlaneWaveLattice& lat, int nspin, int norbs,
+                const BandModeSymmetry& g) {
+    const int nplw = lat.pw->NPLW;
+    const auto column = static_cast<std::size_t>(nplw + 1);
+    std::vector<cplx> v(column * static_cast<std::size_t>(nspin * norbs)), t(v.size());
+    auto& d = dps.layout();
+    auto at = [&](int i, int j, int c) { return static_cast<std::size_t>(i) + column * static_cast<std::size_t>((j - 1) + nspin * (c - 1)); };
+    dps.call(35, 'R', 'D');
+    for (int c = 1; c <= norbs; ++c)
+        for (int j = 1; j <= nspin; ++j)
+            for (int i = 0; i <= nplw; ++i) v[at(i, j, c)] = d.at('D', i, j, c);
+    dps.call(lrt_chi::DpsLayout::kMainUnit, 'R', 'T');
+    for (int c = 1; c <= norbs; ++c)
+        for (int j = 1; j <= nspin; ++j)
+            for (int i = 0; i <= nplw; ++i) t[at(i, j, c)] = d.at('T', i, j, c);
+    LRT_SYMDPS(lat, nspin, norbs, g, v, t);
+    for (int c = 1; c <= norbs; ++c)
+        for (int j = 1; j <= nspin; ++j)
+            for (int i = 0; i <= nplw; ++i) d.at('D', i, j, c) = v[at(i, j, c)];
+    dps.call(35, 'W', 'D');
+}
+
 namespace {
 
 bool magnon_skipped(const MagnonSymmetry& g) { return g.runtask_state == 5 || g.pfield / 10 != 0; }

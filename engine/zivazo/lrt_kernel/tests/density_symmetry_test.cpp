@@ -14,6 +14,7 @@
 #include "diamond.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
 #include "harmonics/lblock.h"
 #include "harmonics/ylm.h"
 #include "scfsetup/plane_waves.h"
@@ -235,6 +236,96 @@ TEST(BandModeSymmetry, MissingOperationsOrPlaneWavesStop) {
     const auto c = engine::testing::run_until_stop([&] { LRT_SYMDPS(lat, 1, 1, diamond_group(d, all_elements(d), false), dps, dps); });
     EXPECT_TRUE(c.stopped);
     EXPECT_EQ(c.message, "<SYMDPS>:: ERROR IN IPLWR");
+}
+
+// Through the files: the accumulated density of the work file and the
+// source term of the main file give the in-memory result, written back as
+// group D of the work file; the main file is only read.
+TEST(BandModeSymmetry, FilesCarryTheAccumulatedDensityAndTheSourceTerm) {
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("symdro");
+    fs::create_directories(dir);
+    struct Remove {
+        fs::path p;
+        ~Remove() { fs::remove_all(p); }
+    } remove{dir};
+    const Diamond d;
+    auto g = diamond_group(d, all_elements(d), false);
+    g.renfac = 0.75;
+    Random rnd;
+    lrt_chi::SphereSizes sz;
+    sz.natom = 2;
+    sz.nsort = 1;
+    sz.sort_of = {1, 1};
+    sz.lmaxv = {3};
+    sz.lmaxb = {2};
+    sz.nrad = {1};
+    sz.rmesh = {{0.0, 0.1}};
+    sz.nradmax = 1;
+    sz.lmaxvmem = 3;
+    sz.axmag = {{0.0, 0.0, 1.0}};
+    lrt_chi::DroFiles dro(lrt_chi::DroLayout(sz, {{32, dir / "a.dro"}, {33, dir / "a.dro2"}, {31, dir / "a.rsym"}}));
+    dro.call(32, 'I', 'A', 'A');
+    const auto s = two_atoms(1, 1);
+    std::vector<cplx> rad(s.radial_size()), loc(s.local_size()), trad(rad.size()), tloc(loc.size());
+    for (auto* v : {&rad, &loc, &trad, &tloc}) rnd.fill(*v);
+    auto put = [&](char grp, const std::vector<cplx>& r, const std::vector<cplx>& l) {
+        for (int a = 1; a <= 2; ++a) {
+            for (int L = 1; L <= 16; ++L)
+                for (int ip = 0; ip <= 1; ++ip) dro.layout().rad(grp, ip, L, a, 1, 1) = r[s.radial(ip, L, a, 1, 1)];
+            for (int e = 1; e <= s.nloc; ++e) dro.layout().mat(grp, e, a, 1, 1) = l[s.local(e - 1, a, 1, 1)];
+        }
+    };
+    put('T', trad, tloc);
+    dro.call(32, 'W', 'T');
+    dro.call(33, 'I');
+    put('D', rad, loc);
+    dro.call(33, 'W', 'D');
+    // The handler's arrays are reloaded from the files.
+    put('D', std::vector<cplx>(rad.size()), std::vector<cplx>(loc.size()));
+    put('T', std::vector<cplx>(rad.size()), std::vector<cplx>(loc.size()));
+    LRT_SYMDRO(dro, sz, g);
+    LRT_SYMDRO(s, g, rad, loc, trad, tloc);
+    lrt_chi::DroFiles back(lrt_chi::DroLayout(sz, {{32, dir / "a.dro"}, {33, dir / "a.dro2"}, {31, dir / "a.rsym"}}));
+    back.call(33, 'R', 'D', 'A');
+    for (int a = 1; a <= 2; ++a) {
+        for (int L = 1; L <= 16; ++L)
+            for (int ip = 0; ip <= 1; ++ip)
+                ASSERT_NEAR(std::abs(back.layout().rad('D', ip, L, a, 1, 1) - rad[s.radial(ip, L, a, 1, 1)]), 0.0, 1e-14);
+        for (int e = 1; e <= s.nloc; ++e)
+            ASSERT_NEAR(std::abs(back.layout().mat('D', e, a, 1, 1) - loc[s.local(e - 1, a, 1, 1)]), 0.0, 1e-14);
+    }
+    back.call(32, 'R', 'A');
+    EXPECT_EQ(back.layout().rad('D', 1, 5, 2, 1, 1), cplx());  // the main file's own density is untouched
+    EXPECT_EQ(back.layout().rad('T', 1, 5, 2, 1, 1), trad[s.radial(1, 5, 2, 1, 1)]);
+
+    auto pw = fcc_plane_waves();
+    const responsesums::PlaneWaveLattice lat{&pw, {{{0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}, {0.5, 0.5, 0.0}}}};
+    lrt_chi::PlaneWaveSizes ps;
+    ps.nplw = ps.nplwmem = pw.NPLW;
+    for (int i = 0; i <= pw.NPLW; ++i) {
+        const auto& G = pw.GPLW[static_cast<std::size_t>(i)];
+        ps.gplw.push_back({G[0], G[1], G[2]});
+    }
+    ps.b = {{{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}}};
+    ps.a = {{{0, .5, .5}, {.5, 0, .5}, {.5, .5, 0}}};
+    lrt_chi::DpsFiles dps(lrt_chi::DpsLayout(ps, {{34, dir / "a.dps"}, {35, dir / "a.dps2"}}));
+    dps.call(34, 'I', 'A', 'A');
+    std::vector<cplx> v(static_cast<std::size_t>(pw.NPLW + 1)), t(v.size());
+    rnd.fill(v);
+    rnd.fill(t);
+    for (int i = 0; i <= pw.NPLW; ++i) dps.layout().at('T', i, 1, 1) = t[static_cast<std::size_t>(i)];
+    dps.call(34, 'W', 'T');
+    dps.call(35, 'I');
+    for (int i = 0; i <= pw.NPLW; ++i) dps.layout().at('D', i, 1, 1) = v[static_cast<std::size_t>(i)];
+    dps.call(35, 'W', 'D');
+    for (int i = 0; i <= pw.NPLW; ++i) dps.layout().at('D', i, 1, 1) = dps.layout().at('T', i, 1, 1) = cplx();
+    LRT_SYMDPS(dps, lat, 1, 1, g);
+    LRT_SYMDPS(lat, 1, 1, g, v, t);
+    lrt_chi::DpsFiles dback(lrt_chi::DpsLayout(ps, {{34, dir / "a.dps"}, {35, dir / "a.dps2"}}));
+    dback.call(35, 'R', 'D', 'A');
+    for (int i = 0; i <= pw.NPLW; ++i)
+        ASSERT_NEAR(std::abs(dback.layout().at('D', i, 1, 1) - v[static_cast<std::size_t>(i)]), 0.0, 1e-14);
 }
 
 // The magnon pass: all 48 diamond elements listed for q = 0, one

@@ -4,7 +4,7 @@
 // density is the average of the accumulated one over the operations of the
 // group of q.  Each operation's term is the record moved by the operation
 // (atoms permuted, harmonics and plane waves rotated, spins rotated) as
-// responsesums' little-group pieces build it, so the band-mode, phonon and
+// responsesums' little-group routines build it, so the band-mode, phonon and
 // magnon forms share one rotation.
 //
 // Band mode (one perturbation): D = renfac / nopq * (sum over operations)
@@ -18,6 +18,8 @@
 #include "responsesums/little_group.h"
 
 #include "harmonics/basis_matrices.h"
+#include "lrt_chi/drofile.h"
+#include "lrt_chi/interstitial_files.h"
 
 #include <array>
 #include <complex>
@@ -58,6 +60,15 @@ void LRT_SYMDRO(const responsesums::SphereRecordShape& s, const BandModeSymmetry
 // box with "<SYMDPS>:: ERROR IN IPLWR".
 void LRT_SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs, const BandModeSymmetry& g,
                 std::vector<cplx>& dps, std::span<const cplx> t);
+
+// The same through the perturbation's files, as the band-mode pass calls
+// them: the accumulated density is read from the work file (DROFILE unit
+// 33, DPSFILE unit 35, group D), the source term from the main file (32,
+// 34, group T), and the result is written as group D of the work file
+// (temporary file and rename) and left in the handler's arrays.
+void LRT_SYMDRO(lrt_chi::DroFiles& dro, const lrt_chi::SphereSizes& sizes, const BandModeSymmetry& g);
+void LRT_SYMDPS(lrt_chi::DpsFiles& dps, const responsesums::PlaneWaveLattice& lat, int nspin, int norbs,
+                const BandModeSymmetry& g);
 
 // One operation listed for the first member of the star of q, as the
 // magnon pass reads it.

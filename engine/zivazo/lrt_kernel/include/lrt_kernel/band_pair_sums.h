@@ -1,0 +1,76 @@
+#pragma once
+// The sphere half of the band-pair sum of one k-point (DELTOS): for every
+// occupied band m the first-order change of its sphere coefficients --
+// the bands n at k + q from the Fermi window up, weighted with the
+// tetrahedron pair weights and the corrected matrix elements
+// dV - (e_m + e_n)/2 dO, less half the overlap change over all bands --
+// and its counterpart on the conjugated coefficients at k; their products
+// with the unperturbed coefficients are added to the first-order density
+// matrices of the perturbation, the blocks LRT_DROBND reads.
+
+#include "lrt_kernel/interstitial_density.h"
+#include "lrt_kernel/sphere_density.h"
+
+#include "lrt_chi/wgtfile.h"
+#include "lrt_setup/band_pair_weights.h"
+
+#include <complex>
+#include <functional>
+#include <vector>
+
+namespace lrt_kernel {
+
+struct BandPairSumInput {
+    int lrttask = 2, lrtscheme = 1, my = 2;
+    int ik = 1, ikq = 1;           // the k-point and its partner at k + q
+    double omega = 0.0;            // Ry
+    int natom = 0, nspin = 1, norbs = 1, nkap = 1;
+    std::vector<int> atom_sort, lmaxb, lmaxt;  // lmaxb, lmaxt per sort
+    lrt_setup::PairWeightSettings weights;     // band ranges, panel, broadening, scheme, task
+    std::vector<double> record;                // the k-point's weight record
+    const lrt_chi::WeightRecordLayout* layout = nullptr;
+    std::function<bool(int l, int a, int k)> in_basis;  // k from 0
+    // Sphere coefficients (lm from 1, k from 0, spin, band-spin label) at k and k + q.
+    std::function<cplx(int lm, int a, int k, int s, int ibs)> cfk_b, cfk_t, cfq_b, cfq_t;
+    // Band-to-band matrices of the perturbation (band at k + q, band at k).
+    std::function<cplx(int ibs_q, int ibs_k)> bbm1, bbm2;
+    std::function<double(int ibs, int ik)> eband;
+    // Phonon tail shifts (lm, a, k, s, ibs, my), used by the phonon scheme in tasks 1, 3, 4.
+    std::function<cplx(int lm, int a, int k, int s, int ibs, int my)> dck_t1, dck_t2;
+    // The density-matrix record of a spin pair, read before and written after its atoms.
+    std::function<FirstOrderDensityMatrices(int ispin, int iorbs)> read;
+    std::function<void(int ispin, int iorbs, const FirstOrderDensityMatrices&)> write;
+};
+
+// DELTOS.  Nothing in the matrix-element tasks; a negative frequency stops
+// with "<LRT_DTOSPAR>: Omega<0 not ready".
+void DELTOS(const BandPairSumInput& in);
+
+// What the interstitial half reads besides: the bands' plane-wave
+// coefficients (plane wave 0..ngrec, spin, band-spin label), the basis
+// orbitals' positions and the atoms' structure phases, and the Taylor-scheme
+// records of the envelope products.
+struct InterstitialPairSumInput : BandPairSumInput {
+    int keyt = 1;
+    int iptb = 1;  // the displaced atom of a phonon perturbation
+    int ngrec = -1;
+    std::span<const double> gplw;  // 3 per plane wave, units of 2 pi / a
+    double alat = 1.0;
+    std::vector<std::array<double, 3>> tau;   // per atom, units of a
+    std::array<double, 3> xkpt{}, xkqpt{};    // k and k + q, units of 2 pi / a
+    const numkernels::PlaneWaveBox* box = nullptr;
+    int ncolumn = 0;  // components per (spin, channel) slice of the density
+    int nball = 0;
+    std::function<int(int lm, int a, int k)> iorb;  // position 1..nball
+    // k side (spin of k) and k + q side; the phonon term's own pair.
+    std::function<cplx(int j, int s, int ibs)> pwk_a, pwk_b, pwq_a, pwq_b;
+    std::function<OuterProductRecord(int n)> read_products;  // record n = (iorbs - 1) nspin + ispin
+    std::function<void(int n, const OuterProductRecord&)> write_products;
+};
+
+// DTOSINT: adds the k-point's pairs to the interstitial density dps
+// (0..ncolumn-1, spin, channel) and, with the Taylor key on, to the
+// products' records.  Nothing in the matrix-element tasks.
+void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps);
+
+}  // namespace lrt_kernel

@@ -1,0 +1,263 @@
+#include "lrt_kernel/band_pair_sums.h"
+
+#include "engine/run_stop.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace lrt_kernel {
+
+void DELTOS(const BandPairSumInput& in) {
+    if (in.lrttask == 5) return;
+    if (in.omega < 0.0) engine::TERMINATE("<LRT_DTOSPAR>: Omega<0 not ready");
+    lrt_setup::BandPairWeights w(in.record, *in.layout, in.weights, "DELTOS");
+    const auto& st = in.weights;
+    const int ns = in.nspin, nk = in.nkap;
+    const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);
+    auto label = [&](int b, int s) { return (b - 1) * ns + s; };
+    for (const lrt_setup::SpinPair& sp : lrt_setup::spin_pairs(ns, in.norbs)) {
+        const int spk = sp.spin_k, spq = sp.spin_kq;
+        FirstOrderDensityMatrices ocr = in.read(sp.ispin, sp.iorbs);
+        // Spins of the occupied band and of its partners.
+        std::vector<int> sm, sn;
+        for (int s = 1; s <= ns; ++s) {
+            if (in.norbs == 2 || s == spq) sm.push_back(s);
+            if (in.norbs == 2 || s == spk) sn.push_back(s);
+        }
+        for (int a = 1; a <= in.natom; ++a) {
+            const int sort = in.atom_sort[static_cast<std::size_t>(a - 1)];
+            const int lt = in.lmaxt[static_cast<std::size_t>(sort - 1)], lb = in.lmaxb[static_cast<std::size_t>(sort - 1)];
+            const int nlt = (lt + 1) * (lt + 1);
+            const int nbs = ns * st.nbtop;
+            // dlq/dlk (lm, k, ibs_m) for the T and B coefficients.
+            auto at = [&](int lm, int k, int ibs) {
+                return static_cast<std::size_t>((lm - 1) + nlt * (k + nk * (ibs - 1)));
+            };
+            std::vector<cplx> dlq_t(static_cast<std::size_t>(nlt * nk * nbs)), dlk_t(dlq_t.size()), dlq_b(dlq_t.size()),
+                dlk_b(dlq_t.size());
+            auto basis = [&](int l, int k) { return l <= lb && in.in_basis(l, a, k); };
+            for (int k = 0; k < nk; ++k)
+                for (int m = 1; m <= st.nbfs; ++m)
+                    for (int s : sm) {
+                        const int im = label(m, s);
+                        const auto diag = w.diagonal(m, s, sp.factor);
+                        for (int l = 0; l <= lt; ++l) {
+                            const bool f = basis(l, k);
+                            for (int ml = -l; ml <= l; ++ml) {
+                                const int lm = l * l + l + ml + 1;
+                                cplx qt, kt, qb, kb;
+                                for (int n = st.nbfi; n <= st.nbtop; ++n)
+                                    for (int s2 : sn) {
+                                        const int inb = label(n, s2);
+                                        const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
+                                        const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
+                                        const auto pw = w.pair(m, s, n, s2, dh, dg, sp.factor);
+                                        const cplx mh = in.bbm1(inb, im) -
+                                                        0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im);
+                                        const cplx mg = in.bbm1(im, inb) -
+                                                        0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb);
+                                        qt += pw.wh * in.cfq_t(lm, a, k, spq, inb) * mh;
+                                        kt += pw.wg * std::conj(in.cfk_t(lm, a, k, spk, inb)) * mg;
+                                        if (f) {
+                                            qb += pw.wh * in.cfq_b(lm, a, k, spq, inb) * mh;
+                                            kb += pw.wg * std::conj(in.cfk_b(lm, a, k, spk, inb)) * mg;
+                                        }
+                                    }
+                                for (int u = 1; u <= st.nbtop; ++u)
+                                    for (int s3 : sn) {
+                                        const int iu = label(u, s3);
+                                        qt -= diag.wh * 0.5 * in.cfq_t(lm, a, k, spq, iu) * in.bbm2(iu, im);
+                                        kt += diag.wg * 0.5 * std::conj(in.cfk_t(lm, a, k, spk, iu)) * in.bbm2(im, iu);
+                                        if (f) {
+                                            qb -= diag.wh * 0.5 * in.cfq_b(lm, a, k, spq, iu) * in.bbm2(iu, im);
+                                            kb += diag.wg * 0.5 * std::conj(in.cfk_b(lm, a, k, spk, iu)) * in.bbm2(im, iu);
+                                        }
+                                    }
+                                if (phonon) {
+                                    const double sign = in.my % 2 == 0 ? 1.0 : -1.0;
+                                    qt += diag.wh * in.dck_t1(lm, a, k, spq, im, in.my);
+                                    kt -= sign * diag.wg * std::conj(in.dck_t2(lm, a, k, spk, im, -in.my));
+                                }
+                                dlq_t[at(lm, k, im)] = qt;
+                                dlk_t[at(lm, k, im)] = kt;
+                                dlq_b[at(lm, k, im)] = qb;
+                                dlk_b[at(lm, k, im)] = kb;
+                            }
+                        }
+                    }
+            for (int k1 = 0; k1 < nk; ++k1)
+                for (int k2 = 0; k2 < nk; ++k2)
+                    for (int s : sm)
+                        for (int b = 1; b <= st.nbfs; ++b) {
+                            const int ib = label(b, s);
+                            for (int l1 = 0; l1 <= lt; ++l1) {
+                                const bool f1 = basis(l1, k1);
+                                for (int m1 = -l1; m1 <= l1; ++m1) {
+                                    const int lm1 = l1 * l1 + l1 + m1 + 1;
+                                    const cplx kB = in.cfk_b(lm1, a, k1, spk, ib), kT = in.cfk_t(lm1, a, k1, spk, ib);
+                                    const cplx dkB = dlk_b[at(lm1, k1, ib)], dkT = dlk_t[at(lm1, k1, ib)];
+                                    for (int l2 = 0; l2 <= lt; ++l2) {
+                                        const bool f2 = basis(l2, k2);
+                                        for (int m2 = -l2; m2 <= l2; ++m2) {
+                                            const int lm2 = l2 * l2 + l2 + m2 + 1;
+                                            const cplx qB = in.cfq_b(lm2, a, k2, spq, ib), qT = in.cfq_t(lm2, a, k2, spq, ib);
+                                            const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
+                                            const std::size_t e = ocr.index(lm1 - 1, lm2 - 1, a, k1, k2);
+                                            if (f1 && f2) ocr.b[kBB][e] += std::conj(kB) * dqB - dkB * qB;
+                                            if (f1) ocr.b[kBT][e] += std::conj(kB) * dqT - dkB * qT;
+                                            if (f2) ocr.b[kTB][e] += std::conj(kT) * dqB - dkT * qB;
+                                            ocr.b[kTT][e] += std::conj(kT) * dqT - dkT * qT;
+                                        }
+                                    }
+                                }
+                            }
+                        }
+        }
+        in.write(sp.ispin, sp.iorbs, ocr);
+    }
+}
+
+namespace {
+
+// Spherical component my of a real vector.
+cplx spherical(int my, const std::array<double, 3>& v) {
+    constexpr double r = 0.7071067811865475;
+    if (my == 1) return -r * cplx(v[0], v[1]);
+    if (my == -1) return r * cplx(v[0], -v[1]);
+    return v[2];
+}
+
+}  // namespace
+
+void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
+    if (in.lrttask == 5) return;
+    lrt_setup::BandPairWeights w(in.record, *in.layout, in.weights, "DTOSINT");
+    const auto& st = in.weights;
+    const int ns = in.nspin, nk = in.nkap, ng = in.ngrec, nb = in.nball;
+    const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);
+    const bool keyt = in.keyt >= 1;
+    const double pi = std::numbers::pi;
+    auto label = [&](int b, int s) { return (b - 1) * ns + s; };
+    auto uz = [](int i) { return static_cast<std::size_t>(i); };
+    std::vector<cplx> ph(uz(in.natom + 1));
+    for (int a = 1; a <= in.natom; ++a) {
+        const auto& t = in.tau[uz(a - 1)];
+        const double x = -2.0 * pi * (in.xkpt[0] * t[0] + in.xkpt[1] * t[1] + in.xkpt[2] * t[2]);
+        ph[uz(a)] = {std::cos(x), std::sin(x)};
+    }
+    struct Orbital {
+        int a, k, lm, o;
+    };
+    std::vector<Orbital> orbitals;
+    for (int a = 1; a <= in.natom; ++a) {
+        const int sort = in.atom_sort[uz(a - 1)];
+        for (int k = 0; k < nk; ++k)
+            for (int l = 0; l <= in.lmaxb[uz(sort - 1)]; ++l) {
+                if (!in.in_basis(l, a, k)) continue;
+                for (int ml = -l; ml <= l; ++ml) {
+                    const int lm = l * l + l + ml + 1;
+                    orbitals.push_back({a, k, lm, in.iorb(lm, a, k)});
+                }
+            }
+    }
+    auto G = [&](int j, const std::array<double, 3>& shift) {
+        return std::array<double, 3>{in.gplw[uz(3 * j)] + shift[0], in.gplw[uz(3 * j + 1)] + shift[1],
+                                     in.gplw[uz(3 * j + 2)] + shift[2]};
+    };
+    const cplx tpa(0.0, 2.0 * pi / in.alat);
+    const double sign = in.my % 2 == 0 ? 1.0 : -1.0;
+    for (const lrt_setup::SpinPair& sp : lrt_setup::spin_pairs(ns, in.norbs)) {
+        const int spk = sp.spin_k, spq = sp.spin_kq;
+        const int n = (sp.iorbs - 1) * ns + sp.ispin;
+        OuterProductRecord rec;
+        if (keyt) rec = in.read_products(n);
+        const std::span<cplx> out =
+            std::span<cplx>(dps).subspan(uz(in.ncolumn) * uz((sp.ispin - 1) + ns * (sp.iorbs - 1)), uz(in.ncolumn));
+        std::vector<int> sm, sn;
+        for (int s = 1; s <= ns; ++s) {
+            if (in.norbs == 2 || s == spq) sm.push_back(s);
+            if (in.norbs == 2 || s == spk) sn.push_back(s);
+        }
+        const auto len = uz(std::max(ng + 1, 0));
+        for (int m = 1; m <= st.nbfs; ++m)
+            for (int s : sm) {
+                const int im = label(m, s);
+                std::vector<cplx> dpq(len), dpk(len), doq(uz(nb + 1)), dok(uz(nb + 1));
+                for (int nn = st.nbfi; nn <= st.nbtop; ++nn)
+                    for (int s2 : sn) {
+                        const int inb = label(nn, s2);
+                        const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
+                        const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
+                        const auto pw = w.pair(m, s, nn, s2, dh, dg, sp.factor);
+                        const cplx mh = pw.wh * (in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im));
+                        const cplx mg = pw.wg * (in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb));
+                        for (int j = 0; j <= ng; ++j) {
+                            dpq[uz(j)] += mh * in.pwk_b(j, spq, inb);
+                            dpk[uz(j)] += mg * std::conj(in.pwk_a(j, spk, inb));
+                        }
+                        if (keyt)
+                            for (const Orbital& o : orbitals) {
+                                doq[uz(o.o)] += mh * ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spq, inb);
+                                dok[uz(o.o)] += mg * std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, inb));
+                            }
+                    }
+                const auto diag = w.diagonal(m, s, sp.factor);
+                for (int u = 1; u <= st.nbtop; ++u)
+                    for (int s3 : sn) {
+                        const int iu = label(u, s3);
+                        const cplx oh = 0.5 * diag.wh * in.bbm2(iu, im), og = 0.5 * diag.wg * in.bbm2(im, iu);
+                        for (int j = 0; j <= ng; ++j) {
+                            dpq[uz(j)] -= oh * in.pwk_b(j, spq, iu);
+                            dpk[uz(j)] += og * std::conj(in.pwk_a(j, spk, iu));
+                        }
+                        if (keyt)
+                            for (const Orbital& o : orbitals) {
+                                doq[uz(o.o)] -= oh * ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spq, iu);
+                                dok[uz(o.o)] += og * std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, iu));
+                            }
+                    }
+                if (phonon) {
+                    for (int j = 0; j <= ng; ++j) {
+                        dpq[uz(j)] += diag.wh * tpa * spherical(in.my, G(j, in.xkqpt)) * in.pwq_b(j, spq, im);
+                        dpk[uz(j)] -= sign * diag.wg * std::conj(tpa * spherical(-in.my, G(j, in.xkpt)) * in.pwq_a(j, spk, im));
+                    }
+                    if (keyt)
+                        for (const Orbital& o : orbitals) {
+                            if (o.a != in.iptb) continue;
+                            doq[uz(o.o)] += diag.wh * (-tpa) * spherical(in.my, in.xkpt) * ph[uz(o.a)] *
+                                            in.cfk_b(o.lm, o.a, o.k, spq, im);
+                            dok[uz(o.o)] -= diag.wg * std::conj(sign * (-tpa) * spherical(-in.my, in.xkpt)) *
+                                            std::conj(ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spk, im));
+                        }
+                }
+                // The density of band m.
+                if (ng >= 0) {
+                    std::vector<cplx> p(len), q(len);
+                    for (int j = 0; j <= ng; ++j) {
+                        p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
+                        q[uz(j)] = in.pwk_b(j, spq, im);
+                    }
+                    numkernels::FFT_PLWMAPP(*in.box, out, p, dpq, "P", 0, ng, 0, ng);
+                    numkernels::FFT_PLWMAPP(*in.box, out, dpk, q, "M", 0, ng, 0, ng);
+                }
+                if (!keyt) continue;
+                for (const Orbital& o1 : orbitals) {
+                    const cplx k1 = in.cfk_b(o1.lm, o1.a, o1.k, spk, im), q1 = in.cfq_b(o1.lm, o1.a, o1.k, spq, im);
+                    const cplx ph1 = ph[uz(o1.a)];
+                    for (int j = 0; j <= ng; ++j) {
+                        const auto e = uz((o1.o - 1) + nb * j);
+                        rec.x1[e] += doq[uz(o1.o)] * std::conj(in.pwk_a(j, spk, im)) - ph1 * q1 * dpk[uz(j)];
+                        rec.x2[e] += std::conj(ph1 * k1) * dpq[uz(j)] - dok[uz(o1.o)] * in.pwk_b(j, spq, im);
+                    }
+                    for (const Orbital& o2 : orbitals) {
+                        const cplx k2 = in.cfk_b(o2.lm, o2.a, o2.k, spk, im);
+                        rec.w[uz((o2.o - 1) + nb * (o1.o - 1))] +=
+                            doq[uz(o1.o)] * std::conj(ph[uz(o2.a)] * k2) - ph1 * q1 * dok[uz(o2.o)];
+                    }
+                }
+            }
+        if (keyt) in.write_products(n, rec);
+    }
+}
+
+}  // namespace lrt_kernel

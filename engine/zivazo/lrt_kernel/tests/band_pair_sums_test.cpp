@@ -1,0 +1,503 @@
+// The sphere half of the band-pair sum against first-order perturbation
+// theory done by finite differences: a five-band model with a
+// non-orthogonal basis (H z = e S z) whose bands enter the sphere through
+// fixed maps onto head and tail coefficients; two filled bands below an
+// empty Fermi window, three empty bands above.  At q = 0 the summed blocks
+// must equal the derivative of the ground-state density matrices
+// sum_m w conj(c_m) c_m with respect to the strength of (dH, dS), from two
+// ordinary diagonalisations at +-eps.  A channel outside the basis leaves
+// its head rows and columns alone; the matrix-element task does nothing; a
+// negative frequency stops.
+
+#include "lrt_kernel/band_pair_sums.h"
+
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/ylm.h"
+#include "numlib/eigen_herm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numbers>
+#include <random>
+
+namespace lrt_kernel {
+namespace {
+
+constexpr int kN = 5, kNlm = 4;
+
+struct Model {
+    std::mt19937 gen;
+    double uni() { return std::uniform_real_distribution<double>(-1.0, 1.0)(gen); }
+    std::vector<cplx> h0, s0, dh, ds, ab, at;  // n x n column-major; maps kNlm x kN
+    explicit Model(unsigned seed = 113) : gen(seed) {
+        auto herm = [&](double diag_shift, double scale) {
+            std::vector<cplx> m(kN * kN);
+            for (int j = 0; j < kN; ++j)
+                for (int i = 0; i <= j; ++i) {
+                    const cplx v = i == j ? cplx(scale * uni() + diag_shift * j, 0.0) : scale * cplx(uni(), uni());
+                    m[static_cast<std::size_t>(i + kN * j)] = v;
+                    m[static_cast<std::size_t>(j + kN * i)] = std::conj(v);
+                }
+            return m;
+        };
+        h0 = herm(1.0, 0.3);
+        s0 = herm(0.0, 0.1);
+        for (int i = 0; i < kN; ++i) s0[static_cast<std::size_t>(i + kN * i)] += 1.0;
+        dh = herm(0.0, 0.5);
+        ds = herm(0.0, 0.2);
+        for (auto* m : {&ab, &at}) {
+            m->resize(kNlm * kN);
+            for (auto& v : *m) v = {uni(), uni()};
+        }
+    }
+    // Eigenvalues and S-normalised vectors at strength eps.
+    void solve(double eps, std::vector<double>& e, std::vector<cplx>& z) const {
+        std::vector<cplx> h(h0), s(s0);
+        for (std::size_t k = 0; k < h.size(); ++k) {
+            h[k] += eps * dh[k];
+            s[k] += eps * ds[k];
+        }
+        e.assign(kN, 0.0);
+        int fallbk = 0;
+        ASSERT_EQ(numlib::LIB_EIGEN1C(kN, h, s, e, 1, 1, 1, fallbk, 0, 1e-10), numlib::kEigOk);
+        z = h;
+    }
+    // Sphere coefficient lm (from 1) of band n (from 1) through map m.
+    static cplx coefficient(const std::vector<cplx>& map, const std::vector<cplx>& z, int lm, int n) {
+        cplx c;
+        for (int mu = 0; mu < kN; ++mu) c += map[static_cast<std::size_t>((lm - 1) + kNlm * mu)] * z[static_cast<std::size_t>(mu + kN * (n - 1))];
+        return c;
+    }
+    static cplx sandwich(const std::vector<cplx>& z, const std::vector<cplx>& m, int a, int b) {
+        cplx s;
+        for (int i = 0; i < kN; ++i)
+            for (int j = 0; j < kN; ++j)
+                s += std::conj(z[static_cast<std::size_t>(i + kN * (a - 1))]) * m[static_cast<std::size_t>(i + kN * j)] *
+                     z[static_cast<std::size_t>(j + kN * (b - 1))];
+        return s;
+    }
+};
+
+struct Case {
+    Model model;
+    std::vector<double> e;
+    std::vector<cplx> z;
+    lrt_chi::WeightRecordLayout layout{0, 0};
+    FirstOrderDensityMatrices written;
+    int reads = 0;
+    BandPairSumInput in;
+    static constexpr double kW = 0.7;
+    explicit Case(std::function<bool(int, int, int)> basis) {
+        model.solve(0.0, e, z);
+        in.natom = 1;
+        in.atom_sort = {1};
+        in.lmaxb = {1};
+        in.lmaxt = {1};
+        in.weights.nbfi = 3;
+        in.weights.nbfs = 2;
+        in.weights.nbtop = kN;
+        in.record = {kW};
+        in.layout = &layout;
+        in.in_basis = std::move(basis);
+        in.cfk_b = in.cfq_b = [this](int lm, int, int, int, int n) { return Model::coefficient(model.ab, z, lm, n); };
+        in.cfk_t = in.cfq_t = [this](int lm, int, int, int, int n) { return Model::coefficient(model.at, z, lm, n); };
+        in.bbm1 = [this](int n, int m) { return Model::sandwich(z, model.dh, n, m); };
+        in.bbm2 = [this](int n, int m) { return Model::sandwich(z, model.ds, n, m); };
+        in.eband = [this](int n, int) { return e[static_cast<std::size_t>(n - 1)]; };
+        in.read = [this](int, int) {
+            ++reads;
+            FirstOrderDensityMatrices k;
+            k.nlm = kNlm;
+            k.natom = 1;
+            k.nk = 1;
+            for (auto& b : k.b) b.assign(kNlm * kNlm, cplx(0.5, 0.5));
+            return k;
+        };
+        in.write = [this](int, int, const FirstOrderDensityMatrices& k) { written = k; };
+    }
+};
+
+TEST(BandPairSums, SphereBlocksAreTheDerivativeOfTheDensityMatrices) {
+    Case c([](int l, int, int) { return l != 1; });  // p channel outside the basis
+    DELTOS(c.in);
+    ASSERT_EQ(c.reads, 1);
+    // rho_XY(eps) = sum over filled m of w conj(X c_m) (Y c_m).
+    auto rho = [&](double eps, int x, int y, int lm1, int lm2) {
+        std::vector<double> e;
+        std::vector<cplx> z;
+        c.model.solve(eps, e, z);
+        cplx s;
+        for (int m = 1; m <= 2; ++m)
+            s += Case::kW * std::conj(Model::coefficient(x ? c.model.ab : c.model.at, z, lm1, m)) *
+                 Model::coefficient(y ? c.model.ab : c.model.at, z, lm2, m);
+        return s;
+    };
+    const double eps = 1e-4;
+    double worst = 0.0, size = 0.0;
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y) {
+            const int blk = x ? (y ? kBB : kBT) : (y ? kTB : kTT);
+            for (int lm1 = 1; lm1 <= kNlm; ++lm1)
+                for (int lm2 = 1; lm2 <= kNlm; ++lm2) {
+                    const cplx got = c.written.b[blk][c.written.index(lm1 - 1, lm2 - 1, 1, 0, 0)] - cplx(0.5, 0.5);
+                    // Head rows (B first) or columns (B second) of the p channel stay.
+                    if ((x && lm1 > 1) || (y && lm2 > 1)) {
+                        EXPECT_EQ(got, cplx()) << blk << " " << lm1 << " " << lm2;
+                        continue;
+                    }
+                    const cplx want = (rho(eps, x, y, lm1, lm2) - rho(-eps, x, y, lm1, lm2)) / (2.0 * eps);
+                    worst = std::max(worst, std::abs(got - want));
+                    size = std::max(size, std::abs(want));
+                }
+        }
+    EXPECT_LT(worst, 1e-6 * size) << worst << " of " << size;
+    EXPECT_GT(size, 0.1);
+}
+
+// The two steps of a pass that make the sphere density, end to end: the
+// band-pair sum's blocks and the band pass's zeroth-order blocks go into
+// the sphere density step together with augmentation functions that change
+// with the perturbation too (F + eps dF on the ket, conj(F + eps dF) on the
+// bra); the radial components must give the derivative of the density
+// sum_m w |psi_m(r)|^2 of the model bands in real space.
+TEST(BandPairSums, WithTheSphereDensityStepGiveTheDerivativeOfTheDensity) {
+    Case c([](int, int, int) { return true; });
+    DELTOS(c.in);
+    const FirstOrderDensityMatrices K = c.written;
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    constexpr int kNr = 2;
+    AugmentationFunctions f;
+    for (auto* v : {&f.ft, &f.fb, &f.dft[0], &f.dfb[0]}) {
+        v->assign(2, std::vector<cplx>(kNr + 1));
+        for (auto& fl : *v)
+            for (auto& x : fl) x = {u(gen), u(gen)};
+    }
+    f.dft[1] = f.dft[0];
+    f.dfb[1] = f.dfb[0];
+    for (auto* v : {&f.dft[1], &f.dfb[1]})
+        for (auto& fl : *v)
+            for (auto& x : fl) x = std::conj(x);
+    responsesums::SphereRecordShape s;
+    s.natom = 1;
+    s.nradmax = kNr;
+    s.nlmv = 9;
+    s.nloc = 10;
+    s.atom_sort = {1};
+    s.lmaxv = {2};
+    s.lmaxb = {1};
+    s.nrad = {kNr};
+    lrt_setup::RadialOverlapChanges R;
+    R.nk = 1;
+    R.lmbmax = 1;
+    R.lmaxt = 1;
+    for (auto* v : {&R.rmb[0], &R.rmb[1], &R.rmb[2], &R.rmt}) v->assign(2, cplx());
+    lrt_setup::RadialOverlaps O;
+    for (auto* v : {&O.tt, &O.tb, &O.bt, &O.bb}) v->assign(2, cplx());
+    SphereDensityInput in;
+    in.shape = &s;
+    in.lmaxt = {1};
+    in.nkap = 1;
+    in.in_basis = [](int, int, int) { return true; };
+    in.in_basis_sort = in.in_basis;
+    in.functions = [&](int, int, int) -> const AugmentationFunctions& { return f; };
+    in.density_matrices = [&](int, int) -> const FirstOrderDensityMatrices& { return K; };
+    in.overlap_changes = [&](int, int, int) -> const lrt_setup::RadialOverlapChanges& { return R; };
+    in.overlaps = [&](int, int, int) -> const lrt_setup::RadialOverlaps& { return O; };
+    in.ground_density = [&](int, int, int, int, int) {
+        GroundDensityRecord g;
+        g.nb = g.nt = kNlm;
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y) {
+                auto& b = g.b[x ? (y ? kBB : kBT) : (y ? kTB : kTT)];
+                b.resize(kNlm * kNlm);
+                for (int lm2 = 1; lm2 <= kNlm; ++lm2)
+                    for (int lm1 = 1; lm1 <= kNlm; ++lm1) {
+                        cplx sum;
+                        for (int m = 1; m <= 2; ++m)
+                            sum += Case::kW * std::conj(Model::coefficient(x ? c.model.ab : c.model.at, c.z, lm1, m)) *
+                                   Model::coefficient(y ? c.model.ab : c.model.at, c.z, lm2, m);
+                        b[static_cast<std::size_t>((lm1 - 1) + kNlm * (lm2 - 1))] = sum;
+                    }
+            }
+        return g;
+    };
+    std::vector<cplx> radial(s.radial_size()), local(s.local_size());
+    LRT_DROBND(in, radial, local);
+    // (K - 0.5 - 0.5i) is what the pair sum added: the record started there.
+    std::vector<cplx> base(s.radial_size()), unused(s.local_size());
+    FirstOrderDensityMatrices start = K;
+    for (auto& b : start.b) std::fill(b.begin(), b.end(), cplx(0.5, 0.5));
+    auto no_change = in;
+    AugmentationFunctions still = f;
+    for (auto* v : {&still.dft[0], &still.dft[1], &still.dfb[0], &still.dfb[1]})
+        for (auto& fl : *v) std::fill(fl.begin(), fl.end(), cplx());
+    no_change.functions = [&](int, int, int) -> const AugmentationFunctions& { return still; };
+    no_change.density_matrices = [&](int, int) -> const FirstOrderDensityMatrices& { return start; };
+    LRT_DROBND(no_change, base, unused);
+    const double eps = 1e-4;
+    auto density = [&](double e, int r, const std::vector<cplx>& y) {
+        std::vector<double> ev;
+        std::vector<cplx> z;
+        c.model.solve(e, ev, z);
+        double rho = 0.0;
+        for (int m = 1; m <= 2; ++m) {
+            cplx psi;
+            for (int l = 0; l <= 1; ++l)
+                for (int ml = -l; ml <= l; ++ml) {
+                    const int lm = l * l + l + ml + 1;
+                    const auto ur = static_cast<std::size_t>(r);
+                    const cplx ft = f.ft[static_cast<std::size_t>(l)][ur] + e * f.dft[0][static_cast<std::size_t>(l)][ur];
+                    const cplx fb = f.fb[static_cast<std::size_t>(l)][ur] + e * f.dfb[0][static_cast<std::size_t>(l)][ur];
+                    psi += std::pow(cplx(0.0, 1.0), l) * y[static_cast<std::size_t>(lm - 1)] *
+                           (Model::coefficient(c.model.at, z, lm, m) * ft + Model::coefficient(c.model.ab, z, lm, m) * fb);
+                }
+            rho += Case::kW * std::norm(psi);
+        }
+        return rho;
+    };
+    double worst = 0.0, size = 0.0;
+    for (int p = 0; p < 4; ++p) {
+        double x = u(gen), yy = u(gen), zz = u(gen);
+        const double len = std::sqrt(x * x + yy * yy + zz * zz);
+        std::vector<cplx> y(9);
+        harmonics::LIB_YLM(x / len, yy / len, zz / len, 2, y);
+        for (int r = 0; r <= kNr; ++r) {
+            const double want = (density(eps, r, y) - density(-eps, r, y)) / (2.0 * eps);
+            cplx got;
+            for (int L = 0; L <= 2; ++L)
+                for (int M = -L; M <= L; ++M) {
+                    const std::size_t k = s.radial(r, L * L + L + M + 1, 1, 1, 1);
+                    got += std::pow(cplx(0.0, 1.0), L) * (radial[k] - base[k]) * y[static_cast<std::size_t>(L * L + L + M)];
+                }
+            worst = std::max(worst, std::abs(got - want));
+            size = std::max(size, std::abs(want));
+        }
+    }
+    EXPECT_LT(worst, 1e-6 * size) << worst << " of " << size;
+    EXPECT_GT(size, 0.1);
+}
+
+// The interstitial half against the same finite difference: the bands'
+// plane-wave coefficients (7 plane waves, the density list holding all their
+// differences) and two atoms' s orbitals with their structure phases, in
+// reverse basis order.  The density must change as sum_m w conj(c_m(G_i))
+// c_m(G_j) at G_j - G_i, the records as the orbital x orbital and
+// orbital x plane-wave products of the filled bands.
+TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
+    Case c([](int, int, int) { return true; });
+    std::vector<std::array<int, 3>> n;
+    for (int a = -2; a <= 2; ++a)
+        for (int b = -2; b <= 2; ++b)
+            for (int d = -2; d <= 2; ++d)
+                if (a * a + b * b + d * d <= 4) n.push_back({a, b, d});
+    std::stable_sort(n.begin(), n.end(), [](const auto& x, const auto& y) {
+        return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+    });
+    std::vector<int> kvec, indg(125, -1);
+    std::vector<double> gplw;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+            kvec.push_back(n[i][static_cast<std::size_t>(k)]);
+            gplw.push_back(n[i][static_cast<std::size_t>(k)]);
+        }
+        indg[static_cast<std::size_t>((n[i][0] + 2) + 5 * (n[i][1] + 2) + 25 * (n[i][2] + 2))] = static_cast<int>(i);
+    }
+    const numkernels::PlaneWaveBox box{kvec, {-2, -2, -2}, {2, 2, 2}, indg};
+    constexpr int kNg = 6;  // plane waves 0..6: |G|^2 <= 1
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<cplx> apw((kNg + 1) * kN), aorb(2 * kN);
+    for (auto* v : {&apw, &aorb})
+        for (auto& x : *v) x = {u(gen), u(gen)};
+    auto pw = [&](const std::vector<cplx>& z, int j, int band) {
+        cplx s;
+        for (int mu = 0; mu < kN; ++mu) s += apw[static_cast<std::size_t>(j + (kNg + 1) * mu)] * z[static_cast<std::size_t>(mu + kN * (band - 1))];
+        return s;
+    };
+    auto orb = [&](const std::vector<cplx>& z, int a, int band) {
+        cplx s;
+        for (int mu = 0; mu < kN; ++mu) s += aorb[static_cast<std::size_t>((a - 1) + 2 * mu)] * z[static_cast<std::size_t>(mu + kN * (band - 1))];
+        return s;
+    };
+    InterstitialPairSumInput in;
+    static_cast<BandPairSumInput&>(in) = c.in;
+    in.natom = 2;
+    in.atom_sort = {1, 1};
+    in.lmaxb = {0};
+    in.lmaxt = {0};
+    in.cfk_b = in.cfq_b = [&](int, int a, int, int, int band) { return orb(c.z, a, band); };
+    in.ngrec = kNg;
+    in.gplw = gplw;
+    in.alat = 6.0;
+    in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
+    in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
+    in.box = &box;
+    in.ncolumn = static_cast<int>(n.size());
+    in.nball = 2;
+    in.iorb = [](int, int a, int) { return 3 - a; };
+    in.pwk_a = in.pwk_b = [&](int j, int, int band) { return pw(c.z, j, band); };
+    OuterProductRecord rec{std::vector<cplx>(4, cplx(1.0, 0.0)), std::vector<cplx>(2 * (kNg + 1)), std::vector<cplx>(2 * (kNg + 1))};
+    int reads = 0;
+    in.read_products = [&](int r) {
+        EXPECT_EQ(r, 1);
+        ++reads;
+        return rec;
+    };
+    in.write_products = [&](int, const OuterProductRecord& r) { rec = r; };
+    std::vector<cplx> dps(n.size(), cplx(2.0, 0.0));
+    DTOSINT(in, dps);
+    EXPECT_EQ(reads, 1);
+    // Reference sums at strength eps.
+    auto phase = [&](int a) {
+        const auto& t = in.tau[static_cast<std::size_t>(a - 1)];
+        return std::polar(1.0, -2.0 * std::numbers::pi * (0.1 * t[0] + 0.2 * t[1] + 0.3 * t[2]));
+    };
+    struct Sums {
+        std::vector<cplx> rho, w, x1, x2;
+    };
+    auto sums = [&](double eps) {
+        std::vector<double> e;
+        std::vector<cplx> z;
+        c.model.solve(eps, e, z);
+        Sums r{std::vector<cplx>(n.size()), std::vector<cplx>(4), std::vector<cplx>(2 * (kNg + 1)), std::vector<cplx>(2 * (kNg + 1))};
+        for (int m = 1; m <= 2; ++m) {
+            for (int i = 0; i <= kNg; ++i)
+                for (int j = 0; j <= kNg; ++j) {
+                    const std::array<int, 3> d{n[static_cast<std::size_t>(j)][0] - n[static_cast<std::size_t>(i)][0],
+                                               n[static_cast<std::size_t>(j)][1] - n[static_cast<std::size_t>(i)][1],
+                                               n[static_cast<std::size_t>(j)][2] - n[static_cast<std::size_t>(i)][2]};
+                    const auto p = std::find(n.begin(), n.end(), d) - n.begin();
+                    r.rho[static_cast<std::size_t>(p)] += Case::kW * std::conj(pw(z, i, m)) * pw(z, j, m);
+                }
+            for (int a1 = 1; a1 <= 2; ++a1) {
+                const int o1 = 3 - a1;
+                for (int a2 = 1; a2 <= 2; ++a2)
+                    r.w[static_cast<std::size_t>((3 - a2 - 1) + 2 * (o1 - 1))] +=
+                        Case::kW * std::conj(phase(a2) * orb(z, a2, m)) * phase(a1) * orb(z, a1, m);
+                for (int j = 0; j <= kNg; ++j) {
+                    r.x1[static_cast<std::size_t>((o1 - 1) + 2 * j)] += Case::kW * phase(a1) * orb(z, a1, m) * std::conj(pw(z, j, m));
+                    r.x2[static_cast<std::size_t>((o1 - 1) + 2 * j)] += Case::kW * std::conj(phase(a1) * orb(z, a1, m)) * pw(z, j, m);
+                }
+            }
+        }
+        return r;
+    };
+    const double eps = 1e-4;
+    const Sums plus = sums(eps), minus = sums(-eps);
+    auto check = [&](const std::vector<cplx>& got, const std::vector<cplx>& p, const std::vector<cplx>& mm, cplx start,
+                     const char* what) {
+        double worst = 0.0, size = 0.0;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            const cplx want = (p[k] - mm[k]) / (2.0 * eps);
+            worst = std::max(worst, std::abs(got[k] - start - want));
+            size = std::max(size, std::abs(want));
+        }
+        EXPECT_LT(worst, 1e-6 * size) << what << ": " << worst << " of " << size;
+        EXPECT_GT(size, 0.05) << what;
+    };
+    check(dps, plus.rho, minus.rho, 2.0, "density");
+    check(rec.w, plus.w, minus.w, 1.0, "orbital x orbital");
+    check(rec.x1, plus.x1, minus.x1, 0.0, "orbital x bra plane wave");
+    check(rec.x2, plus.x2, minus.x2, 0.0, "bra orbital x plane wave");
+    // Without the Taylor key only the density changes and no record is read.
+    in.keyt = 0;
+    reads = 0;
+    DTOSINT(in, dps);
+    EXPECT_EQ(reads, 0);
+}
+
+// Two spins without spin-orbit coupling: each spin pair's record holds the
+// derivative of its own spin's density matrices, the bands labelled
+// (b - 1) nspin + s; a spin-flip matrix element must not enter.
+TEST(BandPairSums, EachSpinPairSumsItsOwnSpin) {
+    const Model up(113), down(271);
+    std::vector<double> e[2];
+    std::vector<cplx> z[2];
+    up.solve(0.0, e[0], z[0]);
+    down.solve(0.0, e[1], z[1]);
+    const Model* model[2] = {&up, &down};
+    auto band = [](int ibs) { return (ibs - 1) / 2 + 1; };
+    auto spin = [](int ibs) { return (ibs - 1) % 2 + 1; };
+    lrt_chi::WeightRecordLayout layout(0, 0);
+    BandPairSumInput in;
+    in.nspin = 2;
+    in.natom = 1;
+    in.atom_sort = {1};
+    in.lmaxb = {1};
+    in.lmaxt = {1};
+    in.weights.nspin = 2;
+    in.weights.nbfi = 3;
+    in.weights.nbfs = 2;
+    in.weights.nbtop = kN;
+    in.record = {Case::kW};
+    in.layout = &layout;
+    in.in_basis = [](int, int, int) { return true; };
+    auto coefficient = [&](bool head, int lm, int s, int ibs) {
+        if (spin(ibs) != s) return cplx(1e3, 1e3);  // never read
+        const Model& m = *model[s - 1];
+        return Model::coefficient(head ? m.ab : m.at, z[s - 1], lm, band(ibs));
+    };
+    in.cfk_b = in.cfq_b = [&](int lm, int, int, int s, int ibs) { return coefficient(true, lm, s, ibs); };
+    in.cfk_t = in.cfq_t = [&](int lm, int, int, int s, int ibs) { return coefficient(false, lm, s, ibs); };
+    auto element = [&](bool overlap, int a, int b) {
+        if (spin(a) != spin(b)) return cplx(1e3, -1e3);  // a spin-flip element: must not enter
+        const Model& m = *model[spin(a) - 1];
+        return Model::sandwich(z[spin(a) - 1], overlap ? m.ds : m.dh, band(a), band(b));
+    };
+    in.bbm1 = [&](int a, int b) { return element(false, a, b); };
+    in.bbm2 = [&](int a, int b) { return element(true, a, b); };
+    in.eband = [&](int ibs, int) { return e[spin(ibs) - 1][static_cast<std::size_t>(band(ibs) - 1)]; };
+    std::map<int, FirstOrderDensityMatrices> out;
+    in.read = [](int, int) {
+        FirstOrderDensityMatrices k;
+        k.nlm = kNlm;
+        k.natom = 1;
+        k.nk = 1;
+        for (auto& b : k.b) b.assign(kNlm * kNlm, cplx());
+        return k;
+    };
+    in.write = [&](int ispin, int, const FirstOrderDensityMatrices& k) { out[ispin] = k; };
+    DELTOS(in);
+    ASSERT_EQ(out.size(), 2u);
+    const double eps = 1e-4;
+    for (int s = 1; s <= 2; ++s) {
+        auto rho = [&](double x, int lm1, int lm2) {
+            std::vector<double> ev;
+            std::vector<cplx> zz;
+            model[s - 1]->solve(x, ev, zz);
+            cplx r;
+            for (int m = 1; m <= 2; ++m)
+                r += Case::kW * std::conj(Model::coefficient(model[s - 1]->at, zz, lm1, m)) *
+                     Model::coefficient(model[s - 1]->at, zz, lm2, m);
+            return r;
+        };
+        double worst = 0.0, size = 0.0;
+        for (int lm1 = 1; lm1 <= kNlm; ++lm1)
+            for (int lm2 = 1; lm2 <= kNlm; ++lm2) {
+                const cplx want = (rho(eps, lm1, lm2) - rho(-eps, lm1, lm2)) / (2.0 * eps);
+                const cplx got = out[s].b[kTT][out[s].index(lm1 - 1, lm2 - 1, 1, 0, 0)];
+                worst = std::max(worst, std::abs(got - want));
+                size = std::max(size, std::abs(want));
+            }
+        EXPECT_LT(worst, 1e-6 * size) << "spin " << s << ": " << worst << " of " << size;
+        EXPECT_GT(size, 0.1);
+    }
+}
+
+TEST(BandPairSums, MatrixElementTaskAndNegativeFrequency) {
+    Case c([](int, int, int) { return true; });
+    c.in.lrttask = 5;
+    DELTOS(c.in);
+    EXPECT_EQ(c.reads, 0);
+    c.in.lrttask = 2;
+    c.in.omega = -0.01;
+    const auto out = engine::testing::run_until_stop([&] { DELTOS(c.in); });
+    EXPECT_TRUE(out.stopped);
+    EXPECT_EQ(out.message, "<LRT_DTOSPAR>: Omega<0 not ready");
+}
+
+}  // namespace
+}  // namespace lrt_kernel
