@@ -25,7 +25,7 @@ struct Renormalisation {
 void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTable<double>& ecnf,
                       const RepTable<double>& eloc, const RepMesh& delta, PairTable<double>& psi,
                       const PairTable<int>& fixed, int mode, const KernelMesh& mesh,
-                      const std::filesystem::path& history, CrfSlaveBosonOut& out) {
+                      const std::filesystem::path& history, CrfSlaveBosonOut& out, NoLevelRoot no_root) {
     const int nrep = t.nrep(), nspin = t.nspin(), n1 = t.ncnf(), n2 = t.ncnf0();
     const int npair = n1 * n2;
     const double T = mesh.temp;
@@ -119,7 +119,9 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
                     return out.zimp(k, s);
                 };
                 const double target = out.zrep(k, s);
-                const double lam = detail::level_search(wsearch, [&](double x) { return target - occupation(x); });
+                const double lam = detail::level_search(
+                    wsearch, [&](double x) { return target - occupation(x); },
+                    "level " + std::to_string(k) + ", spin " + std::to_string(s), no_root == NoLevelRoot::stop);
                 out.lam(k, s) = lam;
                 occupation(lam);
                 double s2 = 0.0;
@@ -200,7 +202,8 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
 
 void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar, const RepTable<double>& eloc,
                  const RepMesh& delta, PairTable<double>& psi, const PairTable<int>& fixed, int mode,
-                 const KernelMesh& mesh, const std::filesystem::path& history, CrfSlaveBosonStep& out) {
+                 const KernelMesh& mesh, const std::filesystem::path& history, CrfSlaveBosonStep& out,
+                 NoLevelRoot no_root) {
     const ConfigurationTable t(shell, true);
     out.ecnf = pair_energies(t, eloc, upar, jpar);
     engine::write_line(" Solving impurity model at low frequencies:");
@@ -210,7 +213,7 @@ void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar
     engine::write_line(" Ndeg = " + format_I(shell.ndeg, 5));
     engine::write_line(" Nmsc = " + format_I(mesh.nmsc, 5));
 
-    IMP_CRFSBMF_PSIK(t, wsearch, out.ecnf, eloc, delta, psi, fixed, mode, mesh, history, out.solution);
+    IMP_CRFSBMF_PSIK(t, wsearch, out.ecnf, eloc, delta, psi, fixed, mode, mesh, history, out.solution, no_root);
     const CrfSlaveBosonOut& sol = out.solution;
 
     const int nrep = t.nrep(), nspin = t.nspin();
