@@ -7,7 +7,9 @@
 #include "numlib/eigen_general.h"
 #include "numlib/helpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace impsolvers {
 
@@ -96,6 +98,21 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
             }
     };
 
+    // The boson matrix and its eigenvectors, npair x npair complex each (an f
+    // shell of two spin blocks: 16384 pairs, 4.3 GB apiece), booked before
+    // the first pass so that a shell too large for the memory stops at once.
+    const std::size_t cells = u(npair) * u(npair);
+    std::vector<cplx> h, o, e;
+    try {
+        h.resize(cells);
+        o.resize(cells);
+        e.resize(u(npair));
+    } catch (const std::bad_alloc&) {
+        engine::TERMINATE("<IMP_CRFSBMF_PSIK>:: Cannot allocate the boson matrices: two of " + std::to_string(npair) +
+                          " x " + std::to_string(npair) + " complex values (" +
+                          format_G(2.0 * 16.0 * static_cast<double>(cells) / 1e9, 12, 5) + " GB)");
+    }
+
     int pass = 1, step = 0;
     double d = 0.0;
     for (;;) {
@@ -130,7 +147,9 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
             }
         if (mode == 1) break;
 
-        std::vector<cplx> h(u(npair) * u(npair), cplx{}), o(h.size(), cplx{}), e(u(npair));
+        std::fill(h.begin(), h.end(), cplx{});
+        std::fill(o.begin(), o.end(), cplx{});
+        std::fill(e.begin(), e.end(), cplx{});
         auto H = [&](int i, int j) -> cplx& { return h[u(i) + u(npair) * u(j)]; };
         for (int p1 = 1; p1 <= n1; ++p1)
             for (int p2 = 1; p2 <= n2; ++p2) {
