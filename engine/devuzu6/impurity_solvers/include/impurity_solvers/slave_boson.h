@@ -3,7 +3,8 @@
 // over the shared slave-boson kernels.  Each call starts from equal
 // amplitudes and leaves the self-energy and the impurity Green function on
 // the Matsubara mesh, the quasiparticle weight and the occupation of the
-// amplitudes of every level solved.
+// amplitudes of every level solved.  An effective level that the search
+// cannot find stops the run naming the level.
 
 #include "impsolvers/configuration_table.h"
 #include "impsolvers/kernel_arrays.h"
