@@ -118,6 +118,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     resume_ = new QPushButton(tr("&Resume"), properties_bar);
     results_ = new QListWidget(properties_bar);
     results_->setObjectName(QStringLiteral("Properties"));
+    results_->setMaximumHeight(110);
     props->addWidget(compute_imw_, 0, 0);
     props->addWidget(compute_rew_, 0, 1);
     props->addWidget(terminate_, 0, 2);
@@ -125,6 +126,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     props->addWidget(resume_, 0, 4);
     props->addWidget(results_, 1, 0, 1, 5);
     bars_->addTab(properties_bar, tr("Properties"));
+    bars_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(bars_);
 
     auto* split = new QSplitter(Qt::Vertical, this);
