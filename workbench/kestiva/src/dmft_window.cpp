@@ -18,6 +18,7 @@
 #include "kestiva_frame.h"
 #include "platform/prompt.h"
 #include "spectral_dialog.h"
+#include "wbshared/database_dlg.h"
 #include "wbshared/script_wnd.h"
 
 namespace kestiva {
@@ -116,6 +117,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     terminate_ = new QPushButton(tr("&Terminate"), properties_bar);
     suspend_ = new QPushButton(tr("&Suspend"), properties_bar);
     resume_ = new QPushButton(tr("&Resume"), properties_bar);
+    database_ = new QPushButton(tr("&Database..."), properties_bar);
     results_ = new QListWidget(properties_bar);
     results_->setObjectName(QStringLiteral("Properties"));
     results_->setMaximumHeight(110);
@@ -124,7 +126,8 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     props->addWidget(terminate_, 0, 2);
     props->addWidget(suspend_, 0, 3);
     props->addWidget(resume_, 0, 4);
-    props->addWidget(results_, 1, 0, 1, 5);
+    props->addWidget(database_, 0, 5);
+    props->addWidget(results_, 1, 0, 1, 6);
     bars_->addTab(properties_bar, tr("Properties"));
     bars_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(bars_);
@@ -165,6 +168,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
 
     connect(compute_imw_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeImw);
     connect(compute_rew_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeRew);
+    connect(database_, &QPushButton::clicked, this, &CTDmftsFrm::OnDatabase);
     connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
     connect(suspend_, &QPushButton::clicked, this, [this] {
         if (session_.run().suspend()) {
@@ -276,6 +280,20 @@ bool CTDmftsFrm::OnComputeRew() {
     if (session_.run().busy()) return false;
     CollectSetup();
     return session_.OnComputeRew();
+}
+
+void CTDmftsFrm::OnDatabase() {
+    wbshared::DatabaseWindow w;
+    w.object_name = QStringLiteral("CDatabaseKstDlg");
+    w.window_label = tr("Current DMFT Window:");
+    w.title = title_;
+    w.store = [this](const std::filesystem::path& folder, const std::string& item) {
+        CollectSetup();
+        return session_.StoreSetup(folder, item);
+    };
+    w.load = [this](std::vector<std::filesystem::path> files) { return session_.LoadSetup(std::move(files)); };
+    wbshared::CDatabaseDlg dialog(this, frame_.Database(), std::move(w));
+    dialog.exec();
 }
 
 void CTDmftsFrm::SetRunButtons(bool enabled) {
