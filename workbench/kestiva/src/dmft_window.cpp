@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "kestiva/setup_values.h"
 #include "kestiva_frame.h"
 #include "platform/prompt.h"
 #include "spectral_dialog.h"
@@ -108,6 +109,28 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
         grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
         ++at;
     }
+    // Derived values: the Matsubara cut-off, and U and J from the Slater
+    // integrals of a shell.
+    auto* cutoff = new QLineEdit(setup_bar);
+    cutoff->setObjectName(QStringLiteral("wcutoff"));
+    cutoff->setReadOnly(true);
+    grid->addWidget(new QLabel(tr("Wcutoff"), setup_bar), at / 3, (at % 3) * 2);
+    grid->addWidget(cutoff, at / 3, (at % 3) * 2 + 1);
+    ++at;
+    auto* shell = new QComboBox(setup_bar);
+    shell->setObjectName(QStringLiteral("shell"));
+    shell->addItems({QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("d"), QStringLiteral("f")});
+    shell->setCurrentIndex(-1);
+    grid->addWidget(new QLabel(tr("Shell"), setup_bar), at / 3, (at % 3) * 2);
+    grid->addWidget(shell, at / 3, (at % 3) * 2 + 1);
+    ++at;
+    for (const char* name : {"F0", "F2", "F4", "F6"}) {
+        auto* edit = new QLineEdit(setup_bar);
+        edit->setObjectName(QString::fromUtf8(name).toLower());
+        grid->addWidget(new QLabel(QString::fromUtf8(name), setup_bar), at / 3, (at % 3) * 2);
+        grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
+        ++at;
+    }
     bars_->addTab(setup_bar, tr("Setup"));
 
     auto* properties_bar = new QWidget(bars_);
@@ -193,6 +216,31 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real)->show();
     });
+    const auto update_cutoff = [this] {
+        std::string text = field("wcutoff")->text().toStdString();
+        matsubara_cutoff(field("temp")->text().toStdString(), field("nmsl")->text().toStdString(), text);
+        field("wcutoff")->setText(QString::fromStdString(text));
+    };
+    connect(field("temp"), &QLineEdit::editingFinished, this, update_cutoff);
+    connect(field("nmsl"), &QLineEdit::editingFinished, this, update_cutoff);
+    const auto update_interaction = [this] {
+        std::string u = field("upar")->text().toStdString(), j = field("jpar")->text().toStdString();
+        slater_interaction(choice("shell")->currentIndex(), field("f0")->text().toStdString(),
+                           field("f2")->text().toStdString(), field("f4")->text().toStdString(),
+                           field("f6")->text().toStdString(), u, j);
+        field("upar")->setText(QString::fromStdString(u));
+        field("jpar")->setText(QString::fromStdString(j));
+        // Only the integrals the shell has can be typed.
+        const int shell = choice("shell")->currentIndex();
+        field("f0")->setEnabled(shell >= 1);
+        field("f2")->setEnabled(shell >= 1);
+        field("f4")->setEnabled(shell >= 2);
+        field("f6")->setEnabled(shell >= 3);
+    };
+    connect(choice("shell"), &QComboBox::currentIndexChanged, this, update_interaction);
+    for (const char* name : {"f0", "f2", "f4", "f6"})
+        connect(field(name), &QLineEdit::editingFinished, this, update_interaction);
+    update_interaction();
     SetRunButtons(true);
 
     // A new window starts as the set-up bar and the pages show their

@@ -172,6 +172,32 @@ TEST_F(KestivaWorkbench, MountsAndNumbersItsWindows) {
     EXPECT_EQ(frame_->ProcessTreeMessages(5, frame_->GetDmftItem(3), nullptr), 0) << "no drag";
 }
 
+// Leaving an edit updates what derives from it: the Matsubara cut-off,
+// and U and J from a d shell's Slater integrals.
+TEST_F(KestivaWorkbench, DerivedValuesFollowTheEdits) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    window->parentWidget()->activateWindow();
+    const auto type = [&](const char* key, const char* text) {
+        QLineEdit* edit = window->field(key);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    type("temp", "0.01");
+    type("nmsl", "100");
+    EXPECT_EQ(window->field("wcutoff")->text(), "6.314601");
+    EXPECT_FALSE(window->field("f0")->isEnabled());
+    window->choice("shell")->setCurrentIndex(2);
+    EXPECT_TRUE(window->field("f4")->isEnabled());
+    EXPECT_FALSE(window->field("f6")->isEnabled());
+    type("f0", "5");
+    type("f2", "7");
+    type("f4", "4.2");
+    EXPECT_EQ(window->field("upar")->text(), "5");
+    EXPECT_EQ(window->field("jpar")->text(), "0.8");
+}
+
 // An unconverged loop (exit 3) still lists its result; the view shows it
 // and hands a nine-column table and the tree's page to the main window.
 TEST_F(KestivaWorkbench, UnconvergedRunListsItsResultAndHandsItOver) {
