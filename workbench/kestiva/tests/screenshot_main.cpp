@@ -77,6 +77,8 @@ int main(int argc, char* argv[]) {
     ::setenv("FAKE_ENGINE", "result", 1);
     window->parentWidget()->showMaximized();
     QApplication::processEvents();
+    const QString setup_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_setup.png"));
+    std::printf("setup saved: %s\n", frame->grab().save(setup_file, "PNG") ? "yes" : "no");
     QTest::mouseClick(window->imw_button(), Qt::LeftButton);
     QTimer watch;
     int waited = 0;
