@@ -15,9 +15,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "kestiva/setup_values.h"
 #include "kestiva_frame.h"
 #include "platform/prompt.h"
 #include "spectral_dialog.h"
+#include "wbshared/database_dlg.h"
 #include "wbshared/script_wnd.h"
 
 namespace kestiva {
@@ -107,6 +109,28 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
         grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
         ++at;
     }
+    // Derived values: the Matsubara cut-off, and U and J from the Slater
+    // integrals of a shell.
+    auto* cutoff = new QLineEdit(setup_bar);
+    cutoff->setObjectName(QStringLiteral("wcutoff"));
+    cutoff->setReadOnly(true);
+    grid->addWidget(new QLabel(tr("Wcutoff"), setup_bar), at / 3, (at % 3) * 2);
+    grid->addWidget(cutoff, at / 3, (at % 3) * 2 + 1);
+    ++at;
+    auto* shell = new QComboBox(setup_bar);
+    shell->setObjectName(QStringLiteral("shell"));
+    shell->addItems({QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("d"), QStringLiteral("f")});
+    shell->setCurrentIndex(-1);
+    grid->addWidget(new QLabel(tr("Shell"), setup_bar), at / 3, (at % 3) * 2);
+    grid->addWidget(shell, at / 3, (at % 3) * 2 + 1);
+    ++at;
+    for (const char* name : {"F0", "F2", "F4", "F6"}) {
+        auto* edit = new QLineEdit(setup_bar);
+        edit->setObjectName(QString::fromUtf8(name).toLower());
+        grid->addWidget(new QLabel(QString::fromUtf8(name), setup_bar), at / 3, (at % 3) * 2);
+        grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
+        ++at;
+    }
     bars_->addTab(setup_bar, tr("Setup"));
 
     auto* properties_bar = new QWidget(bars_);
@@ -116,15 +140,19 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     terminate_ = new QPushButton(tr("&Terminate"), properties_bar);
     suspend_ = new QPushButton(tr("&Suspend"), properties_bar);
     resume_ = new QPushButton(tr("&Resume"), properties_bar);
+    database_ = new QPushButton(tr("&Database..."), properties_bar);
     results_ = new QListWidget(properties_bar);
     results_->setObjectName(QStringLiteral("Properties"));
+    results_->setMaximumHeight(110);
     props->addWidget(compute_imw_, 0, 0);
     props->addWidget(compute_rew_, 0, 1);
     props->addWidget(terminate_, 0, 2);
     props->addWidget(suspend_, 0, 3);
     props->addWidget(resume_, 0, 4);
-    props->addWidget(results_, 1, 0, 1, 5);
+    props->addWidget(database_, 0, 5);
+    props->addWidget(results_, 1, 0, 1, 6);
     bars_->addTab(properties_bar, tr("Properties"));
+    bars_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(bars_);
 
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -163,6 +191,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
 
     connect(compute_imw_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeImw);
     connect(compute_rew_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeRew);
+    connect(database_, &QPushButton::clicked, this, &CTDmftsFrm::OnDatabase);
     connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
     connect(suspend_, &QPushButton::clicked, this, [this] {
         if (session_.run().suspend()) {
@@ -187,6 +216,31 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real)->show();
     });
+    const auto update_cutoff = [this] {
+        std::string text = field("wcutoff")->text().toStdString();
+        matsubara_cutoff(field("temp")->text().toStdString(), field("nmsl")->text().toStdString(), text);
+        field("wcutoff")->setText(QString::fromStdString(text));
+    };
+    connect(field("temp"), &QLineEdit::editingFinished, this, update_cutoff);
+    connect(field("nmsl"), &QLineEdit::editingFinished, this, update_cutoff);
+    const auto update_interaction = [this] {
+        std::string u = field("upar")->text().toStdString(), j = field("jpar")->text().toStdString();
+        slater_interaction(choice("shell")->currentIndex(), field("f0")->text().toStdString(),
+                           field("f2")->text().toStdString(), field("f4")->text().toStdString(),
+                           field("f6")->text().toStdString(), u, j);
+        field("upar")->setText(QString::fromStdString(u));
+        field("jpar")->setText(QString::fromStdString(j));
+        // Only the integrals the shell has can be typed.
+        const int shell = choice("shell")->currentIndex();
+        field("f0")->setEnabled(shell >= 1);
+        field("f2")->setEnabled(shell >= 1);
+        field("f4")->setEnabled(shell >= 2);
+        field("f6")->setEnabled(shell >= 3);
+    };
+    connect(choice("shell"), &QComboBox::currentIndexChanged, this, update_interaction);
+    for (const char* name : {"f0", "f2", "f4", "f6"})
+        connect(field(name), &QLineEdit::editingFinished, this, update_interaction);
+    update_interaction();
     SetRunButtons(true);
 
     // A new window starts as the set-up bar and the pages show their
@@ -274,6 +328,20 @@ bool CTDmftsFrm::OnComputeRew() {
     if (session_.run().busy()) return false;
     CollectSetup();
     return session_.OnComputeRew();
+}
+
+void CTDmftsFrm::OnDatabase() {
+    wbshared::DatabaseWindow w;
+    w.object_name = QStringLiteral("CDatabaseKstDlg");
+    w.window_label = tr("Current DMFT Window:");
+    w.title = title_;
+    w.store = [this](const std::filesystem::path& folder, const std::string& item) {
+        CollectSetup();
+        return session_.StoreSetup(folder, item);
+    };
+    w.load = [this](std::vector<std::filesystem::path> files) { return session_.LoadSetup(std::move(files)); };
+    wbshared::CDatabaseDlg dialog(this, frame_.Database(), std::move(w));
+    dialog.exec();
 }
 
 void CTDmftsFrm::SetRunButtons(bool enabled) {

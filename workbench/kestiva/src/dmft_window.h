@@ -61,6 +61,9 @@ public:
     QLineEdit* field(const char* key) const;
     QComboBox* choice(const char* key) const;
     void AddLevel(const Level& level);
+    // "&Database...": the set-up database dialog for this window.
+    void OnDatabase();
+    QPushButton* database_button() const { return database_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,7 +80,7 @@ private:
     QTableWidget* levels_;
     wbshared::CScriptWnd* script_;
     QListWidget* results_;
-    QPushButton *compute_imw_, *compute_rew_, *terminate_, *suspend_, *resume_;
+    QPushButton *compute_imw_, *compute_rew_, *terminate_, *suspend_, *resume_, *database_;
     std::unique_ptr<CVisualizeMatrElsCtrl> imw_view_, rew_view_;
 };
 

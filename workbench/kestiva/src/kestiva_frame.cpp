@@ -54,6 +54,7 @@ CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_wind
       app_dir_(with_slash(host.install_dir)),
       tmp_dir_(with_slash(host.tmp_dir)),
       engine_(platform::installation_root() / "bin" / "devuzu6"),
+      database_(wbshared::user_database_dir(), fs::path(app_dir_) / "DataBase"),
       main_window_(main_window),
       explorer_(host.explorer_tree),
       plugin_node_(host.plugin_node != nullptr ? host.plugin_node : glemmar::TVI_ROOT) {

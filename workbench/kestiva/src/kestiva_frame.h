@@ -14,6 +14,7 @@
 #include "glemmar/explorer_tree.h"
 #include "glemmar/tool_bar_wnd.h"
 #include "platform/ui/command_router.h"
+#include "wbshared/setup_database.h"
 
 class QMdiArea;
 
@@ -40,6 +41,8 @@ public:
     std::string GetNuvrelDir() const { return app_dir_ + "Nuvrel/"; }
     std::string GetDataBaseDir() const { return app_dir_ + "DataBase/"; }
     const std::filesystem::path& GetEngine() const { return engine_; }
+    // The user's database; the installation's copy holds read-only examples.
+    const wbshared::SetupDatabase& Database() const { return database_; }
     void ResetTmpDir(const std::string& directory) { tmp_dir_ = directory; }
     glemmar::CExplorerTree* GetExplorerTree() const { return explorer_; }
     fenwic::HTREEITEM GetRootItem() const { return root_item_; }
@@ -69,6 +72,7 @@ public:
 private:
     std::string app_dir_, tmp_dir_;
     std::filesystem::path engine_;
+    wbshared::SetupDatabase database_;
     QPointer<QWidget> main_window_;
     QPointer<QMdiArea> mdi_area_;
     QPointer<glemmar::CExplorerTree> explorer_;

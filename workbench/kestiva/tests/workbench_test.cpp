@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,8 @@
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "spectral_dialog.h"
+#include "wbshared/database_dlg.h"
+#include "wbshared/setup_database.h"
 #include "wbshared/script_wnd.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -45,6 +49,12 @@ using platform::PromptAnswer;
 void pump_until(const std::function<bool()>& done, int timeout_ms = 10000) {
     QDeadlineTimer deadline(timeout_ms);
     while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void select(QListWidget* list, const char* text) {
+    const auto found = list->findItems(QString::fromUtf8(text), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text;
+    list->setCurrentItem(found.front());
 }
 
 bool process_gone(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH; }
@@ -162,6 +172,32 @@ TEST_F(KestivaWorkbench, MountsAndNumbersItsWindows) {
     EXPECT_EQ(frame_->ProcessTreeMessages(5, frame_->GetDmftItem(3), nullptr), 0) << "no drag";
 }
 
+// Leaving an edit updates what derives from it: the Matsubara cut-off,
+// and U and J from a d shell's Slater integrals.
+TEST_F(KestivaWorkbench, DerivedValuesFollowTheEdits) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    window->parentWidget()->activateWindow();
+    const auto type = [&](const char* key, const char* text) {
+        QLineEdit* edit = window->field(key);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    type("temp", "0.01");
+    type("nmsl", "100");
+    EXPECT_EQ(window->field("wcutoff")->text(), "6.314601");
+    EXPECT_FALSE(window->field("f0")->isEnabled());
+    window->choice("shell")->setCurrentIndex(2);
+    EXPECT_TRUE(window->field("f4")->isEnabled());
+    EXPECT_FALSE(window->field("f6")->isEnabled());
+    type("f0", "5");
+    type("f2", "7");
+    type("f4", "4.2");
+    EXPECT_EQ(window->field("upar")->text(), "5");
+    EXPECT_EQ(window->field("jpar")->text(), "0.8");
+}
+
 // An unconverged loop (exit 3) still lists its result; the view shows it
 // and hands a nine-column table and the tree's page to the main window.
 TEST_F(KestivaWorkbench, UnconvergedRunListsItsResultAndHandsItOver) {
@@ -256,6 +292,61 @@ TEST_F(KestivaWorkbench, ClosingWithARunningEngine) {
     EXPECT_TRUE(process_gone(pid));
     EXPECT_EQ(frame_->GetDmftCount(), 0);
     EXPECT_FALSE(fs::exists(fs::path(frame_->GetTmpDir()) / "Dmft01.mdl")) << "the window's files go with it";
+}
+
+// "&Database...": a run's set-up and result stored into a new catalogue
+// come back into another window under that window's name.
+TEST_F(KestivaWorkbench, DatabaseStoresAndLoadsASetUp) {
+    CTDmftsFrm* window = BetheWindow("result");
+    prompt_.push_answer(PromptAnswer::no);
+    ASSERT_TRUE(window->OnComputeRew());
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->results()->count() > 0; });
+    ASSERT_EQ(window->results()->count(), 1);
+
+    wbshared::CDatabaseDlg::ask_catalogue_title = [](QWidget*, QString& title) {
+        title = "Models";
+        return true;
+    };
+    wbshared::CDatabaseDlg::ask_item = [](QWidget*, const QString& prompt, QString& title, QString& comment) {
+        EXPECT_EQ(prompt, "Retrive data from Dmft01 window\nand add them to the catalog Models?");
+        title = "half filled";
+        comment = "U = 2, T = 0.01";
+        return true;
+    };
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<wbshared::CDatabaseDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), "CDatabaseKstDlg");
+        dialog->OnCreateCatalogue();
+        select(dialog->catalogue_list(), "Models");
+        dialog->OnAddToCatalogue();
+        dialog->reject();
+    });
+    QTest::mouseClick(window->database_button(), Qt::LeftButton);
+    const fs::path item = wbshared::user_database_dir() / "Models" / "half filled";
+    EXPECT_TRUE(fs::exists(item / "half filled.mdl"));
+    EXPECT_TRUE(fs::exists(item / "half filled.rew"));
+    EXPECT_TRUE(fs::exists(item / "half filled.inf"));
+
+    CTDmftsFrm* other = frame_->NewDmftWindow("Other");
+    prompt_.push_answer(PromptAnswer::yes);
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<wbshared::CDatabaseDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        select(dialog->catalogue_list(), "Models");
+        select(dialog->item_list(), "half filled");
+        EXPECT_EQ(dialog->comment()->toPlainText(), "U = 2, T = 0.01\n");
+        dialog->OnLoadData();
+    });
+    QTest::mouseClick(other->database_button(), Qt::LeftButton);
+    EXPECT_EQ(other->field("upar")->text(), "2.0");
+    EXPECT_EQ(other->choice("solver")->currentIndex(), SOLVER_HUB1);
+    EXPECT_EQ(other->level_table()->rowCount(), 1);
+    ASSERT_EQ(other->results()->count(), 1);
+    EXPECT_EQ(other->results()->item(0)->text(), REW_PROPERTY);
+    EXPECT_TRUE(fs::exists(fs::path(frame_->GetTmpDir()) / "Other.rew"));
+    EXPECT_EQ(other->result_view(Axis::real)->last_point(), 10);
 }
 
 }  // namespace

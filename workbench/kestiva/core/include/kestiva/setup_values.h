@@ -1,0 +1,20 @@
+// Values the set-up bar and its pages derive from what the user typed: the
+// Matsubara cut-off and the interaction from Slater integrals.  Texts that
+// do not parse leave the derived values as they are.
+#pragma once
+
+#include <string>
+
+namespace kestiva {
+
+// (2N + 1) pi T as DblVal_to_CString writes it, when T parses as a number
+// and N as a whole number; else `cutoff` stays.
+void matsubara_cutoff(const std::string& temperature, const std::string& matsubara_n, std::string& cutoff);
+
+// The Interactions page's shell list: 0 s, 1 p, 2 d, 3 f; -1 none.  U takes
+// F0's text when it parses; J, once the shell's integrals parse, is F2/5
+// (p), (F2 + F4)/14 (d) or (286 F2 + 195 F4 + 250 F6)/6435 (f).
+void slater_interaction(int shell, const std::string& f0, const std::string& f2, const std::string& f4,
+                        const std::string& f6, std::string& upar, std::string& jpar);
+
+}  // namespace kestiva

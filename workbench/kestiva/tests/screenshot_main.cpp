@@ -1,0 +1,109 @@
+// Pictures of the correlated-electron workbench in the staged suite: a DMFT
+// window with the half-filled Bethe lattice typed in, run on the imaginary
+// axis by the stand-in engine, with its log, its listed result and the
+// spectral-function dialog.  Run under a virtual display by the screenshot
+// test; prints what it saw.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "dmft_window.h"
+#include "frame/main_frame.h"
+#include "frame/plugin_abi.h"
+#include "frame/sorvane_app.h"
+#include "glemmar/containers.h"
+#include "kestiva_frame.h"
+#include "platform/dynamic_library.h"
+#include "platform/prompt.h"
+#include "platform/ui/profile_settings.h"
+#include "spectral_dialog.h"
+#include "wbshared/script_wnd.h"
+
+extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
+extern "C" int RemoveSorvaneWnd();
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvane"));
+    QApplication::setOrganizationName(QStringLiteral("Brask"));
+    if (argc != 3) return 2;
+    platform::set_installation_root(SORVANE_STAGE_DIR);
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    const std::filesystem::path work = std::filesystem::current_path();
+    {
+        platform::ui::ProfileSettings settings;
+        settings.WriteProfileString("Settings", "szTmpDir", work.string() + "/");
+        settings.WriteProfileString("Default Configuration", "szConfiguration", "Empty");
+        settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 0);
+    }
+    // Every question is answered Yes: show the result when the run ends.
+    platform::ScriptedPrompt prompt(std::vector<platform::PromptAnswer>(8, platform::PromptAnswer::yes));
+    platform::ScopedPrompt scoped(prompt);
+    CSorvaneApp app;
+    if (!app.InitInstance({})) return 3;
+    CMainFrame* frame = app.MainFrame();
+    frame->resize(1240, 960);
+    frame->show();
+    std::string names[SORVANE_WND_NAME_COUNT];
+    QWidget* plugin = nullptr;
+    glemmar::CContainer& host = frame->GetHostInformation();
+    host.install_dir = app.InstallDir;
+    host.tmp_dir = app.TmpDir;
+    if (InitializeSorvaneWnd(&host, names, &plugin) != 1) return 4;
+    kestiva::CKestivaFrame* kestiva = kestiva::GetKestivaFrame();
+    kestiva::CTDmftsFrm* window = kestiva->NewDmftWindow("");
+    std::printf("window: %s\n", window->GetTitle().c_str());
+    window->choice("model")->setCurrentIndex(kestiva::MODEL_HUB);
+    window->choice("shape")->setCurrentIndex(0);
+    window->choice("solver")->setCurrentIndex(kestiva::SOLVER_HUB1);
+    window->choice("symmet")->setCurrentIndex(kestiva::SYMMETRY_SUN);
+    for (auto [key, text] : {std::pair{"upar", "2.0"}, std::pair{"jpar", "0.0"}, std::pair{"temp", "0.01"},
+                             std::pair{"nmsl", "100"}, std::pair{"nmsb", "200"}, std::pair{"obnd", "2.0"},
+                             std::pair{"nmse", "400"}, std::pair{"wmin", "-4.0"}, std::pair{"wmax", "4.0"}}) {
+        window->field(key)->clear();
+        QTest::keyClicks(window->field(key), QString::fromUtf8(text));
+    }
+    window->session().set_dirs(kestiva->GetTmpDir(), FAKE_ENGINE_PATH, kestiva->GetNuvrelDir());
+    ::setenv("FAKE_ENGINE", "result", 1);
+    window->parentWidget()->showMaximized();
+    QApplication::processEvents();
+    const QString setup_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_setup.png"));
+    std::printf("setup saved: %s\n", frame->grab().save(setup_file, "PNG") ? "yes" : "no");
+    QTest::mouseClick(window->imw_button(), Qt::LeftButton);
+    QTimer watch;
+    int waited = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        waited += 100;
+        const bool ended = window->results()->count() > 0;
+        if (!ended && waited < 20000) return;
+        watch.stop();
+        if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+        QApplication::processEvents();
+        const bool saved = frame->grab().save(output, "PNG");
+        kestiva::CVisualizeMatrElsCtrl* view = window->result_view(kestiva::Axis::imaginary);
+        const QString dialog_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_dialog.png"));
+        const bool dialog_saved = view->isVisible() && view->grab().save(dialog_file, "PNG");
+        std::printf("listed: %s\n", ended ? "yes" : "no");
+        std::printf("log lines: %d\n", window->script()->blockCount());
+        std::printf("saved: %s\n", saved ? "yes" : "no");
+        std::printf("dialog saved: %s\n", dialog_saved ? "yes" : "no");
+        std::fflush(stdout);
+        QApplication::exit(ended && saved && dialog_saved ? 0 : 8);
+    });
+    watch.start(100);
+    const int code = QApplication::exec();
+    RemoveSorvaneWnd();
+    frame->SetProjectModified(false);
+    app.ExitInstance(code);
+    return code;
+}
