@@ -116,6 +116,42 @@ TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
     EXPECT_EQ(read_file(run.path("cu8.scs")), read_file(one.path("cu.scs"))) << "the stored density stays as it was";
 }
 
+// A stored density that does not fit stops the set-up, naming the file,
+// and is left as it was: one cut short, and one whose atoms have no partner
+// in the current cell (copper's one-atom density under a two-atom cell with
+// its second atom off the fcc sites).
+TEST(Devuzu6ExampleRecipe, AStoredDensityThatDoesNotFitStopsNamingIt) {
+    Folder one("devuzu6_recipe_stored");
+    EngineRun first = run_example(one, "cu");
+    ASSERT_EQ(first.wait(), 0) << first.out();
+    const std::string stored = read_file(one.path("cu.scs"));
+
+    Folder cut("devuzu6_recipe_cut");
+    cut.write("cu.scs", stored.substr(0, stored.size() / 2));
+    EngineRun short_file = run_example(cut, "cu");
+    EXPECT_EQ(short_file.wait(), 1) << short_file.out();
+    EXPECT_TRUE(holds(short_file.out(), "Terminated in <READSCF>:\nStored density file SCFFILE cu.scs\nline ")) << short_file.out();
+    EXPECT_EQ(read_file(cut.path("cu.scs")), stored.substr(0, stored.size() / 2));
+
+    Folder two("devuzu6_recipe_unpaired");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    std::string ini = read_file(dir + "cu.ini"), str = read_file(dir + "cu.str");
+    ini.replace(ini.find("natom = 1\n"), 10, "natom = 2\n");
+    ini.replace(ini.find("is(:) = 1\n"), 10, "is(:) = 1 1\n");
+    str.replace(str.find("natom=1 "), 8, "natom=2 ");
+    str.insert(str.find("\n", str.find("<SECTION=BASS>")) + 1, "  1/4, 1/4, 1/4\n");
+    two.write("cu.ini", ini);
+    two.write("cu.str", str);
+    two.write("cu.ctr", read_file(dir + "cu.ctr"));
+    two.write("cu.scs", stored);
+    EngineRun r({two.dir.string() + "|" + two.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, two.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    EXPECT_TRUE(holds(r.out(), "Cannot find an association between old and new\nstructures to built initial charge density\n"
+                               "SCFFILE. Delete SCFFILE and restart the program.\n"))
+        << r.out();
+    EXPECT_EQ(read_file(two.path("cu.scs")), stored);
+}
+
 // The group order and the irreducible points of an 8 x 8 x 8 mesh for
 // further lattices (copper on every site, atomic spheres), as spglib gives
 // them (example_references.py).
