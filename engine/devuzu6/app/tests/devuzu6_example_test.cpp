@@ -209,6 +209,23 @@ TEST(Devuzu6SetupRuns, GroupOrdersAndIrreduciblePointsAgreeWithSpglib) {
     }
 }
 
+// A rotational system in STRFILE that differs from the one the lattice
+// has is a warning: the run goes on with the system given (copper read as
+// hexagonal keeps the 8 operations of the hexagonal table that fcc holds).
+TEST(Devuzu6ExampleRecipe, AMismatchedRotationalSystemWarnsAndTheGivenOneIsUsed) {
+    Folder run("devuzu6_recipe_rsys");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    std::string str = read_file(dir + "cu.str");
+    str.replace(str.find("rsys=C"), 6, "rsys=H");
+    for (const std::string ext : {".ini", ".ctr"}) run.write("cu" + ext, read_file(dir + "cu" + ext));
+    run.write("cu.str", str);
+    EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, " CHECK INPUT ROTATIONAL SYSTEM!\n Found rotational system:C\n Input rotational system:H\n")) << out;
+    EXPECT_TRUE(holds(out, " Group elements discovered for lattice :   8\n Hexagonal rotational  system is  used :   H\n")) << out;
+}
+
 // At run level scf the band stream goes on into the LMTO loop: the first
 // iteration reads the density and builds the full potential, then stops at
 // the band pass, which this build lacks.
