@@ -226,6 +226,30 @@ TEST(Devuzu6ExampleRecipe, AMismatchedRotationalSystemWarnsAndTheGivenOneIsUsed)
     EXPECT_TRUE(holds(out, " Group elements discovered for lattice :   8\n Hexagonal rotational  system is  used :   H\n")) << out;
 }
 
+// fulpot FTB takes the tight-binding loop: at struc it ends after its
+// Vecgen step, at scf at its Hubbard step, which this build lacks.
+TEST(Devuzu6ExampleRecipe, TheTightBindingLoopRunsItsVecgenStep) {
+    Folder run("devuzu6_recipe_ftb");
+    EngineRun r = run_example(run, "fe", "fulpot = ASA", "fulpot = FTB");
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    EXPECT_TRUE(holds(r.out(), " Result from VECGEN for direct/reciprocal spaces -->\n")) << r.out();
+    EXPECT_TRUE(holds(r.out(), "***** Vecgen   finished")) << r.out();
+    EXPECT_TRUE(holds(r.out(), "\n No band structure calculation\n")) << r.out();
+    EXPECT_FALSE(holds(r.out(), "***** Strmsh")) << r.out();
+
+    Folder scf("devuzu6_recipe_ftb_scf");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-fe/";
+    std::string ini = read_file(dir + "fe.ini");
+    ini.replace(ini.find("fulpot = ASA"), 12, "fulpot = FTB");
+    ini.replace(ini.find("lift = struc"), 12, "lift = SCF");
+    for (const std::string ext : {".str", ".ctr"}) scf.write("fe" + ext, read_file(dir + "fe" + ext));
+    scf.write("fe.ini", ini);
+    EngineRun s({scf.dir.string() + "|" + scf.dir.string() + "/|" + kAtomicData + "|fe.ctr|fe.log|fe.abr"}, scf.dir, kDevuzu6);
+    EXPECT_EQ(s.wait(), 1) << s.out();
+    EXPECT_TRUE(holds(s.out(), "                ITERATION   1\n")) << s.out();
+    EXPECT_TRUE(holds(s.out(), " The Hubbard step HubPOT of the tight-binding loop is not available in this build.\n")) << s.out();
+}
+
 // At run level scf the band stream goes on into the LMTO loop: the first
 // iteration reads the density and builds the full potential, then stops at
 // the band pass, which this build lacks.
