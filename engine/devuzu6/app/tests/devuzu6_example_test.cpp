@@ -116,6 +116,42 @@ TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
     EXPECT_EQ(read_file(run.path("cu8.scs")), read_file(one.path("cu.scs"))) << "the stored density stays as it was";
 }
 
+// A stored density that does not fit stops the set-up, naming the file,
+// and is left as it was: one cut short, and one whose atoms have no partner
+// in the current cell (copper's one-atom density under a two-atom cell with
+// its second atom off the fcc sites).
+TEST(Devuzu6ExampleRecipe, AStoredDensityThatDoesNotFitStopsNamingIt) {
+    Folder one("devuzu6_recipe_stored");
+    EngineRun first = run_example(one, "cu");
+    ASSERT_EQ(first.wait(), 0) << first.out();
+    const std::string stored = read_file(one.path("cu.scs"));
+
+    Folder cut("devuzu6_recipe_cut");
+    cut.write("cu.scs", stored.substr(0, stored.size() / 2));
+    EngineRun short_file = run_example(cut, "cu");
+    EXPECT_EQ(short_file.wait(), 1) << short_file.out();
+    EXPECT_TRUE(holds(short_file.out(), "Terminated in <READSCF>:\nStored density file SCFFILE cu.scs\nline ")) << short_file.out();
+    EXPECT_EQ(read_file(cut.path("cu.scs")), stored.substr(0, stored.size() / 2));
+
+    Folder two("devuzu6_recipe_unpaired");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    std::string ini = read_file(dir + "cu.ini"), str = read_file(dir + "cu.str");
+    ini.replace(ini.find("natom = 1\n"), 10, "natom = 2\n");
+    ini.replace(ini.find("is(:) = 1\n"), 10, "is(:) = 1 1\n");
+    str.replace(str.find("natom=1 "), 8, "natom=2 ");
+    str.insert(str.find("\n", str.find("<SECTION=BASS>")) + 1, "  1/4, 1/4, 1/4\n");
+    two.write("cu.ini", ini);
+    two.write("cu.str", str);
+    two.write("cu.ctr", read_file(dir + "cu.ctr"));
+    two.write("cu.scs", stored);
+    EngineRun r({two.dir.string() + "|" + two.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, two.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    EXPECT_TRUE(holds(r.out(), "Cannot find an association between old and new\nstructures to built initial charge density\n"
+                               "SCFFILE. Delete SCFFILE and restart the program.\n"))
+        << r.out();
+    EXPECT_EQ(read_file(two.path("cu.scs")), stored);
+}
+
 // The group order and the irreducible points of an 8 x 8 x 8 mesh for
 // further lattices (copper on every site, atomic spheres), as spglib gives
 // them (example_references.py).
@@ -171,6 +207,47 @@ TEST(Devuzu6SetupRuns, GroupOrdersAndIrreduciblePointsAgreeWithSpglib) {
         EXPECT_TRUE(holds(out, " Group elements discovered for lattice :" + order + "\n")) << l.name << out;
         EXPECT_TRUE(holds(out, " K-points generated  for main valence panel:" + k + "\n")) << l.name << out;
     }
+}
+
+// A rotational system in STRFILE that differs from the one the lattice
+// has is a warning: the run goes on with the system given (copper read as
+// hexagonal keeps the 8 operations of the hexagonal table that fcc holds).
+TEST(Devuzu6ExampleRecipe, AMismatchedRotationalSystemWarnsAndTheGivenOneIsUsed) {
+    Folder run("devuzu6_recipe_rsys");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    std::string str = read_file(dir + "cu.str");
+    str.replace(str.find("rsys=C"), 6, "rsys=H");
+    for (const std::string ext : {".ini", ".ctr"}) run.write("cu" + ext, read_file(dir + "cu" + ext));
+    run.write("cu.str", str);
+    EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, " CHECK INPUT ROTATIONAL SYSTEM!\n Found rotational system:C\n Input rotational system:H\n")) << out;
+    EXPECT_TRUE(holds(out, " Group elements discovered for lattice :   8\n Hexagonal rotational  system is  used :   H\n")) << out;
+}
+
+// fulpot FTB takes the tight-binding loop: at struc it ends after its
+// Vecgen step, at scf at its Hubbard step, which this build lacks.
+TEST(Devuzu6ExampleRecipe, TheTightBindingLoopRunsItsVecgenStep) {
+    Folder run("devuzu6_recipe_ftb");
+    EngineRun r = run_example(run, "fe", "fulpot = ASA", "fulpot = FTB");
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    EXPECT_TRUE(holds(r.out(), " Result from VECGEN for direct/reciprocal spaces -->\n")) << r.out();
+    EXPECT_TRUE(holds(r.out(), "***** Vecgen   finished")) << r.out();
+    EXPECT_TRUE(holds(r.out(), "\n No band structure calculation\n")) << r.out();
+    EXPECT_FALSE(holds(r.out(), "***** Strmsh")) << r.out();
+
+    Folder scf("devuzu6_recipe_ftb_scf");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-fe/";
+    std::string ini = read_file(dir + "fe.ini");
+    ini.replace(ini.find("fulpot = ASA"), 12, "fulpot = FTB");
+    ini.replace(ini.find("lift = struc"), 12, "lift = SCF");
+    for (const std::string ext : {".str", ".ctr"}) scf.write("fe" + ext, read_file(dir + "fe" + ext));
+    scf.write("fe.ini", ini);
+    EngineRun s({scf.dir.string() + "|" + scf.dir.string() + "/|" + kAtomicData + "|fe.ctr|fe.log|fe.abr"}, scf.dir, kDevuzu6);
+    EXPECT_EQ(s.wait(), 1) << s.out();
+    EXPECT_TRUE(holds(s.out(), "                ITERATION   1\n")) << s.out();
+    EXPECT_TRUE(holds(s.out(), " The Hubbard step HubPOT of the tight-binding loop is not available in this build.\n")) << s.out();
 }
 
 // At run level scf the band stream goes on into the LMTO loop: the first
