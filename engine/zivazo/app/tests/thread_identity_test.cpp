@@ -112,13 +112,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "fe",
                    {{"fe.ini", {{"niter1 = 40", "niter1 = 2"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 7 7 7"}}}},
                    {{"fe.ctr", 3}}},
-        // hcp Co, two atoms and two spins: the atoms of the band sums'
-        // symmetrisation are averaged side by side.
+        // hcp Co, two atoms and two spins, the smallest of these cells whose
+        // k-points are made side by side (those of one atom go one by one);
+        // the atoms of the band sums and of their symmetrisation are summed
+        // side by side too.
         ThreadCase{"co",
                    "co",
                    "co",
                    {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
                                 {"ndiv(:) = 12 12 7", "ndiv(:) = 6 6 4"}}}},
+                   {{"co.ctr", 3}}},
+        // Co with a weights mesh finer than the band mesh: 95 points, then 21.
+        ThreadCase{"co_weights_mesh",
+                   "co",
+                   "co",
+                   {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
+                                {"ndiv(:) = 12 12 7", "ndiv(:) = 6 6 4\nndiw(:) = 12 12 8"}}}},
                    {{"co.ctr", 3}}},
         // The tight-binding model with the Hubbard-I DMFT loop.
         ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},

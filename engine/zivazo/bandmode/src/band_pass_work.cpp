@@ -945,6 +945,10 @@ tetrahedra::FineInCoarseCache& BandPassWork::tetra_geometry() {
     return in_.tetra_geometry ? *in_.tetra_geometry : own_tetra_geometry_;
 }
 
+// The smallest band problem (bands over both spins) whose points are made
+// side by side: the basis of about four atoms.
+constexpr int kSmallestBatchedOrder = 64;
+
 BandPassSteps BandPassWork::steps() {
     BandPassSteps s;
     s.open_panel = [this](int p) { open_panel(p); };
@@ -962,7 +966,12 @@ BandPassSteps BandPassWork::steps() {
     const double sk_bytes = 16.0 * rows * (set.lmaxbmax + 1) * (set.lmaxbmax + 1) * set.natom() * set.natom() * set.nkapmax;
     const double point_bytes = 192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes;
     const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / point_bytes, 1e6));
-    const int batch = std::min(threads_, fit);
+    // Each batch wakes the threads twice (matrices, then eigenproblems) and
+    // waits for the last of them.  A point of a cell of one or two atoms is
+    // a millisecond of work or less, about what a wake-up takes on a busy
+    // machine: such points are made one by one, and the threads serve the
+    // larger problems only.
+    const int batch = order >= kSmallestBatchedOrder ? std::min(threads_, fit) : 1;
     if (batch > 1) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };
