@@ -4,8 +4,11 @@
 #include "kernels/fortran_format.h"
 #include "numtext/numtext.h"
 #include "phonon_ptb/phonon_modes.h"
+#include "phonon_ptb/spherical_blocks.h"
 #include "platform/atomic_file.h"
+#include "kernels/specfun.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace phonon_ptb {
@@ -130,6 +133,104 @@ void WRIPHN(int PHNFLAG, const std::string& phnfile, const std::string& qvector,
     if (PHNFLAG != 1) return;
     const std::string name = qpoint_file_name("phnfile", phnfile, qvector);
     commit(name, phonon_file_text(c), "WRIPHN");
+}
+
+int epi_harmonic_count(int LWAV) { return std::max(2, (LWAV + 1) * (2 * LWAV + 1) * (2 * LWAV + 3) / 3); }
+
+std::string coupling_file_text(const CouplingFileContent& c) {
+    const int natom = c.atoms.natom, L = c.LWAV;
+    const auto np = static_cast<std::size_t>(9 * natom * natom);
+    const int nharm = epi_harmonic_count(L);
+    for (int k = 0; k <= nharm; ++k)
+        check_finite_pairs("WRIEPI", "Hopfield-sum (EPIHOP, harmonic " + std::to_string(k) + ")",
+                           c.EPIHOP.subspan(np * static_cast<std::size_t>(k), np), natom);
+    for (std::size_t s = 0; s < 27; ++s)
+        check_finite_pairs("WRIEPI",
+                           "transport-sum (EPITRA, product " + std::to_string(s % 3 + 1) + ", velocities " +
+                               "xyz"[s / 3 % 3] + "xyz"[s / 9] + ")",
+                           c.EPITRA.subspan(np * s, np), natom);
+
+    // Cartesian displacement components: every harmonic of the Hopfield
+    // sums, every product and velocity pair of the transport sums (x 1/2).
+    std::vector<cplx> hop(np * static_cast<std::size_t>(nharm + 1)), trm(np * 27);
+    for (std::size_t k = 0; k <= static_cast<std::size_t>(nharm); ++k)
+        DYN_TRANSMAT(c.EPIHOP.subspan(np * k, np), std::span<cplx>(hop).subspan(np * k, np), natom);
+    for (std::size_t s = 0; s < 27; ++s)
+        DYN_TRANSMAT(c.EPITRA.subspan(np * s, np), std::span<cplx>(trm).subspan(np * s, np), natom);
+    for (cplx& v : trm) v *= 0.5;
+
+    std::vector<std::string> cub(kernels::cubnames_count);
+    kernels::LIB_CUBNAMES(cub);
+    auto label = [&](int n) {  // n = l^2 + l + 1 + m; 0 the extended s-wave
+        if (n == 0) return std::string("     s(e) ");
+        int l = 0;
+        while ((l + 1) * (l + 1) < n) ++l;
+        return cub[static_cast<std::size_t>(kernels::cubnames_index(n - l * l - l - 1, l, 1))];
+    };
+
+    Text out;
+    head(out, "EPIFILE", c.atoms);
+    out.line(section("EPIM", "! EPI.MATRIX (Ry/a.u^2):"));
+    auto values = [&](const std::vector<double>& v) {
+        std::string row = " ";
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            row += format_E(v[k], 14, 7) + " ";
+            if (k % 17 == 16 || k + 1 == v.size()) {
+                out.line(row);
+                row = " ";
+            }
+        }
+    };
+    values({c.dos, c.v2[0], c.v2[1], c.v2[2]});
+    values(std::vector<double>(c.norms.begin(), c.norms.begin() + (L + 1) * (L + 1) + 1));
+
+    static constexpr char xyz[] = "xyz";
+    static constexpr const char* products[] = {"<v(k  j)_a*v(k  j)_b>", "<v(k+qj)_a*v(k+qj)_b>", "<v(k  j)_a*v(k+qj)_b>"};
+    for (int i = 1; i <= natom; ++i)
+        for (int j = 1; j <= natom; ++j) {
+            out.line(pair_line(c.atoms, i, j));
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) {
+                    const std::size_t e = at(a, i, b, j, natom);
+                    auto h = [&](int k) { return z(hop[e + np * static_cast<std::size_t>(k)]); };
+                    out.line(std::string("! Hopfield matrix (") + xyz[a] + "," + xyz[b] + ") is given by ---->");
+                    out.line(" " + h(0) + " !" + label(0));
+                    out.line(" " + h(1) + " !" + label(1));
+                    for (int l = 1; l <= std::min(L, 3); ++l) {
+                        const int n = 2 * l + 1, kl = 1 + l * (2 * l - 1) * (2 * l + 1) / 3;
+                        std::string header = "!";
+                        for (int r = 0; r < n; ++r) header += std::string(7, ' ') + label(l * l + 1 + r) + std::string(7, ' ');
+                        out.line(header);
+                        for (int r = 0; r < n; ++r) {
+                            std::string row;
+                            for (int col = 0; col < n; ++col) row += " " + h(kl + r + n * col);
+                            out.line(row + " !" + label(l * l + 1 + r));
+                        }
+                    }
+                }
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    for (int t = 0; t < 3; ++t) {
+                        out.line(std::string("! Transport matrix (") + xyz[a] + "," + xyz[b] + ") " + products[t]);
+                        std::string header = "!";
+                        for (int v = 0; v < 3; ++v) header += std::string(11, ' ') + xyz[v] + std::string(12, ' ');
+                        out.line(header);
+                        for (int va = 0; va < 3; ++va) {
+                            auto m = [&](int vb) {
+                                const auto s = static_cast<std::size_t>(t + 3 * va + 9 * vb);
+                                return trm[at(a, i, b, j, natom) + np * s];
+                            };
+                            out.line(three(m(0), m(1), m(2)) + " ! " + xyz[va]);
+                        }
+                    }
+        }
+    return std::move(out.text());
+}
+
+void WRIEPI(int EPIFLAG, const std::string& epifile, const std::string& qvector, const CouplingFileContent& c) {
+    if (EPIFLAG != 1) return;
+    const std::string name = qpoint_file_name("epifile", epifile, qvector);
+    commit(name, coupling_file_text(c), "WRIEPI");
 }
 
 }  // namespace phonon_ptb

@@ -118,6 +118,23 @@ TEST_F(QPointWriters, PhononFileRoundTrip) {
     }
 }
 
+// Exponent-form and cut parts read back: -2.5e7 is written " -0.25E+08"
+// (the sign next to the number, or the text would not read), 3e-8 as zero.
+TEST_F(QPointWriters, LargeAndTinyPartsReadBack) {
+    PhononCase c(1, {1, 0, 0});
+    c.D[at(0, 1, 1, 1, 1)] = cplx(-2.5e7, 3e-8);
+    c.D[at(1, 1, 0, 1, 1)] = cplx(1.5e8, -12.5);
+    WRIPHN(1, "phn", "1", c.content());
+    const std::string text = read(dir / "phn1");
+    EXPECT_NE(text.find("( -0.25E+08, 0.0000000)"), std::string::npos) << text;
+    EXPECT_NE(text.find("(  0.15E+09,-12.500000)"), std::string::npos) << text;
+    supercond::PhononFileData d;
+    const auto s = run_until_stop([&] { d = supercond::read_phonon_file("phn1", 1, c.q); });
+    ASSERT_FALSE(s.stopped) << s.printed << s.message;
+    EXPECT_EQ(d.D[at(0, 1, 1, 1, 1)], cplx(-2.5e7, 0));
+    EXPECT_EQ(d.D[at(1, 1, 0, 1, 1)], cplx(1.5e8, -12.5));
+}
+
 // Each write replaces the file as a whole; a write that stops keeps the
 // previous file, and the name pieces are checked before anything is written.
 TEST_F(QPointWriters, ReplacesSafelyAndChecksNames) {
@@ -156,6 +173,135 @@ TEST_F(QPointWriters, ReplacesSafelyAndChecksNames) {
         EXPECT_NE(s.printed.find("must not be empty or hold '/', '..' or a blank."), std::string::npos);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);  // phn3 only
+}
+
+}  // namespace
+}  // namespace phonon_ptb
+
+namespace phonon_ptb {
+namespace {
+
+// T(m, alpha) written out: rows m = -1, 0, +1 are (c, ic, 0), (0, 0, 1), (-c, ic, 0).
+cplx T(int m, int alpha) {
+    const double c = std::sqrt(0.5);
+    static const cplx t[3][3] = {{{c, 0}, {0, c}, {0, 0}}, {{0, 0}, {0, 0}, {1, 0}}, {{-c, 0}, {0, c}, {0, 0}}};
+    return t[m + 1][alpha];
+}
+
+// Sums of a two-atom cell with every element distinct.
+struct CouplingCase {
+    int natom = 2, L;
+    std::vector<int> isort{1, 2};
+    std::vector<std::string> names{"Nb", "Se"};
+    std::vector<double> norms;
+    std::vector<cplx> hop, tra;
+    explicit CouplingCase(int lwav) : L(lwav) {
+        const std::size_t np = 9 * 4;
+        for (int k = 0; k <= (L + 1) * (L + 1); ++k) norms.push_back(0.25 + k);
+        hop.resize(np * static_cast<std::size_t>(epi_harmonic_count(L) + 1));
+        tra.resize(np * 27);
+        for (std::size_t e = 0; e < hop.size(); ++e) hop[e] = cplx(std::sin(0.7 * e), 0.5 * std::cos(1.3 * e));
+        for (std::size_t e = 0; e < tra.size(); ++e) tra[e] = cplx(std::cos(0.3 * e), -0.2 * std::sin(0.9 * e));
+    }
+    CouplingFileContent content() const {
+        return {{{0.25, 0, -0.5}, natom, isort, names}, L, 1.75, {0.125, 0.25, 0.375}, norms, hop, tra};
+    }
+    // T^T A T of the pair (i, j) of slice s.
+    cplx cartesian(const std::vector<cplx>& A, std::size_t s, int a, int i, int b, int j) const {
+        cplx v = 0;
+        for (int m = -1; m <= 1; ++m)
+            for (int mp = -1; mp <= 1; ++mp) v += T(m, a) * T(mp, b) * A[at(m + 1, i, mp + 1, j, natom) + 36 * s];
+        return v;
+    }
+};
+
+// One displacement sum EPIHOP(-1, -1) = 1 becomes HOP(x,x) = 0.5,
+// HOP(y,y) = -0.5, HOP(x,y) = HOP(y,x) = 0.5i.
+TEST_F(QPointWriters, HopfieldExampleInCartesianComponents) {
+    std::vector<cplx> hop(9 * static_cast<std::size_t>(epi_harmonic_count(0) + 1)), tra(9 * 27);
+    hop[0] = 1;
+    const std::vector<int> isort{1};
+    const std::vector<std::string> names{"Al"};
+    const std::vector<double> norms{1, 1};
+    WRIEPI(1, "epi", "1", {{{0, 0, 0}, 1, isort, names}, 0, 1.0, {1, 1, 1}, norms, hop, tra});
+    const std::vector<std::string> L = lines_of(read(dir / "epi1"));
+    ASSERT_GT(L.size(), 20u);
+    EXPECT_EQ(L[0], " <FILE=EPIFILE,INPUT=MODERN>");
+    EXPECT_EQ(L[4], " <SECTION=EPIM>                              ! EPI.MATRIX (Ry/a.u^2):");
+    EXPECT_EQ(L[5], "  0.1000000E+01  0.1000000E+01  0.1000000E+01  0.1000000E+01 ");
+    EXPECT_EQ(L[7], "! Elements: atom # 1 Al         and # 1 Al        ");
+    const std::string expect[] = {"( 0.5000000, 0.0000000)", "( 0.0000000, 0.5000000)", "( 0.0000000, 0.0000000)",
+                                  "( 0.0000000, 0.5000000)", "(-0.5000000, 0.0000000)"};
+    for (std::size_t k = 0; k < 5; ++k) {  // (x,x), (x,y), (x,z), (y,x), (y,y): title, s(e), then l = 0
+        EXPECT_EQ(L[8 + 3 * k].substr(0, 22), std::string("! Hopfield matrix (") + "xxxyy"[k] + "," + "xyzxy"[k]);
+        EXPECT_EQ(L[9 + 3 * k], " " + expect[k] + " !     s(e) ") << k;
+        EXPECT_EQ(L[10 + 3 * k].substr(0, 24), " ( 0.0000000, 0.0000000)");
+    }
+}
+
+TEST_F(QPointWriters, CouplingFileRoundTrip) {
+    for (const int L : {0, 1, 2}) {
+        SCOPED_TRACE(L);
+        const CouplingCase c(L);
+        WRIEPI(1, "epi", "7", c.content());
+        supercond::CouplingFileData d;
+        const auto s = run_until_stop([&] {
+            d = supercond::read_coupling_file("epi7", 2, L, true, {0.25, 0, -0.5}, {0.25, 0, -0.5});
+        });
+        ASSERT_FALSE(s.stopped) << s.printed << s.message;
+        EXPECT_EQ(s.printed.find("MISMATCH"), std::string::npos);
+        EXPECT_EQ(d.dos, 1.75);
+        EXPECT_EQ(d.vel, (Vec3{0.125, 0.25, 0.375}));
+        EXPECT_EQ(d.weights, c.norms);
+        const int V = (L + 1) * (2 * L + 1) * (2 * L + 3) / 3;
+        for (int i = 1; i <= 2; ++i)
+            for (int j = 1; j <= 2; ++j)
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) {
+                        const std::size_t e = at(a, i, b, j, 2);
+                        for (int k = 0; k <= V; ++k)
+                            EXPECT_NEAR(std::abs(d.W[e + 36 * static_cast<std::size_t>(k)] -
+                                                 c.cartesian(c.hop, static_cast<std::size_t>(k), a, i, b, j)),
+                                        0.0, 1e-7) << e << " " << k;
+                        // The reader keeps each matrix's trace over the velocity
+                        // directions divided by the velocity sum 0.75.
+                        for (int t = 0; t < 3; ++t) {
+                            cplx trace = 0;
+                            for (int v = 0; v < 3; ++v)
+                                trace += 0.5 * c.cartesian(c.tra, static_cast<std::size_t>(t + 3 * v + 9 * v), a, i, b, j);
+                            EXPECT_NEAR(std::abs(d.T[e + 36 * static_cast<std::size_t>(t)] - trace / 0.75), 0.0, 5e-7);
+                        }
+                    }
+        if (L == 2) {  // the l = 1 and l = 2 sub-blocks carry their label headers
+            const std::string text = read(dir / "epi7");
+            const std::string columns = "!" + std::string(11, ' ') + "x" + std::string(23, ' ') + "y" +
+                                        std::string(23, ' ') + "z" + std::string(12, ' ');
+            EXPECT_NE(text.find("\n! Transport matrix (x,y) <v(k  j)_a*v(k+qj)_b>\n" + columns + "\n"), std::string::npos);
+            const std::vector<std::string> lines = lines_of(text);
+            const std::size_t title = 8;  // the first Hopfield block
+            EXPECT_EQ(lines[title], "! Hopfield matrix (x,x) is given by ---->");
+            EXPECT_EQ(lines[title + 3].size(), 1 + 3 * 24u);
+            EXPECT_EQ(lines[title + 7].size(), 1 + 5 * 24u);
+            EXPECT_EQ(lines[title + 13].substr(0, 1), "!");  // next title after 2 + 4 + 6 lines
+        }
+    }
+}
+
+TEST_F(QPointWriters, CouplingFileStopsAndGate) {
+    CouplingCase c(1);
+    WRIEPI(1, "epi", "2", c.content());
+    const std::string kept = read(dir / "epi2");
+    c.tra[at(1, 2, 0, 1, 2) + 36 * (2 + 3 * 1 + 9 * 0)] = std::numeric_limits<double>::quiet_NaN();
+    const auto s = run_until_stop([&] { WRIEPI(1, "epi", "2", c.content()); });
+    EXPECT_TRUE(s.stopped);
+    EXPECT_NE(s.printed.find("The transport-sum (EPITRA, product 3, velocities yx) element of atoms 2 and 1, "
+                             "components (y,x) is not a finite number."),
+              std::string::npos) << s.printed;
+    EXPECT_EQ(read(dir / "epi2"), kept);
+    const auto name = run_until_stop([&] { WRIEPI(1, "e pi", "2", CouplingCase(1).content()); });
+    EXPECT_NE(name.printed.find("The epifile \"e pi\""), std::string::npos) << name.printed;
+    WRIEPI(0, "epi", "3", CouplingCase(0).content());  // not an epimat run
+    EXPECT_FALSE(fs::exists(dir / "epi3"));
 }
 
 }  // namespace
