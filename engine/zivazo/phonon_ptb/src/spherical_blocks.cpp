@@ -38,6 +38,14 @@ const std::array<std::array<cplx, 3>, 3>& spherical_transform() {
     return t;
 }
 
+std::array<cplx, 3> DYN_SPHCART(const std::array<cplx, 3>& a) {
+    const Block& t = spherical_transform();
+    std::array<cplx, 3> b{};
+    for (std::size_t x = 0; x < 3; ++x)
+        for (std::size_t m = 0; m < 3; ++m) b[x] += t[m][x] * a[m];
+    return b;
+}
+
 void DYN_TRANSMAT(std::span<const cplx> a, std::span<cplx> b, int natom) {
     const Block& t = spherical_transform();
     each_block(a, b, natom, [&](const Block& s) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -71,6 +72,28 @@ TEST(SphericalBlocks, HandCases) {
                                 << c.name << " natom " << natom << " element " << x << y << " block " << bi << bj;
                         }
         }
+}
+
+// One vector: the unit spherical components give (c, ic, 0), (0, 0, 1) and
+// (-c, ic, 0); a vector of a real displacement u, a(m) = conj(T(m)) . u,
+// comes back as u.
+TEST(SphericalBlocks, VectorToCartesian) {
+    const double c = std::sqrt(0.5);
+    struct Case {
+        std::array<cplx, 3> in, out;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {c, cplx(0, c), 0}},
+        {{0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {-c, cplx(0, c), 0}},
+        {{cplx(0.3, -1), cplx(2, 0.5), cplx(-0.7, 0.1)},
+         {c * (cplx(0.3, -1) - cplx(-0.7, 0.1)), cplx(0, c) * (cplx(0.3, -1) + cplx(-0.7, 0.1)), cplx(2, 0.5)}},
+        {{c * cplx(0.2, -0.4), 1.5, c * cplx(-0.2, -0.4)}, {0.2, 0.4, 1.5}},  // u = (0.2, 0.4, 1.5)
+    };
+    for (const Case& k : cases) {
+        const std::array<cplx, 3> b = DYN_SPHCART(k.in);
+        for (std::size_t x = 0; x < 3; ++x) EXPECT_NEAR(std::abs(b[x] - k.out[x]), 0.0, 1e-15) << x;
+    }
 }
 
 // Either way round, one transform undoes the other, block by block.

@@ -22,6 +22,11 @@ using cplx = std::complex<double>;
 // The fixed transform, T(m, alpha) at [m + 1][alpha].
 const std::array<std::array<cplx, 3>, 3>& spherical_transform();
 
+// One vector from spherical (m = -1, 0, +1) to Cartesian components:
+// b(alpha) = sum_m T(m, alpha) a(m), that is x = c (a(-1) - a(+1)),
+// y = i c (a(-1) + a(+1)), z = a(0); no conjugation.
+std::array<cplx, 3> DYN_SPHCART(const std::array<cplx, 3>& a);
+
 // Spherical to Cartesian: B(alpha, beta) = sum T(m, alpha) A(m, m') T(m', beta).
 // `a` and `b` hold 9 natom^2 values each and must not overlap.
 void DYN_TRANSMAT(std::span<const cplx> a, std::span<cplx> b, int natom);
