@@ -82,6 +82,9 @@ struct BandModeRun {
     // takes a linear step and starts a new cycle.
     scfsetup::BroydenCycle broyden;
     bool failed_broyden_step_stops = false;
+    // The loop's density file is written in the older layout (no
+    // "VERSION=2", no control section); either layout is read.
+    bool older_density_layout = false;
 };
 
 // One named step of the set-up: its 8-character name and its routines.
