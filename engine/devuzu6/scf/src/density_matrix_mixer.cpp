@@ -75,28 +75,31 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
                                 std::ostream& out, const std::function<void()>& poll) {
     if (poll) poll();
     set.ibroy = std::max(set.ibroy, 1);
-    if (first_) {
-        hist_ = scfsetup::BroydenHistory(set.history_file, set.nbroy);
-        lbroy0_ = set.lbroy;
-        MTER = 0;
-        restart_ = true;
-        first_ = false;
+    scfsetup::BroydenCycle& c = *cycle_;
+    if (!c.started) {
+        c.history = scfsetup::BroydenHistory(set.history_file, set.nbroy);
+        c.lbroy0 = set.lbroy;
+        c.MTER = 0;
+        c.restart = true;
+        c.started = true;
     }
+    c.iteration = iteration;
+    c.mode = mode;
     if (set.ibroy >= iteration) {
-        set.lbroy = -1;
+        set.lbroy = c.lbroy = -1;
         return;
     }
-    set.lbroy = lbroy0_;
+    set.lbroy = c.lbroy = c.lbroy0;
     if (set.lbroy < 0) return;
-    if (MTER == set.nbroy - 1) {
+    if (c.MTER == set.nbroy - 1) {
         engine::write_line("<MIXROB>:: MTER>NTERMEM, BROYDEN RESTARTED");
-        restart_ = true;
+        c.restart = true;
     }
-    if (restart_) {
-        MTER = mode == 2 ? 1 : 0;
+    if (c.restart) {
+        c.MTER = mode == 2 ? 1 : 0;
     } else {
-        if (mode == 1 && MTER > 0) return;
-        if (mode == 2) ++MTER;
+        if (mode == 1 && c.MTER > 0) return;
+        if (mode == 2) ++c.MTER;
     }
 
     std::vector<cplx> v = gather(q, dm);
@@ -104,18 +107,18 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
     if (book_) book_->add(mb, "<MIXDEN> Subroutine");
     std::vector<cplx> mixed(v.size());
     const std::vector<double> weights(v.size(), 1.0);
-    const auto status = scfsetup::MIX_BROYKERN(v, mixed, weights, MTER, set.admixb, hist_);
+    const auto status = scfsetup::MIX_BROYKERN(v, mixed, weights, c.MTER, set.admixb, c.history);
     if (status != scfsetup::BroydenStatus::ok) {
         if (book_) book_->release(mb);
-        engine::stop_in("MIXDEN", {"The Broyden step " + std::to_string(MTER) + " of iteration " + std::to_string(iteration) +
+        engine::stop_in("MIXDEN", {"The Broyden step " + std::to_string(c.MTER) + " of iteration " + std::to_string(iteration) +
                                        " failed: " +
                                        (status == scfsetup::BroydenStatus::vanishing_residual
                                             ? "the density-matrix residual vanishes."
                                             : "the overlap of the history cannot be inverted."),
                                    "The density matrix is left unmixed."});
     }
-    if (MTER == 0) {
-        restart_ = false;
+    if (c.MTER == 0) {
+        c.restart = false;
         if (book_) book_->release(mb);
         return;
     }
@@ -164,7 +167,7 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
                 found += c.real();
             }
         }
-    out << " Broyden Mixing for DenMat, Iter-Weight=" << kernels::format_E(hist_.w[at(MTER)], 14, 7) << '\n';
+    out << " Broyden Mixing for DenMat, Iter-Weight=" << kernels::format_E(c.history.w[at(c.MTER)], 14, 7) << '\n';
     out << " Total valence charge true/found=" << kernels::format_E(q.fill, 12, 5) << "  " << kernels::format_E(found, 12, 5) << '\n';
     out << "    Charge:          Moment:      after Broyden\n";
     for (int a = 0; a < q.natom; ++a)
@@ -172,7 +175,7 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
             << q.label[at(a)] << '\n';
     out << ' ' << std::string(46, '-') << '\n';
     out.flush();
-    restart_ = false;
+    c.restart = false;
     if (book_) book_->release(mb);
 }
 

@@ -8,6 +8,8 @@
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "hubfile/hub_state.h"
+#include "scfsetup/local_matrix_mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +79,11 @@ TEST_F(Mixden, FirstIterationWaitsThenALinearStepAndTheSymmetricPairs) {
 
     mixer.MIXDEN(2, 1, set, q, dm, out);  // stores the cycle's first input
     EXPECT_EQ(set.lbroy, 2);
-    EXPECT_EQ(mixer.MTER, 0);
+    EXPECT_EQ(mixer.MTER(), 0);
     EXPECT_EQ(dm.dmat, x.dmat);
     fill(3.0);  // the output
     mixer.MIXDEN(2, 2, set, q, dm, out);
-    EXPECT_EQ(mixer.MTER, 1);
+    EXPECT_EQ(mixer.MTER(), 1);
     for (int s = 0; s < 2; ++s)
         for (int p = 0; p < 2; ++p)
             for (int i = 0; i < 4; ++i)
@@ -106,7 +108,51 @@ TEST_F(Mixden, FirstIterationWaitsThenALinearStepAndTheSymmetricPairs) {
     const DensityMatrix mixed = dm;
     mixer.MIXDEN(3, 1, set, q, dm, out);
     EXPECT_EQ(dm.dmat, mixed.dmat);
-    EXPECT_EQ(mixer.MTER, 1);
+    EXPECT_EQ(mixer.MTER(), 1);
+}
+
+// The run's one Broyden cycle: the density-matrix mixer advances it and
+// the local-matrix mixer reads its step and coefficients.  A local matrix
+// whose elements are atom 0's on-site blocks, in and out, is mixed into the
+// values the density matrix takes at every step, over five steps of a map
+// with a curvature (each step has coefficients of its own).
+TEST_F(Mixden, TheLocalMatricesFollowTheSameCycle) {
+    scfsetup::BroydenCycle cycle;
+    DensityMatrixMixer shared(nullptr, &cycle);
+    set.nbroy = 15;
+    scfsetup::LocalMatrixMixer local;
+    scfsetup::LocalMixContext c{&cycle, -1, 0.2, 0.6, {1}, 2, 1};
+    // Element e of the l-blocked matrix of atom 0, spin s, and its place in DMAT.
+    auto onsite = [&](int e, int s) -> cplx& {
+        const int l = e == 0 ? 0 : 1, k = e == 0 ? 0 : e - 1;
+        const int lm1 = l * l + k % (2 * l + 1), lm2 = l * l + k / (2 * l + 1);
+        return dm.at(lm1, lm2, 0, 0, s, 0);
+    };
+    auto follow = [&](zivazo::hub::LocalSet& d) {
+        for (int e = 0; e < 10; ++e)
+            for (int s = 0; s < 2; ++s) d(e, 1, s + 1, 1) = onsite(e, s);
+    };
+    auto map = [&] {
+        for (auto& v : dm.dmat) v = 0.5 * v + 0.2 * std::sin(3.0 * v.real()) + cplx(0.05, -0.02 * v.imag());
+    };
+    fill(0.3);
+    zivazo::hub::LocalSet dhub(10, 1, 2, 1);
+    for (int it = 1; it <= 6; ++it) {
+        shared.MIXDEN(it, 1, set, q, dm, out);
+        c.lbroy = set.lbroy;
+        follow(dhub);
+        local.MIXHUB1(1, zivazo::hub::SCHEME_LDAU, dhub, c);
+        map();
+        follow(dhub);
+        shared.MIXDEN(it, 2, set, q, dm, out);
+        c.lbroy = set.lbroy;
+        local.MIXHUB1(2, zivazo::hub::SCHEME_LDAU, dhub, c);
+        if (it == 1) continue;  // no Broyden mixing in iteration 1
+        EXPECT_EQ(cycle.MTER, it - 1);
+        for (int e = 0; e < 10; ++e)
+            for (int s = 0; s < 2; ++s)
+                EXPECT_NEAR(std::abs(dhub(e, 1, s + 1, 1) - onsite(e, s)), 0.0, 1e-12) << "step " << it - 1 << " element " << e;
+    }
 }
 
 // The charge of an atom is the trace over its basis orbitals; with one spin
@@ -135,11 +181,11 @@ TEST_F(Mixden, AFullHistoryRestartsTheCycle) {
     engine::testing::CapturedOutput log;
     iterate(2);
     iterate(3);
-    EXPECT_EQ(mixer.MTER, 2);
+    EXPECT_EQ(mixer.MTER(), 2);
     EXPECT_EQ(log.str(), "");
     iterate(4);  // the mode 1 call opens a new cycle
     EXPECT_EQ(log.str(), "<MIXROB>:: MTER>NTERMEM, BROYDEN RESTARTED\n");
-    EXPECT_EQ(mixer.MTER, 1);
+    EXPECT_EQ(mixer.MTER(), 1);
 }
 
 TEST_F(Mixden, AFailedKernelStepStopsNamingTheIteration) {

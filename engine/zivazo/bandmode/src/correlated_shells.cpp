@@ -26,7 +26,7 @@ CorrelatedShells::CorrelatedShells(zivazo::RunState& run, BandModeRun& d)
 void CorrelatedShells::mix(int mode, const MixingStep& m) {
     if (!active_) return;
     scfsetup::LocalMixContext c;
-    c.density = m.mixer;
+    c.cycle = &m.mixer->cycle();
     c.lbroy = m.lbroy;
     c.amixrho = m.state->alpha;
     c.amixmag = m.state->beta;

@@ -223,6 +223,7 @@ void bind_iteration_arrays(zivazo::RunState& run, BandModeRun& d, IterationArray
     a.density_file.meshes = &d.meshes;
     a.density_file.frame = run_density_frame(d);
     a.density_file.book = &run.files.memory;
+    if (d.older_density_layout) a.density_file.density_layout = density::DensityLayout::older;
     a.potential_file = a.density_file;
     a.potential_file.path = d.files.path("pot");
     bind_full_pot(run, d, a);

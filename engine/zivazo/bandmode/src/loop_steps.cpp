@@ -356,7 +356,8 @@ void start_mixing(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     // The Broyden history is scratch: it starts anew with every run and the
     // orderly stop deletes it with the other scratch files.
     run.scratch.add(1, history);
-    st.mixer = std::make_unique<scfsetup::DensityMixer>(scfsetup::MixerSettings{ini.ibroy, ini.nbroy, ini.admixb, history}, geo);
+    st.mixer = std::make_unique<scfsetup::DensityMixer>(
+        scfsetup::MixerSettings{ini.ibroy, ini.nbroy, ini.admixb, history, d.failed_broyden_step_stops}, geo, &d.broyden);
 
     st.readmix.charge = {std::max(0.0, 0.5 * ini.admix1), std::min(1.0, 2.0 * ini.admix1)};
     st.readmix.magnetisation = {ini.adspin, ini.adspin};

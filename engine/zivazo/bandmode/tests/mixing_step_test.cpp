@@ -101,7 +101,7 @@ TEST(MixingStep, NonFiniteDensityNeverReachesTheMixer) {
     ASSERT_TRUE(o.stopped);
     EXPECT_EQ(o.kind, engine::StopKind::fatal);
     EXPECT_NE(o.message.find("mixing"), std::string::npos) << o.message;
-    EXPECT_EQ(f.mixer->MTER, 0);
+    EXPECT_EQ(f.mixer->MTER(), 0);
     EXPECT_EQ(MixFixture::bytes(f.scf), stored);
 }
 

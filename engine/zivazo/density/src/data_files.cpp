@@ -255,7 +255,7 @@ std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, D
 
 // Writes the file and keeps its text with what it reads back as.
 void write_file(const DataFileRun& run, DensityFileContent c, DataFileKind kind) {
-    std::string text = data_file_text(c, kind);
+    std::string text = data_file_text(c, kind, run.density_layout);
     platform::replace_file_atomically(run.path, text, platform::Flush::deferred);
     keep_written(kind, std::move(text), std::move(c));
 }

@@ -94,7 +94,7 @@ std::size_t content_bytes(const DensityFileContent& c) {
 
 std::string density_file_text(const DensityFileContent& c) { return data_file_text(c, DataFileKind::density); }
 
-std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
+std::string data_file_text(const DensityFileContent& c, DataFileKind kind, DensityLayout layout) {
     const bool pot = kind == DataFileKind::potential;
     std::string out;
     // Room for the sphere and interstitial records, about 54 characters a
@@ -106,6 +106,8 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
     out.reserve(4096 + 56 * values);
     if (pot) {
         out += " <FILE=POTFILE,INPUT=MODERN>\n";
+    } else if (layout == DensityLayout::older) {
+        out += " <FILE=SCFFILE,INPUT=MODERN>\n";
     } else {
         out += " <FILE=SCFFILE,INPUT=MODERN,VERSION=2>\n" + std::string(52, '*') + "\n";
         out += " <SECTION=CTRL>" + std::string(17, ' ') + "! CONTROL PARAMETERS:\n";

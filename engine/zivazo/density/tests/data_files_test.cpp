@@ -143,6 +143,62 @@ TEST_F(DataFiles, DensityRoundTripIsBitExactWithAndWithoutPlaneWaves) {
     }
 }
 
+// The older layout: the bare header line and the data from line 2, read
+// back bit for bit; the same arrays written in the current layout read back
+// alike, so one reader serves both.  Deleting a file that is not there
+// leaves none and is no error.
+TEST_F(DataFiles, OlderLayoutRoundTripIsBitExact) {
+    for (int nplw : {-1, 3}) {
+        FileCase f = make_case(dir / "older.scf", nplw);
+        f.run.density_layout = DensityLayout::older;
+        DensityArrays d;
+        RHOFILES(f.run, '!', 'A', d);
+        fill_random(d.RHO_MT.data(), 31);
+        clear_unused(d.RHO_MT, f.cell.comps);
+        fill_random(d.RHO_COR.data(), 32);
+        fill_random(d.VSPH_FRZ.data(), 33);
+        if (nplw >= 0) {
+            fill_random(d.RHO_PW.data(), 34);
+            fill_random(d.AUX_PW.data(), 35);
+        }
+        d.RHO_SCFDONE = true;
+        const DensityArrays written = d;
+        RHOFILES(f.run, 'W', '!', d);
+        const std::string text = read_text(f.run.path);
+        ASSERT_EQ(text.substr(0, 29), " <FILE=SCFFILE,INPUT=MODERN>\n") << text.substr(0, 200);
+        std::istringstream counts(text.substr(29, text.find('\n', 29) - 29));
+        int natom = 0, nsort = 0, nspin = 0, norbs = 0;
+        counts >> natom >> nsort >> nspin >> norbs;
+        EXPECT_EQ(std::vector<int>({natom, nsort, nspin, norbs}), std::vector<int>({2, 2, 2, 2})) << "the counts on line 2";
+        EXPECT_EQ(text.find("VERSION"), std::string::npos);
+        EXPECT_EQ(text.find("<SECTION"), std::string::npos);
+
+        DensityArrays back;
+        RHOFILES(f.run, 'R', 'A', back);
+        EXPECT_EQ(back.RHO_MT.data(), written.RHO_MT.data()) << nplw;
+        EXPECT_EQ(back.RHO_COR.data(), written.RHO_COR.data());
+        EXPECT_EQ(back.VSPH_FRZ.data(), written.VSPH_FRZ.data());
+        EXPECT_EQ(back.RHO_PW.data(), written.RHO_PW.data());
+        EXPECT_EQ(back.AUX_PW.data(), written.AUX_PW.data());
+        EXPECT_TRUE(back.RHO_SCFDONE);
+        RHOFILES(f.run, 'W', '!', back);
+        EXPECT_EQ(read_text(f.run.path), text);
+
+        // The current layout differs only in its header and control section.
+        f.run.density_layout = DensityLayout::version2;
+        RHOFILES(f.run, 'W', '!', d);
+        const std::string current = read_text(f.run.path);
+        const std::string data_tag = "! DENSITY DATA:\n";
+        ASSERT_NE(current.find(data_tag), std::string::npos);
+        EXPECT_EQ(current.substr(current.find(data_tag) + data_tag.size()), text.substr(text.find('\n') + 1));
+
+        RHOFILES(f.run, 'D', '!', back);
+        EXPECT_FALSE(fs::exists(f.run.path));
+        EXPECT_FALSE(engine::testing::run_until_stop([&] { RHOFILES(f.run, 'D', '!', back); }).stopped);
+        EXPECT_FALSE(fs::exists(f.run.path));
+    }
+}
+
 // A loop reads the same density file twice; the second read may reuse the
 // first one's content, but never once the bytes on disk have changed.
 TEST_F(DataFiles, ReadsAgainGiveTheFileAsItIsNow) {

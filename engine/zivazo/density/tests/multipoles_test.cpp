@@ -165,6 +165,53 @@ TEST(AuxiliaryCharge, NeutralisesTheCellAndStopsWhenItCannot) {
     EXPECT_NE(st.printed.find("auxiliary charge is zero"), std::string::npos) << st.printed;
 }
 
+// The renormalisation divides the plane-wave charge by the l = 0 moments of
+// the auxiliary charge.  Moments that sum to zero with no charge to carry
+// leave the auxiliary charge zero (no division, no stop); a cell made
+// neutral passes the check within 1e-8 without a warning.
+TEST(AuxiliaryCharge, ZeroMomentsWithNothingToCarryAndTheNeutralityCheck) {
+    struct Case {
+        const char* what;
+        double rho0;        // the G = 0 plane-wave density of each spin
+        bool zero_moments;  // the l = 0 moments cleared after RHO_BESEXP
+    };
+    const Case cases[] = {
+        {"a charged interstitial neutralised", 0.15 / 125.0, false},
+        {"no plane-wave charge, no moments", 0.0, true},
+    };
+    for (const Case& k : cases) {
+        testing::Cell c = testing::make_cell({2.0}, 1, 2, 1, 400, 0.025, 1, 1);
+        MomentInputs in = inputs_of(c, 3.0);
+        in.PAR = 5.0;
+        in.VCELL = 125.0;
+        in.FILL = in.ZVTOT = 8.0;
+        in.GPLW = {{0, 0, 0}, {1, 0, 0}};
+        for (int s = 0; s < 2; ++s) {
+            c.rho.RHO_PW(0, s, 0) = k.rho0;
+            c.rho.RHO_PW(1, s, 0) = {0.001, 0.002};
+            for (int i = 0; i <= 400; ++i) c.rho.RHO_MT(i, 0, 0, s, 0) = std::exp(-c.meshes.r(i, 0));
+        }
+        Moments m;
+        RHO_BESEXP(in, c.rho, m);
+        if (k.zero_moments)
+            for (int s = 0; s < 2; ++s) m.caux(0, 0, s) = 0.0;
+        for (int g = 0; g <= 1; ++g)
+            for (int s = 0; s < 2; ++s) c.rho.AUX_PW(g, s, 0) = std::nan("");  // must be rebuilt
+        const engine::testing::Stopped st = engine::testing::run_until_stop([&] { MULTFTR(in, c.rho, m); });
+        ASSERT_FALSE(st.stopped) << k.what << "\n" << st.printed;
+        EXPECT_EQ(st.printed.find("Warning from <MULTFTR>"), std::string::npos) << k.what << "\n" << st.printed;
+        const double A = 125.0 * (c.rho.RHO_PW(0, 0, 0) + c.rho.RHO_PW(0, 1, 0)).real();
+        const double B = 125.0 * (c.rho.AUX_PW(0, 0, 0) + c.rho.AUX_PW(0, 1, 0)).real();
+        EXPECT_LE(std::fabs(A + B), 1e-8) << k.what;
+        if (k.zero_moments) {
+            for (int g = 0; g <= 1; ++g)
+                for (int s = 0; s < 2; ++s) EXPECT_EQ(c.rho.AUX_PW(g, s, 0), cplx(0.0)) << k.what << " G " << g;
+        } else {
+            EXPECT_GT(std::fabs(B), 0.1) << k.what;
+        }
+    }
+}
+
 // The plane-wave moments, the auxiliary charge and the boundary sums against
 // the wave-by-wave form (every lm of every atom looked up at every wave, each
 // sum in the order of the waves), bit for bit: two sorts at two positions,

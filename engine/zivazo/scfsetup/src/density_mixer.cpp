@@ -33,8 +33,8 @@ void for_each_mixed_component(const MixerGeometry& geo, int natom, int lbroy, F&
 
 }  // namespace
 
-DensityMixer::DensityMixer(MixerSettings settings, MixerGeometry geometry)
-    : set_(std::move(settings)), geo_(std::move(geometry)) {
+DensityMixer::DensityMixer(MixerSettings settings, MixerGeometry geometry, BroydenCycle* shared)
+    : set_(std::move(settings)), geo_(std::move(geometry)), cycle_(shared ? shared : &own_) {
     // A history of one step could never take a Broyden step.
     if (set_.nbroy < 2)
         engine::stop_in("MIXROB", {"INIFILE key nbroy = " + std::to_string(set_.nbroy) + ": the Broyden history needs at least 2."});
@@ -121,56 +121,67 @@ void DensityMixer::unpack(const std::vector<cplx>& v, const DensityView& rho, in
 void DensityMixer::take_linear_step(std::vector<cplx>& mixed, const std::vector<cplx>& output) {
     const double a = set_.admixb;
     for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] += a * (output[i] - mixed[i]);
-    const int m = MTER;
-    hist_.cini(m) = (1.0 - a) * hist_.cini(m - 1);
-    for (int k = 1; k < m; ++k) hist_.cout(m, k) = (1.0 - a) * hist_.cout(m - 1, k);
-    hist_.cout(m, m) = a;
+    const int m = cycle_->MTER;
+    BroydenHistory& hist = cycle_->history;
+    hist.cini(m) = (1.0 - a) * hist.cini(m - 1);
+    for (int k = 1; k < m; ++k) hist.cout(m, k) = (1.0 - a) * hist.cout(m - 1, k);
+    hist.cout(m, m) = a;
     engine::write_line(" <MIXROB>:: BROYDEN STEP FAILED, LINEAR MIXING, BROYDEN RESTARTED");
 }
 
 void DensityMixer::MIXROB(int iteration, int mode, int& lbroy, const DensityView& rho, const std::function<void()>& poll) {
     if (poll) poll();
-    if (first_call_) {
-        first_call_ = false;
-        hist_ = BroydenHistory(set_.history_file, set_.nbroy);
-        lbroy_saved_ = lbroy;
-        MTER = 0;
-        restart_ = true;
+    BroydenCycle& c = *cycle_;
+    if (!c.started) {
+        c.started = true;
+        c.history = BroydenHistory(set_.history_file, set_.nbroy);
+        c.lbroy0 = lbroy;
+        c.MTER = 0;
+        c.restart = true;
     }
+    c.iteration = iteration;
+    c.mode = mode;
     if (iteration <= set_.ibroy) {
-        lbroy = -1;
+        lbroy = c.lbroy = -1;
         return;
     }
-    lbroy = lbroy_saved_;
+    lbroy = c.lbroy = c.lbroy0;
     if (lbroy < 0) return;
-    if (MTER == set_.nbroy - 1) {
-        restart_ = true;
+    if (c.MTER == set_.nbroy - 1) {
+        c.restart = true;
         engine::write_line(" <MIXROB>:: MTER>NBROY, BROYDEN RESTARTED");
     }
-    if (restart_) {
+    if (c.restart) {
         // A restart always stores the density as a new starting vector, also
         // at a mode-2 call: a step taken without one would read a history
         // that was never written or belongs to the old one.
-        MTER = 0;
+        c.MTER = 0;
     } else if (mode == 1) {
-        if (MTER != 0) return;
+        if (c.MTER != 0) return;
     } else {
-        ++MTER;
+        ++c.MTER;
     }
 
     const auto y = pack(rho, lbroy);
     std::vector<cplx> mixed(y.size());
     const std::vector<double> weights(y.size(), 1.0);
-    const auto status = MIX_BROYKERN(y, mixed, weights, MTER, set_.admixb, hist_);
-    if (MTER == 0) {
-        restart_ = false;
+    const auto status = MIX_BROYKERN(y, mixed, weights, c.MTER, set_.admixb, c.history);
+    if (c.MTER == 0) {
+        c.restart = false;
         return;
     }
     const bool failed = status != BroydenStatus::ok;
+    if (failed && set_.failed_step_stops)
+        engine::stop_in("MIXROB", {"The Broyden step " + std::to_string(c.MTER) + " of iteration " + std::to_string(iteration) +
+                                       " failed: " +
+                                       (status == BroydenStatus::vanishing_residual
+                                            ? "the density residual vanishes."
+                                            : "the overlap of the history cannot be inverted."),
+                                   "The density is left unmixed."});
     if (failed) take_linear_step(mixed, y);
     unpack(mixed, rho, lbroy);
     report(rho);
-    if (failed) restart_ = true;  // the next call starts a new history
+    if (failed) c.restart = true;  // the next call starts a new history
 }
 
 void DensityMixer::report(const DensityView& rho) {
@@ -196,10 +207,10 @@ void DensityMixer::report(const DensityView& rho) {
             }
     }
     if (imaginary) {
-        restart_ = true;
+        cycle_->restart = true;
         engine::write_line(" <MIXBRO>: BROYDEN  MIXING  RESTARTED");
     } else {
-        restart_ = false;
+        cycle_->restart = false;
     }
     double total = 0.0, moment = 0.0;
     for (int a = 1; a <= rho.natom; ++a) {
@@ -211,7 +222,7 @@ void DensityMixer::report(const DensityView& rho) {
         if (ns == 2) moment += Q(a, 1, 1).real() - Q(a, 2, 1).real();
     }
     auto G = [](double x) { return kernels::format_G(x, 14, 7); };
-    engine::write_line(" Broyden Mixing for Rho(r), Iter-Weight=" + G(hist_.w[static_cast<std::size_t>(MTER)]));
+    engine::write_line(" Broyden Mixing for Rho(r), Iter-Weight=" + G(cycle_->history.w[static_cast<std::size_t>(cycle_->MTER)]));
     std::string header = "    Charge:";
     if (ns == 2 && nb == 1) header += "        Magnetization:";
     if (ns == 2 && nb == 2) header += "          Mx             My             Mz:";

@@ -8,8 +8,8 @@ namespace scfsetup {
 using zivazo::hub::LocalSet;
 
 void LocalMatrixMixer::mix(LocalSet& x, History& h, int mode, const LocalMixContext& c, bool split_spin) {
-    const int mter = c.density->MTER;
-    const auto slots = static_cast<std::size_t>(c.density->history().NB + 1);
+    const int mter = c.cycle->MTER;
+    const auto slots = static_cast<std::size_t>(c.cycle->history.NB + 1);
     const int natom = static_cast<int>(c.lmaxb_of_atom.size());
     if (h.size() != slots) h.assign(slots, LocalSet(x.nlm(), natom, c.nspin, c.norbs));
     const int ns = c.nspin;
@@ -51,8 +51,8 @@ void LocalMatrixMixer::mix(LocalSet& x, History& h, int mode, const LocalMixCont
                     // take another combination than the density's).
                     const auto m = static_cast<std::size_t>(mter);
                     h[m](e, a, s, b) = x(e, a, s, b);
-                    cplx j = c.density->MIXCF_INI(mter) * h[0](e, a, s, b);
-                    for (int k = 1; k <= mter; ++k) j += c.density->MIXCF_OUT(mter, k) * h[static_cast<std::size_t>(k)](e, a, s, b);
+                    cplx j = c.cycle->CFIN(mter) * h[0](e, a, s, b);
+                    for (int k = 1; k <= mter; ++k) j += c.cycle->CFOUT(mter, k) * h[static_cast<std::size_t>(k)](e, a, s, b);
                     x(e, a, s, b) = j;
                 }
         }
@@ -61,6 +61,13 @@ void LocalMatrixMixer::mix(LocalSet& x, History& h, int mode, const LocalMixCont
 
 void LocalMatrixMixer::MIXHUB1(int mode, int scheme, LocalSet& dhub, const LocalMixContext& c) {
     if (scheme != zivazo::hub::SCHEME_LDAC && scheme != zivazo::hub::SCHEME_LDAU) return;
+    // Before the density mixer of this phase, MTER and the coefficients are
+    // still those of the last phase: the matrices would take another
+    // combination than the density.
+    if (c.cycle->started && c.cycle->mode != mode)
+        engine::stop_in("MIXHUB1", {"The local matrices of phase " + std::to_string(mode) +
+                                    " are mixed before the density of that phase (the density mixer's last phase is " +
+                                    std::to_string(c.cycle->mode) + ")."});
     mix(dhub, hist_d_, mode, c, true);
 }
 
@@ -68,15 +75,15 @@ void LocalMatrixMixer::MIXHUB2(int mode, int scheme, int ndit, std::array<LocalS
                                const LocalMixContext& c) {
     if (scheme != zivazo::hub::SCHEME_GUZ || ndit > 1) return;
     for (std::size_t i = 0; i < matrices.size(); ++i) mix(*matrices[i], hist2_[i], mode, c, false);
-    const auto slots = static_cast<std::size_t>(c.density->history().NB + 1);
+    const auto slots = static_cast<std::size_t>(c.cycle->history.NB + 1);
     if (hist_e_.size() != slots) hist_e_.assign(slots, 0.0);
     // The Fermi energy is recorded; nothing reads a mixed value back.
     if (c.lbroy < 0)
         hist_e_[0] = mode == 2 ? c.amixrho * chem + (1.0 - c.amixrho) * hist_e_[0] : chem;
-    else if (mode == 1 && c.density->MTER == 0)
+    else if (mode == 1 && c.cycle->MTER == 0)
         hist_e_[0] = chem;
     else if (mode == 2)
-        hist_e_[static_cast<std::size_t>(c.density->MTER)] = chem;
+        hist_e_[static_cast<std::size_t>(c.cycle->MTER)] = chem;
 }
 
 void MIXHUB1(LocalMatrixMixer& m, int mode, zivazo::hub::HubState& hub, const LocalMixContext& c) {

@@ -62,12 +62,12 @@ TEST_F(DensityMixerTest, OffUntilIbroyThenStartAndLinearFirstStep) {
         }
     m.MIXROB(3, 1, lbroy, rho);  // stores the start
     EXPECT_EQ(lbroy, 1);
-    EXPECT_EQ(m.MTER, 0);
+    EXPECT_EQ(m.MTER(), 0);
     EXPECT_EQ(snapshot(), start);
     fill(2.0, 0.25);  // the output density
     const auto output = snapshot();
     m.MIXROB(3, 2, lbroy, rho);
-    EXPECT_EQ(m.MTER, 1);
+    EXPECT_EQ(m.MTER(), 1);
     const auto mixed = snapshot();
     for (std::size_t p = 0; p < mixed.size(); ++p) {
         // l = 2 components (k >= 5) are left to the linear mixer of the loop.
@@ -124,15 +124,15 @@ TEST_F(DensityMixerTest, HistoryRestartsWhenFullAndLaterModeOneCallsWait) {
     m.MIXROB(1, 1, lbroy, rho);
     fill(1.5, 0.8);
     m.MIXROB(1, 2, lbroy, rho);
-    EXPECT_EQ(m.MTER, 1);
+    EXPECT_EQ(m.MTER(), 1);
     const auto before = snapshot();
     m.MIXROB(2, 1, lbroy, rho);  // nothing to do
     EXPECT_EQ(snapshot(), before);
     fill(1.2, 0.9);
     m.MIXROB(2, 2, lbroy, rho);
-    EXPECT_EQ(m.MTER, 2);
+    EXPECT_EQ(m.MTER(), 2);
     m.MIXROB(3, 1, lbroy, rho);
-    EXPECT_EQ(m.MTER, 0);
+    EXPECT_EQ(m.MTER(), 0);
     EXPECT_EQ(out.lines_containing(" <MIXROB>:: MTER>NBROY, BROYDEN RESTARTED"), 1);
 }
 
@@ -159,7 +159,36 @@ TEST_F(DensityMixerTest, FailedStepMixesLinearlyAndRestarts) {
     EXPECT_NEAR(std::abs(m.MIXCF_OUT(2, 1) - 0.7 * 0.3), 0.0, 1e-15);
     EXPECT_NEAR(std::abs(m.MIXCF_INI(2) - 0.7 * 0.7), 0.0, 1e-15);
     m.MIXROB(3, 1, lbroy, rho);
-    EXPECT_EQ(m.MTER, 0);
+    EXPECT_EQ(m.MTER(), 0);
+}
+
+// With the rule that a failed kernel step stops the run, the same vanishing
+// residual ends the run naming the step and the iteration, and the density
+// is left as the step found it.
+TEST_F(DensityMixerTest, AFailedStepStopsWhenTheRunAsksForIt) {
+    rho.nspin = 1;
+    MixerGeometry geo{{1}, {2}, {1.0}, {"H         "}, &mesh, &comp};
+    BroydenCycle cycle;
+    DensityMixer m(MixerSettings{0, 10, 0.3, file.string(), true}, geo, &cycle);
+    int lbroy = 1;
+    CapturedOutput out;
+    fill(1.0, 1.0);
+    m.MIXROB(1, 1, lbroy, rho);
+    fill(1.5, 0.8);
+    m.MIXROB(1, 2, lbroy, rho);
+    const auto x2 = snapshot();
+    m.MIXROB(2, 1, lbroy, rho);
+    const auto stop = engine::testing::run_until_stop([&] { m.MIXROB(2, 2, lbroy, rho); });
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_NE(stop.printed.find("<MIXROB>"), std::string::npos) << stop.printed;
+    EXPECT_NE(stop.printed.find("The Broyden step 2 of iteration 2 failed: the density residual vanishes."), std::string::npos)
+        << stop.printed;
+    EXPECT_EQ(snapshot(), x2);
+    EXPECT_EQ(stop.printed.find("LINEAR MIXING"), std::string::npos);
+    // The step is the run's cycle, which the other mixers read.
+    EXPECT_EQ(cycle.MTER, 2);
+    EXPECT_EQ(cycle.iteration, 2);
+    EXPECT_EQ(cycle.mode, 2);
 }
 
 TEST_F(DensityMixerTest, ShortHistoryIsRefusedAndNegativeBroydenNeverMixes) {

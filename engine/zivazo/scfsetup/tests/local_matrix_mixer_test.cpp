@@ -40,7 +40,7 @@ TEST_F(LocalMatrixMixerTest, LinearUntilBroydenThenTheDensityCoefficients) {
     CapturedOutput quiet;
     DensityMixer density({3, 15, 0.3, file.string()}, {{1}, {0}, {1.0}, {"H         "}, &mesh, &comp});
     LocalMatrixMixer mixer;
-    LocalMixContext c{&density, 1, 0.2, 0.6, {1}, 1, 1};
+    LocalMixContext c{&density.cycle(), 1, 0.2, 0.6, {1}, 1, 1};
     int lbroy = 0;
     LocalSet dhub = filled(1.0);
     for (int it = 1; it <= 3; ++it) {
@@ -58,15 +58,32 @@ TEST_F(LocalMatrixMixerTest, LinearUntilBroydenThenTheDensityCoefficients) {
     }
     density.MIXROB(4, 1, lbroy, rho);
     c.lbroy = lbroy;
-    ASSERT_EQ(density.MTER, 0);
+    ASSERT_EQ(density.MTER(), 0);
     mixer.MIXHUB1(1, zivazo::hub::SCHEME_LDAU, dhub, c);
     const LocalSet start = dhub;
     for (auto& v : mt) v = 2.0;
     density.MIXROB(4, 2, lbroy, rho);
-    ASSERT_EQ(density.MTER, 1);
+    ASSERT_EQ(density.MTER(), 1);
     LocalSet output = filled(7.0);
     mixer.MIXHUB1(2, zivazo::hub::SCHEME_LDAU, output, c);
     for (int e = 0; e < 10; ++e) EXPECT_NEAR(std::abs(output(e, 1, 1, 1) - (0.7 * start(e, 1, 1, 1) + 0.3 * filled(7.0)(e, 1, 1, 1))), 0.0, 1e-14);
+}
+
+// Mixed before the density of its phase, the local matrix would take the
+// last phase's step and coefficients: the call stops the run.
+TEST_F(LocalMatrixMixerTest, AMatrixMixedBeforeTheDensityOfItsPhaseStops) {
+    CapturedOutput quiet;
+    DensityMixer density({0, 15, 0.3, file.string()}, {{1}, {0}, {1.0}, {"H         "}, &mesh, &comp});
+    LocalMatrixMixer mixer;
+    LocalMixContext c{&density.cycle(), 0, 0.2, 0.6, {1}, 1, 1};
+    int lbroy = 0;
+    LocalSet dhub = filled(1.0);
+    density.MIXROB(1, 1, lbroy, rho);
+    mixer.MIXHUB1(1, zivazo::hub::SCHEME_LDAU, dhub, c);
+    const auto stop = engine::testing::run_until_stop([&] { mixer.MIXHUB1(2, zivazo::hub::SCHEME_LDAU, dhub, c); });
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_NE(stop.printed.find("<MIXHUB1>"), std::string::npos) << stop.printed;
+    EXPECT_NE(stop.printed.find("phase 2 are mixed before the density of that phase"), std::string::npos) << stop.printed;
 }
 
 // The coefficients of the Broyden phase combine the start of the history
@@ -78,7 +95,7 @@ TEST_F(LocalMatrixMixerTest, BroydenStepsMixTheMatricesAsTheDensity) {
     CapturedOutput quiet;
     DensityMixer density({0, 15, 0.3, file.string()}, {{1}, {0}, {1.0}, {"H         "}, &mesh, &comp});
     LocalMatrixMixer mixer;
-    LocalMixContext c{&density, 0, 0.2, 0.6, {1}, 1, 1};
+    LocalMixContext c{&density.cycle(), 0, 0.2, 0.6, {1}, 1, 1};
     for (std::size_t i = 0; i < mt.size(); ++i) mt[i] = 1.0 + 0.1 * static_cast<double>(i % 17);
     auto follow = [&](LocalSet& d) {
         for (int e = 0; e < 10; ++e) d(e, 1, 1, 1) = mt[static_cast<std::size_t>(e)];
@@ -106,7 +123,7 @@ TEST_F(LocalMatrixMixerTest, SpinSplitLinearMixingAndSchemesWithoutMixing) {
     CapturedOutput quiet;
     DensityMixer density({0, 15, 0.3, file.string()}, {{1}, {0}, {1.0}, {"H         "}, &mesh, &comp});
     LocalMatrixMixer mixer;
-    LocalMixContext c{&density, -1, 0.2, 0.6, {1}, 2, 1};
+    LocalMixContext c{&density.cycle(), -1, 0.2, 0.6, {1}, 2, 1};
     LocalSet d = filled(1.0, 2);
     mixer.MIXHUB1(1, zivazo::hub::SCHEME_LDAU, d, c);  // slot 0 = d
     const LocalSet h = d;

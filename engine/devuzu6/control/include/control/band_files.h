@@ -18,7 +18,14 @@ namespace devuzu6 {
 
 // What the band stream's set-up keeps for the steps after the checks: the
 // newer engine's band-run data, which the set-up steps fill in turn.
-struct OlderBandRun : bandmode::BandModeRun {};
+struct OlderBandRun : bandmode::BandModeRun {
+    // The older loop stops on a failed Broyden step and writes its density
+    // file in the older layout.
+    OlderBandRun() {
+        failed_broyden_step_stops = true;
+        older_density_layout = true;
+    }
+};
 
 // The codes of the older file rules, in the order they are applied.
 inline constexpr std::array<std::string_view, 22> BAND_FILE_CODES{

@@ -53,24 +53,30 @@ struct MixdenSettings {
     std::string history_file;  // the scratch file of unit 22
 };
 
+// The mixer's Broyden state (MTER, the coefficients CFIN and CFOUT, the
+// saved and current LBROY) is a cycle of the run: its own, or one the run
+// shares with the local-matrix mixer, which then reads the same step.
 class DensityMatrixMixer {
 public:
-    explicit DensityMatrixMixer(engine::MemoryBook* book = nullptr) : book_(book) {}
+    explicit DensityMatrixMixer(engine::MemoryBook* book = nullptr, scfsetup::BroydenCycle* shared = nullptr)
+        : book_(book), cycle_(shared ? shared : &own_) {}
+    DensityMatrixMixer(const DensityMatrixMixer&) = delete;
+    DensityMatrixMixer& operator=(const DensityMatrixMixer&) = delete;
     // iteration from 1; mode 1 on the iteration's input, 2 on the output
     // after the energy test.  A failed kernel step stops the run naming the
     // iteration.  out: the output unit.
     void MIXDEN(int iteration, int mode, MixdenSettings& set, const DensityMatrixPairs& pairs, DensityMatrix& dm,
                 std::ostream& out, const std::function<void()>& poll = {});
-    int MTER = 0;
-    const scfsetup::BroydenHistory& history() const { return hist_; }
+    int MTER() const { return cycle_->MTER; }
+    const scfsetup::BroydenCycle& cycle() const { return *cycle_; }
+    const scfsetup::BroydenHistory& history() const { return cycle_->history; }
 
 private:
     std::vector<cplx> gather(const DensityMatrixPairs& pairs, DensityMatrix& dm) const;
     void scatter(const std::vector<cplx>& v, const DensityMatrixPairs& pairs, DensityMatrix& dm) const;
     engine::MemoryBook* book_;
-    scfsetup::BroydenHistory hist_;
-    bool first_ = true, restart_ = true;
-    int lbroy0_ = 0;
+    scfsetup::BroydenCycle own_;
+    scfsetup::BroydenCycle* cycle_;
 };
 
 }  // namespace devuzu6

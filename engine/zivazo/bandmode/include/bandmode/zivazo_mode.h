@@ -14,6 +14,7 @@
 #include "lattice/strmsh.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/allowed_components.h"
+#include "scfsetup/broyden.h"
 #include "scfsetup/fft_mesh.h"
 #include "scfsetup/gaunt_tables.h"
 #include "scfsetup/plane_waves.h"
@@ -75,6 +76,15 @@ struct BandModeRun {
     std::string madelung_file;
     lattice::ScreeningConstants screening;
     lattice::ScreenedConstants screened;
+    // The Broyden cycle of the run, which the density mixer advances and the
+    // local-matrix mixer follows.  With failed_broyden_step_stops a failed
+    // kernel step stops the run naming the iteration; otherwise the mixer
+    // takes a linear step and starts a new cycle.
+    scfsetup::BroydenCycle broyden;
+    bool failed_broyden_step_stops = false;
+    // The loop's density file is written in the older layout (no
+    // "VERSION=2", no control section); either layout is read.
+    bool older_density_layout = false;
 };
 
 // One named step of the set-up: its 8-character name and its routines.

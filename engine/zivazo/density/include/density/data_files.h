@@ -33,6 +33,8 @@ struct DataFileRun {
     // count, mesh and array members are filled from the layout and arrays.
     DensityFileContent frame;
     engine::MemoryBook* book = nullptr;
+    // The layout RHOFILES writes; both are read.
+    DensityLayout density_layout = DensityLayout::version2;
 };
 
 // The values of a read file that are not arrays of the run (for callers

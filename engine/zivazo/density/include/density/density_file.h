@@ -74,7 +74,12 @@ std::string density_file_text(const DensityFileContent& c);
 // potential, c1 and c2: the plane-wave potential and its product with the
 // step function) and an empty line in place of the second spherical array.
 enum class DataFileKind { density, potential };
-std::string data_file_text(const DensityFileContent& c, DataFileKind kind);
+// The density file's two layouts: the current one marks "VERSION=2" in its
+// header and carries the control section of the mapping keys before the
+// data; the older one has the bare header line and the data from line 2.
+// One reader takes both.
+enum class DensityLayout { version2, older };
+std::string data_file_text(const DensityFileContent& c, DataFileKind kind, DensityLayout layout = DensityLayout::version2);
 
 // Writes the file through a temporary file and a rename, so that a stored
 // density is never lost or left half-written.

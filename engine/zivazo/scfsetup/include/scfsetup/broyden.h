@@ -35,6 +35,26 @@ struct BroydenHistory {
     cplx& cini(int m) { return CINI[static_cast<std::size_t>(m - 1)]; }
 };
 
+// The Broyden cycle of a run: one object shared by the mixers that follow
+// it.  The density mixer (MIXROB, or MIXDEN of the tight-binding density
+// matrix) advances MTER, starts new cycles and leaves the step coefficients
+// CFIN and CFOUT in the history; the local-matrix mixers read them and so
+// must run after the density mixer of the same phase, which the mixer
+// records here.
+struct BroydenCycle {
+    BroydenHistory history;
+    int MTER = 0;            // step of the current cycle; 0: its start is stored
+    int lbroy = -1;          // as the density mixer left it: -1 while Broyden mixing is off
+    int lbroy0 = 0;          // the INIFILE value, saved at the first call
+    bool restart = true;     // the next call starts a new cycle
+    bool started = false;    // the first call has been made
+    int iteration = 0;       // the density mixer's last call
+    int mode = 0;
+
+    cplx CFIN(int m) const { return history.CINI[static_cast<std::size_t>(m - 1)]; }
+    cplx CFOUT(int m, int k) const { return history.cout(m, k); }
+};
+
 enum class BroydenStatus : int {
     ok = 0,
     vanishing_residual = -1,   // a residual or a residual difference is zero or at rounding level

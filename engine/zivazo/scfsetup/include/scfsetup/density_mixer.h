@@ -39,6 +39,10 @@ struct MixerSettings {
     int ibroy = 0, nbroy = 15;
     double admixb = 0.3;
     std::string history_file;          // the file of unit 23
+    // A failed kernel step (a vanishing residual or a singular overlap)
+    // stops the run naming the iteration, instead of falling back to a
+    // linear step and a new cycle.
+    bool failed_step_stops = false;
 };
 
 struct MixerGeometry {
@@ -50,22 +54,27 @@ struct MixerGeometry {
     const AllowedComponents* components = nullptr;
 };
 
-// MIXROB.  Its state lives for the run: the step counter MTER (which the
-// local-matrix mixers read), the restart flag, the saved LBROY and the
-// kernel's history with the coefficients MIXCF_INI and MIXCF_OUT.
+// MIXROB.  Its state lives for the run in a Broyden cycle: the step counter
+// MTER (which the local-matrix mixers read), the restart flag, the saved
+// LBROY and the kernel's history with the coefficients MIXCF_INI and
+// MIXCF_OUT.  The cycle is the mixer's own unless the run hands it one that
+// other mixers share.
 class DensityMixer {
 public:
-    DensityMixer(MixerSettings settings, MixerGeometry geometry);
+    DensityMixer(MixerSettings settings, MixerGeometry geometry, BroydenCycle* shared = nullptr);
+    DensityMixer(const DensityMixer&) = delete;
+    DensityMixer& operator=(const DensityMixer&) = delete;
 
     // iteration from 1; mode 1 (density just read) or 2 (output density).
     // lbroy is the run's LBROY: -1 while Broyden mixing is off.  poll is
     // called on entry (the abort check).
     void MIXROB(int iteration, int mode, int& lbroy, const DensityView& rho, const std::function<void()>& poll = {});
 
-    int MTER = 0;
-    const BroydenHistory& history() const { return hist_; }
-    cplx MIXCF_INI(int m) const { return hist_.CINI[static_cast<std::size_t>(m - 1)]; }
-    cplx MIXCF_OUT(int m, int k) const { return hist_.cout(m, k); }
+    int MTER() const { return cycle_->MTER; }
+    const BroydenCycle& cycle() const { return *cycle_; }
+    const BroydenHistory& history() const { return cycle_->history; }
+    cplx MIXCF_INI(int m) const { return cycle_->CFIN(m); }
+    cplx MIXCF_OUT(int m, int k) const { return cycle_->CFOUT(m, k); }
 
 private:
     std::vector<cplx> pack(const DensityView& rho, int lbroy) const;
@@ -75,10 +84,8 @@ private:
 
     MixerSettings set_;
     MixerGeometry geo_;
-    BroydenHistory hist_;
-    bool first_call_ = true;
-    bool restart_ = true;
-    int lbroy_saved_ = 0;
+    BroydenCycle own_;
+    BroydenCycle* cycle_;
 };
 
 }  // namespace scfsetup

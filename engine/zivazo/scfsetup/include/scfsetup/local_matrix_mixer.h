@@ -15,7 +15,7 @@ namespace scfsetup {
 
 // What the mixers read besides the matrices.
 struct LocalMixContext {
-    const DensityMixer* density = nullptr;   // MTER and the coefficients
+    const BroydenCycle* cycle = nullptr;     // MTER and the coefficients of the density mixer
     int lbroy = -1;                          // after MIXROB of the same call
     double amixrho = 0.0, amixmag = 0.0;     // current linear factors
     std::vector<int> lmaxb_of_atom;          // LMAXB of each atom's sort
@@ -24,7 +24,9 @@ struct LocalMixContext {
 
 class LocalMatrixMixer {
 public:
-    // MIXHUB1: Dhub for lda+c and lda+u.
+    // MIXHUB1: Dhub for lda+c and lda+u.  The density mixer of the same
+    // mode must have run first (it advances MTER and leaves the
+    // coefficients); a call in another order stops the run.
     void MIXHUB1(int mode, int scheme, zivazo::hub::LocalSet& dhub, const LocalMixContext& c);
     // MIXHUB2: the eight matrices and the Fermi-energy history of the
     // Gutzwiller scheme with one DMFT iteration per charge iteration.
