@@ -123,6 +123,9 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
             for (int i = 0; i < N; ++i) V[z(i) + z(N) * z(k - 1)] = hb.vhyb[z(i) + z(N) * z(k - 1)];
         }
         if (hb.nbath > 0) harmonics::LIB_TRANSCUB(N, -c, hb.nbath, 0, V);
+        // The Dos(E) file of the shell's cluster model belongs to the main
+        // method imp, whose loop stops before any impurity step: with the
+        // methods that reach this point it is never written.
     }
     if (fitted_bath) {
         // The bath of the cycle's hybridisation poles, in c: bath level
