@@ -89,6 +89,47 @@ TEST(HoppingBath, ShellSideInCubicHarmonics) {
     }
 }
 
+// Input frames: a local system turned by pi about z multiplies the m = +-1
+// orbitals by -1 and leaves m = 0 alone (whichever way the turn is taken).
+// Turning the shell's frame flips its hopping from m = 1 and its on-site
+// element between m = 1 and m = 0; turning the ligand's p frame flips the
+// hopping to its m = 1 orbital.  The output frames stay at rest and do not
+// enter.
+TEST(HoppingBath, InputFramesTurnBothSides) {
+    const double t = 0.3, t0 = 0.2, a = 0.07;
+    const double pi = std::acos(-1.0);
+    {
+        HoppingModelFixture m(1, {"Imp", "Ligand"}, {1, 0}, {{1}, {0}}, {2});
+        m.hop.inpanglev(1, 1) = pi;
+        m.hop.inpsysv(1, 1) = 1.0;
+        m.set(1, 1, 1, 1, 0, 0, t);
+        m.set(1, 1, 1, 0, 0, 0, t0);
+        m.set(1, 0, 1, 1, 1, 0, a);
+        m.set(1, 0, 1, 0, 1, 1, a);
+        const HoppingBath b = HYBLEV(1, 1, 2, m.model);
+        ASSERT_EQ(b.nbath, 2);
+        for (int k = 0; k < 2; ++k) {
+            const auto v = [&](int mm) { return b.vhyb[static_cast<std::size_t>(3 * k + mm + 1 + 6 * k)]; };
+            EXPECT_LT(std::abs(v(1) + t), 1e-14) << "spin " << k;
+            EXPECT_LT(std::abs(v(0) - t0), 1e-14) << "spin " << k;
+            EXPECT_LT(std::abs(v(-1)), 1e-14) << "spin " << k;
+            const auto e = [&](int m1, int m2) { return b.implev[static_cast<std::size_t>(3 * k + m1 + 1 + 6 * (3 * k + m2 + 1))]; };
+            EXPECT_LT(std::abs(e(1, 0) + a), 1e-14) << "spin " << k;
+            EXPECT_LT(std::abs(e(0, 1) + a), 1e-14) << "spin " << k;
+        }
+    }
+    {
+        HoppingModelFixture m(1, {"Imp", "Ligand"}, {0, 1}, {{0}, {1}}, {2});
+        m.hop.inpanglev(1, 2) = pi;
+        m.hop.inpsysv(1, 2) = 1.0;
+        m.set(1, 1, 0, 0, 1, 1, t);
+        const HoppingBath b = HYBLEV(0, 1, 2, m.model);
+        ASSERT_EQ(b.nbath, 2);
+        EXPECT_LT(std::abs(b.vhyb[0] + t), 1e-14);
+        EXPECT_LT(std::abs(b.vhyb[3] + t), 1e-14);
+    }
+}
+
 // A shell without any hopping gives an empty bath.  A spin-polarised model
 // whose spin-down hopping vanishes gives spin up a bath spin down lacks, and
 // a shell outside the basis has no hoppings at all: both stop naming the file.
