@@ -54,7 +54,7 @@ struct BathOrbital {
 
 }  // namespace
 
-HoppingBath HYBLEV(int l, int atom, int crdsys, const TightBindingModel& model, const std::function<void()>& check_abort) {
+HoppingBath HYBLEV(int l, int atom, int crdsys, const HoppingModelInputs& model, const std::function<void()>& check_abort) {
     if (check_abort) check_abort();
     const zivazo::HopModel& m = *model.hop;
     const zivazo::IniSettings& ini = *model.ini;

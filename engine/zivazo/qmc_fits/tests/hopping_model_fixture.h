@@ -20,7 +20,7 @@ struct HoppingModelFixture {
     zivazo::HopModel hop;
     zivazo::IniSettings ini;
     lattice::ClusterTables env;
-    TightBindingModel model;
+    HoppingModelInputs model;
 
     // `names[a]`, `lmaxb[a]` and `shells[a]`: sort name, largest moment and
     // basis shells of atom a + 1; `sites`: the atoms around atom 1.

@@ -34,7 +34,7 @@ struct DmftLoopState {
     bool limit_reached = false;
     double previous_energy = 0.0;  // the tight-binding Energy step's last total
     // The hopping model the impurity step may take a bath from.
-    qmc_fits::TightBindingModel tight_binding;
+    qmc_fits::HoppingModelInputs tight_binding;
 };
 
 // Whether HUBFILE names a DMFT scheme this build runs (ima, rat, rea; guz

@@ -23,7 +23,7 @@ namespace harmonics {
 struct GauntTable;
 }
 namespace qmc_fits {
-struct TightBindingModel;
+struct HoppingModelInputs;
 }
 
 namespace impurity {
@@ -57,7 +57,7 @@ struct StepContext {
     engine::MemoryBook* memory = nullptr;
     // The run's tight-binding model when INPINFO names the HOPFILE (the
     // ratfile solver takes a bath from its hoppings), else null.
-    const qmc_fits::TightBindingModel* tight_binding = nullptr;
+    const qmc_fits::HoppingModelInputs* tight_binding = nullptr;
 };
 
 // VUR_GRFLOC: the local Green function of every correlated shell on

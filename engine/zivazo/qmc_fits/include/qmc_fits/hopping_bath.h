@@ -25,7 +25,7 @@ using cplx = std::complex<double>;
 // file's model, the main settings (spins, sorts, basis moments and names)
 // and every atom's environment.  The band mode hands it down when INPINFO
 // names the HOPFILE.
-struct TightBindingModel {
+struct HoppingModelInputs {
     const zivazo::HopModel* hop = nullptr;
     const zivazo::IniSettings* ini = nullptr;
     const lattice::ClusterTables* env = nullptr;
@@ -50,6 +50,6 @@ struct HoppingBath {
 // taken to the shell's system `crdsys` (1 cubic .. 4 relcub), the bath side
 // to the hopping file's harmonics.  A bath orbital is retained when the
 // moduli of its hoppings to the shell's spin-orbitals sum to more than 1e-10.
-HoppingBath HYBLEV(int l, int atom, int crdsys, const TightBindingModel& model, const std::function<void()>& check_abort = {});
+HoppingBath HYBLEV(int l, int atom, int crdsys, const HoppingModelInputs& model, const std::function<void()>& check_abort = {});
 
 }  // namespace qmc_fits

@@ -20,7 +20,7 @@ struct CorrTables;
 
 namespace qmc_fits {
 
-struct TightBindingModel;
+struct HoppingModelInputs;
 
 // What the cycle hands the solver besides the shell problem.
 struct QmcfileCycle {
@@ -34,7 +34,7 @@ struct QmcfileCycle {
     std::string qmc_id = "qmc", qms_id = "qms";
     std::string rat_id = "rat", rsc_id = "rsc";  // the cluster solver's files
     std::function<void()> check_abort;
-    const TightBindingModel* tight_binding = nullptr;  // the HOPFILE's model, when INPINFO names it
+    const HoppingModelInputs* tight_binding = nullptr;  // the HOPFILE's model, when INPINFO names it
 };
 
 // The five energy terms are added to `e` (EsigS in eint_g).  Results go to
