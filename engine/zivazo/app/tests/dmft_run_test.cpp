@@ -802,4 +802,27 @@ TEST(TightBindingHubbardRatfile, ShellAloneGivesTheHubbardIResult) {
     EXPECT_NEAR(last_number_after(out, " *     DMFT TOTAL ENERGY ="), -0.0096102397073, 1e-11);
 }
 
+// The same model with the bath taken from its hoppings (bathlev fixhop):
+// the six nearest neighbours of the simple cubic lattice, one s orbital
+// each, make 12 bath spin-orbitals, so a RATFILE whose blev sections hold 2
+// levels stops before the solver, naming both files and both counts.
+TEST(TightBindingHubbardRatfile, HoppingBathCountsTheNeighbours) {
+    Folder run("tbhubbardfixhop");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    for (const char* ext : {"str", "hop", "ctr"})
+        run.write(std::string("hubbard.") + ext, read_file(example / (std::string("hubbard.") + ext)));
+    for (const char* ext : {"ini", "hub"})
+        run.write(std::string("hubbard.") + ext, read_file(example / "ratfile" / (std::string("hubbard.") + ext)));
+    std::string rat = read_file(example / "ratfile" / "hubbard.rat");
+    rat.replace(rat.find("method = shells"), 15, "method = clsdr2");
+    rat += "<section=clus>\nnbat = 1\nbathlev = fixhop\n<section=blev>\nndeg = 2\nebat(:) = 0 0\nvhyb(:) = 0.1 0 0 0.1\n";
+    run.write("hubbard.rat", rat);
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(zivazo.wait(), 1) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find("<IMPRATF>: Nhyb mismatch in HOPFILE (RATFILE"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 bath levels in the blev sections; the HOPFILE"), std::string::npos) << out;
+    EXPECT_NE(out.find("hubbard.hop couples 12 bath spin-orbitals to the shell)"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -65,6 +65,10 @@ impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftL
         c.symmetrise_occupation = average(true);
     }
     c.sbm_history = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr55");
+    if (d.hop.read && d.files.status("hop") != 0) {
+        st.tight_binding = {&d.hop, &d.ini, &d.env, d.files.path("hop")};
+        c.tight_binding = &st.tight_binding;
+    }
     return c;
 }
 

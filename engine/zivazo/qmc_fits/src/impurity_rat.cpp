@@ -8,6 +8,7 @@
 #include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
 #include "keyinput/section.h"
+#include "qmc_fits/hopping_bath.h"
 #include "qmc_fits/run_loops.h"
 #include "qmc_fits/sigrat.h"
 #include "qmc_fits/work_arrays.h"
@@ -78,9 +79,10 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
     if (family == 1)
         engine::TERMINATE("<IMP_IMPRATF>:: method ratscf (RATFILE " + f.path +
                           ") solves the free atom, not the impurity: use shells, clsdr1 or clsdr2");
-    if (family != 2 && f.clus.bathlev == 2)
-        engine::TERMINATE("<IMP_IMPRATF>:: bathlev fixhop (RATFILE " + f.path +
-                          ", section clus) is not available in this build: use fixrat or scfhyb");
+    const bool hopping_bath = family != 2 && f.clus.bathlev == 2;
+    if (hopping_bath && s.tight_binding == nullptr)
+        engine::TERMINATE("<IMPRATF>: HOPFILE must be given at the input (RATFILE " + f.path +
+                          ", section clus: bathlev fixhop takes the bath from the hoppings)");
     const bool fitted_bath = family != 2 && f.clus.bathlev == 3;
     if (fitted_bath && f.bath.Nhyb != N * sh.npld)
         engine::TERMINATE("<IMPRATF>: Nhyb should be Npld*Ndim (RATFILE " + f.path + ": " + std::to_string(f.bath.Nhyb) +
@@ -105,6 +107,26 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
     auto el = [&](int i, int j) -> cplx& { return E[z(i - 1 + N * (j - 1))]; };
     for (int k = 1; k <= N; ++k) el(k, k) += MU;
     shell_matrices_to_system(N, c, E, 1, false);
+    if (hopping_bath) {
+        // The bath of the tight-binding model: its levels are the diagonal of
+        // the on-site blocks, and the hoppings come back from c.
+        const HoppingBath hb = HYBLEV(l, atom, c, *s.tight_binding, s.check_abort);
+        if (hb.nbath != f.bath.Nhyb)
+            engine::TERMINATE("<IMPRATF>: Nhyb mismatch in HOPFILE (RATFILE " + f.path + ": " +
+                              std::to_string(f.bath.Nhyb) + " bath levels in the blev sections; the HOPFILE " +
+                              s.tight_binding->path + " couples " + std::to_string(hb.nbath) +
+                              " bath spin-orbitals to the shell)");
+        std::vector<cplx>& V = f.bath.hybridization;
+        V.assign(z(N) * z(hb.nbath), cplx(0.0));
+        for (int k = 1; k <= hb.nbath; ++k) {
+            f.bath.energy[z(k - 1)] = hb.e(k, k);
+            for (int i = 0; i < N; ++i) V[z(i) + z(N) * z(k - 1)] = hb.vhyb[z(i) + z(N) * z(k - 1)];
+        }
+        if (hb.nbath > 0) harmonics::LIB_TRANSCUB(N, -c, hb.nbath, 0, V);
+        // The Dos(E) file of the shell's cluster model belongs to the main
+        // method imp, whose loop stops before any impurity step: with the
+        // methods that reach this point it is never written.
+    }
     if (fitted_bath) {
         // The bath of the cycle's hybridisation poles, in c: bath level
         // (q - 1) N + i at pole q's position of spin-orbital i, coupled to

@@ -2,10 +2,13 @@
 // Hubbard atom at particle-hole symmetry (levels -U/2 below the cycle's
 // chemical potential) solved exactly from a RATFILE beside the cycle, with
 // no bath (method shells) and with a bath level that does not couple
-// far above the chemical potential (clsdr2), and the files and methods
-// refused.
+// far above the chemical potential (clsdr2); without interaction, baths from
+// the RATFILE, the cycle's hybridisation poles and the tight-binding model;
+// and the files and methods refused.
 
 #include "qmc_fits/impurity_rat.h"
+
+#include "hopping_model_fixture.h"
 
 #include "engine/run_stop.h"
 #include "engine/testing/run_until_stop.h"
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -95,6 +99,19 @@ struct Fixture {
     }
     ~Fixture() { fs::remove_all(dir); }
     void solve() { IMP_IMPRATF(0, 1, p, e, cycle, corr); }
+
+    // The cycle's tight-binding model: the shell's s orbital on atom 1 hops
+    // by V to the s orbital of level eb on its one neighbour.
+    std::unique_ptr<testing::HoppingModelFixture> model;
+    void use_dimer(double eb, double V) {
+        model = std::make_unique<testing::HoppingModelFixture>(1, std::vector<std::string>{"Imp", "Ligand"},
+                                                               std::vector<int>{0, 0}, std::vector<std::vector<int>>{{0}, {0}},
+                                                               std::vector<int>{2});
+        model->set(1, 0, 0, 0, 0, 0, 7.0);  // the shell's own on-site level is not the solver's
+        model->set(2, 0, 0, 0, 0, 0, eb);
+        model->set(1, 1, 0, 0, 0, 0, V);
+        cycle.tight_binding = &model->model;
+    }
 };
 
 // The Hubbard atom at particle-hole symmetry, exactly at any temperature:
@@ -192,6 +209,45 @@ TEST(ImpurityRat, FittedBathIsTheCyclesHybridisationPoles) {
         for (int k = 1; k <= 2; ++k) EXPECT_LT(std::abs(fx.p.sigma(n, k, k)), 1e-10) << "point " << n;
 }
 
+// bathlev fixhop: the bath is the tight-binding model's (the neighbour's
+// level eb = 0.15 above MU, hopping V = 0.45), not the blev section's: the
+// shell holds the two-level occupation of the model's own dimer, and the
+// RSCFILE records that bath.
+TEST(ImpurityRat, BathFromTheHoppingsIsTheModelsOwn) {
+    const double ed = -kU / 2.0, eb = 0.15, V = 0.45;
+    std::string text = rat_file("clsdr2", "<section=clus>\nnbat = 1\nbathlev = fixhop\n<section=blev>\n"
+                                          "bstate = bath\nndeg = 2\nebat(:) = 0.9 0.9\nvhyb(:) = 0.1 0.0 0.0 0.1\n");
+    text.replace(text.find("fill = 1"), 8, "fill = 2");
+    text.replace(text.find("nfluc = 1"), 9, "nfluc = 2");
+    text.replace(text.find("f0 = 2.0"), 8, "f0 = 0.0");
+    Fixture fx("hopping", text);
+    fx.corr.slater(0, 1) = {0.0};
+    fx.corr.impinf(0, 1) = 2;
+    fx.p.uavg = 0.0;
+    fx.use_dimer(eb, V);
+    fx.solve();
+    const double mid = (ed + eb) / 2.0, half = std::sqrt((ed - eb) * (ed - eb) / 4.0 + V * V);
+    double nd = 0.0;
+    for (double E : {mid - half, mid + half}) {
+        const double weight = V * V / (V * V + (E - ed) * (E - ed));  // |<d|k>|^2
+        nd += weight / (std::exp(E / kT) + 1.0);
+    }
+    EXPECT_NEAR(fx.p.impurity_electrons, 2.0 * nd, 1e-10);
+    for (int n = 0; n <= fx.meshes.nfrq; ++n)
+        for (int k = 1; k <= 2; ++k) EXPECT_LT(std::abs(fx.p.sigma(n, k, k)), 1e-10) << "point " << n;
+    std::ostringstream rsc;
+    rsc << std::ifstream(fx.dir / "case.rsc").rdbuf();
+    const std::string out = rsc.str();
+    const std::size_t levels = out.find("ebat(:) =");
+    ASSERT_NE(levels, std::string::npos) << out;
+    std::istringstream values(out.substr(levels + 9));
+    double eb1 = 0.0, eb2 = 0.0;
+    values >> eb1 >> eb2;
+    EXPECT_NEAR(eb1, eb, 1e-14);
+    EXPECT_NEAR(eb2, eb, 1e-14);
+    EXPECT_NE(out.find("vhyb(:) = 0.45000  0.00000  0.00000  0.45000", levels), std::string::npos) << out;
+}
+
 // With impinf save the RSCFILE holds chem = 0.0 and the levels used, and the
 // RATFILE stays as it was.
 TEST(ImpurityRat, SaveWritesTheLevelsUsed) {
@@ -242,7 +298,15 @@ TEST(ImpurityRat, RefusedFilesAndMethods) {
         {"states", [](Fixture& f) { f.corr.kstates(0, 1) = {{1, 1}}; }, "<RATFILE>: KstSHL(:) mismatch"},
         {"ratscf", file(rat_file("ratscf")), "method ratscf"},
         {"clsbn1", file(rat_file("clsbn1")), "<RAT_CLSDAR>:: the method clsbn1 computes no Green function"},
-        {"fixhop", file(rat_file("clsdr1", "<section=clus>\nnbat = 0\nbathlev = fixhop\n")), "bathlev fixhop"},
+        {"fixhop without a HOPFILE", file(rat_file("clsdr1", "<section=clus>\nnbat = 0\nbathlev = fixhop\n")),
+         "<IMPRATF>: HOPFILE must be given at the input (RATFILE"},
+        {"fixhop, levels against the model's",
+         [file](Fixture& f) {
+             file(rat_file("clsdr1", "<section=clus>\nnbat = 1\nbathlev = fixhop\n<section=blev>\nndeg = 4\n"
+                                     "ebat(:) = 0 0 0 0\nvhyb(:) = 0.1 0 0 0.1 0.1 0 0 0.1\n"))(f);
+             f.use_dimer(0.1, 0.2);
+         },
+         "<IMPRATF>: Nhyb mismatch in HOPFILE (RATFILE"},
         {"scfhyb, levels against poles",
          file(rat_file("clsdr1", "npld = 2\n<section=clus>\nnbat = 1\nbathlev = scfhyb\n<section=blev>\nndeg = 2\n"
                                  "ebat(:) = 0 0\nvhyb(:) = 0.1 0 0 0.1\n")),

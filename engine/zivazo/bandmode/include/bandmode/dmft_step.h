@@ -11,6 +11,7 @@
 #include "gutzwiller/mixing.h"
 #include "impurity/impurity_step.h"
 #include "numkernels/symmetrise.h"
+#include "qmc_fits/hopping_bath.h"
 
 namespace tbmodel {
 struct FtbRun;
@@ -32,6 +33,8 @@ struct DmftLoopState {
     // Set once a DMFT loop of the run ended on its iteration limit.
     bool limit_reached = false;
     double previous_energy = 0.0;  // the tight-binding Energy step's last total
+    // The hopping model the impurity step may take a bath from.
+    qmc_fits::HoppingModelInputs tight_binding;
 };
 
 // Whether HUBFILE names a DMFT scheme this build runs (ima, rat, rea; guz

@@ -22,6 +22,9 @@
 namespace harmonics {
 struct GauntTable;
 }
+namespace qmc_fits {
+struct HoppingModelInputs;
+}
 
 namespace impurity {
 
@@ -52,6 +55,9 @@ struct StepContext {
     std::function<void(zivazo::hub::LocalSet&, double)> symmetrise_occupation;
     std::filesystem::path sbm_history;  // the slave-boson mixer's history file
     engine::MemoryBook* memory = nullptr;
+    // The run's tight-binding model when INPINFO names the HOPFILE (the
+    // ratfile solver takes a bath from its hoppings), else null.
+    const qmc_fits::HoppingModelInputs* tight_binding = nullptr;
 };
 
 // VUR_GRFLOC: the local Green function of every correlated shell on

@@ -20,6 +20,8 @@ struct CorrTables;
 
 namespace qmc_fits {
 
+struct HoppingModelInputs;
+
 // What the cycle hands the solver besides the shell problem.
 struct QmcfileCycle {
     int nspin = 1;
@@ -32,6 +34,7 @@ struct QmcfileCycle {
     std::string qmc_id = "qmc", qms_id = "qms";
     std::string rat_id = "rat", rsc_id = "rsc";  // the cluster solver's files
     std::function<void()> check_abort;
+    const HoppingModelInputs* tight_binding = nullptr;  // the HOPFILE's model, when INPINFO names it
 };
 
 // The five energy terms are added to `e` (EsigS in eint_g).  Results go to

@@ -13,10 +13,10 @@
 namespace qmc_fits {
 
 // The same arguments and results as IMP_IMPQMC; s.rat_id and s.rsc_id name
-// the files.  Bath levels from the tight-binding model or from the cycle's
-// hybridisation poles (clus bathlev scfhyb: npld poles per spin-orbital of
-// the shell problem's delta_poles) are taken in c; bath levels from the
-// tight-binding model (fixhop) are refused.
+// the files.  Bath levels from the tight-binding model (clus bathlev fixhop:
+// the hoppings of s.tight_binding, HYBLEV) or from the cycle's hybridisation
+// poles (scfhyb: npld poles per spin-orbital of the shell problem's
+// delta_poles) are taken in c; fixhop without a model is refused.
 void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const QmcfileCycle& s,
                  const zivazo::hub::CorrTables& corr);
 
