@@ -38,7 +38,7 @@ void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMe
     for (int n = 0; n <= mesh.nmsc; ++n) hyb[static_cast<std::size_t>(n)] = delta(n, 1, 1);
     const std::vector<int> none(static_cast<std::size_t>(ndeg + 1), 0);
     impsolvers::SunHubbard1Out r;
-    impsolvers::IMP_SUNHUB1(ndeg, tpar, upar, eloc, hyb, prob, prob_aux, none, 0, mesh, r);
+    impsolvers::IMP_SUNHUB1(ndeg, tpar, upar, eloc, hyb, prob, prob_aux, none, 0, mesh, r, "Wrong sum rule in <Xhub>");
     for (int n = 0; n <= mesh.nmsc; ++n) sigma(n, 1, 1) = r.sigma[static_cast<std::size_t>(n)];
     out.sighf(1, 1) = r.low_shift;
     out.pole_t(1, 1) = r.low_coup_a;

@@ -395,6 +395,19 @@ TEST_F(ModelStreamTest, RationalSelfEnergyOnBothSidesOfTheTransition) {
     }
 }
 
+// An atom whose weights fail their sum rule (here a level that is not a
+// number) stops the run in order, before any result file is written.
+TEST_F(ModelStreamTest, AFailedSumRuleStopsTheRun) {
+    OlderMdlSettings m = bethe(2.0);
+    m.eps = {std::nan("")};
+    ModelStream st = stream(m);
+    const engine::RunStop stop = run_loop(st);
+    EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+    EXPECT_EQ(stop.message(), "Wrong sum rule in <Xhub>");
+    EXPECT_FALSE(std::filesystem::exists(dir / "case.imw"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "case.rew"));
+}
+
 // Without U the two Hubbard-I poles of the shell coincide and the rows of
 // the fit repeat: its linear solve fails, and the run stops naming the
 // channel instead of going on with the poles of a singular system.

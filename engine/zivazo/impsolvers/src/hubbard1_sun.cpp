@@ -43,7 +43,7 @@ cplx sun_atomic_green(int ndeg, double eloc, double upar, std::span<const double
 
 void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, std::span<const cplx> delta, std::vector<double>& pn,
                  std::vector<double>& pn_aux, std::span<const int> fixed, int keep, const KernelMesh& mesh,
-                 SunHubbard1Out& out) {
+                 SunHubbard1Out& out, std::string_view sum_rule_failure) {
     const int N = ndeg;
     if (N < 1)
         engine::stop_in("IMP_SUNHUB1", {"The shell has " + std::to_string(N) + " spin-orbitals; at least one is needed."},
@@ -82,9 +82,9 @@ void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, std::span<cons
         for (auto& v : x) v /= z;
         double check = 0.0;
         for (int n = 0; n <= N; ++n) check += g[static_cast<std::size_t>(n)] * x[static_cast<std::size_t>(n)];
-        if (!(std::abs(check - 1.0) <= 1e-10)) engine::TERMINATE("<IMP_SUNHUB1>:: Normalization error");
+        if (!(std::abs(check - 1.0) <= 1e-10)) engine::TERMINATE(sum_rule_failure);
     } else {
-        x = boltzmann_weights(out.en, g, 0.0, "<IMP_SUNHUB1>:: Normalization error");
+        x = boltzmann_weights(out.en, g, 0.0, sum_rule_failure);
     }
 
     pn.resize(static_cast<std::size_t>(N + 1), 0.0);

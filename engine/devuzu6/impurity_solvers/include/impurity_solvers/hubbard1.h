@@ -27,7 +27,8 @@ struct Hub1Levels {
 };
 
 // The SU(N) shell of ndeg equivalent spin-orbitals: level 1, spin 1 of the
-// arrays.  prob(0..ndeg): probability of one state with n electrons.
+// arrays.  prob(0..ndeg): probability of one state with n electrons.  Weights
+// that fail their sum rule stop the run with "Wrong sum rule in <Xhub>".
 void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMesh& mesh, const RepMesh& delta,
                  RepMesh& gff, RepMesh& sigma, std::vector<double>& prob, std::vector<double>& prob_aux,
                  Hub1Levels& out);
