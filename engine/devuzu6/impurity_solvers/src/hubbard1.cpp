@@ -67,6 +67,15 @@ void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, co
         }
 }
 
+void SUNATM_PROB(int ndeg, std::span<const double> a, double mu0, double temp, std::span<const double> binom,
+                 std::vector<double>& prob) {
+    std::vector<double> g(static_cast<std::size_t>(ndeg + 1));
+    for (int n = 0; n <= ndeg; ++n)
+        g[static_cast<std::size_t>(n)] =
+            binom[static_cast<std::size_t>(n) + static_cast<std::size_t>(ndeg + 1) * static_cast<std::size_t>(ndeg)];
+    prob = impsolvers::sun_boltzmann_probabilities(ndeg, a, mu0, temp, g, "Wrong sum rule in <Xhub>");
+}
+
 void IMP_SUNHUB1_GRFZ(int ndeg, double upar, double eloc, cplx z, cplx hyb, cplx& green, cplx& sigma,
                       std::span<const double> prob) {
     std::vector<double> energies;

@@ -38,6 +38,13 @@ void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, co
                  const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma, PairTable<double>& prob,
                  PairTable<double>& prob_aux, Hub1Levels& out);
 
+// The Boltzmann probabilities of the self-consistent SU(N) atom: prob(n),
+// n = 0..ndeg, of one state with n electrons, when the n-th electron costs
+// mu0 + a(n) at temperature temp > 0; binom is the table of order ndeg.  A
+// failed sum rule stops the run with "Wrong sum rule in <Xhub>".
+void SUNATM_PROB(int ndeg, std::span<const double> a, double mu0, double temp, std::span<const double> binom,
+                 std::vector<double>& prob);
+
 // One complex frequency from the probabilities of the Matsubara solution.
 void IMP_SUNHUB1_GRFZ(int ndeg, double upar, double eloc, cplx z, cplx hyb, cplx& green, cplx& sigma,
                       std::span<const double> prob);
