@@ -1,0 +1,20 @@
+#pragma once
+// Step forms of two sequences indexed 0..n of the SU(N) atom: a through the
+// logarithms of the moduli of its neighbour ratios, b through the plain
+// ratios.  For sequences without zeros whose neighbours share a sign
+// SUNATM_RATEXP undoes SUNATM_RATLOG.
+
+#include <span>
+
+namespace devuzu6 {
+
+// x(i) = ln|a(i+1)/a(i)| (0 when either is 0), r(i) = b(i+1)/b(i) (0 when
+// b(i) is 0), i = 0..n-1; x(n) = r(n) = 0.
+void SUNATM_RATLOG(int n, std::span<const double> a, std::span<const double> b, std::span<double> x,
+                   std::span<double> r);
+
+// a(i+1) = a(i) e^x(i), b(i+1) = b(i) r(i) for i = 0..n-1, from a(0), b(0).
+void SUNATM_RATEXP(int n, std::span<double> a, std::span<double> b, std::span<const double> x,
+                   std::span<const double> r);
+
+}  // namespace devuzu6
