@@ -4,6 +4,7 @@
 // ratios.  For sequences without zeros whose neighbours share a sign
 // SUNATM_RATEXP undoes SUNATM_RATLOG.
 
+#include <complex>
 #include <span>
 
 namespace devuzu6 {
@@ -16,5 +17,14 @@ void SUNATM_RATLOG(int n, std::span<const double> a, std::span<const double> b, 
 // a(i+1) = a(i) e^x(i), b(i+1) = b(i) r(i) for i = 0..n-1, from a(0), b(0).
 void SUNATM_RATEXP(int n, std::span<double> a, std::span<double> b, std::span<const double> x,
                    std::span<const double> r);
+
+// The weighted resolvent in the space of the n transitions j -> j+1 of an
+// SU(N) atom (row and column j from 0): G = (z - diag(e + mu) - h)^-1 and
+// v(i, j) = w(i) w(j)^2 G(i, j), w(j) = binom(n-1, j) (p(j) + p(j+1)).  h and
+// v are n x n column by column; binom is the table of order n.  A singular
+// matrix (or n < 1) stops the run with "<SUNATM_VMAT>: Inversion error".
+void SUNATM_VMAT(int n, std::complex<double> z, std::span<const double> e, double mu, std::span<const double> binom,
+                 std::span<const double> p, std::span<const std::complex<double>> h,
+                 std::span<std::complex<double>> v);
 
 }  // namespace devuzu6
