@@ -2,12 +2,67 @@
 
 #include "engine/run_stop.h"
 #include "numlib/cfinv.h"
+#include "numlib/helpers.h"
 
 #include <cmath>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace devuzu6 {
+
+namespace {
+
+using cplx = std::complex<double>;
+
+// The shares of every transition, merged, cut and normalised.  gb is ga for
+// the one-matrix form.
+void shares_to_probabilities(int n, int nmsb, std::span<const double> omega, std::span<const double> s,
+                             std::span<const double> a, double mu0, double temp, std::span<const double> binom,
+                             std::span<const double> p_in, std::span<double> p_out, std::span<const cplx> ga,
+                             std::span<const cplx> gb, std::string_view failure) {
+    const std::size_t N = static_cast<std::size_t>(n), M1 = static_cast<std::size_t>(nmsb + 1);
+    auto choose = [&](std::size_t m, std::size_t k) { return binom[k + (N + 1) * m]; };
+    std::vector<double> hole(N + 1, 0.0), particle(N + 1, 0.0), q(N + 1, 0.0);
+    for (std::size_t k = 0; k < N; ++k) {
+        const double ek = mu0 + a[k], pair = p_in[k] + p_in[k + 1], b = choose(N - 1, k);
+        for (std::size_t m = 0; nmsb >= 0 && m < M1; ++m) {
+            const cplx zm = cplx(0.0, omega[m]) - mu0 - a[k] + ek;
+            const double rm = (pair * b / zm).real();
+            const double t = s[m] * (temp / b) * ((ga[m + M1 * k].real() - rm) + (gb[m + M1 * k].real() - rm));
+            particle[k + 1] += t;
+            hole[k] -= t;
+        }
+        hole[k] += pair * (1.0 - numlib::LIB_FERMI((mu0 - ek) + a[k], temp));
+        particle[k + 1] += pair * numlib::LIB_FERMI(mu0 + a[k] - ek, temp);
+    }
+    q[0] = hole[0];
+    q[N] = particle[N];
+    for (std::size_t k = 1; k < N; ++k) q[k] = 0.5 * (hole[k] + particle[k]);
+    double sum = 0.0;
+    for (std::size_t k = 0; k <= N; ++k) {
+        if (q[k] <= 1e-10) q[k] = 0.0;
+        sum += choose(N, k) * q[k];
+    }
+    // A sum that is not a number would hand out probabilities that are none.
+    if (!(std::abs(sum) >= 1e-10)) engine::TERMINATE(failure);
+    for (std::size_t k = 0; k <= N; ++k) p_out[k] = q[k] / sum;
+}
+
+}  // namespace
+
+void Xhub(int n, int nmsb, std::span<const double> omega, std::span<const double> s, std::span<const double> a,
+          double mu0, double temp, std::span<const double> binom, std::span<const double> p_in,
+          std::span<double> p_out, std::span<const cplx> ga, std::span<const cplx> gb) {
+    shares_to_probabilities(n, nmsb, omega, s, a, mu0, temp, binom, p_in, p_out, ga, gb, "Wrong sum rule in <Xhub>");
+}
+
+void SUNATM_XHUB(int n, int nmsb, std::span<const double> omega, std::span<const double> s,
+                 std::span<const double> e, double mu, double temp, std::span<const double> binom,
+                 std::span<double> p, std::span<const cplx> g) {
+    const std::vector<double> old(p.begin(), p.end());
+    shares_to_probabilities(n, nmsb, omega, s, e, mu, temp, binom, old, p, g, g, "Wrong sumrule in <Xhub>");
+}
 
 void SUNATM_RATLOG(int n, std::span<const double> a, std::span<const double> b, std::span<double> x,
                    std::span<double> r) {

@@ -27,4 +27,24 @@ void SUNATM_VMAT(int n, std::complex<double> z, std::span<const double> e, doubl
                  std::span<const double> p, std::span<const std::complex<double>> h,
                  std::span<std::complex<double>> v);
 
+// New probabilities of the SU(N) atom (shells 0..n) from the Matsubara
+// Green functions of its transitions k -> k+1, ga and gb each (nmsb + 1) x n
+// column by column: transition k gives its upper shell its occupation, from
+// the sum of T (Re ga + Re gb) over the mesh (weights s) and the
+// high-frequency half of its weight w(k), and its lower shell the rest of
+// the pair's probability; the two estimates of an inner shell are averaged,
+// values at or below 1e-10 cut, and the state-weighted sum normalised to 1.
+// a and mu0 (the addition energies) cancel.  p_out may be p_in.  A sum below
+// 1e-10 (or not a number) stops the run with "Wrong sum rule in <Xhub>".
+void Xhub(int n, int nmsb, std::span<const double> omega, std::span<const double> s, std::span<const double> a,
+          double mu0, double temp, std::span<const double> binom, std::span<const double> p_in,
+          std::span<double> p_out, std::span<const std::complex<double>> ga,
+          std::span<const std::complex<double>> gb);
+
+// The one-matrix form: g weighted with 2T, p replaced; the failure reads
+// "Wrong sumrule in <Xhub>".
+void SUNATM_XHUB(int n, int nmsb, std::span<const double> omega, std::span<const double> s,
+                 std::span<const double> e, double mu, double temp, std::span<const double> binom,
+                 std::span<double> p, std::span<const std::complex<double>> g);
+
 }  // namespace devuzu6
