@@ -4,6 +4,7 @@
 #include "numlib/cfinv.h"
 #include "numlib/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string_view>
@@ -55,6 +56,20 @@ void Xhub(int n, int nmsb, std::span<const double> omega, std::span<const double
           double mu0, double temp, std::span<const double> binom, std::span<const double> p_in,
           std::span<double> p_out, std::span<const cplx> ga, std::span<const cplx> gb) {
     shares_to_probabilities(n, nmsb, omega, s, a, mu0, temp, binom, p_in, p_out, ga, gb, "Wrong sum rule in <Xhub>");
+}
+
+void Yhub(int n, int nmsb, std::span<const double> s, double temp, std::span<const double> binom,
+          std::span<const double> p, std::span<double> y, std::span<const cplx> ga, std::span<const cplx> gb,
+          std::span<const cplx> delta) {
+    const std::size_t N = static_cast<std::size_t>(n), M1 = static_cast<std::size_t>(std::max(nmsb + 1, 0));
+    double total = 0.0;
+    for (std::size_t k = 0; k < N; ++k) {
+        double d = 0.0;
+        for (std::size_t m = 0; m < M1; ++m) d += s[m] * ((ga[m + M1 * k] + gb[m + M1 * k]) * delta[m]).real();
+        total += -temp * d;
+    }
+    for (std::size_t k = 0; k < N; ++k) y[k] = total * binom[k + (N + 1) * (N - 1)] * (p[k] + p[k + 1]);
+    y[N] = 0.0;
 }
 
 void SUNATM_XHUB(int n, int nmsb, std::span<const double> omega, std::span<const double> s,

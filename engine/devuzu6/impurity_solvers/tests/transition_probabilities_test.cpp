@@ -1,6 +1,7 @@
 // Configuration probabilities from the transitions' Matsubara Green
 // functions: the Boltzmann probabilities of the atom are their fixed point,
-// an empty mesh keeps the pair halves, and a vanishing sum rule stops.
+// an empty mesh keeps the pair halves, and a vanishing sum rule stops; the
+// transitions' shares of the hybridisation energy.
 
 #include "impurity_solvers/hubbard1.h"
 #include "impurity_solvers/sun_atom.h"
@@ -89,6 +90,40 @@ TEST(TransitionProbabilities, AVanishingSumRuleStopsWithEachFormsText) {
         [&] { SUNATM_XHUB(1, -1, none, none, std::vector<double>{0.0}, 0.0, 0.1, b, zero, nog); });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.message, "Wrong sumrule in <Xhub>");
+}
+
+// Shares of the hybridisation energy: D from the sums by hand, the shares
+// D w(k), summing to D for normalised probabilities (Pascal's rule).
+TEST(TransitionProbabilities, HybridisationSharesFollowTheTransitionWeights) {
+    const int N = 3, M = 1;
+    const std::vector<double> b = binomials(N), s = {1.0, 0.5}, p = {0.05, 0.15, 0.1, 0.05};
+    const std::vector<cplx> delta = {cplx(0.0, -0.3), cplx(0.1, -0.2)};
+    std::vector<cplx> ga(static_cast<std::size_t>((M + 1) * N)), gb(ga.size());
+    double sum = 0.0;
+    for (int k = 0; k < N; ++k)
+        for (int m = 0; m <= M; ++m) {
+            const std::size_t i = static_cast<std::size_t>(m + (M + 1) * k);
+            ga[i] = cplx(0.1 * k, -0.4 - 0.1 * m);
+            gb[i] = cplx(-0.05, -0.2 * (k + 1));
+            sum += s[static_cast<std::size_t>(m)] * ((ga[i] + gb[i]) * delta[static_cast<std::size_t>(m)]).real();
+        }
+    const double T = 0.1, d = -T * sum;
+    std::vector<double> y(N + 1, -9.0);
+    Yhub(N, M, s, T, b, p, y, ga, gb, delta);
+    const double w[3] = {1 * (0.05 + 0.15), 2 * (0.15 + 0.1), 1 * (0.1 + 0.05)};
+    double total = 0.0;
+    for (int k = 0; k < N; ++k) {
+        EXPECT_NEAR(y[static_cast<std::size_t>(k)], d * w[k], 1e-15) << k;
+        total += y[static_cast<std::size_t>(k)];
+    }
+    EXPECT_EQ(y[N], 0.0);
+    double norm = 0.0;
+    for (int n = 0; n <= N; ++n) norm += b[static_cast<std::size_t>(n + (N + 1) * N)] * p[static_cast<std::size_t>(n)];
+    EXPECT_NEAR(total, d * norm, 1e-15);
+
+    // No hybridisation, no shares.
+    Yhub(N, M, s, T, b, p, y, ga, gb, std::vector<cplx>(2));
+    for (const double v : y) EXPECT_EQ(v, 0.0);
 }
 
 }  // namespace

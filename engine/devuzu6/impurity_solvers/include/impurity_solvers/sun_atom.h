@@ -41,6 +41,13 @@ void Xhub(int n, int nmsb, std::span<const double> omega, std::span<const double
           std::span<double> p_out, std::span<const std::complex<double>> ga,
           std::span<const std::complex<double>> gb);
 
+// The hybridisation shares of the transitions: D = -T sum_k sum_m s(m)
+// Re[(ga + gb)(m, k) delta(m)], the atom's hybridisation energy, and
+// y(k) = D w(k) for k = 0..n-1, y(n) = 0 (shells 0..n, y n + 1 entries).
+void Yhub(int n, int nmsb, std::span<const double> s, double temp, std::span<const double> binom,
+          std::span<const double> p, std::span<double> y, std::span<const std::complex<double>> ga,
+          std::span<const std::complex<double>> gb, std::span<const std::complex<double>> delta);
+
 // The one-matrix form: g weighted with 2T, p replaced; the failure reads
 // "Wrong sumrule in <Xhub>".
 void SUNATM_XHUB(int n, int nmsb, std::span<const double> omega, std::span<const double> s,
