@@ -38,7 +38,7 @@ void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMe
     for (int n = 0; n <= mesh.nmsc; ++n) hyb[static_cast<std::size_t>(n)] = delta(n, 1, 1);
     const std::vector<int> none(static_cast<std::size_t>(ndeg + 1), 0);
     impsolvers::SunHubbard1Out r;
-    impsolvers::IMP_SUNHUB1(ndeg, tpar, upar, eloc, hyb, prob, prob_aux, none, 0, mesh, r);
+    impsolvers::IMP_SUNHUB1(ndeg, tpar, upar, eloc, hyb, prob, prob_aux, none, 0, mesh, r, "Wrong sum rule in <Xhub>");
     for (int n = 0; n <= mesh.nmsc; ++n) sigma(n, 1, 1) = r.sigma[static_cast<std::size_t>(n)];
     out.sighf(1, 1) = r.low_shift;
     out.pole_t(1, 1) = r.low_coup_a;
@@ -65,6 +65,15 @@ void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, co
             out.occ_imp(l, s) = shift_and_close(mesh, eloc(l, s), r.low_shift(l, s),
                                                 shell.lrepr[static_cast<std::size_t>(l - 1)], delta, gff, sigma, l, s);
         }
+}
+
+void SUNATM_PROB(int ndeg, std::span<const double> a, double mu0, double temp, std::span<const double> binom,
+                 std::vector<double>& prob) {
+    std::vector<double> g(static_cast<std::size_t>(ndeg + 1));
+    for (int n = 0; n <= ndeg; ++n)
+        g[static_cast<std::size_t>(n)] =
+            binom[static_cast<std::size_t>(n) + static_cast<std::size_t>(ndeg + 1) * static_cast<std::size_t>(ndeg)];
+    prob = impsolvers::sun_boltzmann_probabilities(ndeg, a, mu0, temp, g, "Wrong sum rule in <Xhub>");
 }
 
 void IMP_SUNHUB1_GRFZ(int ndeg, double upar, double eloc, cplx z, cplx hyb, cplx& green, cplx& sigma,

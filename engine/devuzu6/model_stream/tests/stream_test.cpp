@@ -343,10 +343,6 @@ TEST_F(ModelStreamTest, RationalSelfEnergyOnBothSidesOfTheTransition) {
     };
     for (const Form f : {Form{kSymmetSun, 1}, Form{kSymmetCrf, 1}, Form{kSymmetCrf, 2}}) {
         for (const double u : {4.0, 2.0}) {
-            // The shared crystal-field slave-boson kernel stops with two spin
-            // blocks above the transition ("<CMPEIG1A>:: Error in inversion
-            // program"); that form is taken on the metallic side only.
-            if (f.nspin == 2 && u == 4.0) continue;
             OlderMdlSettings m = bethe(u);
             m.solver = kSolverIrat;
             m.symmet = f.symmet;
@@ -360,6 +356,10 @@ TEST_F(ModelStreamTest, RationalSelfEnergyOnBothSidesOfTheTransition) {
                 m.eps = {-u / 2, -u / 2};
                 m.tpar = {0.5, 0.5};
                 m.ncnf = m.ncnf0 = 2;
+                // Two spin blocks take another path to the insulator, on
+                // which the default step overshoots into a hybridisation
+                // whose level search has no root.
+                m.mixing = 0.2;
             }
             SCOPED_TRACE("symmet " + std::to_string(f.symmet) + ", nspin " + std::to_string(f.nspin) + ", U " +
                          std::to_string(u));
@@ -393,6 +393,19 @@ TEST_F(ModelStreamTest, RationalSelfEnergyOnBothSidesOfTheTransition) {
             }
         }
     }
+}
+
+// An atom whose weights fail their sum rule (here a level that is not a
+// number) stops the run in order, before any result file is written.
+TEST_F(ModelStreamTest, AFailedSumRuleStopsTheRun) {
+    OlderMdlSettings m = bethe(2.0);
+    m.eps = {std::nan("")};
+    ModelStream st = stream(m);
+    const engine::RunStop stop = run_loop(st);
+    EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+    EXPECT_EQ(stop.message(), "Wrong sum rule in <Xhub>");
+    EXPECT_FALSE(std::filesystem::exists(dir / "case.imw"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "case.rew"));
 }
 
 // Without U the two Hubbard-I poles of the shell coincide and the rows of

@@ -32,6 +32,28 @@ double addition_energy(int ndeg, double eloc, double upar, int n) {
 
 }  // namespace
 
+std::vector<double> sun_boltzmann_probabilities(int ndeg, std::span<const double> a, double mu0, double temp,
+                                                std::span<const double> g, std::string_view failure) {
+    const int N = ndeg;
+    auto u = [](int n) { return static_cast<std::size_t>(n); };
+    std::vector<double> x(u(N + 1), 0.0);
+    int m = 0;
+    for (int n = 0; n <= N; ++n) {
+        if (a[u(n)] + mu0 > 0.0) break;
+        m = n;
+    }
+    x[u(m)] = 1.0;
+    for (int n = m; n >= 1; --n) x[u(n - 1)] = x[u(n)] * numlib::LIB_EXPCUT((a[u(n - 1)] + mu0) / temp);
+    for (int n = m; n <= N - 1; ++n) x[u(n + 1)] = x[u(n)] * numlib::LIB_EXPCUT(-(a[u(n)] + mu0) / temp);
+    double z = 0.0;
+    for (int n = 0; n <= N; ++n) z += g[u(n)] * x[u(n)];
+    for (auto& v : x) v /= z;
+    double check = 0.0;
+    for (int n = 0; n <= N; ++n) check += g[u(n)] * x[u(n)];
+    if (!(std::abs(check - 1.0) <= 1e-10)) engine::TERMINATE(failure);
+    return x;
+}
+
 cplx sun_atomic_green(int ndeg, double eloc, double upar, std::span<const double> pn, std::span<const double> binom,
                       cplx z) {
     cplx g{};
@@ -43,7 +65,7 @@ cplx sun_atomic_green(int ndeg, double eloc, double upar, std::span<const double
 
 void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, std::span<const cplx> delta, std::vector<double>& pn,
                  std::vector<double>& pn_aux, std::span<const int> fixed, int keep, const KernelMesh& mesh,
-                 SunHubbard1Out& out) {
+                 SunHubbard1Out& out, std::string_view sum_rule_failure) {
     const int N = ndeg;
     if (N < 1)
         engine::stop_in("IMP_SUNHUB1", {"The shell has " + std::to_string(N) + " spin-orbitals; at least one is needed."},
@@ -67,24 +89,12 @@ void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, std::span<cons
     std::vector<double> x(static_cast<std::size_t>(N + 1), 0.0), g(static_cast<std::size_t>(N + 1));
     for (int n = 0; n <= N; ++n) g[static_cast<std::size_t>(n)] = states(n);
     if (T > 0.0) {
-        int m = 0;
-        for (int n = 0; n <= N; ++n) {
-            if (addition_energy(N, eloc, upar, n) > 0.0) break;
-            m = n;
-        }
-        x[static_cast<std::size_t>(m)] = 1.0;
-        for (int n = m; n >= 1; --n)
-            x[static_cast<std::size_t>(n - 1)] = x[static_cast<std::size_t>(n)] * numlib::LIB_EXPCUT(addition_energy(N, eloc, upar, n - 1) / T);
-        for (int n = m; n <= N - 1; ++n)
-            x[static_cast<std::size_t>(n + 1)] = x[static_cast<std::size_t>(n)] * numlib::LIB_EXPCUT(-addition_energy(N, eloc, upar, n) / T);
-        double z = 0.0;
-        for (int n = 0; n <= N; ++n) z += g[static_cast<std::size_t>(n)] * x[static_cast<std::size_t>(n)];
-        for (auto& v : x) v /= z;
-        double check = 0.0;
-        for (int n = 0; n <= N; ++n) check += g[static_cast<std::size_t>(n)] * x[static_cast<std::size_t>(n)];
-        if (!(std::abs(check - 1.0) <= 1e-10)) engine::TERMINATE("<IMP_SUNHUB1>:: Normalization error");
+        const double mid = (N - 1) / 2.0;
+        std::vector<double> a(static_cast<std::size_t>(N + 1));
+        for (int n = 0; n <= N; ++n) a[static_cast<std::size_t>(n)] = upar * (n - mid);
+        x = sun_boltzmann_probabilities(N, a, eloc + upar * mid, T, g, sum_rule_failure);
     } else {
-        x = boltzmann_weights(out.en, g, 0.0, "<IMP_SUNHUB1>:: Normalization error");
+        x = boltzmann_weights(out.en, g, 0.0, sum_rule_failure);
     }
 
     pn.resize(static_cast<std::size_t>(N + 1), 0.0);

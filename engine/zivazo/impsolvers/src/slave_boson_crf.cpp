@@ -59,6 +59,35 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
                 if (fixed(p1, p2) == 0) psi(p1, p2) = std::sqrt(std::pow(2.0, -t.shell().ndeg));
     normalise(psi);
 
+    // A problem that the exchange of the two spin blocks leaves as it is (same
+    // levels, hybridisation, pair energies, fixed flags and start) keeps
+    // amplitudes of that symmetry.  In the insulator r vanishes and the two
+    // pairs with one electron of either spin become degenerate states of the
+    // boson matrix: its lowest eigenvector is then any mixture of them, the
+    // rounding picks one, and the passes build a moment from it that nobody
+    // asked for, until the effective-level search or the eigenvectors fail.
+    const bool spin_symmetric = [&] {
+        if (nspin != 2 || n1 != n2) return false;
+        auto same = [](auto a, auto b) { return std::abs(a - b) <= 1e-12 * (1.0 + std::abs(a)); };
+        for (int k = 1; k <= nrep; ++k) {
+            if (!same(eloc(k, 1), eloc(k, 2))) return false;
+            for (int m = 0; m <= mesh.nmsc; ++m)
+                if (!same(delta(m, k, 1), delta(m, k, 2))) return false;
+        }
+        for (int p1 = 1; p1 <= n1; ++p1)
+            for (int p2 = 1; p2 < p1; ++p2)
+                if (!same(ecnf(p1, p2), ecnf(p2, p1)) || fixed(p1, p2) != fixed(p2, p1) ||
+                    !same(psi(p1, p2), psi(p2, p1)))
+                    return false;
+        return true;
+    }();
+    auto symmetrise = [&](PairTable<double>& a) {
+        if (!spin_symmetric) return;
+        for (int p1 = 1; p1 <= n1; ++p1)
+            for (int p2 = 1; p2 < p1; ++p2) a(p1, p2) = a(p2, p1) = 0.5 * (a(p1, p2) + a(p2, p1));
+    };
+    symmetrise(psi);
+
     auto as_vector = [&](const PairTable<double>& a) {
         std::vector<double> v(u(npair));
         for (int p1 = 1; p1 <= n1; ++p1)
@@ -95,6 +124,13 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
                 if (y != cplx{}) y = 1.0 / std::sqrt(y);
                 if (p != cplx{}) p = 1.0 / std::sqrt(p);
                 rn(k, s) = {y, p, r * y * p};
+            }
+        // The sums of the two blocks run in another order; their rounding
+        // would be the seed of the moment.
+        if (spin_symmetric)
+            for (int k = 1; k <= nrep; ++k) {
+                rn(k, 2) = rn(k, 1);
+                if (with_zrep) out.zrep(k, 2) = out.zrep(k, 1);
             }
     };
 
@@ -136,7 +172,7 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
                     return out.zimp(k, s);
                 };
                 const double target = out.zrep(k, s);
-                const double lam = detail::level_search(
+                const double lam = spin_symmetric && s == 2 ? out.lam(k, 1) : detail::level_search(
                     wsearch, [&](double x) { return target - occupation(x); },
                     "level " + std::to_string(k) + ", spin " + std::to_string(s), no_root == NoLevelRoot::stop);
                 out.lam(k, s) = lam;
@@ -183,6 +219,7 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
         for (int p1 = 1; p1 <= n1; ++p1)
             for (int p2 = 1; p2 <= n2; ++p2)
                 pnew(p1, p2) = fixed(p1, p2) != 0 ? psi(p1, p2) : std::abs(o[u(J(p1, p2))].real());
+        symmetrise(pnew);
         normalise(pnew);
         d = 0.0;
         for (int p1 = 1; p1 <= n1; ++p1)
@@ -194,6 +231,7 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
         for (int p1 = 1; p1 <= n1; ++p1)
             for (int p2 = 1; p2 <= n2; ++p2)
                 if (fixed(p1, p2) == 0) psi(p1, p2) = std::abs(mixed[u(J(p1, p2))]);
+        symmetrise(psi);
         normalise(psi);
         if (step >= detail::kRestartAfter) {
             step = 0;

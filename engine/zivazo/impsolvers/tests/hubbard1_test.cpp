@@ -167,6 +167,21 @@ TEST(Hubbard1, GuardsAndRefusals) {
     });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.message, "<IMP_SUNHUB1>:: Wrong degeneracy");
+
+    // Weights that fail their sum rule (a level that is not a number) stop
+    // with the caller's text, the solver's own by default.
+    for (const char* text : {"", "Wrong sum rule in <Xhub>"}) {
+        const auto failed = run_until_stop([&] {
+            if (*text == '\0')
+                impsolvers::IMP_SUNHUB1(2, 0.0, 1.0, std::nan(""), std::vector<cplx>(3), pn, aux, std::vector<int>(3, 0), 0,
+                                        pts.mesh, out);
+            else
+                impsolvers::IMP_SUNHUB1(2, 0.0, 1.0, std::nan(""), std::vector<cplx>(3), pn, aux, std::vector<int>(3, 0), 0,
+                                        pts.mesh, out, text);
+        });
+        EXPECT_TRUE(failed.stopped);
+        EXPECT_EQ(failed.message, *text == '\0' ? "<IMP_SUNHUB1>:: Normalization error" : text);
+    }
 }
 
 TEST(Hubbard1, OneFrequencyTwinRepeatsTheMeshSolution) {

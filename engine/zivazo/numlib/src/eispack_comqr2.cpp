@@ -97,6 +97,11 @@ void triangular_vectors(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
             }
         }
     }
+    // The first root's vector of the triangle is the first unit vector; its
+    // diagonal still holds the root, which the product below would scale the
+    // vector by (a root 0 would come back as the zero vector).
+    hr(1, 1) = 1.0;
+    hi(1, 1) = 0.0;
     // Vectors of isolated roots: the rows of the triangle right of the
     // diagonal.  The diagonal itself keeps the unit of the accumulated
     // matrix; copying the triangle's diagonal there would scale the vector

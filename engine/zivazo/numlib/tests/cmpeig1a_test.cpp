@@ -215,4 +215,43 @@ TEST(Cmpeig1a, ZeroToleranceReportsEveryResidual) {
     EXPECT_EQ(lines.size(), 8u) << "right and left residuals, 2 x 2 each";
 }
 
+
+// Matrices with a zero eigenvalue, among them the boson matrix of an
+// insulating two-spin slave-boson pass (the two pair states of one electron
+// degenerate, the empty and the full one near 0): every right vector is a
+// unit eigenvector and the left ones invert O X.  A zero root first in the
+// triangle used to come back as the zero vector, and the inversion stopped.
+TEST(Cmpeig1a, ZeroEigenvaluesKeepTheirVectors) {
+    const double a = -2.0057541070719777e-18, b = -1.678530773108394e-14, c = -2.0000000000077254,
+                 d = -1.5450975839462412e-11;
+    const std::vector<std::vector<double>> cases = {
+        {1.0, 1.0, 1.0, 1.0},
+        {0.0, 0.0, 0.0, 0.0},
+        {2.0, 1.0, 0.0, 1.0, 2.0, 1.0, 0.0, 1.0, 0.5},
+        {a, b, b, 0.0, b, c, 0.0, b, b, 0.0, c, b, 0.0, b, b, d},
+    };
+    for (const auto& values : cases) {
+        const std::size_t n = values.size() == 4 ? 2 : values.size() == 9 ? 3 : 4;
+        SCOPED_TRACE("order " + std::to_string(n) + ", first entry " + std::to_string(values[0]));
+        CMatrix h(n * n);
+        for (std::size_t k = 0; k < n * n; ++k) h[k] = values[k];
+        const Result r = solve(h, identity(n), n);
+        ASSERT_EQ(r.ierr, 0);
+        CMatrix rmat(n * n);
+        for (std::size_t j = 0; j < n; ++j) {
+            double norm = 0.0, residual = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                norm += std::norm(at(r.right, n, i, j));
+                cplx hx{};
+                for (std::size_t k = 0; k < n; ++k) hx += h[i + k * n] * at(r.right, n, k, j);
+                residual = std::max(residual, std::abs(hx - r.eig[j] * at(r.right, n, i, j)));
+                at(rmat, n, j, i) = at(r.left, n, i, j);
+            }
+            EXPECT_NEAR(norm, 1.0, 1e-12) << j;
+            EXPECT_LT(residual, 1e-12) << j;
+        }
+        EXPECT_LT(max_abs_difference(multiply(rmat, r.right, n), identity(n)), 1e-8);
+    }
+}
+
 }  // namespace

@@ -27,7 +27,8 @@ struct Hub1Levels {
 };
 
 // The SU(N) shell of ndeg equivalent spin-orbitals: level 1, spin 1 of the
-// arrays.  prob(0..ndeg): probability of one state with n electrons.
+// arrays.  prob(0..ndeg): probability of one state with n electrons.  Weights
+// that fail their sum rule stop the run with "Wrong sum rule in <Xhub>".
 void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMesh& mesh, const RepMesh& delta,
                  RepMesh& gff, RepMesh& sigma, std::vector<double>& prob, std::vector<double>& prob_aux,
                  Hub1Levels& out);
@@ -36,6 +37,13 @@ void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMe
 void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
                  const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma, PairTable<double>& prob,
                  PairTable<double>& prob_aux, Hub1Levels& out);
+
+// The Boltzmann probabilities of the self-consistent SU(N) atom: prob(n),
+// n = 0..ndeg, of one state with n electrons, when the n-th electron costs
+// mu0 + a(n) at temperature temp > 0; binom is the table of order ndeg.  A
+// failed sum rule stops the run with "Wrong sum rule in <Xhub>".
+void SUNATM_PROB(int ndeg, std::span<const double> a, double mu0, double temp, std::span<const double> binom,
+                 std::vector<double>& prob);
 
 // One complex frequency from the probabilities of the Matsubara solution.
 void IMP_SUNHUB1_GRFZ(int ndeg, double upar, double eloc, cplx z, cplx hyb, cplx& green, cplx& sigma,

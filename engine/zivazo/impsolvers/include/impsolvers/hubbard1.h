@@ -17,6 +17,7 @@
 #include "impsolvers/kernel_arrays.h"
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace impsolvers {
@@ -49,7 +50,17 @@ struct SunHubbard1Out {
 // the crystal-field form; pn_aux is cleared.  N must be at least 1.
 void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, std::span<const cplx> delta, std::vector<double>& pn,
                  std::vector<double>& pn_aux, std::span<const int> fixed, int keep, const KernelMesh& mesh,
-                 SunHubbard1Out& out);
+                 SunHubbard1Out& out, std::string_view sum_rule_failure = "<IMP_SUNHUB1>:: Normalization error");
+
+// The probabilities of one state of each shell n = 0..ndeg of an SU(N) atom
+// at temperature T > 0 whose n-th electron costs mu0 + a(n): ratios of
+// neighbouring shells from the last shell that costs nothing to enter (0 if
+// none), each exponent clipped, normalised with the state counts g(n).  A sum
+// rule missed by more than 1e-10 (a cost that is not a number) stops the run
+// with `failure`.
+std::vector<double> sun_boltzmann_probabilities(int ndeg, std::span<const double> a, double mu0, double temp,
+                                                std::span<const double> g, std::string_view failure);
+
 
 // The crystal-field atomic Green function of representation k in block s at z.
 cplx crf_atomic_green(const ConfigurationTable& table, const PairTable<double>& ecnf, const PairTable<double>& pcnf,

@@ -1,0 +1,57 @@
+#pragma once
+// Step forms of two sequences indexed 0..n of the SU(N) atom: a through the
+// logarithms of the moduli of its neighbour ratios, b through the plain
+// ratios.  For sequences without zeros whose neighbours share a sign
+// SUNATM_RATEXP undoes SUNATM_RATLOG.
+
+#include <complex>
+#include <span>
+
+namespace devuzu6 {
+
+// x(i) = ln|a(i+1)/a(i)| (0 when either is 0), r(i) = b(i+1)/b(i) (0 when
+// b(i) is 0), i = 0..n-1; x(n) = r(n) = 0.
+void SUNATM_RATLOG(int n, std::span<const double> a, std::span<const double> b, std::span<double> x,
+                   std::span<double> r);
+
+// a(i+1) = a(i) e^x(i), b(i+1) = b(i) r(i) for i = 0..n-1, from a(0), b(0).
+void SUNATM_RATEXP(int n, std::span<double> a, std::span<double> b, std::span<const double> x,
+                   std::span<const double> r);
+
+// The weighted resolvent in the space of the n transitions j -> j+1 of an
+// SU(N) atom (row and column j from 0): G = (z - diag(e + mu) - h)^-1 and
+// v(i, j) = w(i) w(j)^2 G(i, j), w(j) = binom(n-1, j) (p(j) + p(j+1)).  h and
+// v are n x n column by column; binom is the table of order n.  A singular
+// matrix (or n < 1) stops the run with "<SUNATM_VMAT>: Inversion error".
+void SUNATM_VMAT(int n, std::complex<double> z, std::span<const double> e, double mu, std::span<const double> binom,
+                 std::span<const double> p, std::span<const std::complex<double>> h,
+                 std::span<std::complex<double>> v);
+
+// New probabilities of the SU(N) atom (shells 0..n) from the Matsubara
+// Green functions of its transitions k -> k+1, ga and gb each (nmsb + 1) x n
+// column by column: transition k gives its upper shell its occupation, from
+// the sum of T (Re ga + Re gb) over the mesh (weights s) and the
+// high-frequency half of its weight w(k), and its lower shell the rest of
+// the pair's probability; the two estimates of an inner shell are averaged,
+// values at or below 1e-10 cut, and the state-weighted sum normalised to 1.
+// a and mu0 (the addition energies) cancel.  p_out may be p_in.  A sum below
+// 1e-10 (or not a number) stops the run with "Wrong sum rule in <Xhub>".
+void Xhub(int n, int nmsb, std::span<const double> omega, std::span<const double> s, std::span<const double> a,
+          double mu0, double temp, std::span<const double> binom, std::span<const double> p_in,
+          std::span<double> p_out, std::span<const std::complex<double>> ga,
+          std::span<const std::complex<double>> gb);
+
+// The hybridisation shares of the transitions: D = -T sum_k sum_m s(m)
+// Re[(ga + gb)(m, k) delta(m)], the atom's hybridisation energy, and
+// y(k) = D w(k) for k = 0..n-1, y(n) = 0 (shells 0..n, y n + 1 entries).
+void Yhub(int n, int nmsb, std::span<const double> s, double temp, std::span<const double> binom,
+          std::span<const double> p, std::span<double> y, std::span<const std::complex<double>> ga,
+          std::span<const std::complex<double>> gb, std::span<const std::complex<double>> delta);
+
+// The one-matrix form: g weighted with 2T, p replaced; the failure reads
+// "Wrong sumrule in <Xhub>".
+void SUNATM_XHUB(int n, int nmsb, std::span<const double> omega, std::span<const double> s,
+                 std::span<const double> e, double mu, double temp, std::span<const double> binom,
+                 std::span<double> p, std::span<const std::complex<double>> g);
+
+}  // namespace devuzu6
