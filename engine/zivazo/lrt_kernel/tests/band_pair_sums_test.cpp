@@ -820,6 +820,296 @@ TEST(BandPairSums, InterstitialDensityAndRecordsOfEverySpinPair) {
     }
 }
 
+// The phonon terms.  A displacement of the perturbed atom along a real
+// direction d with strength eps changes the model's Hamiltonian and overlap
+// by eps sum_x d_x (Mh_x, Ms_x), the tail map by eps sum_x d_x Mt_x, a
+// plane-wave coefficient c(G) of a band by eps i (2 pi / a) d.(k + G) c(G)
+// and the phased orbital coefficients of that atom by
+// -eps i (2 pi / a) d.k PH c.  The perturbation of component my moves along
+// the complex direction alpha with d.v = e_my(v): its response is
+// R(Re alpha) + i R(Im alpha), R(d) the central difference of two ordinary
+// diagonalisations displaced along d, since its bra side moves with the
+// adjoint, whose direction is conj(alpha).  The tail shifts the pass hands
+// over are those of component my at both k and k + q (q = 0).
+struct PhononModel : Model {
+    std::array<std::vector<cplx>, 3> mh, ms, mt;
+    PhononModel() : Model(419) {
+        auto herm = [&](double scale) {
+            std::vector<cplx> m(kN * kN);
+            for (int j = 0; j < kN; ++j)
+                for (int i = 0; i <= j; ++i) {
+                    const cplx v = i == j ? cplx(scale * uni(), 0.0) : scale * cplx(uni(), uni());
+                    m[static_cast<std::size_t>(i + kN * j)] = v;
+                    m[static_cast<std::size_t>(j + kN * i)] = std::conj(v);
+                }
+            return m;
+        };
+        for (int x = 0; x < 3; ++x) {
+            mh[static_cast<std::size_t>(x)] = herm(0.5);
+            ms[static_cast<std::size_t>(x)] = herm(0.2);
+            mt[static_cast<std::size_t>(x)].resize(kNlm * kN);
+            for (auto& v : mt[static_cast<std::size_t>(x)]) v = {uni(), uni()};
+        }
+    }
+    template <class T>
+    static std::vector<cplx> along(const std::array<std::vector<cplx>, 3>& m, const std::array<T, 3>& d) {
+        std::vector<cplx> r(m[0].size());
+        for (std::size_t x = 0; x < 3; ++x)
+            for (std::size_t k = 0; k < r.size(); ++k) r[k] += d[x] * m[x][k];
+        return r;
+    }
+    // Bands displaced by eps along the real direction d.
+    void solve_along(double eps, const std::array<double, 3>& d, std::vector<double>& e, std::vector<cplx>& z) const {
+        std::vector<cplx> h(h0), s(s0);
+        const auto dh = along(mh, d), dsv = along(ms, d);
+        for (std::size_t k = 0; k < h.size(); ++k) {
+            h[k] += eps * dh[k];
+            s[k] += eps * dsv[k];
+        }
+        e.assign(kN, 0.0);
+        int fallbk = 0;
+        ASSERT_EQ(numlib::LIB_EIGEN1C(kN, h, s, e, 1, 1, 1, fallbk, 0, 1e-10), numlib::kEigOk);
+        z = h;
+    }
+    // alpha with alpha.v = e_my(v).
+    static std::array<cplx, 3> direction(int my) {
+        constexpr double r = 0.7071067811865475;
+        if (my == 1) return {cplx(-r, 0.0), cplx(0.0, -r), cplx()};
+        if (my == -1) return {cplx(r, 0.0), cplx(0.0, -r), cplx()};
+        return {cplx(), cplx(), cplx(1.0, 0.0)};
+    }
+    // R(Re alpha) + i R(Im alpha) of the quantities f(eps, d) returns.
+    template <class F>
+    static std::vector<cplx> response(int my, F f) {
+        const auto a = direction(my);
+        const double eps = 1e-4;
+        std::vector<cplx> out;
+        for (int part = 0; part < 2; ++part) {
+            std::array<double, 3> d{};
+            for (std::size_t x = 0; x < 3; ++x) d[x] = part ? a[x].imag() : a[x].real();
+            const std::vector<cplx> p = f(eps, d), m = f(-eps, d);
+            out.resize(p.size());
+            for (std::size_t k = 0; k < p.size(); ++k) out[k] += (part ? cplx(0.0, 1.0) : cplx(1.0, 0.0)) * (p[k] - m[k]) / (2.0 * eps);
+        }
+        return out;
+    }
+};
+
+void expect_close(const std::vector<cplx>& got, const std::vector<cplx>& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    double worst = 0.0, size = 0.0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        worst = std::max(worst, std::abs(got[k] - want[k]));
+        size = std::max(size, std::abs(want[k]));
+    }
+    EXPECT_LT(worst, 1e-6 * size) << what << ": " << worst << " of " << size;
+    EXPECT_GT(size, 0.05) << what;
+}
+
+// The input of both halves for component my on the phonon model, one spin.
+BandPairSumInput phonon_input(const PhononModel& model, const std::vector<double>& e, const std::vector<cplx>& z, int my,
+                              const lrt_chi::WeightRecordLayout& layout) {
+    BandPairSumInput in;
+    in.lrtscheme = 2;
+    in.lrttask = 1;
+    in.my = my;
+    in.weights.scheme = 2;
+    in.weights.task = 1;
+    in.natom = 1;
+    in.atom_sort = {1};
+    in.lmaxb = {1};
+    in.lmaxt = {1};
+    in.weights.nbfi = 3;
+    in.weights.nbfs = 2;
+    in.weights.nbtop = kN;
+    in.record = {Case::kW};
+    in.layout = &layout;
+    in.in_basis = [](int, int, int) { return true; };
+    in.cfk_b = in.cfq_b = [&model, &z](int lm, int, int, int, int n) { return Model::coefficient(model.ab, z, lm, n); };
+    in.cfk_t = in.cfq_t = [&model, &z](int lm, int, int, int, int n) { return Model::coefficient(model.at, z, lm, n); };
+    const auto a = PhononModel::direction(my);
+    const auto dh = PhononModel::along(model.mh, a), ds = PhononModel::along(model.ms, a);
+    in.bbm1 = [dh, &z](int n, int m) { return Model::sandwich(z, dh, n, m); };
+    in.bbm2 = [ds, &z](int n, int m) { return Model::sandwich(z, ds, n, m); };
+    in.eband = [&e](int n, int) { return e[static_cast<std::size_t>(n - 1)]; };
+    in.dck_t1 = in.dck_t2 = [&model, &z](int lm, int, int, int, int n, int component) {
+        return Model::coefficient(PhononModel::along(model.mt, PhononModel::direction(component)), z, lm, n);
+    };
+    return in;
+}
+
+TEST(BandPairSums, PhononSphereBlocksAreTheResponseOfTheMovingTails) {
+    const PhononModel model;
+    std::vector<double> e;
+    std::vector<cplx> z;
+    model.solve_along(0.0, {0.0, 0.0, 0.0}, e, z);
+    const lrt_chi::WeightRecordLayout layout(0, 0);
+    for (const int my : {-1, 0, 1}) {
+        SCOPED_TRACE("my " + std::to_string(my));
+        BandPairSumInput in = phonon_input(model, e, z, my, layout);
+        FirstOrderDensityMatrices got;
+        in.read = [](int, int) {
+            FirstOrderDensityMatrices k;
+            k.nlm = kNlm;
+            k.natom = 1;
+            k.nk = 1;
+            for (auto& b : k.b) b.assign(kNlm * kNlm, cplx());
+            return k;
+        };
+        in.write = [&](int, int, const FirstOrderDensityMatrices& k) { got = k; };
+        DELTOS(in);
+        // The four blocks one after another, each (lm1, lm2) with lm1 fastest.
+        const auto want = PhononModel::response(my, [&](double eps, const std::array<double, 3>& d) {
+            std::vector<double> ev;
+            std::vector<cplx> zz;
+            model.solve_along(eps, d, ev, zz);
+            std::vector<cplx> tail = model.at;
+            const auto dt = PhononModel::along(model.mt, d);
+            for (std::size_t k = 0; k < tail.size(); ++k) tail[k] += eps * dt[k];
+            std::vector<cplx> r;
+            for (int blk : {kBB, kBT, kTB, kTT})
+                for (int lm2 = 1; lm2 <= kNlm; ++lm2)
+                    for (int lm1 = 1; lm1 <= kNlm; ++lm1) {
+                        const bool x = blk == kBB || blk == kBT, y = blk == kBB || blk == kTB;
+                        cplx s;
+                        for (int m = 1; m <= 2; ++m)
+                            s += Case::kW * std::conj(Model::coefficient(x ? model.ab : tail, zz, lm1, m)) *
+                                 Model::coefficient(y ? model.ab : tail, zz, lm2, m);
+                        r.push_back(s);
+                    }
+            return r;
+        });
+        std::vector<cplx> flat;
+        for (int blk : {kBB, kBT, kTB, kTT})
+            for (int lm2 = 1; lm2 <= kNlm; ++lm2)
+                for (int lm1 = 1; lm1 <= kNlm; ++lm1) flat.push_back(got.b[blk][got.index(lm1 - 1, lm2 - 1, 1, 0, 0)]);
+        expect_close(flat, want, "density matrices");
+    }
+    // Other schemes and tasks never read the tail shifts.
+    for (const auto& [scheme, task] : {std::pair{2, 2}, std::pair{1, 1}, std::pair{3, 3}}) {
+        BandPairSumInput in = phonon_input(model, e, z, 0, layout);
+        in.lrtscheme = in.weights.scheme = scheme;
+        in.lrttask = in.weights.task = task;
+        bool read = false;
+        in.dck_t1 = in.dck_t2 = [&](int, int, int, int, int, int) {
+            read = true;
+            return cplx();
+        };
+        in.read = [](int, int) {
+            FirstOrderDensityMatrices k;
+            k.nlm = kNlm;
+            k.natom = 1;
+            k.nk = 1;
+            for (auto& b : k.b) b.assign(kNlm * kNlm, cplx());
+            return k;
+        };
+        in.write = [](int, int, const FirstOrderDensityMatrices&) {};
+        DELTOS(in);
+        EXPECT_FALSE(read) << "scheme " << scheme << " task " << task;
+    }
+}
+
+TEST(BandPairSums, PhononInterstitialTermsAreTheResponseOfTheMovingBasis) {
+    const PhononModel model;
+    std::vector<double> e;
+    std::vector<cplx> z;
+    model.solve_along(0.0, {0.0, 0.0, 0.0}, e, z);
+    const PlaneWaves g;
+    constexpr int kNg = PlaneWaves::kNg;
+    const std::size_t ncol = g.n.size(), nrec = 2 * (kNg + 1);
+    std::mt19937 gen(31);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<cplx> apw((kNg + 1) * kN), aorb(2 * kN);
+    for (auto* v : {&apw, &aorb})
+        for (auto& x : *v) x = {u(gen), u(gen)};
+    auto pw = [&](const std::vector<cplx>& zz, int j, int band) {
+        cplx s;
+        for (int mu = 0; mu < kN; ++mu)
+            s += apw[static_cast<std::size_t>(j + (kNg + 1) * mu)] * zz[static_cast<std::size_t>(mu + kN * (band - 1))];
+        return s;
+    };
+    auto orb = [&](const std::vector<cplx>& zz, int a, int band) {
+        cplx s;
+        for (int mu = 0; mu < kN; ++mu)
+            s += aorb[static_cast<std::size_t>((a - 1) + 2 * mu)] * zz[static_cast<std::size_t>(mu + kN * (band - 1))];
+        return s;
+    };
+    const std::array<double, 3> xk{0.1, 0.2, 0.3};
+    const double alat = 6.0, t = 2.0 * std::numbers::pi / alat;
+    const std::vector<std::array<double, 3>> tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
+    auto phase = [&](int a) {
+        const auto& p = tau[static_cast<std::size_t>(a - 1)];
+        return std::polar(1.0, -2.0 * std::numbers::pi * (xk[0] * p[0] + xk[1] * p[1] + xk[2] * p[2]));
+    };
+    const lrt_chi::WeightRecordLayout layout(0, 0);
+    for (const int my : {-1, 0, 1}) {
+        SCOPED_TRACE("my " + std::to_string(my));
+        InterstitialPairSumInput in;
+        static_cast<BandPairSumInput&>(in) = phonon_input(model, e, z, my, layout);
+        in.natom = 2;
+        in.atom_sort = {1, 1};
+        in.lmaxb = {0};
+        in.lmaxt = {0};
+        in.iptb = 2;
+        in.cfk_b = in.cfq_b = [&](int, int a, int, int, int band) { return orb(z, a, band); };
+        in.ngrec = kNg;
+        in.gplw = g.gplw;
+        in.alat = alat;
+        in.tau = tau;
+        in.xkpt = in.xkqpt = xk;
+        in.box = &g.box;
+        in.ncolumn = static_cast<int>(ncol);
+        in.nball = 2;
+        in.iorb = [](int, int a, int) { return 3 - a; };
+        in.pwk_a = in.pwk_b = in.pwq_a = in.pwq_b = [&](int j, int, int band) { return pw(z, j, band); };
+        OuterProductRecord rec{std::vector<cplx>(4), std::vector<cplx>(nrec), std::vector<cplx>(nrec)};
+        in.read_products = [&](int) { return rec; };
+        in.write_products = [&](int, const OuterProductRecord& r) { rec = r; };
+        std::vector<cplx> dps(ncol);
+        DTOSINT(in, dps);
+        const auto want = PhononModel::response(my, [&](double eps, const std::array<double, 3>& d) {
+            std::vector<double> ev;
+            std::vector<cplx> zz;
+            model.solve_along(eps, d, ev, zz);
+            auto dot = [&](const std::array<double, 3>& v) { return d[0] * v[0] + d[1] * v[1] + d[2] * v[2]; };
+            auto wave = [&](int j, int m) {
+                const auto& n = g.n[static_cast<std::size_t>(j)];
+                const std::array<double, 3> kg{xk[0] + n[0], xk[1] + n[1], xk[2] + n[2]};
+                return (1.0 + eps * cplx(0.0, t * dot(kg))) * pw(zz, j, m);
+            };
+            auto orbital = [&](int a, int m) {  // with its phase; atom 2 moves
+                return (a == 2 ? 1.0 - eps * cplx(0.0, t * dot(xk)) : cplx(1.0, 0.0)) * phase(a) * orb(zz, a, m);
+            };
+            std::vector<cplx> rho(ncol), w(4), x1(nrec), x2(nrec);
+            for (int m = 1; m <= 2; ++m) {
+                for (int i = 0; i <= kNg; ++i)
+                    for (int j = 0; j <= kNg; ++j) rho[g.difference(i, j)] += Case::kW * std::conj(wave(i, m)) * wave(j, m);
+                for (int a1 = 1; a1 <= 2; ++a1) {
+                    const auto o1 = static_cast<std::size_t>(2 - a1);
+                    for (int a2 = 1; a2 <= 2; ++a2)
+                        w[static_cast<std::size_t>(2 - a2) + 2 * o1] += Case::kW * std::conj(orbital(a2, m)) * orbital(a1, m);
+                    for (int j = 0; j <= kNg; ++j) {
+                        x1[o1 + 2 * static_cast<std::size_t>(j)] += Case::kW * orbital(a1, m) * std::conj(wave(j, m));
+                        x2[o1 + 2 * static_cast<std::size_t>(j)] += Case::kW * std::conj(orbital(a1, m)) * wave(j, m);
+                    }
+                }
+            }
+            rho.insert(rho.end(), w.begin(), w.end());
+            rho.insert(rho.end(), x1.begin(), x1.end());
+            rho.insert(rho.end(), x2.begin(), x2.end());
+            return rho;
+        });
+        auto part = [&](std::size_t from, std::size_t count) {
+            return std::vector<cplx>(want.begin() + static_cast<std::ptrdiff_t>(from),
+                                     want.begin() + static_cast<std::ptrdiff_t>(from + count));
+        };
+        expect_close(dps, part(0, ncol), "density");
+        expect_close(rec.w, part(ncol, 4), "orbital x orbital");
+        expect_close(rec.x1, part(ncol + 4, nrec), "orbital x bra plane wave");
+        expect_close(rec.x2, part(ncol + 4 + nrec, nrec), "bra orbital x plane wave");
+    }
+}
+
 TEST(BandPairSums, MatrixElementTaskAndNegativeFrequency) {
     Case c([](int, int, int) { return true; });
     c.in.lrttask = 5;
