@@ -5,9 +5,11 @@
 // empty Fermi window, three empty bands above.  At q = 0 the summed blocks
 // must equal the derivative of the ground-state density matrices
 // sum_m w conj(c_m) c_m with respect to the strength of (dH, dS), from two
-// ordinary diagonalisations at +-eps.  A channel outside the basis leaves
-// its head rows and columns alone; the matrix-element task does nothing; a
-// negative frequency stops.
+// ordinary diagonalisations at +-eps.  The same check runs on every spin
+// pair of two collinear spins and of spin-orbit coupled spinors, and on the
+// phonon terms of a model whose basis moves with the displaced atom.  A
+// channel outside the basis leaves its head rows and columns alone; the
+// matrix-element task does nothing; a negative frequency stops.
 
 #include "lrt_kernel/band_pair_sums.h"
 
@@ -280,6 +282,41 @@ TEST(BandPairSums, WithTheSphereDensityStepGiveTheDerivativeOfTheDensity) {
     EXPECT_GT(size, 0.1);
 }
 
+// The plane waves of the interstitial tests: all n with |n|^2 <= 4 in
+// order of length, so that the differences of the first seven (|n|^2 <= 1)
+// are all in the list.
+struct PlaneWaves {
+    std::vector<std::array<int, 3>> n;
+    std::vector<int> kvec, indg = std::vector<int>(125, -1);
+    std::vector<double> gplw;
+    numkernels::PlaneWaveBox box;
+    static constexpr int kNg = 6;
+    PlaneWaves() {
+        for (int a = -2; a <= 2; ++a)
+            for (int b = -2; b <= 2; ++b)
+                for (int d = -2; d <= 2; ++d)
+                    if (a * a + b * b + d * d <= 4) n.push_back({a, b, d});
+        std::stable_sort(n.begin(), n.end(), [](const auto& x, const auto& y) {
+            return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+        });
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            for (int k = 0; k < 3; ++k) {
+                kvec.push_back(n[i][static_cast<std::size_t>(k)]);
+                gplw.push_back(n[i][static_cast<std::size_t>(k)]);
+            }
+            indg[static_cast<std::size_t>((n[i][0] + 2) + 5 * (n[i][1] + 2) + 25 * (n[i][2] + 2))] = static_cast<int>(i);
+        }
+        box = {kvec, {-2, -2, -2}, {2, 2, 2}, indg};
+    }
+    // Position of n_j - n_i in the list.
+    std::size_t difference(int i, int j) const {
+        const auto& a = n[static_cast<std::size_t>(i)];
+        const auto& b = n[static_cast<std::size_t>(j)];
+        const std::array<int, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        return static_cast<std::size_t>(std::find(n.begin(), n.end(), d) - n.begin());
+    }
+};
+
 // The interstitial half against the same finite difference: the bands'
 // plane-wave coefficients (7 plane waves, the density list holding all their
 // differences) and two atoms' s orbitals with their structure phases, in
@@ -288,25 +325,9 @@ TEST(BandPairSums, WithTheSphereDensityStepGiveTheDerivativeOfTheDensity) {
 // orbital x plane-wave products of the filled bands.
 TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
     Case c([](int, int, int) { return true; });
-    std::vector<std::array<int, 3>> n;
-    for (int a = -2; a <= 2; ++a)
-        for (int b = -2; b <= 2; ++b)
-            for (int d = -2; d <= 2; ++d)
-                if (a * a + b * b + d * d <= 4) n.push_back({a, b, d});
-    std::stable_sort(n.begin(), n.end(), [](const auto& x, const auto& y) {
-        return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
-    });
-    std::vector<int> kvec, indg(125, -1);
-    std::vector<double> gplw;
-    for (std::size_t i = 0; i < n.size(); ++i) {
-        for (int k = 0; k < 3; ++k) {
-            kvec.push_back(n[i][static_cast<std::size_t>(k)]);
-            gplw.push_back(n[i][static_cast<std::size_t>(k)]);
-        }
-        indg[static_cast<std::size_t>((n[i][0] + 2) + 5 * (n[i][1] + 2) + 25 * (n[i][2] + 2))] = static_cast<int>(i);
-    }
-    const numkernels::PlaneWaveBox box{kvec, {-2, -2, -2}, {2, 2, 2}, indg};
-    constexpr int kNg = 6;  // plane waves 0..6: |G|^2 <= 1
+    const PlaneWaves g;
+    const auto& n = g.n;
+    constexpr int kNg = PlaneWaves::kNg;  // plane waves 0..6: |G|^2 <= 1
     std::mt19937 gen(17);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<cplx> apw((kNg + 1) * kN), aorb(2 * kN);
@@ -330,11 +351,11 @@ TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
     in.lmaxt = {0};
     in.cfk_b = in.cfq_b = [&](int, int a, int, int, int band) { return orb(c.z, a, band); };
     in.ngrec = kNg;
-    in.gplw = gplw;
+    in.gplw = g.gplw;
     in.alat = 6.0;
     in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
     in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
-    in.box = &box;
+    in.box = &g.box;
     in.ncolumn = static_cast<int>(n.size());
     in.nball = 2;
     in.iorb = [](int, int a, int) { return 3 - a; };
@@ -365,13 +386,7 @@ TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
         Sums r{std::vector<cplx>(n.size()), std::vector<cplx>(4), std::vector<cplx>(2 * (kNg + 1)), std::vector<cplx>(2 * (kNg + 1))};
         for (int m = 1; m <= 2; ++m) {
             for (int i = 0; i <= kNg; ++i)
-                for (int j = 0; j <= kNg; ++j) {
-                    const std::array<int, 3> d{n[static_cast<std::size_t>(j)][0] - n[static_cast<std::size_t>(i)][0],
-                                               n[static_cast<std::size_t>(j)][1] - n[static_cast<std::size_t>(i)][1],
-                                               n[static_cast<std::size_t>(j)][2] - n[static_cast<std::size_t>(i)][2]};
-                    const auto p = std::find(n.begin(), n.end(), d) - n.begin();
-                    r.rho[static_cast<std::size_t>(p)] += Case::kW * std::conj(pw(z, i, m)) * pw(z, j, m);
-                }
+                for (int j = 0; j <= kNg; ++j) r.rho[g.difference(i, j)] += Case::kW * std::conj(pw(z, i, m)) * pw(z, j, m);
             for (int a1 = 1; a1 <= 2; ++a1) {
                 const int o1 = 3 - a1;
                 for (int a2 = 1; a2 <= 2; ++a2)
@@ -682,41 +697,6 @@ TEST(BandPairSums, SphereBlocksOfEverySpinPair) {
         }
     }
 }
-
-// The plane waves of the interstitial tests: all n with |n|^2 <= 4 in
-// order of length, so that the differences of the first seven (|n|^2 <= 1)
-// are all in the list.
-struct PlaneWaves {
-    std::vector<std::array<int, 3>> n;
-    std::vector<int> kvec, indg = std::vector<int>(125, -1);
-    std::vector<double> gplw;
-    numkernels::PlaneWaveBox box;
-    static constexpr int kNg = 6;
-    PlaneWaves() {
-        for (int a = -2; a <= 2; ++a)
-            for (int b = -2; b <= 2; ++b)
-                for (int d = -2; d <= 2; ++d)
-                    if (a * a + b * b + d * d <= 4) n.push_back({a, b, d});
-        std::stable_sort(n.begin(), n.end(), [](const auto& x, const auto& y) {
-            return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
-        });
-        for (std::size_t i = 0; i < n.size(); ++i) {
-            for (int k = 0; k < 3; ++k) {
-                kvec.push_back(n[i][static_cast<std::size_t>(k)]);
-                gplw.push_back(n[i][static_cast<std::size_t>(k)]);
-            }
-            indg[static_cast<std::size_t>((n[i][0] + 2) + 5 * (n[i][1] + 2) + 25 * (n[i][2] + 2))] = static_cast<int>(i);
-        }
-        box = {kvec, {-2, -2, -2}, {2, 2, 2}, indg};
-    }
-    // Position of n_j - n_i in the list.
-    std::size_t difference(int i, int j) const {
-        const auto& a = n[static_cast<std::size_t>(i)];
-        const auto& b = n[static_cast<std::size_t>(j)];
-        const std::array<int, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        return static_cast<std::size_t>(std::find(n.begin(), n.end(), d) - n.begin());
-    }
-};
 
 // The interstitial half with two collinear spins and with spin-orbit
 // coupling: each spin pair's slice of the density and its Taylor records
