@@ -5,9 +5,11 @@
 // empty Fermi window, three empty bands above.  At q = 0 the summed blocks
 // must equal the derivative of the ground-state density matrices
 // sum_m w conj(c_m) c_m with respect to the strength of (dH, dS), from two
-// ordinary diagonalisations at +-eps.  A channel outside the basis leaves
-// its head rows and columns alone; the matrix-element task does nothing; a
-// negative frequency stops.
+// ordinary diagonalisations at +-eps.  The same check runs on every spin
+// pair of two collinear spins and of spin-orbit coupled spinors, and on the
+// phonon terms of a model whose basis moves with the displaced atom.  A
+// channel outside the basis leaves its head rows and columns alone; the
+// matrix-element task does nothing; a negative frequency stops.
 
 #include "lrt_kernel/band_pair_sums.h"
 
@@ -280,6 +282,41 @@ TEST(BandPairSums, WithTheSphereDensityStepGiveTheDerivativeOfTheDensity) {
     EXPECT_GT(size, 0.1);
 }
 
+// The plane waves of the interstitial tests: all n with |n|^2 <= 4 in
+// order of length, so that the differences of the first seven (|n|^2 <= 1)
+// are all in the list.
+struct PlaneWaves {
+    std::vector<std::array<int, 3>> n;
+    std::vector<int> kvec, indg = std::vector<int>(125, -1);
+    std::vector<double> gplw;
+    numkernels::PlaneWaveBox box;
+    static constexpr int kNg = 6;
+    PlaneWaves() {
+        for (int a = -2; a <= 2; ++a)
+            for (int b = -2; b <= 2; ++b)
+                for (int d = -2; d <= 2; ++d)
+                    if (a * a + b * b + d * d <= 4) n.push_back({a, b, d});
+        std::stable_sort(n.begin(), n.end(), [](const auto& x, const auto& y) {
+            return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+        });
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            for (int k = 0; k < 3; ++k) {
+                kvec.push_back(n[i][static_cast<std::size_t>(k)]);
+                gplw.push_back(n[i][static_cast<std::size_t>(k)]);
+            }
+            indg[static_cast<std::size_t>((n[i][0] + 2) + 5 * (n[i][1] + 2) + 25 * (n[i][2] + 2))] = static_cast<int>(i);
+        }
+        box = {kvec, {-2, -2, -2}, {2, 2, 2}, indg};
+    }
+    // Position of n_j - n_i in the list.
+    std::size_t difference(int i, int j) const {
+        const auto& a = n[static_cast<std::size_t>(i)];
+        const auto& b = n[static_cast<std::size_t>(j)];
+        const std::array<int, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        return static_cast<std::size_t>(std::find(n.begin(), n.end(), d) - n.begin());
+    }
+};
+
 // The interstitial half against the same finite difference: the bands'
 // plane-wave coefficients (7 plane waves, the density list holding all their
 // differences) and two atoms' s orbitals with their structure phases, in
@@ -288,25 +325,9 @@ TEST(BandPairSums, WithTheSphereDensityStepGiveTheDerivativeOfTheDensity) {
 // orbital x plane-wave products of the filled bands.
 TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
     Case c([](int, int, int) { return true; });
-    std::vector<std::array<int, 3>> n;
-    for (int a = -2; a <= 2; ++a)
-        for (int b = -2; b <= 2; ++b)
-            for (int d = -2; d <= 2; ++d)
-                if (a * a + b * b + d * d <= 4) n.push_back({a, b, d});
-    std::stable_sort(n.begin(), n.end(), [](const auto& x, const auto& y) {
-        return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
-    });
-    std::vector<int> kvec, indg(125, -1);
-    std::vector<double> gplw;
-    for (std::size_t i = 0; i < n.size(); ++i) {
-        for (int k = 0; k < 3; ++k) {
-            kvec.push_back(n[i][static_cast<std::size_t>(k)]);
-            gplw.push_back(n[i][static_cast<std::size_t>(k)]);
-        }
-        indg[static_cast<std::size_t>((n[i][0] + 2) + 5 * (n[i][1] + 2) + 25 * (n[i][2] + 2))] = static_cast<int>(i);
-    }
-    const numkernels::PlaneWaveBox box{kvec, {-2, -2, -2}, {2, 2, 2}, indg};
-    constexpr int kNg = 6;  // plane waves 0..6: |G|^2 <= 1
+    const PlaneWaves g;
+    const auto& n = g.n;
+    constexpr int kNg = PlaneWaves::kNg;  // plane waves 0..6: |G|^2 <= 1
     std::mt19937 gen(17);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<cplx> apw((kNg + 1) * kN), aorb(2 * kN);
@@ -330,11 +351,11 @@ TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
     in.lmaxt = {0};
     in.cfk_b = in.cfq_b = [&](int, int a, int, int, int band) { return orb(c.z, a, band); };
     in.ngrec = kNg;
-    in.gplw = gplw;
+    in.gplw = g.gplw;
     in.alat = 6.0;
     in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
     in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
-    in.box = &box;
+    in.box = &g.box;
     in.ncolumn = static_cast<int>(n.size());
     in.nball = 2;
     in.iorb = [](int, int a, int) { return 3 - a; };
@@ -365,13 +386,7 @@ TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
         Sums r{std::vector<cplx>(n.size()), std::vector<cplx>(4), std::vector<cplx>(2 * (kNg + 1)), std::vector<cplx>(2 * (kNg + 1))};
         for (int m = 1; m <= 2; ++m) {
             for (int i = 0; i <= kNg; ++i)
-                for (int j = 0; j <= kNg; ++j) {
-                    const std::array<int, 3> d{n[static_cast<std::size_t>(j)][0] - n[static_cast<std::size_t>(i)][0],
-                                               n[static_cast<std::size_t>(j)][1] - n[static_cast<std::size_t>(i)][1],
-                                               n[static_cast<std::size_t>(j)][2] - n[static_cast<std::size_t>(i)][2]};
-                    const auto p = std::find(n.begin(), n.end(), d) - n.begin();
-                    r.rho[static_cast<std::size_t>(p)] += Case::kW * std::conj(pw(z, i, m)) * pw(z, j, m);
-                }
+                for (int j = 0; j <= kNg; ++j) r.rho[g.difference(i, j)] += Case::kW * std::conj(pw(z, i, m)) * pw(z, j, m);
             for (int a1 = 1; a1 <= 2; ++a1) {
                 const int o1 = 3 - a1;
                 for (int a2 = 1; a2 <= 2; ++a2)
@@ -484,6 +499,594 @@ TEST(BandPairSums, EachSpinPairSumsItsOwnSpin) {
             }
         EXPECT_LT(worst, 1e-6 * size) << "spin " << s << ": " << worst << " of " << size;
         EXPECT_GT(size, 0.1);
+    }
+}
+
+// Spin-resolved bands for the two-spin and spin-orbit cases: kD = 2 kN
+// states, component mu + kN (s - 1) of state label ibs (from 1).  With two
+// collinear spins the label is (b - 1) nspin + s for band b of spin s, each
+// spin its own model; with spin-orbit coupling one model of order kD whose
+// states are the labels in order of energy.  Filled bands b = 1, 2 are the
+// labels 1..4 in both cases.
+constexpr int kD = 2 * kN;
+
+struct SpinBands {
+    std::vector<double> e;  // per label
+    std::vector<cplx> v;    // kD x kD, column = label
+    cplx component(const std::vector<cplx>& map, int rows, int row, int s, int ibs) const {
+        cplx c;
+        for (int mu = 0; mu < kN; ++mu)
+            c += map[static_cast<std::size_t>(row + rows * mu)] * v[static_cast<std::size_t>(mu + kN * (s - 1) + kD * (ibs - 1))];
+        return c;
+    }
+    cplx sandwich(const std::vector<cplx>& m, int a, int b) const {
+        cplx r;
+        for (int i = 0; i < kD; ++i)
+            for (int j = 0; j < kD; ++j)
+                r += std::conj(v[static_cast<std::size_t>(i + kD * (a - 1))]) * m[static_cast<std::size_t>(i + kD * j)] *
+                     v[static_cast<std::size_t>(j + kD * (b - 1))];
+        return r;
+    }
+};
+
+struct SpinModel {
+    bool spin_orbit;
+    std::vector<cplx> h0, s0, dh, ds;  // kD x kD
+    std::vector<cplx> ab, at;          // kNlm x kN sphere maps, the same for both spins
+    explicit SpinModel(bool so) : spin_orbit(so) {
+        std::mt19937 gen(so ? 331u : 557u);
+        auto uni = [&] { return std::uniform_real_distribution<double>(-1.0, 1.0)(gen); };
+        auto uz = [](int i) { return static_cast<std::size_t>(i); };
+        // Hermitian kD x kD; spin-flip blocks only with spin-orbit coupling.
+        auto herm = [&](double diag_shift, double scale, bool flip, bool spin_free) {
+            std::vector<cplx> m(kD * kD);
+            for (int j = 0; j < kD; ++j)
+                for (int i = 0; i <= j; ++i) {
+                    const bool same = (i < kN) == (j < kN);
+                    if (!same && !flip) continue;
+                    if (spin_free && j >= kN) continue;
+                    const cplx v = i == j ? cplx(scale * uni() + diag_shift * (j % kN), 0.0) : scale * cplx(uni(), uni());
+                    m[uz(i + kD * j)] = v;
+                    m[uz(j + kD * i)] = std::conj(v);
+                }
+            if (spin_free)
+                for (int j = 0; j < kN; ++j)
+                    for (int i = 0; i < kN; ++i) m[uz(i + kN + kD * (j + kN))] = m[uz(i + kD * j)];
+            return m;
+        };
+        h0 = herm(1.0, 0.3, so, false);
+        s0 = herm(0.0, 0.1, false, true);
+        for (int i = 0; i < kD; ++i) s0[uz(i + kD * i)] += 1.0;
+        dh = herm(0.0, 0.5, so, false);
+        ds = herm(0.0, 0.2, false, true);
+        for (auto* m : {&ab, &at}) {
+            m->resize(kNlm * kN);
+            for (auto& x : *m) x = {uni(), uni()};
+        }
+    }
+    // The bands at strength eps of (dh, ds).
+    SpinBands solve(double eps) const {
+        auto uz = [](int i) { return static_cast<std::size_t>(i); };
+        SpinBands out;
+        out.e.assign(kD, 0.0);
+        out.v.assign(kD * kD, cplx());
+        int fallbk = 0;
+        if (spin_orbit) {
+            std::vector<cplx> h(h0), s(s0);
+            for (std::size_t k = 0; k < h.size(); ++k) {
+                h[k] += eps * dh[k];
+                s[k] += eps * ds[k];
+            }
+            EXPECT_EQ(numlib::LIB_EIGEN1C(kD, h, s, out.e, 1, 1, 1, fallbk, 0, 1e-10), numlib::kEigOk);
+            out.v = h;
+            return out;
+        }
+        for (int sp = 0; sp < 2; ++sp) {
+            std::vector<cplx> h(kN * kN), s(kN * kN);
+            for (int j = 0; j < kN; ++j)
+                for (int i = 0; i < kN; ++i) {
+                    const auto g = uz(i + kN * sp + kD * (j + kN * sp));
+                    h[uz(i + kN * j)] = h0[g] + eps * dh[g];
+                    s[uz(i + kN * j)] = s0[g] + eps * ds[g];
+                }
+            std::vector<double> e(kN);
+            EXPECT_EQ(numlib::LIB_EIGEN1C(kN, h, s, e, 1, 1, 1, fallbk, 0, 1e-10), numlib::kEigOk);
+            for (int b = 1; b <= kN; ++b) {
+                const int ibs = (b - 1) * 2 + sp + 1;
+                out.e[uz(ibs - 1)] = e[uz(b - 1)];
+                for (int i = 0; i < kN; ++i) out.v[uz(i + kN * sp + kD * (ibs - 1))] = h[uz(i + kN * (b - 1))];
+            }
+        }
+        return out;
+    }
+};
+
+// The spin pairs a response pass sums, written out: (ISPIN, IORBS) with the
+// spins at k and k + q and the density-side factor.
+struct PairCase {
+    int ispin, iorbs, spk, spq;
+    double factor;
+};
+const std::vector<PairCase> kCollinearPairs = {{1, 1, 1, 1, 1.0}, {2, 1, 2, 2, 1.0}};
+const std::vector<PairCase> kSpinOrbitPairs = {
+    {1, 1, 1, 1, 1.0}, {2, 1, 2, 2, 1.0}, {1, 2, 1, 2, std::numbers::sqrt2}, {2, 2, 2, 1, -std::numbers::sqrt2}};
+
+// The input of both halves on a spin model; the band-dependent accessors
+// read `bands`.  With collinear spins a coefficient of the other spin or a
+// spin-flip matrix element is a huge value that must never enter.
+BandPairSumInput spin_input(const SpinModel& model, const SpinBands& bands, const lrt_chi::WeightRecordLayout& layout) {
+    BandPairSumInput in;
+    in.nspin = 2;
+    in.norbs = model.spin_orbit ? 2 : 1;
+    in.natom = 1;
+    in.atom_sort = {1};
+    in.lmaxb = {1};
+    in.lmaxt = {1};
+    in.weights.nspin = 2;
+    in.weights.nbfi = 3;
+    in.weights.nbfs = 2;
+    in.weights.nbtop = kN;
+    in.record = {Case::kW};
+    in.layout = &layout;
+    in.in_basis = [](int, int, int) { return true; };
+    const bool so = model.spin_orbit;
+    auto spin = [](int ibs) { return (ibs - 1) % 2 + 1; };
+    auto coefficient = [&model, &bands, so, spin](bool head, int lm, int s, int ibs) {
+        if (!so && spin(ibs) != s) return cplx(1e3, 1e3);
+        return bands.component(head ? model.ab : model.at, kNlm, lm - 1, s, ibs);
+    };
+    in.cfk_b = in.cfq_b = [coefficient](int lm, int, int, int s, int ibs) { return coefficient(true, lm, s, ibs); };
+    in.cfk_t = in.cfq_t = [coefficient](int lm, int, int, int s, int ibs) { return coefficient(false, lm, s, ibs); };
+    auto element = [&model, &bands, so, spin](bool overlap, int a, int b) {
+        if (!so && spin(a) != spin(b)) return cplx(1e3, -1e3);
+        return bands.sandwich(overlap ? model.ds : model.dh, a, b);
+    };
+    in.bbm1 = [element](int a, int b) { return element(false, a, b); };
+    in.bbm2 = [element](int a, int b) { return element(true, a, b); };
+    in.eband = [&bands](int ibs, int) { return bands.e[static_cast<std::size_t>(ibs - 1)]; };
+    return in;
+}
+
+// Two collinear spins and spin-orbit coupled spinors: every spin pair's
+// record (all four blocks) holds the factor times the derivative of
+// sum over filled labels of w conj(X c^{spin at k}) (Y c^{spin at k+q}).
+TEST(BandPairSums, SphereBlocksOfEverySpinPair) {
+    for (const bool so : {false, true}) {
+        SCOPED_TRACE(so ? "spin-orbit" : "two spins");
+        const SpinModel model(so);
+        const SpinBands bands = model.solve(0.0);
+        const lrt_chi::WeightRecordLayout layout(0, 0);
+        BandPairSumInput in = spin_input(model, bands, layout);
+        std::map<std::pair<int, int>, FirstOrderDensityMatrices> out;
+        in.read = [](int, int) {
+            FirstOrderDensityMatrices k;
+            k.nlm = kNlm;
+            k.natom = 1;
+            k.nk = 1;
+            for (auto& b : k.b) b.assign(kNlm * kNlm, cplx());
+            return k;
+        };
+        in.write = [&](int ispin, int iorbs, const FirstOrderDensityMatrices& k) { out[{ispin, iorbs}] = k; };
+        DELTOS(in);
+        const auto& pairs = so ? kSpinOrbitPairs : kCollinearPairs;
+        ASSERT_EQ(out.size(), pairs.size());
+        const double eps = 1e-4;
+        const SpinBands plus = model.solve(eps), minus = model.solve(-eps);
+        for (const PairCase& p : pairs) {
+            auto rho = [&](const SpinBands& b, int x, int y, int lm1, int lm2) {
+                cplx r;
+                for (int ibs = 1; ibs <= 4; ++ibs)
+                    r += Case::kW * std::conj(b.component(x ? model.ab : model.at, kNlm, lm1 - 1, p.spk, ibs)) *
+                         b.component(y ? model.ab : model.at, kNlm, lm2 - 1, p.spq, ibs);
+                return r;
+            };
+            const FirstOrderDensityMatrices& got = out[{p.ispin, p.iorbs}];
+            double worst = 0.0, size = 0.0;
+            for (int x = 0; x < 2; ++x)
+                for (int y = 0; y < 2; ++y)
+                    for (int lm1 = 1; lm1 <= kNlm; ++lm1)
+                        for (int lm2 = 1; lm2 <= kNlm; ++lm2) {
+                            const cplx want =
+                                p.factor * (rho(plus, x, y, lm1, lm2) - rho(minus, x, y, lm1, lm2)) / (2.0 * eps);
+                            const int blk = x ? (y ? kBB : kBT) : (y ? kTB : kTT);
+                            worst = std::max(worst, std::abs(got.b[blk][got.index(lm1 - 1, lm2 - 1, 1, 0, 0)] - want));
+                            size = std::max(size, std::abs(want));
+                        }
+            EXPECT_LT(worst, 1e-6 * size) << "pair " << p.ispin << "," << p.iorbs << ": " << worst << " of " << size;
+            EXPECT_GT(size, 0.05) << "pair " << p.ispin << "," << p.iorbs;
+        }
+    }
+}
+
+// The interstitial half with two collinear spins and with spin-orbit
+// coupling: each spin pair's slice of the density and its Taylor records
+// are the factor times the derivatives of the filled labels' products of
+// the spin at k (conjugated) and the spin at k + q.
+TEST(BandPairSums, InterstitialDensityAndRecordsOfEverySpinPair) {
+    const PlaneWaves g;
+    constexpr int kNg = PlaneWaves::kNg;
+    const auto ncol = g.n.size();
+    for (const bool so : {false, true}) {
+        SCOPED_TRACE(so ? "spin-orbit" : "two spins");
+        const SpinModel model(so);
+        const SpinBands bands = model.solve(0.0);
+        std::mt19937 gen(so ? 23u : 29u);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        std::vector<cplx> apw((kNg + 1) * kN), aorb(2 * kN);
+        for (auto* v : {&apw, &aorb})
+            for (auto& x : *v) x = {u(gen), u(gen)};
+        const lrt_chi::WeightRecordLayout layout(0, 0);
+        InterstitialPairSumInput in;
+        static_cast<BandPairSumInput&>(in) = spin_input(model, bands, layout);
+        auto spin = [](int ibs) { return (ibs - 1) % 2 + 1; };
+        auto orb = [&](const SpinBands& b, int a, int s, int ibs) { return b.component(aorb, 2, a - 1, s, ibs); };
+        auto pw = [&](const SpinBands& b, int j, int s, int ibs) { return b.component(apw, kNg + 1, j, s, ibs); };
+        auto guarded = [&](cplx v, int s, int ibs) { return !so && spin(ibs) != s ? cplx(1e3, 1e3) : v; };
+        in.natom = 2;
+        in.atom_sort = {1, 1};
+        in.lmaxb = {0};
+        in.lmaxt = {0};
+        in.cfk_b = in.cfq_b = [&](int, int a, int, int s, int ibs) { return guarded(orb(bands, a, s, ibs), s, ibs); };
+        in.pwk_a = in.pwk_b = [&](int j, int s, int ibs) { return guarded(pw(bands, j, s, ibs), s, ibs); };
+        in.ngrec = kNg;
+        in.gplw = g.gplw;
+        in.alat = 6.0;
+        in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
+        in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
+        in.box = &g.box;
+        in.ncolumn = static_cast<int>(ncol);
+        in.nball = 2;
+        in.iorb = [](int, int a, int) { return 3 - a; };
+        const auto& pairs = so ? kSpinOrbitPairs : kCollinearPairs;
+        std::map<int, OuterProductRecord> rec;
+        in.read_products = [&](int) {
+            return OuterProductRecord{std::vector<cplx>(4), std::vector<cplx>(2 * (kNg + 1)), std::vector<cplx>(2 * (kNg + 1))};
+        };
+        in.write_products = [&](int r, const OuterProductRecord& x) { rec[r] = x; };
+        std::vector<cplx> dps(ncol * pairs.size());
+        DTOSINT(in, dps);
+        ASSERT_EQ(rec.size(), pairs.size());
+        auto phase = [&](int a) {
+            const auto& t = in.tau[static_cast<std::size_t>(a - 1)];
+            return std::polar(1.0, -2.0 * std::numbers::pi * (0.1 * t[0] + 0.2 * t[1] + 0.3 * t[2]));
+        };
+        struct Sums {
+            std::vector<cplx> rho, w, x1, x2;
+        };
+        auto sums = [&](const SpinBands& b, const PairCase& p) {
+            Sums r{std::vector<cplx>(ncol), std::vector<cplx>(4), std::vector<cplx>(2 * (kNg + 1)),
+                   std::vector<cplx>(2 * (kNg + 1))};
+            for (int m = 1; m <= 4; ++m) {
+                const double w = Case::kW * p.factor;
+                for (int i = 0; i <= kNg; ++i)
+                    for (int j = 0; j <= kNg; ++j)
+                        r.rho[g.difference(i, j)] += w * std::conj(pw(b, i, p.spk, m)) * pw(b, j, p.spq, m);
+                for (int a1 = 1; a1 <= 2; ++a1) {
+                    const auto o1 = static_cast<std::size_t>(2 - a1);
+                    for (int a2 = 1; a2 <= 2; ++a2)
+                        r.w[static_cast<std::size_t>(2 - a2) + 2 * o1] +=
+                            w * std::conj(phase(a2) * orb(b, a2, p.spk, m)) * phase(a1) * orb(b, a1, p.spq, m);
+                    for (int j = 0; j <= kNg; ++j) {
+                        const auto e = o1 + 2 * static_cast<std::size_t>(j);
+                        r.x1[e] += w * phase(a1) * orb(b, a1, p.spq, m) * std::conj(pw(b, j, p.spk, m));
+                        r.x2[e] += w * std::conj(phase(a1) * orb(b, a1, p.spk, m)) * pw(b, j, p.spq, m);
+                    }
+                }
+            }
+            return r;
+        };
+        const double eps = 1e-4;
+        const SpinBands plus = model.solve(eps), minus = model.solve(-eps);
+        for (const PairCase& p : pairs) {
+            SCOPED_TRACE("pair " + std::to_string(p.ispin) + "," + std::to_string(p.iorbs));
+            const Sums sp = sums(plus, p), sm = sums(minus, p);
+            const auto slice = static_cast<std::size_t>((p.ispin - 1) + 2 * (p.iorbs - 1));
+            const OuterProductRecord& r = rec[(p.iorbs - 1) * 2 + p.ispin];
+            auto check = [&](const cplx* got, const std::vector<cplx>& a, const std::vector<cplx>& b, const char* what) {
+                double worst = 0.0, size = 0.0;
+                for (std::size_t k = 0; k < a.size(); ++k) {
+                    const cplx want = (a[k] - b[k]) / (2.0 * eps);
+                    worst = std::max(worst, std::abs(got[k] - want));
+                    size = std::max(size, std::abs(want));
+                }
+                EXPECT_LT(worst, 1e-6 * size) << what << ": " << worst << " of " << size;
+                EXPECT_GT(size, 0.05) << what;
+            };
+            check(dps.data() + slice * ncol, sp.rho, sm.rho, "density");
+            check(r.w.data(), sp.w, sm.w, "orbital x orbital");
+            check(r.x1.data(), sp.x1, sm.x1, "orbital x bra plane wave");
+            check(r.x2.data(), sp.x2, sm.x2, "bra orbital x plane wave");
+        }
+    }
+}
+
+// The phonon terms.  A displacement of the perturbed atom along a real
+// direction d with strength eps changes the model's Hamiltonian and overlap
+// by eps sum_x d_x (Mh_x, Ms_x), the tail map by eps sum_x d_x Mt_x, a
+// plane-wave coefficient c(G) of a band by eps i (2 pi / a) d.(k + G) c(G)
+// and the phased orbital coefficients of that atom by
+// -eps i (2 pi / a) d.k PH c.  The perturbation of component my moves along
+// the complex direction alpha with d.v = e_my(v): its response is
+// R(Re alpha) + i R(Im alpha), R(d) the central difference of two ordinary
+// diagonalisations displaced along d, since its bra side moves with the
+// adjoint, whose direction is conj(alpha).  The tail shifts the pass hands
+// over are those of component my at both k and k + q (q = 0).
+struct PhononModel : Model {
+    std::array<std::vector<cplx>, 3> mh, ms, mt;
+    PhononModel() : Model(419) {
+        auto herm = [&](double scale) {
+            std::vector<cplx> m(kN * kN);
+            for (int j = 0; j < kN; ++j)
+                for (int i = 0; i <= j; ++i) {
+                    const cplx v = i == j ? cplx(scale * uni(), 0.0) : scale * cplx(uni(), uni());
+                    m[static_cast<std::size_t>(i + kN * j)] = v;
+                    m[static_cast<std::size_t>(j + kN * i)] = std::conj(v);
+                }
+            return m;
+        };
+        for (int x = 0; x < 3; ++x) {
+            mh[static_cast<std::size_t>(x)] = herm(0.5);
+            ms[static_cast<std::size_t>(x)] = herm(0.2);
+            mt[static_cast<std::size_t>(x)].resize(kNlm * kN);
+            for (auto& v : mt[static_cast<std::size_t>(x)]) v = {uni(), uni()};
+        }
+    }
+    template <class T>
+    static std::vector<cplx> along(const std::array<std::vector<cplx>, 3>& m, const std::array<T, 3>& d) {
+        std::vector<cplx> r(m[0].size());
+        for (std::size_t x = 0; x < 3; ++x)
+            for (std::size_t k = 0; k < r.size(); ++k) r[k] += d[x] * m[x][k];
+        return r;
+    }
+    // Bands displaced by eps along the real direction d.
+    void solve_along(double eps, const std::array<double, 3>& d, std::vector<double>& e, std::vector<cplx>& z) const {
+        std::vector<cplx> h(h0), s(s0);
+        const auto dh = along(mh, d), dsv = along(ms, d);
+        for (std::size_t k = 0; k < h.size(); ++k) {
+            h[k] += eps * dh[k];
+            s[k] += eps * dsv[k];
+        }
+        e.assign(kN, 0.0);
+        int fallbk = 0;
+        ASSERT_EQ(numlib::LIB_EIGEN1C(kN, h, s, e, 1, 1, 1, fallbk, 0, 1e-10), numlib::kEigOk);
+        z = h;
+    }
+    // alpha with alpha.v = e_my(v).
+    static std::array<cplx, 3> direction(int my) {
+        constexpr double r = 0.7071067811865475;
+        if (my == 1) return {cplx(-r, 0.0), cplx(0.0, -r), cplx()};
+        if (my == -1) return {cplx(r, 0.0), cplx(0.0, -r), cplx()};
+        return {cplx(), cplx(), cplx(1.0, 0.0)};
+    }
+    // R(Re alpha) + i R(Im alpha) of the quantities f(eps, d) returns.
+    template <class F>
+    static std::vector<cplx> response(int my, F f) {
+        const auto a = direction(my);
+        const double eps = 1e-4;
+        std::vector<cplx> out;
+        for (int part = 0; part < 2; ++part) {
+            std::array<double, 3> d{};
+            for (std::size_t x = 0; x < 3; ++x) d[x] = part ? a[x].imag() : a[x].real();
+            const std::vector<cplx> p = f(eps, d), m = f(-eps, d);
+            out.resize(p.size());
+            for (std::size_t k = 0; k < p.size(); ++k) out[k] += (part ? cplx(0.0, 1.0) : cplx(1.0, 0.0)) * (p[k] - m[k]) / (2.0 * eps);
+        }
+        return out;
+    }
+};
+
+void expect_close(const std::vector<cplx>& got, const std::vector<cplx>& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    double worst = 0.0, size = 0.0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        worst = std::max(worst, std::abs(got[k] - want[k]));
+        size = std::max(size, std::abs(want[k]));
+    }
+    EXPECT_LT(worst, 1e-6 * size) << what << ": " << worst << " of " << size;
+    EXPECT_GT(size, 0.05) << what;
+}
+
+// The input of both halves for component my on the phonon model, one spin.
+BandPairSumInput phonon_input(const PhononModel& model, const std::vector<double>& e, const std::vector<cplx>& z, int my,
+                              const lrt_chi::WeightRecordLayout& layout) {
+    BandPairSumInput in;
+    in.lrtscheme = 2;
+    in.lrttask = 1;
+    in.my = my;
+    in.weights.scheme = 2;
+    in.weights.task = 1;
+    in.natom = 1;
+    in.atom_sort = {1};
+    in.lmaxb = {1};
+    in.lmaxt = {1};
+    in.weights.nbfi = 3;
+    in.weights.nbfs = 2;
+    in.weights.nbtop = kN;
+    in.record = {Case::kW};
+    in.layout = &layout;
+    in.in_basis = [](int, int, int) { return true; };
+    in.cfk_b = in.cfq_b = [&model, &z](int lm, int, int, int, int n) { return Model::coefficient(model.ab, z, lm, n); };
+    in.cfk_t = in.cfq_t = [&model, &z](int lm, int, int, int, int n) { return Model::coefficient(model.at, z, lm, n); };
+    const auto a = PhononModel::direction(my);
+    const auto dh = PhononModel::along(model.mh, a), ds = PhononModel::along(model.ms, a);
+    in.bbm1 = [dh, &z](int n, int m) { return Model::sandwich(z, dh, n, m); };
+    in.bbm2 = [ds, &z](int n, int m) { return Model::sandwich(z, ds, n, m); };
+    in.eband = [&e](int n, int) { return e[static_cast<std::size_t>(n - 1)]; };
+    in.dck_t1 = in.dck_t2 = [&model, &z](int lm, int, int, int, int n, int component) {
+        return Model::coefficient(PhononModel::along(model.mt, PhononModel::direction(component)), z, lm, n);
+    };
+    return in;
+}
+
+TEST(BandPairSums, PhononSphereBlocksAreTheResponseOfTheMovingTails) {
+    const PhononModel model;
+    std::vector<double> e;
+    std::vector<cplx> z;
+    model.solve_along(0.0, {0.0, 0.0, 0.0}, e, z);
+    const lrt_chi::WeightRecordLayout layout(0, 0);
+    for (const int my : {-1, 0, 1}) {
+        SCOPED_TRACE("my " + std::to_string(my));
+        BandPairSumInput in = phonon_input(model, e, z, my, layout);
+        FirstOrderDensityMatrices got;
+        in.read = [](int, int) {
+            FirstOrderDensityMatrices k;
+            k.nlm = kNlm;
+            k.natom = 1;
+            k.nk = 1;
+            for (auto& b : k.b) b.assign(kNlm * kNlm, cplx());
+            return k;
+        };
+        in.write = [&](int, int, const FirstOrderDensityMatrices& k) { got = k; };
+        DELTOS(in);
+        // The four blocks one after another, each (lm1, lm2) with lm1 fastest.
+        const auto want = PhononModel::response(my, [&](double eps, const std::array<double, 3>& d) {
+            std::vector<double> ev;
+            std::vector<cplx> zz;
+            model.solve_along(eps, d, ev, zz);
+            std::vector<cplx> tail = model.at;
+            const auto dt = PhononModel::along(model.mt, d);
+            for (std::size_t k = 0; k < tail.size(); ++k) tail[k] += eps * dt[k];
+            std::vector<cplx> r;
+            for (int blk : {kBB, kBT, kTB, kTT})
+                for (int lm2 = 1; lm2 <= kNlm; ++lm2)
+                    for (int lm1 = 1; lm1 <= kNlm; ++lm1) {
+                        const bool x = blk == kBB || blk == kBT, y = blk == kBB || blk == kTB;
+                        cplx s;
+                        for (int m = 1; m <= 2; ++m)
+                            s += Case::kW * std::conj(Model::coefficient(x ? model.ab : tail, zz, lm1, m)) *
+                                 Model::coefficient(y ? model.ab : tail, zz, lm2, m);
+                        r.push_back(s);
+                    }
+            return r;
+        });
+        std::vector<cplx> flat;
+        for (int blk : {kBB, kBT, kTB, kTT})
+            for (int lm2 = 1; lm2 <= kNlm; ++lm2)
+                for (int lm1 = 1; lm1 <= kNlm; ++lm1) flat.push_back(got.b[blk][got.index(lm1 - 1, lm2 - 1, 1, 0, 0)]);
+        expect_close(flat, want, "density matrices");
+    }
+    // Other schemes and tasks never read the tail shifts.
+    for (const auto& [scheme, task] : {std::pair{2, 2}, std::pair{1, 1}, std::pair{3, 3}}) {
+        BandPairSumInput in = phonon_input(model, e, z, 0, layout);
+        in.lrtscheme = in.weights.scheme = scheme;
+        in.lrttask = in.weights.task = task;
+        bool read = false;
+        in.dck_t1 = in.dck_t2 = [&](int, int, int, int, int, int) {
+            read = true;
+            return cplx();
+        };
+        in.read = [](int, int) {
+            FirstOrderDensityMatrices k;
+            k.nlm = kNlm;
+            k.natom = 1;
+            k.nk = 1;
+            for (auto& b : k.b) b.assign(kNlm * kNlm, cplx());
+            return k;
+        };
+        in.write = [](int, int, const FirstOrderDensityMatrices&) {};
+        DELTOS(in);
+        EXPECT_FALSE(read) << "scheme " << scheme << " task " << task;
+    }
+}
+
+TEST(BandPairSums, PhononInterstitialTermsAreTheResponseOfTheMovingBasis) {
+    const PhononModel model;
+    std::vector<double> e;
+    std::vector<cplx> z;
+    model.solve_along(0.0, {0.0, 0.0, 0.0}, e, z);
+    const PlaneWaves g;
+    constexpr int kNg = PlaneWaves::kNg;
+    const std::size_t ncol = g.n.size(), nrec = 2 * (kNg + 1);
+    std::mt19937 gen(31);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<cplx> apw((kNg + 1) * kN), aorb(2 * kN);
+    for (auto* v : {&apw, &aorb})
+        for (auto& x : *v) x = {u(gen), u(gen)};
+    auto pw = [&](const std::vector<cplx>& zz, int j, int band) {
+        cplx s;
+        for (int mu = 0; mu < kN; ++mu)
+            s += apw[static_cast<std::size_t>(j + (kNg + 1) * mu)] * zz[static_cast<std::size_t>(mu + kN * (band - 1))];
+        return s;
+    };
+    auto orb = [&](const std::vector<cplx>& zz, int a, int band) {
+        cplx s;
+        for (int mu = 0; mu < kN; ++mu)
+            s += aorb[static_cast<std::size_t>((a - 1) + 2 * mu)] * zz[static_cast<std::size_t>(mu + kN * (band - 1))];
+        return s;
+    };
+    const std::array<double, 3> xk{0.1, 0.2, 0.3};
+    const double alat = 6.0, t = 2.0 * std::numbers::pi / alat;
+    const std::vector<std::array<double, 3>> tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
+    auto phase = [&](int a) {
+        const auto& p = tau[static_cast<std::size_t>(a - 1)];
+        return std::polar(1.0, -2.0 * std::numbers::pi * (xk[0] * p[0] + xk[1] * p[1] + xk[2] * p[2]));
+    };
+    const lrt_chi::WeightRecordLayout layout(0, 0);
+    for (const int my : {-1, 0, 1}) {
+        SCOPED_TRACE("my " + std::to_string(my));
+        InterstitialPairSumInput in;
+        static_cast<BandPairSumInput&>(in) = phonon_input(model, e, z, my, layout);
+        in.natom = 2;
+        in.atom_sort = {1, 1};
+        in.lmaxb = {0};
+        in.lmaxt = {0};
+        in.iptb = 2;
+        in.cfk_b = in.cfq_b = [&](int, int a, int, int, int band) { return orb(z, a, band); };
+        in.ngrec = kNg;
+        in.gplw = g.gplw;
+        in.alat = alat;
+        in.tau = tau;
+        in.xkpt = in.xkqpt = xk;
+        in.box = &g.box;
+        in.ncolumn = static_cast<int>(ncol);
+        in.nball = 2;
+        in.iorb = [](int, int a, int) { return 3 - a; };
+        in.pwk_a = in.pwk_b = in.pwq_a = in.pwq_b = [&](int j, int, int band) { return pw(z, j, band); };
+        OuterProductRecord rec{std::vector<cplx>(4), std::vector<cplx>(nrec), std::vector<cplx>(nrec)};
+        in.read_products = [&](int) { return rec; };
+        in.write_products = [&](int, const OuterProductRecord& r) { rec = r; };
+        std::vector<cplx> dps(ncol);
+        DTOSINT(in, dps);
+        const auto want = PhononModel::response(my, [&](double eps, const std::array<double, 3>& d) {
+            std::vector<double> ev;
+            std::vector<cplx> zz;
+            model.solve_along(eps, d, ev, zz);
+            auto dot = [&](const std::array<double, 3>& v) { return d[0] * v[0] + d[1] * v[1] + d[2] * v[2]; };
+            auto wave = [&](int j, int m) {
+                const auto& n = g.n[static_cast<std::size_t>(j)];
+                const std::array<double, 3> kg{xk[0] + n[0], xk[1] + n[1], xk[2] + n[2]};
+                return (1.0 + eps * cplx(0.0, t * dot(kg))) * pw(zz, j, m);
+            };
+            auto orbital = [&](int a, int m) {  // with its phase; atom 2 moves
+                return (a == 2 ? 1.0 - eps * cplx(0.0, t * dot(xk)) : cplx(1.0, 0.0)) * phase(a) * orb(zz, a, m);
+            };
+            std::vector<cplx> rho(ncol), w(4), x1(nrec), x2(nrec);
+            for (int m = 1; m <= 2; ++m) {
+                for (int i = 0; i <= kNg; ++i)
+                    for (int j = 0; j <= kNg; ++j) rho[g.difference(i, j)] += Case::kW * std::conj(wave(i, m)) * wave(j, m);
+                for (int a1 = 1; a1 <= 2; ++a1) {
+                    const auto o1 = static_cast<std::size_t>(2 - a1);
+                    for (int a2 = 1; a2 <= 2; ++a2)
+                        w[static_cast<std::size_t>(2 - a2) + 2 * o1] += Case::kW * std::conj(orbital(a2, m)) * orbital(a1, m);
+                    for (int j = 0; j <= kNg; ++j) {
+                        x1[o1 + 2 * static_cast<std::size_t>(j)] += Case::kW * orbital(a1, m) * std::conj(wave(j, m));
+                        x2[o1 + 2 * static_cast<std::size_t>(j)] += Case::kW * std::conj(orbital(a1, m)) * wave(j, m);
+                    }
+                }
+            }
+            rho.insert(rho.end(), w.begin(), w.end());
+            rho.insert(rho.end(), x1.begin(), x1.end());
+            rho.insert(rho.end(), x2.begin(), x2.end());
+            return rho;
+        });
+        auto part = [&](std::size_t from, std::size_t count) {
+            return std::vector<cplx>(want.begin() + static_cast<std::ptrdiff_t>(from),
+                                     want.begin() + static_cast<std::ptrdiff_t>(from + count));
+        };
+        expect_close(dps, part(0, ncol), "density");
+        expect_close(rec.w, part(ncol, 4), "orbital x orbital");
+        expect_close(rec.x1, part(ncol + 4, nrec), "orbital x bra plane wave");
+        expect_close(rec.x2, part(ncol + 4 + nrec, nrec), "bra orbital x plane wave");
     }
 }
 
