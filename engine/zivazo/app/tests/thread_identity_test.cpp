@@ -129,6 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
                                 {"ndiv(:) = 12 12 7", "ndiv(:) = 6 6 4\nndiw(:) = 12 12 8"}}}},
                    {{"co.ctr", 3}}},
+        // Co with the Pulay forces: their plane-wave sums are made band by
+        // band and row by row on the threads.
+        ThreadCase{"co_forces",
+                   "co",
+                   "co",
+                   {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
+                                {"fulpot = PLW", "fulpot = PLW\nfrcpul = full"},
+                                {"ndiv(:) = 12 12 7", "ndiv(:) = 4 4 3"}}}},
+                   {{"co.ctr", 3}}},
         // The tight-binding model with the Hubbard-I DMFT loop.
         ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
         // The optics task of Cu on the density of one iteration.
