@@ -141,9 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"ndiv(:) = 12 12 7", "ndiv(:) = 4 4 3"}}}},
                    {{"co.ctr", 3}}},
         // The task passes of Co after one iteration: the density of states
-        // with its orbital parts, the fat bands and the Fermi surface with
-        // the spin fields, whose loops run over the atoms and the states on
-        // the threads.
+        // with its orbital parts (atom by atom on the threads), the fat
+        // bands (state by state) and the Fermi surface.
         ThreadCase{"co_tasks",
                    "co",
                    "co",
@@ -156,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                                "emaxdos = 0.7\nk-grid = gbas\nfatdata = true\n"},
                     {"co.fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nfatdata = true\n"},
                     {"co.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 4 4 3\n"
+                               "winbot = 0.3\nwintop = 0.3\n"}}},
+        // The spin fields of spin-orbit Cu on the Fermi-surface mesh, made
+        // state by state on the threads.
+        ThreadCase{"cu_spin_fields",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"fulpot = PLW", "fulpot = ASA"}, {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"},
+                                {"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
+                   {{"cu.ctr", 3}, {"frs.ctr", 0}},
+                   {{"frs.ctr", "cu\nini+str+scs\nfrs\n"},
+                    {"cu.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 5 5 5\n"
                                "vecdata = spin\nwinbot = 0.3\nwintop = 0.3\n"}}},
         // The tight-binding model with the Hubbard-I DMFT loop.
         ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
