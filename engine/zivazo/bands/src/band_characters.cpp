@@ -62,7 +62,7 @@ void BND_LMTFAT(int ik, int ipan, int mode, const FatSettings& s, const BandPass
     // The states are made on the k-point threads, each into its own part of
     // the record and of the totals, each thread with its own block.
     const int nstate = nspin * nband;
-    const int threads = std::min(engine::k_point_threads(), std::max(nstate, 1));
+    const int threads = engine::threads_for_work(static_cast<double>(nstate) * npair * nfat * basis.nkapp * basis.nkapp, nstate);
     std::vector<std::vector<cplx>> blocks(static_cast<std::size_t>(threads));
     engine::parallel_points(nstate, threads, [&](int state, int thread) {
         const int s0 = 1 + state / nband, b = 1 + state % nband;
@@ -128,7 +128,9 @@ void BND_SPINFLD(int ik, int ipan, int mode, const SpinFieldSettings& s, BandPas
     // Each state's field on the k-point threads: a state writes its own
     // entries only.
     const int nstate = nspin * nband;
-    engine::parallel_points(nstate, std::min(engine::k_point_threads(), std::max(nstate, 1)), [&](int state, int) {
+    const double pairs = static_cast<double>(orbitals.size()) * static_cast<double>(orbitals.size());
+    const int threads = engine::threads_for_work(2.0 * nstate * s.norbs * nspin * pairs, nstate);
+    engine::parallel_points(nstate, threads, [&](int state, int) {
         const int sp = 1 + state / nband, b = 1 + state % nband;
         const int j = nspin * (b - 1) + sp;
         cplx S[2][2] = {};

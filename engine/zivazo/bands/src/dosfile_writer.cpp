@@ -54,7 +54,11 @@ void accumulate(const DosFileInputs& in, ProjectedDos& pdos, FatBlocks& blocks) 
     const tetrahedra::BandWeights& w = *in.weights;
     // Each atom's blocks are summed on the k-point threads, over the states
     // in the order one thread takes them: no two atoms share a block.
-    const int threads = std::min(engine::k_point_threads(), std::max(s.natom, 1));
+    double values = 0.0;  // of the selected blocks, every spin pair
+    for (int a = 1; a <= s.natom; ++a)
+        for (int l = 0; l <= s.lmaxb_of_atom(a); ++l)
+            if (selected(s, a, l)) values += static_cast<double>((2 * l + 1) * (2 * l + 1) * s.nspin * s.nspin);
+    const int threads = engine::threads_for_work(values * in.itop1, s.natom);
     for (int ik = 1; ik <= in.kpoints->nk(); ++ik) {
         const bool orbital = in.task->fatdata == 1;
         if (!orbital) continue;

@@ -458,7 +458,14 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             }
     };
     const int count = static_cast<int>(runs.size());
-    engine::parallel_points(count, std::min(engine::k_point_threads(), count), make_terms);
+    double products = 0.0;
+    for (const int b : work) {
+        const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
+        const double components = (p == 1 ? s1 : nspin + 1 - s1) != s1 ? 2.0 : 1.0;
+        products += static_cast<double>(summed[static_cast<std::size_t>(b)].size()) *
+                    (components * static_cast<double>(nph * nh) + (in.keyt > 0 ? 2.0 * static_cast<double>(no) : 0.0));
+    }
+    engine::parallel_points(count, engine::threads_for_work(products, count), make_terms);
     // The density of the summed bands, D(g1, g2) = sum over states of
     // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), and the
     // orbital records go to the kept sums: the pass's plane-wave list is the
@@ -878,7 +885,6 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     };
     std::vector<Band> summed;
     std::vector<std::vector<cplx>> psis;
-    const int threads = engine::k_point_threads();
     constexpr std::size_t kOrbitalsPerRun = 8;  // rows summed by one thread at a time
     const std::size_t runs = (orbitals.size() + kOrbitalsPerRun - 1) / kOrbitalsPerRun;
     for (int ix = 1; ix <= 3; ++ix)
@@ -895,7 +901,9 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                 }
                 if (psis.size() < summed.size()) psis.resize(summed.size());
                 const int nsummed = static_cast<int>(summed.size());
-                engine::parallel_points(nsummed, std::min(threads, nsummed), [&](int index, int) {
+                const double no = static_cast<double>(orbitals.size());
+                const int band_threads = engine::threads_for_work(nsummed * no * static_cast<double>(nph), nsummed);
+                engine::parallel_points(nsummed, band_threads, [&](int index, int) {
                     const int j = summed[static_cast<std::size_t>(index)].j;
                     std::vector<cplx>& psi = psis[static_cast<std::size_t>(index)];
                     psi.assign(static_cast<std::size_t>(std::max(in.nghan, ngexp) + 1), cplx{});
@@ -914,7 +922,8 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                         }
                 });
                 const int nruns = nsummed > 0 ? static_cast<int>(runs) : 0;
-                engine::parallel_points(nruns, std::min(threads, nruns), [&](int run, int) {
+                const int row_threads = engine::threads_for_work(nsummed * no * (0.5 * no + static_cast<double>(nph)), nruns);
+                engine::parallel_points(nruns, row_threads, [&](int run, int) {
                     const std::size_t o0 = static_cast<std::size_t>(run) * kOrbitalsPerRun;
                     const std::size_t o1 = std::min(orbitals.size(), o0 + kOrbitalsPerRun);
                     for (std::size_t n = 0; n < summed.size(); ++n) {
