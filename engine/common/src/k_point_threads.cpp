@@ -42,6 +42,11 @@ void parallel_points(int count, int threads, const std::function<void(int index,
     if (f < count) std::rethrow_exception(failed[static_cast<std::size_t>(f)]);
 }
 
+int threads_for_work(double products, int tasks) {
+    constexpr double kThreadedProducts = 1048576.0;  // 2^20, about a millisecond
+    return products >= kThreadedProducts ? std::max(1, std::min(k_point_threads(), tasks)) : 1;
+}
+
 void rest_idle_threads(char** argv) {
     if (std::getenv("OMP_WAIT_POLICY") || std::getenv("GOMP_SPINCOUNT")) return;
     if (k_point_threads() <= 1) return;

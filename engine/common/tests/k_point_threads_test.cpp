@@ -72,4 +72,21 @@ TEST(KPointThreads, TheCountStaysWithinTheProcessors) {
     EXPECT_LE(n, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
+// Small loops stay on one thread; large ones take the k-point threads, no
+// more than their tasks.
+TEST(KPointThreads, SmallLoopsStayOnOneThread) {
+    const int n = engine::k_point_threads();
+    struct Case {
+        double products;
+        int tasks, threads;
+    };
+    for (const Case& c : std::vector<Case>{{0.0, 8, 1},
+                                           {1048575.0, 8, 1},
+                                           {1048576.0, 8, std::min(n, 8)},
+                                           {1e9, 1, 1},
+                                           {1e9, 0, 1},
+                                           {1e9, 1000, n}})
+        EXPECT_EQ(engine::threads_for_work(c.products, c.tasks), c.threads) << c.products << " " << c.tasks;
+}
+
 }  // namespace

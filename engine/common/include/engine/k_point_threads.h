@@ -18,6 +18,13 @@ int k_point_threads();
 // started, so the run stops with the message a one-thread loop would give.
 void parallel_points(int count, int threads, const std::function<void(int index, int thread)>& body);
 
+// The threads for a loop of `tasks` tasks of about `products` complex
+// products in all: the k-point threads (no more than the tasks) for about a
+// millisecond of work or more, one thread below, where waking the threads
+// on a busy machine costs more than it saves.  The tasks must give the same
+// results on any number of threads.
+int threads_for_work(double products, int tasks);
+
 // Lets the threads of the k-point loops sleep, not spin, while the main
 // thread works alone between two loops.  The OpenMP runtime reads its wait
 // policy once, when the program is loaded, and by default its idle threads

@@ -34,6 +34,7 @@ struct ThreadCase {
     std::string name, folder, project;
     std::map<std::string, Edits> edits;  // of the example's files, by name
     std::vector<ControlRun> runs;        // one after the other in the same folder
+    std::map<std::string, std::string> files = {};  // written beside the example's own
 };
 
 void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
@@ -59,6 +60,7 @@ std::map<std::string, std::string> run_files(const ThreadCase& c, int threads) {
         const auto e = c.edits.find(name);
         run.write(name, e != c.edits.end() ? edited(text, e->second) : text);
     }
+    for (const auto& [name, text] : c.files) run.write(name, text);
     ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     for (const ControlRun& r : c.runs) {
         EngineRun child(run, c.project, r.control);
@@ -129,6 +131,42 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
                                 {"ndiv(:) = 12 12 7", "ndiv(:) = 6 6 4\nndiw(:) = 12 12 8"}}}},
                    {{"co.ctr", 3}}},
+        // Co with the Pulay forces: their plane-wave sums are made band by
+        // band and row by row on the threads.
+        ThreadCase{"co_forces",
+                   "co",
+                   "co",
+                   {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
+                                {"fulpot = PLW", "fulpot = PLW\nfrcpul = full"},
+                                {"ndiv(:) = 12 12 7", "ndiv(:) = 4 4 3"}}}},
+                   {{"co.ctr", 3}}},
+        // The task passes of Co after one iteration: the density of states
+        // with its orbital parts (atom by atom on the threads), the fat
+        // bands (state by state) and the Fermi surface.
+        ThreadCase{"co_tasks",
+                   "co",
+                   "co",
+                   {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
+                                {"ndiv(:) = 12 12 7", "ndiv(:) = 6 6 4"}}}},
+                   {{"co.ctr", 3}, {"tasks.ctr", 0}, {"fat.ctr", 0}},
+                   {{"tasks.ctr", "co\nini+str+scs\ndos+frs\n"},
+                    {"fat.ctr", "co\nini+str+scs\nfat\n"},
+                    {"co.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 60\nemindos = -0.2\n"
+                               "emaxdos = 0.7\nk-grid = gbas\nfatdata = true\n"},
+                    {"co.fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nfatdata = true\n"},
+                    {"co.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 4 4 3\n"
+                               "winbot = 0.3\nwintop = 0.3\n"}}},
+        // The spin fields of spin-orbit Cu on the Fermi-surface mesh, made
+        // state by state on the threads.
+        ThreadCase{"cu_spin_fields",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"fulpot = PLW", "fulpot = ASA"}, {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"},
+                                {"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
+                   {{"cu.ctr", 3}, {"frs.ctr", 0}},
+                   {{"frs.ctr", "cu\nini+str+scs\nfrs\n"},
+                    {"cu.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 5 5 5\n"
+                               "vecdata = spin\nwinbot = 0.3\nwintop = 0.3\n"}}},
         // The tight-binding model with the Hubbard-I DMFT loop.
         ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
         // The optics task of Cu on the density of one iteration.

@@ -755,6 +755,7 @@ const bands::OneCentreInputs& BandPassWork::sum_inputs() {
     in.scratch = scratch_;
     in.window_records = window_coefficients_;
     in.lsum = bands::band_lsum(*in_.setup, *in_.parameters, *arrays_);
+    in.memory = in_.memory;
     return in;
 }
 
@@ -861,6 +862,7 @@ void BandPassWork::symmetrise() {
     s.group = &in_.group->group;
     s.rotations = &in_.group->rot;
     s.images = &sums.plane_wave_images;
+    s.memory = in_.memory;
     // Without plane waves (layout nplw -1) neither the translations nor the
     // plane-wave table are read.
     const bool plane_waves = sums.layout.nplw >= 0;

@@ -1,6 +1,7 @@
 #include "bands/band_symmetrisation.h"
 
 #include "engine/k_point_threads.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
@@ -547,6 +548,11 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
     const int threads = std::min(engine::k_point_threads(), std::max(L.natom, 1));
     std::vector<AtomWork> atom_work;
     for (int t = 0; t < threads; ++t) atom_work.emplace_back(sum_size, per_column_block, lx);
+    // Each thread's sums, rotated columns and rotation work are on the book
+    // while the densities are averaged.
+    const double work_values =
+        static_cast<double>(threads) * static_cast<double>(sum_size + per_column_block + atom_work.front().rotation.half.size());
+    const engine::MemoryCharge work_charge(in.memory, engine::MemoryBook::megabytes(sizeof(cplx) * work_values), "BND_SYMTOS");
     // The records of every atom of one block, copied out: the sources of
     // the atom being averaged.
     std::vector<std::vector<cplx>> source(static_cast<std::size_t>(L.natom));

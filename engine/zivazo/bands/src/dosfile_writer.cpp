@@ -1,6 +1,7 @@
 #include "bands/dosfile_writer.h"
 
 #include "bands/fatfile_writer.h"
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "harmonics/rotation_data.h"
 #include "kernels/fortran_format.h"
@@ -51,14 +52,23 @@ bool selected(const WriterStructure& s, int a, int l) {
 void accumulate(const DosFileInputs& in, ProjectedDos& pdos, FatBlocks& blocks) {
     const WriterStructure& s = *in.structure;
     const tetrahedra::BandWeights& w = *in.weights;
+    // Each atom's blocks are summed on the k-point threads, over the states
+    // in the order one thread takes them: no two atoms share a block.
+    double values = 0.0;  // of the selected blocks, every spin pair
+    for (int a = 1; a <= s.natom; ++a)
+        for (int l = 0; l <= s.lmaxb_of_atom(a); ++l)
+            if (selected(s, a, l)) values += static_cast<double>((2 * l + 1) * (2 * l + 1) * s.nspin * s.nspin);
+    const int threads = engine::threads_for_work(values * in.itop1, s.natom);
     for (int ik = 1; ik <= in.kpoints->nk(); ++ik) {
         const bool orbital = in.task->fatdata == 1;
-        if (orbital) blocks.load(*in.fat, ik);
-        for (int sp = 1; sp <= s.nspin; ++sp)
-            for (int b = 1; b <= in.itop1; ++b) {
-                const double wt = w.dos(s.nspin * (b - 1) + sp, ik);
-                if (std::abs(wt) <= 1e-12 || !orbital) continue;
-                for (int a = 1; a <= s.natom; ++a)
+        if (!orbital) continue;
+        blocks.load(*in.fat, ik);
+        engine::parallel_points(s.natom, threads, [&](int atom_index, int) {
+            const int a = atom_index + 1;
+            for (int sp = 1; sp <= s.nspin; ++sp)
+                for (int b = 1; b <= in.itop1; ++b) {
+                    const double wt = w.dos(s.nspin * (b - 1) + sp, ik);
+                    if (std::abs(wt) <= 1e-12) continue;
                     for (int l = 0; l <= s.lmaxb_of_atom(a); ++l) {
                         if (!selected(s, a, l)) continue;
                         const int n = 2 * l + 1;
@@ -75,7 +85,8 @@ void accumulate(const DosFileInputs& in, ProjectedDos& pdos, FatBlocks& blocks) 
                             }
                         }
                     }
-            }
+                }
+        });
     }
 }
 

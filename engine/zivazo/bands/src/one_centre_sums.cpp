@@ -1,6 +1,7 @@
 #include "bands/one_centre_sums.h"
 
 #include "engine/k_point_threads.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "potpar/band_lsum.h"
 #include "potpar/record_file.h"
@@ -92,6 +93,19 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
             }
             const int ns = static_cast<int>(states.size());
             if (ns == 0) continue;
+            // On the book while the sums of this spin are made: every
+            // atom's product, and each thread's two factors of the largest
+            // atom.
+            double values = 0.0, widest = 0.0;
+            for (int at = 1; at <= basis.natom; ++at) {
+                if (basis.lmaxt_of(at) < 0) continue;
+                const double n = static_cast<double>(
+                    (in.scratch->layout().head_count(at) + in.scratch->layout().tail_count(at)) * nkp);
+                values += n * n;
+                widest = std::max(widest, n);
+            }
+            values += 2.0 * threads * widest * ns;
+            const engine::MemoryCharge charge(in.memory, engine::MemoryBook::megabytes(sizeof(cplx) * values), "LMTBND");
             // The threads read this thread's states and weights.
             const std::vector<int>& state_list = states;
             const std::vector<double>& state_weights = weights;

@@ -2,6 +2,7 @@
 
 #include "bands/translation_blocks.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
@@ -111,6 +112,9 @@ struct SummedState {
     int j;
     double w;
 };
+
+// The states of a block whose plane-wave terms one thread makes at a time.
+constexpr std::size_t kStatesPerRun = 16;
 
 void basis_orbitals(const PanelBasis& b, std::vector<Orbital>& o) {
     o.clear();
@@ -366,75 +370,121 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     const std::size_t nph = hf.nph;
     const cplx* fmat = hf.fmat;
     const int nheads = static_cast<int>(heads.size()), nrows = static_cast<int>(nph);
-    thread_local std::vector<cplx> coef1, coef2, psis1, psis2;
-    // psi of the states of one block, the coefficients of spin component s
-    // gathered as the columns of C.
-    const auto psi_of = [&](const std::vector<State>& list, int s, std::vector<cplx>& c, std::vector<cplx>& psi) {
-        const std::size_t ns = list.size();
-        c.resize(heads.size() * ns);
-        psi.resize(nph * ns);
-        for (std::size_t b = 0; b < ns; ++b)
-            for (std::size_t h = 0; h < heads.size(); ++h)
-                c[h + heads.size() * b] = a.CLMBD(heads[h].lm, heads[h].atom, heads[h].ikap, s, list[b].j);
-        const cplx one = 1.0, zero = 0.0;
-        if (nph == 0 || ns == 0) return;
-        if (heads.empty()) {
-            std::fill(psi.begin(), psi.end(), cplx{});
-            return;
-        }
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrows, static_cast<int>(ns), nheads, &one, fmat, nrows,
-                    c.data(), nheads, &zero, psi.data(), nrows);
-    };
-    // The orbital terms of each state for the unit-19 records: q(o) =
-    // w conj(c1(o) phase(o)), c(o) = c2(o) phase(o), in the rows of the orbitals.
-    thread_local std::vector<cplx> q, cq;
-    thread_local std::vector<double> weights;
     thread_local std::vector<int> rows;
     rows.clear();
     for (const Orbital& o : orbitals) rows.push_back(o.row - 1);
+    // Each block's terms are made on the k-point threads, a run of states
+    // at a time, into the block's own slot: the states' plane-wave
+    // expansions psi = F C (the coefficients of spin component s gathered as
+    // the columns of C) and, for the unit-19 records, the orbital terms
+    // q(o) = w conj(c1(o) phase(o)), c(o) = c2(o) phase(o) in the rows of the
+    // orbitals.  None of it is a sum over states, and the runs are the same
+    // on any number of threads; the sums over blocks and k-points are added
+    // afterwards, block by block in the order one thread adds them.
+    struct BlockTerms {
+        std::vector<cplx> coef1, coef2, psis1, psis2, q, cq;
+        std::vector<double> weights;
+    };
+    struct StateRun {
+        int block;
+        std::size_t first, count;
+    };
+    thread_local std::vector<BlockTerms> terms;  // by block, as `summed`
+    if (terms.size() < nblocks) terms.resize(nblocks);
+    thread_local std::vector<int> work;  // the blocks that sum states
+    thread_local std::vector<StateRun> runs;
+    work.clear();
+    runs.clear();
+    const std::size_t nh = heads.size(), no = orbitals.size();
+    for (int p = 1, b = 0; p <= in.norbs; ++p)
+        for (int s1 = 1; s1 <= nspin; ++s1)
+            for (int s2 = 1; s2 <= nspin; ++s2, ++b) {
+                const std::vector<State>& list = summed[static_cast<std::size_t>(b)];
+                if ((in.norbs == 1 && s2 != s1) || list.empty()) continue;
+                work.push_back(b);
+                BlockTerms& t = terms[static_cast<std::size_t>(b)];
+                const std::size_t ns = list.size();
+                t.weights.clear();
+                for (const State& st : list) t.weights.push_back(st.w);
+                t.coef1.resize(nh * ns);
+                t.psis1.resize(nph * ns);
+                if ((p == 1 ? s1 : nspin + 1 - s1) != s1) {
+                    t.coef2.resize(nh * ns);
+                    t.psis2.resize(nph * ns);
+                }
+                if (in.keyt > 0)
+                    for (auto* v : {&t.q, &t.cq}) v->resize(no * ns);
+                for (std::size_t first = 0; first < ns; first += kStatesPerRun)
+                    runs.push_back({b, first, std::min(kStatesPerRun, ns - first)});
+            }
+    const std::vector<Head>& head_list = heads;
+    const std::vector<Orbital>& orbital_list = orbitals;
+    const std::vector<StateRun>& run_list = runs;
+    std::vector<BlockTerms>& slots = terms;
+    const std::vector<std::vector<State>>& block_states = summed;
+    // psi of states first.. of `list` at spin component s into columns
+    // first.. of psi.
+    const auto psi_of = [&](const std::vector<State>& list, const StateRun& r, int s, std::vector<cplx>& c,
+                            std::vector<cplx>& psi) {
+        for (std::size_t b = r.first; b < r.first + r.count; ++b)
+            for (std::size_t h = 0; h < nh; ++h)
+                c[h + nh * b] = a.CLMBD(head_list[h].lm, head_list[h].atom, head_list[h].ikap, s, list[b].j);
+        const cplx one = 1.0, zero = 0.0;
+        if (nph == 0) return;
+        if (head_list.empty()) {
+            std::fill(psi.begin() + static_cast<std::ptrdiff_t>(nph * r.first),
+                      psi.begin() + static_cast<std::ptrdiff_t>(nph * (r.first + r.count)), cplx{});
+            return;
+        }
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrows, static_cast<int>(r.count), nheads, &one, fmat, nrows,
+                    c.data() + nh * r.first, nheads, &zero, psi.data() + nph * r.first, nrows);
+    };
+    const auto make_terms = [&](int index, int) {
+        const StateRun& r = run_list[static_cast<std::size_t>(index)];
+        const int b = r.block;
+        const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
+        const int s1p = p == 1 ? s1 : nspin + 1 - s1;
+        const std::vector<State>& list = block_states[static_cast<std::size_t>(b)];
+        BlockTerms& t = slots[static_cast<std::size_t>(b)];
+        psi_of(list, r, s1, t.coef1, t.psis1);
+        if (s1p != s1) psi_of(list, r, s1p, t.coef2, t.psis2);
+        if (in.keyt <= 0) return;
+        for (std::size_t k = r.first; k < r.first + r.count; ++k)
+            for (std::size_t o = 0; o < no; ++o) {
+                const Orbital& x = orbital_list[o];
+                const cplx phase = pa[static_cast<std::size_t>(x.atom - 1)];
+                t.q[o + no * k] = list[k].w * std::conj(product(a.CLMBD(x.lm, x.atom, x.ikap, s1, list[k].j), phase));
+                t.cq[o + no * k] = product(a.CLMBD(x.lm, x.atom, x.ikap, s1p, list[k].j), phase);
+            }
+    };
+    const int count = static_cast<int>(runs.size());
+    double products = 0.0;
+    for (const int b : work) {
+        const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
+        const double components = (p == 1 ? s1 : nspin + 1 - s1) != s1 ? 2.0 : 1.0;
+        products += static_cast<double>(summed[static_cast<std::size_t>(b)].size()) *
+                    (components * static_cast<double>(nph * nh) + (in.keyt > 0 ? 2.0 * static_cast<double>(no) : 0.0));
+    }
+    engine::parallel_points(count, engine::threads_for_work(products, count), make_terms);
     // The density of the summed bands, D(g1, g2) = sum over states of
     // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), and the
     // orbital records go to the kept sums: the pass's plane-wave list is the
     // same at every k-point, so D is summed over them and scattered once.
-    std::size_t block = 0;
-    for (int p = 1; p <= in.norbs; ++p)
-        for (int s1 = 1; s1 <= nspin; ++s1) {
-            const int s1p = p == 1 ? s1 : nspin + 1 - s1;
-            const long long rec = nspin * (p - 1) + s1;
-            const std::size_t first = block;
-            block += static_cast<std::size_t>(nspin);
-            bool none = true;
-            for (std::size_t b = first; b < block; ++b) none = none && summed[b].empty();
-            if (none) continue;
-            const std::size_t plane = static_cast<std::size_t>((s1 - 1) + nspin * (p - 1));
-            for (int s2 = 1; s2 <= nspin; ++s2) {
-                if (in.norbs == 1 && s2 != s1) continue;
-                const std::vector<State>& list = summed[first + static_cast<std::size_t>(s2 - 1)];
-                if (list.empty()) continue;
-                psi_of(list, s1, coef1, psis1);
-                if (s1p != s1) psi_of(list, s1p, coef2, psis2);
-                weights.clear();
-                for (const State& st : list) weights.push_back(st.w);
-                const cplx* partner = s1p != s1 ? psis2.data() : psis1.data();
-                if (s1p != s1)
-                    sums.add_pairs(plane, nph, weights, psis1.data(), partner);
-                else
-                    sums.add_states(plane, nph, weights, psis1.data());
-                if (in.keyt <= 0) continue;
-                const std::size_t no = orbitals.size();
-                q.resize(no * list.size());
-                cq.resize(q.size());
-                for (std::size_t b = 0; b < list.size(); ++b)
-                    for (std::size_t o = 0; o < no; ++o) {
-                        const Orbital& x = orbitals[o];
-                        const cplx phase = pa[static_cast<std::size_t>(x.atom - 1)];
-                        q[o + no * b] = list[b].w * std::conj(product(a.CLMBD(x.lm, x.atom, x.ikap, s1, list[b].j), phase));
-                        cq[o + no * b] = product(a.CLMBD(x.lm, x.atom, x.ikap, s1p, list[b].j), phase);
-                    }
-                sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, list.size(), q.data(), cq.data(),
-                                       partner);
-            }
-        }
+    for (const int b : work) {
+        const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
+        const int s1p = p == 1 ? s1 : nspin + 1 - s1;
+        const long long rec = nspin * (p - 1) + s1;
+        const std::size_t plane = static_cast<std::size_t>((s1 - 1) + nspin * (p - 1));
+        const BlockTerms& t = terms[static_cast<std::size_t>(b)];
+        const cplx* partner = s1p != s1 ? t.psis2.data() : t.psis1.data();
+        if (s1p != s1)
+            sums.add_pairs(plane, nph, t.weights, t.psis1.data(), partner);
+        else
+            sums.add_states(plane, nph, t.weights, t.psis1.data());
+        if (in.keyt <= 0) continue;
+        sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, t.weights.size(), t.q.data(),
+                               t.cq.data(), partner);
+    }
 }
 
 }  // namespace
@@ -820,21 +870,43 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     env.fill(k, 0, ipan);
     const double scale = 2.0 * std::numbers::pi / pulay.alat;
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
-    std::vector<cplx> psi(static_cast<std::size_t>(std::max(in.nghan, ngexp) + 1)), buf;
+    std::vector<cplx> buf;
     const std::vector<cplx> pa = atom_phases(in, natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
     const std::vector<cplx> ph = plane_wave_phases(in, natom, k, env, nph);
+    // Each summed band's plane-wave expansion is made on the k-point threads
+    // into the band's own slot; then the rows of the records are summed on
+    // the threads, each row by one thread over the bands in band order, so
+    // that every element takes the same additions in the same order on any
+    // number of threads.
+    struct Band {
+        int j;
+        double w;
+    };
+    std::vector<Band> summed;
+    std::vector<std::vector<cplx>> psis;
+    constexpr std::size_t kOrbitalsPerRun = 8;  // rows summed by one thread at a time
+    const std::size_t runs = (orbitals.size() + kOrbitalsPerRun - 1) / kOrbitalsPerRun;
     for (int ix = 1; ix <= 3; ++ix)
         for (int c = 1; c <= in.norbs; ++c)
             for (int s = 1; s <= nspin; ++s) {
                 const int v = in.norbs == 1 ? s : c;
                 const long long r = nspin * (ix - 1) + v;
                 read_transfer(*in.scratch->force_file(), r, a, nband, ngexp, buf);
+                summed.clear();
                 for (int b = 1; b <= itop; ++b) {
                     const int j = (b - 1) * nspin + s;
                     double w = 0.0;
-                    if (!weight(b, j, w)) continue;
-                    std::fill(psi.begin(), psi.end(), cplx{});
+                    if (weight(b, j, w)) summed.push_back({j, w});
+                }
+                if (psis.size() < summed.size()) psis.resize(summed.size());
+                const int nsummed = static_cast<int>(summed.size());
+                const double no = static_cast<double>(orbitals.size());
+                const int band_threads = engine::threads_for_work(nsummed * no * static_cast<double>(nph), nsummed);
+                engine::parallel_points(nsummed, band_threads, [&](int index, int) {
+                    const int j = summed[static_cast<std::size_t>(index)].j;
+                    std::vector<cplx>& psi = psis[static_cast<std::size_t>(index)];
+                    psi.assign(static_cast<std::size_t>(std::max(in.nghan, ngexp) + 1), cplx{});
                     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
                         for (int at = 1; at <= natom; ++at) {
                             const int t = basis.sort(at);
@@ -848,15 +920,28 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                                                                             a.CLMB(l * l + l + m + 1, at, ikap, v, j);
                             }
                         }
-                    for (const Orbital& o : orbitals) {
-                        const cplx q = w * scale * k[static_cast<std::size_t>(ix - 1)] *
-                                       std::conj(a.CLMB(o.lm, o.atom, o.ikap, v, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
-                        for (const Orbital& o2 : orbitals)
-                            if (o2.row <= o.row)
-                                a.AINT(o.row, o2.row) += q * a.CLMB(o2.lm, o2.atom, o2.ikap, v, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
-                        for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * psi[static_cast<std::size_t>(g)];
+                });
+                const int nruns = nsummed > 0 ? static_cast<int>(runs) : 0;
+                const int row_threads = engine::threads_for_work(nsummed * no * (0.5 * no + static_cast<double>(nph)), nruns);
+                engine::parallel_points(nruns, row_threads, [&](int run, int) {
+                    const std::size_t o0 = static_cast<std::size_t>(run) * kOrbitalsPerRun;
+                    const std::size_t o1 = std::min(orbitals.size(), o0 + kOrbitalsPerRun);
+                    for (std::size_t n = 0; n < summed.size(); ++n) {
+                        const int j = summed[n].j;
+                        const double w = summed[n].w;
+                        const std::vector<cplx>& psi = psis[n];
+                        for (std::size_t oi = o0; oi < o1; ++oi) {
+                            const Orbital& o = orbitals[oi];
+                            const cplx q = w * scale * k[static_cast<std::size_t>(ix - 1)] *
+                                           std::conj(a.CLMB(o.lm, o.atom, o.ikap, v, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
+                            for (const Orbital& o2 : orbitals)
+                                if (o2.row <= o.row)
+                                    a.AINT(o.row, o2.row) +=
+                                        q * a.CLMB(o2.lm, o2.atom, o2.ikap, v, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
+                            for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * psi[static_cast<std::size_t>(g)];
+                        }
                     }
-                }
+                });
                 write_transfer(*in.scratch->force_file(), r, a, nband, ngexp, buf);
             }
 }

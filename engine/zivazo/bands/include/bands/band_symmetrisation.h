@@ -5,6 +5,7 @@
 
 #include "bands/band_scratch.h"
 #include "bands/lmto_bands.h"
+#include "engine/memory_book.h"
 #include "potential/step_product.h"
 
 #include <array>
@@ -41,6 +42,9 @@ struct SymmetrisationInputs {
     // Where the operations take each plane wave, kept between the passes of
     // a run (null: made for this call alone).
     std::unique_ptr<PlaneWaveImages>* images = nullptr;
+    // The threads' work of the averaging is charged on it while it runs
+    // (null: not counted).
+    engine::MemoryBook* memory = nullptr;
 };
 
 // The plane wave each operation of the group takes every plane wave of the

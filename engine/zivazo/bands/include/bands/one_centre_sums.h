@@ -5,6 +5,7 @@
 
 #include "bands/band_scratch.h"
 #include "bands/lmto_bands.h"
+#include "engine/memory_book.h"
 
 #include <functional>
 
@@ -38,6 +39,9 @@ struct OneCentreInputs {
     potpar::RecordFile* window_records = nullptr;  // unit 15, mode 1
     potpar::RecordFile* all_records = nullptr;     // unit 11, mode 2
     BandLSum lsum;
+    // The work of the sums (each atom's product, the threads' factors) is
+    // charged on it while a point is summed; null: not counted.
+    engine::MemoryBook* memory = nullptr;
 };
 
 // LMTBND(IK, IPAN, MODE).  `unpacked`: in modes 1 and 2 the k-point's
