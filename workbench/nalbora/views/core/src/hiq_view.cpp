@@ -20,11 +20,12 @@ std::string section_title(const rd::HiqSection& s) {
 
 }  // namespace
 
-std::string hiq_sections(const std::string& path, std::vector<std::string>& names) {
+std::string hiq_sections(const std::string& path, std::vector<std::string>& names, int* nspin) {
     names.clear();
     rd::HiqFile f;
     std::string why;
     if (rd::load_hiq_file(path, f, &why) != 0) return why;
+    if (nspin) *nspin = f.nspin;
     for (const rd::HiqSection& s : f.sections)
         if (s.part != rd::HiqPart::tensor) names.push_back(section_title(s));
     return {};

@@ -17,9 +17,9 @@ struct HiqChoice {
     int s1 = 1, s2 = 1;   // spin pair
 };
 
-// The sections a user can choose ("REHI", "IMHI", "HI-L s(e)", ...); the
-// reader's message when the file cannot be read.
-std::string hiq_sections(const std::string& path, std::vector<std::string>& names);
+// The sections a user can choose ("REHI", "IMHI", "HI-L s(e)", ...) and the
+// spin count; the reader's message when the file cannot be read.
+std::string hiq_sections(const std::string& path, std::vector<std::string>& names, int* nspin = nullptr);
 
 Built<glemmar::CImportData> build_hiq_table(const std::string& path, const std::string& table_name,
                                             const HiqChoice& choice);
