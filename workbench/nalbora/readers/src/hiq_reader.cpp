@@ -272,7 +272,8 @@ HiqFile read_hiq_file(const std::string& path) {
                 const Layout l{q, nspin, bands};
                 if (static_cast<std::size_t>(nspin * nspin) * l.record(HiqPart::real) > values) break;
                 const auto p = BlockWalk(real.blocks.front(), l, HiqPart::real).points();
-                if (!p || *p == 0) continue;
+                // No q line means a q-mesh without divisions: one point.
+                if (!p || *p == 0 || (q == 0 && *p != 1)) continue;
                 const auto t = BlockWalk(tensor.blocks.front(), l, HiqPart::tensor).points();
                 if (t != p || !sums_hold(real.blocks.front(), l)) continue;
                 fits.push_back(l);

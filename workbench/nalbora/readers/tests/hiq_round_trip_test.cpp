@@ -32,7 +32,7 @@ double pattern(int n, int m, int iq, int j, int k) { return 0.1 + 0.01 * n + 0.0
 
 TEST(HiqRoundTrip, EveryLayoutReadsBackAsWritten) {
     const Shape shapes[] = {
-        {1, 1, {4, 0, 0}, 1}, {2, 2, {2, 3, 0}, 2}, {2, 3, {2, 1, 1}, 3}, {1, 5, {1, 2, 1}, 3}, {1, 2, {0, 0, 0}, 0},
+        {1, 1, {4, 0, 0}, 1}, {2, 2, {2, 3, 0}, 2}, {2, 3, {2, 1, 1}, 3}, {1, 5, {1, 2, 1}, 3}, {1, 2, {0, 0, 0}, 0}, {2, 1, {0, 0, 0}, 0},
     };
     TempDir dir;
     for (const Shape& sh : shapes) {
