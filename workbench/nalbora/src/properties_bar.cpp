@@ -154,6 +154,7 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     const auto context = [this] { return FrameViewContext([this] { return session_.title(); }); };
     for (const PropertyRow& row : kFind) results_[row.name] = MakeResultDialog(row.name, row.kind, context(), dialog_parent);
     results_["Susceptibility"] = MakeResultDialog("Susceptibility", 5, context(), dialog_parent);
+    results_["Chi(q,w) Harmonics"] = MakeResultDialog("Chi(q,w) Harmonics", 13, context(), dialog_parent);
     for (std::size_t row = 0; row < kFind.size(); ++row)
         if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);

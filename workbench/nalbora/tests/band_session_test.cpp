@@ -263,6 +263,25 @@ TEST_F(SessionTest, ABadTitleOrAnOverlongScratchFolderStartsNothing) {
     EXPECT_FALSE(fs::exists(tmp() / "Cu.ctr"));
 }
 
+// The chi(q,w) result file is a result of its own: a store keeps it and a
+// load lists it again under its entry.
+TEST_F(SessionTest, AChiHarmonicsResultIsStoredAndLoadedBack) {
+    const std::string hiq = "<FILE=HIQFILE,INPUT=MODERN>\n<SECTION=CTRL>\n L-wave =s\n";
+    write(tmp() / "Bands01.hiq", hiq);
+    session.AddProperty("Chi(q,w) Harmonics", tmp() / "Bands01.hiq");
+    const fs::path item = dir.path() / "db" / "Metals" / "Cu chi";
+    fs::create_directories(item.parent_path());
+    ASSERT_TRUE(session.StoreSetup(item, "Cu chi"));
+    EXPECT_EQ(read_all(item / "Cu chi.hiq"), hiq);
+    TextSetupFiles other_setup;
+    TBandsSession other(dirs(FAKE_ENGINE_PATH), "Copper 3", other_setup);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(item)) files.push_back(e.path());
+    ASSERT_TRUE(other.LoadSetup(files));
+    EXPECT_EQ(read_all(tmp() / "Copper3.hiq"), hiq);
+    EXPECT_TRUE(other.HasProperty("Chi(q,w) Harmonics"));
+}
+
 TEST_F(SessionTest, StoredSetUpsLoadBackWithIdenticalFiles) {
     write(tmp() / "Bands01.scs", "density");
     const std::string dos = "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n<SECTION=CTRL>\n nEnrDos = 77\n";

@@ -19,6 +19,7 @@
 #include "result_tree_ctrl.h"
 #include "scf_dialog.h"
 #include "spectra_dialogs.h"
+#include "hiq_dialog.h"
 #include "views/result_kinds.h"
 
 namespace nalbora {
@@ -195,6 +196,7 @@ std::unique_ptr<CVisualizeResultDlg> MakeResultDialog(const QString& property, i
         case kFullPotential: return std::make_unique<CVisualizeScfCtrl>(property, kind, std::move(context), parent);
         case kOptics: return std::make_unique<CVisualizeOptDlg>(property, kind, std::move(context), parent);
         case kSusceptibility: return std::make_unique<CVisualizeChiDlg>(property, kind, std::move(context), parent);
+        case kChiHarmonics: return std::make_unique<CVisualizeHiqDlg>(property, kind, std::move(context), parent);
         case kAtoms: return std::make_unique<CVisualizeAtmDlg>(property, kind, std::move(context), parent);
         case kCrystalGroup: return std::make_unique<CVisualizeGrpDlg>(property, kind, std::move(context), parent);
         default: return std::make_unique<CVisualizeHopDlg>(property, kind, std::move(context), parent);

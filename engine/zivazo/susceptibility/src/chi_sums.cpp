@@ -62,6 +62,41 @@ bool ChiBasis::flag(int l, int atom, int kap) const {
     return flags[at((l) + (lmxb + 1) * ((atom - 1) + static_cast<long long>(na) * (kap - 1)))];
 }
 
+void CHI_FTBJEY(ChiArrays& A, const ChiChannels& ch, const ChiBasis& tb, int first) {
+    if (A.flags().tjey == 0) return;
+    const ChiDims& d = A.dims();
+    const int ns = d.nspin, last = first + d.nbw - 1;
+    if (static_cast<int>(tb.sort.size()) != d.natom || tb.flags.size() < at(static_cast<long long>(tb.lmxb + 1) * d.natom))
+        engine::stop_in("CHI_FTBJEY", {"The tight-binding basis flags do not fit " + std::to_string(d.natom) + " atoms."});
+    const CorrelatedShells& cs = ch.shells();
+    for (int i = 1; i <= 3; ++i)
+        for (int a = 1; a <= d.natom; ++a) {
+            if (!cs.corrat[at(a - 1)]) continue;
+            const int site = ch.site(a), lmax = std::min(cs.lmaxb[at(a - 1)], tb.lmxb);
+            for (int mu = -1; mu <= 1; ++mu)
+                for (int sg = 1; sg <= ns; ++sg)
+                    for (int sgp = 1; sgp <= ns; ++sgp)
+                        for (int s = 1; s <= ns; ++s)
+                            for (int n = first; n <= last; ++n)
+                                for (int sp = 1; sp <= ns; ++sp)
+                                    for (int np = first; np <= last; ++np) {
+                                        const int p = (n - first) * ns + s, pp = (np - first) * ns + sp;
+                                        cplx& v = A.jeyb(p, pp, sg, sgp, mu, site, i);
+                                        v = cplx{};
+                                        if (!(d.norbs == 2 || (sg == s && sgp == sp))) continue;
+                                        const int B = (n - 1) * ns + s, Bp = (np - 1) * ns + sp;
+                                        for (int l = 0; l <= lmax; ++l) {
+                                            if (!tb.flag(l, a, 1)) continue;
+                                            for (int m1 = -l; m1 <= l; ++m1)
+                                                for (int m2 = -l; m2 <= l; ++m2)
+                                                    v += A.vecb1[A.vecb_at(lm_index(l, m2), a, 1, sgp, Bp)] *
+                                                         A.dmag(lblock_slot(l, m1, m2), a, sg, sgp, mu, i) *
+                                                         std::conj(A.vecb2[A.vecb_at(lm_index(l, m1), a, 1, sg, B)]);
+                                        }
+                                    }
+        }
+}
+
 void CHI_LBLKSUM(ChiArrays& A, const ChiChannels& ch, const ChiBasis& basis, int first) {
     if (A.flags().tchi0 == 0) return;
     const ChiDims& d = A.dims();

@@ -404,3 +404,112 @@ TEST(ChiLblksum, OverlapKindsFromTheOverlapParameters) {
 
 }  // namespace
 }  // namespace susceptibility
+
+namespace susceptibility {
+namespace {
+
+// CHI_FTBJEY with the spin and orbital moments as vertices: a p shell
+// (correlated) and an s shell (flagged in the tight-binding basis but not
+// correlated) on one atom, two window bands.  With D = S_z (kind 1) and
+// D = L_z (kind 2) the vertex of a band pair is the closed form
+// <v|S_z|u> = s/2 sum_m conj(v_m) u_m and <v|L_z|u> = sum_m m conj(v_m) u_m
+// of the spin-s components, over both shells for S_z; component +1 of
+// kind 2 holds L_+, whose elements sit off the diagonal.
+TEST(ChiFtbjey, SpinAndOrbitalMomentsBetweenBands) {
+    CorrelatedShells cs;
+    cs.nspin = 2;
+    cs.lmaxb = {1};
+    cs.corrat = {true};
+    cs.corrl = {{false, true}};
+    const ChiChannels ch(cs);
+    // Coefficient of lm (1..4) for spin s and band row B at the point (u)
+    // and at the partner (v).
+    auto u = [](int L, int s, int B) { return cplx(0.1 * L + 0.05 * s, 0.2 - 0.03 * B * L); };
+    auto v = [](int L, int s, int B) { return cplx(-0.07 * B + 0.02 * L, 0.11 * s - 0.01 * L * L); };
+    for (int norbs : {1, 2})
+        for (bool pflag : {true, false}) {
+            ChiDims d;
+            d.nspin = 2;
+            d.norbs = norbs;
+            d.lmxb = d.lmxt = 1;
+            d.nlbk = lblock_length(1);
+            d.nchi = ch.nchi();
+            d.ncsite = 1;
+            d.nbas = d.nbw = 2;
+            d.method = ChiMethod::ftb;
+            ChiArrays a;
+            a.CHI_ALLOCATE('A', d, ChiFlags{0, 0, 0, 0, 1}, nullptr);
+            std::fill(a.jeyband.begin(), a.jeyband.end(), cplx{9.0});
+            std::fill(a.Dmag.begin(), a.Dmag.end(), cplx{});
+            for (int s = 1; s <= 2; ++s)
+                for (int B = 1; B <= 4; ++B)
+                    for (int L = 1; L <= 4; ++L) {
+                        a.vecb1[a.vecb_at(L, 1, 1, s, B)] = u(L, s, B);
+                        a.vecb2[a.vecb_at(L, 1, 1, s, B)] = v(L, s, B);
+                    }
+            for (int l = 0; l <= 1; ++l)
+                for (int m = -l; m <= l; ++m)
+                    for (int s = 1; s <= 2; ++s) {
+                        a.dmag(lblock_slot(l, m, m), 1, s, s, 0, 1) = s == 1 ? 0.5 : -0.5;
+                        a.dmag(lblock_slot(l, m, m), 1, s, s, 0, 2) = double(m);
+                        // L_+ in component +1: <m + 1|L_+|m> = sqrt(l(l + 1) - m(m + 1)).
+                        if (m < l) a.dmag(lblock_slot(l, m + 1, m), 1, s, s, 1, 2) = std::sqrt(double(l * (l + 1) - m * (m + 1)));
+                    }
+            ChiBasis tb;
+            tb.sort = {1};
+            tb.lmxb = 1;
+            tb.flags = {true, pflag};
+            CHI_FTBJEY(a, ch, tb, 1);
+            for (int sg = 1; sg <= 2; ++sg)
+                for (int sgp = 1; sgp <= 2; ++sgp)
+                    for (int p = 1; p <= 4; ++p)
+                        for (int pp = 1; pp <= 4; ++pp) {
+                            // p = (band - 1) * 2 + spin; window from band 1, so B = p.
+                            const int s = (p - 1) % 2 + 1, sp = (pp - 1) % 2 + 1;
+                            cplx sz = 0.0, lz = 0.0, lplus = 0.0;
+                            if (sg == sgp && (norbs == 2 || (sg == s && sgp == sp))) {
+                                const double half = sg == 1 ? 0.5 : -0.5;
+                                sz = half * std::conj(v(1, sg, p)) * u(1, sg, pp);
+                                if (pflag)
+                                    for (int m = -1; m <= 1; ++m) {
+                                        const int L = lm_index(1, m);
+                                        sz += half * std::conj(v(L, sg, p)) * u(L, sg, pp);
+                                        lz += double(m) * std::conj(v(L, sg, p)) * u(L, sg, pp);
+                                        if (m < 1)
+                                            lplus += std::sqrt(double(2 - m * (m + 1))) * std::conj(v(lm_index(1, m + 1), sg, p)) *
+                                                     u(L, sg, pp);
+                                    }
+                            }
+                            EXPECT_NEAR(std::abs(a.jeyb(p, pp, sg, sgp, 0, 1, 1) - sz), 0.0, 1e-14)
+                                << norbs << pflag << " spins " << sg << sgp << " bands " << p << pp;
+                            EXPECT_NEAR(std::abs(a.jeyb(p, pp, sg, sgp, 0, 1, 2) - lz), 0.0, 1e-14);
+                            EXPECT_NEAR(std::abs(a.jeyb(p, pp, sg, sgp, 1, 1, 2) - lplus), 0.0, 1e-14);
+                            for (int mu : {-1, 1}) EXPECT_EQ(a.jeyb(p, pp, sg, sgp, mu, 1, 3), cplx{});
+                        }
+        }
+}
+
+TEST(ChiFtbjey, NothingWithoutTheExchangeTask) {
+    CorrelatedShells cs;
+    cs.nspin = 2;
+    cs.lmaxb = {0};
+    cs.corrat = {true};
+    cs.corrl = {{true}};
+    const ChiChannels ch(cs);
+    ChiDims d;
+    d.nspin = 2;
+    d.nlbk = 1;
+    d.nchi = ch.nchi();
+    d.ncsite = 1;
+    d.nbas = d.nbw = 1;
+    ChiArrays a;
+    a.CHI_ALLOCATE('A', d, ChiFlags{1, 0, 0, 0, 0}, nullptr);
+    ChiBasis tb;
+    tb.sort = {1};
+    tb.flags = {true};
+    CHI_FTBJEY(a, ch, tb, 1);  // jeyband is not even allocated
+    EXPECT_TRUE(a.jeyband.empty());
+}
+
+}  // namespace
+}  // namespace susceptibility

@@ -137,7 +137,7 @@ const ResultText* result_text(Task task) {
 }
 
 // Result files that a store keeps, in order, with the entry that lets it.
-constexpr std::array<std::pair<const char*, const char*>, 10> kStoredResults = {{
+constexpr std::array<std::pair<const char*, const char*>, 11> kStoredResults = {{
     {"atm", "Atoms & Structure"},
     {"grp", "Crystal Group"},
     {"fat", "Fat Bands"},
@@ -146,6 +146,7 @@ constexpr std::array<std::pair<const char*, const char*>, 10> kStoredResults = {
     {"hyb", "Hybridization Function"},
     {"opt", "Optics"},
     {"chi", "Susceptibility"},
+    {"hiq", "Chi(q,w) Harmonics"},
     {"pot", "Full Potential"},
     {"frs", "Fermi Surface"},
 }};

@@ -47,6 +47,7 @@
 #include "views/result_tree_ctrl.h"
 #include "views/scf_dialog.h"
 #include "views/spectra_dialogs.h"
+#include "views/hiq_dialog.h"
 #include "views/result_kinds.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -368,6 +369,38 @@ TEST_F(ViewsTest, TheOpticsViewSendsTheTickedComponents) {
     const fenwic::HTREEITEM page = Find("Optics Page of cu");
     ASSERT_NE(page, nullptr);
     for (const char* graph : {"Im[eps(w)] 01", "Re[eps(w)] 02", "L(w) 03"}) EXPECT_NE(Find(graph, page), nullptr) << graph;
+}
+
+// The chi(q,w) harmonics view on the copper example: the user picks the
+// imaginary part and sends its table (the q-point, three coordinates and
+// one column per frequency); a task file the engine has not run yet is
+// refused when the view opens.
+TEST_F(ViewsTest, TheChiHarmonicsViewSendsTheSumsOfTheChosenSection) {
+    const std::string examples = SORVANE_EXAMPLES_DIR;
+    auto dialog = MakeResultDialog("Chi(q,w) Harmonics", views::kChiHarmonics, context(), app_->MainFrame());
+    auto* hiq = dynamic_cast<CVisualizeHiqDlg*>(dialog.get());
+    ASSERT_NE(hiq, nullptr);
+    hiq->LoadResultFile(QString::fromStdString(examples + "/cu-hiq/cu.hiq"));
+    hiq->show();
+    QTest::qWait(20);
+    ASSERT_EQ(hiq->sections()->count(), 12);
+    EXPECT_EQ(hiq->sections()->itemText(1), "IMHI");
+    EXPECT_EQ(hiq->spins()->count(), 1);
+    hiq->sections()->setCurrentIndex(1);
+    hiq->visualize_button()->click();
+    ExpectNothingSaid();
+    const fenwic::HTREEITEM table = Find("Chi(q,w) Harmonics Data of cu");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Children(table).size(), 24u);
+    hiq->hide();
+
+    auto task = MakeResultDialog("Chi(q,w) Harmonics", views::kChiHarmonics, context(), app_->MainFrame());
+    task->LoadResultFile(QString::fromStdString(examples + "/tb-chain-chi/chain.hiq"));
+    prompt_.push_answer(PromptAnswer::ok);
+    task->show();
+    QTest::qWait(20);
+    ASSERT_EQ(prompt_.requests().size(), 1u);
+    EXPECT_NE(prompt_.texts().front().find("has not written its results"), std::string::npos) << prompt_.texts().front();
 }
 
 // The atoms view with the bonds ticked sends its atoms and bonds tables

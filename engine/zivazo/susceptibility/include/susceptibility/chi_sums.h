@@ -48,6 +48,15 @@ void take_overlaps(ChiArrays& arrays, const chiq::OverlapParameters& overlaps);
 // methods; `first` is the window's first band.
 void CHI_LBLKSUM(ChiArrays& arrays, const ChiChannels& channels, const ChiBasis& basis, int first);
 
+// CHI_FTBJEY (tight-binding bands): jeyband(p, p', s, s', mu, site, i), the
+// magnetic vertex Dmag of every correlated atom between the window bands at
+// the partner (vecb2, conjugated) and at the point (vecb1), summed over the
+// shells l = 0..lmaxb of the atom whose tight-binding basis flag
+// (tb_basis, tail 1) is set.  Without spin-orbit coupling only the band
+// spins equal to the vertex spins contribute.  Nothing happens without the
+// exchange task.
+void CHI_FTBJEY(ChiArrays& arrays, const ChiChannels& channels, const ChiBasis& tb_basis, int first);
+
 struct IntchiInput {
     const lrt_chi::WgtFileReader* wgt = nullptr;
     int nk = 0;                      // irreducible k-points of the panel

@@ -20,6 +20,7 @@ enum ResultKind {
     kGreenFunction = 10,
     kHybridization = 11,
     kAtoms = 12,
+    kChiHarmonics = 13,  // HIQFILE: a table only, no tree
 };
 
 struct KindTexts {
