@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,8 @@ TEST(Devuzu6Streams, EachControlFileEndsAtItsStop) {
     };
     const std::string long_project(131, 'p');
     const std::vector<Case> cases{
-        {"case\nmdl\nimw\n", 1, "The model-DMFT stream is not available in this build.", ""},
-        {"case\nmdl+pnt\nrew\n", 1, "The model-DMFT stream is not available in this build.", ""},
+        {"case\nmdl\nimw\n", 1, "<MDLFILE> not found!", ""},
+        {"case\nmdl+pnt\nrew\n", 1, "<MDLFILE> not found!", ""},
         {"case\nini+str+scs+mdl\ncon\n", 1, "The band-stream set-up steps are not available in this build.",
          " <<<--- INIFILE READ --->>>", true},
         {"case\nStandard\nSelf-consistency\n", 1, "The band-stream set-up steps are not available in this build.",
@@ -164,7 +165,7 @@ TEST(Devuzu6CommandLine, AHundredCharacterScratchPathRuns) {
     fs::create_directories(scratch100);
     EngineRun r({six_fields(run, scratch100, "case.ctr")}, run.dir, kDevuzu6);
     EXPECT_EQ(r.wait(), 1) << r.err();
-    expect_ends_with(r.out(), "The model-DMFT stream is not available in this build.");
+    expect_ends_with(r.out(), "<MDLFILE> not found!");
 }
 
 }  // namespace
@@ -187,7 +188,7 @@ TEST(Devuzu6Streams, TheTerminalGivesTheControlLinesAfterPrompts) {
     EXPECT_LT(inpinfo, runmode);
     ASSERT_NE(runmode, std::string::npos) << out;
     // The prompts end no line: on a terminal the user's answers do.
-    EXPECT_TRUE(holds(out, "RUNMODE?  The model-DMFT stream is not available in this build.\n")) << out;
+    EXPECT_TRUE(holds(out, "RUNMODE?  <MDLFILE> not found!\n")) << out;
 }
 
 }  // namespace
@@ -220,6 +221,80 @@ TEST(Devuzu6Examples, ReadListedAndRewrittenIdempotently) {
                 EXPECT_EQ(read_file(run.path(name + ".str")), str) << name;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The model-stream example by the recipe of examples/README.md: its ImW and
+// ReW control files in a copy of its folder, each ending with status 0 and
+// its result file; a second ImW run deletes the first one's file and writes
+// it again, and the MDLFILE keeps its annotated form.
+TEST(Devuzu6ModelStream, TheHubbardExampleRunsBothAxes) {
+    Folder run("devuzu6_hubbard");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-hubbard/";
+    for (const std::string f : {"hubbard.mdl", "hubbard-imw.ctr", "hubbard-rew.ctr"}) run.write(f, read_file(dir + f));
+    auto start = [&](const std::string& control) {
+        return std::make_unique<EngineRun>(
+            std::vector<std::string>{run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|" + control +
+                                     "|hubbard.log|hubbard.abr"},
+            run.dir, kDevuzu6);
+    };
+    auto imw = start("hubbard-imw.ctr");
+    EXPECT_EQ(imw->wait(), 0) << imw->out();
+    expect_ends_with(imw->out(), "Imaginary axis DMFT loop converged.");
+    const std::string first = read_file(run.path("hubbard.imw"));
+    EXPECT_TRUE(holds(first, " <SECTION=DATA>")) << first;
+    EXPECT_FALSE(fs::exists(run.path("hubbard.rew")));
+    const std::string annotated = read_file(run.path("hubbard.mdl"));
+    EXPECT_TRUE(holds(annotated, "! # of Matsubara frequencies")) << annotated;
+
+    auto again = start("hubbard-imw.ctr");
+    EXPECT_EQ(again->wait(), 0) << again->out();
+    EXPECT_TRUE(holds(again->out(), "\nhubbard.imw DELETED !\n")) << again->out();
+    EXPECT_EQ(read_file(run.path("hubbard.imw")), first);
+    EXPECT_EQ(read_file(run.path("hubbard.mdl")), annotated);
+
+    auto rew = start("hubbard-rew.ctr");
+    EXPECT_EQ(rew->wait(), 0) << rew->out();
+    expect_ends_with(rew->out(), "Real axis DMFT loop converged.");
+    EXPECT_TRUE(holds(read_file(run.path("hubbard.rew")), " <FILE=REWFILE,INPUT=MODERN>"));
+    // The scratch files of the mixers are gone after the stop.
+    EXPECT_FALSE(fs::exists(run.path("hubbard.scr56")));
+}
+
+// The ends of the stream that run no loop, and the runs that stop on their
+// MDLFILE, with their statuses.
+TEST(Devuzu6ModelStream, SolversWithoutALoopAndRefusedFilesEndInOrder) {
+    const std::string base = read_file(std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-hubbard/hubbard.mdl");
+    struct Case {
+        std::string from, to;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"solver = HUB1", "solver = NONE", 0, "Solver none: the model is set up, no DMFT loop runs."},
+        {"solver = HUB1", "solver = fock", 0, "Solver fock: the model is set up, no DMFT loop runs."},
+        {"solver = HUB1", "solver = QMCM", 1, "Impurity solver qmcm is not available in this build."},
+        {"nitimw = 60", "nitimw = 1\n nitimw2 = 0", 1, "Syntax error"},
+        {"nitimw = 60", "nitimw = 2", 3, "Imaginary axis DMFT loop did not converge."},
+        {"nmsb = 16", "nmsb = 2", 1, "nmsb = 2: the summation weights of the logarithmic mesh need at least 3 intervals"},
+    };
+    for (const Case& c : cases) {
+        Folder run("devuzu6_model_end");
+        std::string text = base;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        run.write("case.mdl", text);
+        run.write("case.ctr", "case\nmdl\nimw+out\n");
+        EngineRun r({six_fields(run, run.dir.string() + "/", "case.ctr")}, run.dir, kDevuzu6);
+        EXPECT_EQ(r.wait(), c.status) << c.to << r.out();
+        EXPECT_TRUE(holds(r.out(), c.message)) << c.to << r.out();
+        EXPECT_TRUE(holds(r.out(), " , ZIVAZO stopped.\n")) << c.to << r.out();
+        // A file the reader refuses stays as it was; one it read is annotated.
+        const bool refused = c.status == 1 && c.to.find("QMCM") == std::string::npos;
+        EXPECT_EQ(read_file(run.path("case.mdl")) == text, refused) << c.to;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "control/streams.h"
 
 #include "control/band_files.h"
+#include "model_stream/stream.h"
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
@@ -47,7 +48,7 @@ StreamSteps available_stream_steps() {
                 BAND_INPUT_CHECKS(run, tables, d);
                 engine::TERMINATE(BAND_SETUP_MISSING);
             },
-            [](zivazo::RunState&, OlderTables&) { engine::TERMINATE(MODEL_STREAM_MISSING); }};
+            [](zivazo::RunState& run, OlderTables&) { MDL_STREAM(run); }};
 }
 
 void BAND_STREAM(zivazo::RunState& run, OlderTables& tables, const StreamSteps& steps) {

@@ -137,8 +137,12 @@ Channel fit_channel(const std::vector<HubbardPole>& hub, double eloc, double sig
         for (int j = 0; j <= npol; ++j) r[static_cast<std::size_t>(npol + 1 + j)] = -power(zeros[l], j);
     }
     {
+        // Normalisation.  A metallic channel fixes b(0) = 1 (its rows set
+        // Sigma(0) = a(0)/b(0)).  An insulating one has D(w) = b(M) prod (w - z_l)
+        // over all its zeroes, and a zero of G at w = 0 (the half-filled
+        // level) makes b(0) vanish: b(M) = 1 holds in every case.
         auto& r = row();
-        r[static_cast<std::size_t>(npol + 1)] = 1.0;
+        r[static_cast<std::size_t>(npol + 1 + (metallic ? 0 : npol))] = 1.0;
         rhs.back() = 1.0;
     }
     if (metallic) {
@@ -249,6 +253,7 @@ void finish(SigmaPoles& out, std::vector<Channel>& ch) {
     for (const auto& c : ch) {
         out.npole = std::max(out.npole, c.npol);
         out.failed = out.failed || c.failed;
+        out.channel_failed.push_back(c.failed);
     }
     for (auto& c : ch) {
         c.position.resize(static_cast<std::size_t>(out.npole), cplx(1.0, 0.0));

@@ -6,6 +6,7 @@
 #include "numlib/roots.h"
 
 #include <cmath>
+#include <string>
 
 namespace impsolvers::detail {
 
@@ -40,7 +41,7 @@ void fix_eigenvector(std::span<cplx> v, int n, int k, cplx eigenvalue, std::span
     if (std::abs(ph) <= 1e-10) engine::TERMINATE(phase_failure);
     for (int i = 0; i < n; ++i) at(i) /= ph;
     for (int i = 0; i < n; ++i)
-        if (at(i).imag() > 1e-5 || eigenvalue.imag() > 1e-5)
+        if (std::abs(at(i).imag()) > 1e-5 || std::abs(eigenvalue.imag()) > 1e-5)
             engine::write_line(" Complex Solutions, imaginary parts = " + kernels::list_directed_real(at(i).imag()) + " " +
                                kernels::list_directed_real(eigenvalue.imag()));
     double norm = 0.0;
@@ -50,7 +51,7 @@ void fix_eigenvector(std::span<cplx> v, int n, int k, cplx eigenvalue, std::span
         for (int i = 0; i < n; ++i) at(i) /= norm;
 }
 
-double level_search(double w, const std::function<double(double)>& f) {
+double level_search(double w, const std::function<double(double)>& f, std::string_view what, bool stop) {
     numlib::IntRootState state;
     double x = 0.0, fx = 0.0;
     int mode = 0, conv = numlib::kIntRootSearching;
@@ -60,6 +61,11 @@ double level_search(double w, const std::function<double(double)>& f) {
         ++mode;
         numlib::LIB_INTROOT(state, x, fx, -w, w, mode, conv, engine::output(), 1e-5, 50);
     }
+    // The end of a failed search is no root: the quasiparticles would carry
+    // the wrong charge.
+    if (stop && conv != numlib::kIntRootConverged)
+        engine::TERMINATE("<IMPMAS_ELAM>:: no effective level of " + std::string(what) + " in [" +
+                          kernels::list_directed_real(-w) + "," + kernels::list_directed_real(w) + "] gives its charge");
     return x;
 }
 

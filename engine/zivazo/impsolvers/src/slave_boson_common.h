@@ -37,14 +37,16 @@ private:
 
 // Divides column k of v (order n, by columns) by the phase of its first
 // component above 1e-8 ("<name>>:: Wrong Phase" when there is none), warns of
-// imaginary parts above 1e-5 and normalises it with the state weights g.
+// imaginary parts of modulus above 1e-5 and normalises it with the state
+// weights g.
 void fix_eigenvector(std::span<cplx> v, int n, int k, cplx eigenvalue, std::span<const double> g,
                      std::string_view phase_failure);
 
 // The effective level in [-w, w] at which f vanishes, by the reverse
-// communication of LIB_INTROOT (tolerance 1e-5, 50 steps); the value the
-// search ends with when it finds no root.
-double level_search(double w, const std::function<double(double)>& f);
+// communication of LIB_INTROOT (tolerance 1e-5, 50 steps).  A search that
+// finds no root stops the run naming `what` (the level and spin) when `stop`
+// is set, and otherwise gives the value it ended with.
+double level_search(double w, const std::function<double(double)>& f, std::string_view what, bool stop);
 
 // " No convergency after 300 iterations.  Accuracy reached" with d.
 void write_no_convergence(double d);

@@ -7,7 +7,9 @@
 #include "numlib/eigen_general.h"
 #include "numlib/helpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace impsolvers {
 
@@ -25,7 +27,7 @@ struct Renormalisation {
 void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTable<double>& ecnf,
                       const RepTable<double>& eloc, const RepMesh& delta, PairTable<double>& psi,
                       const PairTable<int>& fixed, int mode, const KernelMesh& mesh,
-                      const std::filesystem::path& history, CrfSlaveBosonOut& out) {
+                      const std::filesystem::path& history, CrfSlaveBosonOut& out, NoLevelRoot no_root) {
     const int nrep = t.nrep(), nspin = t.nspin(), n1 = t.ncnf(), n2 = t.ncnf0();
     const int npair = n1 * n2;
     const double T = mesh.temp;
@@ -96,6 +98,21 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
             }
     };
 
+    // The boson matrix and its eigenvectors, npair x npair complex each (an f
+    // shell of two spin blocks: 16384 pairs, 4.3 GB apiece), booked before
+    // the first pass so that a shell too large for the memory stops at once.
+    const std::size_t cells = u(npair) * u(npair);
+    std::vector<cplx> h, o, e;
+    try {
+        h.resize(cells);
+        o.resize(cells);
+        e.resize(u(npair));
+    } catch (const std::bad_alloc&) {
+        engine::TERMINATE("<IMP_CRFSBMF_PSIK>:: Cannot allocate the boson matrices: two of " + std::to_string(npair) +
+                          " x " + std::to_string(npair) + " complex values (" +
+                          format_G(2.0 * 16.0 * static_cast<double>(cells) / 1e9, 12, 5) + " GB)");
+    }
+
     int pass = 1, step = 0;
     double d = 0.0;
     for (;;) {
@@ -119,7 +136,9 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
                     return out.zimp(k, s);
                 };
                 const double target = out.zrep(k, s);
-                const double lam = detail::level_search(wsearch, [&](double x) { return target - occupation(x); });
+                const double lam = detail::level_search(
+                    wsearch, [&](double x) { return target - occupation(x); },
+                    "level " + std::to_string(k) + ", spin " + std::to_string(s), no_root == NoLevelRoot::stop);
                 out.lam(k, s) = lam;
                 occupation(lam);
                 double s2 = 0.0;
@@ -128,7 +147,9 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
             }
         if (mode == 1) break;
 
-        std::vector<cplx> h(u(npair) * u(npair), cplx{}), o(h.size(), cplx{}), e(u(npair));
+        std::fill(h.begin(), h.end(), cplx{});
+        std::fill(o.begin(), o.end(), cplx{});
+        std::fill(e.begin(), e.end(), cplx{});
         auto H = [&](int i, int j) -> cplx& { return h[u(i) + u(npair) * u(j)]; };
         for (int p1 = 1; p1 <= n1; ++p1)
             for (int p2 = 1; p2 <= n2; ++p2) {
@@ -200,7 +221,8 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
 
 void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar, const RepTable<double>& eloc,
                  const RepMesh& delta, PairTable<double>& psi, const PairTable<int>& fixed, int mode,
-                 const KernelMesh& mesh, const std::filesystem::path& history, CrfSlaveBosonStep& out) {
+                 const KernelMesh& mesh, const std::filesystem::path& history, CrfSlaveBosonStep& out,
+                 NoLevelRoot no_root) {
     const ConfigurationTable t(shell, true);
     out.ecnf = pair_energies(t, eloc, upar, jpar);
     engine::write_line(" Solving impurity model at low frequencies:");
@@ -210,7 +232,7 @@ void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar
     engine::write_line(" Ndeg = " + format_I(shell.ndeg, 5));
     engine::write_line(" Nmsc = " + format_I(mesh.nmsc, 5));
 
-    IMP_CRFSBMF_PSIK(t, wsearch, out.ecnf, eloc, delta, psi, fixed, mode, mesh, history, out.solution);
+    IMP_CRFSBMF_PSIK(t, wsearch, out.ecnf, eloc, delta, psi, fixed, mode, mesh, history, out.solution, no_root);
     const CrfSlaveBosonOut& sol = out.solution;
 
     const int nrep = t.nrep(), nspin = t.nspin();

@@ -26,7 +26,8 @@ struct Renormalisation {
 
 void IMP_SUNSBMF_PSIK(int ndeg, double wsearch, std::span<const double> en, double eloc, std::span<const double> binom,
                       std::span<const cplx> delta, std::vector<double>& psi, std::span<const int> fixed, int mode,
-                      const KernelMesh& mesh, const std::filesystem::path& history, SunSlaveBosonOut& out) {
+                      const KernelMesh& mesh, const std::filesystem::path& history, SunSlaveBosonOut& out,
+                      NoLevelRoot no_root) {
     const int N = ndeg;
     const double T = mesh.temp;
     auto B = [&](int n, int m) {  // m over n
@@ -84,7 +85,8 @@ void IMP_SUNSBMF_PSIK(int ndeg, double wsearch, std::span<const double> en, doub
         rn.z = rn.r * rn.r;
         const double nb = N * rn.q;
 
-        lambda = detail::level_search(wsearch, [&](double lam) { return quasiparticles(lam) - nb; });
+        lambda = detail::level_search(wsearch, [&](double lam) { return quasiparticles(lam) - nb; }, "level 1, spin 1",
+                                      no_root == NoLevelRoot::stop);
         quasiparticles(lambda);
         s2 = 0.0;
         for (int k = 0; k <= mesh.nmsc; ++k)
@@ -144,7 +146,7 @@ void IMP_SUNSBMF_PSIK(int ndeg, double wsearch, std::span<const double> en, doub
 
 void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, std::span<const cplx> delta,
                  std::vector<double>& psi, std::span<const int> fixed, int mode, const KernelMesh& mesh,
-                 const std::filesystem::path& history, SunSlaveBosonStep& out) {
+                 const std::filesystem::path& history, SunSlaveBosonStep& out, NoLevelRoot no_root) {
     const int N = ndeg;
     auto u = [](int n) { return static_cast<std::size_t>(n); };
     std::vector<double> b(u(N + 1) * u(N + 1), 0.0);
@@ -161,7 +163,7 @@ void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, std::span<c
     engine::write_line(" Ndeg = " + format_I(N, 5));
     engine::write_line(" Nmsc = " + format_I(mesh.nmsc, 5));
 
-    IMP_SUNSBMF_PSIK(N, wsearch, out.en, eloc, b, delta, psi, fixed, mode, mesh, history, out.solution);
+    IMP_SUNSBMF_PSIK(N, wsearch, out.en, eloc, b, delta, psi, fixed, mode, mesh, history, out.solution, no_root);
 
     out.zpsi = 0.0;
     for (int n = 1; n <= N; ++n) out.zpsi += N * B(n - 1, N - 1) * psi[u(n)] * psi[u(n)];

@@ -57,6 +57,35 @@ TEST(SigmaPoles, HubbardAtomHasOnePoleAtHalfFilling) {
     }
 }
 
+// An insulating channel of two transitions with weights w0, w1 (P0 + P1,
+// P1 + P2): one pole at the zero of G_at, eps + w0 U, with the residue
+// w0 w1 U^2, and the atom's self-energy everywhere with Sigma(oo) = w1 U.
+// A level placed so that the zero falls on w = 0 (half filling among them)
+// is the case a b(0) normalisation cannot fit.
+TEST(SigmaPoles, InsulatingChannelWithItsZeroAnywhere) {
+    struct Case {
+        double eps, p0, p1, p2;
+    };
+    const double u = 2.0;
+    for (const Case c : {Case{-1.0, 0.25, 0.25, 0.25}, Case{-1.2, 0.4, 0.2, 0.2}, Case{0.3, 0.4, 0.2, 0.2},
+                         Case{-0.5, 0.25, 0.25, 0.25}}) {
+        engine::testing::CapturedOutput quiet;
+        const std::vector<double> psin = {std::sqrt(c.p0), std::sqrt(c.p1), std::sqrt(c.p2)};
+        const double w0 = c.p0 + c.p1, w1 = c.p1 + c.p2;
+        const auto p = impsolvers::IMP_HUB1SIG_PROB(2, c.eps, u, binomials(2), 0.0, w1 * u, 0.0, psin);
+        SCOPED_TRACE("eps " + std::to_string(c.eps));
+        ASSERT_FALSE(p.failed) << quiet.str();
+        ASSERT_EQ(p.npole, 1);
+        EXPECT_NEAR(std::abs(p.position[0][0] - (c.eps + w0 * u)), 0.0, 1e-12);
+        EXPECT_NEAR(std::abs(p.weight[0][0] - w0 * w1 * u * u), 0.0, 1e-12);
+        for (const cplx z : {cplx(0.0, 0.7), cplx(1.3, 0.2), cplx(-0.4, 0.05)}) {
+            const cplx gat = w0 / (z - c.eps) + w1 / (z - c.eps - u);
+            EXPECT_LT(std::abs(evaluate(p, w1 * u, z) - (z - c.eps - 1.0 / gat)), 1e-11);
+        }
+        EXPECT_EQ(quiet.str().find("fails"), std::string::npos) << quiet.str();
+    }
+}
+
 TEST(SigmaPoles, MetallicChannelMeetsItsLowFrequencyConditions) {
     // Three spin-orbitals with unequal probabilities: three Hubbard poles.
     const std::vector<double> psin = {std::sqrt(0.05), std::sqrt(0.15), std::sqrt(0.12), std::sqrt(0.04)};

@@ -5,6 +5,7 @@
 #include "kernel_fixtures.h"
 
 #include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 #include "numlib/helpers.h"
 
@@ -60,6 +61,38 @@ TEST(SlaveBoson, BinomialAmplitudesAreTheFreeShell) {
                             1, m.mesh, h.path, crf);
     for (int s = 1; s <= 2; ++s)
         for (int r = 1; r <= 2; ++r) EXPECT_NEAR(crf.solution.zmas(r, s), 1.0, 1e-14);
+}
+
+// The effective level is searched in [-wsearch, wsearch]: on request a
+// window that holds no level with the shell's charge stops the run naming
+// the level, in both forms, instead of going on with the end of the search.
+TEST(SlaveBoson, ALevelSearchWithoutARootStops) {
+    History h;
+    const Matsubara m(0.01, 200);
+    const double eloc = -0.1, u = 1.0;  // off half filling: the level is not at 0
+    const auto sun = engine::testing::run_until_stop([&] {
+        std::vector<double> psi(3, 0.0);
+        impsolvers::SunSlaveBosonStep out;
+        impsolvers::IMP_SUNSBMF(2, 1e-4, u, eloc, bath(m, 0.05, 0.5), psi, std::vector<int>(3, 0), 0, m.mesh, h.path,
+                                out, impsolvers::NoLevelRoot::stop);
+    });
+    EXPECT_TRUE(sun.stopped);
+    EXPECT_NE(sun.message.find("<IMPMAS_ELAM>:: no effective level of level 1, spin 1"), std::string::npos)
+        << sun.message;
+    const auto sh = shell(2, 2, {1});
+    RepMesh delta(200, 1, 2);
+    const auto d = bath(m, 0.05, 0.5);
+    for (int s = 1; s <= 2; ++s)
+        for (int k = 0; k <= 200; ++k) delta(k, 1, s) = d[static_cast<std::size_t>(k)];
+    const auto crf = engine::testing::run_until_stop([&] {
+        PairTable<double> pairs(2, 2, 0.0);
+        impsolvers::CrfSlaveBosonStep out;
+        impsolvers::IMP_CRFSBMF(sh, 1e-4, u, 0.0, RepTable<double>(1, 2, eloc), delta, pairs, PairTable<int>(2, 2, 0),
+                                0, m.mesh, h.path, out, impsolvers::NoLevelRoot::stop);
+    });
+    EXPECT_TRUE(crf.stopped);
+    EXPECT_NE(crf.message.find("<IMPMAS_ELAM>:: no effective level of level 1, spin 1"), std::string::npos)
+        << crf.message;
 }
 
 TEST(SlaveBoson, SolutionsObeyTheQuasiparticleForm) {

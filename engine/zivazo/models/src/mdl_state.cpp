@@ -22,10 +22,18 @@ ModelArrays::ModelArrays(int norb, int nmsb, int nomg, int npol_)
       pole_p(norb, std::max(npol_, 1) - 1),
       pole_o(norb, std::max(npol_, 1) - 1) {}
 
-ModelMixer::ModelMixer(const MixSettings& s, std::filesystem::path history, std::function<void()> abort_check)
-    : s_(s), file_(std::move(history)), abort_(std::move(abort_check)) {}
+void MixerForm::exponent_step_line(double weight, double d) {
+    engine::write_line(" Mixing, Iter-Weight=" + kernels::format_E(weight, 14, 7) + " Accuracy=" +
+                       kernels::format_E(d, 14, 7));
+}
 
-void ModelMixer::step(int iteration, int& converged, int stage, ModelArrays& a) {
+StageMixer::StageMixer(const MixSettings& s, std::filesystem::path history, std::function<void()> abort_check,
+                       MixerForm form)
+    : s_(s), file_(std::move(history)), abort_(std::move(abort_check)), form_(std::move(form)) {}
+
+void StageMixer::step(int iteration, int& converged, int stage, std::size_t length, int points,
+                      const std::function<void(std::vector<cplx>&)>& pack,
+                      const std::function<void(const std::vector<cplx>&)>& unpack) {
     if (abort_) abort_();
     if (stage != 0 && stage != s_.mixfun) return;
     converged = 0;
@@ -37,7 +45,7 @@ void ModelMixer::step(int iteration, int& converged, int stage, ModelArrays& a) 
     }
     if (iteration == 1 && stage == 0) counter_ = 0;
     if (counter_ == s_.nbroy - 1) {
-        engine::write_line("<MIXDMF>:: Mter>Ntermem, Broyden restarted");
+        engine::write_line(form_.restart_text);
         restart_ = true;
     }
     if (restart_)
@@ -47,41 +55,53 @@ void ModelMixer::step(int iteration, int& converged, int stage, ModelArrays& a) 
     if (stage != 0) ++counter_;
     if (!s_.broy && counter_ != 0) counter_ = 1;
 
-    PairArray& q = s_.mixfun == 2 ? a.sigma : a.delta;
-    const int n = q.n, m = q.m;
-    const std::size_t len = static_cast<std::size_t>(m + 1) * n * n;
-    std::vector<cplx> packed(len), mixed(len);
-    const std::vector<double> weight(len, 1.0);
-    // Vector order: i, then j, then the frequency innermost.
-    auto index = [&](int i, int j, int k) { return static_cast<std::size_t>((i * n + j) * (m + 1) + k); };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k <= m; ++k) packed[index(i, j, k)] = q(i, j, k);
+    std::vector<cplx> packed(length), mixed(length);
+    const std::vector<double> weight(length, 1.0);
+    pack(packed);
     scfsetup::MIX_BROYKERN(packed, mixed, weight, counter_, s_.mixing, hist_);
     if (counter_ == 0) {
         restart_ = false;
         return;
     }
     double d = 0.0, sum = 0.0;
-    for (std::size_t k = 0; k < len; ++k) {
+    for (std::size_t k = 0; k < length; ++k) {
         d += std::norm(packed[k] - mixed[k]);
         sum += std::norm(packed[k] + mixed[k]);
     }
-    d = std::sqrt(d) / (m + 1);
-    sum = std::sqrt(sum) / (m + 1);
-    if (sum > 1e-10) d /= sum;
+    d = std::sqrt(d) / points;
+    sum = std::sqrt(sum) / points;
+    if (sum > 1e-10)
+        for (int p = 0; p < form_.q_power; ++p) d /= sum;
     if (d <= s_.epsdmf) converged = 1;
     // A plain copy (mixing 1 on a linear step) says nothing about convergence.
     if (s_.mixing == 1.0 && counter_ == 1) converged = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k <= m; ++k) {
-                cplx x = mixed[index(i, j, k)];
-                if (x.imag() > -1e-14) x.imag(-1e-14);
-                q(i, j, k) = x;
-            }
-    engine::write_line(" Mixing, Iter-Weight=" + kernels::format_E(hist_.w[static_cast<std::size_t>(counter_)], 14, 7) +
-                       " Accuracy=" + kernels::format_E(d, 14, 7));
+    for (cplx& x : mixed)
+        if (x.imag() > -1e-14) x.imag(-1e-14);
+    unpack(mixed);
+    if (form_.line) form_.line(hist_.w[static_cast<std::size_t>(counter_)], d);
+}
+
+ModelMixer::ModelMixer(const MixSettings& s, std::filesystem::path history, std::function<void()> abort_check)
+    : core_(s, std::move(history), std::move(abort_check)) {}
+
+void ModelMixer::step(int iteration, int& converged, int stage, ModelArrays& a) {
+    PairArray& q = core_.settings().mixfun == 2 ? a.sigma : a.delta;
+    const int n = q.n, m = q.m;
+    const std::size_t len = static_cast<std::size_t>(m + 1) * n * n;
+    // Vector order: i, then j, then the frequency innermost.
+    auto index = [&](int i, int j, int k) { return static_cast<std::size_t>((i * n + j) * (m + 1) + k); };
+    core_.step(
+        iteration, converged, stage, len, m + 1,
+        [&](std::vector<cplx>& v) {
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    for (int k = 0; k <= m; ++k) v[index(i, j, k)] = q(i, j, k);
+        },
+        [&](const std::vector<cplx>& v) {
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    for (int k = 0; k <= m; ++k) q(i, j, k) = v[index(i, j, k)];
+        });
 }
 
 }  // namespace models

@@ -12,7 +12,6 @@
 
 namespace devuzu6 {
 
-inline constexpr std::string_view MODEL_STREAM_MISSING = "The model-DMFT stream is not available in this build.";
 inline constexpr std::string_view BAND_SETUP_MISSING =
     "The band-stream set-up steps are not available in this build.";
 inline constexpr std::string_view NO_STREAM = "Input stream not recognized";
@@ -36,7 +35,8 @@ struct StreamSteps {
     StreamStep model;
 };
 
-// The steps of this build: each ends the run as not available.
+// The steps of this build: the band stream's set-up ends the run as not
+// available; the model stream runs MDL_STREAM.
 StreamSteps available_stream_steps();
 
 // BAND_STREAM: the set-up, then the loop its method code chooses.

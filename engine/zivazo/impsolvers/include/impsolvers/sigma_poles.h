@@ -23,6 +23,7 @@ struct SigmaPoles {
     std::vector<std::vector<cplx>> weight, position;
     // A zero search or a linear solve failed: the poles are not usable.
     bool failed = false;
+    std::vector<bool> channel_failed;  // the same per channel
 };
 
 // IMP_HUB1SIG_PSIK: the crystal-field form; psik(p1, p2) is the amplitude of

@@ -23,6 +23,10 @@
 
 namespace impsolvers {
 
+// What an effective-level search that finds no root in [-wsearch, wsearch]
+// does: go on from the end of the search, or stop the run naming the level.
+enum class NoLevelRoot { keep_end, stop };
+
 // Status of a slave-boson solution.
 inline constexpr int kSlaveBosonConverged = 0;
 inline constexpr int kSlaveBosonNotConverged = 1;  // 300 passes without convergence
@@ -40,7 +44,8 @@ struct SunSlaveBosonOut {
 // in and out.  `history` names the mixer's scratch file.
 void IMP_SUNSBMF_PSIK(int ndeg, double wsearch, std::span<const double> en, double eloc, std::span<const double> binom,
                       std::span<const cplx> delta, std::vector<double>& psi, std::span<const int> fixed, int mode,
-                      const KernelMesh& mesh, const std::filesystem::path& history, SunSlaveBosonOut& out);
+                      const KernelMesh& mesh, const std::filesystem::path& history, SunSlaveBosonOut& out,
+                      NoLevelRoot no_root = NoLevelRoot::keep_end);
 
 struct CrfSlaveBosonOut {
     RepMesh gimp, sigma;
@@ -53,7 +58,8 @@ struct CrfSlaveBosonOut {
 void IMP_CRFSBMF_PSIK(const ConfigurationTable& table, double wsearch, const PairTable<double>& ecnf,
                       const RepTable<double>& eloc, const RepMesh& delta, PairTable<double>& psi,
                       const PairTable<int>& fixed, int mode, const KernelMesh& mesh,
-                      const std::filesystem::path& history, CrfSlaveBosonOut& out);
+                      const std::filesystem::path& history, CrfSlaveBosonOut& out,
+                      NoLevelRoot no_root = NoLevelRoot::keep_end);
 
 // IMP_SUNSBMF: energies, model print, the solution, the probability table and
 // the summary lines.
@@ -64,7 +70,8 @@ struct SunSlaveBosonStep {
 };
 void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, std::span<const cplx> delta,
                  std::vector<double>& psi, std::span<const int> fixed, int mode, const KernelMesh& mesh,
-                 const std::filesystem::path& history, SunSlaveBosonStep& out);
+                 const std::filesystem::path& history, SunSlaveBosonStep& out,
+                 NoLevelRoot no_root = NoLevelRoot::keep_end);
 
 // IMP_CRFSBMF: the table with its summary and checks, the pair energies, the
 // model print, the solution, the pair table and the results.
@@ -74,6 +81,7 @@ struct CrfSlaveBosonStep {
 };
 void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar, const RepTable<double>& eloc,
                  const RepMesh& delta, PairTable<double>& psi, const PairTable<int>& fixed, int mode,
-                 const KernelMesh& mesh, const std::filesystem::path& history, CrfSlaveBosonStep& out);
+                 const KernelMesh& mesh, const std::filesystem::path& history, CrfSlaveBosonStep& out,
+                 NoLevelRoot no_root = NoLevelRoot::keep_end);
 
 }  // namespace impsolvers

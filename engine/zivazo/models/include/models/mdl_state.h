@@ -8,6 +8,7 @@
 #include <complex>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace models {
@@ -47,28 +48,62 @@ struct MixSettings {
     double epsdmf = 1e-5;
 };
 
-class ModelMixer {
-public:
-    // history: the Broyden history file; abort_check: polled on every call.
-    ModelMixer(const MixSettings& s, std::filesystem::path history, std::function<void()> abort_check = {});
+// How a stage mixer measures and reports a step: the restart notice, the
+// relative distance d / q taken once or twice (d and q themselves divided
+// by the caller's point count), and the step line from the step's weight
+// and d (none when `line` is empty).
+struct MixerForm {
+    std::string restart_text = "<MIXDMF>:: Mter>Ntermem, Broyden restarted";
+    int q_power = 1;
+    std::function<void(double weight, double d)> line = exponent_step_line;
+    // " Mixing, Iter-Weight=" and " Accuracy=" with E14.7 fields.
+    static void exponent_step_line(double weight, double d);
+};
 
-    // MDL_MIXDMF.  stage 0 (before the solver), 2 (after it), 1 (after the
-    // lattice step); a non-zero stage acts only when it equals mixfun.  On
-    // a call that acts converged is cleared and set when the relative
-    // distance between the packed and the mixed vector is at most epsdmf;
-    // the mixed values go back into the pair array mixed.  Prints one line
-    // per mixing step.
-    void step(int iteration, int& converged, int stage, ModelArrays& a);
+// The stage protocol of the DMFT mixers on a vector the caller packs: the
+// step counter, the history restarts, the Broyden step and the convergence
+// verdict.  One object per mixed quantity and axis, kept for the run.
+class StageMixer {
+public:
+    StageMixer(const MixSettings& s, std::filesystem::path history, std::function<void()> abort_check = {},
+               MixerForm form = {});
+
+    // stage 0 (before the solver), 2 (after it), 1 (after the lattice
+    // step); a non-zero stage acts only when it equals mixfun.  `pack`
+    // fills the vector of the current values; when the call mixes, the
+    // mixed vector (imaginary parts at most -1e-14) goes to `unpack`.  On a
+    // call that acts converged is cleared and set when the relative distance
+    // is at most the accuracy; `points` divides both norms.
+    void step(int iteration, int& converged, int stage, std::size_t length, int points,
+              const std::function<void(std::vector<cplx>&)>& pack,
+              const std::function<void(const std::vector<cplx>&)>& unpack);
 
     int counter() const { return counter_; }
+    const MixSettings& settings() const { return s_; }
 
 private:
     MixSettings s_;
     std::filesystem::path file_;
     std::function<void()> abort_;
+    MixerForm form_;
     bool first_ = true, restart_ = false;
     int counter_ = 0;
     scfsetup::BroydenHistory hist_;
+};
+
+class ModelMixer {
+public:
+    // history: the Broyden history file; abort_check: polled on every call.
+    ModelMixer(const MixSettings& s, std::filesystem::path history, std::function<void()> abort_check = {});
+
+    // MDL_MIXDMF on the pair array of mixfun, all frequencies of the working
+    // grid; prints one line per mixing step.
+    void step(int iteration, int& converged, int stage, ModelArrays& a);
+
+    int counter() const { return core_.counter(); }
+
+private:
+    StageMixer core_;
 };
 
 }  // namespace models

@@ -1,0 +1,47 @@
+#pragma once
+// The older engine's Hubbard-I solvers of the model stream: thin layers over
+// the shared atomic kernels.  On the Matsubara mesh the self-energy is moved
+// by SigHF - Sigma(nmsb), so that its last point is the static self-energy,
+// and the impurity Green function and occupation follow from the moved
+// values; at one real-axis frequency the atomic self-energy is used as it is.
+
+#include "impsolvers/configuration_table.h"
+#include "impsolvers/kernel_arrays.h"
+
+#include <span>
+#include <vector>
+
+namespace devuzu6 {
+
+using impsolvers::cplx;
+using impsolvers::KernelMesh;
+using impsolvers::PairTable;
+using impsolvers::RepMesh;
+using impsolvers::RepTable;
+
+// What a Matsubara solver leaves per level and spin.
+struct Hub1Levels {
+    RepTable<double> sighf, pole_t, pole_e, pole_w, occ_imp, occ;
+    Hub1Levels() = default;
+    Hub1Levels(int nrep, int nspin);
+};
+
+// The SU(N) shell of ndeg equivalent spin-orbitals: level 1, spin 1 of the
+// arrays.  prob(0..ndeg): probability of one state with n electrons.
+void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMesh& mesh, const RepMesh& delta,
+                 RepMesh& gff, RepMesh& sigma, std::vector<double>& prob, std::vector<double>& prob_aux,
+                 Hub1Levels& out);
+
+// The crystal-field shell: every level and spin.
+void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
+                 const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma, PairTable<double>& prob,
+                 PairTable<double>& prob_aux, Hub1Levels& out);
+
+// One complex frequency from the probabilities of the Matsubara solution.
+void IMP_SUNHUB1_GRFZ(int ndeg, double upar, double eloc, cplx z, cplx hyb, cplx& green, cplx& sigma,
+                      std::span<const double> prob);
+void IMP_CRFHUB1_GRFZ(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
+                      cplx z, const RepTable<cplx>& hyb, RepTable<cplx>& green, RepTable<cplx>& sigma,
+                      const PairTable<double>& prob);
+
+}  // namespace devuzu6

@@ -1,0 +1,83 @@
+#include "impurity_solvers/hubbard1.h"
+
+#include "impsolvers/hubbard1.h"
+
+#include <cmath>
+
+namespace devuzu6 {
+
+namespace {
+
+// Moves the self-energy of one level and spin so that its last point is
+// sighf, then forms the impurity Green function and its occupation (deg
+// orbitals) from the moved values.
+double shift_and_close(const KernelMesh& mesh, double eloc, double sighf, int deg, const RepMesh& delta,
+                       RepMesh& gff, RepMesh& sigma, int l, int s) {
+    const int last = mesh.nmsc;
+    const cplx move = sighf - sigma(last, l, s);
+    double msum = 0.0;
+    for (int n = 0; n <= last; ++n) {
+        const cplx z = mesh.z[static_cast<std::size_t>(n)];
+        sigma(n, l, s) += move;
+        gff(n, l, s) = impsolvers::guarded_inverse(z - eloc - sigma(n, l, s) - delta(n, l, s));
+        if (std::abs(z) > 1e-14) msum += mesh.w[static_cast<std::size_t>(n)] * (gff(n, l, s) - 1.0 / z).real();
+    }
+    return deg * (0.5 + 2.0 * mesh.temp * msum);
+}
+
+}  // namespace
+
+Hub1Levels::Hub1Levels(int nrep, int nspin)
+    : sighf(nrep, nspin), pole_t(nrep, nspin), pole_e(nrep, nspin), pole_w(nrep, nspin, 1.0),
+      occ_imp(nrep, nspin), occ(nrep, nspin) {}
+
+void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMesh& mesh, const RepMesh& delta,
+                 RepMesh& gff, RepMesh& sigma, std::vector<double>& prob, std::vector<double>& prob_aux,
+                 Hub1Levels& out) {
+    std::vector<cplx> hyb(static_cast<std::size_t>(mesh.nmsc + 1));
+    for (int n = 0; n <= mesh.nmsc; ++n) hyb[static_cast<std::size_t>(n)] = delta(n, 1, 1);
+    const std::vector<int> none(static_cast<std::size_t>(ndeg + 1), 0);
+    impsolvers::SunHubbard1Out r;
+    impsolvers::IMP_SUNHUB1(ndeg, tpar, upar, eloc, hyb, prob, prob_aux, none, 0, mesh, r);
+    for (int n = 0; n <= mesh.nmsc; ++n) sigma(n, 1, 1) = r.sigma[static_cast<std::size_t>(n)];
+    out.sighf(1, 1) = r.low_shift;
+    out.pole_t(1, 1) = r.low_coup_a;
+    out.pole_e(1, 1) = r.low_level;
+    out.pole_w(1, 1) = r.low_weight;
+    out.occ(1, 1) = r.zhub;
+    out.occ_imp(1, 1) = shift_and_close(mesh, eloc, r.low_shift, ndeg, delta, gff, sigma, 1, 1);
+}
+
+void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
+                 const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma, PairTable<double>& prob,
+                 PairTable<double>& prob_aux, Hub1Levels& out) {
+    const PairTable<int> none(shell.ncnf, shell.ncnf0, 0);
+    impsolvers::CrfHubbard1Out r;
+    impsolvers::IMP_CRFHUB1_XNOT(shell, upar, jpar, eloc, delta, prob, prob_aux, none, 0, mesh, r);
+    for (int s = 1; s <= shell.nspin; ++s)
+        for (int l = 1; l <= shell.nrep; ++l) {
+            for (int n = 0; n <= mesh.nmsc; ++n) sigma(n, l, s) = r.sigma(n, l, s);
+            out.sighf(l, s) = r.low_shift(l, s);
+            out.pole_t(l, s) = r.low_coup_a(l, s);
+            out.pole_e(l, s) = r.low_level(l, s);
+            out.pole_w(l, s) = r.low_weight(l, s);
+            out.occ(l, s) = r.zrep(l, s);
+            out.occ_imp(l, s) = shift_and_close(mesh, eloc(l, s), r.low_shift(l, s),
+                                                shell.lrepr[static_cast<std::size_t>(l - 1)], delta, gff, sigma, l, s);
+        }
+}
+
+void IMP_SUNHUB1_GRFZ(int ndeg, double upar, double eloc, cplx z, cplx hyb, cplx& green, cplx& sigma,
+                      std::span<const double> prob) {
+    std::vector<double> energies;
+    impsolvers::IMP_SUNHUB1_GRFZ(ndeg, energies, upar, eloc, z, hyb, green, sigma, prob);
+}
+
+void IMP_CRFHUB1_GRFZ(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
+                      cplx z, const RepTable<cplx>& hyb, RepTable<cplx>& green, RepTable<cplx>& sigma,
+                      const PairTable<double>& prob) {
+    PairTable<double> energies;
+    impsolvers::IMP_CRFHUB1_GRFZ(shell, energies, upar, jpar, eloc, z, hyb, green, sigma, prob);
+}
+
+}  // namespace devuzu6
