@@ -5,11 +5,14 @@
 // command must open the DMFT window "Dmft 01".  Then the README's run: the
 // item "half-filled Bethe Hubbard" of the read-only catalogue "Examples" is
 // loaded through "&Database...", "&Compute ImW" and "Compute &ReW" run the
-// staged engine, and both results must be listed.  Exit status 0 when all
-// of it works.
+// staged engine, both results must be listed, and "&Visualize Using
+// Currently Selected Options" of the real-axis dialog must open its table
+// and plot page in the scene workbench.  Exit status 0 when all of it works.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 
@@ -99,11 +102,27 @@ int run_example(QWidget* window, platform::ScriptedPrompt& prompt) {
     prompt.push_answer(platform::PromptAnswer::no);  // visualize later
     imw->click();
     if (!results_listed(window, 1)) return 10;
-    prompt.push_answer(platform::PromptAnswer::no);
+    prompt.push_answer(platform::PromptAnswer::yes);  // visualize now
     rew->click();
     if (!results_listed(window, 2)) return 11;
     std::puts("listed: Spectral functions at ImW, Spectral functions at ReW");
-    return 0;
+    QCoreApplication::processEvents();
+    QWidget* dialog = window->findChild<QWidget*>(QStringLiteral("CVisualizeRewDlg"));
+    QPushButton* visualize = dialog != nullptr ? button(dialog, "&Visualize Using Currently Selected Options") : nullptr;
+    if (dialog == nullptr || !dialog->isVisible() || visualize == nullptr) return 13;
+    // The scene workbench opens the table and the plot page as windows of
+    // their own.
+    QMdiArea* area = window->window()->findChild<QMdiArea*>();
+    if (area == nullptr) return 14;
+    QStringList before;
+    for (QMdiSubWindow* w : area->subWindowList()) before << w->windowTitle();
+    visualize->click();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QStringList added;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (!before.contains(w->windowTitle())) added << w->windowTitle();
+    std::printf("scene workbench windows: %s\n", added.join(QStringLiteral(", ")).toUtf8().constData());
+    return added == QStringList{QStringLiteral("ReW Data of Dmft01"), QStringLiteral("Dmft01")} ? 0 : 15;
 }
 
 }  // namespace
