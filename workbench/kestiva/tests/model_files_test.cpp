@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/run_stop.h"
 #include "engine/testing/unique_temp_path.h"
 #include "kestiva/model_files.h"
+#include "model_stream/mdlfile.h"
 #include "platform/prompt.h"
 
 namespace kestiva {
@@ -123,6 +126,9 @@ TEST_F(ModelFiles, RefusedSetupsLeaveTheOldFile) {
         {"Levels d-up and d-dn differ in degeneracy.", [](ModelSetup& s) {
              s.levels = {level("d-up", "3"), level("d-dn", "2")};
          }},
+        {"Set crystal field symmetry for Solver settings.", [](ModelSetup& s) {
+             s.levels = {level("d-up", "5"), level("d-dn", "5")};
+         }},
     };
     const fs::path file = dir_ / "case.mdl";
     for (const Case& c : cases) {
@@ -142,71 +148,209 @@ TEST_F(ModelFiles, RefusedSetupsLeaveTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary left";
 }
 
-// The engine takes nspin x nrep corr sections, the k-th for level
-// ((k - 1) mod nrep) + 1, its spin from "-up"/"-dn" in the title, and
-// demands nspin x sum of lrep(l) = ndeg.  Checked here on the text until the
-// engine's own reader is linked into this test.
-struct EngineView {
-    int ndeg = 0, nrep = 0, nspin = 0;
-    std::vector<std::string> titles;
-    std::vector<int> lrep;
-};
-
-EngineView engine_view(const std::string& text) {
-    EngineView v;
-    std::istringstream in(text);
-    std::string line;
-    auto value = [](const std::string& l) { return l.substr(l.find('=') + 2); };
-    while (std::getline(in, line)) {
-        if (line.starts_with(" Ndeg")) v.ndeg = std::stoi(value(line));
-        if (line.starts_with(" Nrep")) v.nrep = std::stoi(value(line));
-        if (line.starts_with(" Nspin")) v.nspin = std::stoi(value(line));
-        if (line.starts_with(" Tlev")) v.titles.push_back(value(line));
-        if (line.starts_with(" lRep")) v.lrep.push_back(std::stoi(value(line)));
+// What the engine's own MDLFILE reader makes of a file; a refusal fails the
+// test with the engine's message and the file.
+devuzu6::OlderMdlSettings engine_reading(const fs::path& file) {
+    try {
+        return devuzu6::read_older_mdlfile(file.string());
+    } catch (const engine::RunStop& stop) {
+        ADD_FAILURE() << stop.message() << "\n" << slurp(file);
+        return {};
     }
-    return v;
 }
 
+double number(const std::string& text) { return std::stod(text); }
+
+// All of a set-up as text, one field a line, for a readable difference; with
+// `by_value` every number as its value (the engine rewrites 2.0 as 2.00000).
+std::string fields(const ModelSetup& s, bool by_value = false) {
+    std::ostringstream out;
+    auto text = [by_value](const std::string& t) {
+        if (!by_value) return t;
+        try {
+            std::ostringstream v;
+            v << std::stod(t);
+            return v.str();
+        } catch (const std::exception&) {
+            return t;
+        }
+    };
+    out << "model " << s.model << "\nsolver " << s.solver << "\nshape " << s.shape << "\nmixing " << s.mixing_scheme
+        << "\nmixfun " << s.mixfun << "\nsymmetry";
+    for (int v : s.symmetry) out << " " << v;
+    out << "\n";
+    for (const auto& [key, value] :
+         {std::pair{"upar", &s.upar}, {"jpar", &s.jpar}, {"nmsb", &s.nmsb}, {"obnd", &s.obnd}, {"nmsl", &s.nmsl},
+          {"temp", &s.temp}, {"nmse", &s.nmse}, {"wmin", &s.wmin}, {"wmax", &s.wmax}, {"nitimw", &s.nitimw},
+          {"nitrew", &s.nitrew}, {"epsmdl", &s.epsmdl}, {"nbroy", &s.nbroy}, {"mixing", &s.mixing},
+          {"ntau", &s.ntau}, {"nsweep", &s.nsweep}})
+        out << key << " " << text(*value) << "\n";
+    for (const Level& l : s.levels)
+        out << "level " << l.title << " " << text(l.energy) << " " << text(l.degeneracy) << " "
+            << text(l.quarter_bandwidth) << " " << text(l.conduction_centre) << " " << text(l.hybridization) << "\n";
+    return out.str();
+}
+
+// The engine takes nspin x nrep corr sections, the k-th for level
+// ((k - 1) mod nrep) + 1, its spin from "-up"/"-dn" in the title, and demands
+// nspin x sum of lrep = ndeg.  Each row gets its own energy, so the engine's
+// cell (level, spin) shows which row it was given.
 TEST_F(ModelFiles, SpinResolvedSetupsAreWhatTheEngineReads) {
     struct Case {
         std::vector<Level> rows;
-        int nrep, ndeg;
-        std::vector<std::string> order;
+        int nrep, nspin, ndeg;
+        std::vector<std::string> order;  // titles by level, first spin first
     };
     const Case cases[] = {
-        {{level("d-up", "5"), level("d-dn", "5")}, 1, 10, {"d-up", "d-dn"}},
+        {{level("d-up", "5"), level("d-dn", "5")}, 1, 2, 10, {"d-up", "d-dn"}},
         {{level("eg-up", "2"), level("eg-dn", "2"), level("t2g-up", "3"), level("t2g-dn", "3")},
-         2, 10, {"eg-up", "t2g-up", "eg-dn", "t2g-dn"}},
+         2, 2, 10, {"eg-up", "t2g-up", "eg-dn", "t2g-dn"}},
         {{level("t2g-dn", "3"), level("eg-up", "2"), level("t2g-up", "3"), level("eg-dn", "2")},
-         2, 10, {"eg-up", "t2g-up", "eg-dn", "t2g-dn"}},
-        {{level("a", "1"), level("b", "3")}, 2, 4, {"a", "b"}},
+         2, 2, 10, {"eg-up", "t2g-up", "eg-dn", "t2g-dn"}},
+        {{level("a", "1"), level("b", "3")}, 2, 1, 4, {"a", "b"}},
     };
+    const fs::path file = dir_ / "spin.mdl";
     for (const Case& c : cases) {
         ModelSetup s = hubbard();
         s.symmetry[SOLVER_HUB1] = SYMMETRY_CRF;
         s.levels = c.rows;
-        ASSERT_EQ(mdl_problem(s), "");
-        const EngineView v = engine_view(mdl_text(s));
-        EXPECT_EQ(v.nrep, c.nrep);
-        EXPECT_EQ(v.ndeg, c.ndeg);
-        EXPECT_EQ(v.titles, c.order);
-        ASSERT_EQ(static_cast<int>(v.titles.size()), v.nspin * v.nrep);
-        std::vector<int> lrep(static_cast<std::size_t>(v.nrep));
-        for (std::size_t k = 0; k < v.titles.size(); ++k) {
-            const std::size_t l = k % static_cast<std::size_t>(v.nrep);
-            lrep[l] = v.lrep[k];
-            if (v.nspin == 2) {
-                const int spin = v.titles[k].find("-dn") != std::string::npos   ? 2
-                                 : v.titles[k].find("-up") != std::string::npos ? 1
-                                                                                : 0;
-                EXPECT_NE(spin, 0) << v.titles[k];
-                EXPECT_EQ(spin, k < static_cast<std::size_t>(v.nrep) ? 1 : 2) << v.titles[k];
+        for (std::size_t i = 0; i < s.levels.size(); ++i) s.levels[i].energy = std::to_string(i + 1) + ".25";
+        ASSERT_EQ(WriteMdlFile(s, file), 1);
+        const devuzu6::OlderMdlSettings m = engine_reading(file);
+        EXPECT_EQ(m.nrep, c.nrep);
+        EXPECT_EQ(m.nspin, c.nspin);
+        EXPECT_EQ(m.ndeg, c.ndeg);
+        ASSERT_EQ(c.order.size(), static_cast<std::size_t>(c.nrep * c.nspin));
+        ASSERT_EQ(m.edop.size(), c.order.size());
+        for (std::size_t k = 0; k < c.order.size(); ++k) {
+            const int l = static_cast<int>(k) % c.nrep + 1, spin = static_cast<int>(k) / c.nrep + 1;
+            const auto row = std::find_if(s.levels.begin(), s.levels.end(),
+                                          [&](const Level& r) { return r.title == c.order[k]; });
+            ASSERT_NE(row, s.levels.end());
+            EXPECT_EQ(m.edop[m.at(l, spin)], number(row->energy)) << c.order[k];
+            EXPECT_EQ(m.lrep[static_cast<std::size_t>(l - 1)], std::stoi(row->degeneracy)) << c.order[k];
+        }
+    }
+}
+
+// Every combination of model, solver and its symmetry (none chosen
+// included) over four level layouts: one level, two levels, and both
+// spin-resolved; the mixing scheme and function go round all nine of their
+// pairs along the way.
+std::vector<ModelSetup> every_setup() {
+    const std::vector<std::vector<Level>> layouts = {
+        {level("d", "5")},
+        {level("eg", "2"), level("t2g", "3")},
+        {level("d-up", "5"), level("d-dn", "5")},
+        {level("eg-up", "2"), level("t2g-up", "3"), level("eg-dn", "2"), level("t2g-dn", "3")},
+    };
+    const int schemes[] = {MIXING_NONE, MIXING_LINEAR, MIXING_BROYDEN};
+    const int functions[] = {-1, MIX_DELTA, MIX_SIGMA};
+    std::vector<ModelSetup> setups;
+    for (int model : {-1, int(MODEL_HUB), int(MODEL_PAM)})
+        for (int solver : {-1, int(SOLVER_HUB1), int(SOLVER_SBMF), int(SOLVER_IRAT), int(SOLVER_QMCM)})
+            for (int symmetry : {-1, int(SYMMETRY_SUN), int(SYMMETRY_CRF)})
+                for (const std::vector<Level>& rows : layouts) {
+                    const std::size_t n = setups.size();
+                    ModelSetup s = hubbard();
+                    s.model = model;
+                    s.solver = solver;
+                    s.shape = model < 0 ? -1 : 0;
+                    s.symmetry = {-1, -1, -1, -1};  // the file holds the chosen solver's only
+                    if (solver >= 0) s.symmetry[static_cast<std::size_t>(solver)] = symmetry;
+                    s.mixing_scheme = schemes[n % 3];
+                    s.mixfun = functions[(n / 3) % 3];
+                    s.levels = rows;
+                    // Each row its own values, so that the engine's cell shows its row.
+                    for (std::size_t i = 0; i < s.levels.size(); ++i) {
+                        s.levels[i].energy = "-0." + std::to_string(i + 1);
+                        s.levels[i].quarter_bandwidth = "0." + std::to_string(i + 5);
+                        s.levels[i].conduction_centre = "1." + std::to_string(i);
+                        s.levels[i].hybridization = "0.0" + std::to_string(i + 1);
+                    }
+                    setups.push_back(s);
+                }
+    return setups;
+}
+
+int symmetry_of(const ModelSetup& s) { return s.solver < 0 ? -1 : s.symmetry[static_cast<std::size_t>(s.solver)]; }
+
+// Every set-up the writer accepts is read by the engine without a stop, with
+// the values the window holds; the window reads its file back, and the
+// engine's annotated rewrite of it, unchanged.
+TEST_F(ModelFiles, EveryWrittenSetupIsReadByTheEngine) {
+    const fs::path file = dir_ / "every.mdl";
+    const fs::path copy = dir_ / "copy.mdl";
+    int accepted = 0;
+    for (const ModelSetup& s : every_setup()) {
+        if (!mdl_problem(s).empty()) {
+            // Only the SU(N) solvers' one level of one spin is refused here.
+            EXPECT_EQ(symmetry_of(s), SYMMETRY_SUN) << mdl_problem(s);
+            EXPECT_GT(s.levels.size(), 1u);
+            continue;
+        }
+        ++accepted;
+        ASSERT_EQ(WriteMdlFile(s, file), 1);
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+        const std::string where = mdl_text(s);
+        const devuzu6::OlderMdlSettings m = engine_reading(file);
+        if (HasFailure()) return;
+        EXPECT_EQ(m.model, s.model == MODEL_PAM ? devuzu6::kModelPam : devuzu6::kModelHub) << where;
+        static const int solvers[] = {devuzu6::kSolverHub1, devuzu6::kSolverSbmf, devuzu6::kSolverIrat,
+                                      devuzu6::kSolverOther};
+        EXPECT_EQ(m.solver, s.solver < 0 ? devuzu6::kSolverNone : solvers[s.solver]) << where;
+        if (s.solver >= 0 && s.solver != SOLVER_QMCM) {
+            EXPECT_EQ(m.symmet, symmetry_of(s) == SYMMETRY_SUN ? devuzu6::kSymmetSun : devuzu6::kSymmetCrf) << where;
+        }
+        EXPECT_EQ(m.broy, s.mixing_scheme != MIXING_LINEAR) << where;
+        EXPECT_EQ(m.mixfun, s.mixfun == MIX_SIGMA ? devuzu6::kMixSigma : devuzu6::kMixDelta) << where;
+        EXPECT_EQ(m.upar, 2.0);
+        EXPECT_EQ(m.jpar, 0.5);
+        EXPECT_EQ(m.nmsb, 200);
+        EXPECT_EQ(m.nmsl, 100);
+        EXPECT_EQ(m.nmse, 400);
+        EXPECT_EQ(m.obnd, 2.0);
+        EXPECT_EQ(m.temp, 0.01);
+        EXPECT_EQ(m.wmin, -4.0);
+        EXPECT_EQ(m.wmax, 4.0);
+        EXPECT_EQ(m.nitimw, 10);
+        EXPECT_EQ(m.nitrew, 10);
+        EXPECT_EQ(m.nbroy, 15);
+        EXPECT_EQ(m.mixing, 0.35);
+        EXPECT_EQ(m.epsmdl, 0.0001);
+        // Every row is one engine cell with its own values.
+        EXPECT_EQ(static_cast<std::size_t>(m.nrep * m.nspin), s.levels.size()) << where;
+        int ndeg = 0;
+        for (const Level& r : s.levels) {
+            ndeg += std::stoi(r.degeneracy);
+            const auto cell = static_cast<std::size_t>(
+                std::find(m.edop.begin(), m.edop.end(), number(r.energy)) - m.edop.begin());
+            ASSERT_LT(cell, m.edop.size()) << r.title << "\n" << where;
+            EXPECT_EQ(m.tpar[cell], number(r.quarter_bandwidth)) << r.title;
+            EXPECT_EQ(m.econ[cell], s.model == MODEL_PAM ? number(r.conduction_centre) : 0.0) << r.title;
+            EXPECT_EQ(m.vpar[cell], s.model == MODEL_PAM ? number(r.hybridization) : 0.0) << r.title;
+            EXPECT_EQ(m.lrep[cell % static_cast<std::size_t>(m.nrep)], std::stoi(r.degeneracy)) << r.title;
+        }
+        EXPECT_EQ(m.ndeg, ndeg) << where;
+
+        // The window reads back what it wrote, before and after the engine
+        // annotated the file.  A file of another model than the periodic
+        // Anderson one has no conduction band: its fields come back empty.
+        ModelSetup expected = s;
+        if (s.model != MODEL_PAM)
+            for (Level& l : expected.levels) l.conduction_centre = l.hybridization = "";
+        for (const fs::path& f : {copy, file}) {
+            ModelSetup back;
+            back.levels = {level("stale")};
+            ASSERT_EQ(ReadMdlFile(f, back), 1) << slurp(f);
+            const bool annotated = f == file;
+            ASSERT_EQ(fields(back, annotated), fields(expected, annotated)) << slurp(f);
+            if (!annotated) {
+                EXPECT_EQ(back, expected);
             }
         }
-        int sum = 0;
-        for (int l : lrep) sum += l;
-        EXPECT_EQ(v.nspin * sum, v.ndeg);
     }
+    EXPECT_GT(accepted, 100);
 }
 
 TEST_F(ModelFiles, WrittenSetupsReadBack) {

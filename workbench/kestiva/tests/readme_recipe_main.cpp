@@ -2,8 +2,19 @@
 // the scene workbench, tried as written: the settings block it shows becomes
 // the profile of a fresh user, the staged suite must start with Trevik.dll
 // and Kestiva.dll and nothing to tell, and the workbench's "&Kestiva"
-// command must open the DMFT window "Dmft 01".  Exit status 0 when it does.
+// command must open the DMFT window "Dmft 01".  Then the README's run: the
+// item "half-filled Bethe Hubbard" of the read-only catalogue "Examples" is
+// loaded through "&Database...", "&Compute ImW" and "Compute &ReW" run the
+// staged engine, both results must be listed, and "&Visualize Using
+// Currently Selected Options" of the real-axis dialog must open its table
+// and plot page in the scene workbench.  Exit status 0 when all of it works.
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +52,79 @@ std::string recipe_block(const std::filesystem::path& readme) {
     return {};
 }
 
+QPushButton* button(const QWidget* parent, const char* text) {
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(text)) return b;
+    return nullptr;
+}
+
+bool pick(QListWidget* list, const char* text) {
+    const auto found = list->findItems(QString::fromUtf8(text), Qt::MatchExactly);
+    if (found.size() != 1) return false;
+    list->setCurrentItem(found.front());
+    return true;
+}
+
+// Waits for the window's results list to hold `count` entries.
+bool results_listed(const QWidget* window, int count) {
+    const auto* results = window->findChild<QListWidget*>(QStringLiteral("Properties"));
+    QDeadlineTimer deadline(60000);
+    while (results != nullptr && results->count() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return results != nullptr && results->count() >= count;
+}
+
+// The README's run of the example; 0 when both results are listed.
+int run_example(QWidget* window, platform::ScriptedPrompt& prompt) {
+    QPushButton* database = button(window, "&Database...");
+    QPushButton* imw = button(window, "&Compute ImW");
+    QPushButton* rew = button(window, "Compute &ReW");
+    if (database == nullptr || imw == nullptr || rew == nullptr) return 8;
+    bool loaded = false;
+    prompt.push_answer(platform::PromptAnswer::yes);  // retrieve the item
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr) return;
+        const auto lists = dialog->findChildren<QListWidget*>();
+        QPushButton* load = button(dialog, "&Load Data...");
+        if (lists.size() == 2 && load != nullptr && pick(lists[0], "Examples") &&
+            pick(lists[1], "half-filled Bethe Hubbard")) {
+            load->click();
+            loaded = true;
+        }
+        if (dialog->isVisible()) dialog->close();
+    });
+    database->click();
+    if (!loaded) {
+        std::puts("the example could not be loaded from the catalogue Examples");
+        return 9;
+    }
+    prompt.push_answer(platform::PromptAnswer::no);  // visualize later
+    imw->click();
+    if (!results_listed(window, 1)) return 10;
+    prompt.push_answer(platform::PromptAnswer::yes);  // visualize now
+    rew->click();
+    if (!results_listed(window, 2)) return 11;
+    std::puts("listed: Spectral functions at ImW, Spectral functions at ReW");
+    QCoreApplication::processEvents();
+    QWidget* dialog = window->findChild<QWidget*>(QStringLiteral("CVisualizeRewDlg"));
+    QPushButton* visualize = dialog != nullptr ? button(dialog, "&Visualize Using Currently Selected Options") : nullptr;
+    if (dialog == nullptr || !dialog->isVisible() || visualize == nullptr) return 13;
+    // The scene workbench opens the table and the plot page as windows of
+    // their own.
+    QMdiArea* area = window->window()->findChild<QMdiArea*>();
+    if (area == nullptr) return 14;
+    QStringList before;
+    for (QMdiSubWindow* w : area->subWindowList()) before << w->windowTitle();
+    visualize->click();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QStringList added;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (!before.contains(w->windowTitle())) added << w->windowTitle();
+    std::printf("scene workbench windows: %s\n", added.join(QStringLiteral(", ")).toUtf8().constData());
+    return added == QStringList{QStringLiteral("ReW Data of Dmft01"), QStringLiteral("Dmft01")} ? 0 : 15;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +148,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path profile = platform::ui::ProfileSettings().FileName();
         std::filesystem::create_directories(profile.parent_path());
         std::ofstream(profile) << block;
-        // Nothing is to be told: any message or question ends the check.
+        // Only the run's own questions are asked; anything else is told below.
         platform::ScriptedPrompt silent;
         platform::ScopedPrompt scoped(silent);
         try {
@@ -85,9 +169,17 @@ int main(int argc, char** argv) {
                     QWidget* window = nullptr;
                     if (target != nullptr && target->OnCmdMsg(39501, nullptr))
                         window = frame->findChild<QWidget*>(QStringLiteral("CTDmftsFrm"));
-                    if (window == nullptr || window->windowTitle() != QStringLiteral("Dmft 01")) status = 7;
-                    else std::printf("window: %s\n", window->windowTitle().toUtf8().constData());
+                    if (window == nullptr || window->windowTitle() != QStringLiteral("Dmft 01")) {
+                        status = 7;
+                    } else {
+                        std::printf("window: %s\n", window->windowTitle().toUtf8().constData());
+                        status = run_example(window, silent);
+                    }
                 }
+                // The load's question and the two "visualize now?" ones, nothing else.
+                if (status == 0 && silent.requests().size() != 3) status = 12;
+                if (status != 0)
+                    for (const std::string& text : silent.texts()) std::printf("told: %s\n", text.c_str());
                 app.MainFrame()->SetProjectModified(false);
                 app.ExitInstance(0);
             }

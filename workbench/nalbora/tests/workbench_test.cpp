@@ -921,8 +921,10 @@ TEST_F(WorkbenchTest, BandWindowsOpenAndTileInsideTheMainWindowWithTheirTablesFi
 TEST_F(WorkbenchTest, TheDatabaseShipsTheFourExampleCrystals) {
     CNalboraFrame* frame = Mount();
     const wbshared::SetupDatabase& database = frame->Database();
-    ASSERT_EQ(database.items("Examples"),
-              (std::vector<std::string>{"bcc Fe", "diamond Si", "fcc Cu", "hcp Co"}));
+    // The catalogue is shared with the correlated-electron workbench, which
+    // adds its model example.
+    ASSERT_EQ(database.items("Examples"), (std::vector<std::string>{"bcc Fe", "diamond Si", "fcc Cu",
+                                                                    "half-filled Bethe Hubbard", "hcp Co"}));
     EXPECT_TRUE(database.is_example("Examples"));
     struct Case {
         const char* item;

@@ -229,8 +229,9 @@ std::string mdl_problem(const ModelSetup& setup) {
     if (!without_blanks(setup.jpar).empty() && !is_real(setup.jpar)) return "J not set.";
     const LevelOrder order = level_order(setup);
     if (!order.problem.empty()) return order.problem;
+    // The SU(N) solvers take one level of one spin: the engine refuses more.
     if (setup.solver >= 0 && setup.solver < 4 && setup.symmetry[static_cast<std::size_t>(setup.solver)] == SYMMETRY_SUN &&
-        order.nrep > 1)
+        (order.nrep > 1 || spin_count(setup) == 2))
         return "Set crystal field symmetry for Solver settings.";
     for (const Level& level : setup.levels) {
         if (!is_real(level.energy) || !is_whole(level.degeneracy) || !is_real(level.quarter_bandwidth))

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <array>
 
-#include "readers/result_file.h"
+#include "wbshared/result_file.h"
 
 namespace kestiva::readers {
 
 namespace {
 
-using nalbora::readers::ReadFault;
-using nalbora::readers::ResultFile;
-using nalbora::readers::Statement;
+using wbshared::ReadFault;
+using wbshared::ResultFile;
+using wbshared::Statement;
 
 enum class Axis { imaginary, real };
 
@@ -29,13 +29,13 @@ struct Header {
 // Places the file behind its marker and reads the header and the
 // degeneracies, each starting on a fresh line.
 Header read_header(ResultFile& file, Axis axis) {
-    nalbora::readers::seek_section(file, "<section=data");
+    wbshared::seek_section(file, "<section=data");
     Header h;
     {
         Statement s(file);
-        h.nrep = nalbora::readers::checked_count(file, s.line(), s.integer("nrep"), 1, MAX_REPRESENTATIONS, "nrep");
-        h.nspin = nalbora::readers::checked_count(file, s.line(), s.integer("nspin"), 1, 2, "nspin");
-        h.nlast = nalbora::readers::checked_count(file, s.line(), s.integer("the last point index"), 0, MAX_POINTS,
+        h.nrep = wbshared::checked_count(file, s.line(), s.integer("nrep"), 1, MAX_REPRESENTATIONS, "nrep");
+        h.nspin = wbshared::checked_count(file, s.line(), s.integer("nspin"), 1, 2, "nspin");
+        h.nlast = wbshared::checked_count(file, s.line(), s.integer("the last point index"), 0, MAX_POINTS,
                                                   "the last point index");
         h.first = s.real("the first frequency");
         h.last = s.real("the last frequency");

@@ -4,13 +4,11 @@
 #include <cctype>
 
 #include "lorvex/conversions.h"
-#include "views/build_support.h"
+#include "wbshared/page_records.h"
 
 namespace kestiva::views {
 
 namespace {
-
-namespace nv = nalbora::views;
 
 std::string folded_prefix(const std::string& text) {
     std::string prefix = text.substr(0, 6);
@@ -56,14 +54,14 @@ std::unique_ptr<glemmar::CImportData> build_spectral_table(const readers::Spectr
                                                            FunctionRanges& ranges) {
     const auto columns = sums.columns();
     const int rows = nlast + 1;
-    auto table = nv::new_table(table_name, rows, 9);
+    auto table = wbshared::new_table(table_name, rows, 9);
     const auto& titles = column_titles(kind);
     for (int c = 1; c <= 9; ++c)
-        nv::set_column(*table, c, titles[static_cast<std::size_t>(c) - 1], 1, c == 1 ? glemmar::kImportArgument
+        wbshared::set_column(*table, c, titles[static_cast<std::size_t>(c) - 1], 1, c == 1 ? glemmar::kImportArgument
                                                                                      : glemmar::kImportFunction);
     for (int p = 0; p < rows; ++p)
         for (int c = 1; c <= 9; ++c)
-            table->Cells->SetVal(p, c, nv::number_text((*columns[static_cast<std::size_t>(c) - 1])[static_cast<std::size_t>(p)]));
+            table->Cells->SetVal(p, c, wbshared::number_text((*columns[static_cast<std::size_t>(c) - 1])[static_cast<std::size_t>(p)]));
     for (std::size_t f = 0; f < 8; ++f) {
         const std::vector<double>& values = *columns[f + 1];
         const auto first = values.begin(), last = values.begin() + rows;
@@ -95,7 +93,7 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
     record->AllocateImportData(std::max(pages, 1), most, 1, 1, 3, 3);
     const auto& titles = column_titles(kind);
     // The colour list's "Gray" and "Blue", as the views' palette holds them.
-    const nv::ViewPalette palette = nv::ViewPalette::defaults();
+    const wbshared::ViewPalette palette = wbshared::ViewPalette::defaults();
     const fenwic::COLORREF black = 0, gray = palette.gray, blue = palette.blue;
     // The labels' offsets follow the number of graphs sharing a page: the
     // first page takes the largest count, every later one its predecessor's.
@@ -114,7 +112,7 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
             const std::string title = f >= 0 ? titles[static_cast<std::size_t>(f) + 1] : name;
             const double ymin = f >= 0 ? ranges[static_cast<std::size_t>(f)][0] : 0.0;
             const double ymax = f >= 0 ? ranges[static_cast<std::size_t>(f)][1] : 1.0;
-            nv::AxisSpec x;
+            wbshared::AxisSpec x;
             x.role = 1;
             x.from = from;
             x.to = to;
@@ -122,8 +120,8 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
             x.placement = 2;
             x.x2 = 100;
             x.y2 = 0;
-            nv::write_axis(*record, 1, 1, g, p, x);
-            nv::AxisSpec y;
+            wbshared::write_axis(*record, 1, 1, g, p, x);
+            wbshared::AxisSpec y;
             y.role = 2;
             y.from = ymin;
             y.to = ymax;
@@ -131,10 +129,10 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
             y.placement = 1;
             y.x2 = 0;
             y.y2 = 100;
-            nv::write_axis(*record, 2, 1, g, p, y);
+            wbshared::write_axis(*record, 2, 1, g, p, y);
             const bool zero_line = ymin < 0 && ymax > 0;
             if (zero_line) {
-                nv::AxisSpec z;
+                wbshared::AxisSpec z;
                 z.role = 3;
                 z.title = "ThroughZero";
                 z.from = from;
@@ -145,34 +143,34 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
                 z.marker = 1;
                 z.x2 = 100;
                 z.y2 = 0;
-                nv::write_axis(*record, 3, 1, g, p, z);
+                wbshared::write_axis(*record, 3, 1, g, p, z);
             }
             record->AxisCounts->SetVal(1, g, p, zero_line ? 3 : 2);
             if (f >= 0) {
-                nv::CurveSpec curve;
+                wbshared::CurveSpec curve;
                 curve.table = tree.table_name;
                 curve.x_title = titles[0];
                 curve.y_title = title;
                 curve.colour = blue;
-                nv::write_curve(*record, 1, 1, g, p, curve);
+                wbshared::write_curve(*record, 1, 1, g, p, curve);
             }
             record->CurveCounts->SetVal(1, g, p, f >= 0 ? 1 : 0);
             record->TextCounts->SetVal(g, p, 3);
-            nv::TextSpec label;
+            wbshared::TextSpec label;
             label.text = kind == ResultKind::imw ? "Imaginary Frequency" : "Frequency";
             label.x = 40;
             label.y = 100 + 12.0 * k;
-            nv::write_text(*record, 1, g, p, label);
+            wbshared::write_text(*record, 1, g, p, label);
             label.text = title;
             label.angle = 90;
             label.x = -10;
             label.y = 80;
-            nv::write_text(*record, 2, g, p, label);
+            wbshared::write_text(*record, 2, g, p, label);
             label.angle = 0;
             label.colour = gray;
             label.x = 5;
             label.y = 5.0 * k;
-            nv::write_text(*record, 3, g, p, label);
+            wbshared::write_text(*record, 3, g, p, label);
         }
         record->GraphCounts->SetVal(p, graphs);
         record->PageNames->SetVal(p, page.name);

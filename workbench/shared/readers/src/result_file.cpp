@@ -1,11 +1,11 @@
-#include "readers/result_file.h"
+#include "wbshared/result_file.h"
 
 #include <fstream>
 #include <utility>
 
 #include "kernels/charconv.h"
 
-namespace nalbora::readers {
+namespace wbshared {
 
 std::string scan_buffer(std::string_view line) {
     std::string buffer(line.substr(0, SCAN_WIDTH));
@@ -203,4 +203,4 @@ int checked_count(const ResultFile& file, std::size_t line, int value, int low, 
     return value;
 }
 
-}  // namespace nalbora::readers
+}  // namespace wbshared

@@ -1,0 +1,141 @@
+// The DMFT window's session driving the real engine: the half-filled Bethe
+// Hubbard model of the examples on both axes, and the data pass over the
+// real-axis file the engine wrote beside a numpy reading of the same file
+// (rewfile_sums.py).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "engine/testing/unique_temp_path.h"
+#include "kestiva/dmft_session.h"
+#include "kestiva/model_files.h"
+#include "kestiva_readers/spectral_readers.h"
+#include "platform/prompt.h"
+
+namespace kestiva {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PromptAnswer;
+
+// The numpy script's rows: per point the nine values of the data pass.
+std::vector<std::vector<double>> numpy_sums(const fs::path& file) {
+    const std::string command = std::string(PYTHON_PATH) + " " + REWFILE_SUMS_SCRIPT + " '" + file.string() + "'";
+    std::vector<std::vector<double>> rows;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return rows;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        std::istringstream in(buffer);
+        std::vector<double> row;
+        for (double x; in >> x;) row.push_back(x);
+        rows.push_back(row);
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return rows;
+}
+
+class RealEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(tmp_);
+        session_.set_title("Bethe 01");
+        session_.set_dirs(tmp_, DEVUZU6_PATH, ATOMIC_DATA_DIR);
+        QObject::connect(&session_, &TDmftsSession::lineArrived,
+                         [this](const QString& l) { lines_.push_back(l.toStdString()); });
+        QObject::connect(&session_, &TDmftsSession::resultReady,
+                         [this](int kind, const QString&, bool) { ready_.push_back(kind); });
+    }
+    void TearDown() override { fs::remove_all(tmp_); }
+    void run(Axis axis) {
+        ASSERT_TRUE(session_.OnCompute(axis));
+        QDeadlineTimer deadline(30000);
+        while (session_.run().busy() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(session_.run().busy()) << "the engine is still running";
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    std::string log() const {
+        std::string text;
+        for (const std::string& l : lines_) text += l + "\n";
+        return text;
+    }
+    fs::path tmp_ = engine::testing::unique_temp_path("kestiva-engine");
+    platform::ScriptedPrompt prompt_;
+    platform::ScopedPrompt scoped_{prompt_};
+    TDmftsSession session_;
+    std::vector<std::string> lines_;
+    std::vector<int> ready_;
+};
+
+TEST_F(RealEngine, BetheHubbardOnBothAxes) {
+    // The example's model file as the window loads it.
+    ASSERT_EQ(ReadMdlFile(fs::path(EXAMPLES_DIR) / "devuzu6-hubbard" / "hubbard.mdl", session_.setup), 1);
+    prompt_.push_answer(PromptAnswer::no);
+    run(Axis::imaginary);
+    prompt_.push_answer(PromptAnswer::no);
+    run(Axis::real);
+    ASSERT_EQ(ready_, (std::vector<int>{1, 2})) << log() << "\n" << ::testing::PrintToString(prompt_.texts());
+    ASSERT_TRUE(session_.HasProperty(IMW_PROPERTY));
+    ASSERT_TRUE(session_.HasProperty(REW_PROPERTY));
+
+    const std::string rew = (tmp_ / "Bethe01.rew").string();
+    int nlast = -1;
+    double wfrom = 0, wto = 0;
+    std::string why;
+    readers::VIZ_REWINFO(nlast, wfrom, wto, rew, &why);
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(nlast, 60);
+    EXPECT_DOUBLE_EQ(wfrom, -3.0);
+    EXPECT_DOUBLE_EQ(wto, 3.0);
+    readers::SpectralSums sums;
+    sums.allocate(nlast);
+    int error = 1;
+    readers::VIZ_REWDATA(nlast, wfrom, wto, readers::ALL, readers::ALL, sums, error, rew, &why);
+    ASSERT_EQ(error, 0) << why;
+
+    const auto reference = numpy_sums(rew);
+    ASSERT_EQ(reference.size(), sums.capacity());
+    const auto columns = sums.columns();
+    ASSERT_EQ(columns.size(), 9u);
+    double largest = 0;
+    for (std::size_t p = 0; p < reference.size(); ++p) {
+        ASSERT_EQ(reference[p].size(), 9u);
+        for (std::size_t c = 0; c < 9; ++c) {
+            EXPECT_NEAR((*columns[c])[p], reference[p][c], 1e-12 * (1.0 + std::abs(reference[p][c])))
+                << "point " << p << ", column " << c;
+            largest = std::max(largest, std::abs(reference[p][c]));
+        }
+    }
+    EXPECT_GT(largest, 0.1) << "the engine wrote spectral functions, not zeros";
+
+    // The Hubbard-I spectral function of the half-filled Bethe lattice
+    // (U = 2, half band width 1) from the closed form
+    // G = semicircle(z - Sigma_at(z)), Sigma_at = U/2 + U^2/(4z), at
+    // w + 0.001i (engine/devuzu6/model_stream/tests/bethe_hubbard1.py).  The
+    // summed Gff carries the level's degeneracy 2 once, the spin count 1 once.
+    struct Point {
+        std::size_t k;
+        double a;
+    };
+    for (const Point p : {Point{33, 0.00045655}, Point{37, 0.43414063}, Point{40, 0.63534781},
+                          Point{43, 0.53853351}, Point{50, 0.00027187}})
+        EXPECT_NEAR(-sums.im_gff[p.k] / (2.0 * M_PI), p.a, 1e-5) << "w = " << sums.frequency[p.k];
+
+    // The Matsubara result is read as well: one point per frequency of the
+    // engine's mesh, beginning at zero.
+    int imw_last = -1;
+    readers::VIZ_IMWINFO(imw_last, wfrom, wto, (tmp_ / "Bethe01.imw").string(), &why);
+    EXPECT_GT(imw_last, 0) << why;
+    EXPECT_EQ(wfrom, 0.0);
+}
+
+}  // namespace
+}  // namespace kestiva
