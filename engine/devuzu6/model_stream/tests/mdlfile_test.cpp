@@ -6,6 +6,7 @@
 #include "model_stream/mdlfile.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -64,19 +65,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-class OlderMdlFile : public ::testing::Test {
+class OlderMdlFile : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("oldmdl_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    OlderMdlFile() : ScratchFolderTest("oldmdl") {}
     std::string write(const std::string& text) {
         const std::string path = (dir / "case.mdl").string();
         std::ofstream(path) << text;
@@ -97,8 +88,6 @@ protected:
         }
         return "accepted";
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 TEST_F(OlderMdlFile, TheWorkbenchLayoutIsReadAndRewrittenWithItsLabelsOnce) {

@@ -7,6 +7,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,19 +46,9 @@ OlderMdlSettings bethe(double upar, double t = 0.5) {
     return m;
 }
 
-class ModelStreamTest : public ::testing::Test {
+class ModelStreamTest : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("oldmodel_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    ModelStreamTest() : ScratchFolderTest("oldmodel") {}
     ModelStream stream(const OlderMdlSettings& m, bool imw = true, bool rew = true) {
         ModelStream st(m);
         st.imwfile = (dir / "case.imw").string();
@@ -82,8 +73,6 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 TEST_F(ModelStreamTest, LogarithmicMeshAndItsSummationWeights) {

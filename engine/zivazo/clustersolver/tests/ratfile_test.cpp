@@ -4,6 +4,7 @@
 #include "clustersolver/ratfile.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,19 +17,9 @@
 namespace clustersolver {
 namespace {
 
-class RatfileRead : public ::testing::Test {
+class RatfileRead : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("ratfile_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    RatfileRead() : ScratchFolderTest("ratfile") {}
     std::string write(const std::string& body, const std::string& first = "<FILE=RATFILE,INPUT=MODERN>") {
         const std::string path = (dir / "case.rat").string();
         std::ofstream(path) << first << "\n" << body;
@@ -42,8 +33,6 @@ protected:
         }
         return "accepted";
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 const std::string kCtrl = "<section=ctrl>\nmethod = clsdr1\n";

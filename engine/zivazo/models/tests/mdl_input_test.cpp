@@ -5,6 +5,7 @@
 #include "models/mdl_input.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,19 +18,9 @@
 namespace models {
 namespace {
 
-class MdlFileRead : public ::testing::Test {
+class MdlFileRead : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("mdlfile_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    MdlFileRead() : ScratchFolderTest("mdlfile") {}
     std::string write(const std::string& body, const std::string& first = "<FILE=MDLFILE,INPUT=MODERN>") {
         const std::string path = (dir / "case.mdl").string();
         std::ofstream(path) << first << "\n" << body;
@@ -43,8 +34,6 @@ protected:
         }
         return "accepted";
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 TEST_F(MdlFileRead, DefaultsOfAFileWithOnlyItsFirstLine) {

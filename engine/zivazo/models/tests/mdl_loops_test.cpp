@@ -7,6 +7,7 @@
 #include "models/mdl_loops.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,19 +19,9 @@
 namespace models {
 namespace {
 
-class ModelLoop : public ::testing::Test {
+class ModelLoop : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("mdlloop_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    ModelLoop() : ScratchFolderTest("mdlloop") {}
     MdlSettings settings(const std::string& body) {
         const std::string path = (dir / "case.mdl").string();
         std::ofstream(path) << "<FILE=MDLFILE,INPUT=MODERN>\n" << body;
@@ -59,8 +50,6 @@ protected:
         }
         return "accepted";
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 // U = 2, t = 0.5, T = 0.05, eps = -U/2.

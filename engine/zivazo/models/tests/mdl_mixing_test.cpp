@@ -5,6 +5,7 @@
 #include "models/mdl_state.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,26 +16,14 @@
 namespace models {
 namespace {
 
-class ModelMixing : public ::testing::Test {
+class ModelMixing : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("mdlmix_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    ModelMixing() : ScratchFolderTest("mdlmix") {}
     ModelMixer mixer(MixSettings s) { return ModelMixer(s, dir / "case.scr56"); }
     static void fill(PairArray& p, cplx base) {
         for (int k = 0; k <= p.m; ++k)
             for (int i = 0; i < p.n; ++i) p(i, i, k) = base + cplx(0.1 * k, -0.01 * i);
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 TEST_F(ModelMixing, LinearStepWritesTheMixedValuesBack) {

@@ -7,6 +7,7 @@
 #include "models/mdl_qmcf.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,19 +19,9 @@
 namespace models {
 namespace {
 
-class QmcModelLoop : public ::testing::Test {
+class QmcModelLoop : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("mdlqmcf_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    QmcModelLoop() : ScratchFolderTest("mdlqmcf") {}
     MdlSettings settings(const std::string& iter, const std::string& qmc_body) {
         std::ofstream((dir / "solver.qmc").string()) << qmc_body;
         const std::string path = (dir / "case.mdl").string();
@@ -42,8 +33,6 @@ protected:
                             << (dir / "solver").string() << "\n<section=band>\ntpar(:) = 0.5, 0.5\n";
         return read_mdlfile(path);
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 const std::string kQmcFile = "<FILE=QMCFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = qmcjw1\n<section=mesh>\nnmsb = 7\n";

@@ -10,6 +10,7 @@
 
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,19 +36,9 @@ atoms_mode::SolverResult shells_step(const clustersolver::RatFile& f, std::span<
 
 constexpr double kPi = 3.141592653589793;
 
-class RatModelLoop : public ::testing::Test {
+class RatModelLoop : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("mdlratf_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    RatModelLoop() : ScratchFolderTest("mdlratf") {}
     // A half-filled s shell on the real axis; shel_extra adds to the shel section.
     MdlSettings settings(const std::string& iter, const std::string& shel_extra, const std::string& rat_body,
                          double U = 0.0) {
@@ -76,8 +67,6 @@ protected:
         const LoopOutcome r = MDL_SCFRATF(s, mesh, a, mix, f, solver, solver_log, sigrat);
         return Run{r, std::move(f), std::move(a), mesh};
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 // Two bath levels per spin-orbital, fitted each pass.

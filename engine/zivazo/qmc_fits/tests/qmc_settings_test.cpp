@@ -4,6 +4,7 @@
 #include "qmc_fits/qmc_settings.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,19 +19,9 @@
 namespace qmc_fits {
 namespace {
 
-class QmcSettingsRead : public ::testing::Test {
+class QmcSettingsRead : public engine::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("qmcfile_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        engine::set_output(&log);
-    }
-    void TearDown() override {
-        engine::set_output(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    QmcSettingsRead() : ScratchFolderTest("qmcfile") {}
     std::string write(const std::string& body, const std::string& first = "<FILE=QMCFILE,INPUT=MODERN>") {
         const std::string path = (dir / "case.qmc").string();
         std::ofstream(path) << first << "\n" << body;
@@ -45,8 +36,6 @@ protected:
         }
         return "accepted";
     }
-    std::filesystem::path dir;
-    std::ostringstream log;
 };
 
 const std::string kCtrl = "<section=ctrl>\nmethod = qmcjw1\n";
