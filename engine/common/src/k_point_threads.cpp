@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -42,9 +43,22 @@ void parallel_points(int count, int threads, const std::function<void(int index,
     if (f < count) std::rethrow_exception(failed[static_cast<std::size_t>(f)]);
 }
 
-int threads_for_work(double products, int tasks) {
+double thread_min_work(const char* setting) {
     constexpr double kThreadedProducts = 1048576.0;  // 2^20, about a millisecond
-    return products >= kThreadedProducts ? std::max(1, std::min(k_point_threads(), tasks)) : 1;
+    if (setting == nullptr) return kThreadedProducts;
+    const std::string_view text(setting);
+    if (text.empty() || text.size() > 7) return kThreadedProducts;  // 2^20 has seven digits
+    double value = 0.0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return kThreadedProducts;
+        value = 10.0 * value + (c - '0');
+    }
+    return std::min(value, kThreadedProducts);
+}
+
+int threads_for_work(double products, int tasks) {
+    static const double min_work = thread_min_work(std::getenv("SORVANE_THREAD_MIN_WORK"));
+    return products >= min_work ? std::max(1, std::min(k_point_threads(), tasks)) : 1;
 }
 
 void rest_idle_threads(char** argv) {

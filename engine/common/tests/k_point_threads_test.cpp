@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,7 @@ TEST(KPointThreads, TheCountStaysWithinTheProcessors) {
 // Small loops stay on one thread; large ones take the k-point threads, no
 // more than their tasks.
 TEST(KPointThreads, SmallLoopsStayOnOneThread) {
+    if (std::getenv("SORVANE_THREAD_MIN_WORK")) GTEST_SKIP() << "SORVANE_THREAD_MIN_WORK is set";
     const int n = engine::k_point_threads();
     struct Case {
         double products;
@@ -87,6 +89,30 @@ TEST(KPointThreads, SmallLoopsStayOnOneThread) {
                                            {1e9, 0, 1},
                                            {1e9, 1000, n}})
         EXPECT_EQ(engine::threads_for_work(c.products, c.tasks), c.threads) << c.products << " " << c.tasks;
+}
+
+// The setting for tests and benchmarks only lowers the least threaded work;
+// what it cannot lower leaves the default.
+TEST(KPointThreads, TheMinimumWorkSettingOnlyLowersTheDefault) {
+    constexpr double kDefault = 1048576.0;
+    struct Case {
+        const char* setting;
+        double min_work;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, kDefault},
+                                           {"", kDefault},
+                                           {"1", 1.0},
+                                           {"0", 0.0},
+                                           {"65536", 65536.0},
+                                           {"1048576", kDefault},
+                                           {"2000000", kDefault},
+                                           {"99999999999", kDefault},
+                                           {"-1", kDefault},
+                                           {"1e3", kDefault},
+                                           {" 1", kDefault},
+                                           {"1 ", kDefault},
+                                           {"one", kDefault}})
+        EXPECT_EQ(engine::thread_min_work(c.setting), c.min_work) << (c.setting ? c.setting : "unset");
 }
 
 }  // namespace

@@ -22,8 +22,17 @@ void parallel_points(int count, int threads, const std::function<void(int index,
 // products in all: the k-point threads (no more than the tasks) for about a
 // millisecond of work or more, one thread below, where waking the threads
 // on a busy machine costs more than it saves.  The tasks must give the same
-// results on any number of threads.
+// results on any number of threads.  SORVANE_THREAD_MIN_WORK, read once,
+// lowers the millisecond (see thread_min_work) so that tests and benchmarks
+// can take the threaded branches on small cells.
 int threads_for_work(double products, int tasks);
+
+// The least work, in complex products, that threads_for_work puts on
+// threads, given the value of SORVANE_THREAD_MIN_WORK (null when unset): a
+// whole number of products below the default of 2^20 replaces it; anything
+// else (empty, not a whole number, negative, above the default) leaves the
+// default.
+double thread_min_work(const char* setting);
 
 // Lets the threads of the k-point loops sleep, not spin, while the main
 // thread works alone between two loops.  The OpenMP runtime reads its wait

@@ -4,7 +4,9 @@
 // point count the thread counts do not divide; every file of the run folder
 // must be byte-identical, the listing too once its CPU times, clock times,
 // folder and memory figures (which grow with the threads' work storage) are
-// taken out.
+// taken out.  The cases of the sums within a point (co, co_forces, co_tasks,
+// cu_spin_fields) run their several-thread runs with every loop on the
+// threads, however small.
 
 #include "engine_runs.h"
 
@@ -25,6 +27,31 @@ namespace {
 
 using namespace zivazo_testing;
 
+// The environment a test's runs start with: each variable set, or unset
+// when its value is empty; the test's own values return afterwards.
+class RunEnvironment {
+public:
+    explicit RunEnvironment(const std::map<std::string, std::string>& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            before_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value.empty()) ::unsetenv(name.c_str());
+            else ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~RunEnvironment() {
+        for (const auto& [name, value] : before_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    RunEnvironment(const RunEnvironment&) = delete;
+    RunEnvironment& operator=(const RunEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> before_;
+};
+
 struct ControlRun {
     std::string control;  // the control file of one run
     int status;
@@ -35,7 +62,13 @@ struct ThreadCase {
     std::map<std::string, Edits> edits;  // of the example's files, by name
     std::vector<ControlRun> runs;        // one after the other in the same folder
     std::map<std::string, std::string> files = {};  // written beside the example's own
+    // Set for the runs on several threads: SORVANE_THREAD_MIN_WORK=1 puts
+    // loops of any size on the threads, so that the test goes through the
+    // threaded branches of the sums that the cell is too small for.
+    std::map<std::string, std::string> threaded_environment = {};
 };
+
+const std::map<std::string, std::string> kEveryLoopThreaded = {{"SORVANE_THREAD_MIN_WORK", "1"}};
 
 void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
 
@@ -61,12 +94,15 @@ std::map<std::string, std::string> run_files(const ThreadCase& c, int threads) {
         run.write(name, e != c.edits.end() ? edited(text, e->second) : text);
     }
     for (const auto& [name, text] : c.files) run.write(name, text);
-    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-    for (const ControlRun& r : c.runs) {
-        EngineRun child(run, c.project, r.control);
-        EXPECT_EQ(child.wait(), r.status) << r.control << " on " << threads << " threads\n" << child.out();
+    {
+        std::map<std::string, std::string> environment = {{"OMP_NUM_THREADS", std::to_string(threads)}};
+        if (threads > 1) environment.insert(c.threaded_environment.begin(), c.threaded_environment.end());
+        RunEnvironment env(environment);
+        for (const ControlRun& r : c.runs) {
+            EngineRun child(run, c.project, r.control);
+            EXPECT_EQ(child.wait(), r.status) << r.control << " on " << threads << " threads\n" << child.out();
+        }
     }
-    ::unsetenv("OMP_NUM_THREADS");
     std::map<std::string, std::string> files;
     for (const std::string& name : run.entries()) {
         const std::string text = read_file(run.dir / name);
@@ -123,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "co",
                    {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
                                 {"ndiv(:) = 12 12 7", "ndiv(:) = 6 6 4"}}}},
-                   {{"co.ctr", 3}}},
+                   {{"co.ctr", 3}},
+                   {},
+                   kEveryLoopThreaded},
         // Co with a weights mesh finer than the band mesh: 95 points, then 21.
         ThreadCase{"co_weights_mesh",
                    "co",
@@ -139,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"co.ini", {{"<section=main>", "<section=iter>\nniter1 = 1\n<section=main>"},
                                 {"fulpot = PLW", "fulpot = PLW\nfrcpul = full"},
                                 {"ndiv(:) = 12 12 7", "ndiv(:) = 4 4 3"}}}},
-                   {{"co.ctr", 3}}},
+                   {{"co.ctr", 3}},
+                   {},
+                   kEveryLoopThreaded},
         // The task passes of Co after one iteration: the density of states
         // with its orbital parts (atom by atom on the threads), the fat
         // bands (state by state) and the Fermi surface.
@@ -155,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "emaxdos = 0.7\nk-grid = gbas\nfatdata = true\n"},
                     {"co.fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nfatdata = true\n"},
                     {"co.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 4 4 3\n"
-                               "winbot = 0.3\nwintop = 0.3\n"}}},
+                               "winbot = 0.3\nwintop = 0.3\n"}},
+                   kEveryLoopThreaded},
         // The spin fields of spin-orbit Cu on the Fermi-surface mesh, made
         // state by state on the threads.
         ThreadCase{"cu_spin_fields",
@@ -166,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"cu.ctr", 3}, {"frs.ctr", 0}},
                    {{"frs.ctr", "cu\nini+str+scs\nfrs\n"},
                     {"cu.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 5 5 5\n"
-                               "vecdata = spin\nwinbot = 0.3\nwintop = 0.3\n"}}},
+                               "vecdata = spin\nwinbot = 0.3\nwintop = 0.3\n"}},
+                   kEveryLoopThreaded},
         // The tight-binding model with the Hubbard-I DMFT loop.
         ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
         // The optics task of Cu on the density of one iteration.
@@ -177,31 +219,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"cu.opt", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
                    {{"cu.ctr", 3}, {"cu-optics.ctr", 0}}}),
     [](const auto& info) { return info.param.name; });
-
-// The environment a test's runs start with: each variable set, or unset
-// when its value is empty; the test's own values return afterwards.
-class RunEnvironment {
-public:
-    explicit RunEnvironment(const std::map<std::string, std::string>& values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            before_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value.empty()) ::unsetenv(name.c_str());
-            else ::setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    ~RunEnvironment() {
-        for (const auto& [name, value] : before_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-    }
-    RunEnvironment(const RunEnvironment&) = delete;
-    RunEnvironment& operator=(const RunEnvironment&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> before_;
-};
 
 // The OpenMP runtime describes its settings on standard error each time the
 // program is loaded (OMP_DISPLAY_ENV); the values of `name`, one per load.
