@@ -368,6 +368,51 @@ TEST_F(Spflam, OneSpinChannelsZeroNormsAndPartialStates) {
     EXPECT_EQ(L[first + 3], " spdf... DOS2=" + zivazo::CMPL_TO_CHAR(a.spfl(2, 2, 0), 1e-7) + " " + zivazo::CMPL_TO_CHAR(0.0, 1e-7));
 }
 
+// A p shell: the density-density pattern delta(m1, m2) delta(m3, m4)
+// picks the direct spin components, the exchange pattern
+// delta(m1, m4) delta(m2, m3) the spin-flip ones; over a shell the
+// direct Coulomb sum is (2l + 1)^2 F0 whatever F2 is (the traces of the
+// higher multipoles vanish), so they project to 9 F0 and -9 F0; the
+// crossed patterns give the exchange sum, (2l + 1)^2 sum_k F^k (l k l; 0 0 0)^2
+// = 3 F0 + 6/5 F2 for p.
+TEST_F(Spflam, PShellCoulombSumsAreTheShellSumRules) {
+    CorrelatedShells cs;
+    cs.nspin = 2;
+    cs.lmaxb = {1};
+    cs.corrat = {true};
+    cs.corrl = {{false, true}};
+    const ChiChannels ch(cs);
+    ASSERT_EQ(ch.nchi(), 36);
+    ChiArrays a;
+    allocate(a, ch, 0);
+    const Group g = axis_group(1);
+    SpflamInput in = input(g, 1);
+    in.wmesh = {0.0};
+    in.sort_lmaxb = {1};
+    f0 = {0.7, 0.4};
+    for (int c1 = 1; c1 <= ch.nchi(); ++c1)
+        for (int c2 = 1; c2 <= ch.nchi(); ++c2) {
+            const Channel& P1 = ch.channel(c1);
+            const Channel& P2 = ch.channel(c2);
+            a.spfl(c2, c1, 1) = P1.m1 == P1.m2 && P2.m1 == P2.m2 ? 1.0 : 0.0;
+            a.spfl(c2, c1, 2) = P1.m1 == P2.m2 && P1.m2 == P2.m1 ? 1.0 : 0.0;
+        }
+    files.CHI_SPFFILES(0, 0, 'W', a);
+    files.CHI_INTFILES(0, 0, 'W', a);
+    std::ostringstream out;
+    SpflamSums sums;
+    const auto run = engine::testing::run_until_stop([&] { sums = CHI_SPFLAM(in, a, ch, g.G, files, out); });
+    ASSERT_FALSE(run.stopped) << run.printed;
+    const double kExchange = 3 * 0.7 + 1.2 * 0.4;
+    const struct {
+        int a1, a2, a3, a4, p;
+        double want;
+    } cases[] = {{2, 2, 1, 1, 1, 9 * 0.7},  {1, 1, 2, 2, 1, 9 * 0.7}, {1, 2, 2, 1, 2, -9 * 0.7}, {2, 1, 1, 2, 2, -9 * 0.7},
+                 {1, 2, 2, 1, 1, -kExchange}, {1, 1, 2, 2, 2, kExchange}, {1, 2, 1, 2, 1, 0.0},      {1, 1, 1, 2, 2, 0.0}};
+    for (const auto& c : cases)
+        EXPECT_LT(std::abs(sums.r(c.a1, c.a2, c.a3, c.a4, c.p, 2) - c.want), 1e-12) << c.a1 << c.a2 << c.a3 << c.a4 << " p " << c.p;
+}
+
 TEST_F(Spflam, AnEmptyGroupStops) {
     const ChiChannels ch = s_shells(2, {0});
     ChiArrays a;
