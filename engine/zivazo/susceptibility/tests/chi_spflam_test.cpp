@@ -413,17 +413,29 @@ TEST_F(Spflam, PShellCoulombSumsAreTheShellSumRules) {
         EXPECT_LT(std::abs(sums.r(c.a1, c.a2, c.a3, c.a4, c.p, 2) - c.want), 1e-12) << c.a1 << c.a2 << c.a3 << c.a4 << " p " << c.p;
 }
 
-TEST_F(Spflam, AnEmptyGroupStops) {
+// Input the average cannot use stops with a message instead of dividing
+// by zero or reading past the rotation table.
+TEST_F(Spflam, AnEmptyGroupOrAShortRotationTableStops) {
     const ChiChannels ch = s_shells(2, {0});
     ChiArrays a;
     allocate(a, ch, 0);
-    Group g = axis_group(1);
-    g.G.ngrp = 0;
-    SpflamInput in = input(g, 1);
-    std::ostringstream out;
-    const auto run = engine::testing::run_until_stop([&] { CHI_SPFLAM(in, a, ch, g.G, files, out); });
-    EXPECT_TRUE(run.stopped);
-    EXPECT_NE(run.printed.find("No symmetry operation to average the spin-fluctuation sums over."), std::string::npos) << run.printed;
+    const Group one = axis_group(1);
+    const struct {
+        int ngrp;
+        std::size_t table;
+        const char* message;
+    } cases[] = {{0, one.harm.size(), "No symmetry operation to average the spin-fluctuation sums over."},
+                 {1, 11, "The pairing-harmonic rotation table holds 11 values where 528 are needed."}};
+    for (const auto& c : cases) {
+        Group g = one;
+        g.G.ngrp = c.ngrp;
+        SpflamInput in = input(g, 1);
+        in.harmonics = std::span<const cplx>(g.harm).first(c.table);
+        std::ostringstream out;
+        const auto run = engine::testing::run_until_stop([&] { CHI_SPFLAM(in, a, ch, g.G, files, out); });
+        EXPECT_TRUE(run.stopped) << c.message;
+        EXPECT_NE(run.printed.find(c.message), std::string::npos) << run.printed;
+    }
 }
 
 }  // namespace
