@@ -3,7 +3,8 @@
 // the Green function of the binomially weighted transitions); one orbital is
 // the resonant level, whose occupation is a digamma function; with a bath
 // its Green function is the Hubbard-I function of the probabilities it
-// returns; half filling keeps particle-hole symmetry.
+// returns; half filling keeps particle-hole symmetry; a singular resolvent
+// stops the run.
 
 #include "impurity_solvers/sun_atom.h"
 
@@ -207,6 +208,22 @@ TEST(SunAtomSolver, WithABathItIsTheHubbardIFunctionOfItsProbabilities) {
             for (std::size_t m : {std::size_t{0}, std::size_t{9}}) EXPECT_NEAR(r.gimp[m].real(), 0.0, 1e-6);
         }
     }
+}
+
+// A bath that makes the resolvent exactly singular at one frequency (one
+// orbital, delta(i w_0) = i w_0 - eps) ends the run with the inversion text.
+TEST(SunAtomSolver, ASingularResolventStopsTheRun) {
+    const double eloc = 0.5;
+    const Mesh mesh(0.1, 40);
+    std::vector<cplx> delta(mesh.z.size(), cplx(0.0, -0.2));
+    delta[0] = mesh.z[0] - eloc;
+    const auto history = engine::testing::unique_temp_path("sunatm-history");
+    const auto stop = engine::testing::run_until_stop(
+        [&] { (void)SUNATM(1, 0.5, 1.0, -1.0, eloc, mesh.kernel, delta, history); });
+    std::filesystem::remove(history);
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.kind, engine::StopKind::fatal);
+    EXPECT_NE(stop.message.find("<SUNATM_VMAT>: Inversion error"), std::string::npos) << stop.message;
 }
 
 }  // namespace
