@@ -4,8 +4,12 @@
 // ratios.  For sequences without zeros whose neighbours share a sign
 // SUNATM_RATEXP undoes SUNATM_RATLOG.
 
+#include "impsolvers/kernel_arrays.h"
+
 #include <complex>
+#include <filesystem>
 #include <span>
+#include <vector>
 
 namespace devuzu6 {
 
@@ -53,5 +57,37 @@ void Yhub(int n, int nmsb, std::span<const double> s, double temp, std::span<con
 void SUNATM_XHUB(int n, int nmsb, std::span<const double> omega, std::span<const double> s,
                  std::span<const double> e, double mu, double temp, std::span<const double> binom,
                  std::span<double> p, std::span<const std::complex<double>> g);
+
+// What the self-consistent SU(N) atom leaves: the impurity Green function
+// and self-energy on the mesh (the self-energy moved so that its last point
+// is sig_inf), the configuration probabilities P(n) and the transitions'
+// shares Y(n) (n = 0..N, Y(N) = 0), the one-pole form of the self-energy
+// (constant sig_inf, coupling pole_v, position pole_e, weight 1), the
+// occupations from G (zsum) and from the configurations (zhub), and the
+// hybridisation sums of the impurity (dimp) and of the atom (datm).
+struct SunAtomResult {
+    std::vector<std::complex<double>> gimp, sigma;
+    std::vector<double> prob, share;
+    double sig_inf = 0.0, pole_v = 0.0, pole_e = 0.0, pole_w = 1.0;
+    double zsum = 0.0, zhub = 0.0, dimp = 0.0, datm = 0.0;
+    double change_p = 0.0, change_y = 0.0;
+    int iterations = 0;
+    bool converged = false;
+};
+
+// The SU(N) atom of ndeg degenerate spin-orbitals (level eloc, Hubbard upar)
+// in the hybridisation delta(0..nmsc) of the Matsubara mesh, solved self-
+// consistently: for the current probabilities every frequency couples the
+// transitions k -> k+1 through delta, the resolvent over the transitions
+// gives each transition's Green functions, and these give new probabilities
+// (Xhub) and shares (Yhub); P and Y are Broyden-mixed (history in the file
+// `history`, restarted every 14 steps) until both change by at most 1e-6,
+// at most 300 times.  zocc >= 0 replaces the occupation of the one-pole
+// form; tpar is only reported.  The report goes to the run log.  The total of
+// the transitions' functions is the Hubbard-I function of the atom,
+// G_at / (1 - delta G_at) with G_at = sum_k w(k) / (z - eloc - upar k).
+SunAtomResult SUNATM(int ndeg, double tpar, double upar, double zocc, double eloc,
+                     const impsolvers::KernelMesh& mesh, std::span<const std::complex<double>> delta,
+                     const std::filesystem::path& history);
 
 }  // namespace devuzu6
