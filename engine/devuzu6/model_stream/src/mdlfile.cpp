@@ -25,12 +25,6 @@ namespace {
 
 constexpr ItemMode REWRITE = ItemMode::update;
 
-bool cut(std::string& text, std::string_view code) {
-    int found = 0;
-    kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
-    return found != 0;
-}
-
 std::string number_text(double x) { return zivazo::real_item_text(x); }
 
 // A value that would leave the run undefined: the file, its section and the key.
@@ -150,7 +144,7 @@ void read_corr(std::vector<Record>& records, OlderMdlSettings& m) {
             const int l = k % m.nrep + 1;
             READ_CHAR(s, "tlev", tlev, 20, label40("! Correlated state"), REWRITE);
             int spin = m.nspin == 1 ? 1 : 0;
-            const bool up = cut(tlev, "-up"), dn = cut(tlev, "-dn");
+            const bool up = kernels::CUT_CHAR(tlev, "-up"), dn = kernels::CUT_CHAR(tlev, "-dn");
             if (m.nspin == 2) {
                 if (up) spin = 1;
                 if (dn) spin = 2;
@@ -212,7 +206,7 @@ OlderMdlSettings read_older_mdlfile(const std::string& path) {
 
 OlderMdlSettings MDL_READMDL(const std::string& INPINFO, const std::string& project) {
     std::string copy = INPINFO;
-    if (!cut(copy, "mdl")) engine::TERMINATE("<MDLFILE> identifier not found!");
+    if (!kernels::CUT_CHAR(copy, "mdl")) engine::TERMINATE("<MDLFILE> identifier not found!");
     return read_older_mdlfile(zivazo::trimmed(project) + ".mdl");
 }
 

@@ -16,12 +16,6 @@ namespace devuzu6 {
 
 namespace {
 
-bool cut(std::string& text, std::string_view code) {
-    int found = 0;
-    kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
-    return found != 0;
-}
-
 void delete_if_present(const std::string& name) {
     if (!std::filesystem::exists(name)) return;
     std::error_code ec;
@@ -117,13 +111,13 @@ ModelStream MDL_STORAGE(zivazo::RunState& run) {
     const std::string project = zivazo::trimmed(run.project);
     std::string runmode = run.RUNMODE;
     st.imwfile = zivazo::file_name(project, "imw");
-    st.imw = cut(runmode, "imw");
+    st.imw = kernels::CUT_CHAR(runmode, "imw");
     if (st.imw) delete_if_present(st.imwfile);
     st.rewfile = zivazo::file_name(project, "rew");
-    st.rew = cut(runmode, "rew");
+    st.rew = kernels::CUT_CHAR(runmode, "rew");
     if (st.rew) delete_if_present(st.rewfile);
     st.outfile = zivazo::without_blanks(zivazo::file_name(project, "out"));
-    st.out = cut(runmode, "out");
+    st.out = kernels::CUT_CHAR(runmode, "out");
     if (st.out) {
         delete_if_present(st.outfile);
         if (run.outfile.is_open()) run.outfile.close();

@@ -38,9 +38,7 @@ void delete_file(const std::string& name) {
 struct Searches {
     std::string inpinfo, runmode;
     static bool cut(std::string& text, std::string_view code) {
-        int found = 0;
-        kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
-        return found != 0;
+        return kernels::CUT_CHAR(text, code);
     }
     bool in_inpinfo(std::string_view code) { return cut(inpinfo, code); }
     bool in_runmode(std::string_view code) { return cut(runmode, code); }

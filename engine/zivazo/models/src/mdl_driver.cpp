@@ -25,12 +25,6 @@ namespace models {
 
 namespace {
 
-bool cut(std::string& text, std::string_view code) {
-    int found = 0;
-    kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
-    return found != 0;
-}
-
 void delete_if_present(const std::string& name) {
     if (!std::filesystem::exists(name)) return;
     std::error_code ec;
@@ -52,7 +46,7 @@ Storage MDL_STORAGE(zivazo::RunState& run, const MdlSettings& s) {
     Storage st;
     const std::string project = zivazo::trimmed(run.project);
     std::string runmode = run.RUNMODE;
-    if (cut(runmode, "grf")) {
+    if (kernels::CUT_CHAR(runmode, "grf")) {
         // The GRFFILE's own control part; a combination it cannot write is
         // refused before anything runs.
         st.grf = true;
@@ -62,7 +56,7 @@ Storage MDL_STORAGE(zivazo::RunState& run, const MdlSettings& s) {
                                st.grid_out, unused);
         qmc_fits::check_grid_output(st.grid_out, st.grffile);
     }
-    if (cut(runmode, "out")) {
+    if (kernels::CUT_CHAR(runmode, "out")) {
         const std::string outfile = zivazo::file_name(project, "out");
         delete_if_present(outfile);
         if (run.outfile.is_open()) run.outfile.close();

@@ -27,12 +27,6 @@ namespace {
 
 constexpr ItemMode REWRITE = ItemMode::update;
 
-bool cut(std::string& text, std::string_view code) {
-    int found = 0;
-    kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
-    return found != 0;
-}
-
 std::string right_trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 void check_line(std::string& line, std::string_view what, std::string_view routine,
@@ -40,7 +34,7 @@ void check_line(std::string& line, std::string_view what, std::string_view routi
     const std::string normal = padded(lower_without_blanks(line), 130);
     std::string work = normal;
     if (work[0] == ' ') work = padded("Error: Blank " + std::string(what) + " String!", 130);
-    for (std::string_view w : words) cut(work, w);
+    for (std::string_view w : words) kernels::CUT_CHAR(work, w);
     if (work.find_first_not_of("+ ") != std::string::npos) {
         const std::string w(what);
         engine::stop_in(routine, {w + " string contains errors.", w + " string read      :" + right_trimmed(normal),
@@ -203,7 +197,7 @@ MdlSettings read_mdlfile(const std::string& path) {
 
 MdlSettings MDL_READMDL(const std::string& INPINFO, const std::string& project) {
     std::string copy = INPINFO;
-    if (!cut(copy, "mdl")) engine::TERMINATE("<MDLFILE> identifier not found!");
+    if (!kernels::CUT_CHAR(copy, "mdl")) engine::TERMINATE("<MDLFILE> identifier not found!");
     return read_mdlfile(zivazo::trimmed(project) + ".mdl");
 }
 

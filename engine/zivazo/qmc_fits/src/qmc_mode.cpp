@@ -24,12 +24,6 @@ namespace {
 // The text without its trailing blanks (leading blanks show where a kind was cut).
 std::string right_trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
-bool cut(std::string& text, std::string_view code) {
-    int found = 0;
-    kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
-    return found != 0;
-}
-
 }  // namespace
 
 std::vector<bool> check_control_line(std::string& line, std::string_view what,
@@ -38,7 +32,7 @@ std::vector<bool> check_control_line(std::string& line, std::string_view what,
     std::string work = normal;
     if (work[0] == ' ') work = zivazo::padded("Error: Blank " + std::string(what) + " String!", 130);
     std::vector<bool> found;
-    for (std::string_view k : kinds) found.push_back(cut(work, k));
+    for (std::string_view k : kinds) found.push_back(kernels::CUT_CHAR(work, k));
     if (work.find_first_not_of("+ ") != std::string::npos) {
         const std::string w(what);
         engine::stop_in(routine, {w + " string contains errors.", w + " string read      :", right_trimmed(normal),
@@ -69,7 +63,7 @@ void QMC_DRIVER(zivazo::RunState& run) {
     if (qmc_file) f = QMC_READQMC(zivazo::file_name(project, "qmc"));
 
     std::string runmode = run.RUNMODE;
-    const bool out = cut(runmode, "out"), qms = cut(runmode, "qms"), grf = cut(runmode, "grf");
+    const bool out = kernels::CUT_CHAR(runmode, "out"), qms = kernels::CUT_CHAR(runmode, "qms"), grf = kernels::CUT_CHAR(runmode, "grf");
     delete_if_requested(zivazo::file_name(project, "qms"), qms, "QMC_SETUP");
     // The grid output's settings are the GRFFILE's own control part; a
     // combination it cannot write is refused before the solver runs.

@@ -117,6 +117,12 @@ int FIRST_NONBLANK(std::string_view TEXT, int N);
 // with blank padding of the shorter) is blanked and FOUND := -1; otherwise
 // FOUND := 0.
 void CUT_CHAR(int& FOUND, std::string& TEXT, int LT, std::string_view WORD, int LW);
+// CUT_CHAR over the whole of TEXT: true when WORD was found (and blanked).
+inline bool CUT_CHAR(std::string& TEXT, std::string_view WORD) {
+    int found = 0;
+    CUT_CHAR(found, TEXT, static_cast<int>(TEXT.size()), WORD, static_cast<int>(WORD.size()));
+    return found != 0;
+}
 
 // Month names January..December and day names Monday..Sunday, each a
 // 9-character blank-padded text.
