@@ -84,6 +84,33 @@ std::string run_case(const std::string& rat, const std::string& runmode, fs::pat
     return log.str() + text;
 }
 
+// Runs the mode on the files already in `dir`, which must end it with a
+// fatal stop: the stop's message and what the run wrote.
+struct FatalStop {
+    std::string message;
+    std::string log;
+};
+FatalStop run_to_fatal_stop(const fs::path& dir, const std::string& inpinfo, const std::string& runmode) {
+    zivazo::RunState run;
+    run.project = (dir / "case").string();
+    run.INPINFO = inpinfo;
+    run.RUNMODE = runmode;
+    std::ostringstream out;
+    engine::set_output(&out);
+    FatalStop result;
+    try {
+        ATOMS_DRIVER(run);
+        ADD_FAILURE() << "the mode returned";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.kind(), engine::StopKind::fatal) << stop.message();
+        result.message = stop.message();
+    }
+    engine::set_output(nullptr);
+    if (run.outfile.is_open()) run.outfile.close();
+    result.log = out.str();
+    return result;
+}
+
 // U = 2, V = 0.5 Ry at half filling: E0 = -U/4 - sqrt(U^2/16 + 4V^2).
 TEST(AtomsMode, DimerByClusterDiagonalisation) {
     fs::path dir;
@@ -156,21 +183,8 @@ TEST(AtomsMode, ShellStateFilesOfEachAdmittedFilling) {
     EXPECT_GE(fs::last_write_time(dir / "case.shl_2"), written);  // rewritten with the levels used
 
     fs::remove(dir / "case.shl_3");
-    zivazo::RunState run;
-    run.project = (dir / "case").string();
-    run.INPINFO = "rat+shl";
-    run.RUNMODE = "out";
-    std::ostringstream out;
-    engine::set_output(&out);
-    try {
-        ATOMS_DRIVER(run);
-        ADD_FAILURE() << "the mode returned";
-    } catch (const engine::RunStop& stop) {
-        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
-        EXPECT_EQ(stop.message(), "<RAT_SHLFILES_READ>:: SHLFILE NOT FOUND: " + (dir / "case.shl_3").string());
-    }
-    engine::set_output(nullptr);
-    if (run.outfile.is_open()) run.outfile.close();
+    EXPECT_EQ(run_to_fatal_stop(dir, "rat+shl", "out").message,
+              "<RAT_SHLFILES_READ>:: SHLFILE NOT FOUND: " + (dir / "case.shl_3").string());
     fs::remove_all(dir);
 }
 
@@ -232,21 +246,9 @@ TEST(AtomsMode, GridOutputOfTheDimer) {
                             "<section=blev>\nndeg = 4\nebat(:) = 0.2 0.2 0.3 0.3\nvhyb(:) = 0.4 0 0 0.4 0.1 0 0 0.1\n";
     std::ofstream(dir / "case.rat") << "<FILE=RATFILE,INPUT=MODERN>\n" << odd;
     fs::remove(dir / "case.grf");
-    zivazo::RunState run;
-    run.project = (dir / "case").string();
-    run.INPINFO = "rat";
-    run.RUNMODE = "grf";
-    std::ostringstream out;
-    engine::set_output(&out);
-    try {
-        ATOMS_DRIVER(run);
-        ADD_FAILURE() << "the mode returned";
-    } catch (const engine::RunStop& stop) {
-        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
-        EXPECT_NE(stop.message().find("<SECTION=BLEV> number 1, ndeg = 4"), std::string::npos) << stop.message();
-    }
-    engine::set_output(nullptr);
-    EXPECT_EQ(out.str().find("Step: ClsDiag"), std::string::npos) << out.str();
+    const FatalStop refused = run_to_fatal_stop(dir, "rat", "grf");
+    EXPECT_NE(refused.message.find("<SECTION=BLEV> number 1, ndeg = 4"), std::string::npos) << refused.message;
+    EXPECT_EQ(refused.log.find("Step: ClsDiag"), std::string::npos) << refused.log;
     EXPECT_FALSE(fs::exists(dir / "case.grf"));
 
     // The shells method solves the shell alone: the same file is the shell's.
@@ -288,21 +290,8 @@ TEST(AtomsMode, ClusterStateFilesOfEachBlock) {
     EXPECT_NE(log.find(" n(shell) =   1.00000000"), std::string::npos) << log;
 
     fs::remove(dir / "case.cls_2_1");
-    zivazo::RunState run;
-    run.project = (dir / "case").string();
-    run.INPINFO = "rat+cls";
-    run.RUNMODE = "out";
-    std::ostringstream out;
-    engine::set_output(&out);
-    try {
-        ATOMS_DRIVER(run);
-        ADD_FAILURE() << "the mode returned";
-    } catch (const engine::RunStop& stop) {
-        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
-        EXPECT_EQ(stop.message(), "<RAT_CLSFILES_READ>:: CLSFILE NOT FOUND: " + (dir / "case.cls_2_1").string());
-    }
-    engine::set_output(nullptr);
-    if (run.outfile.is_open()) run.outfile.close();
+    EXPECT_EQ(run_to_fatal_stop(dir, "rat+cls", "out").message,
+              "<RAT_CLSFILES_READ>:: CLSFILE NOT FOUND: " + (dir / "case.cls_2_1").string());
     fs::remove_all(dir);
 }
 
@@ -323,21 +312,10 @@ TEST(AtomsMode, MethodsWithoutSolverStop) {
                                            "<section=shel>\nsigint = momn\nnfill = 1\nnfluc = 1\n"
                                            "<section=clus>\nnbat = 1\n<section=blev>\nndeg = 2\nebat(:) = 0 0\n"
                                            "vhyb(:) = 0.5 0 0 0.5\n";
-        zivazo::RunState run;
-        run.project = (dir / "case").string();
-        run.INPINFO = "rat";
-        run.RUNMODE = "grf";
-        std::ostringstream log;
-        engine::set_output(&log);
-        try {
-            ATOMS_DRIVER(run);
-            ADD_FAILURE() << method << ": the mode returned";
-        } catch (const engine::RunStop& stop) {
-            EXPECT_EQ(stop.kind(), engine::StopKind::fatal) << method;
-            EXPECT_NE((log.str() + stop.message()).find(shown), std::string::npos) << method << "\n" << log.str();
-            EXPECT_EQ(log.str().find("<Atoms> stopped"), std::string::npos) << method;
-        }
-        engine::set_output(nullptr);
+        SCOPED_TRACE(method);
+        const FatalStop stop = run_to_fatal_stop(dir, "rat", "grf");
+        EXPECT_NE((stop.log + stop.message).find(shown), std::string::npos) << stop.log;
+        EXPECT_EQ(stop.log.find("<Atoms> stopped"), std::string::npos);
         fs::remove_all(dir);
     }
 }
