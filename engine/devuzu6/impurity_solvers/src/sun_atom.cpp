@@ -145,8 +145,7 @@ SunAtomResult SUNATM(int ndeg, double tpar, double upar, double zocc, double elo
     const std::size_t N = static_cast<std::size_t>(ndeg), M1 = static_cast<std::size_t>(nmsb + 1);
     const std::size_t L = 2 * N + 2;
 
-    std::vector<double> binom((N + 1) * (N + 1), 0.0);
-    numlib::LIB_BINOMTAB(binom, ndeg);
+    const std::vector<double> binom = numlib::binomial_table(ndeg);
     const double mid = 0.5 * (ndeg - 1), mu0 = eloc + upar * mid;
     std::vector<double> a(N + 1);
     for (std::size_t k = 0; k <= N; ++k) a[k] = upar * (static_cast<double>(k) - mid);

@@ -15,12 +15,6 @@
 namespace devuzu6 {
 namespace {
 
-std::vector<double> binomials(int n) {
-    std::vector<double> b(static_cast<std::size_t>((n + 1) * (n + 1)), 0.0);
-    numlib::LIB_BINOMTAB(b, n);
-    return b;
-}
-
 double choose(int n, int k) { return std::tgamma(n + 1.0) / (std::tgamma(k + 1.0) * std::tgamma(n - k + 1.0)); }
 
 TEST(SunAtom, ProbabilitiesAreTheNormalisedBoltzmannFactorsOfTheShells) {
@@ -40,7 +34,7 @@ TEST(SunAtom, ProbabilitiesAreTheNormalisedBoltzmannFactorsOfTheShells) {
         SCOPED_TRACE(c.what);
         const int N = static_cast<int>(c.a.size()) - 1;
         std::vector<double> p;
-        SUNATM_PROB(N, c.a, c.mu0, c.temp, binomials(N), p);
+        SUNATM_PROB(N, c.a, c.mu0, c.temp, numlib::binomial_table(N), p);
         ASSERT_EQ(p.size(), c.a.size());
         std::vector<double> boltzmann(c.a.size());
         double e = 0.0, z = 0.0;
@@ -62,12 +56,12 @@ TEST(SunAtom, ClippedRatiosAndAFailedSumRule) {
     // At T = 0.001 the half-filled pair's ratios are exp(-500) in truth; each
     // is clipped to exp(-60).
     std::vector<double> p;
-    SUNATM_PROB(2, std::vector<double>{-0.5, 0.5, 1.5}, 0.0, 0.001, binomials(2), p);
+    SUNATM_PROB(2, std::vector<double>{-0.5, 0.5, 1.5}, 0.0, 0.001, numlib::binomial_table(2), p);
     EXPECT_NEAR(p[0] / p[1], std::exp(-60.0), 1e-12 * std::exp(-60.0));
     EXPECT_NEAR(p[2] / p[1], std::exp(-60.0), 1e-12 * std::exp(-60.0));
 
     const auto stop = engine::testing::run_until_stop(
-        [&] { SUNATM_PROB(2, std::vector<double>{0.0, std::nan(""), 0.0}, 0.0, 0.1, binomials(2), p); });
+        [&] { SUNATM_PROB(2, std::vector<double>{0.0, std::nan(""), 0.0}, 0.0, 0.1, numlib::binomial_table(2), p); });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.message, "Wrong sum rule in <Xhub>");
 }

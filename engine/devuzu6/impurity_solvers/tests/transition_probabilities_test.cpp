@@ -21,12 +21,6 @@ namespace {
 
 using cplx = std::complex<double>;
 
-std::vector<double> binomials(int n) {
-    std::vector<double> b(static_cast<std::size_t>((n + 1) * (n + 1)), 0.0);
-    numlib::LIB_BINOMTAB(b, n);
-    return b;
-}
-
 // The atom's own Green functions w(k) / (i w - mu0 - a(k)) with its own
 // Boltzmann probabilities give those probabilities back; the tail of the
 // finite mesh, eps / (2 pi^2 T M), is below 1e-5.
@@ -38,7 +32,7 @@ TEST(TransitionProbabilities, TheAtomsBoltzmannProbabilitiesAreTheirFixedPoint) 
     for (const Case c : {Case{2, 1.0, -0.5, 0.2}, Case{3, 0.8, -0.6, 0.3}, Case{4, 0.5, -0.4, 0.25}}) {
         SCOPED_TRACE("N = " + std::to_string(c.n));
         const int N = c.n, M = 100000;
-        const std::vector<double> b = binomials(N);
+        const std::vector<double> b = numlib::binomial_table(N);
         const double mid = (N - 1) / 2.0, mu0 = c.eps + c.upar * mid;
         std::vector<double> a(static_cast<std::size_t>(N + 1));
         for (int k = 0; k <= N; ++k) a[static_cast<std::size_t>(k)] = c.upar * (k - mid);
@@ -67,7 +61,7 @@ TEST(TransitionProbabilities, TheAtomsBoltzmannProbabilitiesAreTheirFixedPoint) 
 
 // Without mesh points each transition gives both its shells half its pair.
 TEST(TransitionProbabilities, AnEmptyMeshAveragesTheNeighbouringPairs) {
-    const std::vector<double> b = binomials(2), none;
+    const std::vector<double> b = numlib::binomial_table(2), none;
     const std::vector<cplx> nog;
     std::vector<double> p = {0.1, 0.2, 0.5};
     const double q0 = (0.1 + 0.2) / 2, q1 = (0.1 + 2 * 0.2 + 0.5) / 4, q2 = (0.2 + 0.5) / 2;
@@ -79,7 +73,7 @@ TEST(TransitionProbabilities, AnEmptyMeshAveragesTheNeighbouringPairs) {
 }
 
 TEST(TransitionProbabilities, AVanishingSumRuleStopsWithEachFormsText) {
-    const std::vector<double> b = binomials(1), none;
+    const std::vector<double> b = numlib::binomial_table(1), none;
     const std::vector<cplx> nog;
     std::vector<double> zero = {0.0, 0.0}, out(2);
     auto stop = engine::testing::run_until_stop(
@@ -96,7 +90,7 @@ TEST(TransitionProbabilities, AVanishingSumRuleStopsWithEachFormsText) {
 // D w(k), summing to D for normalised probabilities (Pascal's rule).
 TEST(TransitionProbabilities, HybridisationSharesFollowTheTransitionWeights) {
     const int N = 3, M = 1;
-    const std::vector<double> b = binomials(N), s = {1.0, 0.5}, p = {0.05, 0.15, 0.1, 0.05};
+    const std::vector<double> b = numlib::binomial_table(N), s = {1.0, 0.5}, p = {0.05, 0.15, 0.1, 0.05};
     const std::vector<cplx> delta = {cplx(0.0, -0.3), cplx(0.1, -0.2)};
     std::vector<cplx> ga(static_cast<std::size_t>((M + 1) * N)), gb(ga.size());
     double sum = 0.0;

@@ -16,17 +16,11 @@ namespace {
 
 using cplx = std::complex<double>;
 
-std::vector<double> binomials(int n) {
-    std::vector<double> b(static_cast<std::size_t>((n + 1) * (n + 1)), 0.0);
-    numlib::LIB_BINOMTAB(b, n);
-    return b;
-}
-
 TEST(WeightedResolvent, OneTransitionIsTheCubedWeightOverTheDenominator) {
     const cplx z(0.3, 0.7), h(0.1, -0.2);
     const std::vector<double> e = {0.4}, p = {0.25, 0.5};
     std::vector<cplx> v(1);
-    SUNATM_VMAT(1, z, e, -0.1, binomials(1), p, std::vector<cplx>{h}, v);
+    SUNATM_VMAT(1, z, e, -0.1, numlib::binomial_table(1), p, std::vector<cplx>{h}, v);
     const double w = 0.75;
     EXPECT_LT(std::abs(v[0] - w * w * w / (z - h - 0.4 + 0.1)), 1e-15);
 }
@@ -40,7 +34,7 @@ TEST(WeightedResolvent, TwoTransitionsWeighTheirColumnsTwiceAndTheirRowsOnce) {
     const double mu = 0.05;
     const std::vector<cplx> h = {cplx(0.2, -0.1), cplx(0.05, 0.02), cplx(0.05, 0.02), cplx(-0.1, -0.3)};
     std::vector<cplx> v(4);
-    SUNATM_VMAT(2, z, e, mu, binomials(2), p, h, v);
+    SUNATM_VMAT(2, z, e, mu, numlib::binomial_table(2), p, h, v);
     const cplx a11 = z - h[0] - (e[0] + mu), a22 = z - h[3] - (e[1] + mu), a12 = -h[2], a21 = -h[1];
     const cplx det = a11 * a22 - a12 * a21;
     const cplx g[2][2] = {{a22 / det, -a12 / det}, {-a21 / det, a11 / det}};
@@ -51,7 +45,7 @@ TEST(WeightedResolvent, TwoTransitionsWeighTheirColumnsTwiceAndTheirRowsOnce) {
     EXPECT_GT(std::abs(v[2] - v[1]), 1e-3);
 
     // No probability: every weight and so V vanish.
-    SUNATM_VMAT(2, z, e, mu, binomials(2), std::vector<double>(3, 0.0), h, v);
+    SUNATM_VMAT(2, z, e, mu, numlib::binomial_table(2), std::vector<double>(3, 0.0), h, v);
     for (const cplx& x : v) EXPECT_EQ(x, cplx{});
 }
 
@@ -59,7 +53,7 @@ TEST(WeightedResolvent, ASingularMatrixStopsTheRun) {
     std::vector<cplx> v(1);
     // z - h - e - mu = 0 exactly.
     const auto stop = engine::testing::run_until_stop([&] {
-        SUNATM_VMAT(1, cplx(0.5, 0.0), std::vector<double>{0.25}, 0.25, binomials(1), std::vector<double>{0.5, 0.5},
+        SUNATM_VMAT(1, cplx(0.5, 0.0), std::vector<double>{0.25}, 0.25, numlib::binomial_table(1), std::vector<double>{0.5, 0.5},
                     std::vector<cplx>{cplx(0.0, 0.0)}, v);
     });
     EXPECT_TRUE(stop.stopped);

@@ -286,8 +286,7 @@ void MDL_IRATLOOP(ModelStream& st) {
             }
         }
         if (m.symmet == kSymmetSun) {
-            std::vector<double> binom(static_cast<std::size_t>((m.ndeg + 1) * (m.ndeg + 1)), 0.0);
-            numlib::LIB_BINOMTAB(binom, m.ndeg);
+            const std::vector<double> binom = numlib::binomial_table(m.ndeg);
             poles = impsolvers::IMP_HUB1SIG_PROB(m.ndeg, eloc(1, 1), m.upar, binom, sig0(1, 1), siginf(1, 1), zqp(1, 1), psi);
         } else {
             poles = impsolvers::IMP_HUB1SIG_PSIK(shell, eloc, m.upar, m.jpar, sig0, siginf, zqp, psik);

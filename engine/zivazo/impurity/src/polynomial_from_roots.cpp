@@ -12,8 +12,7 @@ namespace impurity {
 void IMP_FOCKSET(int n, std::span<const cplx> z, std::span<cplx> c) {
     if (n <= 0) return;
     const std::size_t ld = static_cast<std::size_t>(n) + 1;
-    std::vector<double> binom(ld * ld);
-    numlib::LIB_BINOMTAB(binom, n);
+    const std::vector<double> binom = numlib::binomial_table(n);
     // The states are the bit patterns of 0..2^N - 1: slot k is occupied when
     // bit k - 1 is set.  Beyond 30 slots the count does not fit and no state
     // is built, which the check below catches.

@@ -374,8 +374,7 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
         if (r.passes == 0) static_shift();
         impsolvers::SigmaPoles poles;
         if (s.symmet == kSymmetSun) {
-            std::vector<double> binom(at((n + 1) * (n + 1)), 0.0);
-            numlib::LIB_BINOMTAB(binom, n);
+            const std::vector<double> binom = numlib::binomial_table(n);
             if (psi.empty()) psi.assign(at(n + 1), 0.0);
             poles = impsolvers::IMP_HUB1SIG_PROB(n, eps[gs(1, 1)], upar, binom, sig0[gs(1, 1)], xshift[gs(1, 1)],
                                                  zqp[gs(1, 1)], psi);

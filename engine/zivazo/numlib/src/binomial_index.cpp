@@ -21,6 +21,14 @@ void LIB_BINOMTAB(std::span<double> b, int n) {
     }
 }
 
+std::vector<double> binomial_table(int n) {
+    if (n < 0) return {};
+    const std::size_t ld = static_cast<std::size_t>(n) + 1;
+    std::vector<double> b(ld * ld, 0.0);
+    LIB_BINOMTAB(b, n);
+    return b;
+}
+
 void LIB_IDXDIGITS(int n, std::span<const int> w, int i, std::span<int> d) {
     int rest = i - 1;
     for (int k = n; k >= 1; --k) {

@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <span>
+#include <vector>
 
 namespace numlib {
 
@@ -17,6 +18,8 @@ inline constexpr double kExpArgumentLimit = 60.0;
 // m! / (k! (m - k)!) for k <= m, 0 above.  n < 0 leaves b untouched.
 // b needs (n + 1)^2 entries; factorials overflow beyond n = 170.
 void LIB_BINOMTAB(std::span<double> b, int n);
+// The same table in a vector of its own size; empty for n < 0.
+std::vector<double> binomial_table(int n);
 
 // Linear index i (from 1) <-> digits d(1..n) (from 0) with place values w.
 // The unused second and fifth arguments of the engine's calling sequence are
