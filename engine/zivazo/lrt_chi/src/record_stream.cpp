@@ -43,7 +43,7 @@ void RecordReader::take(void* p, std::size_t n, const std::string& what) {
     if (at_ + sizeof(std::uint64_t) > bytes_.size() || peek() != n || at_ + sizeof(std::uint64_t) + n > bytes_.size())
         fail(what);
     at_ += sizeof(std::uint64_t);
-    std::memcpy(p, bytes_.data() + at_, n);
+    if (n > 0) std::memcpy(p, bytes_.data() + at_, n);  // an empty record may come with no buffer
     at_ += n;
 }
 
@@ -63,7 +63,7 @@ void RecordReader::begin(const std::string& what) {
 
 void RecordReader::get_raw(void* p, std::size_t n) {
     if (at_ + n > record_end_) fail(what_);
-    std::memcpy(p, bytes_.data() + at_, n);
+    if (n > 0) std::memcpy(p, bytes_.data() + at_, n);  // an empty field may come with no buffer
     at_ += n;
 }
 
