@@ -1,6 +1,10 @@
 #include "impurity_solvers/hubbard1.h"
 
+#include "solver_report.h"
+
+#include "engine/run_stop.h"
 #include "impsolvers/hubbard1.h"
+#include "kernels/fortran_format.h"
 
 #include <cmath>
 
@@ -64,6 +68,44 @@ void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, co
             out.occ(l, s) = r.zrep(l, s);
             out.occ_imp(l, s) = shift_and_close(mesh, eloc(l, s), r.low_shift(l, s),
                                                 shell.lrepr[static_cast<std::size_t>(l - 1)], delta, gff, sigma, l, s);
+        }
+}
+
+void IMP_CRFHUB1_GS(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
+                    const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma,
+                    PairTable<double>& prob, PairTable<double>& prob_aux, Hub1Levels& out, RepTable<double>& dimp,
+                    RepTable<double>& datm) {
+    using kernels::format_G;
+    using kernels::format_I;
+    impsolvers::CrfHubbard1Out r;
+    impsolvers::IMP_CRFHUB1_XNOT(shell, upar, jpar, eloc, delta, prob, prob_aux, PairTable<int>(), 0, mesh, r,
+                                 impsolvers::CrfHubbard1Form::ground_state);
+    dimp = datm = RepTable<double>(shell.nrep, shell.nspin, 0.0);
+    for (int s = 1; s <= shell.nspin; ++s)
+        for (int l = 1; l <= shell.nrep; ++l) {
+            for (int n = 0; n <= mesh.nmsc; ++n) {
+                sigma(n, l, s) = r.sigma(n, l, s);
+                gff(n, l, s) = r.gimp(n, l, s);
+            }
+            out.sighf(l, s) = r.low_shift(l, s);
+            out.pole_t(l, s) = r.low_coup_a(l, s);
+            out.pole_e(l, s) = r.low_level(l, s);
+            out.pole_w(l, s) = r.low_weight(l, s);
+            out.occ(l, s) = r.zrep(l, s);
+            out.occ_imp(l, s) = r.zimp(l, s);
+        }
+    for (int s = 1; s <= shell.nspin; ++s)
+        for (int l = 1; l <= shell.nrep; ++l) {
+            engine::write_line(" Results for polarizability, Rep, Spin = " + format_I(l, 3) + " " + format_I(s, 3));
+            const solver_report::HybridisationSums x =
+                solver_report::hybridisation_sums(mesh, delta.slice(l, s), r.gimp.slice(l, s), r.gatm.slice(l, s));
+            dimp(l, s) = x.dimp;
+            datm(l, s) = x.datm;
+            engine::write_line(" Dimp= " + format_G(x.dimp, 12, 5) + " Datm= " + format_G(x.datm, 12, 5) + " ChiI= " +
+                               format_G(x.chii, 12, 5) + " ChiA= " + format_G(x.chia, 12, 5));
+            engine::write_line(" Wimp= " + format_G(4.0 * std::sqrt(std::abs(x.dimp * x.gap_imp())), 12, 5) +
+                               " Watm= " + format_G(4.0 * std::sqrt(std::abs(x.datm * x.gap_atm())), 12, 5) +
+                               " GapI= " + format_G(x.gap_imp(), 12, 5) + " GapA= " + format_G(x.gap_atm(), 12, 5));
         }
 }
 

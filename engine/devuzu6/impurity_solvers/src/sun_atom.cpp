@@ -1,8 +1,10 @@
 #include "impurity_solvers/sun_atom.h"
 
 #include "impurity_solvers/hubbard1.h"
+#include "solver_report.h"
 
 #include "engine/run_stop.h"
+#include "impsolvers/hubbard1.h"
 #include "kernels/fortran_format.h"
 #include "numlib/cfinv.h"
 #include "numlib/helpers.h"
@@ -54,8 +56,7 @@ void shares_to_probabilities(int n, int nmsb, std::span<const double> omega, std
     for (std::size_t k = 0; k <= N; ++k) p_out[k] = q[k] / sum;
 }
 
-// num / den as num conj(den) / |den|^2, without scaling.
-cplx quotient(cplx num, cplx den) { return num * std::conj(den) / std::norm(den); }
+using solver_report::quotient;
 
 // (z - diag(e + mu) - h)^-1 over the n transitions, h and the result column by
 // column; a singular matrix (or n < 1) stops the run.
@@ -155,12 +156,7 @@ SunAtomResult SUNATM(int ndeg, double tpar, double upar, double zocc, double elo
         s[m] = mesh.w[m];
     }
 
-    engine::write_line(" Solving impurity model:");
-    engine::write_line(" Temp = " + kernels::format_G(temp, 12, 5));
-    engine::write_line(" Upar = " + kernels::format_G(upar, 12, 5));
-    engine::write_line(" Tpar = " + kernels::format_G(tpar, 12, 5));
-    engine::write_line(" Ndeg = " + kernels::format_I(ndeg, 5));
-    engine::write_line(" Nmsb = " + kernels::format_I(nmsb, 5));
+    solver_report::print_sun_head(temp, upar, tpar, ndeg, nmsb);
 
     SunAtomResult r;
     std::vector<double>& P = r.prob;
@@ -204,8 +200,7 @@ SunAtomResult SUNATM(int ndeg, double tpar, double upar, double zocc, double elo
         ++mter;
         for (std::size_t k = 0; k < N; ++k) w[k] = weight(k);
         for (std::size_t m = 0; m < M1; ++m) {
-            for (std::size_t k = 0; k < N; ++k)
-                for (std::size_t j = 0; j < N; ++j) h[j + N * k] = delta[m] * w[k];
+            SUNATM_DMAT(ndeg, 0.0, a, mu0, 0.0, binom, P, delta[m], cplx{}, h);
             const std::vector<cplx> g = transition_resolvent(ndeg, cplx(0.0, omega[m]), a, mu0, h);
             // Each transition's function carries its weight once, so that the
             // functions of the atom (delta = 0) are w(k) / (z - mu0 - a(k))
@@ -278,21 +273,14 @@ SunAtomResult SUNATM(int ndeg, double tpar, double upar, double zocc, double elo
 
     double zhub = 0.0;
     for (std::size_t k = 0; k <= N; ++k) zhub += static_cast<double>(k) * binom[k + (N + 1) * N] * P[k];
-    const double nd = zhub / ndeg, ztot = zocc >= 0.0 ? zocc : zhub;
+    const double ztot = zocc >= 0.0 ? zocc : zhub;
     r.zhub = zhub;
-    r.sig_inf = upar * (ztot - nd);
-    r.pole_v = upar * std::sqrt(std::abs(nd * (1.0 - nd)));
-    r.pole_e = eloc + upar * (ztot - 1.0 + nd);
+    const impsolvers::SunOnePole pole = impsolvers::sun_one_pole(ndeg, upar, eloc, zhub, ztot);
+    r.sig_inf = pole.shift;
+    r.pole_v = pole.coupling;
+    r.pole_e = pole.level;
     r.pole_w = 1.0;
-
-    const cplx shift = r.sig_inf - r.sigma[M1 - 1];
-    for (std::size_t m = 0; m < M1; ++m) {
-        r.sigma[m] += shift;
-        r.gimp[m] = quotient(1.0, cplx(0.0, omega[m]) - eloc - r.sigma[m] - delta[m]);
-    }
-    double gsum = 0.0;
-    for (std::size_t m = 0; m < M1; ++m) gsum += s[m] * r.gimp[m].real();
-    r.zsum = ndeg * (0.5 + 2.0 * temp * gsum);
+    r.zsum = solver_report::close_on_constant(mesh, ndeg, eloc, r.sig_inf, delta, r.sigma, r.gimp);
 
     for (std::size_t k = 0; k < N; ++k) w[k] = weight(k);
     engine::write_line(" Correlational functions:");
@@ -307,33 +295,14 @@ SunAtomResult SUNATM(int ndeg, double tpar, double upar, double zocc, double elo
         yt += (mid - static_cast<double>(k)) * Y[k];
     }
     engine::write_line(" Sum =" + kernels::format_G(wsum, 12, 5) + " " + kernels::format_G(ysum, 12, 5));
-    engine::write_line(" Zhub = " + kernels::format_G(zhub, 12, 5) + "; Zsum = " + kernels::format_G(r.zsum, 12, 5) +
-                       "; Ztot = " + kernels::format_G(ztot, 12, 5) + "; Zocc = " + kernels::format_G(zocc, 12, 5));
+    solver_report::print_sun_occupations(zhub, r.zsum, ztot, zocc);
     engine::write_line(" Xtrc = " + kernels::format_G(xt, 12, 5) + "; Ytrc = " + kernels::format_G(yt, 12, 5) +
                        "; Ztrc = " + kernels::format_G(ysum * xt, 12, 5));
-    engine::write_line(" Eloc = " + kernels::format_G(eloc, 12, 5) + "; Sig0 = " +
-                       kernels::format_G(r.sigma[0].real(), 12, 5) + "; SigI = " +
-                       kernels::format_G(r.sigma[M1 - 1].real(), 12, 5));
-
-    double dimp = 0.0, chii = 0.0, datm = 0.0, chia = 0.0;
-    for (std::size_t m = 0; m < M1; ++m) {
-        dimp += s[m] * (delta[m] * r.gimp[m]).real();
-        chii += s[m] * (r.gimp[m] * r.gimp[m]).real();
-        datm += s[m] * (delta[m] * gat[m]).real();
-        chia += s[m] * (gat[m] * gat[m]).real();
-    }
-    dimp *= -2.0 * temp;
-    chii *= -2.0 * temp;
-    datm *= -2.0 * temp;
-    chia *= -2.0 * temp;
-    const double gapi = chii != 0.0 ? 1.0 / chii : 0.0, gapa = chia != 0.0 ? 1.0 / chia : 0.0;
-    r.dimp = dimp;
-    r.datm = datm;
-    engine::write_line(" Dimp = " + kernels::format_G(dimp, 12, 5) + "; Datm = " + kernels::format_G(datm, 12, 5) +
-                       "; ChiI = " + kernels::format_G(chii, 12, 5) + "; ChiA = " + kernels::format_G(chia, 12, 5));
-    engine::write_line(" Wimp = " + kernels::format_G(4.0 * std::sqrt(std::abs(dimp * gapi)), 12, 5) + "; Watm = " +
-                       kernels::format_G(4.0 * std::sqrt(std::abs(datm * gapa)), 12, 5) + "; GapI = " +
-                       kernels::format_G(gapi, 12, 5) + "; GapA = " + kernels::format_G(gapa, 12, 5));
+    solver_report::print_sun_level(eloc, r.sigma);
+    const solver_report::HybridisationSums sums = solver_report::hybridisation_sums(mesh, delta, r.gimp, gat);
+    r.dimp = sums.dimp;
+    r.datm = sums.datm;
+    solver_report::print_sun_sums(sums);
     return r;
 }
 

@@ -7,6 +7,7 @@
 // stops the run.
 
 #include "impurity_solvers/sun_atom.h"
+#include "matsubara_mesh.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
@@ -33,16 +34,7 @@ double choose(int n, int k) {
 }
 
 // M + 1 plain Matsubara frequencies, each summed with weight 1.
-struct Mesh {
-    std::vector<cplx> z;
-    std::vector<double> w;
-    impsolvers::KernelMesh kernel;
-    Mesh(double temp, int last) : z(static_cast<std::size_t>(last + 1)), w(z.size(), 1.0) {
-        for (std::size_t m = 0; m < z.size(); ++m)
-            z[m] = cplx(0.0, (2.0 * static_cast<double>(m) + 1.0) * std::numbers::pi * temp);
-        kernel = impsolvers::KernelMesh{temp, last, z, w};
-    }
-};
+using Mesh = testing::MatsubaraMesh;
 
 struct Solved {
     SunAtomResult result;

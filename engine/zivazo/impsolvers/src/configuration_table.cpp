@@ -208,6 +208,29 @@ std::string fit_I(long long v, int w) {
 
 std::string value_text(double x) { return kernels::RELL_TO_CHAR(static_cast<const double&>(x), 1e-10); }
 
+namespace {
+
+// Appends `line` followed by the occupations of the configurations at
+// `positions`, each as one blank and I3, continued on further lines after
+// `wrap` values (wrap > 0).
+void add_occupations(std::vector<std::string>& lines, const ConfigurationTable& t, std::string line,
+                     std::initializer_list<int> positions, int wrap) {
+    int on_line = 0;
+    for (int p : positions)
+        for (int k = 1; k <= t.nrep(); ++k) {
+            if (wrap > 0 && on_line == wrap) {
+                lines.push_back(line);
+                line.clear();
+                on_line = 0;
+            }
+            line += " " + fit_I(t.occ(p, k), 3);
+            ++on_line;
+        }
+    lines.push_back(line);
+}
+
+}  // namespace
+
 std::vector<std::string> pair_listing(const ConfigurationTable& t, const PairTable<int>& flags,
                                       const PairTable<double>& values, const PairTable<double>& energies, int wrap,
                                       bool slave_boson_header) {
@@ -218,36 +241,53 @@ std::vector<std::string> pair_listing(const ConfigurationTable& t, const PairTab
     else
         lines.push_back(std::string(slave_boson_header ? " f" : "!f") + "      <X>  N_up N_dn C_up C_dn     <E>" +
                         (slave_boson_header ? "    " : "      ") + "Sublevels");
-    auto add_occupations = [&](std::string line, std::initializer_list<int> positions) {
-        int on_line = 0;
-        for (int p : positions)
-            for (int k = 1; k <= t.nrep(); ++k) {
-                if (wrap > 0 && on_line == wrap) {
-                    lines.push_back(line);
-                    line.clear();
-                    on_line = 0;
-                }
-                line += " " + fit_I(t.occ(p, k), 3);
-                ++on_line;
-            }
-        lines.push_back(line);
-    };
     for (int n1 = 0; n1 <= t.nmax(); ++n1)
         for (int j1 = 1; j1 <= t.count(n1); ++j1) {
             const int p1 = t.first(n1) + j1 - 1;
             if (!two) {
-                add_occupations(" " + fit_I(flags(p1, 1), 1) + " " + value_text(values(p1, 1)) + fit_I(n1, 3) + " " +
+                add_occupations(lines, t,
+                                " " + fit_I(flags(p1, 1), 1) + " " + value_text(values(p1, 1)) + fit_I(n1, 3) + " " +
                                     fit_I(j1, 3) + "  " + value_text(energies(p1, 1)),
-                                {p1});
+                                {p1}, wrap);
                 continue;
             }
             for (int n2 = 0; n2 <= t.nmax(); ++n2)
                 for (int j2 = 1; j2 <= t.count(n2); ++j2) {
                     const int p2 = t.first(n2) + j2 - 1;
-                    add_occupations(" " + fit_I(flags(p1, p2), 1) + " " + value_text(values(p1, p2)) +
+                    add_occupations(lines, t,
+                                    " " + fit_I(flags(p1, p2), 1) + " " + value_text(values(p1, p2)) +
                                         fit_I(n1, 3) + "  " + fit_I(n2, 3) + "  " + fit_I(j1, 3) + "  " +
                                         fit_I(j2, 3) + "  " + value_text(energies(p1, p2)),
-                                    {p1, p2});
+                                    {p1, p2}, wrap);
+                }
+        }
+    return lines;
+}
+
+std::vector<std::string> ground_state_listing(const ConfigurationTable& t, const PairTable<double>& values,
+                                              const PairTable<double>& energies) {
+    using kernels::format_G;
+    std::vector<std::string> lines;
+    const bool two = t.nspin() == 2;
+    lines.push_back(two ? " N_up N_dn C_up C_dn       <X>            <E>    Sublevels" : " Nel Config    <X>   <E>");
+    for (int n1 = 0; n1 <= t.nmax(); ++n1)
+        for (int j1 = 1; j1 <= t.count(n1); ++j1) {
+            const int p1 = t.first(n1) + j1 - 1;
+            if (!two) {
+                add_occupations(lines, t,
+                                " " + fit_I(n1, 3) + " " + fit_I(j1, 3) + "  " + format_G(values(p1, 1), 14, 7) +
+                                    "  " + format_G(energies(p1, 1), 14, 7),
+                                {p1}, 14);
+                continue;
+            }
+            for (int n2 = 0; n2 <= t.nmax(); ++n2)
+                for (int j2 = 1; j2 <= t.count(n2); ++j2) {
+                    const int p2 = t.first(n2) + j2 - 1;
+                    add_occupations(lines, t,
+                                    " " + fit_I(n1, 3) + "  " + fit_I(n2, 3) + "  " + fit_I(j1, 3) + "  " +
+                                        fit_I(j2, 3) + "  " + format_G(values(p1, p2), 14, 7) + "  " +
+                                        format_G(energies(p1, p2), 14, 7),
+                                    {p1, p2}, 28);
                 }
         }
     return lines;

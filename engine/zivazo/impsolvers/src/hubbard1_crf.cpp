@@ -35,6 +35,10 @@ cplx atomic_self_energy(cplx z, double level, cplx gat) {
     return z - level - 1.0 / gat;
 }
 
+cplx one_pole_self_energy(cplx z, double shift, double coup_a, double coup_b, double weight, double level) {
+    return shift + coup_a * coup_b / (weight * z - level);
+}
+
 cplx crf_atomic_green(const ConfigurationTable& t, const PairTable<double>& e, const PairTable<double>& p, int k, int s,
                       cplx z) {
     cplx g{};
@@ -55,26 +59,33 @@ cplx crf_atomic_green(const ConfigurationTable& t, const PairTable<double>& e, c
 
 void IMP_CRFHUB1_XNOT(const CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
                       const RepMesh& delta, PairTable<double>& pcnf, PairTable<double>& pcnf_aux,
-                      const PairTable<int>& fixed, int keep, const KernelMesh& mesh, CrfHubbard1Out& out) {
+                      const PairTable<int>& fixed, int keep, const KernelMesh& mesh, CrfHubbard1Out& out,
+                      CrfHubbard1Form form) {
+    const bool ground = form == CrfHubbard1Form::ground_state;
     const ConfigurationTable t(shell, true);
     const int nrep = t.nrep(), nspin = t.nspin(), n1 = t.ncnf(), n2 = t.ncnf0();
     out.ecnf = pair_energies(t, eloc, upar, jpar);
     print_model(mesh.temp, upar, jpar, shell.ndeg, mesh.nmsc);
 
-    const PairTable<double> x = boltzmann_probabilities(t, out.ecnf, mesh.temp, "<IMP_CRFHUB1_XNOT>:: Normalization error");
-    if (keep == 0)
+    const PairTable<double> x = boltzmann_probabilities(t, out.ecnf, ground ? 0.0 : mesh.temp,
+                                                        "<IMP_CRFHUB1_XNOT>:: Normalization error");
+    if (ground) {
+        pcnf = x;
+    } else {
+        if (keep == 0)
+            for (int p2 = 1; p2 <= n2; ++p2)
+                for (int p1 = 1; p1 <= n1; ++p1)
+                    if (fixed(p1, p2) == 0) pcnf(p1, p2) = x(p1, p2);
+        double sum = 0.0, states = 0.0;
         for (int p2 = 1; p2 <= n2; ++p2)
-            for (int p1 = 1; p1 <= n1; ++p1)
-                if (fixed(p1, p2) == 0) pcnf(p1, p2) = x(p1, p2);
-    double sum = 0.0, states = 0.0;
-    for (int p2 = 1; p2 <= n2; ++p2)
-        for (int p1 = 1; p1 <= n1; ++p1) {
-            sum += t.degen(p1) * t.degen(p2) * pcnf(p1, p2);
-            states += t.degen(p1) * t.degen(p2);
-        }
-    const double norm = sum > 0.0 ? sum : states;
-    for (int p2 = 1; p2 <= n2; ++p2)
-        for (int p1 = 1; p1 <= n1; ++p1) pcnf(p1, p2) /= norm;
+            for (int p1 = 1; p1 <= n1; ++p1) {
+                sum += t.degen(p1) * t.degen(p2) * pcnf(p1, p2);
+                states += t.degen(p1) * t.degen(p2);
+            }
+        const double norm = sum > 0.0 ? sum : states;
+        for (int p2 = 1; p2 <= n2; ++p2)
+            for (int p1 = 1; p1 <= n1; ++p1) pcnf(p1, p2) /= norm;
+    }
     pcnf_aux.fill(0.0);
 
     // Occupations from the probabilities.
@@ -110,15 +121,26 @@ void IMP_CRFHUB1_XNOT(const CrfShell& shell, double upar, double jpar, const Rep
 
     // Atomic and impurity Green functions, self-energy.
     const int nmsc = mesh.nmsc;
-    out.gimp = out.sigma = RepMesh(nmsc, nrep, nspin);
+    out.gimp = out.sigma = out.gatm = RepMesh(nmsc, nrep, nspin);
     out.zimp = RepTable<double>(nrep, nspin, 0.0);
     for (int s = 1; s <= nspin; ++s)
         for (int k = 1; k <= nrep; ++k) {
+            for (int n = 0; n <= nmsc; ++n) {
+                const cplx z = mesh.z[static_cast<std::size_t>(n)];
+                out.gatm(n, k, s) = crf_atomic_green(t, out.ecnf, pcnf, k, s, z);
+                out.sigma(n, k, s) = ground ? one_pole_self_energy(z, out.low_shift(k, s), out.low_coup_a(k, s),
+                                                                   out.low_coup_b(k, s), out.low_weight(k, s),
+                                                                   out.low_level(k, s))
+                                            : atomic_self_energy(z, eloc(k, s), out.gatm(n, k, s));
+            }
+            // The one-pole form is moved so that its last point is the static shift.
+            if (ground && nmsc >= 0) {
+                const cplx move = out.low_shift(k, s) - out.sigma(nmsc, k, s);
+                for (int n = 0; n <= nmsc; ++n) out.sigma(n, k, s) += move;
+            }
             double msum = 0.0;
             for (int n = 0; n <= nmsc; ++n) {
                 const cplx z = mesh.z[static_cast<std::size_t>(n)];
-                const cplx gat = crf_atomic_green(t, out.ecnf, pcnf, k, s, z);
-                out.sigma(n, k, s) = atomic_self_energy(z, eloc(k, s), gat);
                 out.gimp(n, k, s) = guarded_inverse(z - eloc(k, s) - delta(n, k, s) - out.sigma(n, k, s));
                 if (std::abs(z) > kSkipPoint)
                     msum += mesh.w[static_cast<std::size_t>(n)] * (out.gimp(n, k, s).real() - (1.0 / z).real());
@@ -131,13 +153,14 @@ void IMP_CRFHUB1_XNOT(const CrfShell& shell, double upar, double jpar, const Rep
         PairTable<double> shown(n1, n2, 0.0);
         for (int p2 = 1; p2 <= n2; ++p2)
             for (int p1 = 1; p1 <= n1; ++p1) shown(p1, p2) = pcnf(p1, p2) * t.degen(p1) * t.degen(p2);
-        for (const auto& line : pair_listing(t, fixed, shown, out.ecnf, nspin == 1 ? 14 : 28, false))
+        for (const auto& line : ground ? ground_state_listing(t, shown, out.ecnf)
+                                       : pair_listing(t, fixed, shown, out.ecnf, nspin == 1 ? 14 : 28, false))
             engine::write_line(line);
     }
     for (int s = 1; s <= nspin; ++s)
         for (int k = 1; k <= nrep; ++k) {
-            engine::write_line(" Results for Rep, Spin = " + format_I(k, 3) + " " + format_I(s, 3) + " Eloc = " +
-                               format_G(eloc(k, s), 12, 5));
+            engine::write_line(std::string(ground ? " Results for partial charge, Rep, Spin = " : " Results for Rep, Spin = ") +
+                               format_I(k, 3) + " " + format_I(s, 3) + " Eloc = " + format_G(eloc(k, s), 12, 5));
             engine::write_line(" Sig0= " + format_G(out.sigma(0, k, s).real(), 12, 5) + " SigI= " +
                                format_G(nmsc >= 0 ? out.sigma(nmsc, k, s).real() : 0.0, 12, 5) + " Zrep= " +
                                format_G(out.zrep(k, s), 12, 5) + " Zimp= " + format_G(out.zimp(k, s), 12, 5));

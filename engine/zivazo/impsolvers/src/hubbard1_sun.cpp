@@ -4,6 +4,7 @@
 #include "kernels/fortran_format.h"
 #include "numlib/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace impsolvers {
@@ -32,16 +33,30 @@ double addition_energy(int ndeg, double eloc, double upar, int n) {
 
 }  // namespace
 
+int sun_last_free_shell(int ndeg, std::span<const double> a, double mu0) {
+    int last = -1;
+    for (int n = 0; n <= ndeg; ++n) {
+        if (a[static_cast<std::size_t>(n)] + mu0 > 0.0) break;
+        last = n;
+    }
+    return last;
+}
+
+SunOnePole sun_one_pole(int ndeg, double upar, double eloc, double zhub, double ztot) {
+    const double nu = zhub / ndeg;
+    SunOnePole p;
+    p.shift = upar * (ztot - nu);
+    p.coupling = upar * std::sqrt(std::abs(nu * (1.0 - nu)));
+    p.level = eloc + upar * (ztot + nu - 1.0);
+    return p;
+}
+
 std::vector<double> sun_boltzmann_probabilities(int ndeg, std::span<const double> a, double mu0, double temp,
                                                 std::span<const double> g, std::string_view failure) {
     const int N = ndeg;
     auto u = [](int n) { return static_cast<std::size_t>(n); };
     std::vector<double> x(u(N + 1), 0.0);
-    int m = 0;
-    for (int n = 0; n <= N; ++n) {
-        if (a[u(n)] + mu0 > 0.0) break;
-        m = n;
-    }
+    const int m = std::max(sun_last_free_shell(N, a, mu0), 0);
     x[u(m)] = 1.0;
     for (int n = m; n >= 1; --n) x[u(n - 1)] = x[u(n)] * numlib::LIB_EXPCUT((a[u(n - 1)] + mu0) / temp);
     for (int n = m; n <= N - 1; ++n) x[u(n + 1)] = x[u(n)] * numlib::LIB_EXPCUT(-(a[u(n)] + mu0) / temp);
@@ -109,10 +124,10 @@ void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, std::span<cons
 
     out.zhub = 0.0;
     for (int n = 0; n <= N; ++n) out.zhub += n * states(n) * pn[static_cast<std::size_t>(n)];
-    const double nu = out.zhub / N;
-    out.low_shift = upar * (out.zhub - nu);
-    out.low_coup_a = out.low_coup_b = upar * std::sqrt(std::abs(nu * (1.0 - nu)));
-    out.low_level = eloc + upar * (out.zhub + nu - 1.0);
+    const SunOnePole pole = sun_one_pole(N, upar, eloc, out.zhub, out.zhub);
+    out.low_shift = pole.shift;
+    out.low_coup_a = out.low_coup_b = pole.coupling;
+    out.low_level = pole.level;
     out.low_weight = 1.0;
 
     const int nmsc = mesh.nmsc;

@@ -38,6 +38,18 @@ void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, co
                  const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma, PairTable<double>& prob,
                  PairTable<double>& prob_aux, Hub1Levels& out);
 
+// The ground-state form of the crystal-field shell: the probabilities are
+// those of the ground multiplet whatever the mesh temperature (the values
+// prob holds are not read), the self-energy is the one-pole form of the
+// low-frequency parameters moved so that its last point is SigHF, and the
+// report ends with the polarisability lines of every level and spin; dimp and
+// datm are the hybridisation terms of the impurity and the atomic Green
+// function.
+void IMP_CRFHUB1_GS(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
+                    const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma,
+                    PairTable<double>& prob, PairTable<double>& prob_aux, Hub1Levels& out, RepTable<double>& dimp,
+                    RepTable<double>& datm);
+
 // The Boltzmann probabilities of the self-consistent SU(N) atom: prob(n),
 // n = 0..ndeg, of one state with n electrons, when the n-th electron costs
 // mu0 + a(n) at temperature temp > 0; binom is the table of order ndeg.  A

@@ -31,6 +31,21 @@ void SUNATM_VMAT(int n, std::complex<double> z, std::span<const double> e, doubl
                  std::span<const double> p, std::span<const std::complex<double>> h,
                  std::span<std::complex<double>> v);
 
+// The two matrices over the n transitions k -> k+1 (row and column k from
+// 0, n x n column by column) with the weights w(k) = binom(n-1, k) (p(k) +
+// p(k+1)); binom is the table of order n.
+// SUNATM_TMAT: the coupling of neighbouring transitions,
+// c(k) = (k+1) v(k+1) - (n-1-k) v(k), on the two off-diagonals and
+// -c(k-1) - c(k) on the diagonal (symmetric, every column summing to 0),
+// then row j multiplied by (1 - q) / max(1e-14, w(j)).
+void SUNATM_TMAT(int n, double q, std::span<const double> binom, std::span<const double> p,
+                 std::span<const double> v, std::span<std::complex<double>> t);
+// SUNATM_DMAT: q (e1 - e0 - a(j) + z1 + z2) on the diagonal, plus
+// (1 - q) z1 w(i) in every row of column i.
+void SUNATM_DMAT(int n, double q, std::span<const double> a, double e0, double e1, std::span<const double> binom,
+                 std::span<const double> p, std::complex<double> z1, std::complex<double> z2,
+                 std::span<std::complex<double>> d);
+
 // New probabilities of the SU(N) atom (shells 0..n) from the Matsubara
 // Green functions of its transitions k -> k+1, ga and gb each (nmsb + 1) x n
 // column by column: transition k gives its upper shell its occupation, from
@@ -58,13 +73,14 @@ void SUNATM_XHUB(int n, int nmsb, std::span<const double> omega, std::span<const
                  std::span<const double> e, double mu, double temp, std::span<const double> binom,
                  std::span<double> p, std::span<const std::complex<double>> g);
 
-// What the self-consistent SU(N) atom leaves: the impurity Green function
+// What the SU(N) atom's solvers leave: the impurity Green function
 // and self-energy on the mesh (the self-energy moved so that its last point
 // is sig_inf), the configuration probabilities P(n) and the transitions'
 // shares Y(n) (n = 0..N, Y(N) = 0), the one-pole form of the self-energy
 // (constant sig_inf, coupling pole_v, position pole_e, weight 1), the
 // occupations from G (zsum) and from the configurations (zhub), and the
-// hybridisation sums of the impurity (dimp) and of the atom (datm).
+// hybridisation sums of the impurity (dimp) and of the atom (datm).  The
+// two-pole solver leaves the shares zero and reports no iterations.
 struct SunAtomResult {
     std::vector<std::complex<double>> gimp, sigma;
     std::vector<double> prob, share;
@@ -89,5 +105,17 @@ struct SunAtomResult {
 SunAtomResult SUNATM(int ndeg, double tpar, double upar, double zocc, double eloc,
                      const impsolvers::KernelMesh& mesh, std::span<const std::complex<double>> delta,
                      const std::filesystem::path& history);
+
+// The two-pole SU(N) atom: the whole probability in the shell of the atomic
+// ground state (the shell after the last electron that costs nothing to add;
+// an electron of zero cost is added), the self-energy in its one-pole form
+// itself, moved by a constant so that its last point is sig_inf, the impurity
+// Green function in delta and the atomic one 1 / (z - eloc - sigma).  zhub is
+// the ground shell's electron count (occ_mode 0), occ_given (1) or the value
+// passed (other modes); the static part of the one-pole form sees zhub
+// (hartree_mode 0), zocc (1) or no electron (other modes).  ndeg >= 1.
+SunAtomResult IMP_SUNHUB1_POLE(int ndeg, double tpar, double upar, double zocc, double occ_given, double eloc,
+                               const impsolvers::KernelMesh& mesh, std::span<const std::complex<double>> delta,
+                               double& zhub, int hartree_mode, int occ_mode);
 
 }  // namespace devuzu6

@@ -94,6 +94,12 @@ std::vector<std::string> pair_listing(const ConfigurationTable& table, const Pai
                                       const PairTable<double>& values, const PairTable<double>& energies, int wrap,
                                       bool slave_boson_header);
 
+// The listing of the ground-state form: per pair its electron counts, its
+// place within its group, its value and energy in the general form (G14.7),
+// then the occupations, 14 (one block) or 28 (two) per line.
+std::vector<std::string> ground_state_listing(const ConfigurationTable& table, const PairTable<double>& values,
+                                              const PairTable<double>& energies);
+
 // The 10-character text of a table value (threshold 1e-10).
 std::string value_text(double x);
 

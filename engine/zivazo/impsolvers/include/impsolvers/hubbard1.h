@@ -25,18 +25,34 @@ namespace impsolvers {
 struct CrfHubbard1Out {
     PairTable<double> ecnf;                                       // pair energies
     RepMesh gimp, sigma;                                          // points 0..nmsc
+    RepMesh gatm;                                                 // atomic Green function
     RepTable<double> low_shift, low_coup_a, low_coup_b, low_level, low_weight;
     RepTable<double> zimp;                                        // from the Matsubara sum of gimp
     RepTable<double> zrep;                                        // from the probabilities
 };
 
+// The two forms of the crystal-field solution.
+// - thermal: the pairs weighed at the mesh temperature, fixed pairs keeping
+//   their values, the atomic self-energy z - level - 1/G_at.
+// - ground_state: the ground multiplet alone (the weights at temperature 0
+//   whatever the mesh temperature, which still enters the frequency sums),
+//   nothing fixed and nothing renormalised; the self-energy is the one-pole
+//   form of the low-frequency parameters, moved by a constant so that its
+//   last point is the static shift; G_at is still formed.  The listing shows
+//   the pair probabilities and energies in the general form without the
+//   flags, and the per-representation header reads "Results for partial
+//   charge, Rep, Spin = ".
+enum class CrfHubbard1Form { thermal, ground_state };
+
 // IMP_CRFHUB1_XNOT.  pcnf: probability of one state of each pair, replaced by
 // the Boltzmann probabilities for every unfixed pair unless keep != 0, then
-// renormalised; pcnf_aux is cleared.  Prints the table summary, the model,
-// the configuration listing, the results per representation and the charges.
+// renormalised; pcnf_aux is cleared.  The ground-state form reads neither
+// pcnf, fixed nor keep.  Prints the table summary, the model, the
+// configuration listing, the results per representation and the charges.
 void IMP_CRFHUB1_XNOT(const CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
                       const RepMesh& delta, PairTable<double>& pcnf, PairTable<double>& pcnf_aux,
-                      const PairTable<int>& fixed, int keep, const KernelMesh& mesh, CrfHubbard1Out& out);
+                      const PairTable<int>& fixed, int keep, const KernelMesh& mesh, CrfHubbard1Out& out,
+                      CrfHubbard1Form form = CrfHubbard1Form::thermal);
 
 struct SunHubbard1Out {
     std::vector<double> en;                      // 0..N
@@ -70,6 +86,22 @@ cplx sun_atomic_green(int ndeg, double eloc, double upar, std::span<const double
                       cplx z);
 // z - level - 1/Gat, or 0 when |Gat| <= 1e-10.
 cplx atomic_self_energy(cplx z, double level, cplx gat);
+// The one-pole self-energy of the low-frequency parameters:
+// shift + coup_a coup_b / (weight z - level).
+cplx one_pole_self_energy(cplx z, double shift, double coup_a, double coup_b, double weight, double level);
+
+// The one-pole form of an SU(N) shell of ndeg spin-orbitals holding zhub
+// electrons (n_d = zhub / ndeg), whose static part sees ztot electrons:
+// shift U (ztot - n_d), coupling U sqrt|n_d (1 - n_d)|, level
+// eloc + U (ztot + n_d - 1).
+struct SunOnePole {
+    double shift = 0.0, coupling = 0.0, level = 0.0;
+};
+SunOnePole sun_one_pole(int ndeg, double upar, double eloc, double zhub, double ztot);
+
+// The last shell n = 0, 1, ... of an SU(N) atom before the first electron
+// that costs energy to add (mu0 + a(n) > 0), or -1 when the first one does.
+int sun_last_free_shell(int ndeg, std::span<const double> a, double mu0);
 // 1/x, with x replaced by 1e-10 when |x| <= 1e-10.
 cplx guarded_inverse(cplx x);
 

@@ -53,6 +53,9 @@ public:
     std::span<cplx> slice(int k, int s) {
         return std::span<cplx>(a_).subspan(index(0, k, s), static_cast<std::size_t>(std::max(slots_ - 1, 0)));
     }
+    std::span<const cplx> slice(int k, int s) const {
+        return std::span<const cplx>(a_).subspan(index(0, k, s), static_cast<std::size_t>(std::max(slots_ - 1, 0)));
+    }
 
 private:
     std::size_t index(int n, int k, int s) const {
