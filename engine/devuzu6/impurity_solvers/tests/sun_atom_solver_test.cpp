@@ -218,5 +218,48 @@ TEST(SunAtomSolver, ASingularResolventStopsTheRun) {
     EXPECT_NE(stop.message.find("<SUNATM_VMAT>: Inversion error"), std::string::npos) << stop.message;
 }
 
+// A bath far beyond the atom's scale (five orbitals, T = 0.1, U = 1, eps = 0,
+// delta = 1e8 / (i w - 0.3) on 41 points) drives the mixed shares apart: the
+// iterations stop after 300 with the line that says so, the last values are
+// kept (the probabilities normalised, the first "Sum =" value 1) and the
+// convergence line counts 300.  In a flat band of 1e6 (eps = -1) the mixer
+// instead drives every probability to the floor, and the sum of the mixed
+// probabilities ends the run.
+TEST(SunAtomSolver, NoConvergenceAndAVanishingMixedSumRule) {
+    const Mesh mesh(0.1, 40);
+    {
+        std::vector<cplx> delta(mesh.z.size());
+        for (std::size_t m = 0; m < delta.size(); ++m) delta[m] = 1e8 / (mesh.z[m] - 0.3);
+        const Solved run = solve(5, 1.0, -1.0, 0.0, mesh, delta);
+        const SunAtomResult& r = run.result;
+        EXPECT_FALSE(r.converged);
+        EXPECT_EQ(r.iterations, 300);
+        EXPECT_GT(r.change_p, 1e-6);
+        double total = 0.0;
+        for (int k = 0; k <= 5; ++k) total += choose(5, k) * r.prob[static_cast<std::size_t>(k)];
+        EXPECT_NEAR(total, 1.0, 1e-12);
+        const auto none = std::find(run.lines.begin(), run.lines.end(), " No convergency in solving impurity model");
+        ASSERT_NE(none, run.lines.end());
+        ASSERT_LT(none + 1, run.lines.end());
+        EXPECT_TRUE((none + 1)->starts_with(" Convergency, iterations are ")) << *(none + 1);
+        EXPECT_TRUE((none + 1)->ends_with(" 300")) << *(none + 1);
+        EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), " No convergency in solving impurity model"), 1);
+        const auto sum = std::find_if(run.lines.begin(), run.lines.end(),
+                                      [](const std::string& l) { return l.starts_with(" Sum ="); });
+        ASSERT_NE(sum, run.lines.end());
+        EXPECT_EQ(sum->substr(0, 18), " Sum =  1.0000    ");
+    }
+    {
+        const std::vector<cplx> delta(mesh.z.size(), cplx(0.0, -1e6));
+        const auto history = engine::testing::unique_temp_path("sunatm-history");
+        const auto stop = engine::testing::run_until_stop(
+            [&] { (void)SUNATM(5, 0.0, 1.0, -1.0, -1.0, mesh.kernel, delta, history); });
+        std::filesystem::remove(history);
+        EXPECT_TRUE(stop.stopped);
+        EXPECT_EQ(stop.kind, engine::StopKind::fatal);
+        EXPECT_EQ(stop.message, "Wrong sumrule in <Xhub>");
+    }
+}
+
 }  // namespace
 }  // namespace devuzu6
