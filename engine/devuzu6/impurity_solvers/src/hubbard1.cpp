@@ -57,7 +57,7 @@ void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, co
                  PairTable<double>& prob_aux, Hub1Levels& out) {
     const PairTable<int> none(shell.ncnf, shell.ncnf0, 0);
     impsolvers::CrfHubbard1Out r;
-    impsolvers::IMP_CRFHUB1_XNOT(shell, upar, jpar, eloc, delta, prob, prob_aux, none, 0, mesh, r);
+    impsolvers::IMP_CRFHUB1_XNOT(older_shell(shell), upar, jpar, eloc, delta, prob, prob_aux, none, 0, mesh, r);
     for (int s = 1; s <= shell.nspin; ++s)
         for (int l = 1; l <= shell.nrep; ++l) {
             for (int n = 0; n <= mesh.nmsc; ++n) sigma(n, l, s) = r.sigma(n, l, s);
@@ -78,7 +78,7 @@ void IMP_CRFHUB1_GS(const impsolvers::CrfShell& shell, double upar, double jpar,
     using kernels::format_G;
     using kernels::format_I;
     impsolvers::CrfHubbard1Out r;
-    impsolvers::IMP_CRFHUB1_XNOT(shell, upar, jpar, eloc, delta, prob, prob_aux, PairTable<int>(), 0, mesh, r,
+    impsolvers::IMP_CRFHUB1_XNOT(older_shell(shell), upar, jpar, eloc, delta, prob, prob_aux, PairTable<int>(), 0, mesh, r,
                                  impsolvers::CrfHubbard1Form::ground_state);
     dimp = datm = RepTable<double>(shell.nrep, shell.nspin, 0.0);
     for (int s = 1; s <= shell.nspin; ++s)
@@ -128,7 +128,7 @@ void IMP_CRFHUB1_GRFZ(const impsolvers::CrfShell& shell, double upar, double jpa
                       cplx z, const RepTable<cplx>& hyb, RepTable<cplx>& green, RepTable<cplx>& sigma,
                       const PairTable<double>& prob) {
     PairTable<double> energies;
-    impsolvers::IMP_CRFHUB1_GRFZ(shell, energies, upar, jpar, eloc, z, hyb, green, sigma, prob);
+    impsolvers::IMP_CRFHUB1_GRFZ(older_shell(shell), energies, upar, jpar, eloc, z, hyb, green, sigma, prob);
 }
 
 }  // namespace devuzu6

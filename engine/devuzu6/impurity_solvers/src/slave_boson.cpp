@@ -1,5 +1,7 @@
 #include "impurity_solvers/slave_boson.h"
 
+#include "impurity_solvers/hubbard1.h"
+
 #include "impsolvers/slave_boson.h"
 
 namespace devuzu6 {
@@ -28,7 +30,7 @@ void IMP_CRFSBMF(const impsolvers::CrfShell& shell, double wsearch, double upar,
                  impsolvers::RepTable<double>& zqp, impsolvers::RepTable<double>& occ) {
     const impsolvers::PairTable<int> none(shell.ncnf, shell.ncnf0, 0);
     impsolvers::CrfSlaveBosonStep out;
-    impsolvers::IMP_CRFSBMF(shell, wsearch, upar, jpar, eloc, delta, psik, none, 0, mesh, history, out,
+    impsolvers::IMP_CRFSBMF(older_shell(shell), wsearch, upar, jpar, eloc, delta, psik, none, 0, mesh, history, out,
                             impsolvers::NoLevelRoot::stop);
     for (int s = 1; s <= shell.nspin; ++s)
         for (int l = 1; l <= shell.nrep; ++l) {

@@ -230,7 +230,8 @@ TEST(CrfGroundState, TheSelfEnergyIsTheOnePoleFormNotTheAtoms) {
 // One block of two levels (-1 and 0.5), U = 3, J = 0.4: the ground holds the
 // lower level full and the upper empty, so neither has a pole (n = 1 and
 // n = 0) and sigma is SigHF at every point: (U - J)(N - n) + U N with
-// N = 1/2, the half of the charge that one block gives each spin.
+// N = 1/2, the half of the charge that one block gives each spin; the
+// doubly occupied pair lies at the levels plus U - J.
 TEST(CrfGroundState, EmptyAndFullLevelsHaveNoPole) {
     const MatsubaraMesh mesh(0.02, 60);
     const impsolvers::CrfShell sh = shell(1, {1, 1});
@@ -239,6 +240,11 @@ TEST(CrfGroundState, EmptyAndFullLevelsHaveNoPole) {
     eloc(2, 1) = 0.5;
     const RepMesh delta = bath(mesh, 2, 1);
     const Solution gs = solve(true, sh, 3.0, 0.4, eloc, mesh, delta);
+    // J acts on the block as a whole: both levels filled lie at -0.5 + (U - J) = 2.1.
+    EXPECT_NE(std::find(gs.lines.begin(), gs.lines.end(),
+                        std::string(" ") + "  2" + " " + "  1" + "  " + "  0.000000    " + "  " + "  2.100000    " +
+                            "   1" + "   1"),
+              gs.lines.end());
     const double want[] = {2.6 * (0.5 - 1.0) + 1.5, 2.6 * 0.5 + 1.5};
     for (int k = 1; k <= 2; ++k) {
         EXPECT_EQ(gs.levels.pole_t(k, 1), 0.0);

@@ -459,5 +459,28 @@ TEST_F(ModelStreamTest, WithoutMatsubaraIterationsTheRunEndsNotConverged) {
     EXPECT_FALSE(std::filesystem::exists(dir / "case.rew"));
 }
 
+// With one spin block the crystal-field solver lets J act on the block's
+// electrons as a whole: the doubly occupied level of the Bethe model (eps =
+// -1, U = 2, J = 0.5) lies at 2 eps + (U - J) = -0.5, as the listing of the
+// first iteration shows.
+TEST_F(ModelStreamTest, OneSpinBlockFeelsTheExchangeOnTheWholeBlock) {
+    OlderMdlSettings m = bethe(2.0);
+    m.symmet = kSymmetCrf;
+    m.jpar = 0.5;
+    m.nitimw = 1;
+    ModelStream st = stream(m, true, false);
+    (void)run_loop(st);
+    std::istringstream lines(log.str());
+    std::string row;
+    bool found = false;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(" 0 ") && line.size() > 26 && line.substr(13, 8) == "  2   1 ") {
+            row = line;
+            found = true;
+        }
+    ASSERT_TRUE(found) << log.str();
+    EXPECT_EQ(row.substr(21, 12), " -0.5000000 ") << row;
+}
+
 }  // namespace
 }  // namespace devuzu6

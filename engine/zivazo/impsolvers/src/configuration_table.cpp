@@ -149,7 +149,8 @@ PairTable<double> pair_energies(const ConfigurationTable& t, const RepTable<doub
                     if (t.electrons(p1) != n1) engine::TERMINATE("# of electrons mismatch");
                     if (t.electrons(p2) != n2) engine::TERMINATE("# of electrons mismatch");
                     const double n = n1 + n2;
-                    const double a = nspin == 1 ? n / 2.0 : n1, b = nspin == 1 ? n / 2.0 : n2;
+                    const bool whole = nspin == 1 && t.shell().whole_block_exchange;
+                    const double a = whole ? n : nspin == 1 ? n / 2.0 : n1, b = whole ? 0.0 : nspin == 1 ? n / 2.0 : n2;
                     e(p1, p2) = e1 + 0.5 * (upar * n * (n - 1.0) - jpar * (a * (a - 1.0) + b * (b - 1.0)));
                 }
         }

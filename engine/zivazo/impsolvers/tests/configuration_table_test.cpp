@@ -72,6 +72,18 @@ TEST(ConfigurationTable, PairEnergies) {
         const ConfigurationTable t(shell(3, 1, {2, 1}), false);
         const auto e = impsolvers::pair_energies(t, RepTable<double>(2, 1, 0.0), 1.0, 1.0);
         EXPECT_DOUBLE_EQ(e(6, 1), 2.25);
+        // J on the block as a whole: (U - J) N (N - 1)/2, 0 at U = J; at U = 2,
+        // J = 0.5 the levels plus 1.5 N (N - 1)/2.
+        auto whole = shell(3, 1, {2, 1});
+        whole.whole_block_exchange = true;
+        const ConfigurationTable w(whole, false);
+        EXPECT_EQ(impsolvers::pair_energies(w, RepTable<double>(2, 1, 0.0), 1.0, 1.0)(6, 1), 0.0);
+        RepTable<double> eloc(2, 1, 0.0);
+        eloc(1, 1) = -0.4;
+        eloc(2, 1) = 0.3;
+        const auto ew = impsolvers::pair_energies(w, eloc, 2.0, 0.5);
+        EXPECT_DOUBLE_EQ(ew(6, 1), 2 * -0.4 + 0.3 + 1.5 * 3.0);
+        EXPECT_DOUBLE_EQ(ew(w.first(2), 1), 2 * -0.4 + 1.5);  // the first of two electrons: both in the first sublevel
     }
     {  // two blocks, N1 = 2, N2 = 1: (6 - (2 + 0)) / 2, plus the levels
         const ConfigurationTable t(shell(4, 2, {2}), false);

@@ -19,6 +19,14 @@ using impsolvers::PairTable;
 using impsolvers::RepMesh;
 using impsolvers::RepTable;
 
+// The shell as the older engine's crystal-field solvers see it: with one
+// spin block J acts on the block's electrons as a whole.  Every crystal-field
+// solver of this layer applies it to the shell it is given.
+inline impsolvers::CrfShell older_shell(impsolvers::CrfShell shell) {
+    shell.whole_block_exchange = true;
+    return shell;
+}
+
 // What a Matsubara solver leaves per level and spin.
 struct Hub1Levels {
     RepTable<double> sighf, pole_t, pole_e, pole_w, occ_imp, occ;

@@ -24,6 +24,10 @@ struct CrfShell {
     std::vector<int> lrepr;  // degeneracy of each representation in one block
     int ncnf = 0;            // configurations of the first block
     int ncnf0 = 1;           // configurations of the second block
+    // With one block, J acts on the block's N electrons as a whole,
+    // (U - J) N (N - 1)/2, as the older engine's solvers have it, instead of
+    // on two halves of N/2 electrons each.
+    bool whole_block_exchange = false;
 };
 
 class ConfigurationTable {
@@ -67,7 +71,7 @@ private:
     std::vector<double> degen_;
 };
 
-// The pair energies of Part of the table: levels eloc(k, s), U and J.
+// The pair energies of the table: levels eloc(k, s), U and J.
 // Checks "Ipnf0.ne.0" and "# of electrons mismatch".
 PairTable<double> pair_energies(const ConfigurationTable& table, const RepTable<double>& eloc, double upar,
                                 double jpar);
