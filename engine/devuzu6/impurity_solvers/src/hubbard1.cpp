@@ -29,11 +29,32 @@ double shift_and_close(const KernelMesh& mesh, double eloc, double sighf, int de
     return deg * (0.5 + 2.0 * mesh.temp * msum);
 }
 
+// The polarisability lines of every level and spin from the impurity and
+// atomic Green functions; the hybridisation terms go to out.
+void print_polarisability(const impsolvers::CrfShell& shell, const KernelMesh& mesh, const RepMesh& delta,
+                          const RepMesh& gimp, const RepMesh& gatm, Hub1Levels& out) {
+    using kernels::format_G;
+    using kernels::format_I;
+    for (int s = 1; s <= shell.nspin; ++s)
+        for (int l = 1; l <= shell.nrep; ++l) {
+            engine::write_line(" Results for polarizability, Rep, Spin = " + format_I(l, 3) + " " + format_I(s, 3));
+            const solver_report::HybridisationSums x =
+                solver_report::hybridisation_sums(mesh, delta.slice(l, s), gimp.slice(l, s), gatm.slice(l, s));
+            out.dimp(l, s) = x.dimp;
+            out.datm(l, s) = x.datm;
+            engine::write_line(" Dimp= " + format_G(x.dimp, 12, 5) + " Datm= " + format_G(x.datm, 12, 5) + " ChiI= " +
+                               format_G(x.chii, 12, 5) + " ChiA= " + format_G(x.chia, 12, 5));
+            engine::write_line(" Wimp= " + format_G(4.0 * std::sqrt(std::abs(x.dimp * x.gap_imp())), 12, 5) +
+                               " Watm= " + format_G(4.0 * std::sqrt(std::abs(x.datm * x.gap_atm())), 12, 5) +
+                               " GapI= " + format_G(x.gap_imp(), 12, 5) + " GapA= " + format_G(x.gap_atm(), 12, 5));
+        }
+}
+
 }  // namespace
 
 Hub1Levels::Hub1Levels(int nrep, int nspin)
     : sighf(nrep, nspin), pole_t(nrep, nspin), pole_e(nrep, nspin), pole_w(nrep, nspin, 1.0),
-      occ_imp(nrep, nspin), occ(nrep, nspin) {}
+      occ_imp(nrep, nspin), occ(nrep, nspin), dimp(nrep, nspin), datm(nrep, nspin) {}
 
 void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMesh& mesh, const RepMesh& delta,
                  RepMesh& gff, RepMesh& sigma, std::vector<double>& prob, std::vector<double>& prob_aux,
@@ -69,18 +90,15 @@ void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, co
             out.occ_imp(l, s) = shift_and_close(mesh, eloc(l, s), r.low_shift(l, s),
                                                 shell.lrepr[static_cast<std::size_t>(l - 1)], delta, gff, sigma, l, s);
         }
+    print_polarisability(shell, mesh, delta, gff, r.gatm, out);
 }
 
 void IMP_CRFHUB1_GS(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
                     const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma,
-                    PairTable<double>& prob, PairTable<double>& prob_aux, Hub1Levels& out, RepTable<double>& dimp,
-                    RepTable<double>& datm) {
-    using kernels::format_G;
-    using kernels::format_I;
+                    PairTable<double>& prob, PairTable<double>& prob_aux, Hub1Levels& out) {
     impsolvers::CrfHubbard1Out r;
     impsolvers::IMP_CRFHUB1_XNOT(older_shell(shell), upar, jpar, eloc, delta, prob, prob_aux, PairTable<int>(), 0, mesh, r,
                                  impsolvers::CrfHubbard1Form::ground_state);
-    dimp = datm = RepTable<double>(shell.nrep, shell.nspin, 0.0);
     for (int s = 1; s <= shell.nspin; ++s)
         for (int l = 1; l <= shell.nrep; ++l) {
             for (int n = 0; n <= mesh.nmsc; ++n) {
@@ -94,19 +112,7 @@ void IMP_CRFHUB1_GS(const impsolvers::CrfShell& shell, double upar, double jpar,
             out.occ(l, s) = r.zrep(l, s);
             out.occ_imp(l, s) = r.zimp(l, s);
         }
-    for (int s = 1; s <= shell.nspin; ++s)
-        for (int l = 1; l <= shell.nrep; ++l) {
-            engine::write_line(" Results for polarizability, Rep, Spin = " + format_I(l, 3) + " " + format_I(s, 3));
-            const solver_report::HybridisationSums x =
-                solver_report::hybridisation_sums(mesh, delta.slice(l, s), r.gimp.slice(l, s), r.gatm.slice(l, s));
-            dimp(l, s) = x.dimp;
-            datm(l, s) = x.datm;
-            engine::write_line(" Dimp= " + format_G(x.dimp, 12, 5) + " Datm= " + format_G(x.datm, 12, 5) + " ChiI= " +
-                               format_G(x.chii, 12, 5) + " ChiA= " + format_G(x.chia, 12, 5));
-            engine::write_line(" Wimp= " + format_G(4.0 * std::sqrt(std::abs(x.dimp * x.gap_imp())), 12, 5) +
-                               " Watm= " + format_G(4.0 * std::sqrt(std::abs(x.datm * x.gap_atm())), 12, 5) +
-                               " GapI= " + format_G(x.gap_imp(), 12, 5) + " GapA= " + format_G(x.gap_atm(), 12, 5));
-        }
+    print_polarisability(shell, mesh, delta, gff, r.gatm, out);
 }
 
 void SUNATM_PROB(int ndeg, std::span<const double> a, double mu0, double temp, std::span<const double> binom,

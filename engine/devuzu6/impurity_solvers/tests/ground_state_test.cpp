@@ -50,7 +50,6 @@ struct Solution {
     PairTable<double> prob, aux;
     RepMesh gff, sigma;
     Hub1Levels levels;
-    RepTable<double> dimp, datm;
     std::vector<std::string> lines;
 };
 
@@ -64,8 +63,7 @@ Solution solve(bool ground, const impsolvers::CrfShell& sh, double upar, double 
     x.levels = Hub1Levels(sh.nrep, sh.nspin);
     const auto stop = engine::testing::run_until_stop([&] {
         if (ground)
-            IMP_CRFHUB1_GS(sh, upar, jpar, eloc, mesh.kernel, delta, x.gff, x.sigma, x.prob, x.aux, x.levels, x.dimp,
-                           x.datm);
+            IMP_CRFHUB1_GS(sh, upar, jpar, eloc, mesh.kernel, delta, x.gff, x.sigma, x.prob, x.aux, x.levels);
         else
             IMP_CRFHUB1(sh, upar, jpar, eloc, mesh.kernel, delta, x.gff, x.sigma, x.prob, x.aux, x.levels);
     });
@@ -154,7 +152,7 @@ TEST(CrfGroundState, IsTheZeroTemperatureLimitOfTheThermalSolver) {
 // PoleT = U/2: sigma = U/2 + (U/2)^2 / (z - eps - U/2), the atom's exact
 // self-energy, moved by a constant onto SigHF at the last point; the atomic
 // Green function 1/2 (1/(z - eps) + 1/(z - eps - U)) enters Datm.  The
-// thermal solver at T -> 0 has the same self-energy.
+// thermal solver at T -> 0 has the same self-energy and sums.
 TEST(CrfGroundState, HubbardAtomWithOneElectronIsClosedForm) {
     const double upar = 4.0, eps = -1.0, temp = 0.01;
     const MatsubaraMesh mesh(temp, 400);
@@ -190,8 +188,11 @@ TEST(CrfGroundState, HubbardAtomWithOneElectronIsClosedForm) {
             datm += (delta(n, 1, s) * gat).real();
         }
         EXPECT_NEAR(gs.levels.occ_imp(1, s), 0.5 + 2.0 * temp * occ, 1e-12);
-        EXPECT_NEAR(gs.dimp(1, s), -2.0 * temp * dimp, 1e-12);
-        EXPECT_NEAR(gs.datm(1, s), -2.0 * temp * datm, 1e-12);
+        EXPECT_NEAR(gs.levels.dimp(1, s), -2.0 * temp * dimp, 1e-12);
+        EXPECT_NEAR(gs.levels.datm(1, s), -2.0 * temp * datm, 1e-12);
+        // The thermal solver's weights differ by exp(-U / 2T): the same sums.
+        EXPECT_NEAR(th.levels.dimp(1, s), -2.0 * temp * dimp, 1e-12);
+        EXPECT_NEAR(th.levels.datm(1, s), -2.0 * temp * datm, 1e-12);
     }
 }
 

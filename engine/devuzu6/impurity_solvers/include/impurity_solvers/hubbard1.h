@@ -27,9 +27,11 @@ inline impsolvers::CrfShell older_shell(impsolvers::CrfShell shell) {
     return shell;
 }
 
-// What a Matsubara solver leaves per level and spin.
+// What a Matsubara solver leaves per level and spin; dimp and datm, the
+// hybridisation terms of the impurity and of the atomic Green function, come
+// from the crystal-field solvers.
 struct Hub1Levels {
-    RepTable<double> sighf, pole_t, pole_e, pole_w, occ_imp, occ;
+    RepTable<double> sighf, pole_t, pole_e, pole_w, occ_imp, occ, dimp, datm;
     Hub1Levels() = default;
     Hub1Levels(int nrep, int nspin);
 };
@@ -41,7 +43,8 @@ void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, const KernelMe
                  RepMesh& gff, RepMesh& sigma, std::vector<double>& prob, std::vector<double>& prob_aux,
                  Hub1Levels& out);
 
-// The crystal-field shell: every level and spin.
+// The crystal-field shell: every level and spin; the report ends with the
+// polarisability lines of every level and spin.
 void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
                  const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma, PairTable<double>& prob,
                  PairTable<double>& prob_aux, Hub1Levels& out);
@@ -50,13 +53,10 @@ void IMP_CRFHUB1(const impsolvers::CrfShell& shell, double upar, double jpar, co
 // those of the ground multiplet whatever the mesh temperature (the values
 // prob holds are not read), the self-energy is the one-pole form of the
 // low-frequency parameters moved so that its last point is SigHF, and the
-// report ends with the polarisability lines of every level and spin; dimp and
-// datm are the hybridisation terms of the impurity and the atomic Green
-// function.
+// report ends with the polarisability lines of every level and spin.
 void IMP_CRFHUB1_GS(const impsolvers::CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
                     const KernelMesh& mesh, const RepMesh& delta, RepMesh& gff, RepMesh& sigma,
-                    PairTable<double>& prob, PairTable<double>& prob_aux, Hub1Levels& out, RepTable<double>& dimp,
-                    RepTable<double>& datm);
+                    PairTable<double>& prob, PairTable<double>& prob_aux, Hub1Levels& out);
 
 // The Boltzmann probabilities of the self-consistent SU(N) atom: prob(n),
 // n = 0..ndeg, of one state with n electrons, when the n-th electron costs
