@@ -8,6 +8,7 @@
 #include "numlib/helpers.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace devuzu6 {
@@ -18,6 +19,11 @@ SunAtomResult IMP_SUNHUB1_POLE(int ndeg, double tpar, double upar, double zocc, 
     using kernels::format_G;
     using kernels::format_I;
     using solver_report::quotient;
+    // The one-pole form divides the occupation by the degeneracy.
+    if (ndeg < 1)
+        engine::stop_in("IMP_SUNHUB1_POLE",
+                        {"The shell has " + std::to_string(ndeg) + " spin-orbitals; at least one is needed."},
+                        "<IMP_SUNHUB1_POLE>:: Wrong degeneracy");
     const std::size_t N = static_cast<std::size_t>(ndeg), M1 = static_cast<std::size_t>(mesh.nmsc + 1);
     const double mid = 0.5 * (ndeg - 1), mu0 = upar * mid + eloc;
     std::vector<double> a(N + 1), e(N + 1);

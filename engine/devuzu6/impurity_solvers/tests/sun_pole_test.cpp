@@ -193,7 +193,8 @@ TEST(SunPole, OccupationAndHartreeModes) {
 }
 
 // One mesh point: the moved self-energy is its constant, so Sig0 and SigI
-// agree.  At T = 0 every Matsubara sum vanishes: no gaps, no widths.
+// agree.  At T = 0 every Matsubara sum vanishes: no gaps, no widths.  A
+// shell without spin-orbitals stops the run.
 TEST(SunPole, OnePointAndTheReport) {
     std::vector<cplx> z = {cplx(0.0, 0.5)};
     std::vector<double> w = {1.0};
@@ -220,6 +221,14 @@ TEST(SunPole, OnePointAndTheReport) {
         " Wimp =   0.0000    ; Watm =   0.0000    ; GapI =   0.0000    ; GapA =   0.0000",
     };
     EXPECT_EQ(run.lines, want);
+
+    // A shell without spin-orbitals has no occupation per orbital.
+    double zhub = 0.0;
+    const auto stop = engine::testing::run_until_stop(
+        [&] { (void)IMP_SUNHUB1_POLE(0, 0.0, 1.0, 0.0, 0.0, -0.5, mesh, std::vector<cplx>(1), zhub, 0, 0); });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.kind, engine::StopKind::fatal);
+    EXPECT_EQ(stop.message, "<IMP_SUNHUB1_POLE>:: Wrong degeneracy");
 }
 
 }  // namespace

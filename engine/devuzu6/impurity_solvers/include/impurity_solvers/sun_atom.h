@@ -113,7 +113,8 @@ SunAtomResult SUNATM(int ndeg, double tpar, double upar, double zocc, double elo
 // Green function in delta and the atomic one 1 / (z - eloc - sigma).  zhub is
 // the ground shell's electron count (occ_mode 0), occ_given (1) or the value
 // passed (other modes); the static part of the one-pole form sees zhub
-// (hartree_mode 0), zocc (1) or no electron (other modes).  ndeg >= 1.
+// (hartree_mode 0), zocc (1) or no electron (other modes).  A shell without
+// spin-orbitals stops the run with "<IMP_SUNHUB1_POLE>:: Wrong degeneracy".
 SunAtomResult IMP_SUNHUB1_POLE(int ndeg, double tpar, double upar, double zocc, double occ_given, double eloc,
                                const impsolvers::KernelMesh& mesh, std::span<const std::complex<double>> delta,
                                double& zhub, int hartree_mode, int occ_mode);
