@@ -1,0 +1,136 @@
+#include "scf/ftb_band_run.h"
+
+#include "bandmode/band_task_outputs.h"
+#include "bands/band_window.h"
+#include "engine/run_stop.h"
+#include "hubfile/hub_state.h"
+#include "kmesh/tetra_grid.h"
+#include "results/dos_file.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/step_gate.h"
+
+#include <string>
+
+namespace devuzu6 {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+[[noreturn]] void not_available(const std::string& what) { engine::TERMINATE(what + " is not available in this build."); }
+
+// What this build's band task cannot do, refused before any work.
+void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d) {
+    if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme))
+        not_available("The band pass of the tight-binding DMFT schemes (the H/O block file)");
+    if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
+    if (d.task.tasks.fat != 0) not_available("The fat-band file of the tight-binding bands (WRIFAT)");
+    if (d.task.tasks.frs != 0) not_available("The Fermi-surface file of the tight-binding bands (WRIFRS)");
+    (void)run;
+}
+
+TbIntegration integration(const OlderBandRun& d) {
+    TbIntegration in;
+    in.meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FTB_BNDRUN");
+    in.settings.bzint = d.ini.bzint;
+    in.settings.temp = d.ini.temp;
+    in.settings.gausbr = d.ini.gausbr;
+    in.settings.nspin = d.ini.nspin;
+    in.settings.norbs = d.ini.norbs;
+    in.volume = d.str.volume;
+    in.rotations = &d.group.rot;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) in.irgrp.push_back(d.group.group.irgrp(g));
+    return in;
+}
+
+// The basis channels of the result files: those of the model's basis, with
+// the principal quantum numbers of the settings where they have one.
+ResultChannels channels(const bands::WriterStructure& ws, const TbModel& m) {
+    ResultChannels c;
+    for (int a = 1; a <= ws.natom; ++a) {
+        const int lmax = ws.lmaxb_of_atom(a);
+        c.flag.emplace_back(at(std::max(0, lmax + 1)), 0);
+        c.nprinc.emplace_back(at(std::max(0, lmax + 1)), 0);
+        for (int l = 0; l <= lmax; ++l) {
+            if (l > m.basis.lmax[at(a - 1)] || !m.basis.in_basis(l, a)) continue;
+            c.flag.back()[at(l)] = 1;
+            const auto& np = ws.nprinc[at(a - 1)];
+            c.nprinc.back()[at(l)] = l < static_cast<int>(np.size()) && np[at(l)] > 0 ? np[at(l)] : l + 1;
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+HoppingSource hopfile_model(const OlderBandRun& d) {
+    return [&d] {
+        std::vector<Vec3> tau;
+        for (const auto& p : d.str.atpos) tau.push_back({p[0], p[1], p[2]});
+        return model_from_hopfile(d.hop, d.ini, tau, d.env);
+    };
+}
+
+void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const HoppingSource& source) {
+    refuse_missing(run, d);
+    if (!st.model) {
+        st.model = std::make_unique<TbModel>(source());
+        st.integration = integration(d);
+        st.structure = bandmode::writer_structure(d);
+        st.efermi = d.ini.chem;
+    }
+    const bool dos = d.task.tasks.dos != 0;
+    if (!st.pass) {
+        TbBandSettings s;
+        s.nspin = d.ini.nspin;
+        s.norbs = d.ini.norbs;
+        for (const auto& k : d.kmesh.XKP.at(0)) s.kmain.push_back({k[0], k[1], k[2]});
+        if (!d.kmesh.XKW.empty() && d.kmesh.XKW[0].size() > d.kmesh.XKP[0].size())
+            for (const auto& k : d.kmesh.XKW[0]) s.kweight.push_back({k[0], k[1], k[2]});
+        s.vectors = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbvec");
+        run.scratch.add(1, s.vectors.string());
+        if (dos) {
+            s.projections = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbprj");
+            run.scratch.add(1, s.projections.string());
+        }
+        s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+        s.memory = &run.files.memory;
+        st.pass = std::make_unique<TbBandPass>(std::move(s), *st.model);
+    }
+    TbBandPass& pass = *st.pass;
+    pass.run();
+
+    if (dos) {
+        DosFileSettings f;
+        f.file = d.files.path("dos");
+        f.nenrdos = d.task.nenrdos;
+        // The mesh the settings reader built from DOSFILE: points 0..nenrdos.
+        if (d.task.nenrdos >= 0 && static_cast<int>(d.task.edos.size()) > d.task.nenrdos) {
+            f.emin = d.task.edos.front();
+            f.emax = d.task.edos[at(d.task.nenrdos)];
+        }
+        f.ndiv = d.kmesh.NDIV;
+        f.ndiw = d.kmesh.NDIW;
+        f.efermi = st.efermi;
+        f.structure = &st.structure;
+        f.channels = channels(st.structure, *st.model);
+        f.group = &d.group.group;
+        f.rotations = &d.group.rot;
+        WRIDOS(f, pass, st.integration);
+    }
+    if (run.lift < 3) return;
+
+    // The start of the search: the middle of a gap at the filling, if any.
+    const bands::BandTable table{pass.emain, pass.states(), pass.n(), pass.settings().nspin, pass.settings().norbs,
+                                 pass.points(MESH_MAIN)};
+    double ef = st.efermi;
+    bands::GET_BAND_LIMITS(table, ef, st.model->fill);
+    tetrahedra::BandWeights weights;
+    st.efermi = tb_fermi_level(ef, pass, st.integration, weights);
+    tetrahedra::BandWeights velocity_weights;
+    TTRVEL(st.efermi, 0, pass, st.integration, velocity_weights);
+    not_available("The tight-binding density matrix of the band task (FTB_DENMAT, FTB_PREPARE)");
+}
+
+}  // namespace devuzu6
