@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -48,7 +49,8 @@ std::pair<double, double> record_at(const std::string& dos, double e) {
     return {-1, -1};
 }
 
-// At run level bands the loop runs its band pass and writes the DOSFILE:
+// At run level bands the loop runs its band pass and writes the DOSFILE
+// and the FRSFILE:
 // the automatic range -6|t|..6|t| around E_F = 0, the tetrahedron sums of
 // the reference, all states counted (2 per cell) at the top; the file read
 // back as the next run's settings gives the same file again.
@@ -70,9 +72,18 @@ TEST(Devuzu6TightBindingExample, BandsRunWritesTheDensityOfStates) {
     EXPECT_NEAR(d2, 2.32508794781113, 1e-6);
     EXPECT_NEAR(record_at(dos, 0.75).first, 2.0, 1e-9);
 
+    // The FRSFILE: the 13^3 points of the closed box, five lines each.
+    const std::string frs = read_file((run.dir / "sc.frs").string());
+    EXPECT_EQ(std::count(frs.begin(), frs.end(), '\n'), 12 + 5 * 13 * 13 * 13);
+    EXPECT_TRUE(holds(frs, " <SECTION=DATA>               ! FERMI SURFACE DATA:\n"
+                           "  0.0000000E+00   12  12  12    1    1\n"
+                           " -0.50000E+00 -0.50000E+00 -0.50000E+00\n -0.75000E+00\n"))
+        << frs.substr(0, 1000);
+
     EngineRun again = run_sc(run);
     ASSERT_EQ(again.wait(), 0) << again.out();
     EXPECT_EQ(read_file((run.dir / "sc.dos").string()), dos);
+    EXPECT_EQ(read_file((run.dir / "sc.frs").string()), frs);
 }
 
 // At run level scf the band task finds E_F = 0 for one electron per site

@@ -6,6 +6,7 @@
 #include "hubfile/hub_state.h"
 #include "kmesh/tetra_grid.h"
 #include "results/dos_file.h"
+#include "results/frs_file.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
 
@@ -26,7 +27,6 @@ void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d) {
         not_available("The band pass of the tight-binding DMFT schemes (the H/O block file)");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
     if (d.task.tasks.fat != 0) not_available("The fat-band file of the tight-binding bands (WRIFAT)");
-    if (d.task.tasks.frs != 0) not_available("The Fermi-surface file of the tight-binding bands (WRIFRS)");
     (void)run;
 }
 
@@ -118,6 +118,18 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
         f.group = &d.group.group;
         f.rotations = &d.group.rot;
         WRIDOS(f, pass, st.integration);
+    }
+    if (d.task.tasks.frs != 0) {
+        FrsFileSettings f;
+        f.file = d.files.path("frs");
+        f.ndiv = d.kmesh.NDIV;
+        f.ndiw = d.kmesh.NDIW;
+        f.efermi = st.efermi;
+        f.cube = d.task.cubevec;
+        f.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
+        f.alat = d.ini.par;
+        f.structure = &st.structure;
+        WRIFRS(f, pass);
     }
     if (run.lift < 3) return;
 
