@@ -86,6 +86,29 @@ TEST(Devuzu6TightBindingExample, BandsRunWritesTheDensityOfStates) {
     EXPECT_EQ(read_file((run.dir / "sc.frs").string()), frs);
 }
 
+// With RUNMODE fat the k-points lie on the structure's high-symmetry lines:
+// the FATFILE carries the band at each with the weight 1 of the only
+// orbital, and a second run reading its DIRS section back writes it again.
+TEST(Devuzu6TightBindingExample, FatBandsAlongTheLines) {
+    Folder run("devuzu6_tb_sc_fat");
+    copy_example(run);
+    run.write("sc.ctr", "sc\nini+str+hop\nfat\n");
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string fat = read_file((run.dir / "sc.fat").string());
+    EXPECT_TRUE(holds(fat, " G-X\n  0.00000E+00, 0.00000E+00, 0.00000E+00, 0.00000E+00, 0.50000E+00, 0.00000E+00\n")) << fat;
+    // The second point of Gamma-X, k = (0, 0.05, 0): 2t (2 + cos 0.1 pi).
+    const auto at = fat.find("\n    0.0000000000000000       0.50000000000000003E-01    0.0000000000000000    ");
+    ASSERT_NE(at, std::string::npos) << fat;
+    std::istringstream in(fat.substr(at));
+    double k1 = 0, k2 = 0, k3 = 0, e = 0;
+    in >> k1 >> k2 >> k3 >> e;
+    EXPECT_NEAR(e, -0.25 * (2.0 + std::cos(0.1 * 3.14159265358979324)), 1e-14);
+    EngineRun again = run_sc(run);
+    ASSERT_EQ(again.wait(), 0) << again.out();
+    EXPECT_EQ(read_file((run.dir / "sc.fat").string()), fat);
+}
+
 // At run level scf the band task finds E_F = 0 for one electron per site
 // and reports the velocity sums; the density-matrix step that follows is
 // not in this build and ends the run.

@@ -6,6 +6,7 @@
 #include "hubfile/hub_state.h"
 #include "kmesh/tetra_grid.h"
 #include "results/dos_file.h"
+#include "results/fat_file.h"
 #include "results/frs_file.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
@@ -26,7 +27,6 @@ void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d) {
     if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme))
         not_available("The band pass of the tight-binding DMFT schemes (the H/O block file)");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
-    if (d.task.tasks.fat != 0) not_available("The fat-band file of the tight-binding bands (WRIFAT)");
     (void)run;
 }
 
@@ -76,11 +76,16 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
     refuse_missing(run, d);
     if (!st.model) {
         st.model = std::make_unique<TbModel>(source());
-        st.integration = integration(d);
         st.structure = bandmode::writer_structure(d);
         st.efermi = d.ini.chem;
     }
-    const bool dos = d.task.tasks.dos != 0;
+    const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0;
+    // The zone integrals need the tetrahedron mesh (a fat-band run has its
+    // k-points on lines instead).
+    if ((dos || run.lift >= 3) && !st.integration_ready) {
+        st.integration = integration(d);
+        st.integration_ready = true;
+    }
     if (!st.pass) {
         TbBandSettings s;
         s.nspin = d.ini.nspin;
@@ -90,7 +95,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
             for (const auto& k : d.kmesh.XKW[0]) s.kweight.push_back({k[0], k[1], k[2]});
         s.vectors = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbvec");
         run.scratch.add(1, s.vectors.string());
-        if (dos) {
+        if (dos || fat) {
             s.projections = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbprj");
             run.scratch.add(1, s.projections.string());
         }
@@ -101,6 +106,17 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
     TbBandPass& pass = *st.pass;
     pass.run();
 
+    const ResultChannels result_channels = channels(st.structure, *st.model);
+    if (fat) {
+        FatFileSettings f;
+        f.file = d.files.path("fat");
+        f.ndivdir = d.task.ndivdir;
+        f.dirs = d.task.dirs;
+        f.efermi = st.efermi;
+        f.structure = &st.structure;
+        f.channels = result_channels;
+        WRIFAT(f, pass);
+    }
     if (dos) {
         DosFileSettings f;
         f.file = d.files.path("dos");
@@ -114,7 +130,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
         f.ndiw = d.kmesh.NDIW;
         f.efermi = st.efermi;
         f.structure = &st.structure;
-        f.channels = channels(st.structure, *st.model);
+        f.channels = result_channels;
         f.group = &d.group.group;
         f.rotations = &d.group.rot;
         WRIDOS(f, pass, st.integration);

@@ -66,6 +66,10 @@ void put_structure_prefix(bands::FreeRecord& r, const bands::WriterStructure& s)
 
 void append_structure_lists(std::string& out, const bands::WriterStructure& s, const ResultChannels& c) {
     bands::append_sort_names(out, s);
+    append_channel_records(out, s, c);
+}
+
+void append_channel_records(std::string& out, const bands::WriterStructure& s, const ResultChannels& c) {
     for (const auto* lists : {&c.flag, &c.nprinc}) {
         bands::FreeRecord r(out);
         for (int a = 1; a <= s.natom; ++a)

@@ -1,4 +1,5 @@
 #include "cubic_mesh.h"
+#include "free_tokens.h"
 #include "engine/run_stop.h"
 #include "engine/testing/read_file.h"
 #include "engine/testing/unique_temp_path.h"
@@ -73,22 +74,8 @@ struct CubicRun {
     ~CubicRun() { fs::remove_all(dir); }
 };
 
-// The values of the data section after the section line, as tokens.
-std::vector<std::string> data_tokens(const std::string& text) {
-    const std::size_t at = text.find("<SECTION=DATA>");
-    std::istringstream in(text.substr(text.find('\n', at) + 1));
-    std::vector<std::string> out;
-    // A complex value "(re, im)" may hold blanks: its pieces make one token.
-    for (std::string tok; in >> tok;) {
-        if (!out.empty() && out.back().front() == '(' && out.back().find(')') == std::string::npos)
-            out.back() += tok;
-        else
-            out.push_back(tok);
-    }
-    return out;
-}
-
-double real_part(const std::string& complex_token) { return std::strtod(complex_token.c_str() + 1, nullptr); }
+std::vector<std::string> data_tokens(const std::string& text) { return testing::tokens_after(text, "<SECTION=DATA>"); }
+using testing::real_part;
 
 // One s orbital on a simple cubic lattice: the energy records against the
 // tetrahedron sum of the reference (edges at -+6|t|, the kinks of the van

@@ -18,6 +18,7 @@ struct FtbBandState {
     std::unique_ptr<TbModel> model;
     std::unique_ptr<TbBandPass> pass;
     TbIntegration integration;
+    bool integration_ready = false;
     bands::WriterStructure structure;
     double efermi = 0.0;
 };

@@ -44,6 +44,8 @@ void put_structure_prefix(bands::FreeRecord& r, const bands::WriterStructure& s)
 // The sort labels (ten columns each, five to a line), the flags record and
 // the quantum-number record.
 void append_structure_lists(std::string& out, const bands::WriterStructure& s, const ResultChannels& c);
+// The flags record and the quantum-number record alone.
+void append_channel_records(std::string& out, const bands::WriterStructure& s, const ResultChannels& c);
 
 // The projection file the writer reads: a missing one stops the run with
 // "File does not exist" before anything is written.
