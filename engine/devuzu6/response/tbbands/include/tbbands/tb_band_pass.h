@@ -105,6 +105,8 @@ public:
     long long vector_record(int ik, int i, int j, int b) const;
     // Components of record (ik, i, j, b), n values.
     std::vector<cplx> read_vector(int ik, int i, int j, int b) const;
+    // TMAT and SMAT as the bond sums take them: block 2 by the row spin.
+    const hopping::HoppingArrays& row_tables() const { return rows_; }
     // The projection record layout: (2l + 1)^2 elements, band, spin.
     int projection_values(int l) const { return (2 * l + 1) * (2 * l + 1) * n() * s_.nspin; }
 
