@@ -3,6 +3,8 @@
 #include "engine/run_stop.h"
 #include "engine/testing/read_file.h"
 #include "engine/testing/unique_temp_path.h"
+#include "harmonics/rotation_data.h"
+#include "numkernels/space_group.h"
 #include "results/dos_file.h"
 #include "tb_fixture.h"
 
@@ -166,6 +168,73 @@ TEST(OlderDosFile, HalfFillingPutsTheFermiLevelAtTheBandCentre) {
     EXPECT_NEAR(ef, 0.0, 1e-7);
     const tetrahedra::LevelCount c = TTRINT(ef, 1, *r.pass, r.in, w);
     EXPECT_NEAR(c.tos, 1.0, 1e-9);
+}
+
+
+// The group average takes each atom's image: with an operation that swaps
+// the two atoms of a chain (on-site energies -0.1 and +0.1, so that their
+// partial densities differ), both atoms carry the mean of the two, and the
+// sum over the atoms is the total density either way.
+TEST(OlderDosFile, GroupAverageOverTheAtomImages) {
+    const fs::path dir = engine::testing::unique_temp_path("results_dos_group");
+    fs::create_directories(dir);
+    const std::vector<Vec3> tau{{0, 0, 0}, {0.5, 0, 0}};
+    testing::ModelFixture f(1, 1, tau,
+                            {{{1, {0, 0, 0}}, {2, {0, 0, 0}}, {2, {-1, 0, 0}}}, {{2, {0, 0, 0}}, {1, {0, 0, 0}}, {1, {1, 0, 0}}}});
+    f.t(1, 0) = -0.1;
+    f.t(2, 0) = 0.1;
+    f.s(1, 0) = f.s(2, 0) = 1.0;
+    for (int a = 1; a <= 2; ++a)
+        for (int n = 1; n <= 2; ++n) f.t(a, n) = -0.2;
+    TbBandSettings s;
+    s.kmain = testing::cubic_points(N);
+    s.vectors = dir / "vectors";
+    s.projections = dir / "projections";
+    TbBandPass pass(s, *f.model);
+    pass.run();
+    TbIntegration in;
+    in.meshes = testing::cubic_meshes(N);
+    bands::WriterStructure ws;
+    ws.natom = 2;
+    ws.nsort = 1;
+    ws.is = {1, 1};
+    ws.lmaxb = {0};
+    ws.natsort = {2};
+    ws.sortname = {"A"};
+    DosFileSettings dos;
+    dos.file = dir / "case.dos";
+    dos.nenrdos = 0;
+    dos.emin = -0.3;
+    dos.emax = 0.0;
+    dos.ndiv = dos.ndiw = {N, N, N};
+    dos.structure = &ws;
+    dos.channels.flag = {{1}, {1}};
+    dos.channels.nprinc = {{1}, {1}};
+    // Record 1 (12 items), label, two flags, two quantum numbers, E, N, D.
+    auto pdos = [&] {
+        WRIDOS(dos, pass, in);
+        const std::vector<std::string> tok = data_tokens(engine::testing::read_file(dos.file));
+        return std::array<double, 3>{real_part(tok[20]), real_part(tok[21]), std::stod(tok[19])};
+    };
+    const auto plain = pdos();
+    EXPECT_GT(std::abs(plain[0] - plain[1]), 0.1 * plain[2]);
+    EXPECT_NEAR(plain[0] + plain[1], plain[2], 1e-12);
+
+    numkernels::SpaceGroup group;
+    group.NGRP = 2;
+    group.natom = 2;
+    group.IRGRP = {1, 2};
+    group.IPATOM = {1, 2, 2, 1};
+    harmonics::RotationData rot;
+    rot.lrotg = 0;
+    rot.U = {1.0, 1.0};
+    dos.group = &group;
+    dos.rotations = &rot;
+    const auto averaged = pdos();
+    EXPECT_NEAR(averaged[0], 0.5 * (plain[0] + plain[1]), 1e-12);
+    EXPECT_NEAR(averaged[1], averaged[0], 1e-12);
+    EXPECT_NEAR(averaged[2], plain[2], 1e-14);
+    fs::remove_all(dir);
 }
 
 }  // namespace
