@@ -13,6 +13,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,8 +50,8 @@ std::pair<double, double> record_at(const std::string& dos, double e) {
     return {-1, -1};
 }
 
-// At run level bands the loop runs its band pass and writes the DOSFILE
-// and the FRSFILE:
+// At run level bands the loop runs its band pass and writes the DOSFILE,
+// the FRSFILE and, in its FtbOpt step, the OPTFILE:
 // the automatic range -6|t|..6|t| around E_F = 0, the tetrahedron sums of
 // the reference, all states counted (2 per cell) at the top; the file read
 // back as the next run's settings gives the same file again.
@@ -80,10 +81,30 @@ TEST(Devuzu6TightBindingExample, BandsRunWritesTheDensityOfStates) {
                            " -0.50000E+00 -0.50000E+00 -0.50000E+00\n -0.75000E+00\n"))
         << frs.substr(0, 1000);
 
+    // The OPTFILE: the plasma frequencies (Ry) of the Fermi-surface sum
+    // (line 11) and of the intraband k-sum (line 12) within 1 % of the
+    // Fermi-surface integral 9.857 eV, isotropic; one band, no eps_2.
+    const std::string opt = read_file((run.dir / "sc.opt").string());
+    std::istringstream lines(opt);
+    std::vector<std::vector<double>> rows;
+    int n = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (++n >= 11) {
+            std::istringstream l(line);
+            rows.emplace_back();
+            for (double x; l >> x;) rows.back().push_back(x);
+        }
+    ASSERT_EQ(rows.size(), 2u + 11u) << opt;
+    const double exact = 9.857077923187468 / 13.6058;
+    for (int r = 0; r < 2; ++r)
+        for (int d : {0, 4, 8}) EXPECT_NEAR(rows[static_cast<std::size_t>(r)].at(static_cast<std::size_t>(d)), exact, 0.01 * exact) << opt;
+    for (std::size_t f = 2; f < rows.size(); ++f) EXPECT_EQ(rows[f].at(1), 0.0) << opt;
+
     EngineRun again = run_sc(run);
     ASSERT_EQ(again.wait(), 0) << again.out();
     EXPECT_EQ(read_file((run.dir / "sc.dos").string()), dos);
     EXPECT_EQ(read_file((run.dir / "sc.frs").string()), frs);
+    EXPECT_EQ(read_file((run.dir / "sc.opt").string()), opt);
 }
 
 // With RUNMODE fat the k-points lie on the structure's high-symmetry lines:

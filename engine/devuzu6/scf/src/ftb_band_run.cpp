@@ -8,6 +8,9 @@
 #include "results/dos_file.h"
 #include "results/fat_file.h"
 #include "results/frs_file.h"
+#include "optics_tb/optics_run.h"
+#include "harmonics/lblock.h"
+#include "kernels/specfun.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
 
@@ -82,7 +85,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
     const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0;
     // The zone integrals need the tetrahedron mesh (a fat-band run has its
     // k-points on lines instead).
-    if ((dos || run.lift >= 3) && !st.integration_ready) {
+    if ((dos || d.task.tasks.opt != 0 || run.lift >= 3) && !st.integration_ready) {
         st.integration = integration(d);
         st.integration_ready = true;
     }
@@ -159,6 +162,40 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
     tetrahedra::BandWeights velocity_weights;
     TTRVEL(st.efermi, 0, pass, st.integration, velocity_weights);
     not_available("The tight-binding density matrix of the band task (FTB_DENMAT, FTB_PREPARE)");
+}
+
+void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {
+    if (d.task.tasks.opt == 0) return;
+    if (!st.pass || !st.integration_ready)
+        engine::stop_in("FTB_OPTRUN", {"The optics task needs the bands of the tight-binding band task of this run."});
+    TbOpticsSettings s;
+    const auto& mesh = d.task.optics.mesh;
+    for (int f = 0; f <= mesh.n && f < static_cast<int>(mesh.omega.size()); ++f) s.omega.push_back(mesh.omega[at(f)]);
+    if (s.omega.empty()) s.omega.push_back(0.0);
+    // Each operation's Cartesian rotation: its l = 1 block applied to the
+    // unit vectors.
+    for (int g = 1; g <= d.group.group.NGRP; ++g) {
+        const auto u = d.group.rot.u(d.group.group.irgrp(g));
+        const std::span<const kernels::Complex> d1(u.data() + harmonics::lblock_offset(1), 9);
+        Rotation3 M{};
+        for (int j = 0; j < 3; ++j) {
+            double x = 0, y = 0, z = 0;
+            kernels::LIB_ROTVEC(j == 0, j == 1, j == 2, x, y, z, d1, 1);
+            M[0][at(j)] = x;
+            M[1][at(j)] = y;
+            M[2][at(j)] = z;
+        }
+        s.rotations.push_back(M);
+    }
+    s.file.file = d.files.path("opt");
+    s.file.ndiv = d.kmesh.NDIV;
+    s.file.ndiw = d.kmesh.NDIW;
+    const TbBandPass& pass = *st.pass;
+    const bands::BandTable table{pass.emain, pass.states(), pass.n(), pass.settings().nspin, pass.settings().norbs,
+                                 pass.points(MESH_MAIN)};
+    double ef = st.efermi;
+    bands::GET_BAND_LIMITS(table, ef, st.model->fill);
+    FTB_OPTRUN(pass, st.integration, std::move(s), ef);
 }
 
 }  // namespace devuzu6

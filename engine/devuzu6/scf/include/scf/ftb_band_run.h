@@ -29,4 +29,8 @@ HoppingSource hopfile_model(const OlderBandRun& d);
 
 void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& state, const HoppingSource& source);
 
+// The optics task of the FtbOpt step on the band task's bands, when the
+// run asks for OPTFILE: its own Fermi level, the sums and the file.
+void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& state);
+
 }  // namespace devuzu6
