@@ -61,7 +61,10 @@ Vec3 box_velocity(const FrsFileSettings& s, const TbBandPass& pass, int j, int i
                     K[c] = k_of(q[c][0], q[c][1], q[c][2]);
                 }
                 Vec3 g{};
-                bands::GETVEL(e, K, g);
+                if (!bands::GETVEL(e, K, g))
+                    engine::stop_in("WRIFRS", {"The band velocity at the mesh point (" + std::to_string(i1) + "," +
+                                                   std::to_string(i2) + "," + std::to_string(i3) +
+                                                   ") has no solution (GETVEL): the mesh steps do not span the zone."});
                 for (std::size_t c = 0; c < 3; ++c) v[c] += g[c];
                 ++count;
             }

@@ -1,4 +1,5 @@
 #include "cubic_mesh.h"
+#include "engine/run_stop.h"
 #include "engine/testing/unique_temp_path.h"
 #include "tb_fixture.h"
 #include "tbbands/band_velocities.h"
@@ -47,6 +48,30 @@ TEST(OlderBandVelocities, PlasmaFrequencyOfTheSimpleCubicBand) {
         EXPECT_NEAR(plasma, kExactPlasma, 0.02 * kExactPlasma);
     }
     EXPECT_LT(last_error, 0.005);
+}
+
+
+// A mesh whose steps do not span the zone has tetrahedra of no volume: the
+// integration ends through the orderly stop with the W=0 message.
+TEST(OlderBandVelocities, FlatTetrahedraEndTheRunThroughTheOrderlyStop) {
+    auto f = testing::simple_cubic(-0.125);
+    TbBandSettings s;
+    s.kmain = testing::cubic_points(2);
+    s.vectors = engine::testing::unique_temp_path("results_vel_flat").string();
+    TbBandPass pass(s, *f->model);
+    pass.run();
+    TbIntegration in;
+    in.meshes = testing::cubic_meshes(2);
+    in.meshes.coarse.step[2] = {0.5, 0.5, 0.0};
+    in.meshes.fine = in.meshes.coarse;
+    tetrahedra::BandWeights w;
+    try {
+        TTRVEL(0.0, 1, pass, in, w);
+        ADD_FAILURE() << "no stop";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+        EXPECT_NE(stop.message().find("W=0"), std::string::npos) << stop.message();
+    }
 }
 
 }  // namespace

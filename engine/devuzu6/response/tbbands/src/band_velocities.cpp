@@ -45,7 +45,13 @@ bands::TtrvelResult TTRVEL(double e, int report, const TbBandPass& pass, const T
     t.volume = in.volume;
     t.rotations = in.rotations;
     t.irgrp = in.irgrp;
-    return bands::BND_TTRVEL(e, report, t, weights);
+    const bands::TtrvelResult r = bands::BND_TTRVEL(e, report, t, weights);
+    // A velocity that could not be solved for would enter the sums as zero.
+    if (r.singular_tetrahedra > 0)
+        engine::stop_in("TTRVEL", {"The band velocity of " + std::to_string(r.singular_tetrahedra) +
+                                       " tetrahedra of the weight mesh has no solution (GETVEL);",
+                                   "the velocity sums and plasma frequencies would be wrong."});
+    return r;
 }
 
 }  // namespace devuzu6
