@@ -130,6 +130,24 @@ TEST(Devuzu6TightBindingExample, FatBandsAlongTheLines) {
     EXPECT_EQ(read_file((run.dir / "sc.fat").string()), fat);
 }
 
+// The tasks of the loop that this build lacks are refused before the band
+// pass, naming them.
+TEST(Devuzu6TightBindingExample, MissingTasksAreRefusedBeforeTheBands) {
+    struct Case {
+        std::string runmode, message;
+    };
+    for (const Case& c : {Case{"chi", " The susceptibility task of the tight-binding loop (FTB_CHIRUN) is not available in this build.\n"},
+                          Case{"odf", " The odf task of the tight-binding loop (FTB_ODFRUN) is not available in this build.\n"}}) {
+        Folder run("devuzu6_tb_sc_" + c.runmode);
+        copy_example(run);
+        run.write("sc.ctr", "sc\nini+str+hop\n" + c.runmode + "\n");
+        EngineRun r = run_sc(run);
+        EXPECT_EQ(r.wait(), 1) << r.out();
+        EXPECT_TRUE(holds(r.out(), c.message)) << r.out();
+        EXPECT_FALSE(holds(r.out(), "***** FTBands  finished")) << r.out();
+    }
+}
+
 // At run level scf the band task finds E_F = 0 for one electron per site
 // and reports the velocity sums; the density-matrix step that follows is
 // not in this build and ends the run.

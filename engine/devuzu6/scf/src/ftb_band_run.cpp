@@ -30,6 +30,8 @@ void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d) {
     if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme))
         not_available("The band pass of the tight-binding DMFT schemes (the H/O block file)");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
+    if (d.task.tasks.hiq != 0) not_available("The susceptibility task of the tight-binding loop (FTB_CHIRUN)");
+    if (d.files.status("odf") != 0) not_available("The odf task of the tight-binding loop (FTB_ODFRUN)");
     (void)run;
 }
 
@@ -85,7 +87,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
     const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0;
     // The zone integrals need the tetrahedron mesh (a fat-band run has its
     // k-points on lines instead).
-    if ((dos || d.task.tasks.opt != 0 || run.lift >= 3) && !st.integration_ready) {
+    if ((dos || d.files.status("opt") != 0 || run.lift >= 3) && !st.integration_ready) {
         st.integration = integration(d);
         st.integration_ready = true;
     }
@@ -165,7 +167,8 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
 }
 
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {
-    if (d.task.tasks.opt == 0) return;
+    // The task switch also stands for the odf task, which the band task refuses.
+    if (d.files.status("opt") == 0) return;
     if (!st.pass || !st.integration_ready)
         engine::stop_in("FTB_OPTRUN", {"The optics task needs the bands of the tight-binding band task of this run."});
     TbOpticsSettings s;
