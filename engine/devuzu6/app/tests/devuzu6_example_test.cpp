@@ -227,7 +227,8 @@ TEST(Devuzu6ExampleRecipe, AMismatchedRotationalSystemWarnsAndTheGivenOneIsUsed)
 }
 
 // fulpot FTB takes the tight-binding loop: at struc it ends after its
-// Vecgen step, at scf at its Hubbard step, which this build lacks.
+// Vecgen step; at scf the Hubbard step has nothing to do without a
+// correlated scheme, and the band pass stops for want of a hopping file.
 TEST(Devuzu6ExampleRecipe, TheTightBindingLoopRunsItsVecgenStep) {
     Folder run("devuzu6_recipe_ftb");
     EngineRun r = run_example(run, "fe", "fulpot = ASA", "fulpot = FTB");
@@ -247,7 +248,8 @@ TEST(Devuzu6ExampleRecipe, TheTightBindingLoopRunsItsVecgenStep) {
     EngineRun s({scf.dir.string() + "|" + scf.dir.string() + "/|" + kAtomicData + "|fe.ctr|fe.log|fe.abr"}, scf.dir, kDevuzu6);
     EXPECT_EQ(s.wait(), 1) << s.out();
     EXPECT_TRUE(holds(s.out(), "                ITERATION   1\n")) << s.out();
-    EXPECT_TRUE(holds(s.out(), " The Hubbard step HubPOT of the tight-binding loop is not available in this build.\n")) << s.out();
+    EXPECT_TRUE(holds(s.out(), "***** HubPOT   finished")) << s.out();
+    EXPECT_TRUE(holds(s.out(), " The tight-binding method needs the hopping file: add hop to INPINFO.\n")) << s.out();
 }
 
 // At run level scf the band stream goes on into the LMTO loop: the first

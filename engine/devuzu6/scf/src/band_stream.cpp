@@ -3,12 +3,15 @@
 #include "bandmode/loop_steps.h"
 #include "bandmode/setup_structure_constants.h"
 #include "control/summary.h"
+#include "hubfile/hub_state.h"
 #include "engine/run_stop.h"
 #include "input/older_inifile.h"
 #include "runcontrol/step_gate.h"
+#include "scf/ftb_band_run.h"
 #include "setup/older_setup.h"
 #include "structure/echo_str.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,10 +56,19 @@ void SCF_SETUP(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d, cons
 FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
     FtbLoopSteps s;
     s.vecgen = [&run, &d] { bandmode::make_lattice_vectors(run, d); };
+    // Without a correlated scheme the Hubbard step has nothing to do.
     const auto hub = not_available("The Hubbard step HubPOT of the tight-binding loop");
-    s.hub_pot = [hub](int) { hub(); };
-    s.bands = not_available("The tight-binding band pass FTB_BNDRUN");
-    s.dmft = not_available("The tight-binding DMFT drivers FTB_GRFRUN, FTB_DMFRUN1 and FTB_DMFRUN2");
+    s.hub_pot = [hub, &d](int) {
+        if (d.hub.ctrl.scheme != zivazo::hub::SCHEME_LDA) hub();
+    };
+    auto bands = std::make_shared<FtbBandState>();
+    s.bands = [&run, &d, bands] { FTB_BNDRUN(run, d, *bands, hopfile_model(d)); };
+    s.optics = [&d, bands] { FTB_OPTRUN_STEP(d, *bands); };
+    // The DMFT step runs for the DMFT schemes only.
+    const auto dmft = not_available("The tight-binding DMFT drivers FTB_GRFRUN, FTB_DMFRUN1 and FTB_DMFRUN2");
+    s.dmft = [dmft, &d] {
+        if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme)) dmft();
+    };
     return s;
 }
 

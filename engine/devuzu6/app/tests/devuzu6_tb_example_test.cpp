@@ -1,0 +1,170 @@
+// The tight-binding example of the older engine, examples/devuzu6-tb-sc:
+// one s orbital on a simple cubic lattice run through the tight-binding
+// loop.  The reference numbers are the linear-tetrahedron sums of
+// engine/devuzu6/response/results/tests/simple_cubic_dos.py on the full
+// 12^3 mesh (N = 12, energies -0.6 and 0.105) and the Fermi-surface
+// integral of plasma_frequency.py beside it.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+const std::string kDevuzu6 = std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6";
+const std::string kAtomicData = std::string(SORVANE_STAGE_DIR) + "/share/sorvane/Nuvrel/";
+const std::string kDir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-sc/";
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+EngineRun run_sc(const Folder& run) {
+    return EngineRun({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|sc.ctr|sc.log|sc.abr"}, run.dir,
+                     kDevuzu6);
+}
+
+void copy_example(const Folder& run, const std::string& from = "", const std::string& to = "") {
+    for (const std::string ext : {".ini", ".str", ".ctr", ".hop"}) {
+        std::string text = read_file(kDir + "sc" + ext);
+        if (ext == ".ini" && !from.empty()) text.replace(text.find(from), from.size(), to);
+        run.write("sc" + ext, text);
+    }
+}
+
+// The energy record of E (count and DOS) in the DOSFILE text.
+std::pair<double, double> record_at(const std::string& dos, double e) {
+    std::istringstream in(dos.substr(dos.find("<SECTION=DATA>")));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        double x = 0, n = 0, d = 0;
+        if (line.find('(') == std::string::npos && (l >> x >> n >> d) && std::abs(x - e) < 1e-9) return {n, d};
+    }
+    return {-1, -1};
+}
+
+// At run level bands the loop runs its band pass and writes the DOSFILE,
+// the FRSFILE and, in its FtbOpt step, the OPTFILE:
+// the automatic range -6|t|..6|t| around E_F = 0, the tetrahedron sums of
+// the reference, all states counted (2 per cell) at the top; the file read
+// back as the next run's settings gives the same file again.
+TEST(Devuzu6TightBindingExample, BandsRunWritesTheDensityOfStates) {
+    Folder run("devuzu6_tb_sc");
+    copy_example(run);
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    EXPECT_TRUE(holds(r.out(), "***** FTBands  finished")) << r.out();
+    EXPECT_TRUE(holds(r.out(), "\n No SCF loop\n")) << r.out();
+    const std::string dos = read_file((run.dir / "sc.dos").string());
+    EXPECT_TRUE(holds(dos, " EminDOS=-0.7500000E+00       ! Min.Energy (Ry) for DOS")) << dos;
+    EXPECT_TRUE(holds(dos, " EmaxDOS= 0.7500000E+00       ! Max.Energy (Ry) for DOS")) << dos;
+    const auto [n1, d1] = record_at(dos, -0.6);
+    EXPECT_NEAR(n1, 0.0419530825492117, 1e-6);
+    EXPECT_NEAR(d1, 0.515548293339726, 1e-6);
+    const auto [n2, d2] = record_at(dos, 0.105);
+    EXPECT_NEAR(n2, 1.24514322006997, 1e-6);
+    EXPECT_NEAR(d2, 2.32508794781113, 1e-6);
+    EXPECT_NEAR(record_at(dos, 0.75).first, 2.0, 1e-9);
+
+    // The FRSFILE: the 13^3 points of the closed box, five lines each.
+    const std::string frs = read_file((run.dir / "sc.frs").string());
+    EXPECT_EQ(std::count(frs.begin(), frs.end(), '\n'), 12 + 5 * 13 * 13 * 13);
+    EXPECT_TRUE(holds(frs, " <SECTION=DATA>               ! FERMI SURFACE DATA:\n"
+                           "  0.0000000E+00   12  12  12    1    1\n"
+                           " -0.50000E+00 -0.50000E+00 -0.50000E+00\n -0.75000E+00\n"))
+        << frs.substr(0, 1000);
+
+    // The OPTFILE: the plasma frequencies (Ry) of the Fermi-surface sum
+    // (line 11) and of the intraband k-sum (line 12) within 1 % of the
+    // Fermi-surface integral 9.857 eV, isotropic; one band, no eps_2.
+    const std::string opt = read_file((run.dir / "sc.opt").string());
+    std::istringstream lines(opt);
+    std::vector<std::vector<double>> rows;
+    int n = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (++n >= 11) {
+            std::istringstream l(line);
+            rows.emplace_back();
+            for (double x; l >> x;) rows.back().push_back(x);
+        }
+    ASSERT_EQ(rows.size(), 2u + 11u) << opt;
+    const double exact = 9.857077923187468 / 13.6058;
+    for (int r = 0; r < 2; ++r)
+        for (int d : {0, 4, 8}) EXPECT_NEAR(rows[static_cast<std::size_t>(r)].at(static_cast<std::size_t>(d)), exact, 0.01 * exact) << opt;
+    for (std::size_t f = 2; f < rows.size(); ++f) EXPECT_EQ(rows[f].at(1), 0.0) << opt;
+
+    EngineRun again = run_sc(run);
+    ASSERT_EQ(again.wait(), 0) << again.out();
+    EXPECT_EQ(read_file((run.dir / "sc.dos").string()), dos);
+    EXPECT_EQ(read_file((run.dir / "sc.frs").string()), frs);
+    EXPECT_EQ(read_file((run.dir / "sc.opt").string()), opt);
+}
+
+// With RUNMODE fat the k-points lie on the structure's high-symmetry lines:
+// the FATFILE carries the band at each with the weight 1 of the only
+// orbital, and a second run reading its DIRS section back writes it again.
+TEST(Devuzu6TightBindingExample, FatBandsAlongTheLines) {
+    Folder run("devuzu6_tb_sc_fat");
+    copy_example(run);
+    run.write("sc.ctr", "sc\nini+str+hop\nfat\n");
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string fat = read_file((run.dir / "sc.fat").string());
+    EXPECT_TRUE(holds(fat, " G-X\n  0.00000E+00, 0.00000E+00, 0.00000E+00, 0.00000E+00, 0.50000E+00, 0.00000E+00\n")) << fat;
+    // The second point of Gamma-X, k = (0, 0.05, 0): 2t (2 + cos 0.1 pi).
+    const auto at = fat.find("\n    0.0000000000000000       0.50000000000000003E-01    0.0000000000000000    ");
+    ASSERT_NE(at, std::string::npos) << fat;
+    std::istringstream in(fat.substr(at));
+    double k1 = 0, k2 = 0, k3 = 0, e = 0;
+    in >> k1 >> k2 >> k3 >> e;
+    EXPECT_NEAR(e, -0.25 * (2.0 + std::cos(0.1 * 3.14159265358979324)), 1e-14);
+    EngineRun again = run_sc(run);
+    ASSERT_EQ(again.wait(), 0) << again.out();
+    EXPECT_EQ(read_file((run.dir / "sc.fat").string()), fat);
+}
+
+// The tasks of the loop that this build lacks are refused before the band
+// pass, naming them.
+TEST(Devuzu6TightBindingExample, MissingTasksAreRefusedBeforeTheBands) {
+    struct Case {
+        std::string runmode, message;
+    };
+    for (const Case& c : {Case{"chi", " The susceptibility task of the tight-binding loop (FTB_CHIRUN) is not available in this build.\n"},
+                          Case{"odf", " The odf task of the tight-binding loop (FTB_ODFRUN) is not available in this build.\n"}}) {
+        Folder run("devuzu6_tb_sc_" + c.runmode);
+        copy_example(run);
+        run.write("sc.ctr", "sc\nini+str+hop\n" + c.runmode + "\n");
+        EngineRun r = run_sc(run);
+        EXPECT_EQ(r.wait(), 1) << r.out();
+        EXPECT_TRUE(holds(r.out(), c.message)) << r.out();
+        EXPECT_FALSE(holds(r.out(), "***** FTBands  finished")) << r.out();
+    }
+}
+
+// At run level scf the band task finds E_F = 0 for one electron per site
+// and reports the velocity sums; the density-matrix step that follows is
+// not in this build and ends the run.
+TEST(Devuzu6TightBindingExample, ScfLevelFindsTheFermiLevelAndThePlasmaFrequency) {
+    Folder run("devuzu6_tb_sc_scf");
+    copy_example(run, "lift = Bands", "lift = SCF");
+    run.write("sc.ctr", "sc\nini+str+hop\nscf\n");
+    EngineRun r = run_sc(run);
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, " EF,TOS,DOS==      0.0000000      1.0000000")) << out;
+    const auto at = out.find(" om_p^x=");
+    ASSERT_NE(at, std::string::npos) << out;
+    const double om = std::stod(out.substr(at + 8, 14));
+    EXPECT_NEAR(om, 9.857077923187468, 0.01 * 9.857077923187468);
+    EXPECT_TRUE(holds(out, " The tight-binding density matrix of the band task (FTB_DENMAT, FTB_PREPARE) is not available in this build.\n"))
+        << out;
+}
+
+}  // namespace

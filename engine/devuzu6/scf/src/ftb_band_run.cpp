@@ -1,0 +1,204 @@
+#include "scf/ftb_band_run.h"
+
+#include "bandmode/band_task_outputs.h"
+#include "bands/band_window.h"
+#include "engine/run_stop.h"
+#include "hubfile/hub_state.h"
+#include "kmesh/tetra_grid.h"
+#include "results/dos_file.h"
+#include "results/fat_file.h"
+#include "results/frs_file.h"
+#include "optics_tb/optics_run.h"
+#include "harmonics/lblock.h"
+#include "kernels/specfun.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/step_gate.h"
+
+#include <string>
+
+namespace devuzu6 {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+[[noreturn]] void not_available(const std::string& what) { engine::TERMINATE(what + " is not available in this build."); }
+
+// What this build's band task cannot do, refused before any work.
+void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d) {
+    if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme))
+        not_available("The band pass of the tight-binding DMFT schemes (the H/O block file)");
+    if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
+    if (d.task.tasks.hiq != 0) not_available("The susceptibility task of the tight-binding loop (FTB_CHIRUN)");
+    if (d.files.status("odf") != 0) not_available("The odf task of the tight-binding loop (FTB_ODFRUN)");
+    (void)run;
+}
+
+TbIntegration integration(const OlderBandRun& d) {
+    TbIntegration in;
+    in.meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FTB_BNDRUN");
+    in.settings.bzint = d.ini.bzint;
+    in.settings.temp = d.ini.temp;
+    in.settings.gausbr = d.ini.gausbr;
+    in.settings.nspin = d.ini.nspin;
+    in.settings.norbs = d.ini.norbs;
+    in.volume = d.str.volume;
+    in.rotations = &d.group.rot;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) in.irgrp.push_back(d.group.group.irgrp(g));
+    return in;
+}
+
+// The basis channels of the result files: those of the model's basis, with
+// the principal quantum numbers of the settings where they have one.
+ResultChannels channels(const bands::WriterStructure& ws, const TbModel& m) {
+    ResultChannels c;
+    for (int a = 1; a <= ws.natom; ++a) {
+        const int lmax = ws.lmaxb_of_atom(a);
+        c.flag.emplace_back(at(std::max(0, lmax + 1)), 0);
+        c.nprinc.emplace_back(at(std::max(0, lmax + 1)), 0);
+        for (int l = 0; l <= lmax; ++l) {
+            if (l > m.basis.lmax[at(a - 1)] || !m.basis.in_basis(l, a)) continue;
+            c.flag.back()[at(l)] = 1;
+            const auto& np = ws.nprinc[at(a - 1)];
+            c.nprinc.back()[at(l)] = l < static_cast<int>(np.size()) && np[at(l)] > 0 ? np[at(l)] : l + 1;
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+HoppingSource hopfile_model(const OlderBandRun& d) {
+    return [&d] {
+        std::vector<Vec3> tau;
+        for (const auto& p : d.str.atpos) tau.push_back({p[0], p[1], p[2]});
+        return model_from_hopfile(d.hop, d.ini, tau, d.env);
+    };
+}
+
+void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const HoppingSource& source) {
+    refuse_missing(run, d);
+    if (!st.model) {
+        st.model = std::make_unique<TbModel>(source());
+        st.structure = bandmode::writer_structure(d);
+        st.efermi = d.ini.chem;
+    }
+    const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0;
+    // The zone integrals need the tetrahedron mesh (a fat-band run has its
+    // k-points on lines instead).
+    if ((dos || d.files.status("opt") != 0 || run.lift >= 3) && !st.integration_ready) {
+        st.integration = integration(d);
+        st.integration_ready = true;
+    }
+    if (!st.pass) {
+        TbBandSettings s;
+        s.nspin = d.ini.nspin;
+        s.norbs = d.ini.norbs;
+        for (const auto& k : d.kmesh.XKP.at(0)) s.kmain.push_back({k[0], k[1], k[2]});
+        if (!d.kmesh.XKW.empty() && d.kmesh.XKW[0].size() > d.kmesh.XKP[0].size())
+            for (const auto& k : d.kmesh.XKW[0]) s.kweight.push_back({k[0], k[1], k[2]});
+        s.vectors = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbvec");
+        run.scratch.add(1, s.vectors.string());
+        if (dos || fat) {
+            s.projections = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbprj");
+            run.scratch.add(1, s.projections.string());
+        }
+        s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+        s.memory = &run.files.memory;
+        st.pass = std::make_unique<TbBandPass>(std::move(s), *st.model);
+    }
+    TbBandPass& pass = *st.pass;
+    pass.run();
+
+    const ResultChannels result_channels = channels(st.structure, *st.model);
+    if (fat) {
+        FatFileSettings f;
+        f.file = d.files.path("fat");
+        f.ndivdir = d.task.ndivdir;
+        f.dirs = d.task.dirs;
+        f.efermi = st.efermi;
+        f.structure = &st.structure;
+        f.channels = result_channels;
+        WRIFAT(f, pass);
+    }
+    if (dos) {
+        DosFileSettings f;
+        f.file = d.files.path("dos");
+        f.nenrdos = d.task.nenrdos;
+        // The mesh the settings reader built from DOSFILE: points 0..nenrdos.
+        if (d.task.nenrdos >= 0 && static_cast<int>(d.task.edos.size()) > d.task.nenrdos) {
+            f.emin = d.task.edos.front();
+            f.emax = d.task.edos[at(d.task.nenrdos)];
+        }
+        f.ndiv = d.kmesh.NDIV;
+        f.ndiw = d.kmesh.NDIW;
+        f.efermi = st.efermi;
+        f.structure = &st.structure;
+        f.channels = result_channels;
+        f.group = &d.group.group;
+        f.rotations = &d.group.rot;
+        WRIDOS(f, pass, st.integration);
+    }
+    if (d.task.tasks.frs != 0) {
+        FrsFileSettings f;
+        f.file = d.files.path("frs");
+        f.ndiv = d.kmesh.NDIV;
+        f.ndiw = d.kmesh.NDIW;
+        f.efermi = st.efermi;
+        f.cube = d.task.cubevec;
+        f.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
+        f.alat = d.ini.par;
+        f.structure = &st.structure;
+        WRIFRS(f, pass);
+    }
+    if (run.lift < 3) return;
+
+    // The start of the search: the middle of a gap at the filling, if any.
+    const bands::BandTable table{pass.emain, pass.states(), pass.n(), pass.settings().nspin, pass.settings().norbs,
+                                 pass.points(MESH_MAIN)};
+    double ef = st.efermi;
+    bands::GET_BAND_LIMITS(table, ef, st.model->fill);
+    tetrahedra::BandWeights weights;
+    st.efermi = tb_fermi_level(ef, pass, st.integration, weights);
+    tetrahedra::BandWeights velocity_weights;
+    TTRVEL(st.efermi, 0, pass, st.integration, velocity_weights);
+    not_available("The tight-binding density matrix of the band task (FTB_DENMAT, FTB_PREPARE)");
+}
+
+void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {
+    // The task switch also stands for the odf task, which the band task refuses.
+    if (d.files.status("opt") == 0) return;
+    if (!st.pass || !st.integration_ready)
+        engine::stop_in("FTB_OPTRUN", {"The optics task needs the bands of the tight-binding band task of this run."});
+    TbOpticsSettings s;
+    const auto& mesh = d.task.optics.mesh;
+    for (int f = 0; f <= mesh.n && f < static_cast<int>(mesh.omega.size()); ++f) s.omega.push_back(mesh.omega[at(f)]);
+    if (s.omega.empty()) s.omega.push_back(0.0);
+    // Each operation's Cartesian rotation: its l = 1 block applied to the
+    // unit vectors.
+    for (int g = 1; g <= d.group.group.NGRP; ++g) {
+        const auto u = d.group.rot.u(d.group.group.irgrp(g));
+        const std::span<const kernels::Complex> d1(u.data() + harmonics::lblock_offset(1), 9);
+        Rotation3 M{};
+        for (int j = 0; j < 3; ++j) {
+            double x = 0, y = 0, z = 0;
+            kernels::LIB_ROTVEC(j == 0, j == 1, j == 2, x, y, z, d1, 1);
+            M[0][at(j)] = x;
+            M[1][at(j)] = y;
+            M[2][at(j)] = z;
+        }
+        s.rotations.push_back(M);
+    }
+    s.file.file = d.files.path("opt");
+    s.file.ndiv = d.kmesh.NDIV;
+    s.file.ndiw = d.kmesh.NDIW;
+    const TbBandPass& pass = *st.pass;
+    const bands::BandTable table{pass.emain, pass.states(), pass.n(), pass.settings().nspin, pass.settings().norbs,
+                                 pass.points(MESH_MAIN)};
+    double ef = st.efermi;
+    bands::GET_BAND_LIMITS(table, ef, st.model->fill);
+    FTB_OPTRUN(pass, st.integration, std::move(s), ef);
+}
+
+}  // namespace devuzu6
