@@ -250,18 +250,22 @@ TEST(Devuzu6ExampleRecipe, TheTightBindingLoopRunsItsVecgenStep) {
     EXPECT_TRUE(holds(s.out(), " The Hubbard step HubPOT of the tight-binding loop is not available in this build.\n")) << s.out();
 }
 
-// At run level scf the band stream goes on into the LMTO loop: the first
-// iteration reads the density and builds the full potential, then stops at
-// the band pass, which this build lacks.
-TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopStopsWhereThisBuildEndsIt) {
+// At run level scf the band stream goes on into the LMTO loop and runs its
+// iterations through the band pass and the new density (the loop's ends
+// are shown in devuzu6_lmto_loop_test.cpp).
+TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopRunsItsBandPass) {
     Folder run("devuzu6_recipe_scf");
-    EngineRun r = run_example(run, "fe", "lift = struc", "lift = SCF");
-    EXPECT_EQ(r.wait(), 1) << r.out();
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-fe/";
+    run.write("fe.ini", edited(read_file(dir + "fe.ini"),
+                               {{"lift = struc", "lift = SCF"}, {"niter1 = 40", "niter1 = 1"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 6 6 6"}}));
+    for (const std::string ext : {".str", ".ctr"}) run.write("fe" + ext, read_file(dir + "fe" + ext));
+    EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|fe.ctr|fe.log|fe.abr"}, run.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 3) << r.out();
     const std::string out = r.out();
-    EXPECT_TRUE(holds(out, "***** Scrcon   finished")) << out;
+    for (const char* step : {"Scrcon  ", "FullPOT ", "Bands   ", "FullRHO ", "RenCOR  ", "Energy  "})
+        EXPECT_TRUE(holds(out, "***** " + std::string(step) + " finished")) << step << out;
     EXPECT_TRUE(holds(out, "                ITERATION   1\n")) << out;
-    EXPECT_TRUE(holds(out, "***** FullPOT  finished")) << out;
-    EXPECT_TRUE(holds(out, " The LMTO band pass LMT_BNDRUN is not available in this build.\n")) << out;
+    EXPECT_FALSE(holds(out, "is not available in this build.")) << out;
 }
 
 }  // namespace
