@@ -1,10 +1,10 @@
-// The older engine's LMTO loop run to self-consistency with atomic spheres
-// on its two examples (on coarser meshes than theirs, so that each run takes
-// a second or two), against the all-electron reference of
-// engine/zivazo/bandmode/tests/reference/lapw/: the band energies at the
-// named points relative to the Fermi level within the atomic-sphere
-// tolerance of that table (30 mRy), the iron moment within 0.05 muB.  The
-// band energies come from a fat-band task on the converged density.
+// The older engine's LMTO loop run to self-consistency on its two examples,
+// with atomic spheres and with plane waves, against the all-electron
+// reference of engine/zivazo/bandmode/tests/reference/lapw/: the band
+// energies at the named points relative to the Fermi level within the
+// tolerance of that table (30 mRy for atomic spheres, 10 mRy for plane
+// waves), the iron moment within 0.05 muB.  The band energies come from a
+// fat-band task on the converged density.  Each run takes a second or two.
 
 #include "engine_runs.h"
 
@@ -34,18 +34,19 @@ EngineRun run_older(const Folder& run, const std::string& project, const std::st
 }
 
 // The reference levels of one point and channel ("cu.band.X",
-// "fe.band.up.G"), lowest first, with the tolerance of the atomic spheres.
+// "fe.band.up.G"), lowest first, with the tolerance of the method (column 1
+// of the table's fields for plane waves, 2 for atomic spheres).
 struct Level {
     double value, tol;
 };
-std::vector<Level> reference_levels(const std::string& prefix) {
+std::vector<Level> reference_levels(const std::string& prefix, std::size_t tolerance_column) {
     static const auto rows = named_rows(SORVANE_LAPW_REFERENCE);
     std::vector<Level> levels;
     for (int n = 1;; ++n) {
         const std::string index = (n < 10 ? ".0" : ".") + std::to_string(n);
         const auto it = rows.find(prefix + index);
         if (it == rows.end()) break;
-        levels.push_back({it->second.value, field_number(it->second, 2)});
+        levels.push_back({it->second.value, field_number(it->second, tolerance_column)});
     }
     EXPECT_FALSE(levels.empty()) << prefix;
     return levels;
@@ -73,56 +74,72 @@ std::vector<std::vector<std::vector<double>>> band_energies(const Folder& run, c
     return e;
 }
 
-void expect_levels(const std::vector<double>& ours, const std::vector<Level>& reference, const std::string& what) {
-    ASSERT_GE(ours.size(), reference.size()) << what;
-    for (std::size_t i = 0; i < reference.size(); ++i)
-        EXPECT_NEAR(ours[i], reference[i].value, reference[i].tol) << what << " level " << i + 1;
-}
+struct Crystal {
+    std::string name;
+    Edits edits;  // of the example's INIFILE, besides lift = scf
+    int nspin;
+    double electrons;
+    std::vector<Point> points;
+};
 
-// Copper with atomic spheres on an 8 x 8 x 8 mesh: the loop ends on the
-// density test with status 0, every band step found the eleven valence
-// electrons, and the levels at Gamma, X and L lie within 30 mRy of the
-// all-electron ones.
-TEST(Devuzu6LmtoLoop, AtomicSphereCopperConvergesToTheAllElectronBands) {
-    Folder run("devuzu6_lmto_cu");
-    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
-                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}});
-    EngineRun scf = run_older(run, "cu", "cu.ctr");
-    EXPECT_EQ(scf.wait(), 0) << scf.out();
+const Point kGamma{"G", "0 0 0"};
+const std::vector<Point> kFcc{kGamma, {"X", "1 0 0"}, {"L", "0.5 0.5 0.5"}};
+const std::vector<Point> kBcc{kGamma, {"H", "1 0 0"}, {"N", "0.5 0.5 0"}, {"P", "0.5 0.5 0.5"}};
+
+// One crystal to self-consistency (status 0, no missing step), the band
+// count of the last Fermi search, the iron moment within 0.05 muB, and every
+// reference level of every point and spin within the method's tolerance.
+void expect_reference_physics(const Crystal& c, std::size_t tolerance_column) {
+    Folder run("devuzu6_lmto_" + c.name);
+    Edits edits{{"lift = struc", "lift = scf"}};
+    edits.insert(edits.end(), c.edits.begin(), c.edits.end());
+    copy_older_example(run, c.name, edits);
+    EngineRun scf = run_older(run, c.name, c.name + ".ctr");
+    EXPECT_EQ(scf.wait(), 0) << c.name << scf.out();
     const std::string out = scf.out();
-    ASSERT_TRUE(holds(out, "\n Charge density convergence reached\n")) << out;
+    ASSERT_TRUE(converged(out)) << c.name << out;
     EXPECT_FALSE(holds(out, "is not available in this build.")) << out;
     EXPECT_FALSE(holds(out, "Terminated in")) << out;
-    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS==", 1), 11.0, 1e-6);
+    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS==", 1), c.electrons, 1e-6) << c.name;
+    if (c.nspin == 2) {
+        const double moment = named_values(SORVANE_LAPW_REFERENCE).at("fe.spin_moment_cell");
+        EXPECT_NEAR(last_number_after(out, " Total magnetization found in elementary cell is"), moment, 0.05) << c.name;
+    }
     const double ef = last_number_after(out, " EF,TOS,DOS==");
-    const auto e = band_energies(run, "cu", {{"G", "0 0 0"}, {"X", "1 0 0"}, {"L", "0.5 0.5 0.5"}}, 1, ef);
-    ASSERT_EQ(e.size(), 3u);
-    expect_levels(e[0][0], reference_levels("cu.band.G"), "Cu Gamma");
-    expect_levels(e[1][0], reference_levels("cu.band.X"), "Cu X");
-    expect_levels(e[2][0], reference_levels("cu.band.L"), "Cu L");
+    const auto e = band_energies(run, c.name, c.points, c.nspin, ef);
+    ASSERT_EQ(e.size(), c.points.size()) << c.name;
+    const std::vector<std::string> channels = c.nspin == 1 ? std::vector<std::string>{""} : std::vector<std::string>{"up.", "down."};
+    for (std::size_t p = 0; p < c.points.size(); ++p)
+        for (std::size_t s = 0; s < channels.size(); ++s) {
+            const std::string what = c.name + ".band." + channels[s] + c.points[p].name;
+            const auto reference = reference_levels(what, tolerance_column);
+            const auto& ours = e[p][s];
+            ASSERT_GE(ours.size(), reference.size()) << what;
+            for (std::size_t i = 0; i < reference.size(); ++i)
+                EXPECT_NEAR(ours[i], reference[i].value, reference[i].tol) << what << " level " << i + 1;
+        }
 }
 
-// Spin-polarised bcc iron with atomic spheres on a 10 x 10 x 10 mesh: the
-// cell's moment within 0.05 muB of the all-electron moment, eight electrons,
-// and both spin channels' levels at Gamma, H, N and P within 30 mRy.
-TEST(Devuzu6LmtoLoop, AtomicSphereIronHoldsTheAllElectronMoment) {
-    Folder run("devuzu6_lmto_fe");
-    copy_older_example(run, "fe", {{"lift = struc", "lift = scf"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 10 10 10"}});
-    EngineRun scf = run_older(run, "fe", "fe.ctr");
-    EXPECT_EQ(scf.wait(), 0) << scf.out();
-    const std::string out = scf.out();
-    ASSERT_TRUE(converged(out)) << out;
-    const double moment = named_values(SORVANE_LAPW_REFERENCE).at("fe.spin_moment_cell");
-    EXPECT_NEAR(last_number_after(out, " Total magnetization found in elementary cell is"), moment, 0.05) << out;
-    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS==", 1), 8.0, 1e-6);
-    const double ef = last_number_after(out, " EF,TOS,DOS==");
-    const std::vector<Point> points = {{"G", "0 0 0"}, {"H", "1 0 0"}, {"N", "0.5 0.5 0"}, {"P", "0.5 0.5 0.5"}};
-    const auto e = band_energies(run, "fe", points, 2, ef);
-    ASSERT_EQ(e.size(), points.size());
-    for (std::size_t p = 0; p < points.size(); ++p) {
-        expect_levels(e[p][0], reference_levels("fe.band.up." + points[p].name), "Fe up " + points[p].name);
-        expect_levels(e[p][1], reference_levels("fe.band.down." + points[p].name), "Fe down " + points[p].name);
-    }
+// Atomic spheres on coarser meshes than the examples' (8^3 for copper, 10^3
+// for iron): within 30 mRy.
+TEST(Devuzu6LmtoLoop, AtomicSpheresGiveTheAllElectronBandsAndMoment) {
+    const Crystal crystals[] = {
+        {"cu", {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}, 1, 11.0, kFcc},
+        {"fe", {{"ndiv(:) = 20 20 20", "ndiv(:) = 10 10 10"}}, 2, 8.0, kBcc},
+    };
+    for (const auto& c : crystals) expect_reference_physics(c, 2);
+}
+
+// The plane-wave form (copper as in its example, iron on a 10^3 mesh with
+// the overlap of the full basis): within 10 mRy.  On an 8^3 mesh copper's
+// Gamma_12 lies 14 mRy low.
+TEST(Devuzu6LmtoLoop, PlaneWavesGiveTheAllElectronBandsAndMoment) {
+    const Crystal crystals[] = {
+        {"cu", {}, 1, 11.0, kFcc},
+        {"fe", {{"fulpot = ASA", "fulpot = PLW"}, {"ovrmat = asas", "ovrmat = auto"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 10 10 10"}}, 2,
+         8.0, kBcc},
+    };
+    for (const auto& c : crystals) expect_reference_physics(c, 1);
 }
 
 // A loop that runs out of iterations before either test holds ends with
