@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,6 +152,58 @@ TEST(Devuzu6ExampleRecipe, AStoredDensityThatDoesNotFitStopsNamingIt) {
                                "SCFFILE. Delete SCFFILE and restart the program.\n"))
         << r.out();
     EXPECT_EQ(read_file(two.path("cu.scs")), stored);
+}
+
+// The kept CONFILE: a rerun on the same set-up reads it; a changed cell
+// rebuilds it, since its fingerprint holds the cell and the positions; and
+// the newer engine, whose routines make the same records, rebuilds it too,
+// since the fingerprint names the program that keeps the file (the two files
+// differ in that name alone), and so does the older engine after it.
+TEST(Devuzu6ExampleRecipe, TheKeptStructureConstantsAreTheOlderEnginesOwn) {
+    Folder run("devuzu6_recipe_confile");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    const std::string older_ini = read_file(dir + "cu.ini");
+    for (const std::string ext : {".str", ".ctr"}) run.write("cu" + ext, read_file(dir + "cu" + ext));
+    const std::string stale = "Structure constants CONFILE cu.con\ndoes not match current setup.";
+    struct Step {
+        const char* what;
+        std::string program, ini;
+        bool rebuilt;
+    };
+    std::string newer_ini = read_file(std::string(SORVANE_EXAMPLES_DIR) + "cu/cu.ini");
+    newer_ini.replace(newer_ini.find("lift = SCF"), 10, "lift = struc");
+    std::string larger = older_ini;
+    larger.replace(larger.find("par0 = 6.822"), 12, "par0 = 6.900");
+    const Step steps[] = {
+        {"first run", kDevuzu6, older_ini, false},
+        {"rerun", kDevuzu6, older_ini, false},
+        {"another cell", kDevuzu6, larger, true},
+        {"the same cell again", kDevuzu6, older_ini, true},
+        {"the newer engine", std::string(SORVANE_STAGE_DIR) + "/bin/zivazo", newer_ini, true},
+        {"the older engine after it", kDevuzu6, older_ini, true},
+    };
+    std::string kept[2];
+    for (const auto& step : steps) {
+        run.write("cu.ini", step.ini);
+        EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir,
+                    step.program);
+        EXPECT_EQ(r.wait(), 0) << step.what << r.out();
+        EXPECT_EQ(holds(r.out(), stale), step.rebuilt) << step.what << r.out();
+        kept[step.program == kDevuzu6 ? 0 : 1] = read_file(run.path("cu.con"));
+    }
+    // Past the magic and the fingerprint (its length, then its bytes) the
+    // records are the same; the older file's fingerprint is the newer one's
+    // with the program's name in front.
+    const auto body = [](const std::string& file) {
+        std::uint64_t n = 0;
+        for (int i = 7; i >= 0; --i) n = n * 256 + static_cast<unsigned char>(file.at(8 + static_cast<std::size_t>(i)));
+        return std::pair{file.substr(16, n), file.substr(16 + n)};
+    };
+    const auto [older_fp, older_records] = body(kept[0]);
+    const auto [newer_fp, newer_records] = body(kept[1]);
+    EXPECT_EQ(older_records, newer_records);
+    ASSERT_GT(older_fp.size(), newer_fp.size());
+    EXPECT_EQ(older_fp.substr(older_fp.size() - newer_fp.size()), newer_fp);
 }
 
 // The group order and the irreducible points of an 8 x 8 x 8 mesh for
