@@ -159,4 +159,29 @@ TEST(Devuzu6LmtoLoop, AnExhaustedLoopExitsWithStatusThree) {
     EXPECT_TRUE(fs::exists(run.path("cu.scf")));
 }
 
+// A run that asks for the file of a task driver this build lacks stops at
+// that driver's step, after its band pass, instead of ending without the
+// file.
+TEST(Devuzu6LmtoLoop, TaskDriversThisBuildLacksStopAtTheirStep) {
+    struct Task {
+        std::string code, file, step, message;
+    };
+    const Task tasks[] = {
+        {"opt", "case.opt", "LmtOpt", "The LMTO optics drivers LMT_OPTRUN and LMT_ODFRUN is not available in this build."},
+        {"chi", "case.hiq", "LmtChi", "The LMTO susceptibility driver LMT_CHIRUN is not available in this build."},
+    };
+    for (const auto& t : tasks) {
+        Folder run("devuzu6_lmto_task");
+        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
+                                       {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}});
+        run.write("cu." + t.code, read_file(std::string(SORVANE_EXAMPLES_DIR) + "taskfiles/" + t.file));
+        run.write("cu.ctr", "cu\nini+str+scs\ncon+scf+" + t.code + "\n");
+        EngineRun r = run_older(run, "cu", "cu.ctr");
+        EXPECT_EQ(r.wait(), 1) << t.code << r.out();
+        EXPECT_TRUE(holds(r.out(), "***** Bands    finished")) << t.code << r.out();
+        EXPECT_TRUE(holds(r.out(), "***** " + t.step)) << t.code << r.out();
+        EXPECT_TRUE(holds(r.out(), " " + t.message + "\n")) << t.code << r.out();
+    }
+}
+
 }  // namespace

@@ -77,9 +77,14 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
     s.full_pot = newer.full_pot;
     s.release_density = newer.release_density;
     s.bands = newer.bands;
-    // Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) has work
-    // for the DMFT step.
-    if (d.ini.later.hub_scheme > 2) s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
+    // The task drivers after the band pass are not in this build: a run
+    // that asks for their files stops at their step rather than end without
+    // them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
+    // GRFFILE has work for the DMFT step.
+    if (d.task.tasks.opt != 0) s.optics = not_available("The LMTO optics drivers LMT_OPTRUN and LMT_ODFRUN");
+    if (d.task.tasks.hiq != 0) s.chi = not_available("The LMTO susceptibility driver LMT_CHIRUN");
+    if (d.ini.later.hub_scheme > 2 || d.task.tasks.grf != 0)
+        s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
     s.full_rho = newer.full_rho;
     s.ren_cor = [ren_cor = newer.ren_cor](int) { ren_cor(); };
     s.write_potential = newer.write_potential;
