@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,33 +131,83 @@ TEST(Devuzu6LmtoLoop, AtomicSpheresGiveTheAllElectronBandsAndMoment) {
     for (const auto& c : crystals) expect_reference_physics(c, 2);
 }
 
-// The plane-wave form (copper as in its example, iron on a 10^3 mesh with
-// the overlap of the full basis): within 10 mRy.  On an 8^3 mesh copper's
-// Gamma_12 lies 14 mRy low.
-TEST(Devuzu6LmtoLoop, PlaneWavesGiveTheAllElectronBandsAndMoment) {
-    const Crystal crystals[] = {
-        {"cu", {}, 1, 11.0, kFcc},
+// The plane-wave form, within 10 mRy: copper as in its example (on an 8^3
+// mesh its Gamma_12 lies 14 mRy low), iron on a 10^3 mesh with the overlap
+// of the full basis.  One test each: a plane-wave run takes a few seconds.
+TEST(Devuzu6LmtoLoop, PlaneWaveCopperGivesTheAllElectronBands) { expect_reference_physics({"cu", {}, 1, 11.0, kFcc}, 1); }
+
+TEST(Devuzu6LmtoLoop, PlaneWaveIronGivesTheAllElectronBandsAndMoment) {
+    expect_reference_physics(
         {"fe", {{"fulpot = ASA", "fulpot = PLW"}, {"ovrmat = asas", "ovrmat = auto"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 10 10 10"}}, 2,
          8.0, kBcc},
-    };
-    for (const auto& c : crystals) expect_reference_physics(c, 1);
+        1);
 }
 
-// A loop that runs out of iterations before either test holds ends with
-// "Number of iterations exceeded in the SCF1 loop" and status 3, after its
-// last iteration has written the density.
-TEST(Devuzu6LmtoLoop, AnExhaustedLoopExitsWithStatusThree) {
-    Folder run("devuzu6_lmto_exhausted");
-    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
-                                   {"niter1 = 30", "niter1 = 2"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}});
-    EngineRun scf = run_older(run, "cu", "cu.ctr");
-    EXPECT_EQ(scf.wait(), 3) << scf.out();
-    const std::string out = scf.out();
-    EXPECT_TRUE(holds(out, "                ITERATION   2\n")) << out;
-    EXPECT_FALSE(holds(out, "                ITERATION   3\n")) << out;
-    EXPECT_TRUE(holds(out, "\n Number of iterations exceeded in the SCF1 loop\n")) << out;
-    EXPECT_FALSE(converged(out)) << out;
-    EXPECT_TRUE(fs::exists(run.path("cu.scf")));
+// The loop's other ends: one that runs out of iterations before either test
+// holds ends with status 3 after its last iteration has written the density;
+// run level bands ends after the first band pass with status 0.
+TEST(Devuzu6LmtoLoop, AnExhaustedLoopExitsThreeAndLevelBandsEndsAfterItsBandPass) {
+    struct End {
+        const char* what;
+        Edits edits;
+        int status;
+        std::string heading;
+        int iterations;
+    };
+    const End ends[] = {
+        {"exhausted", {{"lift = struc", "lift = scf"}, {"niter1 = 30", "niter1 = 2"}}, 3,
+         "Number of iterations exceeded in the SCF1 loop", 2},
+        {"bands", {{"lift = struc", "lift = bands"}}, 0, "No SCF loop", 1},
+    };
+    for (const auto& e : ends) {
+        Folder run("devuzu6_lmto_end");
+        Edits edits = e.edits;
+        edits.push_back({"fulpot = PLW", "fulpot = ASA"});
+        edits.push_back({"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"});
+        copy_older_example(run, "cu", edits);
+        EngineRun scf = run_older(run, "cu", "cu.ctr");
+        EXPECT_EQ(scf.wait(), e.status) << e.what << scf.out();
+        const std::string out = scf.out();
+        EXPECT_TRUE(holds(out, "                ITERATION   " + std::to_string(e.iterations) + "\n")) << e.what << out;
+        EXPECT_FALSE(holds(out, "                ITERATION   " + std::to_string(e.iterations + 1) + "\n")) << e.what << out;
+        EXPECT_TRUE(holds(out, "\n " + e.heading + "\n")) << e.what << out;
+        EXPECT_TRUE(holds(out, "***** Bands    finished")) << e.what << out;
+        EXPECT_EQ(holds(out, "***** FullRHO  started"), e.status == 3) << e.what << out;
+        EXPECT_FALSE(converged(out)) << e.what << out;
+        EXPECT_EQ(fs::exists(run.path("cu.scf")), true) << e.what;
+    }
+}
+
+// The plane-wave sums with the Taylor key off (every plane wave summed at
+// each k-point) and on (the interstitial matrices through the stored
+// expansion) give one self-consistent copper: total energies within 1e-4 Ry,
+// the Fermi levels within 2 mRy and the levels at Gamma relative to them
+// within 1 mRy (8^3 mesh).
+TEST(Devuzu6LmtoLoop, TheTaylorKeyOnAndOffGiveOneCopper) {
+    std::vector<double> total, ef;
+    std::vector<std::vector<double>> gamma;
+    for (const char* key : {"keyt = on", "keyt = off"}) {
+        Folder run("devuzu6_lmto_keyt");
+        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"keyt = on", key}});
+        EngineRun scf = run_older(run, "cu", "cu.ctr");
+        EXPECT_EQ(scf.wait(), 0) << key << scf.out();
+        const std::string out = scf.out();
+        ASSERT_TRUE(converged(out)) << key << out;
+        total.push_back(last_number_after(out, " *       TOTAL ENERGY    ="));
+        ef.push_back(last_number_after(out, " EF,TOS,DOS=="));
+        const std::string heading = " Energy bands at the Gamma-point are\n";
+        const auto at = out.rfind(heading);
+        ASSERT_NE(at, std::string::npos) << out;
+        std::istringstream in(out.substr(at + heading.size(), 200));
+        gamma.emplace_back();
+        for (double x; gamma.back().size() < 6 && in >> x;) gamma.back().push_back(x);
+    }
+    EXPECT_NEAR(total[0], total[1], 1e-4);
+    EXPECT_NEAR(ef[0], ef[1], 2e-3);
+    ASSERT_EQ(gamma[0].size(), 6u);
+    ASSERT_EQ(gamma[1].size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(gamma[0][i] - ef[0], gamma[1][i] - ef[1], 1e-3) << "Gamma level " << i + 1;
 }
 
 // A run that asks for the file of a task driver this build lacks stops at
