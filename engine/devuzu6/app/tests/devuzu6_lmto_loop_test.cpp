@@ -143,6 +143,30 @@ TEST(Devuzu6LmtoLoop, PlaneWaveIronGivesTheAllElectronBandsAndMoment) {
         1);
 }
 
+// The loop writes its density in the older layout (no "VERSION=2"); a run
+// that starts from the converged density it wrote is converged in its
+// first iteration, at the same total energy.
+TEST(Devuzu6LmtoLoop, ARunFromItsConvergedDensityIsConvergedAtOnce) {
+    Folder run("devuzu6_lmto_restart");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}});
+    std::vector<double> total;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+        EngineRun scf = run_older(run, "cu", "cu.ctr");
+        EXPECT_EQ(scf.wait(), 0) << scf.out();
+        const std::string out = scf.out();
+        ASSERT_TRUE(converged(out)) << out;
+        EXPECT_FALSE(holds(read_file(run.path("cu.scf")), "VERSION=2"));
+        if (pass == 1) {
+            EXPECT_FALSE(holds(out, "Start building initial charge density:")) << out;
+            EXPECT_FALSE(holds(out, "                ITERATION   2\n")) << out;
+        }
+        total.push_back(last_number_after(out, " *       TOTAL ENERGY    ="));
+    }
+    EXPECT_NEAR(total[1], total[0], 1e-7);
+}
+
 // The loop's other ends: one that runs out of iterations before either test
 // holds ends with status 3 after its last iteration has written the density;
 // run level bands ends after the first band pass with status 0.
