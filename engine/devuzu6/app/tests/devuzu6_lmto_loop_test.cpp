@@ -88,8 +88,9 @@ const std::vector<Point> kFcc{kGamma, {"X", "1 0 0"}, {"L", "0.5 0.5 0.5"}};
 const std::vector<Point> kBcc{kGamma, {"H", "1 0 0"}, {"N", "0.5 0.5 0"}, {"P", "0.5 0.5 0.5"}};
 
 // One crystal to self-consistency (status 0, no missing step), the band
-// count of the last Fermi search, the iron moment within 0.05 muB, and every
-// reference level of every point and spin within the method's tolerance.
+// count of the last Fermi search and the charge the new density is scaled
+// to, the iron moment within 0.05 muB, and every reference level of every
+// point and spin within the method's tolerance.
 void expect_reference_physics(const Crystal& c, std::size_t tolerance_column) {
     Folder run("devuzu6_lmto_" + c.name);
     Edits edits{{"lift = struc", "lift = scf"}};
@@ -102,6 +103,10 @@ void expect_reference_physics(const Crystal& c, std::size_t tolerance_column) {
     EXPECT_FALSE(holds(out, "is not available in this build.")) << out;
     EXPECT_FALSE(holds(out, "Terminated in")) << out;
     EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS==", 1), c.electrons, 1e-6) << c.name;
+    // The new valence density is scaled to the nuclear charges less the
+    // core electrons, and the bands held nearly that already.
+    EXPECT_EQ(last_number_after(out, " Valence charge in whole  elementary cell  must be"), c.electrons) << c.name;
+    EXPECT_NEAR(last_number_after(out, " Renormalization coefficient of the val.density is"), 1.0, 0.01) << c.name;
     if (c.nspin == 2) {
         const double moment = named_values(SORVANE_LAPW_REFERENCE).at("fe.spin_moment_cell");
         EXPECT_NEAR(last_number_after(out, " Total magnetization found in elementary cell is"), moment, 0.05) << c.name;
