@@ -107,6 +107,11 @@ void expect_reference_physics(const Crystal& c, std::size_t tolerance_column) {
     // core electrons, and the bands held nearly that already.
     EXPECT_EQ(last_number_after(out, " Valence charge in whole  elementary cell  must be"), c.electrons) << c.name;
     EXPECT_NEAR(last_number_after(out, " Renormalization coefficient of the val.density is"), 1.0, 0.01) << c.name;
+    // The plane waves' interstitial average of the potential is negative in
+    // these metals and is kept as it is (atomic spheres have none: 0).
+    const double vint = last_number_after(out, " Average potential in the interstitial region is");
+    if (tolerance_column == 1) EXPECT_LT(vint, -1e-3) << c.name;
+    else EXPECT_EQ(vint, 0.0) << c.name;
     if (c.nspin == 2) {
         const double moment = named_values(SORVANE_LAPW_REFERENCE).at("fe.spin_moment_cell");
         EXPECT_NEAR(last_number_after(out, " Total magnetization found in elementary cell is"), moment, 0.05) << c.name;
