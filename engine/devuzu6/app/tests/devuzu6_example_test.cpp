@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -152,6 +154,58 @@ TEST(Devuzu6ExampleRecipe, AStoredDensityThatDoesNotFitStopsNamingIt) {
     EXPECT_EQ(read_file(two.path("cu.scs")), stored);
 }
 
+// The kept CONFILE: a rerun on the same set-up reads it; a changed cell
+// rebuilds it, since its fingerprint holds the cell and the positions; and
+// the newer engine, whose routines make the same records, rebuilds it too,
+// since the fingerprint names the program that keeps the file (the two files
+// differ in that name alone), and so does the older engine after it.
+TEST(Devuzu6ExampleRecipe, TheKeptStructureConstantsAreTheOlderEnginesOwn) {
+    Folder run("devuzu6_recipe_confile");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    const std::string older_ini = read_file(dir + "cu.ini");
+    for (const std::string ext : {".str", ".ctr"}) run.write("cu" + ext, read_file(dir + "cu" + ext));
+    const std::string stale = "Structure constants CONFILE cu.con\ndoes not match current setup.";
+    struct Step {
+        const char* what;
+        std::string program, ini;
+        bool rebuilt;
+    };
+    std::string newer_ini = read_file(std::string(SORVANE_EXAMPLES_DIR) + "cu/cu.ini");
+    newer_ini.replace(newer_ini.find("lift = SCF"), 10, "lift = struc");
+    std::string larger = older_ini;
+    larger.replace(larger.find("par0 = 6.822"), 12, "par0 = 6.900");
+    const Step steps[] = {
+        {"first run", kDevuzu6, older_ini, false},
+        {"rerun", kDevuzu6, older_ini, false},
+        {"another cell", kDevuzu6, larger, true},
+        {"the same cell again", kDevuzu6, older_ini, true},
+        {"the newer engine", std::string(SORVANE_STAGE_DIR) + "/bin/zivazo", newer_ini, true},
+        {"the older engine after it", kDevuzu6, older_ini, true},
+    };
+    std::string kept[2];
+    for (const auto& step : steps) {
+        run.write("cu.ini", step.ini);
+        EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir,
+                    step.program);
+        EXPECT_EQ(r.wait(), 0) << step.what << r.out();
+        EXPECT_EQ(holds(r.out(), stale), step.rebuilt) << step.what << r.out();
+        kept[step.program == kDevuzu6 ? 0 : 1] = read_file(run.path("cu.con"));
+    }
+    // Past the magic and the fingerprint (its length, then its bytes) the
+    // records are the same; the older file's fingerprint is the newer one's
+    // with the program's name in front.
+    const auto body = [](const std::string& file) {
+        std::uint64_t n = 0;
+        for (int i = 7; i >= 0; --i) n = n * 256 + static_cast<unsigned char>(file.at(8 + static_cast<std::size_t>(i)));
+        return std::pair{file.substr(16, n), file.substr(16 + n)};
+    };
+    const auto [older_fp, older_records] = body(kept[0]);
+    const auto [newer_fp, newer_records] = body(kept[1]);
+    EXPECT_EQ(older_records, newer_records);
+    ASSERT_GT(older_fp.size(), newer_fp.size());
+    EXPECT_EQ(older_fp.substr(older_fp.size() - newer_fp.size()), newer_fp);
+}
+
 // The group order and the irreducible points of an 8 x 8 x 8 mesh for
 // further lattices (copper on every site, atomic spheres), as spglib gives
 // them (example_references.py).
@@ -252,18 +306,22 @@ TEST(Devuzu6ExampleRecipe, TheTightBindingLoopRunsItsVecgenStep) {
     EXPECT_TRUE(holds(s.out(), " The tight-binding method needs the hopping file: add hop to INPINFO.\n")) << s.out();
 }
 
-// At run level scf the band stream goes on into the LMTO loop: the first
-// iteration reads the density and builds the full potential, then stops at
-// the band pass, which this build lacks.
-TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopStopsWhereThisBuildEndsIt) {
+// At run level scf the band stream goes on into the LMTO loop and runs its
+// iterations through the band pass and the new density (the loop's ends
+// are shown in devuzu6_lmto_loop_test.cpp).
+TEST(Devuzu6ExampleRecipe, AtLevelScfTheLoopRunsItsBandPass) {
     Folder run("devuzu6_recipe_scf");
-    EngineRun r = run_example(run, "fe", "lift = struc", "lift = SCF");
-    EXPECT_EQ(r.wait(), 1) << r.out();
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-fe/";
+    run.write("fe.ini", edited(read_file(dir + "fe.ini"),
+                               {{"lift = struc", "lift = SCF"}, {"niter1 = 40", "niter1 = 1"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 6 6 6"}}));
+    for (const std::string ext : {".str", ".ctr"}) run.write("fe" + ext, read_file(dir + "fe" + ext));
+    EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|fe.ctr|fe.log|fe.abr"}, run.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 3) << r.out();
     const std::string out = r.out();
-    EXPECT_TRUE(holds(out, "***** Scrcon   finished")) << out;
+    for (const char* step : {"Scrcon  ", "FullPOT ", "Bands   ", "FullRHO ", "RenCOR  ", "Energy  "})
+        EXPECT_TRUE(holds(out, "***** " + std::string(step) + " finished")) << step << out;
     EXPECT_TRUE(holds(out, "                ITERATION   1\n")) << out;
-    EXPECT_TRUE(holds(out, "***** FullPOT  finished")) << out;
-    EXPECT_TRUE(holds(out, " The LMTO band pass LMT_BNDRUN is not available in this build.\n")) << out;
+    EXPECT_FALSE(holds(out, "is not available in this build.")) << out;
 }
 
 }  // namespace

@@ -73,10 +73,13 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
 }
 
 LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
-    // The steps up to the band pass are the newer engine's on the same run
-    // data: structure constants, the local-matrix averages and the mixers'
-    // start, the density read with its multipoles and first mixing, the full
-    // potential, and the density's release.
+    // Every step is the newer engine's on the same run data: structure
+    // constants, the local-matrix averages and the mixers' start, the density
+    // read with its multipoles and first mixing, the full potential and the
+    // density's release, the band pass LMT_BNDRUN (parameters, k-point
+    // loop, Fermi level, band-sum integrals and their symmetrisation), the
+    // new valence and core densities, the potential file, the total energy,
+    // the second mixing with the density test, and the density file.
     const bandmode::LmtLoopSteps newer = bandmode::band_loop_steps(run, d);
     LmtLoopSteps s;
     s.strmsh = newer.strmsh;
@@ -85,8 +88,26 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
     s.read_density = newer.read_density;
     s.full_pot = newer.full_pot;
     s.release_density = newer.release_density;
-    s.bands = not_available("The LMTO band pass LMT_BNDRUN");
-    s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
+    s.bands = newer.bands;
+    // The task drivers after the band pass are not in this build: a run
+    // that asks for their files stops at their step rather than end without
+    // them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
+    // GRFFILE has work for the DMFT step.
+    if (d.task.tasks.opt != 0) s.optics = not_available("The LMTO optics drivers LMT_OPTRUN and LMT_ODFRUN");
+    if (d.task.tasks.hiq != 0) s.chi = not_available("The LMTO susceptibility driver LMT_CHIRUN");
+    if (d.ini.later.hub_scheme > 2 || d.task.tasks.grf != 0)
+        s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
+    s.full_rho = newer.full_rho;
+    s.ren_cor = [ren_cor = newer.ren_cor](int) { ren_cor(); };
+    s.write_potential = newer.write_potential;
+    s.energy = newer.energy;
+    // The older loop writes the mixed density inside its mixing step, before
+    // the charge test's heading can end the run.
+    s.mix = [mix = newer.mix, write_density = newer.write_density](int it, bool flag) {
+        const bool converged = mix(it, flag);
+        write_density();
+        return converged;
+    };
     return s;
 }
 

@@ -81,6 +81,7 @@ void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
     d.madelung_file = s.madelung.string();
     s.check_abort = abort_poll;
     s.memory = &run.files.memory;
+    s.owner = d.cache_owner;
     lattice::STRMSH_TAILCHK(s);
     d.confile_mode = lattice::STRMSH(s);
 }
@@ -116,6 +117,7 @@ void make_screened_constants(zivazo::RunState& run, BandModeRun& d) {
     s.gaunt = &d.gaunt.GAUNT;
     s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     s.memory = &run.files.memory;
+    s.owner = d.cache_owner;
     d.screened = lattice::SCRCON(s);
 }
 

@@ -36,6 +36,12 @@ void Fingerprint::add(std::span<const int> v) {
     for (int x : v) add(x);
 }
 
+void Fingerprint::add_owner(std::string_view name) {
+    if (name.empty()) return;
+    add(static_cast<int>(name.size()));
+    for (char c : name) add(static_cast<int>(static_cast<unsigned char>(c)));
+}
+
 void RecordWriter::i32(int v) { append(buf_, static_cast<std::int32_t>(v)); }
 void RecordWriter::c16(cplx v) {
     append(buf_, v.real());

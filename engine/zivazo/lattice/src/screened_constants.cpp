@@ -63,6 +63,7 @@ int l_of(int L) { return static_cast<int>(std::floor(std::sqrt(static_cast<doubl
 
 Fingerprint ftr_fingerprint(const ScrconSetup& s) {
     Fingerprint fp;
+    fp.add_owner(s.owner);
     fp.add(s.PAR);
     fp.add(s.WSR);
     fp.add(s.lmto);

@@ -157,6 +157,7 @@ Vec3 StrmshSetup::kpoint(int panel, int j) const {
 
 Fingerprint confile_fingerprint(const StrmshSetup& s) {
     Fingerprint fp;
+    fp.add_owner(s.owner);
     // The records are the bare Bloch sums at the stored k-points and tail
     // energies: the LMTO representation (screening comes later) and the
     // mesh divisions (the k-points themselves are compared) leave them as

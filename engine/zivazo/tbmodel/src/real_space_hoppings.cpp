@@ -4,6 +4,7 @@
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
 #include "hopping/hopping_arrays.h"
+#include "kernels/list_directed.h"
 #include "lattice/clusters.h"
 #include "numkernels/space_group.h"
 
@@ -83,12 +84,20 @@ void GETHTB(int ik, int ipan, std::span<const cplx> H, std::span<const cplx> O, 
         const int sort = in.sort_of_atom[at(blk.atom - 1)];
         for (int m = -blk.l; m <= blk.l; ++m) {
             const cplx o = hop.overlaps[hop.at(lm_of(blk.l, m), lm_of(blk.l, m), blk.atom, 0, blk.spin, 1)];
+            const std::string orbital = " The on-site overlap of atom " + std::to_string(blk.atom) + ", l = " +
+                                        std::to_string(blk.l) + ", m = " + std::to_string(m) + ", spin " +
+                                        std::to_string(blk.spin);
             if (o == cplx{})
-                engine::stop_in(kRoutine,
-                                {" The on-site overlap of atom " + std::to_string(blk.atom) + ", l = " + std::to_string(blk.l) +
-                                 ", m = " + std::to_string(m) + ", spin " + std::to_string(blk.spin) +
-                                 " is zero: the shell cannot be normalised."},
+                engine::stop_in(kRoutine, {orbital + " is zero: the shell cannot be normalised."},
                                 "<GETHTB>: ZERO ON-SITE OVERLAP");
+            // An overlap norm is positive: with a real part at or below zero
+            // Re(1/sqrt(o)) would scale the shell's hoppings by nothing or
+            // by a meaningless factor.
+            if (!(o.real() > 0.0))
+                engine::stop_in(kRoutine,
+                                {orbital + " has the real part" + kernels::list_directed_real(o.real()) + ":",
+                                 " it is not positive, and the shell cannot be normalised."},
+                                "<GETHTB>: NON-POSITIVE ON-SITE OVERLAP");
             nf(blk.l, sort, blk.spin) += (1.0 / std::sqrt(o)).real() / ((2 * blk.l + 1) * in.natsort[at(sort - 1)]);
         }
     }

@@ -92,6 +92,14 @@ TEST(RealSpaceHoppings, OnSiteOverlapNormalises) {
     auto r = engine::testing::run_until_stop([&] { z.run(0.0); });
     EXPECT_EQ(r.message, "<GETHTB>: ZERO ON-SITE OVERLAP");
     EXPECT_EQ(z.written, 0);
+    // A negative overlap has no real square root: Re(1/sqrt(-4)) = 0 would
+    // have written every hopping of the shell as zero.
+    SBand n;
+    r = engine::testing::run_until_stop([&] { n.run(-4.0); });
+    EXPECT_EQ(r.message, "<GETHTB>: NON-POSITIVE ON-SITE OVERLAP");
+    EXPECT_NE(r.printed.find(" The on-site overlap of atom 1, l = 0, m = 0, spin 1 has the real part"), std::string::npos)
+        << r.printed;
+    EXPECT_EQ(n.written, 0);
 }
 
 TEST(RealSpaceHoppings, GatesLeaveTheTablesAlone) {

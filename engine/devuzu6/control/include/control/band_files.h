@@ -20,10 +20,11 @@ namespace devuzu6 {
 // newer engine's band-run data, which the set-up steps fill in turn.
 struct OlderBandRun : bandmode::BandModeRun {
     // The older loop stops on a failed Broyden step and writes its density
-    // file in the older layout.
+    // file in the older layout; its structure-constant files are its own.
     OlderBandRun() {
         failed_broyden_step_stops = true;
         older_density_layout = true;
+        cache_owner = "devuzu6";
     }
 };
 

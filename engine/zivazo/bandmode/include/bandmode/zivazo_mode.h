@@ -85,6 +85,9 @@ struct BandModeRun {
     // The loop's density file is written in the older layout (no
     // "VERSION=2", no control section); either layout is read.
     bool older_density_layout = false;
+    // The program named in the fingerprints of CONFILE and FTRFILE (none
+    // for this one's).
+    std::string cache_owner;
 };
 
 // One named step of the set-up: its 8-character name and its routines.

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lattice {
@@ -39,6 +40,9 @@ public:
     void add(cplx v);
     void add(std::span<const double> v);
     void add(std::span<const int> v);
+    // The program that keeps the file: nothing for this one, its name
+    // (length first) for another.
+    void add_owner(std::string_view name);
     const std::string& bytes() const { return bytes_; }
     bool operator==(const Fingerprint& other) const { return bytes_ == other.bytes_; }
 

@@ -43,6 +43,7 @@ struct ScrconSetup {
     const harmonics::GauntTable* gaunt = nullptr;
     std::function<void()> check_abort;     // polls the run's abort file (may be empty)
     engine::MemoryBook* memory = nullptr;   // the run's book of large arrays (may be null)
+    std::string owner;                      // as StrmshSetup::owner
 };
 
 // One record: the S block (NT rows: the member's orbitals up to its tail

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/memory_book.h"
@@ -30,6 +31,10 @@ struct StrmshSetup {
     std::filesystem::path madelung;
     std::function<void()> check_abort;      // polls the run's abort file (may be empty)
     engine::MemoryBook* memory = nullptr;    // the run's book of large arrays (may be null)
+    // The program that keeps the file, when another program than this one
+    // (whose files name none) shares the code: its fingerprint then names
+    // it, so that neither reads the other's file.
+    std::string owner;
 
     int npan() const { return static_cast<int>(EK.size()); }
     // EKAP = EK * PAR^2, the energies in lattice units the sums take.
