@@ -825,4 +825,48 @@ TEST(TightBindingHubbardRatfile, HoppingBathCountsTheNeighbours) {
     EXPECT_NE(out.find("hubbard.hop couples 12 bath spin-orbitals to the shell)"), std::string::npos) << out;
 }
 
+// The exact-diagonalisation step (method imp) on the same model: no lattice
+// pass, the impurity step once on what HUBFILE holds.  The shell alone at
+// the level 0 with mu = U/2 (EIMP 0, no static self-energy) is the
+// particle-hole symmetric atom, whose self-energy U/2 + U^2 / (4 i w) the
+// HBR copy then holds at every Matsubara point.  With the run level struc
+// the step ends after the lattice vectors and solves nothing.
+TEST(ExactDiagonalisationStep, SolvesTheImpurityOnceAndWritesItsSelfEnergy) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    struct Case {
+        const char* lift;
+        const char* end;
+        bool solved;
+    };
+    for (const Case& c : {Case{"SCF", "Exact diagonalization finished", true},
+                          Case{"Struc", "No exact diagonalization", false}}) {
+        SCOPED_TRACE(c.lift);
+        Folder run("exdstep");
+        run.write("hubbard.str", read_file(example / "hubbard.str"));
+        run.write("hubbard.hop", read_file(example / "hubbard.hop"));
+        run.write("hubbard.ctr", "hubbard\nini+str+hop+hub\nscf+hbr\n");
+        run.write("hubbard.ini", edited(read_file(example / "ratfile" / "hubbard.ini"),
+                                        {{"fulpot = FTB", "fulpot = IMP"}, {"lift = SCF", std::string("lift = ") + c.lift}}));
+        run.write("hubbard.hub", read_file(example / "ratfile" / "hubbard.hub") +
+                                     " <SECTION=EIMP>\n cState=X@1::1s\n! REAL,Up-Up\n  0.0\n! IMAG,Up-Up\n  0.0\n");
+        run.write("hubbard.rat", read_file(example / "ratfile" / "hubbard.rat"));
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        const std::string out = zivazo.out();
+        EXPECT_NE(out.find(std::string(" ") + c.end + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("***** Vecgen   finished"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ITERATION"), std::string::npos) << out;
+        EXPECT_EQ(out.find("***** DMFT     started") != std::string::npos, c.solved) << out;
+        EXPECT_EQ(fs::exists(run.path("hubbard.hbr")), c.solved);
+        if (!c.solved) continue;
+        EXPECT_NEAR(last_number_after(out, " Mean filling       :"), 1.0, 1e-7);
+        const auto sigma = matsubara_sigma(read_file(run.path("hubbard.hbr")));
+        ASSERT_EQ(sigma.size(), 41u);
+        for (const auto& [w, s] : sigma) {
+            const std::complex<double> atom = kU / 2.0 + kU * kU / 4.0 / std::complex<double>(0.0, w);
+            EXPECT_NEAR(std::abs(s - atom), 0.0, 1e-7 + 5e-7 * std::abs(atom)) << w;
+        }
+    }
+}
+
 }  // namespace

@@ -72,6 +72,19 @@ impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftL
     return c;
 }
 
+}  // namespace
+
+void impurity_model_step(zivazo::RunState& run, BandModeRun& d, DmftLoopState& st) {
+    // Without a DMFT scheme (no HUBFILE, or a static one) there is no
+    // impurity model, and the correlated-electron tables the step's view
+    // is made of were never sized.
+    if (!zivazo::hub::dmft_scheme(d.hub.ctrl.scheme)) return;
+    impurity::StepContext c = local_context(run, d, st);
+    impurity::VUR_IMPMOD(c);
+}
+
+namespace {
+
 // The k-grid part of the control echo of the GRF and HYB result files.
 impurity::TaskEcho task_echo_grid(const BandModeRun& d) {
     impurity::TaskEcho e;
