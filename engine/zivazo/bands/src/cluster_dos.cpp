@@ -5,6 +5,7 @@
 #include "engine/run_stop.h"
 #include "hopping/hopping_arrays.h"
 #include "kernels/list_directed.h"
+#include "keyinput/records.h"
 #include "lattice/clusters.h"
 #include "numlib/eigen_herm.h"
 #include "settings/ini_settings.h"
@@ -174,7 +175,7 @@ void SETDOS(ClusterDosInputs& in, int l, int atom, double damp) {
     const zivazo::IniSettings& ini = *in.ini;
     if (!(damp > 0.0))
         stop_for_shell(l, atom,
-                       "the broadening damp must be above 0 (it is " + kernels::list_directed_real(damp) + ", from " +
+                       "the broadening damp must be above 0 (it is " + zivazo::trimmed(kernels::list_directed_real(damp)) + ", from " +
                            in.damp_source + ").",
                        "<SETDOS> :: DAMP must be > 0");
     bandmode::BandTaskSettings& task = *in.task;
