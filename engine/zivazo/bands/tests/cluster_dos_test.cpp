@@ -62,7 +62,9 @@ struct ShellWithLigand {
     bands::ClusterDosInputs in;
     fs::path dir = engine::testing::unique_temp_path("cluster_dos");
 
-    ShellWithLigand(int nspin, int norbs) {
+    // `lmax_a`: the largest basis moment of atom 1 (its s to that l in the
+    // basis).
+    ShellWithLigand(int nspin, int norbs, int lmax_a = 0) {
         ini.natom = ini.nsort = 2;
         ini.nspin = nspin;
         ini.norbs = norbs;
@@ -70,15 +72,18 @@ struct ShellWithLigand {
         ini.sorts.resize(2);
         ini.sorts[0].name = "A         ";
         ini.sorts[1].name = "B         ";
+        ini.sorts[0].lmaxb = lmax_a;
         ini.valence.mqn.resize({2, 2, 1, 1});
         ini.valence.mqn(0, 0, 0, 0) = 3;  // a 4s shell
         ini.valence.mqn(0, 1, 0, 0) = 1;  // a 2s ligand
         ini.orbitals.basatm.resize({2, 2, 1, 1}, -1);
         env.NENV = {1, 1};
         env.IATENV = {{1, 2}, {2, 1}};
-        tables.allocate(0, 2, 1, nspin, norbs);
-        for (int s = 1; s <= nspin; ++s)
-            for (int a = 1; a <= 2; ++a) tables.overlaps[tables.at(1, 1, a, 0, s, 1)] = 1.0;
+        tables.allocate(lmax_a, 2, 1, nspin, norbs);
+        for (int s = 1; s <= nspin; ++s) {
+            for (int lm = 1; lm <= (lmax_a + 1) * (lmax_a + 1); ++lm) tables.overlaps[tables.at(lm, lm, 1, 0, s, 1)] = 1.0;
+            tables.overlaps[tables.at(1, 1, 2, 0, s, 1)] = 1.0;
+        }
         task.tasks.dos = 1;
         task.nenrdos = 1000;
         task.wbnddos = 0.5;
@@ -224,6 +229,52 @@ TEST(ClusterDos, ShellAndLigandSpectraAreTheTwoPoleLorentzians) {
             EXPECT_NEAR(count_at_ends[s][1] - count_at_ends[s][0], gained, 1e-12) << "spin " << s + 1;
         }
     }
+}
+
+// A p shell on an atom whose s orbital is in the basis too: the cluster
+// holds only the shell of site 1, whose s block is written as zeros so the
+// records keep the layout of the site's basis.  The ligand couples to
+// m = 0 alone: that orbital is the two-level pair, m = +-1 stay at the
+// shell's level, and no element couples two m.
+TEST(ClusterDos, OtherShellsOfTheCorrelatedSiteGiveZeroBlocks) {
+    const double damp = 0.02, ep = 0.05, eb = -0.1;
+    const cplx t(0.04, -0.03);
+    ShellWithLigand m(1, 1, 1);
+    m.ini.valence.mqn(1, 0, 0, 0) = 2;  // a 4p shell
+    for (int lm = 2; lm <= 4; ++lm) m.tables.hoppings[m.tables.at(lm, lm, 1, 0, 1, 1)] = ep;
+    m.tables.hoppings[m.tables.at(1, 1, 1, 0, 1, 1)] = 0.3;  // the s level, outside the model
+    m.level(2, 1, eb);
+    m.tables.hoppings[m.tables.at(3, 1, 1, 1, 1, 1)] = t;     // p, m = 0 to the ligand
+    m.tables.hoppings[m.tables.at(1, 1, 1, 1, 1, 1)] = 0.07;  // s to the ligand, outside the model
+    m.task.nenrdos = 50;
+    m.task.edos.clear();
+    for (int i = 0; i <= 50; ++i) m.task.edos.push_back(-0.2 + 0.01 * i);
+    bands::SETDOS(m.in, 1, 1, damp);
+    const DosRecords r = split(engine::testing::read_file(m.in.dosfile));
+    std::size_t at = 0;
+    const auto head = record<double>(r.data, at, 14);
+    EXPECT_EQ(head[6], 1.0);  // lmax of site 1
+    EXPECT_EQ(head[7], 0.0);  // lmax of site 2
+    ++at;
+    EXPECT_EQ(record<int>(r.data, at, 3), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(record<int>(r.data, at, 3), (std::vector<int>{4, 4, 2}));
+    const TwoLevel coupled{ep, eb, t}, ligand_pair{eb, ep, t};
+    auto lorentz = [damp](double x) { return damp / (kPi * (x * x + damp * damp)); };
+    for (int i = 0; i <= 50; ++i) {
+        const double x = m.task.edos[static_cast<std::size_t>(i)] - m.in.mu;
+        const auto energy = record<double>(r.data, at, 3);
+        EXPECT_EQ(record<cplx>(r.data, at, 1)[0], cplx{});  // site 1, s
+        const auto p = record<cplx>(r.data, at, 9);         // site 1, p: m = -1, 0, 1 fastest
+        const auto ligand = record<cplx>(r.data, at, 1)[0];
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                const double expected = a != b ? 0.0 : (a == 1 ? coupled(x, damp) : lorentz(x - ep));
+                EXPECT_NEAR(std::abs(p[static_cast<std::size_t>(a + 3 * b)] - expected), 0.0, 1e-12 / damp) << a << b << " at " << x;
+            }
+        EXPECT_NEAR(ligand.real(), ligand_pair(x, damp), 1e-12 / damp);
+        EXPECT_NEAR(energy[2], p[0].real() + p[4].real() + p[8].real() + ligand.real(), 1e-12 / damp);
+    }
+    EXPECT_EQ(at, r.data.size());
 }
 
 // The control echo of the Dos(E) file, and a degenerate mesh replaced by
