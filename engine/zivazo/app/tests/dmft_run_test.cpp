@@ -11,6 +11,7 @@
 // one DMFT iteration to the next.
 
 #include "engine_runs.h"
+#include "kernels/list_directed.h"
 #include "readers/dos_readers.h"
 #include "readers/pdos_readers.h"
 #include "readers/result_file.h"
@@ -823,6 +824,134 @@ TEST(TightBindingHubbardRatfile, HoppingBathCountsTheNeighbours) {
     EXPECT_NE(out.find("<IMPRATF>: Nhyb mismatch in HOPFILE (RATFILE"), std::string::npos) << out;
     EXPECT_NE(out.find("2 bath levels in the blev sections; the HOPFILE"), std::string::npos) << out;
     EXPECT_NE(out.find("hubbard.hop couples 12 bath spin-orbitals to the shell)"), std::string::npos) << out;
+}
+
+// The exact-diagonalisation step (method imp) on the same model: no lattice
+// pass, the impurity step once on what HUBFILE holds.  The shell alone at
+// the level 0 with mu = U/2 (EIMP 0, no static self-energy) is the
+// particle-hole symmetric atom, whose self-energy U/2 + U^2 / (4 i w) the
+// HBR copy then holds at every Matsubara point.  With the run level struc
+// the step ends after the lattice vectors and solves nothing.
+TEST(ExactDiagonalisationStep, SolvesTheImpurityOnceAndWritesItsSelfEnergy) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    struct Case {
+        const char* lift;
+        const char* end;
+        bool solved;
+    };
+    for (const Case& c : {Case{"SCF", "Exact diagonalization finished", true},
+                          Case{"Struc", "No exact diagonalization", false}}) {
+        SCOPED_TRACE(c.lift);
+        Folder run("exdstep");
+        run.write("hubbard.str", read_file(example / "hubbard.str"));
+        run.write("hubbard.hop", read_file(example / "hubbard.hop"));
+        run.write("hubbard.ctr", "hubbard\nini+str+hop+hub\nscf+hbr\n");
+        run.write("hubbard.ini", edited(read_file(example / "ratfile" / "hubbard.ini"),
+                                        {{"fulpot = FTB", "fulpot = IMP"}, {"lift = SCF", std::string("lift = ") + c.lift}}));
+        run.write("hubbard.hub", read_file(example / "ratfile" / "hubbard.hub") +
+                                     " <SECTION=EIMP>\n cState=X@1::1s\n! REAL,Up-Up\n  0.0\n! IMAG,Up-Up\n  0.0\n");
+        run.write("hubbard.rat", read_file(example / "ratfile" / "hubbard.rat"));
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        const std::string out = zivazo.out();
+        EXPECT_NE(out.find(std::string(" ") + c.end + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("***** Vecgen   finished"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ITERATION"), std::string::npos) << out;
+        EXPECT_EQ(out.find("***** DMFT     started") != std::string::npos, c.solved) << out;
+        EXPECT_EQ(fs::exists(run.path("hubbard.hbr")), c.solved);
+        if (!c.solved) continue;
+        EXPECT_NEAR(last_number_after(out, " Mean filling       :"), 1.0, 1e-7);
+        const auto sigma = matsubara_sigma(read_file(run.path("hubbard.hbr")));
+        ASSERT_EQ(sigma.size(), 41u);
+        for (const auto& [w, s] : sigma) {
+            const std::complex<double> atom = kU / 2.0 + kU * kU / 4.0 / std::complex<double>(0.0, w);
+            EXPECT_NEAR(std::abs(s - atom), 0.0, 1e-7 + 5e-7 * std::abs(atom)) << w;
+        }
+    }
+}
+
+// The Dos(E) file of the shell's cluster in the same step, with the bath
+// taken from the model's hoppings (bathlev fixhop, solved by clsdr2): the
+// site and its six neighbours, all levels 0, the bond t.  The shell couples
+// only to the symmetric combination of the ligands, by sqrt(6)|t|, so its
+// spectral function is half a Lorentzian (width damsig) at each of
+// mu +- sqrt(6)|t|, and the five other combinations stay at mu.  The band
+// workbench's reader takes the file's head: seven sites, the mesh and mu.
+// Without a damsig the Lorentzians would divide by zero at their poles: the
+// run stops naming the HUBFILE key and leaves the task file as it was.
+TEST(ExactDiagonalisationStep, TheHoppingBathWritesTheClusterDos) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    const std::string dos_task = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 200\nemindos = -0.5\nemaxdos = 1.0\n";
+    for (const bool damped : {true, false}) {
+        SCOPED_TRACE(damped ? "damsig 0.01" : "no damsig");
+        Folder run("exddos");
+        run.write("hubbard.str", read_file(example / "hubbard.str"));
+        run.write("hubbard.hop", read_file(example / "hubbard.hop"));
+        run.write("hubbard.ctr", "hubbard\nini+str+hop+hub\ndos\n");
+        run.write("hubbard.ini", edited(read_file(example / "ratfile" / "hubbard.ini"), {{"fulpot = FTB", "fulpot = IMP"}}));
+        run.write("hubbard.hub", read_file(example / "ratfile" / "hubbard.hub") +
+                                     " <SECTION=EIMP>\n cState=X@1::1s\n! REAL,Up-Up\n  0.0\n! IMAG,Up-Up\n  0.0\n" +
+                                     (damped ? " <SECTION=GLOC>\n damsig = 0.01\n" : ""));
+        run.write("hubbard.rat", edited(read_file(example / "ratfile" / "hubbard.rat"), {{"method = shells", "method = clsdr2"}}) +
+                                     "<section=clus>\nnbat = 1\nbathlev = fixhop\n<section=blev>\nndeg = 12\n"
+                                     "ebat(:) = 12*0.0\nvhyb(:) = 24*0.0\n");
+        run.write("hubbard.dos", dos_task);
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        const int status = zivazo.wait();
+        const std::string out = zivazo.out();
+        if (!damped) {
+            EXPECT_EQ(status, 1) << out;
+            EXPECT_NE(out.find("Terminated in <SETDOS>:\nThe cluster model of shell l = 0 of atom 1: the broadening damp must be "
+                               "above 0 (it is 0.0000000000000000, from HUBFILE hubbard.hub, section gloc: damsig)."),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(read_file(run.path("hubbard.dos")), dos_task);
+            continue;
+        }
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find(" Exact diagonalization finished\n"), std::string::npos) << out;
+
+        namespace rd = nalbora::readers;
+        int natom = 0, nsort = 0, nspin = 0, nspc = 0, n = 0, error = 0;
+        double emin = 0.0, emax = 0.0, mu = 0.0;
+        std::string why;
+        rd::VIZ_DOSINFO(natom, nsort, nspin, nspc, n, emin, emax, mu, error, run.path("hubbard.dos"), &why);
+        ASSERT_EQ(error, 0) << why;
+        EXPECT_EQ(natom, 7);
+        EXPECT_EQ(nsort, 7);
+        EXPECT_EQ(nspin, 1);
+        EXPECT_EQ(nspc, 1);
+        ASSERT_EQ(n, 200);
+        EXPECT_EQ(emin, -0.5);
+        EXPECT_EQ(emax, 1.0);
+        EXPECT_EQ(mu, 0.25);
+
+        // The data: 18 lines of head (counts, names, two orbital lists),
+        // then per energy its record and one block per site (s orbitals).
+        std::istringstream text(read_file(run.path("hubbard.dos")));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        const auto marker = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("<SECTION=DATA>") != std::string::npos; });
+        ASSERT_NE(marker, lines.end());
+        std::size_t at = static_cast<std::size_t>(marker - lines.begin()) + 1 + 18;
+        ASSERT_EQ(lines.size(), at + 201u * 8u);
+        const double damp = 0.01, v = std::sqrt(6.0) * 0.025;
+        auto lorentz = [damp](double x) { return damp / (std::numbers::pi * (x * x + damp * damp)); };
+        auto below = [damp](double x) { return 0.5 + std::atan(x / damp) / std::numbers::pi; };
+        for (int i = 0; i <= n; ++i, at += 8) {
+            const double E = -0.5 + 0.0075 * i, x = E - 0.25;
+            std::istringstream record(lines[at]);
+            double e = 0.0, states = 0.0, total = 0.0;
+            record >> e >> states >> total;
+            EXPECT_NEAR(e, E, 1e-14);
+            std::complex<double> shell;
+            ASSERT_TRUE(kernels::read_first_complex(lines[at + 1], shell)) << lines[at + 1];
+            EXPECT_NEAR(shell.real(), 0.5 * (lorentz(x - v) + lorentz(x + v)), 1e-10) << E;
+            EXPECT_NEAR(shell.imag(), 0.0, 1e-14);
+            EXPECT_NEAR(total, 5.0 * lorentz(x) + lorentz(x - v) + lorentz(x + v), 1e-10) << E;
+            EXPECT_NEAR(states, 5.0 * below(x) + below(x - v) + below(x + v), 1e-10) << E;
+        }
+    }
 }
 
 }  // namespace

@@ -202,10 +202,10 @@ Folder copper_folder(const std::string& inpinfo, const std::string& runmode, boo
 }
 
 // The copper example runs through the whole input phase (control strings,
-// INIFILE, STRFILE, storage check, echoes) and the set-up steps, and stops
-// at the first step this build lacks, naming it: asked for the impurity
-// method, the run has no exact-diagonalisation step after the set-up.
-TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
+// INIFILE, STRFILE, storage check, echoes) and the set-up steps; asked for
+// the impurity method, it goes on to the exact-diagonalisation step, which
+// without a HUBFILE has no impurity model to solve and ends normally.
+TEST(ZivazoBandMode, InputPhaseRunsAndTheImpurityMethodEndsInTheExactDiagonalisationStep) {
     Folder run = copper_folder("ini+str+scs", "con+scf", false);
     {
         std::string ini = read_file(run.path("cu.ini"));
@@ -215,13 +215,14 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
         run.write("cu.ini", ini);
     }
     EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
-    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.wait(), 0);
     const std::string out = child.out();
     EXPECT_NE(out.find("Message from <STORAGE>::\nStructure constants CONFILE cu.con"), std::string::npos) << out;
     EXPECT_NE(out.find(" Cell Volume ="), std::string::npos) << out;
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_TRUE(lines[lines.size() - 2].ends_with(" is not available in this build.")) << out;
+    EXPECT_NE(out.find("\n Exact diagonalization finished\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ITERATION"), std::string::npos) << out;
     // Every set-up step ran, in its order, each closed before the next.
     std::size_t from = 0;
     for (const char* step : {"MakeATM ", "MakeGRP ", "MakeSYM ", "MakeSMT ", "MakeFFT ", "MakePLW ", "MakeSCF ", "MakeHAN ",

@@ -5,6 +5,7 @@
 #include "bandmode/energy_terms.h"
 #include "gutzwiller/tb_driver.h"
 #include "bands/band_window.h"
+#include "bands/cluster_dos.h"
 #include "dmft/image_file.h"
 #include "dmft/per_k_inputs.h"
 #include "dmft/sphere_sums.h"
@@ -47,6 +48,28 @@ numkernels::LocalMatrixShape local_shape(const BandModeRun& d) {
     return s;
 }
 
+// SETDOS on the run: the DOS task's settings and file, the main settings
+// (whose panel 1 holds the tight-binding basis while the
+// exact-diagonalisation step runs), the environment, the hopping tables and
+// the correlated shells of HUBFILE with its chemical potential.
+std::function<void(int, int, double)> cluster_dos(BandModeRun& d) {
+    return [&d](int l, int atom, double damp) {
+        bands::ClusterDosInputs in;
+        in.method = d.ini.method;
+        in.task = &d.task;
+        in.dosfile = d.files.path("dos");
+        in.ini = &d.ini;
+        in.env = &d.env;
+        in.tables = &d.hop.hop;
+        in.ncrl = d.hub.ctrl.ncrl;
+        in.correlated_atom = [&d](int a) { return d.hub.corr.catom[at(a - 1)] != 0; };
+        in.correlated_shell = [&d](int shell_l, int a) { return d.hub.corr.cshell(shell_l, a) != 0; };
+        in.mu = d.hub.mesh.chem;
+        in.damp_source = "HUBFILE " + d.files.path("hub") + ", section gloc: damsig";
+        bands::SETDOS(in, l, atom, damp);
+    };
+}
+
 // The local step's view of the run.
 impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftLoopState& st) {
     impurity::StepContext c{d.hub, d.hub_in, st.side, &d.gaunt.GAUNT, [&run] { zivazo::CHECK_ABORT(run); }, {}, {}, {},
@@ -66,11 +89,24 @@ impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftL
     }
     c.sbm_history = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr55");
     if (d.hop.read && d.files.status("hop") != 0) {
-        st.tight_binding = {&d.hop, &d.ini, &d.env, d.files.path("hop")};
+        st.tight_binding = {&d.hop, &d.ini, &d.env, d.files.path("hop"), cluster_dos(d)};
         c.tight_binding = &st.tight_binding;
     }
     return c;
 }
+
+}  // namespace
+
+void impurity_model_step(zivazo::RunState& run, BandModeRun& d, DmftLoopState& st) {
+    // Without a DMFT scheme (no HUBFILE, or a static one) there is no
+    // impurity model, and the correlated-electron tables the step's view
+    // is made of were never sized.
+    if (!zivazo::hub::dmft_scheme(d.hub.ctrl.scheme)) return;
+    impurity::StepContext c = local_context(run, d, st);
+    impurity::VUR_IMPMOD(c);
+}
+
+namespace {
 
 // The k-grid part of the control echo of the GRF and HYB result files.
 impurity::TaskEcho task_echo_grid(const BandModeRun& d) {

@@ -27,7 +27,10 @@ int band_hub_scheme(const std::string& hubfile, int method) {
     // with the plane-wave method too, which adds the interstitial band sums.
     const bool ima_rea = scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA;
     const bool guz = scheme == zivazo::hub::SCHEME_GUZ;
+    // The exact-diagonalisation step (method imp) solves the impurity model
+    // of every DMFT scheme once.
     const bool dmft = (method == 4 && (ima_rea || guz || scheme == zivazo::hub::SCHEME_RAT)) ||
+                      (method == 3 && zivazo::hub::dmft_scheme(scheme)) ||
                       ((method == 1 || method == 2) && ima_rea) || (method == 1 && guz);
     if (method == 2 && guz)
         engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +

@@ -1,6 +1,7 @@
 #include "bandmode/zivazo_mode.h"
 
 #include "bandmode/control_strings.h"
+#include "bandmode/exd_driver.h"
 #include "bandmode/ftb_loop.h"
 #include "bandmode/loop_steps.h"
 #include "bandmode/setup_density.h"
@@ -277,7 +278,7 @@ void ZIVAZO_DRIVER(zivazo::RunState& run) {
         case 2:
             BND_LMTSCF(run, data.ini.niter1, band_loop_steps(run, data));
         case 3:
-            not_available("The exact-diagonalisation step EXD_DRIVER");
+            EXD_DRIVER(run, data);
         case 4:
             BND_FTBSCF(run, data);
         default:

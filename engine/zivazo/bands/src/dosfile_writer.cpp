@@ -157,6 +157,38 @@ std::vector<double> dos_energy_mesh(const bandmode::BandTaskSettings& task, doub
     return e;
 }
 
+void append_dos_head(std::string& out, int blanks) {
+    append_line(out, " <FILE=DOSFILE,INPUT=MODERN>");
+    append_line(out, std::string(52, '*'));
+    append_line(out, section_line("<SECTION=CTRL>", "! CONTROL PARAMETERS:", blanks));
+}
+
+void append_dos_mesh_lines(std::string& out, const DosMeshEcho& e) {
+    const auto number = [&e](double v) { return e.exponent_form ? kernels::format_E(v, 14, 7) : format_F(v, 14, 7); };
+    const std::string subject(e.subject);
+    append_line(out, " nEnrDOS=" + format_I(e.n, 5) + std::string(16, ' ') + zivazo::label40("! Energy mesh for " + subject));
+    append_line(out, " EminDOS=" + number(e.emin) + std::string(7, ' ') + zivazo::label40("! Min.Energy (Ry) for " + subject));
+    append_line(out, " EmaxDOS=" + number(e.emax) + std::string(7, ' ') + zivazo::label40("! Max.Energy (Ry) for " + subject));
+    append_line(out, " WbndDOS=" + number(e.wbnd) + std::string(7, ' ') + zivazo::label40("! Effective bandwidth for the mesh"));
+    if (e.meshdos == 0)
+        append_line(out, " MeshDOS= Linear" + std::string(14, ' ') + zivazo::label40("! Frequency mesh: linear/log"));
+    else if (e.meshdos == 1)
+        append_line(out, " MeshDOS= Log" + std::string(17, ' ') + zivazo::label40("! Frequency mesh: linear/log"));
+}
+
+void append_dos_data_head(std::string& out, const WriterStructure& s, double efermi, double emin, double emax, int n) {
+    {
+        FreeRecord r(out);
+        r << s.natom << s.nsort << s.nspin << s.norbs;
+        for (int v : s.is) r << v;
+        for (int v : s.lmaxb) r << v;
+        for (int v : s.natsort) r << v;
+        r << efermi << emin << emax << n;
+    }
+    append_sort_names(out, s);
+    append_l_lists(out, s);
+}
+
 void BND_WRIDOS(const DosFileInputs& in) {
     const bandmode::BandTaskSettings& t = *in.task;
     if (t.tasks.dos < 1) return;
@@ -170,18 +202,8 @@ void BND_WRIDOS(const DosFileInputs& in) {
     const double emax = edos.empty() ? 0.0 : edos.back();
 
     std::string out;
-    append_line(out, " <FILE=DOSFILE,INPUT=MODERN>");
-    append_line(out, std::string(52, '*'));
-    append_line(out, section_line("<SECTION=CTRL>", "! CONTROL PARAMETERS:"));
-    append_line(out, " nEnrDOS=" + format_I(n, 5) + std::string(16, ' ') + zivazo::label40("! Energy mesh for DOS"));
-    append_line(out, " EminDOS=" + format_F(emin, 14, 7) + std::string(7, ' ') + zivazo::label40("! Min.Energy (Ry) for DOS"));
-    append_line(out, " EmaxDOS=" + format_F(emax, 14, 7) + std::string(7, ' ') + zivazo::label40("! Max.Energy (Ry) for DOS"));
-    append_line(out, " WbndDOS=" + format_F(t.wbnddos, 14, 7) + std::string(7, ' ') +
-                         zivazo::label40("! Effective bandwidth for the mesh"));
-    if (t.meshdos == 0)
-        append_line(out, " MeshDOS= Linear" + std::string(14, ' ') + zivazo::label40("! Frequency mesh: linear/log"));
-    else if (t.meshdos == 1)
-        append_line(out, " MeshDOS= Log" + std::string(17, ' ') + zivazo::label40("! Frequency mesh: linear/log"));
+    append_dos_head(out, 15);
+    append_dos_mesh_lines(out, {n, emin, emax, t.wbnddos, t.meshdos});
     static constexpr const char* fat_words[] = {"none", "true", "atom"};
     if (t.fatdata >= 0 && t.fatdata <= 2)
         append_line(out, std::string(" FatData= ") + fat_words[t.fatdata] + std::string(16, ' ') +
@@ -190,16 +212,7 @@ void BND_WRIDOS(const DosFileInputs& in) {
     append_file_sections(out, t, s);
 
     append_line(out, section_line("<SECTION=DATA>", "! DOS DATA:"));
-    {
-        FreeRecord r(out);
-        r << s.natom << s.nsort << s.nspin << s.norbs;
-        for (int v : s.is) r << v;
-        for (int v : s.lmaxb) r << v;
-        for (int v : s.natsort) r << v;
-        r << in.efermi << emin << emax << n;
-    }
-    append_sort_names(out, s);
-    append_l_lists(out, s);
+    append_dos_data_head(out, s, in.efermi, emin, emax, n);
 
     ProjectedDos pdos(s), sym(s);
     FatBlocks blocks(s, in.ebnd.nband);

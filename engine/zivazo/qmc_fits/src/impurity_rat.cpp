@@ -116,6 +116,7 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
                               std::to_string(f.bath.Nhyb) + " bath levels in the blev sections; the HOPFILE " +
                               s.tight_binding->path + " couples " + std::to_string(hb.nbath) +
                               " bath spin-orbitals to the shell)");
+        if (s.tight_binding->cluster_dos) s.tight_binding->cluster_dos(l, atom, sh.damp);
         std::vector<cplx>& V = f.bath.hybridization;
         V.assign(z(N) * z(hb.nbath), cplx(0.0));
         for (int k = 1; k <= hb.nbath; ++k) {
@@ -123,9 +124,6 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
             for (int i = 0; i < N; ++i) V[z(i) + z(N) * z(k - 1)] = hb.vhyb[z(i) + z(N) * z(k - 1)];
         }
         if (hb.nbath > 0) harmonics::LIB_TRANSCUB(N, -c, hb.nbath, 0, V);
-        // The Dos(E) file of the shell's cluster model belongs to the main
-        // method imp, whose loop stops before any impurity step: with the
-        // methods that reach this point it is never written.
     }
     if (fitted_bath) {
         // The bath of the cycle's hybridisation poles, in c: bath level

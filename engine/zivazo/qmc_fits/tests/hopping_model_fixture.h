@@ -50,7 +50,7 @@ struct HoppingModelFixture {
         for (auto* v : {&hop.inpanglev, &hop.inpinvv, &hop.inpsysv, &hop.inpspnv}) v->reset(lmx, natom, 0.0);
         hop.yharm = 2;
         hop.hop.allocate(lmx, natom, env.NENVMAX, nspin, 1);
-        model = {&hop, &ini, &env, "case.hop"};
+        model = {&hop, &ini, &env, "case.hop", {}};
     }
     static std::size_t at(int a) { return static_cast<std::size_t>(a - 1); }
     // The element between (l, m) of atom a and (lp, mp) of its environment

@@ -55,6 +55,12 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
 void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
                double& ef, DmftLoopState& st);
 
+// The impurity step alone (VUR_IMPMOD) on what HUBFILE holds: every
+// correlated shell solved once by its solver, the results stored back in
+// the correlated-electron state.  The exact-diagonalisation step runs it
+// without a lattice pass.
+void impurity_model_step(zivazo::RunState& run, BandModeRun& d, DmftLoopState& st);
+
 // The window problem of the tight-binding DMFT pass on the real axis for
 // the transport task: HUBFILE's correlated band window and, at (k, mesh
 // point iw), the window Hamiltonian and overlap with the local self-energy

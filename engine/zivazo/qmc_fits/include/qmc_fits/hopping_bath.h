@@ -30,6 +30,10 @@ struct HoppingModelInputs {
     const zivazo::IniSettings* ini = nullptr;
     const lattice::ClusterTables* env = nullptr;
     std::string path;  // the HOPFILE, for messages
+    // The Dos(E) file of the cluster model of shell l of `atom` with the
+    // broadening `damp` (SETDOS of the band mode, which writes it only for
+    // the method imp); empty when the run has none.
+    std::function<void(int l, int atom, double damp)> cluster_dos;
 };
 
 // Spin-orbitals of a shell of moment l are numbered (s - 1)(2l + 1) + m.
