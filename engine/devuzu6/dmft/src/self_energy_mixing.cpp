@@ -2,7 +2,6 @@
 
 #include "dmft/self_energy_mixing.h"
 #include "engine/run_stop.h"
-#include "kernels/fortran_format.h"
 
 #include <cmath>
 #include <cstddef>
@@ -12,7 +11,7 @@ namespace {
 
 using cplx = std::complex<double>;
 
-// The parts of the change measure: sqrt of sum |y + x|^2 and of |y - x|^2.
+// One part of the change measure: sqrt of sum |y + x|^2 and of |y - x|^2.
 struct Part {
     double n = 0.0, d = 0.0;
     void add(cplx y, cplx x) {
@@ -29,48 +28,41 @@ std::size_t block_count(const MixingVector& v) {
     return b;
 }
 
-std::vector<cplx> flatten(const MixingVector& v) {
-    std::vector<cplx> x(v.energy);
-    x.insert(x.end(), v.statics.begin(), v.statics.end());
-    x.push_back(v.efermi);
-    return x;
+models::MixSettings stage_settings(const MixingSettings& s) {
+    models::MixSettings m;
+    m.mixfun = s.mixfun;
+    m.mixing = s.mixing;
+    m.broy = s.broyden;
+    m.nbroy = s.nbroy;
+    m.epsdmf = s.epsdmf;
+    return m;
 }
 
 }  // namespace
 
-int MIXSIG(DmftMixer& m, const MixingSettings& s, int iter, int mode, const std::function<MixingVector()>& gather,
-           const std::function<void(const MixingVector&)>& scatter, const std::function<void()>& check_abort) {
-    if (check_abort) check_abort();
-    if (mode != 0 && mode != s.mixfun) return -1;
-    if (m.first_call) {
-        m.kernel = scfsetup::BroydenHistory(s.history, s.nbroy);
-        m.mter = 0;
-        m.restart = true;
-    }
-    if (iter == 1 && mode == 0) m.mter = 0;
-    m.first_call = false;
-    if (m.mter == s.nbroy - 1) {
-        engine::write_line(" <MIXDMF>:: Mter>Ntermem, Broyden restarted");
-        m.restart = true;
-    }
-    if (m.restart) m.mter = 0;
-    else if (mode == 0 && m.mter != 0) return 0;
-    if (mode != 0) ++m.mter;
-    if (!s.broyden && m.mter != 0) m.mter = 1;
-    if (m.mter > 0) {
-        const double chosen = m.alpha == 0.0 ? s.admix1 : s.mixing;
-        m.alpha = chosen == 0.0 ? s.admix1 : chosen;
-    }
+DmftMixer::DmftMixer(const MixingSettings& s, std::function<void()> check_abort)
+    : s_(s),
+      core_(stage_settings(s), s.history, std::move(check_abort), [this] {
+          models::MixerForm f;
+          f.restart_text = " <MIXDMF>:: Mter>Ntermem, Broyden restarted";  // a free-format line
+          // The first step of the run takes admix1, every later one mixing
+          // (admix1 again when that is 0).
+          f.weight = [this](double previous) {
+              const double chosen = previous == 0.0 ? s_.admix1 : s_.mixing;
+              return chosen == 0.0 ? s_.admix1 : chosen;
+          };
+          f.measure = [this](const std::vector<cplx>& x, const std::vector<cplx>& y) { return measure(x, y); };
+          f.clamp_imaginary = false;
+          f.kernel = [](const std::vector<cplx>& packed, std::vector<cplx>& mixed, int counter, double alpha,
+                        scfsetup::BroydenHistory& history, bool& restart) {
+              const std::vector<double> weights(packed.size(), 1.0);
+              dmft::broyden_or_linear(packed, mixed, weights, counter, alpha, history, restart, "MixVur");
+          };
+          return f;
+      }()) {}
 
-    const MixingVector gathered = gather();
-    const std::size_t b = block_count(gathered);
-    const std::vector<cplx> x = flatten(gathered);
-    std::vector<cplx> y(x);
-    const std::vector<double> weights(x.size(), 1.0);
-    dmft::broyden_or_linear(x, y, weights, m.mter, m.alpha, m.kernel, m.restart, "MixVur");
-    if (m.mter == 0) return 0;  // the starting vector is stored; nothing goes back
-
-    const std::size_t ne = static_cast<std::size_t>(gathered.nenergy) * b;
+double DmftMixer::measure(const std::vector<cplx>& x, const std::vector<cplx>& y) {
+    const std::size_t b = gathered_.statics.size() / 5, ne = gathered_.energy.size();
     Part parts[7];
     for (std::size_t i = 0; i < ne; ++i) parts[0].add(y[i], x[i]);
     for (std::size_t i = 0; i < 5 * b; ++i) parts[1 + i % 5].add(y[ne + i], x[ne + i]);
@@ -80,25 +72,44 @@ int MIXSIG(DmftMixer& m, const MixingSettings& s, int iter, int mode, const std:
         parts[k].n = std::sqrt(parts[k].n);
         parts[k].d = std::sqrt(parts[k].d);
         if (k == 0) {
-            parts[k].n /= gathered.nenergy;
-            parts[k].d /= gathered.nenergy;
+            parts[k].n /= gathered_.nenergy;
+            parts[k].d /= gathered_.nenergy;
         }
         accuracy += parts[k].ratio();
         scale += parts[k].n;
     }
     if (scale > 1e-10) accuracy /= scale;
-    m.accuracy = accuracy;
-    int iconv = accuracy <= s.epsdmf ? 1 : 0;
-    if (m.alpha == 1.0 && m.mter == 1) iconv = 0;  // a full first replacement never counts
+    accuracy_ = accuracy;
+    return accuracy;
+}
 
-    MixingVector mixed = gathered;
-    for (std::size_t i = 0; i < ne; ++i) mixed.energy[i] = y[i];
-    for (std::size_t i = 0; i < 5 * b; ++i) mixed.statics[i] = y[ne + i];
-    mixed.efermi = y.back().real();
-    scatter(mixed);
-    const double weight = m.mter < static_cast<int>(m.kernel.w.size()) ? m.kernel.w[static_cast<std::size_t>(m.mter)] : 0.0;
-    engine::write_line(" Mixing, Iter-Weight=" + kernels::format_E(weight, 14, 7) + " Accuracy=" + kernels::format_E(accuracy, 14, 7));
-    return iconv;
+int DmftMixer::MIXSIG(int iter, int mode, const std::function<MixingVector()>& gather,
+                      const std::function<void(const MixingVector&)>& scatter) {
+    int converged = 0;
+    // The protocol polls the abort file and returns at once for a mode it
+    // does not mix; the caller's flag is then left as it is.
+    if (mode != 0 && mode != s_.mixfun) {
+        core_.step(iter, converged, mode, 0, 1, [](std::vector<cplx>&) {}, [](const std::vector<cplx>&) {});
+        return -1;
+    }
+    // The vector is gathered only when the protocol asks for it.
+    auto pack = [&](std::vector<cplx>& v) {
+        gathered_ = gather();
+        block_count(gathered_);
+        v.assign(gathered_.energy.begin(), gathered_.energy.end());
+        v.insert(v.end(), gathered_.statics.begin(), gathered_.statics.end());
+        v.push_back(gathered_.efermi);
+    };
+    auto unpack = [&](const std::vector<cplx>& y) {
+        MixingVector mixed = gathered_;
+        const std::size_t ne = mixed.energy.size();
+        for (std::size_t i = 0; i < ne; ++i) mixed.energy[i] = y[i];
+        for (std::size_t i = 0; i < mixed.statics.size(); ++i) mixed.statics[i] = y[ne + i];
+        mixed.efermi = y.back().real();
+        scatter(mixed);
+    };
+    core_.step(iter, converged, mode, 0, 1, pack, unpack);
+    return converged;
 }
 
 }  // namespace devuzu6

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace devuzu6 {
 namespace {
@@ -28,17 +29,22 @@ MixingVector sample(double shift) {
     return v;
 }
 
+// The mixer is made at the first call, after a test has set its settings.
 struct Fixture : ::testing::Test {
     std::filesystem::path file = engine::testing::unique_temp_path("mixsig");
     MixingSettings s;
-    DmftMixer m;
+    std::unique_ptr<DmftMixer> m;
     int gathers = 0, scatters = 0;
     MixingVector last;
     Fixture() { s.history = file; }
     ~Fixture() override { std::filesystem::remove(file); }
+    DmftMixer& mixer() {
+        if (!m) m = std::make_unique<DmftMixer>(s);
+        return *m;
+    }
     int call(int iter, int mode, double shift) {
-        return MIXSIG(m, s, iter, mode, [&] { ++gathers; return sample(shift); },
-                      [&](const MixingVector& v) { ++scatters; last = v; });
+        return mixer().MIXSIG(iter, mode, [&] { ++gathers; return sample(shift); },
+                              [&](const MixingVector& v) { ++scatters; last = v; });
     }
 };
 
@@ -76,8 +82,8 @@ TEST_F(OlderMixing, LinearStepsUseTheirWeightsAndAFixedPointConverges) {
     EXPECT_NEAR(last.efermi, 0.9 + 0.25 * (1.4 - 0.9), 1e-14);
     // An output equal to the last mixed vector: no change, converged.
     const MixingVector fixed = last;
-    EXPECT_EQ(MIXSIG(m, s, 3, 1, [&] { return fixed; }, [&](const MixingVector& v) { last = v; }), 1);
-    EXPECT_EQ(m.accuracy, 0.0);
+    EXPECT_EQ(mixer().MIXSIG(3, 1, [&] { return fixed; }, [&](const MixingVector& v) { last = v; }), 1);
+    EXPECT_EQ(mixer().accuracy(), 0.0);
     EXPECT_EQ(last.efermi, fixed.efermi);
 }
 
@@ -88,7 +94,7 @@ TEST_F(OlderMixing, ChangeMeasure) {
     s.admix1 = 0.5;
     call(1, 0, 0.0);
     engine::testing::CapturedOutput out;
-    MIXSIG(m, s, 1, 1, [] {
+    mixer().MIXSIG(1, 1, [] {
         MixingVector v = sample(0.0);
         v.efermi = 0.6;
         return v;
@@ -100,7 +106,7 @@ TEST_F(OlderMixing, ChangeMeasure) {
     const double ymix = 0.4 + 0.5 * 0.2, n6 = 0.6 + ymix, d6 = 0.6 - ymix;
     double scale = std::sqrt(n0) / 2 + n6;
     for (const double v : nk) scale += std::sqrt(v);
-    EXPECT_NEAR(m.accuracy, d6 / n6 / scale, 1e-14);
+    EXPECT_NEAR(mixer().accuracy(), d6 / n6 / scale, 1e-14);
     EXPECT_NE(out.str().find(" Mixing, Iter-Weight="), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Accuracy="), std::string::npos);
 }
@@ -117,13 +123,13 @@ TEST_F(OlderMixing, HistoryRestartsAtItsDepth) {
     EXPECT_EQ(out.str().find("Broyden restarted"), std::string::npos);
     call(3, 0, 0.2);
     EXPECT_NE(out.str().find(" <MIXDMF>:: Mter>Ntermem, Broyden restarted"), std::string::npos) << out.str();
-    EXPECT_EQ(m.mter, 0);
-    EXPECT_FALSE(m.restart);
+    EXPECT_EQ(mixer().counter(), 0);
+    EXPECT_FALSE(mixer().restart_pending());
 }
 
 TEST_F(OlderMixing, AVectorWhosePartsDoNotFitStopsTheRun) {
     const auto stop = engine::testing::run_until_stop([&] {
-        MIXSIG(m, s, 1, 0, [] {
+        mixer().MIXSIG(1, 0, [] {
             MixingVector v = sample(0.0);
             v.statics.pop_back();
             return v;

@@ -9,7 +9,7 @@
 // its control.  A Broyden step that fails is reported and replaced by a
 // linear one, and the history starts again.
 
-#include "scfsetup/broyden.h"
+#include "models/mdl_state.h"
 
 #include <complex>
 #include <filesystem>
@@ -37,21 +37,35 @@ struct MixingVector {
     double efermi = 0.0;
 };
 
-// What the mixer keeps over the run.
-struct DmftMixer {
-    int mter = 0;
-    bool restart = true;
-    double alpha = 0.0;
-    bool first_call = true;
-    scfsetup::BroydenHistory kernel;
-    double accuracy = 0.0;  // of the last mixing step
-};
+// The mixer of a run: the shared stage protocol of the DMFT mixers with the
+// first-step weight admix1, the change measure of the pass over its seven
+// parts and a Broyden step whose failure is reported and replaced by a
+// linear one (the history then starts again).
+class DmftMixer {
+public:
+    explicit DmftMixer(const MixingSettings& s, std::function<void()> check_abort = {});
+    DmftMixer(const DmftMixer&) = delete;
+    DmftMixer& operator=(const DmftMixer&) = delete;
 
-// mode 0 stores the starting vector of a history, 1 and 2 mix when they
-// equal mixfun.  Returns -1 when the call does nothing (the caller keeps its
-// flag), else 1 converged / 0 not.  A gathered vector whose parts do not fit
-// each other stops the run with "<MixVur>:: iLen.ne.Nlen".
-int MIXSIG(DmftMixer& mixer, const MixingSettings& s, int iter, int mode, const std::function<MixingVector()>& gather,
-           const std::function<void(const MixingVector&)>& scatter, const std::function<void()>& check_abort = {});
+    // MIXSIG: mode 0 stores the starting vector of a history, 1 and 2 mix
+    // when they equal mixfun.  Returns -1 when the call does nothing (the
+    // caller keeps its flag), else 1 converged / 0 not.  A gathered vector
+    // whose parts do not fit each other stops the run with
+    // "<MixVur>:: iLen.ne.Nlen".
+    int MIXSIG(int iter, int mode, const std::function<MixingVector()>& gather,
+               const std::function<void(const MixingVector&)>& scatter);
+
+    int counter() const { return core_.counter(); }
+    bool restart_pending() const { return core_.restart_pending(); }
+    double accuracy() const { return accuracy_; }  // of the last mixing step
+
+private:
+    double measure(const std::vector<std::complex<double>>& x, const std::vector<std::complex<double>>& y);
+
+    MixingSettings s_;
+    MixingVector gathered_;
+    double accuracy_ = 0.0;
+    models::StageMixer core_;
+};
 
 }  // namespace devuzu6
