@@ -55,28 +55,43 @@ void StageMixer::step(int iteration, int& converged, int stage, std::size_t leng
     if (stage != 0) ++counter_;
     if (!s_.broy && counter_ != 0) counter_ = 1;
 
-    std::vector<cplx> packed(length), mixed(length);
-    const std::vector<double> weight(length, 1.0);
+    if (counter_ > 0) alpha_ = form_.weight ? form_.weight(alpha_) : s_.mixing;
+
+    // A pack may also size the vector itself.
+    std::vector<cplx> packed(length);
     pack(packed);
-    scfsetup::MIX_BROYKERN(packed, mixed, weight, counter_, s_.mixing, hist_);
+    std::vector<cplx> mixed(packed.size());
+    const std::vector<double> weight(packed.size(), 1.0);
+    if (form_.kernel) {
+        mixed = packed;
+        form_.kernel(packed, mixed, counter_, alpha_, hist_, restart_);
+    } else {
+        scfsetup::MIX_BROYKERN(packed, mixed, weight, counter_, alpha_, hist_);
+    }
     if (counter_ == 0) {
         restart_ = false;
         return;
     }
-    double d = 0.0, sum = 0.0;
-    for (std::size_t k = 0; k < length; ++k) {
-        d += std::norm(packed[k] - mixed[k]);
-        sum += std::norm(packed[k] + mixed[k]);
+    double d = 0.0;
+    if (form_.measure) {
+        d = form_.measure(packed, mixed);
+    } else {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < packed.size(); ++k) {
+            d += std::norm(packed[k] - mixed[k]);
+            sum += std::norm(packed[k] + mixed[k]);
+        }
+        d = std::sqrt(d) / points;
+        sum = std::sqrt(sum) / points;
+        if (sum > 1e-10)
+            for (int p = 0; p < form_.q_power; ++p) d /= sum;
     }
-    d = std::sqrt(d) / points;
-    sum = std::sqrt(sum) / points;
-    if (sum > 1e-10)
-        for (int p = 0; p < form_.q_power; ++p) d /= sum;
     if (d <= s_.epsdmf) converged = 1;
-    // A plain copy (mixing 1 on a linear step) says nothing about convergence.
-    if (s_.mixing == 1.0 && counter_ == 1) converged = 0;
-    for (cplx& x : mixed)
-        if (x.imag() > -1e-14) x.imag(-1e-14);
+    // A plain copy (weight 1 on a linear step) says nothing about convergence.
+    if (alpha_ == 1.0 && counter_ == 1) converged = 0;
+    if (form_.clamp_imaginary)
+        for (cplx& x : mixed)
+            if (x.imag() > -1e-14) x.imag(-1e-14);
     unpack(mixed);
     if (form_.line) form_.line(hist_.w[static_cast<std::size_t>(counter_)], d);
 }

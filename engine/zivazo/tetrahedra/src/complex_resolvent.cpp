@@ -10,8 +10,11 @@ namespace {
 
 using detail::Dual;
 using detail::magnitude;
+using detail::value;
 
 constexpr double kSeriesSwitch = 0.025;
+// The corner pairs in the order of the snapping and the flags.
+constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 
 template <class S>
 S integer_power(const S& x, int n) {
@@ -51,8 +54,8 @@ S s_of(const S& x, const S& log_one_minus_x) {
 
 // A(x) = 1/3 - 1/(2x) + 1/x^2 - log(1 + x)/x^3.
 template <class S>
-S a_of(const S& x, const S& log_one_plus_x) {
-    if (magnitude(x) <= kSeriesSwitch) return alt(x, 25);
+S a_of(const S& x, const S& log_one_plus_x, int n) {
+    if (magnitude(x) <= kSeriesSwitch) return alt(x, n);
     return S(1.0 / 3.0) - S(1.0) / (2.0 * x) + S(1.0) / (x * x) - log_one_plus_x / (x * x * x);
 }
 
@@ -86,43 +89,66 @@ S cres3(const S& z, const std::array<S, 4>& ep, int i, int j, int k) {
     return h + t1 + t2;
 }
 
+// Both parts of d within tol in modulus.
+bool near_zero(cplx d, double tol) { return std::fabs(d.real()) < tol && std::fabs(d.imag()) < tol; }
+
+// A repeated-value denominator: floored at 1e-8 under the floor rule, as it
+// is otherwise (the caller has refused an energy on the value itself).
+template <class S>
+S repeated(const S& d, const ResolventRules& rules) {
+    return rules.floor_repeated ? floored(d) : d;
+}
+
 // Three equal corners a = ep0 = ep1 = ep2 and b = ep3.
 template <class S>
-void cresd3(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w) {
+void cresd3(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w, const ResolventRules& rules) {
+    const int n = rules.series_end;
     const S a = ep[0], b = ep[3];
-    const S delta = b - a, da = floored(z - a), db = floored(z - b);
+    const S delta = b - a, da = repeated(z - a, rules), db = repeated(z - b, rules);
     const S x = delta / db;
     S wa, wb;
     if (magnitude(x) <= kSeriesSwitch) {
-        wa = alt(x, 25) / delta;
-        wb = -3.0 * (g_minus(x, 25) + alt(x, 25)) / delta;
+        wa = alt(x, n) / delta;
+        wb = -3.0 * (g_minus(x, n) + alt(x, n)) / delta;
     } else {
         const S d3 = delta * delta * delta, d4 = d3 * delta;
-        wa = (2.0 * delta * delta - 3.0 * delta * db + 6.0 * db * db) / (6.0 * d3) + db * db * db * log(db / da) / d4;
-        wb = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + 3.0 * da * db * db * log(da / db) / d4;
+        // Without the floor an energy within 1e-8 of the single value drops
+        // the equal corners' logarithmic term (it is below 1e-24 there), and
+        // the single corner's term takes its limit 0 on the value itself.
+        const bool small_b = !rules.floor_repeated && std::fabs(value(db).real()) <= 1e-8 &&
+                             std::fabs(value(db).imag()) <= 1e-8;
+        const S ja = small_b ? S(0.0) : db * db * db * log(db / da) / d4;
+        const S jb = value(db) == cplx(0.0) ? S(0.0) : 3.0 * da * db * db * log(da / db) / d4;
+        wa = (2.0 * delta * delta - 3.0 * delta * db + 6.0 * db * db) / (6.0 * d3) + ja;
+        wb = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + jb;
     }
     w = {wa, wa, wa, wb};
 }
 
 // Two equal pairs a = ep0 = ep1 and b = ep2 = ep3.
 template <class S>
-void cresd22(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w) {
+void cresd22(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w, const ResolventRules& rules) {
+    const int n = rules.series_end;
     const S a = ep[0], b = ep[2];
-    const S delta = b - a, da = floored(z - a), db = floored(z - b);
+    const S delta = b - a, da = repeated(z - a, rules), db = repeated(z - b, rules);
     const S d3 = delta * delta * delta, d4 = d3 * delta;
     S wa, wb;
     S x = delta / db;
     if (magnitude(x) <= kSeriesSwitch)
-        wa = -3.0 * (alt(x, 25) + g_minus(x, 25)) / delta;
+        wa = -3.0 * (alt(x, n) + g_minus(x, n)) / delta;
     else
         wa = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + 3.0 * da * db * db * log(da / db) / d4;
     x = delta / da;
     if (magnitude(x) <= kSeriesSwitch)
-        wb = 3.0 * (g_plus(x, 25) - phi(x, 25)) / delta;
+        wb = 3.0 * (g_plus(x, n) - phi(x, n)) / delta;
     else
         wb = S(1.0) / delta + 3.0 * (2.0 * da + delta) * db / (2.0 * d3) + 3.0 * da * da * db * log(db / da) / d4;
     w = {wa, wa, wb, wb};
 }
+
+// Without the floor rule an energy on a repeated value (both parts within
+// 1e-16) has no finite weights.
+bool meets(cplx z, cplx value, const ResolventRules& rules) { return !rules.floor_repeated && near_zero(z - value, 1e-16); }
 
 // Snapped corner values: floor at 1e-8, then pairs made equal within 1e-5
 // absolute or relative.
@@ -130,7 +156,6 @@ CornerBlockC snapped(const CornerBlockC& e) {
     CornerBlockC s = e;
     for (auto& v : s)
         if (std::abs(v) <= 1e-8) v = 1e-8;
-    static constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
     for (const auto& pr : kPairs) {
         cplx& a = s[pr[0]];
         cplx& b = s[pr[1]];
@@ -146,19 +171,20 @@ CornerBlockC snapped(const CornerBlockC& e) {
 
 // Weights in the caller's corner order for the snapped values.
 template <class S>
-std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
+std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& rules, ResolventCase& found) {
+    const int nseries = rules.series_end;
     S z;
     if constexpr (std::is_same_v<S, Dual>)
         z = Dual(zc, 1.0);
     else
         z = zc;
-    static constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
     bool flag[6];
     int count = 0;
     for (int p = 0; p < 6; ++p) {
         flag[p] = es[kPairs[p][0]] == es[kPairs[p][1]];
         count += flag[p];
     }
+    found = {count, RepeatedHit::none, 0.0};
     std::array<S, 4> w{};
     if (count == 0) {
         for (int i = 0; i < 4; ++i) {
@@ -172,7 +198,7 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
                 for (int k = 0; k < 4; ++k)
                     if (k != i && k != j) p = p * (S(es[k]) - ej);
                 if (magnitude(x) <= kSeriesSwitch)
-                    w[i] += (ei - ej) / p * phi(x, 25);
+                    w[i] += (ei - ej) / p * phi(x, nseries);
                 else
                     w[i] += -(dj * dj * dj) * s_of(x, log(di / dj)) / ((ei - ej) * (ei - ej) * p);
             }
@@ -188,7 +214,7 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
         const S a = ep[0], b = ep[2], c = ep[3];
         const S za = floored(z - a), zb = floored(z - b), zc = floored(z - c);
         const S xb = (b - a) / zb, xc = (c - a) / zc;
-        const S wa = (a_of(xb, log(za / zb)) - a_of(xc, log(za / zc))) / (b - c);
+        const S wa = (a_of(xb, log(za / zb), nseries) - a_of(xc, log(za / zc), nseries)) / (b - c);
         w[pa] = wa;
         w[pb] = wa;
         w[others[0]] = cres3(z, ep, 2, 3, 0);
@@ -201,9 +227,12 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
         int rest[2], n = 0;
         for (int c = 1; c < 4; ++c)
             if (c != mate) rest[n++] = c;
+        if (meets(zc, es[0], rules)) found = {count, RepeatedHit::first, es[0]};
+        else if (meets(zc, es[rest[0]], rules)) found = {count, RepeatedHit::second, es[rest[0]]};
+        if (found.hit != RepeatedHit::none) return w;
         const std::array<S, 4> ep{S(es[0]), S(es[0]), S(es[rest[0]]), S(es[rest[0]])};
         std::array<S, 4> r{};
-        cresd22(z, ep, r);
+        cresd22(z, ep, r, rules);
         w[0] = r[0];
         w[mate] = r[1];
         w[rest[0]] = r[2];
@@ -218,9 +247,14 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
             if (!in_pair) odd = c;
         }
         const int first = odd == 0 ? 1 : 0;
+        // Only the triple value is refused; the single one has finite weights.
+        if (meets(zc, es[first], rules)) {
+            found = {count, RepeatedHit::first, es[first]};
+            return w;
+        }
         const std::array<S, 4> ep{S(es[first]), S(es[first]), S(es[first]), S(es[odd])};
         std::array<S, 4> r{};
-        cresd3(z, ep, r);
+        cresd3(z, ep, r, rules);
         for (int c = 0; c < 4; ++c) w[c] = c == odd ? r[3] : r[0];
     } else {
         const S d = floored(z - S(es[0]));
@@ -239,11 +273,13 @@ std::array<Dual, 4> duals(const CornerBlockC& ep) { return {Dual(ep[0]), Dual(ep
 
 }  // namespace
 
-void TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode) {
+ResolventCase TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode,
+                          const ResolventRules& rules) {
     const CornerBlockC es = snapped(e);
+    ResolventCase found;
     out2 = {0.0, 0.0, 0.0, 0.0};
     if (mode == 1) {
-        const auto w = weights<Dual>(es, z);
+        const auto w = weights<Dual>(es, z, rules, found);
         std::array<cplx, 4> v{}, d{};
         for (int c = 0; c < 4; ++c) {
             v[c] = w[c].v;
@@ -252,8 +288,20 @@ void TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, Cor
         to_block(v, p, out);
         to_block(d, p, out2);
     } else {
-        to_block(weights<cplx>(es, z), p, out);
+        to_block(weights<cplx>(es, z, rules, found), p, out);
     }
+    return found;
+}
+
+void TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode) {
+    TTR_CRESWGT(e, p, z, out, out2, mode, ResolventRules{});
+}
+
+int resolvent_equal_pairs(const CornerBlockC& e) {
+    const CornerBlockC es = snapped(e);
+    int count = 0;
+    for (const auto& pr : kPairs) count += es[pr[0]] == es[pr[1]];
+    return count;
 }
 
 void TTR_CRESWGT0(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int) {
@@ -268,18 +316,18 @@ cplx TTR_CRES4(cplx z, const CornerBlockC& ep, int i, int j, int k) {
     return cres3<Dual>(Dual(z, 1.0), duals(ep), i - 1, j - 1, k - 1).d;
 }
 
-void TTR_CRESD3(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw) {
+void TTR_CRESD3(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw, const ResolventRules& rules) {
     std::array<Dual, 4> r{};
-    cresd3<Dual>(Dual(z, 1.0), duals(ep), r);
+    cresd3<Dual>(Dual(z, 1.0), duals(ep), r, rules);
     for (int c = 0; c < 4; ++c) {
         w[c] = r[c].v;
         dw[c] = r[c].d;
     }
 }
 
-void TTR_CRESD22(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw) {
+void TTR_CRESD22(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw, const ResolventRules& rules) {
     std::array<Dual, 4> r{};
-    cresd22<Dual>(Dual(z, 1.0), duals(ep), r);
+    cresd22<Dual>(Dual(z, 1.0), duals(ep), r, rules);
     for (int c = 0; c < 4; ++c) {
         w[c] = r[c].v;
         dw[c] = r[c].d;

@@ -58,6 +58,19 @@ struct MixerForm {
     std::function<void(double weight, double d)> line = exponent_step_line;
     // " Mixing, Iter-Weight=" and " Accuracy=" with E14.7 fields.
     static void exponent_step_line(double weight, double d);
+    // The weight of a mixing step from that of the mixer's previous one (0
+    // before the first); empty: the settings' mixing weight.
+    std::function<double(double previous)> weight{};
+    // The change measure of a step from the packed and the mixed vector;
+    // empty: the relative distance above.
+    std::function<double(const std::vector<cplx>& packed, const std::vector<cplx>& mixed)> measure{};
+    // Mixed values with an imaginary part above -1e-14 get -1e-14.
+    bool clamp_imaginary = true;
+    // The Broyden step (packed output, mixed input of the next step, step
+    // number, weight, history, restart flag); empty: the kernel as it is.
+    std::function<void(const std::vector<cplx>& packed, std::vector<cplx>& mixed, int counter, double alpha,
+                       scfsetup::BroydenHistory& history, bool& restart)>
+        kernel{};
 };
 
 // The stage protocol of the DMFT mixers on a vector the caller packs: the
@@ -70,7 +83,8 @@ public:
 
     // stage 0 (before the solver), 2 (after it), 1 (after the lattice
     // step); a non-zero stage acts only when it equals mixfun.  `pack`
-    // fills the vector of the current values; when the call mixes, the
+    // fills the vector of the current values (given `length` elements; it
+    // may resize it); when the call mixes, the
     // mixed vector (imaginary parts at most -1e-14) goes to `unpack`.  On a
     // call that acts converged is cleared and set when the relative distance
     // is at most the accuracy; `points` divides both norms.
@@ -79,6 +93,7 @@ public:
               const std::function<void(const std::vector<cplx>&)>& unpack);
 
     int counter() const { return counter_; }
+    bool restart_pending() const { return restart_; }
     const MixSettings& settings() const { return s_; }
 
 private:
@@ -88,6 +103,7 @@ private:
     MixerForm form_;
     bool first_ = true, restart_ = false;
     int counter_ = 0;
+    double alpha_ = 0.0;  // the weight of the last mixing step
     scfsetup::BroydenHistory hist_;
 };
 

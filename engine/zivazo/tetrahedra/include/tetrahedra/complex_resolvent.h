@@ -21,8 +21,41 @@ namespace tetrahedra {
 using cplx = std::complex<double>;
 using CornerBlockC = std::array<cplx, 4>;
 
-// TTR_CRESWGT: mode 0 weights only (out2 zero), mode 1 also derivatives.
+// What differs between the callers of the two engines.
+struct ResolventRules {
+    // Last denominator n of the fixed-length series of the main cases:
+    // sum_{n=4..end} x^(n-3)/n and its alternating form (end - 3 terms),
+    // sum_{n=3..end} x^(n-2)/n (end - 2 terms).  25 gives 22 and 23 terms.
+    // The one-pair corner kernel TTR_CRES3/TTR_CRES4 keeps its own 30.
+    int series_end = 25;
+    // true: the denominators z - a, z - b of the two-pair and three-equal
+    // cases are floored at 1e-8, so an energy on a repeated value still has
+    // finite weights.  false: they are used as they are; an energy on the
+    // value of a pair or of the triple (both parts within 1e-16) is reported
+    // (RepeatedHit) with the weights left zero, and in the three-equal case
+    // the equal corners' logarithmic term is dropped when z lies within 1e-8
+    // of the single value in both parts.
+    bool floor_repeated = true;
+};
+
+// An energy on a repeated corner value under the rules without the floor:
+// first the value of the pair holding corner 1 (or of the triple), second
+// the other pair's value.
+enum class RepeatedHit { none, first, second };
+struct ResolventCase {
+    int equal_pairs = 0;  // 0, 1, 2, 3 or 6 after snapping
+    RepeatedHit hit = RepeatedHit::none;
+    cplx value = 0.0;  // the (snapped) repeated value that z met
+};
+
+// TTR_CRESWGT: mode 1 weights and derivatives, any other mode weights only
+// (out2 zero).
 void TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode);
+ResolventCase TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode,
+                          const ResolventRules& rules);
+
+// The number of equal pairs of e after snapping (the case TTR_CRESWGT takes).
+int resolvent_equal_pairs(const CornerBlockC& e);
 
 // TTR_CRESWGT0: the mode-0 weights of TTR_CRESWGT; out2 is cleared and the
 // mode argument is not read.
@@ -38,8 +71,12 @@ cplx TTR_CRES4(cplx z, const CornerBlockC& ep, int i, int j, int k);
 
 // Three equal corners ep1 = ep2 = ep3 and ep4; two equal pairs ep1 = ep2 and
 // ep3 = ep4: weights w and z-derivatives dw in the reordered sequence.
-void TTR_CRESD3(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw);
-void TTR_CRESD22(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw);
+// Under rules without the floor the caller must have refused z on the
+// repeated values.
+void TTR_CRESD3(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw,
+                const ResolventRules& rules = ResolventRules{});
+void TTR_CRESD22(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw,
+                 const ResolventRules& rules = ResolventRules{});
 
 // Logarithm tails between two orders, k a power offset:
 //   TTR_LOGTAIL       -sum_{n=lo..hi} x^(n-k) / n

@@ -1,0 +1,25 @@
+#pragma once
+// The correlated-input settings of one shell that the older engine's
+// impurity solvers read, and the run-wide values they need beside the
+// shell's problem.
+
+#include <functional>
+#include <vector>
+
+namespace devuzu6 {
+
+struct ImpurityShellSettings {
+    int imprun = 1;                          // solver runs
+    std::vector<std::vector<int>> kstates;   // per run: 4l+2 class labels, 0 not in the run
+    int dcount = 0;                          // double-counting code
+    double aconst = 0.5;                     // the constant of the "-a" codes
+    int npol = 0;                            // poles of the rational self-energy
+};
+
+struct ImpurityRunValues {
+    double efermi = 0.0;                     // chemical potential mu (Ry)
+    int nmsb = 0;                            // last Matsubara energy index
+    std::function<void()> check_abort;       // polled on entry
+};
+
+}  // namespace devuzu6
