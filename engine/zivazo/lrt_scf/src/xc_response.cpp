@@ -35,7 +35,7 @@ cplx i_pow(int l) {
 }  // namespace
 
 void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensities point, double f, int xcmode,
-                       int nspin, int norbs, const XcKeys& keys, SpinMatrix& D) {
+                       int nspin, int norbs, const XcKeys& keys, SpinMatrix& D, bool moduli) {
     const int NS = nspin, N = nspin - 1;
     // Ground-state spin quantities.
     const double n = (P[0][0].real() + P[0][N].real()) * NS / 2.0;
@@ -64,8 +64,12 @@ void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensiti
         dmag = magnetic ? dmz * mz / mag : cplx(std::abs(dmz), 0.0);
     } else {
         const cplx dM[3] = {(Q[1][0] - Q[1][1]) / SQRT2, -I * (Q[1][0] + Q[1][1]) / SQRT2, dmz};
-        dmag = magnetic ? (M[0] * dM[0] + M[1] * dM[1] + M[2] * dM[2]) / mag
-                        : cplx(std::abs(std::sqrt(dM[0] * dM[0] + dM[1] * dM[1] + dM[2] * dM[2])), 0.0);
+        if (magnetic)
+            dmag = (M[0] * dM[0] + M[1] * dM[1] + M[2] * dM[2]) / mag;
+        else if (moduli)
+            dmag = std::sqrt(std::norm(dM[0]) + std::norm(dM[1]) + std::norm(dM[2]));
+        else
+            dmag = std::abs(std::sqrt(dM[0] * dM[0] + dM[1] * dM[1] + dM[2] * dM[2]));
     }
     cplx drho[2];
     if (NS == 1) {
@@ -290,6 +294,104 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
             }
         }
     }
+}
+
+void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, const PlaneWaveXcInputs& in,
+                FirstOrderFields& f) {
+    const int NS = geo.nspin, NO = geo.norbs, N = NS - 1;
+    if (geo.nplw() < 0) return;
+    const density::MeshGeometry& mesh = *in.mesh;
+    const scfsetup::PlaneWaves& pw = *in.pw;
+    const bool gga = in.keys.igga != 0;
+    const std::size_t nt = static_cast<std::size_t>(mesh.points()), np = static_cast<std::size_t>(geo.nplw() + 1);
+    const std::size_t ncomp = static_cast<std::size_t>(NS * NO);
+    const lattice::Vec3 zero{};
+    auto column = [&](const density::PlaneWaveField& x, int s, int c) {
+        return std::span<const cplx>(&x(0, s, c), np);
+    };
+    // Mesh values by (point, spin + NS·column), derivatives by direction too.
+    std::vector<cplx> rho(nt * ncomp), drho(nt * ncomp), grd(gga ? nt * ncomp * 3 : 0), hes(gga ? nt * ncomp * 9 : 0);
+    for (int c = 0; c < NO; ++c)
+        for (int s = 0; s < NS; ++s) {
+            const std::size_t k = static_cast<std::size_t>(s + NS * c);
+            density::REDFCEL(mesh, pw, column(*in.rho0, s, c), std::span<cplx>(rho.data() + nt * k, nt), 0, 0, zero);
+            density::REDFCEL(mesh, pw, column(f.rho_pw, s, c), std::span<cplx>(drho.data() + nt * k, nt), 0, 0, q);
+            if (!gga) continue;
+            for (int i = 0; i < 3; ++i) {
+                density::REDFCEL(mesh, pw, column(*in.rho0, s, c),
+                                 std::span<cplx>(grd.data() + nt * (k + ncomp * static_cast<std::size_t>(i)), nt), i + 1, 0, zero);
+                for (int j = 0; j < 3; ++j)
+                    density::REDFCEL(mesh, pw, column(*in.rho0, s, c),
+                                     std::span<cplx>(hes.data() + nt * (k + ncomp * static_cast<std::size_t>(i + 3 * j)), nt),
+                                     i + 1, j + 1, zero);
+            }
+        }
+
+    std::vector<cplx> out(nt * ncomp, cplx{});
+    for (std::size_t p = 0; p < nt; ++p) {
+        SpinMatrix P{}, Q{}, D{};
+        for (int c = 0; c < NO; ++c)
+            for (int s = 0; s < NS; ++s) {
+                const std::size_t k = static_cast<std::size_t>(s + NS * c);
+                P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = rho[p + nt * k];
+                Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = drho[p + nt * k];
+            }
+        xc::SpinDensities g;
+        if (gga) {
+            auto gr = [&](int s, int c, int i) { return grd[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i))]; };
+            auto he = [&](int s, int c, int i, int j) {
+                return hes[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i + 3 * j))];
+            };
+            // M = (m_z, a, b) and its derivatives.
+            const int nm = NO == 2 ? 3 : 1;
+            const cplx M[3] = {P[0][0] - P[0][static_cast<std::size_t>(N)], NO == 2 ? P[1][0] : cplx{}, NO == 2 ? P[1][1] : cplx{}};
+            auto dM = [&](int k, int i) { return k == 0 ? gr(0, 0, i) - gr(N, 0, i) : gr(k - 1, 1, i); };
+            auto hM = [&](int k, int i, int j) { return k == 0 ? he(0, 0, i, j) - he(N, 0, i, j) : he(k - 1, 1, i, j); };
+            double mag = NO == 2 ? std::sqrt(std::norm(M[0]) + std::norm(M[1]) + std::norm(M[2])) : std::fabs(M[0].real());
+            const double lambda = mag > MAGNETIC ? 1.0 / mag : 0.0;
+            std::array<cplx, 3> dmag{};
+            std::array<cplx, 9> hmag{};
+            for (int i = 0; i < 3; ++i) {
+                cplx s{};
+                for (int k = 0; k < nm; ++k) s += std::conj(M[k]) * dM(k, i) + M[k] * std::conj(dM(k, i));
+                dmag[static_cast<std::size_t>(i)] = lambda / 2.0 * s;
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    cplx s{};
+                    for (int k = 0; k < nm; ++k)
+                        s += hM(k, i, j) * std::conj(M[k]) + dM(k, i) * std::conj(dM(k, j)) + dM(k, j) * std::conj(dM(k, i)) +
+                             M[k] * std::conj(hM(k, i, j));
+                    hmag[static_cast<std::size_t>(i + 3 * j)] =
+                        lambda / 2.0 * s - lambda * dmag[static_cast<std::size_t>(i)] * dmag[static_cast<std::size_t>(j)];
+                }
+            const double w = in.keys.lsd == 1 ? 1.0 : 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const cplx gn = (gr(0, 0, i) + gr(N, 0, i)) * (NS / 2.0);
+                g.grad_up[static_cast<std::size_t>(i)] = (gn + w * dmag[static_cast<std::size_t>(i)]) / 2.0;
+                g.grad_dn[static_cast<std::size_t>(i)] = (gn - w * dmag[static_cast<std::size_t>(i)]) / 2.0;
+                for (int j = 0; j < 3; ++j) {
+                    const std::size_t ij = static_cast<std::size_t>(i + 3 * j);
+                    const cplx hn = (he(0, 0, i, j) + he(N, 0, i, j)) * (NS / 2.0);
+                    g.hess_up[ij] = (hn + w * hmag[ij]) / 2.0;
+                    g.hess_dn[ij] = (hn - w * hmag[ij]) / 2.0;
+                }
+            }
+            g.lap_up = g.hess_up[0].real() + g.hess_up[4].real() + g.hess_up[8].real();
+            g.lap_dn = g.hess_dn[0].real() + g.hess_dn[4].real() + g.hess_dn[8].real();
+        }
+        xc_response_point(P, Q, g, 1.0, mode, NS, NO, in.keys, D, true);
+        for (int c = 0; c < NO; ++c)
+            for (int s = 0; s < NS; ++s)
+                out[p + nt * static_cast<std::size_t>(s + NS * c)] = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+    }
+    std::vector<cplx> work(nt);
+    for (int c = 0; c < NO; ++c)
+        for (int s = 0; s < NS; ++s) {
+            const std::size_t k = static_cast<std::size_t>(s + NS * c);
+            density::REDFCEL_PT(std::span<cplx>(&f.v_pw(0, s, c), np), std::span<cplx>(out.data() + nt * k, nt), work, mesh.n,
+                                mesh.steps, mesh.a, pw.GPLW, q);
+        }
 }
 
 }  // namespace lrt_scf

@@ -22,6 +22,7 @@ namespace {
 
 using testing::Cell;
 using testing::make_cell;
+using testing::integer_waves;
 using testing::wave_index;
 
 const lattice::Vec3 kQ{0.1, 0.2, 0.05};
@@ -55,21 +56,6 @@ cplx wave_at(const ResponseGeometry& geo, int a, double radius, const lattice::V
     double arg = 0.0;
     for (int d = 0; d < 3; ++d) arg += kK[static_cast<std::size_t>(d)] * f * (t[static_cast<std::size_t>(d)] * geo.par + radius * u[static_cast<std::size_t>(d)]);
     return std::polar(1.0, arg);
-}
-
-// The cell's plane waves with their integer vectors and index box.
-scfsetup::PlaneWaves integer_waves(const ResponseGeometry& geo) {
-    scfsetup::PlaneWaves pw;
-    pw.NPLW = geo.nplw();
-    pw.h = {5, 5, 5};
-    pw.GPLW = geo.gplw;
-    pw.INDG.assign(11 * 11 * 11, -1);
-    for (int g = 0; g <= pw.NPLW; ++g) {
-        const lattice::Vec3& v = geo.gplw[static_cast<std::size_t>(g)];
-        pw.KVEC.push_back({int(v[0]), int(v[1]), int(v[2])});
-        pw.INDG[pw.box_index(pw.KVEC.back())] = g;
-    }
-    return pw;
 }
 
 AppliedField field(int code) {

@@ -5,7 +5,9 @@
 // first-order arrays allocated.
 
 #include "lrt_scf/first_order.h"
+#include "density/plane_wave_transform.h"
 #include "radial/mesh.h"
+#include "scfsetup/plane_waves.h"
 
 #include <cmath>
 #include <memory>
@@ -73,6 +75,36 @@ inline int wave_index(const ResponseGeometry& g, const lattice::Vec3& v) {
     for (int i = 0; i <= g.nplw(); ++i)
         if (g.gplw[static_cast<std::size_t>(i)] == v) return i;
     return -1;
+}
+
+// The cell's plane waves with their integer vectors and index box.
+inline scfsetup::PlaneWaves integer_waves(const ResponseGeometry& geo) {
+    scfsetup::PlaneWaves pw;
+    pw.NPLW = geo.nplw();
+    pw.h = {5, 5, 5};
+    pw.GPLW = geo.gplw;
+    pw.INDG.assign(11 * 11 * 11, -1);
+    for (int g = 0; g <= pw.NPLW; ++g) {
+        const lattice::Vec3& v = geo.gplw[static_cast<std::size_t>(g)];
+        pw.KVEC.push_back({int(v[0]), int(v[1]), int(v[2])});
+        pw.INDG[pw.box_index(pw.KVEC.back())] = g;
+    }
+    return pw;
+}
+
+// The real-space mesh of the cubic cell, n points along each edge.
+inline density::MeshGeometry cubic_mesh(const ResponseGeometry& geo, int n) {
+    density::MeshGeometry m;
+    m.n = {n, n, n};
+    m.par = geo.par;
+    for (int d = 0; d < 3; ++d) {
+        m.a[static_cast<std::size_t>(d)] = {0.0, 0.0, 0.0};
+        m.a[static_cast<std::size_t>(d)][static_cast<std::size_t>(d)] = 1.0;
+        m.b[static_cast<std::size_t>(d)] = m.a[static_cast<std::size_t>(d)];
+        m.steps[static_cast<std::size_t>(d)] = m.a[static_cast<std::size_t>(d)];
+        m.steps[static_cast<std::size_t>(d)][static_cast<std::size_t>(d)] = 1.0 / n;
+    }
+    return m;
 }
 
 }  // namespace lrt_scf::testing

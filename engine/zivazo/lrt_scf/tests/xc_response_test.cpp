@@ -20,6 +20,7 @@ namespace {
 
 using testing::Cell;
 using testing::make_cell;
+using testing::wave_index;
 
 constexpr double PI_ = 3.141592653589793;
 
@@ -266,6 +267,68 @@ TEST(SphereXc, RcutBeyondTheSphereStops) {
     const auto stop = engine::testing::run_until_stop([&] { LRT_VEXCH(1, in, c.f); });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.message, "<VEXCH>:RCUT>SMT NOT ASSUMED");
+}
+
+// The interstitial response of a uniform ground state to one plane wave at
+// q + G is that wave times libxc's kernel, with and without the gradient
+// correction (the uniform density has no gradient).
+TEST(PlaneWaveXc, UniformGroundStateGivesLibxcsKernelTimesTheWave) {
+    const lattice::Vec3 q{0.1, 0.2, 0.05}, G0{1.0, 0.0, -1.0};
+    struct Case {
+        int row, nspin, igga;
+    };
+    for (const Case cs : {Case{4, 2, 0}, Case{11, 2, 0}, Case{6, 1, 0}, Case{4, 2, int(xc::GGA_PBE)}, Case{11, 1, int(xc::GGA_PBE)}}) {
+        const LibxcRow& row = kLibxc[cs.row];
+        Cell c = make_cell(2.5, 1, cs.nspin, 2.0, 60, 0.1);
+        const scfsetup::PlaneWaves pw = testing::integer_waves(c.geo);
+        const density::MeshGeometry mesh = testing::cubic_mesh(c.geo, 12);
+        const double n = 3.0 / (4.0 * PI_ * row.rs * row.rs * row.rs);
+        density::PlaneWaveField rho0;
+        rho0.allocate(c.geo.nplw(), cs.nspin, 1);
+        if (cs.nspin == 1) {
+            rho0(0, 0, 0) = n;
+        } else {
+            rho0(0, 0, 0) = n * (1 + row.zeta) / 2;
+            rho0(0, 1, 0) = n * (1 - row.zeta) / 2;
+        }
+        const int g0 = wave_index(c.geo, G0);
+        c.f.rho_pw(g0, 0, 0) = cplx(0.6, -0.3);
+        const PlaneWaveXcInputs in{&mesh, &pw, &rho0, {xc::LDA_PERDEW, cs.igga, 1}};
+        LRT_VXCPLW(q, 1, c.geo, in, c.f);
+        const double want[2] = {cs.nspin == 1 ? row.funpol : row.fuu, row.fud};
+        for (int s = 0; s < cs.nspin; ++s)
+            for (int g = 0; g <= c.geo.nplw(); ++g) {
+                const cplx w = g == g0 ? want[s] * c.f.rho_pw(g0, 0, 0) : cplx{};
+                ASSERT_LT(std::abs(c.f.v_pw(g, s, 0) - w), 1e-6 * std::fabs(want[0]))
+                    << "rs " << row.rs << " zeta " << row.zeta << " spin " << s << " wave " << g << " gga " << cs.igga;
+            }
+    }
+}
+
+TEST(PlaneWaveXc, RigidTransverseRotationGivesTheSplittingOverTheMoment) {
+    const lattice::Vec3 q{0.1, 0.2, 0.05}, G0{1.0, 0.0, -1.0};
+    Cell c = make_cell(2.5, 1, 2, 2.0, 60, 0.1);
+    c.geo.norbs = 2;
+    c.f.allocate(c.geo);
+    const scfsetup::PlaneWaves pw = testing::integer_waves(c.geo);
+    const density::MeshGeometry mesh = testing::cubic_mesh(c.geo, 12);
+    const double up = 0.09, dn = 0.05;
+    density::PlaneWaveField rho0;
+    rho0.allocate(c.geo.nplw(), 2, 2);
+    rho0(0, 0, 0) = up;
+    rho0(0, 1, 0) = dn;
+    const int g0 = wave_index(c.geo, G0);
+    const cplx a(0.3, 0.1), b(-0.2, 0.25);
+    c.f.rho_pw(g0, 0, 1) = a;
+    c.f.rho_pw(g0, 1, 1) = b;
+    const PlaneWaveXcInputs in{&mesh, &pw, &rho0, {xc::LDA_VOSKO, xc::GGA_NONE, 1}};
+    LRT_VXCPLW(q, 1, c.geo, in, c.f);
+    const xc::XcValues v = xc::EXCVXC({up, dn}, xc::LDA_VOSKO, xc::GGA_NONE);
+    const double ratio = (v.vxc_up - v.vxc_dn) / 2.0 / (up - dn);
+    EXPECT_LT(std::abs(c.f.v_pw(g0, 0, 1) - ratio * a), 1e-12);
+    EXPECT_LT(std::abs(c.f.v_pw(g0, 1, 1) - ratio * b), 1e-12);
+    for (int s = 0; s < 2; ++s)
+        for (int g = 0; g <= c.geo.nplw(); ++g) EXPECT_LT(std::abs(c.f.v_pw(g, s, 0)), 1e-12) << g;
 }
 
 }  // namespace

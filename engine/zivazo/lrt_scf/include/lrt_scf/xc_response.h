@@ -1,6 +1,6 @@
 #pragma once
 // The exchange-correlation part of the first-order potential inside the
-// spheres (LRT_VEXCH): at every point the first-order change of the
+// spheres (LRT_VEXCH) and in the interstitial (LRT_VXCPLW): at every point the first-order change of the
 // functional's potential (xcmode 1) or energy per particle (xcmode 2) from
 // the ground-state and first-order spin-density matrices, taken along the
 // local magnetisation with derivatives by five-point differences; near the
@@ -8,8 +8,10 @@
 
 #include "lrt_scf/first_order.h"
 
+#include "density/plane_wave_transform.h"
 #include "density/representation.h"
 #include "harmonics/gaunt.h"
+#include "scfsetup/plane_waves.h"
 #include "xc/functionals.h"
 
 #include <array>
@@ -29,9 +31,11 @@ using SpinMatrix = std::array<std::array<cplx, 2>, 2>;
 // ground-state matrix P and the first-order matrix Q to D.  `gradients`
 // carries the gradient inputs of the two local spin densities (ignored
 // without a gradient correction); its densities are set here.  A point is
-// magnetic when |m| > 1e-4.
+// magnetic when |m| > 1e-4.  At a point that is not magnetic the spheres
+// take the change of |m| (two channels) as the modulus of the complex root
+// of δM·δM, the interstitial (`moduli`) as the root of Σ|δM_k|².
 void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensities gradients, double f, int xcmode,
-                       int nspin, int norbs, const XcKeys& keys, SpinMatrix& D);
+                       int nspin, int norbs, const XcKeys& keys, SpinMatrix& D, bool moduli = false);
 
 // Gradient inputs near the nucleus from the radial derivatives a = ρ′ and
 // b = ρ″ of the spherical ground-state density (both already divided by
@@ -55,5 +59,18 @@ struct SphereXcInputs {
 
 // LRT_VEXCH: adds to f.v_mt (xcmode 1 potential, 2 energy per particle).
 void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f);
+
+struct PlaneWaveXcInputs {
+    const density::MeshGeometry* mesh = nullptr;
+    const scfsetup::PlaneWaves* pw = nullptr;
+    const density::PlaneWaveField* rho0 = nullptr;  // ground-state interstitial density
+    XcKeys keys;
+};
+
+// LRT_VXCPLW: the interstitial response on the real-space mesh (ground state
+// at q = 0, first order at q), added to f.v_pw (mode 1 potential, 2 energy
+// per particle).
+void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, const PlaneWaveXcInputs& in,
+                FirstOrderFields& f);
 
 }  // namespace lrt_scf
