@@ -89,6 +89,17 @@ inline scfsetup::PlaneWaves integer_waves(const ResponseGeometry& geo) {
         pw.KVEC.push_back({int(v[0]), int(v[1]), int(v[2])});
         pw.INDG[pw.box_index(pw.KVEC.back())] = g;
     }
+    // The differences of the waves, each once, in the order met.
+    pw.INDG2.assign(21 * 21 * 21, -1);
+    pw.NG2PLW = -1;
+    for (const auto& a : pw.KVEC)
+        for (const auto& b : pw.KVEC) {
+            const std::array<int, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            int& slot = pw.INDG2[pw.diff_index(d)];
+            if (slot >= 0) continue;
+            slot = ++pw.NG2PLW;
+            pw.G2PLW.push_back({double(d[0]), double(d[1]), double(d[2])});
+        }
     return pw;
 }
 
