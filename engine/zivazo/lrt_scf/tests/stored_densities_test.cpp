@@ -144,5 +144,91 @@ TEST_F(StoredFiles, MissingFileStopsNamingItAndTheCorner) {
     EXPECT_NE(stop.printed.find("stored q-point 3, a corner of pair (-1, 2)"), std::string::npos) << stop.printed;
 }
 
+// The sphere side: stored DROFILEs of two atoms, read through a pure
+// translation (each atom's record takes exp(2πi Q·(Y_a − Y_iptb)), the
+// polarizability values the last atom's factor), and interpolated.
+class StoredSphereFiles : public StoredFiles {
+protected:
+    void SetUp() override {
+        StoredFiles::SetUp();
+        ss_.natom = 2;
+        ss_.nsort = 2;
+        ss_.nspin = 1;
+        ss_.norbs = 1;
+        ss_.sort_of = {1, 2};
+        ss_.lmaxv = {1, 1};
+        ss_.lmaxb = {1, 1};
+        ss_.nrad = {10, 10};
+        ss_.rmesh = std::vector<std::vector<double>>(2, std::vector<double>(11));
+        for (int i = 0; i <= 10; ++i) ss_.rmesh[0][static_cast<std::size_t>(i)] = ss_.rmesh[1][static_cast<std::size_t>(i)] = 0.2 * i;
+        ss_.nradmax = 10;
+        ss_.lmaxvmem = 1;
+        ss_.axmag = {{0, 0, 1}, {0, 0, 1}};
+        ss_.plzmax = 3;
+    }
+    static cplx value(const lattice::Vec3& q, int k, int r, int L, int a) {
+        return cplx(1.0 + k + 0.1 * r + L, a) + cplx(2.0, -1.0 + L) * q[0] + cplx(0.5 * r, 0.3) * q[1] + cplx(-1.0, a) * q[2];
+    }
+    void write_dro(const std::filesystem::path& file, const lattice::Vec3& Q) {
+        lrt_chi::DroFiles h(lrt_chi::DroLayout(ss_, {{lrt_chi::DroLayout::kMainUnit, file}}));
+        h.layout().q() = Q;
+        h.call(lrt_chi::DroLayout::kMainUnit, ' ', ' ', 'A');
+        h.call(lrt_chi::DroLayout::kMainUnit, 'I');
+        const char parts[3] = {'D', 'T', 'G'};
+        for (int k = 0; k < 3; ++k)
+            for (int a = 1; a <= 2; ++a) {
+                for (int L = 1; L <= 4; ++L)
+                    for (int r = 0; r <= 10; ++r) h.layout().rad(parts[k], r, L, a, 1, 1) = value(Q, k, r, L, a);
+                for (int e = 1; e <= lrt_chi::lblocked_length(1); ++e) h.layout().mat(parts[k], e, a, 1, 1) = value(Q, k, 0, e, a);
+            }
+        h.layout().plz() = {value(Q, 0, 1, 1, 0), value(Q, 1, 1, 1, 0), value(Q, 2, 1, 1, 0)};
+        h.call(lrt_chi::DroLayout::kMainUnit, 'W', 'A');
+    }
+    lrt_chi::SphereSizes ss_;
+};
+
+TEST_F(StoredSphereFiles, TranslationCornerGivesEachAtomItsPhase) {
+    const lattice::Vec3& Q = in_.points.q[3];
+    write_dro(dir_ / stored_name("dro", 4, 5, 0, 1, true), Q);
+    moved_ = identity_;
+    moved_.shift = {{0.1, 0.2, 0.0}, {0.35, -0.1, 0.4}};
+    const SphereRecord r = INTFILES(0, 1, 4, 2, in_, ss_);
+    const responsesums::SphereRecordShape shape = record_shape(ss_);
+    cplx last{};
+    for (int a = 1; a <= 2; ++a) {
+        const cplx ph = std::polar(1.0, TWO_PI * (lattice::dot(Q, moved_.shift[static_cast<std::size_t>(a - 1)]) - lattice::dot(Q, moved_.shift[0])));
+        last = ph;
+        for (int k = 0; k < 3; ++k) {
+            for (int L = 1; L <= 4; ++L)
+                for (int rr : {0, 7}) EXPECT_LT(std::abs(r.radial[static_cast<std::size_t>(k)][shape.radial(rr, L, a, 1, 1)] - ph * value(Q, k, rr, L, a)), 1e-13);
+            for (int e = 1; e <= 10; ++e)
+                EXPECT_LT(std::abs(r.local[static_cast<std::size_t>(k)][shape.local(e - 1, a, 1, 1)] - ph * value(Q, k, 0, e, a)), 1e-13);
+        }
+    }
+    EXPECT_LT(std::abs(r.plz[1] - last * value(Q, 1, 1, 1, 0)), 1e-13);
+}
+
+TEST_F(StoredSphereFiles, InterpolationIsExactForRecordsLinearInQ) {
+    for (int p : {2, 5}) write_dro(dir_ / stored_name("dro", p, 5, -1, 2, false), in_.points.q[static_cast<std::size_t>(p - 1)]);
+    in_.locate = [](const lattice::Vec3&) {
+        tetrahedra::PointInMesh m;
+        m.c1 = {2, 0, 5, 3};
+        m.c2 = {1, 1, 1, 1};
+        m.w = {0.6, 0.3, 0.4, 0.0};
+        return m;
+    };
+    const lattice::Vec3 q{0.6 * 0.25 + 0.4 * 0.5, 0.0, 0.0};
+    const SphereRecord r = LRT_INTDRO(-1, 2, q, in_, ss_);
+    const responsesums::SphereRecordShape shape = record_shape(ss_);
+    for (int k = 0; k < 3; ++k)
+        for (int a = 1; a <= 2; ++a)
+            for (int L = 1; L <= 4; ++L)
+                EXPECT_LT(std::abs(r.radial[static_cast<std::size_t>(k)][shape.radial(3, L, a, 1, 1)] - value(q, k, 3, L, a)), 1e-12);
+    EXPECT_LT(std::abs(r.plz[2] - value(q, 2, 1, 1, 0)), 1e-12);
+    const auto stop = engine::testing::run_until_stop([&] { INTFILES(1, 1, 3, 1, in_, ss_); });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_NE(stop.printed.find("DROFILE DOES NOT EXIST: " + (dir_ / "dro3p01").string()), std::string::npos) << stop.printed;
+}
+
 }  // namespace
 }  // namespace lrt_scf

@@ -17,6 +17,7 @@
 
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/interstitial_files.h"
+#include "responsesums/little_group.h"
 #include "scfsetup/plane_waves.h"
 #include "tetrahedra/point_location.h"
 
@@ -75,5 +76,24 @@ InterstitialRecord DRO_INSFILES(int my, int iptb, int point, int v, const Stored
 InterstitialRecord LRT_INTDPS(int my, int iptb, const lattice::Vec3& q, const StoredInputs& in,
                               const lrt_chi::PlaneWaveSizes& sizes, const scfsetup::PlaneWaves& pw,
                               const lattice::Mat3& translations);
+
+// The sphere record of one corner in the DROFILE's layout: parts D, T, G
+// of the radial functions and local matrices, and the pair's
+// polarizability values.
+struct SphereRecord {
+    std::array<std::vector<cplx>, 3> radial, local;
+    std::vector<cplx> plz;
+};
+
+// The shape of the run's sphere records.
+responsesums::SphereRecordShape record_shape(const lrt_chi::SphereSizes& sizes);
+
+// INTFILES: the corner (point, operation v) for pair (my, iptb).  The
+// polarizability values take conj(κ) and the phase of the last atom, as the
+// stored records of the earlier runs were made.
+SphereRecord INTFILES(int my, int iptb, int point, int v, const StoredInputs& in, const lrt_chi::SphereSizes& sizes);
+
+// LRT_INTDRO: the weighted sum of the corners of q, as LRT_INTDPS.
+SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredInputs& in, const lrt_chi::SphereSizes& sizes);
 
 }  // namespace lrt_scf
