@@ -331,5 +331,74 @@ TEST(PlaneWaveXc, RigidTransverseRotationGivesTheSplittingOverTheMoment) {
         for (int g = 0; g <= c.geo.nplw(); ++g) EXPECT_LT(std::abs(c.f.v_pw(g, s, 0)), 1e-12) << g;
 }
 
+// A non-uniform, spin-polarised ground state with a gradient correction:
+// at every mesh point the response is Σ_s ∂v_σ/∂ρ_s δρ_s at the ground
+// state's own gradients, here the exact derivatives of two cosine waves and
+// central differences of the functional, brought back to plane waves.
+TEST(PlaneWaveXc, GradientCorrectedResponseUsesTheGroundStateGradients) {
+    const lattice::Vec3 q{0.1, 0.2, 0.05}, G0{1.0, 0.0, -1.0}, G1{1.0, 0.0, 0.0}, G2{0.0, 1.0, 1.0};
+    Cell c = make_cell(2.5, 1, 2, 2.0, 60, 0.1);
+    const scfsetup::PlaneWaves pw = testing::integer_waves(c.geo);
+    const density::MeshGeometry mesh = testing::cubic_mesh(c.geo, 12);
+    // ρ↑ = 0.05 + 0.02 cos(2π G1·r), ρ↓ = 0.02 + 0.01 cos(2π G2·r).
+    density::PlaneWaveField rho0;
+    rho0.allocate(c.geo.nplw(), 2, 1);
+    rho0(0, 0, 0) = 0.05;
+    rho0(0, 1, 0) = 0.02;
+    const lattice::Vec3 mG1{-1.0, 0.0, 0.0}, mG2{0.0, -1.0, -1.0};
+    rho0(wave_index(c.geo, G1), 0, 0) = rho0(wave_index(c.geo, mG1), 0, 0) = 0.01;
+    rho0(wave_index(c.geo, G2), 1, 0) = rho0(wave_index(c.geo, mG2), 1, 0) = 0.005;
+    const int g0 = wave_index(c.geo, G0);
+    const cplx amp(0.6, -0.3);
+    c.f.rho_pw(g0, 0, 0) = amp;
+    const XcKeys keys{xc::LDA_PERDEW, xc::GGA_PBE, 1};
+    const PlaneWaveXcInputs in{&mesh, &pw, &rho0, keys};
+    LRT_VXCPLW(q, 1, c.geo, in, c.f);
+
+    const double k = TWO_PI / c.geo.par;
+    const int n = 12, nt = n * n * n;
+    std::vector<cplx> want_up(static_cast<std::size_t>(nt)), want_dn(want_up.size());
+    for (int i3 = 0; i3 < n; ++i3)
+        for (int i2 = 0; i2 < n; ++i2)
+            for (int i1 = 0; i1 < n; ++i1) {
+                const lattice::Vec3 r{double(i1) / n, double(i2) / n, double(i3) / n};  // units of a
+                // A wave 0.05 + 2a cos(2π G·r) with its gradient and second derivatives (a.u.).
+                auto wave = [&](double base, double a2, const lattice::Vec3& G, double& v, xc::Gradient& g, xc::Hessian& h) {
+                    const double arg = TWO_PI * lattice::dot(G, r);
+                    v = base + 2 * a2 * std::cos(arg);
+                    for (int x = 0; x < 3; ++x) {
+                        g[static_cast<std::size_t>(x)] = -2 * a2 * k * G[static_cast<std::size_t>(x)] * std::sin(arg);
+                        for (int y = 0; y < 3; ++y)
+                            h[static_cast<std::size_t>(x + 3 * y)] =
+                                -2 * a2 * k * k * G[static_cast<std::size_t>(x)] * G[static_cast<std::size_t>(y)] * std::cos(arg);
+                    }
+                };
+                xc::SpinDensities p;
+                wave(0.05, 0.01, G1, p.rho_up, p.grad_up, p.hess_up);
+                wave(0.02, 0.005, G2, p.rho_dn, p.grad_dn, p.hess_dn);
+                p.lap_up = (p.hess_up[0] + p.hess_up[4] + p.hess_up[8]).real();
+                p.lap_dn = (p.hess_dn[0] + p.hess_dn[4] + p.hess_dn[8]).real();
+                const double h = 1e-4 * p.rho_up;
+                xc::SpinDensities plus = p, minus = p;
+                plus.rho_up += h;
+                minus.rho_up -= h;
+                const xc::XcValues vp = xc::EXCVXC(plus, xc::LDA_PERDEW, xc::GGA_PBE), vm = xc::EXCVXC(minus, xc::LDA_PERDEW, xc::GGA_PBE);
+                const cplx drho = amp * std::polar(1.0, TWO_PI * lattice::dot(lattice::operator+(q, G0), r));
+                const std::size_t at = static_cast<std::size_t>(i1 + n * (i2 + n * i3));
+                want_up[at] = (vp.vxc_up - vm.vxc_up) / (2 * h) * drho;
+                want_dn[at] = (vp.vxc_dn - vm.vxc_dn) / (2 * h) * drho;
+            }
+    std::vector<cplx> work(static_cast<std::size_t>(nt)), up(static_cast<std::size_t>(c.geo.nplw() + 1)), dn(up.size());
+    density::REDFCEL_PT(up, want_up, work, mesh.n, mesh.steps, mesh.a, pw.GPLW, q);
+    density::REDFCEL_PT(dn, want_dn, work, mesh.n, mesh.steps, mesh.a, pw.GPLW, q);
+    double largest = 0.0;
+    for (const cplx& x : up) largest = std::max(largest, std::abs(x));
+    ASSERT_GT(largest, 0.1);
+    for (int g = 0; g <= c.geo.nplw(); ++g) {
+        EXPECT_LT(std::abs(c.f.v_pw(g, 0, 0) - up[static_cast<std::size_t>(g)]), 1e-6 * largest) << g;
+        EXPECT_LT(std::abs(c.f.v_pw(g, 1, 0) - dn[static_cast<std::size_t>(g)]), 1e-6 * largest) << g;
+    }
+}
+
 }  // namespace
 }  // namespace lrt_scf
