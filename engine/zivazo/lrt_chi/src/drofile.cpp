@@ -38,8 +38,8 @@ SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& s_, const s
         if (!(std::fabs(q0[at(x)] - q[at(x)]) <= 1e-10))
             engine::stop_in(routine, {"The file " + file + " was written for another q: its field \"q\" differs from the run's."});
     if (with_state) {
-        std::vector<std::array<double, 3>> ax(at(nsort));
-        for (auto& v : ax) in.get(std::span<double>(v));
+        h.axmag0.assign(at(nsort), {});
+        for (auto& v : h.axmag0) in.get(std::span<double>(v));
         // The iteration state is read by the storage checks of a restart.
         in.get<std::int32_t>();
         in.get<double>();
@@ -169,6 +169,7 @@ void DroLayout::read(RecordReader& in, int unit, const std::string& wanted) {
     const std::vector<std::int32_t>& ilsv0 = h.ilsv0;
     nrad0_.assign(nrad0.begin(), nrad0.end());
     rmesh0_ = h.rmesh0;
+    axmag0_ = h.axmag0;
 
     const std::string order = main ? "DTG" : "D";
     std::vector<cplx> buf;

@@ -40,6 +40,7 @@ constexpr int lblocked_length(int lmax) { return (lmax + 1) * (2 * lmax + 1) * (
 struct SphereHeader {
     std::vector<std::int32_t> nrad0, ilsv0;
     std::vector<std::vector<double>> rmesh0;
+    std::vector<std::array<double, 3>> axmag0;  // the DROFILE's axes (with the state)
 };
 SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& sizes, const std::string& routine,
                                 const std::array<double, 3>& q, bool with_state);
@@ -72,6 +73,8 @@ public:
     // The last header read.
     const std::vector<int>& nrad0() const { return nrad0_; }
     const std::vector<std::vector<double>>& rmesh0() const { return rmesh0_; }
+    // The magnetisation axes the last DROFILE read was made under.
+    const std::vector<std::array<double, 3>>& axmag0() const { return axmag0_; }
 
 private:
     int gi(char g) const { return g == 'D' ? 0 : g == 'T' ? 1 : 2; }
@@ -87,6 +90,7 @@ private:
     std::array<double, 3> q_{};
     std::vector<int> nrad0_;
     std::vector<std::vector<double>> rmesh0_;
+    std::vector<std::array<double, 3>> axmag0_;
 };
 
 using DroFiles = ResponseFileHandler<DroLayout>;

@@ -1,0 +1,76 @@
+#pragma once
+// The exchange-correlation part of the first-order potential inside the
+// spheres (LRT_VEXCH) and in the interstitial (LRT_VXCPLW): at every point the first-order change of the
+// functional's potential (xcmode 1) or energy per particle (xcmode 2) from
+// the ground-state and first-order spin-density matrices, taken along the
+// local magnetisation with derivatives by five-point differences; near the
+// nucleus from the spherical parts alone, further out on an angular mesh.
+
+#include "lrt_scf/first_order.h"
+
+#include "density/plane_wave_transform.h"
+#include "density/representation.h"
+#include "harmonics/gaunt.h"
+#include "scfsetup/plane_waves.h"
+#include "xc/functionals.h"
+
+#include <array>
+#include <vector>
+
+namespace lrt_scf {
+
+struct XcKeys {
+    int ilda = xc::LDA_VOSKO, igga = xc::GGA_NONE, lsd = 1;
+};
+
+// A point's spin-density matrix: [column][spin], column 0 the two diagonal
+// densities, column 1 (two channels) the two off-diagonal ones.
+using SpinMatrix = std::array<std::array<cplx, 2>, 2>;
+
+// The local kernel at one point: adds f times the first-order result of the
+// ground-state matrix P and the first-order matrix Q to D.  `gradients`
+// carries the gradient inputs of the two local spin densities (ignored
+// without a gradient correction); its densities are set here.  A point is
+// magnetic when |m| > 1e-4.  At a point that is not magnetic the spheres
+// take the change of |m| (two channels) as the modulus of the complex root
+// of δM·δM, the interstitial (`moduli`) as the root of Σ|δM_k|².
+void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensities gradients, double f, int xcmode,
+                       int nspin, int norbs, const XcKeys& keys, SpinMatrix& D, bool moduli = false);
+
+// Gradient inputs near the nucleus from the radial derivatives a = ρ′ and
+// b = ρ″ of the spherical ground-state density (both already divided by
+// 2√π), [column][spin]: the density is given the direction of equal
+// Cartesian components, every column with ρ′/√3, so that a spherical
+// density hands |∇ρ| = |ρ′| to the functional.
+xc::SpinDensities inner_gradient_inputs(const SpinMatrix& P, const SpinMatrix& a, const SpinMatrix& b, double r,
+                                        int nspin, int norbs, int lsd);
+
+struct SphereXcInputs {
+    const ResponseGeometry* geo = nullptr;
+    // The ground-state sphere density under its symmetry-allowed components
+    // and the layout it was made for (the gradient expansions need both).
+    const density::Layout* layout = nullptr;
+    const density::SiteComponents* comps = nullptr;
+    const density::SphereField* rho0 = nullptr;
+    const harmonics::GauntTable* gaunt = nullptr;  // with a gradient correction, l up to ILSV
+    std::vector<double> znuc;                      // per sort
+    XcKeys keys;
+};
+
+// LRT_VEXCH: adds to f.v_mt (xcmode 1 potential, 2 energy per particle).
+void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f);
+
+struct PlaneWaveXcInputs {
+    const density::MeshGeometry* mesh = nullptr;
+    const scfsetup::PlaneWaves* pw = nullptr;
+    const density::PlaneWaveField* rho0 = nullptr;  // ground-state interstitial density
+    XcKeys keys;
+};
+
+// LRT_VXCPLW: the interstitial response on the real-space mesh (ground state
+// at q = 0, first order at q), added to f.v_pw (mode 1 potential, 2 energy
+// per particle).
+void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, const PlaneWaveXcInputs& in,
+                FirstOrderFields& f);
+
+}  // namespace lrt_scf

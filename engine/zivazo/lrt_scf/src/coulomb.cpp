@@ -1,0 +1,366 @@
+#include "lrt_scf/coulomb.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/ylm.h"
+#include "kernels/specfun.h"
+#include "lattice/envelopes.h"
+#include "radial/quadrature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace lrt_scf {
+
+namespace {
+
+constexpr double FOUR_PI_3 = 4.1887902047863905;
+constexpr cplx I{0.0, 1.0};
+
+// Y_lm(k̂) up to lmax; the zero vector gives Y_00 = 1/√(4π) and zeros.
+void harmonics_of(const lattice::Vec3& k, double klen, int lmax, std::vector<cplx>& y) {
+    y.assign(static_cast<std::size_t>((lmax + 1) * (lmax + 1)), cplx{});
+    if (lmax < 0) return;
+    if (klen < ZERO_WAVE) {
+        y[0] = Y00;
+        return;
+    }
+    harmonics::LIB_YLM(k[0] / klen, k[1] / klen, k[2] / klen, lmax, y);
+}
+
+// j_l(x), l = 0..lmax.
+void bessel(double x, int lmax, std::vector<double>& j, std::vector<double>& dj) {
+    j.assign(static_cast<std::size_t>(lmax + 1), 0.0);
+    dj.assign(j.size(), 0.0);
+    lattice::LIB_BESSR(x, j, dj, lmax);
+}
+
+// e^{i 2π v·τ}, v in units of 2π/a and τ in units of a.
+cplx phase(const lattice::Vec3& v, const lattice::Vec3& tau) { return std::polar(1.0, TWO_PI * lattice::dot(v, tau)); }
+
+lattice::Vec3 plus(const lattice::Vec3& q, const lattice::Vec3& g) { return lattice::operator+(q, g); }
+
+void check_counts(const ResponseGeometry& geo, const FirstOrderFields& f, const char* routine) {
+    if (f.rho_mt.natom() != geo.natom || f.rho_mt.nspin() != geo.nspin || f.rho_mt.nlmc() < geo.nlm() ||
+        f.rho_pw.nplw() != geo.nplw() || f.aux.nplw() != geo.nplw())
+        engine::stop_in(routine, {"The first-order arrays do not fit the run's spheres and plane waves."});
+    if (geo.lmax_eta < geo.lmax())
+        engine::stop_in(routine, {"The smoothing parameters of the auxiliary charge do not reach l = " +
+                                  std::to_string(geo.lmax()) + "."});
+}
+
+bool phonon(const ResponseGeometry& geo, const GroundCharge* ground, const char* routine) {
+    if (geo.scheme != kPhonons) return false;
+    if (!ground || !ground->rho_pw || !ground->aux_pw || !ground->moments || !ground->comps)
+        engine::stop_in(routine, {"The phonon terms need the ground-state plane-wave density and auxiliary charge."});
+    return true;
+}
+
+}  // namespace
+
+void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry& geo, const FirstOrderFields& f,
+                const GroundCharge* ground, CoulombState& state) {
+    check_counts(geo, f, "LRT_PLWSPH");
+    const bool with_phonon = phonon(geo, ground, "LRT_PLWSPH");
+    PairCoulomb& p = state.pair(my, iptb, geo);
+    const scfsetup::RadialMeshes& mesh = *geo.mesh;
+
+    // True moments √(4π) ∫ ρ_lm (r/R)^l r² dr.
+    std::vector<cplx> fr(static_cast<std::size_t>(mesh.NRADMAX + 1));
+    for (int c = 0; c < geo.norbs; ++c)
+        for (int s = 0; s < geo.nspin; ++s)
+            for (int a = 0; a < geo.natom; ++a) {
+                const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
+                if (L < 0) continue;
+                const double R = geo.smt_of(a);
+                for (int l = 0; l <= L; ++l) {
+                    const double rl = std::pow(R, l);
+                    for (int m = -l; m <= l; ++m) {
+                        const int lm = l * (l + 1) + m + 1;
+                        for (int i = 0; i <= n; ++i)
+                            fr[static_cast<std::size_t>(i)] =
+                                f.rho_mt(i, lm - 1, a, s, c) * mesh.rpow(i, l, t) * mesh.wrad(i, t) / (rl * SQRT4PI);
+                        p.true_moments[state.at(lm, a, s, c)] = radial::csimpson_total(
+                            mesh.HRAD[static_cast<std::size_t>(t)],
+                            std::span<const cplx>(fr.data(), static_cast<std::size_t>(n + 1)));
+                    }
+                }
+            }
+
+    // Moments of the plane-wave density inside every sphere, the radial
+    // integral R^(l+2) j_(l+1)(x)/|k| done analytically; no i^l.
+    for (auto& v : p.pw_moments) std::fill(v.begin(), v.end(), cplx{});
+    const int lmax = geo.lmax();
+    std::vector<cplx> y;
+    std::vector<double> j, dj;
+    for (int g = 0; g <= geo.nplw(); ++g) {
+        const lattice::Vec3 k = geo.wave(q, g);
+        const double kl = lattice::norm(k);
+        harmonics_of(k, kl, lmax, y);
+        for (int a = 0; a < geo.natom; ++a) {
+            const int L = geo.ilsv_of(a);
+            if (L < 0) continue;
+            const double R = geo.smt_of(a);
+            const cplx ph = phase(plus(q, geo.gplw[static_cast<std::size_t>(g)]), geo.tau[static_cast<std::size_t>(a)]);
+            if (kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
+            for (int c = 0; c < geo.norbs; ++c)
+                for (int s = 0; s < geo.nspin; ++s) {
+                    const cplx rp = f.rho_pw(g, s, c) * ph;
+                    for (int l = 0; l <= L; ++l) {
+                        const double fac = kl >= ZERO_WAVE
+                                               ? j[static_cast<std::size_t>(l + 1)] * FOUR_PI * R * R / kl * SQRT4PI
+                                               : SQRT4PI * FOUR_PI_3 * R * R * R;
+                        for (int m = -l; m <= l; ++m) {
+                            const int lm = l * (l + 1) + m + 1;
+                            p.pw_moments[0][state.at(lm, a, s, c)] +=
+                                std::conj(y[static_cast<std::size_t>(lm - 1)]) * rp * fac;
+                        }
+                    }
+                }
+        }
+    }
+
+    // The phonon term: the ground-state plane-wave density moved with the
+    // displaced atom's sphere.
+    if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
+        const int a = iptb - 1, L = geo.ilsv_of(a);
+        const double R = geo.smt_of(a);
+        const lattice::Vec3 zero{};
+        for (int g = 0; g <= geo.nplw(); ++g) {
+            const lattice::Vec3 K = geo.wave(zero, g);
+            const double kl = lattice::norm(K);
+            const cplx kmu = spherical_component(K, my);
+            harmonics_of(K, kl, L, y);
+            const cplx ph = phase(geo.gplw[static_cast<std::size_t>(g)], geo.tau[static_cast<std::size_t>(a)]);
+            if (kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
+            for (int c = 0; c < geo.norbs; ++c)
+                for (int s = 0; s < geo.nspin; ++s) {
+                    const cplx rp = (*ground->rho_pw)(g, s, c) * ph * I * SQRT4PI * kmu;
+                    for (int l = 0; l <= L; ++l) {
+                        const double fac = kl >= ZERO_WAVE ? j[static_cast<std::size_t>(l + 1)] * FOUR_PI * R * R / kl
+                                                           : FOUR_PI_3 * R * R * R;
+                        for (int m = -l; m <= l; ++m) {
+                            const int lm = l * (l + 1) + m + 1;
+                            p.pw_moments[1][state.at(lm, a, s, c)] +=
+                                std::conj(y[static_cast<std::size_t>(lm - 1)]) * rp * fac;
+                        }
+                    }
+                }
+        }
+    }
+
+    // Auxiliary-charge coefficients from the missing moments.
+    std::vector<double> eta;
+    std::vector<cplx> h;
+    for (int s = 0; s < geo.nspin; ++s)
+        for (int a = 0; a < geo.natom; ++a) {
+            const int t = geo.sort_of(a), L = geo.ilsv_of(a);
+            if (L < 0) continue;
+            const double R = geo.smt_of(a);
+            eta.assign(static_cast<std::size_t>(L + 2), 0.0);
+            h.assign(eta.size(), cplx{});
+            eta[0] = geo.eta_at(0, t);
+            for (int l = 1; l <= L + 1; ++l) eta[static_cast<std::size_t>(l)] = geo.eta_at(l - 1, t);
+            lattice::LIB_REGHAN(R, cplx{}, R, eta, h, L + 1);
+            for (int l = 0; l <= L; ++l) {
+                const double D = SQRT4PI * R * (2 * l + 1) * h[static_cast<std::size_t>(l + 1)].real();
+                if (D == 0.0)
+                    engine::stop_in("LRT_PLWSPH", {"The smoothed envelope vanishes at the sphere of atom " +
+                                                   std::to_string(a + 1) + ", l = " + std::to_string(l) + "."});
+                for (int m = -l; m <= l; ++m) {
+                    const int lm = l * (l + 1) + m + 1;
+                    p.aux_coef[0][state.at(lm, a, s)] =
+                        (p.true_moments[state.at(lm, a, s)] - p.pw_moments[0][state.at(lm, a, s)]) / D;
+                    p.aux_coef[1][state.at(lm, a, s)] = -p.pw_moments[1][state.at(lm, a, s)] / D;
+                }
+            }
+        }
+}
+
+void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const ResponseGeometry& geo,
+                 const ExcludedWaves& excluded, const GroundCharge* ground, FirstOrderFields& f,
+                 CoulombState& state) {
+    check_counts(geo, f, "LRT_POISSON");
+    const bool with_phonon = phonon(geo, ground, "LRT_POISSON");
+    PairCoulomb& p = state.pair(my, iptb, geo);
+    const int lmax = geo.lmax(), L1 = lmax + 2;
+
+    // T(l, sort) = R^(l+1) (4π/Ω) / (2l−1)!!.
+    std::vector<double> T(static_cast<std::size_t>(L1 * geo.nsort), 0.0);
+    for (int t = 0; t < geo.nsort; ++t)
+        for (int l = 0; l <= geo.ilsv[static_cast<std::size_t>(t)]; ++l)
+            T[static_cast<std::size_t>(l + L1 * t)] =
+                std::pow(geo.smt[static_cast<std::size_t>(t)], l + 1) * (FOUR_PI / geo.vcell) / kernels::LIB_DFACT(2 * l - 1);
+    for (auto& v : p.boundary) std::fill(v.begin(), v.end(), cplx{});
+
+    std::vector<char> cut(static_cast<std::size_t>(geo.nplw() + 1), 0);
+    if (callmode == 1 && excluded.plzshl)
+        for (int g : excluded.index)
+            if (g >= 0 && g <= geo.nplw()) cut[static_cast<std::size_t>(g)] = 1;
+
+    std::vector<cplx> y, F(static_cast<std::size_t>(L1 * geo.natom));
+    std::vector<double> j, dj;
+    for (int g = 0; g <= geo.nplw(); ++g) {
+        const lattice::Vec3 k = geo.wave(q, g);
+        const double kl = lattice::norm(k);
+        const cplx kmu = spherical_component(k, my);
+        harmonics_of(k, kl, lmax, y);
+        for (int s = 0; s < geo.nspin; ++s) f.aux(g, s, 0) = f.aux(g, s, 1) = 0.0;
+        const lattice::Vec3 qg = plus(q, geo.gplw[static_cast<std::size_t>(g)]);
+
+        // The auxiliary charge of this wave.
+        for (int a = 0; a < geo.natom; ++a) {
+            const int t = geo.sort_of(a), L = geo.ilsv_of(a);
+            if (L < 0) continue;
+            const cplx ph = std::conj(phase(qg, geo.tau[static_cast<std::size_t>(a)]));
+            for (int l = 0; l <= L; ++l) {
+                const double e = geo.eta_at(l, t);
+                F[static_cast<std::size_t>(l + L1 * a)] = T[static_cast<std::size_t>(l + L1 * t)] *
+                                                          (l == 0 ? 1.0 : std::pow(kl, l)) *
+                                                          std::exp(-kl * kl / (4.0 * e * e)) * ph;
+            }
+            for (int s = 0; s < geo.nspin; ++s)
+                for (int l = 0; l <= L; ++l)
+                    for (int m = -l; m <= l; ++m) {
+                        const int lm = l * (l + 1) + m + 1;
+                        const cplx fy = F[static_cast<std::size_t>(l + L1 * a)] * y[static_cast<std::size_t>(lm - 1)];
+                        f.aux(g, s, 0) += p.aux_coef[0][state.at(lm, a, s)] * fy;
+                        f.aux(g, s, 1) += p.aux_coef[1][state.at(lm, a, s)] * fy;
+                        if (with_phonon && a == iptb - 1 && ground->comps->allowed(lm, a)) {
+                            const int c0 = ground->comps->component(lm, a);
+                            f.aux(g, s, 1) += fy * (-I * kmu) * ground->moments->caux(c0, a, s);
+                        }
+                    }
+        }
+
+        // The interstitial Coulomb potential expanded on every sphere boundary.
+        double V = kl >= ZERO_WAVE ? FOUR_PI / (kl * kl) : 0.0;
+        if (cut[static_cast<std::size_t>(g)]) V = 0.0;
+        if (V == 0.0) continue;
+        for (int a = 0; a < geo.natom; ++a) {
+            const int L = geo.ilsv_of(a);
+            if (L < 0) continue;
+            const double x = kl * geo.smt_of(a);
+            bessel(x, L, j, dj);
+            const cplx ph = phase(qg, geo.tau[static_cast<std::size_t>(a)]);
+            for (int s = 0; s < geo.nspin; ++s) {
+                const cplx r1 = f.rho_pw(g, s, 0), a1 = f.aux(g, s, 0), a2 = f.aux(g, s, 1);
+                for (int l = 0; l <= L; ++l) {
+                    const double u = l == 0 ? std::cos(x) : x * j[static_cast<std::size_t>(l - 1)];
+                    const double b = FOUR_PI * u / (2 * l + 1) * V;
+                    for (int m = -l; m <= l; ++m) {
+                        const int lm = l * (l + 1) + m + 1;
+                        const cplx w = b * std::conj(y[static_cast<std::size_t>(lm - 1)]) * ph;
+                        const std::size_t at = state.at(lm, a, s);
+                        p.boundary[0][at] += w * r1;
+                        p.boundary[1][at] += w * a1;
+                        p.boundary[2][at] += w * a2;
+                    }
+                }
+            }
+        }
+    }
+
+    // The phonon terms of the displaced sphere: the ground-state density and
+    // auxiliary charge moved with it.
+    if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
+        const int a = iptb - 1, L = geo.ilsv_of(a);
+        const lattice::Vec3 zero{};
+        for (int g = 0; g <= geo.nplw(); ++g) {
+            const lattice::Vec3 K = geo.wave(zero, g);
+            const double kl = lattice::norm(K);
+            if (kl < ZERO_WAVE) continue;
+            const cplx kmu = spherical_component(K, my);
+            harmonics_of(K, kl, L, y);
+            const double x = kl * geo.smt_of(a);
+            bessel(x, L, j, dj);
+            const cplx ph = phase(geo.gplw[static_cast<std::size_t>(g)], geo.tau[static_cast<std::size_t>(a)]);
+            for (int s = 0; s < geo.nspin; ++s) {
+                const cplx r0 = (*ground->rho_pw)(g, s, 0), x0 = (*ground->aux_pw)(g, s, 0);
+                for (int l = 0; l <= L; ++l) {
+                    const double u = l == 0 ? std::cos(x) : x * j[static_cast<std::size_t>(l - 1)];
+                    const cplx b = FOUR_PI * u / (2 * l + 1) * (FOUR_PI / (kl * kl)) * I * kmu;
+                    for (int m = -l; m <= l; ++m) {
+                        const int lm = l * (l + 1) + m + 1;
+                        const cplx w = b * std::conj(y[static_cast<std::size_t>(lm - 1)]) * ph;
+                        p.boundary[3][state.at(lm, a, s)] += w * r0;
+                        p.boundary[4][state.at(lm, a, s)] += w * x0;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void LRT_RADPOT(int my, int iptb, const ResponseGeometry& geo, const CoulombState& state, FirstOrderFields& f) {
+    const PairCoulomb& p = state.pair(my, iptb);
+    const scfsetup::RadialMeshes& mesh = *geo.mesh;
+    const int ns = geo.nspin - 1;
+    const std::size_t rows = static_cast<std::size_t>(mesh.NRADMAX + 1);
+    std::vector<cplx> fr(rows), g(rows), I1(rows), J(rows);
+    for (int s = 0; s < geo.nspin; ++s)
+        for (int a = 0; a < geo.natom; ++a) {
+            const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
+            if (L < 0 || n < 0) continue;
+            const double R = geo.smt_of(a), h = mesh.HRAD[static_cast<std::size_t>(t)];
+            const std::size_t np = static_cast<std::size_t>(n + 1);
+            for (int l = 0; l <= L; ++l) {
+                const double Rl = std::pow(R, l), cl = 2.0 / (2 * l + 1);
+                for (int m = -l; m <= l; ++m) {
+                    const int lm = l * (l + 1) + m + 1;
+                    // The homogeneous solution of the boundary coefficients.
+                    cplx B = 0.0;
+                    for (const auto& bc : p.boundary)
+                        B += static_cast<double>(geo.nspin) * (bc[state.at(lm, a, 0)] + bc[state.at(lm, a, ns)]);
+                    for (int i = 0; i <= n; ++i) f.v_mt(i, lm - 1, a, s, 0) += B * (mesh.rpow(i, l, t) / Rl);
+
+                    // The radial Poisson solution of the spin-summed density.
+                    for (int i = 0; i <= n; ++i)
+                        fr[static_cast<std::size_t>(i)] =
+                            density::spin_sum(f.rho_mt(i, lm - 1, a, 0, 0), f.rho_mt(i, lm - 1, a, ns, 0), geo.nspin) *
+                            mesh.rpow(i, l, t) * mesh.wrad(i, t);
+                    radial::LIB_CSIMPSON(h, std::span<const cplx>(fr.data(), np), std::span<cplx>(I1.data(), np));
+                    for (int i = 0; i <= n; ++i) {
+                        const double r = mesh.r(i, t), rp = mesh.rpow(i, l, t);
+                        g[static_cast<std::size_t>(i)] = r > 0.0 ? fr[static_cast<std::size_t>(i)] / (rp * rp * r) : 0.0;
+                    }
+                    std::fill(J.begin(), J.end(), cplx{});
+                    if (n >= 2) {
+                        J[1] = -(h / 2.0) * (g[1] + g[2]);
+                        radial::LIB_CSIMPSON(h, std::span<const cplx>(g.data() + 2, np - 2),
+                                             std::span<cplx>(J.data() + 2, np - 2));
+                    } else {
+                        radial::LIB_CSIMPSON(h, std::span<const cplx>(g.data(), np), std::span<cplx>(J.data(), np));
+                    }
+                    const cplx Jn = J[static_cast<std::size_t>(n)];
+                    for (int i = 0; i <= n; ++i) {
+                        const double rp = mesh.rpow(i, l, t);
+                        const cplx A = i == 0 ? cplx{} : I1[static_cast<std::size_t>(i)] / (rp * mesh.r(i, t));
+                        const cplx Bout = i == 0 ? (l == 0 ? Jn : cplx{}) : rp * (Jn - J[static_cast<std::size_t>(i)]);
+                        f.v_mt(i, lm - 1, a, s, 0) += cl * (A + Bout);
+                    }
+                }
+            }
+        }
+}
+
+void LRT_POTSUM(const lattice::Vec3& q, int callmode, const ResponseGeometry& geo, const ExcludedWaves& excluded,
+                FirstOrderFields& f) {
+    if (geo.nspin <= 0 || geo.nplw() < 0) return;
+    const int ns = geo.nspin - 1;
+    for (int g = 0; g <= geo.nplw(); ++g) {
+        const lattice::Vec3 k = geo.wave(q, g);
+        const double k2 = lattice::dot(k, k);
+        if (k2 < ZERO_WAVE) continue;
+        const cplx rho = 0.5 * (f.rho_pw(g, 0, 0) + f.rho_pw(g, ns, 0)) + 0.5 * (f.aux(g, 0, 0) + f.aux(g, ns, 0)) +
+                         0.5 * (f.aux(g, 0, 1) + f.aux(g, ns, 1));
+        const cplx v = 8.0 * PI * static_cast<double>(geo.nspin) * rho / k2;
+        for (int s = 0; s < geo.nspin; ++s) f.v_pw(g, s, 0) += v;
+    }
+    if (callmode == 1 && excluded.lplz)
+        for (int g : excluded.index)
+            if (g >= 0 && g <= geo.nplw())
+                for (int s = 0; s < geo.nspin; ++s) f.v_pw(g, s, 0) = 0.0;
+}
+
+}  // namespace lrt_scf

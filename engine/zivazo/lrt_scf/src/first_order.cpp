@@ -1,0 +1,71 @@
+#include "lrt_scf/first_order.h"
+
+#include "engine/run_stop.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lrt_scf {
+
+int ResponseGeometry::lmax() const {
+    int l = -1;
+    for (int a = 0; a < natom; ++a) l = std::max(l, ilsv_of(a));
+    return l;
+}
+
+lattice::Vec3 ResponseGeometry::wave(const lattice::Vec3& q, int g) const {
+    const double f = TWO_PI / par;
+    const lattice::Vec3& G = gplw[static_cast<std::size_t>(g)];
+    return {(q[0] + G[0]) * f, (q[1] + G[1]) * f, (q[2] + G[2]) * f};
+}
+
+void FirstOrderFields::allocate(const ResponseGeometry& geo) {
+    const int nlm = std::max(geo.nlm(), 1);
+    rho_mt.allocate(geo.mesh->NRADMAX, nlm, geo.natom, geo.nspin, geo.norbs);
+    v_mt.allocate(geo.mesh->NRADMAX, nlm, geo.natom, geo.nspin, geo.norbs);
+    rho_pw.allocate(geo.nplw(), geo.nspin, geo.norbs);
+    v_pw.allocate(geo.nplw(), geo.nspin, geo.norbs);
+    aux.allocate(geo.nplw(), geo.nspin, 2);
+}
+
+PairCoulomb& CoulombState::pair(int my, int iptb, const ResponseGeometry& geo) {
+    const int nlm = std::max(geo.nlm(), 1);
+    if (pairs_.empty()) {
+        nlm_ = nlm;
+        natom_ = geo.natom;
+        nspin_ = geo.nspin;
+        norbs_ = geo.norbs;
+    } else if (nlm != nlm_ || geo.natom != natom_ || geo.nspin != nspin_ || geo.norbs != norbs_) {
+        engine::stop_in("LRT_PLWSPH", {"The moment arrays of the response were made for other counts."});
+    }
+    auto [it, made] = pairs_.try_emplace({my, iptb});
+    PairCoulomb& p = it->second;
+    if (made) {
+        const std::size_t per_spin = static_cast<std::size_t>(nlm_ * natom_ * nspin_);
+        p.true_moments.assign(per_spin * static_cast<std::size_t>(norbs_), cplx{});
+        for (auto& v : p.pw_moments) v.assign(per_spin * static_cast<std::size_t>(norbs_), cplx{});
+        for (auto& v : p.aux_coef) v.assign(per_spin, cplx{});
+        for (auto& v : p.boundary) v.assign(per_spin, cplx{});
+    }
+    return p;
+}
+
+const PairCoulomb& CoulombState::pair(int my, int iptb) const {
+    const auto it = pairs_.find({my, iptb});
+    if (it == pairs_.end())
+        engine::stop_in("LRT_POISSON", {"The multipole moments of pair (" + std::to_string(my) + ", " +
+                                        std::to_string(iptb) + ") were not made."});
+    return it->second;
+}
+
+cplx spherical_component(const lattice::Vec3& k, int my) {
+    constexpr double R2 = 0.7071067811865475;
+    switch (my) {
+        case -1: return cplx(k[0], -k[1]) * R2;
+        case 0: return {k[2], 0.0};
+        case 1: return -cplx(k[0], k[1]) * R2;
+        default: return {};
+    }
+}
+
+}  // namespace lrt_scf

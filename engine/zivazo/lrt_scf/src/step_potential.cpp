@@ -1,0 +1,73 @@
+#include "lrt_scf/step_potential.h"
+
+#include "engine/run_stop.h"
+
+#include <algorithm>
+#include <string>
+
+namespace lrt_scf {
+
+namespace {
+
+std::string triple(const std::array<int, 3>& k) {
+    return "(" + std::to_string(k[0]) + ", " + std::to_string(k[1]) + ", " + std::to_string(k[2]) + ")";
+}
+
+}  // namespace
+
+void difference_convolution(const scfsetup::PlaneWaves& pw, std::span<const cplx> table, std::span<const cplx> v,
+                            std::span<cplx> out, double sign, const char* routine) {
+    const int n = pw.NPLW;
+    if (n < 0) return;
+    if (static_cast<int>(table.size()) < pw.NG2PLW + 1 || static_cast<int>(v.size()) < n + 1 ||
+        static_cast<int>(out.size()) < n + 1)
+        engine::stop_in(routine, {"The step-function table or the plane-wave arrays do not fit the plane-wave set."});
+    // The table positions of every pair, row by row: a row's sum then runs
+    // over a plain array.
+    std::vector<int> at(static_cast<std::size_t>(n + 1));
+    for (int i = 0; i <= n; ++i) {
+        const std::array<int, 3>& ki = pw.KVEC[static_cast<std::size_t>(i)];
+        for (int j = 0; j <= n; ++j) {
+            const std::array<int, 3>& kj = pw.KVEC[static_cast<std::size_t>(j)];
+            const std::array<int, 3> d{kj[0] - ki[0], kj[1] - ki[1], kj[2] - ki[2]};
+            bool inside = true;
+            for (int c = 0; c < 3; ++c) inside = inside && std::abs(d[static_cast<std::size_t>(c)]) <= 2 * pw.h[static_cast<std::size_t>(c)];
+            const int m = inside ? pw.INDG2[pw.diff_index(d)] : -1;
+            if (m < 0 || m > pw.NG2PLW)
+                engine::stop_in(routine, {"The difference of plane waves " + std::to_string(i) + " " + triple(ki) + " and " +
+                                          std::to_string(j) + " " + triple(kj) + " is not in the difference list."});
+            at[static_cast<std::size_t>(j)] = m;
+        }
+        cplx s{};
+        for (int j = 0; j <= n; ++j) s += table[static_cast<std::size_t>(at[static_cast<std::size_t>(j)])] * v[static_cast<std::size_t>(j)];
+        out[static_cast<std::size_t>(i)] += sign * s;
+    }
+}
+
+void LRT_STEPPOT(int ipol, int iatom, const lattice::Vec3& q, const ResponseGeometry& geo, const StepInputs& in,
+                 const FirstOrderFields& f, density::PlaneWaveField& dvstp) {
+    const scfsetup::PlaneWaves& pw = *in.pw;
+    const std::span<const lattice::Vec3> g2(pw.G2PLW.data(), static_cast<std::size_t>(std::max(pw.NG2PLW + 1, 0)));
+    const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(*in.spheres, g2);
+    if (geo.norbs <= 0 || geo.nspin <= 0 || geo.nplw() < 0) return;
+    if (pw.NPLW != geo.nplw())
+        engine::stop_in("LRT_STEPPOT", {"The plane-wave set has " + std::to_string(pw.NPLW + 1) + " waves, the potential " +
+                                        std::to_string(geo.nplw() + 1) + "."});
+    const std::size_t np = static_cast<std::size_t>(geo.nplw() + 1);
+    for (int o = 0; o < geo.norbs; ++o) {
+        for (int s = 0; s < geo.nspin; ++s)
+            for (std::size_t i = 0; i < np; ++i) dvstp(static_cast<int>(i), s, o) = 0.0;
+        for (int s = 0; s < geo.nspin; ++s)
+            difference_convolution(pw, th, std::span<const cplx>(&f.v_pw(0, s, o), np), std::span<cplx>(&dvstp(0, s, o), np),
+                                   1.0, "LRT_STEPPOT");
+    }
+    if (in.lrtmode == 2 || geo.scheme != kPhonons) return;
+    if (!in.v0) engine::stop_in("LRT_STEPPOT", {"The phonon term needs the ground-state interstitial potential."});
+    const std::vector<cplx> tq = scfsetup::MTSTEP_FTGRAD(*in.spheres, g2, q, ipol, iatom);
+    for (int o = 0; o < geo.norbs; ++o)
+        for (int s = 0; s < geo.nspin; ++s)
+            difference_convolution(pw, tq, std::span<const cplx>(&(*in.v0)(0, s, o), np), std::span<cplx>(&dvstp(0, s, o), np),
+                                   -1.0, "LRT_STEPPOT");
+}
+
+}  // namespace lrt_scf

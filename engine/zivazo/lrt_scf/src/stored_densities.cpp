@@ -1,0 +1,202 @@
+#include "lrt_scf/stored_densities.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "responsesums/little_group.h"
+
+#include <cmath>
+#include <string>
+
+namespace lrt_scf {
+
+namespace {
+
+int digits(int n) {
+    int d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+const char* letter(int my) { return my == -1 ? "m" : my == 0 ? "z" : "p"; }
+
+std::string pair_text(int my, int iptb) { return "(" + std::to_string(my) + ", " + std::to_string(iptb) + ")"; }
+
+}  // namespace
+
+std::string stored_name(const std::string& stem, int point, int nq, int my1, int iptb1, bool padded) {
+    std::string number = std::to_string(point);
+    if (padded) number = std::string(static_cast<std::size_t>(std::max(0, digits(nq) - digits(point))), '0') + number;
+    const std::string ptb = (iptb1 < 10 ? "0" : "") + std::to_string(iptb1);
+    return stem + number + letter(my1) + ptb;
+}
+
+std::filesystem::path stored_file(const char* kind, const std::string& stem, const StoredPoints& points, int point,
+                                  int my1, int iptb1, int my, int iptb) {
+    const int nq = static_cast<int>(points.q.size());
+    const std::filesystem::path first = points.folder / stored_name(stem, point, nq, my1, iptb1, true);
+    std::error_code ec;
+    if (std::filesystem::exists(first, ec)) return first;
+    const std::filesystem::path second = points.folder / stored_name(stem, point, nq, my1, iptb1, false);
+    if (std::filesystem::exists(second, ec)) return second;
+    engine::stop_in("INTFILES", {std::string(kind) + " DOES NOT EXIST: " + second.string(),
+                                 "It holds polarisation " + std::to_string(my1) + " of perturbation " + std::to_string(iptb1) +
+                                     " at stored q-point " + std::to_string(point) + ", a corner of pair " +
+                                     pair_text(my, iptb) + "."});
+}
+
+InterstitialRecord DRO_INSFILES(int my, int iptb, int point, int v, const StoredInputs& in,
+                                const lrt_chi::PlaneWaveSizes& sizes, const scfsetup::PlaneWaves& pw,
+                                const lattice::Mat3& translations) {
+    const int nplw = pw.NPLW, ns = sizes.nspin, no = sizes.norbs;
+    const std::size_t n = static_cast<std::size_t>((nplw + 1) * ns * no);
+    InterstitialRecord out;
+    for (auto& p : out.part) p.assign(n, cplx{});
+    if (point < 1 || point > static_cast<int>(in.points.q.size()))
+        engine::stop_in("DRO_INSFILES", {"Stored q-point " + std::to_string(point) + " is not in the list of " +
+                                         std::to_string(in.points.q.size()) + "."});
+    const MeshOperation& op = in.operation(v);
+    const int iptb1 = op.image[static_cast<std::size_t>(iptb - 1)];
+    const lattice::Vec3& Q = in.points.q[static_cast<std::size_t>(point - 1)];
+    const lattice::Vec3& Y = op.shift[static_cast<std::size_t>(iptb - 1)];
+    for (int my1 = -1; my1 <= 1; ++my1) {
+        if (!(in.coupling(my, iptb, my1, iptb1) > 1e-6)) continue;
+        const cplx kappa = op.rot[static_cast<std::size_t>(harmonics::lblock_index(1, my, my1))];
+        if (!(std::abs(kappa) > 1e-10)) continue;
+        if (iptb1 > 99) engine::TERMINATE("<INTFILES>:: IPTB>99 NOT ASSUMED");
+        const std::filesystem::path file = stored_file("DPSFILE", in.points.dps_stem, in.points, point, my1, iptb1, my, iptb);
+        lrt_chi::DpsFiles h(lrt_chi::DpsLayout(sizes, {{lrt_chi::DpsLayout::kMainUnit, file}}));
+        h.call(lrt_chi::DpsLayout::kMainUnit, 'R', 'A', 'A');
+        const cplx eq = std::polar(1.0, -TWO_PI * lattice::dot(Q, Y)) * std::polar(1.0, -TWO_PI * lattice::dot(Q, op.trans));
+        responsesums::LittleGroupOp lop;
+        lop.rot = op.rot;
+        lop.uspin = op.uspin;
+        lop.shift = op.trans;
+        lop.factor = std::conj(kappa) * eq;
+        responsesums::PlaneWaveLattice lat{&pw, translations};
+        const char parts[3] = {'D', 'T', 'G'};
+        for (int k = 0; k < 3; ++k) {
+            std::vector<cplx> src(n);
+            for (int c = 1; c <= no; ++c)
+                for (int s = 1; s <= ns; ++s)
+                    for (int g = 0; g <= nplw; ++g)
+                        src[static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + ns * (c - 1)))] = h.layout().at(parts[k], g, s, c);
+            responsesums::add_rotated_interstitial(lat, lop, ns, no, src, out.part[static_cast<std::size_t>(k)], "DRO_INSFILES");
+        }
+    }
+    return out;
+}
+
+InterstitialRecord LRT_INTDPS(int my, int iptb, const lattice::Vec3& q, const StoredInputs& in,
+                              const lrt_chi::PlaneWaveSizes& sizes, const scfsetup::PlaneWaves& pw,
+                              const lattice::Mat3& translations) {
+    const std::size_t n = static_cast<std::size_t>((pw.NPLW + 1) * sizes.nspin * sizes.norbs);
+    InterstitialRecord sum;
+    for (auto& p : sum.part) p.assign(n, cplx{});
+    const tetrahedra::PointInMesh corners = in.locate(q);
+    for (int k = 0; k < 4; ++k) {
+        const int point = corners.c1[static_cast<std::size_t>(k)];
+        const double w = corners.w[static_cast<std::size_t>(k)];
+        if (point == 0 || std::fabs(w) <= 1e-7) continue;
+        const InterstitialRecord r = DRO_INSFILES(my, iptb, point, corners.c2[static_cast<std::size_t>(k)], in, sizes, pw, translations);
+        for (int p = 0; p < 3; ++p)
+            for (std::size_t i = 0; i < n; ++i) sum.part[static_cast<std::size_t>(p)][i] += w * r.part[static_cast<std::size_t>(p)][i];
+    }
+    return sum;
+}
+
+responsesums::SphereRecordShape record_shape(const lrt_chi::SphereSizes& sizes) {
+    responsesums::SphereRecordShape r;
+    r.natom = sizes.natom;
+    r.nspin = sizes.nspin;
+    r.norbs = sizes.norbs;
+    r.nradmax = sizes.nradmax;
+    r.nlmv = sizes.nlmvmem();
+    r.nloc = sizes.nlbmat();
+    r.atom_sort = sizes.sort_of;
+    r.lmaxv = sizes.lmaxv;
+    r.lmaxb = sizes.lmaxb;
+    r.nrad = sizes.nrad;
+    return r;
+}
+
+SphereRecord INTFILES(int my, int iptb, int point, int v, const StoredInputs& in, const lrt_chi::SphereSizes& sizes) {
+    const responsesums::SphereRecordShape shape = record_shape(sizes);
+    SphereRecord out;
+    for (auto& p : out.radial) p.assign(shape.radial_size(), cplx{});
+    for (auto& p : out.local) p.assign(shape.local_size(), cplx{});
+    out.plz.assign(static_cast<std::size_t>(std::max(sizes.plzmax, 0)), cplx{});
+    if (point < 1 || point > static_cast<int>(in.points.q.size()))
+        engine::stop_in("INTFILES", {"Stored q-point " + std::to_string(point) + " is not in the list of " +
+                                     std::to_string(in.points.q.size()) + "."});
+    const MeshOperation& op = in.operation(v);
+    const int iptb1 = op.image[static_cast<std::size_t>(iptb - 1)];
+    const lattice::Vec3& Q = in.points.q[static_cast<std::size_t>(point - 1)];
+    const lattice::Vec3& Y0 = op.shift[static_cast<std::size_t>(iptb - 1)];
+    for (int my1 = -1; my1 <= 1; ++my1) {
+        if (!(in.coupling(my, iptb, my1, iptb1) > 1e-6)) continue;
+        const cplx kappa = op.rot[static_cast<std::size_t>(harmonics::lblock_index(1, my, my1))];
+        if (!(std::abs(kappa) > 1e-10)) continue;
+        if (iptb1 > 99) engine::TERMINATE("<INTFILES>:: IPTB>99 NOT ASSUMED");
+        const std::filesystem::path file = stored_file("DROFILE", in.points.dro_stem, in.points, point, my1, iptb1, my, iptb);
+        lrt_chi::DroFiles h(lrt_chi::DroLayout(sizes, {{lrt_chi::DroLayout::kMainUnit, file}}));
+        h.layout().q() = Q;
+        h.call(lrt_chi::DroLayout::kMainUnit, 'R', 'A', 'A');
+        responsesums::LittleGroupOp lop;
+        lop.rot = op.rot;
+        lop.uspin = op.uspin;
+        lop.image = op.image;
+        cplx last{1.0, 0.0};
+        for (int a = 0; a < sizes.natom; ++a) {
+            const lattice::Vec3& Y = op.shift[static_cast<std::size_t>(a)];
+            last = std::polar(1.0, TWO_PI * (lattice::dot(Q, Y) - lattice::dot(Q, Y0)));
+            lop.atom_factor.push_back(std::conj(kappa) * last);
+        }
+        const char parts[3] = {'D', 'T', 'G'};
+        for (int k = 0; k < 3; ++k) {
+            std::vector<cplx> rad(shape.radial_size()), loc(shape.local_size());
+            for (int c = 1; c <= sizes.norbs; ++c)
+                for (int s = 1; s <= sizes.nspin; ++s)
+                    for (int a = 1; a <= sizes.natom; ++a) {
+                        const int t = shape.sort(a);
+                        const int lv = sizes.lmaxv[static_cast<std::size_t>(t - 1)], nr = sizes.nrad[static_cast<std::size_t>(t - 1)];
+                        for (int L = 1; L <= (lv + 1) * (lv + 1); ++L)
+                            for (int r = 0; r <= nr; ++r) rad[shape.radial(r, L, a, s, c)] = h.layout().rad(parts[k], r, L, a, s, c);
+                        const int ne = lrt_chi::lblocked_length(sizes.lmaxb[static_cast<std::size_t>(t - 1)]);
+                        for (int e = 1; e <= ne; ++e) loc[shape.local(e - 1, a, s, c)] = h.layout().mat(parts[k], e, a, s, c);
+                    }
+            responsesums::add_rotated_sphere(shape, lop, rad, loc, out.radial[static_cast<std::size_t>(k)],
+                                             out.local[static_cast<std::size_t>(k)], "INTFILES");
+        }
+        const std::vector<cplx>& plz = h.layout().plz();
+        for (std::size_t j = 0; j < out.plz.size() && j < plz.size(); ++j) out.plz[j] += std::conj(kappa) * last * plz[j];
+    }
+    return out;
+}
+
+SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredInputs& in, const lrt_chi::SphereSizes& sizes) {
+    const responsesums::SphereRecordShape shape = record_shape(sizes);
+    SphereRecord sum;
+    for (auto& p : sum.radial) p.assign(shape.radial_size(), cplx{});
+    for (auto& p : sum.local) p.assign(shape.local_size(), cplx{});
+    sum.plz.assign(static_cast<std::size_t>(std::max(sizes.plzmax, 0)), cplx{});
+    const tetrahedra::PointInMesh corners = in.locate(q);
+    for (int k = 0; k < 4; ++k) {
+        const int point = corners.c1[static_cast<std::size_t>(k)];
+        const double w = corners.w[static_cast<std::size_t>(k)];
+        if (point == 0 || std::fabs(w) <= 1e-7) continue;
+        const SphereRecord r = INTFILES(my, iptb, point, corners.c2[static_cast<std::size_t>(k)], in, sizes);
+        for (int p = 0; p < 3; ++p) {
+            for (std::size_t i = 0; i < r.radial[static_cast<std::size_t>(p)].size(); ++i)
+                sum.radial[static_cast<std::size_t>(p)][i] += w * r.radial[static_cast<std::size_t>(p)][i];
+            for (std::size_t i = 0; i < r.local[static_cast<std::size_t>(p)].size(); ++i)
+                sum.local[static_cast<std::size_t>(p)][i] += w * r.local[static_cast<std::size_t>(p)][i];
+        }
+        for (std::size_t i = 0; i < sum.plz.size(); ++i) sum.plz[i] += w * r.plz[i];
+    }
+    return sum;
+}
+
+}  // namespace lrt_scf

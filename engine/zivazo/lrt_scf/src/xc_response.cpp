@@ -1,0 +1,397 @@
+#include "lrt_scf/xc_response.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/ylm.h"
+#include "potential/sphere_gradients.h"
+#include "potential/sphere_xc.h"
+#include "radial/quadrature.h"
+#include "xc/kernels.h"
+
+#include <cmath>
+#include <string>
+
+namespace lrt_scf {
+
+namespace {
+
+constexpr double SQRT2 = 1.4142135623730951;
+constexpr double MAGNETIC = 1e-4;
+constexpr cplx I{0.0, 1.0};
+
+// The functional's two outputs of the chosen kind, the mean of both when
+// the functional is not spin-polarised.
+std::array<double, 2> pick(const xc::XcValues& v, int xcmode, int lsd) {
+    std::array<double, 2> F = xcmode == 1 ? std::array<double, 2>{v.vxc_up, v.vxc_dn}
+                                          : std::array<double, 2>{v.exc_up, v.exc_dn};
+    if (lsd == 0) F[0] = F[1] = (F[0] + F[1]) / 2.0;
+    return F;
+}
+
+cplx i_pow(int l) {
+    static const cplx p[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    return p[l % 4];
+}
+
+}  // namespace
+
+void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensities point, double f, int xcmode,
+                       int nspin, int norbs, const XcKeys& keys, SpinMatrix& D, bool moduli) {
+    const int NS = nspin, N = nspin - 1;
+    // Ground-state spin quantities.
+    const double n = (P[0][0].real() + P[0][N].real()) * NS / 2.0;
+    const double mz = P[0][0].real() - P[0][N].real();
+    cplx M[3] = {};
+    double mag = std::fabs(mz);
+    if (norbs == 2) {
+        M[0] = (P[1][0] - P[1][1]) / SQRT2;
+        M[1] = -I * (P[1][0] + P[1][1]) / SQRT2;
+        M[2] = P[0][0] - P[0][1];
+        mag = std::sqrt(std::norm(M[0]) + std::norm(M[1]) + std::norm(M[2]));
+    }
+    const bool magnetic = mag > MAGNETIC;
+    if (keys.lsd == 1) {
+        point.rho_up = (n + mag) / 2.0;
+        point.rho_dn = (n - mag) / 2.0;
+    } else {
+        point.rho_up = point.rho_dn = n / 2.0;
+    }
+
+    // First-order spin quantities.
+    const cplx dn = (Q[0][0] + Q[0][N]) * static_cast<double>(NS) / 2.0;
+    const cplx dmz = Q[0][0] - Q[0][N];
+    cplx dmag;
+    if (norbs == 1) {
+        dmag = magnetic ? dmz * mz / mag : cplx(std::abs(dmz), 0.0);
+    } else {
+        const cplx dM[3] = {(Q[1][0] - Q[1][1]) / SQRT2, -I * (Q[1][0] + Q[1][1]) / SQRT2, dmz};
+        if (magnetic)
+            dmag = (M[0] * dM[0] + M[1] * dM[1] + M[2] * dM[2]) / mag;
+        else if (moduli)
+            dmag = std::sqrt(std::norm(dM[0]) + std::norm(dM[1]) + std::norm(dM[2]));
+        else
+            dmag = std::abs(std::sqrt(dM[0] * dM[0] + dM[1] * dM[1] + dM[2] * dM[2]));
+    }
+    cplx drho[2];
+    if (NS == 1) {
+        drho[0] = dn;
+    } else if (keys.lsd == 1) {
+        drho[0] = (dn + dmag) / 2.0;
+        drho[1] = (dn - dmag) / 2.0;
+    } else {
+        drho[0] = drho[1] = dn / 2.0;
+    }
+    SpinMatrix U{}, W{};
+    for (int s = 0; s < NS; ++s) {
+        U[0][s] = magnetic ? mz / mag : 0.0;
+        W[0][s] = dmz;
+        if (norbs == 2) {
+            U[1][s] = magnetic ? P[1][s] / mag : cplx{};
+            W[1][s] = Q[1][s];
+        }
+    }
+
+    const std::array<double, 2> F = pick(xc::EXCVXC(point, keys.ilda, keys.igga), xcmode, keys.lsd);
+    const double B = (F[0] - F[N]) / 2.0;
+    for (int sel = 1; sel <= NS; ++sel) {
+        const std::array<double, 2> G =
+            pick(xc::EXCVXC_SPH(point, keys.ilda, keys.igga, sel, NS == 1 ? 1 : 2), xcmode, keys.lsd);
+        const double G0 = (G[0] + G[N]) / 2.0, GB = (G[0] - G[N]) / 2.0;
+        const double sign = sel == 1 ? 1.0 : -1.0;
+        const double T = magnetic ? sign * B / mag : GB;
+        const double S = sign / NS;
+        const cplx dr = drho[sel - 1];
+        for (int s = 0; s < NS; ++s) {
+            const double ss = s == 0 ? 1.0 : -1.0;
+            D[0][s] += f * (G0 * dr + ss * (U[0][s] * (GB - T) * dr + S * T * W[0][s]));
+            if (norbs == 2) D[1][s] += f * (U[1][s] * (GB - T) * dr + S * T * W[1][s]);
+        }
+    }
+}
+
+xc::SpinDensities inner_gradient_inputs(const SpinMatrix& P, const SpinMatrix& a, const SpinMatrix& b, double r,
+                                        int nspin, int norbs, int lsd) {
+    const int N = nspin - 1;
+    const double inv3 = 1.0 / std::sqrt(3.0);
+    // Gradient entries ρ′/√3 and tensor entries (ρ″ + 2ρ′/r)/3 on the
+    // diagonal, (ρ″ − ρ′/r)/3 off it, of a function with derivatives d1, d2.
+    struct Frame {
+        std::array<cplx, 3> g{};
+        std::array<cplx, 9> h{};
+    };
+    auto frame = [&](cplx d1, cplx d2) {
+        Frame fr;
+        for (int k = 0; k < 3; ++k) fr.g[static_cast<std::size_t>(k)] = d1 * inv3;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                fr.h[static_cast<std::size_t>(i + 3 * j)] = i == j ? (d2 + 2.0 * d1 / r) / 3.0 : (d2 - d1 / r) / 3.0;
+        return fr;
+    };
+    const double half_n = nspin / 2.0;
+    const Frame fn = frame((a[0][0] + a[0][N]) * half_n, (b[0][0] + b[0][N]) * half_n);
+
+    // |m| from mz and the second column by the chain rule.
+    std::vector<std::pair<cplx, Frame>> parts;
+    parts.push_back({P[0][0] - P[0][N], frame(a[0][0] - a[0][N], b[0][0] - b[0][N])});
+    if (norbs == 2)
+        for (int s = 0; s < 2; ++s) parts.push_back({P[1][s], frame(a[1][s], b[1][s])});
+    double mag2 = 0.0;
+    for (const auto& [x, fr] : parts) mag2 += std::norm(x);
+    const double mag = norbs == 2 ? std::sqrt(mag2) : std::fabs(parts[0].first.real());
+    Frame fm;
+    if (nspin == 2 && mag > MAGNETIC) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            cplx s{};
+            for (const auto& [x, fr] : parts) s += std::conj(x) * fr.g[k] + x * std::conj(fr.g[k]);
+            fm.g[k] = 0.5 * s / mag;
+        }
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) {
+                cplx s{};
+                for (const auto& [x, fr] : parts)
+                    s += std::conj(x) * fr.h[i + 3 * j] + x * std::conj(fr.h[i + 3 * j]) + std::conj(fr.g[i]) * fr.g[j] +
+                         fr.g[i] * std::conj(fr.g[j]);
+                fm.h[i + 3 * j] = (0.5 * s - fm.g[i] * fm.g[j]) / mag;
+            }
+    }
+    xc::SpinDensities out;
+    const double w = lsd == 1 ? 1.0 : 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        out.grad_up[k] = (fn.g[k] + w * fm.g[k]) / 2.0;
+        out.grad_dn[k] = (fn.g[k] - w * fm.g[k]) / 2.0;
+    }
+    for (std::size_t k = 0; k < 9; ++k) {
+        out.hess_up[k] = (fn.h[k] + w * fm.h[k]) / 2.0;
+        out.hess_dn[k] = (fn.h[k] - w * fm.h[k]) / 2.0;
+    }
+    out.lap_up = (out.hess_up[0] + out.hess_up[4] + out.hess_up[8]).real();
+    out.lap_dn = (out.hess_dn[0] + out.hess_dn[4] + out.hess_dn[8]).real();
+    return out;
+}
+
+void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
+    const ResponseGeometry& geo = *in.geo;
+    const scfsetup::RadialMeshes& mesh = *geo.mesh;
+    const density::SiteComponents& comps = *in.comps;
+    const XcKeys& keys = in.keys;
+    const bool gga = keys.igga != 0;
+    const int F = gga ? 4 : 2;
+    const int NS = geo.nspin, NO = geo.norbs;
+    const double two_sqrt_pi = SQRT4PI;
+
+    for (int t = 0; t < geo.nsort; ++t) {
+        const double z = std::fabs(in.znuc[static_cast<std::size_t>(t)]);
+        const double rcut = z > 1e-5 ? 0.03 * std::cbrt(z) : 0.0;
+        if (rcut > geo.smt[static_cast<std::size_t>(t)]) engine::TERMINATE("<VEXCH>:RCUT>SMT NOT ASSUMED");
+    }
+
+    const std::size_t rows = static_cast<std::size_t>(mesh.NRADMAX + 1);
+    std::vector<cplx> d1(rows), d2(rows);
+    for (int a = 0; a < geo.natom; ++a) {
+        const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
+        if (L < 0 || n < 0) continue;
+        const double h = mesh.HRAD[static_cast<std::size_t>(t)], smt = geo.smt[static_cast<std::size_t>(t)];
+        const std::span<const double> r = mesh.radii(t);
+        const std::size_t np = static_cast<std::size_t>(n + 1);
+
+        // Radial derivatives of the spherical ground-state density.
+        std::vector<std::array<SpinMatrix, 2>> der(np);  // [i][order][column][spin]
+        for (int c = 0; c < NO; ++c)
+            for (int s = 0; s < NS; ++s) {
+                const std::span<const cplx> rho = in.rho0->radial(0, a, s, c);
+                radial::LIB_CDERIV1(rho.first(np), std::span<cplx>(d1.data(), np), n, h, r, smt);
+                radial::LIB_CDERIV1(std::span<const cplx>(d1.data(), np), std::span<cplx>(d2.data(), np), n, h, r, smt);
+                for (std::size_t i = 0; i < np; ++i) {
+                    der[i][0][static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = d1[i] / two_sqrt_pi;
+                    der[i][1][static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = d2[i] / two_sqrt_pi;
+                }
+            }
+        potential::DensityDerivatives expansions;
+        if (gga) {
+            if (!in.gaunt || in.gaunt->lg < L)
+                engine::stop_in("LRT_VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
+            expansions = potential::sphere_density_derivatives(*in.layout, comps, mesh, smt, *in.rho0, a, *in.gaunt);
+            if (expansions.nlm != (L + 1) * (L + 1))
+                engine::stop_in("LRT_VEXCH", {"The ground-state density of atom " + std::to_string(a + 1) +
+                                              " is expanded to another l than the response."});
+        }
+
+        const double z = std::fabs(in.znuc[static_cast<std::size_t>(t)]);
+        const double rcut = z > 1e-5 ? 0.03 * std::cbrt(z) : 0.0;
+        const double rmesh = z > 1e-5 ? 0.3 * std::cbrt(z) : 0.0;
+        int ircut = 0;
+        for (int i = 0; i <= n; ++i)
+            if (r[static_cast<std::size_t>(i)] < rcut) ircut = i;
+
+        // Near the nucleus: the spherical parts alone.
+        for (int i = 0; i <= ircut; ++i) {
+            SpinMatrix P{}, Q{}, D{};
+            for (int c = 0; c < NO; ++c)
+                for (int s = 0; s < NS; ++s) {
+                    P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = (*in.rho0)(i, 0, a, s, c) / two_sqrt_pi;
+                    Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = f.rho_mt(i, 0, a, s, c) / two_sqrt_pi;
+                }
+            xc::SpinDensities g;
+            if (gga) {
+                const double ri = i == 0 ? r[1] : r[static_cast<std::size_t>(i)];
+                g = inner_gradient_inputs(P, der[static_cast<std::size_t>(i)][0], der[static_cast<std::size_t>(i)][1], ri,
+                                          NS, NO, keys.lsd);
+            }
+            xc_response_point(P, Q, g, two_sqrt_pi, xcmode, NS, NO, keys, D);
+            for (int c = 0; c < NO; ++c)
+                for (int s = 0; s < NS; ++s)
+                    f.v_mt(i, 0, a, s, c) += D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+        }
+
+        // Further out: point by point on the angular meshes.
+        const int n1 = 2 * L + 3;
+        const potential::AngularMesh coarse = potential::angular_mesh(n1), fine = potential::angular_mesh(n1 * F);
+        const std::size_t nlm = static_cast<std::size_t>((L + 1) * (L + 1));
+        auto harmonics_of = [&](const potential::AngularMesh& m) {
+            std::vector<cplx> y(nlm * m.dir.size());
+            for (std::size_t p = 0; p < m.dir.size(); ++p) {
+                const std::span<cplx> yp(y.data() + nlm * p, nlm);
+                harmonics::LIB_YLM(m.dir[p][0], m.dir[p][1], m.dir[p][2], L, yp);
+                for (int l = 0; l <= L; ++l)
+                    for (int m2 = -l; m2 <= l; ++m2) yp[static_cast<std::size_t>(l * l + l + m2)] *= i_pow(l);
+            }
+            return y;
+        };
+        const std::vector<cplx> ycoarse = harmonics_of(coarse), yfine = harmonics_of(fine);
+        std::vector<int> slot(nlm, -1);
+        for (std::size_t lm = 0; lm < nlm; ++lm) slot[lm] = comps.component(static_cast<int>(lm) + 1, a);
+        for (int i = ircut + 1; i <= n; ++i) {
+            const bool near = r[static_cast<std::size_t>(i)] <= rmesh;
+            const potential::AngularMesh& am = near ? coarse : fine;
+            const std::vector<cplx>& ytab = near ? ycoarse : yfine;
+            for (std::size_t p = 0; p < am.dir.size(); ++p) {
+                const std::span<const cplx> y(ytab.data() + nlm * p, nlm);
+                SpinMatrix P{}, Q{}, D{};
+                for (int c = 0; c < NO; ++c)
+                    for (int s = 0; s < NS; ++s) {
+                        cplx vp{}, vq{};
+                        for (std::size_t lm = 0; lm < nlm; ++lm) {
+                            if (slot[lm] >= 0) vp += (*in.rho0)(i, slot[lm], a, s, c) * y[lm];
+                            vq += f.rho_mt(i, static_cast<int>(lm), a, s, c) * y[lm];
+                        }
+                        P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = vp;
+                        Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = vq;
+                    }
+                xc::SpinDensities g;
+                if (gga) {
+                    const potential::PointDerivatives pd = potential::synthesize(expansions, i, y);
+                    // A point that is not magnetic hands over half the gradients of n.
+                    double mag = std::fabs((P[0][0] - P[0][NS - 1]).real());
+                    if (NO == 2) mag = std::sqrt(std::norm(P[0][0] - P[0][1]) + std::norm(P[1][0]) + std::norm(P[1][1]));
+                    potential::reduce_to_local_spins(P, pd, NS, NO, mag > MAGNETIC ? keys.lsd : 0, g);
+                }
+                xc_response_point(P, Q, g, am.weight[p], xcmode, NS, NO, keys, D);
+                for (int c = 0; c < NO; ++c)
+                    for (int s = 0; s < NS; ++s) {
+                        const cplx d = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+                        for (std::size_t lm = 0; lm < nlm; ++lm)
+                            f.v_mt(i, static_cast<int>(lm), a, s, c) += d * std::conj(y[lm]);
+                    }
+            }
+        }
+    }
+}
+
+void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, const PlaneWaveXcInputs& in,
+                FirstOrderFields& f) {
+    const int NS = geo.nspin, NO = geo.norbs, N = NS - 1;
+    if (geo.nplw() < 0) return;
+    const density::MeshGeometry& mesh = *in.mesh;
+    const scfsetup::PlaneWaves& pw = *in.pw;
+    const bool gga = in.keys.igga != 0;
+    const std::size_t nt = static_cast<std::size_t>(mesh.points()), np = static_cast<std::size_t>(geo.nplw() + 1);
+    const std::size_t ncomp = static_cast<std::size_t>(NS * NO);
+    const lattice::Vec3 zero{};
+    auto column = [&](const density::PlaneWaveField& x, int s, int c) {
+        return std::span<const cplx>(&x(0, s, c), np);
+    };
+    // Mesh values by (point, spin + NS·column), derivatives by direction too.
+    std::vector<cplx> rho(nt * ncomp), drho(nt * ncomp), grd(gga ? nt * ncomp * 3 : 0), hes(gga ? nt * ncomp * 9 : 0);
+    for (int c = 0; c < NO; ++c)
+        for (int s = 0; s < NS; ++s) {
+            const std::size_t k = static_cast<std::size_t>(s + NS * c);
+            density::REDFCEL(mesh, pw, column(*in.rho0, s, c), std::span<cplx>(rho.data() + nt * k, nt), 0, 0, zero);
+            density::REDFCEL(mesh, pw, column(f.rho_pw, s, c), std::span<cplx>(drho.data() + nt * k, nt), 0, 0, q);
+            if (!gga) continue;
+            for (int i = 0; i < 3; ++i) {
+                density::REDFCEL(mesh, pw, column(*in.rho0, s, c),
+                                 std::span<cplx>(grd.data() + nt * (k + ncomp * static_cast<std::size_t>(i)), nt), i + 1, 0, zero);
+                for (int j = 0; j < 3; ++j)
+                    density::REDFCEL(mesh, pw, column(*in.rho0, s, c),
+                                     std::span<cplx>(hes.data() + nt * (k + ncomp * static_cast<std::size_t>(i + 3 * j)), nt),
+                                     i + 1, j + 1, zero);
+            }
+        }
+
+    std::vector<cplx> out(nt * ncomp, cplx{});
+    for (std::size_t p = 0; p < nt; ++p) {
+        SpinMatrix P{}, Q{}, D{};
+        for (int c = 0; c < NO; ++c)
+            for (int s = 0; s < NS; ++s) {
+                const std::size_t k = static_cast<std::size_t>(s + NS * c);
+                P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = rho[p + nt * k];
+                Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = drho[p + nt * k];
+            }
+        xc::SpinDensities g;
+        if (gga) {
+            auto gr = [&](int s, int c, int i) { return grd[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i))]; };
+            auto he = [&](int s, int c, int i, int j) {
+                return hes[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i + 3 * j))];
+            };
+            // M = (m_z, a, b) and its derivatives.
+            const int nm = NO == 2 ? 3 : 1;
+            const cplx M[3] = {P[0][0] - P[0][static_cast<std::size_t>(N)], NO == 2 ? P[1][0] : cplx{}, NO == 2 ? P[1][1] : cplx{}};
+            auto dM = [&](int k, int i) { return k == 0 ? gr(0, 0, i) - gr(N, 0, i) : gr(k - 1, 1, i); };
+            auto hM = [&](int k, int i, int j) { return k == 0 ? he(0, 0, i, j) - he(N, 0, i, j) : he(k - 1, 1, i, j); };
+            double mag = NO == 2 ? std::sqrt(std::norm(M[0]) + std::norm(M[1]) + std::norm(M[2])) : std::fabs(M[0].real());
+            const double lambda = mag > MAGNETIC ? 1.0 / mag : 0.0;
+            std::array<cplx, 3> dmag{};
+            std::array<cplx, 9> hmag{};
+            for (int i = 0; i < 3; ++i) {
+                cplx s{};
+                for (int k = 0; k < nm; ++k) s += std::conj(M[k]) * dM(k, i) + M[k] * std::conj(dM(k, i));
+                dmag[static_cast<std::size_t>(i)] = lambda / 2.0 * s;
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    cplx s{};
+                    for (int k = 0; k < nm; ++k)
+                        s += hM(k, i, j) * std::conj(M[k]) + dM(k, i) * std::conj(dM(k, j)) + dM(k, j) * std::conj(dM(k, i)) +
+                             M[k] * std::conj(hM(k, i, j));
+                    hmag[static_cast<std::size_t>(i + 3 * j)] =
+                        lambda / 2.0 * s - lambda * dmag[static_cast<std::size_t>(i)] * dmag[static_cast<std::size_t>(j)];
+                }
+            const double w = in.keys.lsd == 1 ? 1.0 : 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const cplx gn = (gr(0, 0, i) + gr(N, 0, i)) * (NS / 2.0);
+                g.grad_up[static_cast<std::size_t>(i)] = (gn + w * dmag[static_cast<std::size_t>(i)]) / 2.0;
+                g.grad_dn[static_cast<std::size_t>(i)] = (gn - w * dmag[static_cast<std::size_t>(i)]) / 2.0;
+                for (int j = 0; j < 3; ++j) {
+                    const std::size_t ij = static_cast<std::size_t>(i + 3 * j);
+                    const cplx hn = (he(0, 0, i, j) + he(N, 0, i, j)) * (NS / 2.0);
+                    g.hess_up[ij] = (hn + w * hmag[ij]) / 2.0;
+                    g.hess_dn[ij] = (hn - w * hmag[ij]) / 2.0;
+                }
+            }
+            g.lap_up = g.hess_up[0].real() + g.hess_up[4].real() + g.hess_up[8].real();
+            g.lap_dn = g.hess_dn[0].real() + g.hess_dn[4].real() + g.hess_dn[8].real();
+        }
+        xc_response_point(P, Q, g, 1.0, mode, NS, NO, in.keys, D, true);
+        for (int c = 0; c < NO; ++c)
+            for (int s = 0; s < NS; ++s)
+                out[p + nt * static_cast<std::size_t>(s + NS * c)] = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+    }
+    std::vector<cplx> work(nt);
+    for (int c = 0; c < NO; ++c)
+        for (int s = 0; s < NS; ++s) {
+            const std::size_t k = static_cast<std::size_t>(s + NS * c);
+            density::REDFCEL_PT(std::span<cplx>(&f.v_pw(0, s, c), np), std::span<cplx>(out.data() + nt * k, nt), work, mesh.n,
+                                mesh.steps, mesh.a, pw.GPLW, q);
+        }
+}
+
+}  // namespace lrt_scf
