@@ -72,7 +72,9 @@ void require_count(int n, std::string_view key) {
                                     zivazo::current_input_file() + " cannot be negative."});
 }
 
-taskfiles::ChiMeshRule rule(bool chi) {
+}  // namespace
+
+taskfiles::ChiMeshRule flex_mesh_rule(bool chi) {
     taskfiles::ChiMeshRule r;
     r.tag = chi ? "Chi" : "FLX";
     r.count = chi ? "NOMGCHI" : "NOMGFLX";
@@ -83,6 +85,8 @@ taskfiles::ChiMeshRule rule(bool chi) {
     r.exact_top = true;
     return r;
 }
+
+namespace {
 
 struct MeshInput {
     int n = 0;
@@ -151,8 +155,8 @@ void read_ctrl(std::vector<Record>& records, IhiSettings& r, const FlexTask& tas
                                         zivazo::current_input_file() + ":",
                                     "the real part of the sigmai self-energy needs an even Sigma(q,w) mesh."});
 
-    r.chi = taskfiles::chi_frequency_mesh(chi.n, chi.kind, chi.wmin, chi.wmax, chi.wbnd, rule(true));
-    r.flx = taskfiles::chi_frequency_mesh(flx.n, flx.kind, flx.wmin, flx.wmax, flx.wbnd, rule(false));
+    r.chi = taskfiles::chi_frequency_mesh(chi.n, chi.kind, chi.wmin, chi.wmax, chi.wbnd, flex_mesh_rule(true));
+    r.flx = taskfiles::chi_frequency_mesh(flx.n, flx.kind, flx.wmin, flx.wmax, flx.wbnd, flex_mesh_rule(false));
     for (const auto* m : {&r.chi, &r.flx})
         for (double w : m->omega)
             if (!std::isfinite(w))

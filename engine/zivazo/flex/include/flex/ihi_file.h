@@ -61,6 +61,11 @@ IhiSettings READIHI(const std::string& INPINFO, const std::string& project, cons
 // are refused naming the key.
 IhiSettings read_ihifile(const std::string& path, const FlexTask& task);
 
+// The rule of the chi (true) and Sigma (false) meshes of IHIFILE: the
+// susceptibility mesh rule with derivative 1 on a linear mesh, the sides of a
+// two-sided mesh in single precision and its last point exactly wmax.
+taskfiles::ChiMeshRule flex_mesh_rule(bool chi);
+
 // The sum mesh of a self-energy run (the one point 0 for any other task).
 void build_sum_mesh(IhiSettings& s, const FlexTask& task);
 
