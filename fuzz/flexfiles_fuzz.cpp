@@ -1,10 +1,12 @@
 // The inputs of the flex mode a user hands over or keeps between runs: the
 // input is taken as IHIFILE (read for a susceptibility, a sigmaq and a
-// sigmai run, then rewritten) and as the chi0 and spfl text files of a cell
-// with an s and a p shell, one spin, l-wave 1 and three chi frequencies.
+// sigmai run, then rewritten), as the chi0 and spfl text files of a cell
+// with an s and a p shell, one spin, l-wave 1 and three chi frequencies, and
+// as the PAIFILE of two spins and l-wave 1 on those frequencies.
 #include "fuzz_support.h"
 #include "flex/chi_text_files.h"
 #include "flex/ihi_file.h"
+#include "flex/pairing_file.h"
 #include "susceptibility/exchange_files.h"
 
 #include <cstdlib>
@@ -70,7 +72,7 @@ flex::FlexTask task(const char* keyword, int code, int sigmai) {
 }  // namespace
 
 // With SORVANE_FUZZ_SEEDS set, a chi0 and an spfl file of the cell above
-// become seeds there.
+// and a PAIFILE become seeds there.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* seeds = std::getenv("SORVANE_FUZZ_SEEDS");
     if (!seeds) return 0;
@@ -89,6 +91,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         flex::CHI_WRITECHI(RecordKind::chi0, 1, {0.5, 0.0, 0.0}, fs::path(seeds) / "case.chi1", setup(), a, files);
         flex::CHI_WRITECHI(RecordKind::spfl, 1, {0.5, 0.0, 0.0}, fs::path(seeds) / "case.spf1", setup(), a, files,
                            {1.0, 0.5, 0.25, 0.25, 0.25});
+        flex::PairingData p;
+        p.allocate(1, 2, 2);
+        for (std::size_t i = 0; i < p.etanorm.size(); ++i) p.etanorm[i] = 1.0 + 0.1 * static_cast<double>(i);
+        p.vsqavr = {0.5, 0.5, 0.25};
+        for (std::size_t i = 0; i < p.paimat.size(); ++i) p.paimat[i] = {0.001 * static_cast<double>(i), -0.25};
+        flex::FLX_WRITEPAI(fs::path(seeds) / "case.pai1", 1, {0.5, 0.0, 0.0}, setup().wchi, p);
     } catch (const engine::RunStop&) {
     }
     engine::set_output(nullptr);
@@ -113,5 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<double> eta;
     for (RecordKind k : {RecordKind::chi0, RecordKind::spfl})
         fuzzing::run_reader([&] { flex::CHI_READCHI(k, 2, chi, setup(), a, files, &eta); });
+    flex::PairingData p;
+    p.lwave = 1;
+    p.nspin = 2;
+    p.nomgchi = 2;
+    fuzzing::run_reader([&] { flex::FLX_READPAI(chi, setup().wchi, p); });
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "keyinput/records.h"
 #include "numtext/numtext.h"
 #include "susceptibility/exchange_files.h"
+#include "keyinput/read_char.h"
+#include "text_lines.h"
 
 #include <cmath>
 #include <fstream>
@@ -355,99 +357,51 @@ void CHI_READCHI(RecordKind kind, int iq, const std::filesystem::path& path, con
                  const susceptibility::ChiRecordFiles& records, std::vector<double>* etanorm) {
     if (flag_of(kind, a) == 0) return;
     if (!std::filesystem::exists(path)) engine::TERMINATE("<CHI_READCHI> :: FILE MUST EXIST!");
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
     const std::string word = task_word(kind);
-    std::size_t n = 0;
-    for (; n < lines.size(); ++n) {
-        std::string head = lines[n].substr(0, 64);
-        head.resize(64, ' ');
-        kernels::LOWER_CASE(head, 64);
-        kernels::SQUEEZE_BLANKS(head, 64);
-        if (head.compare(0, 14, "<section=" + word + ">") == 0) break;
-    }
-    if (n == lines.size()) engine::TERMINATE("<READCHI_CHIQ> :: SECTION=" + word + " MUST EXIST!");
-    ++n;
-    const std::string file = path.string();
-    auto fault = [&](std::size_t line, const std::string& what) {
-        engine::stop_in("CHI_READCHI", {"Line " + std::to_string(line + 1) + " of the " + std::string(task_word(kind)) +
-                                            " file " + file + ": " + what});
-    };
-    auto next = [&]() -> const std::string& {
-        if (n >= lines.size()) fault(lines.size() - 1, "the file ends before the frequency mesh of the run is read.");
-        return lines[n++];
-    };
-    // Free-format values, continued over lines as a list-directed read.
-    auto values = [&](std::size_t count) {
-        std::vector<double> v;
-        while (v.size() < count) {
-            const std::size_t line = n;
-            std::vector<double> got(count - v.size(), 0.0);
-            const std::string& text = next();
-            kernels::ListDirectedReader r(text);
-            std::size_t k = 0;
-            double x = 0.0;
-            for (; k < got.size() && r.next_double(x) == kernels::ListStatus::ok; ++k) v.push_back(x);
-            if (k == 0) fault(line, "\"" + text + "\" holds no number.");
-        }
-        return v;
-    };
+    TextLines in(path, "CHI_READCHI", word + " file");
+    if (!in.find_section("<section=" + word + ">")) engine::TERMINATE("<READCHI_CHIQ> :: SECTION=" + word + " MUST EXIST!");
     if (kind == RecordKind::spfl) {
-        const std::vector<double> norms = values(at((s.lwave + 1) * (s.lwave + 1) + 1));
+        const std::vector<double> norms = in.reals(at((s.lwave + 1) * (s.lwave + 1) + 1));
         if (etanorm != nullptr) *etanorm = norms;
     }
-    values(3);  // the q-vector
+    in.reals(3);  // the q-vector
     const ChiChannels& ch = *s.channels;
     const int ns = ch.shells().nspin;
     const std::size_t nn = a.nn();
-    auto complex_at = [&](std::size_t line, const std::string& text, std::size_t count) {
-        std::vector<cplx> z(count);
-        // The labels follow a "!", which may touch the value.
-        if (kernels::read_values(std::string_view(text).substr(0, text.find('!')), std::span<cplx>(z)) !=
-            kernels::ListStatus::ok)
-            fault(line, "\"" + text + "\" does not hold " + std::to_string(count) + " complex value(s).");
-        return z;
-    };
     const int nomg = static_cast<int>(s.wchi.size()) - 1;
     std::vector<cplx>& M = matrix(kind, a);
     for (int j = 0; j <= nomg; ++j) {
-        const std::size_t wl = n;
-        const double w = values(1)[0];
+        const std::size_t wl = in.line();
+        const double w = in.reals(1)[0];
         if (std::abs(w - s.wchi[at(j)]) > 1e-5)
-            fault(wl, "FREQUENCIES MISMATCH :: the file has w = " + kernels::list_directed_real(w) + " where the run's mesh has " +
-                          kernels::list_directed_real(s.wchi[at(j)]) + " (frequency index " + std::to_string(j) + ").");
+            in.fault(wl, "FREQUENCIES MISMATCH :: the file has w = " + number_text(w) +
+                             " where the run's mesh has " + number_text(s.wchi[at(j)]) +
+                             " (frequency index " + std::to_string(j) + ").");
         for_each_block(s, [&](int A, int l, int B, int lp, int s1, int s2, int s3, int s4, bool end) {
             if (end) return;
-            const std::size_t hl = n;
-            const std::string header = zivazo::lower_without_blanks(next());
-            const std::string expect = zivazo::lower_without_blanks(block_header(s, A, l, B, lp, s1, s2, s3, s4, ns));
-            if (header != expect)
-                fault(hl, "the block header does not fit the run's correlated shells and spins (expected \"" +
-                              zivazo::trimmed(block_header(s, A, l, B, lp, s1, s2, s3, s4, ns)) + "\").");
+            const std::size_t hl = in.line();
+            const std::string expect = block_header(s, A, l, B, lp, s1, s2, s3, s4, ns);
+            if (zivazo::lower_without_blanks(in.next()) != zivazo::lower_without_blanks(expect))
+                in.fault(hl, "the block header does not fit the run's correlated shells and spins (expected \"" +
+                                 zivazo::trimmed(expect) + "\").");
             for (int m1 = -l; m1 <= l; ++m1)
                 for (int m2 = -l; m2 <= l; ++m2)
                     for (int m3 = -lp; m3 <= lp; ++m3)
                         for (int m4 = -lp; m4 <= lp; ++m4) {
                             const std::size_t e = at(ch(l, m1, m2, A, s1, s2) - 1) +
                                                   at(ch.nchi()) * at(ch(lp, m3, m4, B, s3, s4) - 1);
-                            const std::size_t line = n;
-                            const std::string& text = next();
+                            const std::size_t line = in.line();
+                            const std::string& text = in.peek();
                             if (zivazo::lower_without_blanks(text).find("cstate=") != std::string::npos ||
                                 text.find("! Frequency") != std::string::npos)
-                                fault(line, "a block ends before its elements; a file written with a printing "
-                                            "threshold (filters > 0) lacks lines and cannot be read.");
-                            M[e] = complex_at(line, text, 1)[0];
+                                in.fault(line, "a block ends before its elements; a file written with a printing "
+                                               "threshold (filters > 0) lacks lines and cannot be read.");
+                            M[e] = in.complexes(1)[0];
                             if (kind != RecordKind::spfl) continue;
-                            const std::size_t l1 = n;
-                            M[e + nn] = complex_at(l1, next(), 1)[0];
+                            M[e + nn] = in.complexes(1)[0];
                             for (int lw = 1; lw <= s.lwave; ++lw)
                                 for (int m = -lw; m <= lw; ++m) {
-                                    const std::size_t lr = n;
-                                    const auto z = complex_at(lr, next(), at(2 * lw + 1));
+                                    const auto z = in.complexes(at(2 * lw + 1));
                                     for (int mp = -lw; mp <= lw; ++mp)
                                         M[e + nn * at(harmonic_layer(lw, m, mp))] = z[at(mp + lw)];
                                 }
