@@ -21,6 +21,9 @@ struct SymOperation {
     std::vector<int> atom_map;            // image g(a) of atom a (from 1), at a - 1
     std::vector<Vec3> t;                  // the vector given with each image atom
     Vec3 tau{};                           // fractional translation (Cartesian)
+    // The pairing harmonics of the run turned by the point operation,
+    // l-blocked up to l-wave like the harmonic index (LIB_TBTRANSCUB).
+    std::vector<std::complex<double>> R;
 };
 
 // The correlated shells (atom, l), atoms in order and l rising; orbital
@@ -38,5 +41,13 @@ struct CorrelatedOrbitals {
 // o = 1 and (s, nspin + 1 - s) for o = 2; then write(n, sigqmat).
 void FLX_SYMQ_sigr(FlexArrays& arrays, const CorrelatedOrbitals& orbitals, const std::vector<SymOperation>& ops,
                    const Vec3& q, const std::function<void(int n, const std::vector<std::complex<double>>&)>& write);
+
+// FLX_SYMQ "pair": the pairing data averaged over the same operations, for
+// every chi frequency: paimat through the spin rotations of its four spins
+// and (harmonic channels) the harmonics rotation R, paivec as
+// (1/nop) sum_g R_g P R_g^T with the Cartesian rotation R_g = S conj(D^1) T
+// (T, S: the l = 1 blocks between cubic and spherical harmonics); paiflx
+// stays as it is.
+void FLX_SYMQ_pair(PairingData& pairing, const std::vector<SymOperation>& ops);
 
 }  // namespace flex
