@@ -1,6 +1,7 @@
 #include "flex/chi_setloc.h"
 
 #include "engine/run_stop.h"
+#include "kernels/list_directed.h"
 
 #include <cmath>
 #include <complex>
@@ -25,6 +26,12 @@ std::vector<cplx>& matrix(RecordKind k, ChiArrays& a) {
 }
 
 }  // namespace
+
+std::vector<cplx> bloch_phases(const Vec3& q, const std::vector<Vec3>& tau) {
+    std::vector<cplx> p;
+    for (const Vec3& t : tau) p.push_back(std::polar(1.0, 2.0 * std::numbers::pi * (q[0] * t[0] + q[1] * t[1] + q[2] * t[2])));
+    return p;
+}
 
 void CHI_SETLOC_CHI(const FlexTask& task, const LocalSumInputs& in, const susceptibility::ChiChannels& channels,
                     ChiArrays& arrays, const susceptibility::ChiRecordFiles& records, const LocalSumSteps& steps) {
@@ -51,8 +58,7 @@ void CHI_SETLOC_CHI(const FlexTask& task, const LocalSumInputs& in, const suscep
     const std::size_t nn = static_cast<std::size_t>(nchi) * static_cast<std::size_t>(nchi);
     const std::size_t layers = spfl ? arrays.spflq.size() / std::max<std::size_t>(nn, 1) : 0;
     std::vector<cplx> acc(shared ? nn : 0), acc_spfl(spfl ? arrays.spflq.size() : 0);
-    const int natom = static_cast<int>(in.tau.size());
-    std::vector<cplx> phase(static_cast<std::size_t>(natom));
+    std::vector<cplx> phase;
     std::vector<cplx> weight(nn);
 
     for (int n = 0; n <= in.nomgchi; ++n) {
@@ -61,11 +67,7 @@ void CHI_SETLOC_CHI(const FlexTask& task, const LocalSumInputs& in, const suscep
         for (int iq = 1; iq <= nq; ++iq) {
             for (RecordKind k : kinds) records.transfer(k, iq, n, 'R', arrays);
             const Vec3& q = in.q[static_cast<std::size_t>(iq - 1)];
-            for (int a = 0; a < natom; ++a) {
-                const Vec3& t = in.tau[static_cast<std::size_t>(a)];
-                const double arg = 2.0 * std::numbers::pi * (q[0] * t[0] + q[1] * t[1] + q[2] * t[2]);
-                phase[static_cast<std::size_t>(a)] = std::polar(1.0, arg);
-            }
+            phase = bloch_phases(q, in.tau);
             // c(P, P') = w exp(-i 2 pi q.tau(a(P))) exp(+i 2 pi q.tau(a(P'))) / NSPIN
             const double wq = in.w[static_cast<std::size_t>(iq - 1)] / in.nspin;
             for (int cp = 1; cp <= nchi; ++cp) {
@@ -86,6 +88,59 @@ void CHI_SETLOC_CHI(const FlexTask& task, const LocalSumInputs& in, const suscep
         for (RecordKind k : kinds) steps.average_and_store(k, n);
     }
     for (RecordKind k : kinds) steps.write_text(k, 0);
+}
+
+void CHI_SETLOC_SIGL(const LocalSumInputs& in, const CorrelatedOrbitals& orb, FlexArrays& A,
+                     const std::vector<SymOperation>& ops, const SelfEnergySteps& steps) {
+    const FlexDims& d = A.dims();
+    const int nc = d.ncorb, ns = d.nspin, no = d.norbs;
+    const std::size_t block = static_cast<std::size_t>(nc) * static_cast<std::size_t>(nc) * static_cast<std::size_t>(ns) *
+                              static_cast<std::size_t>(no);
+    std::vector<int> atom_of(static_cast<std::size_t>(nc) + 1, 0);
+    for (const auto& [a, l] : orb.shells)
+        for (int m = -l; m <= l; ++m) atom_of[static_cast<std::size_t>(orb.pos(a, l, m))] = a;
+    std::vector<cplx> acc(A.sigflx.size()), record(block);
+    const int nq = static_cast<int>(in.q.size());
+    for (int iq = 1; iq <= nq; ++iq) {
+        steps.read_sigfile(iq);
+        const Vec3& q = in.q[static_cast<std::size_t>(iq - 1)];
+        const std::vector<cplx> phase = bloch_phases(q, in.tau);
+        const double wq = in.w[static_cast<std::size_t>(iq - 1)] / ns;
+        for (int n = 0; n <= d.nomgflx; ++n) {
+            Vec3 stored{};
+            steps.read_record(iq, n, stored, record);
+            if (record.size() != block)
+                engine::stop_in("CHI_SETLOC_SIGL", {"The self-energy record " + std::to_string(n) + " of q-point " +
+                                                    std::to_string(iq) + " holds " + std::to_string(record.size()) +
+                                                    " values where the run has " + std::to_string(block) + "."});
+            bool same = true;
+            for (int c = 0; c < 3; ++c) same = same && std::abs(stored[static_cast<std::size_t>(c)] - q[static_cast<std::size_t>(c)]) <= 1e-7;
+            if (!same) {
+                engine::write_line(" " + std::to_string(iq));
+                for (const Vec3* v : {&q, static_cast<const Vec3*>(&stored)}) {
+                    std::string line;
+                    for (double x : *v) line += " " + kernels::list_directed_real(x);
+                    engine::write_line(line);
+                }
+                engine::TERMINATE("<CHI_SETLOC_SIGL> :: Q-POINT MISMATCHES!");
+            }
+            for (int o = 1; o <= no; ++o)
+                for (int s = 1; s <= ns; ++s)
+                    for (int j = 1; j <= nc; ++j)
+                        for (int i = 1; i <= nc; ++i) {
+                            const std::size_t r = static_cast<std::size_t>(i - 1) +
+                                                  static_cast<std::size_t>(nc) * (static_cast<std::size_t>(j - 1) +
+                                                  static_cast<std::size_t>(nc) * (static_cast<std::size_t>(s - 1) +
+                                                  static_cast<std::size_t>(ns) * static_cast<std::size_t>(o - 1)));
+                            const cplx c = wq * std::conj(phase[static_cast<std::size_t>(atom_of[static_cast<std::size_t>(i)] - 1)]) *
+                                           phase[static_cast<std::size_t>(atom_of[static_cast<std::size_t>(j)] - 1)];
+                            acc[r + block * static_cast<std::size_t>(n)] += c * record[r];
+                        }
+        }
+    }
+    A.sigflx = acc;
+    FLX_SYMQ_sigr(A, orb, ops, Vec3{}, steps.write_record);
+    steps.write_local();
 }
 
 }  // namespace flex

@@ -4,6 +4,7 @@
 
 #include "flex/chi_setloc.h"
 
+#include "engine/testing/run_until_stop.h"
 #include "engine/testing/scratch_folder_test.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,77 @@ TEST_F(LocalSums, TwoAtomsCarryTheBlochPhaseAndSpflIsSummedToo) {
                 }
             }
         }
+}
+
+// The self-energy of a sigloc run: the same sum over the stored records,
+// then the group average (here the identity) and the records of q index 0.
+TEST(LocalSelfEnergy, WeightedPhasedSumOfTheStoredRecords) {
+    LocalSumInputs in;
+    in.q = {{0.5, 0, 0}, {0.25, 0.25, 0}};
+    in.w = {0.75, 0.25};
+    in.tau = {{0, 0, 0}, {0.5, 0.5, 0}};
+    in.nspin = 2;
+    CorrelatedOrbitals orb;
+    orb.shells = {{1, 0}, {2, 1}};  // an s orbital on atom 1, a p shell on atom 2
+    FlexArrays a;
+    FlexDims d;
+    d.nspin = 2;
+    d.norbs = 1;
+    d.ncorb = 4;
+    d.nomgflx = 1;
+    a.FLX_ALLOCATE('A', d, nullptr);
+    auto value = [](int i, int j, int s, int iq, int n) { return cplx(i + 4.0 * j + s, 0.5 * iq - n); };
+    std::vector<std::vector<cplx>> written;
+    bool local = false;
+    SelfEnergySteps steps{[](int) {},
+                          [&](int iq, int n, Vec3& qs, std::vector<cplx>& rec) {
+                              qs = in.q[static_cast<std::size_t>(iq - 1)];
+                              rec.assign(32, cplx{});
+                              for (int s = 1; s <= 2; ++s)
+                                  for (int j = 1; j <= 4; ++j)
+                                      for (int i = 1; i <= 4; ++i)
+                                          rec[static_cast<std::size_t>((i - 1) + 4 * ((j - 1) + 4 * (s - 1)))] = value(i, j, s, iq, n);
+                          },
+                          [&](int, const std::vector<cplx>& rec) { written.push_back(rec); },
+                          [&] { local = true; }};
+    SymOperation identity;
+    identity.D.assign(10, cplx{});
+    identity.D[0] = 1.0;
+    for (int m = -1; m <= 1; ++m) identity.D[static_cast<std::size_t>(1 + 4 * (m + 1))] = 1.0;
+    identity.atom_map = {1, 2};
+    identity.t = {Vec3{}, Vec3{}};
+    CHI_SETLOC_SIGL(in, orb, a, {identity}, steps);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_TRUE(local);
+    const int atom[5] = {0, 1, 2, 2, 2};
+    for (int n = 0; n <= 1; ++n)
+        for (int s = 1; s <= 2; ++s)
+            for (int j = 1; j <= 4; ++j)
+                for (int i = 1; i <= 4; ++i) {
+                    cplx expect = 0.0;
+                    for (int iq = 1; iq <= 2; ++iq) {
+                        const auto& q = in.q[static_cast<std::size_t>(iq - 1)];
+                        const auto& ta = in.tau[static_cast<std::size_t>(atom[i] - 1)];
+                        const auto& tb = in.tau[static_cast<std::size_t>(atom[j] - 1)];
+                        const double dot = q[0] * (ta[0] - tb[0]) + q[1] * (ta[1] - tb[1]) + q[2] * (ta[2] - tb[2]);
+                        expect += in.w[static_cast<std::size_t>(iq - 1)] / 2.0 * std::exp(cplx(0.0, -2.0 * std::numbers::pi * dot)) *
+                                  value(i, j, s, iq, n);
+                    }
+                    const cplx got = written[static_cast<std::size_t>(n)][static_cast<std::size_t>((i - 1) + 4 * ((j - 1) + 4 * (s - 1)))];
+                    EXPECT_NEAR(std::abs(got - expect), 0.0, 1e-12) << n << s << i << j;
+                }
+    // A record stored for another q-vector stops the run before q index 0 is written.
+    written.clear();
+    local = false;
+    SelfEnergySteps shifted = steps;
+    shifted.read_record = [&](int iq, int n, Vec3& qs, std::vector<cplx>& rec) {
+        steps.read_record(iq, n, qs, rec);
+        if (iq == 2) qs[1] += 2e-7;
+    };
+    const auto r = engine::testing::run_until_stop([&] { CHI_SETLOC_SIGL(in, orb, a, {identity}, shifted); });
+    EXPECT_EQ(r.message, "<CHI_SETLOC_SIGL> :: Q-POINT MISMATCHES!");
+    EXPECT_TRUE(written.empty());
+    EXPECT_FALSE(local);
 }
 
 }  // namespace

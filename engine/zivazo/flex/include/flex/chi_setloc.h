@@ -4,11 +4,13 @@
 // per-q records, frequency by frequency, stored as q index 0.
 
 #include "flex/flex_task.h"
+#include "flex/flx_symq.h"
 #include "susceptibility/chi_arrays.h"
 #include "susceptibility/chi_channels.h"
 #include "susceptibility/chi_record_files.h"
 
 #include <array>
+#include <complex>
 #include <functional>
 #include <vector>
 
@@ -23,6 +25,10 @@ struct LocalSumInputs {
     int nspin = 1;
     int nomgchi = 0;
 };
+
+// exp(2 pi i q.tau(a)) of every atom: the local sums weight the element
+// between atoms a and b with w(q) conj(phase(a)) phase(b) / NSPIN.
+std::vector<std::complex<double>> bloch_phases(const Vec3& q, const std::vector<Vec3>& tau);
 
 // What the step calls around the sum: the text files in and out
 // (CHI_READCHI / CHI_WRITECHI of a kind and q index) and the group average
@@ -44,5 +50,23 @@ struct LocalSumSteps {
 void CHI_SETLOC_CHI(const FlexTask& task, const LocalSumInputs& in, const susceptibility::ChiChannels& channels,
                     susceptibility::ChiArrays& arrays, const susceptibility::ChiRecordFiles& records,
                     const LocalSumSteps& steps);
+
+// CHI_SETLOC_SIGL: the local self-energy of a sigloc run, the same sum over
+// the q list of the per-q self-energy records (read_sigfile(iq) makes the
+// record file of q-point iq, read_record(iq, n, q_stored, record) reads
+// record n, a record image (ncorb, ncorb, nspin, norbs)), kept in
+// arrays.sigflx, then averaged over `ops` with q = 0 and handed to
+// write_record(n, record); write_local() writes the self-energy output of
+// q index 0.  A record stored for another q-vector (more than 1e-7 in a
+// component) stops with "<CHI_SETLOC_SIGL> :: Q-POINT MISMATCHES!" before
+// anything of q index 0 is written.
+struct SelfEnergySteps {
+    std::function<void(int iq)> read_sigfile;
+    std::function<void(int iq, int n, Vec3& q_stored, std::vector<std::complex<double>>& record)> read_record;
+    std::function<void(int n, const std::vector<std::complex<double>>& record)> write_record;
+    std::function<void()> write_local;
+};
+void CHI_SETLOC_SIGL(const LocalSumInputs& in, const CorrelatedOrbitals& orbitals, FlexArrays& arrays,
+                     const std::vector<SymOperation>& ops, const SelfEnergySteps& steps);
 
 }  // namespace flex
