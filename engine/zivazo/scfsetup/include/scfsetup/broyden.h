@@ -56,8 +56,8 @@ struct BroydenCycle {
     cplx CFOUT(int m, int k) const { return history.cout(m, k); }
 };
 
-// The step protocol of the density mixers (MIXROB of the band-loop density,
-// MIXDEN of the tight-binding density matrix) on their cycle, at a call of
+// The step protocol of the band-loop density mixer (MIXROB) on its cycle,
+// written to be shared by the density mixers of the engine, at a call of
 // iteration `iteration` (from 1) and mode 1 (new input) or 2 (output):
 // the first call creates the history (depth nbroy) and keeps lbroy; in the
 // first ibroy iterations lbroy reads -1 and nothing is mixed; afterwards
