@@ -5,6 +5,7 @@
 #include "susceptibility/exchange_files.h"
 
 #include <algorithm>
+#include <string>
 #include <filesystem>
 
 namespace flex {
@@ -37,6 +38,60 @@ std::string outfile_name(const std::string& outfile, const std::string& project,
     if (t.IQMIN == t.IQMAX) return x + zero_padded(t.IQMIN, t.NQTOT);
     if (whole_list(t)) return trimmed_right(project) + ".out";
     return x + t.QRANGE_LABEL;
+}
+
+std::vector<StorageFile> storage_inputs(const std::string& INPINFO, const std::string& project, int method,
+                                        const IhiSettings& ihi, bool weight_mesh_differs,
+                                        const std::function<bool(const std::string&)>& exists_fn) {
+    auto exists = [&](const std::string& name) { return exists_fn ? exists_fn(name) : std::filesystem::exists(name); };
+    struct Kind {
+        const char* code;
+        const char* text;
+        int need;  // 0 always, 1 LMTO methods, 2 tight binding, 3 when named
+    };
+    static constexpr Kind kinds[] = {{"ini", "INIFILE ", 0},
+                                     {"str", "STRFILE ", 0},
+                                     {"scs", "SCSFILE ", 1},
+                                     {"hub", "Hubbard corrections HUBFILE ", 0},
+                                     {"hop", "Hoppings integrals HOPFILE ", 2},
+                                     {"ihi", "Susceptibility file IHIFILE ", 0},
+                                     {"qup", "Energy bands for weights QUPFILE ", 3},
+                                     {"pol", "Poles of Green function for weights POLFILE ", 3},
+                                     {"pnt", "Q-points file PNTFILE ", 0},
+                                     {"grp", "Point Group file GRPFILE ", 3}};
+    std::string copy = INPINFO;
+    const std::string p = trimmed_right(project);
+    std::vector<StorageFile> files;
+    for (const Kind& k : kinds) {
+        StorageFile f;
+        f.code = k.code;
+        f.path = p + "." + k.code;
+        // HOPFILE and IHIFILE keep blanks of the project in their names.
+        if (f.code != "hop" && f.code != "ihi") f.path.erase(std::remove(f.path.begin(), f.path.end(), ' '), f.path.end());
+        f.state = kernels::CUT_CHAR(copy, k.code) ? 2 : 0;
+        const bool needed = k.need == 0 || (k.need == 1 && (method == 1 || method == 2)) || (k.need == 2 && method == 4) ||
+                            (k.need == 3 && f.state == 2);
+        if (needed && !exists(f.path)) {
+            engine::write_line("Terminated in <STORAGE>::");
+            engine::write_line(std::string(k.text) + f.path);
+            engine::write_line("should exist for this mode.");
+            engine::TERMINATE(" ");
+        }
+        files.push_back(f);
+        if (f.code == "ihi") {
+            StorageFile e;
+            e.code = "enr";
+            e.state = ihi.enr_state;
+            e.path = ihi.enrfile;
+            if (e.state == 0 && weight_mesh_differs) engine::write_line("<STORAGE>:: ENRFILE DOES NOT EXIST, SLOW MODE!!!");
+            if (e.state == 2 && ihi.enrfile.substr(0, 4) == "auto") {
+                e.path = p + ".enr";
+                if (!exists(e.path)) engine::TERMINATE("<STORAGE>:: ENRFILE SHOULD EXIST");
+            }
+            files.push_back(e);
+        }
+    }
+    return files;
 }
 
 std::vector<std::string> storage_scratch_names(const std::string& dir, const std::string& project,

@@ -104,6 +104,70 @@ TEST(FlexFiles, ScratchNameTable) {
     }
 }
 
+TEST(FlexFiles, InputFilesTheRunNeeds) {
+    IhiSettings ihi;
+    struct Case {
+        const char* inpinfo;
+        int method;
+        std::set<std::string> present;
+        const char* printed;  // empty: accepted
+    };
+    const std::set<std::string> base{"case.ini", "case.str", "case.hub", "case.ihi", "case.pnt"};
+    auto with = [&](std::initializer_list<const char*> more) {
+        std::set<std::string> s = base;
+        for (const char* m : more) s.insert(m);
+        return s;
+    };
+    auto without = [&](std::initializer_list<const char*> less) {
+        std::set<std::string> s = base;
+        for (const char* m : less) s.erase(m);
+        return s;
+    };
+    const Case cases[] = {
+        {"ini+str+hub+ihi+pnt", 3, base, ""},                      // imp: neither scs nor hop
+        {"ini+str+hub+ihi+pnt", 4, base, "Hoppings integrals HOPFILE case.hop"},
+        {"ini+str+hub+ihi+pnt+hop", 4, with({"case.hop"}), ""},
+        {"ini+str+hub+ihi+pnt", 1, base, "SCSFILE case.scs"},
+        {"ini+str+hub+ihi+pnt", 3, without({"case.pnt"}), "Q-points file PNTFILE case.pnt"},
+        {"ini+str+hub+ihi+pnt", 3, without({"case.pnt", "case.hub"}), "Hubbard corrections HUBFILE case.hub"},
+        {"ini+str+hub+ihi+pnt+grp", 3, base, "Point Group file GRPFILE case.grp"},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_until_stop([&] {
+            storage_inputs(c.inpinfo, "case", c.method, ihi, false, [&](const std::string& n) { return c.present.count(n) > 0; });
+        });
+        if (*c.printed == 0) {
+            EXPECT_FALSE(r.stopped) << c.inpinfo << " " << c.method << r.printed;
+        } else {
+            EXPECT_NE(r.printed.find("Terminated in <STORAGE>::\n" + std::string(c.printed) + "\nshould exist for this mode."),
+                      std::string::npos)
+                << c.inpinfo << " " << c.method << "\n" << r.printed;
+        }
+    }
+    // States: 2 for the codes INPINFO names.
+    const auto files = storage_inputs("ini+str+hub+ihi+pnt", "case", 3, ihi, false, [](const std::string&) { return true; });
+    ASSERT_EQ(files.size(), 11u);
+    EXPECT_EQ(files[0].state, 2);
+    EXPECT_EQ(files[2].code, "scs");
+    EXPECT_EQ(files[2].state, 0);
+    EXPECT_EQ(files[6].code, "enr");
+    // ENRFILE: "auto..." needs the project's file, whatever follows; none
+    // with another weight mesh is only noted.
+    ihi.enrfile = "autoXYZ";
+    ihi.enr_state = 2;
+    const auto stop = run_until_stop([&] {
+        storage_inputs("ini+str+hub+ihi+pnt", "case", 3, ihi, false, [&](const std::string& n) { return base.count(n) > 0 || n == "autoXYZ"; });
+    });
+    EXPECT_EQ(stop.message, "<STORAGE>:: ENRFILE SHOULD EXIST");
+    ihi.enrfile = "none";
+    ihi.enr_state = 0;
+    const auto note = run_until_stop([&] {
+        storage_inputs("ini+str+hub+ihi+pnt", "case", 3, ihi, true, [&](const std::string& n) { return base.count(n) > 0; });
+    });
+    EXPECT_FALSE(note.stopped);
+    EXPECT_EQ(note.printed, "<STORAGE>:: ENRFILE DOES NOT EXIST, SLOW MODE!!!\n");
+}
+
 TEST(FlexFiles, ExchangeTasksNeedTwoSpins) {
     for (const char* keyword : {"getjey", "chijey", "setjhi", "rotjey", "rotjhi"}) {
         const FlexTask t = task_of(std::string(keyword) + "+1to2from4");

@@ -25,6 +25,23 @@ void check_storage(const FlexTask& task, int NQPNT, int NKIRR, int nspin);
 // whole list, the outfile value followed by QRANGE_LABEL otherwise.
 std::string outfile_name(const std::string& outfile, const std::string& project, const FlexTask& task);
 
+// The input files of a flex run as CHI_STORAGE checks them: for each kind,
+// in the order ini, str, scs, hub, hop, ihi, (enr), qup, pol, pnt, grp, the
+// path project.code and the state (2 when INPINFO names the code, else 0).
+// A missing file that the run needs (ini, str, hub, ihi and pnt always; scs
+// for the LMTO methods 1 and 2; hop for the tight-binding method 4; qup,
+// pol and grp when INPINFO names them) prints the three lines under
+// "Terminated in <STORAGE>::" and ends the run.  ENRFILE: an "auto" value
+// needs project.enr ("<STORAGE>:: ENRFILE SHOULD EXIST"); none, with a
+// weight mesh other than the tetrahedron mesh, is only noted.
+struct StorageFile {
+    std::string code, path;
+    int state = 0;
+};
+std::vector<StorageFile> storage_inputs(const std::string& INPINFO, const std::string& project, int method,
+                                        const IhiSettings& ihi, bool weight_mesh_differs,
+                                        const std::function<bool(const std::string&)>& exists = {});
+
 // The 99 numbered scratch names of the set-up: dir + project + ".scr" + NN
 // and the range tail ("q" IQMIN for one q-point, nothing for the whole list,
 // "q" QRANGE_LABEL otherwise).
