@@ -235,4 +235,35 @@ BroydenStatus MIX_BROYKERN(std::span<const cplx> y, std::span<cplx> x, std::span
     return BroydenStatus::ok;
 }
 
+bool advance_cycle(BroydenCycle& c, int iteration, int mode, int& lbroy, int ibroy, int nbroy,
+                   const std::filesystem::path& history, std::string_view restart_line) {
+    if (!c.started) {
+        c.started = true;
+        c.history = BroydenHistory(history, nbroy);
+        c.lbroy0 = lbroy;
+        c.MTER = 0;
+        c.restart = true;
+    }
+    c.iteration = iteration;
+    c.mode = mode;
+    if (iteration <= ibroy) {
+        lbroy = c.lbroy = -1;
+        return false;
+    }
+    lbroy = c.lbroy = c.lbroy0;
+    if (lbroy < 0) return false;
+    if (c.MTER == nbroy - 1) {
+        c.restart = true;
+        engine::write_line(restart_line);
+    }
+    if (c.restart)
+        c.MTER = 0;
+    else if (mode == 1) {
+        if (c.MTER != 0) return false;
+    } else {
+        ++c.MTER;
+    }
+    return true;
+}
+
 }  // namespace scfsetup

@@ -132,35 +132,9 @@ void DensityMixer::take_linear_step(std::vector<cplx>& mixed, const std::vector<
 void DensityMixer::MIXROB(int iteration, int mode, int& lbroy, const DensityView& rho, const std::function<void()>& poll) {
     if (poll) poll();
     BroydenCycle& c = *cycle_;
-    if (!c.started) {
-        c.started = true;
-        c.history = BroydenHistory(set_.history_file, set_.nbroy);
-        c.lbroy0 = lbroy;
-        c.MTER = 0;
-        c.restart = true;
-    }
-    c.iteration = iteration;
-    c.mode = mode;
-    if (iteration <= set_.ibroy) {
-        lbroy = c.lbroy = -1;
+    if (!advance_cycle(c, iteration, mode, lbroy, set_.ibroy, set_.nbroy, set_.history_file,
+                       " <MIXROB>:: MTER>NBROY, BROYDEN RESTARTED"))
         return;
-    }
-    lbroy = c.lbroy = c.lbroy0;
-    if (lbroy < 0) return;
-    if (c.MTER == set_.nbroy - 1) {
-        c.restart = true;
-        engine::write_line(" <MIXROB>:: MTER>NBROY, BROYDEN RESTARTED");
-    }
-    if (c.restart) {
-        // A restart always stores the density as a new starting vector, also
-        // at a mode-2 call: a step taken without one would read a history
-        // that was never written or belongs to the old one.
-        c.MTER = 0;
-    } else if (mode == 1) {
-        if (c.MTER != 0) return;
-    } else {
-        ++c.MTER;
-    }
 
     const auto y = pack(rho, lbroy);
     std::vector<cplx> mixed(y.size());

@@ -13,8 +13,9 @@ namespace {
 
 constexpr int WIDTH = 130;
 
-// Normalises one string in place, or prints the four lines and stops.
-void check_string(std::string& text, std::string_view name, std::span<const std::string_view> codes) {
+}  // namespace
+
+void check_control_string(std::string& text, std::string_view name, std::span<const std::string_view> codes) {
     text.resize(WIDTH, ' ');
     kernels::LOWER_CASE(text, WIDTH);
     kernels::SQUEEZE_BLANKS(text, WIDTH);
@@ -39,14 +40,12 @@ void check_string(std::string& text, std::string_view name, std::span<const std:
     text = translated;
 }
 
-}  // namespace
-
 void CTRLINF(std::string& INPINFO, std::string& RUNMODE) {
     static constexpr std::array<std::string_view, 8> input_codes{"ini", "str", "scs", "hop",
                                                                  "hub", "flo", "pnt", "grp"};
     static constexpr std::array<std::string_view, 4> output_codes{"frs", "fat", "dos", "out"};
-    check_string(INPINFO, "INPINFO", input_codes);
-    check_string(RUNMODE, "RUNMODE", output_codes);
+    check_control_string(INPINFO, "INPINFO", input_codes);
+    check_control_string(RUNMODE, "RUNMODE", output_codes);
 }
 
 }  // namespace zivazo

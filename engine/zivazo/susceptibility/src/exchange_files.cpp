@@ -86,10 +86,6 @@ cplx smag(const ChiArrays& A, int slot, int atom, int s1, int s2, int m1, int m2
 
 std::string g14(double v) { return kernels::format_G(v, 14, 7); }
 
-std::string q_line(const std::array<double, 3>& q) {
-    return " " + g14(q[0]) + " " + g14(q[1]) + " " + g14(q[2]) + std::string(10, ' ') + "! q-vector";
-}
-std::string frequency_line(double w) { return " " + g14(w) + std::string(40, ' ') + "! Frequency"; }
 std::string pair_line(const ExchangeShell& s1, const ExchangeShell& s2, const std::string& tag) {
     return " cState = " + kernels::format_A(s1.label, 15) + " ; cState = " + kernels::format_A(s2.label, 15) + " !" +
            kernels::format_A(tag, 7);
@@ -153,6 +149,11 @@ const std::array<double, 3>& q_of(const ExchangeSetup& setup, int iq, const std:
 }
 
 }  // namespace
+
+std::string q_line(const std::array<double, 3>& q) {
+    return " " + g14(q[0]) + " " + g14(q[1]) + " " + g14(q[2]) + std::string(10, ' ') + "! q-vector";
+}
+std::string frequency_line(double w) { return " " + g14(w) + std::string(40, ' ') + "! Frequency"; }
 
 std::array<cplx, 9> ShellFrame::rotation() const {
     std::array<cplx, 10> rotl{};

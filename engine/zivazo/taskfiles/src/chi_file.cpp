@@ -9,39 +9,11 @@
 
 namespace taskfiles {
 
-namespace {
-
-// Only the first character of the pairing symmetry counts.
-int pairing_code(const std::string& word) {
-    switch (word.empty() ? ' ' : word[0]) {
-        case 's':
-        case 'a': return 0;
-        case 'p': return 1;
-        case 'd': return 2;
-        case 'f': engine::TERMINATE("L-WAVE=3 NOT READY");
-        default: engine::TERMINATE("Keyword L-WAVE is not recognized in <HIQFILE>");
-    }
-}
-
-int harmonics_code(const std::string& word) {
-    const bool automatic = starts(word, "auto");
-    int code = automatic ? 1 : 0;
-    int k = 1;
-    for (const char* w : {"tbcub", "tbhex", "cubic", "fscub", "fsvel"}) {
-        if (starts(word, w)) code = k;
-        ++k;
-    }
-    if (code == 0) engine::TERMINATE("<GETHIQ>: TBHarm keyword not recognized!");
-    return code;
-}
-
-}  // namespace
-
 void GETHIQ(const std::string& path, const TaskReadContext& ctx, TaskShared& shared, ChiTaskSettings& chi) {
     auto text = control_part(path);
     Section ctrl = zivazo::open_section(text, "ctrl");
-    chi.lwave = pairing_code(read_word(ctrl, "l-wave", "auto", "! spd-wave symmetry key"));
-    chi.tbharm = harmonics_code(read_word(ctrl, "tbharm", "auto", "! FS-harmonics: tbcub/tbhex/cubic/fscub"));
+    chi.lwave = pairing_wave_code(read_word(ctrl, "l-wave", "auto", "! spd-wave symmetry key"), "HIQFILE");
+    chi.tbharm = fs_harmonics_code(read_word(ctrl, "tbharm", "auto", "! FS-harmonics: tbcub/tbhex/cubic/fscub"), "GETHIQ");
     const MeshKeys k = read_mesh_keys(ctrl,
                                       {"nomgchi", "! Frequency mesh for chi(q,w)", 0, "wminchi",
                                        "! Min.Frequency (Ry)  for chi(q,w)", 0.0, "wmaxchi",

@@ -108,7 +108,7 @@ std::vector<double> transport_frequency_mesh(int n, int kind, double wmin, doubl
     return omega;
 }
 
-ChiMesh chi_frequency_mesh(int n, int kind, double wmin, double wmax, double wbnd) {
+ChiMesh chi_frequency_mesh(int n, int kind, double wmin, double wmax, double wbnd, const ChiMeshRule& rule) {
     ChiMesh r;
     r.omega.assign(slots(n), 0.0);
     r.weight.assign(slots(n), 0.0);
@@ -123,14 +123,17 @@ ChiMesh chi_frequency_mesh(int n, int kind, double wmin, double wmax, double wbn
         for (int i = 0; i <= n; ++i) {
             r.omega[at(i)] = wmin + i * d;
             r.weight[at(i)] = (wmax - wmin) / (n + 1);
+            r.factor[at(i)] = rule.linear_factor;
         }
+        r.step = d;
         return r;
     }
     if (wmin >= 0.0) {
         const double span = wmax - wmin;
-        if (!(span > 1e-10)) engine::TERMINATE("<READCHI> :: Set WmaxChi>WminChi");
-        if (!(span > wbnd)) engine::TERMINATE("<READCHI> :: Set WbndChi<WmaxChi-WminChi");
-        require_positive_bandwidth(wbnd, {"READCHI", "", "", "WbndChi", "HIQFILE"});
+        if (!(span > 1e-10)) engine::TERMINATE("<READCHI> :: Set Wmax" + rule.tag + ">Wmin" + rule.tag);
+        if (!(span > wbnd))
+            engine::TERMINATE("<READCHI> :: Set Wbnd" + rule.tag + "<Wmax" + rule.tag + "-Wmin" + rule.tag);
+        require_positive_bandwidth(wbnd, {"READCHI", "", "", rule.key, rule.file});
         const LogSide side = log_side(span, wbnd, n, outer_intervals(n), false);
         for (int i = 0; i <= n; ++i) {
             r.factor[at(i)] = side.A * std::exp(side.g * i);
@@ -141,16 +144,18 @@ ChiMesh chi_frequency_mesh(int n, int kind, double wmin, double wmax, double wbn
         for (int j = 0; j <= n; ++j) r.weight[at(n - j)] = r.factor[at(n - j)] * s[at(j)];
         r.omega[0] = wmin;
         r.omega[at(n)] = wmax;
+        r.step = side.g;
         return r;
     }
-    if (n % 2 != 0) engine::TERMINATE("<READCHI>:: NOMGCHI MUST BE EVEN");
+    if (n % 2 != 0) engine::TERMINATE("<READCHI>:: " + rule.count + " MUST BE EVEN");
     const int h = n / 2;
     const double wp = std::abs(wmax) <= 1e-10 ? 1e-10 : std::abs(wmax);
     const double wm = std::abs(wmin) <= 1e-10 ? 1e-10 : std::abs(wmin);
     if (wbnd >= wp) engine::TERMINATE("<READCHI>:: Grid failure: Wmax<Wbnd");
     if (wbnd >= wm) engine::TERMINATE("<READCHI>:: Grid failure: Wmin<Wbnd");
-    require_positive_bandwidth(wbnd, {"READCHI", "", "", "WbndChi", "HIQFILE"});
-    const int k = outer_intervals(h);
+    require_positive_bandwidth(wbnd, {"READCHI", "", "", rule.key, rule.file});
+    const int k = rule.single_precision_sides ? h - static_cast<int>(0.8f * static_cast<float>(h))
+                                              : outer_intervals(h);
     const LogSide up = log_side(wp, wbnd, h, k, true);
     const LogSide down = log_side(wm, wbnd, h, k, true);
     for (int i = 0; i <= h; ++i) {
@@ -169,6 +174,8 @@ ChiMesh chi_frequency_mesh(int n, int kind, double wmin, double wmax, double wbn
     r.weight[at(h)] = 0.5 * (down.A * sd[0] + up.A * su[0]);
     r.omega[at(h)] = 0.0;
     r.omega[0] = wmin;
+    if (rule.exact_top) r.omega[at(n)] = wmax;
+    r.step = 0.5 * (up.g + down.g);
     return r;
 }
 

@@ -66,4 +66,26 @@ int mesh_kind(std::string_view word, std::string_view key, std::string_view file
     engine::TERMINATE("Keyword " + std::string(key) + " is not recognized in <" + std::string(file) + ">");
 }
 
+int pairing_wave_code(const std::string& word, std::string_view file) {
+    switch (word.empty() ? ' ' : word[0]) {
+        case 's':
+        case 'a': return 0;
+        case 'p': return 1;
+        case 'd': return 2;
+        case 'f': engine::TERMINATE("L-WAVE=3 NOT READY");
+        default: engine::TERMINATE("Keyword L-WAVE is not recognized in <" + std::string(file) + ">");
+    }
+}
+
+int fs_harmonics_code(const std::string& word, std::string_view routine) {
+    int code = starts(word, "auto") ? 1 : 0;
+    int k = 1;
+    for (const char* w : {"tbcub", "tbhex", "cubic", "fscub", "fsvel"}) {
+        if (starts(word, w)) code = k;
+        ++k;
+    }
+    if (code == 0) engine::TERMINATE("<" + std::string(routine) + ">: TBHarm keyword not recognized!");
+    return code;
+}
+
 }  // namespace taskfiles

@@ -9,6 +9,7 @@
 #include <complex>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace scfsetup {
@@ -54,6 +55,21 @@ struct BroydenCycle {
     cplx CFIN(int m) const { return history.CINI[static_cast<std::size_t>(m - 1)]; }
     cplx CFOUT(int m, int k) const { return history.cout(m, k); }
 };
+
+// The step protocol of the band-loop density mixer (MIXROB) on its cycle,
+// written to be shared by the density mixers of the engine, at a call of
+// iteration `iteration` (from 1) and mode 1 (new input) or 2 (output):
+// the first call creates the history (depth nbroy) and keeps lbroy; in the
+// first ibroy iterations lbroy reads -1 and nothing is mixed; afterwards
+// lbroy is restored (a negative one keeps Broyden mixing off); a cycle whose
+// step reaches nbroy - 1 restarts, printing `restart_line`; a restart
+// stores the vector as a new start (MTER 0) at either mode, since a step
+// taken without one would read a history that was never written or belongs
+// to the old cycle; otherwise a mode-1 call inside a cycle does nothing and
+// a mode-2 call advances MTER.  True when the caller packs its vector and
+// calls the kernel with MTER.
+bool advance_cycle(BroydenCycle& c, int iteration, int mode, int& lbroy, int ibroy, int nbroy,
+                   const std::filesystem::path& history, std::string_view restart_line);
 
 enum class BroydenStatus : int {
     ok = 0,

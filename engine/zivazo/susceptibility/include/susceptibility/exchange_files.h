@@ -51,6 +51,11 @@ struct ExchangeShell {
 // The shell label of the exchange files.
 std::string exchange_label(const std::string& sort_name, int atom, int n, int l);
 
+// The q-vector and frequency lines of the per-q text files: 1X, three
+// G14.7, 10X, "! q-vector"; 1X, G14.7, 40X, "! Frequency".
+std::string q_line(const std::array<double, 3>& q);
+std::string frequency_line(double w);
+
 struct ExchangeSetup {
     int nspin = 2;
     int norbs = 1;

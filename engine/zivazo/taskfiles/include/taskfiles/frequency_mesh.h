@@ -57,10 +57,28 @@ std::vector<double> transport_frequency_mesh(int n, int kind, double wmin, doubl
 // derivative of each frequency by the logarithmic mesh variable; slots
 // 0..n + 1, 0..n filled.  The weights of a logarithmic mesh are the
 // composite Simpson weights of that variable (a trapezoid closing an odd
-// interval count) times the derivative.
+// interval count) times the derivative.  `step` is the frequency step of a
+// linear mesh, the exponent step of a logarithmic one (the mean of the two
+// sides' on a mesh around zero), 0 for one point.
 struct ChiMesh {
     std::vector<double> omega, weight, factor;
+    double step = 0.0;
 };
-ChiMesh chi_frequency_mesh(int n, int kind, double wmin, double wmax, double wbnd);
+
+// What differs between the readers that build this mesh: the susceptibility
+// task file and the two meshes of the fluctuation-exchange input.
+struct ChiMeshRule {
+    std::string tag = "Chi";         // "<READCHI> :: Set Wmax<tag>>Wmin<tag>"
+    std::string count = "NOMGCHI";   // "<READCHI>:: <count> MUST BE EVEN"
+    std::string key = "WbndChi";     // the bandwidth key named in a stop
+    std::string file = "HIQFILE";
+    double linear_factor = 0.0;      // the derivative written on a linear mesh
+    // The inner share of a side of the mesh around zero, trunc(0.8 h), taken
+    // with 0.8 and h in single precision.
+    bool single_precision_sides = false;
+    // The last point of the mesh around zero set to wmax exactly.
+    bool exact_top = false;
+};
+ChiMesh chi_frequency_mesh(int n, int kind, double wmin, double wmax, double wbnd, const ChiMeshRule& rule = {});
 
 }  // namespace taskfiles

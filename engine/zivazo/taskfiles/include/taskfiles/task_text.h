@@ -40,6 +40,15 @@ int kgrid_code(std::string_view word, int auto_code, std::string_view file);
 // 1; anything else stops with "Keyword <KEY> is not recognized in <FILE>".
 int mesh_kind(std::string_view word, std::string_view key, std::string_view file);
 
+// The pairing symmetry "l-wave" by its first letter: s or a 0, p 1, d 2;
+// f stops with "L-WAVE=3 NOT READY", anything else with "Keyword L-WAVE is
+// not recognized in <FILE>".
+int pairing_wave_code(const std::string& word, std::string_view file);
+// The Fermi-surface harmonics "tbharm": auto 1, then tbcub, tbhex, cubic,
+// fscub, fsvel 1..5 on their first five letters; anything else stops with
+// "<ROUTINE>: TBHarm keyword not recognized!".
+int fs_harmonics_code(const std::string& word, std::string_view routine);
+
 // A real key read as its magnitude (the band windows): `fallback` when absent.
 double read_abs(Section& s, std::string_view key, double fallback, std::string_view label);
 
