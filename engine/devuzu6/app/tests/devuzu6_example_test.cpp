@@ -74,8 +74,9 @@ TEST(Devuzu6ExampleRecipe, BothExamplesRunTheirSetUpAndStopAtTheirRunLevel) {
 // Copper: one atom in the fcc cell touches its twelve images at a/(2 sqrt 2),
 // the radius kept to three decimals; the starting density holds the 29
 // electrons of the nucleus and is stored as cu.scs, which the set-up reads
-// back and writes as cu.scf byte for byte; a second run, from cu.scs,
-// writes the same file.
+// back and writes as cu.scf byte for byte, both in the older layout (no
+// "VERSION=2" and no control section); a second run, from cu.scs, writes
+// the same file.
 TEST(Devuzu6ExampleRecipe, CopperSphereAndStartingDensityRoundTrip) {
     Folder run("devuzu6_recipe_cu");
     EngineRun first = run_example(run, "cu");
@@ -88,6 +89,8 @@ TEST(Devuzu6ExampleRecipe, CopperSphereAndStartingDensityRoundTrip) {
     EXPECT_FALSE(fs::exists(run.path(".scs")));
     const std::string scf = read_file(run.path("cu.scf"));
     EXPECT_EQ(scf, read_file(run.path("cu.scs"))) << "the stored density read and written back is bit-exact";
+    EXPECT_EQ(scf.substr(0, scf.find('\n') + 1), " <FILE=SCFFILE,INPUT=MODERN>\n");
+    EXPECT_FALSE(holds(scf, "<SECTION=CTRL>"));
 
     EngineRun second({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir,
                      kDevuzu6);
@@ -116,6 +119,7 @@ TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
     EXPECT_FALSE(holds(out, "Terminated in")) << out;
     EXPECT_TRUE(holds(out, "\n No band structure calculation\n")) << out;
     EXPECT_EQ(read_file(run.path("cu8.scs")), read_file(one.path("cu.scs"))) << "the stored density stays as it was";
+    EXPECT_FALSE(holds(read_file(run.path("cu8.scf")), "VERSION=2")) << "the carried density is written in the older layout";
 }
 
 // A stored density that does not fit stops the set-up, naming the file,

@@ -252,7 +252,7 @@ TEST(Devuzu6LmtoLoop, TaskDriversThisBuildLacksStopAtTheirStep) {
         std::string code, file, step, message;
     };
     const Task tasks[] = {
-        {"opt", "case.opt", "LmtOpt", "The LMTO optics drivers LMT_OPTRUN and LMT_ODFRUN is not available in this build."},
+        {"odf", "case.opt", "LmtOpt", "The LMTO odf driver LMT_ODFRUN is not available in this build."},
         {"chi", "case.hiq", "LmtChi", "The LMTO susceptibility driver LMT_CHIRUN is not available in this build."},
     };
     for (const auto& t : tasks) {

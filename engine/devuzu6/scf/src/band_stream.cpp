@@ -8,6 +8,7 @@
 #include "input/older_inifile.h"
 #include "runcontrol/step_gate.h"
 #include "scf/ftb_band_run.h"
+#include "scf/lmt_opt_run.h"
 #include "setup/older_setup.h"
 #include "structure/echo_str.h"
 
@@ -89,11 +90,17 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
     s.full_pot = newer.full_pot;
     s.release_density = newer.release_density;
     s.bands = newer.bands;
-    // The task drivers after the band pass are not in this build: a run
-    // that asks for their files stops at their step rather than end without
-    // them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
+    // The optics driver runs on the band pass's bands; the other task
+    // drivers after the band pass are not in this build: a run that asks
+    // for their files stops at their step rather than end without them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
     // GRFFILE has work for the DMFT step.
-    if (d.task.tasks.opt != 0) s.optics = not_available("The LMTO optics drivers LMT_OPTRUN and LMT_ODFRUN");
+    if (d.task.tasks.opt != 0) {
+        const auto odf = not_available("The LMTO odf driver LMT_ODFRUN");
+        s.optics = [&run, &d, newer, odf] {
+            LMT_OPTRUN(run, d, newer);
+            if (d.files.status("odf") != 0) odf();
+        };
+    }
     if (d.task.tasks.hiq != 0) s.chi = not_available("The LMTO susceptibility driver LMT_CHIRUN");
     if (d.ini.later.hub_scheme > 2 || d.task.tasks.grf != 0)
         s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");

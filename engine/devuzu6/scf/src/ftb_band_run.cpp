@@ -35,20 +35,6 @@ void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d) {
     (void)run;
 }
 
-TbIntegration integration(const OlderBandRun& d) {
-    TbIntegration in;
-    in.meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FTB_BNDRUN");
-    in.settings.bzint = d.ini.bzint;
-    in.settings.temp = d.ini.temp;
-    in.settings.gausbr = d.ini.gausbr;
-    in.settings.nspin = d.ini.nspin;
-    in.settings.norbs = d.ini.norbs;
-    in.volume = d.str.volume;
-    in.rotations = &d.group.rot;
-    for (int g = 1; g <= d.group.group.NGRP; ++g) in.irgrp.push_back(d.group.group.irgrp(g));
-    return in;
-}
-
 // The basis channels of the result files: those of the model's basis, with
 // the principal quantum numbers of the settings where they have one.
 ResultChannels channels(const bands::WriterStructure& ws, const TbModel& m) {
@@ -69,6 +55,46 @@ ResultChannels channels(const bands::WriterStructure& ws, const TbModel& m) {
 
 }  // namespace
 
+TbIntegration zone_integration(const OlderBandRun& d, const char* routine) {
+    TbIntegration in;
+    in.meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, routine);
+    in.settings.bzint = d.ini.bzint;
+    in.settings.temp = d.ini.temp;
+    in.settings.gausbr = d.ini.gausbr;
+    in.settings.nspin = d.ini.nspin;
+    in.settings.norbs = d.ini.norbs;
+    in.volume = d.str.volume;
+    in.rotations = &d.group.rot;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) in.irgrp.push_back(d.group.group.irgrp(g));
+    return in;
+}
+
+TbOpticsSettings optics_settings(const OlderBandRun& d) {
+    TbOpticsSettings s;
+    const auto& mesh = d.task.optics.mesh;
+    for (int f = 0; f <= mesh.n && f < static_cast<int>(mesh.omega.size()); ++f) s.omega.push_back(mesh.omega[at(f)]);
+    if (s.omega.empty()) s.omega.push_back(0.0);
+    // Each operation's Cartesian rotation: its l = 1 block applied to the
+    // unit vectors.
+    for (int g = 1; g <= d.group.group.NGRP; ++g) {
+        const auto u = d.group.rot.u(d.group.group.irgrp(g));
+        const std::span<const kernels::Complex> d1(u.data() + harmonics::lblock_offset(1), 9);
+        Rotation3 M{};
+        for (int j = 0; j < 3; ++j) {
+            double x = 0, y = 0, z = 0;
+            kernels::LIB_ROTVEC(j == 0, j == 1, j == 2, x, y, z, d1, 1);
+            M[0][at(j)] = x;
+            M[1][at(j)] = y;
+            M[2][at(j)] = z;
+        }
+        s.rotations.push_back(M);
+    }
+    s.file.file = d.files.path("opt");
+    s.file.ndiv = d.kmesh.NDIV;
+    s.file.ndiw = d.kmesh.NDIW;
+    return s;
+}
+
 HoppingSource hopfile_model(const OlderBandRun& d) {
     return [&d] {
         std::vector<Vec3> tau;
@@ -88,7 +114,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const 
     // The zone integrals need the tetrahedron mesh (a fat-band run has its
     // k-points on lines instead).
     if ((dos || d.files.status("opt") != 0 || run.lift >= 3) && !st.integration_ready) {
-        st.integration = integration(d);
+        st.integration = zone_integration(d, "FTB_BNDRUN");
         st.integration_ready = true;
     }
     if (!st.pass) {
@@ -171,34 +197,12 @@ void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {
     if (d.files.status("opt") == 0) return;
     if (!st.pass || !st.integration_ready)
         engine::stop_in("FTB_OPTRUN", {"The optics task needs the bands of the tight-binding band task of this run."});
-    TbOpticsSettings s;
-    const auto& mesh = d.task.optics.mesh;
-    for (int f = 0; f <= mesh.n && f < static_cast<int>(mesh.omega.size()); ++f) s.omega.push_back(mesh.omega[at(f)]);
-    if (s.omega.empty()) s.omega.push_back(0.0);
-    // Each operation's Cartesian rotation: its l = 1 block applied to the
-    // unit vectors.
-    for (int g = 1; g <= d.group.group.NGRP; ++g) {
-        const auto u = d.group.rot.u(d.group.group.irgrp(g));
-        const std::span<const kernels::Complex> d1(u.data() + harmonics::lblock_offset(1), 9);
-        Rotation3 M{};
-        for (int j = 0; j < 3; ++j) {
-            double x = 0, y = 0, z = 0;
-            kernels::LIB_ROTVEC(j == 0, j == 1, j == 2, x, y, z, d1, 1);
-            M[0][at(j)] = x;
-            M[1][at(j)] = y;
-            M[2][at(j)] = z;
-        }
-        s.rotations.push_back(M);
-    }
-    s.file.file = d.files.path("opt");
-    s.file.ndiv = d.kmesh.NDIV;
-    s.file.ndiw = d.kmesh.NDIW;
     const TbBandPass& pass = *st.pass;
     const bands::BandTable table{pass.emain, pass.states(), pass.n(), pass.settings().nspin, pass.settings().norbs,
                                  pass.points(MESH_MAIN)};
     double ef = st.efermi;
     bands::GET_BAND_LIMITS(table, ef, st.model->fill);
-    FTB_OPTRUN(pass, st.integration, std::move(s), ef);
+    FTB_OPTRUN(pass, st.integration, optics_settings(d), ef);
 }
 
 }  // namespace devuzu6

@@ -177,6 +177,15 @@ double interstitial_start(const BandModeRun& d, const std::vector<std::vector<do
 
 }  // namespace
 
+namespace {
+
+// The older engine writes its density files without the version line.
+density::DensityLayout density_layout(const BandModeRun& d) {
+    return d.older_density_layout ? density::DensityLayout::older : density::DensityLayout::version2;
+}
+
+}  // namespace
+
 void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
     auto& ini = d.ini;
     const auto cur = current_structure(d);
@@ -205,7 +214,7 @@ void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
                     for (int s = 0; s < ini.nspin; ++s)
                         made.rho.RHO_MT(static_cast<int>(i), static_cast<int>(k), a, s, 0) = sphere.RHOMT[at(a)][k][i];
         made.chem = ini.chem;
-        density::write_density_file(path.string(), scfsetup::density_content(cur, grids, d.lin, made));
+        density::write_density_file(path.string(), scfsetup::density_content(cur, grids, d.lin, made), density_layout(d));
     };
     const auto res = lattice::MAKESCF(std::move(in));
     ini.radpot = res.LRWF;
@@ -223,6 +232,7 @@ void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
     set.scs_use = d.files.status("scs") == 1 ? 1 : 0;
     set.scffile = res.SCFFILE_PATH.string();
     set.density_file = d.files.path("scf");
+    set.layout = density_layout(d);
     d.start = scfsetup::READSCF(set, cur, grids, d.lin);
     // Only the values the stored density decides go back into the settings.
     store_linearisation(d.lin, ini);

@@ -203,22 +203,25 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind, Densi
     return out;
 }
 
-void write_density_file(const std::string& path, const DensityFileContent& c) {
-    write_density_file(std::span<const std::string>(&path, 1), c);
+void write_density_file(const std::string& path, const DensityFileContent& c, DensityLayout layout) {
+    write_density_file(std::span<const std::string>(&path, 1), c, layout);
 }
 
-void write_density_file(std::span<const std::string> paths, const DensityFileContent& c) {
+void write_density_file(std::span<const std::string> paths, const DensityFileContent& c, DensityLayout layout) {
     if (paths.empty()) return;
     std::optional<DensityFileContent> back = read_back_form(c, DataFileKind::density);
     // The stored density read back and written out unchanged (the run's
     // first density file from the one it has just made) has its text kept.
     if (back) {
-        if (const auto kept = known_text(DataFileKind::density, *back)) {
+        const auto kept = known_text(DataFileKind::density, *back);
+        // (in the layout asked for: the first line tells them apart)
+        if (kept && (kept->substr(0, kept->find('\n')).find("VERSION=2") != std::string::npos) ==
+                        (layout == DensityLayout::version2)) {
             for (const std::string& path : paths) platform::replace_file_atomically(path, *kept, platform::Flush::deferred);
             return;
         }
     }
-    std::string text = density_file_text(c);
+    std::string text = data_file_text(c, DataFileKind::density, layout);
     for (const std::string& path : paths) platform::replace_file_atomically(path, text, platform::Flush::deferred);
     // The run's first read of its density file finds this text.
     keep_written_back(DataFileKind::density, std::move(text), std::move(back));

@@ -440,7 +440,7 @@ StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, 
     std::vector<std::string> paths;
     if (settings.scs_use == 1) paths.push_back(settings.scffile);
     if (!settings.density_file.empty()) paths.push_back(settings.density_file);
-    density::write_density_file(paths, content);
+    density::write_density_file(paths, content, settings.layout);
     return rho;
 }
 

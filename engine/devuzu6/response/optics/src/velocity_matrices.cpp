@@ -1,6 +1,10 @@
 #include "optics_tb/velocity_matrices.h"
 
+#include "engine/run_stop.h"
+#include "optics/velocity.h"
+
 #include <cmath>
+#include <string>
 
 namespace devuzu6 {
 
@@ -67,6 +71,25 @@ void OPT_BANDMAT(const TbBandPass& pass, int ik, VelocityMatrices& v) {
                 m[at(r) + at(N) * at(j)] = sum;
             }
     }
+    symmetrise_velocity(v);
+}
+
+void OPT_DIPBND(std::span<const cplx> dipk, std::span<const cplx> states, int n, int nspin, VelocityMatrices& v) {
+    const std::size_t nn = at(n) * at(n);
+    if (n < 1 || nspin < 1 || n % nspin != 0 || dipk.size() != 3 * nn || states.size() != nn)
+        engine::stop_in("OPT_DIPBND", {"The dipole matrix of " + std::to_string(dipk.size()) + " elements and the " +
+                                           std::to_string(states.size()) + " band coefficients do not fit " +
+                                           std::to_string(n) + " states."});
+    // The newer engine's transform of the basis gradient to the bands.
+    optics::OpticsTask t;
+    t.requested = true;
+    t.nspin = nspin;
+    t.nbnd = n / nspin;
+    t.velmat.assign(dipk.begin(), dipk.end());
+    optics::to_band_basis(t, std::vector<cplx>(states.begin(), states.end()), n / nspin);
+    v.order = n;
+    for (std::size_t c = 0; c < 3; ++c) v.V[c].assign(t.velmat.begin() + static_cast<std::ptrdiff_t>(c * nn),
+                                                      t.velmat.begin() + static_cast<std::ptrdiff_t>((c + 1) * nn));
     symmetrise_velocity(v);
 }
 

@@ -25,9 +25,11 @@ struct OpticsRun {
     std::unique_ptr<TbBandPass> pass;
     TbIntegration in;
     TbOpticsSettings s;
-    OpticsRun(const TbModel& m) {
+    explicit OpticsRun(const TbModel& m, int nspin = 1) {
         fs::create_directories(dir);
         TbBandSettings b;
+        b.nspin = nspin;
+        in.settings.nspin = nspin;
         b.kmain = testing::cubic_points(N);
         b.vectors = dir / "vectors";
         pass = std::make_unique<TbBandPass>(b, m);
@@ -77,28 +79,32 @@ std::vector<Rotation3> cubic_group() {
 // the cubic group leaves no off-diagonal part; one band has no interband
 // part.
 TEST(OlderOpticsTask, IntrabandTensorMatchesTheFermiSurfaceSum) {
-    auto f = testing::simple_cubic(-0.125);
-    f->model->fill = 1.0;
-    OpticsRun r(*f->model);
-    r.s.rotations = cubic_group();
-    const TbOpticsResult res = FTB_OPTRUN(*r.pass, r.in, r.s, 0.2);
-    EXPECT_NEAR(res.efermi, 0.0, 1e-7);
-    const auto l = r.lines();
-    ASSERT_EQ(l.size(), 2u + 21u);
-    ASSERT_EQ(l[0].size(), 9u);
-    ASSERT_EQ(l[1].size(), 9u);
-    const double exact = 9.857077923187468 / 13.6058;
-    for (int d : {0, 4, 8}) {
-        EXPECT_NEAR(l[0][d], exact, 0.01 * exact) << d;
-        EXPECT_NEAR(l[1][d], exact, 0.01 * exact) << d;
-        EXPECT_NEAR(l[1][d], l[1][0], 1e-9) << d;
+    // One spin channel holding both spins, or two channels of one each: the
+    // same tensors.
+    for (int nspin : {1, 2}) {
+        auto f = testing::simple_cubic(-0.125, nspin);
+        f->model->fill = 1.0;
+        OpticsRun r(*f->model, nspin);
+        r.s.rotations = cubic_group();
+        const TbOpticsResult res = FTB_OPTRUN(*r.pass, r.in, r.s, 0.2);
+        EXPECT_NEAR(res.efermi, 0.0, 1e-7) << nspin;
+        const auto l = r.lines();
+        ASSERT_EQ(l.size(), 2u + 21u);
+        ASSERT_EQ(l[0].size(), 9u);
+        ASSERT_EQ(l[1].size(), 9u);
+        const double exact = 9.857077923187468 / 13.6058;
+        for (int d : {0, 4, 8}) {
+            EXPECT_NEAR(l[0][d], exact, 0.01 * exact) << d << " nspin " << nspin;
+            EXPECT_NEAR(l[1][d], exact, 0.01 * exact) << d << " nspin " << nspin;
+            EXPECT_NEAR(l[1][d], l[1][0], 1e-9) << d;
+        }
+        for (int o : {1, 2, 3, 5, 6, 7}) {
+            EXPECT_LT(std::abs(l[0][o]), 1e-3);  // the square root of the 1e-7 Ry corner shifts
+            EXPECT_EQ(l[1][o], 0.0);
+        }
+        for (std::size_t f2 = 2; f2 < l.size(); ++f2)
+            for (std::size_t x = 1; x < l[f2].size(); ++x) EXPECT_EQ(l[f2][x], 0.0);
     }
-    for (int o : {1, 2, 3, 5, 6, 7}) {
-        EXPECT_LT(std::abs(l[0][o]), 1e-3);  // the square root of the 1e-7 Ry corner shifts
-        EXPECT_EQ(l[1][o], 0.0);
-    }
-    for (std::size_t f2 = 2; f2 < l.size(); ++f2)
-        for (std::size_t x = 1; x < l[f2].size(); ++x) EXPECT_EQ(l[f2][x], 0.0);
 }
 
 // Two bands of a chain along x with the direct gap 2d = 0.2 Ry at the zone

@@ -27,21 +27,31 @@ tetrahedra::LevelCount TTRINT(double e, int report, const TbBandPass& pass, cons
 }
 
 double tb_fermi_level(double e0, const TbBandPass& pass, const TbIntegration& in, tetrahedra::BandWeights& weights) {
+    return fermi_level(e0, pass.model().fill, in, integration_bands(pass, in), weights, pass.settings().memory);
+}
+
+double fermi_level(double e0, double electrons, const TbIntegration& in, const tetrahedra::BandPassBands& bands,
+                   tetrahedra::BandWeights& weights, engine::MemoryBook* memory) {
     auto count = [&](double e) {
-        const tetrahedra::LevelCount c = TTRINT(e, 0, pass, in, weights);
+        const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(e, 0, in.meshes, in.settings, bands, weights, memory);
         return tetrahedra::TrialCount{c.tos, c.dos};
     };
-    const tetrahedra::FermiSearchResult r = tetrahedra::TTR_EFERMI(e0, pass.model().fill, 100, 1e-9, 0.8, count);
+    const tetrahedra::FermiSearchResult r = tetrahedra::TTR_EFERMI(e0, electrons, 100, 1e-9, 0.8, count);
     if (r.status == tetrahedra::FermiSearchStatus::limit_reached) engine::TERMINATE("THE EXCEEDING OF ITMAX IN EFERMI_SEARCH");
     return r.ef;
 }
 
 bands::TtrvelResult TTRVEL(double e, int report, const TbBandPass& pass, const TbIntegration& in,
                            tetrahedra::BandWeights& weights) {
+    return TTRVEL(e, report, in, integration_bands(pass, in), weights);
+}
+
+bands::TtrvelResult TTRVEL(double e, int report, const TbIntegration& in, const tetrahedra::BandPassBands& bands,
+                           tetrahedra::BandWeights& weights) {
     bands::TtrvelInputs t;
     t.meshes = &in.meshes;
     t.settings = &in.settings;
-    t.bands = integration_bands(pass, in);
+    t.bands = bands;
     t.volume = in.volume;
     t.rotations = in.rotations;
     t.irgrp = in.irgrp;

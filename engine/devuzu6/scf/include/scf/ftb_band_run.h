@@ -8,6 +8,7 @@
 #include "bands/task_output.h"
 #include "control/band_files.h"
 #include "runcontrol/run_state.h"
+#include "optics_tb/optics_run.h"
 #include "tbbands/band_velocities.h"
 
 #include <memory>
@@ -22,6 +23,14 @@ struct FtbBandState {
     bands::WriterStructure structure;
     double efermi = 0.0;
 };
+
+// The zone integration over the run's tetrahedron meshes and point group,
+// for any band pass of the run (`routine` names the meshes' checks).
+TbIntegration zone_integration(const OlderBandRun& d, const char* routine);
+
+// The optics task's frequency mesh, the Cartesian rotations of the point
+// group and OPTFILE's name and meshes.
+TbOpticsSettings optics_settings(const OlderBandRun& d);
 
 // Where the model comes from: by default the HOPFILE reader the set-up
 // step ReadHOP ran.

@@ -83,8 +83,10 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind, Densi
 
 // Writes the file through a temporary file and a rename, so that a stored
 // density is never lost or left half-written.
-void write_density_file(const std::string& path, const DensityFileContent& c);
+void write_density_file(const std::string& path, const DensityFileContent& c,
+                        DensityLayout layout = DensityLayout::version2);
 // The same file at each path in turn, its text formatted once.
-void write_density_file(std::span<const std::string> paths, const DensityFileContent& c);
+void write_density_file(std::span<const std::string> paths, const DensityFileContent& c,
+                        DensityLayout layout = DensityLayout::version2);
 
 }  // namespace density

@@ -75,6 +75,8 @@ struct ReadScfSettings {
     int scs_use = 0;                   // 1: the run writes SCFFILE back
     std::string scffile;               // the stored density
     std::string density_file;          // the run's density file
+    // The layout both are written in (the older engine's has no VERSION=2).
+    density::DensityLayout layout = density::DensityLayout::version2;
 };
 
 // The density file of the current arrays.

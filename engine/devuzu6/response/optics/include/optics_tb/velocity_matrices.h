@@ -12,6 +12,7 @@
 #include "tbbands/tb_band_pass.h"
 
 #include <array>
+#include <span>
 #include <vector>
 
 namespace devuzu6 {
@@ -38,5 +39,14 @@ void OPT_BANDMAT(const TbBandPass& pass, int ik, VelocityMatrices& v);
 
 // The symmetrisation step of OPT_BANDMAT alone.
 void symmetrise_velocity(VelocityMatrices& v);
+
+// OPT_DIPBND: the LMTO loop's dipole matrix DIPK of one point, the gradient
+// between the basis functions (element (r, c, mu) at r + n (c + n (mu + 1)),
+// n = nspin x the basis), in the band basis: Z^H DIPK Z with the point's
+// band coefficients Z (basis rows, column nspin (b - 1) + s for band b and
+// spin s), then the symmetry of an anti-Hermitian vector operator made
+// exact.  The gradient is the velocity the sums take: <n|grad|n> =
+// (i/2) dE_n/dk in Rydberg units.
+void OPT_DIPBND(std::span<const cplx> dipk, std::span<const cplx> states, int n, int nspin, VelocityMatrices& v);
 
 }  // namespace devuzu6

@@ -45,4 +45,11 @@ double tb_fermi_level(double e0, const TbBandPass& pass, const TbIntegration& in
 bands::TtrvelResult TTRVEL(double e, int report, const TbBandPass& pass, const TbIntegration& in,
                            tetrahedra::BandWeights& weights);
 
+// The same two on any band pass's tables over the meshes of `in` (the LMTO
+// bands among them): the search for `electrons` and the velocity sums.
+double fermi_level(double e0, double electrons, const TbIntegration& in, const tetrahedra::BandPassBands& bands,
+                   tetrahedra::BandWeights& weights, engine::MemoryBook* memory);
+bands::TtrvelResult TTRVEL(double e, int report, const TbIntegration& in, const tetrahedra::BandPassBands& bands,
+                           tetrahedra::BandWeights& weights);
+
 }  // namespace devuzu6
