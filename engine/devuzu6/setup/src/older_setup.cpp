@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kmesh/makettr.h"
+#include "tbinput/older_pntfile.h"
 
 #include <string>
 
@@ -40,6 +41,17 @@ bandmode::SetupSteps older_setup_steps() {
     ttr.work = [newer = ttr.work](zivazo::RunState& run, bandmode::BandModeRun& d) {
         older_kmesh_divisions(d.ini, d.str);
         newer(run, d);
+    };
+    steps[13].work = [](zivazo::RunState& run, bandmode::BandModeRun& d) {
+        OlderPntContext ctx;
+        ctx.inpinfo = run.INPINFO;
+        ctx.runmode = run.RUNMODE;
+        ctx.path = d.files.path("pnt");
+        ctx.str = &d.str;
+        ctx.ndiv = d.ini.ndiv;
+        ctx.ops = &d.kmesh_ops;
+        ctx.memory = &run.files.memory;
+        older_READPNT(d.qpoints, ctx);
     };
     return steps;
 }

@@ -2,7 +2,8 @@
 // The fifteen set-up steps of the older engine's band stream, MakeATM to
 // MakeUPG.  They are the newer engine's set-up routines on the same run
 // data; where the older engine differs (the automatic k-mesh divisions and
-// the refusal of divisions below 1) the step wraps the newer routine.
+// the refusal of divisions below 1) the step wraps the newer routine, and
+// where the older engine reads its own dialect (PNTFILE) the step is its own.
 
 #include "bandmode/zivazo_mode.h"
 
