@@ -157,7 +157,7 @@ void HUB_READHUB_CORR(std::vector<Record>& records, const OlderHubInputs& in, Ol
 
         // 5. Initial splitting.
         c.split_note.clear();
-        c.split = rep.rspin == 1 && in.nspin == 2 && zivazo::lower_without_blanks(in.lsd) == "none" ? -0.4 : 0.0;
+        c.split = rep.rspin == 1 && in.nspin == 2 && in.lsd == 0 ? -0.4 : 0.0;
         f = zivazo::READ_CHAR(s, "split", c.split, label40("! initial splitting"), ItemMode::update);
         if (in.nspin == 1) c.split = 0.0;
         if (f.set) c.split_note = "value read";

@@ -431,6 +431,7 @@ TEST_F(OlderHub, SpinAndOrbitSetsOfTheFile) {
 
 TEST_F(OlderHub, CorrelatedStates) {
     in.nspin = 2;
+    in.lsd = 0;  // "none"
     struct Case {
         std::string body;
         std::string stop;  // the stop's message, or the last printed line with " " as message

@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kmesh/makettr.h"
+#include "hubinput/older_hubfile.h"
 #include "tbinput/older_pntfile.h"
 
 #include <string>
@@ -41,6 +42,36 @@ bandmode::SetupSteps older_setup_steps() {
     ttr.work = [newer = ttr.work](zivazo::RunState& run, bandmode::BandModeRun& d) {
         older_kmesh_divisions(d.ini, d.str);
         newer(run, d);
+    };
+    steps[11].work = [](zivazo::RunState& run, bandmode::BandModeRun& d) {
+        const auto& ini = d.ini;
+        hub::OlderHubInputs in;
+        in.natom = ini.natom;
+        in.nspin = ini.nspin;
+        in.norbs = ini.norbs;
+        in.lsd = ini.lsd;
+        for (int a = 0; a < ini.natom; ++a) in.sort_of_atom.push_back(ini.sort_of(a));
+        for (const auto& s : ini.sorts) {
+            in.lmaxb.push_back(s.lmaxb);
+            in.axmag.push_back(s.axmag);
+            in.sort_name.push_back(s.name);
+        }
+        in.temp = ini.temp;
+        in.efermi = ini.chem;
+        in.hub_flag = d.files.status("hub");
+        in.hbr_flag = d.files.status("hbr") == 2 ? 2 : 0;
+        in.hubfile = d.files.path("hub");
+        in.hbrfile = d.files.path("hbr");
+        in.memory = &run.files.memory;
+        hub::OlderHubState st;
+        hub::READHUB(in, st);
+        hub::HUB_ECHOHUB(in, st, [&run](std::string_view line) { zivazo::print_line(run, line); });
+        // The loops of this build take no correlated-electron data yet.
+        static constexpr std::array<const char*, 6> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+sgm"};
+        if (st.ctrl.scheme != hub::SCHEME_LDA)
+            engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords[static_cast<std::size_t>(st.ctrl.scheme)] +
+                              " of the older HUBFILE is not available in this build.");
+        d.ini.later.hub_scheme = hub::SCHEME_LDA;
     };
     steps[13].work = [](zivazo::RunState& run, bandmode::BandModeRun& d) {
         OlderPntContext ctx;

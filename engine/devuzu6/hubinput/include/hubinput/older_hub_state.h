@@ -22,7 +22,7 @@ inline constexpr int SCHEME_LDA = 0, SCHEME_LDAC = 1, SCHEME_LDAU = 2, SCHEME_IM
 // roles and paths, and the memory book.
 struct OlderHubInputs {
     int natom = 0, nspin = 1, norbs = 1;
-    std::string lsd = "none";           // INIFILE "lsd", folded
+    int lsd = 1;                        // INIFILE "lsd": 0 none
     std::vector<int> sort_of_atom;      // per atom (index atom - 1): sort index from 0
     std::vector<int> lmaxb;             // per sort
     std::vector<Vec3> axmag;            // per sort
