@@ -154,9 +154,11 @@ protected:
 TEST_F(OlderInputSteps, ReadHubTakesTheOlderDialect) {
     std::ofstream(d.files.path("hub")) << "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = LDA\n ncrl = 1\n"
                                           "<section=dmft>\n nmsb = 2\n<section=corr>\n cstate = Cu@1::3d\n";
-    auto r = step(11);
+    OlderInputData kept;
+    auto r = engine::testing::run_until_stop([&] { older_setup_steps(&kept)[11].work(run, d); });
     ASSERT_FALSE(r.stopped) << r.printed << r.message;
     EXPECT_NE(r.printed.find(" <<<--- HUBFILE READ --->>>"), std::string::npos);
+    EXPECT_EQ(kept.hub.slot(1, 2).nprinc, 3);  // the data stay for the loops
     std::ifstream f(d.files.path("hub"));
     std::string first;
     std::getline(f, first);
@@ -166,6 +168,17 @@ TEST_F(OlderInputSteps, ReadHubTakesTheOlderDialect) {
     r = step(11);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.message, "The correlated-electron scheme lda+u of the older HUBFILE is not available in this build.");
+}
+
+TEST_F(OlderInputSteps, ReadHopTakesTheOlderReader) {
+    d.files.kinds["hop"] = {(dir / "cu.hop").string(), 2};
+    std::ofstream(d.files.path("hop")) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n";
+    d.env.NENVMAX = -1;
+    OlderInputData kept;
+    const auto r = engine::testing::run_until_stop([&] { older_setup_steps(&kept)[12].work(run, d); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines(), (std::vector<std::string>{"Terminated in <READHOP>:", "Non-zero cluster size must be specified",
+                                                   "in order to deal with hopping integrals.", "Specify input keyword Rcls in INIFILE."}));
 }
 
 TEST_F(OlderInputSteps, ReadPntMakesTheQPoints) {
