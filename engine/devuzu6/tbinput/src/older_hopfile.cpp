@@ -220,6 +220,44 @@ void read_tbas(std::vector<Record>& records, OlderHopModel& m, const zivazo::Ini
     }
 }
 
+// The symmetry analysis of the hopping blocks in the input or the output
+// systems of the shells.
+hopping::FindIrrModel findirr_model(const OlderHopModel& m, const zivazo::IniSettings& ini, const OlderHopContext& ctx, bool input) {
+    hopping::FindIrrModel f;
+    f.natom = ini.natom;
+    f.sort_of_atom = ini.is;
+    for (const auto& so : ini.sorts) {
+        f.lmax_of_sort.push_back(so.lmaxb);
+        f.sort_names.push_back(so.name);
+    }
+    f.inbasis = [&m](int l, int atom) { return m.inbasis(l, atom) != 0; };
+    f.frame = [&m, input](int l, int atom) {
+        hopping::LocalFrame fr;
+        const OlderShellFrame& sf = input ? m.inp(l, atom) : m.out(l, atom);
+        fr.axis = sf.axis;
+        fr.angle = sf.angle;
+        fr.inversion = sf.inv;
+        fr.kind = identity(sf) ? 0.0 : 1.0;
+        return fr;
+    };
+    f.scheme = 1;
+    f.clusters = ctx.clusters;
+    f.igatom = ctx.igatom;
+    f.rotation = ctx.rotation;
+    f.rotations = ctx.rotations;
+    return f;
+}
+
+// The hopping list of every independent element of the representative
+// blocks (the records name the shells' principal quantum numbers).
+void generate_list(OlderHopModel& m, const zivazo::IniSettings& ini, const OlderHopContext& ctx, bool input) {
+    hopping::FindIRR(input ? m.iharm : m.yharm, findirr_model(m, ini, ctx, input), m.tb, true, 2);
+    for (auto& r : m.tb.hopkey) {
+        r[1] = m.nqn(r[2], r[0]);
+        r[5] = m.nqn(r[6], r[4]);
+    }
+}
+
 // REDORB and the storing of one hopping line.
 void read_line(const std::string& record, int k, OlderHopModel& m, const zivazo::IniSettings& ini, const OlderHopContext& ctx,
                const zivazo::ComponentNames& names, std::vector<std::string>& outside) {
@@ -318,8 +356,7 @@ void read_hopp(std::vector<Record>& records, OlderHopModel& m, const zivazo::Ini
     if (nhop == 0) m.source = 2;
     h.hopkey.clear();
     h.blockkey.clear();
-    if (m.source == 2)
-        engine::TERMINATE("Generating the hopping list of HOPFILE (nhop = 0) in the older engine is not available in this build.");
+    if (m.source == 2) generate_list(m, ini, ctx, true);
     if (m.source != 1 || nhop < 1) return;
     const zivazo::ComponentNames names = zivazo::make_component_names();
     std::vector<std::string> outside;
@@ -332,29 +369,7 @@ void read_hopp(std::vector<Record>& records, OlderHopModel& m, const zivazo::Ini
     // The blocks the lines name, each analysed under the operations that
     // keep its pair: inputs the symmetry forbids are zeroed and the
     // dependent elements of the block completed from the given ones.
-    hopping::FindIrrModel f;
-    f.natom = ini.natom;
-    f.sort_of_atom = ini.is;
-    for (const auto& so : ini.sorts) {
-        f.lmax_of_sort.push_back(so.lmaxb);
-        f.sort_names.push_back(so.name);
-    }
-    f.inbasis = [&m](int l, int atom) { return m.inbasis(l, atom) != 0; };
-    f.frame = [&m](int l, int atom) {
-        hopping::LocalFrame fr;
-        const OlderShellFrame& in = m.inp(l, atom);
-        fr.axis = in.axis;
-        fr.angle = in.angle;
-        fr.inversion = in.inv;
-        fr.kind = identity(in) ? 0.0 : 1.0;
-        return fr;
-    };
-    f.scheme = 1;
-    f.clusters = ctx.clusters;
-    f.igatom = ctx.igatom;
-    f.rotation = ctx.rotation;
-    f.rotations = ctx.rotations;
-    hopping::FindIRR(m.iharm, f, h, true, 1);
+    hopping::FindIRR(m.iharm, findirr_model(m, ini, ctx, true), h, true, 1);
 }
 
 // The listed blocks from the file's harmonics and input frames to spherical
@@ -617,8 +632,8 @@ void older_READHOP(OlderHopModel& m, const zivazo::IniSettings& ini, const Older
     to_working_representation(m, env);
     complete_by_symmetry(m, ctx);
     number_basis(m, ini, ctx);
-    // Writing in another harmonics or frame needs the hopping list of the
-    // output system, which the analysis of the blocks builds.
+    // Writing in another harmonics or frame takes the hopping list of the
+    // output systems.
     bool changes = m.iharm != m.yharm;
     for (int a = 1; a <= ini.natom; ++a)
         for (int l = 0; l <= lmaxb_of(ini, a); ++l) {
@@ -630,8 +645,7 @@ void older_READHOP(OlderHopModel& m, const zivazo::IniSettings& ini, const Older
                                   std::abs(i.axis[2] - o.axis[2]) > 1e-10)))
                 changes = true;
         }
-    if (changes)
-        engine::TERMINATE("Writing HOPFILE in other harmonics or coordinate systems than it was read in is not available in this build.");
+    if (changes) generate_list(m, ini, ctx, false);
     m.read = true;
     WRIHOP(m, ini, ctx, ctx.path);
 }

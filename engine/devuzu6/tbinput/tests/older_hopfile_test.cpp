@@ -152,6 +152,42 @@ TEST_F(OlderHop, SymmetryCompletionGivesTheTwoCentreForm) {
     EXPECT_EQ(read(), first);
 }
 
+// Hoppings read in spherical harmonics and written in cubic ones: the
+// written list is that of the output harmonics, and reading it back gives
+// the same arrays.  With nhop 0 the list of the independent elements is
+// generated, all values zero.
+TEST_F(OlderHop, OutputRepresentationAndGeneratedList) {
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n yharm = cubic\n iharm = spherical\n format = real\n ntbs = 2\n"
+          "<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n<section=hopp>\n nhop = 3\n! title\n"
+          " X@1::1s{s} | X@1::1s{s} | 1,0,0 | -1.0 | 0.0\n"
+          " X@1::2p{0} | X@1::2p{0} | 0,0,1 |  0.3 | 0.0\n"
+          " X@1::2p{+1} | X@1::2p{+1} | 0,0,1 | -0.1 | 0.0\n");
+    auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const auto spherical = model.tb.hoppings;
+    EXPECT_NEAR(std::abs(cubic(1, 2, 1, 2, {0, 0, 1}) - 0.3), 0.0, 1e-12);   // z z along z: pp sigma
+    EXPECT_NEAR(std::abs(cubic(1, 0, 1, 0, {0, 0, 1}) + 0.1), 0.0, 1e-12);   // x x along z: pp pi
+    const std::string text = read();
+    EXPECT_NE(text.find(" Iharm =cubic"), std::string::npos) << text;
+    EXPECT_NE(text.find("{x}"), std::string::npos) << text;
+    EXPECT_EQ(text.find("{+1}"), std::string::npos) << text;
+    r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    for (std::size_t i = 0; i < spherical.size(); ++i) EXPECT_NEAR(std::abs(model.tb.hoppings[i] - spherical[i]), 0.0, 1e-5) << i;
+
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n yharm = cubic\n ntbs = 2\n<section=tbas>\n hstate = X@1::1s\n"
+          "<section=tbas>\n hstate = X@1::2p\n<section=hopp>\n nhop = 0\n");
+    r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.source, 2);
+    EXPECT_FALSE(model.tb.hopkey.empty());
+    const std::string made = read();
+    EXPECT_NE(made.find(" nHop ="), std::string::npos) << made;
+    r = run();  // the generated file reads as a list of given (zero) hoppings
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.source, 1);
+}
+
 TEST_F(OlderHop, MismatchedInputIsReported) {
     // ss sigma given along x and along y with values a fourfold axis cannot join.
     write(kHeader + " nhop = 2\n! title\n"
@@ -203,9 +239,6 @@ TEST_F(OlderHop, FilesThatStop) {
         {ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::2p{x} | 1,0,0 | 1 | 1\n", "<FindIRR> L does not belong to the basis.",
          " State l,iatom:: 1 1 is not described in the section TBAS!"},
         {ok + " nhop = 1\n! title\n X@1::1s{s}  X@1::1s{s}  0,0,0  1  1\n", "<READHOP>: WRONG Syntax", ""},
-        {ok + " nhop = 0\n", "Generating the hopping list of HOPFILE (nhop = 0) in the older engine is not available in this build.", ""},
-        {"input=modern\n<section=ctrl>\n yharm = cubic\n iharm = spherical\n<section=hopp>\n nhop = -1\n",
-         "Writing HOPFILE in other harmonics or coordinate systems than it was read in is not available in this build.", ""},
     };
     for (const Case& c : cases) {
         write(c.text);
