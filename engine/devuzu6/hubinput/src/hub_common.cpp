@@ -93,10 +93,10 @@ void require_records(const zivazo::Section& s, int need, std::string_view sectio
 }
 
 void read_block(const zivazo::Section& s, std::size_t& next, int l, const Representation& rep, int format, std::vector<cplx>& work,
-                int n1, std::string_view section) {
+                int n1, std::string_view section, bool state_record) {
     const int n = 2 * l + 1;
     std::vector<cplx> raw(work.size(), cplx{});
-    ++next;  // the state record
+    if (state_record) ++next;
     std::vector<double> row(at(n));
     for (int k = 1; k <= rep.rorbs; ++k)
         for (int s1 = 1; s1 <= rep.rspin; ++s1) {

@@ -43,7 +43,7 @@ inline std::size_t work_index(int n1, int e, int s, int k) {
 // rows; converts cubic input to spherical harmonics.  The section must hold
 // every record: checked by the caller with block_records.
 void read_block(const zivazo::Section& s, std::size_t& next, int l, const Representation& rep, int format,
-                std::vector<cplx>& work, int n1, std::string_view section);
+                std::vector<cplx>& work, int n1, std::string_view section, bool state_record = true);
 // The records of a shell's block: 1 state record + sets * slots * parts * (2l+2).
 int block_records(int l, const Representation& rep, int format);
 // Stops naming the section when it holds fewer records than its blocks need.

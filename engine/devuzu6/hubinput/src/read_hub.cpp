@@ -46,7 +46,7 @@ const std::vector<SectionEntry>& older_section_table() {
         {"mats", [](int) { return true; }, HUB_READHUB_MATS},
         {"csys", [](int) { return true; }, HUB_READHUB_CSYS},
         {"sigw", [](int s) { return s == SCHEME_IMA || s == SCHEME_RAT; }, not_built("sections sigw and delw")},
-        {"ratp", [](int s) { return dmft_scheme(s); }, not_built("section ratp")},
+        {"ratp", [](int s) { return dmft_scheme(s); }, HUB_READHUB_RAT},
         {"sgmp", [](int s) { return s == SCHEME_SGM; }, not_built("section sgmp")},
     };
     return table;

@@ -159,6 +159,8 @@ void HUB_UPDATEHUB(int mode, const OlderHubInputs& in, const OlderHubState& st) 
     }
     const auto csys = HUB_PUTCSYS(in, st);
     out.insert(out.end(), csys.begin(), csys.end());
+    const auto ratp = HUB_PUTRAT(in, st);
+    out.insert(out.end(), ratp.begin(), ratp.end());
     for (const SourceSection& src : sections)
         if (!known(src.name)) {
             zivazo::Section s = open_at(src);

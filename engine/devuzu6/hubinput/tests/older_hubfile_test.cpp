@@ -508,12 +508,67 @@ TEST_F(OlderHub, BlocksMustFitTheirSection) {
     EXPECT_EQ(r.lines()[1], "HUBFILE <SECTION=DHUB>: a row of a matrix block must hold 3 numbers:");
 }
 
+// The rational self-energy of an s shell with one pole: Sigma_inf 0.5,
+// V 1, W 0.25, P 2, O 1 at z = i is 0.5 + 0.25 / (i - 2) = 0.4 - 0.05i.
+// The writer's section reads back to the same coefficients.
+TEST_F(OlderHub, RationalSelfEnergy) {
+    in.lmaxb = {0};
+    write(kForm + "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n<section=corr>\n cstate = Fe@1::4s\n npol = 1\n");
+    OlderHubState st;
+    ASSERT_FALSE(run(st).stopped);
+    st.ctrl.scheme = SCHEME_SGM;
+    Representation rep;
+    auto recs = records_of(kForm + "<section=ratp>\n cState=Fe@1::4s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n t\n 0.5\n"
+                                   "!!! V\n iPol = 1\n t\n 1\n!!! W\n iPol = 1\n t\n 0.25\n!!! P\n iPol = 1\n t\n 2\n"
+                                   "!!! O\n iPol = 1\n t\n 1\n");
+    auto r = run_until_stop([&] { HUB_READHUB_RAT(recs, in, st, rep); });
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const Shell s{1, 0};
+    const auto sigma = rational_self_energy(in, st, s, {0.0, 1.0});
+    EXPECT_NEAR(std::abs(sigma[0] - std::complex<double>(0.4, -0.05)), 0.0, 1e-14);
+    EXPECT_NE(recs[1].find("! RATIONAL INTERPOLATION COEFF."), std::string::npos) << recs[1];
+
+    const auto lines = HUB_PUTRAT(in, st);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], " <SECTION=RATP>              ! RATIONAL INTERPOLATION:");
+    EXPECT_EQ(lines[1], " cState=Fe@1::4s   ; nPol =   1");
+    std::string text = kForm;
+    for (const auto& l : lines) text += l + "\n";
+    OlderHubState back = st;
+    for (auto* arr : {&back.ratv, &back.ratw, &back.ratp, &back.rato}) arr->clear();
+    back.siginf.v.assign(back.siginf.v.size(), 0.0);
+    auto written = records_of(text);
+    r = run_until_stop([&] { HUB_READHUB_RAT(written, in, back, rep); });
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_NEAR(std::abs(rational_self_energy(in, back, s, {0.0, 1.0})[0] - std::complex<double>(0.4, -0.05)), 0.0, 1e-8);
+
+    // A singular z O - P, and a shell record without its npol item, stop the run.
+    st.rato[0].at(0, 1, 1, 1) = 0.0;
+    st.ratp[0].at(0, 1, 1, 1) = 0.0;
+    r = run_until_stop([&] { (void)rational_self_energy(in, st, s, {0.0, 1.0}); });
+    EXPECT_EQ(r.message, "<HUB_READHUB_RAT>:: Error in inversion program");
+    auto broken = records_of(kForm + "<section=ratp>\n cState=Fe@1::4s\n x\n");
+    r = run_until_stop([&] { HUB_READHUB_RAT(broken, in, st, rep); });
+    EXPECT_EQ(r.message, "Cannot read RATP section of HUBFILE");
+    auto short_section = records_of(kForm + "<section=ratp>\n npol = 1\n!!! Sigma(infinity)\n cState=x\n t\n");
+    r = run_until_stop([&] { HUB_READHUB_RAT(short_section, in, st, rep); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines()[1], "HUBFILE <SECTION=RATP>: the blocks of the correlated shells run past the section's 4 records.");
+}
+
 TEST_F(OlderHub, DmftSchemesStopUntilTheirSectionsAreBuilt) {
     write(kForm + "<section=ctrl>\n scheme = lda+ima\n");
     OlderHubState st;
     const auto r = run(st);
     ASSERT_TRUE(r.stopped);
     EXPECT_EQ(r.message, "The HUBFILE sections sigw and delw of the older engine's scheme lda+ima is not available in this build.");
+    // lda+sgm reads ratp first, then stops at sgmp.
+    write(kForm + "<section=ctrl>\n scheme = lda+sgm\n<section=ratp>\n");
+    OlderHubState sgm;
+    const auto r2 = run(sgm);
+    ASSERT_TRUE(r2.stopped);
+    EXPECT_EQ(r2.message, "The HUBFILE section sgmp of the older engine's scheme lda+sgm is not available in this build.");
+    EXPECT_EQ(sgm.ratp.size(), 1u);
 }
 
 TEST_F(OlderHub, EchoShowsWhatWasRead) {

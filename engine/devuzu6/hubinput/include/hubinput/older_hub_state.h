@@ -122,6 +122,9 @@ struct OlderHubState {
     // cycle fill later: zero after reading.
     LocalSet sigw, delw, sigw0, siginf, delinf, scrw3, levset1, levset2;
     LocalSet csys, csysinv;
+    // The rational self-energy: Sigma(z) = siginf + sum over the poles of
+    // V (z O - P)^-1 W^T, one set per pole (npolmax of them).
+    std::vector<LocalSet> ratv, ratw, ratp, rato;
     bool read = false;                  // a HUBFILE was read
 
     CorrSlot& slot(int atom, int l) { return slots[static_cast<std::size_t>((atom - 1) * (lmax + 1) + l)]; }

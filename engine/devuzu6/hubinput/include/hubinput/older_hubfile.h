@@ -40,6 +40,12 @@ void HUB_READHUB_DMFT(std::vector<Record>& records, const OlderHubInputs& in, Ol
 void HUB_READHUB_CORR(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
 void HUB_READHUB_MATS(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
 void HUB_READHUB_CSYS(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
+void HUB_READHUB_RAT(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
+
+// The rational self-energy of a shell at the complex frequency z, as a set
+// (packed length, 2 slots, 2 orbit sets) whose block l holds Sigma(z) in the
+// engine's representation.  A singular z O - P stops the run.
+std::vector<cplx> rational_self_energy(const OlderHubInputs& in, const OlderHubState& st, const Shell& shell, cplx z);
 
 // The block writers: the lines of one section in the engine's output
 // representation (harmonics yharm, each shell's output frame, nspin slots,
@@ -47,6 +53,7 @@ void HUB_READHUB_CSYS(std::vector<Record>& records, const OlderHubInputs& in, Ol
 // correlated.  HUB_PUTSIG takes the local-matrix code 1..8.
 std::vector<std::string> HUB_PUTSIG(int code, const OlderHubInputs& in, const OlderHubState& st);
 std::vector<std::string> HUB_PUTCSYS(const OlderHubInputs& in, const OlderHubState& st);
+std::vector<std::string> HUB_PUTRAT(const OlderHubInputs& in, const OlderHubState& st);
 
 // HUB_UPDATEHUB: mode 1 rewrites HUBFILE, mode 2 writes the hbr file, each
 // in canonical form (replaced atomically); nothing when the file's role flag
