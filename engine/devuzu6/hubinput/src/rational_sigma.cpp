@@ -41,6 +41,9 @@ void shell_too_short(std::size_t need, const zivazo::Section& s) {
                   "Correct HUBFILE."});
 }
 
+// The coefficients of every correlated shell, in the shells' order.
+void read_ratp_section(zivazo::Section& s, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
+
 }  // namespace
 
 void HUB_READHUB_RAT(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep) {
@@ -62,7 +65,27 @@ void HUB_READHUB_RAT(std::vector<Record>& records, const OlderHubInputs& in, Old
         in.memory->add(engine::MemoryBook::megabytes(16.0 * 4 * np * n1 * in.natom * in.nspin * in.norbs), "HUB_READHUB_RAT");
 
     zivazo::Section s = zivazo::open_section(records, "ratp");
-    if (s.nsec < 2) return;
+    if (s.nsec >= 2) read_ratp_section(s, in, st, rep);
+    // lda+rat: the self-energy on the logarithmic mesh is the rational form.
+    if (st.ctrl.scheme != SCHEME_RAT || st.sigw_mesh.empty()) return;
+    for (std::size_t k = 0; k < st.sigw_mesh.size(); ++k)
+        for (const Shell& sh : correlated_shells(in, st)) {
+            const std::vector<cplx> sigma = rational_self_energy(in, st, sh, cplx(0.0, st.dmft.meshes.wmsb[k]));
+            const int n = 2 * sh.l + 1;
+            for (int o = 1; o <= in.norbs; ++o)
+                for (int sp = 1; sp <= in.nspin; ++sp)
+                    for (int e = 0; e < n * n; ++e) {
+                        const cplx v = sigma[work_index(n1, lblock_start(sh.l) + e, sp, o)];
+                        st.sigw_mesh[k].at(lblock_start(sh.l) + e, sh.atom, sp, o) = v;
+                        if (k == 0) st.sigw0.at(lblock_start(sh.l) + e, sh.atom, sp, o) = v;
+                    }
+        }
+}
+
+namespace {
+
+void read_ratp_section(zivazo::Section& s, const OlderHubInputs& in, OlderHubState& st, Representation& rep) {
+    const int n1 = in.packed_length();
     zivazo::put_header_label(s, "! RATIONAL INTERPOLATION COEFF.");
     const std::vector<Shell> shells = correlated_shells(in, st);
     const int format = st.ctrl.format;
@@ -105,6 +128,8 @@ void HUB_READHUB_RAT(std::vector<Record>& records, const OlderHubInputs& in, Old
                 for (auto* arr : {&st.ratv, &st.ratw, &st.ratp, &st.rato}) copy((*arr)[at(p)]);
         }
 }
+
+}  // namespace
 
 std::vector<cplx> rational_self_energy(const OlderHubInputs& in, const OlderHubState& st, const Shell& sh, cplx z) {
     const int l = sh.l, a = sh.atom, nl = 2 * l + 1, n = 2 * nl;

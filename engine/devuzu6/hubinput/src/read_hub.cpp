@@ -45,7 +45,7 @@ const std::vector<SectionEntry>& older_section_table() {
         {"corr", [](int) { return true; }, HUB_READHUB_CORR},
         {"mats", [](int) { return true; }, HUB_READHUB_MATS},
         {"csys", [](int) { return true; }, HUB_READHUB_CSYS},
-        {"sigw", [](int s) { return s == SCHEME_IMA || s == SCHEME_RAT; }, not_built("sections sigw and delw")},
+        {"sigw", [](int s) { return s == SCHEME_IMA || s == SCHEME_RAT; }, HUB_READHUB_SIGW},
         {"ratp", [](int s) { return dmft_scheme(s); }, HUB_READHUB_RAT},
         {"sgmp", [](int s) { return s == SCHEME_SGM; }, not_built("section sgmp")},
     };

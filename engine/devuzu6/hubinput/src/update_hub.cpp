@@ -159,6 +159,10 @@ void HUB_UPDATEHUB(int mode, const OlderHubInputs& in, const OlderHubState& st) 
     }
     const auto csys = HUB_PUTCSYS(in, st);
     out.insert(out.end(), csys.begin(), csys.end());
+    for (int selector : {1, 2}) {
+        const auto lines = HUB_PUTSIGW(selector, in, st);
+        out.insert(out.end(), lines.begin(), lines.end());
+    }
     const auto ratp = HUB_PUTRAT(in, st);
     out.insert(out.end(), ratp.begin(), ratp.end());
     for (const SourceSection& src : sections)

@@ -556,12 +556,82 @@ TEST_F(OlderHub, RationalSelfEnergy) {
     EXPECT_EQ(r.lines()[1], "HUBFILE <SECTION=RATP>: the blocks of the correlated shells run past the section's 4 records.");
 }
 
-TEST_F(OlderHub, DmftSchemesStopUntilTheirSectionsAreBuilt) {
-    write(kForm + "<section=ctrl>\n scheme = lda+ima\n");
+// Sigma and Delta of an s shell on grids of their own, linear in the
+// frequency: the spline reproduces them at every covered mesh point; beyond
+// the last input frequency Sigma keeps the real part of its last value and
+// Delta is zero.  The rewritten sections stand on the mesh and read back.
+TEST_F(OlderHub, MatsubaraSectionsOnTheirOwnGrids) {
+    in.lmaxb = {0};
+    auto section = [](const std::string& name, int points, double w0, double w1, double a, double b, double c) {
+        std::string t = "<section=" + name + ">\n nmsi = " + std::to_string(points - 1) + "\n";
+        for (int j = 0; j < points; ++j) {
+            const double w = w0 + (w1 - w0) * j / (points - 1);
+            t += " cState=Fe@1::4s ; wMsb = " + num(w) + "\n t\n " + num(a + b * w) + "\n t\n " + num(c * w) + "\n";
+        }
+        return t;
+    };
+    const std::string head = kForm + "<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 10\n"
+                                     "<section=corr>\n cstate = Fe@1::4s\n";
+    write(head + section("sigw", 12, 0.001, 7.0, 0.5, 0.1, -0.2) + section("delw", 6, 0.001, 1.0, 0.3, 0.0, -0.05));
+    OlderHubState st;
+    auto r = run(st);
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const auto& mesh = st.dmft.meshes.wmsb;
+    ASSERT_EQ(mesh.size(), 11u);
+    ASSERT_EQ(st.sigw_mesh.size(), 11u);
+    for (std::size_t m = 0; m < mesh.size(); ++m) {
+        const std::complex<double> sigma = st.sigw_mesh[m].at(0, 1, 1, 1), delta = st.delw_mesh[m].at(0, 1, 1, 1);
+        EXPECT_NEAR(std::abs(sigma - std::complex<double>(0.5 + 0.1 * mesh[m], -0.2 * mesh[m])), 0.0, 1e-9) << m;
+        if (mesh[m] <= 1.0)
+            EXPECT_NEAR(std::abs(delta - std::complex<double>(0.3, -0.05 * mesh[m])), 0.0, 1e-9) << m;
+        else
+            EXPECT_EQ(delta, std::complex<double>(0.0)) << m;
+    }
+    EXPECT_EQ(st.siginf.at(0, 1, 1, 1), st.sigw_mesh.back().at(0, 1, 1, 1));
+    EXPECT_EQ(st.sigw0.at(0, 1, 1, 1), st.sigw_mesh.front().at(0, 1, 1, 1));
+    const std::string rewritten = read(in.hubfile);
+    EXPECT_NE(rewritten.find("<SECTION=SIGW>"), std::string::npos);
+    EXPECT_NE(rewritten.find("<SECTION=DELW>"), std::string::npos);
+    OlderHubState again;
+    r = run(again);
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    for (std::size_t m = 0; m < mesh.size(); ++m) {
+        EXPECT_NEAR(std::abs(again.sigw_mesh[m].at(0, 1, 1, 1) - st.sigw_mesh[m].at(0, 1, 1, 1)), 0.0, 2e-7) << m;
+        EXPECT_NEAR(std::abs(again.delw_mesh[m].at(0, 1, 1, 1) - st.delw_mesh[m].at(0, 1, 1, 1)), 0.0, 2e-7) << m;
+    }
+    EXPECT_EQ(read(in.hubfile), rewritten);
+
+    // A grid above all but the last mesh point, or a section too short for its nmsi.
+    write(head + section("sigw", 5, 6.0, 7.0, 0.5, 0.1, -0.2));
+    r = run(again);
+    EXPECT_EQ(r.message, "<HUB_READHUB_SIGW> : Wrong grid");
+    write(head + "<section=delw>\n nmsi = 3\n cState=x ; wMsb = 1\n t\n 1\n t\n 0\n");
+    r = run(again);
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines()[1], "HUBFILE <SECTION=DELW>: 4 frequencies of the correlated shells need 21 records after the header,");
+}
+
+// lda+rat: the self-energy on the logarithmic mesh is the rational form,
+// 0.5 + 0.25 / (i w - 2) for the one pole, at every mesh point.
+TEST_F(OlderHub, RationalSchemeFillsTheMesh) {
+    in.lmaxb = {0};
+    write(kForm + "<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n<section=dmft>\n nmsb = 6\n"
+                  "<section=corr>\n cstate = Fe@1::4s\n npol = 1\n"
+                  "<section=ratp>\n cState=Fe@1::4s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n t\n 0.5\n"
+                  "!!! V\n iPol = 1\n t\n 1\n!!! W\n iPol = 1\n t\n 0.25\n!!! P\n iPol = 1\n t\n 2\n!!! O\n iPol = 1\n t\n 1\n");
     OlderHubState st;
     const auto r = run(st);
-    ASSERT_TRUE(r.stopped);
-    EXPECT_EQ(r.message, "The HUBFILE sections sigw and delw of the older engine's scheme lda+ima is not available in this build.");
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    ASSERT_EQ(st.sigw_mesh.size(), 7u);
+    for (std::size_t k = 0; k < 7; ++k) {
+        const std::complex<double> z(0.0, st.dmft.meshes.wmsb[k]);
+        EXPECT_NEAR(std::abs(st.sigw_mesh[k].at(0, 1, 1, 1) - (0.5 + 0.25 / (z - 2.0))), 0.0, 1e-14) << k;
+    }
+    EXPECT_EQ(st.sigw0.at(0, 1, 1, 1), st.sigw_mesh[0].at(0, 1, 1, 1));
+    EXPECT_NE(read(in.hubfile).find("<SECTION=RATP>"), std::string::npos);
+}
+
+TEST_F(OlderHub, DmftSchemesStopUntilTheirSectionsAreBuilt) {
     // lda+sgm reads ratp first, then stops at sgmp.
     write(kForm + "<section=ctrl>\n scheme = lda+sgm\n<section=ratp>\n");
     OlderHubState sgm;

@@ -122,6 +122,10 @@ struct OlderHubState {
     // cycle fill later: zero after reading.
     LocalSet sigw, delw, sigw0, siginf, delinf, scrw3, levset1, levset2;
     LocalSet csys, csysinv;
+    // The self-energy and the hybridisation function of the DMFT schemes at
+    // every point of the logarithmic Matsubara mesh (index 0 .. nmsb), in
+    // the engine's representation.
+    std::vector<LocalSet> sigw_mesh, delw_mesh;
     // The rational self-energy: Sigma(z) = siginf + sum over the poles of
     // V (z O - P)^-1 W^T, one set per pole (npolmax of them).
     std::vector<LocalSet> ratv, ratw, ratp, rato;
