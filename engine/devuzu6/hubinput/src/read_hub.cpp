@@ -14,15 +14,6 @@ namespace {
 
 bool dmft_scheme(int scheme) { return scheme >= SCHEME_IMA && scheme <= SCHEME_SGM; }
 
-// The frequency-dependent sections of the DMFT schemes.
-SectionReader not_built(std::string_view what) {
-    return [what](std::vector<Record>&, const OlderHubInputs&, OlderHubState& st, Representation&) {
-        static constexpr std::array<const char*, 6> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+sgm"};
-        engine::TERMINATE("The HUBFILE " + std::string(what) + " of the older engine's scheme " +
-                          kWords[static_cast<std::size_t>(st.ctrl.scheme)] + " is not available in this build.");
-    };
-}
-
 // "input=modern" from one of the columns 1 to 80 accepts the file; an
 // "input=classic" that begins first refuses it.
 bool modern_form(const std::vector<Record>& records) {
@@ -47,7 +38,7 @@ const std::vector<SectionEntry>& older_section_table() {
         {"csys", [](int) { return true; }, HUB_READHUB_CSYS},
         {"sigw", [](int s) { return s == SCHEME_IMA || s == SCHEME_RAT; }, HUB_READHUB_SIGW},
         {"ratp", [](int s) { return dmft_scheme(s); }, HUB_READHUB_RAT},
-        {"sgmp", [](int s) { return s == SCHEME_SGM; }, not_built("section sgmp")},
+        {"sgmp", [](int s) { return s == SCHEME_SGM; }, HUB_READHUB_SGMP},
     };
     return table;
 }

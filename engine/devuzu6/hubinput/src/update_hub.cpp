@@ -165,6 +165,8 @@ void HUB_UPDATEHUB(int mode, const OlderHubInputs& in, const OlderHubState& st) 
     }
     const auto ratp = HUB_PUTRAT(in, st);
     out.insert(out.end(), ratp.begin(), ratp.end());
+    const auto sgmp = HUB_PUTSGMP(in, st);
+    out.insert(out.end(), sgmp.begin(), sgmp.end());
     for (const SourceSection& src : sections)
         if (!known(src.name)) {
             zivazo::Section s = open_at(src);

@@ -631,14 +631,46 @@ TEST_F(OlderHub, RationalSchemeFillsTheMesh) {
     EXPECT_NE(read(in.hubfile).find("<SECTION=RATP>"), std::string::npos);
 }
 
-TEST_F(OlderHub, DmftSchemesStopUntilTheirSectionsAreBuilt) {
-    // lda+sgm reads ratp first, then stops at sgmp.
-    write(kForm + "<section=ctrl>\n scheme = lda+sgm\n<section=ratp>\n");
-    OlderHubState sgm;
-    const auto r2 = run(sgm);
-    ASSERT_TRUE(r2.stopped);
-    EXPECT_EQ(r2.message, "The HUBFILE section sgmp of the older engine's scheme lda+sgm is not available in this build.");
-    EXPECT_EQ(sgm.ratp.size(), 1u);
+// lda+sgm: the self-energy at real frequencies from section sgmp, written
+// back and read again; without the section it is the rational form at the
+// odf task's frequencies, 0.5 + 0.25 / (w - 2) for the one pole, and a run
+// with neither task cannot prepare it.
+TEST_F(OlderHub, RealAxisSelfEnergy) {
+    in.lmaxb = {0};
+    const std::string head = kForm + "<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n<section=corr>\n cstate = Fe@1::4s\n npol = 1\n";
+    std::string sgmp = "<section=sgmp>\n nmse = 2\n";
+    for (int e = 0; e < 3; ++e)
+        sgmp += " cState=Fe@1::4s ; wMse = " + num(-0.5 + 0.5 * e) + "\n t\n " + num(0.1 * e) + "\n t\n " + num(-0.01 * (e + 1)) + "\n";
+    write(head + sgmp);
+    OlderHubState st;
+    auto r = run(st);
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(st.wmse, (std::vector<double>{-0.5, 0.0, 0.5}));
+    ASSERT_EQ(st.sgmp_points.size(), 3u);
+    EXPECT_EQ(st.sgmp_points[2].at(0, 1, 1, 1), std::complex<double>(0.2, -0.03));
+    const std::string rewritten = read(in.hubfile);
+    EXPECT_NE(rewritten.find(" <SECTION=SGMP>"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("! INPUT SELF-ENERGY:"), std::string::npos) << rewritten;
+    OlderHubState again;
+    ASSERT_FALSE(run(again).stopped);
+    for (std::size_t e = 0; e < 3; ++e) EXPECT_NEAR(std::abs(again.sgmp_points[e].at(0, 1, 1, 1) - st.sgmp_points[e].at(0, 1, 1, 1)), 0.0, 1e-7);
+    EXPECT_EQ(read(in.hubfile), rewritten);
+
+    const std::string ratp = "<section=ratp>\n cState=Fe@1::4s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n t\n 0.5\n t\n 0\n"
+                             "!!! V\n iPol = 1\n t\n 1\n t\n 0\n!!! W\n iPol = 1\n t\n 0.25\n t\n 0\n"
+                             "!!! P\n iPol = 1\n t\n 2\n t\n 0\n!!! O\n iPol = 1\n t\n 1\n t\n 0\n";
+    write(head + ratp);
+    r = run(again);
+    EXPECT_EQ(r.message, "Cannot identify MODE to prepare self-energy");
+    in.odf = true;
+    in.odf_frequencies = {0.0, 0.5, 1.0};
+    write(head + ratp);
+    OlderHubState prepared;
+    r = run(prepared);
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    for (std::size_t e = 0; e < 3; ++e)
+        EXPECT_NEAR(std::abs(prepared.sgmp_points[e].at(0, 1, 1, 1) - (0.5 + 0.25 / (in.odf_frequencies[e] - 2.0))), 0.0, 1e-14) << e;
+    EXPECT_NE(read(in.hubfile).find("<SECTION=SGMP>"), std::string::npos);  // a later run reads it from the file
 }
 
 TEST_F(OlderHub, EchoShowsWhatWasRead) {

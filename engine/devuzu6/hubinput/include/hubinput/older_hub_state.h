@@ -33,6 +33,11 @@ struct OlderHubInputs {
     int hbr_flag = 0;                   // 2 when RUNMODE lists "hbr"
     std::string hubfile, hbrfile;
     engine::MemoryBook* memory = nullptr;
+    // The real-axis meshes of the run's tasks, on which lda+sgm prepares
+    // its self-energy when HUBFILE has no section sgmp: the Green-function
+    // task's energies (RUNMODE "grf") and the odf task's frequencies (Ry).
+    bool grf = false, odf = false;
+    std::vector<double> grf_energies, odf_frequencies;
 
     int lmax() const;            // the largest lmaxb of the sorts
     int lmaxb_of(int atom) const;
@@ -126,6 +131,9 @@ struct OlderHubState {
     // every point of the logarithmic Matsubara mesh (index 0 .. nmsb), in
     // the engine's representation.
     std::vector<LocalSet> sigw_mesh, delw_mesh;
+    // lda+sgm: the self-energy at the real frequencies wmse.
+    std::vector<double> wmse;
+    std::vector<LocalSet> sgmp_points;
     // The rational self-energy: Sigma(z) = siginf + sum over the poles of
     // V (z O - P)^-1 W^T, one set per pole (npolmax of them).
     std::vector<LocalSet> ratv, ratw, ratp, rato;

@@ -41,6 +41,7 @@ void HUB_READHUB_CORR(std::vector<Record>& records, const OlderHubInputs& in, Ol
 void HUB_READHUB_MATS(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
 void HUB_READHUB_CSYS(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
 void HUB_READHUB_SIGW(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
+void HUB_READHUB_SGMP(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
 void HUB_READHUB_RAT(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep);
 
 // The rational self-energy of a shell at the complex frequency z, as a set
@@ -56,6 +57,7 @@ std::vector<std::string> HUB_PUTSIG(int code, const OlderHubInputs& in, const Ol
 std::vector<std::string> HUB_PUTCSYS(const OlderHubInputs& in, const OlderHubState& st);
 // selector 1 sigw, 2 delw
 std::vector<std::string> HUB_PUTSIGW(int selector, const OlderHubInputs& in, const OlderHubState& st);
+std::vector<std::string> HUB_PUTSGMP(const OlderHubInputs& in, const OlderHubState& st);
 std::vector<std::string> HUB_PUTRAT(const OlderHubInputs& in, const OlderHubState& st);
 
 // HUB_UPDATEHUB: mode 1 rewrites HUBFILE, mode 2 writes the hbr file, each
