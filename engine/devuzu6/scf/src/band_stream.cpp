@@ -3,7 +3,6 @@
 #include "bandmode/loop_steps.h"
 #include "bandmode/setup_structure_constants.h"
 #include "control/summary.h"
-#include "hubfile/hub_state.h"
 #include "engine/run_stop.h"
 #include "input/older_inifile.h"
 #include "runcontrol/step_gate.h"
@@ -54,21 +53,21 @@ void SCF_SETUP(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d, cons
     }
 }
 
-FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
+FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input) {
     FtbLoopSteps s;
     s.vecgen = [&run, &d] { bandmode::make_lattice_vectors(run, d); };
     // Without a correlated scheme the Hubbard step has nothing to do.
-    const auto hub = not_available("The Hubbard step HubPOT of the tight-binding loop");
-    s.hub_pot = [hub, &d](int) {
-        if (d.hub.ctrl.scheme != zivazo::hub::SCHEME_LDA) hub();
+    const auto hub_step = not_available("The Hubbard step HubPOT of the tight-binding loop");
+    s.hub_pot = [hub_step, &input](int) {
+        if (input.hub.ctrl.scheme != hub::SCHEME_LDA) hub_step();
     };
     auto bands = std::make_shared<FtbBandState>();
-    s.bands = [&run, &d, bands] { FTB_BNDRUN(run, d, *bands, hopfile_model(d)); };
+    s.bands = [&run, &d, &input, bands] { FTB_BNDRUN(run, d, input, *bands, hopfile_model(d, input)); };
     s.optics = [&d, bands] { FTB_OPTRUN_STEP(d, *bands); };
     // The DMFT step runs for the DMFT schemes only.
     const auto dmft = not_available("The tight-binding DMFT drivers FTB_GRFRUN, FTB_DMFRUN1 and FTB_DMFRUN2");
-    s.dmft = [dmft, &d] {
-        if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme)) dmft();
+    s.dmft = [dmft, &input] {
+        if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) dmft();
     };
     return s;
 }
@@ -120,9 +119,11 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
 
 void BAND_SETUP_AND_LOOPS(zivazo::RunState& run, OlderTables& tables) {
     OlderBandRun d;
-    SCF_SETUP(run, tables, d, older_setup_steps());
+    // What ReadHUB and ReadHOP read stays for the loops.
+    OlderInputData input;
+    SCF_SETUP(run, tables, d, older_setup_steps(&input));
     switch (older_fulpot(d.ini)) {
-        case 0: SCF_FTBLOOP(run, d.ini.niter1, ftb_loop_steps(run, d));
+        case 0: SCF_FTBLOOP(run, d.ini.niter1, ftb_loop_steps(run, d, input));
         case 1:
         case 2: SCF_LMTLOOP(run, d.ini.niter1, lmt_loop_steps(run, d));
         default: return;

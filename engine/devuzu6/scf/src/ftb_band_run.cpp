@@ -3,7 +3,6 @@
 #include "bandmode/band_task_outputs.h"
 #include "bands/band_window.h"
 #include "engine/run_stop.h"
-#include "hubfile/hub_state.h"
 #include "kmesh/tetra_grid.h"
 #include "results/dos_file.h"
 #include "results/fat_file.h"
@@ -13,7 +12,10 @@
 #include "kernels/specfun.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
+#include "settings/hop_model.h"
+#include "tbmodel/model_basis.h"
 
+#include <algorithm>
 #include <string>
 
 namespace devuzu6 {
@@ -25,9 +27,9 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 [[noreturn]] void not_available(const std::string& what) { engine::TERMINATE(what + " is not available in this build."); }
 
 // What this build's band task cannot do, refused before any work.
-void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d) {
-    if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
-    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme))
+void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input) {
+    if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+    if (input.hub.ctrl.scheme >= hub::SCHEME_IMA)
         not_available("The band pass of the tight-binding DMFT schemes (the H/O block file)");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
     if (d.task.tasks.hiq != 0) not_available("The susceptibility task of the tight-binding loop (FTB_CHIRUN)");
@@ -95,16 +97,47 @@ TbOpticsSettings optics_settings(const OlderBandRun& d) {
     return s;
 }
 
-HoppingSource hopfile_model(const OlderBandRun& d) {
-    return [&d] {
+TbModel older_hopfile_model(const OlderHopModel& hop, const zivazo::IniSettings& ini, const std::vector<Vec3>& tau,
+                            const lattice::ClusterTables& env) {
+    // The bond sums address the tables with the sizes of the run's sorts
+    // and clusters: tables of other sizes would be read out of place.
+    const hopping::HoppingArrays& t = hop.tb;
+    int lmax = 0;
+    for (int a = 0; a < ini.natom; ++a) lmax = std::max(lmax, ini.sorts.at(at(ini.sort_of(a))).lmaxb);
+    const std::size_t cells = at(t.nlm) * at(t.nlm) * at(t.natom) * at(t.nenv1) * at(t.nspin) * at(t.norbs);
+    if (t.nlm != (lmax + 1) * (lmax + 1) || t.natom != ini.natom || t.nenv1 != env.NENVMAX + 1 || t.nspin != ini.nspin ||
+        t.norbs != ini.norbs || t.hoppings.size() != cells || t.overlaps.size() != cells || tau.size() != at(ini.natom) ||
+        hop.orbindex.size() != at(ini.natom))
+        engine::stop_in("FTB_BNDRUN", {"The hopping tables read from HOPFILE do not fit the run's atoms,",
+                                       "orbital shells, spins or clusters."});
+    // The newer reader's basis numbering is the same table (running number
+    // of orbital lm of each atom, 0 outside the basis); the older HOPFILE
+    // has no Peierls field, so every shell's is zero.
+    zivazo::HopModel numbering;
+    numbering.ntb = hop.norb;
+    numbering.tbindex = hop.orbindex;
+    numbering.prls.reset(lmax, ini.natom, 0.0);
+    numbering.axext.reset(lmax, ini.natom, {0.0, 0.0, 0.0});
+    TbModel m;
+    m.basis = tbmodel::model_basis(numbering, ini);
+    m.bonds = tbmodel::TightBindingModel(tbmodel::model_geometry(m.basis, numbering, tau, env));
+    m.tables = t;
+    m.pmat.assign(t.hoppings.size(), cplx{});
+    m.fill = hop.fill;
+    return m;
+}
+
+HoppingSource hopfile_model(const OlderBandRun& d, const OlderInputData& input) {
+    return [&d, &input] {
         std::vector<Vec3> tau;
         for (const auto& p : d.str.atpos) tau.push_back({p[0], p[1], p[2]});
-        return model_from_hopfile(d.hop, d.ini, tau, d.env);
+        return older_hopfile_model(input.hop, d.ini, tau, d.env);
     };
 }
 
-void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& st, const HoppingSource& source) {
-    refuse_missing(run, d);
+void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& st,
+                const HoppingSource& source) {
+    refuse_missing(run, d, input);
     if (!st.model) {
         st.model = std::make_unique<TbModel>(source());
         st.structure = bandmode::writer_structure(d);

@@ -2,6 +2,8 @@
 
 #include "engine/run_stop.h"
 #include "kmesh/makettr.h"
+#include "hubinput/older_hubfile.h"
+#include "tbinput/older_pntfile.h"
 
 #include <string>
 
@@ -34,12 +36,77 @@ void older_kmesh_divisions(zivazo::IniSettings& ini, const zivazo::StructureReco
     refuse_below_one(ini.weight_mesh, "ndiw(:)");
 }
 
-bandmode::SetupSteps older_setup_steps() {
+bandmode::SetupSteps older_setup_steps(OlderInputData* keep) {
     bandmode::SetupSteps steps = bandmode::band_setup_steps();
     auto& ttr = steps[10];
     ttr.work = [newer = ttr.work](zivazo::RunState& run, bandmode::BandModeRun& d) {
         older_kmesh_divisions(d.ini, d.str);
         newer(run, d);
+    };
+    steps[11].work = [keep](zivazo::RunState& run, bandmode::BandModeRun& d) {
+        const auto& ini = d.ini;
+        OlderInputData local;
+        OlderInputData& kept = keep != nullptr ? *keep : local;
+        hub::OlderHubInputs& in = kept.hub_in;
+        in = {};
+        in.natom = ini.natom;
+        in.nspin = ini.nspin;
+        in.norbs = ini.norbs;
+        in.lsd = ini.lsd;
+        for (int a = 0; a < ini.natom; ++a) in.sort_of_atom.push_back(ini.sort_of(a));
+        for (const auto& s : ini.sorts) {
+            in.lmaxb.push_back(s.lmaxb);
+            in.axmag.push_back(s.axmag);
+            in.sort_name.push_back(s.name);
+        }
+        in.temp = ini.temp;
+        in.efermi = ini.chem;
+        in.hub_flag = d.files.status("hub");
+        in.hbr_flag = d.files.status("hbr") == 2 ? 2 : 0;
+        in.hubfile = d.files.path("hub");
+        in.hbrfile = d.files.path("hbr");
+        in.memory = &run.files.memory;
+        hub::OlderHubState& st = kept.hub;
+        hub::READHUB(in, st);
+        hub::HUB_ECHOHUB(in, st, [&run](std::string_view line) { zivazo::print_line(run, line); });
+        // The loops of this build take no correlated-electron data yet.
+        static constexpr std::array<const char*, 6> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+sgm"};
+        if (st.ctrl.scheme != hub::SCHEME_LDA)
+            engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords[static_cast<std::size_t>(st.ctrl.scheme)] +
+                              " of the older HUBFILE is not available in this build.");
+        d.ini.later.hub_scheme = hub::SCHEME_LDA;
+    };
+    steps[12].work = [keep](zivazo::RunState&, bandmode::BandModeRun& d) {
+        OlderInputData local;
+        OlderInputData& kept = keep != nullptr ? *keep : local;
+        OlderHopContext ctx;
+        ctx.in_use = d.files.status("hop") != 0;
+        ctx.path = d.files.path("hop");
+        ctx.clusters = &d.env;
+        const auto& group = d.group.group;
+        for (int g = 1; g <= group.NGRP; ++g) {
+            std::vector<int> images;
+            for (int a = 1; a <= d.ini.natom; ++a) images.push_back(group.ipatom(a, g));
+            ctx.igatom.push_back(std::move(images));
+            ctx.rotation.push_back(group.irgrp(g));
+        }
+        ctx.rotations = &d.group.rot;
+        ctx.btoa = d.str.btoa;
+        ctx.ctoa = d.str.ctoa;
+        ctx.print = [](std::string_view line) { engine::write_line(line); };
+        older_READHOP(kept.hop, d.ini, ctx);
+        if (kept.hop.read) d.ini.fill = kept.hop.fill;
+    };
+    steps[13].work = [](zivazo::RunState& run, bandmode::BandModeRun& d) {
+        OlderPntContext ctx;
+        ctx.inpinfo = run.INPINFO;
+        ctx.runmode = run.RUNMODE;
+        ctx.path = d.files.path("pnt");
+        ctx.str = &d.str;
+        ctx.ndiv = d.ini.ndiv;
+        ctx.ops = &d.kmesh_ops;
+        ctx.memory = &run.files.memory;
+        older_READPNT(d.qpoints, ctx);
     };
     return steps;
 }

@@ -6,12 +6,18 @@
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/rotation_data.h"
+#include "kmesh/group_ops.h"
 #include "lattice/pseudo_hankel.h"
 #include "scfsetup/gaunt_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <cmath>
 #include <string>
 
@@ -105,6 +111,83 @@ TEST(OlderSetupNumbers, SmoothingRootsAndGauntCoefficients) {
     EXPECT_NEAR(g.GAUNT(0, 3, 3), 0.28209479177387814, 1e-14);
     EXPECT_NEAR(g.GAUNT(1, 3, 3), 0.25231325220201600, 1e-14);
     EXPECT_NEAR(g.GAUNT(1, 7, 7), 0.18022375157286857, 1e-14);
+}
+
+}  // namespace
+}  // namespace devuzu6
+
+namespace devuzu6 {
+namespace {
+
+// The steps ReadHUB and ReadPNT of the older engine read its own dialects.
+class OlderInputSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("older_input_steps_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        d.ini.natom = 1;
+        d.ini.nsort = 1;
+        d.ini.is = {1};
+        d.ini.sorts.resize(1);
+        d.ini.sorts[0].name = "Cu";
+        d.ini.sorts[0].lmaxb = 2;
+        d.ini.temp = 0.001;
+        d.ini.ndiv = {2, 2, 2};
+        d.str.rbas = d.str.rlat = d.str.kbas = {zivazo::Vec3{1, 0, 0}, zivazo::Vec3{0, 1, 0}, zivazo::Vec3{0, 0, 1}};
+        harmonics::RotationData rot;
+        rot.lrotg = 1;
+        harmonics::WIGMAT(rot, 1, 'C');
+        d.kmesh_ops = kmesh::group_ops(rot);
+        d.files.kinds["hub"] = {(dir / "cu.hub").string(), 2};
+        d.files.kinds["pnt"] = {(dir / "cu.pnt").string(), 0};
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    engine::testing::Stopped step(int i) {
+        return engine::testing::run_until_stop([&] { older_setup_steps()[static_cast<std::size_t>(i)].work(run, d); });
+    }
+    std::filesystem::path dir;
+    zivazo::RunState run;
+    bandmode::BandModeRun d;
+};
+
+TEST_F(OlderInputSteps, ReadHubTakesTheOlderDialect) {
+    std::ofstream(d.files.path("hub")) << "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = LDA\n ncrl = 1\n"
+                                          "<section=dmft>\n nmsb = 2\n<section=corr>\n cstate = Cu@1::3d\n";
+    OlderInputData kept;
+    auto r = engine::testing::run_until_stop([&] { older_setup_steps(&kept)[11].work(run, d); });
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_NE(r.printed.find(" <<<--- HUBFILE READ --->>>"), std::string::npos);
+    EXPECT_EQ(kept.hub.slot(1, 2).nprinc, 3);  // the data stay for the loops
+    std::ifstream f(d.files.path("hub"));
+    std::string first;
+    std::getline(f, first);
+    EXPECT_EQ(first, " <FILE=HUBFILE,INPUT=MODERN,TRACE=TRUE>");
+    // A scheme whose loop steps this build lacks stops the run at once.
+    std::ofstream(d.files.path("hub")) << "input=modern\n<section=ctrl>\n scheme = lda+u\n";
+    r = step(11);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.message, "The correlated-electron scheme lda+u of the older HUBFILE is not available in this build.");
+}
+
+TEST_F(OlderInputSteps, ReadHopTakesTheOlderReader) {
+    d.files.kinds["hop"] = {(dir / "cu.hop").string(), 2};
+    std::ofstream(d.files.path("hop")) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n";
+    d.env.NENVMAX = -1;
+    OlderInputData kept;
+    const auto r = engine::testing::run_until_stop([&] { older_setup_steps(&kept)[12].work(run, d); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines(), (std::vector<std::string>{"Terminated in <READHOP>:", "Non-zero cluster size must be specified",
+                                                   "in order to deal with hopping integrals.", "Specify input keyword Rcls in INIFILE."}));
+}
+
+TEST_F(OlderInputSteps, ReadPntMakesTheQPoints) {
+    run.INPINFO = "ini str";
+    run.RUNMODE = "pnt";
+    const auto r = step(13);
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(d.qpoints.nqpnt, 4);  // the irreducible points of a 2x2x2 mesh of the cube
+    EXPECT_TRUE(std::filesystem::exists(d.files.path("pnt")));
 }
 
 }  // namespace

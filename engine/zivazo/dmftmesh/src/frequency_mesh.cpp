@@ -61,7 +61,23 @@ void matsubara(const MeshSettings& s, FrequencyMeshes& m) {
     m.wmsb.front() = w0;
     m.wmsb.back() = wl;
     // Weight of point j: the sum over the linear mesh of the spline through
-    // the unit vector at j (the spline is linear in its data).
+    // the unit vector at j (the spline is linear in its data).  A cubic
+    // spline needs four nodes; a mesh of two or three points takes the
+    // polynomial through them instead, so that the weights still sum a
+    // constant and a linear function exactly.
+    if (count < 4) {
+        for (size_t j = 0; j < count; ++j) {
+            double sum = 0.0;
+            for (double w : m.wmsl) {
+                double p = 1.0;
+                for (size_t k = 0; k < count; ++k)
+                    if (k != j) p *= (w - m.wmsb[k]) / (m.wmsb[j] - m.wmsb[k]);
+                sum += p;
+            }
+            m.smsb[j] = sum;
+        }
+        return;
+    }
     std::vector<cplx> unit(count), onto(m.wmsl.size());
     for (size_t j = 0; j < count; ++j) {
         std::fill(unit.begin(), unit.end(), cplx{});

@@ -50,7 +50,7 @@ std::string vector_line(const Vec3& v) {
 
 }  // namespace
 
-QStar INI_READPNT_SYMQ(const Vec3& q, const kmesh::Mat3& kdual, const kmesh::GroupOps& ops) {
+QStar INI_READPNT_SYMQ(const Vec3& q, const kmesh::Mat3& kdual, const kmesh::GroupOps& ops, std::string_view routine) {
     QStar star;
     std::vector<std::array<long, 3>> m;
     for (int g = 1; g <= ops.count(); ++g) {
@@ -59,7 +59,7 @@ QStar INI_READPNT_SYMQ(const Vec3& q, const kmesh::Mat3& kdual, const kmesh::Gro
         for (std::size_t a = 0; a < 3; ++a) {
             const double x = lattice::dot(kdual[a], qr);
             c[a] = lattice::nint(x);
-            if (std::abs(x - static_cast<double>(c[a])) >= 1e-3) engine::TERMINATE("<INI_READPNT_SYMQ>: Q-COORDINATES ARE NOT INTEGER");
+            if (std::abs(x - static_cast<double>(c[a])) >= 1e-3) engine::TERMINATE("<" + std::string(routine) + ">: Q-COORDINATES ARE NOT INTEGER");
         }
         m.push_back(c);
     }

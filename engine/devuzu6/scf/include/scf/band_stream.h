@@ -8,6 +8,7 @@
 #include "control/older_files.h"
 #include "runcontrol/run_state.h"
 #include "scf/scf_loops.h"
+#include "setup/older_setup.h"
 
 namespace devuzu6 {
 
@@ -17,9 +18,10 @@ namespace devuzu6 {
 // fixed order, a step that runs between its "started" and "finished" lines.
 void SCF_SETUP(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d, const bandmode::SetupSteps& steps);
 
-// The loops' steps of this build on the run's set-up; a step whose
-// routines this build lacks ends the run saying so.
-FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d);
+// The loops' steps of this build on the run's set-up (with what the older
+// readers left in `input`); a step whose routines this build lacks ends the
+// run saying so.
+FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input);
 LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d);
 
 // SCF_SETUP with the older set-up steps, then the tight-binding loop for

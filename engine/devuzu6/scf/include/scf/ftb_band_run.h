@@ -9,6 +9,7 @@
 #include "control/band_files.h"
 #include "runcontrol/run_state.h"
 #include "optics_tb/optics_run.h"
+#include "setup/older_setup.h"
 #include "tbbands/band_velocities.h"
 
 #include <memory>
@@ -32,11 +33,19 @@ TbIntegration zone_integration(const OlderBandRun& d, const char* routine);
 // group and OPTFILE's name and meshes.
 TbOpticsSettings optics_settings(const OlderBandRun& d);
 
-// Where the model comes from: by default the HOPFILE reader the set-up
-// step ReadHOP ran.
-HoppingSource hopfile_model(const OlderBandRun& d);
+// Where the model comes from: by default what the set-up step ReadHOP read
+// from HOPFILE (`input.hop`, spherical harmonics in the global frame).
+HoppingSource hopfile_model(const OlderBandRun& d, const OlderInputData& input);
 
-void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& state, const HoppingSource& source);
+// The model of the older HOPFILE's arrays: its basis numbering, the bonds
+// of the run's clusters and TMAT/SMAT as read (their spin-flip block is
+// indexed by the column spin already).  A table whose sizes do not fit the
+// run's settings and clusters stops the run.
+TbModel older_hopfile_model(const OlderHopModel& hop, const zivazo::IniSettings& ini, const std::vector<Vec3>& tau,
+                            const lattice::ClusterTables& env);
+
+void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& state,
+                const HoppingSource& source);
 
 // The optics task of the FtbOpt step on the band task's bands, when the
 // run asks for OPTFILE: its own Fermi level, the sums and the file.

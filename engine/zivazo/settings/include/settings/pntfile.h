@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kmesh/makettr.h"
@@ -44,6 +45,7 @@ struct QStar {
     int nGeq = 0, nSgq = 0;
     std::vector<std::vector<int>> classes;
 };
-QStar INI_READPNT_SYMQ(const Vec3& q, const kmesh::Mat3& kdual, const kmesh::GroupOps& ops);
+QStar INI_READPNT_SYMQ(const Vec3& q, const kmesh::Mat3& kdual, const kmesh::GroupOps& ops,
+                       std::string_view routine = "INI_READPNT_SYMQ");
 
 }  // namespace zivazo

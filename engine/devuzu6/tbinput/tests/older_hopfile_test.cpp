@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/rotation_data.h"
+#include "kernels/specfun.h"
+#include "kmesh/group_ops.h"
+#include "numkernels/space_group.h"
+#include "tbinput/older_hopfile.h"
+
+namespace {
+
+using namespace devuzu6;
+using engine::testing::run_until_stop;
+using cplx = std::complex<double>;
+namespace fs = std::filesystem;
+
+// One atom with s and p shells on a simple cubic lattice of edge 1, its 48
+// operations and the cluster of its six nearest neighbours.
+class OlderHop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("older_hop_test_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        ini.natom = 1;
+        ini.nsort = 1;
+        ini.is = {1};
+        ini.sorts.resize(1);
+        ini.sorts[0].lmaxb = 1;
+        ini.sorts[0].name = "X";
+        ini.sizes.lmaxb_max = 1;
+        ini.nspin = 1;
+        ini.norbs = 1;
+        rot.lrotg = 1;
+        harmonics::WIGMAT(rot, 1, 'C');
+        numkernels::SpaceGroup g;
+        std::vector<double> tau = {0, 0, 0};
+        numkernels::GROUPS(rot, g, std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}, tau, std::vector<int>{1}, 1, 1, 1,
+                           std::vector<double>(3, 0.0), std::vector<double>(3, 0.0), 1e-5);
+        lattice::ClusterInput ci;
+        ci.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        ci.TAU = {{0, 0, 0}};
+        ci.IS = {1};
+        ci.labels = {"for X     "};
+        ci.RLOC = {1.05};
+        ci.rotl1 = kmesh::group_ops(rot, g).rotl1;
+        for (int e = 1; e <= g.NGRP; ++e) {
+            ci.IGATOM.push_back({g.ipatom(1, e)});
+            ctx.igatom.push_back({g.ipatom(1, e)});
+            ctx.rotation.push_back(g.irgrp(e));
+        }
+        run_until_stop([&] { clusters = lattice::MAKEENV(ci); });
+        ctx.in_use = true;
+        ctx.path = (dir / "case.hop").string();
+        ctx.clusters = &clusters;
+        ctx.rotations = &rot;
+        ctx.print = [this](std::string_view l) { listing.emplace_back(l); };
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& text) { std::ofstream(ctx.path) << text; }
+    std::string read() {
+        std::ifstream in(ctx.path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    engine::testing::Stopped run() {
+        listing.clear();
+        return run_until_stop([&] { older_READHOP(model, ini, ctx); });
+    }
+    // The site of the cluster at vector v.
+    int site(const lattice::Vec3& v) const {
+        for (int e = 0; e <= clusters.NENV[0]; ++e) {
+            const auto& q = clusters.RENV[0][static_cast<std::size_t>(e)];
+            if (std::abs(q[0] - v[0]) + std::abs(q[1] - v[1]) + std::abs(q[2] - v[2]) < 1e-9) return e;
+        }
+        return -1;
+    }
+    // Element (p1, p2) of the hopping block of shells l1, l2 towards the site
+    // at v, in cubic harmonics (x, y, z for p): conj(U1) X U2^T.
+    cplx cubic(int l1, int p1, int l2, int p2, const lattice::Vec3& v, int spin = 1, int block = 1) const {
+        std::vector<kernels::Complex> u(kernels::trans_table_size);
+        kernels::LIB_SPH2CUB(u);
+        auto U = [&](int l, int p, int m) { return u[static_cast<std::size_t>(kernels::trans_index(p + 1, m, l))]; };
+        const int e = site(v);
+        cplx s{};
+        for (int m1 = -l1; m1 <= l1; ++m1)
+            for (int m2 = -l2; m2 <= l2; ++m2)
+                s += std::conj(U(l1, p1, m1)) * model.tb.hoppings[model.tb.at(l1 * (l1 + 1) + m1 + 1, l2 * (l2 + 1) + m2 + 1, 1, e, spin, block)] *
+                     U(l2, p2, m2);
+        return s;
+    }
+
+    fs::path dir;
+    zivazo::IniSettings ini;
+    OlderHopContext ctx;
+    OlderHopModel model;
+    harmonics::RotationData rot;
+    lattice::ClusterTables clusters;
+    std::vector<std::string> listing;
+};
+
+const std::string kHeader = "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = real\n ntbs = 2\n"
+                            "<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n<section=hopp>\n";
+
+// Four Slater-Koster parameters given along +x only: ss sigma -1, sp sigma
+// 0.5, pp sigma 0.3, pp pi -0.1.  The completion over the cube's operations
+// must give the two-centre form at every neighbour d: <s|s> = ss sigma,
+// <s|p_j> = d_j sp sigma, <p_i|p_j> = d_i d_j pp sigma + (delta_ij - d_i d_j) pp pi,
+// and <p_j|s> = -d_j sp sigma (the reverse hop, T(j, i) = conj T(i, j)).
+TEST_F(OlderHop, SymmetryCompletionGivesTheTwoCentreForm) {
+    write(kHeader + " nhop = 4\n! title\n"
+                    " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
+                    " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
+                    " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
+                    " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(r.printed.find("MISMATCHES"), std::string::npos) << r.printed;  // the input obeys the symmetry
+    const double ss = -1.0, sp = 0.5, pps = 0.3, ppp = -0.1;
+    for (const lattice::Vec3& d : {lattice::Vec3{1, 0, 0}, lattice::Vec3{-1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, -1, 0},
+                                   lattice::Vec3{0, 0, 1}, lattice::Vec3{0, 0, -1}}) {
+        ASSERT_GE(site(d), 1);
+        const std::string where = std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
+        EXPECT_NEAR(std::abs(cubic(0, 0, 0, 0, d) - ss), 0.0, 1e-12) << where;
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(std::abs(cubic(0, 0, 1, j, d) - d[static_cast<std::size_t>(j)] * sp), 0.0, 1e-12) << where << " s-p " << j;
+            EXPECT_NEAR(std::abs(cubic(1, j, 0, 0, d) + d[static_cast<std::size_t>(j)] * sp), 0.0, 1e-12) << where << " p-s " << j;
+            for (int i = 0; i < 3; ++i) {
+                const double di = d[static_cast<std::size_t>(i)], dj = d[static_cast<std::size_t>(j)];
+                EXPECT_NEAR(std::abs(cubic(1, i, 1, j, d) - (di * dj * pps + ((i == j ? 1.0 : 0.0) - di * dj) * ppp)), 0.0, 1e-12)
+                    << where << " p-p " << i << j;
+            }
+        }
+    }
+    EXPECT_EQ(model.norb, 4);
+    EXPECT_EQ(listing, (std::vector<std::string>{" Tight-binding basis set::   ,total # =  4", " s-electrons X   # 1", " p-electrons X   # 1"}));
+
+    // The rewritten file reads back to the same arrays, and again to the same file.
+    const std::string first = read();
+    EXPECT_NE(first.find(" nHop =     4"), std::string::npos) << first;
+    EXPECT_NE(first.find("X@1::1s{s}       |  X@1::2p{x}       |   1.00000, 0.00000, 0.00000|   0.50000 |  0.00000"), std::string::npos) << first;
+    const auto before = model.tb.hoppings;
+    ASSERT_FALSE(run().stopped);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(std::abs(model.tb.hoppings[i] - before[i]), 0.0, 1e-5) << i;
+    EXPECT_EQ(read(), first);
+}
+
+// Hoppings read in spherical harmonics and written in cubic ones: the
+// written list is that of the output harmonics, and reading it back gives
+// the same arrays.  With nhop 0 the list of the independent elements is
+// generated, all values zero.
+TEST_F(OlderHop, OutputRepresentationAndGeneratedList) {
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n yharm = cubic\n iharm = spherical\n format = real\n ntbs = 2\n"
+          "<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n<section=hopp>\n nhop = 3\n! title\n"
+          " X@1::1s{s} | X@1::1s{s} | 1,0,0 | -1.0 | 0.0\n"
+          " X@1::2p{0} | X@1::2p{0} | 0,0,1 |  0.3 | 0.0\n"
+          " X@1::2p{+1} | X@1::2p{+1} | 0,0,1 | -0.1 | 0.0\n");
+    auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const auto spherical = model.tb.hoppings;
+    EXPECT_NEAR(std::abs(cubic(1, 2, 1, 2, {0, 0, 1}) - 0.3), 0.0, 1e-12);   // z z along z: pp sigma
+    EXPECT_NEAR(std::abs(cubic(1, 0, 1, 0, {0, 0, 1}) + 0.1), 0.0, 1e-12);   // x x along z: pp pi
+    const std::string text = read();
+    EXPECT_NE(text.find(" Iharm =cubic"), std::string::npos) << text;
+    EXPECT_NE(text.find("{x}"), std::string::npos) << text;
+    EXPECT_EQ(text.find("{+1}"), std::string::npos) << text;
+    r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    for (std::size_t i = 0; i < spherical.size(); ++i) EXPECT_NEAR(std::abs(model.tb.hoppings[i] - spherical[i]), 0.0, 1e-5) << i;
+
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n yharm = cubic\n ntbs = 2\n<section=tbas>\n hstate = X@1::1s\n"
+          "<section=tbas>\n hstate = X@1::2p\n<section=hopp>\n nhop = 0\n");
+    r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.source, 2);
+    EXPECT_FALSE(model.tb.hopkey.empty());
+    const std::string made = read();
+    EXPECT_NE(made.find(" nHop ="), std::string::npos) << made;
+    r = run();  // the generated file reads as a list of given (zero) hoppings
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.source, 1);
+}
+
+TEST_F(OlderHop, MismatchedInputIsReported) {
+    // ss sigma given along x and along y with values a fourfold axis cannot join.
+    write(kHeader + " nhop = 2\n! title\n"
+                    " X@1::1s{s} | X@1::1s{s} | 1,0,0 | -1.0 | 0.0\n"
+                    " X@1::1s{s} | X@1::1s{s} | 0,1,0 | -0.5 | 0.0\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_NE(r.printed.find("<READHOP>: ROTATED TMATRIX MISMATCHES WITH INPUT:"), std::string::npos) << r.printed;
+}
+
+TEST_F(OlderHop, SpinFlipLinesFillTheirBlock) {
+    ini.nspin = 2;
+    ini.norbs = 2;
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 1\n"
+          "! title\n X@1-up::1s{s} | X@1-dn::1s{s} | 0,0,0 | (0.2,0.1) | (0,0)\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const auto& h = model.tb;
+    EXPECT_EQ(h.hoppings[h.at(1, 1, 1, 0, 2, 2)], cplx(0.2, 0.1));
+    EXPECT_EQ(h.hoppings[h.at(1, 1, 1, 0, 1, 2)], cplx(0.2, -0.1));
+    EXPECT_EQ(h.overlaps[h.at(1, 1, 1, 0, 1, 1)], cplx(1.0));  // on-site overlap diagonal
+    ASSERT_EQ(h.hopkey.size(), 1u);
+    EXPECT_EQ(h.hopkey[0][10], 2);  // spin nspin, block norbs
+    EXPECT_EQ(h.hopkey[0][11], 2);
+    // Written back with the spins of the line: block 2, spin 2 is FROM up, TO down.
+    EXPECT_NE(read().find(" X@1-up::1s{s}       |  X@1-dn::1s{s}       |   0.00000, 0.00000, 0.00000|  ( 0.20000, 0.10000) |"),
+              std::string::npos)
+        << read();
+}
+
+TEST_F(OlderHop, FilesThatStop) {
+    struct Case {
+        std::string text;
+        std::string message;
+        std::string last_line;  // checked when not empty
+    };
+    const std::string ok = "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n ntbs = 1\n format = real\n yharm = cubic\n<section=tbas>\n hstate = X@1::1s\n"
+                           "<section=hopp>\n";
+    const Case cases[] = {
+        {"<FILE=HOPFILE>\n", "<READHOP>: CLASSIC INPUT NOT SUPPORTED", ""},
+        {"input=classic input=modern\n", "<READHOP>: CLASSIC INPUT NOT SUPPORTED", ""},
+        {"input=modern\n<section=ctrl>\n scheme = bnd2\n", "Syntax error: SET SCHEME in HOPFILE", ""},
+        {"input=modern\n<section=ctrl>\n iharm = polar\n", "Syntax error: SET CUBIC OR SPHERICAL in HOPFILE", ""},
+        {"input=modern\n<section=ctrl>\n format = double\n", "Syntax error: SET REAL OR COMPLEX in HOPFILE", ""},
+        {"input=modern\n<section=ctrl>\n ntbs = 1\n<section=tbas>\n hstate = X@2::1s\n", "<READHOP>: WRONG POINTER TO HSTATE", ""},
+        {ok + " nhop = 2\n! title\n X@1::1s{s} | X@1::1s{s} | 0,0,0 | 1 | 1\n", "<<READHOP>:: CANNOT READ HOPPINGS", ""},
+        {ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::1s{s} | 2,0,0 | 1 | 1\n", "<REDORB> RLOC IS TOO SMALL", ""},
+        {ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::1s{s} | 0.5,0,0 | 1 | 1\n", "<REDORB>: CANNOT FIND <TO IENV>", ""},
+        {ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::2p{x} | 1,0,0 | 1 | 1\n", "<FindIRR> L does not belong to the basis.",
+         " State l,iatom:: 1 1 is not described in the section TBAS!"},
+        {ok + " nhop = 1\n! title\n X@1::1s{s}  X@1::1s{s}  0,0,0  1  1\n", "<READHOP>: WRONG Syntax", ""},
+    };
+    for (const Case& c : cases) {
+        write(c.text);
+        const auto r = run();
+        ASSERT_TRUE(r.stopped) << c.text;
+        EXPECT_EQ(r.message, c.message) << c.text << r.printed;
+        if (!c.last_line.empty()) {
+            ASSERT_FALSE(r.lines().empty());
+            EXPECT_EQ(r.lines().back(), c.last_line) << c.text;
+        }
+    }
+    // A neighbour within squared distance 1e-4 of the vector is found.
+    write(ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::1s{s} | 1.0099,0,0 | -1 | 0\n");
+    const auto near = run();
+    EXPECT_FALSE(near.stopped) << near.message << near.printed;
+    // No cluster: the hopping file cannot be used.
+    clusters.NENVMAX = -1;
+    write(ok);
+    const auto r = run();
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines()[1], "Non-zero cluster size must be specified");
+    // Not an input: nothing happens.
+    ctx.in_use = false;
+    fs::remove(ctx.path);
+    EXPECT_FALSE(run().stopped);
+}
+
+}  // namespace
