@@ -1,8 +1,5 @@
 #include "tbbands/hopping_source.h"
 
-#include "settings/hop_model.h"
-#include "settings/ini_settings.h"
-
 namespace devuzu6 {
 
 std::vector<cplx> swap_block2_spins(const hopping::HoppingArrays& a, const std::vector<cplx>& values) {
@@ -15,19 +12,6 @@ std::vector<cplx> swap_block2_spins(const hopping::HoppingArrays& a, const std::
                     for (int lm1 = 1; lm1 <= a.nlm; ++lm1)
                         out[a.at(lm1, lm2, atom, ienv, s, 2)] = values[a.at(lm1, lm2, atom, ienv, a.nspin + 1 - s, 2)];
     return out;
-}
-
-TbModel model_from_hopfile(const zivazo::HopModel& hop, const zivazo::IniSettings& ini, const std::vector<Vec3>& tau,
-                           const lattice::ClusterTables& env) {
-    TbModel m;
-    m.basis = tbmodel::model_basis(hop, ini);
-    m.bonds = tbmodel::TightBindingModel(tbmodel::model_geometry(m.basis, hop, tau, env));
-    m.tables = hop.hop;
-    m.tables.hoppings = swap_block2_spins(hop.hop, hop.hop.hoppings);
-    m.tables.overlaps = swap_block2_spins(hop.hop, hop.hop.overlaps);
-    m.pmat.assign(hop.hop.hoppings.size(), cplx{});
-    m.fill = ini.fill;
-    return m;
 }
 
 }  // namespace devuzu6

@@ -42,13 +42,6 @@ struct TbModel {
 // Whatever builds the model for a run.
 using HoppingSource = std::function<TbModel()>;
 
-// The model from the HOPFILE reader of the newer dialect, which the set-up
-// step ReadHOP of this engine runs: its hopping arrays carry the spin of
-// the row orbital in every block, so block 2 is re-indexed by the column
-// spin here.
-TbModel model_from_hopfile(const zivazo::HopModel& hop, const zivazo::IniSettings& ini, const std::vector<Vec3>& tau,
-                           const lattice::ClusterTables& env);
-
 // Block 2 of a table re-indexed between the row spin and the column spin
 // (the same permutation both ways: spin s and nspin + 1 - s trade places).
 std::vector<cplx> swap_block2_spins(const hopping::HoppingArrays& layout, const std::vector<cplx>& values);
