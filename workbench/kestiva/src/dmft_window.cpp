@@ -1,5 +1,6 @@
 #include "dmft_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,8 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "kestiva/setup_values.h"
 #include "kestiva_frame.h"
+#include "setup_bar.h"
 #include "platform/prompt.h"
 #include "spectral_dialog.h"
 #include "wbshared/database_dlg.h"
@@ -32,17 +33,8 @@ struct TextField {
     std::string ModelSetup::*member;
 };
 
-// The set-up bar's and the pages' values, in the model file's order.
+// The solver, loop and mixing values, in the model file's order.
 const TextField kFields[] = {
-    {"upar", "U", &ModelSetup::upar},
-    {"jpar", "J", &ModelSetup::jpar},
-    {"temp", "T", &ModelSetup::temp},
-    {"nmsl", "N", &ModelSetup::nmsl},
-    {"nmsb", "Nlog", &ModelSetup::nmsb},
-    {"obnd", "Wbnd", &ModelSetup::obnd},
-    {"nmse", "N (real axis)", &ModelSetup::nmse},
-    {"wmin", "Wmin", &ModelSetup::wmin},
-    {"wmax", "Wmax", &ModelSetup::wmax},
     {"nitimw", "Imaginary axis", &ModelSetup::nitimw},
     {"nitrew", "Real axis", &ModelSetup::nitrew},
     {"epsmdl", "Convergence", &ModelSetup::epsmdl},
@@ -59,8 +51,6 @@ struct ChoiceField {
 };
 
 const ChoiceField kChoices[] = {
-    {"model", "Model", {"Hubbard Model", "Periodic Anderson Model"}},
-    {"shape", "Shape", {"Semicircular"}},
     {"solver", "Solver", {"Hubbard I", "SBMF method", "Rat.Interpolation", "QMC Method"}},
     {"symmet", "Symmetry", {"SU(N) symmetry case", "Crystal Field symmetry case"}},
     {"broy", "Mixing", {"Linear  Mixing", "Broyden  Mixing"}},
@@ -90,48 +80,8 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     auto* layout = new QVBoxLayout(this);
     bars_ = new QTabWidget(this);
 
-    auto* setup_bar = new QWidget(bars_);
-    auto* grid = new QGridLayout(setup_bar);
-    int at = 0;
-    for (const ChoiceField& c : kChoices) {
-        auto* box = new QComboBox(setup_bar);
-        box->setObjectName(QString::fromUtf8(c.key));
-        for (const char* entry : c.entries) box->addItem(QString::fromUtf8(entry));
-        box->setCurrentIndex(-1);
-        grid->addWidget(new QLabel(QString::fromUtf8(c.label), setup_bar), at / 3, (at % 3) * 2);
-        grid->addWidget(box, at / 3, (at % 3) * 2 + 1);
-        ++at;
-    }
-    for (const TextField& f : kFields) {
-        auto* edit = new QLineEdit(setup_bar);
-        edit->setObjectName(QString::fromUtf8(f.key));
-        grid->addWidget(new QLabel(QString::fromUtf8(f.label), setup_bar), at / 3, (at % 3) * 2);
-        grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
-        ++at;
-    }
-    // Derived values: the Matsubara cut-off, and U and J from the Slater
-    // integrals of a shell.
-    auto* cutoff = new QLineEdit(setup_bar);
-    cutoff->setObjectName(QStringLiteral("wcutoff"));
-    cutoff->setReadOnly(true);
-    grid->addWidget(new QLabel(tr("Wcutoff"), setup_bar), at / 3, (at % 3) * 2);
-    grid->addWidget(cutoff, at / 3, (at % 3) * 2 + 1);
-    ++at;
-    auto* shell = new QComboBox(setup_bar);
-    shell->setObjectName(QStringLiteral("shell"));
-    shell->addItems({QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("d"), QStringLiteral("f")});
-    shell->setCurrentIndex(-1);
-    grid->addWidget(new QLabel(tr("Shell"), setup_bar), at / 3, (at % 3) * 2);
-    grid->addWidget(shell, at / 3, (at % 3) * 2 + 1);
-    ++at;
-    for (const char* name : {"F0", "F2", "F4", "F6"}) {
-        auto* edit = new QLineEdit(setup_bar);
-        edit->setObjectName(QString::fromUtf8(name).toLower());
-        grid->addWidget(new QLabel(QString::fromUtf8(name), setup_bar), at / 3, (at % 3) * 2);
-        grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
-        ++at;
-    }
-    bars_->addTab(setup_bar, tr("Setup"));
+    setup_bar_ = new CSetupBar(bars_);
+    bars_->addTab(setup_bar_, tr("Setup"));
 
     auto* properties_bar = new QWidget(bars_);
     auto* props = new QGridLayout(properties_bar);
@@ -151,6 +101,25 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     props->addWidget(resume_, 0, 4);
     props->addWidget(database_, 0, 5);
     props->addWidget(results_, 1, 0, 1, 6);
+    auto* settings = new QGridLayout;
+    int at = 0;
+    for (const ChoiceField& c : kChoices) {
+        auto* box = new QComboBox(properties_bar);
+        box->setObjectName(QString::fromUtf8(c.key));
+        for (const char* entry : c.entries) box->addItem(QString::fromUtf8(entry));
+        box->setCurrentIndex(-1);
+        settings->addWidget(new QLabel(QString::fromUtf8(c.label), properties_bar), at / 3, (at % 3) * 2);
+        settings->addWidget(box, at / 3, (at % 3) * 2 + 1);
+        ++at;
+    }
+    for (const TextField& f : kFields) {
+        auto* edit = new QLineEdit(properties_bar);
+        edit->setObjectName(QString::fromUtf8(f.key));
+        settings->addWidget(new QLabel(QString::fromUtf8(f.label), properties_bar), at / 3, (at % 3) * 2);
+        settings->addWidget(edit, at / 3, (at % 3) * 2 + 1);
+        ++at;
+    }
+    props->addLayout(settings, 2, 0, 1, 6);
     bars_->addTab(properties_bar, tr("Properties"));
     bars_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(bars_);
@@ -216,32 +185,8 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real)->show();
     });
-    const auto update_cutoff = [this] {
-        std::string text = field("wcutoff")->text().toStdString();
-        matsubara_cutoff(field("temp")->text().toStdString(), field("nmsl")->text().toStdString(), text);
-        field("wcutoff")->setText(QString::fromStdString(text));
-    };
-    connect(field("temp"), &QLineEdit::editingFinished, this, update_cutoff);
-    connect(field("nmsl"), &QLineEdit::editingFinished, this, update_cutoff);
-    const auto update_interaction = [this] {
-        std::string u = field("upar")->text().toStdString(), j = field("jpar")->text().toStdString();
-        slater_interaction(choice("shell")->currentIndex(), field("f0")->text().toStdString(),
-                           field("f2")->text().toStdString(), field("f4")->text().toStdString(),
-                           field("f6")->text().toStdString(), u, j);
-        field("upar")->setText(QString::fromStdString(u));
-        field("jpar")->setText(QString::fromStdString(j));
-        // Only the integrals the shell has can be typed.
-        const int shell = choice("shell")->currentIndex();
-        field("f0")->setEnabled(shell >= 1);
-        field("f2")->setEnabled(shell >= 1);
-        field("f4")->setEnabled(shell >= 2);
-        field("f6")->setEnabled(shell >= 3);
-    };
-    connect(choice("shell"), &QComboBox::currentIndexChanged, this, update_interaction);
-    for (const char* name : {"f0", "f2", "f4", "f6"})
-        connect(field(name), &QLineEdit::editingFinished, this, update_interaction);
-    update_interaction();
     SetRunButtons(true);
+    setup_bar_->SetDefaults();
 
     // A new window starts as the set-up bar and the pages show their
     // defaults: one level, and the loop and mixing values.
@@ -282,9 +227,13 @@ void CTDmftsFrm::AddLevel(const Level& level) {
 
 void CTDmftsFrm::CollectSetup() {
     ModelSetup& s = session_.setup;
+    // A value still being typed (a shortcut started the task, the edit was
+    // never left) is copied to its twin first, so the file holds what shows.
+    if (auto* editing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editing != nullptr && setup_bar_->isAncestorOf(editing))
+        emit editing->editingFinished();
     for (const TextField& f : kFields) s.*f.member = field(f.key)->text().toStdString();
-    s.model = choice("model")->currentIndex();
-    s.shape = choice("shape")->currentIndex();
+    setup_bar_->Collect(s);
     s.solver = choice("solver")->currentIndex();
     // The symmetry list shows the chosen solver's own page.
     s.symmetry = {-1, -1, -1, -1};
@@ -308,8 +257,7 @@ void CTDmftsFrm::CollectSetup() {
 void CTDmftsFrm::ShowSetup() {
     const ModelSetup& s = session_.setup;
     for (const TextField& f : kFields) field(f.key)->setText(QString::fromStdString(s.*f.member));
-    choice("model")->setCurrentIndex(s.model);
-    choice("shape")->setCurrentIndex(s.shape);
+    setup_bar_->Show(s);
     choice("solver")->setCurrentIndex(s.solver);
     choice("symmet")->setCurrentIndex(s.solver >= 0 ? s.symmetry[static_cast<std::size_t>(s.solver)] : -1);
     choice("broy")->setCurrentIndex(s.mixing_scheme);

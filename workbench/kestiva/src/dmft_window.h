@@ -28,6 +28,7 @@ class CScriptWnd;
 namespace kestiva {
 
 class CKestivaFrame;
+class CSetupBar;
 class CVisualizeMatrElsCtrl;
 
 class CTDmftsFrm : public QWidget {
@@ -50,6 +51,7 @@ public:
 
     // What a user's hands reach.
     QTableWidget* level_table() const { return levels_; }
+    CSetupBar* setup_bar() const { return setup_bar_; }
     wbshared::CScriptWnd* script() const { return script_; }
     QListWidget* results() const { return results_; }
     QPushButton* imw_button() const { return compute_imw_; }
@@ -77,6 +79,7 @@ private:
     TDmftsSession session_;
     bool closing_quietly_ = false;
     QTabWidget* bars_;
+    CSetupBar* setup_bar_;
     QTableWidget* levels_;
     wbshared::CScriptWnd* script_;
     QListWidget* results_;

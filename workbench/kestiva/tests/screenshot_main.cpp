@@ -18,12 +18,14 @@
 #include <filesystem>
 
 #include "dmft_window.h"
+#include "setup_bar.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
 #include "glemmar/containers.h"
 #include "kestiva_frame.h"
 #include "platform/dynamic_library.h"
+#include "glemmar/property_help_sheet.h"
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "spectral_dialog.h"
@@ -64,7 +66,7 @@ int main(int argc, char* argv[]) {
     kestiva::CTDmftsFrm* window = kestiva->NewDmftWindow("");
     std::printf("window: %s\n", window->GetTitle().c_str());
     window->choice("model")->setCurrentIndex(kestiva::MODEL_HUB);
-    window->choice("shape")->setCurrentIndex(0);
+    window->setup_bar()->General()->shape->setCurrentIndex(0);
     window->choice("solver")->setCurrentIndex(kestiva::SOLVER_HUB1);
     window->choice("symmet")->setCurrentIndex(kestiva::SYMMETRY_SUN);
     for (auto [key, text] : {std::pair{"upar", "2.0"}, std::pair{"jpar", "0.0"}, std::pair{"temp", "0.01"},
@@ -72,6 +74,7 @@ int main(int argc, char* argv[]) {
                              std::pair{"nmse", "400"}, std::pair{"wmin", "-4.0"}, std::pair{"wmax", "4.0"}}) {
         window->field(key)->clear();
         QTest::keyClicks(window->field(key), QString::fromUtf8(text));
+        QTest::keyClick(window->field(key), Qt::Key_Return);
     }
     window->session().set_dirs(kestiva->GetTmpDir(), FAKE_ENGINE_PATH, kestiva->GetNuvrelDir());
     ::setenv("FAKE_ENGINE", "result", 1);
@@ -79,6 +82,16 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     const QString setup_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_setup.png"));
     std::printf("setup saved: %s\n", frame->grab().save(setup_file, "PNG") ? "yes" : "no");
+    // The "All Options" sheet beside the bar, with the values typed there.
+    window->setup_bar()->OnAllOptions();
+    QApplication::processEvents();
+    const QString sheet_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_sheet.png"));
+    window->setup_bar()->Sheet()->SetActivePage(2);
+    QApplication::processEvents();
+    std::printf("sheet saved: %s\n", window->setup_bar()->Sheet()->grab().save(sheet_file, "PNG") ? "yes" : "no");
+    window->setup_bar()->Sheet()->hide();
+    if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+    QApplication::processEvents();
     QTest::mouseClick(window->imw_button(), Qt::LeftButton);
     QTimer watch;
     int waited = 0;

@@ -21,7 +21,9 @@
 #include <filesystem>
 
 #include "dmft_window.h"
+#include "setup_bar.h"
 #include "frame/main_frame.h"
+#include "glemmar/property_help_sheet.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
 #include "frame/window_message.h"
@@ -126,7 +128,7 @@ protected:
     CTDmftsFrm* BetheWindow(const char* mode) {
         CTDmftsFrm* window = frame_->NewDmftWindow("");
         window->choice("model")->setCurrentIndex(MODEL_HUB);
-        window->choice("shape")->setCurrentIndex(0);
+        window->setup_bar()->General()->shape->setCurrentIndex(0);
         window->choice("solver")->setCurrentIndex(SOLVER_HUB1);
         window->choice("symmet")->setCurrentIndex(SYMMETRY_SUN);
         for (auto [key, text] : {std::pair{"upar", "2.0"}, std::pair{"temp", "0.01"}, std::pair{"nmsl", "100"},
@@ -134,6 +136,7 @@ protected:
                                  std::pair{"wmax", "4"}}) {
             window->field(key)->clear();
             QTest::keyClicks(window->field(key), QString::fromUtf8(text));
+            QTest::keyClick(window->field(key), Qt::Key_Return);
         }
         window->session().set_dirs(frame_->GetTmpDir(), FAKE_ENGINE_PATH, frame_->GetNuvrelDir());
         ::setenv("FAKE_ENGINE", mode, 1);
@@ -172,30 +175,113 @@ TEST_F(KestivaWorkbench, MountsAndNumbersItsWindows) {
     EXPECT_EQ(frame_->ProcessTreeMessages(5, frame_->GetDmftItem(3), nullptr), 0) << "no drag";
 }
 
-// Leaving an edit updates what derives from it: the Matsubara cut-off,
-// and U and J from a d shell's Slater integrals.
-TEST_F(KestivaWorkbench, DerivedValuesFollowTheEdits) {
+// Leaving an edit of the set-up bar or of its "All Options" pages copies the
+// text to its twin and updates what derives from it: 1/T, the Matsubara
+// cut-off, U and J from a shell's Slater integrals.  The model file then
+// takes what both show.
+TEST_F(KestivaWorkbench, SetupBarAndAllOptionsMirrorEachOther) {
     CTDmftsFrm* window = frame_->NewDmftWindow("");
     window->parentWidget()->activateWindow();
-    const auto type = [&](const char* key, const char* text) {
-        QLineEdit* edit = window->field(key);
-        edit->setFocus();
+    CSetupBar* bar = window->setup_bar();
+    CAllOptionsGeneralPage* general = bar->General();
+    CAllOptionsInteractionsPage* interactions = bar->Interactions();
+    CAllOptionsGridsPage* grids = bar->Grids();
+    const auto type = [](QLineEdit* edit, const char* text) {
         edit->clear();
         QTest::keyClicks(edit, QString::fromUtf8(text));
         QTest::keyClick(edit, Qt::Key_Return);
     };
-    type("temp", "0.01");
-    type("nmsl", "100");
-    EXPECT_EQ(window->field("wcutoff")->text(), "6.314601");
-    EXPECT_FALSE(window->field("f0")->isEnabled());
-    window->choice("shell")->setCurrentIndex(2);
-    EXPECT_TRUE(window->field("f4")->isEnabled());
-    EXPECT_FALSE(window->field("f6")->isEnabled());
-    type("f0", "5");
-    type("f2", "7");
-    type("f4", "4.2");
-    EXPECT_EQ(window->field("upar")->text(), "5");
-    EXPECT_EQ(window->field("jpar")->text(), "0.8");
+    QTest::mouseClick(bar->all_options, Qt::LeftButton);
+    EXPECT_TRUE(bar->Sheet()->isVisible());
+    EXPECT_EQ(bar->Sheet()->windowTitle(), "All Options");
+    EXPECT_FALSE(grids->wcutoff->isEnabled());
+
+    type(bar->temp, "0.01");
+    EXPECT_EQ(general->temp->text(), "0.01");
+    EXPECT_EQ(bar->rtemp->text(), "100.0");
+    EXPECT_EQ(general->rtemp->text(), "100.0");
+    type(bar->nmsl, "100");
+    EXPECT_EQ(grids->nmsl->text(), "100");
+    EXPECT_EQ(grids->wcutoff->text(), "6.314601") << "(2N+1) pi T";
+    // A temperature that is no number is copied as typed; 1/T keeps its text.
+    type(bar->temp, "warm");
+    EXPECT_EQ(general->temp->text(), "warm");
+    EXPECT_EQ(bar->rtemp->text(), "100.0");
+    EXPECT_EQ(grids->wcutoff->text(), "6.314601");
+    type(bar->rtemp, "0");
+    EXPECT_EQ(bar->temp->text(), "warm") << "1/T of 0 leaves T";
+    // The page's 1/T gives T on both sides.
+    type(general->rtemp, "4");
+    EXPECT_EQ(bar->rtemp->text(), "4");
+    EXPECT_EQ(bar->temp->text(), "0.25");
+    EXPECT_EQ(general->temp->text(), "0.25");
+    // Grids to the bar, and the cut-off from the bar's T.
+    type(grids->nmsl, "10");
+    type(grids->wmax, "4.5");
+    EXPECT_EQ(bar->nmsl->text(), "10");
+    EXPECT_EQ(bar->wmax->text(), "4.5");
+    EXPECT_EQ(grids->wcutoff->text(), "16.493361") << "21 pi / 4";
+    type(bar->nmse, "400");
+    EXPECT_EQ(grids->nmse->text(), "400");
+
+    // The model chosen on either side shows on the other.
+    QTest::keyClick(general->model, Qt::Key_Down);
+    QTest::keyClick(general->model, Qt::Key_Down);
+    EXPECT_EQ(general->model->currentIndex(), MODEL_PAM);
+    EXPECT_EQ(bar->model->currentIndex(), MODEL_PAM);
+    QTest::keyClick(bar->model, Qt::Key_Up);
+    EXPECT_EQ(general->model->currentIndex(), MODEL_HUB);
+
+    // U and J: the bar's to the page and back.
+    type(bar->upar, "1.0");
+    type(bar->jpar, "0.1");
+    EXPECT_EQ(interactions->upar->text(), "1.0");
+    EXPECT_EQ(interactions->jpar->text(), "0.1");
+    type(interactions->jpar, "0.2");
+    EXPECT_EQ(bar->jpar->text(), "0.2");
+    // Slater integrals: a p shell with F2 missing sets only the page's U.
+    EXPECT_FALSE(interactions->f0->isEnabled());
+    interactions->shell->setCurrentIndex(1);
+    EXPECT_TRUE(interactions->f2->isEnabled());
+    EXPECT_FALSE(interactions->f4->isEnabled());
+    type(interactions->f0, "5");
+    EXPECT_EQ(interactions->upar->text(), "5");
+    EXPECT_EQ(interactions->jpar->text(), "0.2");
+    EXPECT_EQ(bar->upar->text(), "1.0");
+    EXPECT_EQ(bar->jpar->text(), "0.2");
+    // A d shell with all three integrals: U and J on the page and the bar.
+    interactions->shell->setCurrentIndex(2);
+    EXPECT_TRUE(interactions->f4->isEnabled());
+    EXPECT_FALSE(interactions->f6->isEnabled());
+    type(interactions->f2, "7");
+    type(interactions->f4, "4.2");
+    EXPECT_EQ(interactions->upar->text(), "5");
+    EXPECT_EQ(interactions->jpar->text(), "0.8");
+    EXPECT_EQ(bar->upar->text(), "5");
+    EXPECT_EQ(bar->jpar->text(), "0.8");
+
+    // What goes into the model file: U and J of the bar, the rest of the
+    // pages, and a value still being typed in the bar counts.
+    bar->wmin->setFocus();
+    bar->wmin->clear();
+    QTest::keyClicks(bar->wmin, QStringLiteral("-4.5"));
+    window->CollectSetup();
+    const ModelSetup& s = window->session().setup;
+    EXPECT_EQ(s.upar, "5");
+    EXPECT_EQ(s.jpar, "0.8");
+    EXPECT_EQ(s.temp, "0.25");
+    EXPECT_EQ(s.model, MODEL_HUB);
+    EXPECT_EQ(s.nmsl, "10");
+    EXPECT_EQ(s.nmse, "400");
+    EXPECT_EQ(s.wmax, "4.5");
+    EXPECT_EQ(s.wmin, "-4.5");
+    EXPECT_EQ(grids->wmin->text(), "-4.5");
+    // Closing the sheet only hides it.
+    bar->Sheet()->close();
+    EXPECT_FALSE(bar->Sheet()->isVisible());
+    QTest::mouseClick(bar->all_options, Qt::LeftButton);
+    EXPECT_TRUE(bar->Sheet()->isVisible());
+    EXPECT_EQ(grids->nmse->text(), "400");
 }
 
 // An unconverged loop (exit 3) still lists its result; the view shows it
