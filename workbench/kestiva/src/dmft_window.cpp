@@ -1,6 +1,7 @@
 #include "dmft_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -17,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include "kestiva_frame.h"
+#include "properties_bar.h"
 #include "setup_bar.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "spectral_dialog.h"
 #include "wbshared/database_dlg.h"
 #include "wbshared/script_wnd.h"
@@ -27,35 +30,7 @@ namespace kestiva {
 
 namespace {
 
-struct TextField {
-    const char* key;
-    const char* label;
-    std::string ModelSetup::*member;
-};
-
-// The solver, loop and mixing values, in the model file's order.
-const TextField kFields[] = {
-    {"nitimw", "Imaginary axis", &ModelSetup::nitimw},
-    {"nitrew", "Real axis", &ModelSetup::nitrew},
-    {"epsmdl", "Convergence", &ModelSetup::epsmdl},
-    {"nbroy", "Broyden Cycle", &ModelSetup::nbroy},
-    {"mixing", "Initial Mixing", &ModelSetup::mixing},
-    {"ntau", "Ntau", &ModelSetup::ntau},
-    {"nsweep", "Nsweep", &ModelSetup::nsweep},
-};
-
-struct ChoiceField {
-    const char* key;
-    const char* label;
-    std::vector<const char*> entries;
-};
-
-const ChoiceField kChoices[] = {
-    {"solver", "Solver", {"Hubbard I", "SBMF method", "Rat.Interpolation", "QMC Method"}},
-    {"symmet", "Symmetry", {"SU(N) symmetry case", "Crystal Field symmetry case"}},
-    {"broy", "Mixing", {"Linear  Mixing", "Broyden  Mixing"}},
-    {"mixfun", "Mixing function", {"Hybridization Function", "Self-energy Function"}},
-};
+namespace fs = std::filesystem;
 
 const char* const kLevelHeaders[] = {"No", "Title", "Energy", "Degeneracy", "t=Bandwidth/4", "Center", "Hybridization"};
 
@@ -83,44 +58,19 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     setup_bar_ = new CSetupBar(bars_);
     bars_->addTab(setup_bar_, tr("Setup"));
 
-    auto* properties_bar = new QWidget(bars_);
-    auto* props = new QGridLayout(properties_bar);
-    compute_imw_ = new QPushButton(tr("&Compute ImW"), properties_bar);
-    compute_rew_ = new QPushButton(tr("Compute &ReW"), properties_bar);
-    terminate_ = new QPushButton(tr("&Terminate"), properties_bar);
-    suspend_ = new QPushButton(tr("&Suspend"), properties_bar);
-    resume_ = new QPushButton(tr("&Resume"), properties_bar);
-    database_ = new QPushButton(tr("&Database..."), properties_bar);
-    results_ = new QListWidget(properties_bar);
-    results_->setObjectName(QStringLiteral("Properties"));
-    results_->setMaximumHeight(110);
-    props->addWidget(compute_imw_, 0, 0);
-    props->addWidget(compute_rew_, 0, 1);
-    props->addWidget(terminate_, 0, 2);
-    props->addWidget(suspend_, 0, 3);
-    props->addWidget(resume_, 0, 4);
-    props->addWidget(database_, 0, 5);
-    props->addWidget(results_, 1, 0, 1, 6);
-    auto* settings = new QGridLayout;
-    int at = 0;
-    for (const ChoiceField& c : kChoices) {
-        auto* box = new QComboBox(properties_bar);
-        box->setObjectName(QString::fromUtf8(c.key));
-        for (const char* entry : c.entries) box->addItem(QString::fromUtf8(entry));
-        box->setCurrentIndex(-1);
-        settings->addWidget(new QLabel(QString::fromUtf8(c.label), properties_bar), at / 3, (at % 3) * 2);
-        settings->addWidget(box, at / 3, (at % 3) * 2 + 1);
-        ++at;
-    }
-    for (const TextField& f : kFields) {
-        auto* edit = new QLineEdit(properties_bar);
-        edit->setObjectName(QString::fromUtf8(f.key));
-        settings->addWidget(new QLabel(QString::fromUtf8(f.label), properties_bar), at / 3, (at % 3) * 2);
-        settings->addWidget(edit, at / 3, (at % 3) * 2 + 1);
-        ++at;
-    }
-    props->addLayout(settings, 2, 0, 1, 6);
-    bars_->addTab(properties_bar, tr("Properties"));
+    properties_bar_ = new CPropertiesBar(
+        bars_, (fs::path(frame.GetTmpDir()) / (session_.setup_name() + ".out")).string());
+    bars_->addTab(properties_bar_, tr("Properties"));
+    compute_imw_ = properties_bar_->compute;
+    terminate_ = properties_bar_->terminate;
+    suspend_ = properties_bar_->suspend;
+    resume_ = properties_bar_->resume;
+    results_ = properties_bar_->computed;
+    database_ = new QPushButton(tr("&Database..."), bars_);
+    platform::ui::SetControlId(database_, 9552);
+    database_->setToolTip(tr("Show database"));
+    database_->setStatusTip(tr("Activate database dialog box"));
+    bars_->setCornerWidget(database_);
     bars_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(bars_);
 
@@ -158,8 +108,9 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     imw_view_->setWindowFlag(Qt::Window);
     rew_view_->setWindowFlag(Qt::Window);
 
-    connect(compute_imw_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeImw);
-    connect(compute_rew_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeRew);
+    connect(compute_imw_, &QPushButton::clicked, this, &CTDmftsFrm::OnCompute);
+    connect(properties_bar_->visualize, &QPushButton::clicked, this, &CTDmftsFrm::OnVisualize);
+    connect(properties_bar_->remove, &QPushButton::clicked, this, &CTDmftsFrm::OnRemoveProperty);
     connect(database_, &QPushButton::clicked, this, &CTDmftsFrm::OnDatabase);
     connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
     connect(suspend_, &QPushButton::clicked, this, [this] {
@@ -212,6 +163,8 @@ void CTDmftsFrm::SetTitle(const std::string& title) {
     if (parentWidget() != nullptr && parentWidget()->inherits("QMdiSubWindow"))
         parentWidget()->setWindowTitle(QString::fromStdString(title));
     session_.set_title(title);
+    properties_bar_->log_file->setText(
+        QString::fromStdString((fs::path(frame_.GetTmpDir()) / (session_.setup_name() + ".out")).string()));
 }
 
 void CTDmftsFrm::AddLevel(const Level& level) {
@@ -230,16 +183,10 @@ void CTDmftsFrm::CollectSetup() {
     // A value still being typed (a shortcut started the task, the edit was
     // never left) is copied to its twin first, so the file holds what shows.
     if (auto* editing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        editing != nullptr && setup_bar_->isAncestorOf(editing))
+        editing != nullptr && (setup_bar_->isAncestorOf(editing) || properties_bar_->isAncestorOf(editing)))
         emit editing->editingFinished();
-    for (const TextField& f : kFields) s.*f.member = field(f.key)->text().toStdString();
     setup_bar_->Collect(s);
-    s.solver = choice("solver")->currentIndex();
-    // The symmetry list shows the chosen solver's own page.
-    s.symmetry = {-1, -1, -1, -1};
-    if (s.solver >= 0) s.symmetry[static_cast<std::size_t>(s.solver)] = choice("symmet")->currentIndex();
-    s.mixing_scheme = choice("broy")->currentIndex();
-    s.mixfun = choice("mixfun")->currentIndex();
+    properties_bar_->Collect(s);
     s.levels.clear();
     // Each row is its own level: two rows with the same texts stay two.
     for (int row = 0; row < levels_->rowCount(); ++row) {
@@ -256,26 +203,49 @@ void CTDmftsFrm::CollectSetup() {
 
 void CTDmftsFrm::ShowSetup() {
     const ModelSetup& s = session_.setup;
-    for (const TextField& f : kFields) field(f.key)->setText(QString::fromStdString(s.*f.member));
     setup_bar_->Show(s);
-    choice("solver")->setCurrentIndex(s.solver);
-    choice("symmet")->setCurrentIndex(s.solver >= 0 ? s.symmetry[static_cast<std::size_t>(s.solver)] : -1);
-    choice("broy")->setCurrentIndex(s.mixing_scheme);
-    choice("mixfun")->setCurrentIndex(s.mixfun);
+    properties_bar_->Show(s);
     levels_->setRowCount(0);
     for (const Level& l : s.levels) AddLevel(l);
 }
 
-bool CTDmftsFrm::OnComputeImw() {
-    if (session_.run().busy()) return false;
-    CollectSetup();
-    return session_.OnComputeImw();
+bool CTDmftsFrm::OnCompute() {
+    Axis axis = Axis::imaginary;
+    return properties_bar_->ComputeAxis(axis) && Compute(axis);
 }
 
-bool CTDmftsFrm::OnComputeRew() {
+bool CTDmftsFrm::Compute(Axis axis) {
     if (session_.run().busy()) return false;
     CollectSetup();
-    return session_.OnComputeRew();
+    session_.log_output = properties_bar_->log_output->isChecked();
+    session_.output_file = properties_bar_->log_file->text().toStdString();
+    return axis == Axis::imaginary ? session_.OnComputeImw() : session_.OnComputeRew();
+}
+
+void CTDmftsFrm::OnVisualize() {
+    const QListWidgetItem* item = results_->currentItem();
+    if (item == nullptr) {
+        platform::ask("Select property to visualize.", platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
+    CVisualizeMatrElsCtrl* view =
+        result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real);
+    view->show();
+    view->raise();
+}
+
+void CTDmftsFrm::OnRemoveProperty() {
+    const QListWidgetItem* item = results_->currentItem();
+    if (item == nullptr) {
+        platform::ask("Select property to remove.", platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
+    const std::string title = item->text().toStdString();
+    if (platform::ask("Are you sure to remove property <" + title + "> from the list?", platform::PromptKind::yes_no,
+                      platform::PromptSeverity::question) == platform::PromptAnswer::no)
+        return;
+    result_view(title == IMW_PROPERTY ? Axis::imaginary : Axis::real)->hide();
+    session_.RemoveProperty(title);
 }
 
 void CTDmftsFrm::OnDatabase() {
@@ -292,13 +262,7 @@ void CTDmftsFrm::OnDatabase() {
     dialog.exec();
 }
 
-void CTDmftsFrm::SetRunButtons(bool enabled) {
-    compute_imw_->setEnabled(enabled);
-    compute_rew_->setEnabled(enabled);
-    terminate_->setEnabled(!enabled);
-    suspend_->setEnabled(!enabled);
-    resume_->setEnabled(false);
-}
+void CTDmftsFrm::SetRunButtons(bool enabled) { properties_bar_->SetRunButtons(enabled); }
 
 void CTDmftsFrm::show_properties() {
     results_->clear();

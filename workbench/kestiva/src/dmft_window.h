@@ -28,6 +28,7 @@ class CScriptWnd;
 namespace kestiva {
 
 class CKestivaFrame;
+class CPropertiesBar;
 class CSetupBar;
 class CVisualizeMatrElsCtrl;
 
@@ -44,18 +45,24 @@ public:
     // Controls -> record and back.
     void CollectSetup();
     void ShowSetup();
-    bool OnComputeImw();
-    bool OnComputeRew();
+    // "&Compute": the task of the properties bar's mode.
+    bool OnCompute();
+    bool Compute(Axis axis);
+    bool OnComputeImw() { return Compute(Axis::imaginary); }
+    bool OnComputeRew() { return Compute(Axis::real); }
+    // "&Visualize..." and "R&emove..." on the selected computed property.
+    void OnVisualize();
+    void OnRemoveProperty();
     // Closes without a question, the engine stopped first.
     void CloseQuietly();
 
     // What a user's hands reach.
     QTableWidget* level_table() const { return levels_; }
     CSetupBar* setup_bar() const { return setup_bar_; }
+    CPropertiesBar* properties_bar() const { return properties_bar_; }
     wbshared::CScriptWnd* script() const { return script_; }
     QListWidget* results() const { return results_; }
     QPushButton* imw_button() const { return compute_imw_; }
-    QPushButton* rew_button() const { return compute_rew_; }
     QPushButton* terminate_button() const { return terminate_; }
     QPushButton* suspend_button() const { return suspend_; }
     QPushButton* resume_button() const { return resume_; }
@@ -80,10 +87,11 @@ private:
     bool closing_quietly_ = false;
     QTabWidget* bars_;
     CSetupBar* setup_bar_;
+    CPropertiesBar* properties_bar_;
     QTableWidget* levels_;
     wbshared::CScriptWnd* script_;
     QListWidget* results_;
-    QPushButton *compute_imw_, *compute_rew_, *terminate_, *suspend_, *resume_, *database_;
+    QPushButton *compute_imw_, *terminate_, *suspend_, *resume_, *database_;
     std::unique_ptr<CVisualizeMatrElsCtrl> imw_view_, rew_view_;
 };
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <filesystem>
 
 #include "dmft_window.h"
+#include "properties_bar.h"
 #include "setup_bar.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
@@ -68,7 +70,7 @@ int main(int argc, char* argv[]) {
     window->choice("model")->setCurrentIndex(kestiva::MODEL_HUB);
     window->setup_bar()->General()->shape->setCurrentIndex(0);
     window->choice("solver")->setCurrentIndex(kestiva::SOLVER_HUB1);
-    window->choice("symmet")->setCurrentIndex(kestiva::SYMMETRY_SUN);
+    window->properties_bar()->SolverPage(kestiva::SOLVER_HUB1)->symmetry->setCurrentIndex(kestiva::SYMMETRY_SUN);
     for (auto [key, text] : {std::pair{"upar", "2.0"}, std::pair{"jpar", "0.0"}, std::pair{"temp", "0.01"},
                              std::pair{"nmsl", "100"}, std::pair{"nmsb", "200"}, std::pair{"obnd", "2.0"},
                              std::pair{"nmse", "400"}, std::pair{"wmin", "-4.0"}, std::pair{"wmax", "4.0"}}) {
@@ -90,6 +92,17 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     std::printf("sheet saved: %s\n", window->setup_bar()->Sheet()->grab().save(sheet_file, "PNG") ? "yes" : "no");
     window->setup_bar()->Sheet()->hide();
+    // The real-axis run dialog as "Find Property" and "&Prepare..." open it.
+    kestiva::CPropertiesBar* bar = window->properties_bar();
+    bar->find_mode->click();
+    bar->find_list->setCurrentRow(1);
+    bar->prepare->click();
+    QApplication::processEvents();
+    const QString run_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_run.png"));
+    kestiva::CComputeRunDlg* run = bar->RunDialog(kestiva::Axis::real);
+    std::printf("run dialog saved: %s\n", run->isVisible() && run->grab().save(run_file, "PNG") ? "yes" : "no");
+    run->hide();
+    bar->scf_mode->click();
     if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
     QApplication::processEvents();
     QTest::mouseClick(window->imw_button(), Qt::LeftButton);

@@ -8,7 +8,13 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +27,7 @@
 #include <filesystem>
 
 #include "dmft_window.h"
+#include "properties_bar.h"
 #include "setup_bar.h"
 #include "frame/main_frame.h"
 #include "glemmar/property_help_sheet.h"
@@ -130,7 +137,7 @@ protected:
         window->choice("model")->setCurrentIndex(MODEL_HUB);
         window->setup_bar()->General()->shape->setCurrentIndex(0);
         window->choice("solver")->setCurrentIndex(SOLVER_HUB1);
-        window->choice("symmet")->setCurrentIndex(SYMMETRY_SUN);
+        window->properties_bar()->SolverPage(SOLVER_HUB1)->symmetry->setCurrentIndex(SYMMETRY_SUN);
         for (auto [key, text] : {std::pair{"upar", "2.0"}, std::pair{"temp", "0.01"}, std::pair{"nmsl", "100"},
                                  std::pair{"nmsb", "200"}, std::pair{"nmse", "400"}, std::pair{"wmin", "-4"},
                                  std::pair{"wmax", "4"}}) {
@@ -282,6 +289,153 @@ TEST_F(KestivaWorkbench, SetupBarAndAllOptionsMirrorEachOther) {
     QTest::mouseClick(bar->all_options, Qt::LeftButton);
     EXPECT_TRUE(bar->Sheet()->isVisible());
     EXPECT_EQ(grids->nmse->text(), "400");
+}
+
+// The properties bar: the solver's sheet, the loop sheet and the two run
+// dialogs, whose iterations and mixing are the loop pages' values; Escape
+// in a run dialog drops what was typed there.
+TEST_F(KestivaWorkbench, SolverSheetsAndRunDialogsShareTheLoopValues) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    CPropertiesBar* bar = window->properties_bar();
+    QTest::mouseClick(window->findChild<QTabWidget*>()->tabBar(), Qt::LeftButton, {},
+                      window->findChild<QTabWidget*>()->tabBar()->tabRect(1).center());
+    ASSERT_TRUE(bar->isVisible());
+    // No solver yet: no description, "Settings..." opens nothing.
+    EXPECT_EQ(bar->solver->currentIndex(), -1);
+    EXPECT_TRUE(bar->description->toPlainText().isEmpty());
+    QTest::mouseClick(bar->settings, Qt::LeftButton);
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(bar->SolverSheet(k)->isVisible()) << k;
+    bar->solver->setCurrentIndex(SOLVER_QMCM);
+    EXPECT_EQ(bar->description->toPlainText(), "QMC method");
+    QTest::mouseClick(bar->settings, Qt::LeftButton);
+    ASSERT_TRUE(bar->SolverSheet(SOLVER_QMCM)->isVisible());
+    EXPECT_EQ(bar->SolverSheet(SOLVER_QMCM)->windowTitle(), "QMC Settings");
+    CSolverPage* qmc = bar->SolverPage(SOLVER_QMCM);
+    EXPECT_EQ(qmc->symmetry->currentIndex(), -1);
+    qmc->symmetry->setCurrentIndex(SYMMETRY_CRF);
+    QTest::keyClicks(qmc->ntau, QStringLiteral("64"));
+    QTest::keyClicks(qmc->nsweep, QStringLiteral("20000"));
+
+    // "Find Property" with nothing chosen: Prepare and Compute do nothing.
+    QTest::mouseClick(bar->find_mode, Qt::LeftButton);
+    EXPECT_TRUE(bar->find_list->isEnabled());
+    EXPECT_FALSE(bar->computed->isEnabled());
+    QTest::mouseClick(bar->prepare, Qt::LeftButton);
+    EXPECT_FALSE(bar->RunDialog(Axis::imaginary)->isVisible());
+    EXPECT_FALSE(bar->RunDialog(Axis::real)->isVisible());
+    EXPECT_FALSE(window->OnCompute());
+    EXPECT_FALSE(window->session().run().busy());
+    // The real-axis dialog: 25 iterations become the Convergency page's
+    // "Real axis"; linear mixing shows on the Mixing page and in the other
+    // dialog.
+    select(bar->find_list, REW_PROPERTY);
+    QTest::mouseClick(bar->prepare, Qt::LeftButton);
+    CComputeRunDlg* rew = bar->RunDialog(Axis::real);
+    ASSERT_TRUE(rew->isVisible());
+    EXPECT_EQ(rew->windowTitle(), "Spectral functions in real axis");
+    EXPECT_EQ(rew->iterations->value(), 10);
+    EXPECT_TRUE(rew->radios.broyden->isChecked());
+    EXPECT_EQ(rew->mixing->text(), "0.35");
+    rew->iterations->selectAll();
+    QTest::keyClicks(rew->iterations, QStringLiteral("25"));
+    QTest::keyClick(rew->iterations, Qt::Key_Return);
+    EXPECT_EQ(bar->Convergency()->nitrew->text(), "25");
+    EXPECT_TRUE(rew->isVisible()) << "Return ends the edit, not the dialog";
+    EXPECT_EQ(bar->Convergency()->nitimw->text(), "10");
+    // On the radio's indicator: a wide radio takes clicks only near its text.
+    QTest::mouseClick(rew->radios.linear, Qt::LeftButton, {}, QPoint(8, rew->radios.linear->height() / 2));
+    ASSERT_TRUE(rew->radios.linear->isChecked());
+    EXPECT_TRUE(bar->Mixing()->radios.linear->isChecked());
+    EXPECT_FALSE(bar->Mixing()->radios.broyden->isChecked());
+    EXPECT_TRUE(bar->RunDialog(Axis::imaginary)->radios.linear->isChecked());
+    // Escape cancels a value typed and not yet left.
+    rew->mixing->clear();
+    QTest::keyClicks(rew->mixing, QStringLiteral("0.9"));
+    QTest::keyClick(rew, Qt::Key_Escape);
+    EXPECT_FALSE(rew->isVisible());
+    EXPECT_EQ(bar->Mixing()->mixing->text(), "0.35");
+    EXPECT_EQ(rew->mixing->text(), "0.35");
+    // The loop pages back to the dialogs.
+    QTest::mouseClick(bar->scf_options, Qt::LeftButton);
+    ASSERT_TRUE(bar->ScfSheet()->isVisible());
+    QLineEdit* nitimw = bar->Convergency()->nitimw;
+    nitimw->clear();
+    QTest::keyClicks(nitimw, QStringLiteral("7"));
+    QTest::keyClick(nitimw, Qt::Key_Return);
+    EXPECT_EQ(bar->RunDialog(Axis::imaginary)->iterations->value(), 7);
+    EXPECT_EQ(rew->iterations->value(), 25);
+    bar->ScfSheet()->SetActivePage(1);
+    QLineEdit* mixing = bar->Mixing()->mixing;
+    mixing->clear();
+    QTest::keyClicks(mixing, QStringLiteral("0.2"));
+    QTest::keyClick(mixing, Qt::Key_Return);
+    EXPECT_EQ(rew->mixing->text(), "0.2");
+    EXPECT_EQ(bar->RunDialog(Axis::imaginary)->mixing->text(), "0.2");
+
+    // What the model file takes.
+    window->CollectSetup();
+    const ModelSetup& s = window->session().setup;
+    EXPECT_EQ(s.solver, SOLVER_QMCM);
+    EXPECT_EQ(s.symmetry[SOLVER_QMCM], SYMMETRY_CRF);
+    EXPECT_EQ(s.ntau, "64");
+    EXPECT_EQ(s.nsweep, "20000");
+    EXPECT_EQ(s.nitimw, "7");
+    EXPECT_EQ(s.nitrew, "25");
+    EXPECT_EQ(s.mixing_scheme, MIXING_LINEAR);
+    EXPECT_EQ(s.mixing, "0.2");
+    EXPECT_EQ(s.epsmdl, "0.0001");
+    // And a set-up shown again (a load) reaches pages and dialogs alike.
+    ModelSetup loaded = s;
+    loaded.nitrew = "40";
+    loaded.mixing_scheme = MIXING_NONE;
+    window->session().setup = loaded;
+    window->ShowSetup();
+    EXPECT_EQ(rew->iterations->value(), 40);
+    EXPECT_FALSE(rew->radios.broyden->isChecked());
+    EXPECT_FALSE(rew->radios.linear->isChecked());
+}
+
+// "Visualize Property": only Visualize and Remove; each asks for a choice
+// first, and Remove asks before it deletes the result file.
+TEST_F(KestivaWorkbench, VisualizeAndRemoveAComputedProperty) {
+    CTDmftsFrm* window = BetheWindow("result");
+    CPropertiesBar* bar = window->properties_bar();
+    prompt_.push_answer(PromptAnswer::no);  // visualize later
+    ASSERT_TRUE(window->OnComputeRew());
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->results()->count() > 0; });
+    ASSERT_EQ(window->results()->count(), 1);
+    const fs::path result = fs::path(frame_->GetTmpDir()) / (window->session().setup_name() + ".rew");
+    ASSERT_TRUE(fs::exists(result));
+
+    bar->visualize_mode->click();
+    EXPECT_FALSE(bar->compute->isEnabled());
+    EXPECT_FALSE(bar->prepare->isEnabled());
+    EXPECT_TRUE(bar->visualize->isEnabled());
+    EXPECT_TRUE(bar->remove->isEnabled());
+    EXPECT_TRUE(bar->computed->isEnabled());
+    const std::size_t asked = prompt_.texts().size();
+    prompt_.push_answer(PromptAnswer::ok);
+    prompt_.push_answer(PromptAnswer::ok);
+    bar->visualize->click();
+    bar->remove->click();
+    ASSERT_EQ(prompt_.texts().size(), asked + 2);
+    EXPECT_EQ(prompt_.texts()[asked], "Select property to visualize.");
+    EXPECT_EQ(prompt_.texts()[asked + 1], "Select property to remove.");
+
+    select(window->results(), REW_PROPERTY);
+    bar->visualize->click();
+    EXPECT_TRUE(window->result_view(Axis::real)->isVisible());
+    prompt_.push_answer(PromptAnswer::no);
+    bar->remove->click();
+    EXPECT_EQ(prompt_.texts().back(), "Are you sure to remove property <Spectral functions at ReW> from the list?");
+    EXPECT_EQ(window->results()->count(), 1);
+    EXPECT_TRUE(fs::exists(result));
+    prompt_.push_answer(PromptAnswer::yes);
+    bar->remove->click();
+    EXPECT_EQ(window->results()->count(), 0);
+    EXPECT_FALSE(fs::exists(result));
+    EXPECT_FALSE(window->result_view(Axis::real)->isVisible());
 }
 
 // An unconverged loop (exit 3) still lists its result; the view shows it
