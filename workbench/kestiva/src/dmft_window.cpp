@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -276,6 +277,26 @@ void CTDmftsFrm::CloseQuietly() {
         session_.run().wait_idle(10000);
     }
     close();
+}
+
+void CTDmftsFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && platform::ui::RequestControlHelp(this, event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool CTDmftsFrm::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier &&
+            platform::ui::ControlIdWithin(QApplication::focusWidget(), this) != 0) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void CTDmftsFrm::closeEvent(QCloseEvent* event) {

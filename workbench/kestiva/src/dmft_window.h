@@ -76,6 +76,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // F1 on a control of the bars asks for its topic (0x20000 + its id).
+    void keyPressEvent(QKeyEvent* event) override;
+    // F1 is the main window's help shortcut; on a control with an id it is
+    // taken here instead.
+    bool event(QEvent* event) override;
 
 private:
     void SetRunButtons(bool enabled);

@@ -118,8 +118,8 @@ CDmftConvPage::CDmftConvPage(CPropertiesBar& bar) : platform::ui::PropertyPage(t
 }
 
 void CDmftConvPage::Mirror() {
-    bar_.RunDialog(Axis::imaginary)->Refresh();
-    bar_.RunDialog(Axis::real)->Refresh();
+    for (Axis axis : {Axis::imaginary, Axis::real})
+        if (CComputeRunDlg* dialog = bar_.RunDialog(axis); dialog != nullptr) dialog->Refresh();
 }
 
 CDmftMixingPage::CDmftMixingPage(CPropertiesBar& bar) : platform::ui::PropertyPage(tr("Mixing"), 9641), bar_(bar) {
@@ -149,8 +149,8 @@ CDmftMixingPage::CDmftMixingPage(CPropertiesBar& bar) : platform::ui::PropertyPa
 }
 
 void CDmftMixingPage::Mirror() {
-    bar_.RunDialog(Axis::imaginary)->Refresh();
-    bar_.RunDialog(Axis::real)->Refresh();
+    for (Axis axis : {Axis::imaginary, Axis::real})
+        if (CComputeRunDlg* dialog = bar_.RunDialog(axis); dialog != nullptr) dialog->Refresh();
 }
 
 CSolverPage::CSolverPage(int solver, int help_id, int symmetry_id)
@@ -179,7 +179,7 @@ CSolverPage::CSolverPage(int solver, int help_id, int symmetry_id)
 // ------------------------------------------------------------ run dialogs
 
 CComputeRunDlg::CComputeRunDlg(CPropertiesBar& bar, Axis axis, QWidget* parent)
-    : QDialog(parent), bar_(bar), axis_(axis) {
+    : wbshared::CHelpDialog(parent), bar_(bar), axis_(axis) {
     const bool imw = axis == Axis::imaginary;
     setObjectName(imw ? QStringLiteral("CComputeImwDlg") : QStringLiteral("CComputeRewDlg"));
     setWindowTitle(imw ? tr("Spectral functions at imaginary axis") : tr("Spectral functions in real axis"));
@@ -213,6 +213,14 @@ CComputeRunDlg::CComputeRunDlg(CPropertiesBar& bar, Axis axis, QWidget* parent)
     connect(radios.group, &QButtonGroup::buttonClicked, this, &CComputeRunDlg::Mirror);
 }
 
+CComputeRunDlg::~CComputeRunDlg() {
+    // Hiding in the base's destructor ends the focused edit: nothing is
+    // copied from a dialog that goes.
+    iterations->disconnect(this);
+    mixing->disconnect(this);
+    radios.group->disconnect(this);
+}
+
 void CComputeRunDlg::Refresh() {
     refreshing_ = true;
     const QLineEdit* loops = axis_ == Axis::imaginary ? bar_.Convergency()->nitimw : bar_.Convergency()->nitrew;
@@ -233,7 +241,8 @@ void CComputeRunDlg::Mirror() {
     set_text(mix->mixing, mixing->text());
     mix->radios.set(radios.scheme());
     // The other axis's dialog shows the shared mixing values too.
-    bar_.RunDialog(axis_ == Axis::imaginary ? Axis::real : Axis::imaginary)->Refresh();
+    if (CComputeRunDlg* other = bar_.RunDialog(axis_ == Axis::imaginary ? Axis::real : Axis::imaginary))
+        other->Refresh();
 }
 
 void CComputeRunDlg::reject() {
@@ -363,7 +372,16 @@ CPropertiesBar::CPropertiesBar(QWidget* parent, const std::string& log_name) : Q
     OnMode();
 }
 
-CPropertiesBar::~CPropertiesBar() = default;
+CPropertiesBar::~CPropertiesBar() {
+    // A sheet or dialog still open hands its focused edit on as it goes:
+    // the sheets first, while the dialogs they copy into exist, then the
+    // dialogs, while the pages exist.
+    scf_sheet_->hide();
+    for (auto& sheet : solver_sheets_) sheet->hide();
+    delete imw_dlg_;
+    delete rew_dlg_;
+    imw_dlg_ = rew_dlg_ = nullptr;
+}
 
 glemmar::CPropertyHelpSheet* CPropertiesBar::SolverSheet(int s) const {
     return solver_sheets_[static_cast<std::size_t>(s)].get();

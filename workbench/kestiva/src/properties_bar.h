@@ -16,6 +16,7 @@
 #include "kestiva/dmft_session.h"
 #include "kestiva/model_setup.h"
 #include "platform/ui/property_sheet.h"
+#include "wbshared/help_dialog.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -85,11 +86,13 @@ public:
 // "Spectral functions at imaginary axis" / "... in real axis": iterations
 // of the axis, the mixing scheme and the initial mixing, the loop pages'
 // values.  Escape (or Close) hides the dialog; a value typed and not yet
-// left is dropped and the pages' value shown again.
-class CComputeRunDlg : public QDialog {
+// left is dropped and the pages' value shown again.  F1 asks for the
+// topic of the control that has the focus.
+class CComputeRunDlg : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     CComputeRunDlg(CPropertiesBar& bar, Axis axis, QWidget* parent);
+    ~CComputeRunDlg() override;
     QSpinBox* iterations;  // 9783 / 9786 with its spin control
     MixingRadios radios;   // 9781, 9782 / 9785, 9787
     QLineEdit* mixing;     // 9784 / 9788

@@ -311,7 +311,11 @@ CSetupBar::CSetupBar(QWidget* parent) : QWidget(parent) {
     connect(all_options, &QPushButton::clicked, this, &CSetupBar::OnAllOptions);
 }
 
-CSetupBar::~CSetupBar() = default;
+CSetupBar::~CSetupBar() {
+    // An open sheet hands its focused edit on to the bar as it closes,
+    // while both still exist.
+    sheet_->hide();
+}
 
 void CSetupBar::SetDefaults() {
     // Every page window exists before its defaults are set.

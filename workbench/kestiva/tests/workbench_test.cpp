@@ -39,6 +39,7 @@
 #include "glemmar/import_objects.h"
 #include "kestiva_frame.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "platform/ui/profile_settings.h"
 #include "spectral_dialog.h"
 #include "wbshared/database_dlg.h"
@@ -436,6 +437,39 @@ TEST_F(KestivaWorkbench, VisualizeAndRemoveAComputedProperty) {
     EXPECT_EQ(window->results()->count(), 0);
     EXPECT_FALSE(fs::exists(result));
     EXPECT_FALSE(window->result_view(Axis::real)->isVisible());
+}
+
+// F1 on a control asks for its topic, 0x20000 + the control's id: on the
+// set-up bar (where F1 is otherwise the main window's help), on a page of
+// "All Options" and in a run dialog.
+TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
+    std::vector<std::uint32_t> asked;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) {
+        if (command == platform::ui::HELP_CONTEXTPOPUP) asked.push_back(context);
+    });
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    QWidget* main = app_->MainFrame();
+    main->activateWindow();
+    CSetupBar* bar = window->setup_bar();
+    bar->temp->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), bar->temp);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    bar->OnAllOptions();
+    bar->Sheet()->SetActivePage(2);
+    QApplication::setActiveWindow(bar->Sheet());
+    bar->Grids()->nmse->setFocus();
+    QTest::keyClick(bar->Grids()->nmse, Qt::Key_F1);
+    CPropertiesBar* properties = window->properties_bar();
+    properties->OnPrepare();
+    CComputeRunDlg* imw = properties->RunDialog(Axis::imaginary);
+    ASSERT_TRUE(imw->isVisible());
+    QApplication::setActiveWindow(imw);
+    imw->mixing->setFocus();
+    QTest::keyClick(imw->mixing, Qt::Key_F1);
+    platform::ui::SetHelpHandler({});
+    const std::uint32_t base = platform::ui::HELP_CONTEXT_BASE;
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{base + 9604, base + 9706, base + 9784}));
 }
 
 // An unconverged loop (exit 3) still lists its result; the view shows it
