@@ -139,6 +139,10 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     });
     SetRunButtons(true);
     setup_bar_->SetDefaults();
+    // The window's "&Kestiva" menu: the two tabs and the database.
+    OnCommand(ID_DMFT_SETUP, [this] { bars_->setCurrentIndex(0); });
+    OnCommand(ID_DMFT_PROPERTIES, [this] { bars_->setCurrentIndex(1); });
+    OnCommand(ID_DMFT_DATABASE, [this] { OnDatabase(); });
 
     // A new window starts as the set-up bar and the pages show their
     // defaults: one level, and the loop and mixing values.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kestiva/dmft_session.h"
+#include "platform/ui/command_router.h"
 
 class QComboBox;
 class QLineEdit;
@@ -32,7 +33,7 @@ class CPropertiesBar;
 class CSetupBar;
 class CVisualizeMatrElsCtrl;
 
-class CTDmftsFrm : public QWidget {
+class CTDmftsFrm : public QWidget, public platform::ui::CommandTarget {
     Q_OBJECT
 public:
     CTDmftsFrm(CKestivaFrame& frame, const std::string& title);
@@ -59,6 +60,7 @@ public:
     // What a user's hands reach.
     QTableWidget* level_table() const { return levels_; }
     CSetupBar* setup_bar() const { return setup_bar_; }
+    QTabWidget* tabs() const { return bars_; }
     CPropertiesBar* properties_bar() const { return properties_bar_; }
     wbshared::CScriptWnd* script() const { return script_; }
     QListWidget* results() const { return results_; }

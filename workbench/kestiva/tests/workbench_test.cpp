@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -470,6 +473,57 @@ TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
     platform::ui::SetHelpHandler({});
     const std::uint32_t base = platform::ui::HELP_CONTEXT_BASE;
     EXPECT_EQ(asked, (std::vector<std::uint32_t>{base + 9604, base + 9706, base + 9784}));
+}
+
+// While a DMFT window is the active child the main window has its
+// "&Kestiva" menu: the two tabs, the database, the settings; "&File" has
+// Export.../Import... for the database.  Other children hide them.
+TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    auto* mdi = app_->MainFrame()->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    QMenu* menu = frame_->KestivaMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    EXPECT_EQ(menu->title(), "&Kestiva");
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"&Set-up", "&Properties", "&Database...", "Settings..."}));
+    const auto action = [&](const char* text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == QString::fromUtf8(text)) return a;
+        return nullptr;
+    };
+    action("&Properties")->trigger();
+    EXPECT_EQ(window->tabs()->currentIndex(), 1);
+    action("&Set-up")->trigger();
+    EXPECT_EQ(window->tabs()->currentIndex(), 0);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        opened = dialog != nullptr && dialog->objectName() == "CDatabaseKstDlg";
+        if (dialog != nullptr) dialog->close();
+    });
+    action("&Database...")->trigger();
+    EXPECT_TRUE(opened);
+    QMenu* file = app_->MainFrame()->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"));
+    ASSERT_NE(file, nullptr);
+    int database_entries = 0;
+    for (QAction* a : file->actions())
+        if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
+    EXPECT_EQ(database_entries, 2);
+    // Another kind of child: the menu and the entries hide.
+    auto* other = mdi->addSubWindow(new QWidget);
+    other->show();
+    mdi->setActiveSubWindow(other);
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+    database_entries = 0;
+    for (QAction* a : file->actions())
+        if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
+    EXPECT_EQ(database_entries, 0);
+    other->close();
 }
 
 // An unconverged loop (exit 3) still lists its result; the view shows it
