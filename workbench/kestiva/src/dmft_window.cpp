@@ -143,6 +143,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     OnCommand(ID_DMFT_SETUP, [this] { bars_->setCurrentIndex(0); });
     OnCommand(ID_DMFT_PROPERTIES, [this] { bars_->setCurrentIndex(1); });
     OnCommand(ID_DMFT_DATABASE, [this] { OnDatabase(); });
+    OnCommand(ID_DMFT_CUSTOMIZE, [this] { frame_.GetCustom().Customize(this); });
 
     // A new window starts as the set-up bar and the pages show their
     // defaults: one level, and the loop and mixing values.

@@ -100,8 +100,10 @@ CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_wind
         }
         dialog.exec();
     });
-    const platform::ui::ProfileSettings settings;
-    if (settings.GetProfileInt("CustomizeKestiva", "CreateKestiva", 0) == 1) NewDmftWindow("");
+    // The record is read at mounting and written when its page is applied
+    // and when the workbench goes.
+    custom_ = std::make_unique<CKestivaCustom>();
+    if (custom_->start_flag == 1) NewDmftWindow("");
 }
 
 CKestivaFrame::~CKestivaFrame() {
@@ -195,6 +197,7 @@ void CKestivaFrame::update_kestiva_menu() {
         kestiva_menu_->addSeparator();
         add("&Database...", ID_DMFT_DATABASE, "Activate database dialog box\nShow database");
         kestiva_menu_->addSeparator();
+        add("Customize...", ID_DMFT_CUSTOMIZE, "Customize Kestiva behavior\nCustomize Kestiva");
         add("Settings...", ID_KESTIVA_SETTINGS, "Change current settings\nSettings");
         router.BindMenu(kestiva_menu_);
         QAction* help = nullptr;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "glemmar/tool_bar_wnd.h"
 #include "platform/ui/command_router.h"
 #include "wbshared/setup_database.h"
+#include "wbshared/workbench_custom.h"
 
 class QMdiArea;
 
@@ -35,6 +37,15 @@ inline constexpr int ID_KESTIVA_SETTINGS = 39510;
 inline constexpr int ID_DMFT_SETUP = 39509;
 inline constexpr int ID_DMFT_PROPERTIES = 39511;
 inline constexpr int ID_DMFT_DATABASE = 39513;
+inline constexpr int ID_DMFT_CUSTOMIZE = 39512;
+
+// The workbench's look and start option, section "CustomizeKestiva".
+class CKestivaCustom : public wbshared::CWorkbenchCustom {
+public:
+    CKestivaCustom()
+        : CWorkbenchCustom({"CustomizeKestiva", "CreateKestiva", "Kestiva Appearance",
+                            "Create Kestiva window at the beginning", "CCustomizeKestivaGeneralPage", 9911}) {}
+};
 
 class CKestivaFrame : public QWidget, public platform::ui::CommandTarget {
     Q_OBJECT
@@ -78,6 +89,7 @@ public:
     // The "&Kestiva" menu (and "&Export...", "&Import..." under "&File")
     // while a DMFT window is the active child.
     QMenu* KestivaMenu() const { return kestiva_menu_; }
+    CKestivaCustom& GetCustom() { return *custom_; }
 
 private:
     void update_kestiva_menu();
@@ -91,6 +103,7 @@ private:
     fenwic::HTREEITEM root_item_ = nullptr;
     QPointer<glemmar::CToolBarWnd> toolbar_;
     QPointer<QMenu> kestiva_menu_;
+    std::unique_ptr<CKestivaCustom> custom_;
     std::vector<QPointer<QAction>> file_entries_;
     int running_number_ = 0;
     int modified_ = 0;

@@ -92,6 +92,16 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     std::printf("sheet saved: %s\n", window->setup_bar()->Sheet()->grab().save(sheet_file, "PNG") ? "yes" : "no");
     window->setup_bar()->Sheet()->hide();
+    // The customisation sheet, as "Customize..." opens it.
+    const QString custom_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_custom.png"));
+    bool custom_saved = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        custom_saved = sheet != nullptr && sheet->grab().save(custom_file, "PNG");
+        if (sheet != nullptr) sheet->close();
+    });
+    kestiva->GetCustom().Customize(window);
+    std::printf("customisation saved: %s\n", custom_saved ? "yes" : "no");
     // The real-axis run dialog as "Find Property" and "&Prepare..." open it.
     kestiva::CPropertiesBar* bar = window->properties_bar();
     bar->find_mode->click();

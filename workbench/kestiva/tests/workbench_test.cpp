@@ -47,6 +47,8 @@
 #include "spectral_dialog.h"
 #include "wbshared/database_dlg.h"
 #include "wbshared/setup_database.h"
+#include "wbshared/workbench_custom.h"
+#include <QCheckBox>
 #include "wbshared/script_wnd.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -476,7 +478,7 @@ TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
 }
 
 // While a DMFT window is the active child the main window has its
-// "&Kestiva" menu: the two tabs, the database, the settings; "&File" has
+// "&Kestiva" menu: the two tabs, the database, the customisation, the settings; "&File" has
 // Export.../Import... for the database.  Other children hide them.
 TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     CTDmftsFrm* window = frame_->NewDmftWindow("");
@@ -490,7 +492,7 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     QStringList texts;
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"&Set-up", "&Properties", "&Database...", "Settings..."}));
+    EXPECT_EQ(texts, (QStringList{"&Set-up", "&Properties", "&Database...", "Customize...", "Settings..."}));
     const auto action = [&](const char* text) -> QAction* {
         for (QAction* a : menu->actions())
             if (a->text() == QString::fromUtf8(text)) return a;
@@ -508,6 +510,25 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     });
     action("&Database...")->trigger();
     EXPECT_TRUE(opened);
+    // "Customize...": the start option checked and applied is in the
+    // settings at once, and the record follows.
+    bool customised = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<platform::ui::PropertySheet*>(QApplication::activeModalWidget());
+        if (sheet == nullptr) return;
+        auto* page = sheet->findChild<wbshared::CCustomizeGeneralPage*>(QStringLiteral("CCustomizeKestivaGeneralPage"));
+        customised = sheet->windowTitle() == "Kestiva Appearance" && page != nullptr &&
+                     page->start_box()->text() == "Create Kestiva window at the beginning";
+        if (page != nullptr) QTest::mouseClick(page->start_box(), Qt::LeftButton, {}, QPoint(6, page->start_box()->height() / 2));
+        sheet->OkButton()->click();
+    });
+    action("Customize...")->trigger();
+    EXPECT_TRUE(customised);
+    EXPECT_EQ(frame_->GetCustom().start_flag, 1);
+    EXPECT_EQ(platform::ui::ProfileSettings().GetProfileInt("CustomizeKestiva", "CreateKestiva", 0), 1);
+    // The other tests of this process mount without a window again.
+    frame_->GetCustom().start_flag = 0;
+    frame_->GetCustom().SaveIntoRegistry();
     QMenu* file = app_->MainFrame()->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"));
     ASSERT_NE(file, nullptr);
     int database_entries = 0;
