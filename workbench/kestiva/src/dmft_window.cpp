@@ -1,6 +1,9 @@
 #include "dmft_window.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -15,9 +18,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "kestiva/setup_values.h"
 #include "kestiva_frame.h"
+#include "properties_bar.h"
+#include "setup_bar.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "spectral_dialog.h"
 #include "wbshared/database_dlg.h"
 #include "wbshared/script_wnd.h"
@@ -26,46 +31,7 @@ namespace kestiva {
 
 namespace {
 
-struct TextField {
-    const char* key;
-    const char* label;
-    std::string ModelSetup::*member;
-};
-
-// The set-up bar's and the pages' values, in the model file's order.
-const TextField kFields[] = {
-    {"upar", "U", &ModelSetup::upar},
-    {"jpar", "J", &ModelSetup::jpar},
-    {"temp", "T", &ModelSetup::temp},
-    {"nmsl", "N", &ModelSetup::nmsl},
-    {"nmsb", "Nlog", &ModelSetup::nmsb},
-    {"obnd", "Wbnd", &ModelSetup::obnd},
-    {"nmse", "N (real axis)", &ModelSetup::nmse},
-    {"wmin", "Wmin", &ModelSetup::wmin},
-    {"wmax", "Wmax", &ModelSetup::wmax},
-    {"nitimw", "Imaginary axis", &ModelSetup::nitimw},
-    {"nitrew", "Real axis", &ModelSetup::nitrew},
-    {"epsmdl", "Convergence", &ModelSetup::epsmdl},
-    {"nbroy", "Broyden Cycle", &ModelSetup::nbroy},
-    {"mixing", "Initial Mixing", &ModelSetup::mixing},
-    {"ntau", "Ntau", &ModelSetup::ntau},
-    {"nsweep", "Nsweep", &ModelSetup::nsweep},
-};
-
-struct ChoiceField {
-    const char* key;
-    const char* label;
-    std::vector<const char*> entries;
-};
-
-const ChoiceField kChoices[] = {
-    {"model", "Model", {"Hubbard Model", "Periodic Anderson Model"}},
-    {"shape", "Shape", {"Semicircular"}},
-    {"solver", "Solver", {"Hubbard I", "SBMF method", "Rat.Interpolation", "QMC Method"}},
-    {"symmet", "Symmetry", {"SU(N) symmetry case", "Crystal Field symmetry case"}},
-    {"broy", "Mixing", {"Linear  Mixing", "Broyden  Mixing"}},
-    {"mixfun", "Mixing function", {"Hybridization Function", "Self-energy Function"}},
-};
+namespace fs = std::filesystem;
 
 const char* const kLevelHeaders[] = {"No", "Title", "Energy", "Degeneracy", "t=Bandwidth/4", "Center", "Hybridization"};
 
@@ -90,68 +56,22 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     auto* layout = new QVBoxLayout(this);
     bars_ = new QTabWidget(this);
 
-    auto* setup_bar = new QWidget(bars_);
-    auto* grid = new QGridLayout(setup_bar);
-    int at = 0;
-    for (const ChoiceField& c : kChoices) {
-        auto* box = new QComboBox(setup_bar);
-        box->setObjectName(QString::fromUtf8(c.key));
-        for (const char* entry : c.entries) box->addItem(QString::fromUtf8(entry));
-        box->setCurrentIndex(-1);
-        grid->addWidget(new QLabel(QString::fromUtf8(c.label), setup_bar), at / 3, (at % 3) * 2);
-        grid->addWidget(box, at / 3, (at % 3) * 2 + 1);
-        ++at;
-    }
-    for (const TextField& f : kFields) {
-        auto* edit = new QLineEdit(setup_bar);
-        edit->setObjectName(QString::fromUtf8(f.key));
-        grid->addWidget(new QLabel(QString::fromUtf8(f.label), setup_bar), at / 3, (at % 3) * 2);
-        grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
-        ++at;
-    }
-    // Derived values: the Matsubara cut-off, and U and J from the Slater
-    // integrals of a shell.
-    auto* cutoff = new QLineEdit(setup_bar);
-    cutoff->setObjectName(QStringLiteral("wcutoff"));
-    cutoff->setReadOnly(true);
-    grid->addWidget(new QLabel(tr("Wcutoff"), setup_bar), at / 3, (at % 3) * 2);
-    grid->addWidget(cutoff, at / 3, (at % 3) * 2 + 1);
-    ++at;
-    auto* shell = new QComboBox(setup_bar);
-    shell->setObjectName(QStringLiteral("shell"));
-    shell->addItems({QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("d"), QStringLiteral("f")});
-    shell->setCurrentIndex(-1);
-    grid->addWidget(new QLabel(tr("Shell"), setup_bar), at / 3, (at % 3) * 2);
-    grid->addWidget(shell, at / 3, (at % 3) * 2 + 1);
-    ++at;
-    for (const char* name : {"F0", "F2", "F4", "F6"}) {
-        auto* edit = new QLineEdit(setup_bar);
-        edit->setObjectName(QString::fromUtf8(name).toLower());
-        grid->addWidget(new QLabel(QString::fromUtf8(name), setup_bar), at / 3, (at % 3) * 2);
-        grid->addWidget(edit, at / 3, (at % 3) * 2 + 1);
-        ++at;
-    }
-    bars_->addTab(setup_bar, tr("Setup"));
+    setup_bar_ = new CSetupBar(bars_);
+    bars_->addTab(setup_bar_, tr("Setup"));
 
-    auto* properties_bar = new QWidget(bars_);
-    auto* props = new QGridLayout(properties_bar);
-    compute_imw_ = new QPushButton(tr("&Compute ImW"), properties_bar);
-    compute_rew_ = new QPushButton(tr("Compute &ReW"), properties_bar);
-    terminate_ = new QPushButton(tr("&Terminate"), properties_bar);
-    suspend_ = new QPushButton(tr("&Suspend"), properties_bar);
-    resume_ = new QPushButton(tr("&Resume"), properties_bar);
-    database_ = new QPushButton(tr("&Database..."), properties_bar);
-    results_ = new QListWidget(properties_bar);
-    results_->setObjectName(QStringLiteral("Properties"));
-    results_->setMaximumHeight(110);
-    props->addWidget(compute_imw_, 0, 0);
-    props->addWidget(compute_rew_, 0, 1);
-    props->addWidget(terminate_, 0, 2);
-    props->addWidget(suspend_, 0, 3);
-    props->addWidget(resume_, 0, 4);
-    props->addWidget(database_, 0, 5);
-    props->addWidget(results_, 1, 0, 1, 6);
-    bars_->addTab(properties_bar, tr("Properties"));
+    properties_bar_ = new CPropertiesBar(
+        bars_, (fs::path(frame.GetTmpDir()) / (session_.setup_name() + ".out")).string());
+    bars_->addTab(properties_bar_, tr("Properties"));
+    compute_imw_ = properties_bar_->compute;
+    terminate_ = properties_bar_->terminate;
+    suspend_ = properties_bar_->suspend;
+    resume_ = properties_bar_->resume;
+    results_ = properties_bar_->computed;
+    database_ = new QPushButton(tr("&Database..."), bars_);
+    platform::ui::SetControlId(database_, 9552);
+    database_->setToolTip(tr("Show database"));
+    database_->setStatusTip(tr("Activate database dialog box"));
+    bars_->setCornerWidget(database_);
     bars_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(bars_);
 
@@ -189,8 +109,9 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     imw_view_->setWindowFlag(Qt::Window);
     rew_view_->setWindowFlag(Qt::Window);
 
-    connect(compute_imw_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeImw);
-    connect(compute_rew_, &QPushButton::clicked, this, &CTDmftsFrm::OnComputeRew);
+    connect(compute_imw_, &QPushButton::clicked, this, &CTDmftsFrm::OnCompute);
+    connect(properties_bar_->visualize, &QPushButton::clicked, this, &CTDmftsFrm::OnVisualize);
+    connect(properties_bar_->remove, &QPushButton::clicked, this, &CTDmftsFrm::OnRemoveProperty);
     connect(database_, &QPushButton::clicked, this, &CTDmftsFrm::OnDatabase);
     connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
     connect(suspend_, &QPushButton::clicked, this, [this] {
@@ -216,32 +137,13 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real)->show();
     });
-    const auto update_cutoff = [this] {
-        std::string text = field("wcutoff")->text().toStdString();
-        matsubara_cutoff(field("temp")->text().toStdString(), field("nmsl")->text().toStdString(), text);
-        field("wcutoff")->setText(QString::fromStdString(text));
-    };
-    connect(field("temp"), &QLineEdit::editingFinished, this, update_cutoff);
-    connect(field("nmsl"), &QLineEdit::editingFinished, this, update_cutoff);
-    const auto update_interaction = [this] {
-        std::string u = field("upar")->text().toStdString(), j = field("jpar")->text().toStdString();
-        slater_interaction(choice("shell")->currentIndex(), field("f0")->text().toStdString(),
-                           field("f2")->text().toStdString(), field("f4")->text().toStdString(),
-                           field("f6")->text().toStdString(), u, j);
-        field("upar")->setText(QString::fromStdString(u));
-        field("jpar")->setText(QString::fromStdString(j));
-        // Only the integrals the shell has can be typed.
-        const int shell = choice("shell")->currentIndex();
-        field("f0")->setEnabled(shell >= 1);
-        field("f2")->setEnabled(shell >= 1);
-        field("f4")->setEnabled(shell >= 2);
-        field("f6")->setEnabled(shell >= 3);
-    };
-    connect(choice("shell"), &QComboBox::currentIndexChanged, this, update_interaction);
-    for (const char* name : {"f0", "f2", "f4", "f6"})
-        connect(field(name), &QLineEdit::editingFinished, this, update_interaction);
-    update_interaction();
     SetRunButtons(true);
+    setup_bar_->SetDefaults();
+    // The window's "&Kestiva" menu: the two tabs and the database.
+    OnCommand(ID_DMFT_SETUP, [this] { bars_->setCurrentIndex(0); });
+    OnCommand(ID_DMFT_PROPERTIES, [this] { bars_->setCurrentIndex(1); });
+    OnCommand(ID_DMFT_DATABASE, [this] { OnDatabase(); });
+    OnCommand(ID_DMFT_CUSTOMIZE, [this] { frame_.GetCustom().Customize(this); });
 
     // A new window starts as the set-up bar and the pages show their
     // defaults: one level, and the loop and mixing values.
@@ -267,6 +169,8 @@ void CTDmftsFrm::SetTitle(const std::string& title) {
     if (parentWidget() != nullptr && parentWidget()->inherits("QMdiSubWindow"))
         parentWidget()->setWindowTitle(QString::fromStdString(title));
     session_.set_title(title);
+    properties_bar_->log_file->setText(
+        QString::fromStdString((fs::path(frame_.GetTmpDir()) / (session_.setup_name() + ".out")).string()));
 }
 
 void CTDmftsFrm::AddLevel(const Level& level) {
@@ -282,15 +186,13 @@ void CTDmftsFrm::AddLevel(const Level& level) {
 
 void CTDmftsFrm::CollectSetup() {
     ModelSetup& s = session_.setup;
-    for (const TextField& f : kFields) s.*f.member = field(f.key)->text().toStdString();
-    s.model = choice("model")->currentIndex();
-    s.shape = choice("shape")->currentIndex();
-    s.solver = choice("solver")->currentIndex();
-    // The symmetry list shows the chosen solver's own page.
-    s.symmetry = {-1, -1, -1, -1};
-    if (s.solver >= 0) s.symmetry[static_cast<std::size_t>(s.solver)] = choice("symmet")->currentIndex();
-    s.mixing_scheme = choice("broy")->currentIndex();
-    s.mixfun = choice("mixfun")->currentIndex();
+    // A value still being typed (a shortcut started the task, the edit was
+    // never left) is copied to its twin first, so the file holds what shows.
+    if (auto* editing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editing != nullptr && (setup_bar_->isAncestorOf(editing) || properties_bar_->isAncestorOf(editing)))
+        emit editing->editingFinished();
+    setup_bar_->Collect(s);
+    properties_bar_->Collect(s);
     s.levels.clear();
     // Each row is its own level: two rows with the same texts stay two.
     for (int row = 0; row < levels_->rowCount(); ++row) {
@@ -307,27 +209,49 @@ void CTDmftsFrm::CollectSetup() {
 
 void CTDmftsFrm::ShowSetup() {
     const ModelSetup& s = session_.setup;
-    for (const TextField& f : kFields) field(f.key)->setText(QString::fromStdString(s.*f.member));
-    choice("model")->setCurrentIndex(s.model);
-    choice("shape")->setCurrentIndex(s.shape);
-    choice("solver")->setCurrentIndex(s.solver);
-    choice("symmet")->setCurrentIndex(s.solver >= 0 ? s.symmetry[static_cast<std::size_t>(s.solver)] : -1);
-    choice("broy")->setCurrentIndex(s.mixing_scheme);
-    choice("mixfun")->setCurrentIndex(s.mixfun);
+    setup_bar_->Show(s);
+    properties_bar_->Show(s);
     levels_->setRowCount(0);
     for (const Level& l : s.levels) AddLevel(l);
 }
 
-bool CTDmftsFrm::OnComputeImw() {
-    if (session_.run().busy()) return false;
-    CollectSetup();
-    return session_.OnComputeImw();
+bool CTDmftsFrm::OnCompute() {
+    Axis axis = Axis::imaginary;
+    return properties_bar_->ComputeAxis(axis) && Compute(axis);
 }
 
-bool CTDmftsFrm::OnComputeRew() {
+bool CTDmftsFrm::Compute(Axis axis) {
     if (session_.run().busy()) return false;
     CollectSetup();
-    return session_.OnComputeRew();
+    session_.log_output = properties_bar_->log_output->isChecked();
+    session_.output_file = properties_bar_->log_file->text().toStdString();
+    return axis == Axis::imaginary ? session_.OnComputeImw() : session_.OnComputeRew();
+}
+
+void CTDmftsFrm::OnVisualize() {
+    const QListWidgetItem* item = results_->currentItem();
+    if (item == nullptr) {
+        platform::ask("Select property to visualize.", platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
+    CVisualizeMatrElsCtrl* view =
+        result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real);
+    view->show();
+    view->raise();
+}
+
+void CTDmftsFrm::OnRemoveProperty() {
+    const QListWidgetItem* item = results_->currentItem();
+    if (item == nullptr) {
+        platform::ask("Select property to remove.", platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
+    const std::string title = item->text().toStdString();
+    if (platform::ask("Are you sure to remove property <" + title + "> from the list?", platform::PromptKind::yes_no,
+                      platform::PromptSeverity::question) == platform::PromptAnswer::no)
+        return;
+    result_view(title == IMW_PROPERTY ? Axis::imaginary : Axis::real)->hide();
+    session_.RemoveProperty(title);
 }
 
 void CTDmftsFrm::OnDatabase() {
@@ -344,13 +268,7 @@ void CTDmftsFrm::OnDatabase() {
     dialog.exec();
 }
 
-void CTDmftsFrm::SetRunButtons(bool enabled) {
-    compute_imw_->setEnabled(enabled);
-    compute_rew_->setEnabled(enabled);
-    terminate_->setEnabled(!enabled);
-    suspend_->setEnabled(!enabled);
-    resume_->setEnabled(false);
-}
+void CTDmftsFrm::SetRunButtons(bool enabled) { properties_bar_->SetRunButtons(enabled); }
 
 void CTDmftsFrm::show_properties() {
     results_->clear();
@@ -364,6 +282,26 @@ void CTDmftsFrm::CloseQuietly() {
         session_.run().wait_idle(10000);
     }
     close();
+}
+
+void CTDmftsFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && platform::ui::RequestControlHelp(this, event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool CTDmftsFrm::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier &&
+            platform::ui::ControlIdWithin(QApplication::focusWidget(), this) != 0) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void CTDmftsFrm::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kestiva/dmft_session.h"
+#include "platform/ui/command_router.h"
 
 class QComboBox;
 class QLineEdit;
@@ -28,9 +29,11 @@ class CScriptWnd;
 namespace kestiva {
 
 class CKestivaFrame;
+class CPropertiesBar;
+class CSetupBar;
 class CVisualizeMatrElsCtrl;
 
-class CTDmftsFrm : public QWidget {
+class CTDmftsFrm : public QWidget, public platform::ui::CommandTarget {
     Q_OBJECT
 public:
     CTDmftsFrm(CKestivaFrame& frame, const std::string& title);
@@ -43,17 +46,25 @@ public:
     // Controls -> record and back.
     void CollectSetup();
     void ShowSetup();
-    bool OnComputeImw();
-    bool OnComputeRew();
+    // "&Compute": the task of the properties bar's mode.
+    bool OnCompute();
+    bool Compute(Axis axis);
+    bool OnComputeImw() { return Compute(Axis::imaginary); }
+    bool OnComputeRew() { return Compute(Axis::real); }
+    // "&Visualize..." and "R&emove..." on the selected computed property.
+    void OnVisualize();
+    void OnRemoveProperty();
     // Closes without a question, the engine stopped first.
     void CloseQuietly();
 
     // What a user's hands reach.
     QTableWidget* level_table() const { return levels_; }
+    CSetupBar* setup_bar() const { return setup_bar_; }
+    QTabWidget* tabs() const { return bars_; }
+    CPropertiesBar* properties_bar() const { return properties_bar_; }
     wbshared::CScriptWnd* script() const { return script_; }
     QListWidget* results() const { return results_; }
     QPushButton* imw_button() const { return compute_imw_; }
-    QPushButton* rew_button() const { return compute_rew_; }
     QPushButton* terminate_button() const { return terminate_; }
     QPushButton* suspend_button() const { return suspend_; }
     QPushButton* resume_button() const { return resume_; }
@@ -67,6 +78,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // F1 on a control of the bars asks for its topic (0x20000 + its id).
+    void keyPressEvent(QKeyEvent* event) override;
+    // F1 is the main window's help shortcut; on a control with an id it is
+    // taken here instead.
+    bool event(QEvent* event) override;
 
 private:
     void SetRunButtons(bool enabled);
@@ -77,10 +93,12 @@ private:
     TDmftsSession session_;
     bool closing_quietly_ = false;
     QTabWidget* bars_;
+    CSetupBar* setup_bar_;
+    CPropertiesBar* properties_bar_;
     QTableWidget* levels_;
     wbshared::CScriptWnd* script_;
     QListWidget* results_;
-    QPushButton *compute_imw_, *compute_rew_, *terminate_, *suspend_, *resume_, *database_;
+    QPushButton *compute_imw_, *terminate_, *suspend_, *resume_, *database_;
     std::unique_ptr<CVisualizeMatrElsCtrl> imw_view_, rew_view_;
 };
 

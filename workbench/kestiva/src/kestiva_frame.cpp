@@ -5,11 +5,14 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 
 #include "dmft_window.h"
+#include "frame/command_ids.h"
 #include "frame/main_frame.h"
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
@@ -75,6 +78,8 @@ CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_wind
         connect(open, &QAction::triggered, this, [this] { NewDmftWindow(""); });
         toolbar_->show();
     }
+    if (mdi_area_ != nullptr)
+        connect(mdi_area_, &QMdiArea::subWindowActivated, this, &CKestivaFrame::update_kestiva_menu);
     OnCommand(ID_NEW_DMFT_WINDOW, [this] { NewDmftWindow(""); });
     OnCommand(ID_KESTIVA_BAR, [this] {
         if (toolbar_ != nullptr) toolbar_->setVisible(!toolbar_->isVisible());
@@ -95,8 +100,10 @@ CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_wind
         }
         dialog.exec();
     });
-    const platform::ui::ProfileSettings settings;
-    if (settings.GetProfileInt("CustomizeKestiva", "CreateKestiva", 0) == 1) NewDmftWindow("");
+    // The record is read at mounting and written when its page is applied
+    // and when the workbench goes.
+    custom_ = std::make_unique<CKestivaCustom>();
+    if (custom_->start_flag == 1) NewDmftWindow("");
 }
 
 CKestivaFrame::~CKestivaFrame() {
@@ -172,6 +179,49 @@ void CKestivaFrame::RemoveDmftWindow(CTDmftsFrm* window) {
     }
 }
 
+void CKestivaFrame::update_kestiva_menu() {
+    auto* main = qobject_cast<CMainFrame*>(main_window_);
+    if (main == nullptr) return;
+    const QMdiSubWindow* active = mdi_area_ != nullptr ? mdi_area_->activeSubWindow() : nullptr;
+    const bool dmft = active != nullptr && qobject_cast<CTDmftsFrm*>(active->widget()) != nullptr;
+    if (dmft && !kestiva_menu_) {
+        // The tabs and the database go to the active DMFT window, the
+        // settings to this frame.
+        platform::ui::CommandRouter& router = main->Router();
+        kestiva_menu_ = new QMenu(tr("&Kestiva"), main);
+        const auto add = [&](const char* text, int id, const char* prompt) {
+            kestiva_menu_->addAction(router.CreateAction(tr(text), id, kestiva_menu_, tr(prompt)));
+        };
+        add("&Set-up", ID_DMFT_SETUP, "Describe setup information\nSet Atomic Data");
+        add("&Properties", ID_DMFT_PROPERTIES, "Calculate with given settings\nCompute Properties");
+        kestiva_menu_->addSeparator();
+        add("&Database...", ID_DMFT_DATABASE, "Activate database dialog box\nShow database");
+        kestiva_menu_->addSeparator();
+        add("Customize...", ID_DMFT_CUSTOMIZE, "Customize Kestiva behavior\nCustomize Kestiva");
+        add("Settings...", ID_KESTIVA_SETTINGS, "Change current settings\nSettings");
+        router.BindMenu(kestiva_menu_);
+        QAction* help = nullptr;
+        for (QAction* action : main->menuBar()->actions())
+            if (action->text() == QStringLiteral("&Help")) help = action;
+        main->menuBar()->insertMenu(help, kestiva_menu_);
+        // Export and import are the database of the active DMFT window.
+        if (auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))) {
+            QAction* print_setup = nullptr;
+            for (QAction* action : file->actions())
+                if (platform::ui::CommandRouter::CommandId(action) == ID_FILE_PRINT_SETUP) print_setup = action;
+            for (const char* text : {"&Export...", "&Import..."}) {
+                QAction* entry = router.CreateAction(tr(text), ID_DMFT_DATABASE, file,
+                                                     tr("Activate database dialog box\nShow database"));
+                file->insertAction(print_setup, entry);
+                file_entries_.emplace_back(entry);
+            }
+        }
+    }
+    if (kestiva_menu_) kestiva_menu_->menuAction()->setVisible(dmft);
+    for (const QPointer<QAction>& entry : file_entries_)
+        if (entry) entry->setVisible(dmft);
+}
+
 void CKestivaFrame::RemoveAll() {
     for (int i = GetDmftCount(); i >= 1; --i) {
         CTDmftsFrm* window = windows_[static_cast<std::size_t>(i)];
@@ -191,6 +241,9 @@ void CKestivaFrame::RemoveAll() {
     running_number_ = 0;
     modified_ = 1;
     delete toolbar_.data();
+    delete kestiva_menu_.data();
+    for (const QPointer<QAction>& entry : file_entries_) delete entry.data();
+    file_entries_.clear();
     if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);
     root_item_ = nullptr;
 }

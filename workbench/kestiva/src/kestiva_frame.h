@@ -2,10 +2,13 @@
 // folders, the open DMFT windows with their explorer items and its tool bar.
 #pragma once
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "glemmar/tool_bar_wnd.h"
 #include "platform/ui/command_router.h"
 #include "wbshared/setup_database.h"
+#include "wbshared/workbench_custom.h"
 
 class QMdiArea;
 
@@ -29,6 +33,19 @@ class CTDmftsFrm;
 inline constexpr int ID_NEW_DMFT_WINDOW = 39501;
 inline constexpr int ID_KESTIVA_BAR = 39508;
 inline constexpr int ID_KESTIVA_SETTINGS = 39510;
+// The DMFT window's own commands (its "&Kestiva" menu).
+inline constexpr int ID_DMFT_SETUP = 39509;
+inline constexpr int ID_DMFT_PROPERTIES = 39511;
+inline constexpr int ID_DMFT_DATABASE = 39513;
+inline constexpr int ID_DMFT_CUSTOMIZE = 39512;
+
+// The workbench's look and start option, section "CustomizeKestiva".
+class CKestivaCustom : public wbshared::CWorkbenchCustom {
+public:
+    CKestivaCustom()
+        : CWorkbenchCustom({"CustomizeKestiva", "CreateKestiva", "Kestiva Appearance",
+                            "Create Kestiva window at the beginning", "CCustomizeKestivaGeneralPage", 9911}) {}
+};
 
 class CKestivaFrame : public QWidget, public platform::ui::CommandTarget {
     Q_OBJECT
@@ -69,7 +86,13 @@ public:
     // whether to stop it; 0 when the user says no.
     int QueryClose() const;
 
+    // The "&Kestiva" menu (and "&Export...", "&Import..." under "&File")
+    // while a DMFT window is the active child.
+    QMenu* KestivaMenu() const { return kestiva_menu_; }
+    CKestivaCustom& GetCustom() { return *custom_; }
+
 private:
+    void update_kestiva_menu();
     std::string app_dir_, tmp_dir_;
     std::filesystem::path engine_;
     wbshared::SetupDatabase database_;
@@ -79,6 +102,9 @@ private:
     fenwic::HTREEITEM plugin_node_;
     fenwic::HTREEITEM root_item_ = nullptr;
     QPointer<glemmar::CToolBarWnd> toolbar_;
+    QPointer<QMenu> kestiva_menu_;
+    std::unique_ptr<CKestivaCustom> custom_;
+    std::vector<QPointer<QAction>> file_entries_;
     int running_number_ = 0;
     int modified_ = 0;
     // 1-based parallel lists (element 0 a placeholder).

@@ -4,7 +4,7 @@
 // and Kestiva.dll and nothing to tell, and the workbench's "&Kestiva"
 // command must open the DMFT window "Dmft 01".  Then the README's run: the
 // item "half-filled Bethe Hubbard" of the read-only catalogue "Examples" is
-// loaded through "&Database...", "&Compute ImW" and "Compute &ReW" run the
+// loaded through "&Database...", "&Compute" on both axes ("Find Property") runs the
 // staged engine, both results must be listed, and "&Visualize Using
 // Currently Selected Options" of the real-axis dialog must open its table
 // and plot page in the scene workbench.  Exit status 0 when all of it works.
@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -77,9 +78,12 @@ bool results_listed(const QWidget* window, int count) {
 // The README's run of the example; 0 when both results are listed.
 int run_example(QWidget* window, platform::ScriptedPrompt& prompt) {
     QPushButton* database = button(window, "&Database...");
-    QPushButton* imw = button(window, "&Compute ImW");
-    QPushButton* rew = button(window, "Compute &ReW");
-    if (database == nullptr || imw == nullptr || rew == nullptr) return 8;
+    QPushButton* compute = button(window, "&Compute");
+    QRadioButton* find = nullptr;
+    for (QRadioButton* r : window->findChildren<QRadioButton*>())
+        if (r->text() == QStringLiteral("Find Property")) find = r;
+    auto* find_list = window->findChild<QListWidget*>(QStringLiteral("FindProperty"));
+    if (database == nullptr || compute == nullptr || find == nullptr || find_list == nullptr) return 8;
     bool loaded = false;
     prompt.push_answer(platform::PromptAnswer::yes);  // retrieve the item
     QTimer::singleShot(0, [&] {
@@ -100,10 +104,12 @@ int run_example(QWidget* window, platform::ScriptedPrompt& prompt) {
         return 9;
     }
     prompt.push_answer(platform::PromptAnswer::no);  // visualize later
-    imw->click();
+    compute->click();  // "DMFT Self-Consistency": the imaginary axis
     if (!results_listed(window, 1)) return 10;
     prompt.push_answer(platform::PromptAnswer::yes);  // visualize now
-    rew->click();
+    find->click();
+    if (!pick(find_list, "Spectral functions at ReW")) return 12;
+    compute->click();
     if (!results_listed(window, 2)) return 11;
     std::puts("listed: Spectral functions at ImW, Spectral functions at ReW");
     QCoreApplication::processEvents();

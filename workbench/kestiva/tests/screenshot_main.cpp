@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -18,12 +19,15 @@
 #include <filesystem>
 
 #include "dmft_window.h"
+#include "properties_bar.h"
+#include "setup_bar.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
 #include "glemmar/containers.h"
 #include "kestiva_frame.h"
 #include "platform/dynamic_library.h"
+#include "glemmar/property_help_sheet.h"
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "spectral_dialog.h"
@@ -64,14 +68,15 @@ int main(int argc, char* argv[]) {
     kestiva::CTDmftsFrm* window = kestiva->NewDmftWindow("");
     std::printf("window: %s\n", window->GetTitle().c_str());
     window->choice("model")->setCurrentIndex(kestiva::MODEL_HUB);
-    window->choice("shape")->setCurrentIndex(0);
+    window->setup_bar()->General()->shape->setCurrentIndex(0);
     window->choice("solver")->setCurrentIndex(kestiva::SOLVER_HUB1);
-    window->choice("symmet")->setCurrentIndex(kestiva::SYMMETRY_SUN);
+    window->properties_bar()->SolverPage(kestiva::SOLVER_HUB1)->symmetry->setCurrentIndex(kestiva::SYMMETRY_SUN);
     for (auto [key, text] : {std::pair{"upar", "2.0"}, std::pair{"jpar", "0.0"}, std::pair{"temp", "0.01"},
                              std::pair{"nmsl", "100"}, std::pair{"nmsb", "200"}, std::pair{"obnd", "2.0"},
                              std::pair{"nmse", "400"}, std::pair{"wmin", "-4.0"}, std::pair{"wmax", "4.0"}}) {
         window->field(key)->clear();
         QTest::keyClicks(window->field(key), QString::fromUtf8(text));
+        QTest::keyClick(window->field(key), Qt::Key_Return);
     }
     window->session().set_dirs(kestiva->GetTmpDir(), FAKE_ENGINE_PATH, kestiva->GetNuvrelDir());
     ::setenv("FAKE_ENGINE", "result", 1);
@@ -79,6 +84,37 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     const QString setup_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_setup.png"));
     std::printf("setup saved: %s\n", frame->grab().save(setup_file, "PNG") ? "yes" : "no");
+    // The "All Options" sheet beside the bar, with the values typed there.
+    window->setup_bar()->OnAllOptions();
+    QApplication::processEvents();
+    const QString sheet_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_sheet.png"));
+    window->setup_bar()->Sheet()->SetActivePage(2);
+    QApplication::processEvents();
+    std::printf("sheet saved: %s\n", window->setup_bar()->Sheet()->grab().save(sheet_file, "PNG") ? "yes" : "no");
+    window->setup_bar()->Sheet()->hide();
+    // The customisation sheet, as "Customize..." opens it.
+    const QString custom_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_custom.png"));
+    bool custom_saved = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        custom_saved = sheet != nullptr && sheet->grab().save(custom_file, "PNG");
+        if (sheet != nullptr) sheet->close();
+    });
+    kestiva->GetCustom().Customize(window);
+    std::printf("customisation saved: %s\n", custom_saved ? "yes" : "no");
+    // The real-axis run dialog as "Find Property" and "&Prepare..." open it.
+    kestiva::CPropertiesBar* bar = window->properties_bar();
+    bar->find_mode->click();
+    bar->find_list->setCurrentRow(1);
+    bar->prepare->click();
+    QApplication::processEvents();
+    const QString run_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_run.png"));
+    kestiva::CComputeRunDlg* run = bar->RunDialog(kestiva::Axis::real);
+    std::printf("run dialog saved: %s\n", run->isVisible() && run->grab().save(run_file, "PNG") ? "yes" : "no");
+    run->hide();
+    bar->scf_mode->click();
+    if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+    QApplication::processEvents();
     QTest::mouseClick(window->imw_button(), Qt::LeftButton);
     QTimer watch;
     int waited = 0;

@@ -32,8 +32,27 @@ TEST(SetupValues, SlaterIntegralsGiveUAndJ) {
     slater_interaction(1, "5", "", "", "", u, j);
     EXPECT_EQ(u, "5") << "F0 alone sets U";
     EXPECT_EQ(j, "j");
+    EXPECT_FALSE(slater_interaction(1, "5", "", "", "", u, j)) << "J incomplete: nothing for the bar";
     slater_interaction(-1, "9", "9", "9", "9", u, j);
     EXPECT_EQ(u, "5");
+    // An s shell has only F0: U takes its text as it stands, J is none.
+    EXPECT_TRUE(slater_interaction(0, "hot", "7", "", "", u, j));
+    EXPECT_EQ(u, "hot");
+    EXPECT_EQ(j, "0.0");
+}
+
+TEST(SetupValues, ReciprocalTemperature) {
+    const struct {
+        const char* text;
+        const char* expected;  // from "kept"
+    } cases[] = {
+        {"0.01", "100.0"}, {"100", "0.01"}, {"4", "0.25"}, {"0", "kept"}, {"0.0", "kept"}, {"warm", "kept"}, {"", "kept"},
+    };
+    for (const auto& c : cases) {
+        std::string r = "kept";
+        reciprocal_value(c.text, r);
+        EXPECT_EQ(r, c.expected) << c.text;
+    }
 }
 
 // The shell averages the engine forms from the same integrals over the

@@ -6,9 +6,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -21,7 +30,10 @@
 #include <filesystem>
 
 #include "dmft_window.h"
+#include "properties_bar.h"
+#include "setup_bar.h"
 #include "frame/main_frame.h"
+#include "glemmar/property_help_sheet.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
 #include "frame/window_message.h"
@@ -30,10 +42,13 @@
 #include "glemmar/import_objects.h"
 #include "kestiva_frame.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "platform/ui/profile_settings.h"
 #include "spectral_dialog.h"
 #include "wbshared/database_dlg.h"
 #include "wbshared/setup_database.h"
+#include "wbshared/workbench_custom.h"
+#include <QCheckBox>
 #include "wbshared/script_wnd.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -126,14 +141,15 @@ protected:
     CTDmftsFrm* BetheWindow(const char* mode) {
         CTDmftsFrm* window = frame_->NewDmftWindow("");
         window->choice("model")->setCurrentIndex(MODEL_HUB);
-        window->choice("shape")->setCurrentIndex(0);
+        window->setup_bar()->General()->shape->setCurrentIndex(0);
         window->choice("solver")->setCurrentIndex(SOLVER_HUB1);
-        window->choice("symmet")->setCurrentIndex(SYMMETRY_SUN);
+        window->properties_bar()->SolverPage(SOLVER_HUB1)->symmetry->setCurrentIndex(SYMMETRY_SUN);
         for (auto [key, text] : {std::pair{"upar", "2.0"}, std::pair{"temp", "0.01"}, std::pair{"nmsl", "100"},
                                  std::pair{"nmsb", "200"}, std::pair{"nmse", "400"}, std::pair{"wmin", "-4"},
                                  std::pair{"wmax", "4"}}) {
             window->field(key)->clear();
             QTest::keyClicks(window->field(key), QString::fromUtf8(text));
+            QTest::keyClick(window->field(key), Qt::Key_Return);
         }
         window->session().set_dirs(frame_->GetTmpDir(), FAKE_ENGINE_PATH, frame_->GetNuvrelDir());
         ::setenv("FAKE_ENGINE", mode, 1);
@@ -172,30 +188,363 @@ TEST_F(KestivaWorkbench, MountsAndNumbersItsWindows) {
     EXPECT_EQ(frame_->ProcessTreeMessages(5, frame_->GetDmftItem(3), nullptr), 0) << "no drag";
 }
 
-// Leaving an edit updates what derives from it: the Matsubara cut-off,
-// and U and J from a d shell's Slater integrals.
-TEST_F(KestivaWorkbench, DerivedValuesFollowTheEdits) {
+// Leaving an edit of the set-up bar or of its "All Options" pages copies the
+// text to its twin and updates what derives from it: 1/T, the Matsubara
+// cut-off, U and J from a shell's Slater integrals.  The model file then
+// takes what both show.
+TEST_F(KestivaWorkbench, SetupBarAndAllOptionsMirrorEachOther) {
     CTDmftsFrm* window = frame_->NewDmftWindow("");
     window->parentWidget()->activateWindow();
-    const auto type = [&](const char* key, const char* text) {
-        QLineEdit* edit = window->field(key);
-        edit->setFocus();
+    CSetupBar* bar = window->setup_bar();
+    CAllOptionsGeneralPage* general = bar->General();
+    CAllOptionsInteractionsPage* interactions = bar->Interactions();
+    CAllOptionsGridsPage* grids = bar->Grids();
+    const auto type = [](QLineEdit* edit, const char* text) {
         edit->clear();
         QTest::keyClicks(edit, QString::fromUtf8(text));
         QTest::keyClick(edit, Qt::Key_Return);
     };
-    type("temp", "0.01");
-    type("nmsl", "100");
-    EXPECT_EQ(window->field("wcutoff")->text(), "6.314601");
-    EXPECT_FALSE(window->field("f0")->isEnabled());
-    window->choice("shell")->setCurrentIndex(2);
-    EXPECT_TRUE(window->field("f4")->isEnabled());
-    EXPECT_FALSE(window->field("f6")->isEnabled());
-    type("f0", "5");
-    type("f2", "7");
-    type("f4", "4.2");
-    EXPECT_EQ(window->field("upar")->text(), "5");
-    EXPECT_EQ(window->field("jpar")->text(), "0.8");
+    QTest::mouseClick(bar->all_options, Qt::LeftButton);
+    EXPECT_TRUE(bar->Sheet()->isVisible());
+    EXPECT_EQ(bar->Sheet()->windowTitle(), "All Options");
+    EXPECT_FALSE(grids->wcutoff->isEnabled());
+
+    type(bar->temp, "0.01");
+    EXPECT_EQ(general->temp->text(), "0.01");
+    EXPECT_EQ(bar->rtemp->text(), "100.0");
+    EXPECT_EQ(general->rtemp->text(), "100.0");
+    type(bar->nmsl, "100");
+    EXPECT_EQ(grids->nmsl->text(), "100");
+    EXPECT_EQ(grids->wcutoff->text(), "6.314601") << "(2N+1) pi T";
+    // A temperature that is no number is copied as typed; 1/T keeps its text.
+    type(bar->temp, "warm");
+    EXPECT_EQ(general->temp->text(), "warm");
+    EXPECT_EQ(bar->rtemp->text(), "100.0");
+    EXPECT_EQ(grids->wcutoff->text(), "6.314601");
+    type(bar->rtemp, "0");
+    EXPECT_EQ(bar->temp->text(), "warm") << "1/T of 0 leaves T";
+    // The page's 1/T gives T on both sides.
+    type(general->rtemp, "4");
+    EXPECT_EQ(bar->rtemp->text(), "4");
+    EXPECT_EQ(bar->temp->text(), "0.25");
+    EXPECT_EQ(general->temp->text(), "0.25");
+    // Grids to the bar, and the cut-off from the bar's T.
+    type(grids->nmsl, "10");
+    type(grids->wmax, "4.5");
+    EXPECT_EQ(bar->nmsl->text(), "10");
+    EXPECT_EQ(bar->wmax->text(), "4.5");
+    EXPECT_EQ(grids->wcutoff->text(), "16.493361") << "21 pi / 4";
+    type(bar->nmse, "400");
+    EXPECT_EQ(grids->nmse->text(), "400");
+
+    // The model chosen on either side shows on the other.
+    QTest::keyClick(general->model, Qt::Key_Down);
+    QTest::keyClick(general->model, Qt::Key_Down);
+    EXPECT_EQ(general->model->currentIndex(), MODEL_PAM);
+    EXPECT_EQ(bar->model->currentIndex(), MODEL_PAM);
+    QTest::keyClick(bar->model, Qt::Key_Up);
+    EXPECT_EQ(general->model->currentIndex(), MODEL_HUB);
+
+    // U and J: the bar's to the page and back.
+    type(bar->upar, "1.0");
+    type(bar->jpar, "0.1");
+    EXPECT_EQ(interactions->upar->text(), "1.0");
+    EXPECT_EQ(interactions->jpar->text(), "0.1");
+    type(interactions->jpar, "0.2");
+    EXPECT_EQ(bar->jpar->text(), "0.2");
+    // Slater integrals: a p shell with F2 missing sets only the page's U.
+    EXPECT_FALSE(interactions->f0->isEnabled());
+    interactions->shell->setCurrentIndex(1);
+    EXPECT_TRUE(interactions->f2->isEnabled());
+    EXPECT_FALSE(interactions->f4->isEnabled());
+    type(interactions->f0, "5");
+    EXPECT_EQ(interactions->upar->text(), "5");
+    EXPECT_EQ(interactions->jpar->text(), "0.2");
+    EXPECT_EQ(bar->upar->text(), "1.0");
+    EXPECT_EQ(bar->jpar->text(), "0.2");
+    // A d shell with all three integrals: U and J on the page and the bar.
+    interactions->shell->setCurrentIndex(2);
+    EXPECT_TRUE(interactions->f4->isEnabled());
+    EXPECT_FALSE(interactions->f6->isEnabled());
+    type(interactions->f2, "7");
+    type(interactions->f4, "4.2");
+    EXPECT_EQ(interactions->upar->text(), "5");
+    EXPECT_EQ(interactions->jpar->text(), "0.8");
+    EXPECT_EQ(bar->upar->text(), "5");
+    EXPECT_EQ(bar->jpar->text(), "0.8");
+
+    // What goes into the model file: U and J of the bar, the rest of the
+    // pages, and a value still being typed in the bar counts.
+    bar->wmin->setFocus();
+    bar->wmin->clear();
+    QTest::keyClicks(bar->wmin, QStringLiteral("-4.5"));
+    window->CollectSetup();
+    const ModelSetup& s = window->session().setup;
+    EXPECT_EQ(s.upar, "5");
+    EXPECT_EQ(s.jpar, "0.8");
+    EXPECT_EQ(s.temp, "0.25");
+    EXPECT_EQ(s.model, MODEL_HUB);
+    EXPECT_EQ(s.nmsl, "10");
+    EXPECT_EQ(s.nmse, "400");
+    EXPECT_EQ(s.wmax, "4.5");
+    EXPECT_EQ(s.wmin, "-4.5");
+    EXPECT_EQ(grids->wmin->text(), "-4.5");
+    // Closing the sheet only hides it.
+    bar->Sheet()->close();
+    EXPECT_FALSE(bar->Sheet()->isVisible());
+    QTest::mouseClick(bar->all_options, Qt::LeftButton);
+    EXPECT_TRUE(bar->Sheet()->isVisible());
+    EXPECT_EQ(grids->nmse->text(), "400");
+}
+
+// The properties bar: the solver's sheet, the loop sheet and the two run
+// dialogs, whose iterations and mixing are the loop pages' values; Escape
+// in a run dialog drops what was typed there.
+TEST_F(KestivaWorkbench, SolverSheetsAndRunDialogsShareTheLoopValues) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    CPropertiesBar* bar = window->properties_bar();
+    QTest::mouseClick(window->findChild<QTabWidget*>()->tabBar(), Qt::LeftButton, {},
+                      window->findChild<QTabWidget*>()->tabBar()->tabRect(1).center());
+    ASSERT_TRUE(bar->isVisible());
+    // No solver yet: no description, "Settings..." opens nothing.
+    EXPECT_EQ(bar->solver->currentIndex(), -1);
+    EXPECT_TRUE(bar->description->toPlainText().isEmpty());
+    QTest::mouseClick(bar->settings, Qt::LeftButton);
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(bar->SolverSheet(k)->isVisible()) << k;
+    bar->solver->setCurrentIndex(SOLVER_QMCM);
+    EXPECT_EQ(bar->description->toPlainText(), "QMC method");
+    QTest::mouseClick(bar->settings, Qt::LeftButton);
+    ASSERT_TRUE(bar->SolverSheet(SOLVER_QMCM)->isVisible());
+    EXPECT_EQ(bar->SolverSheet(SOLVER_QMCM)->windowTitle(), "QMC Settings");
+    CSolverPage* qmc = bar->SolverPage(SOLVER_QMCM);
+    EXPECT_EQ(qmc->symmetry->currentIndex(), -1);
+    qmc->symmetry->setCurrentIndex(SYMMETRY_CRF);
+    QTest::keyClicks(qmc->ntau, QStringLiteral("64"));
+    QTest::keyClicks(qmc->nsweep, QStringLiteral("20000"));
+
+    // "Find Property" with nothing chosen: Prepare and Compute do nothing.
+    QTest::mouseClick(bar->find_mode, Qt::LeftButton);
+    EXPECT_TRUE(bar->find_list->isEnabled());
+    EXPECT_FALSE(bar->computed->isEnabled());
+    QTest::mouseClick(bar->prepare, Qt::LeftButton);
+    EXPECT_FALSE(bar->RunDialog(Axis::imaginary)->isVisible());
+    EXPECT_FALSE(bar->RunDialog(Axis::real)->isVisible());
+    EXPECT_FALSE(window->OnCompute());
+    EXPECT_FALSE(window->session().run().busy());
+    // The real-axis dialog: 25 iterations become the Convergency page's
+    // "Real axis"; linear mixing shows on the Mixing page and in the other
+    // dialog.
+    select(bar->find_list, REW_PROPERTY);
+    QTest::mouseClick(bar->prepare, Qt::LeftButton);
+    CComputeRunDlg* rew = bar->RunDialog(Axis::real);
+    ASSERT_TRUE(rew->isVisible());
+    EXPECT_EQ(rew->windowTitle(), "Spectral functions in real axis");
+    EXPECT_EQ(rew->iterations->value(), 10);
+    EXPECT_TRUE(rew->radios.broyden->isChecked());
+    EXPECT_EQ(rew->mixing->text(), "0.35");
+    rew->iterations->selectAll();
+    QTest::keyClicks(rew->iterations, QStringLiteral("25"));
+    QTest::keyClick(rew->iterations, Qt::Key_Return);
+    EXPECT_EQ(bar->Convergency()->nitrew->text(), "25");
+    EXPECT_TRUE(rew->isVisible()) << "Return ends the edit, not the dialog";
+    EXPECT_EQ(bar->Convergency()->nitimw->text(), "10");
+    // On the radio's indicator: a wide radio takes clicks only near its text.
+    QTest::mouseClick(rew->radios.linear, Qt::LeftButton, {}, QPoint(8, rew->radios.linear->height() / 2));
+    ASSERT_TRUE(rew->radios.linear->isChecked());
+    EXPECT_TRUE(bar->Mixing()->radios.linear->isChecked());
+    EXPECT_FALSE(bar->Mixing()->radios.broyden->isChecked());
+    EXPECT_TRUE(bar->RunDialog(Axis::imaginary)->radios.linear->isChecked());
+    // Escape cancels a value typed and not yet left.
+    rew->mixing->clear();
+    QTest::keyClicks(rew->mixing, QStringLiteral("0.9"));
+    QTest::keyClick(rew, Qt::Key_Escape);
+    EXPECT_FALSE(rew->isVisible());
+    EXPECT_EQ(bar->Mixing()->mixing->text(), "0.35");
+    EXPECT_EQ(rew->mixing->text(), "0.35");
+    // The loop pages back to the dialogs.
+    QTest::mouseClick(bar->scf_options, Qt::LeftButton);
+    ASSERT_TRUE(bar->ScfSheet()->isVisible());
+    QLineEdit* nitimw = bar->Convergency()->nitimw;
+    nitimw->clear();
+    QTest::keyClicks(nitimw, QStringLiteral("7"));
+    QTest::keyClick(nitimw, Qt::Key_Return);
+    EXPECT_EQ(bar->RunDialog(Axis::imaginary)->iterations->value(), 7);
+    EXPECT_EQ(rew->iterations->value(), 25);
+    bar->ScfSheet()->SetActivePage(1);
+    QLineEdit* mixing = bar->Mixing()->mixing;
+    mixing->clear();
+    QTest::keyClicks(mixing, QStringLiteral("0.2"));
+    QTest::keyClick(mixing, Qt::Key_Return);
+    EXPECT_EQ(rew->mixing->text(), "0.2");
+    EXPECT_EQ(bar->RunDialog(Axis::imaginary)->mixing->text(), "0.2");
+
+    // What the model file takes.
+    window->CollectSetup();
+    const ModelSetup& s = window->session().setup;
+    EXPECT_EQ(s.solver, SOLVER_QMCM);
+    EXPECT_EQ(s.symmetry[SOLVER_QMCM], SYMMETRY_CRF);
+    EXPECT_EQ(s.ntau, "64");
+    EXPECT_EQ(s.nsweep, "20000");
+    EXPECT_EQ(s.nitimw, "7");
+    EXPECT_EQ(s.nitrew, "25");
+    EXPECT_EQ(s.mixing_scheme, MIXING_LINEAR);
+    EXPECT_EQ(s.mixing, "0.2");
+    EXPECT_EQ(s.epsmdl, "0.0001");
+    // And a set-up shown again (a load) reaches pages and dialogs alike.
+    ModelSetup loaded = s;
+    loaded.nitrew = "40";
+    loaded.mixing_scheme = MIXING_NONE;
+    window->session().setup = loaded;
+    window->ShowSetup();
+    EXPECT_EQ(rew->iterations->value(), 40);
+    EXPECT_FALSE(rew->radios.broyden->isChecked());
+    EXPECT_FALSE(rew->radios.linear->isChecked());
+}
+
+// "Visualize Property": only Visualize and Remove; each asks for a choice
+// first, and Remove asks before it deletes the result file.
+TEST_F(KestivaWorkbench, VisualizeAndRemoveAComputedProperty) {
+    CTDmftsFrm* window = BetheWindow("result");
+    CPropertiesBar* bar = window->properties_bar();
+    prompt_.push_answer(PromptAnswer::no);  // visualize later
+    ASSERT_TRUE(window->OnComputeRew());
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->results()->count() > 0; });
+    ASSERT_EQ(window->results()->count(), 1);
+    const fs::path result = fs::path(frame_->GetTmpDir()) / (window->session().setup_name() + ".rew");
+    ASSERT_TRUE(fs::exists(result));
+
+    bar->visualize_mode->click();
+    EXPECT_FALSE(bar->compute->isEnabled());
+    EXPECT_FALSE(bar->prepare->isEnabled());
+    EXPECT_TRUE(bar->visualize->isEnabled());
+    EXPECT_TRUE(bar->remove->isEnabled());
+    EXPECT_TRUE(bar->computed->isEnabled());
+    const std::size_t asked = prompt_.texts().size();
+    prompt_.push_answer(PromptAnswer::ok);
+    prompt_.push_answer(PromptAnswer::ok);
+    bar->visualize->click();
+    bar->remove->click();
+    ASSERT_EQ(prompt_.texts().size(), asked + 2);
+    EXPECT_EQ(prompt_.texts()[asked], "Select property to visualize.");
+    EXPECT_EQ(prompt_.texts()[asked + 1], "Select property to remove.");
+
+    select(window->results(), REW_PROPERTY);
+    bar->visualize->click();
+    EXPECT_TRUE(window->result_view(Axis::real)->isVisible());
+    prompt_.push_answer(PromptAnswer::no);
+    bar->remove->click();
+    EXPECT_EQ(prompt_.texts().back(), "Are you sure to remove property <Spectral functions at ReW> from the list?");
+    EXPECT_EQ(window->results()->count(), 1);
+    EXPECT_TRUE(fs::exists(result));
+    prompt_.push_answer(PromptAnswer::yes);
+    bar->remove->click();
+    EXPECT_EQ(window->results()->count(), 0);
+    EXPECT_FALSE(fs::exists(result));
+    EXPECT_FALSE(window->result_view(Axis::real)->isVisible());
+}
+
+// F1 on a control asks for its topic, 0x20000 + the control's id: on the
+// set-up bar (where F1 is otherwise the main window's help), on a page of
+// "All Options" and in a run dialog.
+TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
+    std::vector<std::uint32_t> asked;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) {
+        if (command == platform::ui::HELP_CONTEXTPOPUP) asked.push_back(context);
+    });
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    QWidget* main = app_->MainFrame();
+    main->activateWindow();
+    CSetupBar* bar = window->setup_bar();
+    bar->temp->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), bar->temp);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    bar->OnAllOptions();
+    bar->Sheet()->SetActivePage(2);
+    QApplication::setActiveWindow(bar->Sheet());
+    bar->Grids()->nmse->setFocus();
+    QTest::keyClick(bar->Grids()->nmse, Qt::Key_F1);
+    CPropertiesBar* properties = window->properties_bar();
+    properties->OnPrepare();
+    CComputeRunDlg* imw = properties->RunDialog(Axis::imaginary);
+    ASSERT_TRUE(imw->isVisible());
+    QApplication::setActiveWindow(imw);
+    imw->mixing->setFocus();
+    QTest::keyClick(imw->mixing, Qt::Key_F1);
+    platform::ui::SetHelpHandler({});
+    const std::uint32_t base = platform::ui::HELP_CONTEXT_BASE;
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{base + 9604, base + 9706, base + 9784}));
+}
+
+// While a DMFT window is the active child the main window has its
+// "&Kestiva" menu: the two tabs, the database, the customisation, the settings; "&File" has
+// Export.../Import... for the database.  Other children hide them.
+TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    auto* mdi = app_->MainFrame()->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    QMenu* menu = frame_->KestivaMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    EXPECT_EQ(menu->title(), "&Kestiva");
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"&Set-up", "&Properties", "&Database...", "Customize...", "Settings..."}));
+    const auto action = [&](const char* text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == QString::fromUtf8(text)) return a;
+        return nullptr;
+    };
+    action("&Properties")->trigger();
+    EXPECT_EQ(window->tabs()->currentIndex(), 1);
+    action("&Set-up")->trigger();
+    EXPECT_EQ(window->tabs()->currentIndex(), 0);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        opened = dialog != nullptr && dialog->objectName() == "CDatabaseKstDlg";
+        if (dialog != nullptr) dialog->close();
+    });
+    action("&Database...")->trigger();
+    EXPECT_TRUE(opened);
+    // "Customize...": the start option checked and applied is in the
+    // settings at once, and the record follows.
+    bool customised = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<platform::ui::PropertySheet*>(QApplication::activeModalWidget());
+        if (sheet == nullptr) return;
+        auto* page = sheet->findChild<wbshared::CCustomizeGeneralPage*>(QStringLiteral("CCustomizeKestivaGeneralPage"));
+        customised = sheet->windowTitle() == "Kestiva Appearance" && page != nullptr &&
+                     page->start_box()->text() == "Create Kestiva window at the beginning";
+        if (page != nullptr) QTest::mouseClick(page->start_box(), Qt::LeftButton, {}, QPoint(6, page->start_box()->height() / 2));
+        sheet->OkButton()->click();
+    });
+    action("Customize...")->trigger();
+    EXPECT_TRUE(customised);
+    EXPECT_EQ(frame_->GetCustom().start_flag, 1);
+    EXPECT_EQ(platform::ui::ProfileSettings().GetProfileInt("CustomizeKestiva", "CreateKestiva", 0), 1);
+    // The other tests of this process mount without a window again.
+    frame_->GetCustom().start_flag = 0;
+    frame_->GetCustom().SaveIntoRegistry();
+    QMenu* file = app_->MainFrame()->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"));
+    ASSERT_NE(file, nullptr);
+    int database_entries = 0;
+    for (QAction* a : file->actions())
+        if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
+    EXPECT_EQ(database_entries, 2);
+    // Another kind of child: the menu and the entries hide.
+    auto* other = mdi->addSubWindow(new QWidget);
+    other->show();
+    mdi->setActiveSubWindow(other);
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+    database_entries = 0;
+    for (QAction* a : file->actions())
+        if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
+    EXPECT_EQ(database_entries, 0);
+    other->close();
 }
 
 // An unconverged loop (exit 3) still lists its result; the view shows it

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "help_dialog.h"
+#include "wbshared/help_dialog.h"
 
 namespace nalbora {
 
@@ -14,7 +14,7 @@ struct JobDescription {
     QString work_dir, database_dir, atomic_dir;
 };
 
-class CComputeDlg : public CHelpDialog {
+class CComputeDlg : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     // Results of exec(): 1 run now, 2 prepare input only, 3 cancel job (also

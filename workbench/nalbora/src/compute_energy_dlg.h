@@ -4,7 +4,7 @@
 // band window's options, which the task file is written from.
 #pragma once
 
-#include "help_dialog.h"
+#include "wbshared/help_dialog.h"
 
 #include <functional>
 
@@ -22,7 +22,7 @@ namespace nalbora {
 
 class EnergyWindowTask;
 
-class CComputeEnergyDlg : public CHelpDialog {
+class CComputeEnergyDlg : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent);

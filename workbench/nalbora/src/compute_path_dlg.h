@@ -4,7 +4,7 @@
 // options, which the task files are written from.
 #pragma once
 
-#include "help_dialog.h"
+#include "wbshared/help_dialog.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ namespace nalbora {
 class FatTask;
 class FrsTask;
 
-class CComputeFatDlg : public CHelpDialog {
+class CComputeFatDlg : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     static constexpr int ROWS = 20;
@@ -34,7 +34,7 @@ private:
     bool refreshing_ = false;
 };
 
-class CComputeFrsDlg : public CHelpDialog {
+class CComputeFrsDlg : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     CComputeFrsDlg(FrsTask& task, QWidget* parent);

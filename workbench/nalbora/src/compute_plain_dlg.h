@@ -2,11 +2,11 @@
 // structure, group, hoppings, full potential): modeless, they only say so.
 #pragma once
 
-#include "help_dialog.h"
+#include "wbshared/help_dialog.h"
 
 namespace nalbora {
 
-class CComputePlainDlg : public CHelpDialog {
+class CComputePlainDlg : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     CComputePlainDlg(const QString& caption, const QString& text, QWidget* parent = nullptr);

@@ -3,7 +3,7 @@
 // the method pages show too, so both always agree.
 #pragma once
 
-#include "help_dialog.h"
+#include "wbshared/help_dialog.h"
 
 class QLineEdit;
 class QRadioButton;
@@ -13,7 +13,7 @@ namespace nalbora {
 
 struct MethodSettings;
 
-class CComputeScfDlg : public CHelpDialog {
+class CComputeScfDlg : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     CComputeScfDlg(MethodSettings& settings, QWidget* parent);

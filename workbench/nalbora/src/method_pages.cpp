@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "glemmar/property_help_sheet.h"
-#include "help_dialog.h"
+#include "wbshared/help_dialog.h"
 #include "nalbora/method_settings.h"
 #include "platform/ui/context_help.h"
 #include "setup/widgets/number_edit.h"
@@ -242,7 +242,7 @@ CMethodWindows::CMethodWindows(MethodSettings& s, QWidget* parent) : settings_(s
     kint->Edit(6068, QObject::tr("Broadening parameter"), &MethodSettings::broadening,
                [](int m, const MethodSettings& x) { return m >= 0 && m <= 2 && !x.tetrahedron; });
 
-    dialog_ = std::make_unique<CHelpDialog>(parent);
+    dialog_ = std::make_unique<wbshared::CHelpDialog>(parent);
     dialog_->setWindowTitle(QObject::tr("Method Settings"));
     auto* layout = new QVBoxLayout(dialog_.get());
     dialog_page_ = new CMethodPage(QString(), s, dialog_.get());

@@ -1,71 +1,19 @@
-// The band workbench's look and start option, kept in the section
-// "CustomizeNalbora" of the user's settings: whether a first band window
-// opens at mounting, and the colours the result views draw with.
+// The band workbench's look and start option: the shared record in the
+// section "CustomizeNalbora", with the band workbench's texts.
 #pragma once
 
-#include <array>
-#include <string>
-
-#include "glemmar/tree_handles.h"
-#include "platform/ui/property_sheet.h"
-
-class QCheckBox;
-
-namespace glemmar {
-class CColorList;
-}
+#include "wbshared/workbench_custom.h"
 
 namespace nalbora {
 
-struct ColorRecord {
-    glemmar::COLORREF color = 0;
-    double red = 0, green = 0, blue = 0;  // components in [0, 1]
-};
+using wbshared::ColorRecord;
+using CCustomizeNalboraGeneralPage = wbshared::CCustomizeGeneralPage;
 
-class CNalboraCustom {
+class CNalboraCustom : public wbshared::CWorkbenchCustom {
 public:
-    static constexpr int COLOR_COUNT = 13;
-    static constexpr int PAGE_COUNT = 20;
-    // Record order: 2D base, 3D base, 3D background, supplementary 1..10.
-    enum Record { BASE_2D = 0, BASE_3D = 1, BACKGROUND_3D = 2, SUPPLEMENTARY_1 = 3 };
-
-    CNalboraCustom();
-    virtual ~CNalboraCustom();
-
-    void LoadFromRegistry();
-    void SaveIntoRegistry() const;
-    // Shows the sheet "Nalbora Appearance" with the general page.
-    virtual void Customize(QWidget* parent);
-    virtual int SetPageModified(int page, int value);
-    static void ColorToComponents(glemmar::COLORREF color, double& red, double& green, double& blue);
-
-    int start_flag = 0;
-    std::array<ColorRecord, COLOR_COUNT> colors{};
-    std::array<int, PAGE_COUNT> page_modified{};
-
-    // The registry key of a record's component ('R', 'G' or 'B').
-    static std::string ColorKey(int record, char component);
-    void SetColor(int record, glemmar::COLORREF color);
-};
-
-// The general page: the start option and twelve colours (all but the 2D base).
-class CCustomizeNalboraGeneralPage : public platform::ui::PropertyPage {
-    Q_OBJECT
-public:
-    CCustomizeNalboraGeneralPage(CNalboraCustom& custom, int index);
-    void OnInitDialog() override;
-    bool OnApply() override;
-    QCheckBox* start_box() const { return start_; }
-    glemmar::CColorList* color_list(int record) const;
-
-private:
-    void MarkModified(bool modified);
-    CNalboraCustom& custom_;
-    int index_;
-    bool initialising_ = true;
-    bool modified_ = false;
-    QCheckBox* start_;
-    std::array<glemmar::CColorList*, CNalboraCustom::COLOR_COUNT> lists_{};
+    CNalboraCustom()
+        : CWorkbenchCustom({"CustomizeNalbora", "CreateNalbora", "Nalbora Appearance",
+                            "Create Nalbora window at the beginning", "CCustomizeNalboraGeneralPage", 5717}) {}
 };
 
 }  // namespace nalbora

@@ -206,6 +206,16 @@ void TDmftsSession::RemoveAllProperties() {
     emit propertiesChanged();
 }
 
+bool TDmftsSession::RemoveProperty(const std::string& title) {
+    auto it = std::find_if(properties_.begin(), properties_.end(), [&](const Property& p) { return p.title == title; });
+    if (it == properties_.end()) return false;
+    std::error_code ec;
+    fs::remove(it->file, ec);
+    properties_.erase(it);
+    emit propertiesChanged();
+    return true;
+}
+
 void TDmftsSession::RemoveSetupFiles() const {
     if (!wbshared::case_title_problem(name_).empty()) return;
     wbshared::delete_case_files(tmp_dir_, name_, setup_extensions());

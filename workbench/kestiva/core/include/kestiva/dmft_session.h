@@ -77,6 +77,9 @@ public:
     bool HasProperty(const std::string& title) const;
     void AddProperty(const std::string& title, const std::filesystem::path& file);
     void RemoveAllProperties();
+    // Takes the property off the list and deletes its result file without
+    // asking; false when it was not listed.
+    bool RemoveProperty(const std::string& title);
 
     // Writes the set-up and its listed results into the item folder
     // (through a hidden temporary folder renamed into place, keeping other

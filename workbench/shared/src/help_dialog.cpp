@@ -1,10 +1,10 @@
-#include "help_dialog.h"
+#include "wbshared/help_dialog.h"
 
 #include <QKeyEvent>
 
 #include "platform/ui/context_help.h"
 
-namespace nalbora {
+namespace wbshared {
 
 CHelpDialog::CHelpDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint);
@@ -26,4 +26,4 @@ bool CHelpDialog::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-}  // namespace nalbora
+}  // namespace wbshared

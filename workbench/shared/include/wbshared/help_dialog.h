@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-namespace nalbora {
+namespace wbshared {
 
 class CHelpDialog : public QDialog {
     Q_OBJECT
@@ -18,4 +18,4 @@ protected:
     bool event(QEvent* event) override;
 };
 
-}  // namespace nalbora
+}  // namespace wbshared
