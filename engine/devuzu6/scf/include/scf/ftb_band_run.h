@@ -33,4 +33,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, FtbBandState& state, con
 // run asks for OPTFILE: its own Fermi level, the sums and the file.
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& state);
 
+// The susceptibility task when RUNMODE asks for chi.
+void FTB_CHIRUN_STEP(OlderBandRun& d, FtbBandState& state);
+
 }  // namespace devuzu6
