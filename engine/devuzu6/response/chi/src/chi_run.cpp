@@ -1,6 +1,7 @@
 #include "chi_tb/chi_run.h"
 
 #include "chi_tb/chi_checks.h"
+#include "chi_tb/chi_symmetry.h"
 #include "engine/run_stop.h"
 
 #include <limits>
@@ -85,6 +86,10 @@ double FTB_CHIRUN(const TbBandPass& pass, const TbIntegration& in, const TbChiSe
             for (int j = 1; j <= t.NSTAR; ++j)
                 for (int ik = 1; ik <= t.nkp; ++ik)
                     if (t.kstar(j, ik) >= 0) INTCHI(rec, si, w, t, FTBVEC(pass, t, s.operations, ik, j), ik, j, iq, iw);
+            // The band sums ran over the classes of the star: the average
+            // over the operations that keep q completes them.
+            ChiSymmetrisation sy{&pairs, &pass.model().basis, &s.operations, t.ISTAR.front(), q, win.nspin, win.norbs};
+            CHI_BLOCHQ(rec, sy, iq, iw);
             ChiListingInput li;
             li.records = &rec;
             li.pairs = &pairs;

@@ -3,7 +3,7 @@
 // pass.  The Fermi level of the model's filling and the band window around
 // it, then per q-point the q tables and per frequency the weights, their
 // checks, the band sums over every irreducible point and class of the star
-// of q, and the listing.
+// of q, their average over the little group of q, and the listing.
 
 #include "chi_tb/chi_listing.h"
 #include "kmesh/makettr.h"
