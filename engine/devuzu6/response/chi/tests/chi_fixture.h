@@ -35,11 +35,12 @@ inline kmesh::QTables identity_qtables(int N, const std::array<int, 3>& step) {
     return t;
 }
 
-// The identity for a model of natom atoms with harmonics up to lmax.
-inline std::vector<ChiOperation> identity_operation(const std::vector<Vec3>& tau, int lmax) {
+// The identity for a model of natom atoms with harmonics up to lmax: every
+// atom its own image, no lattice shift.
+inline std::vector<ChiOperation> identity_operation(int natom, int lmax) {
     ChiOperation o;
-    for (int a = 1; a <= static_cast<int>(tau.size()); ++a) o.atom.push_back(a);
-    o.image = tau;
+    for (int a = 1; a <= natom; ++a) o.atom.push_back(a);
+    o.image.assign(static_cast<std::size_t>(natom), Vec3{});
     o.rotation.assign(static_cast<std::size_t>(harmonics::lblock_length(lmax)), cplx{});
     for (int l = 0; l <= lmax; ++l)
         for (int m = -l; m <= l; ++m) o.rotation[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = 1.0;
@@ -106,7 +107,7 @@ struct CubicChi {
         si.broad = delta;
         si.omega = omega;
         si.nbnd = pass->last_band();
-        const auto opsz = identity_operation({{0, 0, 0}}, 0);
+        const auto opsz = identity_operation(1, 0);
         for (int ik = 1; ik <= t.nkp; ++ik) INTCHI(rec, si, w, t, FTBVEC(*pass, t, opsz, ik, 1), ik, 1, 1, 0);
         return rec;
     }

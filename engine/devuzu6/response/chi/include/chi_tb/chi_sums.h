@@ -57,7 +57,8 @@ struct ChiProjections {
 };
 
 // What FTBVEC carries the stored states with: per operation (from 1) the
-// atom each atom goes to, the image position of each atom (units a), the
+// atom each atom goes to, the lattice translation (units a) between the
+// rotated atom and that image, which enters the Bloch phases, the
 // l-blocked rotation of the harmonics (block of l after l(2l-1)(2l+1)/3
 // elements, first index fastest) and the 2 x 2 spin rotation (column-major).
 struct ChiOperation {
