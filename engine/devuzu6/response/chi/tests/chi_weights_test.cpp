@@ -75,3 +75,29 @@ TEST(OlderChiWeights, FlatMeshStopsThroughTheOrderlyStop) {
 
 }  // namespace
 }  // namespace devuzu6
+
+namespace devuzu6 {
+namespace {
+
+// The resonance weights at omega > 0: the sum of X4 layer 1 over every
+// record is 2 / nspin times the joint density of states of transitions
+// from the occupied k to the empty k+q at omega.  For q = (1/2, 0, 0) and
+// omega = 0.3 Ry the midpoint histogram of e(k+q) - e(k) on 512^3 points
+// (bins 0.01 and 0.02 Ry wide) gives 0.6814 and 0.6812; the 16^3
+// tetrahedron sum gives 0.6827.  At q = 0 one band has no transitions.
+TEST(OlderChiWeights, ResonanceWeightsAreTheJointDensityOfStates) {
+    CubicChi c(16, -0.125, 1);
+    auto total = [&c](const std::array<int, 3>& step) {
+        const kmesh::QTables t = testing::identity_qtables(16, step);
+        engine::testing::CapturedOutput quiet;
+        const ChiWeights w = CHITET(c.weight_input(t, 0.1), t.q, 0.3);
+        double s = 0.0;
+        for (const ChiWeightRecord& r : w.records) s += r.X4(1, 1, 1);
+        return s;
+    };
+    EXPECT_NEAR(total({8, 0, 0}), 0.6813, 0.01 * 0.6813);
+    EXPECT_NEAR(total({0, 0, 0}), 0.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace devuzu6
