@@ -22,7 +22,8 @@ struct ChiListingInput {
     std::vector<std::vector<int>> nprinc;
 };
 
-// The 4 x 4 matrices (rows and columns m, z, p, v) of part 1 and part 2.
+// The 4 x 4 matrices (rows and columns m, z, p, v) of the principal-value
+// slice and the delta-weight slice.
 using ChiComponents = std::array<std::array<std::array<cplx, 4>, 4>, 2>;
 
 // Returns the total the listing prints.
