@@ -31,11 +31,26 @@ EngineRun run_sc(const Folder& run) {
 }
 
 void copy_example(const Folder& run, const std::string& from = "", const std::string& to = "") {
-    for (const std::string ext : {".ini", ".str", ".ctr", ".hop"}) {
+    for (const std::string ext : {".ini", ".str", ".ctr", ".hop", ".pnt"}) {
         std::string text = read_file(kDir + "sc" + ext);
         if (ext == ".ini" && !from.empty()) text.replace(text.find(from), from.size(), to);
         run.write("sc" + ext, text);
     }
+}
+
+// The real part of row `row` (0..3), column `col` of the first block after
+// the n-th (from 0) " TOTAL PART:" line of the susceptibility listing.
+double chi_total(const std::string& out, int n, int row, int col) {
+    std::size_t at = 0;
+    for (int i = 0; i <= n; ++i) at = out.find(" TOTAL PART:", at + 1);
+    std::istringstream in(out.substr(at));
+    std::string line;
+    for (int i = 0; i < 3 + row; ++i) std::getline(in, line);
+    std::replace(line.begin(), line.end(), '|', ' ');
+    std::istringstream l(line.substr(3));
+    double v[8]{};
+    for (double& x : v) l >> x;
+    return v[2 * col];
 }
 
 // The energy record of E (count and DOS) in the DOSFILE text.
@@ -51,7 +66,8 @@ std::pair<double, double> record_at(const std::string& dos, double e) {
 }
 
 // At run level bands the loop runs its band pass and writes the DOSFILE,
-// the FRSFILE and, in its FtbOpt step, the OPTFILE:
+// the FRSFILE and, in its FtbOpt step, the OPTFILE, and lists the
+// susceptibility in its FtbChi step:
 // the automatic range -6|t|..6|t| around E_F = 0, the tetrahedron sums of
 // the reference, all states counted (2 per cell) at the top; the file read
 // back as the next run's settings gives the same file again.
@@ -100,6 +116,26 @@ TEST(Devuzu6TightBindingExample, BandsRunWritesTheDensityOfStates) {
         for (int d : {0, 4, 8}) EXPECT_NEAR(rows[static_cast<std::size_t>(r)].at(static_cast<std::size_t>(d)), exact, 0.01 * exact) << opt;
     for (std::size_t f = 2; f < rows.size(); ++f) EXPECT_EQ(rows[f].at(1), 0.0) << opt;
 
+    // The FtbChi step: the static susceptibility at the four q-points of the
+    // 2^3 q-mesh, each with its group and star (48 operations in all);
+    // the weights pass every sum rule.  At q = 0 it is minus the density
+    // of states at E_F; at X the tetrahedron sum of the band pairs (CHIT)
+    // lies within 2 % of the Lindhard zone average -3.0730 of
+    // response/chi/tests/lindhard_sc.py (1.7 % on this 12^3 mesh).
+    const std::string out = r.out();
+    for (const char* star : {" 1) group of q-vector contains 48 elements\n 2) star  of q-vector contains  1 elements",
+                             " 1) group of q-vector contains  8 elements\n 2) star  of q-vector contains  6 elements",
+                             " 1) group of q-vector contains  4 elements\n 2) star  of q-vector contains 12 elements",
+                             " 1) group of q-vector contains  6 elements\n 2) star  of q-vector contains  8 elements"})
+        EXPECT_TRUE(holds(out, star)) << star;
+    EXPECT_FALSE(holds(out, "IERR")) << out;
+    EXPECT_FALSE(holds(out, "WRONG")) << out;
+    EXPECT_TRUE(holds(out, " EF,TOS,DOS==      0.0000000      1.0000000      2.3413111")) << out;
+    EXPECT_NEAR(chi_total(out, 0, 3, 3), -2.3413, 1e-4) << out;
+    const auto x = out.find(" CHIT,CHID,CHIS==", out.find("q = (     0.5000,     0.0000,     0.0000)"));
+    ASSERT_NE(x, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(x + 17, 15)), -3.0730, 0.02 * 3.0730) << out;
+
     EngineRun again = run_sc(run);
     ASSERT_EQ(again.wait(), 0) << again.out();
     EXPECT_EQ(read_file((run.dir / "sc.dos").string()), dos);
@@ -136,8 +172,7 @@ TEST(Devuzu6TightBindingExample, MissingTasksAreRefusedBeforeTheBands) {
     struct Case {
         std::string runmode, message;
     };
-    for (const Case& c : {Case{"chi", " The susceptibility task of the tight-binding loop (FTB_CHIRUN) is not available in this build.\n"},
-                          Case{"odf", " The odf task of the tight-binding loop (FTB_ODFRUN) is not available in this build.\n"}}) {
+    for (const Case& c : {Case{"odf", " The odf task of the tight-binding loop (FTB_ODFRUN) is not available in this build.\n"}}) {
         Folder run("devuzu6_tb_sc_" + c.runmode);
         copy_example(run);
         run.write("sc.ctr", "sc\nini+str+hop\n" + c.runmode + "\n");

@@ -64,6 +64,7 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderI
     auto bands = std::make_shared<FtbBandState>();
     s.bands = [&run, &d, &input, bands] { FTB_BNDRUN(run, d, input, *bands, hopfile_model(d, input)); };
     s.optics = [&d, bands] { FTB_OPTRUN_STEP(d, *bands); };
+    s.chi = [&d, bands] { FTB_CHIRUN_STEP(d, *bands); };
     // The DMFT step runs for the DMFT schemes only.
     const auto dmft = not_available("The tight-binding DMFT drivers FTB_GRFRUN, FTB_DMFRUN1 and FTB_DMFRUN2");
     s.dmft = [dmft, &input] {

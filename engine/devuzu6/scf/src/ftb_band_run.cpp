@@ -8,10 +8,12 @@
 #include "results/fat_file.h"
 #include "results/frs_file.h"
 #include "optics_tb/optics_run.h"
+#include "chi_tb/chi_run.h"
 #include "harmonics/lblock.h"
 #include "kernels/specfun.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
+#include "scfsetup/setup_inputs.h"
 #include "settings/hop_model.h"
 #include "tbmodel/model_basis.h"
 
@@ -32,7 +34,6 @@ void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d, const Ol
     if (input.hub.ctrl.scheme >= hub::SCHEME_IMA)
         not_available("The band pass of the tight-binding DMFT schemes (the H/O block file)");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
-    if (d.task.tasks.hiq != 0) not_available("The susceptibility task of the tight-binding loop (FTB_CHIRUN)");
     if (d.files.status("odf") != 0) not_available("The odf task of the tight-binding loop (FTB_ODFRUN)");
     (void)run;
 }
@@ -146,7 +147,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0;
     // The zone integrals need the tetrahedron mesh (a fat-band run has its
     // k-points on lines instead).
-    if ((dos || d.files.status("opt") != 0 || run.lift >= 3) && !st.integration_ready) {
+    if ((dos || d.files.status("opt") != 0 || d.task.tasks.hiq != 0 || run.lift >= 3) && !st.integration_ready) {
         st.integration = zone_integration(d, "FTB_BNDRUN");
         st.integration_ready = true;
     }
@@ -236,6 +237,55 @@ void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {
     double ef = st.efermi;
     bands::GET_BAND_LIMITS(table, ef, st.model->fill);
     FTB_OPTRUN(pass, st.integration, optics_settings(d), ef);
+}
+
+void FTB_CHIRUN_STEP(OlderBandRun& d, FtbBandState& st) {
+    if (d.task.tasks.hiq == 0) return;
+    if (!st.pass || !st.integration_ready)
+        engine::stop_in("FTB_CHIRUN", {"The susceptibility task needs the bands of the tight-binding band task of this run."});
+    const TbBandPass& pass = *st.pass;
+    TbChiSettings s;
+    const zivazo::QPointRecord& qp = d.qpoints;
+    for (int iq = 1; iq <= qp.nqpnt && iq <= static_cast<int>(qp.qpnt.size()); ++iq) {
+        const auto& q = qp.qpnt[at(iq - 1)];
+        s.qpoints.push_back({q[0], q[1], q[2]});
+    }
+    const auto& mesh = d.task.chi.mesh;
+    for (int f = 0; f <= d.task.chi.n && f < static_cast<int>(mesh.omega.size()); ++f) s.omega.push_back(mesh.omega[at(f)]);
+    if (s.omega.empty()) s.omega.push_back(0.0);
+    s.broad = d.ini.broad;
+    s.kmesh = &d.kmesh;
+    s.group = &d.kmesh_ops;
+    const kmesh::KMeshInput kin = scfsetup::kmesh_input(d.ini, d.str, d.group);
+    s.reciprocal = kin.B;
+    s.bzshift = kin.BZSHIFT;
+    // Each operation as the eigenvector step carries the stored states
+    // with it: the atom images, their positions, the rotation of the
+    // harmonics and of the spin.
+    const numkernels::SpaceGroup& g = d.group.group;
+    for (int op = 1; op <= g.NGRP; ++op) {
+        ChiOperation o;
+        for (int a = 1; a <= g.natom; ++a) {
+            o.atom.push_back(g.ipatom(a, op));
+            o.image.push_back(g.rdc(a, op));
+        }
+        const auto u = d.group.rot.u(g.irgrp(op));
+        o.rotation.assign(u.begin(), u.end());
+        for (int i = 0; i < 4; ++i) o.spin[at(i)] = g.uspingrp(1 + i % 2, 1 + i / 2, op);
+        s.operations.push_back(std::move(o));
+    }
+    for (double w : d.kmesh.WKP.at(0)) s.point_weights.push_back(w / d.ini.nspin);
+    const bands::WriterStructure& ws = st.structure;
+    const ResultChannels rc = channels(ws, *st.model);
+    for (int a = 1; a <= ws.natom; ++a) {
+        s.sort_name.push_back(ws.sortname[at(ws.is[at(a - 1)] - 1)]);
+        s.nprinc.push_back(rc.nprinc[at(a - 1)]);
+    }
+    const bands::BandTable table{pass.emain, pass.states(), pass.n(), pass.settings().nspin, pass.settings().norbs,
+                                 pass.points(MESH_MAIN)};
+    double ef = st.efermi;
+    bands::GET_BAND_LIMITS(table, ef, st.model->fill);
+    FTB_CHIRUN(pass, st.integration, s, ef);
 }
 
 }  // namespace devuzu6

@@ -51,4 +51,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
 // run asks for OPTFILE: its own Fermi level, the sums and the file.
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& state);
 
+// The susceptibility task when RUNMODE asks for chi.
+void FTB_CHIRUN_STEP(OlderBandRun& d, FtbBandState& state);
+
 }  // namespace devuzu6

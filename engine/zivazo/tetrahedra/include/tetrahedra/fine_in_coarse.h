@@ -33,6 +33,7 @@ struct FineInCoarse {
         std::array<int, 4> fine{};    // point numbers of the fine corners
         std::array<int, 3> cell{};    // grid origin of the fine cell
         int shape = 0;                // the fine tetrahedron's entry in the corner table
+        int coarse_shape = 0;         // the coarse tetrahedron's entry in the corner table
         int placement = 0;            // its interpolation weights in `placements`
         int fine_set = -1;            // its fine corners, in order, as one of `fine_sets`
         bool operator==(const Pair&) const = default;

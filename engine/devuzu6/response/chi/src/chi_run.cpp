@@ -1,0 +1,107 @@
+#include "chi_tb/chi_run.h"
+
+#include "chi_tb/chi_checks.h"
+#include "chi_tb/chi_symmetry.h"
+#include "engine/run_stop.h"
+
+#include <limits>
+#include <string>
+
+namespace devuzu6 {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+ChiWindow chi_band_window(const TbBandPass& pass, double ef) {
+    const int nspin = pass.settings().nspin;
+    ChiWindow w;
+    w.nspin = nspin;
+    w.norbs = pass.settings().norbs;
+    w.nfirst = pass.last_band() + 1;
+    w.nlast = 0;
+    for (int b = pass.first_band(); b <= pass.last_band(); ++b) {
+        double lo = std::numeric_limits<double>::max(), hi = -lo;
+        for (int s = 1; s <= nspin; ++s)
+            for (int ik = 1; ik <= pass.points(MESH_WEIGHT); ++ik) {
+                const double e = pass.energy((b - 1) * nspin + s, ik, MESH_WEIGHT);
+                lo = std::min(lo, e);
+                hi = std::max(hi, e);
+            }
+        if (hi >= ef) w.nfirst = std::min(w.nfirst, b);
+        if (lo <= ef) w.nlast = std::max(w.nlast, b);
+    }
+    return w;
+}
+
+double FTB_CHIRUN(const TbBandPass& pass, const TbIntegration& in, const TbChiSettings& s, double ef_start) {
+    if (s.qpoints.empty())
+        engine::stop_in("FTB_CHIRUN", {"The susceptibility task runs on the q-points of PNTFILE:",
+                                       "name pnt in the control file's INPINFO or RUNMODE."});
+    if (pass.first_band() != 1)
+        engine::stop_in("FTB_CHIRUN", {"The susceptibility task needs the eigenvectors of every band from band 1."});
+    tetrahedra::BandWeights at_ef;
+    const double ef = tb_fermi_level(ef_start, pass, in, at_ef);
+    const ChiWindow win = chi_band_window(pass, ef);
+    engine::write_line(" Bands below the window:" + std::to_string(win.nfirst - 1) +
+                       " ; bands in the window:" + std::to_string(win.nwin()));
+    const ChiPairs pairs = chi_pairs(pass.model().basis);
+    const int nomg = static_cast<int>(s.omega.size()) - 1;
+    ChiRecords rec(win.nspin, nomg, pairs.npair, 1);
+
+    for (int iq = 1; iq <= static_cast<int>(s.qpoints.size()); ++iq) {
+        const Vec3 q = s.qpoints[at(iq - 1)];
+        kmesh::QTables t = kmesh::BZMESH(*s.kmesh, s.reciprocal, s.bzshift, *s.group, {q[0], q[1], q[2]}, 1);
+        kmesh::DELMSW(t, *s.kmesh, s.reciprocal, s.bzshift, *s.group, 1);
+        for (int iw = 0; iw <= nomg; ++iw) {
+            const double omega = s.omega[at(iw)];
+            ChiWeightInput wi;
+            wi.pass = &pass;
+            wi.integration = &in;
+            wi.q = &t;
+            wi.weight_operations = &s.kmesh->IOPW;
+            wi.window = win;
+            wi.broad = s.broad;
+            wi.efermi = ef;
+            const ChiWeights w = CHITET(wi, q, omega);
+            ChiCheckInput ci;
+            ci.pass = &pass;
+            ci.q = &t;
+            ci.window = win;
+            ci.broad = s.broad;
+            ci.omega = omega;
+            ci.point_weights = s.point_weights;
+            ci.at_fermi_level = &at_ef;
+            DELTET(ci, w);
+            INTCHI_SETUP(rec, win.nspin, iq, iw);
+            ChiSumInput si;
+            si.pass = &pass;
+            si.pairs = &pairs;
+            si.window = win;
+            si.broad = s.broad;
+            si.omega = omega;
+            si.nbnd = pass.last_band();
+            for (int j = 1; j <= t.NSTAR; ++j)
+                for (int ik = 1; ik <= t.nkp; ++ik)
+                    if (t.kstar(j, ik) >= 0) INTCHI(rec, si, w, t, FTBVEC(pass, t, s.operations, ik, j), ik, j, iq, iw);
+            // The band sums ran over the classes of the star: the average
+            // over the operations that keep q completes them.
+            ChiSymmetrisation sy{&pairs, &pass.model().basis, &s.operations, t.ISTAR.front(), q, win.nspin, win.norbs};
+            CHI_BLOCHQ(rec, sy, iq, iw);
+            ChiListingInput li;
+            li.records = &rec;
+            li.pairs = &pairs;
+            li.basis = &pass.model().basis;
+            li.nspin = win.nspin;
+            li.norbs = win.norbs;
+            li.sort_name = s.sort_name;
+            li.nprinc = s.nprinc;
+            CHI_WRICHI(li, iq, iw, q, omega);
+        }
+    }
+    return ef;
+}
+
+}  // namespace devuzu6
