@@ -64,6 +64,31 @@ std::size_t term_index(int mu, int a, int beta, int b, int s, int natom) {
 
 }  // namespace
 
+void potential_gradient_tables(const SphereSort& sort, const SphereGround& ground, int nspin, int s, int v,
+                               std::span<cplx> G, std::span<cplx> O) {
+    const int nr = sort.NRAD, nlm = (sort.LMAXV + 1) * (sort.LMAXV + 1);
+    const std::size_t np = at(nr + 1);
+    std::fill(G.begin(), G.begin() + static_cast<std::ptrdiff_t>(np * at(nlm)), cplx{});
+    std::fill(O.begin(), O.begin() + static_cast<std::ptrdiff_t>(np * at(nlm)), cplx{});
+    std::vector<cplx> df(np);
+    for (int lm = 1; lm <= nlm; ++lm) {
+        const int p = ground.ILMSYM[at(lm - 1)];
+        if (p <= 0) continue;
+        const auto v0 = ground.VSPH0.subspan(np * at((p - 1) + ground.nstored * (s + nspin * v)), np);
+        const auto g = G.subspan(np * at(lm - 1), np), o = O.subspan(np * at(lm - 1), np);
+        if (p == 1) {
+            spherical_potential_gradient(v0, sort.ZNUC, nr, sort.HMESH, sort.RMESH, g, o);
+            continue;
+        }
+        numkernels::DRSUB(v0, df, nr, sort.HMESH, sort.RMESH);
+        for (std::size_t i = 0; i < np; ++i) {
+            const double r = sort.RMESH[i];
+            g[i] = r * v0[i];
+            o[i] = r * r * df[i];
+        }
+    }
+}
+
 void DYN_SPHGRAD(const SphereGradientInputs& in, std::vector<cplx>& DM) {
     const int n = in.natom;
     const std::size_t slot = 9 * at(n) * at(n);
@@ -144,19 +169,7 @@ void DYN_SPHGRAD(const SphereGradientInputs& in, std::vector<cplx>& DM) {
                                             [&](std::size_t i) { return sort.RHOCOR0[np * at(s) + i] * P[i]; });
                                 }
                         // drho against grad V0.
-                        std::fill(G.begin(), G.end(), cplx{});
-                        std::fill(O.begin(), O.end(), cplx{});
-                        for (int lm = 1; lm <= nlm; ++lm) {
-                            const int p = ground.ILMSYM[at(lm - 1)];
-                            if (p <= 0) continue;
-                            const auto v0 = stored(ground.VSPH0, p, s, v);
-                            if (p == 1)
-                                spherical_potential_gradient(v0, sort.ZNUC, nr, sort.HMESH, sort.RMESH,
-                                                             std::span<cplx>(G).subspan(np * at(lm - 1), np),
-                                                             std::span<cplx>(O).subspan(np * at(lm - 1), np));
-                            else
-                                tables(lm, v0);
-                        }
+                        potential_gradient_tables(sort, ground, in.NSPIN, s, v, G, O);
                         for (int k = -1; k <= 1; ++k)
                             for (int lp = 0; lp <= lmax; ++lp)
                                 for (int m = -lp; m <= lp; ++m) {

@@ -4,6 +4,7 @@
 
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/spherical_blocks.h"
+#include "phonon_ptb/starting_gradients.h"
 
 #include "harmonics/gaunt.h"
 #include "harmonics/ylm.h"
@@ -348,6 +349,91 @@ TEST(SphereGradients, TermsAgainstTheIntegralsOverTheSphere) {
         for (int a = 1; a <= 2; ++a)
             for (int s = 1; s <= 4; ++s)
                 for (int beta = 1; beta <= 3; ++beta) EXPECT_EQ(DM[pair_index(3, a, beta, b, s, 2)], cplx{});
+}
+
+// The starting gradient part of the sphere potential, r^2 times channel
+// (l, m') of component m of grad V0 of the displaced atom, against the
+// gradient in space projected on the harmonics by quadrature over the
+// sphere at four radii; at r = 0 the nuclear limit r^2 grad(-2 Z / r) =
+// 2 Z r/|r|.  Only the computed perturbations are cleared and written, only
+// the displaced atom gets values, and the restart-like runs touch nothing.
+TEST(SphereGradients, StartingGradientOfThePotential) {
+    SphereCell cell;
+    const int L = SphereCell::lmax;
+    const double Z = SphereCell::Z, d = 1e-5, s4pi = std::sqrt(4 * std::numbers::pi);
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::pair<int, int>, std::vector<std::vector<cplx>>>> written;
+    SpherePotentialRecords records;
+    records.clear = [&](int m, int iptb) { calls.push_back("clear " + std::to_string(m) + " " + std::to_string(iptb)); };
+    records.write = [&](int m, int iptb, const std::vector<std::vector<cplx>>& g) {
+        calls.push_back("write " + std::to_string(m) + " " + std::to_string(iptb));
+        written.push_back({{m, iptb}, g});
+    };
+    for (int mode : {2, 4, 5}) {
+        PHN_INIDSV({mode, 2, SphereCell::nspin, SphereCell::norbs, cell.task}, cell.isort, cell.sorts, cell.ground, cell.gnt,
+                   records);
+        EXPECT_TRUE(calls.empty()) << mode;
+    }
+    PHN_INIDSV({1, 2, SphereCell::nspin, SphereCell::norbs, cell.task}, cell.isort, cell.sorts, cell.ground, cell.gnt, records);
+    EXPECT_EQ(calls, (std::vector<std::string>{"clear -1 1", "write -1 1", "clear 1 2", "write 1 2"}));
+
+    std::vector<double> ct, wt;
+    gauss_legendre(14, ct, wt);
+    const int nphi = 28;
+    const std::size_t np = cell.mesh.r.size();
+    for (const auto& [pert, g] : written) {
+        const auto [m, iptb] = pert;
+        ASSERT_EQ(g.size(), 2u);
+        for (cplx x : g[static_cast<std::size_t>(2 - iptb)]) ASSERT_EQ(x, cplx{}) << "the atom not displaced";
+        const std::vector<cplx>& dv = g[static_cast<std::size_t>(iptb - 1)];
+        for (int s = 0; s < SphereCell::nspin; ++s)
+            for (int v = 0; v < SphereCell::norbs; ++v) {
+                auto smooth_v0 = [&](double x, double y, double z) {
+                    return in_space(
+                        [&](int lm, double r) {
+                            if (lm == 6) return SphereCell::ground_channel(true, 2, s, v, r);
+                            if (lm != 0) return cplx{};
+                            return SphereCell::ground_channel(true, 1, s, v, r) + 2 * s4pi * Z / r;
+                        },
+                        L, x, y, z);
+                };
+                for (const std::size_t i : {std::size_t{0}, std::size_t{60}, std::size_t{250}, np - 1}) {
+                    const double r = cell.mesh.r[i];
+                    for (int l = 0; l <= L; ++l)
+                        for (int mp = -l; mp <= l; ++mp) {
+                            cplx want{};
+                            for (std::size_t it = 0; it < ct.size(); ++it)
+                                for (int ip = 0; ip < nphi; ++ip) {
+                                    const double st = std::sqrt(1 - ct[it] * ct[it]), ph = 2 * std::numbers::pi * ip / nphi;
+                                    const std::array<double, 3> u{st * std::cos(ph), st * std::sin(ph), ct[it]};
+                                    // r^2 times the Cartesian gradient.
+                                    std::array<cplx, 3> gr{};
+                                    for (std::size_t c = 0; c < 3; ++c) {
+                                        gr[c] = 2 * Z * u[c];
+                                        if (i == 0) continue;
+                                        std::array<double, 3> p{r * u[0], r * u[1], r * u[2]}, q = p;
+                                        p[c] += d;
+                                        q[c] -= d;
+                                        gr[c] += r * r * (smooth_v0(p[0], p[1], p[2]) - smooth_v0(q[0], q[1], q[2])) / (2 * d);
+                                    }
+                                    const cplx gm = m == 0 ? gr[2]
+                                                           : -double(m) * (gr[0] + double(m) * cplx(0, 1) * gr[1]) / std::sqrt(2.0);
+                                    std::vector<cplx> y(static_cast<std::size_t>((L + 1) * (L + 1)));
+                                    harmonics::LIB_YLM(u[0], u[1], u[2], L, y);
+                                    want += wt[it] * (2 * std::numbers::pi / nphi) *
+                                            std::conj(y[static_cast<std::size_t>(harmonics::ylm_index(l, mp))]) * gm;
+                                }
+                            want *= std::pow(cplx(0, -1), l);
+                            const int lm = l * (l + 1) + mp + 1;
+                            const cplx got =
+                                dv[i + np * static_cast<std::size_t>((lm - 1) + SphereCell::nlm * (s + SphereCell::nspin * v))];
+                            EXPECT_LT(std::abs(got - want), 2e-6 * (1 + std::abs(want)))
+                                << "m " << m << " spin " << s << " component " << v << " r " << r << " channel (" << l << ","
+                                << mp << "): " << got << " vs " << want;
+                        }
+                }
+            }
+    }
 }
 
 }  // namespace

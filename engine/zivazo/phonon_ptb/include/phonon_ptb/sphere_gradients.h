@@ -76,6 +76,14 @@ struct SphereGradientInputs {
     std::function<void(int mu, int inuc, SpherePerturbation& p)> load;
 };
 
+// The gradient tables of the ground-state potential of one atom, spin s
+// and component v (from 0), over all channels of its sort (layout of
+// gradient_projection): the spherical channel through
+// spherical_potential_gradient, the other channels the atom holds by
+// differences, the channels it does not hold zero.
+void potential_gradient_tables(const SphereSort& sort, const SphereGround& ground, int nspin, int s, int v,
+                               std::span<cplx> G, std::span<cplx> O);
+
 // The sphere terms of the dynamical matrix built from radial gradients, in
 // the four-slot pair layout of dynamical_matrix.h, element (alpha, a, beta,
 // b, s): alpha the displacement of atom a, beta the term on atom b.
