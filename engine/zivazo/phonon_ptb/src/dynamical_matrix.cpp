@@ -69,10 +69,10 @@ void DYN_BANDTERMS(const DynMatRun& run, std::vector<cplx>& DYNBAND) {
                     if (task(mu, a) <= 0 || task(nu, b) <= 0) continue;
                     const std::size_t e = spherical_index(mu, a, nu, b, n);
                     auto S = [&](int k, int p) {
-                        return run.DYNBSUM[e + slot * static_cast<std::size_t>((k - 1) + kBandSumKinds * (p - 1))];
+                        return run.DYNBSUM[static_cast<std::size_t>(p - 1)].v[e + slot * static_cast<std::size_t>(k - 1)];
                     };
                     std::array<cplx, kBandTermSlots> s{};
-                    for (int p = 1; p <= run.NPAN; ++p) {
+                    for (int p = 1; p <= static_cast<int>(run.DYNBSUM.size()); ++p) {
                         s[0] += S(1, p) + S(2, p) + S(3, p) + S(4, p) + S(5, p);
                         s[1] += S(6, p);
                         s[2] += S(5, p) + S(6, p);
@@ -248,11 +248,11 @@ void DYN_REPORT(const DynMatRun& run, const DynMatTerms& terms, std::span<const 
             static constexpr const char* panel_kinds[] = {
                 "d2[r]Hmt  Contribution     [1]", "d2[s]Hmt  Contribution     [2]", "d2[r]Vint Contribution     [3]",
                 "d1[t]Htot Contribution     [4]", "d1[t]Htot Contribution     [5]", "d1[t]Htot Contribution     [6]"};
-            for (int p = 1; p <= run.NPAN; ++p) {
+            for (int p = 1; p <= static_cast<int>(run.DYNBSUM.size()); ++p) {
                 engine::write_line(" Panel # " + kernels::format_I(p, 2) + " : MT-parts,INT-parts:             ");
+                const std::span<const cplx> sums(run.DYNBSUM[static_cast<std::size_t>(p - 1)].v);
                 for (int k = 1; k <= 6; ++k) {
-                    DYN_TRANSMAT(run.DYNBSUM.subspan(slot * static_cast<std::size_t>((k - 1) + kBandSumKinds * (p - 1)), slot),
-                                 DYNPAN, n);
+                    DYN_TRANSMAT(sums.subspan(slot * static_cast<std::size_t>(k - 1), slot), DYNPAN, n);
                     other(panel_kinds[k - 1], [&](int i, int j) { return x(DYNPAN, 1, i, j); });
                 }
             }

@@ -26,7 +26,7 @@ struct Fixture {
     int npan;
     std::vector<int> isort, task;
     std::vector<std::string> names{"Al", "Cu"};
-    std::vector<cplx> sums;
+    std::vector<responsesums::DynamicalSums> sums;
     DynMatRun run;
 
     Fixture(int natom_, int npan_, int mode = kModeDynmat, int frcpul = kPulayFull)
@@ -34,7 +34,8 @@ struct Fixture {
         for (int a = 0; a < natom; ++a) isort.push_back(1 + a % 2);
         std::mt19937 gen(17);
         std::uniform_real_distribution<double> u(-1, 1);
-        sums.resize(slot_size(natom) * kBandSumKinds * static_cast<std::size_t>(npan));
+        sums.resize(static_cast<std::size_t>(npan));
+        for (auto& p : sums) p.resize(natom);
         for (int p = 1; p <= npan; ++p)
             for (std::size_t e = 0; e < slot_size(natom); ++e) {
                 cplx total{};
@@ -51,12 +52,11 @@ struct Fixture {
         run.q = {0.5, 0.0, -0.25};
         run.ISORT = isort;
         run.SORTNAME = names;
-        run.NPAN = npan;
         run.TASK = task;
         run.DYNBSUM = sums;
     }
     cplx& sum(std::size_t e, int k, int p) {
-        return sums[e + slot_size(natom) * static_cast<std::size_t>((k - 1) + kBandSumKinds * (p - 1))];
+        return sums[static_cast<std::size_t>(p - 1)].v[e + slot_size(natom) * static_cast<std::size_t>(k - 1)];
     }
     // Element (mu, a, nu, b) of a spherical slice.
     static std::size_t sph(int mu, int a, int nu, int b, int natom) { return pair_index(mu + 2, a, nu + 2, b, 1, natom); }
@@ -135,7 +135,7 @@ TEST(DynamicalMatrix, BandTermsWarnWhenThePartsMissTheTotal) {
 
     // A deviation of exactly 1e-5 is reported: every kind zero, the total -1e-5.
     Fixture f(1, 1);
-    std::fill(f.sums.begin(), f.sums.end(), cplx{});
+    f.sums[0].resize(1);
     f.sum(Fixture::sph(0, 1, 0, 1, 1), 10, 1) = -1e-5;
     std::vector<cplx> band;
     CapturedOutput out;
@@ -147,7 +147,8 @@ TEST(DynamicalMatrix, BandTermsOnlyForComputedPairsOfADynmatRun) {
     {
         // Outside dynmat: zero whatever the sums hold, and no warning.
         Fixture f(2, 1, kModeEpimat);
-        for (cplx& s : f.sums) s += 1.0;
+        for (auto& p : f.sums)
+            for (cplx& s : p.v) s += 1.0;
         std::vector<cplx> band(7, cplx(3, 3));
         CapturedOutput out;
         DYN_BANDTERMS(f.run, band);

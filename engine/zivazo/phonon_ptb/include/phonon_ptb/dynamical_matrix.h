@@ -6,9 +6,10 @@
 //
 // Pair arrays are (3, natom, 3, natom, slots) in the layout of
 // spherical_blocks.h, slot s (from 1) starting at 9 natom^2 (s - 1).  The
-// band sums DYNBSUM are (-1:1, natom, -1:1, natom, 10 kinds, NPAN panels) in
-// spherical components, the slice of kind k and panel p starting at
-// 9 natom^2 ((k - 1) + 10 (p - 1)).
+// band sums are the band pass's DynamicalSums of every energy panel, ten
+// kinds in spherical components.
+
+#include "responsesums/phonon_sums.h"
 
 #include <array>
 #include <complex>
@@ -48,9 +49,8 @@ struct DynMatRun {
     std::array<double, 3> q{};             // the printed q-point, 2 pi / ALAT
     std::span<const int> ISORT;            // each atom's sort, from 1
     std::span<const std::string> SORTNAME;  // each sort's name
-    int NPAN = 0;                           // energy panels
     std::span<const int> TASK;              // (mu, atom) at (mu + 1) + 3 (atom - 1); > 0 computed
-    std::span<const cplx> DYNBSUM;          // the band sums of the band pass
+    std::span<const responsesums::DynamicalSums> DYNBSUM;  // per energy panel (NPAN = its size)
 };
 
 // The Cartesian band terms: slots 1 kinds 1-5, 2 kind 6, 3 kinds 5+6,
