@@ -1,5 +1,7 @@
 #include "phonon_ptb/displacement_tasks.h"
 
+#include "pair_heading.h"
+
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
@@ -9,17 +11,7 @@
 
 namespace phonon_ptb {
 
-namespace {
-
 using kernels::format_I;
-
-std::string a10(const std::string& s) {
-    std::string t = s.substr(0, 10);
-    t.resize(10, ' ');
-    return t;
-}
-
-}  // namespace
 
 std::vector<double> SYMNUC(int natom, std::span<const int> ISORT, std::span<const std::string> SORTLABEL,
                            std::span<const QGroupOperation> group, std::span<const int> TASK) {
@@ -35,12 +27,10 @@ std::vector<double> SYMNUC(int natom, std::span<const int> ISORT, std::span<cons
                         if (std::abs(g.wigner1[static_cast<std::size_t>((mu + 1) + 3 * (nu + 1))]) > 1e-10) c(mu, i, nu, j) = 1.0;
                 }
 
-    auto label = [&](int a) { return a10(SORTLABEL[static_cast<std::size_t>(ISORT[static_cast<std::size_t>(a - 1)] - 1)]); };
     if (natom > 0) engine::write_line(" *** Displacements coupled by symmetry ----->>");
     for (int a = 1; a <= natom; ++a)
         for (int b = 1; b <= natom; ++b) {
-            engine::write_line(" Elements: atom #" + format_I(a, 2) + " " + label(a) + " and #" + format_I(b, 2) + " " +
-                               label(b));
+            engine::write_line(pair_heading(a, b, ISORT, SORTLABEL));
             engine::write_line(" mu1/mu      -1         0         1");
             for (int mu1 = -1; mu1 <= 1; ++mu1) {
                 std::string row = "   " + format_I(mu1, 2) + "    |";

@@ -1,0 +1,125 @@
+// The order of the phonon band pass's steps by run mode.
+
+#include "phonon_ptb/phonon_band_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace phonon_ptb {
+namespace {
+
+std::string str(std::initializer_list<int> v) {
+    std::string s;
+    for (int x : v) s += " " + std::to_string(x);
+    return s;
+}
+
+// Every step notes its name and arguments.
+PhononPassSteps tracing(std::vector<std::string>& t) {
+    PhononPassSteps s;
+    auto p2 = [&t](const char* n) { return [&t, n](int a, int b) { t.push_back(n + str({a, b})); }; };
+    auto p3 = [&t](const char* n) { return [&t, n](int a, int b, int c) { t.push_back(n + str({a, b, c})); }; };
+    auto p5 = [&t](const char* n) {
+        return [&t, n](int a, int b, int c, int d, int e) { t.push_back(n + str({a, b, c, d, e})); };
+    };
+    s.clear_densities = p2("clear");
+    s.allocate = [&t] { t.push_back("allocate"); };
+    s.panel_parameters = [&t](int p) { t.push_back("panel" + str({p})); };
+    s.read_potentials = p2("potentials");
+    s.setup = p3("setup");
+    s.coefficients = p3("coefficients");
+    s.read_interstitial_potential = p2("interstitial");
+    s.kernel = p5("kernel");
+    s.dos_change = p5("dos");
+    s.dynamical_terms = p5("dynk");
+    s.band_sums = p3("dynbnd");
+    s.coupling_sums = p3("epibnd");
+    s.accumulate_density = p3("accumulate");
+    s.delete_records = p3("delete");
+    s.delete_bloch_records = p3("bloch");
+    s.close_panel_files = [&t](int p) { t.push_back("close" + str({p})); };
+    s.symmetrise = [&t] { t.push_back("symmetrise"); };
+    s.free = [&t] { t.push_back("free"); };
+    s.close_constants = [&t](bool keep) { t.push_back(keep ? "keep constants" : "delete constants"); };
+    return s;
+}
+
+// The pass written out step by step: two atoms, two panels of 2 and 1
+// k-points, a star of two members with (s, j) = (2, 1) skipped.
+std::vector<std::string> expected(int mode, const std::vector<std::pair<int, int>>& selected, int flag) {
+    const std::vector<int> nk{2, 1};
+    const bool epi = mode == 5, dyn = mode == 4;
+    std::vector<std::string> t;
+    if (!epi)
+        for (auto [mu, a] : selected) t.push_back("clear" + str({mu, a}));
+    t.push_back("allocate");
+    for (int p = 1; p <= 2; ++p) {
+        t.push_back("panel" + str({p}));
+        for (auto [mu, a] : selected) {
+            t.push_back("potentials" + str({mu, a}));
+            t.push_back("setup" + str({mu, a, p}));
+        }
+        for (int s = 1; s <= 2; ++s)
+            for (int j = 1; j <= nk[static_cast<std::size_t>(p - 1)]; ++j) {
+                if ((s == 2 && j == 1) || selected.empty()) continue;
+                t.push_back("coefficients" + str({j, s, p}));
+                for (auto [mu, a] : selected) {
+                    t.push_back("interstitial" + str({mu, a}));
+                    t.push_back("kernel" + str({mu, a, j, s, p}));
+                    if (!epi) t.push_back("dos" + str({mu, a, j, s, p}));
+                    if (dyn) t.push_back("dynk" + str({mu, a, j, s, p}));
+                }
+                if (dyn) t.push_back("dynbnd" + str({j, s, p}));
+                if (epi) t.push_back("epibnd" + str({j, s, p}));
+            }
+        if (!epi)
+            for (auto [mu, a] : selected) {
+                t.push_back("accumulate" + str({mu, a, p}));
+                t.push_back("delete" + str({mu, a, p}));
+            }
+        for (auto [mu, a] : selected) t.push_back("bloch" + str({mu, a, p}));
+        t.push_back("close" + str({p}));
+    }
+    t.push_back("symmetrise");
+    t.push_back("free");
+    t.push_back(flag > 0 ? "keep constants" : "delete constants");
+    return t;
+}
+
+TEST(PhononBandPass, StepsByRunMode) {
+    const std::vector<int> two{0, 0, 1, 2, 0, 0}, none(6, 0);  // (+1, 1) and (-1, 2)
+    const std::vector<std::pair<int, int>> sel{{1, 1}, {-1, 2}};
+    const struct {
+        const char* name;
+        int mode;
+        const std::vector<int>* task;
+        std::vector<std::pair<int, int>> selected;
+        int flag;
+    } cases[] = {
+        {"fstart", 1, &two, sel, 1},
+        {"update", 3, &two, sel, 2},
+        {"dynmat", 4, &two, sel, 1},
+        {"epimat", 5, &two, sel, 1},
+        // Nothing selected: the k-steps have nothing to work on and are skipped.
+        {"dynmat, nothing selected", 4, &none, {}, 1},
+        {"constants not kept", 1, &two, sel, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> trace;
+        PhononPassShape shape;
+        shape.LRTMODE = c.mode;
+        shape.natom = 2;
+        shape.TASK = *c.task;
+        shape.nkpan = {2, 1};
+        shape.NSTARQ = 2;
+        shape.KQSEL = [](int s, int j) { return s == 2 && j == 1 ? -1 : 0; };
+        shape.constants_flag = c.flag;
+        PHN_DELBND(shape, tracing(trace));
+        EXPECT_EQ(trace, expected(c.mode, c.selected, c.flag)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace phonon_ptb
