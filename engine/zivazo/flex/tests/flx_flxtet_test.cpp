@@ -226,6 +226,43 @@ TEST(FlxFlxtet, DegenerateBandsShareTheirWeights) {
     EXPECT_EQ(degenerate, 9);
 }
 
+// Tight-binding cubic harmonics up to l = 1 at q = (1/4, 0, 0): the l = 0
+// entry is the Fermi-surface weight itself; only the column of sin(2 pi qx)
+// survives, its rows are the Fermi-surface averages of sin 2 pi x, sin 2 pi y
+// (equal for E = x + y) and sin 2 pi z (zero).  The weights integrate the
+// linear interpolant of the harmonics between the fine-mesh points, so on
+// the line x + y = 1/2 the sin 2 pi x row is the trapezoidal sum with step
+// 1/4: 2 (1/4) sin(pi/2) = 1/2 (the continuum value would be 2/pi).
+TEST(FlxFlxtet, FermiSurfaceHarmonics) {
+    Box box(2, 4, 1, 1, 1, plane, plane);
+    box.arrays.FLX_ALLOCATE('D', box.arrays.dims(), nullptr);
+    FlexDims d;
+    d.nomgchi = 1;
+    d.nomgflx = 2;
+    d.nfsh = 4;
+    d.nbs = 1;
+    d.nkpt = box.nkpt();
+    d.lwave = 1;
+    box.arrays.FLX_ALLOCATE('A', d, nullptr);
+    box.s.lwave = 1;
+    box.s.tbharm = 1;
+    box.s.harmpar = 0.3;
+    box.s.q = {0.25, 0, 0};
+    box.run(1);
+    std::array<double, 11> total{};
+    double fs = 0.0;
+    for (int kk = 1; kk <= box.nkpt(); ++kk) {
+        fs += box.mom(1, kk, 0);
+        for (int e = 0; e <= 10; ++e) total[size_t(e)] += box.arrays.ttrwlw[size_t(kk - 1 + box.nkpt() * e)];
+    }
+    EXPECT_NEAR(total[1], fs, 1e-14);
+    EXPECT_NEAR(fs, 1.0, kParted);
+    for (int e = 5; e <= 10; ++e) EXPECT_EQ(total[size_t(e)], 0.0) << e;
+    EXPECT_NEAR(total[2], 0.5, kParted);
+    EXPECT_NEAR(total[3], 0.5, kParted);
+    EXPECT_NEAR(total[4], 0.0, 1e-12);
+}
+
 TEST(FlxFlxtet, Refusals) {
     {
         Box box(2, 2, 1, 1, 1, plane, plane);
