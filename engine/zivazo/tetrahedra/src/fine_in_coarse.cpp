@@ -190,6 +190,8 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
                     auto place = [&](const std::array<int, 3>& j, int shape) {
                         FineInCoarse::Pair pair;
                         pair.coarse = c;
+                        pair.coarse_cell = {i1, i2, i3};
+                        pair.coarse_shape = static_cast<int>(&tet - meshes.corners.data());
                         pair.cell = {origin[0] + j[0], origin[1] + j[1], origin[2] + j[2]};
                         pair.shape = shape;
                         pair.coarse_shape = static_cast<int>(&tet - meshes.corners.data());
