@@ -10,6 +10,13 @@
 #include <string_view>
 #include <vector>
 
+// OpenBLAS, which the engines link for their basis-sized products (its
+// cblas.h declares this only where it is the system's chosen BLAS).
+extern "C" void openblas_set_num_threads(int num_threads);
+// OpenBLAS's stop of its thread pool (the handler it runs before a fork);
+// weak, so a BLAS without it leaves the call out.
+extern "C" void blas_thread_shutdown_() __attribute__((weak));
+
 namespace engine {
 
 int k_point_threads() {
@@ -69,6 +76,11 @@ void rest_idle_threads(char** argv) {
     // Not restarted: the threads keep the runtime's default, and whatever
     // the run starts sees the environment it was given.
     ::unsetenv("OMP_WAIT_POLICY");
+}
+
+void blas_on_calling_thread() {
+    openblas_set_num_threads(1);
+    if (blas_thread_shutdown_) blas_thread_shutdown_();
 }
 
 }  // namespace engine

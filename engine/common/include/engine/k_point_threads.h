@@ -47,4 +47,16 @@ double thread_min_work(const char* setting);
 // needed, or it failed).
 void rest_idle_threads(char** argv);
 
+// BLAS runs on the thread that calls it; the k-point loops have their own
+// threads.  OpenBLAS otherwise takes its thread count from OMP_NUM_THREADS
+// and splits some of its products and factorisations by that count, which
+// changes their rounding: a run's files then differ in the last digits from
+// one thread count to another.  Its own threads would also busy-wait
+// between the products (for hcp cobalt ten times the CPU time of the band
+// pass).  The library starts its pool of one thread per processor when it
+// is loaded, before main; with one thread asked for it never hands work to
+// the pool again, so the pool is stopped here rather than left waiting.
+// Called in main before any BLAS call.
+void blas_on_calling_thread();
+
 }  // namespace engine

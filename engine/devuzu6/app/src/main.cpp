@@ -4,6 +4,7 @@
 
 #include "control/older_files.h"
 #include "control/streams.h"
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "runcontrol/orderly_stop.h"
@@ -12,6 +13,8 @@
 #include "scf/band_stream.h"
 
 int main(int argc, char** argv) {
+    engine::rest_idle_threads(argv);
+    engine::blas_on_calling_thread();
     zivazo::RunState run;
     if (auto refused = zivazo::start_run(argc, argv, run)) return *refused;
     devuzu6::OlderTables tables;

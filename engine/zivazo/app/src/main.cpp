@@ -21,24 +21,9 @@
 #include <iostream>
 #include <string_view>
 
-// OpenBLAS, which the engine's libraries link for their basis-sized products
-// (its cblas.h declares this only where it is the system's chosen BLAS).
-extern "C" void openblas_set_num_threads(int num_threads);
-// OpenBLAS's stop of its thread pool (the handler it runs before a fork);
-// weak, so a BLAS without it leaves the call out.
-extern "C" void blas_thread_shutdown_() __attribute__((weak));
-
 int main(int argc, char** argv) {
     engine::rest_idle_threads(argv);
-    // BLAS runs on the thread that calls it (the k-point loops have their
-    // own OpenMP threads): OpenBLAS's own threads would busy-wait between
-    // the products (for hcp cobalt ten times the CPU time of the band pass,
-    // and a slower run on a loaded machine).  The library starts its pool
-    // of one thread per processor when it is loaded, before main; with one
-    // thread asked for it never hands work to the pool again, so the pool
-    // is stopped here rather than left waiting.
-    openblas_set_num_threads(1);
-    if (blas_thread_shutdown_) blas_thread_shutdown_();
+    engine::blas_on_calling_thread();
     zivazo::RunState run;
     if (auto refused = zivazo::start_run(argc, argv, run)) return *refused;
     kernels::set_kernel_output(engine::output());

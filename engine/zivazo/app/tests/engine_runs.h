@@ -94,10 +94,12 @@ class EngineRun {
 public:
     // A run of `project` in `run` with the control file `control`; standard
     // input is empty, standard output goes to a file beside the run folder's
-    // files (named so that no run file kind has it).
-    EngineRun(const Folder& run, const std::string& project, const std::string& control)
+    // files (named so that no run file kind has it).  `program` is the
+    // staged program to run.
+    EngineRun(const Folder& run, const std::string& project, const std::string& control,
+              const std::string& program = kZivazo)
         : out_path_(run.dir / ("listing_of_" + control)), err_path_(out_path_.string() + ".err") {
-        spawn({command_line(run, project, control)}, run.dir, false, kZivazo);
+        spawn({command_line(run, project, control)}, run.dir, false, program);
     }
     // A run with any arguments in `cwd`, as the band workbench starts it:
     // standard input is a pipe (see send), output and errors go to files in

@@ -6,7 +6,10 @@
 // folder and memory figures (which grow with the threads' work storage) are
 // taken out.  The cases of the sums within a point (co, co_forces, co_tasks,
 // cu_spin_fields) run their several-thread runs with every loop on the
-// threads, however small.
+// threads, however small.  The runs see no OPENBLAS_NUM_THREADS (the test
+// runner sets it to one): OpenBLAS then takes its thread count from
+// OMP_NUM_THREADS, as in a user's shell, unless the program keeps it on the
+// calling thread.
 
 #include "engine_runs.h"
 
@@ -66,6 +69,7 @@ struct ThreadCase {
     // loops of any size on the threads, so that the test goes through the
     // threaded branches of the sums that the cell is too small for.
     std::map<std::string, std::string> threaded_environment = {};
+    std::string program = "zivazo";  // the staged engine that runs
 };
 
 const std::map<std::string, std::string> kEveryLoopThreaded = {{"SORVANE_THREAD_MIN_WORK", "1"}};
@@ -95,11 +99,12 @@ std::map<std::string, std::string> run_files(const ThreadCase& c, int threads) {
     }
     for (const auto& [name, text] : c.files) run.write(name, text);
     {
-        std::map<std::string, std::string> environment = {{"OMP_NUM_THREADS", std::to_string(threads)}};
+        std::map<std::string, std::string> environment = {{"OMP_NUM_THREADS", std::to_string(threads)},
+                                                           {"OPENBLAS_NUM_THREADS", ""}};
         if (threads > 1) environment.insert(c.threaded_environment.begin(), c.threaded_environment.end());
         RunEnvironment env(environment);
         for (const ControlRun& r : c.runs) {
-            EngineRun child(run, c.project, r.control);
+            EngineRun child(run, c.project, r.control, std::string(SORVANE_STAGE_DIR) + "/bin/" + c.program);
             EXPECT_EQ(child.wait(), r.status) << r.control << " on " << threads << " threads\n" << child.out();
         }
     }
@@ -217,7 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "cu",
                    {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}},
                     {"cu.opt", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
-                   {{"cu.ctr", 3}, {"cu-optics.ctr", 0}}}),
+                   {{"cu.ctr", 3}, {"cu-optics.ctr", 0}}},
+        // The density of states of the older engine's copper on the set-up's
+        // density: its band pass is the newer one's, and it writes the
+        // orbital parts of every state (the DOSFILE's last digits had
+        // followed OpenBLAS's thread count there).
+        ThreadCase{"devuzu6_cu_dos",
+                   "devuzu6-cu",
+                   "cu",
+                   {{"cu.ini", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
+                   {{"cu.ctr", 0}, {"dos.ctr", 0}},
+                   {{"dos.ctr", "cu\nini+str+scs\ndos\n"},
+                    {"cu.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 60\nemindos = -0.2\n"
+                               "emaxdos = 0.7\nk-grid = gbas\nfatdata = true\n"}},
+                   {},
+                   "devuzu6"}),
     [](const auto& info) { return info.param.name; });
 
 // The OpenMP runtime describes its settings on standard error each time the
