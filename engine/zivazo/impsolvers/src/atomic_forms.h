@@ -7,7 +7,7 @@
 
 #include "driver_frame.h"
 #include "impsolvers/impurity_records.h"
-#include "run_configuration.h"
+#include "impsolvers/run_configuration.h"
 
 #include "impsolvers/configuration_table.h"
 #include "impsolvers/kernel_arrays.h"
