@@ -75,6 +75,17 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
         for (ShellMatrix* x : {&occ, &vdc, &eimp, &eloc, &sinf, &sig0, &dinf, &chi}) average(*x, classes);
         average(sigw, classes, nw + 1);
         average(delw, classes, nw + 1);
+        if (solver != 21) {
+            // A code of the range without a form of its own: the averaged
+            // inputs go back.
+            sel.scatter(vdc, p.double_counting);
+            sel.scatter(eloc, p.impurity_levels);
+            sel.scatter(sinf, p.sigma_inf);
+            sel.scatter(sig0, p.sigma_zero);
+            sel.scatter(chi, p.zroot);
+            sel.scatter(sigw, p.sigma);
+            continue;
+        }
 
         // Static quantities of the run.
         double nel = 0.0, e0 = 0.0;

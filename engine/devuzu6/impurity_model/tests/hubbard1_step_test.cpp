@@ -179,3 +179,20 @@ TEST(OlderHubbard1Step, StaticSelfEnergyOffHalfFillingIsTheOnePoleShift) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OlderHubbard1Step, CodeWithoutAFormWritesTheAveragedInputsBack) {
+    impurity::ShellProblem p = problem(-0.3);
+    p.impurity_levels(1, 1) = 0.2;
+    p.impurity_levels(4, 4) = 0.4;
+    p.sigma(3, 1, 1) = cplx(0.0, 1.0);
+    std::vector<std::string> info;
+    IMP_IMPHUB1(23, 1, p, settings(11), run_values(3), info);
+    EXPECT_NEAR(std::abs(p.impurity_levels(1, 1) - 0.3), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(p.impurity_levels(4, 4) - 0.3), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(p.sigma(3, 4, 4) - cplx(0.0, 0.5)), 0.0, 1e-15);
+    EXPECT_EQ(p.double_counting(1, 1), cplx(0.05));  // not the formula's 0.54
+}
+
+}  // namespace

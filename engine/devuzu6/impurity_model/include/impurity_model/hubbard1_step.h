@@ -41,6 +41,8 @@ namespace devuzu6 {
 // Stops the run with "Eloc not set" (fixlev without lines), the record
 // checks' "Error reading imp.data: ..." texts, and "The crystal-field
 // Hubbard-I step (crfhub1) is not available in this build." for code 22.
+// Other codes of the 20s solve nothing: each run writes its averaged inputs
+// back.
 // Returns the status: 0.
 int IMP_IMPHUB1(int solver, int l, impurity::ShellProblem& p, const ImpurityShellSettings& shell,
                 const ImpurityRunValues& run, std::vector<std::string>& info);
