@@ -196,3 +196,31 @@ TEST(OlderHubbard1Step, CodeWithoutAFormWritesTheAveragedInputsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OlderHubbard1Step, RecordsOccupationChoiceSetsTheStaticPart) {
+    // Off half filling (level -0.01, N = 1): the static part U (Nref - n)
+    // with Nref the solution's electrons 2n (kOcc 0), N (1) or none (2).
+    const double e = -0.01, b1 = std::exp(-e / kT), b2 = std::exp(-(2 * e + kU) / kT);
+    const double n = (b1 + b2) / (1.0 + 2.0 * b1 + b2);
+    std::vector<std::string> saved;
+    {
+        impurity::ShellProblem p = problem(e + kMu);
+        IMP_IMPHUB1(21, 1, p, settings(30, 2), run_values(4), saved);
+    }
+    const struct {
+        const char* record;
+        double sinf;
+    } rows[] = {{"   1   0   0   0", kU * (2 * n - n)}, {"   1   0   1   0", kU * (1.0 - n)}, {"   1   0   2   0", -kU * n}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.record);
+        std::vector<std::string> info = saved;
+        info[0] = r.record;
+        impurity::ShellProblem p = problem(e + kMu);
+        IMP_IMPHUB1(21, 1, p, settings(30, 1), run_values(4), info);
+        EXPECT_NEAR(p.sigma_inf(1, 1).real(), r.sinf, 1e-12);
+    }
+}
+
+}  // namespace
