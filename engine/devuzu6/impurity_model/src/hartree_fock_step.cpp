@@ -2,7 +2,7 @@
 
 #include "impsolvers/hartree_fock.h"
 #include "impurity/solver_runs.h"
-#include "models/class_averages.h"
+#include "run_averages.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,41 +14,8 @@ using impurity::cplx;
 using impurity::MeshMatrix;
 using impurity::PoleMatrices;
 using impurity::ShellMatrix;
-
-// The run's class labels renumbered 1, 2, ... in order of first appearance,
-// so that they index the run's own L x L matrices (equal labels stay equal).
-std::vector<int> run_classes(const std::vector<int>& kstates) {
-    std::vector<int> seen, classes;
-    for (const int k : kstates) {
-        if (k == 0) continue;
-        auto it = std::find(seen.begin(), seen.end(), k);
-        if (it == seen.end()) {
-            seen.push_back(k);
-            it = seen.end() - 1;
-        }
-        classes.push_back(static_cast<int>(it - seen.begin()) + 1);
-    }
-    return classes;
-}
-
-void average(ShellMatrix& m, const std::vector<int>& classes) {
-    models::VUR_DEGAVR2(m.data(), classes, m.n(), 1, 1);
-}
-
-// Slots 0..count-1 of a mesh matrix.
-void average(MeshMatrix& m, const std::vector<int>& classes, int count) {
-    const int n = m.n();
-    for (int w = 0; w < count; ++w) {
-        ShellMatrix s = m.slot(w);
-        average(s, classes);
-        for (int j = 1; j <= n; ++j)
-            for (int i = 1; i <= n; ++i) m(w, i, j) = s(i, j);
-    }
-}
-
-void average(PoleMatrices& m, const std::vector<int>& classes, int count) {
-    if (count > 0) models::VUR_DEGAVR2(m.data(), classes, m.n(), count, 1);
-}
+using detail::average;
+using detail::run_classes;
 
 }  // namespace
 

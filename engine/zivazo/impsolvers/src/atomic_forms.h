@@ -6,8 +6,8 @@
 // choice and the results per pair of run orbitals.
 
 #include "driver_frame.h"
-#include "impurity_records.h"
-#include "run_configuration.h"
+#include "impsolvers/impurity_records.h"
+#include "impsolvers/run_configuration.h"
 
 #include "impsolvers/configuration_table.h"
 #include "impsolvers/kernel_arrays.h"

@@ -6,7 +6,7 @@
 // the runs wrote.
 
 #include "impsolvers/drivers.h"
-#include "impurity_records.h"
+#include "impsolvers/impurity_records.h"
 
 #include "impurity/solver_runs.h"
 

@@ -1,11 +1,11 @@
-#include "impurity_records.h"
+#include "impsolvers/impurity_records.h"
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 
 #include <cmath>
 
-namespace impsolvers::detail {
+namespace impsolvers {
 
 namespace {
 
@@ -29,7 +29,30 @@ void check_dimensions(const std::vector<int>& v, int ndeg, int nrep, int ncnf, i
     if (v[1] != nrep) engine::TERMINATE("Error reading imp.data: NREP");
     if (v[2] != ncnf && v[2] != 0) engine::TERMINATE("Error reading imp.data: NCNF");
     const bool cnf0_ok = crf ? (v[3] == ncnf0 || v[3] == 1) : v[3] == 1;
-    if (!cnf0_ok && (d == Dialect::slave_boson || v[2] != 0)) engine::TERMINATE("Error reading imp.data:NCNF0");
+    if (!cnf0_ok && (d != Dialect::hubbard1 || v[2] != 0)) engine::TERMINATE("Error reading imp.data:NCNF0");
+}
+
+// The run record: iRun and kFix, and in the older dialect kOcc and kAtm.
+void read_run_record(RecordReader& in, int irun, Dialect d, bool with_kmode, int& kfix, int& kmode, int& kocc,
+                     int& katm) {
+    std::vector<int> ints(d == Dialect::older_hubbard1 ? 4 : 2);
+    std::vector<double> reals;
+    in.next(ints, reals, with_kmode && d != Dialect::older_hubbard1 ? 1 : 0);
+    if (ints[0] != irun) engine::TERMINATE("Error reading imp.data: IRUN");
+    kfix = ints[1];
+    if (d == Dialect::older_hubbard1) {
+        kocc = ints[2];
+        katm = ints[3];
+    } else if (ints.size() > 2) {
+        kmode = ints[2];
+    }
+}
+
+std::string run_record(int irun, Dialect d, int kfix, int kocc, int katm, int kmode) {
+    if (d == Dialect::older_hubbard1)
+        return record(" " + i3(irun) + " " + i3(kfix) + " " + i3(kocc) + " " + i3(katm) + " ! iRun,kFix,kOcc,kAtm");
+    if (kmode >= 0) return record(" " + i3(irun) + " " + i3(kfix) + " " + i3(kmode) + " ! iRun,kFix,kMode");
+    return record(" " + i3(irun) + " " + i3(kfix) + " ! iRun,kFix");
 }
 
 }  // namespace
@@ -52,14 +75,9 @@ void RecordReader::next(std::vector<int>& ints, std::vector<double>& reals, int 
 void RecordReader::skip() { ++read_; }
 
 void read_crf_block(RecordReader& in, int irun, const ConfigurationTable& t, Dialect d, bool with_kmode, CrfBlock& b) {
-    std::vector<int> ints(2);
+    read_run_record(in, irun, d, with_kmode, b.kfix, b.kmode, b.kocc, b.katm);
+    std::vector<int> ints(4, 0);
     std::vector<double> reals;
-    in.next(ints, reals, with_kmode ? 1 : 0);
-    if (ints[0] != irun) engine::TERMINATE("Error reading imp.data: IRUN");
-    b.kfix = ints[1];
-    if (ints.size() > 2) b.kmode = ints[2];
-
-    ints.assign(4, 0);
     in.next(ints, reals);
     check_dimensions(ints, t.shell().ndeg, t.nrep(), t.ncnf(), t.ncnf0(), true, d);
     const int ncnf_read = ints[2];
@@ -93,13 +111,10 @@ void read_crf_block(RecordReader& in, int irun, const ConfigurationTable& t, Dia
 }
 
 void read_sun_block(RecordReader& in, int irun, int ndeg, const std::vector<double>& binom, Dialect d, SunBlock& b) {
-    std::vector<int> ints(2);
+    int kmode = 0;
+    read_run_record(in, irun, d, false, b.kfix, kmode, b.kocc, b.katm);
+    std::vector<int> ints(4, 0);
     std::vector<double> reals;
-    in.next(ints, reals);
-    if (ints[0] != irun) engine::TERMINATE("Error reading imp.data: IRUN");
-    b.kfix = ints[1];
-
-    ints.assign(4, 0);
     in.next(ints, reals);
     check_dimensions(ints, ndeg, 1, ndeg + 1, 1, false, d);
     const int ncnf_read = ints[2];
@@ -131,10 +146,7 @@ std::vector<std::string> crf_block_records(int irun, const ConfigurationTable& t
                                            const RepTable<double>& eloc, const PairTable<double>& energies,
                                            int kmode) {
     std::vector<std::string> out;
-    if (kmode >= 0)
-        out.push_back(record(" " + i3(irun) + " " + i3(b.kfix) + " " + i3(kmode) + " ! iRun,kFix,kMode"));
-    else
-        out.push_back(record(" " + i3(irun) + " " + i3(b.kfix) + " ! iRun,kFix"));
+    out.push_back(run_record(irun, d, b.kfix, b.kocc, b.katm, kmode));
     out.push_back(record(" " + i3(t.shell().ndeg) + " " + i3(t.nrep()) + " " + i3(t.ncnf()) + " " + i3(t.ncnf0()) +
                          " ! nDeg,nRep,nCnf,nCnf0"));
     for (int s = 1; s <= t.nspin(); ++s)
@@ -153,7 +165,7 @@ std::vector<std::string> crf_block_records(int irun, const ConfigurationTable& t
             const double p = d == Dialect::slave_boson ? b.psik(i, j) * b.psik(i, j) : b.w(i, j);
             shown(i, j) = p * t.degen(i) * t.degen(j);
         }
-    for (auto& line : pair_listing(t, b.flags, shown, energies, 0, d == Dialect::slave_boson))
+    for (auto& line : pair_listing(t, b.flags, shown, energies, 0, d != Dialect::hubbard1))
         out.push_back(record(line));
     return out;
 }
@@ -161,7 +173,7 @@ std::vector<std::string> crf_block_records(int irun, const ConfigurationTable& t
 std::vector<std::string> sun_block_records(int irun, int ndeg, const std::vector<double>& binom, Dialect d,
                                            const SunBlock& b, double eloc, const std::vector<double>& energies) {
     std::vector<std::string> out;
-    out.push_back(record(" " + i3(irun) + " " + i3(b.kfix) + " ! iRun,kFix"));
+    out.push_back(run_record(irun, d, b.kfix, b.kocc, b.katm, -1));
     out.push_back(record(" " + i3(ndeg) + " " + i3(1) + " " + i3(ndeg + 1) + " " + i3(1) + " ! nDeg,nRep,nCnf,nCnf0"));
     std::string level = " " + i3(ndeg) + " " + i3(1) + " " + value_text(eloc);
     if (d == Dialect::slave_boson)
@@ -180,4 +192,4 @@ std::vector<std::string> sun_block_records(int irun, int ndeg, const std::vector
     return out;
 }
 
-}  // namespace impsolvers::detail
+}  // namespace impsolvers

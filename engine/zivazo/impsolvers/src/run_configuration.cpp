@@ -1,10 +1,10 @@
-#include "run_configuration.h"
+#include "impsolvers/run_configuration.h"
 
 #include "engine/run_stop.h"
 
 #include <numeric>
 
-namespace impsolvers::detail {
+namespace impsolvers {
 
 RunSublevels derive_sublevels(std::span<const int> kstates, const impurity::RunOrbitals& run, int nspin_calc,
                               SpinRule rule) {
@@ -44,7 +44,7 @@ RunSublevels derive_sublevels(std::span<const int> kstates, const impurity::RunO
     const bool same_count = degup.size() == degdn.size();
     const bool two = same_count && (rule == SpinRule::same_group_count || degup == degdn);
     sub.nspin = two ? nspin_calc : 1;
-    const bool paired = sub.nspin == nspin_calc;
+    const bool paired = sub.nspin == nspin_calc && !(rule == SpinRule::labels_with_one_spin && nspin_calc == 1);
     sub.nrep = paired ? static_cast<int>(degup.size() + degdn.size()) / 2 : static_cast<int>(degall.size());
     for (int r = 1; r <= sub.nrep; ++r) {
         if (paired && same_count)
@@ -93,4 +93,4 @@ InputOccupations input_occupations(const RunSublevels& sub, const impurity::Shel
     return o;
 }
 
-}  // namespace impsolvers::detail
+}  // namespace impsolvers

@@ -3,7 +3,7 @@
 // holds.  Both return Sigma(oo) chosen by sigmai, the impurity levels and
 // the double counting by dcount.
 #include "driver_frame.h"
-#include "run_configuration.h"
+#include "impsolvers/run_configuration.h"
 
 #include "impsolvers/double_counting.h"
 #include "impsolvers/drivers.h"
@@ -70,7 +70,7 @@ void IMP_IMPFOCK(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
         auto other = [&](int sp) { return s.nspin == 1 ? 1 : 3 - sp; };
         std::vector<double> o1(3, 0.0);
         for (int i = 1; i <= m; ++i) o1[static_cast<std::size_t>(spin(i))] += n(i, i).real();
-        const std::vector<double> o2 = detail::spin_average(o1, s.nspin);
+        const std::vector<double> o2 = spin_average(o1, s.nspin);
         const std::vector<double>* sets[5] = {nullptr, &o1, &o2, &o1, &o2};
 
         ShellMatrix lvl(m), r2(m);
@@ -165,9 +165,9 @@ void IMP_IMPFSIG(int l, int atom, impurity::ShellProblem& p, const DriverSetting
         if (nrun != 1) engine::TERMINATE("This solver assumes NRUNIMP=1");
         if (run.size() != ndeg) engine::TERMINATE("Wrong KSTATES array for this solver");
         const int m = ndeg;
-        const detail::RunSublevels sub = detail::derive_sublevels(runs[static_cast<std::size_t>(irun - 1)], run, s.nspin,
-                                                                  detail::SpinRule::same_groups_and_sizes);
-        const ConfigurationTable table(detail::run_shell(sub, m), false, false);
+        const RunSublevels sub = derive_sublevels(runs[static_cast<std::size_t>(irun - 1)], run, s.nspin,
+                                                                  SpinRule::same_groups_and_sizes);
+        const ConfigurationTable table(run_shell(sub, m), false, false);
         const int ns = sub.nspin;
         auto spin = [&](int i) { return sub.sigma[static_cast<std::size_t>(i - 1)]; };
         auto other = [&](int sp) { return sp == ns ? 1 : ns; };
@@ -176,7 +176,7 @@ void IMP_IMPFSIG(int l, int atom, impurity::ShellProblem& p, const DriverSetting
         const ShellMatrix n = p.occupation, eloc = p.local_levels, siginf = p.sigma_inf;
         std::vector<double> o1(3, 0.0);
         for (int i = 1; i <= m; ++i) o1[static_cast<std::size_t>(spin(i))] += n(i, i).real();
-        const std::vector<double> o2 = detail::spin_average(o1, ns);
+        const std::vector<double> o2 = spin_average(o1, ns);
         const std::vector<double>* sets[5] = {nullptr, &o1, &o2, &o1, &o2};
 
         RepTable<cplx> f(sub.nrep, ns);

@@ -11,12 +11,17 @@
 #include <span>
 #include <vector>
 
-namespace impsolvers::detail {
+namespace impsolvers {
 
 // Which sizes the two spin halves must share to count as two channels.
 enum class SpinRule {
     same_groups_and_sizes,  // Hubbard-I and rational drivers
     same_group_count,       // slave-boson driver
+    // As same_groups_and_sizes with two spins; with one spin of the
+    // calculation the sublevels are the label classes over the whole shell,
+    // so that a class of the first half joins the one of the second half
+    // that carries its label (not the one at its place in the order).
+    labels_with_one_spin,   // the older engine's Hubbard-I step
 };
 
 struct RunSublevels {
@@ -45,4 +50,4 @@ InputOccupations input_occupations(const RunSublevels& sub, const impurity::Shel
 // The spin average of a per-channel set: o(1) and o(nspin) both their mean.
 std::vector<double> spin_average(std::vector<double> o, int nspin);
 
-}  // namespace impsolvers::detail
+}  // namespace impsolvers

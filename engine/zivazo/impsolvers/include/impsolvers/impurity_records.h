@@ -2,9 +2,11 @@
 // The configuration data of a solver run kept in the shell's impurity
 // information ("imp.data"): a block of text records per run, read at the
 // start of the run and, with impinf save, written after it.  Two forms
-// (crystal-field, SU(N)) and two dialects (Hubbard-I; slave-boson, which adds
-// the low-frequency values to the level records and holds amplitudes in the
-// configuration records).
+// (crystal-field, SU(N)) and three dialects: Hubbard-I; slave-boson, which
+// adds the low-frequency values to the level records and holds amplitudes in
+// the configuration records; and the older engine's Hubbard-I records, whose
+// run record carries the solver's occupation choices kOcc and kAtm after
+// kFix ("iRun,kFix,kOcc,kAtm") and whose pair listing is headed " f".
 
 #include "impsolvers/configuration_table.h"
 #include "impsolvers/kernel_arrays.h"
@@ -12,9 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace impsolvers::detail {
+namespace impsolvers {
 
-enum class Dialect { hubbard1, slave_boson };
+enum class Dialect { hubbard1, slave_boson, older_hubbard1 };
 
 // The shell's information lines, consumed in order by the runs of one
 // driver call (the count carries over from run to run).
@@ -35,15 +37,16 @@ private:
 };
 
 // What a block gives the run.  The values not present keep what the caller
-// set (flags and probabilities 0, Rmas 1, ...).
+// set (flags and probabilities 0, Rmas 1, ...); kocc and katm are read and
+// written by the older dialect only.
 struct CrfBlock {
-    int kfix = 0, kmode = 0;
+    int kfix = 0, kmode = 0, kocc = 1, katm = 0;
     RepTable<double> eloc_read, zmas, rmas, sig0;
     PairTable<int> flags;
     PairTable<double> w, psik;
 };
 struct SunBlock {
-    int kfix = 0;
+    int kfix = 0, kocc = 1, katm = 0;
     double eloc_read = 0.0, zmas = 0.0, rmas = 1.0, sig0 = 0.0;
     std::vector<int> flags;
     std::vector<double> w, psik;
@@ -51,7 +54,9 @@ struct SunBlock {
 
 // Reads the run's block into `b` (whose arrays the caller has sized and set
 // to their start values).  `with_kmode` reads a third integer of the run
-// record when it is there.
+// record when it is there.  Every check stops the run through TERMINATE with
+// "Error reading imp.data: ..." naming what failed; a level record whose spin
+// lies outside the block's spins stops with "Error reading imp.data:ISPINR".
 void read_crf_block(RecordReader& in, int irun, const ConfigurationTable& t, Dialect d, bool with_kmode, CrfBlock& b);
 void read_sun_block(RecordReader& in, int irun, int ndeg, const std::vector<double>& binom, Dialect d, SunBlock& b);
 
@@ -63,4 +68,4 @@ std::vector<std::string> crf_block_records(int irun, const ConfigurationTable& t
 std::vector<std::string> sun_block_records(int irun, int ndeg, const std::vector<double>& binom, Dialect d,
                                            const SunBlock& b, double eloc, const std::vector<double>& energies);
 
-}  // namespace impsolvers::detail
+}  // namespace impsolvers

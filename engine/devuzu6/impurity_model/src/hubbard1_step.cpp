@@ -1,0 +1,206 @@
+#include "impurity_model/hubbard1_step.h"
+
+#include "run_averages.h"
+
+#include "engine/run_stop.h"
+#include "impsolvers/hubbard1.h"
+#include "impsolvers/impurity_records.h"
+#include "impurity/solver_runs.h"
+#include "numlib/helpers.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace devuzu6 {
+namespace {
+
+using detail::average;
+using detail::run_classes;
+using impurity::cplx;
+using impurity::MeshMatrix;
+using impurity::PoleMatrices;
+using impurity::ShellMatrix;
+
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
+// The double counting a run's level is formed with.
+double level_double_counting(int dcount, double u, double j, double alpha, double n, int ndeg, double received) {
+    switch (dcount) {
+    case 11:
+    case 12: return (u + (u - j)) * n / 2.0 - alpha * (u - j);
+    case 21:
+    case 22: return (u + (u - j)) * n / 2.0 - (u - j) * n / ndeg;
+    case 30:
+    case 40:
+    case 50:
+    case 60: return received;
+    default: return 0.0;
+    }
+}
+
+}  // namespace
+
+int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const ImpurityShellSettings& shell,
+                const ImpurityRunValues& run, std::vector<std::string>& info) {
+    if (run.check_abort) run.check_abort();
+    if (solver == 22)
+        engine::TERMINATE("The crystal-field Hubbard-I step (crfhub1) is not available in this build.");
+    const int nw = std::min(run.nmsb, p.sigma.last());
+    const double mu = run.efermi, u = p.uavg, j = p.javg, alpha = shell.aconst;
+    const int npol = shell.npol;
+    const bool fixlev = shell.dcount >= 40 && shell.dcount <= 49;
+    const std::vector<std::string> lines = info;
+    impsolvers::RecordReader records(lines, static_cast<int>(lines.size()));
+    std::vector<std::string> written;
+
+    std::vector<cplx> z(at(nw + 1));
+    for (int n = 0; n <= nw; ++n) z[at(n)] = cplx(0.0, run.omsb[at(n)]);
+    const impsolvers::KernelMesh mesh{run.temp, nw, z, run.wmsb};
+
+    const int nruns = std::min(shell.imprun, static_cast<int>(shell.kstates.size()));
+    for (int irun = 1; irun <= nruns; ++irun) {
+        const std::vector<int>& labels = shell.kstates[at(irun - 1)];
+        const impurity::RunOrbitals sel(labels);
+        if (sel.empty()) continue;
+        const int m = sel.size();
+        const std::vector<int> classes = run_classes(labels);
+        std::vector<double> binom(at(m + 1) * at(m + 1), 0.0);
+        numlib::LIB_BINOMTAB(binom, m);
+
+        ShellMatrix occ = sel.gather(p.occupation), vdc = sel.gather(p.double_counting),
+                    eimp = sel.gather(p.local_levels), eloc = sel.gather(p.impurity_levels),
+                    sinf = sel.gather(p.sigma_inf), sig0 = sel.gather(p.sigma_zero), dinf = sel.gather(p.delta_inf),
+                    chi = sel.gather(p.zroot);
+        MeshMatrix sigw = sel.gather(p.sigma), delw = sel.gather(p.delta);
+        for (ShellMatrix* x : {&occ, &vdc, &eimp, &eloc, &sinf, &sig0, &dinf, &chi}) average(*x, classes);
+        average(sigw, classes, nw + 1);
+        average(delw, classes, nw + 1);
+        if (solver != 21) {
+            // A code of the range without a form of its own: the averaged
+            // inputs go back.
+            sel.scatter(vdc, p.double_counting);
+            sel.scatter(eloc, p.impurity_levels);
+            sel.scatter(sinf, p.sigma_inf);
+            sel.scatter(sig0, p.sigma_zero);
+            sel.scatter(chi, p.zroot);
+            sel.scatter(sigw, p.sigma);
+            continue;
+        }
+
+        // Static quantities of the run.
+        double nel = 0.0, e0 = 0.0;
+        for (int a = 1; a <= m; ++a) {
+            nel += occ(a, a).real();
+            e0 += (eimp(a, a) - sinf(a, a) + vdc(a, a)).real();
+        }
+        e0 /= m;
+        std::vector<cplx> hyb(at(nw + 2));
+        for (int n = 0; n <= nw; ++n) {
+            cplx sum{};
+            for (int a = 1; a <= m; ++a) sum += delw(n, a, a) - dinf(a, a);
+            hyb[at(n)] = sum / static_cast<double>(m);
+        }
+
+        impsolvers::SunBlock block;
+        block.flags.assign(at(m + 1), 0);
+        block.w.assign(at(m + 1), 0.0);
+        block.psik.assign(at(m + 1), 0.0);
+        if (!lines.empty()) impsolvers::read_sun_block(records, irun, m, binom, impsolvers::Dialect::older_hubbard1, block);
+
+        double level = 0.0;
+        if (fixlev) {
+            if (lines.empty()) engine::TERMINATE("Eloc not set");
+            level = block.eloc_read;
+        } else {
+            for (int a = 1; a <= m; ++a) {
+                const double vd = level_double_counting(shell.dcount, u, j, alpha, nel, m, vdc(a, a).real());
+                level += (eimp(a, a) - mu - vd - sinf(a, a) + vdc(a, a)).real();
+            }
+            level /= m;
+        }
+        if (block.kfix == 0) std::fill(block.w.begin(), block.w.end(), 0.0);
+
+        std::vector<double> aux;
+        impsolvers::SunHubbard1Out out;
+        impsolvers::IMP_SUNHUB1(m, 0.25 * run.obnd, u, level, hyb, block.w, aux, block.flags, block.kfix, mesh, out);
+        // The one-pole form with the record's occupation choices.
+        const double v0 = block.katm == 1 ? nel : out.zhub;
+        const double nref = block.kocc == 0 ? v0 : (block.kocc == 1 ? nel : 0.0);
+        const impsolvers::SunOnePole pole = impsolvers::sun_one_pole(m, u, level, v0, nref);
+        // The solver's self-energy moved so that its last point is the static value.
+        const cplx move = nw >= 0 ? pole.shift - out.sigma[at(nw)] : cplx{};
+        for (auto& s : out.sigma) s += move;
+
+        const double sinf_new = run.scheme == 3 ? out.sigma[at(nw)].real() : pole.shift;
+        const ShellMatrix sig0_in = sig0;
+        PoleMatrices p1, p2, p3, p4;
+        if (npol >= 1) {
+            p1 = sel.gather(p.sigma_poles.right, npol, npol);
+            p2 = sel.gather(p.sigma_poles.left, npol, npol);
+            p3 = sel.gather(p.sigma_poles.position, npol, npol);
+            p4 = sel.gather(p.sigma_poles.factor, npol, npol);
+        }
+        for (int a = 1; a <= m; ++a)
+            for (int b = 1; b <= m; ++b) {
+                const bool d = a == b;
+                if (run.scheme == 3 || run.scheme == 4) {
+                    for (int n = 0; n <= nw; ++n) {
+                        const cplx rational = pole.shift + pole.coupling * pole.coupling / (z[at(n)] - pole.level);
+                        sigw(n, a, b) = d ? (run.scheme == 3 ? out.sigma[at(n)] : rational) : 0.0;
+                    }
+                    sinf(a, b) = d ? sinf_new : 0.0;
+                }
+                const cplx last = nw >= 0 ? sigw(nw, a, b) : cplx{};
+                for (int n = 0; n <= nw; ++n) sigw(n, a, b) += sinf(a, b) - last;
+                sig0(a, b) = d && nw >= 0 ? out.sigma[0].real() : 0.0;
+                eloc(a, b) = d ? level : 0.0;
+                chi(a, b) = 0.0;
+                for (int q = 1; q <= npol; ++q) {
+                    const bool first = d && q == 1;
+                    p1(a, b, q) = first ? pole.coupling : 0.0;
+                    p2(a, b, q) = first ? pole.coupling : 0.0;
+                    p3(a, b, q) = first ? pole.level : 0.0;
+                    p4(a, b, q) = d ? 1.0 : 0.0;
+                }
+                switch (shell.dcount) {
+                case 11:
+                case 12:
+                case 21:
+                case 22: vdc(a, b) = d ? level_double_counting(shell.dcount, u, j, alpha, nel, m, 0.0) : 0.0; break;
+                case 40: vdc(a, b) = d ? e0 - mu - level : 0.0; break;
+                case 50: vdc(a, b) = sig0_in(a, b); break;
+                case 60: vdc(a, b) = sinf(a, b); break;
+                default: break;  // 0 "none", 30 "fixvdc": kept
+                }
+            }
+
+        if (shell.impinf == 2) {
+            std::vector<double> energies(at(m + 1));
+            for (int n = 0; n <= m; ++n) energies[at(n)] = n * level + n * (n - 1.0) * u / 2.0;
+            const auto block_lines = impsolvers::sun_block_records(irun, m, binom, impsolvers::Dialect::older_hubbard1,
+                                                                   block, level, energies);
+            written.insert(written.end(), block_lines.begin(), block_lines.end());
+        }
+
+        for (ShellMatrix* x : {&vdc, &eloc, &sinf, &sig0, &chi}) average(*x, classes);
+        average(sigw, classes, nw + 1);
+        for (PoleMatrices* x : {&p1, &p2, &p3, &p4}) average(*x, classes, npol);
+        sel.scatter(vdc, p.double_counting);
+        sel.scatter(eloc, p.impurity_levels);
+        sel.scatter(sinf, p.sigma_inf);
+        sel.scatter(sig0, p.sigma_zero);
+        sel.scatter(chi, p.zroot);
+        sel.scatter(sigw, p.sigma);
+        if (npol >= 1) {
+            sel.scatter(p1, p.sigma_poles.right, npol);
+            sel.scatter(p2, p.sigma_poles.left, npol);
+            sel.scatter(p3, p.sigma_poles.position, npol);
+            sel.scatter(p4, p.sigma_poles.factor, npol);
+        }
+    }
+    // A call that wrote no record keeps the shell's lines.
+    if (shell.impinf == 2 && !written.empty()) info = written;
+    return 0;
+}
+
+}  // namespace devuzu6
