@@ -194,7 +194,6 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
                         pair.coarse_shape = static_cast<int>(&tet - meshes.corners.data());
                         pair.cell = {origin[0] + j[0], origin[1] + j[1], origin[2] + j[2]};
                         pair.shape = shape;
-                        pair.coarse_shape = static_cast<int>(&tet - meshes.corners.data());
                         std::array<Vec3, 4> lam{};
                         if (!inside_coarse(fg, scale, pair.cell, meshes.corners[static_cast<std::size_t>(shape)], k[0], a,
                                            pair.fine, lam, routine, by_centre ? kAnyPlace : kInsideTolerance))

@@ -37,7 +37,6 @@ struct FineInCoarse {
         int placement = 0;            // its interpolation weights in `placements`
         int fine_set = -1;            // its fine corners, in order, as one of `fine_sets`
         std::array<int, 3> coarse_cell{};  // grid origin of the coarse cell
-        int coarse_shape = 0;              // the coarse tetrahedron's entry in the corner table
         bool operator==(const Pair&) const = default;
     };
     // The meshes the pairs were found for.
