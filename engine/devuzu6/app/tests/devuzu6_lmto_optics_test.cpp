@@ -100,14 +100,11 @@ TEST(Devuzu6LmtoOptics, CopperPlasmaFrequenciesAgreeAndTheNewerEngineGivesTheSam
     ASSERT_EQ(g.rows.size(), f.rows.size());
     EXPECT_EQ(g.plasma_velocities, f.plasma_velocities);
     EXPECT_EQ(g.plasma_drude, f.plasma_drude);
-    // Identical with one thread.  With several, rounding-level differences
-    // of the band pass pick other eigenvectors inside degenerate levels, and
-    // the pair weights, which follow the band index through each
-    // tetrahedron, are not invariant under that choice: 0.3 % apart at most
-    // here.
+    // Both engines run one band pass and one momentum matrix, and the BLAS
+    // runs on the calling thread in both: the data are identical at any
+    // thread count.
     for (std::size_t i = 0; i < f.rows.size(); ++i)
-        for (std::size_t c = 1; c < 10; ++c)
-            EXPECT_NEAR(f.rows[i][c], g.rows[i][c], 1e-2 * (1.0 + std::abs(g.rows[i][c]))) << f.rows[i][0] << " column " << c;
+        for (std::size_t c = 1; c < 10; ++c) EXPECT_EQ(f.rows[i][c], g.rows[i][c]) << f.rows[i][0] << " column " << c;
 }
 
 }  // namespace
