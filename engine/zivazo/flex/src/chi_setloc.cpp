@@ -13,20 +13,6 @@ using susceptibility::ChiArrays;
 using susceptibility::RecordKind;
 using cplx = std::complex<double>;
 
-namespace {
-
-std::vector<cplx>& matrix(RecordKind k, ChiArrays& a) {
-    switch (k) {
-        case RecordKind::chi0: return a.chi0q;
-        case RecordKind::spfl: return a.spflq;
-        case RecordKind::wint: return a.wintq;
-        case RecordKind::chii: return a.chiiq;
-    }
-    return a.chi0q;
-}
-
-}  // namespace
-
 std::vector<cplx> bloch_phases(const Vec3& q, const std::vector<Vec3>& tau) {
     std::vector<cplx> p;
     for (const Vec3& t : tau) p.push_back(std::polar(1.0, 2.0 * std::numbers::pi * (q[0] * t[0] + q[1] * t[1] + q[2] * t[2])));
@@ -77,13 +63,13 @@ void CHI_SETLOC_CHI(const FlexTask& task, const LocalSumInputs& in, const suscep
                         wq * std::conj(phase[static_cast<std::size_t>(channels.channel(c).atom - 1)]) * right;
             }
             if (shared) {
-                const std::vector<cplx>& x = matrix(*shared, arrays);
+                const std::vector<cplx>& x = susceptibility::record_array(*shared, arrays);
                 for (std::size_t i = 0; i < nn; ++i) acc[i] += weight[i] * x[i];
             }
             for (std::size_t t = 0; t < layers; ++t)
                 for (std::size_t i = 0; i < nn; ++i) acc_spfl[i + nn * t] += weight[i] * arrays.spflq[i + nn * t];
         }
-        if (shared) matrix(*shared, arrays) = acc;
+        if (shared) susceptibility::record_array(*shared, arrays) = acc;
         if (spfl) arrays.spflq = acc_spfl;
         for (RecordKind k : kinds) steps.average_and_store(k, n);
     }

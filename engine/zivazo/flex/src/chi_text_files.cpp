@@ -40,27 +40,6 @@ const KindText& text_of(RecordKind k) {
     return t[static_cast<int>(k)];
 }
 
-int flag_of(RecordKind k, const ChiArrays& a) {
-    const auto& f = a.flags();
-    switch (k) {
-        case RecordKind::chi0: return f.tchi0;
-        case RecordKind::spfl: return f.tspfl;
-        case RecordKind::wint: return f.twint;
-        case RecordKind::chii: return f.tchii;
-    }
-    return 0;
-}
-
-std::vector<cplx>& matrix(RecordKind k, ChiArrays& a) {
-    switch (k) {
-        case RecordKind::chi0: return a.chi0q;
-        case RecordKind::spfl: return a.spflq;
-        case RecordKind::wint: return a.wintq;
-        case RecordKind::chii: return a.chiiq;
-    }
-    return a.chi0q;
-}
-
 // The spfl layer of pairing harmonic (l, m, m'), the extended s wave at 0.
 int harmonic_layer(int l, int m, int mp) { return 1 + l * (2 * l - 1) * (2 * l + 1) / 3 + (m + l) + (2 * l + 1) * (mp + l); }
 
@@ -228,7 +207,7 @@ void for_each_block(const ChiTextSetup& s, Visit visit) {
 }
 
 void rotate(RecordKind kind, const ChiTextSetup& s, int h, int sys, ChiArrays& a) {
-    std::vector<cplx>& m = matrix(kind, a);
+    std::vector<cplx>& m = susceptibility::record_array(kind, a);
     const std::size_t nn = a.nn();
     for (std::size_t off = 0; nn > 0 && off + nn <= m.size(); off += nn)
         chiq::CHI_ROTCHI(s.rotation, h, sys, std::span<cplx>(m.data() + off, nn));
@@ -260,7 +239,7 @@ chiq::PairShells pair_shells(const ChiChannels& ch, int norbs,
 void CHI_WRITECHI(RecordKind kind, int iq, const std::array<double, 3>& q, const std::filesystem::path& path,
                   const ChiTextSetup& s, ChiArrays& a, const susceptibility::ChiRecordFiles& records,
                   const std::vector<double>& etanorm) {
-    const int flag = flag_of(kind, a);
+    const int flag = susceptibility::record_flag(kind, a.flags());
     if (flag == 0) return;
     const KindText& t = text_of(kind);
     const ChiChannels& ch = *s.channels;
@@ -299,7 +278,7 @@ void CHI_WRITECHI(RecordKind kind, int iq, const std::array<double, 3>& q, const
             records.transfer(kind, iq, j, 'R', a);
         }
         rotate(kind, s, s.outharm, s.outsys, a);
-        const std::vector<cplx>& M = matrix(kind, a);
+        const std::vector<cplx>& M = susceptibility::record_array(kind, a);
         const std::size_t nn = a.nn();
         std::vector<M4> T(layers, M4{});
         for_each_block(s, [&](int A, int l, int B, int lp, int s1, int s2, int s3, int s4, bool end) {
@@ -355,7 +334,7 @@ void CHI_WRITECHI(RecordKind kind, int iq, const std::array<double, 3>& q, const
 
 void CHI_READCHI(RecordKind kind, int iq, const std::filesystem::path& path, const ChiTextSetup& s, ChiArrays& a,
                  const susceptibility::ChiRecordFiles& records, std::vector<double>* etanorm) {
-    if (flag_of(kind, a) == 0) return;
+    if (susceptibility::record_flag(kind, a.flags()) == 0) return;
     if (!std::filesystem::exists(path)) engine::TERMINATE("<CHI_READCHI> :: FILE MUST EXIST!");
     const std::string word = task_word(kind);
     TextLines in(path, "CHI_READCHI", word + " file");
@@ -369,7 +348,7 @@ void CHI_READCHI(RecordKind kind, int iq, const std::filesystem::path& path, con
     const int ns = ch.shells().nspin;
     const std::size_t nn = a.nn();
     const int nomg = static_cast<int>(s.wchi.size()) - 1;
-    std::vector<cplx>& M = matrix(kind, a);
+    std::vector<cplx>& M = susceptibility::record_array(kind, a);
     for (int j = 0; j <= nomg; ++j) {
         const std::size_t wl = in.line();
         const double w = in.reals(1)[0];

@@ -18,7 +18,15 @@ struct Tag {
     std::uint64_t count = 0;
 };
 
-int flag_of(RecordKind kind, const ChiFlags& f) {
+// Elements of one record image.
+std::size_t image_size(RecordKind kind, const ChiDims& d) {
+    const std::size_t nn = std::size_t(d.nchi) * std::size_t(d.nchi);
+    return kind == RecordKind::spfl ? nn * std::size_t(d.nlbkw() + 1) : nn;
+}
+
+}  // namespace
+
+int record_flag(RecordKind kind, const ChiFlags& f) {
     switch (kind) {
         case RecordKind::chi0: return f.tchi0;
         case RecordKind::spfl: return f.tspfl;
@@ -28,7 +36,7 @@ int flag_of(RecordKind kind, const ChiFlags& f) {
     return 0;
 }
 
-std::vector<cplx>& array_of(RecordKind kind, ChiArrays& a) {
+std::vector<cplx>& record_array(RecordKind kind, ChiArrays& a) {
     switch (kind) {
         case RecordKind::chi0: return a.chi0q;
         case RecordKind::spfl: return a.spflq;
@@ -37,14 +45,6 @@ std::vector<cplx>& array_of(RecordKind kind, ChiArrays& a) {
     }
     return a.chi0q;
 }
-
-// Elements of one record image.
-std::size_t image_size(RecordKind kind, const ChiDims& d) {
-    const std::size_t nn = std::size_t(d.nchi) * std::size_t(d.nchi);
-    return kind == RecordKind::spfl ? nn * std::size_t(d.nlbkw() + 1) : nn;
-}
-
-}  // namespace
 
 std::string_view record_routine(RecordKind kind) {
     switch (kind) {
@@ -57,7 +57,7 @@ std::string_view record_routine(RecordKind kind) {
 }
 
 void ChiRecordFiles::transfer(RecordKind kind, int iq, int j, char mode, ChiArrays& arrays) const {
-    if (flag_of(kind, arrays.flags()) == 0) return;
+    if (record_flag(kind, arrays.flags()) == 0) return;
     const std::string_view routine = record_routine(kind);
     const fs::path name = names_(kind, iq);
     std::error_code ec;
@@ -73,7 +73,7 @@ void ChiRecordFiles::transfer(RecordKind kind, int iq, int j, char mode, ChiArra
         return;
     }
     if (j < 0) engine::stop_in(routine, {"Frequency index " + std::to_string(j) + " has no record in " + name.string() + "."});
-    std::vector<cplx>& v = array_of(kind, arrays);
+    std::vector<cplx>& v = record_array(kind, arrays);
     const std::size_t n = image_size(kind, arrays.dims());
     if (v.size() != n)
         engine::stop_in(routine, {"The matrix of the record file " + name.string() + " is not allocated."});

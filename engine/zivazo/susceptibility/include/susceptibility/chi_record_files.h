@@ -25,6 +25,9 @@ enum class RecordKind { chi0, spfl, wint, chii };
 
 // The routine that moves records of a kind ("CHI_CHIFILES", ...).
 std::string_view record_routine(RecordKind kind);
+// The flag that asks for a kind of record, and the matrix its images hold.
+int record_flag(RecordKind kind, const ChiFlags& f);
+std::vector<cplx>& record_array(RecordKind kind, ChiArrays& a);
 
 class ChiRecordFiles {
 public:
