@@ -9,7 +9,7 @@ namespace {
 
 // Step 1: the pair's potential arrays set to zero (the density arrays are
 // overwritten by the read that follows the applied field).
-void clear_potential(const DelPotInputs& in, DelPotPair& p) {
+void clear_potential(const DelPotInputs& in, ResponsePair& p) {
     const lrt_scf::ResponseGeometry& geo = *in.geo;
     p.f.allocate(geo);
     p.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
@@ -25,7 +25,7 @@ void clear_potential(const DelPotInputs& in, DelPotPair& p) {
 
 void run_pair(int my, int iptb, const DelPotInputs& in, DelPotFiles& files, DelPotState& st) {
     const lrt_scf::ResponseGeometry& geo = *in.geo;
-    DelPotPair& p = st.work;
+    ResponsePair& p = st.work;
     clear_potential(in, p);
 
     const lrt_scf::AppliedField field = in.field ? in.field(my, iptb) : lrt_scf::AppliedField{};

@@ -36,17 +36,17 @@ constexpr double kField = 0.3;  // the applied field's scale
 class FakeFiles : public DelPotFiles {
 public:
     explicit FakeFiles(const lrt_scf::FirstOrderFields& density) : density_(density) {}
-    void read_density(int my, int iptb, DelPotPair& p) override {
+    void read_density(int my, int iptb, ResponsePair& p) override {
         calls.push_back("R " + std::to_string(my) + " " + std::to_string(iptb));
         p.f.rho_mt = density_.rho_mt;
         p.f.rho_pw = density_.rho_pw;
     }
-    void write_potential(int my, int iptb, const DelPotPair& p) override {
+    void write_potential(int my, int iptb, const ResponsePair& p) override {
         calls.push_back("W " + std::to_string(my) + " " + std::to_string(iptb));
         written.push_back(p);
     }
     std::vector<std::string> calls;
-    std::vector<DelPotPair> written;
+    std::vector<ResponsePair> written;
 
 private:
     const lrt_scf::FirstOrderFields& density_;
@@ -124,7 +124,7 @@ TEST(DelPot, PlaneWaveDensityUnderAUniformFieldGivesThePiecesSum) {
     LRT_DELPOT(fx.in, files, st);
 
     ASSERT_EQ(files.calls, (std::vector<std::string>{"R 2 1", "W 2 1"}));
-    const DelPotPair& p = files.written.front();
+    const ResponsePair& p = files.written.front();
     const lrt_scf::ResponseGeometry& geo = fx.c.geo;
     const int g0 = lrt_scf::testing::wave_index(geo, G0);
     const double k = lattice::norm(geo.wave(fx.in.q, g0));

@@ -15,6 +15,7 @@
 #include "lrt_scf/step_potential.h"
 #include "lrt_scf/variation_report.h"
 #include "lrt_scf/xc_response.h"
+#include "lrt_chi/response_pair.h"
 
 #include <functional>
 #include <span>
@@ -22,26 +23,13 @@
 
 namespace lrt_chi {
 
-// The arrays of one pair the step works on: the first-order density read
-// and the potential written (SphereDensity1, InterstitialDensity1,
-// SpherePotential1, InterstitialPotential1), the step-function product of
-// the interstitial potential, and the first-order occupation and potential
-// matrices of the correlated shells.
-// dd and dv have the shape of the ground-state occupation matrices when
-// the run has Hubbard data, and are empty otherwise.
-struct DelPotPair {
-    lrt_scf::FirstOrderFields f;
-    density::PlaneWaveField dvstp;
-    zivazo::hub::LocalSet dd, dv;
-};
-
 // The pair's scratch files: DROFILE and DPSFILE are read, DSVFILE and
 // DPVFILE written, each whole record set of the pair at once.
 class DelPotFiles {
 public:
     virtual ~DelPotFiles() = default;
-    virtual void read_density(int my, int iptb, DelPotPair& p) = 0;
-    virtual void write_potential(int my, int iptb, const DelPotPair& p) = 0;
+    virtual void read_density(int my, int iptb, ResponsePair& p) = 0;
+    virtual void write_potential(int my, int iptb, const ResponsePair& p) = 0;
 };
 
 // The run's Hubbard data (lda+u and lda+c); without it no correlated shell
@@ -64,7 +52,7 @@ struct DelPotInputs {
     // fields to the pair's potential matrices.
     std::function<lrt_scf::AppliedField(int my, int iptb)> field;
     const lrt_scf::GroundSplitting* splitting = nullptr;
-    std::function<const lrt_scf::CorrelatedField*(DelPotPair&)> correlated;
+    std::function<const lrt_scf::CorrelatedField*(ResponsePair&)> correlated;
 
     const lrt_scf::GroundCharge* ground = nullptr;  // phonon scheme
     lrt_scf::ExcludedWaves excluded;
@@ -82,7 +70,7 @@ struct DelPotInputs {
 
 // The arrays the pieces keep per pair between calls.
 struct DelPotState {
-    DelPotPair work;  // the current pair's arrays
+    ResponsePair work;  // the current pair's arrays
     lrt_scf::CoulombState coulomb;
     lrt_scf::SphericalResponse spherical;
     lrt_scf::VariationStores stores;
