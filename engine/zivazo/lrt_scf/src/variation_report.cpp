@@ -40,6 +40,16 @@ private:
 
 }  // namespace
 
+std::string pair_header(int iptb, const ResponseGeometry& geo, const std::vector<std::string>& sort_name, char letter) {
+    const std::string quote = "\"";
+    if (geo.scheme == kBandResponse) return "Linear Response Self-Consistency Accelerator";
+    if (geo.scheme == kPhonons)
+        return "Atom " + kernels::format_I(iptb, 2) + " Movement::  polarization  " + quote + std::string(1, letter) + quote +
+               " " + kernels::format_A(sort_name[static_cast<std::size_t>(geo.sort_of(iptb - 1))], 10);
+    return "Perturbation Index " + kernels::format_I(iptb, 3) + " ; Polarization  " + quote + std::string(1, letter) + quote +
+           " ";
+}
+
 void LRT_PRTVAR(int ipol, int iatom, const lattice::Vec3& q, const VariationInputs& in, const FirstOrderFields& f,
                 VariationStores& stores) {
     const ResponseGeometry& geo = *in.geo;
@@ -48,18 +58,8 @@ void LRT_PRTVAR(int ipol, int iatom, const lattice::Vec3& q, const VariationInpu
     const CoulombState& cs = *in.coulomb;
     const PairCoulomb& pc = cs.pair(ipol, iatom);
     const Printer out(ipol, iatom);
-    const std::string quote = "\"";
 
-    // Header.
-    if (geo.scheme == kBandResponse) {
-        out.text("Linear Response Self-Consistency Accelerator");
-    } else if (phonon) {
-        out.text("Atom " + kernels::format_I(iatom, 2) + " Movement::  polarization  " + quote + std::string(1, in.letter) + quote +
-                 " " + kernels::format_A(in.sort_name[static_cast<std::size_t>(geo.sort_of(iatom - 1))], 10));
-    } else {
-        out.text("Perturbation Index " + kernels::format_I(iatom, 3) + " ; Polarization  " + quote + std::string(1, in.letter) +
-                 quote + " ");
-    }
+    out.text(pair_header(iatom, geo, in.sort_name, in.letter));
 
     // Cell sums.
     const bool waves = geo.nplw() >= 0;

@@ -22,39 +22,11 @@ namespace {
 
 using testing::Cell;
 using testing::make_cell;
+using testing::set_plane_wave;
 using testing::wave_index;
 
 const lattice::Vec3 kQ{0.1, 0.2, 0.05};
 const lattice::Vec3 kG0{1.0, 0.0, -1.0};
-
-// Fills the sphere components of e^{ik·r} (k = (q + G)·2π/a) by the Rayleigh
-// expansion: 4π j_l(k r) conj(Y_lm(k̂)) e^{ik·τ} at every atom and spin, and
-// the plane-wave coefficient 1 at G.
-void set_plane_wave(Cell& c, const lattice::Vec3& q, const lattice::Vec3& G) {
-    const ResponseGeometry& geo = c.geo;
-    const int g = wave_index(geo, G);
-    ASSERT_GE(g, 0);
-    const lattice::Vec3 k = geo.wave(q, g);
-    const double kl = lattice::norm(k);
-    const int L = geo.lmax();
-    std::vector<cplx> y(static_cast<std::size_t>((L + 1) * (L + 1)));
-    harmonics::LIB_YLM(k[0] / kl, k[1] / kl, k[2] / kl, L, y);
-    std::vector<double> j(static_cast<std::size_t>(L + 1)), dj(j.size());
-    for (int s = 0; s < geo.nspin; ++s) {
-        c.f.rho_pw(g, s, 0) = 1.0;
-        for (int a = 0; a < geo.natom; ++a) {
-            const cplx ph = std::polar(1.0, TWO_PI * lattice::dot(lattice::operator+(q, G), geo.tau[static_cast<std::size_t>(a)]));
-            for (int i = 0; i <= geo.nrad_of(a); ++i) {
-                lattice::LIB_BESSR(kl * geo.mesh->r(i, geo.sort_of(a)), j, dj, L);
-                for (int lm = 1; lm <= (L + 1) * (L + 1); ++lm) {
-                    const int l = static_cast<int>(std::sqrt(lm - 1.0) + 1e-9);
-                    c.f.rho_mt(i, lm - 1, a, s, 0) =
-                        FOUR_PI * j[static_cast<std::size_t>(l)] * std::conj(y[static_cast<std::size_t>(lm - 1)]) * ph;
-                }
-            }
-        }
-    }
-}
 
 void coulomb(Cell& c, const lattice::Vec3& q, CoulombState& st, const ExcludedWaves& ex = {}, int callmode = 0) {
     LRT_PLWSPH(2, 1, q, c.geo, c.f, nullptr, st);

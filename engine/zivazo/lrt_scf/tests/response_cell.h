@@ -8,9 +8,12 @@
 #include "density/plane_wave_transform.h"
 #include "radial/mesh.h"
 #include "scfsetup/plane_waves.h"
+#include "harmonics/ylm.h"
+#include "lattice/envelopes.h"
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace lrt_scf::testing {
@@ -75,6 +78,35 @@ inline int wave_index(const ResponseGeometry& g, const lattice::Vec3& v) {
     for (int i = 0; i <= g.nplw(); ++i)
         if (g.gplw[static_cast<std::size_t>(i)] == v) return i;
     return -1;
+}
+
+// Fills the sphere components of e^{ik·r} (k = (q + G)·2π/a) by the Rayleigh
+// expansion: 4π j_l(k r) conj(Y_lm(k̂)) e^{ik·τ} at every atom and spin, and
+// the plane-wave coefficient 1 at G.
+inline void set_plane_wave(Cell& c, const lattice::Vec3& q, const lattice::Vec3& G) {
+    const ResponseGeometry& geo = c.geo;
+    const int g = wave_index(geo, G);
+    if (g < 0) throw std::invalid_argument("set_plane_wave: G is not among the cell's plane waves");
+    const lattice::Vec3 k = geo.wave(q, g);
+    const double kl = lattice::norm(k);
+    const int L = geo.lmax();
+    std::vector<cplx> y(static_cast<std::size_t>((L + 1) * (L + 1)));
+    harmonics::LIB_YLM(k[0] / kl, k[1] / kl, k[2] / kl, L, y);
+    std::vector<double> j(static_cast<std::size_t>(L + 1)), dj(j.size());
+    for (int s = 0; s < geo.nspin; ++s) {
+        c.f.rho_pw(g, s, 0) = 1.0;
+        for (int a = 0; a < geo.natom; ++a) {
+            const cplx ph = std::polar(1.0, TWO_PI * lattice::dot(lattice::operator+(q, G), geo.tau[static_cast<std::size_t>(a)]));
+            for (int i = 0; i <= geo.nrad_of(a); ++i) {
+                lattice::LIB_BESSR(kl * geo.mesh->r(i, geo.sort_of(a)), j, dj, L);
+                for (int lm = 1; lm <= (L + 1) * (L + 1); ++lm) {
+                    const int l = static_cast<int>(std::sqrt(lm - 1.0) + 1e-9);
+                    c.f.rho_mt(i, lm - 1, a, s, 0) =
+                        FOUR_PI * j[static_cast<std::size_t>(l)] * std::conj(y[static_cast<std::size_t>(lm - 1)]) * ph;
+                }
+            }
+        }
+    }
 }
 
 // The cell's plane waves with their integer vectors and index box.

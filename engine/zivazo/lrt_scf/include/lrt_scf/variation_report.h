@@ -41,6 +41,11 @@ struct VariationStores {
     std::map<std::pair<int, int>, std::vector<cplx>> sphere, plz;
 };
 
+// The first line of a pair's report by scheme (without the leading blank):
+// iptb is the displaced atom (from 1) of a phonon or the perturbation of a
+// magnon; the letter is the polarisation's.
+std::string pair_header(int iptb, const ResponseGeometry& geo, const std::vector<std::string>& sort_name, char letter);
+
 // ipol, iatom: the pair (iatom from 1: the displaced atom, or the magnon
 // perturbation).
 void LRT_PRTVAR(int ipol, int iatom, const lattice::Vec3& q, const VariationInputs& in, const FirstOrderFields& f,

@@ -1,0 +1,252 @@
+#include "lrt_chi/density_mixing.h"
+
+#include "engine/run_stop.h"
+#include "kernels/charconv.h"
+#include "kernels/fortran_format.h"
+#include "lrt_scf/variation_report.h"
+#include "radial/quadrature.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+namespace lrt_chi {
+
+namespace {
+
+using lrt_scf::cplx;
+constexpr double SQRT2 = 1.4142135623730951;
+constexpr double CUT = 1e-7;
+constexpr cplx I{0.0, 1.0};
+
+// The packed vector of a pair: sphere blocks (atom, l ≤ lbroy, m, then
+// total, difference, channel-2 spin 1, channel-2 last spin over the radial
+// points), then the interstitial in the same four blocks.  to_vector
+// fills v from the pair, otherwise v is written back; without v only the
+// length is counted.  Returns the length.
+std::size_t pack(const lrt_scf::ResponseGeometry& geo, int lbroy, lrt_scf::FirstOrderFields& f, std::vector<cplx>* v,
+                 bool to_vector) {
+    const int NS = geo.nspin, Ls = NS - 1;
+    const bool two_spins = NS == 2, two_channels = geo.norbs == 2;
+    std::size_t n = 0;
+    auto put = [&](std::size_t k, cplx value) {
+        if (v != nullptr && to_vector) (*v)[k] = value;
+    };
+    auto get = [&](std::size_t k) { return (*v)[k]; };
+    // One radial (or plane-wave) block of `rows` values at accessor acc(i, spin, channel).
+    auto blocks = [&](int rows, auto&& acc) {
+        const std::size_t base = n;
+        const std::size_t r = static_cast<std::size_t>(rows);
+        if (v != nullptr) {
+            for (int i = 0; i < rows; ++i) {
+                const std::size_t k = base + static_cast<std::size_t>(i);
+                cplx& u = acc(i, 0, 0);
+                cplx& l = acc(i, Ls, 0);
+                if (to_vector) {
+                    put(k, (u + l) * (NS / 2.0));
+                    if (two_spins) put(k + r, u - l);
+                    if (two_channels) {
+                        put(k + (1 + two_spins) * r, acc(i, 0, 1));
+                        put(k + (2 + two_spins) * r, acc(i, Ls, 1));
+                    }
+                } else {
+                    const cplx t = get(k);
+                    if (two_spins) {
+                        const cplx d = get(k + r);
+                        u = t / 2.0 + d / 2.0;
+                        l = t / 2.0 - d / 2.0;
+                    } else {
+                        u = t;
+                    }
+                    if (two_channels) {
+                        acc(i, 0, 1) = get(k + (1 + two_spins) * r);
+                        acc(i, Ls, 1) = get(k + (2 + two_spins) * r);
+                    }
+                }
+            }
+        }
+        n += r * static_cast<std::size_t>(1 + two_spins + 2 * two_channels);
+    };
+    for (int a = 0; a < geo.natom; ++a) {
+        const int nrad = geo.nrad_of(a);
+        if (nrad < 0) continue;
+        for (int l = 0; l <= std::min(geo.ilsv_of(a), lbroy); ++l)
+            for (int m = -l; m <= l; ++m) {
+                const int lm = l * (l + 1) + m + 1;
+                blocks(nrad + 1, [&](int i, int s, int c) -> cplx& { return f.rho_mt(i, lm - 1, a, s, c); });
+            }
+    }
+    if (geo.nplw() >= 0) blocks(geo.nplw() + 1, [&](int g, int s, int c) -> cplx& { return f.rho_pw(g, s, c); });
+    return n;
+}
+
+std::string value(cplx z) { return " " + kernels::CMPS_TO_CHAR(z, CUT); }
+
+std::string heading(const std::string& a, const std::string& b, const std::string& tail) {
+    return std::string(24, ' ') + a + std::string(19, ' ') + b + "   " + tail;
+}
+
+// The columns of a report row from Q(spin, channel) of the first and last
+// spin: the charge, with two channels the transverse pair, the z moment.
+std::string row(int ns, int no, cplx f1, cplx l1, cplx f2, cplx l2) {
+    std::string s = value((ns / 2.0) * (f1 + l1));
+    if (no == 2) s += value((f2 - l2) / SQRT2) + value(-I * (f2 + l2) / SQRT2);
+    return s + value(f1 - l1);
+}
+
+}  // namespace
+
+void DensityMixing::MIXDBRD(int iter, int callcode, const MixingInputs& in,
+                            std::map<std::pair<int, int>, PairBroyden>& settings, PairDensityFiles& files) {
+    for (int iptb = 1; iptb <= in.nptb; ++iptb)
+        for (int my = in.my_lowest; my <= in.my_highest; ++my) {
+            if (in.activity && in.activity(my, iptb) <= 0) continue;
+            const auto it = settings.find({my, iptb});
+            if (it == settings.end())
+                engine::stop_in("MIXDBRD", {"No Broyden settings for polarisation " + std::to_string(my) +
+                                            ", perturbation " + std::to_string(iptb) + "."});
+            PairBroyden& pb = it->second;
+            PairState& ps = pairs_[{my, iptb}];
+            if (iter == 1 && callcode == 1) {
+                ps.saved_lbroy = pb.lbroy;
+                pb.mter = 0;
+                ps.restart = true;
+            }
+            if (pb.ibroy >= iter) {
+                pb.lbroy = -1;
+                continue;
+            }
+            pb.lbroy = ps.saved_lbroy;
+            if (pb.lbroy < 0) continue;
+            if (pb.mter == nbroy_ - 1) {
+                ps.restart = true;
+                engine::write_line(" <MIXROB>:: MTER>NTEREM, BROYDEN RESTARTED");
+            }
+            bool run = false;
+            if (ps.restart) {
+                pb.mter = callcode == 2 ? 1 : 0;
+                run = true;
+            } else if (callcode == 2) {
+                ++pb.mter;
+                run = true;
+            } else {
+                run = pb.mter == 0;
+            }
+            if (run) process(my, iptb, callcode, pb.mter, in, pb, ps, files);
+        }
+}
+
+void DensityMixing::process(int my, int iptb, int callcode, int m, const MixingInputs& in, PairBroyden& pb,
+                            PairState& ps, PairDensityFiles& files) {
+    const lrt_scf::ResponseGeometry& geo = *in.geo;
+    ResponsePair& p = work_;
+    p.f.allocate(geo);
+    files.read_density(my, iptb, p);
+
+    const std::size_t nlen = pack(geo, pb.lbroy, p.f, nullptr, true);
+    std::vector<cplx> y(nlen), x(nlen);
+    const std::size_t ndim = pack(geo, pb.lbroy, p.f, &y, true);
+    if (ndim > nlen) engine::TERMINATE("<MIXDBRD>:: NDIM.GT.NLENMEM");
+    const std::vector<double> c(nlen, 1.0);
+
+    const std::size_t slots = static_cast<std::size_t>(nbroy_ + 1);
+    if (ps.local_history.size() != slots) ps.local_history.assign(slots, {});
+    std::span<cplx> local = p.dd.data();
+    if (callcode == 1) ps.local_history[static_cast<std::size_t>(m)].assign(local.begin(), local.end());
+
+    broyden_.step(y, x, c, m, pb.admixb, my, iptb, in.history_file(my, iptb));
+    if (m == 0) {
+        ps.restart = false;
+        return;
+    }
+    pack(geo, pb.lbroy, p.f, &x, false);
+
+    // Moments √4π ∫ ρ_lm (r/R)^l r² dr of l ≤ 1, by (lm, atom, spin, channel).
+    const int NS = geo.nspin, NO = geo.norbs, Ls = NS - 1;
+    const scfsetup::RadialMeshes& mesh = *geo.mesh;
+    auto qat = [&](int lm, int a, int s, int ch) {
+        return static_cast<std::size_t>(lm - 1 + 4 * (a + geo.natom * (s + NS * ch)));
+    };
+    std::vector<cplx> Q(static_cast<std::size_t>(4 * geo.natom * NS * NO));
+    std::vector<cplx> fr;
+    for (int ch = 0; ch < NO; ++ch)
+        for (int s = 0; s < NS; ++s)
+            for (int a = 0; a < geo.natom; ++a) {
+                const int t = geo.sort_of(a), nrad = geo.nrad_of(a);
+                if (nrad < 0) continue;
+                const double R = geo.smt_of(a);
+                for (int lm = 1; lm <= std::min(4, geo.nlm()); ++lm) {
+                    const int l = lm == 1 ? 0 : 1;
+                    fr.assign(static_cast<std::size_t>(nrad + 1), cplx{});
+                    for (int i = 0; i <= nrad; ++i)
+                        fr[static_cast<std::size_t>(i)] = p.f.rho_mt(i, lm - 1, a, s, ch) *
+                                                          std::pow(mesh.r(i, t) / R, l) * mesh.wrad(i, t) /
+                                                          lrt_scf::SQRT4PI;
+                    Q[qat(lm, a, s, ch)] = radial::csimpson_total(mesh.HRAD[static_cast<std::size_t>(t)], fr);
+                }
+            }
+
+    // The local matrices: the output into slot m, then the step's combination.
+    std::vector<cplx>& slot = ps.local_history[static_cast<std::size_t>(m)];
+    slot.assign(local.begin(), local.end());
+    const cplx p0 = broyden_.start_coefficient(my, iptb, m);
+    for (std::size_t e = 0; e < local.size(); ++e) {
+        cplx v = p0 * ps.local_history[0][e];
+        for (int j = 1; j <= m; ++j)
+            v += broyden_.output_coefficient(my, iptb, m, j) * ps.local_history[static_cast<std::size_t>(j)][e];
+        local[e] = v;
+    }
+
+    // Report.
+    const char letter = in.letter ? in.letter(my) : 'v';
+    engine::write_line(" " + lrt_scf::pair_header(iptb, geo, in.sort_name, letter));
+    const auto& hist = broyden_.history(my, iptb);
+    const double w = static_cast<std::size_t>(m) < hist.w.size() ? hist.w[static_cast<std::size_t>(m)] : 0.0;
+    engine::write_line(" Broyden Mixing for dRHO(r), Iter-Weight=" + kernels::format_G(w, 14, 7));
+    engine::write_line(" Guessed after Broyden induced charge, dQ_iat-->");
+    static const char* labels[4] = {"l=0,m= 0 :", "l=1,m=-1 :", "l=1,m= 0 :", "l=1,m=+1 :"};
+    const int c2 = NO - 1;
+    std::array<std::array<cplx, 4>, 4> total{};  // (lm, first/last spin × channel)
+    for (int a = 0; a < geo.natom; ++a) {
+        if (geo.nrad_of(a) < 0) continue;
+        engine::write_line(heading("dQ_iat[NEW]", "dM_XYZ[NEW]",
+                                   kernels::format_A(in.sort_name[static_cast<std::size_t>(geo.sort_of(a))], 10)));
+        const cplx ph = std::polar(1.0, -lrt_scf::TWO_PI * lattice::dot(in.q, geo.tau[static_cast<std::size_t>(a)]));
+        for (int lm = 1; lm <= 4; ++lm) {
+            const cplx f1 = Q[qat(lm, a, 0, 0)], l1 = Q[qat(lm, a, Ls, 0)];
+            const cplx f2 = NO == 2 ? Q[qat(lm, a, 0, c2)] : cplx{}, l2 = NO == 2 ? Q[qat(lm, a, Ls, c2)] : cplx{};
+            engine::write_line(std::string(" ") + labels[lm - 1] + row(NS, NO, f1, l1, f2, l2));
+            auto& tt = total[static_cast<std::size_t>(lm - 1)];
+            tt[0] += ph * f1;
+            tt[1] += ph * l1;
+            tt[2] += ph * f2;
+            tt[3] += ph * l2;
+        }
+    }
+    engine::write_line(heading("dQ_tot[NEW]", "dM_XYZ[NEW]", "TOTAL"));
+    for (int lm = 1; lm <= 4; ++lm) {
+        const auto& tt = total[static_cast<std::size_t>(lm - 1)];
+        engine::write_line(std::string(" ") + labels[lm - 1] + row(NS, NO, tt[0], tt[1], tt[2], tt[3]));
+    }
+
+    lrt_scf::LRT_PLWSPH(my, iptb, in.q, geo, p.f, in.ground, coulomb_);
+    lrt_scf::LRT_POISSON(my, iptb, in.q, 0, geo, {}, in.ground, p.f, coulomb_);
+    engine::write_line(heading("dP_tot[NEW]", "dS_tot[NEW]", "TOTAL"));
+    const double omega = geo.vcell;
+    for (std::size_t g = 0; g < in.listed.size(); ++g) {
+        const int pw = in.listed[g];
+        if (pw < 0 || pw > geo.nplw()) continue;
+        auto full = [&](int s) { return p.f.rho_pw(pw, s, 0) + p.f.aux(pw, s, 0) + p.f.aux(pw, s, 1); };
+        std::string line = " Drho(G" + kernels::format_I(static_cast<long long>(g + 1), 2) + "):";
+        line += value(omega * (NS / 2.0) * (full(0) + full(Ls)));
+        if (NO == 2) {
+            const cplx a = p.f.rho_pw(pw, 0, 1), b = p.f.rho_pw(pw, Ls, 1);
+            line += value(omega * (a - b) / SQRT2) + value(-I * omega * (a + b) / SQRT2);
+        }
+        line += value(omega * (full(0) - full(Ls)));
+        engine::write_line(line);
+    }
+    files.write_density(my, iptb, p);
+}
+
+}  // namespace lrt_chi
