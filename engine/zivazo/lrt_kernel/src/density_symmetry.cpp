@@ -86,17 +86,7 @@ void LRT_SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs,
 }
 
 void LRT_SYMDRO(lrt_chi::DroFiles& dro, const lrt_chi::SphereSizes& sizes, const BandModeSymmetry& g) {
-    responsesums::SphereRecordShape s;
-    s.natom = sizes.natom;
-    s.nspin = sizes.nspin;
-    s.norbs = sizes.norbs;
-    s.nradmax = sizes.nradmax;
-    s.nlmv = sizes.nlmvmem();
-    s.nloc = sizes.nlbmat();
-    s.atom_sort = sizes.sort_of;
-    s.lmaxv = sizes.lmaxv;
-    s.lmaxb = sizes.lmaxb;
-    s.nrad = sizes.nrad;
+    const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(sizes);
     std::vector<cplx> rad(s.radial_size()), loc(s.local_size()), trad(rad.size()), tloc(loc.size());
     auto& d = dro.layout();
     auto each = [&](auto&& f) {

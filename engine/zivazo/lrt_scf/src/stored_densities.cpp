@@ -107,23 +107,8 @@ InterstitialRecord LRT_INTDPS(int my, int iptb, const lattice::Vec3& q, const St
     return sum;
 }
 
-responsesums::SphereRecordShape record_shape(const lrt_chi::SphereSizes& sizes) {
-    responsesums::SphereRecordShape r;
-    r.natom = sizes.natom;
-    r.nspin = sizes.nspin;
-    r.norbs = sizes.norbs;
-    r.nradmax = sizes.nradmax;
-    r.nlmv = sizes.nlmvmem();
-    r.nloc = sizes.nlbmat();
-    r.atom_sort = sizes.sort_of;
-    r.lmaxv = sizes.lmaxv;
-    r.lmaxb = sizes.lmaxb;
-    r.nrad = sizes.nrad;
-    return r;
-}
-
 SphereRecord INTFILES(int my, int iptb, int point, int v, const StoredInputs& in, const lrt_chi::SphereSizes& sizes) {
-    const responsesums::SphereRecordShape shape = record_shape(sizes);
+    const responsesums::SphereRecordShape shape = responsesums::sphere_record_shape(sizes);
     SphereRecord out;
     for (auto& p : out.radial) p.assign(shape.radial_size(), cplx{});
     for (auto& p : out.local) p.assign(shape.local_size(), cplx{});
@@ -177,7 +162,7 @@ SphereRecord INTFILES(int my, int iptb, int point, int v, const StoredInputs& in
 }
 
 SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredInputs& in, const lrt_chi::SphereSizes& sizes) {
-    const responsesums::SphereRecordShape shape = record_shape(sizes);
+    const responsesums::SphereRecordShape shape = responsesums::sphere_record_shape(sizes);
     SphereRecord sum;
     for (auto& p : sum.radial) p.assign(shape.radial_size(), cplx{});
     for (auto& p : sum.local) p.assign(shape.local_size(), cplx{});

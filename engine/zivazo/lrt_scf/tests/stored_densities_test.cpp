@@ -193,7 +193,7 @@ TEST_F(StoredSphereFiles, TranslationCornerGivesEachAtomItsPhase) {
     moved_ = identity_;
     moved_.shift = {{0.1, 0.2, 0.0}, {0.35, -0.1, 0.4}};
     const SphereRecord r = INTFILES(0, 1, 4, 2, in_, ss_);
-    const responsesums::SphereRecordShape shape = record_shape(ss_);
+    const responsesums::SphereRecordShape shape = responsesums::sphere_record_shape(ss_);
     cplx last{};
     for (int a = 1; a <= 2; ++a) {
         const cplx ph = std::polar(1.0, TWO_PI * (lattice::dot(Q, moved_.shift[static_cast<std::size_t>(a - 1)]) - lattice::dot(Q, moved_.shift[0])));
@@ -219,7 +219,7 @@ TEST_F(StoredSphereFiles, InterpolationIsExactForRecordsLinearInQ) {
     };
     const lattice::Vec3 q{0.6 * 0.25 + 0.4 * 0.5, 0.0, 0.0};
     const SphereRecord r = LRT_INTDRO(-1, 2, q, in_, ss_);
-    const responsesums::SphereRecordShape shape = record_shape(ss_);
+    const responsesums::SphereRecordShape shape = responsesums::sphere_record_shape(ss_);
     for (int k = 0; k < 3; ++k)
         for (int a = 1; a <= 2; ++a)
             for (int L = 1; L <= 4; ++L)

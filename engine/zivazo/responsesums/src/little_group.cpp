@@ -192,4 +192,19 @@ void PLSSYM(const PlaneWaveLattice& lat, int nspin, int norbs, const Polarizabil
     records = std::move(out);
 }
 
+SphereRecordShape sphere_record_shape(const lrt_chi::SphereSizes& sizes) {
+    SphereRecordShape r;
+    r.natom = sizes.natom;
+    r.nspin = sizes.nspin;
+    r.norbs = sizes.norbs;
+    r.nradmax = sizes.nradmax;
+    r.nlmv = sizes.nlmvmem();
+    r.nloc = sizes.nlbmat();
+    r.atom_sort = sizes.sort_of;
+    r.lmaxv = sizes.lmaxv;
+    r.lmaxb = sizes.lmaxb;
+    r.nrad = sizes.nrad;
+    return r;
+}
+
 }  // namespace responsesums

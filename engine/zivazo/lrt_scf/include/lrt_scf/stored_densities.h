@@ -85,9 +85,6 @@ struct SphereRecord {
     std::vector<cplx> plz;
 };
 
-// The shape of the run's sphere records.
-responsesums::SphereRecordShape record_shape(const lrt_chi::SphereSizes& sizes);
-
 // INTFILES: the corner (point, operation v) for pair (my, iptb).  The
 // polarizability values take conj(κ) and the phase of the last atom, as the
 // stored records of the earlier runs were made.

@@ -14,6 +14,7 @@
 // (+sqrt 2 for (1, 2), -sqrt 2 for (2, 1)), which is divided out of the
 // source and put on the target.
 
+#include "lrt_chi/drofile.h"
 #include "scfsetup/plane_waves.h"
 
 #include <array>
@@ -59,6 +60,9 @@ struct SphereRecordShape {
         return static_cast<std::size_t>(e) + static_cast<std::size_t>(nloc) * static_cast<std::size_t>((a - 1) + natom * ((s - 1) + nspin * (c - 1)));
     }
 };
+
+// The shape of the sphere records of a response file's sizes.
+SphereRecordShape sphere_record_shape(const lrt_chi::SphereSizes& sizes);
 
 // Adds the rotated source record (radial, local) to the sums (radial, local).
 // A source atom of another sort than its target stops the run naming
