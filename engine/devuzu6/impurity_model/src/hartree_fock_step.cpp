@@ -49,13 +49,8 @@ int IMP_IMPFOCK(int l, impurity::ShellProblem& p, const ImpurityShellSettings& s
 
         const ShellMatrix w = impsolvers::hartree_fock(V, sel, occ);
         MeshMatrix sigw = sel.gather(p.sigma);
-        PoleMatrices p1, p2, p3, p4;
-        if (npol >= 1) {
-            p1 = sel.gather(p.sigma_poles.right, npol, npol);
-            p2 = sel.gather(p.sigma_poles.left, npol, npol);
-            p3 = sel.gather(p.sigma_poles.position, npol, npol);
-            p4 = sel.gather(p.sigma_poles.factor, npol, npol);
-        }
+        impurity::PoleSet poles = detail::gather_poles(sel, p.sigma_poles, npol);
+        PoleMatrices &p1 = poles.right, &p2 = poles.left, &p3 = poles.position, &p4 = poles.factor;
         for (int a = 1; a <= m; ++a)
             for (int b = 1; b <= m; ++b) {
                 const double delta = a == b ? 1.0 : 0.0;
@@ -110,12 +105,7 @@ int IMP_IMPFOCK(int l, impurity::ShellProblem& p, const ImpurityShellSettings& s
         sel.scatter(vdc, p.double_counting);
         sel.scatter(eloc, p.impurity_levels);
         sel.scatter(sigw, p.sigma);
-        if (npol >= 1) {
-            sel.scatter(p1, p.sigma_poles.right, npol);
-            sel.scatter(p2, p.sigma_poles.left, npol);
-            sel.scatter(p3, p.sigma_poles.position, npol);
-            sel.scatter(p4, p.sigma_poles.factor, npol);
-        }
+        detail::scatter_poles(sel, poles, p.sigma_poles, npol);
     }
     return 0;
 }

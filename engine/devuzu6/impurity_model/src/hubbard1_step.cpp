@@ -133,13 +133,8 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
 
         const double sinf_new = run.scheme == 3 ? out.sigma[at(nw)].real() : pole.shift;
         const ShellMatrix sig0_in = sig0;
-        PoleMatrices p1, p2, p3, p4;
-        if (npol >= 1) {
-            p1 = sel.gather(p.sigma_poles.right, npol, npol);
-            p2 = sel.gather(p.sigma_poles.left, npol, npol);
-            p3 = sel.gather(p.sigma_poles.position, npol, npol);
-            p4 = sel.gather(p.sigma_poles.factor, npol, npol);
-        }
+        impurity::PoleSet poles = detail::gather_poles(sel, p.sigma_poles, npol);
+        PoleMatrices &p1 = poles.right, &p2 = poles.left, &p3 = poles.position, &p4 = poles.factor;
         for (int a = 1; a <= m; ++a)
             for (int b = 1; b <= m; ++b) {
                 const bool d = a == b;
@@ -191,12 +186,7 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
         sel.scatter(sig0, p.sigma_zero);
         sel.scatter(chi, p.zroot);
         sel.scatter(sigw, p.sigma);
-        if (npol >= 1) {
-            sel.scatter(p1, p.sigma_poles.right, npol);
-            sel.scatter(p2, p.sigma_poles.left, npol);
-            sel.scatter(p3, p.sigma_poles.position, npol);
-            sel.scatter(p4, p.sigma_poles.factor, npol);
-        }
+        detail::scatter_poles(sel, poles, p.sigma_poles, npol);
     }
     // A call that wrote no record keeps the shell's lines.
     if (shell.impinf == 2 && !written.empty()) info = written;

@@ -4,6 +4,7 @@
 // by their mean, in every matrix and at every mesh point and pole.
 
 #include "impurity/shell_arrays.h"
+#include "impurity/solver_runs.h"
 #include "models/class_averages.h"
 
 #include <algorithm>
@@ -44,6 +45,20 @@ inline void average(impurity::MeshMatrix& m, const std::vector<int>& classes, in
 
 inline void average(impurity::PoleMatrices& m, const std::vector<int>& classes, int count) {
     if (count > 0) models::VUR_DEGAVR2(m.data(), classes, m.n(), count, 1);
+}
+
+// A shell's pole set on a run's spin-orbitals (npol poles), and back; with
+// no poles nothing moves.
+inline impurity::PoleSet gather_poles(const impurity::RunOrbitals& sel, const impurity::PoleSet& shell, int npol) {
+    impurity::PoleSet run;
+    if (npol < 1) return run;
+    for (int k = 0; k < 4; ++k) run[k] = sel.gather(shell[k], npol, npol);
+    return run;
+}
+
+inline void scatter_poles(const impurity::RunOrbitals& sel, const impurity::PoleSet& run, impurity::PoleSet& shell, int npol) {
+    if (npol < 1) return;
+    for (int k = 0; k < 4; ++k) sel.scatter(run[k], shell[k], npol);
 }
 
 }  // namespace devuzu6::detail
