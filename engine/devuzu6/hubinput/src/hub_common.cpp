@@ -1,6 +1,7 @@
 #include "hub_common.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/run_stop.h"
@@ -267,6 +268,34 @@ std::vector<Shell> correlated_shells(const OlderHubInputs& in, const OlderHubSta
             if (st.slot(a, l).nprinc != 0) out.push_back({a, l});
     }
     return out;
+}
+
+namespace {
+
+// The text after the "=" that follows `key` on the record folded to lower case.
+bool item_text(const Record& rec, std::string_view key, std::string& low, std::size_t& from) {
+    low = rec;
+    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto k = low.find(key);
+    if (k == std::string::npos) return false;
+    const auto eq = low.find('=', k + key.size());
+    if (eq == std::string::npos) return false;
+    from = eq + 1;
+    return true;
+}
+
+}  // namespace
+
+bool real_item(const Record& rec, std::string_view key, double& value) {
+    std::string low;
+    std::size_t from = 0;
+    return item_text(rec, key, low, from) && kernels::read_first_double(std::string_view(low).substr(from), value);
+}
+
+bool int_item(const Record& rec, std::string_view key, int& value) {
+    std::string low;
+    std::size_t from = 0;
+    return item_text(rec, key, low, from) && kernels::read_first_int(std::string_view(low).substr(from), value);
 }
 
 }  // namespace devuzu6::hub

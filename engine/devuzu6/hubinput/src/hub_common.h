@@ -78,4 +78,9 @@ cplx sph2cub_coefficient(int p, int m, int l);
 
 std::string harmonic_name(int l, int r, int yharm);  // 10 characters
 
+// The number of an item "key = value" on one record (key matched without
+// regard to case); false when the item is not there.
+bool real_item(const Record& rec, std::string_view key, double& value);
+bool int_item(const Record& rec, std::string_view key, int& value);
+
 }  // namespace devuzu6::hub

@@ -17,16 +17,6 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-bool real_item(const Record& rec, std::string_view key, double& value) {
-    std::string low = rec;
-    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto k = low.find(key);
-    if (k == std::string::npos) return false;
-    const auto eq = low.find('=', k + key.size());
-    if (eq == std::string::npos) return false;
-    return kernels::read_first_double(std::string_view(low).substr(eq + 1), value);
-}
-
 // One section: its blocks at the points of its own grid, interpolated onto
 // the logarithmic mesh into `target` (one set per mesh point).
 void read_one(std::vector<Record>& records, std::string_view name, std::string_view label, bool sigma, const OlderHubInputs& in,

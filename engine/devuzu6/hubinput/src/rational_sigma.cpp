@@ -23,17 +23,6 @@ std::string label_of(const OlderHubInputs& in, const OlderHubState& st, const Sh
     return state_record(in, st, sh).substr(8, 10);  // " cState=" and the 10-character label
 }
 
-// The integer of an item "key = value" on one record; false when it is not there.
-bool item_on(const Record& rec, std::string_view key, int& value) {
-    std::string low = rec;
-    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto k = low.find(key);
-    if (k == std::string::npos) return false;
-    const auto eq = low.find('=', k + key.size());
-    if (eq == std::string::npos) return false;
-    return kernels::read_first_int(std::string_view(low).substr(eq + 1), value);
-}
-
 void shell_too_short(std::size_t need, const zivazo::Section& s) {
     if (need <= static_cast<std::size_t>(s.nsec)) return;
     readhub_stop({"HUBFILE <SECTION=RATP>: the blocks of the correlated shells run past the section's " + std::to_string(s.nsec - 1) +
@@ -95,7 +84,7 @@ void read_ratp_section(zivazo::Section& s, const OlderHubInputs& in, OlderHubSta
         const std::size_t matrix = at(rep.rorbs * rep.rspin * format * (2 * l + 2));
         shell_too_short(next + 1, s);
         int npol = -1;
-        if (!item_on(s.sect[next], "npol", npol) || npol == -1) engine::TERMINATE("Cannot read RATP section of HUBFILE");
+        if (!int_item(s.sect[next], "npol", npol) || npol == -1) engine::TERMINATE("Cannot read RATP section of HUBFILE");
         next += 3;  // the npol record, the Sigma label and the state record
         shell_too_short(next + matrix, s);
         const ShellFrame& frame = st.slot(sh.atom, l).inp;

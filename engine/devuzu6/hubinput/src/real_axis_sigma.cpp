@@ -16,16 +16,6 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-bool real_item(const Record& rec, std::string_view key, double& value) {
-    std::string low = rec;
-    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto k = low.find(key);
-    if (k == std::string::npos) return false;
-    const auto eq = low.find('=', k + key.size());
-    if (eq == std::string::npos) return false;
-    return kernels::read_first_double(std::string_view(low).substr(eq + 1), value);
-}
-
 void allocate_points(const OlderHubInputs& in, OlderHubState& st, std::size_t count) {
     st.sgmp_points.assign(count, LocalSet{});
     for (LocalSet& set : st.sgmp_points) set.allocate(in.packed_length(), in.natom, in.nspin, in.norbs);

@@ -14,13 +14,6 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 int lm_index(int l, int m) { return l * l + l + m + 1; }
 
-// The spin combinations a record set holds: without spin-orbit coupling
-// only (s, s, s', s'), (1, 2, 2, 1) and (2, 1, 1, 2).
-bool allowed(int s1, int s2, int s3, int s4, int norbs) {
-    if (norbs == 2) return true;
-    return (s1 == s2 && s3 == s4) || (s1 == 1 && s2 == 2 && s3 == 2 && s4 == 1) ||
-           (s1 == 2 && s2 == 1 && s3 == 1 && s4 == 2);
-}
 
 }  // namespace
 
@@ -54,6 +47,12 @@ int chi_channel(int s1, int s2, int nspin) {
 double chi_channel_factor(int s1, int s2) {
     if (s1 == s2) return 1.0;
     return s1 == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2;
+}
+
+bool chi_spins_held(int s1, int s2, int s3, int s4, int norbs) {
+    if (norbs == 2) return true;
+    return (s1 == s2 && s3 == s4) || (s1 == 1 && s2 == 2 && s3 == 2 && s4 == 1) ||
+           (s1 == 2 && s2 == 1 && s3 == 1 && s4 == 2);
 }
 
 ChiRecords::ChiRecords(int nspin, int nomgchi, int npair, int nrad)
@@ -260,7 +259,7 @@ int INTCHI(ChiRecords& rec, const ChiSumInput& in, const ChiWeights& w, const km
         for (int s2 = 1; s2 <= nspin; ++s2)
             for (int s3 = 1; s3 <= nspin; ++s3)
                 for (int s4 = 1; s4 <= nspin; ++s4) {
-                    if (!allowed(s1, s2, s3, s4, norbs)) continue;
+                    if (!chi_spins_held(s1, s2, s3, s4, norbs)) continue;
                     std::vector<cplx>& blk = rec.block(chi_channel(s1, s2, nspin), chi_channel(s3, s4, nspin), iq, iw);
                     const double f = chi_channel_factor(s1, s2) * chi_channel_factor(s3, s4);
                     const int h1 = norbs == 2 ? s1 : 1, h2 = norbs == 2 ? s2 : 1, h3 = norbs == 2 ? s3 : 1,

@@ -13,12 +13,6 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 int lm_index(int l, int m) { return l * l + l + m + 1; }
 
-bool allowed(int s1, int s2, int s3, int s4, int norbs) {
-    if (norbs == 2) return true;
-    return (s1 == s2 && s3 == s4) || (s1 == 1 && s2 == 2 && s3 == 2 && s4 == 1) ||
-           (s1 == 2 && s2 == 1 && s3 == 1 && s4 == 2);
-}
-
 struct Orbital {
     int l, m;
 };
@@ -45,7 +39,7 @@ void CHI_BLOCHQ(ChiRecords& rec, const ChiSymmetrisation& s, int iq, int iw) {
         for (int s2 = 1; s2 <= s.nspin; ++s2)
             for (int s3 = 1; s3 <= s.nspin; ++s3)
                 for (int s4 = 1; s4 <= s.nspin; ++s4) {
-                    if (!allowed(s1, s2, s3, s4, s.norbs)) continue;
+                    if (!chi_spins_held(s1, s2, s3, s4, s.norbs)) continue;
                     std::vector<cplx>& blk = rec.block(chi_channel(s1, s2, s.nspin), chi_channel(s3, s4, s.nspin), iq, iw);
                     for (int slice = 1; slice <= 2; ++slice)
                         for (int kappa = 1; kappa <= nrad; ++kappa)

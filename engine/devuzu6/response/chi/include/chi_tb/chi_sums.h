@@ -27,6 +27,9 @@ ChiPairs chi_pairs(const tbmodel::ModelBasis& basis);
 // nspin + 2 for (2, 1); and its factor 1, sqrt 2, -sqrt 2.
 int chi_channel(int s1, int s2, int nspin);
 double chi_channel_factor(int s1, int s2);
+// The spin combinations a record set holds: without spin-orbit coupling
+// only (s, s, s', s'), (1, 2, 2, 1) and (2, 1, 1, 2).
+bool chi_spins_held(int s1, int s2, int s3, int s4, int norbs);
 
 // The susceptibility records: one block CHIBLK(mu, nu, kappa, alpha, slice)
 // of npair x npair x nrad x nrad x 2 complex values per channel pair (c12,
