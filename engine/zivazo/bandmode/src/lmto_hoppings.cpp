@@ -53,7 +53,11 @@ std::function<void(int k, int p)> lmto_hoppings(zivazo::RunState&, BandModeRun& 
     tbmodel::HoppingInputs& in = h->in;
     in = hopping_inputs(d);
     in.wkpt = d.kmesh.WKP.at(0);
-    in.write_hpp = [&d, h] { zivazo::HOP_WRITEHOP(d.hop, d.ini, h->writer, d.files.path("hop"), d.files.path("hpp"), true); };
+    // The writer lives inside the hoppings it writes: it holds them by a plain
+    // pointer, since a shared one would keep them alive for ever.
+    in.write_hpp = [&d, self = h.get()] {
+        zivazo::HOP_WRITEHOP(d.hop, d.ini, self->writer, d.files.path("hop"), d.files.path("hpp"), true);
+    };
     return [h, &work, &d](int k, int p) {
         // The panel's basis and matrices exist once its first point is made.
         if (k == 1 && p == 1) {
