@@ -9,6 +9,7 @@
 // run takes about a second.
 
 #include "engine_runs.h"
+#include "optfile_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,31 +24,6 @@ namespace {
 using namespace zivazo_testing;
 
 const std::string kDevuzu6 = std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6";
-
-struct Optfile {
-    int n = -1;
-    double alat = 0, volume = 0;
-    std::array<double, 9> plasma_velocities{}, plasma_drude{};  // Ry, Cartesian xx, yx, ...
-    std::vector<std::array<double, 10>> rows;                     // omega (Ry) and eps2 xx, yx, ..., zz
-};
-
-Optfile read_optfile(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line) && line.find("<SECTION=DATA>") == std::string::npos) {
-    }
-    Optfile f;
-    double w0 = 0, w1 = 0;
-    in >> f.n >> w0 >> w1 >> f.alat >> f.volume;
-    for (double& x : f.plasma_velocities) in >> x;
-    for (double& x : f.plasma_drude) in >> x;
-    for (int i = 0; i <= f.n && in; ++i) {
-        std::array<double, 10> r{};
-        for (double& v : r) in >> v;
-        if (in) f.rows.push_back(r);
-    }
-    return f;
-}
 
 const Edits kSmallMesh{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}};
 
@@ -67,7 +43,7 @@ TEST(Devuzu6LmtoOptics, CopperPlasmaFrequenciesAgreeAndTheNewerEngineGivesTheSam
     ASSERT_EQ(run.wait(), 0) << run.out();
     EXPECT_NE(run.out().find("***** LmtOpt   finished"), std::string::npos) << run.out();
     EXPECT_NE(run.out().find(" No SCF loop"), std::string::npos) << run.out();
-    const Optfile f = read_optfile(read_file(older.path("cu.opt")));
+    const Optfile f = read_optfile_text(read_file(older.path("cu.opt")));
     ASSERT_EQ(f.n, 50);
     ASSERT_EQ(f.rows.size(), 51u);
     EXPECT_NEAR(f.alat, 6.822, 1e-6);
@@ -96,7 +72,7 @@ TEST(Devuzu6LmtoOptics, CopperPlasmaFrequenciesAgreeAndTheNewerEngineGivesTheSam
     newer.write("cu.ctr", "cu\nini+str+scs\nopt\n");
     EngineRun zivazo(newer, "cu", "cu.ctr");
     ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
-    const Optfile g = read_optfile(read_file(newer.path("cu.opt")));
+    const Optfile g = read_optfile_text(read_file(newer.path("cu.opt")));
     ASSERT_EQ(g.rows.size(), f.rows.size());
     EXPECT_EQ(g.plasma_velocities, f.plasma_velocities);
     EXPECT_EQ(g.plasma_drude, f.plasma_drude);

@@ -7,6 +7,7 @@
 // band energies give (the Hellmann-Feynman relation over the Fermi surface).
 
 #include "engine_runs.h"
+#include "optfile_text.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +21,6 @@ namespace zivazo_testing {
 namespace {
 
 constexpr double kRy = 13.605693122994;  // eV
-
-struct Optfile {
-    int n = 0;
-    double alat = 0, volume = 0;
-    std::array<double, 9> plasma_velocities{}, plasma_drude{};  // Ry, Cartesian xx, yx, ...
-    std::vector<std::array<double, 10>> rows;                     // ω (Ry) and eps2 xx, yx, ..., zz
-};
-
-Optfile read_optfile(const std::string& path) {
-    std::istringstream in(read_file(path));
-    std::string line;
-    while (std::getline(in, line) && line.find("<SECTION=DATA>") == std::string::npos) {
-    }
-    Optfile f;
-    double w0 = 0, w1 = 0;
-    in >> f.n >> w0 >> w1 >> f.alat >> f.volume;
-    for (double& x : f.plasma_velocities) in >> x;
-    for (double& x : f.plasma_drude) in >> x;
-    for (int i = 0; i <= f.n && in; ++i) {
-        std::array<double, 10> r{};
-        for (double& v : r) in >> v;
-        f.rows.push_back(r);
-    }
-    return f;
-}
 
 double eps2_at(const Optfile& f, double ev) {
     for (std::size_t i = 1; i < f.rows.size(); ++i) {
@@ -72,7 +48,7 @@ TEST(LmtoOptics, CopperAfterItsSelfConsistentRun) {
         EXPECT_EQ(name.find(".psk"), std::string::npos) << name;
     }
 
-    const Optfile f = read_optfile(run.path("cu.opt"));
+    const Optfile f = read_optfile_text(read_file(run.path("cu.opt")));
     ASSERT_EQ(f.n, 200);
     ASSERT_EQ(f.rows.size(), 201u);
     const auto ref = named_values(SORVANE_CU_OPTICS_REFERENCE);
