@@ -3,6 +3,7 @@
 // the band pass, and tables that do not fit the run refused.
 
 #include "scf/ftb_band_run.h"
+#include "simple_cubic_site.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/rotation_data.h"
@@ -32,38 +33,7 @@ protected:
         dir = fs::temp_directory_path() / ("older_hopfile_model_" + std::to_string(::getpid()) + "_" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
-        ini.natom = 1;
-        ini.nsort = 1;
-        ini.is = {1};
-        ini.sorts.resize(1);
-        ini.sorts[0].lmaxb = 0;
-        ini.sorts[0].name = "X";
-        ini.sizes.lmaxb_max = 0;
-        ini.nspin = 2;
-        ini.norbs = 2;
-        rot.lrotg = 1;
-        harmonics::WIGMAT(rot, 1, 'C');
-        numkernels::SpaceGroup g;
-        std::vector<double> tau0 = {0, 0, 0};
-        numkernels::GROUPS(rot, g, std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}, tau0, std::vector<int>{1}, 1, 1, 1,
-                           std::vector<double>(3, 0.0), std::vector<double>(3, 0.0), 1e-5);
-        lattice::ClusterInput ci;
-        ci.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
-        ci.TAU = {{0, 0, 0}};
-        ci.IS = {1};
-        ci.labels = {"for X     "};
-        ci.RLOC = {1.05};
-        ci.rotl1 = kmesh::group_ops(rot, g).rotl1;
-        for (int e = 1; e <= g.NGRP; ++e) {
-            ci.IGATOM.push_back({g.ipatom(1, e)});
-            ctx.igatom.push_back({g.ipatom(1, e)});
-            ctx.rotation.push_back(g.irgrp(e));
-        }
-        run_until_stop([&] { clusters = lattice::MAKEENV(ci); });
-        ctx.in_use = true;
-        ctx.path = (dir / "case.hop").string();
-        ctx.clusters = &clusters;
-        ctx.rotations = &rot;
+        devuzu6::testing::simple_cubic_site(ini, rot, clusters, ctx, 0, 2, 2, (dir / "case.hop").string());
         ctx.print = [](std::string_view) {};
     }
     void TearDown() override { fs::remove_all(dir); }

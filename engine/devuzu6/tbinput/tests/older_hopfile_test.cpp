@@ -12,6 +12,7 @@
 #include "kmesh/group_ops.h"
 #include "numkernels/space_group.h"
 #include "tbinput/older_hopfile.h"
+#include "simple_cubic_site.h"
 
 namespace {
 
@@ -28,38 +29,7 @@ protected:
         dir = fs::temp_directory_path() / ("older_hop_test_" + std::to_string(::getpid()) + "_" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
-        ini.natom = 1;
-        ini.nsort = 1;
-        ini.is = {1};
-        ini.sorts.resize(1);
-        ini.sorts[0].lmaxb = 1;
-        ini.sorts[0].name = "X";
-        ini.sizes.lmaxb_max = 1;
-        ini.nspin = 1;
-        ini.norbs = 1;
-        rot.lrotg = 1;
-        harmonics::WIGMAT(rot, 1, 'C');
-        numkernels::SpaceGroup g;
-        std::vector<double> tau = {0, 0, 0};
-        numkernels::GROUPS(rot, g, std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}, tau, std::vector<int>{1}, 1, 1, 1,
-                           std::vector<double>(3, 0.0), std::vector<double>(3, 0.0), 1e-5);
-        lattice::ClusterInput ci;
-        ci.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
-        ci.TAU = {{0, 0, 0}};
-        ci.IS = {1};
-        ci.labels = {"for X     "};
-        ci.RLOC = {1.05};
-        ci.rotl1 = kmesh::group_ops(rot, g).rotl1;
-        for (int e = 1; e <= g.NGRP; ++e) {
-            ci.IGATOM.push_back({g.ipatom(1, e)});
-            ctx.igatom.push_back({g.ipatom(1, e)});
-            ctx.rotation.push_back(g.irgrp(e));
-        }
-        run_until_stop([&] { clusters = lattice::MAKEENV(ci); });
-        ctx.in_use = true;
-        ctx.path = (dir / "case.hop").string();
-        ctx.clusters = &clusters;
-        ctx.rotations = &rot;
+        devuzu6::testing::simple_cubic_site(ini, rot, clusters, ctx, 1, 1, 1, (dir / "case.hop").string());
         ctx.print = [this](std::string_view l) { listing.emplace_back(l); };
     }
     void TearDown() override { fs::remove_all(dir); }
