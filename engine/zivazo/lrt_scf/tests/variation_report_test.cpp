@@ -28,31 +28,6 @@ using testing::wave_index;
 const lattice::Vec3 kQ{0.1, 0.2, 0.05};
 const lattice::Vec3 kG0{1.0, 0.0, -1.0};
 
-void set_plane_wave(Cell& c) {
-    const ResponseGeometry& geo = c.geo;
-    const int g = wave_index(geo, kG0);
-    const lattice::Vec3 k = geo.wave(kQ, g);
-    const double kl = lattice::norm(k);
-    const int L = geo.lmax();
-    std::vector<cplx> y(static_cast<std::size_t>((L + 1) * (L + 1)));
-    harmonics::LIB_YLM(k[0] / kl, k[1] / kl, k[2] / kl, L, y);
-    std::vector<double> j(static_cast<std::size_t>(L + 1)), dj(j.size());
-    for (int s = 0; s < geo.nspin; ++s) {
-        c.f.rho_pw(g, s, 0) = 1.0;
-        for (int a = 0; a < geo.natom; ++a) {
-            const cplx ph = std::polar(1.0, TWO_PI * lattice::dot(lattice::operator+(kQ, kG0), geo.tau[static_cast<std::size_t>(a)]));
-            for (int i = 0; i <= geo.nrad_of(a); ++i) {
-                lattice::LIB_BESSR(kl * geo.mesh->r(i, geo.sort_of(a)), j, dj, L);
-                for (int lm = 1; lm <= (L + 1) * (L + 1); ++lm) {
-                    const int l = static_cast<int>(std::sqrt(lm - 1.0) + 1e-9);
-                    c.f.rho_mt(i, lm - 1, a, s, 0) =
-                        FOUR_PI * j[static_cast<std::size_t>(l)] * std::conj(y[static_cast<std::size_t>(lm - 1)]) * ph;
-                }
-            }
-        }
-    }
-}
-
 struct Report {
     std::vector<std::string> lines;
     // The value of the first line after the block of atom `atom` (0: totals)
@@ -106,7 +81,7 @@ Report run_report(Cell& c, int ipol, int iatom, VariationInputs in, VariationSto
 TEST(VariationReport, BoundaryValuesOfAPlaneWaveAgreeOnBothSides) {
     for (int nspin : {1, 2}) {
         Cell c = make_cell(2.5, 3, nspin, 2.0, 1000, 0.009);
-        set_plane_wave(c);
+        set_plane_wave(c, kQ, kG0);
         VariationStores stores;
         const Report r = run_report(c, 2, 1, {}, stores);
         ASSERT_TRUE(r.has("Linear Response Self-Consistency Accelerator"));
@@ -142,7 +117,7 @@ TEST(VariationReport, BoundaryValuesOfAPlaneWaveAgreeOnBothSides) {
 
 TEST(VariationReport, StoresKeepTheLowMomentsAndThePolarizabilityCharges) {
     Cell c = make_cell(2.5, 3, 1, 2.0, 200, 0.045);
-    set_plane_wave(c);
+    set_plane_wave(c, kQ, kG0);
     const int g0 = wave_index(c.geo, kG0);
     VariationInputs in;
     in.iplz = {g0, 0};
