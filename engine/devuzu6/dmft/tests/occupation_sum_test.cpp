@@ -6,39 +6,14 @@
 #include <vector>
 
 #include "dmft_pass/occupation_sum.h"
-#include "engine/testing/run_until_stop.h"
-#include "hubinput/older_hubfile.h"
-#include "keyinput/records.h"
+#include "older_matsubara_mesh.h"
 
 namespace {
 
 using cplx = std::complex<double>;
 using devuzu6::fermi_occupation;
 using devuzu6::matsubara_state_count;
-
-// The Matsubara mesh and weights as the older HUBFILE reader builds them
-// from its dmft section (scheme lda+ima, T = 0.01 Ry).
-dmftmesh::FrequencyMeshes hubfile_mesh(int nmsb, int nmsl) {
-    std::ostringstream text;
-    text << "<FILE=HUBFILE,INPUT=MODERN>\n<section=dmft>\n nmsb = " << nmsb << "\n nmsl = " << nmsl
-         << "\n obnd = 1.0\n";
-    std::vector<zivazo::Record> recs;
-    std::istringstream s(text.str());
-    for (std::string line; std::getline(s, line);) recs.push_back(zivazo::make_record(line));
-    devuzu6::hub::OlderHubInputs in;
-    in.natom = 1;
-    in.sort_of_atom = {0};
-    in.lmaxb = {2};
-    in.axmag = {{0, 0, 1}};
-    in.sort_name = {"Ni"};
-    in.temp = 0.01;
-    devuzu6::hub::OlderHubState st;
-    st.ctrl.scheme = devuzu6::hub::SCHEME_IMA;
-    devuzu6::hub::Representation rep;
-    const auto r = engine::testing::run_until_stop([&] { devuzu6::hub::HUB_READHUB_DMFT(recs, in, st, rep); });
-    EXPECT_FALSE(r.stopped) << r.printed << r.message;
-    return st.dmft.meshes;
-}
+using devuzu6::testing::hubfile_mesh;
 
 // One state of a one-point zone whose k-matrix is the level eps plus the
 // one-pole self-energy sinf + v^2/(z - ep): its eigenvalue at i w_n is

@@ -1,0 +1,227 @@
+#include "dmft_pass/green_ksum.h"
+
+#include "dmft_pass/occupation_sum.h"
+#include "dmftmesh/frequency_mesh.h"
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "tetra/complex_resolvent_older.h"
+#include "tetrahedra/fermi_moments.h"
+#include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/occupation_weights.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace devuzu6 {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+void check_sizes(const GreenKSumInput& in, const LatticePoles& p) {
+    if (!in.meshes || !in.mesh) engine::stop_in("VUR_TTRINT", {" The k-sum was called without its meshes."});
+    if (in.bzint < 0 || in.bzint > 2)
+        engine::stop_in("VUR_TTRINT", {" Unknown integration scheme BZINT = " + std::to_string(in.bzint) + "."});
+    const auto& m = *in.meshes;
+    if (m.coarse.points != p.nkp || m.fine.points != p.nkp2)
+        engine::stop_in("VUR_TTRINT", {" The meshes hold " + std::to_string(m.coarse.points) + " and " +
+                                       std::to_string(m.fine.points) + " k-points, the poles were found at " +
+                                       std::to_string(p.nkp) + " and " + std::to_string(p.nkp2) + "."});
+    const std::size_t need = at(p.nmsb + 1);
+    if (in.mesh->wmsb.size() < need || in.mesh->smsb.size() < need)
+        engine::stop_in("VUR_TTRINT", {" The Matsubara mesh holds fewer than nmsb + 1 = " + std::to_string(need) +
+                                       " points."});
+}
+
+// Runs of consecutive bands of one spin within 1e-5 of the run's first band
+// share the mean of their weights.
+template <class Energy, class Average>
+void degenerate_runs(const LatticePoles& p, Energy energy, Average average) {
+    for (int s = 1; s <= p.nspin; ++s) {
+        int b = 1;
+        while (b <= p.nb) {
+            const auto e0 = energy(s + p.nspin * (b - 1));
+            int g = 1;
+            while (b + g <= p.nb && std::abs(energy(s + p.nspin * (b + g - 1)) - e0) <= 1e-5) ++g;
+            if (g > 1) average(s, b, g);
+            b += g;
+        }
+    }
+}
+
+template <class Get>
+void average_run(const LatticePoles& p, int s, int b, int g, Get get) {
+    auto sum = get(s + p.nspin * (b - 1));
+    for (int q = 1; q < g; ++q) sum += get(s + p.nspin * (b + q - 1));
+    sum /= static_cast<double>(g);
+    for (int q = 0; q < g; ++q) get(s + p.nspin * (b + q - 1)) = sum;
+}
+
+}  // namespace
+
+LatticePoles::LatticePoles(int nspin_, int nb_, int nmsb_, int nkp_, int nkp2_)
+    : nspin(nspin_), nb(nb_), nmsb(nmsb_), nkp(nkp_), nkp2(nkp2_),
+      eigw(nspin_ * nb_, nkp2_, nmsb_ + 2), eigg(nspin_ * nb_, nkp_, nmsb_ + 2),
+      ebndw(nspin_ * nb_, nkp2_), ebndg(nspin_ * nb_, nkp_), bnorm(nspin_ * nb_, nkp_, cplx(1.0)) {}
+
+GreenWeights::GreenWeights(const LatticePoles& p)
+    : wgrf(p.order(), p.nkp, p.nmsb + 2), wdgrf(p.order(), p.nkp, p.nmsb + 2), wgrf0(p.order(), p.nkp),
+      wdgrf0(p.order(), p.nkp), wocc0(p.order(), p.nkp), wdos0(p.order(), p.nkp) {}
+
+GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeights& out, double mu, int iw0,
+                      cplx z, double& tos, double& dos, int quiet, int dflag, int mode) {
+    check_sizes(in, p);
+    const auto& meshes = *in.meshes;
+    const auto& fm = *in.mesh;
+    const int nmsb = p.nmsb, nel = p.order();
+    const double T = in.temp;
+
+    out.wgrf.fill(cplx{});
+    out.wdgrf.fill(cplx{});
+    out.wgrf0.fill(cplx{});
+    out.wdgrf0.fill(cplx{});
+    out.wocc0.fill(0.0);
+    out.wdos0.fill(0.0);
+
+    std::optional<tetrahedra::FineInCoarse> own;
+    const tetrahedra::FineInCoarse* geo = in.geometry;
+    if (!geo || !geo->built_for(meshes))
+        geo = &own.emplace(tetrahedra::fine_in_coarse(meshes, "<TTRGRF>:: INTERNAL ERROR: W=0", "TTRGRF"));
+    const double v = tetrahedra::fine_tetrahedron_volume(meshes);
+
+    // Fermi moments of the reference bands at the weight-mesh points.
+    const bool tetra = in.bzint < 2;
+    const bool warm = tetra && T != 0.0;
+    std::vector<std::array<double, 5>> fermom;
+    if (warm) {
+        fermom.resize(at(nel) * at(p.nkp2));
+        for (int k = 1; k <= p.nkp2; ++k)
+            for (int n = 1; n <= nel; ++n)
+                tetrahedra::TTR_FERMIMOM((p.ebndw(n, k).real() - mu) / T, 40,
+                                         fermom[at(n - 1) + at(nel) * at(k - 1)], 0.0);
+    }
+
+    for (const auto& pair : geo->pairs) {
+        const auto& l = geo->interpolation(pair);
+        // X(n, coarse corner c) += sum over fine corners c' of l[c][c'] w(c').
+        auto share = [&](auto&& target, const auto& w, auto factor) {
+            for (int c = 0; c < 4; ++c) {
+                if (pair.coarse[at(c)] == 0) continue;
+                auto sum = l[at(c)][0] * w[0];
+                for (int f = 1; f < 4; ++f) sum += l[at(c)][at(f)] * w[at(f)];
+                target(pair.coarse[at(c)]) += factor * sum;
+            }
+        };
+        auto corner_split = [](const CornerBlockC& r) { return CornerBlockC{r[0] - r[1] - r[2] - r[3], r[1], r[2], r[3]}; };
+        CornerBlockC e{}, r{}, s{};
+        for (int n = 1; n <= nel; ++n) {
+            if (iw0 <= nmsb) {
+                for (int iw = iw0; iw <= nmsb; ++iw) {
+                    const cplx zn(0.0, fm.wmsb[at(iw)]);
+                    for (int c = 0; c < 4; ++c) e[at(c)] = p.eigw(n, pair.fine[at(c)], iw) - mu;
+                    TTR_CRESWGT(e, v, zn, r, s, dflag);
+                    share([&](int k) -> cplx& { return out.wgrf(n, k, iw); }, corner_split(r), 1.0);
+                    share([&](int k) -> cplx& { return out.wdgrf(n, k, iw); }, corner_split(s), 1.0);
+                    for (int c = 0; c < 4; ++c) e[at(c)] = p.ebndw(n, pair.fine[at(c)]) - mu;
+                    TTR_CRESWGT(e, v, zn, r, s, dflag);
+                    const double cn = fm.smsb[at(iw)];
+                    share([&](int k) -> cplx& { return out.wgrf0(n, k); }, corner_split(r), cn);
+                    share([&](int k) -> cplx& { return out.wdgrf0(n, k); }, corner_split(s), cn);
+                }
+            }
+            tetrahedra::Corner4 er{};
+            for (int c = 0; c < 4; ++c) er[at(c)] = p.ebndw(n, pair.fine[at(c)]).real();
+            tetrahedra::CornerWeights w;
+            if (tetra) {
+                w = tetrahedra::TTR_INTSEL(er, mu, v, 'B', 'W');
+                if (warm) {
+                    tetrahedra::CornerMoments mom{};
+                    for (int c = 0; c < 4; ++c) mom[at(c)] = fermom[at(n - 1) + at(nel) * at(pair.fine[at(c)] - 1)];
+                    const tetrahedra::CornerWeights d = tetrahedra::TTR_CORNWGT(er, mu, T, mom, v);
+                    for (int c = 0; c < 4; ++c) {
+                        w.w[at(c)] += d.w[at(c)];
+                        w.dw[at(c)] += d.dw[at(c)];
+                    }
+                }
+            } else {
+                w = tetrahedra::TTR_GAUSWGT(er, mu, in.gausbr, v);
+            }
+            share([&](int k) -> double& { return out.wocc0(n, k); }, w.w, 1.0);
+            share([&](int k) -> double& { return out.wdos0(n, k); }, w.dw, 1.0);
+            if (iw0 == nmsb + 1) {
+                for (int c = 0; c < 4; ++c) e[at(c)] = p.eigw(n, pair.fine[at(c)], nmsb + 1) - mu;
+                TTR_CRESWGT(e, v, z, r, s, dflag);
+                share([&](int k) -> cplx& { return out.wgrf(n, k, nmsb + 1); }, corner_split(r), 1.0);
+            }
+        }
+    }
+
+    if (in.bzint == 0) {
+        for (int k = 1; k <= p.nkp; ++k) {
+            for (int iw = iw0; iw <= nmsb; ++iw)
+                degenerate_runs(p, [&](int n) { return p.eigg(n, k, iw); }, [&](int s, int b, int g) {
+                    average_run(p, s, b, g, [&](int n) -> cplx& { return out.wgrf(n, k, iw); });
+                    average_run(p, s, b, g, [&](int n) -> cplx& { return out.wdgrf(n, k, iw); });
+                });
+            degenerate_runs(p, [&](int n) { return p.ebndg(n, k).real(); }, [&](int s, int b, int g) {
+                average_run(p, s, b, g, [&](int n) -> cplx& { return out.wgrf0(n, k); });
+                average_run(p, s, b, g, [&](int n) -> cplx& { return out.wdgrf0(n, k); });
+                average_run(p, s, b, g, [&](int n) -> double& { return out.wocc0(n, k); });
+                average_run(p, s, b, g, [&](int n) -> double& { return out.wdos0(n, k); });
+            });
+        }
+    }
+
+    const double spin = 2.0 / p.nspin;
+    for (int k = 1; k <= p.nkp; ++k)
+        for (int n = 1; n <= nel; ++n) {
+            for (int iw = std::max(iw0, 0); iw <= nmsb + 1; ++iw) {
+                out.wgrf(n, k, iw) *= spin;
+                out.wdgrf(n, k, iw) *= spin;
+            }
+            out.wgrf0(n, k) *= spin;
+            out.wdgrf0(n, k) *= spin;
+            out.wocc0(n, k) *= spin;
+            out.wdos0(n, k) *= spin;
+        }
+
+    GreenCount count;
+    const int first = std::max(iw0, 0), nw = std::max(nmsb + 1 - first, 0);
+    const std::span<const double> cn = std::span<const double>(fm.smsb).subspan(at(first), at(nw));
+    std::vector<cplx> g(at(nw)), d(at(nw));
+    for (int k = 1; k <= p.nkp; ++k)
+        for (int n = 1; n <= nel; ++n) {
+            for (int q = 0; q < nw; ++q) {
+                g[at(q)] = out.wgrf(n, k, first + q);
+                d[at(q)] = out.wdgrf(n, k, first + q);
+            }
+            const double gs = matsubara_state_count(T, cn, g, out.wgrf0(n, k), out.wocc0(n, k));
+            const double ds = matsubara_state_count(T, cn, d, out.wdgrf0(n, k), out.wdos0(n, k));
+            const double rho = p.bnorm(n, k).real();
+            count.tos += rho * gs;
+            count.dos += rho * ds;
+            count.band_tos += gs;
+            count.band_dos += ds;
+        }
+    for (double x : {count.tos, count.dos, count.band_tos, count.band_dos})
+        if (!std::isfinite(x))
+            engine::stop_in("VUR_TTRINT", {" The electron count of the lattice Green function is not a number."},
+                            "<VUR_TTRINT>:: count is not a number");
+
+    if (mode == 0 || mode == 1) {
+        tos = mode == 0 ? count.tos : count.band_tos;
+        dos = mode == 0 ? count.dos : count.band_dos;
+        if (quiet == 0) {
+            std::string line = " EF,TOS,DOS=" + kernels::format_G(mu, 14, 7) + kernels::format_G(count.tos, 14, 7) +
+                               kernels::format_G(count.dos, 14, 7);
+            if (mode == 1)
+                line += " Band TOS,DOS=" + kernels::format_G(count.band_tos, 12, 5) +
+                        kernels::format_G(count.band_dos, 12, 5);
+            engine::write_line(line);
+        }
+    }
+    return count;
+}
+
+}  // namespace devuzu6
