@@ -7,7 +7,7 @@
 # Generalised eigenvectors V (V^H S V = 1) of the bands below the cut-off
 # give A = 1/2 sum_k w sum_n V V^H and B = 1/2 sum_k w sum_n e_n V V^H on the
 # p block; oinv = A^-1, eimp = A^-1 B A^-1.  Printed as the rows of
-# local_levels_reference.inc: spin, cut, then oinv and eimp, column by
+# local_levels_reference.inc: spin, cut, then oinv, eimp and A, column by
 # column, real and imaginary parts.
 import numpy as np
 from scipy.linalg import eigh
@@ -41,11 +41,11 @@ def levels(spin, cut):
                 A += 0.5 * W[j - 1] * p
                 B += 0.5 * W[j - 1] * e[n] * p
     ai = np.linalg.inv(A)
-    return ai, ai @ B @ ai
+    return ai, ai @ B @ ai, A
 
 
 for spin in (1, 2):
     for cut in (10.0, 0.15):
-        oinv, eimp = levels(spin, cut)
-        vals = [x for m in (oinv, eimp) for x in m.T.flatten()]
+        oinv, eimp, A = levels(spin, cut)
+        vals = [x for m in (oinv, eimp, A) for x in m.T.flatten()]
         print('{%d, %s, {{%s}}},' % (spin, repr(cut), ', '.join('{%.17g, %.17g}' % (x.real, x.imag) for x in vals)))

@@ -1,13 +1,18 @@
-// The mean-field levels and inverse local overlap of a correlated p shell
-// from the projections of the band states of a four-orbital tight-binding
+// The local matrices of a correlated p shell (mean-field levels, inverse
+// local overlap, local Green function, occupation matrix) from the projections of the band states of a four-orbital tight-binding
 // model with overlap, against local_levels_reference.py (numpy/scipy).
 #include "dmft_pass/kpoint_matrices.h"
+#include "dmft_pass/local_green.h"
 #include "dmft_pass/local_levels.h"
+#include "dmftmesh/frequency_mesh.h"
+#include "numlib/cfinv.h"
+#include "older_matsubara_mesh.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -17,6 +22,7 @@ namespace devuzu6 {
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
+constexpr double kT = 0.01;
 
 using M4 = std::array<std::array<double, 4>, 4>;
 constexpr M4 kH0{{{-0.30, 0.02, 0.01, 0.00}, {0.02, 0.10, 0.03, 0.00}, {0.01, 0.03, 0.12, 0.02}, {0.00, 0.00, 0.02, 0.08}}};
@@ -29,7 +35,7 @@ const std::vector<double> kWeights{0.3, 0.5, 0.7, 0.5};
 struct Reference {
     int spin;
     double cut;
-    std::array<cplx, 18> values;  // oinv then eimp of the p block, column by column
+    std::array<cplx, 27> values;  // oinv, eimp, then A of the p block, column by column
 };
 const Reference kReference[] = {
 #include "local_levels_reference.inc"
@@ -42,6 +48,7 @@ struct SpModel {
     PassLayout layout;
     numkernels::LocalMatrixShape shape;
     std::vector<PencilPoles> poles;  // per k-point
+    std::vector<std::vector<cplx>> hk, sk;  // H and S per k-point
     ProjectionSums sums;
     double cut = 10.0;
 
@@ -86,6 +93,8 @@ struct SpModel {
             const auto km = build_kpoint_matrices(ks, h, s, 0.0, {}, [&](int) -> const impurity::AtomSlice& { return zero; },
                                                   [&](int) -> const impurity::AtomSlice& { return zero; });
             poles.push_back(decompose_pencil(ks, km, j, 0));
+            hk.push_back(h);
+            sk.push_back(s);
         }
         sums.settings = &settings;
         sums.layout = &layout;
@@ -124,7 +133,7 @@ TEST(OlderLocalLevels, InverseOverlapAndLevelsOfTheShellMatchTheGeneralisedEigen
     for (const int nspin : {1, 2})
         for (const double cut : {10.0, 0.15})
             for (const auto& form : forms) {
-                SCOPED_TRACE(testing::Message() << "nspin " << nspin << " cut " << cut << " method " << form.method << " O"
+                SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " cut " << cut << " method " << form.method << " O"
                                                 << form.which);
                 SpModel m(nspin);
                 m.cut = cut;
@@ -158,6 +167,110 @@ TEST(OlderLocalLevels, AShellWithoutBandsStopsTheRun) {
     const auto r = engine::testing::run_until_stop([&] { VUR_GRFLEV(m.sums, m.shape, eimp, oinv); });
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.message, "<HYBFUN>:: Error in inversion program");
+}
+
+// The resolvent weights of a point sum, w_k / (i w_e - E_n(k)), and the
+// reference weights and occupations they go with: the Matsubara terms of the
+// occupation matrix then cancel against the static term's -T WGRF0, and what
+// is left is the density matrix of the occupied states.
+struct PointWeights {
+    LatticePoles poles;
+    GreenWeights w;
+    PointWeights(const SpModel& m, const dmftmesh::FrequencyMeshes& mesh, int nmsb, double cut)
+        : poles(m.settings.nspin, 4, nmsb, 4, 4), w(poles) {
+        for (int k = 1; k <= 4; ++k)
+            for (int n = 1; n <= poles.order(); ++n) {
+                const cplx e = m.poles[at(k - 1)].e[at(n - 1)];
+                for (int iw = 0; iw <= nmsb; ++iw) {
+                    const cplx g = kWeights[at(k - 1)] / (cplx(0.0, mesh.wmsb[at(iw)]) - e);
+                    w.wgrf(n, k, iw) = g;
+                    w.wgrf0(n, k) += mesh.smsb[at(iw)] * g;
+                }
+                w.wocc0(n, k) = e.real() < cut ? kWeights[at(k - 1)] : 0.0;
+            }
+    }
+};
+
+TEST(OlderLocalGreen, LocalGreenFunctionIsTheShellBlockOfTheResolvent) {
+    // With point weights w_k / (z - E_n) the band sum is
+    // 1/2 nspin sum_k w_k [(z S - H)^-1] on the p block, inverted here
+    // directly; the ASA form with only O4 = 1 must give the same.
+    const int nmsb = 4;
+    const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(nmsb, 1024);
+    for (const int nspin : {1, 2})
+        for (const int method : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " method " << method);
+            SpModel m(nspin);
+            m.sums.method = method;
+            m.sums.overlap = [](int w, int, int, int, int, int, int) { return cplx(w == 4 ? 1.0 : 0.0); };
+            PointWeights pw(m, mesh, nmsb, 10.0);
+            LocalGreenInput in{&m.sums, &pw.w, &mesh, kT, nmsb, {}};
+            std::vector<cplx> green(m.shape.size()), dhub(green.size());
+            const int n = 4 * nspin;
+            for (const int e : {0, 3}) {
+                VUR_SIGUPD(in, m.shape, e, green, dhub);
+                const cplx z(0.0, mesh.wmsb[at(e)]);
+                std::vector<cplx> sum(at(n * n));
+                for (int k = 0; k < 4; ++k) {
+                    std::vector<cplx> g(at(n * n));
+                    for (std::size_t x = 0; x < g.size(); ++x) g[x] = z * m.sk[at(k)][x] - m.hk[at(k)][x];
+                    std::vector<int> piv(at(n));
+                    int info = 0;
+                    numlib::LIB_CFINV(n, g, n, piv, info);
+                    ASSERT_EQ(info, 0);
+                    for (std::size_t x = 0; x < g.size(); ++x) sum[x] += 0.5 * nspin * kWeights[at(k)] * g[x];
+                }
+                for (int s = 1; s <= nspin; ++s)
+                    for (int m2 = -1; m2 <= 1; ++m2)
+                        for (int m1 = -1; m1 <= 1; ++m1) {
+                            const int r = m.layout.idxbas(1, m1, 1, 1, s), c = m.layout.idxbas(1, m2, 1, 1, s);
+                            const cplx got = green[m.shape.index(harmonics::lblock_index(1, m1, m2), 1, s, 1)];
+                            EXPECT_LT(std::abs(got - sum[at(r - 1 + n * (c - 1))]), 1e-12) << e << " " << s << m1 << m2;
+                        }
+            }
+        }
+}
+
+TEST(OlderLocalGreen, OccupationMatrixIsTheDensityMatrixOfTheOccupiedStates) {
+    // Over e = 0..nmsb and the static slot: dhub = sum_k w_k sum over the
+    // states below 0.15 Ry of V V^H on the p block, that is 2 A of
+    // local_levels_reference.py; e = 0 clears what dhub held, the static
+    // slot leaves G zero and prints dhub once.  Under lda+rat every call
+    // reads the records of index 0.
+    const int nmsb = 6;
+    const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(nmsb, 1024);
+    for (const int nspin : {1, 2})
+        for (const int scheme : {3, 4}) {
+            SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " scheme " << scheme);
+            SpModel m(nspin);
+            m.settings.scheme = scheme;
+            std::vector<int> slots;
+            m.sums.record = [&](int i, int s, int v, int k, int ie) {
+                slots.push_back(ie);
+                return m.record(i, s, v, k);
+            };
+            PointWeights pw(m, mesh, nmsb, 0.15);
+            int printed = 0;
+            LocalGreenInput in{&m.sums, &pw.w, &mesh, kT, nmsb, [&](std::span<const cplx>) { ++printed; }};
+            std::vector<cplx> green(m.shape.size(), cplx(3.0)), dhub(green.size(), cplx(5.0));
+            for (int e = 0; e <= nmsb + 1; ++e) VUR_SIGUPD(in, m.shape, e, green, dhub);
+            EXPECT_EQ(printed, 1);
+            for (const cplx g : green) EXPECT_EQ(g, cplx{});
+            EXPECT_EQ(dhub[m.shape.index(0, 1, 1, 1)], cplx{});
+            const int maxslot = *std::max_element(slots.begin(), slots.end());
+            EXPECT_EQ(maxslot, scheme == 4 ? 0 : nmsb + 1);
+            for (int s = 1; s <= nspin; ++s) {
+                const Reference* ref = nullptr;
+                for (const auto& r : kReference)
+                    if (r.spin == s && r.cut == 0.15) ref = &r;
+                ASSERT_NE(ref, nullptr);
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    for (int m1 = -1; m1 <= 1; ++m1) {
+                        const cplx got = dhub[m.shape.index(harmonics::lblock_index(1, m1, m2), 1, s, 1)];
+                        EXPECT_LT(std::abs(got - 2.0 * ref->values[at(18 + m1 + 1 + 3 * (m2 + 1))]), 1e-11) << s << m1 << m2;
+                    }
+            }
+        }
 }
 
 }  // namespace
