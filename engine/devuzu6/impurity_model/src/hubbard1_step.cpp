@@ -3,7 +3,10 @@
 #include "run_averages.h"
 
 #include "engine/run_stop.h"
+#include "impsolvers/configuration_table.h"
 #include "impsolvers/hubbard1.h"
+#include "impsolvers/run_configuration.h"
+#include "impurity_solvers/hubbard1.h"
 #include "impsolvers/impurity_records.h"
 #include "impurity/solver_runs.h"
 #include "numlib/helpers.h"
@@ -38,13 +41,136 @@ double level_double_counting(int dcount, double u, double j, double alpha, doubl
     }
 }
 
+// The working copies of one run (compressed indices 1..m).
+struct RunCopies {
+    ShellMatrix occ, vdc, eimp, eloc, sinf, sig0, dinf, chi;
+    MeshMatrix sigw, delw;
+};
+
+// The crystal-field atomic problem of one run: representations and spin
+// channels from the labels, levels, double counting and hybridisation per
+// representation and channel, the shared crystal-field kernel, and the
+// outputs of each spin-orbital from its representation and channel.
+void crystal_field_run(int irun, const std::vector<int>& labels, const impurity::RunOrbitals& sel,
+                       const ImpurityShellSettings& shell, const ImpurityRunValues& run, const std::vector<std::string>& lines,
+                       impsolvers::RecordReader& records, const impsolvers::KernelMesh& mesh, const std::vector<cplx>& z,
+                       RunCopies& w, impurity::PoleSet& poles, std::vector<std::string>& written, double u, double j) {
+    const int m = sel.size(), nw = mesh.nmsc, npol = shell.npol;
+    const double mu = run.efermi, alpha = shell.aconst;
+    const bool fixlev = shell.dcount >= 40 && shell.dcount <= 49, even = shell.dcount % 2 == 0;
+    const impsolvers::RunSublevels sub =
+        impsolvers::derive_sublevels(labels, sel, run.nspin, impsolvers::SpinRule::labels_with_one_spin);
+    const impsolvers::CrfShell cshell = older_shell(impsolvers::run_shell(sub, m));
+    const impsolvers::ConfigurationTable table(cshell, false, false);
+    const int nrep = sub.nrep, ns = sub.nspin, n1 = cshell.ncnf, n2 = cshell.ncnf0;
+    auto rep = [&](int a) { return sub.irep[at(a - 1)]; };
+    auto chan = [&](int a) { return sub.sigma[at(a - 1)]; };
+
+    impsolvers::CrfBlock block;
+    block.eloc_read = block.zmas = block.sig0 = impsolvers::RepTable<double>(nrep, ns, 0.0);
+    block.rmas = impsolvers::RepTable<double>(nrep, ns, 1.0);
+    block.flags = impsolvers::PairTable<int>(n1, n2, 0);
+    block.w = block.psik = impsolvers::PairTable<double>(n1, n2, 0.0);
+    if (!lines.empty()) impsolvers::read_crf_block(records, irun, table, impsolvers::Dialect::older_hubbard1, false, block);
+
+    impsolvers::RepMesh hyb(nw, nrep, ns);
+    for (int a = 1; a <= m; ++a)
+        for (int n = 0; n <= nw; ++n) hyb(n, rep(a), chan(a)) = w.delw(n, a, a) - w.dinf(a, a);
+    std::vector<double> nch(3, 0.0);
+    for (int a = 1; a <= m; ++a) nch[at(chan(a))] += w.occ(a, a).real();
+    if (even) nch[1] = nch[at(ns)] = 0.5 * (nch[1] + nch[at(ns)]);
+    if (block.kfix == 0) block.w.fill(0.0);
+
+    // Double counting per spin-orbital, the levels and old levels per
+    // representation and channel.
+    const double q = ns / 2.0;
+    auto double_counting = [&](int a) {
+        const int s = chan(a), so = ns == 2 ? 3 - s : s;
+        const double nsp = nch[at(s)], nso = nch[at(so)];
+        switch (shell.dcount) {
+        case 11:
+        case 12: return (nso * u + nsp * (u - j)) * q - alpha * (u - j);
+        case 21:
+        case 22: return nso * q * u + nsp * q * (u - j) - nsp * q * (u - j) / (m / 2.0);
+        case 30:
+        case 40:
+        case 50:
+        case 60: return w.vdc(a, a).real();
+        default: return 0.0;
+        }
+    };
+    impsolvers::RepTable<double> level(nrep, ns, 0.0), e0(nrep, ns, 0.0);
+    for (int a = 1; a <= m; ++a) {
+        level(rep(a), chan(a)) = (w.eimp(a, a) - mu - double_counting(a) - w.sinf(a, a) + w.vdc(a, a)).real();
+        e0(rep(a), chan(a)) = (w.eimp(a, a) - w.sinf(a, a) + w.vdc(a, a)).real();
+    }
+    if (fixlev) {
+        if (lines.empty()) engine::TERMINATE("Eloc not set");
+        level = block.eloc_read;
+    }
+    if (even)
+        for (int k = 1; k <= nrep; ++k) {
+            if (!fixlev) level(k, 1) = level(k, ns) = 0.5 * (level(k, 1) + level(k, ns));
+            e0(k, 1) = e0(k, ns) = 0.5 * (e0(k, 1) + e0(k, ns));
+        }
+
+    impsolvers::PairTable<double> aux;
+    impsolvers::CrfHubbard1Out out;
+    impsolvers::IMP_CRFHUB1_XNOT(cshell, u, j, level, hyb, block.w, aux, block.flags, block.kfix, mesh, out);
+
+    PoleMatrices &p1 = poles.right, &p2 = poles.left, &p3 = poles.position, &p4 = poles.factor;
+    const ShellMatrix sig0_in = w.sig0;
+    for (int a = 1; a <= m; ++a)
+        for (int b = 1; b <= m; ++b) {
+            const bool d = a == b;
+            const int k = rep(a), s = chan(a);
+            const double shift = out.low_shift(k, s);
+            if (run.scheme == 3 || run.scheme == 4) {
+                for (int n = 0; n <= nw; ++n) {
+                    const cplx rational = shift + out.low_coup_a(k, s) * out.low_coup_b(k, s) /
+                                                      (z[at(n)] * out.low_weight(k, s) - out.low_level(k, s));
+                    w.sigw(n, a, b) = d ? (run.scheme == 3 ? out.sigma(n, k, s) : rational) : 0.0;
+                }
+                w.sinf(a, b) = d ? (run.scheme == 3 ? (nw >= 0 ? out.sigma(nw, k, s).real() : 0.0) : shift) : 0.0;
+            }
+            const cplx last = nw >= 0 ? w.sigw(nw, a, b) : cplx{};
+            for (int n = 0; n <= nw; ++n) w.sigw(n, a, b) += w.sinf(a, b) - last;
+            w.sig0(a, b) = d && nw >= 0 ? out.sigma(0, k, s).real() : 0.0;
+            w.eloc(a, b) = d ? level(k, s) : 0.0;
+            w.chi(a, b) = 0.0;
+            for (int pp = 1; pp <= npol; ++pp) {
+                const bool first = d && pp == 1;
+                p1(a, b, pp) = first ? out.low_coup_a(k, s) : 0.0;
+                p2(a, b, pp) = first ? out.low_coup_b(k, s) : 0.0;
+                p3(a, b, pp) = first ? out.low_level(k, s) : 0.0;
+                p4(a, b, pp) = first ? out.low_weight(k, s) : (d ? 1.0 : 0.0);
+            }
+            switch (shell.dcount) {
+            case 11:
+            case 12: w.vdc(a, b) = d ? double_counting(a) : 0.0; break;
+            case 21:
+            case 22:
+                if (d) w.vdc(a, b) = double_counting(a);
+                break;
+            case 40: w.vdc(a, b) = d ? e0(k, s) - mu - level(k, s) : 0.0; break;
+            case 50: w.vdc(a, b) = sig0_in(a, b); break;
+            case 60: w.vdc(a, b) = w.sinf(a, b); break;
+            default: break;  // 0 "none", 30 "fixvdc": kept
+            }
+        }
+
+    if (shell.impinf == 2) {
+        const auto block_lines =
+            impsolvers::crf_block_records(irun, table, impsolvers::Dialect::older_hubbard1, block, level, out.ecnf);
+        written.insert(written.end(), block_lines.begin(), block_lines.end());
+    }
+}
+
 }  // namespace
 
 int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const ImpurityShellSettings& shell,
                 const ImpurityRunValues& run, std::vector<std::string>& info) {
     if (run.check_abort) run.check_abort();
-    if (solver == 22)
-        engine::TERMINATE("The crystal-field Hubbard-I step (crfhub1) is not available in this build.");
     const int nw = std::min(run.nmsb, p.sigma.last());
     const double mu = run.efermi, u = p.uavg, j = p.javg, alpha = shell.aconst;
     const int npol = shell.npol;
@@ -75,6 +201,22 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
         for (ShellMatrix* x : {&occ, &vdc, &eimp, &eloc, &sinf, &sig0, &dinf, &chi}) average(*x, classes);
         average(sigw, classes, nw + 1);
         average(delw, classes, nw + 1);
+        if (solver == 22) {
+            RunCopies w{occ, vdc, eimp, eloc, sinf, sig0, dinf, chi, sigw, delw};
+            impurity::PoleSet poles = detail::gather_poles(sel, p.sigma_poles, npol);
+            crystal_field_run(irun, labels, sel, shell, run, lines, records, mesh, z, w, poles, written, u, j);
+            for (ShellMatrix* x : {&w.vdc, &w.eloc, &w.sinf, &w.sig0, &w.chi}) average(*x, classes);
+            average(w.sigw, classes, nw + 1);
+            for (PoleMatrices* x : {&poles.right, &poles.left, &poles.position, &poles.factor}) average(*x, classes, npol);
+            sel.scatter(w.vdc, p.double_counting);
+            sel.scatter(w.eloc, p.impurity_levels);
+            sel.scatter(w.sinf, p.sigma_inf);
+            sel.scatter(w.sig0, p.sigma_zero);
+            sel.scatter(w.chi, p.zroot);
+            sel.scatter(w.sigw, p.sigma);
+            detail::scatter_poles(sel, poles, p.sigma_poles, npol);
+            continue;
+        }
         if (solver != 21) {
             // A code of the range without a form of its own: the averaged
             // inputs go back.

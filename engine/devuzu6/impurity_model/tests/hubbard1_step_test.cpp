@@ -224,3 +224,126 @@ TEST(OlderHubbard1Step, RecordsOccupationChoiceSetsTheStaticPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A p shell with every spin-orbital in the run, labels 1 2 2 on both spin
+// halves: class 1 is m = -1, class 2 m = 0, 1.  No hybridisation, no static
+// self-energy, no received double counting; the levels e1, e2 through eimp.
+const std::vector<int> kCrystalLabels{1, 2, 2, 1, 2, 2};
+
+impurity::ShellProblem crystal_field_problem(double e1, double e2, double u, double j) {
+    impurity::ShellProblem p(1, kNw, 2, 0, 0);
+    for (int a = 1; a <= 6; ++a) {
+        const bool first = a == 1 || a == 4;
+        p.local_levels(a, a) = (first ? e1 : e2) + kMu;
+        p.occupation(a, a) = 0.5;
+    }
+    p.uavg = u;
+    p.javg = j;
+    return p;
+}
+
+struct CrystalFieldReference {
+    int channels, n;
+    cplx class1, class2;
+};
+const CrystalFieldReference kCrystalField[] = {
+#include "crystal_field_reference.inc"
+};
+
+TEST(OlderHubbard1Step, CrystalFieldShellMatchesTheExactDiagonalisationOfTheAtom) {
+    // Levels -2.0 and -1.75 Ry, U = 0.8, J = 0.1: the self-energy of each
+    // class against crystal_field_reference.py (numpy, 64 Fock states), with
+    // one spin channel (J on the whole block) and with two.  Under lda+ima
+    // the solver's self-energy comes back aligned: its imaginary part at the
+    // last point removed, the static value its real part there.
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "nspin " << nspin);
+        impurity::ShellProblem p = crystal_field_problem(-2.0, -1.75, kU, kJ);
+        devuzu6::ImpurityShellSettings s = settings(0);
+        s.kstates = {kCrystalLabels};
+        devuzu6::ImpurityRunValues rv = run_values(3);
+        rv.nspin = nspin;
+        std::vector<std::string> info;
+        const auto r = run_until_stop([&] { IMP_IMPHUB1(22, 1, p, s, rv, info); });
+        ASSERT_FALSE(r.stopped) << r.message;
+        std::vector<const CrystalFieldReference*> ref;
+        for (const auto& x : kCrystalField)
+            if (x.channels == nspin) ref.push_back(&x);
+        ASSERT_EQ(ref.size(), static_cast<std::size_t>(kNw + 1));
+        const cplx last1 = ref[kNw]->class1, last2 = ref[kNw]->class2;
+        for (int a = 1; a <= 6; ++a) {
+            const bool first = a == 1 || a == 4;
+            const cplx last = first ? last1 : last2;
+            for (int n = 0; n <= kNw; ++n) {
+                const cplx want = (first ? ref[n]->class1 : ref[n]->class2) - cplx(0.0, last.imag());
+                EXPECT_LT(std::abs(p.sigma(n, a, a) - want), 1e-9) << a << " " << n;
+            }
+            EXPECT_NEAR(p.sigma_inf(a, a).real(), last.real(), 1e-9) << a;
+            EXPECT_NEAR(p.sigma_zero(a, a).real(), (first ? ref[0]->class1 : ref[0]->class2).real(), 1e-9) << a;
+            EXPECT_NEAR(p.impurity_levels(a, a).real(), first ? -2.0 : -1.75, 1e-12) << a;
+            for (int b = 1; b <= 6; ++b)
+                if (b != a) {
+                    EXPECT_EQ(p.sigma(3, a, b), cplx(0.0)) << a << " " << b;
+                }
+        }
+    }
+}
+
+TEST(OlderHubbard1Step, CrystalFieldOfZeroGivesTheSunShell) {
+    // Equal levels -1.1 Ry and J = 0: the two classes are one SU(6) shell
+    // (two electrons, n = 1/3 per state, as the input occupations say), so
+    // code 22 must give what code 21 does.  Under lda+ima the SU(N) solver
+    // moves its self-energy onto its analytic static value while the
+    // crystal-field one keeps the value at the last point, so there the
+    // self-energy is compared relative to the static value; under lda+rat
+    // the one-pole forms and everything else agree outright, but for Sigma(0),
+    // which is the solver's own function at the first point and carries the
+    // same difference of the static values.
+    // The level is -1.1 whatever the code: eimp carries the double counting
+    // of two electrons (11: U N - a U, a = 0.3; 21: U N - U N/6).
+    const double third = 1.0 / 3.0;
+    const struct {
+        int dcount;
+        double vdc;
+    } codes[] = {{0, 0.0}, {11, 2 * kU - 0.3 * kU}, {21, 2 * kU - 2 * kU / 6}, {30, 0.0}, {60, 0.0}};
+    for (int scheme : {3, 4})
+        for (const auto& [dcount, vd] : codes) {
+            SCOPED_TRACE(testing::Message() << "scheme " << scheme << " dcount " << dcount);
+            impurity::ShellProblem sun = crystal_field_problem(-1.1 + vd, -1.1 + vd, kU, 0.0);
+            for (int a = 1; a <= 6; ++a) sun.occupation(a, a) = third;
+            impurity::ShellProblem crf = sun;
+            devuzu6::ImpurityShellSettings s = settings(dcount);
+            s.kstates = {kCrystalLabels};
+            std::vector<std::string> info;
+            const auto r21 = run_until_stop([&] { IMP_IMPHUB1(21, 1, sun, s, run_values(scheme), info); });
+            const auto r22 = run_until_stop([&] { IMP_IMPHUB1(22, 1, crf, s, run_values(scheme), info); });
+            ASSERT_FALSE(r21.stopped) << r21.message;
+            ASSERT_FALSE(r22.stopped) << r22.message;
+            const bool outright = scheme == 4;
+            for (int a = 1; a <= 6; ++a)
+                for (int b = 1; b <= 6; ++b) {
+                    const cplx ref_c = outright ? cplx{} : crf.sigma_inf(a, b), ref_s = outright ? cplx{} : sun.sigma_inf(a, b);
+                    for (int n = 0; n <= kNw; ++n)
+                        EXPECT_LT(std::abs((crf.sigma(n, a, b) - ref_c) - (sun.sigma(n, a, b) - ref_s)), 1e-10) << a << b << n;
+                    if (!outright) {
+                        EXPECT_LT(std::abs((crf.sigma_zero(a, b) - ref_c) - (sun.sigma_zero(a, b) - ref_s)), 1e-10) << a << b;
+                    }
+                    EXPECT_LT(std::abs(crf.impurity_levels(a, b) - sun.impurity_levels(a, b)), 1e-12) << a << b;
+                    if (outright || dcount != 60) {
+                        EXPECT_LT(std::abs(crf.double_counting(a, b) - sun.double_counting(a, b)), 1e-10) << a << b;
+                    }
+                    if (outright) {
+                        EXPECT_LT(std::abs(crf.sigma_inf(a, b) - sun.sigma_inf(a, b)), 1e-10) << a << b;
+                        for (int q = 1; q <= 2; ++q) {
+                            EXPECT_LT(std::abs(crf.sigma_poles.right(a, b, q) - sun.sigma_poles.right(a, b, q)), 1e-10);
+                            EXPECT_LT(std::abs(crf.sigma_poles.position(a, b, q) - sun.sigma_poles.position(a, b, q)), 1e-10);
+                            EXPECT_LT(std::abs(crf.sigma_poles.factor(a, b, q) - sun.sigma_poles.factor(a, b, q)), 1e-10);
+                        }
+                    }
+                }
+        }
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The Hubbard-I impurity step of the older engine for a shell of SU(N) form
+// The Hubbard-I impurity step of the older engine.  A shell of SU(N) form
 // ("sunhub1" 21): every solver run treats its selected spin-orbitals as
 // equivalent, with one level, one hybridisation (the run's average of
 // delw - dinf) and one self-energy, solved by the shared SU(N) Hubbard-I
@@ -24,6 +24,17 @@
 // replace the shell's impurity information; a call that writes no record
 // keeps the lines it had.  The extra mesh slot nmsb + 1 is never written.
 //
+// A shell of crystal-field form ("crfhub1" 22): the run's label classes are
+// its representations, in two spin channels when both halves carry the
+// same classes (with one spin of the calculation, the labels over the whole
+// shell, and J acting on the block as a whole); per representation and
+// channel a level (even dcount codes: the channels' mean), the
+// spin-resolved double counting and the hybridisation, solved by the shared
+// crystal-field kernel; every spin-orbital takes the outputs of its
+// representation and channel (lda+ima: the solver's self-energy, static
+// value its real part at the last point; lda+rat: the kernel's one-pole
+// form).
+//
 // The problem's members in this step's terms: occupation occ, double_counting
 // vdc, local_levels eimp, impurity_levels eloc, sigma sigw, delta delw,
 // sigma_inf sinf, sigma_zero sig0, delta_inf dinf, zroot bmas, sigma_poles
@@ -39,8 +50,8 @@ namespace devuzu6 {
 
 // `info`: the shell's impurity information lines (their count is ninfo).
 // Stops the run with "Eloc not set" (fixlev without lines), the record
-// checks' "Error reading imp.data: ..." texts, and "The crystal-field
-// Hubbard-I step (crfhub1) is not available in this build." for code 22.
+// checks' "Error reading imp.data: ..." texts and the configuration checks
+// of the crystal-field form ("Wrong KSTATES pointer for this solver", ...).
 // Other codes of the 20s solve nothing: each run writes its averaged inputs
 // back.
 // Returns the status: 0.

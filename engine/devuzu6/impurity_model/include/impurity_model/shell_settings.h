@@ -27,6 +27,9 @@ struct ImpurityRunValues {
     int scheme{3};
     double temp{0.0}, obnd{1.0};
     std::vector<double> omsb{}, wmsb{};
+    // Spins of the calculation: with one spin the crystal-field classes are
+    // the labels over the whole shell.
+    int nspin{1};
 };
 
 }  // namespace devuzu6
