@@ -9,10 +9,12 @@
 #include <string>
 
 #include "cubic_mesh.h"
+#include "dmft_pass/dmft_energy.h"
 #include "dmft_pass/green_ksum.h"
 #include "dmft_pass/occupation_sum.h"
 #include "dmftmesh/frequency_mesh.h"
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "older_matsubara_mesh.h"
 
@@ -259,6 +261,45 @@ TEST(OlderGreenKSum, PolesOfOtherMeshesStopTheRun) {
     const auto r = engine::testing::run_until_stop([&] { L.count(0.0); });
     EXPECT_TRUE(r.stopped);
     EXPECT_NE(r.printed.find("8 k-points, the poles were found at 8 and 64"), std::string::npos) << r.printed;
+}
+
+TEST(OlderDmftEnergy, BandTermOfAFlatBandIsItsLevelTimesItsCount) {
+    // A flat band at eps with a one-pole self-energy: its band-Hamiltonian
+    // expectation is eps at every energy index, so the band term is eps
+    // times the electron count of the k-sum, 2 n (nspin 1), n the pole
+    // count of occupation_sum_reference.py.  Without correlated atoms the
+    // interaction terms vanish and the total is the band term.
+    const double eps = 0.03, exact = 0.21564766172732305;
+    const OnePole sigma{-0.01, 0.02, 0.05};
+    const dmftmesh::FrequencyMeshes m = devuzu6::testing::hubfile_mesh(256, 1024);
+    Lattice L(2, 4, 1, 1, 256, [&](const K3&, int, int, int iw) { return eps + sigma.at(m, iw); });
+    const GreenCount c = L.count(0.0);
+    impurity::BandSlots bham(1, L.poles.nkp, 258);
+    bham.fill(cplx(eps));
+    devuzu6::PassSettings st;
+    st.atom_sort = {1};
+    st.sort_lmaxb = {0};
+    st.correlated_atom = {0};
+    st.correlated_shell = [](int, int) { return false; };
+    numkernels::LocalMatrixShape shape;
+    shape.nlmbg = shape.natd = shape.natom = shape.nspd = shape.nspin = shape.norbs = 1;
+    const std::vector<cplx> zero(1);
+    devuzu6::DmftEnergyInput in;
+    in.settings = &st;
+    in.temp = kT;
+    in.nmsb = 256;
+    in.mesh = &m;
+    in.poles = &L.poles;
+    in.bham = &bham;
+    in.weights = &L.w;
+    in.shape = &shape;
+    in.dhub = in.vdbc = in.sinf = zero;
+    impurity::KeptValues kept;
+    engine::testing::CapturedOutput quiet;
+    const devuzu6::DmftEnergyTerms e = devuzu6::VUR_ENERGY(in, kept);
+    EXPECT_NEAR(e.eband, eps * c.tos, 1e-13);
+    EXPECT_NEAR(e.eband, eps * 2.0 * exact, 1e-9);
+    EXPECT_EQ(e.etot, e.eband);
 }
 
 }  // namespace
