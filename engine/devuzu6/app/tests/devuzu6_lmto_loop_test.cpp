@@ -352,4 +352,33 @@ TEST(Devuzu6LmtoLoop, LdaPlusUOfTheOlderHubfileIsTheNewerEnginesLdaPlusU) {
     EXPECT_TRUE(holds(older.hbr, " solver = matfock")) << older.hbr;
 }
 
+// The DMFT schemes of the older HUBFILE pass ReadHUB and the plain band
+// pass, and the run stops at the DMFT step, whose drivers this build lacks.
+TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
+    struct Case {
+        std::string scheme, shell;
+    };
+    const Case cases[] = {
+        {"lda+ima", " solver = sunhub1\n"},
+        {"lda+rat", " solver = sunirat\n npol = 1\n"},
+    };
+    for (const Case& c : cases) {
+        Folder run("devuzu6_lmto_dmft_scheme");
+        // The DMFT schemes need a temperature.
+        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
+                                       {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme +
+                                "\n ncrl = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.3\n" + c.shell);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        EngineRun r = run_older(run, "cu", "cu.ctr");
+        EXPECT_EQ(r.wait(), 1) << c.scheme << r.out();
+        const std::string out = r.out();
+        EXPECT_TRUE(holds(out, "***** ReadHUB  finished")) << c.scheme << out;
+        EXPECT_TRUE(holds(out, "***** Bands    finished")) << c.scheme << out;
+        EXPECT_TRUE(holds(out, "***** DMFT     started")) << c.scheme << out;
+        EXPECT_TRUE(holds(out, " The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2 is not available in this build.\n"))
+            << c.scheme << out;
+    }
+}
+
 }  // namespace
