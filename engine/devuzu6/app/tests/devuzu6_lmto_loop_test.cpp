@@ -330,6 +330,11 @@ TEST(Devuzu6LmtoLoop, LdaPlusUOfTheOlderHubfileIsTheNewerEnginesLdaPlusU) {
         EXPECT_EQ(h_older, h_newer);
         EXPECT_GT(std::abs(h_older.back()), 1e-3);
     }
+    // The older listing gives both parts in exponent form.
+    const auto line = older.out.rfind(" E{hub} : Et,bnd-parts are ");
+    ASSERT_NE(line, std::string::npos);
+    const std::string parts = older.out.substr(line + 27, 29);
+    EXPECT_EQ(parts.substr(10, 1) + parts.substr(25, 1), "EE") << parts;
     EXPECT_GT(std::abs(numbers_after(plain.out, total).at(1) - e_older[1]), 1e-3);
     // The older listing: the potentials after FullPOT and the occupations
     // after the potential file, each iteration, in the older layout.

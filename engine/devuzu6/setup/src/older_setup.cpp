@@ -84,6 +84,7 @@ bandmode::SetupSteps older_setup_steps(OlderInputData* keep) {
         d.hub_in.memory = &run.files.memory;
         band_pass_hub(in, st, d.hub_in, d.hub);
         d.ini.later.hub_scheme = st.ctrl.scheme;
+        d.hubbard_energy_exponent_form = true;
     };
     steps[12].work = [keep](zivazo::RunState&, bandmode::BandModeRun& d) {
         OlderInputData local;
