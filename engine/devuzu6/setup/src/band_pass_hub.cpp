@@ -39,11 +39,11 @@ void band_pass_hub(const hub::OlderHubInputs& older_in, const hub::OlderHubState
     const std::vector<hub::Shell> shells = hub::correlated_shells(older_in, older);
     const int nlm = (L + 1) * (L + 1);
     c.coridx.assign(at(nlm * n), 0);
-    int state = 0, orbital = 0;
+    int orbital = 0;
     for (const hub::Shell& sh : shells) {
         const hub::CorrSlot& s = older.slot(sh.atom, sh.l);
         c.catom[at(sh.atom - 1)] = 1;
-        c.cshell(sh.l, sh.atom) = ++state;
+        c.cshell(sh.l, sh.atom) = s.nprinc;
         c.slater(sh.l, sh.atom) = s.slater_f;
         // The older solver "matfock" is the Hartree-Fock potential of the shell.
         c.sigmai(sh.l, sh.atom) = s.solver == 11 ? 11 : 0;
