@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The mean-field shift of each spin's band of a one-orbital Hubbard model
 under LDA+U with the fully localised double counting, as the tight-binding
-example test uses it (Devuzu6TightBindingExample.LdaPlusUShiftsEachSpin...).
+example test uses it
+(Devuzu6TightBindingExample.StaticSchemesShiftEachSpinByTheirPotential).
 
 The interaction energy of the orbital in the Hartree-Fock decoupling is
 E_int = U n_up n_dn (an s shell has no exchange between its own orbitals);
