@@ -269,4 +269,121 @@ TEST(Devuzu6LmtoLoop, TaskDriversThisBuildLacksStopAtTheirStep) {
     }
 }
 
+// The first real rows (5 x 5) of the last d-shell occupation block after
+// `header` in a listing or a HUBFILE, whichever engine's layout (the newer
+// one marks the row labels with "!").
+std::vector<double> last_d_block(const std::string& text, const std::string& header) {
+    const auto at = text.rfind(header);
+    if (at == std::string::npos) return {};
+    std::istringstream in(text.substr(at));
+    std::string line;
+    for (int i = 0; i < 3; ++i) std::getline(in, line);
+    std::vector<double> v;
+    for (int r = 0; r < 5 && std::getline(in, line); ++r) {
+        std::istringstream row(line.substr(0, line.find('!')));
+        double x = 0.0;
+        for (int c = 0; c < 5 && row >> x; ++c) v.push_back(x);
+    }
+    return v;
+}
+
+// lda+u on the copper d shell: the older loop runs the newer engine's
+// LDA+U (Hubbard and double-counting potentials, the band pass's
+// one-centre correction, the occupations of the band sums and their
+// mixing), so four iterations of each engine on the same crystal, mesh and
+// shell give the same Hubbard energies, total energies and occupation
+// matrices; the older listing and result file carry the older layout.  A
+// run without the shell differs (the correction acts).
+TEST(Devuzu6LmtoLoop, LdaPlusUOfTheOlderHubfileIsTheNewerEnginesLdaPlusU) {
+    const std::string shell = " cstate = Cu@1::3d\n f0 = 0.3\n f2 = 0.4\n f4 = 0.25\n dcount = u(ns-a)\n";
+    const Edits edits{{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"niter1 = 30", "niter1 = 4"}};
+    struct Result {
+        std::string out, hbr;
+    };
+    const auto run_engine = [&](bool older, bool correlated) {
+        Folder run(older ? "devuzu6_lmto_ldau" : "zivazo_lmto_ldau");
+        // The newer example runs at level SCF already.
+        if (older) {
+            Edits e = edits;
+            e.push_back({"lift = struc", "lift = scf"});
+            copy_older_example(run, "cu", e);
+        } else {
+            copy_example(run, "cu", edits);
+        }
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + std::string(correlated ? "lda+u" : "lda") +
+                                "\n ncrl = 1\n<section=corr>\n" + shell + (older ? " solver = matfock\n" : " sigmai = matnscf\n"));
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+        EngineRun r = older ? run_older(run, "cu", "cu.ctr") : EngineRun(run, "cu", "cu.ctr");
+        EXPECT_EQ(r.wait(), 3) << older << r.out();
+        return Result{r.out(), fs::exists(run.path("cu.hbr")) ? read_file(run.path("cu.hbr")) : std::string()};
+    };
+    const Result older = run_engine(true, true), newer = run_engine(false, true), plain = run_engine(true, false);
+    const std::string total = " *       TOTAL ENERGY    =";
+    const auto e_older = numbers_after(older.out, total), e_newer = numbers_after(newer.out, total);
+    ASSERT_EQ(e_older.size(), 4u) << older.out;
+    ASSERT_EQ(e_newer.size(), 4u) << newer.out;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(e_older[i], e_newer[i], 1e-9) << "iteration " << i + 1;
+    for (int part : {0, 1}) {
+        const std::string hub = " E{hub} : Et,bnd-parts are";
+        const auto h_older = numbers_after(older.out, hub, part), h_newer = numbers_after(newer.out, hub, part);
+        ASSERT_EQ(h_older.size(), 4u) << older.out;
+        EXPECT_EQ(h_older, h_newer);
+        EXPECT_GT(std::abs(h_older.back()), 1e-3);
+    }
+    // The older listing gives both parts in exponent form.
+    const auto line = older.out.rfind(" E{hub} : Et,bnd-parts are ");
+    ASSERT_NE(line, std::string::npos);
+    const std::string parts = older.out.substr(line + 27, 29);
+    EXPECT_EQ(parts.substr(10, 1) + parts.substr(25, 1), "EE") << parts;
+    EXPECT_GT(std::abs(numbers_after(plain.out, total).at(1) - e_older[1]), 1e-3);
+    // The older listing: the potentials after FullPOT and the occupations
+    // after the potential file, each iteration, in the older layout.
+    for (const char* header : {" <SECTION=VHUB>              ! LDA+U POTENTIAL:\n cState=Cu@1::3d             ! spin up/dn-up/dn data are :\n"
+                               "     -2          -1           0          +1          +2        REAL,Up-Up\n",
+                               " <SECTION=VDBC>              ! DBL.COUNTING POT:\n",
+                               " <SECTION=VCNS>              ! CONSTRAINED POTENTIAL:\n",
+                               " <SECTION=DHUB>              ! PARTIAL OCCUPANCIES:\n"}) {
+        std::size_t count = 0;
+        for (auto at = older.out.find(header); at != std::string::npos; at = older.out.find(header, at + 1)) ++count;
+        EXPECT_EQ(count, 4u) << header << older.out;
+    }
+    const auto d_older = last_d_block(older.out, " <SECTION=DHUB>"), d_newer = last_d_block(newer.out, " <SECTION=DHUB>");
+    ASSERT_EQ(d_older.size(), 25u) << older.out;
+    EXPECT_EQ(d_older, d_newer);
+    EXPECT_GT(d_older[0], 1.0);
+    // The result copy holds the occupations just listed, in the older
+    // dialect (no newer DMFT sections).
+    EXPECT_EQ(last_d_block(older.hbr, " <SECTION=DHUB>"), d_older) << older.hbr;
+    EXPECT_TRUE(holds(older.hbr, " solver = matfock")) << older.hbr;
+}
+
+// The DMFT schemes of the older HUBFILE pass ReadHUB and the plain band
+// pass, and the run stops at the DMFT step, whose drivers this build lacks.
+TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
+    struct Case {
+        std::string scheme, shell;
+    };
+    const Case cases[] = {
+        {"lda+ima", " solver = sunhub1\n"},
+        {"lda+rat", " solver = sunirat\n npol = 1\n"},
+    };
+    for (const Case& c : cases) {
+        Folder run("devuzu6_lmto_dmft_scheme");
+        // The DMFT schemes need a temperature.
+        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
+                                       {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme +
+                                "\n ncrl = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.3\n" + c.shell);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        EngineRun r = run_older(run, "cu", "cu.ctr");
+        EXPECT_EQ(r.wait(), 1) << c.scheme << r.out();
+        const std::string out = r.out();
+        EXPECT_TRUE(holds(out, "***** ReadHUB  finished")) << c.scheme << out;
+        EXPECT_TRUE(holds(out, "***** Bands    finished")) << c.scheme << out;
+        EXPECT_TRUE(holds(out, "***** DMFT     started")) << c.scheme << out;
+        EXPECT_TRUE(holds(out, " The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2 is not available in this build.\n"))
+            << c.scheme << out;
+    }
+}
+
 }  // namespace

@@ -202,4 +202,72 @@ TEST(Devuzu6TightBindingExample, ScfLevelFindsTheFermiLevelAndThePlasmaFrequency
         << out;
 }
 
+// The energies of the FRSFILE's points, spin fastest (nspin per point).
+std::vector<double> frs_energies(const std::string& frs, int nspin) {
+    std::istringstream in(frs.substr(frs.find("<SECTION=DATA>")));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::vector<double> e;
+    for (int n = 0; std::getline(in, line); ++n) {
+        const int in_block = n % (1 + 4 * nspin);
+        if (in_block >= 1 && in_block <= nspin) e.push_back(std::stod(line));
+    }
+    return e;
+}
+
+// The static schemes on the s orbital of the spin-polarised model, each
+// against the plain run's bands:
+// - lda+u (U = F0 = 0.2 Ry, occupations 0.8 up and 0.35 down from HUBFILE,
+//   fully localised double counting): the HubPOT step's Hartree-Fock and
+//   double-counting potentials are U n(other spin) and U (N - 1/2), printed
+//   in the older layout, and every band of a spin moves by the mean-field
+//   shift of lda_u_mean_field.py beside this test, -0.06 Ry up and +0.03 Ry
+//   down;
+// - lda+c: the constraining potential of HUBFILE (0.05 up, -0.02 down) is
+//   the whole shift.
+TEST(Devuzu6TightBindingExample, StaticSchemesShiftEachSpinByTheirPotential) {
+    Folder plain("devuzu6_tb_sc_plain");
+    copy_example(plain);
+    plain.write("sc.ctr", "sc\nini+str+hop\nfrs\n");
+    EngineRun p = run_sc(plain);
+    ASSERT_EQ(p.wait(), 0) << p.out();
+    const std::vector<double> bands = frs_energies(read_file((plain.dir / "sc.frs").string()), 1);
+    ASSERT_EQ(bands.size(), 13u * 13u * 13u);
+
+    struct Case {
+        std::string scheme, shell, matrices, listed;
+        double shift[2];
+    };
+    const std::string block = " cState=X@1::1s              ! spin up/dn-up/dn data are :\n      s        REAL,Up-Up\n";
+    const Case cases[] = {
+        {"lda+u", " f0 = 0.2\n solver = matfock\n dcount = u(ns-a)\n", "<section=dhub>\n cState=X@1::1s\n up\n 0.8\n down\n 0.35\n",
+         " <SECTION=VHUB>              ! LDA+U POTENTIAL:\n" + block + "  0.0700000         s    \n      s        REAL,Dn-Dn\n"
+         "  0.1600000         s    \n <SECTION=VDBC>              ! DBL.COUNTING POT:\n" + block +
+         "  0.1300000         s    \n      s        REAL,Dn-Dn\n  0.1300000         s    \n <SECTION=VCNS>              ! CONSTRAINED POTENTIAL:\n",
+         {-0.06, 0.03}},
+        {"lda+c", "", "<section=vcns>\n cState=X@1::1s\n up\n 0.05\n down\n -0.02\n",
+         " <SECTION=VCNS>              ! CONSTRAINED POTENTIAL:\n" + block + "  0.0500000         s    \n      s        REAL,Dn-Dn\n"
+         " -0.0200000         s    \n",
+         {0.05, -0.02}},
+    };
+    for (const Case& c : cases) {
+        Folder run("devuzu6_tb_sc_" + c.scheme);
+        copy_example(run, "nspin = 1", "nspin = 2");
+        run.write("sc.ctr", "sc\nini+str+hop+hub\nfrs\n");
+        run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme + "\n ncrl = 1\n format = real\n"
+                            "<section=corr>\n cstate = X@1::1s\n split = 0.0\n" + c.shell + c.matrices);
+        EngineRun r = run_sc(run);
+        ASSERT_EQ(r.wait(), 0) << c.scheme << r.out();
+        const std::string out = r.out();
+        EXPECT_TRUE(holds(out, "***** HubPOT   started ;")) << c.scheme << out;
+        EXPECT_TRUE(holds(out, c.listed)) << c.scheme << out;
+        const std::vector<double> shifted = frs_energies(read_file((run.dir / "sc.frs").string()), 2);
+        ASSERT_EQ(shifted.size(), 2 * bands.size()) << c.scheme;
+        for (std::size_t k = 0; k < bands.size(); ++k)
+            for (std::size_t s = 0; s < 2; ++s)
+                ASSERT_NEAR(shifted[2 * k + s], bands[k] + c.shift[s], 1e-5) << c.scheme << " point " << k << " spin " << s;
+    }
+}
+
 }  // namespace

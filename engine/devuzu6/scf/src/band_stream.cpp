@@ -7,7 +7,9 @@
 #include "input/older_inifile.h"
 #include "runcontrol/step_gate.h"
 #include "scf/ftb_band_run.h"
+#include "scf/hub_pot.h"
 #include "scf/lmt_opt_run.h"
+#include "setup/band_pass_hub.h"
 #include "setup/older_setup.h"
 #include "structure/echo_str.h"
 
@@ -53,15 +55,17 @@ void SCF_SETUP(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d, cons
     }
 }
 
-FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input) {
+FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input) {
     FtbLoopSteps s;
     s.vecgen = [&run, &d] { bandmode::make_lattice_vectors(run, d); };
-    // Without a correlated scheme the Hubbard step has nothing to do.
-    const auto hub_step = not_available("The Hubbard step HubPOT of the tight-binding loop");
-    s.hub_pot = [hub_step, &input](int) {
-        if (input.hub.ctrl.scheme != hub::SCHEME_LDA) hub_step();
-    };
     auto bands = std::make_shared<FtbBandState>();
+    // The Hubbard potential of lda+c and lda+u corrects the model's
+    // Hamiltonian before its bands are made.
+    s.hub_pot = [&run, &d, &input, bands](int) {
+        TbModel* model = older_static_scheme(d.hub.ctrl.scheme) ? &ftb_model(d, input, *bands, hopfile_model(d, input)) : nullptr;
+        if (model != nullptr) hub_pot_step(run, d, input, *model);
+        else print_local_matrices(run, d, input, {2, 3, 4});
+    };
     s.bands = [&run, &d, &input, bands] { FTB_BNDRUN(run, d, input, *bands, hopfile_model(d, input)); };
     s.optics = [&d, bands] { FTB_OPTRUN_STEP(d, *bands); };
     s.chi = [&d, bands] { FTB_CHIRUN_STEP(d, *bands); };
@@ -70,10 +74,11 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderI
     s.dmft = [dmft, &input] {
         if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) dmft();
     };
+    s.print_density = [&run, &d, &input] { report_correlated_shells(run, d, input); };
     return s;
 }
 
-LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
+LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input) {
     // Every step is the newer engine's on the same run data: structure
     // constants, the local-matrix averages and the mixers' start, the density
     // read with its multipoles and first mixing, the full potential and the
@@ -87,7 +92,13 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
     s.scrcon = newer.scrcon;
     s.ldiagavg_setup = newer.ldiagavg_setup;
     s.read_density = newer.read_density;
-    s.full_pot = newer.full_pot;
+    // The Hubbard potential of lda+c and lda+u is made in FullPOT, listed
+    // there in the older layout; the occupations of the new band sums are
+    // listed after the potential file, with the result copy of HUBFILE.
+    s.full_pot = [&run, &d, &input, full_pot = newer.full_pot] {
+        full_pot();
+        print_local_matrices(run, d, input, {2, 3, 4});
+    };
     s.release_density = newer.release_density;
     s.bands = newer.bands;
     // The optics driver runs on the band pass's bands; the other task
@@ -102,11 +113,14 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
         };
     }
     if (d.task.tasks.hiq != 0) s.chi = not_available("The LMTO susceptibility driver LMT_CHIRUN");
-    if (d.ini.later.hub_scheme > 2 || d.task.tasks.grf != 0)
+    if (input.hub.ctrl.scheme >= hub::SCHEME_IMA || d.task.tasks.grf != 0)
         s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
     s.full_rho = newer.full_rho;
     s.ren_cor = [ren_cor = newer.ren_cor](int) { ren_cor(); };
-    s.write_potential = newer.write_potential;
+    s.write_potential = [&run, &d, &input, write_potential = newer.write_potential] {
+        write_potential();
+        report_correlated_shells(run, d, input);
+    };
     s.energy = newer.energy;
     // The older loop writes the mixed density inside its mixing step, before
     // the charge test's heading can end the run.
@@ -126,7 +140,7 @@ void BAND_SETUP_AND_LOOPS(zivazo::RunState& run, OlderTables& tables) {
     switch (older_fulpot(d.ini)) {
         case 0: SCF_FTBLOOP(run, d.ini.niter1, ftb_loop_steps(run, d, input));
         case 1:
-        case 2: SCF_LMTLOOP(run, d.ini.niter1, lmt_loop_steps(run, d));
+        case 2: SCF_LMTLOOP(run, d.ini.niter1, lmt_loop_steps(run, d, input));
         default: return;
     }
 }

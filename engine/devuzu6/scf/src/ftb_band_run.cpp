@@ -136,14 +136,20 @@ HoppingSource hopfile_model(const OlderBandRun& d, const OlderInputData& input) 
     };
 }
 
-void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& st,
-                const HoppingSource& source) {
-    refuse_missing(run, d, input);
+TbModel& ftb_model(const OlderBandRun& d, const OlderInputData& input, FtbBandState& st, const HoppingSource& source) {
     if (!st.model) {
+        if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
         st.model = std::make_unique<TbModel>(source());
         st.structure = bandmode::writer_structure(d);
         st.efermi = d.ini.chem;
     }
+    return *st.model;
+}
+
+void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& st,
+                const HoppingSource& source) {
+    refuse_missing(run, d, input);
+    ftb_model(d, input, st, source);
     const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0;
     // The zone integrals need the tetrahedron mesh (a fat-band run has its
     // k-points on lines instead).

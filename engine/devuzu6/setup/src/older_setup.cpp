@@ -1,5 +1,8 @@
 #include "setup/older_setup.h"
 
+#include "bandmode/setup_model_input.h"
+#include "setup/band_pass_hub.h"
+
 #include "engine/run_stop.h"
 #include "kmesh/makettr.h"
 #include "hubinput/older_hubfile.h"
@@ -44,37 +47,44 @@ bandmode::SetupSteps older_setup_steps(OlderInputData* keep) {
         newer(run, d);
     };
     steps[11].work = [keep](zivazo::RunState& run, bandmode::BandModeRun& d) {
-        const auto& ini = d.ini;
         OlderInputData local;
         OlderInputData& kept = keep != nullptr ? *keep : local;
         hub::OlderHubInputs& in = kept.hub_in;
         in = {};
-        in.natom = ini.natom;
-        in.nspin = ini.nspin;
-        in.norbs = ini.norbs;
-        in.lsd = ini.lsd;
-        for (int a = 0; a < ini.natom; ++a) in.sort_of_atom.push_back(ini.sort_of(a));
-        for (const auto& s : ini.sorts) {
-            in.lmaxb.push_back(s.lmaxb);
-            in.axmag.push_back(s.axmag);
-            in.sort_name.push_back(s.name);
-        }
-        in.temp = ini.temp;
-        in.efermi = ini.chem;
+        bandmode::hub_inputs_from_ini(d.ini, in);
+        in.efermi = d.ini.chem;
         in.hub_flag = d.files.status("hub");
         in.hbr_flag = d.files.status("hbr") == 2 ? 2 : 0;
         in.hubfile = d.files.path("hub");
         in.hbrfile = d.files.path("hbr");
         in.memory = &run.files.memory;
+        // lda+sgm without section sgmp takes its real frequencies from the
+        // Green-function task's energy mesh (GRFFILE, points 0..n).  The odf
+        // task's count comes from the ODFFILE control reader, which this
+        // build lacks: such a run still cannot prepare the self-energy.
+        in.grf = d.task.tasks.grf != 0;
+        const auto& grf = d.task.green.mesh;
+        if (in.grf)
+            for (int i = 0; i <= grf.n && i < static_cast<int>(grf.omega.size()); ++i)
+                in.grf_energies.push_back(grf.omega[static_cast<std::size_t>(i)]);
         hub::OlderHubState& st = kept.hub;
         hub::READHUB(in, st);
         hub::HUB_ECHOHUB(in, st, [&run](std::string_view line) { zivazo::print_line(run, line); });
-        // The loops of this build take no correlated-electron data yet.
-        static constexpr std::array<const char*, 6> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+sgm"};
-        if (st.ctrl.scheme != hub::SCHEME_LDA)
-            engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords[static_cast<std::size_t>(st.ctrl.scheme)] +
-                              " of the older HUBFILE is not available in this build.");
+        // The static schemes run on the newer engine's LDA+U, which takes
+        // the shells in its own tables; the older listings and the result
+        // file stay the older reader's (the newer writers see no HUBFILE).
+        // The band pass of a DMFT scheme is the plain one: its drivers stop
+        // the run at their own step.
+        d.hub = {};
+        d.hub_in = {};
         d.ini.later.hub_scheme = hub::SCHEME_LDA;
+        if (!older_static_scheme(st.ctrl.scheme)) return;
+        bandmode::hub_inputs_from_ini(d.ini, d.hub_in);
+        d.hub_in.chem = d.ini.chem;
+        d.hub_in.memory = &run.files.memory;
+        band_pass_hub(in, st, d.hub_in, d.hub);
+        d.ini.later.hub_scheme = st.ctrl.scheme;
+        d.hubbard_energy_exponent_form = true;
     };
     steps[12].work = [keep](zivazo::RunState&, bandmode::BandModeRun& d) {
         OlderInputData local;

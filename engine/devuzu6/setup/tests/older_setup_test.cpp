@@ -7,6 +7,7 @@
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
 #include "kmesh/group_ops.h"
 #include "lattice/pseudo_hankel.h"
@@ -163,11 +164,100 @@ TEST_F(OlderInputSteps, ReadHubTakesTheOlderDialect) {
     std::string first;
     std::getline(f, first);
     EXPECT_EQ(first, " <FILE=HUBFILE,INPUT=MODERN,TRACE=TRUE>");
-    // A scheme whose loop steps this build lacks stops the run at once.
-    std::ofstream(d.files.path("hub")) << "input=modern\n<section=ctrl>\n scheme = lda+u\n";
-    r = step(11);
-    EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(r.message, "The correlated-electron scheme lda+u of the older HUBFILE is not available in this build.");
+}
+
+// Every scheme of the dialect passes ReadHUB.  The static ones hand their
+// shells to the newer engine's LDA+U tables (the scheme the band pass
+// follows, the shell, its Slater integrals, the Hartree-Fock solver, the
+// double counting and the occupations); a DMFT scheme leaves the band pass
+// plain, its drivers stop at their own step; spin-orbit blocks of a static
+// scheme are refused.
+TEST_F(OlderInputSteps, ReadHubHandsTheStaticSchemesToTheBandPass) {
+    struct Case {
+        std::string scheme;
+        int nspin, norbs;
+        int band_pass_scheme;  // -1: the step stops
+        std::string stop;
+    };
+    const Case cases[] = {
+        {"lda+u", 1, 1, 2, ""},
+        {"lda+c", 1, 1, 1, ""},
+        {"lda+ima", 1, 1, 0, ""},
+        {"lda+u", 2, 2, -1, "The spin-orbit blocks (norbs = 2) of the older HUBFILE's lda+c and lda+u are not available in this build."},
+    };
+    for (const Case& c : cases) {
+        d.ini.nspin = c.nspin;
+        d.ini.norbs = c.norbs;
+        const std::string dcount = c.scheme == "lda+u" ? " dcount = u(ns-a)\n solver = matfock\n aconst = 0.25\n" : "";
+        std::ofstream(d.files.path("hub")) << "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " << c.scheme
+                                           << "\n ncrl = 1\n format = real\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.5\n f2 = 0.6\n f4 = 0.375\n"
+                                           << dcount;
+        if (c.norbs == 1)
+            std::ofstream(d.files.path("hub"), std::ios::app) << "<section=dhub>\n cState=Cu@1::3d\n up\n"
+                                                              << " 0.9 0 0 0 0\n 0 0.8 0 0 0\n 0 0 0.7 0 0\n 0 0 0 0.6 0\n 0 0 0 0 0.5\n";
+        OlderInputData kept;
+        const auto r = engine::testing::run_until_stop([&] { older_setup_steps(&kept)[11].work(run, d); });
+        EXPECT_EQ(r.stopped, c.band_pass_scheme < 0) << c.scheme << r.printed << r.message;
+        if (r.stopped) {
+            EXPECT_EQ(r.message, c.stop) << c.scheme << r.printed;
+            continue;
+        }
+        EXPECT_EQ(d.ini.later.hub_scheme, c.band_pass_scheme) << c.scheme;
+        EXPECT_EQ(d.hub.ctrl.scheme, c.band_pass_scheme) << c.scheme;
+        // The newer writers see no HUBFILE: the older ones list and write.
+        EXPECT_EQ(d.hub_in.hubfile_status, 0) << c.scheme;
+        EXPECT_EQ(d.hub_in.hbrfile_status, 0) << c.scheme;
+        if (c.band_pass_scheme == 0) continue;
+        const auto& corr = d.hub.corr;
+        ASSERT_EQ(corr.catom, std::vector<int>{1}) << c.scheme;
+        EXPECT_NE(corr.cshell(2, 1), 0) << c.scheme;
+        EXPECT_EQ(corr.cshell(1, 1), 0) << c.scheme;
+        EXPECT_EQ(corr.slater(2, 1), (std::vector<double>{0.5, 0.6, 0.375})) << c.scheme;
+        EXPECT_EQ(corr.sigmai(2, 1), c.scheme == "lda+u" ? 11 : 0) << c.scheme;
+        EXPECT_EQ(corr.dcount(2, 1), c.scheme == "lda+u" ? 11 : 0) << c.scheme;
+        EXPECT_EQ(corr.aconst(2, 1), c.scheme == "lda+u" ? 0.25 : 0.5) << c.scheme;
+        EXPECT_EQ(corr.ncororb, 5) << c.scheme;
+        // The d orbitals are the correlated ones, numbered 1..5.
+        for (int m = 1; m <= 9; ++m) EXPECT_EQ(corr.coridx[static_cast<std::size_t>(m - 1)], m > 4 ? m - 4 : 0) << m;
+        // The occupations as read: element (m, m) of the d block is 0.9 - 0.1 (m + 2).
+        const auto& dhub = d.hub.mats.local[zivazo::hub::DHUB];
+        for (int m = -2; m <= 2; ++m) EXPECT_NEAR(dhub(harmonics::lblock_index(2, m, m), 1, 1, 1).real(), 0.9 - 0.1 * (m + 2), 1e-12) << m;
+        EXPECT_EQ(dhub(harmonics::lblock_index(2, -2, -1), 1, 1, 1), std::complex<double>(0.0)) << c.scheme;
+    }
+}
+
+// lda+sgm without section sgmp: with the Green-function task the
+// self-energy of the pole form is prepared at the task's energies less the
+// Fermi energy (the mesh's points 0..n, 0.5 + 0.25 / (w - 2) for the one
+// pole); without it the run cannot prepare the self-energy.
+TEST_F(OlderInputSteps, ReadHubPreparesTheRealAxisSelfEnergyOnTheGreenFunctionMesh) {
+    const std::string text = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n<section=dmft>\n efermi = 0.1\n"
+                             "<section=corr>\n cstate = Cu@1::4s\n npol = 1\n"
+                             "<section=ratp>\n cState=Cu@1::4s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n t\n 0.5\n t\n 0\n"
+                             "!!! V\n iPol = 1\n t\n 1\n t\n 0\n!!! W\n iPol = 1\n t\n 0.25\n t\n 0\n"
+                             "!!! P\n iPol = 1\n t\n 2\n t\n 0\n!!! O\n iPol = 1\n t\n 1\n t\n 0\n";
+    for (const bool grf : {true, false}) {
+        std::ofstream(d.files.path("hub")) << text;
+        d.task.tasks.grf = grf ? 1 : 0;
+        d.task.green.mesh = {2, {-0.2, 0.1, 0.4, 9.0}};
+        OlderInputData kept;
+        const auto r = engine::testing::run_until_stop([&] { older_setup_steps(&kept)[11].work(run, d); });
+        if (!grf) {
+            EXPECT_TRUE(r.stopped);
+            EXPECT_EQ(r.message, "Cannot identify MODE to prepare self-energy");
+            continue;
+        }
+        ASSERT_FALSE(r.stopped) << r.printed << r.message;
+        ASSERT_EQ(kept.hub.wmse.size(), 3u);
+        ASSERT_EQ(kept.hub.sgmp_points.size(), 3u);
+        for (std::size_t e = 0; e < 3; ++e) {
+            const double w = -0.3 + 0.3 * static_cast<double>(e);
+            EXPECT_NEAR(kept.hub.wmse[e], w, 1e-14);
+            EXPECT_NEAR(std::abs(kept.hub.sgmp_points[e].at(0, 1, 1, 1) - (0.5 + 0.25 / (w - 2.0))), 0.0, 1e-12) << e;
+        }
+        // The band pass stays plain: the Green-function driver owns the scheme.
+        EXPECT_EQ(d.ini.later.hub_scheme, 0);
+    }
 }
 
 TEST_F(OlderInputSteps, ReadHopTakesTheOlderReader) {

@@ -90,7 +90,7 @@ void CorrelatedShells::occupations(BandSums& sums, const potpar::OrbitalSetup& o
 
 double CorrelatedShells::energy() const {
     if (!active_) return 0.0;
-    return potential::FRC_HUBRENER(d_.hub, d_.hub_in, d_.gaunt.GAUNT, &run_.files.memory);
+    return potential::FRC_HUBRENER(d_.hub, d_.hub_in, d_.gaunt.GAUNT, &run_.files.memory, d_.hubbard_energy_exponent_form);
 }
 
 }  // namespace bandmode

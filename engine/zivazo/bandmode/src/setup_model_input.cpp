@@ -46,17 +46,7 @@ int band_hub_scheme(const std::string& hubfile, int method) {
 void read_hub(zivazo::RunState& run, BandModeRun& d) {
     const auto& ini = d.ini;
     auto& in = d.hub_in;
-    in.natom = ini.natom;
-    in.nspin = ini.nspin;
-    in.norbs = ini.norbs;
-    in.lsd = ini.lsd;
-    for (int a = 0; a < ini.natom; ++a) in.sort_of_atom.push_back(ini.sort_of(a));
-    for (const auto& s : ini.sorts) {
-        in.lmaxb.push_back(s.lmaxb);
-        in.axmag.push_back(s.axmag);
-        in.sort_name.push_back(s.name);
-    }
-    in.temp = ini.temp;
+    hub_inputs_from_ini(ini, in);
     in.chem = ini.chem;
     in.kfrm = ini.kfrm;
     in.fill = ini.fill;

@@ -149,7 +149,7 @@ void HUB_HUBPOT(HubState& hub, const HubRunInputs& run, const harmonics::GauntTa
 }
 
 double FRC_HUBRENER(const HubState& hub, const HubRunInputs& run, const harmonics::GauntTable& gaunt,
-                    engine::MemoryBook* book) {
+                    engine::MemoryBook* book, bool exponent_form) {
     if (!acts_on(hub.ctrl.scheme)) return 0.0;
     engine::MemoryCharge charge(book, work_megabytes(run), "FRC_HUBRENER");
     const LocalSet& D = hub.mats.local[zivazo::hub::DHUB];
@@ -209,11 +209,14 @@ double FRC_HUBRENER(const HubState& hub, const HubRunInputs& run, const harmonic
     }
     if (!std::isfinite(eint) || !std::isfinite(ebnd) || !std::isfinite(ecns))
         engine::stop_in("FRC_HUBRENER", {"The Hubbard energy is not a number."});
+    const auto number = [exponent_form](double v) {
+        return exponent_form ? kernels::format_E(v, 14, 7) : kernels::format_G(v, 14, 7);
+    };
     if (hub.ctrl.scheme == zivazo::hub::SCHEME_LDAC) {
-        engine::write_line(" E{ext} : due to constrain " + kernels::format_G(ecns, 14, 7));
+        engine::write_line(" E{ext} : due to constrain " + number(ecns));
         return -ecns;
     }
-    engine::write_line(" E{hub} : Et,bnd-parts are " + kernels::format_G(eint, 14, 7) + " " + kernels::format_G(ebnd, 14, 7));
+    engine::write_line(" E{hub} : Et,bnd-parts are " + number(eint) + " " + number(ebnd));
     return eint - ebnd;
 }
 

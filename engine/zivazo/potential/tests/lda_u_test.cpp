@@ -7,6 +7,7 @@
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
+#include "kernels/fortran_format.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,10 @@ TEST(LdaU, HubbardEnergyOfAUniformShellAndASkippedShell) {
     engine::testing::CapturedOutput out;
     EXPECT_NEAR(FRC_HUBRENER(c.hub, c.run, c.gaunt), inter - dc - ebnd, 1e-12);
     EXPECT_EQ(out.str().substr(0, 28), " E{hub} : Et,bnd-parts are  ");
+    // The older listing's form: both parts in E14.7, the same energy.
+    out.clear();
+    EXPECT_NEAR(FRC_HUBRENER(c.hub, c.run, c.gaunt, nullptr, true), inter - dc - ebnd, 1e-12);
+    EXPECT_EQ(out.str(), " E{hub} : Et,bnd-parts are " + kernels::format_E(inter - dc, 14, 7) + " " + kernels::format_E(ebnd, 14, 7) + "\n");
 
     // A p shell with the around-mean-field form in front of it: only that
     // shell is left out.

@@ -19,10 +19,10 @@ namespace devuzu6 {
 void SCF_SETUP(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d, const bandmode::SetupSteps& steps);
 
 // The loops' steps of this build on the run's set-up (with what the older
-// readers left in `input`); a step whose routines this build lacks ends the
-// run saying so.
-FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input);
-LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d);
+// readers left in `input`, whose local matrices the correlated steps
+// update); a step whose routines this build lacks ends the run saying so.
+FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input);
+LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input);
 
 // SCF_SETUP with the older set-up steps, then the tight-binding loop for
 // fulpot 0 or the LMTO loop for 1 and 2; returns for any other code.

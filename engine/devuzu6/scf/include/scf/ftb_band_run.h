@@ -44,6 +44,10 @@ HoppingSource hopfile_model(const OlderBandRun& d, const OlderInputData& input);
 TbModel older_hopfile_model(const OlderHopModel& hop, const zivazo::IniSettings& ini, const std::vector<Vec3>& tau,
                             const lattice::ClusterTables& env);
 
+// The run's model, made from `source` the first time a step needs it (the
+// HubPOT step before the first band task); a run without HOPFILE stops.
+TbModel& ftb_model(const OlderBandRun& d, const OlderInputData& input, FtbBandState& state, const HoppingSource& source);
+
 void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& state,
                 const HoppingSource& source);
 

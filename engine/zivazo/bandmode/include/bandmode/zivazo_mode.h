@@ -88,6 +88,9 @@ struct BandModeRun {
     // The program named in the fingerprints of CONFILE and FTRFILE (none
     // for this one's).
     std::string cache_owner;
+    // The Hubbard energy's two parts are listed in exponent form (the older
+    // engine's listing) instead of G14.7.
+    bool hubbard_energy_exponent_form = false;
 };
 
 // One named step of the set-up: its 8-character name and its routines.

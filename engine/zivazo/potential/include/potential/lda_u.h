@@ -24,8 +24,9 @@ void HUB_HUBPOT(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& run
 // An energy that is not a number stops the run.
 // A shell whose double counting has no energy form (codes of 20 and more)
 // is left out of the interaction energy with a message; the other shells
-// keep theirs.
+// keep theirs.  The energies are listed in the G14.7 form, or in E14.7
+// with `exponent_form` (the older engine's listing).
 double FRC_HUBRENER(const zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& run,
-                    const harmonics::GauntTable& gaunt, engine::MemoryBook* book = nullptr);
+                    const harmonics::GauntTable& gaunt, engine::MemoryBook* book = nullptr, bool exponent_form = false);
 
 }  // namespace potential
