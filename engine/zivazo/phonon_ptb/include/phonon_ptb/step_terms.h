@@ -1,0 +1,87 @@
+#pragma once
+// The moving-sphere terms of the dynamical matrix: space is split into
+// spheres and interstitial, so when an atom moves, the sphere volume over
+// which the interstitial (plane-wave) products are integrated moves with it.
+// The derivative of such a volume integral with respect to a sphere's
+// position is taken twice: from the plane waves through the Fourier
+// transform of the sphere, and from the sphere expansions as an integral over
+// the sphere's surface.  The two agree where the two representations of a
+// function agree at the sphere boundary.
+//
+// Pair arrays as in dynamical_matrix.h (four slots); plane-wave series are
+// (0:NPLW, spin, component) with the first index fastest, first-order series
+// carry the factor exp(i q.r) of the perturbation.
+
+#include "phonon_ptb/sphere_gradients.h"
+
+#include <array>
+#include <complex>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace harmonics {
+struct GauntTable;
+}
+namespace scfsetup {
+struct PlaneWaves;
+struct SphereSet;
+}  // namespace scfsetup
+
+namespace phonon_ptb {
+
+using cplx = std::complex<double>;
+
+// The interstitial first-order density and potential of one perturbation,
+// (0:NPLW, spin, component) each.
+struct InterstitialPerturbation {
+    std::vector<cplx> DRPLW, DVPLW;
+};
+
+struct StepTermInputs {
+    int FRCPUL = 0;  // 0 none, 1 full, 2 fast
+    int natom = 0, NSPIN = 1, NORBS = 1;
+    double ALAT = 1.0;
+    std::array<double, 3> q{};                     // units of 2 pi / ALAT
+    std::span<const int> TASK;                     // (mu, atom) at (mu + 1) + 3 (atom - 1); > 0 computed
+    std::span<const int> ISORT;                    // each atom's sort, from 1
+    std::span<const SphereSort> sorts;             // SMT, NRAD and the core density are read
+    std::span<const SphereGround> atoms;
+    const scfsetup::PlaneWaves* plw = nullptr;     // GPLW, KVEC, the difference set
+    const scfsetup::SphereSet* spheres = nullptr;  // the sphere transforms
+    std::span<const cplx> RHOPLW0, VPLW0;          // the ground state's plane-wave density and potential
+    const harmonics::GauntTable* gnt = nullptr;    // covering the largest LMAXV
+    // Reads the perturbation of atom `inuc` along `mu` (the scratch files).
+    std::function<void(int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation& pw)> load;
+};
+
+// The sphere integral of the function whose coefficients y sit on the
+// difference set (shifted by q), sum_K Theta_b(K + q) y(K); `atom` from 0.
+cplx sphere_sum(const StepTermInputs& in, int atom, const std::array<double, 3>& q, std::span<const cplx> y);
+
+// The surface integral over the sphere of atom b (from 1), at its radius,
+// of conj(a) c times the spherical component k of the outward normal,
+// summed over the pairs of a ground-state channel (J, mJ) that the atom
+// holds (stored position p) and a first-order channel (K, mK) with
+// |J - K| = 1 and mJ = mK + k:
+//   f(k, J, mJ, K, mK) = (-1)^k R^2 sqrt(4 pi / 3) GNT(0, (K, mK), (J, mJ)) i^(K - J).
+// `term` gets the weight, the stored position p and the channel (K, mK) as
+// lm, and returns its product at the radius; the three components come
+// back spherical (-1, 0, +1).
+std::array<cplx, 3> surface_sum(const StepTermInputs& in, int b,
+                                const std::function<cplx(cplx f, int J, int p, int lm)>& term);
+
+// DYN_INTGRAD: the step-function and sphere-surface terms,
+//   slots 1, 2  the plane-wave form of the derivative of the sphere-volume
+//               integrals of conj(V0) drho + conj(rho0) dV with respect to
+//               the position of every sphere, and of conj(rho0) V0 twice
+//               over the displaced sphere's position; full mode puts the
+//               gradient on the density (slot 1) or the potential (slot 2),
+//               fast mode on the sphere (slot 1, slot 2 zero);
+//   slot 3      the core density against dV on the sphere surfaces;
+//   slot 4      conj(rho0) dV + conj(V0) drho on the sphere surfaces.
+// FRCPUL none gives zeros without loading anything.  The product vectors
+// take the size of the difference set, however large it is.
+void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM);
+
+}  // namespace phonon_ptb

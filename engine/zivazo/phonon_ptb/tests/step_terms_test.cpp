@@ -1,0 +1,192 @@
+// The moving-sphere terms against central differences of the sphere
+// integrals under a rigid shift of one sphere: the plane-wave forms are the
+// first derivatives (every sphere) and, for the displaced sphere's own
+// product, the second derivative; the sphere-surface forms, fed with the
+// Rayleigh expansion of the same series at each radius, are the same first
+// derivatives.
+
+#include "phonon_ptb/step_terms.h"
+
+#include "step_cell.h"
+
+#include "phonon_ptb/dynamical_matrix.h"
+#include "phonon_ptb/spherical_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace phonon_ptb {
+namespace {
+
+using testing::StepCell;
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+constexpr double H = 1e-4;  // shift, units of the lattice constant
+
+std::array<double, 3> unit(int beta, double h) {
+    std::array<double, 3> d{};
+    d[at(beta - 1)] = h;
+    return d;
+}
+
+std::array<double, 3> sum(std::array<double, 3> a, const std::array<double, 3>& b) {
+    for (int c = 0; c < 3; ++c) a[at(c)] += b[at(c)];
+    return a;
+}
+
+// The spherical component mu of a gradient from its Cartesian components.
+cplx spherical(const std::array<cplx, 3>& g, int mu) {
+    const double s = std::numbers::sqrt2 / 2;
+    if (mu == 0) return g[2];
+    const cplx i(0, 1);
+    return mu < 0 ? (g[0] - i * g[1]) * s : -(g[0] + i * g[1]) * s;
+}
+
+struct Expected {
+    // d/dtau_beta of the first-order sphere integrals, per atom b (from 1) and beta.
+    std::array<std::array<cplx, 3>, 2> moving{};
+    // e_mu(d/dtau) d/dtau_beta of the ground-state product over the sphere of atom a.
+    std::array<std::array<std::array<cplx, 3>, 3>, 2> displaced{};  // [a][mu + 1][beta]
+    // d/dtau_beta of the sphere integral of dV alone, per spin.
+    std::array<std::array<std::array<cplx, 3>, 2>, 2> potential{};  // [b][spin][beta]
+};
+
+Expected central_differences(const StepCell& c) {
+    Expected e;
+    const std::array<double, 3> none{};
+    const double h = H, scale = 1 / (2 * H * StepCell::PAR);
+    std::vector<cplx> one(c.rho0.size());
+    for (int s = 0; s < StepCell::nspin; ++s) one[at(s) * at(c.pw.NPLW + 1)] = 1.0;
+    for (int t = 0; t < StepCell::natom; ++t)
+        for (int beta = 1; beta <= 3; ++beta) {
+            const auto p = unit(beta, h), m = unit(beta, -h);
+            for (int s = 0; s < StepCell::nspin; ++s) {
+                auto first = [&](const std::array<double, 3>& d) {
+                    return c.moved_integral(c.v0, c.drho, s, c.q, t, d) + c.moved_integral(c.rho0, c.dv, s, c.q, t, d);
+                };
+                e.moving[at(t)][at(beta - 1)] += (first(p) - first(m)) * scale;
+                e.potential[at(t)][at(s)][at(beta - 1)] =
+                    (c.moved_integral(one, c.dv, s, c.q, t, p) - c.moved_integral(one, c.dv, s, c.q, t, m)) * scale;
+            }
+            // Second derivatives d/dtau_gamma d/dtau_beta.
+            std::array<cplx, 3> second{};
+            for (int gamma = 1; gamma <= 3; ++gamma)
+                for (int s = 0; s < StepCell::nspin; ++s) {
+                    auto J = [&](double a, double b) {
+                        return c.moved_integral(c.rho0, c.v0, s, none, t, sum(unit(gamma, a), unit(beta, b)));
+                    };
+                    second[at(gamma - 1)] += (J(h, h) - J(h, -h) - J(-h, h) + J(-h, -h)) * scale * scale;
+                }
+            for (int mu = -1; mu <= 1; ++mu) e.displaced[at(t)][at(mu + 1)][at(beta - 1)] = spherical(second, mu);
+        }
+    return e;
+}
+
+// DM(alpha, a, beta, b, slot) from per-polarisation values of the computed
+// perturbations.
+template <class F>
+cplx cartesian(const StepCell& c, int alpha, int a, F&& w) {
+    std::array<cplx, 3> v{};
+    for (int mu = -1; mu <= 1; ++mu)
+        if (c.task[at((mu + 1) + 3 * (a - 1))] > 0) v[at(mu + 1)] = w(mu);
+    return DYN_SPHCART(v)[at(alpha - 1)];
+}
+
+void expect_near(cplx got, cplx want, double tol, const std::string& what) {
+    EXPECT_LT(std::abs(got - want), tol * (1 + std::abs(want))) << what << ": " << got << " vs " << want;
+}
+
+std::string where(int alpha, int a, int beta, int b) {
+    return "(" + std::to_string(alpha) + "," + std::to_string(a) + "," + std::to_string(beta) + "," + std::to_string(b) + ")";
+}
+
+StepCell computed_cell() {
+    StepCell c;
+    c.task[0] = 1;  // mu = -1 of atom 1
+    c.task[2] = 1;  // mu = +1 of atom 1
+    c.task[4] = 3;  // mu = 0 of atom 2
+    return c;
+}
+
+// Slot 1 (fast) and slots 1 + 2 (full) are the derivatives of the sphere
+// integrals of conj(V0) drho + conj(rho0) dV under a shift of every sphere,
+// plus, on the displaced atom's own block, the second derivative of the
+// integral of conj(rho0) V0; fast leaves slot 2 zero, full fills it.
+TEST(StepTerms, PlaneWaveFormIsTheDerivativeUnderARigidShift) {
+    StepCell c = computed_cell();
+    const Expected e = central_differences(c);
+    double size = 0;
+    for (const int mode : {kPulayFull, kPulayFast}) {
+        SCOPED_TRACE(mode == kPulayFull ? "full" : "fast");
+        c.loads.clear();
+        std::vector<cplx> DM;
+        DYN_INTGRAD(c.inputs(mode), DM);
+        EXPECT_EQ(c.loads, (std::vector<std::pair<int, int>>{{-1, 1}, {1, 1}, {0, 2}}));
+        const int n = StepCell::natom;
+        double slot2 = 0;
+        for (int a = 1; a <= n; ++a)
+            for (int b = 1; b <= n; ++b)
+                for (int alpha = 1; alpha <= 3; ++alpha)
+                    for (int beta = 1; beta <= 3; ++beta) {
+                        const cplx want = cartesian(c, alpha, a, [&](int mu) {
+                            cplx w = e.moving[at(b - 1)][at(beta - 1)];
+                            if (a == b) w += e.displaced[at(a - 1)][at(mu + 1)][at(beta - 1)];
+                            return w;
+                        });
+                        const cplx got = DM[pair_index(alpha, a, beta, b, 1, n)] + DM[pair_index(alpha, a, beta, b, 2, n)];
+                        expect_near(got, want, 1e-6, where(alpha, a, beta, b));
+                        size = std::max(size, std::abs(want));
+                        slot2 = std::max(slot2, std::abs(DM[pair_index(alpha, a, beta, b, 2, n)]));
+                    }
+        if (mode == kPulayFast)
+            EXPECT_EQ(slot2, 0.0);
+        else
+            EXPECT_GT(slot2, 1e-2);
+    }
+    EXPECT_GT(size, 1e-1);
+}
+
+// With sphere expansions that continue the plane waves, slot 4 is the same
+// derivative as the plane-wave form (without the displaced sphere's own
+// product) and slot 3, with a core density constant near the radius, that
+// density times the derivative of the sphere integral of dV.
+TEST(StepTerms, SurfaceFormsAreTheSameDerivatives) {
+    StepCell c = computed_cell();
+    c.expansions = true;
+    const double core[2][2] = {{0.7, 0.3}, {-0.4, 1.1}};  // [atom][spin]
+    for (int t = 0; t < 2; ++t)
+        for (int s = 0; s < 2; ++s) c.core[t][at(1 + 2 * s)] = std::sqrt(4 * std::numbers::pi) * core[t][s];
+    const Expected e = central_differences(c);
+    std::vector<cplx> DM;
+    DYN_INTGRAD(c.inputs(kPulayFast), DM);
+    const int n = StepCell::natom;
+    for (int a = 1; a <= n; ++a)
+        for (int b = 1; b <= n; ++b)
+            for (int alpha = 1; alpha <= 3; ++alpha)
+                for (int beta = 1; beta <= 3; ++beta) {
+                    const cplx valence = cartesian(c, alpha, a, [&](int) { return e.moving[at(b - 1)][at(beta - 1)]; });
+                    expect_near(DM[pair_index(alpha, a, beta, b, 4, n)], valence, 1e-5, "slot 4 " + where(alpha, a, beta, b));
+                    const cplx cored = cartesian(c, alpha, a, [&](int) {
+                        cplx w{};
+                        for (int s = 0; s < 2; ++s) w += core[b - 1][s] * e.potential[at(b - 1)][at(s)][at(beta - 1)];
+                        return w;
+                    });
+                    expect_near(DM[pair_index(alpha, a, beta, b, 3, n)], cored, 1e-5, "slot 3 " + where(alpha, a, beta, b));
+                }
+}
+
+TEST(StepTerms, NoStepTermsGiveZerosWithoutLoading) {
+    StepCell c = computed_cell();
+    std::vector<cplx> DM(5, cplx(7.0));
+    DYN_INTGRAD(c.inputs(kPulayNone), DM);
+    EXPECT_TRUE(c.loads.empty());
+    ASSERT_EQ(DM.size(), 9u * 4u * 4u);
+    for (const cplx& v : DM) EXPECT_EQ(v, cplx{});
+}
+
+}  // namespace
+}  // namespace phonon_ptb
