@@ -4,6 +4,7 @@
 #include "phonon_ptb/spherical_blocks.h"
 
 #include "harmonics/gaunt.h"
+#include "lrt_scf/first_order.h"
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/step_function.h"
 
@@ -18,13 +19,6 @@ namespace {
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 constexpr cplx I{0.0, 1.0};
-
-// The spherical component mu of a vector (same units as the vector).
-cplx spherical(const std::array<double, 3>& v, int mu) {
-    const double s = std::numbers::sqrt2 / 2;
-    if (mu == 0) return v[2];
-    return mu < 0 ? cplx(v[0], -v[1]) * s : -cplx(v[0], v[1]) * s;
-}
 
 // One spin and component of a series held as (0:NPLW, spin, component).
 std::span<const cplx> series(std::span<const cplx> f, int nplw, int nspin, int s, int v) {
@@ -104,7 +98,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                 for (std::size_t k = 0; k < y.size(); ++k) {
                     if (y[k] == cplx{}) continue;
                     const auto& K = in.plw->G2PLW[k];
-                    t += I * c * spherical(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
+                    t += I * c * lrt_scf::spherical_component(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
                 }
                 add(beta, inuc, s, t);
             };
@@ -147,7 +141,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                                         for (int beta = 1; beta <= 3; ++beta) add(beta, b, 1, kq[at(beta - 1)] * t);
                                     }
                                 } else {
-                                    const cplx t = -c * c * spherical(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
+                                    const cplx t = -c * c * lrt_scf::spherical_component(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
                                     for (int beta = 1; beta <= 3; ++beta) add(beta, inuc, 1, K[at(beta - 1)] * t);
                                 }
                             }

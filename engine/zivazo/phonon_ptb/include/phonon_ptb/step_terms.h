@@ -51,6 +51,8 @@ struct StepTermInputs {
     const scfsetup::SphereSet* spheres = nullptr;  // the sphere transforms
     std::span<const cplx> RHOPLW0, VPLW0;          // the ground state's plane-wave density and potential
     const harmonics::GauntTable* gnt = nullptr;    // covering the largest LMAXV
+    double VZERO = 0.0;                            // the ground state's constant interstitial level
+    std::span<const cplx> DVZERO;                  // its first-order change, (mu, atom) as TASK
     // Reads the perturbation of atom `inuc` along `mu` (the scratch files).
     std::function<void(int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation& pw)> load;
 };
@@ -83,5 +85,18 @@ std::array<cplx, 3> surface_sum(const StepTermInputs& in, int b,
 // FRCPUL none gives zeros without loading anything.  The product vectors
 // take the size of the difference set, however large it is.
 void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM);
+
+// DYN_VZERO: the constant-level terms, VZERO times the first-order density
+// and DVZERO times the ground-state density (spins summed, component 1):
+//   slot 1  the plane-wave form, VZERO d/dtau_b of the sphere integral of
+//           drho (with its exp(i q.r)), DVZERO times the sphere integral of
+//           exp(i q.r) grad rho0, and on the displaced atom's own block
+//           VZERO times the second derivative of the sphere integral of rho0;
+//   slot 4  the sphere form, the l = 1 channels of drho and rho0 at the
+//           radius, the DVZERO term only where the atom holds them;
+//   slots 2, 3 zero.
+// Each plane wave's sphere transform is taken at its own vector.  FRCPUL
+// none gives zeros without loading anything; full and fast are alike.
+void DYN_VZERO(const StepTermInputs& in, std::vector<cplx>& DM);
 
 }  // namespace phonon_ptb
