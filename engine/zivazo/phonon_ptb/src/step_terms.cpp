@@ -70,6 +70,89 @@ std::array<cplx, 3> surface_sum(const StepTermInputs& in, int b,
     return A;
 }
 
+void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, const SeriesOf& series, int density_slot,
+                      int potential_slot, std::span<cplx> W) {
+    const int n = in.natom;
+    const double c = 2 * std::numbers::pi / in.ALAT;
+    std::vector<cplx> y;
+    auto add = [&](int beta, int b, int s, cplx v) { W[term_index(mu, inuc, beta, b, s, n)] += v; };
+    // The sphere integrals of y over every sphere (first order, at K + q).
+    auto every_sphere = [&](int beta, int s) {
+        for (int b = 1; b <= n; ++b) add(beta, b, s, sphere_sum(in, b - 1, in.q, y));
+    };
+    // The displaced sphere moved along mu: i c e_mu(K) Theta(K).
+    auto displaced = [&](int beta, int s) {
+        cplx t{};
+        for (std::size_t k = 0; k < y.size(); ++k) {
+            if (y[k] == cplx{}) continue;
+            const auto& K = in.plw->G2PLW[k];
+            t += I * c * lrt_scf::spherical_component(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
+        }
+        add(beta, inuc, s, t);
+    };
+    if (in.FRCPUL == kPulayFull) {
+        // Six sums one after the other, each over beta, component, spin.
+        const int terms = potential_slot > 0 ? 6 : 3;
+        for (int term = 0; term < terms; ++term)
+            for (int beta = 1; beta <= 3; ++beta)
+                for (int v = 0; v < norbs; ++v)
+                    for (int s = 0; s < in.NSPIN; ++s) {
+                        const ProductSeries f = series(s, v);
+                        const double qbeta = in.q[at(beta - 1)];
+                        switch (term) {
+                            case 0:
+                                scfsetup::FRC_PLWPROD(*in.plw, f.v0, gradient(in, f.drho, beta, qbeta), y);
+                                every_sphere(beta, density_slot);
+                                break;
+                            case 1:
+                                scfsetup::FRC_PLWPROD(*in.plw, gradient(in, f.rho0, beta, 0), f.dv, y);
+                                every_sphere(beta, density_slot);
+                                break;
+                            case 2:
+                                scfsetup::FRC_PLWPROD(*in.plw, gradient(in, f.rho0, beta, 0), f.v0, y);
+                                displaced(beta, density_slot);
+                                break;
+                            case 3:
+                                scfsetup::FRC_PLWPROD(*in.plw, gradient(in, f.v0, beta, 0), f.drho, y);
+                                every_sphere(beta, potential_slot);
+                                break;
+                            case 4:
+                                scfsetup::FRC_PLWPROD(*in.plw, f.rho0, gradient(in, f.dv, beta, qbeta), y);
+                                every_sphere(beta, potential_slot);
+                                break;
+                            default:
+                                scfsetup::FRC_PLWPROD(*in.plw, f.rho0, gradient(in, f.v0, beta, 0), y);
+                                displaced(beta, potential_slot);
+                                break;
+                        }
+                    }
+        return;
+    }
+    for (int term = 0; term < 3; ++term)
+        for (int v = 0; v < norbs; ++v)
+            for (int s = 0; s < in.NSPIN; ++s) {
+                const ProductSeries f = series(s, v);
+                if (term == 0) scfsetup::FRC_PLWPROD(*in.plw, f.v0, f.drho, y);
+                if (term == 1) scfsetup::FRC_PLWPROD(*in.plw, f.rho0, f.dv, y);
+                if (term == 2) scfsetup::FRC_PLWPROD(*in.plw, f.rho0, f.v0, y);
+                for (std::size_t k = 0; k < y.size(); ++k) {
+                    if (y[k] == cplx{}) continue;
+                    const auto& K = in.plw->G2PLW[k];
+                    if (term < 2) {
+                        const std::array<double, 3> kq{K[0] + in.q[0], K[1] + in.q[1], K[2] + in.q[2]};
+                        for (int b = 1; b <= n; ++b) {
+                            const cplx t = I * c * scfsetup::MTSTEP_FT(*in.spheres, kq, b - 1) * y[k];
+                            for (int beta = 1; beta <= 3; ++beta) add(beta, b, density_slot, kq[at(beta - 1)] * t);
+                        }
+                    } else {
+                        const cplx t = -c * c * lrt_scf::spherical_component(K, mu) *
+                                       scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
+                        for (int beta = 1; beta <= 3; ++beta) add(beta, inuc, density_slot, K[at(beta - 1)] * t);
+                    }
+                }
+            }
+}
+
 void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
     const int n = in.natom;
     const std::size_t slot = 9 * at(n) * at(n);
@@ -77,76 +160,21 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
     if (in.FRCPUL == kPulayNone) return;
     std::vector<cplx> W(DM.size(), cplx{});
     const int nplw = in.plw->NPLW;
-    const double c = 2 * std::numbers::pi / in.ALAT;
     SpherePerturbation sph;
     InterstitialPerturbation pw;
-    std::vector<cplx> y;
 
     for (int inuc = 1; inuc <= n; ++inuc)
         for (int mu = -1; mu <= 1; ++mu) {
             if (in.TASK[at((mu + 1) + 3 * (inuc - 1))] <= 0) continue;
             in.load(mu, inuc, sph, pw);
-            auto add = [&](int beta, int b, int s, cplx v) { W[term_index(mu, inuc, beta, b, s, n)] += v; };
-            // The sphere integrals of y over every sphere (first order, at
-            // K + q) into slot s.
-            auto every_sphere = [&](int beta, int s) {
-                for (int b = 1; b <= n; ++b) add(beta, b, s, sphere_sum(in, b - 1, in.q, y));
-            };
-            // The displaced sphere moved along mu: i c e_mu(K) Theta(K).
-            auto displaced = [&](int beta, int s) {
-                cplx t{};
-                for (std::size_t k = 0; k < y.size(); ++k) {
-                    if (y[k] == cplx{}) continue;
-                    const auto& K = in.plw->G2PLW[k];
-                    t += I * c * lrt_scf::spherical_component(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
-                }
-                add(beta, inuc, s, t);
-            };
-            if (in.FRCPUL == kPulayFull) {
-                // Six sums one after the other, each over beta, component, spin.
-                for (int term = 0; term < 6; ++term)
-                    for (int beta = 1; beta <= 3; ++beta)
-                        for (int v = 0; v < in.NORBS; ++v)
-                            for (int s = 0; s < in.NSPIN; ++s) {
-                                const auto rho0 = series(in.RHOPLW0, nplw, in.NSPIN, s, v);
-                                const auto v0 = series(in.VPLW0, nplw, in.NSPIN, s, v);
-                                const auto drho = series(pw.DRPLW, nplw, in.NSPIN, s, v);
-                                const auto dv = series(pw.DVPLW, nplw, in.NSPIN, s, v);
-                                const double qbeta = in.q[at(beta - 1)];
-                                switch (term) {
-                                    case 0: scfsetup::FRC_PLWPROD(*in.plw, v0, gradient(in, drho, beta, qbeta), y); every_sphere(beta, 1); break;
-                                    case 1: scfsetup::FRC_PLWPROD(*in.plw, gradient(in, rho0, beta, 0), dv, y); every_sphere(beta, 1); break;
-                                    case 2: scfsetup::FRC_PLWPROD(*in.plw, gradient(in, rho0, beta, 0), v0, y); displaced(beta, 1); break;
-                                    case 3: scfsetup::FRC_PLWPROD(*in.plw, gradient(in, v0, beta, 0), drho, y); every_sphere(beta, 2); break;
-                                    case 4: scfsetup::FRC_PLWPROD(*in.plw, rho0, gradient(in, dv, beta, qbeta), y); every_sphere(beta, 2); break;
-                                    default: scfsetup::FRC_PLWPROD(*in.plw, rho0, gradient(in, v0, beta, 0), y); displaced(beta, 2); break;
-                                }
-                            }
-            } else {
-                for (int term = 0; term < 3; ++term)
-                    for (int v = 0; v < in.NORBS; ++v)
-                        for (int s = 0; s < in.NSPIN; ++s) {
-                            const auto rho0 = series(in.RHOPLW0, nplw, in.NSPIN, s, v);
-                            const auto v0 = series(in.VPLW0, nplw, in.NSPIN, s, v);
-                            if (term == 0) scfsetup::FRC_PLWPROD(*in.plw, v0, series(pw.DRPLW, nplw, in.NSPIN, s, v), y);
-                            if (term == 1) scfsetup::FRC_PLWPROD(*in.plw, rho0, series(pw.DVPLW, nplw, in.NSPIN, s, v), y);
-                            if (term == 2) scfsetup::FRC_PLWPROD(*in.plw, rho0, v0, y);
-                            for (std::size_t k = 0; k < y.size(); ++k) {
-                                if (y[k] == cplx{}) continue;
-                                const auto& K = in.plw->G2PLW[k];
-                                if (term < 2) {
-                                    const std::array<double, 3> kq{K[0] + in.q[0], K[1] + in.q[1], K[2] + in.q[2]};
-                                    for (int b = 1; b <= n; ++b) {
-                                        const cplx t = I * c * scfsetup::MTSTEP_FT(*in.spheres, kq, b - 1) * y[k];
-                                        for (int beta = 1; beta <= 3; ++beta) add(beta, b, 1, kq[at(beta - 1)] * t);
-                                    }
-                                } else {
-                                    const cplx t = -c * c * lrt_scf::spherical_component(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
-                                    for (int beta = 1; beta <= 3; ++beta) add(beta, inuc, 1, K[at(beta - 1)] * t);
-                                }
-                            }
-                        }
-            }
+            plane_wave_terms(
+                in, mu, inuc, in.NORBS,
+                [&](int s, int v) {
+                    return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v),
+                                         series(in.VPLW0, nplw, in.NSPIN, s, v), series(pw.DRPLW, nplw, in.NSPIN, s, v),
+                                         series(pw.DVPLW, nplw, in.NSPIN, s, v)};
+                },
+                1, 2, W);
 
             // The sphere surfaces: valence (slot 4) and core (slot 3).
             for (int b = 1; b <= n; ++b) {
@@ -173,7 +201,8 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                 const std::array<cplx, 3> B = surface_sum(in, b, [&](cplx f, int J, int, int lm) {
                     cplx t{};
                     if (J == 0)
-                        for (int s = 0; s < in.NSPIN; ++s) t += sort.RHOCOR0[np * at(s) + at(nr)] * first(dvsph, lm, s, 0);
+                        for (int s = 0; s < in.NSPIN; ++s)
+                            t += sort.RHOCOR0[np * at(s) + at(nr)] * first(dvsph, lm, s, 0);
                     return f * t;
                 });
                 const std::array<cplx, 3> a = DYN_SPHCART(A), bc = DYN_SPHCART(B);

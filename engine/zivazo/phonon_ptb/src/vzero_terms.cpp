@@ -51,8 +51,10 @@ void DYN_VZERO(const StepTermInputs& in, std::vector<cplx>& DM) {
                         }
                     for (std::size_t L = 0; L < rows; ++L) {
                         const auto& g = in.plw->GPLW[L];
-                        const cplx moved = I * kappa * lrt_scf::spherical_component(g, mu) * scfsetup::MTSTEP_FT(*in.spheres, g, inuc - 1);
-                        add(beta, inuc, in.VZERO * moved * (I * kappa * g[at(beta - 1)] * in.RHOPLW0[L + rows * at(s)]));
+                        const cplx moved = I * kappa * lrt_scf::spherical_component(g, mu) *
+                                           scfsetup::MTSTEP_FT(*in.spheres, g, inuc - 1);
+                        add(beta, inuc,
+                            in.VZERO * moved * (I * kappa * g[at(beta - 1)] * in.RHOPLW0[L + rows * at(s)]));
                     }
                 }
 
@@ -70,7 +72,8 @@ void DYN_VZERO(const StepTermInputs& in, std::vector<cplx>& DM) {
                         for (int s = 0; s < in.NSPIN; ++s) {
                             A[at(k + 1)] += c * in.VZERO * sph.DRSPH[at(b - 1)][np * at((lm - 1) + nlm * s) + at(nr)];
                             if (p > 0)
-                                A[at(k + 1)] += c * dvzero * ground.RHOSPH0[np * at((p - 1) + ground.nstored * s) + at(nr)];
+                                A[at(k + 1)] +=
+                                    c * dvzero * ground.RHOSPH0[np * at((p - 1) + ground.nstored * s) + at(nr)];
                         }
                     }
                 const std::array<cplx, 3> x = DYN_SPHCART(A);

@@ -151,15 +151,18 @@ struct StepCell {
         in.RHOPLW0 = rho0;
         in.VPLW0 = v0;
         in.gnt = &gnt;
-        in.load = [this](int mu, int inuc, SpherePerturbation& s, InterstitialPerturbation& p) { load(mu, inuc, s, p); };
+        in.load = [this](int mu, int inuc, SpherePerturbation& s, InterstitialPerturbation& p) {
+            load(mu, inuc, s, p);
+        };
         return in;
     }
 
     // sum_K Theta_b(K + shift) Pi[a, b](K) with atom t moved by d (units of PAR).
-    cplx moved_integral(const std::vector<cplx>& a, const std::vector<cplx>& b, int s, const std::array<double, 3>& shift,
-                        int t, const std::array<double, 3>& d) const {
+    cplx moved_integral(const std::vector<cplx>& a, const std::vector<cplx>& b, int s,
+                        const std::array<double, 3>& shift, int t, const std::array<double, 3>& d) const {
         scfsetup::SphereSet moved = spheres;
-        for (int c = 0; c < 3; ++c) moved.tau[static_cast<std::size_t>(t)][static_cast<std::size_t>(c)] += d[static_cast<std::size_t>(c)];
+        for (int c = 0; c < 3; ++c)
+            moved.tau[static_cast<std::size_t>(t)][static_cast<std::size_t>(c)] += d[static_cast<std::size_t>(c)];
         const std::size_t n = static_cast<std::size_t>(pw.NPLW + 1);
         std::vector<cplx> y;
         scfsetup::FRC_PLWPROD(pw, std::span(a).subspan(n * s, n), std::span(b).subspan(n * s, n), y);

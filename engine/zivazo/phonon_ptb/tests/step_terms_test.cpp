@@ -64,7 +64,8 @@ Triple first_derivative(const StepCell& c, const std::vector<cplx>& x, const std
 }
 
 // e_mu(d/dtau) d/dtau_beta of the same integral without a shift, [mu + 1][beta].
-std::array<Triple, 3> second_derivative(const StepCell& c, const std::vector<cplx>& x, const std::vector<cplx>& y, int t) {
+std::array<Triple, 3> second_derivative(const StepCell& c, const std::vector<cplx>& x, const std::vector<cplx>& y,
+                                        int t) {
     const std::array<double, 3> none{};
     const double scale = 1 / (2 * H * StepCell::PAR);
     std::array<Triple, 3> out{};
@@ -72,7 +73,9 @@ std::array<Triple, 3> second_derivative(const StepCell& c, const std::vector<cpl
         Triple second{};
         for (int gamma = 1; gamma <= 3; ++gamma)
             for (int s = 0; s < StepCell::nspin; ++s) {
-                auto J = [&](double a, double b) { return c.moved_integral(x, y, s, none, t, sum(unit(gamma, a), unit(beta, b))); };
+                auto J = [&](double a, double b) {
+                    return c.moved_integral(x, y, s, none, t, sum(unit(gamma, a), unit(beta, b)));
+                };
                 second[at(gamma - 1)] += (J(H, H) - J(H, -H) - J(-H, H) + J(-H, -H)) * scale * scale;
             }
         for (int mu = -1; mu <= 1; ++mu) out[at(mu + 1)][at(beta - 1)] = spherical(second, mu);
@@ -123,7 +126,8 @@ void expect_near(cplx got, cplx want, double tol, const std::string& what) {
 }
 
 std::string where(int alpha, int a, int beta, int b) {
-    return "(" + std::to_string(alpha) + "," + std::to_string(a) + "," + std::to_string(beta) + "," + std::to_string(b) + ")";
+    return "(" + std::to_string(alpha) + "," + std::to_string(a) + "," + std::to_string(beta) + "," +
+           std::to_string(b) + ")";
 }
 
 StepCell computed_cell() {
@@ -159,7 +163,8 @@ TEST(StepTerms, PlaneWaveFormIsTheDerivativeUnderARigidShift) {
                             if (a == b) w += e.displaced[at(a - 1)][at(mu + 1)][at(beta - 1)];
                             return w;
                         });
-                        const cplx got = DM[pair_index(alpha, a, beta, b, 1, n)] + DM[pair_index(alpha, a, beta, b, 2, n)];
+                        const cplx got =
+                            DM[pair_index(alpha, a, beta, b, 1, n)] + DM[pair_index(alpha, a, beta, b, 2, n)];
                         expect_near(got, want, 1e-6, where(alpha, a, beta, b));
                         size = std::max(size, std::abs(want));
                         slot2 = std::max(slot2, std::abs(DM[pair_index(alpha, a, beta, b, 2, n)]));
@@ -191,13 +196,15 @@ TEST(StepTerms, SurfaceFormsAreTheSameDerivatives) {
             for (int alpha = 1; alpha <= 3; ++alpha)
                 for (int beta = 1; beta <= 3; ++beta) {
                     const cplx valence = cartesian(c, alpha, a, [&](int) { return e.moving[at(b - 1)][at(beta - 1)]; });
-                    expect_near(DM[pair_index(alpha, a, beta, b, 4, n)], valence, 1e-5, "slot 4 " + where(alpha, a, beta, b));
+                    expect_near(DM[pair_index(alpha, a, beta, b, 4, n)], valence, 1e-5,
+                                "slot 4 " + where(alpha, a, beta, b));
                     const cplx cored = cartesian(c, alpha, a, [&](int) {
                         cplx w{};
                         for (int s = 0; s < 2; ++s) w += core[b - 1][s] * e.potential[at(b - 1)][at(s)][at(beta - 1)];
                         return w;
                     });
-                    expect_near(DM[pair_index(alpha, a, beta, b, 3, n)], cored, 1e-5, "slot 3 " + where(alpha, a, beta, b));
+                    expect_near(DM[pair_index(alpha, a, beta, b, 3, n)], cored, 1e-5,
+                                "slot 3 " + where(alpha, a, beta, b));
                 }
 }
 
@@ -248,12 +255,14 @@ TEST(StepTerms, ConstantLevelTermsAreDerivativesUnderARigidShift) {
                             if (a == b) w += v0 * displaced[at(a - 1)][at(mu + 1)][e];
                             return w;
                         });
-                        expect_near(DM[pair_index(alpha, a, beta, b, 1, n)], plane, 1e-6, "slot 1 " + where(alpha, a, beta, b));
+                        expect_near(DM[pair_index(alpha, a, beta, b, 1, n)], plane, 1e-6,
+                                    "slot 1 " + where(alpha, a, beta, b));
                         const cplx sphere = cartesian(c, alpha, a, [&](int mu) {
                             const cplx d = dv0[at((mu + 1) + 3 * (a - 1))];
                             return v0 * level[t][e] + (b == 1 ? d * ground[t][e] : cplx{});
                         });
-                        expect_near(DM[pair_index(alpha, a, beta, b, 4, n)], sphere, 1e-5, "slot 4 " + where(alpha, a, beta, b));
+                        expect_near(DM[pair_index(alpha, a, beta, b, 4, n)], sphere, 1e-5,
+                                    "slot 4 " + where(alpha, a, beta, b));
                         EXPECT_EQ(DM[pair_index(alpha, a, beta, b, 2, n)], cplx{});
                         EXPECT_EQ(DM[pair_index(alpha, a, beta, b, 3, n)], cplx{});
                     }

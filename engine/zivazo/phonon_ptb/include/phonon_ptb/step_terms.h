@@ -42,10 +42,10 @@ struct StepTermInputs {
     int FRCPUL = 0;  // 0 none, 1 full, 2 fast
     int natom = 0, NSPIN = 1, NORBS = 1;
     double ALAT = 1.0;
-    std::array<double, 3> q{};                     // units of 2 pi / ALAT
-    std::span<const int> TASK;                     // (mu, atom) at (mu + 1) + 3 (atom - 1); > 0 computed
-    std::span<const int> ISORT;                    // each atom's sort, from 1
-    std::span<const SphereSort> sorts;             // SMT, NRAD and the core density are read
+    std::array<double, 3> q{};          // units of 2 pi / ALAT
+    std::span<const int> TASK;          // (mu, atom) at (mu + 1) + 3 (atom - 1); > 0 computed
+    std::span<const int> ISORT;         // each atom's sort, from 1
+    std::span<const SphereSort> sorts;  // SMT, NRAD and the core density are read
     std::span<const SphereGround> atoms;
     const scfsetup::PlaneWaves* plw = nullptr;     // GPLW, KVEC, the difference set
     const scfsetup::SphereSet* spheres = nullptr;  // the sphere transforms
@@ -72,6 +72,23 @@ cplx sphere_sum(const StepTermInputs& in, int atom, const std::array<double, 3>&
 // back spherical (-1, 0, +1).
 std::array<cplx, 3> surface_sum(const StepTermInputs& in, int b,
                                 const std::function<cplx(cplx f, int J, int p, int lm)>& term);
+
+// The plane-wave form for one perturbation (mu, inuc), added to the term
+// array W (mu, a, beta, b, slot) in the slots given, over the spins and the
+// first `norbs` components of the series: with FRCPUL full,
+//   density slot    Pi[V0, grad drho] and Pi[grad rho0, dV] over every
+//                   sphere, Pi[grad rho0, V0] moved with the displaced one;
+//   potential slot  Pi[grad V0, drho], Pi[rho0, grad dV] over every sphere,
+//                   Pi[rho0, grad V0] moved with the displaced one
+//                   (none when the slot is 0);
+// with FRCPUL fast the gradient of the sphere's transform, all in the
+// density slot.  First-order gradients carry q.
+struct ProductSeries {
+    std::span<const cplx> rho0, v0, drho, dv;  // 0..NPLW
+};
+using SeriesOf = std::function<ProductSeries(int spin, int component)>;
+void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, const SeriesOf& series, int density_slot,
+                      int potential_slot, std::span<cplx> W);
 
 // DYN_INTGRAD: the step-function and sphere-surface terms,
 //   slots 1, 2  the plane-wave form of the derivative of the sphere-volume
