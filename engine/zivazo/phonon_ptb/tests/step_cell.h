@@ -11,6 +11,7 @@
 #include "engine/testing/captured_output.h"
 #include "harmonics/gaunt.h"
 #include "harmonics/ylm.h"
+#include "radial/mesh.h"
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/step_function.h"
 
@@ -30,14 +31,16 @@ struct StepCell {
     std::array<double, 3> q{0.1, -0.2, 0.15};
     std::vector<cplx> rho0, v0, drho, dv;  // (0:NPLW, spin)
     std::vector<int> task = std::vector<int>(3 * natom, 0), isort{1, 2}, ilmsym;
-    std::vector<double> mesh[2], core[2];
+    int nrad = 1;  // the last radial point, on the sphere boundary
+    std::vector<double> mesh[2], drdx[2], core[2];
     std::vector<SphereSort> sorts;
     std::vector<cplx> rhosph0[2], vsph0[2];
     std::vector<SphereGround> ground;
     std::vector<std::pair<int, int>> loads;
     bool expansions = false;  // fill the sphere parts from the series
 
-    StepCell() {
+    // nrad = 1: the centre and the radius only; more: exponential meshes.
+    explicit StepCell(int nrad_ = 1) : nrad(nrad_) {
         engine::testing::CapturedOutput quiet;
         scfsetup::PlaneWaveInput in;
         in.nfftg = {8, 8, 8};
@@ -65,14 +68,22 @@ struct StepCell {
         for (int lm = 1; lm <= nlm; ++lm) ilmsym[static_cast<std::size_t>(lm - 1)] = lm;
         for (int t = 0; t < natom; ++t) {
             const double R = spheres.smt[static_cast<std::size_t>(t)];
-            mesh[t] = {0.0, R};
-            core[t] = {0.0, 0.0, 0.0, 0.0};
+            if (nrad == 1) {
+                mesh[t] = {0.0, R};
+                drdx[t] = mesh[t];
+            } else {
+                const radial::RadialMesh m = radial::make_radial_mesh(R, nrad, 0.015);
+                mesh[t] = m.r;
+                drdx[t] = m.dr;
+            }
+            core[t].assign(static_cast<std::size_t>((nrad + 1) * nspin), 0.0);
             SphereSort s;
+            s.NRAD = nrad;
+            s.HMESH = 0.015;
             s.SMT = R;
             s.LMAXV = lmax;
-            s.NRAD = 1;
             s.RMESH = mesh[t];
-            s.DRDX = mesh[t];
+            s.DRDX = drdx[t];
             s.RHOCOR0 = core[t];
             sorts.push_back(s);
         }
@@ -90,13 +101,14 @@ struct StepCell {
 
     // The channels (l, m) at the radius of atom t of sum_G c(G) exp(i (q+G).r)
     // in the engine's convention f = sum f_lm i^l Y_lm:
-    // 4 pi exp(i k.tau) j_l(k R) conj(Y_lm(k^)).  Laid out (0:1, lm, spin),
-    // the centre point zero.
+    // 4 pi exp(i k.tau) j_l(k R) conj(Y_lm(k^)).  Laid out (0:nrad, lm,
+    // spin), the other points zero.
     std::vector<cplx> sphere_parts(const std::vector<cplx>& c, const std::array<double, 3>& shift, int t) const {
         const std::size_t n = static_cast<std::size_t>(pw.NPLW + 1);
         const double R = spheres.smt[static_cast<std::size_t>(t)];
         const auto& tau = spheres.tau[static_cast<std::size_t>(t)];
-        std::vector<cplx> out(2 * nlm * nspin), y(nlm);
+        const std::size_t np = static_cast<std::size_t>(nrad + 1);
+        std::vector<cplx> out(np * nlm * nspin), y(nlm);
         for (std::size_t g = 0; g < n; ++g) {
             const auto& G = pw.GPLW[g];
             const std::array<double, 3> v{G[0] + shift[0], G[1] + shift[1], G[2] + shift[2]};
@@ -113,7 +125,7 @@ struct StepCell {
                     const double j = std::sph_bessel(static_cast<unsigned>(l), k * R);
                     for (int m = -l; m <= l; ++m) {
                         const int lm = l * (l + 1) + m + 1;
-                        out[1 + 2 * static_cast<std::size_t>((lm - 1) + nlm * s)] +=
+                        out[np - 1 + np * static_cast<std::size_t>((lm - 1) + nlm * s)] +=
                             4 * std::numbers::pi * a * phase * j * std::conj(y[static_cast<std::size_t>(lm - 1)]);
                     }
                 }
@@ -129,8 +141,9 @@ struct StepCell {
         sph.DRSPH.clear();
         sph.DVSPH.clear();
         for (int t = 0; t < natom; ++t) {
-            sph.DRSPH.push_back(expansions ? sphere_parts(drho, q, t) : std::vector<cplx>(2 * nlm * nspin));
-            sph.DVSPH.push_back(expansions ? sphere_parts(dv, q, t) : std::vector<cplx>(2 * nlm * nspin));
+            const std::size_t size = static_cast<std::size_t>((nrad + 1) * nlm * nspin);
+            sph.DRSPH.push_back(expansions ? sphere_parts(drho, q, t) : std::vector<cplx>(size));
+            sph.DVSPH.push_back(expansions ? sphere_parts(dv, q, t) : std::vector<cplx>(size));
         }
     }
 

@@ -186,7 +186,7 @@ TEST(StepTerms, SurfaceFormsAreTheSameDerivatives) {
     c.expansions = true;
     const double core[2][2] = {{0.7, 0.3}, {-0.4, 1.1}};  // [atom][spin]
     for (int t = 0; t < 2; ++t)
-        for (int s = 0; s < 2; ++s) c.core[t][at(1 + 2 * s)] = std::sqrt(4 * std::numbers::pi) * core[t][s];
+        for (int s = 0; s < 2; ++s) c.core[t][at(c.nrad + (c.nrad + 1) * s)] = std::sqrt(4 * std::numbers::pi) * core[t][s];
     const Expected e = central_differences(c);
     std::vector<cplx> DM;
     DYN_INTGRAD(c.inputs(kPulayFast), DM);
