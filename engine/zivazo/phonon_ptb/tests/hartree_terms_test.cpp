@@ -11,7 +11,7 @@
 #include "phonon_ptb/spherical_blocks.h"
 
 #include "lrt_scf/coulomb.h"
-#include "response_cell.h"
+#include "response_side.h"
 
 #include <gtest/gtest.h>
 
@@ -44,50 +44,9 @@ Triple first_derivative(const StepCell& c, const std::vector<cplx>& x, const std
     return d;
 }
 
-// The response units' view of the cell: the same spheres and plane waves,
-// every channel up to l = 10, smoothing parameter 2 for the pseudo-charges.
-lrt_scf::testing::Cell response_side(const StepCell& c) {
-    lrt_scf::testing::Cell r;
-    lrt_scf::ResponseGeometry& g = r.geo;
-    g.natom = g.nsort = 2;
-    g.nspin = StepCell::nspin;
-    g.norbs = 1;
-    g.sort = {0, 1};
-    g.ilsv = {StepCell::lmax, StepCell::lmax};
-    g.smt = c.spheres.smt;
-    g.lmax_eta = StepCell::lmax;
-    g.eta.assign(at((StepCell::lmax + 1) * 2), 2.0);
-    g.tau = c.spheres.tau;
-    g.gplw = c.pw.GPLW;
-    g.par = StepCell::PAR;
-    g.vcell = c.spheres.vcell;
-    scfsetup::RadialMeshes& m = *r.mesh;
-    const int n = c.nrad, L = StepCell::lmax + 1;
-    m.nsort = 2;
-    m.NRADMAX = n;
-    m.LMAXTVMX = L;
-    m.NRAD.assign(2, n);
-    m.HRAD.assign(2, c.sorts[0].HMESH);
-    m.R.assign(at(2 * (n + 1)), 0.0);
-    m.DRDX = m.R;
-    m.WRAD = m.R;
-    m.RPOW.assign(at((n + 1) * (L + 1) * 2), 0.0);
-    for (int t = 0; t < 2; ++t)
-        for (int i = 0; i <= n; ++i) {
-            const double x = c.mesh[t][at(i)];
-            m.R[m.at(i, t)] = x;
-            m.DRDX[m.at(i, t)] = c.drdx[t][at(i)];
-            m.WRAD[m.at(i, t)] = 4 * std::numbers::pi * x * x * c.drdx[t][at(i)];
-            for (int l = 0; l <= L; ++l) m.RPOW[at(i + (n + 1) * (l + (L + 1) * t))] = std::pow(x, l);
-        }
-    g.mesh = r.mesh.get();
-    r.f.allocate(g);
-    return r;
-}
-
 struct HartreeCase {
     StepCell c{600};
-    lrt_scf::testing::Cell side = response_side(c);
+    lrt_scf::testing::Cell side = testing::response_side(c);
     lrt_scf::CoulombState coulomb;
     const lattice::Vec3 G0{1.0, 0.0, -1.0};
     std::vector<cplx> pseudo, vh;  // the ground state's pseudo-charge and Hartree potential

@@ -2,7 +2,8 @@
 // The moving-sphere terms of the dynamical matrix whose potentials the
 // response self-consistency's units rebuild for the DynMat step: the
 // Hartree terms (the ground-state and first-order Hartree potentials in
-// place of the full ones).  The first-order buffers are the response units'
+// place of the full ones) and the exchange-correlation terms (the energies
+// per particle in their place).  The first-order buffers are the response units'
 // own (atoms from 0, every channel of the sphere expansion); they are left
 // holding the last perturbation treated.
 
@@ -18,6 +19,8 @@ struct ResponseGeometry;
 struct FirstOrderFields;
 struct GroundCharge;
 class CoulombState;
+struct SphereXcInputs;
+struct PlaneWaveXcInputs;
 }  // namespace lrt_scf
 
 namespace phonon_ptb {
@@ -31,6 +34,12 @@ struct ResponseTermInputs {
     // Puts the Hartree potential of the ground-state density in place of
     // the potential that the step inputs view (VPLW0 and the atoms' VSPH0).
     std::function<void()> ground_hartree;
+    // The exchange-correlation units' inputs (their ground-state densities).
+    const lrt_scf::SphereXcInputs* sphere_xc = nullptr;
+    const lrt_scf::PlaneWaveXcInputs* plane_xc = nullptr;
+    // Puts the ground state's exchange-correlation energy per particle in
+    // place of the potential that the step inputs view.
+    std::function<void()> ground_xc;
     // Reads the first-order densities of (mu, inuc) into fields->rho_mt and
     // fields->rho_pw (the scratch files).
     std::function<void(int mu, int inuc, lrt_scf::FirstOrderFields& f)> load;
@@ -54,5 +63,18 @@ struct ResponseTermInputs {
 //               channel.
 // FRCPUL none gives zeros and leaves every array as it was.
 void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vector<cplx>& DM);
+
+// DYN_XCSTEP: with the step-function terms on, the ground state's energy
+// per particle e0 once per call, then per computed perturbation its
+// first-order change de (sphere and interstitial units in their energy
+// mode) on cleared buffers:
+//   slots 1, 2  the plane-wave form of the moving-sphere terms of
+//               conj(e0) drho + conj(rho0) de (full: density and energy
+//               gradients; fast: slot 1 alone);
+//   slot 4      their sphere-surface form;
+//   slot 3      zero.
+// Sums over spins and components.  FRCPUL none gives zeros and leaves every
+// array as it was.
+void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vector<cplx>& DM);
 
 }  // namespace phonon_ptb
