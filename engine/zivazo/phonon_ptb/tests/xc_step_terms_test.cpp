@@ -1,11 +1,11 @@
 // The exchange-correlation terms on a uniform, unpolarised ground state n
 // (in the spheres and between them) with a plane-wave first-order density
 // exp(i k.r) in both spins: the first-order energy per particle is then
-// d exp(i k.r) in the spheres and between them alike, so
+// d exp(i k.r), d = 2 e'(n), in the spheres and between them alike, so
 // conj(e0) drho + conj(rho0) de summed over the spins is
-// sum_s (e + n/2 d_s) exp(i k.r), and every form of the terms is that
-// constant times the derivative of the sphere integral of exp(i k.r) under
-// a rigid shift.  The sphere and interstitial units must agree on d.
+// 2 (e + n e') exp(i k.r) = 2 v_xc(n) exp(i k.r), and every form of the
+// terms is that constant times the derivative of the sphere integral of
+// exp(i k.r) under a rigid shift.
 
 #include "phonon_ptb/response_terms.h"
 
@@ -128,13 +128,23 @@ TEST(XcStepTerms, UniformGroundStateGivesTheExchangeCorrelationPotentialTimesThe
         SCOPED_TRACE(mode == kPulayFull ? "full" : "fast");
         std::vector<cplx> DM;
         DYN_XCSTEP(c.inputs(mode), r, DM);
-        // The first-order energy per particle the units give: the same in
-        // both spins, in the interstitial and at every sphere radius.
+        // The first-order energy per particle: e'(n) times the change of the
+        // density, 2 here, in both spins, in the interstitial and at every
+        // sphere radius alike (the sphere form below checks the latter).
+        const double h = 1e-5 * N;
+        xc::SpinDensities up = point, dn = point;
+        up.rho_up += h / 2;
+        up.rho_dn += h / 2;
+        dn.rho_up -= h / 2;
+        dn.rho_dn -= h / 2;
+        const double de =
+            2 * (xc::EXCVXC(up, keys.ilda, keys.igga).exc_up - xc::EXCVXC(dn, keys.ilda, keys.igga).exc_up) / (2 * h);
         const cplx d = side.f.v_pw(g0, 0, 0);
-        EXPECT_LT(std::abs(d), 1e3);
-        EXPECT_GT(std::abs(d), 1.0);
+        EXPECT_LT(std::abs(d - de), 1e-5 * std::abs(de));
         EXPECT_LT(std::abs(side.f.v_pw(g0, 1, 0) - d), 1e-12 * std::abs(d));
+        // sum_s (e + n/2 d) = 2 (e + n e') = 2 v_xc(n).
         const cplx C = 2.0 * (v.exc_up + N / 2 * d);
+        EXPECT_LT(std::abs(C - 2 * v.vxc_up), 1e-5 * std::abs(v.vxc_up));
         std::array<std::array<cplx, 3>, 2> want{};
         for (int t = 0; t < 2; ++t)
             for (int e = 0; e < 3; ++e) want[at(t)][at(e)] = C * shift[at(t)][at(e)];
