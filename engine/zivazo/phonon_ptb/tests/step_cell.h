@@ -12,9 +12,11 @@
 #include "harmonics/gaunt.h"
 #include "harmonics/ylm.h"
 #include "radial/mesh.h"
+#include "response_cell.h"
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/step_function.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -40,7 +42,9 @@ struct StepCell {
     bool expansions = false;  // fill the sphere parts from the series
 
     // nrad = 1: the centre and the radius only; more: exponential meshes.
-    explicit StepCell(int nrad_ = 1) : nrad(nrad_) {
+    // `waves`: a hand-made plane-wave set (integer vectors, the zero vector
+    // first) in place of the mesh's.
+    explicit StepCell(int nrad_ = 1, const std::vector<lattice::Vec3>& waves = {}) : nrad(nrad_) {
         engine::testing::CapturedOutput quiet;
         scfsetup::PlaneWaveInput in;
         in.nfftg = {8, 8, 8};
@@ -48,8 +52,14 @@ struct StepCell {
         in.par = PAR;
         in.strain = in.gbas;
         in.strain_inv = in.gbas;
-        pw = scfsetup::MAKEPLW(in);
-        scfsetup::PLW2MSH(pw);
+        if (waves.empty()) {
+            pw = scfsetup::MAKEPLW(in);
+            scfsetup::PLW2MSH(pw);
+        } else {
+            lrt_scf::ResponseGeometry g;
+            g.gplw = waves;
+            pw = lrt_scf::testing::integer_waves(g);
+        }
         spheres.par = PAR;
         spheres.vcell = PAR * PAR * PAR;
         spheres.tau = {{0.11, 0.23, 0.37}, {0.6, 0.55, 0.45}};
@@ -57,7 +67,7 @@ struct StepCell {
         const std::size_t n = static_cast<std::size_t>(pw.NPLW + 1);
         for (auto* f : {&rho0, &v0, &drho, &dv}) f->assign(n * nspin, cplx{});
         for (int s = 0; s < nspin; ++s)
-            for (std::size_t g = 0; g <= 18; ++g) {
+            for (std::size_t g = 0; g <= std::min<std::size_t>(18, n - 1); ++g) {
                 const double x = double(g) + 0.4 * s;
                 rho0[g + n * s] = cplx(0.3 + 0.1 * std::sin(1.7 * x), 0.2 * std::cos(2.3 * x));
                 v0[g + n * s] = cplx(-0.5 + 0.15 * std::cos(0.9 * x), 0.1 * std::sin(3.1 * x));

@@ -144,6 +144,7 @@ StepCell computed_cell() {
 // integral of conj(rho0) V0; fast leaves slot 2 zero, full fills it.
 TEST(StepTerms, PlaneWaveFormIsTheDerivativeUnderARigidShift) {
     StepCell c = computed_cell();
+
     const Expected e = central_differences(c);
     double size = 0;
     for (const int mode : {kPulayFull, kPulayFast}) {
@@ -186,7 +187,8 @@ TEST(StepTerms, SurfaceFormsAreTheSameDerivatives) {
     c.expansions = true;
     const double core[2][2] = {{0.7, 0.3}, {-0.4, 1.1}};  // [atom][spin]
     for (int t = 0; t < 2; ++t)
-        for (int s = 0; s < 2; ++s) c.core[t][at(c.nrad + (c.nrad + 1) * s)] = std::sqrt(4 * std::numbers::pi) * core[t][s];
+        for (int s = 0; s < 2; ++s)
+            c.core[t][at(c.nrad + (c.nrad + 1) * s)] = std::sqrt(4 * std::numbers::pi) * core[t][s];
     const Expected e = central_differences(c);
     std::vector<cplx> DM;
     DYN_INTGRAD(c.inputs(kPulayFast), DM);
@@ -266,6 +268,26 @@ TEST(StepTerms, ConstantLevelTermsAreDerivativesUnderARigidShift) {
                         EXPECT_EQ(DM[pair_index(alpha, a, beta, b, 2, n)], cplx{});
                         EXPECT_EQ(DM[pair_index(alpha, a, beta, b, 3, n)], cplx{});
                     }
+    }
+}
+
+// A plane-wave set whose difference set holds more than nine times as many
+// vectors: the products take its size and the plane-wave form is still the
+// derivative of the sphere integrals.
+TEST(StepTerms, ProductsTakeTheSizeOfALargeDifferenceSet) {
+    const std::vector<lattice::Vec3> waves{{0, 0, 0},   {1, 0, 0},   {0, 2, 0},  {0, 0, -1},  {1, 1, 1},
+                                           {-2, 1, 0},  {1, -1, 2},  {0, 1, -2}, {-1, -1, 1}, {2, 0, 1},
+                                           {-1, 2, -1}, {1, -2, -1}, {2, 2, -1}, {-2, -1, 2}};
+    StepCell c(1, waves);
+    c.task[4] = 1;  // mu = 0 of atom 2
+    ASSERT_GT(c.pw.NG2PLW + 1, 9 * (c.pw.NPLW + 1));
+    const Expected e = central_differences(c);
+    std::vector<cplx> DM;
+    DYN_INTGRAD(c.inputs(kPulayFast), DM);
+    for (int beta = 1; beta <= 3; ++beta) {
+        const cplx want = cartesian(c, 3, 2, [&](int) { return e.moving[0][at(beta - 1)]; });
+        EXPECT_GT(std::abs(want), 1e-3);
+        expect_near(DM[pair_index(3, 2, beta, 1, 1, 2)], want, 1e-6, where(3, 2, beta, 1));
     }
 }
 
