@@ -64,6 +64,18 @@ struct ResponseTermInputs {
 // FRCPUL none gives zeros and leaves every array as it was.
 void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vector<cplx>& DM);
 
+// DYN_PLWSPH: with the step-function terms on, per computed perturbation
+// the plane-wave densities (ground state with its pseudo-charge, first order
+// with both pseudo-charge components from the Poisson step of the DynMat
+// mode) projected on every sphere boundary along each direction: their
+// boundary coefficients (j_(l-1)) and moments (j_(l+1)) differentiated with
+// respect to the sphere's position, the ground state's twice on the
+// displaced sphere.  Slot 1 holds the sum of the four channel-by-channel
+// products with the first-order moments, the ground state's expansions
+// (the atom's channels only) and the Poisson step's boundary terms; slots
+// 2-4 are zero.
+void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vector<cplx>& DM);
+
 // DYN_XCSTEP: with the step-function terms on, the ground state's energy
 // per particle e0 once per call, then per computed perturbation its
 // first-order change de (sphere and interstitial units in their energy
