@@ -87,7 +87,7 @@ struct DensityCase {
     }
 };
 
-TEST(StartingDensity, GradientOfTheValenceDensityOfTheDisplacedSphere) {
+TEST(PhononStartingDensity, GradientOfTheValenceDensityOfTheDisplacedSphere) {
     DensityCase c;
     c.task[0] = c.task[1] = 1;  // m = -1, 0 of atom 1
     c.task[5] = 2;              // m = +1 of atom 2
@@ -160,7 +160,7 @@ TEST(StartingDensity, GradientOfTheValenceDensityOfTheDisplacedSphere) {
     for (int lm : {1, 5, 6, 7, 8, 9}) EXPECT_EQ(d.RHO_MT(200, c.cell.comps.component(lm, 0), 0, 0, 0), cplx{});
 }
 
-TEST(StartingDensity, OnlyFreshAndUpdatedRunsWriteAndNoPanelsGiveZeros) {
+TEST(PhononStartingDensity, OnlyFreshAndUpdatedRunsWriteAndNoPanelsGiveZeros) {
     for (const int mode : {2, 4, 5}) {
         DensityCase c;
         c.task[1] = 1;
