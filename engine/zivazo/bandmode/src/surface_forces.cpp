@@ -109,20 +109,6 @@ int boundary(const SurfaceForceInputs& in, int t) { return static_cast<int>(in.s
 
 }  // namespace
 
-void FRC_PLWPROD(const scfsetup::PlaneWaves& pw, std::span<const cplx> a, std::span<const cplx> b, std::vector<cplx>& y) {
-    y.assign(at(pw.NG2PLW + 1), cplx{});
-    for (int k1 = 0; k1 <= pw.NPLW; ++k1) {
-        const cplx ca = std::conj(a[at(k1)]);
-        if (ca == cplx{}) continue;
-        const auto& g1 = pw.KVEC[at(k1)];
-        for (int k2 = 0; k2 <= pw.NPLW; ++k2) {
-            const auto& g2 = pw.KVEC[at(k2)];
-            const int n = pw.INDG2[pw.diff_index({g2[0] - g1[0], g2[1] - g1[1], g2[2] - g1[2]})];
-            y[at(n)] += b[at(k2)] * ca;
-        }
-    }
-}
-
 void FRC_SURFPTN(const SurfaceForceInputs& in, DerivativeArray& F) {
     if (!prepare(in, F)) return;
     const int nplw = in.plw->NPLW;

@@ -35,10 +35,11 @@ using detail::add_term;
 struct SideFunctions {
     int rows = 0, nl = 0;
     std::vector<cplx> h, t, hdot, tdot;  // (i, l, k)
+    std::vector<cplx> dh, dt;            // radial derivatives of h and t, when asked for
     std::size_t at(int i, int l, int k) const { return static_cast<std::size_t>(i + rows * (l + nl * k)); }
 };
 
-SideFunctions side_functions(const ValenceInputs& in, int t, int p, int s, bool derivatives) {
+SideFunctions side_functions(const ValenceInputs& in, int t, int p, int s, bool derivatives, bool radial = false) {
     const Layout& lay = *in.layout;
     const scfsetup::RadialMeshes& mesh = *in.meshes;
     const int lmaxt = in.LMAXT[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
@@ -52,6 +53,10 @@ SideFunctions side_functions(const ValenceInputs& in, int t, int p, int s, bool 
     if (derivatives) {
         f.hdot.assign(size, cplx{});
         f.tdot.assign(size, cplx{});
+    }
+    if (radial) {
+        f.dh.assign(size, cplx{});
+        f.dt.assign(size, cplx{});
     }
     const std::size_t col = static_cast<std::size_t>(f.rows * f.nl);
     std::vector<double> phi(col), phidot(col), dphi(col), dphidot(col), phidd(col), dphidd(col), enu(static_cast<std::size_t>(f.nl));
@@ -70,7 +75,9 @@ SideFunctions side_functions(const ValenceInputs& in, int t, int p, int s, bool 
         else
             radial::RADSOL(enu, phi, phidot, dphi, dphidot, rv, lmaxt, lay.NRADMAX, view, mode);
         radial::HEAD_TAIL(
-            {phi, phidot, {}, {}, static_cast<std::size_t>(f.rows)}, lmaxt, n,
+            {phi, phidot, radial ? std::span<const double>(dphi) : std::span<const double>(),
+             radial ? std::span<const double>(dphidot) : std::span<const double>(), static_cast<std::size_t>(f.rows)},
+            lmaxt, n,
             [&](int l) {
                 return radial::HeadTailCoefficients{o.hc_phi(l, t, k, p, s), o.hc_dot(l, t, k, p, s), o.tc_phi(l, t, k, p, s),
                                                     o.tc_dot(l, t, k, p, s)};
@@ -78,6 +85,10 @@ SideFunctions side_functions(const ValenceInputs& in, int t, int p, int s, bool 
             [&](int l, int i, const radial::HeadTailValue& v) {
                 f.h[f.at(i, l, k)] = v.head;
                 f.t[f.at(i, l, k)] = v.tail;
+                if (radial) {
+                    f.dh[f.at(i, l, k)] = v.dhead;
+                    f.dt[f.at(i, l, k)] = v.dtail;
+                }
             });
         if (!derivatives) continue;
         // The energy derivatives of the head and tail.
@@ -148,7 +159,10 @@ TermBlock term_block(const ValenceInputs& in, const BandRecord& rec, const Angul
             -in.orbitals.tfac(term.l2, t)};
 }
 
-SideParts side_parts(const SideFunctions& f, int l, int k, int n, double tail_factor, bool conjugate) {
+SideParts side_parts(const SideFunctions& f, int l, int k, int n, double tail_factor, bool conjugate,
+                     bool radial = false) {
+    const std::vector<cplx>& hf = radial ? f.dh : f.h;
+    const std::vector<cplx>& tf = radial ? f.dt : f.t;
     SideParts p;
     const std::size_t m = static_cast<std::size_t>(n + 1);
     p.hr.resize(m);
@@ -157,7 +171,7 @@ SideParts side_parts(const SideFunctions& f, int l, int k, int n, double tail_fa
     p.ti.resize(m);
     for (int i = 0; i <= n; ++i) {
         const std::size_t u = static_cast<std::size_t>(i);
-        cplx h = f.h[f.at(i, l, k)], t = tail_factor * f.t[f.at(i, l, k)];
+        cplx h = hf[f.at(i, l, k)], t = tail_factor * tf[f.at(i, l, k)];
         if (conjugate) {
             h = std::conj(h);
             t = std::conj(t);
@@ -172,7 +186,7 @@ SideParts side_parts(const SideFunctions& f, int l, int k, int n, double tail_fa
 
 }  // namespace
 
-void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
+void RHOFULL(const ValenceInputs& in, DensityArrays& d, SphereField* radial_derivative) {
     if (in.check_abort) in.check_abort();
     const Layout& lay = *in.layout;
     const int npan = static_cast<int>(in.NKAP.size());
@@ -182,7 +196,7 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
             const int lmaxt = in.LMAXT[static_cast<std::size_t>(t)], lmaxb = in.LMAXB[static_cast<std::size_t>(t)];
             const int lmaxv = lay.LMAXV[static_cast<std::size_t>(t)], nk = in.NKAP[static_cast<std::size_t>(p)];
             std::vector<SideFunctions> side;
-            for (int s = 0; s < lay.NSPIN; ++s) side.push_back(side_functions(in, t, p, s, false));
+            for (int s = 0; s < lay.NSPIN; ++s) side.push_back(side_functions(in, t, p, s, false, radial_derivative != nullptr));
             engine::MemoryCharge charge(in.book, 16.0 * 2 * static_cast<double>(side[0].h.size() * side.size()) / 1048576.0, "RHOFULL");
             const std::vector<AngularTerm> terms = angular_terms(in, a, lmaxt, lmaxv);
             // Left (conjugated) and right side parts of every spin, l and
@@ -199,6 +213,15 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
                             part_table[slot(side_, s, l, k)] =
                                 side_parts(side[static_cast<std::size_t>(s)], l, k, n, -in.orbitals.tfac(l, t), side_ == 0);
             auto parts = [&](int side_, int s, int l, int k) -> const SideParts& { return part_table[slot(side_, s, l, k)]; };
+            // The same of the radial derivatives, when they are asked for.
+            std::vector<SideParts> derivative_table(radial_derivative ? part_table.size() : 0);
+            if (radial_derivative)
+                for (int s = 0; s < lay.NSPIN; ++s)
+                    for (int l = 0; l <= lmaxt; ++l)
+                        for (int k = 0; k < nk; ++k)
+                            for (int side_ = 0; side_ < 2; ++side_)
+                                derivative_table[slot(side_, s, l, k)] = side_parts(
+                                    side[static_cast<std::size_t>(s)], l, k, n, -in.orbitals.tfac(l, t), side_ == 0, true);
             for (int ib = 0; ib < lay.NORBS; ++ib)
                 for (int s = 0; s < lay.NSPIN; ++s) {
                     const int s1 = s, s2 = ib == 0 ? s : lay.NSPIN - 1 - s;
@@ -207,6 +230,8 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
                             const int c = in.comps->component(lm, a);
                             if (c < 0) continue;
                             for (int i = 0; i <= n; ++i) d.RHO_MT(i, c, a, s, ib) = 0.0;
+                            if (radial_derivative)
+                                for (int i = 0; i <= n; ++i) (*radial_derivative)(i, c, a, s, ib) = 0.0;
                         }
                     for (int k2 = 0; k2 < nk; ++k2)
                         for (int k1 = 0; k1 < nk; ++k1) {
@@ -217,6 +242,13 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
                                 const TermBlock b = term_block(in, rec, term, lmaxb, a, t, k1, k2, p);
                                 add_term(parts(0, s1, term.l1, k1), parts(1, s2, term.l2, k2), term.F, b.hh, b.ht, b.th, b.tt,
                                          &d.RHO_MT(0, term.c, a, s, ib), n);
+                                if (!radial_derivative) continue;
+                                // (conj(X) Y)' = conj(X') Y + conj(X) Y'.
+                                cplx* dr = &(*radial_derivative)(0, term.c, a, s, ib);
+                                add_term(derivative_table[slot(0, s1, term.l1, k1)], parts(1, s2, term.l2, k2), term.F,
+                                         b.hh, b.ht, b.th, b.tt, dr, n);
+                                add_term(parts(0, s1, term.l1, k1), derivative_table[slot(1, s2, term.l2, k2)], term.F,
+                                         b.hh, b.ht, b.th, b.tt, dr, n);
                             }
                         }
                 }

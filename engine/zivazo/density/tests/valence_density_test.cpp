@@ -6,12 +6,14 @@
 
 #include "engine/testing/captured_output.h"
 #include "harmonics/ylm.h"
+#include "numkernels/radial_derivative.h"
 #include "radial/quadrature.h"
 #include "radial/radial_solutions.h"
 #include "sphere_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace density {
@@ -114,6 +116,53 @@ TEST(ValenceDensity, HeadAndTailProductsOfAPOrbital) {
     }
 }
 
+// The radial derivative that RHOFULL gives on request, from the radial
+// solutions' own derivatives, against five-point differences of the density
+// on a fine mesh (away from the first points, where the differences, not the
+// derivative, lose digits: their error there falls as h^4), for records with every block filled (heads of l = 1 out of the
+// basis) and two spins paired across in the second spin block; the density
+// itself is the one RHOFULL gives without it.
+TEST(ValenceDensity, RadialDerivativeOfTheDensity) {
+    ValenceCase c;
+    setup(c, 2);
+    c.cell = testing::make_cell({2.5}, 2, 2, 2, 900, 0.01);
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i <= 900; ++i) c.cell.meshes.vsph(i, 0, s) = (8.0 + s) * std::exp(-c.cell.meshes.r(i, 0));
+    c.in.layout = &c.cell.layout;
+    c.in.comps = &c.cell.comps;
+    c.in.meshes = &c.cell.meshes;
+    c.in.orbitals.enu = [](int l, int, int, int, int s) { return -0.5 + 0.1 * l - 0.05 * s; };
+    c.in.orbitals.basat = [](int l, int, int, int) { return l == 0; };
+    for (std::size_t e = 0; e < 16; ++e) {
+        const double x = double(e);
+        c.record.hh[e] = cplx(std::sin(1.3 * x), 0.2 * std::cos(x));
+        c.record.th[e] = cplx(0.5 * std::cos(0.7 * x), std::sin(2.1 * x));
+        c.record.ht[e] = cplx(0.3 * std::sin(0.4 * x + 1), -0.2 * std::cos(1.7 * x));
+        c.record.tt[e] = cplx(std::cos(0.9 * x), 0.1 * std::sin(x));
+    }
+    DensityArrays plain = c.cell.rho;
+    RHOFULL(c.in, plain);
+    SphereField d;
+    d.allocate(900, c.cell.comps.NLMC, 1, 2, 2);
+    RHOFULL(c.in, c.cell.rho, &d);
+    EXPECT_EQ(c.cell.rho.RHO_MT.data(), plain.RHO_MT.data());
+    std::vector<cplx> fd(901);
+    double largest = 0;
+    for (int b = 0; b < 2; ++b)
+        for (int s = 0; s < 2; ++s)
+            for (int comp = 0; comp < c.cell.comps.NLMC; ++comp) {
+                const auto f = c.cell.rho.RHO_MT.radial(comp, 0, s, b);
+                numkernels::DRSUB(f, fd, 900, 0.01, c.cell.meshes.radii(0));
+                for (int i = 90; i <= 870; i += 60) {
+                    largest = std::max(largest, std::abs(fd[static_cast<std::size_t>(i)]));
+                    EXPECT_LT(std::abs(d(i, comp, 0, s, b) - fd[static_cast<std::size_t>(i)]),
+                              1e-6 * (1 + std::abs(fd[static_cast<std::size_t>(i)])))
+                        << "block " << b << " spin " << s << " component " << comp << " point " << i;
+                }
+            }
+    EXPECT_GT(largest, 1e-2);
+}
+
 TEST(ValenceDensity, RecordNumbersRunSpinOutermostAndPanelsFollow) {
     testing::Cell cell = testing::make_cell({2.0}, 0, 2, 2, 20, 0.1, 3);
     const std::vector<int> nkap{1, 2};
@@ -133,7 +182,7 @@ TEST(ValenceDensity, PulayTableIntegratesThePotentialAgainstTheNonSphericalPart)
     EXPECT_TRUE(c.asked.empty());
     // A potential only in (2, 0): SRODOT = ∫ V conj(ρ̇_20) r² dr.
     const int c20 = c.cell.comps.component(7, 0);
-    for (int i = 0; i <= 300; ++i) c.cell.pot.V_MT(i, c20, 0, 0, 0) = 0.3;
+    for (int i = 0; i <= 900; ++i) c.cell.pot.V_MT(i, c20, 0, 0, 0) = 0.3;
     engine::testing::CapturedOutput out;
     const PulayTable t = RHODOT(c.in, c.cell.pot, 1);
     // With HC_DOT = 0: Ḣ = K_H φ, K_H = (0.3 + 1)·0.1·S·φ̈(S), so the (2, 0)

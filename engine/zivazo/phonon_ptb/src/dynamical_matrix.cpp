@@ -54,6 +54,20 @@ void flush(cplx& x) {
 
 }  // namespace
 
+void polarisations_to_cartesian(std::span<const cplx> W, std::vector<cplx>& DM, int natom) {
+    DM.assign(slot_size(natom) * kPieceSlots, cplx{});
+    for (int a = 1; a <= natom; ++a)
+        for (int b = 1; b <= natom; ++b)
+            for (int beta = 1; beta <= 3; ++beta)
+                for (int s = 1; s <= kPieceSlots; ++s) {
+                    const std::array<cplx, 3> c = DYN_SPHCART({W[term_index(-1, a, beta, b, s, natom)],
+                                                                W[term_index(0, a, beta, b, s, natom)],
+                                                                W[term_index(1, a, beta, b, s, natom)]});
+                    for (int alpha = 1; alpha <= 3; ++alpha)
+                        DM[pair_index(alpha, a, beta, b, s, natom)] = c[static_cast<std::size_t>(alpha - 1)];
+                }
+}
+
 void DYN_BANDTERMS(const DynMatRun& run, std::vector<cplx>& DYNBAND) {
     const int n = run.natom;
     const std::size_t slot = slot_size(n);

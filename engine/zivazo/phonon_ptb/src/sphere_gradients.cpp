@@ -57,11 +57,6 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// Element (mu, a, beta, b, s) of the term array, mu from -1.
-std::size_t term_index(int mu, int a, int beta, int b, int s, int natom) {
-    return pair_index(mu + 2, a, beta, b, s, natom);
-}
-
 }  // namespace
 
 void potential_gradient_tables(const SphereSort& sort, const SphereGround& ground, int nspin, int s, int v,
@@ -187,14 +182,7 @@ void DYN_SPHGRAD(const SphereGradientInputs& in, std::vector<cplx>& DM) {
             }
         }
 
-    for (int a = 1; a <= n; ++a)
-        for (int b = 1; b <= n; ++b)
-            for (int beta = 1; beta <= 3; ++beta)
-                for (int s = 1; s <= 4; ++s) {
-                    const std::array<cplx, 3> c = DYN_SPHCART(
-                        {W[term_index(-1, a, beta, b, s, n)], W[term_index(0, a, beta, b, s, n)], W[term_index(1, a, beta, b, s, n)]});
-                    for (int alpha = 1; alpha <= 3; ++alpha) DM[pair_index(alpha, a, beta, b, s, n)] = c[at(alpha - 1)];
-                }
+    polarisations_to_cartesian(W, DM, n);
 }
 
 }  // namespace phonon_ptb

@@ -200,7 +200,7 @@ struct SphereCell {
                         v0[e] = i == 0 && p == 1 ? cplx(1e300) : ground_channel(true, p, s, v, mesh.r[i]);
                     }
         sorts.push_back({Z, R, mesh.h, lmax, mesh.n, mesh.r, drdx, core});
-        for (int a = 0; a < natom; ++a) ground.push_back({rho0, v0, ilmsym, 2});
+        for (int a = 0; a < natom; ++a) ground.push_back({rho0, v0, ilmsym, 2, {}, {}});
     }
 
     static double core_density(double r, int s) { return (1.0 + s) * std::exp(-2 * r); }

@@ -272,4 +272,21 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     if (book) book->add(engine::MemoryBook::megabytes(8.0 * (3 * pw.NG2PLW + 3) + 4.0 * static_cast<double>(n2)), "PLW2MSH");
 }
 
+void FRC_PLWPROD(const PlaneWaves& pw, std::span<const std::complex<double>> a, std::span<const std::complex<double>> b,
+                 std::vector<std::complex<double>>& y) {
+    using cplx = std::complex<double>;
+    auto at = [](int i) { return static_cast<std::size_t>(i); };
+    y.assign(at(pw.NG2PLW + 1), cplx{});
+    for (int k1 = 0; k1 <= pw.NPLW; ++k1) {
+        const cplx ca = std::conj(a[at(k1)]);
+        if (ca == cplx{}) continue;
+        const auto& g1 = pw.KVEC[at(k1)];
+        for (int k2 = 0; k2 <= pw.NPLW; ++k2) {
+            const auto& g2 = pw.KVEC[at(k2)];
+            const int n = pw.INDG2[pw.diff_index({g2[0] - g1[0], g2[1] - g1[1], g2[2] - g1[2]})];
+            y[at(n)] += b[at(k2)] * ca;
+        }
+    }
+}
+
 }  // namespace scfsetup

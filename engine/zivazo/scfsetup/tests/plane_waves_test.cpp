@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <set>
 
@@ -64,6 +65,46 @@ TEST(PlaneWavesTest, DifferenceSetHoldsEveryDistinctDifferenceOnce) {
         const int k = pw.INDG2[pw.diff_index(d)];
         ASSERT_GE(k, 0);
         EXPECT_EQ(pw.G2PLW[static_cast<std::size_t>(k)], (lattice::Vec3{double(d[0]), double(d[1]), double(d[2])}));
+    }
+}
+
+// The product's coefficients on the difference set, summed at a point, give
+// conj(a(r)) b(r) of the two series summed there; single waves give single
+// differences.
+TEST(PlaneWavesTest, ProductOfTwoSeriesIsTheirProductInSpace) {
+    CapturedOutput out;
+    auto pw = MAKEPLW(simple_cubic({8, 8, 8}));
+    PLW2MSH(pw);
+    using cplx = std::complex<double>;
+    const std::size_t n = static_cast<std::size_t>(pw.NPLW + 1);
+    auto value = [](const std::vector<lattice::Vec3>& g, const std::vector<cplx>& c, const lattice::Vec3& r) {
+        cplx s{};
+        for (std::size_t k = 0; k < c.size(); ++k)
+            s += c[k] * std::polar(1.0, 2 * PI * (g[k][0] * r[0] + g[k][1] * r[1] + g[k][2] * r[2]));
+        return s;
+    };
+    std::vector<cplx> a(n), b(n), y;
+    for (std::size_t k = 0; k < n; ++k) {
+        a[k] = cplx(std::sin(0.7 * double(k) + 0.2), std::cos(1.3 * double(k))) / (1.0 + double(k));
+        b[k] = cplx(std::cos(0.4 * double(k)), std::sin(2.1 * double(k) + 0.5)) / (1.0 + 0.5 * double(k));
+    }
+    FRC_PLWPROD(pw, a, b, y);
+    ASSERT_EQ(y.size(), static_cast<std::size_t>(pw.NG2PLW + 1));
+    for (const lattice::Vec3& r : {lattice::Vec3{0.1, 0.2, 0.3}, lattice::Vec3{0.77, -0.31, 0.05}}) {
+        const cplx direct = std::conj(value(pw.GPLW, a, r)) * value(pw.GPLW, b, r);
+        EXPECT_LT(std::abs(value(pw.G2PLW, y, r) - direct), 1e-12 * std::abs(direct));
+    }
+
+    struct Case {
+        std::array<int, 3> g0, g1;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, {0, 0, 0}}, Case{{1, -1, 0}, {1, -1, 0}}, Case{{1, 0, 2}, {-2, 1, 0}}}) {
+        std::vector<cplx> d0(n), d1(n);
+        d0[static_cast<std::size_t>(pw.indg(c.g0))] = 1.0;
+        d1[static_cast<std::size_t>(pw.indg(c.g1))] = 1.0;
+        FRC_PLWPROD(pw, d0, d1, y);
+        const int k = pw.INDG2[pw.diff_index({c.g1[0] - c.g0[0], c.g1[1] - c.g0[1], c.g1[2] - c.g0[2]})];
+        for (std::size_t i = 0; i < y.size(); ++i) EXPECT_EQ(y[i], cplx(i == static_cast<std::size_t>(k) ? 1.0 : 0.0));
     }
 }
 

@@ -8,13 +8,13 @@
 // how far the two representations of the density agree at the spheres.
 
 #include "bandmode/sphere_forces.h"
+#include "scfsetup/plane_waves.h"
 
 #include <functional>
 #include <span>
 #include <vector>
 
 namespace scfsetup {
-struct PlaneWaves;
 struct SphereSet;
 }  // namespace scfsetup
 
@@ -38,8 +38,8 @@ struct SurfaceForceInputs {
     const harmonics::GauntTable* gaunt = nullptr;       // covers the largest lmaxv
 };
 
-// Y: the plane-wave coefficients of conj(A(r)) B(r) on the difference set.
-void FRC_PLWPROD(const scfsetup::PlaneWaves& pw, std::span<const cplx> a, std::span<const cplx> b, std::vector<cplx>& y);
+// The plane-wave product conj(A(r)) B(r) lives beside the plane-wave set.
+using scfsetup::FRC_PLWPROD;
 
 // Density times the potential the arrays hold; slice 3 the core density.
 void FRC_SURFPTN(const SurfaceForceInputs& in, DerivativeArray& F);

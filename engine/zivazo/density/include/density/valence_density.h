@@ -69,8 +69,10 @@ struct HeadTailFunctions {
 HeadTailFunctions head_tail_functions(const ValenceInputs& in, int t, int p, int s);
 
 // RHOFULL: sets RHO_MT of every allowed component with l <= LMAXV (panel 0
-// zeroes, later panels add).
-void RHOFULL(const ValenceInputs& in, DensityArrays& d);
+// zeroes, later panels add).  With `radial_derivative` (shaped as RHO_MT)
+// also its derivative with respect to r, taken analytically from the
+// radial solutions' derivatives.
+void RHOFULL(const ValenceInputs& in, DensityArrays& d, SphereField* radial_derivative = nullptr);
 
 // RHODOT: SRODOT(atom, panel, spin), the integral of the non-spherical
 // potential against the energy-derivative density; empty when Pulay

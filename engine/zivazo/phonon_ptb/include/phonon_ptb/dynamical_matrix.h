@@ -41,6 +41,17 @@ inline std::size_t pair_index(int i, int a, int j, int b, int s, int natom) {
            9 * n * n * static_cast<std::size_t>(s - 1);
 }
 
+// The pieces collect their terms per displacement polarisation first:
+// element (mu, a, beta, b, s) of a term array, mu = -1, 0, +1, in the
+// place of alpha = mu + 2.
+inline std::size_t term_index(int mu, int a, int beta, int b, int s, int natom) {
+    return pair_index(mu + 2, a, beta, b, s, natom);
+}
+
+// DM(alpha, a, beta, b, s) = sum over mu of T(mu, alpha) W(mu, a, beta, b, s)
+// for every pair, component and the four slots (DM resized).
+void polarisations_to_cartesian(std::span<const cplx> W, std::vector<cplx>& DM, int natom);
+
 // What the step reads of the run.
 struct DynMatRun {
     int LRTMODE = kModeDynmat;

@@ -56,6 +56,9 @@ struct SphereGround {
     std::span<const cplx> RHOSPH0, VSPH0;
     std::span<const int> ILMSYM;
     int nstored = 1;
+    // The sphere-side expansions of the ground state's plane-wave density,
+    // (p, spin), and of its two pseudo-charge components, (1:2, p, spin).
+    std::span<const cplx> RHOBES0, PSEBES0;
 };
 
 // One perturbation, per atom b: first-order sphere density and potential,

@@ -11,7 +11,9 @@
 #include "lattice/vec3.h"
 
 #include <array>
+#include <complex>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace scfsetup {
@@ -77,5 +79,12 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book = nullptr)
 
 // PLW2MSH: the difference set; nothing when NPLW is -1.
 void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book = nullptr);
+
+// Y: the plane-wave coefficients of conj(A(r)) B(r) on the difference set,
+// Y(K) = sum over G of conj(A(G)) B(G + K), sized from NG2PLW.  The sum runs
+// over the first factor's waves outside and the second's inside, which fixes
+// the rounding that the force terms and the dynamical matrix share.
+void FRC_PLWPROD(const PlaneWaves& pw, std::span<const std::complex<double>> a, std::span<const std::complex<double>> b,
+                 std::vector<std::complex<double>>& y);
 
 }  // namespace scfsetup
