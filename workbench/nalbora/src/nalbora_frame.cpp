@@ -104,9 +104,7 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
 
 CNalboraFrame::~CNalboraFrame() {
     delete bands_menu_.data();
-    delete window_menu_.data();
-    delete edit_menu_.data();
-    for (const QPointer<QAction>& entry : file_entries_) delete entry.data();
+    window_menus_.Remove();
     RemoveAll();
     if (g_frame == this) g_frame = nullptr;
 }
@@ -309,61 +307,9 @@ void CNalboraFrame::update_bands_menu() {
         for (QAction* action : main->menuBar()->actions())
             if (action->text() == QStringLiteral("&Help")) help = action;
         main->menuBar()->insertMenu(help, bands_menu_);
-
-        // The edit commands act on the table last worked in (the frame's
-        // handlers); the keys are the tables' own, shown here.
-        edit_menu_ = new QMenu(tr("&Edit"), main);
-        const auto edit = [&](const char* text, int id, QKeySequence::StandardKey key) {
-            QString label = tr(text);
-            if (key != QKeySequence::UnknownKey) label += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
-            edit_menu_->addAction(router.CreateAction(label, id, edit_menu_));
-        };
-        edit("&Undo", ID_EDIT_UNDO, QKeySequence::Undo);
-        edit_menu_->addSeparator();
-        edit("Cu&t", ID_EDIT_CUT, QKeySequence::Cut);
-        edit("&Copy", ID_EDIT_COPY, QKeySequence::Copy);
-        edit("&Paste", ID_EDIT_PASTE, QKeySequence::Paste);
-        edit("&Delete", ID_TABLE_DELETE, QKeySequence::UnknownKey);
-        router.BindMenu(edit_menu_);
-        QAction* view = nullptr;
-        for (QAction* action : main->menuBar()->actions())
-            if (action->text() == QStringLiteral("&View")) view = action;
-        main->menuBar()->insertMenu(view, edit_menu_);
-
-        // The window commands are the main window's.
-        window_menu_ = new QMenu(tr("&Window"), main);
-        window_menu_->addAction(router.CreateAction(tr("&Cascade"), ID_WINDOW_CASCADE, window_menu_));
-        window_menu_->addAction(router.CreateAction(tr("&Tile"), ID_WINDOW_TILE_HORZ, window_menu_));
-        window_menu_->addAction(router.CreateAction(tr("&Arrange Icons"), ID_WINDOW_ARRANGE, window_menu_));
-        router.BindMenu(window_menu_);
-        main->menuBar()->insertMenu(help, window_menu_);
-
-        // Export and import are the database of the active band window;
-        // nothing in a band window prints, so printing stays disabled.
-        if (auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))) {
-            QAction* print_setup = nullptr;
-            for (QAction* action : file->actions())
-                if (platform::ui::CommandRouter::CommandId(action) == ID_FILE_PRINT_SETUP) print_setup = action;
-            const auto entry = [&](QAction* action) {
-                file->insertAction(print_setup, action);
-                file_entries_.emplace_back(action);
-            };
-            entry(router.CreateAction(tr("&Export..."), ID_BANDS_DATABASE, file,
-                                      tr("Activate Database dialog box\nDatabase")));
-            entry(router.CreateAction(tr("&Import..."), ID_BANDS_DATABASE, file,
-                                      tr("Activate Database dialog box\nDatabase")));
-            QAction* separator = new QAction(file);
-            separator->setSeparator(true);
-            entry(separator);
-            entry(router.CreateAction(tr("&Print..."), ID_FILE_PRINT, file));
-            entry(router.CreateAction(tr("Print Pre&view"), ID_FILE_PRINT_PREVIEW, file));
-        }
     }
     if (bands_menu_) bands_menu_->menuAction()->setVisible(bands);
-    if (window_menu_) window_menu_->menuAction()->setVisible(bands);
-    if (edit_menu_) edit_menu_->menuAction()->setVisible(bands);
-    for (const QPointer<QAction>& entry : file_entries_)
-        if (entry) entry->setVisible(bands);
+    window_menus_.Show(main, bands);
 }
 
 void CNalboraFrame::BeginStatusMessage(const std::string& text) {
