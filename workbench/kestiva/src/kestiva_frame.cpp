@@ -166,12 +166,15 @@ CTDmftsFrm* CKestivaFrame::NewDmftWindow(const std::string& given) {
     }
     windows_.push_back(window);
     items_.push_back(item);
+    window->BuildTree(explorer_, item);
     return window;
 }
 
 void CKestivaFrame::RemoveDmftWindow(CTDmftsFrm* window) {
     for (std::size_t i = 1; i < windows_.size(); ++i) {
         if (windows_[i] != window) continue;
+        // The window's subtree goes with its item.
+        if (window != nullptr) window->ForgetTree();
         if (explorer_ != nullptr && items_[i] != nullptr) explorer_->DeleteItem(items_[i]);
         windows_.erase(windows_.begin() + static_cast<long>(i));
         items_.erase(items_.begin() + static_cast<long>(i));
@@ -204,22 +207,9 @@ void CKestivaFrame::update_kestiva_menu() {
         for (QAction* action : main->menuBar()->actions())
             if (action->text() == QStringLiteral("&Help")) help = action;
         main->menuBar()->insertMenu(help, kestiva_menu_);
-        // Export and import are the database of the active DMFT window.
-        if (auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))) {
-            QAction* print_setup = nullptr;
-            for (QAction* action : file->actions())
-                if (platform::ui::CommandRouter::CommandId(action) == ID_FILE_PRINT_SETUP) print_setup = action;
-            for (const char* text : {"&Export...", "&Import..."}) {
-                QAction* entry = router.CreateAction(tr(text), ID_DMFT_DATABASE, file,
-                                                     tr("Activate database dialog box\nShow database"));
-                file->insertAction(print_setup, entry);
-                file_entries_.emplace_back(entry);
-            }
-        }
     }
     if (kestiva_menu_) kestiva_menu_->menuAction()->setVisible(dmft);
-    for (const QPointer<QAction>& entry : file_entries_)
-        if (entry) entry->setVisible(dmft);
+    window_menus_.Show(main, dmft);
 }
 
 void CKestivaFrame::RemoveAll() {
@@ -242,8 +232,7 @@ void CKestivaFrame::RemoveAll() {
     modified_ = 1;
     delete toolbar_.data();
     delete kestiva_menu_.data();
-    for (const QPointer<QAction>& entry : file_entries_) delete entry.data();
-    file_entries_.clear();
+    window_menus_.Remove();
     if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);
     root_item_ = nullptr;
 }
@@ -276,9 +265,18 @@ int CKestivaFrame::FindWindowIndex(HTREEITEM item) const {
 
 int CKestivaFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
     switch (code) {
-        case 1:
+        case 1: return 1;
         case 2:
-        case 3: return 1;
+        case 3: {
+            const int i = FindWindowIndex(item);
+            if (i < 1) return 1;
+            CTDmftsFrm* window = windows_[static_cast<std::size_t>(i)];
+            if (code == 2)
+                window->OnTreeMenu(item);
+            else
+                window->OnTreeSelect(item);
+            return 1;
+        }
         case 4: {
             const int i = FindWindowIndex(item);
             if (i > 0 && items_[static_cast<std::size_t>(i)] == item) {
@@ -292,6 +290,8 @@ int CKestivaFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
                 } else {
                     window->SetTitle(title);
                 }
+            } else if (i > 0) {
+                windows_[static_cast<std::size_t>(i)]->OnTreeRename(item);
             }
             return 1;
         }

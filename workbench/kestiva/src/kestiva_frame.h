@@ -18,6 +18,7 @@
 #include "glemmar/tool_bar_wnd.h"
 #include "platform/ui/command_router.h"
 #include "wbshared/setup_database.h"
+#include "wbshared/window_menus.h"
 #include "wbshared/workbench_custom.h"
 
 class QMdiArea;
@@ -86,9 +87,10 @@ public:
     // whether to stop it; 0 when the user says no.
     int QueryClose() const;
 
-    // The "&Kestiva" menu (and "&Export...", "&Import..." under "&File")
-    // while a DMFT window is the active child.
+    // The "&Kestiva" menu (with "&Edit", "&Window" and "&Export...",
+    // "&Import..." under "&File") while a DMFT window is the active child.
     QMenu* KestivaMenu() const { return kestiva_menu_; }
+    QMenu* WindowMenu() const { return window_menus_.WindowMenu(); }
     CKestivaCustom& GetCustom() { return *custom_; }
 
 private:
@@ -104,7 +106,11 @@ private:
     QPointer<glemmar::CToolBarWnd> toolbar_;
     QPointer<QMenu> kestiva_menu_;
     std::unique_ptr<CKestivaCustom> custom_;
-    std::vector<QPointer<QAction>> file_entries_;
+    // "&Edit", "&Window" and the "&File" entries "&Export..." and
+    // "&Import..." (the database of the active DMFT window).
+    wbshared::ChildWindowMenus window_menus_{
+        {{tr("&Export..."), ID_DMFT_DATABASE, tr("Activate database dialog box\nShow database")},
+         {tr("&Import..."), ID_DMFT_DATABASE, tr("Activate database dialog box\nShow database")}}};
     int running_number_ = 0;
     int modified_ = 0;
     // 1-based parallel lists (element 0 a placeholder).

@@ -13,13 +13,13 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,7 @@
 #include "glemmar/explorer_tree.h"
 #include "glemmar/import_objects.h"
 #include "kestiva_frame.h"
+#include "level_table.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "platform/ui/profile_settings.h"
@@ -50,6 +51,8 @@
 #include "wbshared/workbench_custom.h"
 #include <QCheckBox>
 #include "wbshared/script_wnd.h"
+#include "wbshared/item_table_view.h"
+#include "glemmar/tree_handles.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
@@ -535,7 +538,32 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     for (QAction* a : file->actions())
         if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
     EXPECT_EQ(database_entries, 2);
-    // Another kind of child: the menu and the entries hide.
+    // "&Edit" and "&Window" are there too, the window commands the main
+    // window's: tiling puts two DMFT windows side by side.
+    const auto shown_menu = [&](const QString& title) -> QMenu* {
+        for (QAction* a : app_->MainFrame()->menuBar()->actions())
+            if (a->text() == title && a->isVisible()) return a->menu();
+        return nullptr;
+    };
+    QStringList bar;
+    for (QAction* a : app_->MainFrame()->menuBar()->actions())
+        if (a->isVisible()) bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&View", "&Project", "&Kestiva", "&Window", "&Help"}));
+    QMenu* windows = shown_menu("&Window");
+    ASSERT_NE(windows, nullptr);
+    QStringList window_entries;
+    for (QAction* a : windows->actions()) window_entries << a->text();
+    EXPECT_EQ(window_entries, (QStringList{"&Cascade", "&Tile", "&Arrange Icons"}));
+    CTDmftsFrm* second = frame_->NewDmftWindow("");
+    auto* first_child = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    auto* second_child = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+    mdi->resize(800, 600);
+    mdi->setActiveSubWindow(second_child);
+    windows->actions().at(1)->trigger();
+    EXPECT_FALSE(first_child->geometry().intersects(second_child->geometry()));
+    windows->actions().at(0)->trigger();
+    EXPECT_TRUE(first_child->geometry().intersects(second_child->geometry()));
+    // Another kind of child: the menus and the entries hide.
     auto* other = mdi->addSubWindow(new QWidget);
     other->show();
     mdi->setActiveSubWindow(other);
@@ -544,6 +572,8 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     for (QAction* a : file->actions())
         if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
     EXPECT_EQ(database_entries, 0);
+    EXPECT_EQ(shown_menu("&Window"), nullptr);
+    EXPECT_EQ(shown_menu("&Edit"), nullptr);
     other->close();
 }
 
@@ -691,11 +721,206 @@ TEST_F(KestivaWorkbench, DatabaseStoresAndLoadsASetUp) {
     QTest::mouseClick(other->database_button(), Qt::LeftButton);
     EXPECT_EQ(other->field("upar")->text(), "2.0");
     EXPECT_EQ(other->choice("solver")->currentIndex(), SOLVER_HUB1);
-    EXPECT_EQ(other->level_table()->rowCount(), 1);
+    EXPECT_EQ(other->level_table()->GetLevelCount(), 1);
     ASSERT_EQ(other->results()->count(), 1);
     EXPECT_EQ(other->results()->item(0)->text(), REW_PROPERTY);
     EXPECT_TRUE(fs::exists(fs::path(frame_->GetTmpDir()) / "Other.rew"));
     EXPECT_EQ(other->result_view(Axis::real)->last_point(), 10);
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+std::vector<fenwic::HTREEITEM> children(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM item) {
+    std::vector<fenwic::HTREEITEM> list;
+    for (fenwic::HTREEITEM c = explorer->GetChildItem(item); c != nullptr; c = explorer->GetNextSiblingItem(c))
+        list.push_back(c);
+    return list;
+}
+
+QStringList labels(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM item) {
+    QStringList list;
+    for (fenwic::HTREEITEM c : children(explorer, item)) list << explorer->GetItemText(c);
+    return list;
+}
+
+// The texts of a level table's first rows, columns 1 to 6.
+std::vector<std::vector<std::string>> level_rows(CTDmftsFrm* window, int count) {
+    std::vector<std::vector<std::string>> rows = window->level_table()->view()->grid().Rows();
+    rows.resize(static_cast<std::size_t>(count));
+    return rows;
+}
+
+// A new window hangs its three items under its own; the levels mirror the
+// table's rows under "Setup", and the results under "Properties".
+TEST_F(KestivaWorkbench, WindowSubtreeMirrorsLevelsAndResults) {
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    CTDmftsFrm* window = BetheWindow("converged");
+    const fenwic::HTREEITEM item = frame_->GetDmftItem(1);
+    EXPECT_EQ(labels(explorer, item), (QStringList{"Performs DMFT Calculation.", "Setup", "Properties"}));
+    const fenwic::HTREEITEM setup = window->setup_item();
+    EXPECT_EQ(labels(explorer, setup), QStringList{"Lev"});
+    EXPECT_EQ(labels(explorer, children(explorer, setup).at(0)), (QStringList{"0.0", "2", "0.5", "0.0", "0.0"}));
+    const fenwic::HTREEITEM info = children(explorer, item).at(0);
+    EXPECT_EQ(window->level_table()->view()->treeMenu(glemmar::ToItem(info)), nullptr) << "no menu on the info item";
+
+    // "&Add Level" twice more: three levels, all "Lev"; "Setup" counts them.
+    QPushButton* add = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "&Add Level") add = b;
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(labels(explorer, setup), (QStringList{"Lev", "Lev", "Lev"}));
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_EQ(frame_->ProcessTreeMessages(3, setup, nullptr), 1);
+    EXPECT_EQ(prompt_.texts().back(), "3 levels(s) defined.");
+    prompt_.push_answer(PromptAnswer::ok);
+    frame_->ProcessTreeMessages(3, item, nullptr);
+    EXPECT_EQ(prompt_.texts().back(), "DMFT window performs dynamical mean field calculations.");
+    // A value item's description.
+    prompt_.push_answer(PromptAnswer::ok);
+    frame_->ProcessTreeMessages(3, children(explorer, children(explorer, setup).at(1)).at(3), nullptr);
+    EXPECT_EQ(prompt_.texts().back(), "Conduction band position");
+
+    // Only the levels go to the engine; the result is listed under
+    // "Properties" and its item shows its dialog.
+    window->level_table()->table().delete_item(2);
+    window->level_table()->table().delete_item(1);
+    prompt_.push_answer(PromptAnswer::no);
+    QTest::mouseClick(window->imw_button(), Qt::LeftButton);
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->results()->count() > 0; });
+    ASSERT_EQ(labels(explorer, window->properties_item()), QStringList{"Spectral Functions at ImW"});
+    CVisualizeMatrElsCtrl* view = window->result_view(Axis::imaginary);
+    EXPECT_FALSE(view->isVisible());
+    frame_->ProcessTreeMessages(3, children(explorer, window->properties_item()).at(0), nullptr);
+    EXPECT_TRUE(view->isVisible());
+    view->hide();
+
+    // Closing asks first; No keeps the window and its items, Yes takes the
+    // whole subtree away.
+    prompt_.push_answer(PromptAnswer::no);
+    window->parentWidget()->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame_->GetDmftCount(), 1);
+    EXPECT_EQ(labels(explorer, setup), QStringList{"Lev"});
+    prompt_.push_answer(PromptAnswer::yes);
+    window->parentWidget()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame_->GetDmftCount(), 0);
+    EXPECT_TRUE(children(explorer, frame_->GetRootItem()).empty());
+}
+
+// Two levels with the same texts are two levels: an edit through the
+// explorer or a level's sheet reaches only its own row.
+TEST_F(KestivaWorkbench, EqualLevelsAreEditedApart) {
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    window->level_table()->view()->add_action->trigger();
+    const fenwic::HTREEITEM setup = window->setup_item();
+    ASSERT_EQ(labels(explorer, setup), (QStringList{"Lev", "Lev"}));
+    const std::vector<std::string> lev = {"Lev", "0.0", "2", "0.5", "0.0", "0.0"};
+
+    // The second level's energy item renamed to 1.5.
+    const fenwic::HTREEITEM energy = children(explorer, children(explorer, setup).at(1)).at(0);
+    explorer->SetItemText(energy, "1.5");
+    frame_->ProcessTreeMessages(4, energy, nullptr);
+    std::vector<std::string> second = lev;
+    second[1] = "1.5";
+    EXPECT_EQ(level_rows(window, 2), (std::vector<std::vector<std::string>>{lev, second}));
+
+    // Both equal again; the first level's sheet (selecting its item)
+    // changes the first row only.
+    window->level_table()->table().set_cell(1, 2, "0.0");
+    ASSERT_EQ(level_rows(window, 2), (std::vector<std::vector<std::string>>{lev, lev}));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<platform::ui::PropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        shown = sheet->windowTitle() == "Level Properties";
+        auto* page = sheet->findChild<CSetLevelGeneralPage*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->title->text(), "Lev");
+        EXPECT_EQ(page->width->text(), "0.5");
+        page->title->clear();
+        QTest::keyClicks(page->title, "d-up");
+        page->degeneracy->clear();
+        QTest::keyClicks(page->degeneracy, "3");
+        sheet->OkButton()->click();
+    });
+    frame_->ProcessTreeMessages(3, children(explorer, setup).at(0), nullptr);
+    EXPECT_TRUE(shown);
+    std::vector<std::string> first = lev;
+    first[0] = "d-up";
+    first[2] = "3";
+    EXPECT_EQ(level_rows(window, 2), (std::vector<std::vector<std::string>>{first, lev}));
+    EXPECT_EQ(labels(explorer, setup), (QStringList{"d-up", "Lev"}));
+    EXPECT_EQ(labels(explorer, children(explorer, setup).at(0)), (QStringList{"0.0", "3", "0.5", "0.0", "0.0"}));
+    window->CollectSetup();
+    ASSERT_EQ(window->session().setup.levels.size(), 2u);
+    EXPECT_EQ(window->session().setup.levels[0].title, "d-up");
+    EXPECT_EQ(window->session().setup.levels[1], Level{});
+}
+
+// What hands do in the explorer: a rename cancelled with Escape changes
+// nothing, Return commits it; the level menu's "&Delete" takes the level
+// and its row, and the levels below move up.
+TEST_F(KestivaWorkbench, LevelItemsRenameAndDelete) {
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    wbshared::ItemTableView* view = window->level_table()->view();
+    view->add_action->trigger();
+    view->add_action->trigger();
+    window->level_table()->table().set_cell(2, 1, "f");
+    const fenwic::HTREEITEM setup = window->setup_item();
+    ASSERT_EQ(labels(explorer, setup), (QStringList{"Lev", "Lev", "f"}));
+
+    app_->MainFrame()->show();
+    const auto rename = [&](fenwic::HTREEITEM item, const char* text, Qt::Key key) {
+        ASSERT_TRUE(explorer->EditLabel(item));
+        QCoreApplication::processEvents();
+        auto* editor = explorer->GetTreeCtrl()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(text));
+        QTest::keyClick(editor, key);
+        QCoreApplication::processEvents();
+        // The closed editor goes, so that the next rename finds its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const fenwic::HTREEITEM second = children(explorer, setup).at(1);
+    rename(second, "Ce", Qt::Key_Escape);
+    EXPECT_EQ(explorer->GetItemText(second), "Lev");
+    EXPECT_EQ(level_rows(window, 3)[1][0], "Lev");
+    rename(second, "Ce", Qt::Key_Return);
+    EXPECT_EQ(level_rows(window, 3)[1][0], "Ce");
+    EXPECT_EQ(labels(explorer, setup), (QStringList{"Lev", "Ce", "f"}));
+
+    std::unique_ptr<QMenu> menu = view->treeMenu(glemmar::ToItem(second));
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries << a->text() + (a->isEnabled() ? "" : " (grayed)");
+    EXPECT_EQ(entries, (QStringList{"&Select (grayed)", "&Rename", "&Delete", "&Properties..."}));
+    for (QAction* a : menu->actions())
+        if (a->text() == "&Delete") a->trigger();
+    EXPECT_EQ(labels(explorer, setup), (QStringList{"Lev", "f"}));
+    EXPECT_EQ(level_rows(window, 2)[1][0], "f");
+    window->CollectSetup();
+    EXPECT_EQ(window->session().setup.levels.size(), 2u);
+
+    // A value item's "&Delete" empties its cell only.
+    const fenwic::HTREEITEM width = children(explorer, children(explorer, setup).at(1)).at(2);
+    menu = view->treeMenu(glemmar::ToItem(width));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+        if (a->text() == "&Delete") a->trigger();
+    EXPECT_EQ(level_rows(window, 2)[1], (std::vector<std::string>{"f", "0.0", "2", "", "0.0", "0.0"}));
+    EXPECT_EQ(level_rows(window, 2)[0][3], "0.5");
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ void set_image(QTreeWidgetItem* tree_item, const std::string& name, bool item, g
         if (tree_item->icon(0).isNull()) tree_item->setIcon(0, standard_icon(item));
         return;
     }
+    // The explorer's "&Rename" edits the label in place, which a tree
+    // widget allows only on editable items.
+    tree_item->setFlags(tree_item->flags() | Qt::ItemIsEditable);
     int image = name.empty() ? -1 : explorer->GetBitmap(name);
     if (image < 0 && !name.empty()) image = explorer->AddBitmap(name, standard_icon(item).pixmap(17, 17));
     explorer->SetItemImage(glemmar::ToHandle(tree_item), image, image);
