@@ -28,6 +28,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 #include "dmft_window.h"
 #include "properties_bar.h"
@@ -921,6 +924,46 @@ TEST_F(KestivaWorkbench, LevelItemsRenameAndDelete) {
         if (a->text() == "&Delete") a->trigger();
     EXPECT_EQ(level_rows(window, 2)[1], (std::vector<std::string>{"f", "0.0", "2", "", "0.0", "0.0"}));
     EXPECT_EQ(level_rows(window, 2)[0][3], "0.5");
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// F1 on any control of a DMFT window, its bars, sheets and dialogs opens a
+// topic of the installed help page: each id the windows ask for has an
+// anchor there, and so does each page's Help.
+TEST_F(KestivaWorkbench, EveryControlHasItsHelpTopic) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    CPropertiesBar* properties = window->properties_bar();
+    CSetLevelGeneralPage level_page(window->level_table()->table(), 0);
+    std::vector<QWidget*> windows = {window, window->setup_bar()->Sheet(), properties->ScfSheet(),
+                                     properties->RunDialog(Axis::imaginary), properties->RunDialog(Axis::real),
+                                     &level_page};
+    for (int solver = 0; solver < 4; ++solver) windows.push_back(properties->SolverSheet(solver));
+    std::set<int> ids = {level_page.HelpId(), frame_->GetCustom().texts().help_id};
+    for (QWidget* w : windows) {
+        ASSERT_NE(w, nullptr);
+        for (QWidget* child : w->findChildren<QWidget*>()) {
+            if (const int id = platform::ui::ControlId(child); id != 0) ids.insert(id);
+            if (auto* page = qobject_cast<platform::ui::PropertyPage*>(child); page != nullptr && page->HelpId() != 0)
+                ids.insert(page->HelpId());
+        }
+    }
+    EXPECT_GT(ids.size(), 80u);
+    const std::string topics = read_text(fs::path(SORVANE_STAGE_DIR) / "share/sorvane/help/controls.html");
+    ASSERT_FALSE(topics.empty());
+    std::vector<int> missing;
+    for (const int id : ids)
+        if (topics.find("id=\"c" + std::to_string(id) + "\"") == std::string::npos) missing.push_back(id);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 }  // namespace
