@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QCursor>
 #include <QPixmap>
 #include <QTabWidget>
@@ -89,7 +90,10 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     layout->addWidget(bars_);
 
     auto* split = new QSplitter(Qt::Vertical, this);
-    auto* upper = new QWidget(split);
+    // The upper pane shows the level table under "Setup" and an output
+    // pane under "Properties"; the engine's log stays below.
+    upper_pane_ = new QStackedWidget(split);
+    auto* upper = new QWidget(upper_pane_);
     auto* upper_layout = new QVBoxLayout(upper);
     upper_layout->setContentsMargins(0, 0, 0, 0);
     levels_ = std::make_unique<CSetupWnd>(upper);
@@ -108,9 +112,14 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     level_buttons->addWidget(remove);
     level_buttons->addStretch(1);
     upper_layout->addLayout(level_buttons);
+    upper_pane_->addWidget(upper);
+    compute_wnd_ = new wbshared::CScriptWnd(upper_pane_);
+    compute_wnd_->setObjectName(QStringLiteral("CComputeWnd"));
+    upper_pane_->addWidget(compute_wnd_);
+    connect(bars_, &QTabWidget::currentChanged, upper_pane_, &QStackedWidget::setCurrentIndex);
     script_ = new wbshared::CScriptWnd(split);
     script_->setObjectName(QStringLiteral("CScriptWnd"));
-    split->addWidget(upper);
+    split->addWidget(upper_pane_);
     split->addWidget(script_);
     layout->addWidget(split, 1);
 

@@ -24,6 +24,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QStackedWidget;
 class QTabWidget;
 
 namespace wbshared {
@@ -68,6 +69,8 @@ public:
     QTabWidget* tabs() const { return bars_; }
     CPropertiesBar* properties_bar() const { return properties_bar_; }
     wbshared::CScriptWnd* script() const { return script_; }
+    // The upper pane: the level table (0) or the output pane (1).
+    QStackedWidget* upper_pane() const { return upper_pane_; }
     QListWidget* results() const { return results_; }
     QPushButton* imw_button() const { return compute_imw_; }
     QPushButton* terminate_button() const { return terminate_; }
@@ -114,6 +117,8 @@ private:
     CSetupBar* setup_bar_;
     CPropertiesBar* properties_bar_;
     std::unique_ptr<CSetupWnd> levels_;
+    QStackedWidget* upper_pane_;
+    wbshared::CScriptWnd* compute_wnd_;
     wbshared::CScriptWnd* script_;
     QListWidget* results_;
     QPushButton *compute_imw_, *terminate_, *suspend_, *resume_, *database_;

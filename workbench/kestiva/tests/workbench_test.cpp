@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -504,10 +505,14 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
             if (a->text() == QString::fromUtf8(text)) return a;
         return nullptr;
     };
+    // Each tab has its upper pane: the level table, or the empty output
+    // pane while the log below shows the run.
     action("&Properties")->trigger();
     EXPECT_EQ(window->tabs()->currentIndex(), 1);
+    EXPECT_EQ(window->upper_pane()->currentWidget()->objectName(), "CComputeWnd");
     action("&Set-up")->trigger();
     EXPECT_EQ(window->tabs()->currentIndex(), 0);
+    EXPECT_TRUE(window->upper_pane()->currentWidget()->isAncestorOf(window->level_table()->view()));
     bool opened = false;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
@@ -803,6 +808,25 @@ TEST_F(KestivaWorkbench, WindowSubtreeMirrorsLevelsAndResults) {
     frame_->ProcessTreeMessages(3, children(explorer, window->properties_item()).at(0), nullptr);
     EXPECT_TRUE(view->isVisible());
     view->hide();
+
+    // The window item's menu; "&Minimize" minimises the window.
+    auto* child = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(child, nullptr);
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) entries << a->text() + (a->isEnabled() ? "" : " (grayed)");
+        for (QAction* a : menu->actions())
+            if (a->text() == "&Minimize") a->trigger();
+        menu->close();
+    });
+    app_->MainFrame()->show();
+    frame_->ProcessTreeMessages(2, item, nullptr);
+    EXPECT_EQ(entries, (QStringList{"A&ctivate", "&Minimize", "&Select (grayed)", "&Rename", "&Delete",
+                                    "P&roperties..."}));
+    EXPECT_TRUE(child->isMinimized());
 
     // Closing asks first; No keeps the window and its items, Yes takes the
     // whole subtree away.
