@@ -992,3 +992,40 @@ TEST_F(KestivaWorkbench, EveryControlHasItsHelpTopic) {
 
 }  // namespace
 }  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+// "&Suspend" holds the log (the engine's lines wait in the pipe),
+// "&Resume" reads on from where it stopped, "&Terminate" ends the run
+// through the abort file.
+TEST_F(KestivaWorkbench, SuspendResumeAndTerminateARun) {
+    CTDmftsFrm* window = BetheWindow("slow");
+    QTest::mouseClick(window->imw_button(), Qt::LeftButton);
+    pump_until([&] { return window->script()->toPlainText().contains("line 3"); });
+    ASSERT_TRUE(window->session().run().busy());
+    EXPECT_TRUE(window->suspend_button()->isEnabled());
+    EXPECT_FALSE(window->resume_button()->isEnabled());
+    QTest::mouseClick(window->suspend_button(), Qt::LeftButton);
+    EXPECT_FALSE(window->suspend_button()->isEnabled());
+    EXPECT_TRUE(window->resume_button()->isEnabled());
+    const int held = window->script()->blockCount();
+    pump_until([] { return false; }, 300);
+    EXPECT_EQ(window->script()->blockCount(), held) << "no line while suspended";
+    QTest::mouseClick(window->resume_button(), Qt::LeftButton);
+    EXPECT_TRUE(window->suspend_button()->isEnabled());
+    pump_until([&] { return window->script()->toPlainText().contains(" line 20\n"); }, 3000);
+    const QString log = window->script()->toPlainText();
+    ASSERT_GT(window->script()->blockCount(), held + 10);
+    // Nothing was lost while the lines waited.
+    for (int k = 1; k <= 20; ++k) EXPECT_TRUE(log.contains(QStringLiteral(" line %1\n").arg(k))) << k;
+    QTest::mouseClick(window->terminate_button(), Qt::LeftButton);
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->imw_button()->isEnabled(); });
+    EXPECT_TRUE(window->imw_button()->isEnabled());
+    EXPECT_FALSE(window->terminate_button()->isEnabled());
+    EXPECT_EQ(window->results()->count(), 0) << "an aborted run lists nothing";
+}
+
+}  // namespace
+}  // namespace kestiva
