@@ -37,6 +37,7 @@
 #include "properties_bar.h"
 #include "setup_bar.h"
 #include "frame/main_frame.h"
+#include "frame/table_view.h"
 #include "glemmar/property_help_sheet.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
@@ -1025,6 +1026,54 @@ TEST_F(KestivaWorkbench, SuspendResumeAndTerminateARun) {
     EXPECT_TRUE(window->imw_button()->isEnabled());
     EXPECT_FALSE(window->terminate_button()->isEnabled());
     EXPECT_EQ(window->results()->count(), 0) << "an aborted run lists nothing";
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+// Typing into the level table as a user does: a click opens the cell's
+// editor.  A cell still being edited when the set-up is taken counts; a row
+// below a blank title is no level; a level sheet closed with Cancel
+// changes nothing.
+TEST_F(KestivaWorkbench, TypedLevelsReachTheSetup) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    wbshared::ItemTableView* view = window->level_table()->view();
+    const auto open_cell = [&](int row, int column) -> CEditWnd* {
+        const platform::CRect r = view->grid().GetCellRect(column, row);
+        QTest::mouseClick(view->Grid(), Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
+        CEditWnd* editor = view->Grid()->Editor();
+        if (editor != nullptr) editor->selectAll();
+        return editor;
+    };
+    CEditWnd* editor = open_cell(0, 2);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "-1.5");
+    ASSERT_TRUE(view->grid().EditorOpen());
+    window->CollectSetup();
+    ASSERT_EQ(window->session().setup.levels.size(), 1u);
+    EXPECT_EQ(window->session().setup.levels[0].energy, "-1.5");
+
+    // Row 3 typed while row 2 is empty: still one level.
+    editor = open_cell(2, 1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "f");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(window->level_table()->GetLevelCount(), 1);
+    EXPECT_EQ(labels(frame_->GetExplorerTree(), window->setup_item()), QStringList{"Lev"});
+
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<platform::ui::PropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        auto* page = sheet->findChild<CSetLevelGeneralPage*>();
+        ASSERT_NE(page, nullptr);
+        QTest::keyClicks(page->energy, "9");
+        sheet->CancelButton()->click();
+    });
+    EXPECT_EQ(CLevelWnd(window->level_table()->table(), 0).ShowProperties(window), 0);
+    EXPECT_EQ(window->level_table()->GetLevelTable().at(0).energy, "-1.5");
 }
 
 }  // namespace
