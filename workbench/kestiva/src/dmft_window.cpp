@@ -113,7 +113,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     level_buttons->addStretch(1);
     upper_layout->addLayout(level_buttons);
     upper_pane_->addWidget(upper);
-    compute_wnd_ = new wbshared::CScriptWnd(upper_pane_);
+    compute_wnd_ = new wbshared::CComputeWnd(upper_pane_);
     compute_wnd_->setObjectName(QStringLiteral("CComputeWnd"));
     upper_pane_->addWidget(compute_wnd_);
     connect(bars_, &QTabWidget::currentChanged, upper_pane_, &QStackedWidget::setCurrentIndex);

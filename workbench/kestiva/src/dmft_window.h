@@ -28,6 +28,7 @@ class QStackedWidget;
 class QTabWidget;
 
 namespace wbshared {
+class CComputeWnd;
 class CScriptWnd;
 }
 
@@ -118,7 +119,7 @@ private:
     CPropertiesBar* properties_bar_;
     std::unique_ptr<CSetupWnd> levels_;
     QStackedWidget* upper_pane_;
-    wbshared::CScriptWnd* compute_wnd_;
+    wbshared::CComputeWnd* compute_wnd_;
     wbshared::CScriptWnd* script_;
     QListWidget* results_;
     QPushButton *compute_imw_, *terminate_, *suspend_, *resume_, *database_;

@@ -1,9 +1,6 @@
 #include "kestiva_frame.h"
 
 #include <QAction>
-#include <QDialog>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -88,17 +85,7 @@ CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_wind
         ui.SetCheck(toolbar_ != nullptr && toolbar_->isVisible() ? 1 : 0);
     });
     OnCommand(ID_KESTIVA_SETTINGS, [this] {
-        QDialog dialog(main_window_);
-        dialog.setWindowTitle(tr("Settings"));
-        auto* form = new QFormLayout(&dialog);
-        for (const auto& [label, value] : {std::pair{"Working Directory:", GetTmpDir()},
-                                           std::pair{"Location of Atomic Data Files:", GetNuvrelDir()},
-                                           std::pair{"Location of Database Files:", GetDataBaseDir()}}) {
-            auto* edit = new QLineEdit(QString::fromStdString(value), &dialog);
-            edit->setReadOnly(true);
-            form->addRow(tr(label), edit);
-        }
-        dialog.exec();
+        wbshared::ShowSettingsDialog(main_window_, GetTmpDir(), GetNuvrelDir(), GetDataBaseDir());
     });
     // The record is read at mounting and written when its page is applied
     // and when the workbench goes.

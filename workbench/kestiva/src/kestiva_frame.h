@@ -57,7 +57,9 @@ public:
     std::string GetTmpDir() const { return tmp_dir_; }
     std::string GetAppDir() const { return app_dir_; }
     std::string GetNuvrelDir() const { return app_dir_ + "Nuvrel/"; }
-    std::string GetDataBaseDir() const { return app_dir_ + "DataBase/"; }
+    // Where stores go: the user's database (the installation's copy holds
+    // read-only examples).
+    std::string GetDataBaseDir() const { return database_.user_dir().string() + "/"; }
     const std::filesystem::path& GetEngine() const { return engine_; }
     // The user's database; the installation's copy holds read-only examples.
     const wbshared::SetupDatabase& Database() const { return database_; }

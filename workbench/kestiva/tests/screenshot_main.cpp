@@ -123,6 +123,16 @@ int main(int argc, char* argv[]) {
     });
     kestiva->GetCustom().Customize(window);
     std::printf("customisation saved: %s\n", custom_saved ? "yes" : "no");
+    // The workbench's "Settings" dialog.
+    const QString settings_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_settings.png"));
+    bool settings_saved = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        settings_saved = dialog != nullptr && dialog->grab().save(settings_file, "PNG");
+        if (dialog != nullptr) dialog->close();
+    });
+    kestiva->OnCmdMsg(kestiva::ID_KESTIVA_SETTINGS, nullptr);
+    std::printf("settings saved: %s\n", settings_saved ? "yes" : "no");
     // The real-axis run dialog as "Find Property" and "&Prepare..." open it.
     kestiva::CPropertiesBar* bar = window->properties_bar();
     bar->find_mode->click();

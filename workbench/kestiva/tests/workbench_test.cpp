@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -538,6 +540,29 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     EXPECT_TRUE(customised);
     EXPECT_EQ(frame_->GetCustom().start_flag, 1);
     EXPECT_EQ(platform::ui::ProfileSettings().GetProfileInt("CustomizeKestiva", "CreateKestiva", 0), 1);
+    // "Settings...": the three folders, read-only; OK closes.
+    QStringList folders;
+    bool closed_by_ok = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Settings");
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            EXPECT_TRUE(edit->isReadOnly());
+            folders << edit->text();
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        closed_by_ok = !dialog->isVisible();
+    });
+    // The workbench window handles it (the frame's chain reaches it when
+    // the workbench is mounted by name).
+    frame_->OnCmdMsg(ID_KESTIVA_SETTINGS, nullptr);
+    EXPECT_TRUE(closed_by_ok);
+    EXPECT_EQ(folders, (QStringList{QString::fromStdString(frame_->GetTmpDir()),
+                                    QString::fromStdString(frame_->GetNuvrelDir()),
+                                    QString::fromStdString(wbshared::user_database_dir().string() + "/")}));
     // The other tests of this process mount without a window again.
     frame_->GetCustom().start_flag = 0;
     frame_->GetCustom().SaveIntoRegistry();

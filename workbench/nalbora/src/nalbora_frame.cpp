@@ -2,18 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QDialogButtonBox>
 #include <QKeySequence>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -330,22 +325,7 @@ void CNalboraFrame::OnNalboraBar() {
 }
 
 void CNalboraFrame::OnSettings() {
-    QDialog dialog(main_window_);
-    dialog.setWindowTitle(tr("Settings"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* form = new QFormLayout;
-    for (const auto& [label, value] : {std::pair{tr("Working Directory:"), GetTmpDir()},
-                                       std::pair{tr("Location of Atomic Data Files:"), GetNuvrelDir()},
-                                       std::pair{tr("Location of Database Files:"), GetDataBaseDir()}}) {
-        auto* edit = new QLineEdit(QString::fromStdString(value), &dialog);
-        edit->setReadOnly(true);
-        form->addRow(label, edit);
-    }
-    layout->addLayout(form);
-    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(ok);
-    dialog.exec();
+    wbshared::ShowSettingsDialog(main_window_, GetTmpDir(), GetNuvrelDir(), GetDataBaseDir());
 }
 
 }  // namespace nalbora

@@ -2,10 +2,18 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 #include "frame/command_ids.h"
 #include "frame/main_frame.h"
@@ -116,6 +124,33 @@ void TrackWindowItemMenu(QWidget* window, glemmar::CExplorerTree* explorer, fenw
     QObject::connect(menu.addAction(QObject::tr("P&roperties...")), &QAction::triggered, window,
                      [information] { information(); });
     menu.exec(QCursor::pos());
+}
+
+}  // namespace wbshared
+
+namespace wbshared {
+
+void ShowSettingsDialog(QWidget* parent, const std::string& working_dir, const std::string& atomic_data_dir,
+                        const std::string& database_dir) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SettingsDialog"));
+    dialog.setWindowTitle(QObject::tr("Settings"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout;
+    for (const auto& [label, value] : {std::pair{QObject::tr("Working Directory:"), working_dir},
+                                       std::pair{QObject::tr("Location of Atomic Data Files:"), atomic_data_dir},
+                                       std::pair{QObject::tr("Location of Database Files:"), database_dir}}) {
+        auto* edit = new QLineEdit(QString::fromStdString(value), &dialog);
+        edit->setReadOnly(true);
+        // Wide enough for the folder, up to a reasonable size.
+        edit->setMinimumWidth(std::min(640, edit->fontMetrics().horizontalAdvance(edit->text()) + 16));
+        form->addRow(label, edit);
+    }
+    layout->addLayout(form);
+    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QObject::connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(ok);
+    dialog.exec();
 }
 
 }  // namespace wbshared

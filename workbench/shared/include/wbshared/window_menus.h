@@ -4,12 +4,13 @@
 // commands, "&Window" (before "&Help") with the main window's window
 // commands, and entries of "&File" before "P&rint Setup..."; and the menu
 // of a window's own explorer item ("A&ctivate", "&Minimize", "&Rename",
-// "&Delete", "P&roperties...").
+// "&Delete", "P&roperties..."); and the workbench's "Settings" dialog.
 
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "fenwic/handles.h"
@@ -62,5 +63,10 @@ private:
 // first and may delete the window) and its information.
 void TrackWindowItemMenu(QWidget* window, glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item,
                          const std::function<void()>& information);
+
+// The workbench's "Settings" dialog: its working, atomic-data and database
+// folders, read-only, and "OK".
+void ShowSettingsDialog(QWidget* parent, const std::string& working_dir, const std::string& atomic_data_dir,
+                        const std::string& database_dir);
 
 }  // namespace wbshared
