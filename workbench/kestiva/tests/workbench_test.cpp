@@ -1,6 +1,7 @@
 // The workbench mounted in a started frame, driven as a user's hands do:
 // buttons, the options tree, keys, closing windows and the project.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -1099,6 +1100,48 @@ TEST_F(KestivaWorkbench, TypedLevelsReachTheSetup) {
     });
     EXPECT_EQ(CLevelWnd(window->level_table()->table(), 0).ShowProperties(window), 0);
     EXPECT_EQ(window->level_table()->GetLevelTable().at(0).energy, "-1.5");
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+// Rows of another program pasted by the "&Edit" menu over a selected row
+// become levels, in the table and in the explorer; "&Undo" takes them back.
+TEST_F(KestivaWorkbench, PastedRowsBecomeLevels) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    CMainFrame* main = app_->MainFrame();
+    auto* mdi = main->findChild<QMdiArea*>();
+    mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    main->show();
+    wbshared::ItemTableView* view = window->level_table()->view();
+    QMenu* edit = nullptr;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->text() == "&Edit" && a->isVisible()) edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    const auto entry = [&](const char* text) -> QAction* {
+        for (QAction* a : edit->actions())
+            if (a->text().section('\t', 0, 0) == QString::fromUtf8(text)) return a;
+        return nullptr;
+    };
+    QApplication::clipboard()->setText("d-up\t-1.0\t3\t0.5\t0.0\t0.0\r\nd-dn\t-1.0\t3\t0.5\t0.0\t0.0\r\n");
+    CButtonWnd* button = view->RowButton(0);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    main->Router().UpdateActions();
+    ASSERT_NE(entry("&Paste"), nullptr);
+    ASSERT_TRUE(entry("&Paste")->isEnabled());
+    entry("&Paste")->trigger();
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    EXPECT_EQ(labels(explorer, window->setup_item()), (QStringList{"d-up", "d-dn"}));
+    window->CollectSetup();
+    ASSERT_EQ(window->session().setup.levels.size(), 2u);
+    EXPECT_EQ(window->session().setup.levels[1].degeneracy, "3");
+    main->Router().UpdateActions();
+    entry("&Undo")->trigger();
+    EXPECT_EQ(labels(explorer, window->setup_item()), QStringList{"Lev"});
 }
 
 }  // namespace
