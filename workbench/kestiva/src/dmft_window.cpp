@@ -39,16 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int named_image(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
-    int image = explorer->GetBitmap(name);
-    if (image < 0) {
-        QPixmap pixmap(17, 17);
-        pixmap.fill(color);
-        image = explorer->AddBitmap(name, pixmap);
-    }
-    return image;
-}
-
 // The explorer's label of a listed property.
 QString property_label(const std::string& title) {
     return title == IMW_PROPERTY ? QStringLiteral("Spectral Functions at ImW") : QStringLiteral("Spectral Functions at ReW");
@@ -277,7 +267,7 @@ void CTDmftsFrm::show_properties() {
     property_items_.clear();
     for (const auto& p : session_.properties()) {
         const bool imw = p.title == IMW_PROPERTY;
-        const int image = named_image(explorer_, imw ? "KST_ICON_PROPERTY_IMW" : "KST_ICON_PROPERTY_REW",
+        const int image = wbshared::NamedImage(explorer_, imw ? "KST_ICON_PROPERTY_IMW" : "KST_ICON_PROPERTY_REW",
                                       imw ? QColor(0, 96, 192) : QColor(192, 96, 0));
         property_items_.emplace_back(
             explorer_->InsertItem(property_label(p.title), image, image, properties_item_, glemmar::TVI_SORT), p.title);
@@ -290,7 +280,7 @@ void CTDmftsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM w
     window_item_ = window_item;
     if (explorer == nullptr || window_item == nullptr) return;
     const auto insert = [&](const char* text, const char* bitmap, const QColor& color, fenwic::HTREEITEM after) {
-        const int image = named_image(explorer, bitmap, color);
+        const int image = wbshared::NamedImage(explorer, bitmap, color);
         return explorer->InsertItem(tr(text), image, image, window_item, after);
     };
     const fenwic::HTREEITEM info =

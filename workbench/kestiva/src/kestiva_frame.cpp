@@ -35,16 +35,6 @@ std::string with_slash(std::string directory) {
     return directory;
 }
 
-int named_bitmap(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
-    int image = explorer->GetBitmap(name);
-    if (image < 0) {
-        QPixmap pixmap(17, 17);
-        pixmap.fill(color);
-        image = explorer->AddBitmap(name, pixmap);
-    }
-    return image;
-}
-
 }  // namespace
 
 CKestivaFrame* GetKestivaFrame() { return g_frame; }
@@ -63,7 +53,7 @@ CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_wind
     setGeometry(0, 0, 0, 0);
     if (main_window_) mdi_area_ = main_window_->findChild<QMdiArea*>();
     if (explorer_ != nullptr) {
-        const int image = named_bitmap(explorer_, "KST_ICON_TDMFTSROOT", QColor(128, 32, 96));
+        const int image = wbshared::NamedImage(explorer_, "KST_ICON_TDMFTSROOT", QColor(128, 32, 96));
         root_item_ = explorer_->InsertItem(tr("Dmft Windows"), image, image, plugin_node_, glemmar::TVI_FIRST);
     }
     if (auto* frame = qobject_cast<QMainWindow*>(main_window_)) {
@@ -146,7 +136,7 @@ CTDmftsFrm* CKestivaFrame::NewDmftWindow(const std::string& given) {
     }
     HTREEITEM item = nullptr;
     if (explorer_ != nullptr && root_item_ != nullptr) {
-        const int image = named_bitmap(explorer_, "KST_ICON_TDMFTS", QColor(160, 64, 32));
+        const int image = wbshared::NamedImage(explorer_, "KST_ICON_TDMFTS", QColor(160, 64, 32));
         const HTREEITEM after = windows_.size() == 1 ? glemmar::TVI_SORT : items_.back();
         item = explorer_->InsertItem(QString::fromStdString(title), image, image, root_item_, after);
         explorer_->Expand(root_item_);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "control_edits.h"
 #include "glemmar/property_help_sheet.h"
 #include "platform/ui/context_help.h"
 #include "wbshared/item_table_view.h"
@@ -25,13 +26,6 @@ const wbshared::TreeLook kLevelLook = {
 wbshared::GridRow row_of(const Level& level) {
     return {"", level.title, level.energy, level.degeneracy, level.quarter_bandwidth, level.conduction_centre,
             level.hybridization};
-}
-
-QLineEdit* new_edit(QWidget* parent, const char* name, int id) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromUtf8(name));
-    platform::ui::SetControlId(edit, id);
-    return edit;
 }
 
 }  // namespace

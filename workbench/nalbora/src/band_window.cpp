@@ -353,20 +353,6 @@ std::vector<setup::ItemTableView*> CTBandsFrm::tree_views() const {
     return {ctrl_->atoms_view, ctrl_->hoppings_bar->states, ctrl_->hubbards_bar->states};
 }
 
-namespace {
-
-int named_image(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
-    int image = explorer->GetBitmap(name);
-    if (image < 0) {
-        QPixmap pixmap(17, 17);
-        pixmap.fill(color);
-        image = explorer->AddBitmap(name, pixmap);
-    }
-    return image;
-}
-
-}  // namespace
-
 void CTBandsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item) {
     explorer_ = explorer;
     window_item_ = window_item;
@@ -384,7 +370,7 @@ void CTBandsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM w
     fenwic::HTREEITEM after = glemmar::TVI_FIRST;
     std::vector<fenwic::HTREEITEM> inserted;
     for (const Item& item : items) {
-        const int image = named_image(explorer, item.bitmap, item.color);
+        const int image = wbshared::NamedImage(explorer, item.bitmap, item.color);
         after = explorer->InsertItem(tr(item.text), image, image, window_item, after);
         inserted.push_back(after);
     }
@@ -409,7 +395,7 @@ void CTBandsFrm::refresh_property_items() {
     if (!explorer_ || properties_item_ == nullptr) return;
     for (const auto& [item, title] : property_items_) explorer_->DeleteItem(item);
     property_items_.clear();
-    const int image = named_image(explorer_, "NLB_ICON_PROPERTIES", QColor(0, 0, 200));
+    const int image = wbshared::NamedImage(explorer_, "NLB_ICON_PROPERTIES", QColor(0, 0, 200));
     for (const PropertyEntry& entry : session_->properties()) {
         // The fat bands are listed as "Energy Bands" in the tree.
         const QString label = entry.title == "Fat Bands" ? tr("Energy Bands") : QString::fromStdString(entry.title);

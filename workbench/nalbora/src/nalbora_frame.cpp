@@ -39,18 +39,6 @@ std::string with_slash(std::string directory) {
     return directory;
 }
 
-QPixmap plain_bitmap(const QColor& color) {
-    QPixmap pixmap(17, 17);
-    pixmap.fill(color);
-    return pixmap;
-}
-
-int named_bitmap(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
-    int image = explorer->GetBitmap(name);
-    if (image < 0) image = explorer->AddBitmap(name, plain_bitmap(color));
-    return image;
-}
-
 }  // namespace
 
 CNalboraFrame* GetNalboraFrame() { return g_frame; }
@@ -72,7 +60,7 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
     if (mdi_area_ != nullptr)
         connect(mdi_area_, &QMdiArea::subWindowActivated, this, &CNalboraFrame::update_bands_menu);
     if (explorer_ != nullptr) {
-        const int image = named_bitmap(explorer_, "NLB_ICON_TBANDSROOT", QColor(0, 96, 160));
+        const int image = wbshared::NamedImage(explorer_, "NLB_ICON_TBANDSROOT", QColor(0, 96, 160));
         root_item_ = explorer_->InsertItem(tr("Bands Windows"), image, image, plugin_node_, glemmar::TVI_FIRST);
     }
     if (auto* frame = qobject_cast<QMainWindow*>(main_window_)) {
@@ -155,7 +143,7 @@ CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
     }
     HTREEITEM item = nullptr;
     if (explorer_ != nullptr && root_item_ != nullptr) {
-        const int image = named_bitmap(explorer_, "NLB_ICON_TBANDS", QColor(0, 128, 64));
+        const int image = wbshared::NamedImage(explorer_, "NLB_ICON_TBANDS", QColor(0, 128, 64));
         HTREEITEM after = windows_.size() == 1 ? glemmar::TVI_SORT : items_.back();
         item = explorer_->InsertItem(QString::fromStdString(title), image, image, root_item_, after);
         explorer_->Expand(root_item_);

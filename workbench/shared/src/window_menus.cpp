@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -129,6 +130,16 @@ void TrackWindowItemMenu(QWidget* window, glemmar::CExplorerTree* explorer, fenw
 }  // namespace wbshared
 
 namespace wbshared {
+
+int NamedImage(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
+    int image = explorer->GetBitmap(name);
+    if (image < 0) {
+        QPixmap pixmap(17, 17);
+        pixmap.fill(color);
+        image = explorer->AddBitmap(name, pixmap);
+    }
+    return image;
+}
 
 void ShowSettingsDialog(QWidget* parent, const std::string& working_dir, const std::string& atomic_data_dir,
                         const std::string& database_dir) {

@@ -16,6 +16,7 @@
 #include "fenwic/handles.h"
 
 class CMainFrame;
+class QColor;
 class QAction;
 class QMenu;
 class QWidget;
@@ -63,6 +64,10 @@ private:
 // first and may delete the window) and its information.
 void TrackWindowItemMenu(QWidget* window, glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item,
                          const std::function<void()>& information);
+
+// The explorer's image of a name, registered as a plain square of the
+// colour the first time it is asked for.
+int NamedImage(glemmar::CExplorerTree* explorer, const char* name, const QColor& color);
 
 // The workbench's "Settings" dialog: its working, atomic-data and database
 // folders, read-only, and "OK".
