@@ -10,7 +10,7 @@
 #include "glemmar/explorer_tree.h"
 #include "platform/archive.h"
 #include "setup/setup_model.h"
-#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/table_views.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -14,18 +14,24 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QCursor>
+#include <QPixmap>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "glemmar/tree_handles.h"
 #include "kestiva_frame.h"
+#include "level_table.h"
 #include "properties_bar.h"
 #include "setup_bar.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "spectral_dialog.h"
 #include "wbshared/database_dlg.h"
+#include "wbshared/item_table_view.h"
 #include "wbshared/script_wnd.h"
+#include "wbshared/window_menus.h"
 
 namespace kestiva {
 
@@ -33,11 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLevelHeaders[] = {"No", "Title", "Energy", "Degeneracy", "t=Bandwidth/4", "Center", "Hybridization"};
-
-QString cell(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item != nullptr ? item->text().trimmed() : QString();
+// The explorer's label of a listed property.
+QString property_label(const std::string& title) {
+    return title == IMW_PROPERTY ? QStringLiteral("Spectral Functions at ImW") : QStringLiteral("Spectral Functions at ReW");
 }
 
 }  // namespace
@@ -76,31 +80,36 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     layout->addWidget(bars_);
 
     auto* split = new QSplitter(Qt::Vertical, this);
-    auto* upper = new QWidget(split);
+    // The upper pane shows the level table under "Setup" and an output
+    // pane under "Properties"; the engine's log stays below.
+    upper_pane_ = new QStackedWidget(split);
+    auto* upper = new QWidget(upper_pane_);
     auto* upper_layout = new QVBoxLayout(upper);
     upper_layout->setContentsMargins(0, 0, 0, 0);
-    levels_ = new QTableWidget(0, 7, upper);
-    levels_->setObjectName(QStringLiteral("CSetupWnd"));
-    QStringList headers;
-    for (const char* h : kLevelHeaders) headers << QString::fromUtf8(h);
-    levels_->setHorizontalHeaderLabels(headers);
-    levels_->verticalHeader()->hide();
-    levels_->horizontalHeader()->setStretchLastSection(true);
-    upper_layout->addWidget(levels_);
+    levels_ = std::make_unique<CSetupWnd>(upper);
+    upper_layout->addWidget(levels_->view());
     auto* level_buttons = new QHBoxLayout;
-    auto* add = new QPushButton(tr("&Add Level"), upper);
+    auto* add = new QPushButton(levels_->view()->add_action->text(), upper);
     auto* remove = new QPushButton(tr("Re&move Level"), upper);
-    connect(add, &QPushButton::clicked, this, [this] { AddLevel(Level{}); });
+    connect(add, &QPushButton::clicked, levels_->view()->add_action, &QAction::trigger);
+    // The level of the row that holds the table's current cell goes; the
+    // levels below move up.
     connect(remove, &QPushButton::clicked, this, [this] {
-        if (levels_->currentRow() >= 0) levels_->removeRow(levels_->currentRow());
+        const wbshared::SetupGrid& grid = levels_->view()->grid();
+        if (grid.SelectedCount() > 0) levels_->table().delete_item(grid.SelectedCell(1).y);
     });
     level_buttons->addWidget(add);
     level_buttons->addWidget(remove);
     level_buttons->addStretch(1);
     upper_layout->addLayout(level_buttons);
+    upper_pane_->addWidget(upper);
+    compute_wnd_ = new wbshared::CComputeWnd(upper_pane_);
+    compute_wnd_->setObjectName(QStringLiteral("CComputeWnd"));
+    upper_pane_->addWidget(compute_wnd_);
+    connect(bars_, &QTabWidget::currentChanged, upper_pane_, &QStackedWidget::setCurrentIndex);
     script_ = new wbshared::CScriptWnd(split);
     script_->setObjectName(QStringLiteral("CScriptWnd"));
-    split->addWidget(upper);
+    split->addWidget(upper_pane_);
     split->addWidget(script_);
     layout->addWidget(split, 1);
 
@@ -173,17 +182,6 @@ void CTDmftsFrm::SetTitle(const std::string& title) {
         QString::fromStdString((fs::path(frame_.GetTmpDir()) / (session_.setup_name() + ".out")).string()));
 }
 
-void CTDmftsFrm::AddLevel(const Level& level) {
-    const int row = levels_->rowCount();
-    levels_->insertRow(row);
-    auto* number = new QTableWidgetItem(QString::number(row + 1));
-    number->setFlags(Qt::ItemIsEnabled);
-    levels_->setItem(row, 0, number);
-    const std::string* texts[] = {&level.title, &level.energy, &level.degeneracy, &level.quarter_bandwidth,
-                                  &level.conduction_centre, &level.hybridization};
-    for (int c = 0; c < 6; ++c) levels_->setItem(row, c + 1, new QTableWidgetItem(QString::fromStdString(*texts[c])));
-}
-
 void CTDmftsFrm::CollectSetup() {
     ModelSetup& s = session_.setup;
     // A value still being typed (a shortcut started the task, the edit was
@@ -193,26 +191,16 @@ void CTDmftsFrm::CollectSetup() {
         emit editing->editingFinished();
     setup_bar_->Collect(s);
     properties_bar_->Collect(s);
-    s.levels.clear();
-    // Each row is its own level: two rows with the same texts stay two.
-    for (int row = 0; row < levels_->rowCount(); ++row) {
-        Level l;
-        l.title = cell(levels_, row, 1).toStdString();
-        l.energy = cell(levels_, row, 2).toStdString();
-        l.degeneracy = cell(levels_, row, 3).toStdString();
-        l.quarter_bandwidth = cell(levels_, row, 4).toStdString();
-        l.conduction_centre = cell(levels_, row, 5).toStdString();
-        l.hybridization = cell(levels_, row, 6).toStdString();
-        s.levels.push_back(std::move(l));
-    }
+    // A cell still being edited counts.
+    levels_->view()->grid().EndCellEdit();
+    s.levels = levels_->GetLevelTable();
 }
 
 void CTDmftsFrm::ShowSetup() {
     const ModelSetup& s = session_.setup;
     setup_bar_->Show(s);
     properties_bar_->Show(s);
-    levels_->setRowCount(0);
-    for (const Level& l : s.levels) AddLevel(l);
+    levels_->SetLevelTable(s.levels);
 }
 
 bool CTDmftsFrm::OnCompute() {
@@ -273,7 +261,76 @@ void CTDmftsFrm::SetRunButtons(bool enabled) { properties_bar_->SetRunButtons(en
 void CTDmftsFrm::show_properties() {
     results_->clear();
     for (const auto& p : session_.properties()) results_->addItem(QString::fromStdString(p.title));
+    if (!explorer_ || properties_item_ == nullptr) return;
+    // The explorer lists the same results under "Properties".
+    for (const auto& [item, title] : property_items_) explorer_->DeleteItem(item);
+    property_items_.clear();
+    for (const auto& p : session_.properties()) {
+        const bool imw = p.title == IMW_PROPERTY;
+        const int image = wbshared::NamedImage(explorer_, imw ? "KST_ICON_PROPERTY_IMW" : "KST_ICON_PROPERTY_REW",
+                                      imw ? QColor(0, 96, 192) : QColor(192, 96, 0));
+        property_items_.emplace_back(
+            explorer_->InsertItem(property_label(p.title), image, image, properties_item_, glemmar::TVI_SORT), p.title);
+    }
+    explorer_->Expand(properties_item_);
 }
+
+void CTDmftsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item) {
+    explorer_ = explorer;
+    window_item_ = window_item;
+    if (explorer == nullptr || window_item == nullptr) return;
+    const auto insert = [&](const char* text, const char* bitmap, const QColor& color, fenwic::HTREEITEM after) {
+        const int image = wbshared::NamedImage(explorer, bitmap, color);
+        return explorer->InsertItem(tr(text), image, image, window_item, after);
+    };
+    const fenwic::HTREEITEM info =
+        insert("Performs DMFT Calculation.", "KST_ICON_INFO", QColor(200, 200, 0), glemmar::TVI_FIRST);
+    setup_item_ = insert("Setup", "KST_ICON_SETUP", QColor(200, 0, 0), info);
+    properties_item_ = insert("Properties", "KST_ICON_PROPERTIES", QColor(0, 0, 200), setup_item_);
+    levels_->view()->attachTree(glemmar::ToItem(setup_item_), explorer);
+    explorer->Expand(window_item);
+    explorer->Expand(setup_item_);
+    show_properties();
+}
+
+void CTDmftsFrm::ForgetTree() {
+    levels_->view()->attachTree(nullptr);
+    property_items_.clear();
+    setup_item_ = properties_item_ = window_item_ = nullptr;
+    explorer_ = nullptr;
+}
+
+void CTDmftsFrm::show_information() {
+    platform::ask("DMFT window performs dynamical mean field calculations.", platform::PromptKind::ok,
+                  platform::PromptSeverity::information);
+}
+
+void CTDmftsFrm::OnTreeSelect(fenwic::HTREEITEM item) {
+    if (item == nullptr) return;
+    if (item == window_item_) {
+        show_information();
+        return;
+    }
+    for (const auto& [property_item, title] : property_items_) {
+        if (property_item != item) continue;
+        CVisualizeMatrElsCtrl* view = result_view(title == IMW_PROPERTY ? Axis::imaginary : Axis::real);
+        view->show();
+        view->raise();
+        return;
+    }
+    // "Setup" and the levels; the table ignores items of the other branches.
+    levels_->view()->SelectTreeItem(glemmar::ToItem(item));
+}
+
+void CTDmftsFrm::OnTreeMenu(fenwic::HTREEITEM item) {
+    if (item != nullptr && item == window_item_) {
+        wbshared::TrackWindowItemMenu(this, explorer_, window_item_, [this] { show_information(); });
+        return;
+    }
+    levels_->view()->TrackItemMenu(glemmar::ToItem(item), QCursor::pos());
+}
+
+void CTDmftsFrm::OnTreeRename(fenwic::HTREEITEM item) { levels_->view()->RenameTreeItem(glemmar::ToItem(item)); }
 
 void CTDmftsFrm::CloseQuietly() {
     closing_quietly_ = true;

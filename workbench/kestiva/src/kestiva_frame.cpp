@@ -1,9 +1,6 @@
 #include "kestiva_frame.h"
 
 #include <QAction>
-#include <QDialog>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,16 +35,6 @@ std::string with_slash(std::string directory) {
     return directory;
 }
 
-int named_bitmap(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
-    int image = explorer->GetBitmap(name);
-    if (image < 0) {
-        QPixmap pixmap(17, 17);
-        pixmap.fill(color);
-        image = explorer->AddBitmap(name, pixmap);
-    }
-    return image;
-}
-
 }  // namespace
 
 CKestivaFrame* GetKestivaFrame() { return g_frame; }
@@ -66,7 +53,7 @@ CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_wind
     setGeometry(0, 0, 0, 0);
     if (main_window_) mdi_area_ = main_window_->findChild<QMdiArea*>();
     if (explorer_ != nullptr) {
-        const int image = named_bitmap(explorer_, "KST_ICON_TDMFTSROOT", QColor(128, 32, 96));
+        const int image = wbshared::NamedImage(explorer_, "KST_ICON_TDMFTSROOT", QColor(128, 32, 96));
         root_item_ = explorer_->InsertItem(tr("Dmft Windows"), image, image, plugin_node_, glemmar::TVI_FIRST);
     }
     if (auto* frame = qobject_cast<QMainWindow*>(main_window_)) {
@@ -88,17 +75,7 @@ CKestivaFrame::CKestivaFrame(const glemmar::CContainer& host, QWidget* main_wind
         ui.SetCheck(toolbar_ != nullptr && toolbar_->isVisible() ? 1 : 0);
     });
     OnCommand(ID_KESTIVA_SETTINGS, [this] {
-        QDialog dialog(main_window_);
-        dialog.setWindowTitle(tr("Settings"));
-        auto* form = new QFormLayout(&dialog);
-        for (const auto& [label, value] : {std::pair{"Working Directory:", GetTmpDir()},
-                                           std::pair{"Location of Atomic Data Files:", GetNuvrelDir()},
-                                           std::pair{"Location of Database Files:", GetDataBaseDir()}}) {
-            auto* edit = new QLineEdit(QString::fromStdString(value), &dialog);
-            edit->setReadOnly(true);
-            form->addRow(tr(label), edit);
-        }
-        dialog.exec();
+        wbshared::ShowSettingsDialog(main_window_, GetTmpDir(), GetNuvrelDir(), GetDataBaseDir());
     });
     // The record is read at mounting and written when its page is applied
     // and when the workbench goes.
@@ -159,19 +136,22 @@ CTDmftsFrm* CKestivaFrame::NewDmftWindow(const std::string& given) {
     }
     HTREEITEM item = nullptr;
     if (explorer_ != nullptr && root_item_ != nullptr) {
-        const int image = named_bitmap(explorer_, "KST_ICON_TDMFTS", QColor(160, 64, 32));
+        const int image = wbshared::NamedImage(explorer_, "KST_ICON_TDMFTS", QColor(160, 64, 32));
         const HTREEITEM after = windows_.size() == 1 ? glemmar::TVI_SORT : items_.back();
         item = explorer_->InsertItem(QString::fromStdString(title), image, image, root_item_, after);
         explorer_->Expand(root_item_);
     }
     windows_.push_back(window);
     items_.push_back(item);
+    window->BuildTree(explorer_, item);
     return window;
 }
 
 void CKestivaFrame::RemoveDmftWindow(CTDmftsFrm* window) {
     for (std::size_t i = 1; i < windows_.size(); ++i) {
         if (windows_[i] != window) continue;
+        // The window's subtree goes with its item.
+        if (window != nullptr) window->ForgetTree();
         if (explorer_ != nullptr && items_[i] != nullptr) explorer_->DeleteItem(items_[i]);
         windows_.erase(windows_.begin() + static_cast<long>(i));
         items_.erase(items_.begin() + static_cast<long>(i));
@@ -204,22 +184,9 @@ void CKestivaFrame::update_kestiva_menu() {
         for (QAction* action : main->menuBar()->actions())
             if (action->text() == QStringLiteral("&Help")) help = action;
         main->menuBar()->insertMenu(help, kestiva_menu_);
-        // Export and import are the database of the active DMFT window.
-        if (auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))) {
-            QAction* print_setup = nullptr;
-            for (QAction* action : file->actions())
-                if (platform::ui::CommandRouter::CommandId(action) == ID_FILE_PRINT_SETUP) print_setup = action;
-            for (const char* text : {"&Export...", "&Import..."}) {
-                QAction* entry = router.CreateAction(tr(text), ID_DMFT_DATABASE, file,
-                                                     tr("Activate database dialog box\nShow database"));
-                file->insertAction(print_setup, entry);
-                file_entries_.emplace_back(entry);
-            }
-        }
     }
     if (kestiva_menu_) kestiva_menu_->menuAction()->setVisible(dmft);
-    for (const QPointer<QAction>& entry : file_entries_)
-        if (entry) entry->setVisible(dmft);
+    window_menus_.Show(main, dmft);
 }
 
 void CKestivaFrame::RemoveAll() {
@@ -242,8 +209,7 @@ void CKestivaFrame::RemoveAll() {
     modified_ = 1;
     delete toolbar_.data();
     delete kestiva_menu_.data();
-    for (const QPointer<QAction>& entry : file_entries_) delete entry.data();
-    file_entries_.clear();
+    window_menus_.Remove();
     if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);
     root_item_ = nullptr;
 }
@@ -276,9 +242,18 @@ int CKestivaFrame::FindWindowIndex(HTREEITEM item) const {
 
 int CKestivaFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
     switch (code) {
-        case 1:
+        case 1: return 1;
         case 2:
-        case 3: return 1;
+        case 3: {
+            const int i = FindWindowIndex(item);
+            if (i < 1) return 1;
+            CTDmftsFrm* window = windows_[static_cast<std::size_t>(i)];
+            if (code == 2)
+                window->OnTreeMenu(item);
+            else
+                window->OnTreeSelect(item);
+            return 1;
+        }
         case 4: {
             const int i = FindWindowIndex(item);
             if (i > 0 && items_[static_cast<std::size_t>(i)] == item) {
@@ -292,6 +267,8 @@ int CKestivaFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
                 } else {
                     window->SetTitle(title);
                 }
+            } else if (i > 0) {
+                windows_[static_cast<std::size_t>(i)]->OnTreeRename(item);
             }
             return 1;
         }

@@ -18,6 +18,7 @@
 #include "glemmar/tool_bar_wnd.h"
 #include "platform/ui/command_router.h"
 #include "wbshared/setup_database.h"
+#include "wbshared/window_menus.h"
 #include "wbshared/workbench_custom.h"
 
 class QMdiArea;
@@ -56,7 +57,9 @@ public:
     std::string GetTmpDir() const { return tmp_dir_; }
     std::string GetAppDir() const { return app_dir_; }
     std::string GetNuvrelDir() const { return app_dir_ + "Nuvrel/"; }
-    std::string GetDataBaseDir() const { return app_dir_ + "DataBase/"; }
+    // Where stores go: the user's database (the installation's copy holds
+    // read-only examples).
+    std::string GetDataBaseDir() const { return database_.user_dir().string() + "/"; }
     const std::filesystem::path& GetEngine() const { return engine_; }
     // The user's database; the installation's copy holds read-only examples.
     const wbshared::SetupDatabase& Database() const { return database_; }
@@ -86,9 +89,10 @@ public:
     // whether to stop it; 0 when the user says no.
     int QueryClose() const;
 
-    // The "&Kestiva" menu (and "&Export...", "&Import..." under "&File")
-    // while a DMFT window is the active child.
+    // The "&Kestiva" menu (with "&Edit", "&Window" and "&Export...",
+    // "&Import..." under "&File") while a DMFT window is the active child.
     QMenu* KestivaMenu() const { return kestiva_menu_; }
+    QMenu* WindowMenu() const { return window_menus_.WindowMenu(); }
     CKestivaCustom& GetCustom() { return *custom_; }
 
 private:
@@ -104,7 +108,11 @@ private:
     QPointer<glemmar::CToolBarWnd> toolbar_;
     QPointer<QMenu> kestiva_menu_;
     std::unique_ptr<CKestivaCustom> custom_;
-    std::vector<QPointer<QAction>> file_entries_;
+    // "&Edit", "&Window" and the "&File" entries "&Export..." and
+    // "&Import..." (the database of the active DMFT window).
+    wbshared::ChildWindowMenus window_menus_{
+        {{tr("&Export..."), ID_DMFT_DATABASE, tr("Activate database dialog box\nShow database")},
+         {tr("&Import..."), ID_DMFT_DATABASE, tr("Activate database dialog box\nShow database")}}};
     int running_number_ = 0;
     int modified_ = 0;
     // 1-based parallel lists (element 0 a placeholder).

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "control_edits.h"
 #include "glemmar/property_help_sheet.h"
 #include "lorvex/conversions.h"
 #include "platform/ui/context_help.h"
@@ -32,13 +33,6 @@ const char* const kSheetCaptions[] = {"Hubbard I Settings", "SBMF Settings", "Ra
                                       "QMC Settings"};
 // Dialog and symmetry-list ids of the four solver pages.
 const int kSolverPageIds[4][2] = {{9813, 9814}, {9812, 9807}, {9805, 9806}, {9808, 9810}};
-
-QLineEdit* new_edit(QWidget* parent, const char* name, int id) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromUtf8(name));
-    platform::ui::SetControlId(edit, id);
-    return edit;
-}
 
 void set_text(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "control_edits.h"
 #include "glemmar/property_help_sheet.h"
 #include "kestiva/setup_values.h"
 #include "platform/ui/context_help.h"
@@ -27,24 +28,6 @@ void set_text(QLineEdit* edit, const std::string& text) {
 
 void copy_text(const QLineEdit* from, QLineEdit* to) {
     if (to->text() != from->text()) to->setText(from->text());
-}
-
-QLineEdit* new_edit(QWidget* parent, const char* name, int id, const char* tip = nullptr) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromUtf8(name));
-    platform::ui::SetControlId(edit, id);
-    if (tip != nullptr) {
-        edit->setToolTip(QString::fromUtf8(tip));
-        edit->setStatusTip(QString::fromUtf8(tip));
-    }
-    return edit;
-}
-
-QComboBox* new_combo(QWidget* parent, const char* name, int id) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromUtf8(name));
-    platform::ui::SetControlId(box, id);
-    return box;
 }
 
 void fill_models(QComboBox* box) {

@@ -25,7 +25,9 @@
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
 #include "glemmar/containers.h"
+#include "glemmar/explorer_tree.h"
 #include "kestiva_frame.h"
+#include "level_table.h"
 #include "platform/dynamic_library.h"
 #include "glemmar/property_help_sheet.h"
 #include "platform/prompt.h"
@@ -80,10 +82,29 @@ int main(int argc, char* argv[]) {
     }
     window->session().set_dirs(kestiva->GetTmpDir(), FAKE_ENGINE_PATH, kestiva->GetNuvrelDir());
     ::setenv("FAKE_ENGINE", "result", 1);
+    // A second level (the same texts as the first), unfolded in the
+    // explorer beside the first.
+    window->level_table()->view()->add_action->trigger();
+    glemmar::CExplorerTree* explorer = kestiva->GetExplorerTree();
+    for (fenwic::HTREEITEM level = explorer->GetChildItem(window->setup_item()); level != nullptr;
+         level = explorer->GetNextSiblingItem(level))
+        explorer->Expand(level);
     window->parentWidget()->showMaximized();
     QApplication::processEvents();
     const QString setup_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_setup.png"));
     std::printf("setup saved: %s\n", frame->grab().save(setup_file, "PNG") ? "yes" : "no");
+    // The second level's sheet, as selecting its explorer item opens it.
+    const QString level_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_level.png"));
+    bool level_saved = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        level_saved = sheet != nullptr && sheet->windowTitle() == "Level Properties" && sheet->grab().save(level_file, "PNG");
+        if (sheet != nullptr) sheet->close();
+    });
+    kestiva->ProcessTreeMessages(3, explorer->GetNextSiblingItem(explorer->GetChildItem(window->setup_item())), nullptr);
+    std::printf("level sheet saved: %s\n", level_saved ? "yes" : "no");
+    // The run below is of one level, as SU(N) symmetry asks.
+    window->level_table()->table().delete_item(1);
     // The "All Options" sheet beside the bar, with the values typed there.
     window->setup_bar()->OnAllOptions();
     QApplication::processEvents();
@@ -102,6 +123,16 @@ int main(int argc, char* argv[]) {
     });
     kestiva->GetCustom().Customize(window);
     std::printf("customisation saved: %s\n", custom_saved ? "yes" : "no");
+    // The workbench's "Settings" dialog.
+    const QString settings_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_settings.png"));
+    bool settings_saved = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        settings_saved = dialog != nullptr && dialog->grab().save(settings_file, "PNG");
+        if (dialog != nullptr) dialog->close();
+    });
+    kestiva->OnCmdMsg(kestiva::ID_KESTIVA_SETTINGS, nullptr);
+    std::printf("settings saved: %s\n", settings_saved ? "yes" : "no");
     // The real-axis run dialog as "Find Property" and "&Prepare..." open it.
     kestiva::CPropertiesBar* bar = window->properties_bar();
     bar->find_mode->click();

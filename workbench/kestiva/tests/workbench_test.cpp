@@ -1,8 +1,11 @@
 // The workbench mounted in a started frame, driven as a user's hands do:
 // buttons, the options tree, keys, closing windows and the project.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -12,14 +15,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +32,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 #include "dmft_window.h"
 #include "properties_bar.h"
 #include "setup_bar.h"
 #include "frame/main_frame.h"
+#include "frame/table_view.h"
 #include "glemmar/property_help_sheet.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
@@ -41,6 +49,7 @@
 #include "glemmar/explorer_tree.h"
 #include "glemmar/import_objects.h"
 #include "kestiva_frame.h"
+#include "level_table.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "platform/ui/profile_settings.h"
@@ -50,6 +59,8 @@
 #include "wbshared/workbench_custom.h"
 #include <QCheckBox>
 #include "wbshared/script_wnd.h"
+#include "wbshared/item_table_view.h"
+#include "glemmar/tree_handles.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
@@ -498,10 +509,14 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
             if (a->text() == QString::fromUtf8(text)) return a;
         return nullptr;
     };
+    // Each tab has its upper pane: the level table, or the empty output
+    // pane while the log below shows the run.
     action("&Properties")->trigger();
     EXPECT_EQ(window->tabs()->currentIndex(), 1);
+    EXPECT_EQ(window->upper_pane()->currentWidget()->objectName(), "CComputeWnd");
     action("&Set-up")->trigger();
     EXPECT_EQ(window->tabs()->currentIndex(), 0);
+    EXPECT_TRUE(window->upper_pane()->currentWidget()->isAncestorOf(window->level_table()->view()));
     bool opened = false;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
@@ -526,6 +541,29 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     EXPECT_TRUE(customised);
     EXPECT_EQ(frame_->GetCustom().start_flag, 1);
     EXPECT_EQ(platform::ui::ProfileSettings().GetProfileInt("CustomizeKestiva", "CreateKestiva", 0), 1);
+    // "Settings...": the three folders, read-only; OK closes.
+    QStringList folders;
+    bool closed_by_ok = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Settings");
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            EXPECT_TRUE(edit->isReadOnly());
+            folders << edit->text();
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        closed_by_ok = !dialog->isVisible();
+    });
+    // The workbench window handles it (the frame's chain reaches it when
+    // the workbench is mounted by name).
+    frame_->OnCmdMsg(ID_KESTIVA_SETTINGS, nullptr);
+    EXPECT_TRUE(closed_by_ok);
+    EXPECT_EQ(folders, (QStringList{QString::fromStdString(frame_->GetTmpDir()),
+                                    QString::fromStdString(frame_->GetNuvrelDir()),
+                                    QString::fromStdString(wbshared::user_database_dir().string() + "/")}));
     // The other tests of this process mount without a window again.
     frame_->GetCustom().start_flag = 0;
     frame_->GetCustom().SaveIntoRegistry();
@@ -535,7 +573,32 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     for (QAction* a : file->actions())
         if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
     EXPECT_EQ(database_entries, 2);
-    // Another kind of child: the menu and the entries hide.
+    // "&Edit" and "&Window" are there too, the window commands the main
+    // window's: tiling puts two DMFT windows side by side.
+    const auto shown_menu = [&](const QString& title) -> QMenu* {
+        for (QAction* a : app_->MainFrame()->menuBar()->actions())
+            if (a->text() == title && a->isVisible()) return a->menu();
+        return nullptr;
+    };
+    QStringList bar;
+    for (QAction* a : app_->MainFrame()->menuBar()->actions())
+        if (a->isVisible()) bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&View", "&Project", "&Kestiva", "&Window", "&Help"}));
+    QMenu* windows = shown_menu("&Window");
+    ASSERT_NE(windows, nullptr);
+    QStringList window_entries;
+    for (QAction* a : windows->actions()) window_entries << a->text();
+    EXPECT_EQ(window_entries, (QStringList{"&Cascade", "&Tile", "&Arrange Icons"}));
+    CTDmftsFrm* second = frame_->NewDmftWindow("");
+    auto* first_child = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    auto* second_child = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+    mdi->resize(800, 600);
+    mdi->setActiveSubWindow(second_child);
+    windows->actions().at(1)->trigger();
+    EXPECT_FALSE(first_child->geometry().intersects(second_child->geometry()));
+    windows->actions().at(0)->trigger();
+    EXPECT_TRUE(first_child->geometry().intersects(second_child->geometry()));
+    // Another kind of child: the menus and the entries hide.
     auto* other = mdi->addSubWindow(new QWidget);
     other->show();
     mdi->setActiveSubWindow(other);
@@ -544,6 +607,8 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     for (QAction* a : file->actions())
         if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
     EXPECT_EQ(database_entries, 0);
+    EXPECT_EQ(shown_menu("&Window"), nullptr);
+    EXPECT_EQ(shown_menu("&Edit"), nullptr);
     other->close();
 }
 
@@ -691,11 +756,392 @@ TEST_F(KestivaWorkbench, DatabaseStoresAndLoadsASetUp) {
     QTest::mouseClick(other->database_button(), Qt::LeftButton);
     EXPECT_EQ(other->field("upar")->text(), "2.0");
     EXPECT_EQ(other->choice("solver")->currentIndex(), SOLVER_HUB1);
-    EXPECT_EQ(other->level_table()->rowCount(), 1);
+    EXPECT_EQ(other->level_table()->GetLevelCount(), 1);
     ASSERT_EQ(other->results()->count(), 1);
     EXPECT_EQ(other->results()->item(0)->text(), REW_PROPERTY);
     EXPECT_TRUE(fs::exists(fs::path(frame_->GetTmpDir()) / "Other.rew"));
     EXPECT_EQ(other->result_view(Axis::real)->last_point(), 10);
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+std::vector<fenwic::HTREEITEM> children(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM item) {
+    std::vector<fenwic::HTREEITEM> list;
+    for (fenwic::HTREEITEM c = explorer->GetChildItem(item); c != nullptr; c = explorer->GetNextSiblingItem(c))
+        list.push_back(c);
+    return list;
+}
+
+QStringList labels(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM item) {
+    QStringList list;
+    for (fenwic::HTREEITEM c : children(explorer, item)) list << explorer->GetItemText(c);
+    return list;
+}
+
+// The texts of a level table's first rows, columns 1 to 6.
+std::vector<std::vector<std::string>> level_rows(CTDmftsFrm* window, int count) {
+    std::vector<std::vector<std::string>> rows = window->level_table()->view()->grid().Rows();
+    rows.resize(static_cast<std::size_t>(count));
+    return rows;
+}
+
+// A new window hangs its three items under its own; the levels mirror the
+// table's rows under "Setup", and the results under "Properties".
+TEST_F(KestivaWorkbench, WindowSubtreeMirrorsLevelsAndResults) {
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    CTDmftsFrm* window = BetheWindow("converged");
+    const fenwic::HTREEITEM item = frame_->GetDmftItem(1);
+    EXPECT_EQ(labels(explorer, item), (QStringList{"Performs DMFT Calculation.", "Setup", "Properties"}));
+    const fenwic::HTREEITEM setup = window->setup_item();
+    EXPECT_EQ(labels(explorer, setup), QStringList{"Lev"});
+    EXPECT_EQ(labels(explorer, children(explorer, setup).at(0)), (QStringList{"0.0", "2", "0.5", "0.0", "0.0"}));
+    const fenwic::HTREEITEM info = children(explorer, item).at(0);
+    EXPECT_EQ(window->level_table()->view()->treeMenu(glemmar::ToItem(info)), nullptr) << "no menu on the info item";
+
+    // "&Add Level" twice more: three levels, all "Lev"; "Setup" counts them.
+    QPushButton* add = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "&Add Level") add = b;
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(labels(explorer, setup), (QStringList{"Lev", "Lev", "Lev"}));
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_EQ(frame_->ProcessTreeMessages(3, setup, nullptr), 1);
+    EXPECT_EQ(prompt_.texts().back(), "3 levels(s) defined.");
+    prompt_.push_answer(PromptAnswer::ok);
+    frame_->ProcessTreeMessages(3, item, nullptr);
+    EXPECT_EQ(prompt_.texts().back(), "DMFT window performs dynamical mean field calculations.");
+    // A value item's description.
+    prompt_.push_answer(PromptAnswer::ok);
+    frame_->ProcessTreeMessages(3, children(explorer, children(explorer, setup).at(1)).at(3), nullptr);
+    EXPECT_EQ(prompt_.texts().back(), "Conduction band position");
+
+    // Only the levels go to the engine; the result is listed under
+    // "Properties" and its item shows its dialog.
+    window->level_table()->table().delete_item(2);
+    window->level_table()->table().delete_item(1);
+    prompt_.push_answer(PromptAnswer::no);
+    QTest::mouseClick(window->imw_button(), Qt::LeftButton);
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->results()->count() > 0; });
+    ASSERT_EQ(labels(explorer, window->properties_item()), QStringList{"Spectral Functions at ImW"});
+    CVisualizeMatrElsCtrl* view = window->result_view(Axis::imaginary);
+    EXPECT_FALSE(view->isVisible());
+    frame_->ProcessTreeMessages(3, children(explorer, window->properties_item()).at(0), nullptr);
+    EXPECT_TRUE(view->isVisible());
+    view->hide();
+
+    // The window item's menu; "&Minimize" minimises the window.
+    auto* child = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(child, nullptr);
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) entries << a->text() + (a->isEnabled() ? "" : " (grayed)");
+        for (QAction* a : menu->actions())
+            if (a->text() == "&Minimize") a->trigger();
+        menu->close();
+    });
+    app_->MainFrame()->show();
+    frame_->ProcessTreeMessages(2, item, nullptr);
+    EXPECT_EQ(entries, (QStringList{"A&ctivate", "&Minimize", "&Select (grayed)", "&Rename", "&Delete",
+                                    "P&roperties..."}));
+    EXPECT_TRUE(child->isMinimized());
+
+    // Closing asks first; No keeps the window and its items, Yes takes the
+    // whole subtree away.
+    prompt_.push_answer(PromptAnswer::no);
+    window->parentWidget()->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame_->GetDmftCount(), 1);
+    EXPECT_EQ(labels(explorer, setup), QStringList{"Lev"});
+    prompt_.push_answer(PromptAnswer::yes);
+    window->parentWidget()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame_->GetDmftCount(), 0);
+    EXPECT_TRUE(children(explorer, frame_->GetRootItem()).empty());
+}
+
+// Two levels with the same texts are two levels: an edit through the
+// explorer or a level's sheet reaches only its own row.
+TEST_F(KestivaWorkbench, EqualLevelsAreEditedApart) {
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    window->level_table()->view()->add_action->trigger();
+    const fenwic::HTREEITEM setup = window->setup_item();
+    ASSERT_EQ(labels(explorer, setup), (QStringList{"Lev", "Lev"}));
+    const std::vector<std::string> lev = {"Lev", "0.0", "2", "0.5", "0.0", "0.0"};
+
+    // The second level's energy item renamed to 1.5.
+    const fenwic::HTREEITEM energy = children(explorer, children(explorer, setup).at(1)).at(0);
+    explorer->SetItemText(energy, "1.5");
+    frame_->ProcessTreeMessages(4, energy, nullptr);
+    std::vector<std::string> second = lev;
+    second[1] = "1.5";
+    EXPECT_EQ(level_rows(window, 2), (std::vector<std::vector<std::string>>{lev, second}));
+
+    // Both equal again; the first level's sheet (selecting its item)
+    // changes the first row only.
+    window->level_table()->table().set_cell(1, 2, "0.0");
+    ASSERT_EQ(level_rows(window, 2), (std::vector<std::vector<std::string>>{lev, lev}));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<platform::ui::PropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        shown = sheet->windowTitle() == "Level Properties";
+        auto* page = sheet->findChild<CSetLevelGeneralPage*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->title->text(), "Lev");
+        EXPECT_EQ(page->width->text(), "0.5");
+        page->title->clear();
+        QTest::keyClicks(page->title, "d-up");
+        page->degeneracy->clear();
+        QTest::keyClicks(page->degeneracy, "3");
+        sheet->OkButton()->click();
+    });
+    frame_->ProcessTreeMessages(3, children(explorer, setup).at(0), nullptr);
+    EXPECT_TRUE(shown);
+    std::vector<std::string> first = lev;
+    first[0] = "d-up";
+    first[2] = "3";
+    EXPECT_EQ(level_rows(window, 2), (std::vector<std::vector<std::string>>{first, lev}));
+    EXPECT_EQ(labels(explorer, setup), (QStringList{"d-up", "Lev"}));
+    EXPECT_EQ(labels(explorer, children(explorer, setup).at(0)), (QStringList{"0.0", "3", "0.5", "0.0", "0.0"}));
+    window->CollectSetup();
+    ASSERT_EQ(window->session().setup.levels.size(), 2u);
+    EXPECT_EQ(window->session().setup.levels[0].title, "d-up");
+    EXPECT_EQ(window->session().setup.levels[1], Level{});
+}
+
+// What hands do in the explorer: a rename cancelled with Escape changes
+// nothing, Return commits it; the level menu's "&Delete" takes the level
+// and its row, and the levels below move up.
+TEST_F(KestivaWorkbench, LevelItemsRenameAndDelete) {
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    wbshared::ItemTableView* view = window->level_table()->view();
+    view->add_action->trigger();
+    view->add_action->trigger();
+    window->level_table()->table().set_cell(2, 1, "f");
+    const fenwic::HTREEITEM setup = window->setup_item();
+    ASSERT_EQ(labels(explorer, setup), (QStringList{"Lev", "Lev", "f"}));
+
+    app_->MainFrame()->show();
+    const auto rename = [&](fenwic::HTREEITEM item, const char* text, Qt::Key key) {
+        ASSERT_TRUE(explorer->EditLabel(item));
+        QCoreApplication::processEvents();
+        auto* editor = explorer->GetTreeCtrl()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(text));
+        QTest::keyClick(editor, key);
+        QCoreApplication::processEvents();
+        // The closed editor goes, so that the next rename finds its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const fenwic::HTREEITEM second = children(explorer, setup).at(1);
+    rename(second, "Ce", Qt::Key_Escape);
+    EXPECT_EQ(explorer->GetItemText(second), "Lev");
+    EXPECT_EQ(level_rows(window, 3)[1][0], "Lev");
+    rename(second, "Ce", Qt::Key_Return);
+    EXPECT_EQ(level_rows(window, 3)[1][0], "Ce");
+    EXPECT_EQ(labels(explorer, setup), (QStringList{"Lev", "Ce", "f"}));
+
+    std::unique_ptr<QMenu> menu = view->treeMenu(glemmar::ToItem(second));
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries << a->text() + (a->isEnabled() ? "" : " (grayed)");
+    EXPECT_EQ(entries, (QStringList{"&Select (grayed)", "&Rename", "&Delete", "&Properties..."}));
+    for (QAction* a : menu->actions())
+        if (a->text() == "&Delete") a->trigger();
+    EXPECT_EQ(labels(explorer, setup), (QStringList{"Lev", "f"}));
+    EXPECT_EQ(level_rows(window, 2)[1][0], "f");
+    window->CollectSetup();
+    EXPECT_EQ(window->session().setup.levels.size(), 2u);
+
+    // A value item's "&Delete" empties its cell only.
+    const fenwic::HTREEITEM width = children(explorer, children(explorer, setup).at(1)).at(2);
+    menu = view->treeMenu(glemmar::ToItem(width));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+        if (a->text() == "&Delete") a->trigger();
+    EXPECT_EQ(level_rows(window, 2)[1], (std::vector<std::string>{"f", "0.0", "2", "", "0.0", "0.0"}));
+    EXPECT_EQ(level_rows(window, 2)[0][3], "0.5");
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// F1 on any control of a DMFT window, its bars, sheets and dialogs opens a
+// topic of the installed help page: each id the windows ask for has an
+// anchor there, and so does each page's Help.
+TEST_F(KestivaWorkbench, EveryControlHasItsHelpTopic) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    CPropertiesBar* properties = window->properties_bar();
+    CSetLevelGeneralPage level_page(window->level_table()->table(), 0);
+    std::vector<QWidget*> windows = {window, window->setup_bar()->Sheet(), properties->ScfSheet(),
+                                     properties->RunDialog(Axis::imaginary), properties->RunDialog(Axis::real),
+                                     &level_page};
+    for (int solver = 0; solver < 4; ++solver) windows.push_back(properties->SolverSheet(solver));
+    std::set<int> ids = {level_page.HelpId(), frame_->GetCustom().texts().help_id};
+    for (QWidget* w : windows) {
+        ASSERT_NE(w, nullptr);
+        for (QWidget* child : w->findChildren<QWidget*>()) {
+            if (const int id = platform::ui::ControlId(child); id != 0) ids.insert(id);
+            if (auto* page = qobject_cast<platform::ui::PropertyPage*>(child); page != nullptr && page->HelpId() != 0)
+                ids.insert(page->HelpId());
+        }
+    }
+    EXPECT_GT(ids.size(), 80u);
+    const std::string topics = read_text(fs::path(SORVANE_STAGE_DIR) / "share/sorvane/help/controls.html");
+    ASSERT_FALSE(topics.empty());
+    std::vector<int> missing;
+    for (const int id : ids)
+        if (topics.find("id=\"c" + std::to_string(id) + "\"") == std::string::npos) missing.push_back(id);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+// "&Suspend" holds the log (the engine's lines wait in the pipe),
+// "&Resume" reads on from where it stopped, "&Terminate" ends the run
+// through the abort file.
+TEST_F(KestivaWorkbench, SuspendResumeAndTerminateARun) {
+    CTDmftsFrm* window = BetheWindow("slow");
+    QTest::mouseClick(window->imw_button(), Qt::LeftButton);
+    pump_until([&] { return window->script()->toPlainText().contains("line 3"); });
+    ASSERT_TRUE(window->session().run().busy());
+    EXPECT_TRUE(window->suspend_button()->isEnabled());
+    EXPECT_FALSE(window->resume_button()->isEnabled());
+    QTest::mouseClick(window->suspend_button(), Qt::LeftButton);
+    EXPECT_FALSE(window->suspend_button()->isEnabled());
+    EXPECT_TRUE(window->resume_button()->isEnabled());
+    const int held = window->script()->blockCount();
+    pump_until([] { return false; }, 300);
+    EXPECT_EQ(window->script()->blockCount(), held) << "no line while suspended";
+    QTest::mouseClick(window->resume_button(), Qt::LeftButton);
+    EXPECT_TRUE(window->suspend_button()->isEnabled());
+    pump_until([&] { return window->script()->toPlainText().contains(" line 20\n"); }, 3000);
+    const QString log = window->script()->toPlainText();
+    ASSERT_GT(window->script()->blockCount(), held + 10);
+    // Nothing was lost while the lines waited.
+    for (int k = 1; k <= 20; ++k) EXPECT_TRUE(log.contains(QStringLiteral(" line %1\n").arg(k))) << k;
+    QTest::mouseClick(window->terminate_button(), Qt::LeftButton);
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->imw_button()->isEnabled(); });
+    EXPECT_TRUE(window->imw_button()->isEnabled());
+    EXPECT_FALSE(window->terminate_button()->isEnabled());
+    EXPECT_EQ(window->results()->count(), 0) << "an aborted run lists nothing";
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+// Typing into the level table as a user does: a click opens the cell's
+// editor.  A cell still being edited when the set-up is taken counts; a row
+// below a blank title is no level; a level sheet closed with Cancel
+// changes nothing.
+TEST_F(KestivaWorkbench, TypedLevelsReachTheSetup) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    wbshared::ItemTableView* view = window->level_table()->view();
+    const auto open_cell = [&](int row, int column) -> CEditWnd* {
+        const platform::CRect r = view->grid().GetCellRect(column, row);
+        QTest::mouseClick(view->Grid(), Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
+        CEditWnd* editor = view->Grid()->Editor();
+        if (editor != nullptr) editor->selectAll();
+        return editor;
+    };
+    CEditWnd* editor = open_cell(0, 2);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "-1.5");
+    ASSERT_TRUE(view->grid().EditorOpen());
+    window->CollectSetup();
+    ASSERT_EQ(window->session().setup.levels.size(), 1u);
+    EXPECT_EQ(window->session().setup.levels[0].energy, "-1.5");
+
+    // Row 3 typed while row 2 is empty: still one level.
+    editor = open_cell(2, 1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "f");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(window->level_table()->GetLevelCount(), 1);
+    EXPECT_EQ(labels(frame_->GetExplorerTree(), window->setup_item()), QStringList{"Lev"});
+
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<platform::ui::PropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        auto* page = sheet->findChild<CSetLevelGeneralPage*>();
+        ASSERT_NE(page, nullptr);
+        QTest::keyClicks(page->energy, "9");
+        sheet->CancelButton()->click();
+    });
+    EXPECT_EQ(CLevelWnd(window->level_table()->table(), 0).ShowProperties(window), 0);
+    EXPECT_EQ(window->level_table()->GetLevelTable().at(0).energy, "-1.5");
+}
+
+}  // namespace
+}  // namespace kestiva
+
+namespace kestiva {
+namespace {
+
+// Rows of another program pasted by the "&Edit" menu over a selected row
+// become levels, in the table and in the explorer; "&Undo" takes them back.
+TEST_F(KestivaWorkbench, PastedRowsBecomeLevels) {
+    CTDmftsFrm* window = frame_->NewDmftWindow("");
+    CMainFrame* main = app_->MainFrame();
+    auto* mdi = main->findChild<QMdiArea*>();
+    mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    main->show();
+    wbshared::ItemTableView* view = window->level_table()->view();
+    QMenu* edit = nullptr;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->text() == "&Edit" && a->isVisible()) edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    const auto entry = [&](const char* text) -> QAction* {
+        for (QAction* a : edit->actions())
+            if (a->text().section('\t', 0, 0) == QString::fromUtf8(text)) return a;
+        return nullptr;
+    };
+    QApplication::clipboard()->setText("d-up\t-1.0\t3\t0.5\t0.0\t0.0\r\nd-dn\t-1.0\t3\t0.5\t0.0\t0.0\r\n");
+    CButtonWnd* button = view->RowButton(0);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    main->Router().UpdateActions();
+    ASSERT_NE(entry("&Paste"), nullptr);
+    ASSERT_TRUE(entry("&Paste")->isEnabled());
+    entry("&Paste")->trigger();
+    glemmar::CExplorerTree* explorer = frame_->GetExplorerTree();
+    EXPECT_EQ(labels(explorer, window->setup_item()), (QStringList{"d-up", "d-dn"}));
+    window->CollectSetup();
+    ASSERT_EQ(window->session().setup.levels.size(), 2u);
+    EXPECT_EQ(window->session().setup.levels[1].degeneracy, "3");
+    main->Router().UpdateActions();
+    entry("&Undo")->trigger();
+    EXPECT_EQ(labels(explorer, window->setup_item()), QStringList{"Lev"});
 }
 
 }  // namespace

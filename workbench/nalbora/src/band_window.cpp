@@ -31,7 +31,7 @@
 #include "glemmar/property_help_sheet.h"
 #include "glemmar/tree_handles.h"
 #include "setup/widgets/atom_sheet.h"
-#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/table_views.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/state_sheets.h"
 #include "setup/widgets/tbands_ctrl.h"
@@ -39,6 +39,7 @@
 #include "platform/prompt.h"
 #include "properties_bar.h"
 #include "wbshared/script_wnd.h"
+#include "wbshared/window_menus.h"
 
 namespace nalbora {
 
@@ -352,20 +353,6 @@ std::vector<setup::ItemTableView*> CTBandsFrm::tree_views() const {
     return {ctrl_->atoms_view, ctrl_->hoppings_bar->states, ctrl_->hubbards_bar->states};
 }
 
-namespace {
-
-int named_image(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
-    int image = explorer->GetBitmap(name);
-    if (image < 0) {
-        QPixmap pixmap(17, 17);
-        pixmap.fill(color);
-        image = explorer->AddBitmap(name, pixmap);
-    }
-    return image;
-}
-
-}  // namespace
-
 void CTBandsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item) {
     explorer_ = explorer;
     window_item_ = window_item;
@@ -383,7 +370,7 @@ void CTBandsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM w
     fenwic::HTREEITEM after = glemmar::TVI_FIRST;
     std::vector<fenwic::HTREEITEM> inserted;
     for (const Item& item : items) {
-        const int image = named_image(explorer, item.bitmap, item.color);
+        const int image = wbshared::NamedImage(explorer, item.bitmap, item.color);
         after = explorer->InsertItem(tr(item.text), image, image, window_item, after);
         inserted.push_back(after);
     }
@@ -408,7 +395,7 @@ void CTBandsFrm::refresh_property_items() {
     if (!explorer_ || properties_item_ == nullptr) return;
     for (const auto& [item, title] : property_items_) explorer_->DeleteItem(item);
     property_items_.clear();
-    const int image = named_image(explorer_, "NLB_ICON_PROPERTIES", QColor(0, 0, 200));
+    const int image = wbshared::NamedImage(explorer_, "NLB_ICON_PROPERTIES", QColor(0, 0, 200));
     for (const PropertyEntry& entry : session_->properties()) {
         // The fat bands are listed as "Energy Bands" in the tree.
         const QString label = entry.title == "Fat Bands" ? tr("Energy Bands") : QString::fromStdString(entry.title);
@@ -429,7 +416,7 @@ void CTBandsFrm::OnTreeSelect(fenwic::HTREEITEM item) {
 
 void CTBandsFrm::OnTreeMenu(fenwic::HTREEITEM item) {
     if (item != nullptr && item == window_item_) {
-        track_window_menu();
+        wbshared::TrackWindowItemMenu(this, explorer_, window_item_, [this] { show_information(); });
         return;
     }
     for (setup::ItemTableView* view : tree_views()) view->TrackItemMenu(glemmar::ToItem(item), QCursor::pos());
@@ -442,31 +429,6 @@ void CTBandsFrm::OnTreeRename(fenwic::HTREEITEM item) {
 void CTBandsFrm::show_information() {
     platform::ask("Bands window performs electronic structure calculations.", platform::PromptKind::ok,
                   platform::PromptSeverity::information);
-}
-
-void CTBandsFrm::track_window_menu() {
-    QMenu menu(this);
-    QWidget* frame = parentWidget() != nullptr && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
-    connect(menu.addAction(tr("A&ctivate")), &QAction::triggered, this, [frame] {
-        frame->showNormal();
-        frame->raise();
-        frame->setFocus();
-    });
-    connect(menu.addAction(tr("&Minimize")), &QAction::triggered, this, [frame] { frame->showMinimized(); });
-    menu.addSeparator();
-    menu.addAction(tr("&Select"))->setEnabled(false);
-    connect(menu.addAction(tr("&Rename")), &QAction::triggered, this, [this] {
-        // Only the selected item's label can be edited; the new label comes
-        // back through the frame as a label edit.
-        if (explorer_ && explorer_->GetSelectedItem() == window_item_) explorer_->EditLabel(window_item_);
-    });
-    // Closed once the menu is gone: the close asks first and may delete
-    // this window.
-    connect(menu.addAction(tr("&Delete")), &QAction::triggered, this,
-            [frame] { QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection); });
-    menu.addSeparator();
-    connect(menu.addAction(tr("P&roperties...")), &QAction::triggered, this, &CTBandsFrm::show_information);
-    menu.exec(QCursor::pos());
 }
 
 void CTBandsFrm::SetTitle(const std::string& title) {

@@ -26,9 +26,13 @@ class QStackedWidget;
 class QTabWidget;
 class QTreeWidgetItem;
 
+namespace wbshared {
+class ItemTableView;
+}
+
 namespace nalbora::setup {
 class CTBandsCtrl;
-class ItemTableView;
+using wbshared::ItemTableView;
 }  // namespace nalbora::setup
 
 namespace platform {
@@ -158,7 +162,6 @@ private:
     // what the window is for; its context menu activates, minimises,
     // renames or closes the window.
     void show_information();
-    void track_window_menu();
     std::vector<std::pair<fenwic::HTREEITEM, std::string>> property_items_;
     bool quiet_close_ = false;
 

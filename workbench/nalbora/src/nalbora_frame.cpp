@@ -2,18 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QDialogButtonBox>
 #include <QKeySequence>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -44,18 +39,6 @@ std::string with_slash(std::string directory) {
     return directory;
 }
 
-QPixmap plain_bitmap(const QColor& color) {
-    QPixmap pixmap(17, 17);
-    pixmap.fill(color);
-    return pixmap;
-}
-
-int named_bitmap(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
-    int image = explorer->GetBitmap(name);
-    if (image < 0) image = explorer->AddBitmap(name, plain_bitmap(color));
-    return image;
-}
-
 }  // namespace
 
 CNalboraFrame* GetNalboraFrame() { return g_frame; }
@@ -77,7 +60,7 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
     if (mdi_area_ != nullptr)
         connect(mdi_area_, &QMdiArea::subWindowActivated, this, &CNalboraFrame::update_bands_menu);
     if (explorer_ != nullptr) {
-        const int image = named_bitmap(explorer_, "NLB_ICON_TBANDSROOT", QColor(0, 96, 160));
+        const int image = wbshared::NamedImage(explorer_, "NLB_ICON_TBANDSROOT", QColor(0, 96, 160));
         root_item_ = explorer_->InsertItem(tr("Bands Windows"), image, image, plugin_node_, glemmar::TVI_FIRST);
     }
     if (auto* frame = qobject_cast<QMainWindow*>(main_window_)) {
@@ -104,9 +87,7 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
 
 CNalboraFrame::~CNalboraFrame() {
     delete bands_menu_.data();
-    delete window_menu_.data();
-    delete edit_menu_.data();
-    for (const QPointer<QAction>& entry : file_entries_) delete entry.data();
+    window_menus_.Remove();
     RemoveAll();
     if (g_frame == this) g_frame = nullptr;
 }
@@ -162,7 +143,7 @@ CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
     }
     HTREEITEM item = nullptr;
     if (explorer_ != nullptr && root_item_ != nullptr) {
-        const int image = named_bitmap(explorer_, "NLB_ICON_TBANDS", QColor(0, 128, 64));
+        const int image = wbshared::NamedImage(explorer_, "NLB_ICON_TBANDS", QColor(0, 128, 64));
         HTREEITEM after = windows_.size() == 1 ? glemmar::TVI_SORT : items_.back();
         item = explorer_->InsertItem(QString::fromStdString(title), image, image, root_item_, after);
         explorer_->Expand(root_item_);
@@ -309,61 +290,9 @@ void CNalboraFrame::update_bands_menu() {
         for (QAction* action : main->menuBar()->actions())
             if (action->text() == QStringLiteral("&Help")) help = action;
         main->menuBar()->insertMenu(help, bands_menu_);
-
-        // The edit commands act on the table last worked in (the frame's
-        // handlers); the keys are the tables' own, shown here.
-        edit_menu_ = new QMenu(tr("&Edit"), main);
-        const auto edit = [&](const char* text, int id, QKeySequence::StandardKey key) {
-            QString label = tr(text);
-            if (key != QKeySequence::UnknownKey) label += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
-            edit_menu_->addAction(router.CreateAction(label, id, edit_menu_));
-        };
-        edit("&Undo", ID_EDIT_UNDO, QKeySequence::Undo);
-        edit_menu_->addSeparator();
-        edit("Cu&t", ID_EDIT_CUT, QKeySequence::Cut);
-        edit("&Copy", ID_EDIT_COPY, QKeySequence::Copy);
-        edit("&Paste", ID_EDIT_PASTE, QKeySequence::Paste);
-        edit("&Delete", ID_TABLE_DELETE, QKeySequence::UnknownKey);
-        router.BindMenu(edit_menu_);
-        QAction* view = nullptr;
-        for (QAction* action : main->menuBar()->actions())
-            if (action->text() == QStringLiteral("&View")) view = action;
-        main->menuBar()->insertMenu(view, edit_menu_);
-
-        // The window commands are the main window's.
-        window_menu_ = new QMenu(tr("&Window"), main);
-        window_menu_->addAction(router.CreateAction(tr("&Cascade"), ID_WINDOW_CASCADE, window_menu_));
-        window_menu_->addAction(router.CreateAction(tr("&Tile"), ID_WINDOW_TILE_HORZ, window_menu_));
-        window_menu_->addAction(router.CreateAction(tr("&Arrange Icons"), ID_WINDOW_ARRANGE, window_menu_));
-        router.BindMenu(window_menu_);
-        main->menuBar()->insertMenu(help, window_menu_);
-
-        // Export and import are the database of the active band window;
-        // nothing in a band window prints, so printing stays disabled.
-        if (auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))) {
-            QAction* print_setup = nullptr;
-            for (QAction* action : file->actions())
-                if (platform::ui::CommandRouter::CommandId(action) == ID_FILE_PRINT_SETUP) print_setup = action;
-            const auto entry = [&](QAction* action) {
-                file->insertAction(print_setup, action);
-                file_entries_.emplace_back(action);
-            };
-            entry(router.CreateAction(tr("&Export..."), ID_BANDS_DATABASE, file,
-                                      tr("Activate Database dialog box\nDatabase")));
-            entry(router.CreateAction(tr("&Import..."), ID_BANDS_DATABASE, file,
-                                      tr("Activate Database dialog box\nDatabase")));
-            QAction* separator = new QAction(file);
-            separator->setSeparator(true);
-            entry(separator);
-            entry(router.CreateAction(tr("&Print..."), ID_FILE_PRINT, file));
-            entry(router.CreateAction(tr("Print Pre&view"), ID_FILE_PRINT_PREVIEW, file));
-        }
     }
     if (bands_menu_) bands_menu_->menuAction()->setVisible(bands);
-    if (window_menu_) window_menu_->menuAction()->setVisible(bands);
-    if (edit_menu_) edit_menu_->menuAction()->setVisible(bands);
-    for (const QPointer<QAction>& entry : file_entries_)
-        if (entry) entry->setVisible(bands);
+    window_menus_.Show(main, bands);
 }
 
 void CNalboraFrame::BeginStatusMessage(const std::string& text) {
@@ -384,22 +313,7 @@ void CNalboraFrame::OnNalboraBar() {
 }
 
 void CNalboraFrame::OnSettings() {
-    QDialog dialog(main_window_);
-    dialog.setWindowTitle(tr("Settings"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* form = new QFormLayout;
-    for (const auto& [label, value] : {std::pair{tr("Working Directory:"), GetTmpDir()},
-                                       std::pair{tr("Location of Atomic Data Files:"), GetNuvrelDir()},
-                                       std::pair{tr("Location of Database Files:"), GetDataBaseDir()}}) {
-        auto* edit = new QLineEdit(QString::fromStdString(value), &dialog);
-        edit->setReadOnly(true);
-        form->addRow(label, edit);
-    }
-    layout->addLayout(form);
-    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(ok);
-    dialog.exec();
+    wbshared::ShowSettingsDialog(main_window_, GetTmpDir(), GetNuvrelDir(), GetDataBaseDir());
 }
 
 }  // namespace nalbora

@@ -16,6 +16,8 @@
 #include "glemmar/tool_bar_wnd.h"
 #include "fenwic/handles.h"
 #include "wbshared/setup_database.h"
+#include "wbshared/window_menus.h"
+#include "frame/command_ids.h"
 #include "nalbora_custom.h"
 #include "platform/ui/command_router.h"
 
@@ -121,11 +123,16 @@ private:
     fenwic::HTREEITEM root_item_ = nullptr;
     QPointer<glemmar::CToolBarWnd> toolbar_;
     QPointer<QMenu> bands_menu_;
-    // The rest of the band window's menu: "&Window" and the "&File" entries
-    // "&Export...", "&Import...", "&Print..." and "Print Pre&view".
-    QPointer<QMenu> window_menu_;
-    QPointer<QMenu> edit_menu_;
-    std::vector<QPointer<QAction>> file_entries_;
+    // The rest of the band window's menu: "&Edit", "&Window" and the
+    // "&File" entries "&Export...", "&Import..." (the database), "&Print..."
+    // and "Print Pre&view" (nothing in a band window prints, so they stay
+    // disabled).
+    wbshared::ChildWindowMenus window_menus_{
+        {{tr("&Export..."), ID_BANDS_DATABASE, tr("Activate Database dialog box\nDatabase")},
+         {tr("&Import..."), ID_BANDS_DATABASE, tr("Activate Database dialog box\nDatabase")},
+         {},
+         {tr("&Print..."), ID_FILE_PRINT, {}},
+         {tr("Print Pre&view"), ID_FILE_PRINT_PREVIEW, {}}}};
     void update_bands_menu();
     std::unique_ptr<CNalboraCustom> custom_;
     int name_counter_ = 0;

@@ -73,7 +73,7 @@
 #include "platform/archive.h"
 #include "wbshared/script_wnd.h"
 #include "grid_helpers.h"
-#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/table_views.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/tbands_ctrl.h"
 

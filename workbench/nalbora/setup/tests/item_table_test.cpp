@@ -5,7 +5,7 @@
 #include "setup_fixture.h"
 
 #include "setup/engine_files.h"
-#include "setup/item_table.h"
+#include "setup/setup_tables.h"
 #include "setup/scf_check.h"
 #include "setup/table_window.h"
 #include "setup/text_tools.h"

@@ -5,7 +5,7 @@
 // text, choice and table row does (the window tells its unsaved changes so).  The engine-file writers read it and the
 // readers fill it; the widgets show it.  Ids in comments name the control.
 
-#include "setup/item_table.h"
+#include "setup/setup_tables.h"
 
 #include <array>
 #include <string>

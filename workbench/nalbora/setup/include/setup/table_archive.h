@@ -4,7 +4,7 @@
 // width and id, then the cells column by column), so that a set-up stored by
 // the workbench loads into any grid and the other way round.
 
-#include "setup/item_table.h"
+#include "setup/setup_tables.h"
 #include "setup/setup_model.h"
 
 #include "platform/archive.h"

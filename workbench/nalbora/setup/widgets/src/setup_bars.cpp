@@ -4,7 +4,7 @@
 
 #include "control_ids.h"
 
-#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/table_views.h"
 
 #include "setup/bar_state.h"
 #include "setup/correlations_script.h"

@@ -1,7 +1,7 @@
 #include "setup/widgets/tbands_ctrl.h"
 
 #include "setup/setup_files.h"
-#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/table_views.h"
 #include "setup/widgets/setup_bars.h"
 
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 // Driving a set-up grid in widget tests as a user does: clicks on cells and
 // row buttons, keys typed into the cell editor.
 
-#include "setup/widgets/setup_grid.h"
+#include "setup/widgets/table_views.h"
 
 #include "frame/table_view.h"
 

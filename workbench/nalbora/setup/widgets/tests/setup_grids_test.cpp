@@ -6,7 +6,7 @@
 #include "setup_fixture.h"
 
 #include "setup/table_archive.h"
-#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/table_views.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/table_window_view.h"
 

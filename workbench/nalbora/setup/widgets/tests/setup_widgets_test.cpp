@@ -12,7 +12,7 @@
 #include "setup/widgets/atom_sheet.h"
 #include "setup/widgets/atom_state_pages.h"
 #include "setup/widgets/impurity_page.h"
-#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/table_views.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/state_sheets.h"
 #include "setup/widgets/table_window_view.h"

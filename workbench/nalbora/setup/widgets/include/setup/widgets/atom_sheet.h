@@ -4,7 +4,7 @@
 // fields when first shown and write them back on OK or Apply, when the user
 // changed something; the atom's row follows.
 
-#include "setup/item_table.h"
+#include "setup/setup_tables.h"
 
 #include "glemmar/property_help_sheet.h"
 

@@ -3,7 +3,7 @@
 // atom's valence channels, semi-core states and deep-core levels, each
 // loadable from the element's defaults in the atomic-data directory.
 
-#include "setup/item_table.h"
+#include "setup/setup_tables.h"
 #include "setup/table_window.h"
 
 #include "platform/ui/property_sheet.h"

@@ -3,7 +3,7 @@
 // the basis of the local orbitals, the k-state pointers and the bare local
 // impurity levels of one correlated shell.
 
-#include "setup/item_table.h"
+#include "setup/setup_tables.h"
 #include "setup/table_window.h"
 
 #include "platform/ui/property_sheet.h"

@@ -5,7 +5,7 @@
 // a file was read into it.
 
 #include "setup/setup_model.h"
-#include "setup/widgets/setup_grid.h"
+#include "setup/widgets/table_views.h"
 
 #include <QWidget>
 
@@ -24,8 +24,6 @@ class CBarButton;
 }
 
 namespace nalbora::setup {
-
-class ItemTableView;
 
 // A table of named points ("Title", "kx, ky, kz"), row buttons from 1.
 // The model has the grid's rows: a deleted row takes its point away and

@@ -4,7 +4,7 @@
 // change in the grid goes to the model.
 
 #include "setup/table_window.h"
-#include "setup/widgets/setup_grid.h"
+#include "setup/widgets/table_views.h"
 
 #include <functional>
 

@@ -17,13 +17,17 @@
 class QPlainTextEdit;
 class QTabWidget;
 
+namespace wbshared {
+class ItemTableView;
+}
+
 namespace nalbora::setup {
 
 class CAtomsBar;
 class CHoppingsBar;
 class CHubbardsBar;
 class HoppingsTableView;
-class ItemTableView;
+using wbshared::ItemTableView;
 
 class CTBandsCtrl : public QWidget {
 public:

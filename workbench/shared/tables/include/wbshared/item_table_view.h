@@ -1,13 +1,13 @@
 #pragma once
-// The grid of an item table (atoms, correlated states, hybridised states)
-// and the explorer-tree items of its items.  The grid (the suite's table
+// The grid of an item table (atoms, correlated states, hybridised states,
+// correlated levels) and the explorer-tree items of its items.  The grid (the suite's table
 // control) shows the model's rows and hands every finished change to the
 // model; the model's change notification refreshes the grid and the tree.
 // An item's editor stays with its row when rows above it are deleted or
 // inserted, and comes back with the row when the delete is undone.
 
-#include "setup/item_table.h"
-#include "setup/widgets/setup_grid.h"
+#include "wbshared/item_table.h"
+#include "wbshared/setup_grid.h"
 
 #include <QStringList>
 
@@ -26,7 +26,7 @@ namespace glemmar {
 class CExplorerTree;
 }
 
-namespace nalbora::setup {
+namespace wbshared {
 
 // How the explorer shows a table's items: the image names of an item and of
 // its five field items (registered in the explorer on first use), and the
@@ -99,8 +99,4 @@ private:
 void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table, const TreeLook& look = {},
                    glemmar::CExplorerTree* explorer = nullptr);
 
-ItemTableView* MakeAtomsTableView(ItemTable& atoms, QWidget* parent = nullptr);
-ItemTableView* MakeCStatesTableView(ItemTable& states, QWidget* parent = nullptr);
-ItemTableView* MakeHStatesTableView(ItemTable& states, QWidget* parent = nullptr);
-
-}  // namespace nalbora::setup
+}  // namespace wbshared

@@ -1,22 +1,23 @@
-#include "setup/item_table.h"
+#include "wbshared/item_table.h"
 
-#include "setup/text_tools.h"
+#include "lorvex/text_split.h"
 
-namespace nalbora::setup {
+namespace wbshared {
 
-ItemTable::ItemTable(int field_count, GridRow defaults, bool label_in_field1)
+ItemTable::ItemTable(int field_count, GridRow defaults, bool label_in_field1, std::string count_text)
     : field_count_(field_count), defaults_(std::move(defaults)), label_in_field1_(label_in_field1),
-      rows_(kInitialRows) {}
+      count_text_(std::move(count_text)), rows_(kInitialRows) {}
 
 ItemTable::ItemTable(const ItemTable& other)
     : field_count_(other.field_count_), defaults_(other.defaults_), label_in_field1_(other.label_in_field1_),
-      rows_(other.rows_), editors_(other.editors_) {}
+      count_text_(other.count_text_), rows_(other.rows_), editors_(other.editors_) {}
 
 ItemTable& ItemTable::operator=(const ItemTable& other) {
     if (this != &other) {
         field_count_ = other.field_count_;
         defaults_ = other.defaults_;
         label_in_field1_ = other.label_in_field1_;
+        count_text_ = other.count_text_;
         rows_ = other.rows_;
         editors_ = other.editors_;
         notify();
@@ -25,10 +26,14 @@ ItemTable& ItemTable::operator=(const ItemTable& other) {
 }
 
 std::string ItemTable::root_message() const {
-    return std::to_string(count()) + (label_in_field1_ ? " atoms(s) defined." : " Orbitals defined.");
+    return std::to_string(count()) + count_text_;
 }
 
-bool ItemTable::blank(const std::string& cell) { return blank_free(cell).empty(); }
+bool ItemTable::blank(const std::string& cell) {
+    std::string text = cell;
+    lorvex::RemoveBlanksAndContinuations(text);
+    return text.empty();
+}
 
 void ItemTable::set_cell(int row, int column, const std::string& text) {
     if (row < 0 || column < 1 || column > kTableColumns) return;
@@ -120,10 +125,4 @@ void ItemTable::sync_from_rows() {
     editors_.resize(static_cast<std::size_t>(i), ItemEditor{});
 }
 
-ItemTable make_atoms_table() { return ItemTable(33, GridRow{"", "El", "0", "0,0,0", "0", "", ""}, true); }
-
-ItemTable make_cstates_table() { return ItemTable(29, GridRow{"", "El@0::0s", "0,0,1", "0*pi", "n", "", ""}, false); }
-
-ItemTable make_hstates_table() { return ItemTable(7, GridRow{"", "El@0::0s", "0,0,1", "0*pi", "n", "", ""}, false); }
-
-}  // namespace nalbora::setup
+}  // namespace wbshared

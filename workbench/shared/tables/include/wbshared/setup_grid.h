@@ -1,5 +1,5 @@
 #pragma once
-// The suite's table control as the grid of a set-up table: a fixed set of
+// The suite's table control as the grid of a workbench's set-up table: a fixed set of
 // titled columns over a model that holds the cells.  The grid keeps the
 // table control's own editing (in-cell edit, selection of cells, columns and
 // rows, cut, copy, paste through the system clipboard, delete and one-step
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace nalbora::setup {
+namespace wbshared {
 
 // One finished user change of a grid.
 struct GridChange {
@@ -99,4 +99,4 @@ protected:
     SetupGrid grid_;
 };
 
-}  // namespace nalbora::setup
+}  // namespace wbshared

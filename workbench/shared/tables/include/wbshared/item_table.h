@@ -1,9 +1,12 @@
 #pragma once
-// The model behind the set-up's item tables (atoms, correlated states,
-// hybridised states): a grid of six data columns whose leading rows with a
+// The model behind the workbenches' item tables (the band workbench's
+// atoms, correlated and hybridised states, the correlated-electron
+// workbench's levels): a grid of six data columns whose leading rows with a
 // non-blank first cell are the items, and one item editor per item holding
 // the item's label and numbered text fields.  Field k (2..6) mirrors
 // column k of the item's row; the other fields are the property pages'.
+// Editors are bound to their rows by position: two items with the same
+// texts are two editors, each edited through its own row.
 //
 // Views (the grid widget, the explorer tree) listen through `Listener` and
 // never keep item state of their own.
@@ -15,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace nalbora::setup {
+namespace wbshared {
 
 using fenwic::CCharArr;
 
@@ -34,9 +37,10 @@ using GridRow = std::array<std::string, kTableColumns + 1>;
 
 class ItemTable {
 public:
-    // field_count: 33 atoms, 29 correlated states, 7 hybridised states.
-    // label_in_field1: the atom editor also keeps its label in field 1.
-    ItemTable(int field_count, GridRow defaults, bool label_in_field1);
+    // field_count: the editor's fields (fields 2..6 mirror the columns).
+    // label_in_field1: the editor also keeps its label in field 1.
+    // count_text: what follows the count in the root's message.
+    ItemTable(int field_count, GridRow defaults, bool label_in_field1, std::string count_text);
     // Copies carry rows and editors, not the listener: a copy is a detached
     // model, and assigning to a table keeps its own views and tells them.
     ItemTable(const ItemTable& other);
@@ -78,8 +82,7 @@ public:
     // Called after any change of items or cells.
     void set_listener(std::function<void()> changed) { changed_ = std::move(changed); }
 
-    // The root's "Properties" message: the count and " atoms(s) defined."
-    // or " Orbitals defined.".
+    // The root's "Properties" message: the count and the count text.
     std::string root_message() const;
 
     static bool blank(const std::string& cell);
@@ -87,7 +90,8 @@ public:
     // The same rows and editors (the listeners are not compared).
     friend bool operator==(const ItemTable& a, const ItemTable& b) {
         return a.field_count_ == b.field_count_ && a.defaults_ == b.defaults_ &&
-               a.label_in_field1_ == b.label_in_field1_ && a.rows_ == b.rows_ && a.editors_ == b.editors_;
+               a.label_in_field1_ == b.label_in_field1_ && a.count_text_ == b.count_text_ && a.rows_ == b.rows_ &&
+               a.editors_ == b.editors_;
     }
 
 private:
@@ -99,14 +103,10 @@ private:
     int field_count_;
     GridRow defaults_;
     bool label_in_field1_;
+    std::string count_text_;
     std::vector<GridRow> rows_;
     std::vector<ItemEditor> editors_;
     std::function<void()> changed_;
 };
 
-// The three set-up tables with their defaults.
-ItemTable make_atoms_table();
-ItemTable make_cstates_table();
-ItemTable make_hstates_table();
-
-}  // namespace nalbora::setup
+}  // namespace wbshared

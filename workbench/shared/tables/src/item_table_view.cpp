@@ -1,6 +1,4 @@
-#include "setup/widgets/item_table_view.h"
-
-#include "setup/table_archive.h"
+#include "wbshared/item_table_view.h"
 
 #include "glemmar/explorer_tree.h"
 #include "platform/prompt.h"
@@ -12,7 +10,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
-namespace nalbora::setup {
+namespace wbshared {
 namespace {
 
 // Without bitmaps of our own the explorer shows the desktop style's folder
@@ -29,6 +27,9 @@ void set_image(QTreeWidgetItem* tree_item, const std::string& name, bool item, g
         if (tree_item->icon(0).isNull()) tree_item->setIcon(0, standard_icon(item));
         return;
     }
+    // The explorer's "&Rename" edits the label in place, which a tree
+    // widget allows only on editable items.
+    tree_item->setFlags(tree_item->flags() | Qt::ItemIsEditable);
     int image = name.empty() ? -1 : explorer->GetBitmap(name);
     if (image < 0 && !name.empty()) image = explorer->AddBitmap(name, standard_icon(item).pixmap(17, 17));
     explorer->SetItemImage(glemmar::ToHandle(tree_item), image, image);
@@ -253,40 +254,4 @@ void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table, const TreeLook
     if (!added.isEmpty()) root->addChildren(added);
 }
 
-namespace {
-
-QStringList titles(const ColumnTitles& t) {
-    QStringList list;
-    for (const std::string& title : t) list << QString::fromStdString(title);
-    return list;
-}
-
-const TreeLook kStatesLook = {
-    "NLB_ICON_TBAS_TORB",
-    {"NLB_ICON_TBAS_AXIS", "NLB_ICON_TBAS_ANGL", "NLB_ICON_TBAS_INVS", "NLB_ICON_TBAS_TURN", "NLB_ICON_TBAS_OPTS"},
-    {"Current Axis", "Current Angle", "Current Inversion", "Rotate to new coordinates", "Additional Options"}};
-
-}  // namespace
-
-ItemTableView* MakeAtomsTableView(ItemTable& atoms, QWidget* parent) {
-    auto* view = new ItemTableView(atoms, titles(kAtomsColumns), 1, "&Add Atom", parent);
-    view->setTreeLook({"NLB_ICON_ATOM",
-                       {"NLB_ICON_ATOM_ZNUC", "NLB_ICON_ATOM_RTAU", "NLB_ICON_ATOM_SORT", "NLB_ICON_ATOM_SMTS",
-                        "NLB_ICON_ATOM_OPTS"},
-                       {"Nuclear Charge", "Basis position", "Sort Pointer", "MT sphere", "Options"}});
-    return view;
-}
-
-ItemTableView* MakeCStatesTableView(ItemTable& states, QWidget* parent) {
-    auto* view = new ItemTableView(states, titles(kCStatesColumns), 1, "&Add Orbital", parent);
-    view->setTreeLook(kStatesLook);
-    return view;
-}
-
-ItemTableView* MakeHStatesTableView(ItemTable& states, QWidget* parent) {
-    auto* view = new ItemTableView(states, titles(kHStatesColumns), 1, "&Add Orbital", parent);
-    view->setTreeLook(kStatesLook);
-    return view;
-}
-
-}  // namespace nalbora::setup
+}  // namespace wbshared

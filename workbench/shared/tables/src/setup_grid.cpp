@@ -1,4 +1,4 @@
-#include "setup/widgets/setup_grid.h"
+#include "wbshared/setup_grid.h"
 
 #include <QFontMetrics>
 
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <numeric>
 
-namespace nalbora::setup {
+namespace wbshared {
 
 SetupGrid::SetupGrid(CTableView* view, CTableBuffer* buffer) : CTableCtrl(view, view, buffer) {}
 
@@ -241,4 +241,4 @@ SetupGridView::~SetupGridView() {
     DestroyTableWindow();
 }
 
-}  // namespace nalbora::setup
+}  // namespace wbshared

@@ -1,0 +1,28 @@
+#include "control_edits.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "platform/ui/context_help.h"
+
+namespace kestiva {
+
+QLineEdit* new_edit(QWidget* parent, const char* name, int id, const char* tip) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromUtf8(name));
+    platform::ui::SetControlId(edit, id);
+    if (tip != nullptr) {
+        edit->setToolTip(QString::fromUtf8(tip));
+        edit->setStatusTip(QString::fromUtf8(tip));
+    }
+    return edit;
+}
+
+QComboBox* new_combo(QWidget* parent, const char* name, int id) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromUtf8(name));
+    platform::ui::SetControlId(box, id);
+    return box;
+}
+
+}  // namespace kestiva
