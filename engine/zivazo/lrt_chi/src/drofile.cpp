@@ -19,18 +19,33 @@ SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& s_, const s
     in.begin("header");
     const int natom = in.get<std::int32_t>(), nsort = in.get<std::int32_t>(), nspin = in.get<std::int32_t>(),
               norbs = in.get<std::int32_t>();
-    if (natom != s_.natom) engine::TERMINATE(tag + ": # OF ATOMS MISMATCH");
-    if (nsort != s_.nsort) engine::TERMINATE(tag + ": # OF SORTS MISMATCH");
-    if (nspin != s_.nspin) engine::TERMINATE(tag + ": # OF SPINS MISMATCH");
-    if (norbs != s_.norbs) engine::TERMINATE(tag + ": # OF NORBS MISMATCH");
+    // A file another run left under the name is refused naming the file and
+    // the count, not taken apart by the wrong sizes.
+    auto count = [&](int have, int want, const char* what, const char* key) {
+        if (have != want)
+            engine::stop_in(routine, {"The file " + file + " holds " + std::to_string(have) + " " + what + "; the run has " +
+                                          std::to_string(want) + "."},
+                            tag + ": # OF " + key + " MISMATCH");
+    };
+    count(natom, s_.natom, "atoms", "ATOMS");
+    count(nsort, s_.nsort, "sorts", "SORTS");
+    count(nspin, s_.nspin, "spins", "SPINS");
+    count(norbs, s_.norbs, "orbital channels", "NORBS");
     SphereHeader h;
     h.nrad0.resize(at(nsort));
     h.ilsv0.resize(at(nsort));
     in.get(std::span(h.nrad0));
     in.get(std::span(h.ilsv0));
     for (int s = 0; s < nsort; ++s) {
-        if (h.nrad0[at(s)] > s_.nradmax || h.nrad0[at(s)] < 0) engine::TERMINATE(tag + ":: NRAD0>NRADMAX");
-        if (h.ilsv0[at(s)] > s_.lmaxvmem || h.ilsv0[at(s)] < 0) engine::TERMINATE(tag + ":: ILSV0>LMAXV  ");
+        const std::string sort = "The file " + file + ", sort " + std::to_string(s + 1) + ": ";
+        if (h.nrad0[at(s)] > s_.nradmax || h.nrad0[at(s)] < 0)
+            engine::stop_in(routine, {sort + "last radial point " + std::to_string(h.nrad0[at(s)]) + ", the run's bound is " +
+                                      std::to_string(s_.nradmax) + "."},
+                            tag + ":: NRAD0>NRADMAX");
+        if (h.ilsv0[at(s)] > s_.lmaxvmem || h.ilsv0[at(s)] < 0)
+            engine::stop_in(routine, {sort + "lmax " + std::to_string(h.ilsv0[at(s)]) + ", the run's bound is " +
+                                      std::to_string(s_.lmaxvmem) + "."},
+                            tag + ":: ILSV0>LMAXV  ");
     }
     std::array<double, 3> q0{};
     in.get(std::span<double>(q0));

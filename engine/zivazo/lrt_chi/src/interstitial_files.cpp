@@ -24,7 +24,10 @@ PlaneWaveHeader read_header(RecordReader& in, const PlaneWaveSizes& s, const std
     PlaneWaveHeader h;
     in.begin("header");
     h.nplw0 = in.get<std::int32_t>();
-    if (h.nplw0 > s.nplwmem || h.nplw0 < -1) engine::TERMINATE("<" + routine + ">: NPLW0>NPLWMEM");
+    if (h.nplw0 > s.nplwmem || h.nplw0 < -1)
+        engine::stop_in(routine, {"The file " + in.path().string() + " holds plane waves 0.." + std::to_string(h.nplw0) +
+                                  "; the run's bound is " + std::to_string(s.nplwmem) + "."},
+                        "<" + routine + ">: NPLW0>NPLWMEM");
     h.gplw0.resize(uz(h.nplw0 + 1));
     for (auto& g : h.gplw0) in.get(std::span<double>(g));
     h.boa = in.get<double>();
