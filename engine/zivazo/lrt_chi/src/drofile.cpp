@@ -13,7 +13,7 @@ std::string atom_text(int a, int ch, int s) {
 }  // namespace
 
 SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& s_, const std::string& routine,
-                                const std::array<double, 3>& q, bool with_state) {
+                                const std::array<double, 3>& q, bool with_state, const std::string& q_message) {
     const std::string file = in.path().string();
     const std::string tag = "<" + routine + ">";
     in.begin("header");
@@ -51,7 +51,8 @@ SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& s_, const s
     in.get(std::span<double>(q0));
     for (int x = 0; x < 3; ++x)
         if (!(std::fabs(q0[at(x)] - q[at(x)]) <= 1e-10))
-            engine::stop_in(routine, {"The file " + file + " was written for another q: its field \"q\" differs from the run's."});
+            engine::stop_in(routine, {"The file " + file + " was written for another q: its field \"q\" differs from the run's."},
+                            q_message.empty() ? std::string(" ") : q_message);
     if (with_state) {
         h.axmag0.assign(at(nsort), {});
         for (auto& v : h.axmag0) in.get(std::span<double>(v));
@@ -109,10 +110,19 @@ int SphereSizes::nlbmat() const {
 DroLayout::DroLayout(SphereSizes sizes, std::map<int, std::filesystem::path> names)
     : s_(std::move(sizes)), names_(std::move(names)) {}
 
+DroLayout DroLayout::polarizability(SphereSizes sizes, std::map<int, std::filesystem::path> names,
+                                    const std::array<double, 3>& q_plz) {
+    sizes.spin_average = false;
+    DroLayout d(std::move(sizes), std::move(names));
+    d.polarizability_ = true;
+    d.q_ = q_plz;
+    return d;
+}
+
 std::filesystem::path DroLayout::name(int unit) const {
     const auto it = names_.find(unit);
     if (it == names_.end() || it->second.empty())
-        engine::stop_in("DROFILES", {"No file name for unit " + std::to_string(unit) + "."});
+        engine::stop_in(routine(), {"No file name for unit " + std::to_string(unit) + "."});
     return it->second;
 }
 
@@ -177,9 +187,10 @@ void DroLayout::average_spins(const std::string& groups) {
 }
 
 void DroLayout::read(RecordReader& in, int unit, const std::string& wanted) {
-    const bool main = unit == kMainUnit;
+    const bool main = main_file(unit);
     const std::string file = in.path().string();
-    const SphereHeader h = read_sphere_header(in, s_, "DROFILES", q_, true);
+    const SphereHeader h =
+        read_sphere_header(in, s_, routine(), q_, !polarizability_, polarizability_ ? "<PLZFILES>: PERTURBATION VECTOR MISMATCHES" : "");
     const std::vector<std::int32_t>& nrad0 = h.nrad0;
     const std::vector<std::int32_t>& ilsv0 = h.ilsv0;
     nrad0_.assign(nrad0.begin(), nrad0.end());
@@ -243,9 +254,9 @@ void DroLayout::read(RecordReader& in, int unit, const std::string& wanted) {
 }
 
 void DroLayout::write(RecordWriter& out, int unit) {
-    const bool main = unit == kMainUnit;
+    const bool main = main_file(unit);
     average_spins(groups(unit));
-    write_sphere_header(out, s_, q_, &state_);
+    write_sphere_header(out, s_, q_, polarizability_ ? nullptr : &state_);
     std::vector<cplx> buf;
     for (int a = 1; a <= s_.natom; ++a) {
         const int sort = s_.sort_of[at(a - 1)];
