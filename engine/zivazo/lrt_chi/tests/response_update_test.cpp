@@ -7,6 +7,7 @@
 #include "lrt_chi/response_update.h"
 
 #include "lrt_chi/response_file_set.h"
+#include "response_file_cell.h"
 
 #include "response_cell.h"
 
@@ -169,23 +170,7 @@ TEST(ResponseUpdate, BandResponseOnTheResponseFilesMixesAsInMemory) {
     const lrt_scf::ResponseGeometry& geo = run.c.geo;
     const std::filesystem::path dir = engine::testing::unique_temp_path("response_update_files");
     std::filesystem::create_directories(dir);
-    ResponseFileSetup x;
-    SphereSizes& s = x.spheres;
-    s.natom = s.nsort = 2;
-    s.sort_of = {1, 2};
-    s.lmaxv = geo.ilsv;
-    s.lmaxb = {0, 0};
-    s.nrad = geo.mesh->NRAD;
-    for (int t = 0; t < 2; ++t) {
-        const auto r = geo.mesh->radii(t);
-        s.rmesh.emplace_back(r.begin(), r.end());
-    }
-    s.nradmax = geo.mesh->NRADMAX;
-    s.lmaxvmem = geo.lmax();
-    s.axmag = {{0, 0, 1}, {0, 0, 1}};
-    x.waves.nplw = x.waves.nplwmem = geo.nplw();
-    x.waves.gplw = geo.gplw;
-    x.name = [&](int, int, int unit) { return dir / ("al.u" + std::to_string(unit)); };
+    const ResponseFileSetup x = testing::file_setup(geo, dir, "al");
     {
         ResponseFileSet set(x);
         for (int u : {32, 33}) set.dro(2, 1).call(u, 'I');

@@ -6,6 +6,7 @@
 #include "lrt_chi/screening_step.h"
 
 #include "response_cell.h"
+#include "response_file_cell.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -32,23 +33,7 @@ struct Screening {
 
     Screening() {
         fs::create_directories(dir);
-        const lrt_scf::ResponseGeometry& g = c.geo;
-        SphereSizes& s = setup.spheres;
-        s.natom = s.nsort = 2;
-        s.sort_of = {1, 2};
-        s.lmaxv = g.ilsv;
-        s.lmaxb = {0, 0};
-        s.nrad = g.mesh->NRAD;
-        for (int t = 0; t < 2; ++t) {
-            const auto r = g.mesh->radii(t);
-            s.rmesh.emplace_back(r.begin(), r.end());
-        }
-        s.nradmax = g.mesh->NRADMAX;
-        s.lmaxvmem = g.lmax();
-        s.axmag = {{0, 0, 1}, {0, 0, 1}};
-        setup.waves.nplw = setup.waves.nplwmem = g.nplw();
-        setup.waves.gplw = g.gplw;
-        setup.name = [this](int, int, int unit) { return dir / ("al.u" + std::to_string(unit)); };
+        setup = testing::file_setup(c.geo, dir, "al");
         in.geo = &c.geo;
         in.sort_name = {"Al", "Cu"};
     }
