@@ -134,5 +134,64 @@ TEST(FermiCorrection, CasesThatChangeNothing) {
     }
 }
 
+// The polarizability columns: the column of a constant shift becomes zero,
+// another keeps only its neutral part; with "plzshl" 0 only the Fermi-level
+// charges are printed and no column is read.
+TEST(FermiCorrection, PolarizabilityColumns) {
+    Correction t;
+    ResponseFileSet set(t.setup);
+    const cplx x(0.4, -0.2);
+    t.files(set, 0.01, x);
+    PolarizabilityColumns cols;
+    cols.plzshl = 1;
+    cols.vectors = {{0, 0, 0}, {1, 0, 0}};
+    cols.name = [&](int j, int unit) { return t.dir / ("al.col" + std::to_string(j) + "." + std::to_string(unit)); };
+    // Both columns: x times the Fermi-level density plus the dipole.
+    for (int j = 1; j <= 2; ++j) {
+        PlzFiles plz(DroLayout::polarizability(t.setup.spheres, {{25, cols.name(j, 25)}}, cols.vectors[j - 1]));
+        PlsFiles pls(DpsLayout::polarizability(t.setup.waves, {{26, cols.name(j, 26)}}));
+        plz.call(25, 'I', 'D', 'A');
+        pls.call(26, 'I', 'D', 'A');
+        for (int a = 1; a <= 2; ++a)
+            for (int i = 0; i <= 300; ++i) plz.layout().rad('D', i, 1, a, 1, 1) = x * 0.01 * lrt_scf::SQRT4PI;
+        for (int i = 0; i <= 300; ++i) plz.layout().rad('D', i, 3, 1, 1, 1) = t.dipole(i);
+        plz.layout().mat('D', 1, 1, 1, 1) = 0.5 * x;
+        pls.layout().at('D', 0, 1, 1) = x * 0.01;
+        plz.call(25, 'W', 'D');
+        pls.call(26, 'W', 'D');
+    }
+    lrt_scf::CoulombState coulomb;
+    engine::testing::CapturedOutput out;
+    LRT_PLZCOUL(t.in, cols, set, coulomb);
+    const std::string text = out.str();
+    for (int j = 1; j <= 2; ++j) {
+        PlzFiles plz(DroLayout::polarizability(t.setup.spheres, {{25, cols.name(j, 25)}}, cols.vectors[j - 1]));
+        PlsFiles pls(DpsLayout::polarizability(t.setup.waves, {{26, cols.name(j, 26)}}));
+        plz.call(25, 'R', 'D', 'A');
+        pls.call(26, 'R', 'D', 'A');
+        double worst = 0.0;
+        for (int i = 0; i <= 300; ++i) {
+            worst = std::max(worst, std::abs(plz.layout().rad('D', i, 1, 2, 1, 1)));
+            worst = std::max(worst, std::abs(plz.layout().rad('D', i, 3, 1, 1, 1) - (j == 1 ? cplx{} : t.dipole(i))));
+        }
+        worst = std::max(worst, std::abs(plz.layout().mat('D', 1, 1, 1, 1)) + std::abs(pls.layout().at('D', 0, 1, 1)));
+        EXPECT_LT(worst, 1e-15) << "column " << j;
+    }
+    EXPECT_NE(text.find(" Fermi part of LRT charge>"), std::string::npos) << text;
+    EXPECT_NE(text.find(" From Pi( 1, 1) found charges --->"), std::string::npos) << text;
+    EXPECT_NE(text.find(" From Pi( 2, 2) found charges --->"), std::string::npos) << text;
+    // The constant-shift column's cell charge is printed as a density of states.
+    const std::size_t col1 = text.find(" From Pi( 1, 1)"), col2 = text.find(" From Pi( 2, 2)");
+    EXPECT_NE(text.substr(col1, col2 - col1).find("Density of States ------> ("), std::string::npos) << text;
+    EXPECT_LT(std::abs(printed(text.substr(col2), "Change in the CEL charge= (") - x * 0.01 * 216.0), 1e-6) << text;
+
+    cols.plzshl = 0;
+    cols.name = [&](int, int) -> fs::path { ADD_FAILURE() << "a column was read"; return t.dir / "none"; };
+    engine::testing::CapturedOutput quiet;
+    LRT_PLZCOUL(t.in, cols, set, coulomb);
+    EXPECT_EQ(quiet.str().find("From Pi"), std::string::npos);
+    EXPECT_NE(quiet.str().find(" Density of States ------> ("), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lrt_chi

@@ -11,6 +11,10 @@
 
 #include "lrt_scf/coulomb.h"
 
+#include <filesystem>
+#include <functional>
+#include <vector>
+
 namespace lrt_chi {
 
 // The charges of a first-order density after LRT_PLWSPH and LRT_POISSON:
@@ -31,5 +35,21 @@ struct FermiCorrectionInputs {
 
 // Nothing for schemes other than the band-mode response or for q ≠ 0.
 void LRT_FRMCOUL(const FermiCorrectionInputs& in, ResponseFileSet& files, lrt_scf::CoulombState& coulomb);
+
+// The polarizability columns of the band-mode response: one vector q + G_j
+// per column (its length decides the column of the constant shift) and the
+// column's PLZFILE (unit 25) and PLSFILE (unit 26).
+struct PolarizabilityColumns {
+    int plzshl = 0;  // "plzshl": 0, the columns are not touched
+    std::vector<lattice::Vec3> vectors;
+    std::function<std::filesystem::path(int j, int unit)> name;  // j from 1
+};
+
+// LRT_PLZCOUL: the same correction for every polarizability column (pair
+// (2, 1)'s Fermi-level density); the column of q + G = 0 becomes zero.
+// Prints the Fermi-level charges and each column's charges before the
+// correction.
+void LRT_PLZCOUL(const FermiCorrectionInputs& in, const PolarizabilityColumns& columns, ResponseFileSet& files,
+                 lrt_scf::CoulombState& coulomb);
 
 }  // namespace lrt_chi
