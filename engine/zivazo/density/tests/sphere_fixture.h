@@ -3,11 +3,13 @@
 // every (l, m) up to LMAXV allowed, with the density and potential arrays
 // allocated.
 
+#include "density/data_files.h"
 #include "density/representation.h"
 #include "radial/mesh.h"
 #include "scfsetup/radial_meshes.h"
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 namespace density::testing {
@@ -67,6 +69,56 @@ inline Cell make_cell(std::vector<double> smt, int lmax, int nspin = 1, int norb
     allocate_density(c.rho, lay, c.comps, m.VSPH, nullptr);
     allocate_potential(c.pot, lay, c.comps, nullptr);
     return c;
+}
+
+// A cell of two atoms (a cubic site at atom 1) and the frame of its density
+// and potential files, for the file tests of every subsystem that reads them.
+struct FileCase {
+    testing::Cell cell;
+    DataFileRun run;
+};
+
+inline FileCase make_case(const std::filesystem::path& path, int nplw, int nspin = 2, int norbs = 2) {
+    FileCase f{testing::make_cell({2.1, 2.4}, 2, nspin, norbs, 20, 0.25, 1, nplw), {}};
+    // Atom 1 keeps only the components a cubic site would: l = 0 and l = 2, m = ±2, 0.
+    std::vector<bool> lmsym(9 * 2, false);
+    lmsym[0] = lmsym[4] = lmsym[6] = lmsym[8] = true;
+    for (int lm = 0; lm < 9; ++lm) lmsym[static_cast<std::size_t>(9 + lm)] = true;
+    f.cell.comps = components_from_lmsym(2, 2, lmsym);
+    f.cell.rho = {};
+    f.cell.pot = {};
+    DataFileRun& run = f.run;
+    run.path = path;
+    run.layout = &f.cell.layout;
+    run.comps = &f.cell.comps;
+    run.meshes = &f.cell.meshes;
+    DensityFileContent& c = run.frame;
+    c.a = {1, 0, 0, 0, 1, 0, 0, 0, 1.5};
+    c.b = {1, 0, 0, 0, 1, 0, 0, 0, 2.0 / 3.0};
+    c.par0 = 5.4;
+    c.ctoa = 1.5;
+    c.strain = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    c.strain_inv = c.strain;
+    c.tau0 = {0, 0, 0, 0.5, 0.5, 0.75};
+    c.tau = c.tau0;
+    c.znuc = {26, 8};
+    c.smt = {2.1, 2.4};
+    c.axmag = {0, 0, 1, 0, 0, 1};
+    c.nfft = {8, 8, 12};
+    for (int g = 0; g <= nplw; ++g) {
+        c.gplw.push_back(0.1 * g);
+        c.gplw.push_back(-0.2 * g);
+        c.gplw.push_back(1.0 / 3.0 * g);
+    }
+    c.nkap = 1;
+    c.lmaxt = {2, 1};
+    c.lmaxb = {2, 1};
+    c.enu.assign(static_cast<std::size_t>(5 * nspin), -0.1);
+    c.dnu.assign(c.enu.size(), -1.0);
+    c.mnu.assign(5, 4);
+    c.mqn.assign(5, 3);
+    c.chem = 0.25;
+    return f;
 }
 
 }  // namespace density::testing

@@ -13,30 +13,46 @@ std::string atom_text(int a, int ch, int s) {
 }  // namespace
 
 SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& s_, const std::string& routine,
-                                const std::array<double, 3>& q, bool with_state) {
+                                const std::array<double, 3>& q, bool with_state, const std::string& q_message) {
     const std::string file = in.path().string();
     const std::string tag = "<" + routine + ">";
     in.begin("header");
     const int natom = in.get<std::int32_t>(), nsort = in.get<std::int32_t>(), nspin = in.get<std::int32_t>(),
               norbs = in.get<std::int32_t>();
-    if (natom != s_.natom) engine::TERMINATE(tag + ": # OF ATOMS MISMATCH");
-    if (nsort != s_.nsort) engine::TERMINATE(tag + ": # OF SORTS MISMATCH");
-    if (nspin != s_.nspin) engine::TERMINATE(tag + ": # OF SPINS MISMATCH");
-    if (norbs != s_.norbs) engine::TERMINATE(tag + ": # OF NORBS MISMATCH");
+    // A file another run left under the name is refused naming the file and
+    // the count, not taken apart by the wrong sizes.
+    auto count = [&](int have, int want, const char* what, const char* key) {
+        if (have != want)
+            engine::stop_in(routine, {"The file " + file + " holds " + std::to_string(have) + " " + what + "; the run has " +
+                                          std::to_string(want) + "."},
+                            tag + ": # OF " + key + " MISMATCH");
+    };
+    count(natom, s_.natom, "atoms", "ATOMS");
+    count(nsort, s_.nsort, "sorts", "SORTS");
+    count(nspin, s_.nspin, "spins", "SPINS");
+    count(norbs, s_.norbs, "orbital channels", "NORBS");
     SphereHeader h;
     h.nrad0.resize(at(nsort));
     h.ilsv0.resize(at(nsort));
     in.get(std::span(h.nrad0));
     in.get(std::span(h.ilsv0));
     for (int s = 0; s < nsort; ++s) {
-        if (h.nrad0[at(s)] > s_.nradmax || h.nrad0[at(s)] < 0) engine::TERMINATE(tag + ":: NRAD0>NRADMAX");
-        if (h.ilsv0[at(s)] > s_.lmaxvmem || h.ilsv0[at(s)] < 0) engine::TERMINATE(tag + ":: ILSV0>LMAXV  ");
+        const std::string sort = "The file " + file + ", sort " + std::to_string(s + 1) + ": ";
+        if (h.nrad0[at(s)] > s_.nradmax || h.nrad0[at(s)] < 0)
+            engine::stop_in(routine, {sort + "last radial point " + std::to_string(h.nrad0[at(s)]) + ", the run's bound is " +
+                                      std::to_string(s_.nradmax) + "."},
+                            tag + ":: NRAD0>NRADMAX");
+        if (h.ilsv0[at(s)] > s_.lmaxvmem || h.ilsv0[at(s)] < 0)
+            engine::stop_in(routine, {sort + "lmax " + std::to_string(h.ilsv0[at(s)]) + ", the run's bound is " +
+                                      std::to_string(s_.lmaxvmem) + "."},
+                            tag + ":: ILSV0>LMAXV  ");
     }
     std::array<double, 3> q0{};
     in.get(std::span<double>(q0));
     for (int x = 0; x < 3; ++x)
         if (!(std::fabs(q0[at(x)] - q[at(x)]) <= 1e-10))
-            engine::stop_in(routine, {"The file " + file + " was written for another q: its field \"q\" differs from the run's."});
+            engine::stop_in(routine, {"The file " + file + " was written for another q: its field \"q\" differs from the run's."},
+                            q_message.empty() ? std::string(" ") : q_message);
     if (with_state) {
         h.axmag0.assign(at(nsort), {});
         for (auto& v : h.axmag0) in.get(std::span<double>(v));
@@ -94,10 +110,19 @@ int SphereSizes::nlbmat() const {
 DroLayout::DroLayout(SphereSizes sizes, std::map<int, std::filesystem::path> names)
     : s_(std::move(sizes)), names_(std::move(names)) {}
 
+DroLayout DroLayout::polarizability(SphereSizes sizes, std::map<int, std::filesystem::path> names,
+                                    const std::array<double, 3>& q_plz) {
+    sizes.spin_average = false;
+    DroLayout d(std::move(sizes), std::move(names));
+    d.polarizability_ = true;
+    d.q_ = q_plz;
+    return d;
+}
+
 std::filesystem::path DroLayout::name(int unit) const {
     const auto it = names_.find(unit);
     if (it == names_.end() || it->second.empty())
-        engine::stop_in("DROFILES", {"No file name for unit " + std::to_string(unit) + "."});
+        engine::stop_in(routine(), {"No file name for unit " + std::to_string(unit) + "."});
     return it->second;
 }
 
@@ -162,9 +187,10 @@ void DroLayout::average_spins(const std::string& groups) {
 }
 
 void DroLayout::read(RecordReader& in, int unit, const std::string& wanted) {
-    const bool main = unit == kMainUnit;
+    const bool main = main_file(unit);
     const std::string file = in.path().string();
-    const SphereHeader h = read_sphere_header(in, s_, "DROFILES", q_, true);
+    const SphereHeader h =
+        read_sphere_header(in, s_, routine(), q_, !polarizability_, polarizability_ ? "<PLZFILES>: PERTURBATION VECTOR MISMATCHES" : "");
     const std::vector<std::int32_t>& nrad0 = h.nrad0;
     const std::vector<std::int32_t>& ilsv0 = h.ilsv0;
     nrad0_.assign(nrad0.begin(), nrad0.end());
@@ -228,9 +254,9 @@ void DroLayout::read(RecordReader& in, int unit, const std::string& wanted) {
 }
 
 void DroLayout::write(RecordWriter& out, int unit) {
-    const bool main = unit == kMainUnit;
+    const bool main = main_file(unit);
     average_spins(groups(unit));
-    write_sphere_header(out, s_, q_, &state_);
+    write_sphere_header(out, s_, q_, polarizability_ ? nullptr : &state_);
     std::vector<cplx> buf;
     for (int a = 1; a <= s_.natom; ++a) {
         const int sort = s_.sort_of[at(a - 1)];

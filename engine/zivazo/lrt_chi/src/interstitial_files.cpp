@@ -7,30 +7,40 @@ namespace {
 
 std::size_t uz(int i) { return static_cast<std::size_t>(i); }
 
-void write_header(RecordWriter& out, const PlaneWaveSizes& s) {
+// translations_first: the polarizability file's order of the two lattice
+// matrices.
+void write_header(RecordWriter& out, const PlaneWaveSizes& s, bool translations_first = false) {
     out.begin();
     out.put<std::int32_t>(s.nplw);
     for (int i = 0; i <= s.nplw; ++i) out.put(std::span<const double>(s.gplw[uz(i)]));
     out.put(s.boa);
     out.put(s.coa);
-    for (const auto& v : s.b) out.put(std::span<const double>(v));
-    for (const auto& v : s.a) out.put(std::span<const double>(v));
+    const auto& first = translations_first ? s.a : s.b;
+    const auto& second = translations_first ? s.b : s.a;
+    for (const auto& v : first) out.put(std::span<const double>(v));
+    for (const auto& v : second) out.put(std::span<const double>(v));
     out.end();
 }
 
 // The header of a file, its count checked against the arrays' bound before
 // anything is stored.
-PlaneWaveHeader read_header(RecordReader& in, const PlaneWaveSizes& s, const std::string& routine) {
+PlaneWaveHeader read_header(RecordReader& in, const PlaneWaveSizes& s, const std::string& routine,
+                            bool translations_first = false) {
     PlaneWaveHeader h;
     in.begin("header");
     h.nplw0 = in.get<std::int32_t>();
-    if (h.nplw0 > s.nplwmem || h.nplw0 < -1) engine::TERMINATE("<" + routine + ">: NPLW0>NPLWMEM");
+    if (h.nplw0 > s.nplwmem || h.nplw0 < -1)
+        engine::stop_in(routine, {"The file " + in.path().string() + " holds plane waves 0.." + std::to_string(h.nplw0) +
+                                  "; the run's bound is " + std::to_string(s.nplwmem) + "."},
+                        "<" + routine + ">: NPLW0>NPLWMEM");
     h.gplw0.resize(uz(h.nplw0 + 1));
     for (auto& g : h.gplw0) in.get(std::span<double>(g));
     h.boa = in.get<double>();
     h.coa = in.get<double>();
-    for (auto& v : h.b) in.get(std::span<double>(v));
-    for (auto& v : h.a) in.get(std::span<double>(v));
+    auto& first = translations_first ? h.a : h.b;
+    auto& second = translations_first ? h.b : h.a;
+    for (auto& v : first) in.get(std::span<double>(v));
+    for (auto& v : second) in.get(std::span<double>(v));
     in.end();
     return h;
 }
@@ -42,10 +52,17 @@ std::string where(int ch, int sp) { return "channel " + std::to_string(ch) + ", 
 DpsLayout::DpsLayout(PlaneWaveSizes sizes, std::map<int, std::filesystem::path> names)
     : s_(std::move(sizes)), names_(std::move(names)) {}
 
+DpsLayout DpsLayout::polarizability(PlaneWaveSizes sizes, std::map<int, std::filesystem::path> names) {
+    sizes.spin_average = false;
+    DpsLayout d(std::move(sizes), std::move(names));
+    d.pls_ = true;
+    return d;
+}
+
 std::filesystem::path DpsLayout::name(int unit) const {
     const auto it = names_.find(unit);
     if (it == names_.end() || it->second.empty())
-        engine::stop_in("DPSFILES", {"No file name for unit " + std::to_string(unit) + "."});
+        engine::stop_in(routine(), {"No file name for unit " + std::to_string(unit) + "."});
     return it->second;
 }
 
@@ -83,10 +100,9 @@ void DpsLayout::average_spins(const std::string& groups) {
 }
 
 void DpsLayout::read(RecordReader& in, int unit, const std::string& wanted) {
-    const bool main = unit == kMainUnit;
     int n0 = s_.nplw;
-    if (main) {
-        header_ = read_header(in, s_, routine());
+    if (has_header(unit)) {
+        header_ = read_header(in, s_, routine(), pls_);
         n0 = header_.nplw0;
     }
     std::vector<cplx> buf(uz(n0 + 1));
@@ -109,8 +125,7 @@ void DpsLayout::read(RecordReader& in, int unit, const std::string& wanted) {
 }
 
 void DpsLayout::write(RecordWriter& out, int unit) {
-    const bool main = unit == kMainUnit;
-    if (main) write_header(out, s_);
+    if (has_header(unit)) write_header(out, s_, pls_);
     average_spins(groups(unit));
     std::vector<cplx> buf(uz(s_.nplw + 1));
     for (int ch = 1; ch <= s_.norbs; ++ch)

@@ -6,13 +6,18 @@
 
 #include "lrt_chi/response_update.h"
 
+#include "lrt_chi/response_file_set.h"
+#include "response_file_cell.h"
+
 #include "response_cell.h"
 
 #include "engine/testing/captured_output.h"
+#include "engine/testing/unique_temp_path.h"
 #include "kernels/fortran_format.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -155,6 +160,57 @@ TEST(ResponseUpdate, BandResponseMixesThenConvergesWhenOutputEqualsInput) {
     text = run.iterate(2, iconv);
     EXPECT_TRUE(iconv);
     EXPECT_EQ(run.activity.at({2, 1}), -1);
+}
+
+// The same band-mode update on the handlers' files instead of memory: the
+// start-up copy, then input + 0.4·change in the DROFILE's and the
+// DPSFILE's part D and in both working files.
+TEST(ResponseUpdate, BandResponseOnTheResponseFilesMixesAsInMemory) {
+    ResponseRun run;
+    const lrt_scf::ResponseGeometry& geo = run.c.geo;
+    const std::filesystem::path dir = engine::testing::unique_temp_path("response_update_files");
+    std::filesystem::create_directories(dir);
+    const ResponseFileSetup x = testing::file_setup(geo, dir, "al");
+    {
+        ResponseFileSet set(x);
+        for (int u : {32, 33}) set.dro(2, 1).call(u, 'I');
+        for (int u : {34, 35}) set.dps(2, 1).call(u, 'I');
+        // The kernel pass's output density, into the working files.
+        auto output = [&](cplx sphere, cplx wave) {
+            ResponsePair w;
+            w.f.allocate(geo);
+            for (int i = 0; i <= 300; ++i) w.f.rho_mt(i, 0, 0, 0, 0) = sphere;
+            w.f.rho_pw(1, 0, 0) = wave;
+            set.write_density(2, 1, w);
+        };
+        auto iterate = [&](int iter, bool& iconv) {
+            engine::testing::CapturedOutput out;
+            LRT_NEWDRO(iter, run.mode, run.in, set.spheres(), run.weights, run.tables, iconv);
+            LRT_NEWDPS(iter, run.mode, run.in, set.interstitial(), run.tables, iconv);
+        };
+        bool iconv = true;
+        output(0.5, cplx(0.0, 0.2));
+        iterate(0, iconv);
+        output(1.5, cplx(0.0, 1.2));
+        iterate(1, iconv);
+        EXPECT_FALSE(iconv);
+        EXPECT_EQ(run.mode, 2);
+        ResponsePair in, out;
+        in.f.allocate(geo);
+        out.f.allocate(geo);
+        set.spheres().read_input(2, 1, in);
+        set.interstitial().read_input(2, 1, in);
+        set.read_density(2, 1, out);
+        EXPECT_LT(std::abs(in.f.rho_mt(100, 0, 0, 0, 0) - 0.9), 1e-14);
+        EXPECT_LT(std::abs(in.f.rho_pw(1, 0, 0) - cplx(0.0, 0.6)), 1e-14);
+        EXPECT_EQ(out.f.rho_mt.data(), in.f.rho_mt.data());
+        EXPECT_EQ(out.f.rho_pw.data(), in.f.rho_pw.data());
+
+        // Iteration 2 on an unchanged output converges.
+        iterate(2, iconv);
+        EXPECT_TRUE(iconv);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // Two magnon pairs coupled by symmetry: one converges, the other not; the

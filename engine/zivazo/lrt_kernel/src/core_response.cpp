@@ -20,6 +20,15 @@ struct State {
     cplx p, q;
 };
 
+// The second variable Q of the level's own solution (P = r·R0) at one
+// radius.  With the spin-orbit term the level's companion is its small
+// component G/r, as the core search gives it (G = ((1 + κ)P/(m r) + Q)/c);
+// without it the companion is m·Q/r.
+double zeroth_q(int code, int kappa, double r, double r0, double g0, double m) {
+    if (code == 2) return r * g0 / std::sqrt(kC2Inv) - (1.0 + kappa) * r0 / m;
+    return r * g0 / m;
+}
+
 // The coefficients of the equations at one radius.
 struct Point {
     double r, jac, w, dw, r0, g0;
@@ -38,7 +47,7 @@ public:
                     x.jac * (-(l_ + 1.0) * y.q / x.r - (e_ - v) * y.p + x.sigma * p0)};
         }
         const double m = 1.0 + (e_ - v) * kC2Inv;
-        const double q0 = x.r * x.g0 / m;
+        const double q0 = zeroth_q(code_, kappa_, x.r, x.r0, x.g0, m);
         double coef = (e_ - v) - ll / (m * x.r * x.r);
         if (code_ == 2) coef += (kappa_ + 1.0) * (x.w / x.r - x.dw) * kC2Inv / (m * m * x.r * x.r);
         return {x.jac * (y.p / x.r + m * y.q - x.sigma * kC2Inv * q0),
@@ -164,19 +173,23 @@ CoreResponse LRT_DELRADSCH(const CoreLevel& lv, cplx de, const CoreSphere& sp, s
             for (int k = ks + 1; k <= N; ++k) dP[at(k)] = dQ[at(k)] = 0.0;
             const double rn = S;
             const cplx pk = p0[at(ks)];
+            // The inward start is a multiple of the decaying tail, which the
+            // join removes again with the level's own function; sized like
+            // the level there, so that removing it cancels no digits.
+            const double a0 = std::abs(pk) > 0.0 ? 0.001 * std::abs(pk) : 0.001;
             cplx qk;
             if (code == 0) {
-                qk = (0.001 * (D - double(l)) + dD * pk) / rn;
+                qk = (a0 * (D - double(l)) + dD * pk) / rn;
             } else if (code == 1) {
                 const double ms = 1.0 + (lv.e + sp.w[at(ks)] / rn) * kC2Inv;
-                qk = (0.001 * D + dD * pk) / (rn * ms) + sigma[at(ks)] * pk * D * kC2Inv / (rn * ms * ms);
+                qk = (a0 * D + dD * pk) / (rn * ms) + sigma[at(ks)] * pk * D * kC2Inv / (rn * ms * ms);
             } else {
                 const double mn = mass(N);
-                qk = 0.001 * (D + (kappa + 1.0) * (1.0 - 1.0 / mn)) / rn +
+                qk = a0 * (D + (kappa + 1.0) * (1.0 - 1.0 / mn)) / rn +
                      (dD - (kappa + 1.0) * sigma[at(N)] * kC2Inv / (mn * mn)) * pk / rn;
             }
             const State out_it{dP[at(it)], dQ[at(it)]};
-            dP[at(ks)] = 0.001;
+            dP[at(ks)] = a0;
             dQ[at(ks)] = qk;
             for (int p = ks; p > it; --p) {
                 const State y = step(point(p), mid(p - 1), point(p - 1), {dP[at(p)], dQ[at(p)]}, -1.0);
@@ -192,7 +205,7 @@ CoreResponse LRT_DELRADSCH(const CoreLevel& lv, cplx de, const CoreSphere& sp, s
             auto q0 = [&](int k) {
                 const double r = m.r[at(k)];
                 if (code == 0) return r * lv.g0[at(k)] - l * lv.r0[at(k)];
-                return r * lv.g0[at(k)] / mass(k);
+                return zeroth_q(code, kappa, r, lv.r0[at(k)], lv.g0[at(k)], mass(k));
             };
             const cplx beta = std::fabs(p0[at(it)]) > 1e-14 ? (out_it.p - dP[at(it)]) / p0[at(it)] : cplx(0.0, 0.0);
             out.mismatch = out_it.q - (dQ[at(it)] + beta * q0(it));
@@ -236,10 +249,11 @@ CoreResponse LRT_DELRADSCH(const CoreLevel& lv, cplx de, const CoreSphere& sp, s
     for (int i = 1; i <= N; ++i) {
         const double r = m.r[at(i)];
         const double mp = 1.0 + sp.w[at(i)] / r * kC2Inv;
-        dF[at(i)] = (dQ[at(i)] + (kappa + 1.0) * dP[at(i)] / (mp * r) + (kappa + 1.0) * sigma[at(i)].real() * p0[at(i)] * kC2Inv / (mp * mp * r)) * cinv;
+        dF[at(i)] = (dQ[at(i)] + (kappa + 1.0) * dP[at(i)] / (mp * r) + (kappa + 1.0) * sigma[at(i)] * p0[at(i)] * kC2Inv / (mp * mp * r)) * cinv;
         f0[at(i)] = r * lv.g0[at(i)];
     }
-    const double om = radial::RAD_NORMAUX(p0, dP, N, h, m.dr).real() + radial::RAD_NORMAUX(f0, dF, N, h, m.dr).real();
+    // The part along the level, of the real and the imaginary part alike.
+    const cplx om = radial::RAD_NORMAUX(p0, dP, N, h, m.dr) + radial::RAD_NORMAUX(f0, dF, N, h, m.dr);
     for (int i = 1; i <= N; ++i) {
         out.dr[at(i)] = dP[at(i)] / m.r[at(i)] - om * lv.r0[at(i)];
         out.ds[at(i)] = dF[at(i)] / m.r[at(i)] - om * lv.g0[at(i)];

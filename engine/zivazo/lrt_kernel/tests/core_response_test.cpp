@@ -3,11 +3,14 @@
 // gives dR/dZ = (3/(2Z) - r) R of the 1s level (values from
 // lrt_setup/tests/reference/hydrogenic.py), on both sides of the turning
 // point (r = 2), and the joining mismatch that a level-shift search drives
-// to zero vanishes only at that shift.
+// to zero vanishes only at that shift; with the relativistic treatment a
+// deep level's shift and function equal central differences of two core
+// searches.
 
 #include "lrt_kernel/core_response.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "radial/core_search.h"
 #include "radial/mesh.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +126,51 @@ TEST(CoreShiftSearch, FindsTheShiftOfEachPart) {
 }
 
 }  // namespace
+// With the relativistic treatments the level's companion is the small
+// component the core search gives.  A deep level (1s of Z = 4, whose tail
+// is below 1e-14 well inside the sphere, so the inward solution starts
+// early) under a complex smooth dV: the shift the search finds and the
+// function it gives equal the central differences of two core searches in
+// V ± ε·dV, part by part.
+TEST(CoreShiftSearch, RelativisticDeepLevelEqualsCentralDifferences) {
+    const radial::RadialMesh mesh = radial::make_radial_mesh(5.0, 800, 0.014);
+    const radial::MeshView view{mesh.nrad, mesh.h, mesh.r, mesh.dr};
+    const std::size_t n = mesh.r.size();
+    auto rv_of = [&](double x) {  // -r V of -8/r + x·exp(-r²/2)
+        std::vector<double> rv(n);
+        rv[0] = 8.0;
+        for (std::size_t i = 1; i < n; ++i) rv[i] = 8.0 - x * mesh.r[i] * std::exp(-0.5 * mesh.r[i] * mesh.r[i]);
+        return rv;
+    };
+    auto search = [&](double x, std::vector<double>& phi, std::vector<double>& small) {
+        phi.assign(n, 0.0);
+        small.assign(n, 0.0);
+        const std::vector<double> rv = rv_of(x);
+        const radial::CoreResult r = radial::CORSCH(-16.0, 0, 0, 1, rv, phi, small, view, 2);
+        EXPECT_TRUE(r.ok());
+        return r.e;
+    };
+    std::vector<double> phi, small, pp, sp, pm, sm;
+    const double e = search(0.0, phi, small);
+    const cplx c(0.02, -0.01);
+    std::vector<cplx> dv(n);
+    for (std::size_t i = 0; i < n; ++i) dv[i] = c * std::exp(-0.5 * mesh.r[i] * mesh.r[i]) * kSqrt4Pi;
+    const std::vector<double> rv = rv_of(0.0);
+    const CoreLevel level{e, 0, 1, phi, small, "sort 1, 1s"};
+    const CoreSphere sphere{view, rv, 2};
+    cplx de(0.0, 0.0);
+    const CoreResponse r = DCORSCH(level, de, sphere, dv, 0);
+
+    const double eps = 1e-4;
+    const double dep = (search(eps, pp, sp) - search(-eps, pm, sm)) / (2.0 * eps);
+    EXPECT_LT(std::abs(de - c * dep), 1e-6 * std::abs(c * dep)) << de << " against " << c * dep;
+    double worst = 0.0, scale = 0.0;
+    for (std::size_t i = 1; i < n; i += 7) {
+        const cplx want = c * (pp[i] - pm[i]) / (2.0 * eps);
+        worst = std::max(worst, std::abs(r.dr[i] - want));
+        scale = std::max(scale, std::abs(want));
+    }
+    EXPECT_LT(worst, 1e-4 * scale) << "largest change " << scale;
+}
+
 }  // namespace lrt_kernel

@@ -42,25 +42,34 @@ struct SphereHeader {
     std::vector<std::vector<double>> rmesh0;
     std::vector<std::array<double, 3>> axmag0;  // the DROFILE's axes (with the state)
 };
+// `q_message`, when not empty, is the stop's short message for another q.
 SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& sizes, const std::string& routine,
-                                const std::array<double, 3>& q, bool with_state);
+                                const std::array<double, 3>& q, bool with_state, const std::string& q_message = "");
 void write_sphere_header(RecordWriter& out, const SphereSizes& sizes, const std::array<double, 3>& q,
                          const IterationState* state);
 
 class DroLayout {
 public:
     static constexpr int kMainUnit = 32;  // the DROFILE proper
+    static constexpr int kPlzUnit = 25;   // the PLZFILE
     DroLayout(SphereSizes sizes, std::map<int, std::filesystem::path> names);
+    // PLZFILES: the polarizability of the vector q_plz inside the spheres, in
+    // the layout of the DROFILE's work files but without the axes and the
+    // iteration state in the header, on every unit; a file of another vector
+    // is refused.  No spin averaging.
+    static DroLayout polarizability(SphereSizes sizes, std::map<int, std::filesystem::path> names,
+                                    const std::array<double, 3>& q_plz);
 
-    std::string routine() const { return "DROFILES"; }
+    std::string routine() const { return polarizability_ ? "PLZFILES" : "DROFILES"; }
     std::filesystem::path name(int unit) const;
-    std::string groups(int unit) const { return unit == kMainUnit ? "DTG" : "D"; }
+    std::string groups(int unit) const { return !polarizability_ && unit == kMainUnit ? "DTG" : "D"; }
     void allocate();
     void release();
     void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);
     void write(RecordWriter& out, int unit);
-    bool write_reads_first() const { return true; }
+    // The polarizability file is written whole: a write makes it anew.
+    bool write_reads_first() const { return !polarizability_; }
 
     // Group g ('D', 'T', 'G'): radial function at (point 0.., lm 1.., atom,
     // spin, channel) and l-blocked matrix element (1.., atom, spin, channel).
@@ -82,8 +91,10 @@ private:
     std::size_t mat_index(int element, int atom, int spin, int channel) const;
     void average_spins(const std::string& groups);
 
+    bool main_file(int unit) const { return !polarizability_ && unit == kMainUnit; }
     SphereSizes s_;
     std::map<int, std::filesystem::path> names_;
+    bool polarizability_ = false;
     std::array<std::vector<cplx>, 3> rad_, mat_;
     std::vector<cplx> plz_;
     IterationState state_;
@@ -94,5 +105,6 @@ private:
 };
 
 using DroFiles = ResponseFileHandler<DroLayout>;
+using PlzFiles = ResponseFileHandler<DroLayout>;  // with DroLayout::polarizability
 
 }  // namespace lrt_chi

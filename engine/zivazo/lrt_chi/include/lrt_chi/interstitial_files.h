@@ -35,16 +35,21 @@ struct PlaneWaveHeader {
 class DpsLayout {
 public:
     static constexpr int kMainUnit = 34;
+    static constexpr int kPlsUnit = 26;  // the PLSFILE
     DpsLayout(PlaneWaveSizes sizes, std::map<int, std::filesystem::path> names);
-    std::string routine() const { return "DPSFILES"; }
+    // PLSFILES: the polarizability of one vector in the interstitial, group D
+    // only; the header (on the PLSFILE's unit only) stores the primitive
+    // translations before the reciprocal vectors.  No spin averaging.
+    static DpsLayout polarizability(PlaneWaveSizes sizes, std::map<int, std::filesystem::path> names);
+    std::string routine() const { return pls_ ? "PLSFILES" : "DPSFILES"; }
     std::filesystem::path name(int unit) const;
-    std::string groups(int unit) const { return unit == kMainUnit ? "DTG" : "D"; }
+    std::string groups(int unit) const { return !pls_ && unit == kMainUnit ? "DTG" : "D"; }
     void allocate();
     void release();
     void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);
     void write(RecordWriter& out, int unit);
-    bool write_reads_first() const { return true; }
+    bool write_reads_first() const { return !pls_; }  // the polarizability file is written whole
 
     // Group g at (component 0.., spin, channel).
     cplx& at(char g, int i, int spin, int channel);
@@ -53,8 +58,10 @@ public:
 private:
     std::size_t index(int i, int spin, int channel) const;
     void average_spins(const std::string& groups);
+    bool has_header(int unit) const { return unit == (pls_ ? kPlsUnit : kMainUnit); }
     PlaneWaveSizes s_;
     std::map<int, std::filesystem::path> names_;
+    bool pls_ = false;
     std::array<std::vector<cplx>, 3> v_;
     PlaneWaveHeader header_;
 };
@@ -84,6 +91,7 @@ private:
 };
 
 using DpsFiles = ResponseFileHandler<DpsLayout>;
+using PlsFiles = ResponseFileHandler<DpsLayout>;  // with DpsLayout::polarizability
 using DpvFiles = ResponseFileHandler<DpvLayout>;
 
 }  // namespace lrt_chi

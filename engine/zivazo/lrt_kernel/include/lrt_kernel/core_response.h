@@ -23,7 +23,9 @@ struct CoreLevel {
     double e = 0.0;  // Ry
     int l = 0;
     int j2 = 1;      // 2j (treatment 2)
-    std::span<const double> r0, g0;  // zeroth-order function and its companion, 0..N
+    // The zeroth-order function R0 and its companion, 0..N: dR0/dr (treatment
+    // 0), m·Q/r (1), the small component G/r (2), as the core search gives them.
+    std::span<const double> r0, g0;
     std::string label;  // names the level in a stop ("sort 2, 1s")
 };
 

@@ -1,0 +1,83 @@
+#pragma once
+// The record sets of the response loop's pairs on the scratch-file
+// handlers.  The DelPot step, the Broyden mixing and the two density
+// updates see a pair's density and potential as ResponsePair arrays; this
+// set moves them into and out of the files in the handlers' layouts:
+//   unit 32 DROFILE proper (D, T, G) and unit 33 its working file (D),
+//   unit 34 DPSFILE proper (D, T, G) and unit 35 its working file (D),
+//   unit 36 DSVFILE (D, G), unit 37 DPVFILE (potential and step product).
+// Each pair keeps one handler of each kind for the whole run, so what a
+// handler holds in memory besides the records (the polarizability values
+// and the iteration state written into the DROFILE header) stays the pair's
+// own through every rewrite.
+
+#include "lrt_chi/delpot.h"
+#include "lrt_chi/density_mixing.h"
+#include "lrt_chi/drofile.h"
+#include "lrt_chi/dsvfile.h"
+#include "lrt_chi/interstitial_files.h"
+#include "lrt_chi/response_update.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace lrt_chi {
+
+struct ResponseFileSetup {
+    SphereSizes spheres;
+    PlaneWaveSizes waves;
+    int nhubmax = 0;               // correlated matrix sets of the DSVFILE
+    std::array<double, 3> q{};     // the run's q, written into and checked against the headers
+    // The file of a pair on a unit (31..37): the LRTFILE names for the files
+    // proper, the run's scratch names for the working files.
+    std::function<std::filesystem::path(int my, int iptb, int unit)> name;
+    // The start density of a pair from stored q-points (start handling
+    // "interpolate"), into part D of the working file of the part
+    // ('S' spheres, 'I' interstitial).
+    std::function<void(int my, int iptb, char part)> interpolate;
+};
+
+class ResponseFileSet : public DelPotFiles, public PairDensityFiles {
+public:
+    static constexpr int kRsym = 31, kDro = 32, kDro2 = 33, kDps = 34, kDps2 = 35, kDsv = 36, kDpv = 37;
+
+    explicit ResponseFileSet(ResponseFileSetup setup);
+    ~ResponseFileSet() override;
+
+    // Part D of the working files (units 33 and 35): the density the DelPot
+    // step reads and the Broyden mixing replaces.
+    void read_density(int my, int iptb, ResponsePair& p) override;
+    void write_density(int my, int iptb, const ResponsePair& p) override;
+    // Part D of the DSVFILE (group G of an existing file is kept) and the
+    // whole DPVFILE.
+    void write_potential(int my, int iptb, const ResponsePair& p) override;
+
+    // The record sets LRT_NEWDRO (units 32, 33) and LRT_NEWDPS (units 34,
+    // 35) update.
+    ResponseRecords& spheres();
+    ResponseRecords& interstitial();
+
+    // The handlers of a pair, made (and their arrays allocated) on first use.
+    DroFiles& dro(int my, int iptb);
+    DpsFiles& dps(int my, int iptb);
+    DsvFiles& dsv(int my, int iptb);
+    DpvFiles& dpv(int my, int iptb);
+
+    const ResponseFileSetup& setup() const { return s_; }
+
+private:
+    class Spheres;
+    class Interstitial;
+    struct Pair;
+    Pair& pair(int my, int iptb);
+
+    ResponseFileSetup s_;
+    std::map<PairKey, std::unique_ptr<Pair>> pairs_;
+    std::unique_ptr<Spheres> spheres_;
+    std::unique_ptr<Interstitial> interstitial_;
+};
+
+}  // namespace lrt_chi

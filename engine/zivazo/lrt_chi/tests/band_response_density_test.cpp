@@ -1,0 +1,151 @@
+// The density-file pass of the band-mode response: "SET" makes the density
+// in memory minus the density on file the source and the start of the
+// response in every file; "GET" gives back the file's density plus the
+// converged first-order density where the site keeps a component, leaves
+// the rest, and removes the perturbation's files.
+
+#include "lrt_chi/band_response_density.h"
+
+#include "sphere_fixture.h"
+
+#include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace lrt_chi {
+namespace {
+
+namespace fs = std::filesystem;
+using lrt_scf::cplx;
+
+struct Pass {
+    fs::path dir = engine::testing::unique_temp_path("band_response_density");
+    density::testing::FileCase f;
+    density::DensityArrays on_file, memory;
+    ResponseFileSetup setup;
+
+    Pass() : f((fs::create_directories(dir), density::testing::make_case(dir / "cu.scf", 3))) {
+        const density::Layout& lay = f.cell.layout;
+        density::RHOFILES(f.run, '!', 'A', on_file);
+        density::RHOFILES(f.run, '!', 'A', memory);
+        // Distinct values in every kept slot; the slots a site does not keep
+        // stay zero on file and hold a mark in memory.
+        int n = 0;
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s)
+                for (int a = 0; a < lay.NATOM; ++a)
+                    for (int c = 0; c < on_file.RHO_MT.nlmc(); ++c)
+                        for (int i = 0; i <= lay.NRADMAX; ++i, ++n) {
+                            const bool kept = c < f.cell.comps.NLMC_AT[static_cast<std::size_t>(a)];
+                            on_file.RHO_MT(i, c, a, s, b) = kept ? cplx(0.5 + 1e-3 * n, -0.25) : cplx{};
+                            memory.RHO_MT(i, c, a, s, b) = kept ? cplx(0.75 - 2e-3 * n, 0.125) : cplx(99.0, 0.0);
+                        }
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s)
+                for (int g = 0; g <= lay.NPLW; ++g, ++n) {
+                    on_file.RHO_PW(g, s, b) = cplx(0.01 * n, 0.5);
+                    memory.RHO_PW(g, s, b) = cplx(-0.02 * n, 0.25);
+                }
+        density::RHOFILES(f.run, 'W', ' ', on_file);
+
+        SphereSizes& z = setup.spheres;
+        z.natom = lay.NATOM;
+        z.nsort = lay.NSORT;
+        z.nspin = lay.NSPIN;
+        z.norbs = lay.NORBS;
+        for (int t : lay.IS) z.sort_of.push_back(t + 1);
+        z.lmaxv = lay.LMAXV;
+        z.lmaxb = {0, 0};
+        z.nrad = lay.NRAD;
+        for (int t = 0; t < lay.NSORT; ++t) {
+            const auto r = f.cell.meshes.radii(t);
+            z.rmesh.emplace_back(r.begin(), r.end());
+        }
+        z.nradmax = lay.NRADMAX;
+        z.lmaxvmem = 2;
+        z.axmag = {{0, 0, 1}, {0, 0, 1}};
+        setup.waves.nplw = setup.waves.nplwmem = lay.NPLW;
+        setup.waves.gplw.assign(static_cast<std::size_t>(lay.NPLW + 1), {0, 0, 0});
+        setup.waves.nspin = lay.NSPIN;
+        setup.waves.norbs = lay.NORBS;
+        setup.name = [this](int, int, int unit) { return dir / ("cu.u" + std::to_string(unit)); };
+    }
+    ~Pass() { fs::remove_all(dir); }
+};
+
+TEST(BandResponseDensity, SetMakesTheDifferenceTheSourceAndTheStart) {
+    Pass t;
+    ResponseFileSet set(t.setup);
+    LRT_RHOFILES("SET", t.f.run, t.memory, 0, set);
+    const density::Layout& lay = t.f.cell.layout;
+    DroFiles dro(DroLayout(t.setup.spheres, {{32, t.dir / "cu.u32"}, {33, t.dir / "cu.u33"}}));
+    dro.call(32, 'R', 'A', 'A');
+    DpsFiles dps(DpsLayout(t.setup.waves, {{34, t.dir / "cu.u34"}, {35, t.dir / "cu.u35"}}));
+    dps.call(34, 'R', 'A', 'A');
+    int bad = 0;
+    for (int b = 0; b < lay.NORBS; ++b)
+        for (int s = 0; s < lay.NSPIN; ++s) {
+            for (int a = 0; a < lay.NATOM; ++a)
+                for (int lm = 1; lm <= 9; ++lm) {
+                    const int c = t.f.cell.comps.component(lm, a);
+                    for (int i = 0; i <= lay.NRADMAX; ++i) {
+                        const cplx want = c >= 0 ? t.memory.RHO_MT(i, c, a, s, b) - t.on_file.RHO_MT(i, c, a, s, b) : cplx{};
+                        for (char g : {'D', 'T'}) bad += dro.layout().rad(g, i, lm, a + 1, s + 1, b + 1) != want;
+                    }
+                }
+            for (int g = 0; g <= lay.NPLW; ++g)
+                for (char p : {'D', 'T'})
+                    bad += dps.layout().at(p, g, s + 1, b + 1) != t.memory.RHO_PW(g, s, b) - t.on_file.RHO_PW(g, s, b);
+        }
+    EXPECT_EQ(bad, 0);
+    // The working files hold the same start.
+    const cplx d32 = dro.layout().rad('D', 3, 1, 2, 2, 2);
+    dro.call(33, 'R', 'D');
+    EXPECT_EQ(dro.layout().rad('D', 3, 1, 2, 2, 2), d32);
+    EXPECT_NE(d32, cplx{});
+}
+
+TEST(BandResponseDensity, GetAddsTheConvergedResponseAndRemovesTheFiles) {
+    Pass t;
+    const density::DensityArrays before = t.memory;
+    {   // SET then GET with no iteration between: the density in memory back.
+        ResponseFileSet set(t.setup);
+        LRT_RHOFILES("SET", t.f.run, t.memory, 0, set);
+        LRT_RHOFILES("GET", t.f.run, t.memory, 0, set);
+        double worst = 0.0;
+        for (std::size_t k = 0; k < before.RHO_MT.size(); ++k)
+            worst = std::max(worst, std::abs(t.memory.RHO_MT.data()[k] - before.RHO_MT.data()[k]));
+        for (std::size_t k = 0; k < before.RHO_PW.size(); ++k)
+            worst = std::max(worst, std::abs(t.memory.RHO_PW.data()[k] - before.RHO_PW.data()[k]));
+        EXPECT_LT(worst, 1e-13);  // (m − f) + f, rounded, on values up to about 10
+        EXPECT_EQ(t.memory.RHO_MT(5, 5, 0, 0, 0), cplx(99.0, 0.0));  // atom 1 keeps 4 components only
+        for (int u : {32, 33, 34, 35, 36, 37}) EXPECT_FALSE(fs::exists(t.dir / ("cu.u" + std::to_string(u)))) << u;
+    }
+    {   // A converged response x in part D: the file's density plus x.
+        ResponseFileSet set(t.setup);
+        LRT_RHOFILES("SET", t.f.run, t.memory, 0, set);
+        DroFiles& dro = set.dro(2, 1);
+        dro.layout().rad('D', 4, 1, 2, 1, 1) = cplx(0.5, 0.5);
+        dro.call(32, 'W', 'D');
+        DpsFiles& dps = set.dps(2, 1);
+        dps.layout().at('D', 2, 1, 1) = cplx(-1.0, 0.0);
+        dps.call(34, 'W', 'D');
+        LRT_RHOFILES("GET", t.f.run, t.memory, 0, set);
+        EXPECT_EQ(t.memory.RHO_MT(4, 0, 1, 0, 0), t.on_file.RHO_MT(4, 0, 1, 0, 0) + cplx(0.5, 0.5));
+        EXPECT_EQ(t.memory.RHO_PW(2, 0, 0), t.on_file.RHO_PW(2, 0, 0) - 1.0);
+    }
+}
+
+TEST(BandResponseDensity, CorrelatedOccupationsAreNotAvailable) {
+    Pass t;
+    ResponseFileSet set(t.setup);
+    const auto r = engine::testing::run_until_stop([&] { LRT_RHOFILES("SET", t.f.run, t.memory, 2, set); });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find("is not available in this build."), std::string::npos) << r.printed;
+}
+
+}  // namespace
+}  // namespace lrt_chi
