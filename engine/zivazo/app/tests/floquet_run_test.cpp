@@ -6,6 +6,7 @@
 // J0 the bands collapse to +-|t| (dynamical localisation).
 
 #include "engine_runs.h"
+#include "readers/band_readers.h"
 #include "readers/dos_readers.h"
 #include "readers/fat_readers.h"
 #include "readers/frs_readers.h"
@@ -336,6 +337,54 @@ TEST(FloquetGraphene, ADrivenCrystalOnTheDrivesGroupGivesTheWholeMeshResults) {
     }
     for (std::size_t i = 0; i < reduced.dos.pdos.size(); ++i)
         EXPECT_NEAR(reduced.dos.pdos[i], whole.dos.pdos[i], 1e-6 * (1.0 + std::abs(whole.dos.pdos[i]))) << i;
+}
+
+// The three floquet examples run by their recipe, and the band workbench
+// reads their FATFILEs back: the head and energy range, the orbital map and
+// path letters, and every k-point's record with its weights (the band
+// window over all of them).
+TEST(FloquetExamples, TheirFatBandFilesReadBackInTheBandWorkbench) {
+    struct Case {
+        std::string folder, project;
+        int natom, nkp;
+        std::string letters;
+    };
+    const Case cases[] = {
+        {"floquet-chain", "chain", 1, 21, "GX"},
+        {"floquet-graphene", "graphene", 2, 93, "GKMG"},
+        {"floquet-cu", "cu", 1, 11, "GX"},
+    };
+    for (const Case& c : cases) {
+        Folder run("floexample");
+        for (const auto& entry : fs::directory_iterator(fs::path(SORVANE_EXAMPLES_DIR) / c.folder))
+            if (entry.is_regular_file()) run.write(entry.path().filename().string(), read_file(entry.path()));
+        EngineRun zivazo(run, c.project, c.project + ".ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << c.folder << "\n" << zivazo.out();
+        const std::string path = run.path(c.project + ".fat");
+        int natom = 0, nsort = 0, nspin = 0, nspc = 0, nkp = 0, npts = 0, error = -1;
+        double emin = 0, emax = 0, efermi = 0;
+        std::string why;
+        rd::VIZ_FATINFO(natom, nsort, nspin, nspc, nkp, npts, emin, emax, efermi, error, path, &why);
+        ASSERT_EQ(error, 0) << c.folder << ": " << why;
+        EXPECT_EQ(natom, c.natom) << c.folder;
+        EXPECT_EQ(nspin, 1) << c.folder;
+        EXPECT_EQ(nkp, c.nkp) << c.folder;
+        EXPECT_EQ(npts, static_cast<int>(c.letters.size())) << c.folder;
+        EXPECT_LT(emin, emax) << c.folder;
+
+        const int lmax = 3;
+        std::vector<int> flags(static_cast<std::size_t>((lmax + 1) * natom), -1), indices(flags.size(), -1);
+        std::string labels(static_cast<std::size_t>(10 * natom), 'x'), letters(c.letters.size(), 'x');
+        rd::VIZ_FATDATA(flags, indices, lmax, natom, npts, labels, letters, error, path, &why);
+        ASSERT_EQ(error, 0) << c.folder << ": " << why;
+        EXPECT_EQ(letters, c.letters) << c.folder;
+
+        int ib1 = 0, ib2 = 0;
+        rd::VIZ_BNDINFO(emin - 1.0, emax + 1.0, ib1, ib2, error, path, &why);
+        ASSERT_EQ(error, 0) << c.folder << ": " << why;
+        EXPECT_EQ(ib1, 1) << c.folder;
+        EXPECT_GE(ib2, 1) << c.folder;
+    }
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st,
         const bands::PanelBasis basis = bands::panel_basis(*in.setup, potpar::basis_positions(*in.setup, 0), 1);
         const bands::FatOverlaps overlaps = bandmode::valence_overlaps(*in.parameters);
         const floquet::StaticCoefficients layout(basis, d.ini.nspin, d.ini.norbs, nband);
-        const floquet::LmtoFatInputs fin{&basis, &overlaps, &ws, &layout};
+        const floquet::LmtoFatInputs fin{&basis, &overlaps, &ws, &layout, &run.files.memory};
         std::vector<floquet::cplx> record(layout.record_length());
         for (int k = 1; k <= nk; ++k) {
             zivazo::CHECK_ABORT(run);
