@@ -109,6 +109,36 @@ TEST(FloquetCopper, BandNumbersOutOfOrderOrBeyondTheBandsAreRefused) {
     }
 }
 
+// Driven along x, copper keeps 16 of its 48 group elements: the Fermi
+// surface of the mesh reduced by those is the one of the whole mesh
+// (lgroup = Unit), point by point.
+TEST(FloquetCopper, ADrivenFermiSurfaceOnTheDrivesGroupIsTheWholeMeshOne) {
+    auto run_with = [](const std::string& lgroup, std::string& log) {
+        Folder run("flocu");
+        copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"lgroup = Find", "lgroup = " + lgroup}});
+        run.write("cu.frs", kFrs);
+        run.write("cu.flo", edited(flofile("  bndlow=0.3; bndtop=0.3"), {{"vp1(:)=0,0,0", "vp1(:)=0.05,0,0"}}));
+        run.write("cu.ctr", "cu\nini+str+scs+flo\nfrs\n");
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        log = zivazo.out();
+        rd::ResultFile file(run.path("cu.frs"));
+        return rd::read_frs(file, true);
+    };
+    std::string reduced_log, whole_log;
+    const rd::FrsGrid reduced = run_with("Find", reduced_log), whole = run_with("Unit", whole_log);
+    EXPECT_NE(reduced_log.find(" The field of FLOFILE keeps  16 of the  48 group elements of the crystal:"), std::string::npos)
+        << reduced_log;
+    ASSERT_EQ(reduced.points(), 125u);
+    ASSERT_EQ(whole.points(), 125u);
+    ASSERT_EQ(reduced.nbnd, whole.nbnd);
+    ASSERT_GE(reduced.nbnd, 1);
+    for (std::size_t i = 0; i < reduced.energies.size(); ++i) EXPECT_NEAR(reduced.energies[i], whole.energies[i], 2e-7) << i;
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < reduced.vectors[c].size(); ++i)
+            EXPECT_NEAR(reduced.vectors[c][i], whole.vectors[c][i], 1e-5 * (1.0 + std::abs(whole.vectors[c][i]))) << c << " " << i;
+}
+
 // The numbers of a task file, line by line (the brackets and commas of the
 // complex values taken as spaces, words left out).
 std::vector<std::vector<double>> numbers_by_line(const std::string& text) {
