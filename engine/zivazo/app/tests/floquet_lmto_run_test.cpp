@@ -109,36 +109,6 @@ TEST(FloquetCopper, BandNumbersOutOfOrderOrBeyondTheBandsAreRefused) {
     }
 }
 
-// Driven along x, copper keeps 16 of its 48 group elements: the Fermi
-// surface of the mesh reduced by those is the one of the whole mesh
-// (lgroup = Unit), point by point.
-TEST(FloquetCopper, ADrivenFermiSurfaceOnTheDrivesGroupIsTheWholeMeshOne) {
-    auto run_with = [](const std::string& lgroup, std::string& log) {
-        Folder run("flocu");
-        copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"lgroup = Find", "lgroup = " + lgroup}});
-        run.write("cu.frs", kFrs);
-        run.write("cu.flo", edited(flofile("  bndlow=0.3; bndtop=0.3"), {{"vp1(:)=0,0,0", "vp1(:)=0.05,0,0"}}));
-        run.write("cu.ctr", "cu\nini+str+scs+flo\nfrs\n");
-        EngineRun zivazo(run, "cu", "cu.ctr");
-        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
-        log = zivazo.out();
-        rd::ResultFile file(run.path("cu.frs"));
-        return rd::read_frs(file, true);
-    };
-    std::string reduced_log, whole_log;
-    const rd::FrsGrid reduced = run_with("Find", reduced_log), whole = run_with("Unit", whole_log);
-    EXPECT_NE(reduced_log.find(" The field of FLOFILE keeps  16 of the  48 group elements of the crystal:"), std::string::npos)
-        << reduced_log;
-    ASSERT_EQ(reduced.points(), 125u);
-    ASSERT_EQ(whole.points(), 125u);
-    ASSERT_EQ(reduced.nbnd, whole.nbnd);
-    ASSERT_GE(reduced.nbnd, 1);
-    for (std::size_t i = 0; i < reduced.energies.size(); ++i) EXPECT_NEAR(reduced.energies[i], whole.energies[i], 2e-7) << i;
-    for (std::size_t c = 0; c < 3; ++c)
-        for (std::size_t i = 0; i < reduced.vectors[c].size(); ++i)
-            EXPECT_NEAR(reduced.vectors[c][i], whole.vectors[c][i], 1e-5 * (1.0 + std::abs(whole.vectors[c][i]))) << c << " " << i;
-}
-
 // The numbers of a task file, line by line (the brackets and commas of the
 // complex values taken as spaces, words left out).
 std::vector<std::vector<double>> numbers_by_line(const std::string& text) {
@@ -157,6 +127,61 @@ std::vector<std::vector<double>> numbers_by_line(const std::string& text) {
         lines.push_back(v);
     }
     return lines;
+}
+
+// Driven along x, copper keeps 16 of its 48 group elements.  The Fermi
+// surface of the mesh reduced by those is the one of the whole mesh
+// (lgroup = Unit), point by point, and so are the densities of states with
+// their s, p and d projections, symmetrised by the 16 elements' rotations.
+// The crystal's 48 would give energies up to 8e-4 Ry off.
+TEST(FloquetCopper, ADrivenCrystalOnTheDrivesGroupGivesTheWholeMeshFiles) {
+    const std::string dos = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 20\nemindos = -0.6\nemaxdos = 0.4\n"
+                            "k-grid = gbas\nndiv(:) = 4 4 4\nfatdata = true\n";
+    // Runs with the group setting and hands the task file to `read`.
+    auto run_with = [&](const std::string& lgroup, const std::string& task, const auto& read, std::string* log = nullptr) {
+        Folder run("flocu");
+        copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"lgroup = Find", "lgroup = " + lgroup}});
+        run.write("cu." + task, task == "frs" ? std::string(kFrs) : dos);
+        run.write("cu.flo", edited(flofile("  bndlow=0.3; bndtop=0.3"), {{"vp1(:)=0,0,0", "vp1(:)=0.05,0,0"}}));
+        run.write("cu.ctr", "cu\nini+str+scs+flo\n" + task + "\n");
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        if (log) *log = zivazo.out();
+        return read(run.path("cu." + task));
+    };
+    const auto frs = [](const std::string& path) {
+        rd::ResultFile file(path);
+        return rd::read_frs(file, true);
+    };
+    const auto numbers = [](const std::string& path) { return numbers_by_line(read_file(path)); };
+    std::string log;
+    {
+        const rd::FrsGrid reduced = run_with("Find", "frs", frs, &log), whole = run_with("Unit", "frs", frs);
+        EXPECT_NE(log.find(" The field of FLOFILE keeps  16 of the  48 group elements of the crystal:"), std::string::npos)
+            << log;
+        ASSERT_EQ(reduced.points(), 125u);
+        ASSERT_EQ(whole.points(), 125u);
+        ASSERT_EQ(reduced.nbnd, whole.nbnd);
+        ASSERT_GE(reduced.nbnd, 1);
+        for (std::size_t i = 0; i < reduced.energies.size(); ++i)
+            EXPECT_NEAR(reduced.energies[i], whole.energies[i], 2e-7) << i;
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < reduced.vectors[c].size(); ++i)
+                EXPECT_NEAR(reduced.vectors[c][i], whole.vectors[c][i], 1e-5 * (1.0 + std::abs(whole.vectors[c][i])))
+                    << c << " " << i;
+    }
+    const auto reduced = run_with("Find", "dos", numbers), whole = run_with("Unit", "dos", numbers);
+    ASSERT_EQ(reduced.size(), whole.size());
+    int compared = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_EQ(reduced[i].size(), whole[i].size()) << "line " << i + 1;
+        for (std::size_t j = 0; j < whole[i].size(); ++j, ++compared)
+            // The tetrahedron rule pulls coinciding corner energies apart by
+            // about 1e-7 Ry, and the two meshes' tetrahedra meet different
+            // coincidences.
+            EXPECT_NEAR(reduced[i][j], whole[i][j], 1e-6 * (1.0 + std::abs(whole[i][j]))) << "line " << i + 1;
+    }
+    EXPECT_GT(compared, 500);
 }
 
 // Without a field the Floquet states are the static bands less p w, and
