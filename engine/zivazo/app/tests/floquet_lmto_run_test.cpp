@@ -7,12 +7,15 @@
 // each other and against the band count before any Floquet work.
 
 #include "engine_runs.h"
+#include "readers/fat_readers.h"
 #include "readers/frs_readers.h"
 #include "readers/result_file.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -126,6 +129,61 @@ std::vector<std::vector<double>> numbers_by_line(const std::string& text) {
     return lines;
 }
 
+// Driven along x, copper keeps 16 of its 48 group elements.  The Fermi
+// surface of the mesh reduced by those is the one of the whole mesh
+// (lgroup = Unit), point by point, and so are the densities of states with
+// their s, p and d projections, symmetrised by the 16 elements' rotations.
+// The crystal's 48 would give energies up to 8e-4 Ry off.
+TEST(FloquetCopper, ADrivenCrystalOnTheDrivesGroupGivesTheWholeMeshFiles) {
+    const std::string dos = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 20\nemindos = -0.6\nemaxdos = 0.4\n"
+                            "k-grid = gbas\nndiv(:) = 4 4 4\nfatdata = true\n";
+    // Runs with the group setting and hands the task file to `read`.
+    auto run_with = [&](const std::string& lgroup, const std::string& task, const auto& read, std::string* log = nullptr) {
+        Folder run("flocu");
+        copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"lgroup = Find", "lgroup = " + lgroup}});
+        run.write("cu." + task, task == "frs" ? std::string(kFrs) : dos);
+        run.write("cu.flo", edited(flofile("  bndlow=0.3; bndtop=0.3"), {{"vp1(:)=0,0,0", "vp1(:)=0.05,0,0"}}));
+        run.write("cu.ctr", "cu\nini+str+scs+flo\n" + task + "\n");
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        if (log) *log = zivazo.out();
+        return read(run.path("cu." + task));
+    };
+    const auto frs = [](const std::string& path) {
+        rd::ResultFile file(path);
+        return rd::read_frs(file, true);
+    };
+    const auto numbers = [](const std::string& path) { return numbers_by_line(read_file(path)); };
+    std::string log;
+    {
+        const rd::FrsGrid reduced = run_with("Find", "frs", frs, &log), whole = run_with("Unit", "frs", frs);
+        EXPECT_NE(log.find(" The field of FLOFILE keeps  16 of the  48 group elements of the crystal:"), std::string::npos)
+            << log;
+        ASSERT_EQ(reduced.points(), 125u);
+        ASSERT_EQ(whole.points(), 125u);
+        ASSERT_EQ(reduced.nbnd, whole.nbnd);
+        ASSERT_GE(reduced.nbnd, 1);
+        for (std::size_t i = 0; i < reduced.energies.size(); ++i)
+            EXPECT_NEAR(reduced.energies[i], whole.energies[i], 2e-7) << i;
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < reduced.vectors[c].size(); ++i)
+                EXPECT_NEAR(reduced.vectors[c][i], whole.vectors[c][i], 1e-5 * (1.0 + std::abs(whole.vectors[c][i])))
+                    << c << " " << i;
+    }
+    const auto reduced = run_with("Find", "dos", numbers), whole = run_with("Unit", "dos", numbers);
+    ASSERT_EQ(reduced.size(), whole.size());
+    int compared = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_EQ(reduced[i].size(), whole[i].size()) << "line " << i + 1;
+        for (std::size_t j = 0; j < whole[i].size(); ++j, ++compared)
+            // The tetrahedron rule pulls coinciding corner energies apart by
+            // about 1e-7 Ry, and the two meshes' tetrahedra meet different
+            // coincidences.
+            EXPECT_NEAR(reduced[i][j], whole[i][j], 1e-6 * (1.0 + std::abs(whole[i][j]))) << "line " << i + 1;
+    }
+    EXPECT_GT(compared, 500);
+}
+
 // Without a field the Floquet states are the static bands less p w, and
 // the central zone of a zone-0 state is the band itself: with every band
 // in the window and w far beyond the band width, FATFILE holds the band
@@ -178,6 +236,82 @@ TEST(FloquetCopper, WithoutAFieldTheFatBandsAndDensitiesOfStatesAreTheBandModes)
             }
         }
         EXPECT_GT(compared, 500) << c.task;
+    }
+}
+
+// The quasi-energies of the FATFILE k-point list of one run (FATDATA none):
+// every window state of every point.
+std::vector<std::vector<double>> listed_quasi_energies(const Folder& run, const std::string& flo,
+                                                       const std::vector<std::array<double, 3>>& points) {
+    std::ostringstream fat;
+    fat << "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = klst\n fatdata = none\n winbot = 5.0\n"
+           " wintop = 5.0\n<SECTION=KLST>\n "
+        << points.size() << "\n";
+    fat.precision(17);
+    for (const auto& k : points) fat << " " << k[0] << ", " << k[1] << ", " << k[2] << "\n";
+    run.write("cu.fat", fat.str());
+    run.write("cu.flo", flo);
+    run.write("cu.ctr", "cu\nini+str+scs+flo\nfat\n");
+    EngineRun zivazo(run, "cu", "cu.ctr");
+    EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+    rd::ResultFile file(run.path("cu.fat"));
+    const rd::FatHead head = rd::open_fat_head(file);
+    EXPECT_EQ(head.nkp, static_cast<int>(points.size()));
+    std::vector<std::vector<double>> e(static_cast<std::size_t>(head.nkp));
+    for (auto& v : e) {
+        rd::Statement st(file);
+        for (int c = 0; c < 3; ++c) st.real("k");
+        for (int b = 0; b < head.nbnd; ++b) v.push_back(st.real("energy"));
+    }
+    EXPECT_TRUE(file.at_end());
+    return e;
+}
+
+// A slow weak field along x shifts an isolated band by the time average of
+// e(k + A(t)) - e(k), 1/4 A e_xx A, from the A^2 term (1/2 A^2) and the
+// dipole couplings to the other bands of the window (second order); e_xx
+// is taken from the static bands at k +- A by finite differences.  With the
+// band alone in the window only 1/2 A^2 is left, exactly; each widening
+// brings the shift closer to 1/4 A e_xx A (the basis of nine bands holds
+// only part of the band's curvature: 0.905 of it at this point).  A is in
+// bohr^-1, the k-points in 2 pi / a.
+TEST(FloquetCopper, ASlowWeakFieldShiftsAnIsolatedBandByItsCurvatureAsTheWindowWidens) {
+    Folder run("flocu");
+    copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}});
+    constexpr double a = 6.822, A = 0.01;  // par0 of cu.ini; vp1 along x
+    constexpr int band = 7;                // 1.443 Ry, 0.36 Ry from bands 6 and 8
+    const std::array<double, 3> k{0.6, 0.3, 0.1};
+    const double h = A * a / (2.0 * std::numbers::pi);
+    auto flofile_of = [](int nfzone, double vp, int low, int top) {
+        std::ostringstream f;
+        f << "<FILE=FLOFILE,INPUT=MODERN>\n<SECTION=CTRL>\n  nfzone=" << nfzone << "; omgflo=0.01\n  numlow=" << low
+          << "; numtop=" << top << "\n  vp1(:)=" << vp << ",0,0\n  vp2(:)=0,0,0\n  mf1(:)=0,0,0\n  mf2(:)=0,0,0\n";
+        return f.str();
+    };
+    const auto stat = listed_quasi_energies(run, flofile_of(0, 0.0, 1, 9),
+                                            {k, {k[0] + h, k[1], k[2]}, {k[0] - h, k[1], k[2]}});
+    ASSERT_EQ(stat.size(), 3u);
+    ASSERT_EQ(stat[0].size(), 9u);
+    const double e0 = stat[0][band - 1];
+    const double expected = 0.25 * (stat[1][band - 1] + stat[2][band - 1] - 2.0 * e0);
+    ASSERT_GT(std::abs(expected), 5e-5);
+    double previous = 1e9;
+    for (const auto& [low, top] : {std::pair{7, 7}, std::pair{6, 8}, std::pair{1, 9}}) {
+        const auto q = listed_quasi_energies(run, flofile_of(6, A, low, top), {k});
+        ASSERT_EQ(q.size(), 1u);
+        // The zone-0 copy of the band: the zone copies lie w = 0.01 Ry apart.
+        double shift = 1e9;
+        for (double e : q[0])
+            if (std::abs(e - e0 - expected) < std::abs(shift - expected)) shift = e - e0;
+        if (low == top) {
+            EXPECT_NEAR(shift, 0.5 * A * A, 1e-10);
+        }
+        const double error = std::abs(shift - expected);
+        EXPECT_LT(error, previous) << "window " << low << " - " << top << ": shift " << shift << ", expected " << expected;
+        previous = error;
+        if (low == 1 && top == 9) {
+            EXPECT_NEAR(shift / expected, 0.905, 0.01);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // J0 the bands collapse to +-|t| (dynamical localisation).
 
 #include "engine_runs.h"
+#include "readers/band_readers.h"
 #include "readers/dos_readers.h"
 #include "readers/fat_readers.h"
 #include "readers/frs_readers.h"
@@ -201,46 +202,188 @@ TEST(FloquetGraphene, EmptyFatBandWindowIsRefused) {
 
 // Without a field the window around E_F of three zones (w = 2 Ry) holds the
 // bands of the middle copy: the Fermi-surface file carries them at every
-// point of the mesh.  A driven run would take the quasi-energies of the
-// crystal's irreducible k-points for mesh points the drive does not make
-// equivalent: it is refused before the steps.
+// point of the mesh.
 TEST(FloquetGraphene, FermiSurfaceHoldsTheQuasiEnergiesOnTheMesh) {
-    struct Case {
-        std::string vecdata, vp1, refusal;
+    Folder run("flographene");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+    for (const char* ext : {"ini", "str", "hop"})
+        run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+    run.write("graphene.flo", edited(read_file(example / "graphene.flo"),
+                                     {{"vp1(:)=4.809652,0,0", "vp1(:)=0,0,0"}, {"nfzone=0; omgflo=4.0", "nfzone=1; omgflo=2.0"}}));
+    run.write("graphene.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 6 6 1\n"
+                              "vecdata = evel\nwinbot = 1.0\nwintop = 1.0\n");
+    run.write("graphene.ctr", "graphene\nini+str+hop+flo\nfrs\n");
+    EngineRun zivazo(run, "graphene", "graphene.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    EXPECT_EQ(zivazo.out().find("The field of FLOFILE keeps"), std::string::npos) << zivazo.out();
+    rd::ResultFile file(run.path("graphene.frs"));
+    const rd::FrsGrid g = rd::read_frs(file, true);
+    ASSERT_EQ(g.ndiv, (std::array<int, 3>{6, 6, 1}));
+    ASSERT_EQ(g.nbnd, 2);
+    ASSERT_EQ(g.nspin, 1);
+    ASSERT_EQ(g.points(), 98u);
+    const double j0 = 1.0;
+    for (std::size_t p = 0; p < g.points(); ++p) {
+        const double band = averaged_band(g.k[p][0], g.k[p][1], j0);
+        // The file holds seven significant digits.
+        EXPECT_NEAR(g.energies[2 * p], -band, 1e-6) << p;
+        EXPECT_NEAR(g.energies[2 * p + 1], band, 1e-6) << p;
+        for (const auto& v : g.vectors)
+            for (std::size_t b = 0; b < 2; ++b) EXPECT_TRUE(std::isfinite(v[2 * p + b]));
+    }
+}
+
+// The energies, numbers of states and projected densities of one DOSFILE.
+struct DosMesh {
+    std::vector<double> e, tos, dos, pdos;
+};
+
+DosMesh read_dos_mesh(const fs::path& path) {
+    rd::ResultFile file(path);
+    rd::DosHead head = rd::read_dos_head(file);
+    rd::read_orbital_tables(file, head);
+    DosMesh m;
+    for (int i = 0; i <= head.nenrdos; ++i) {
+        {
+            rd::Statement st(file);
+            m.e.push_back(st.real("energy"));
+            m.tos.push_back(st.real("tos"));
+            m.dos.push_back(st.real("dos"));
+        }
+        for (int a = 0; a < head.natom; ++a)
+            for (std::size_t l = 0; l < head.flags[static_cast<std::size_t>(a)].size(); ++l) {
+                if (head.flags[static_cast<std::size_t>(a)][l] != 1) continue;
+                const int n = 2 * static_cast<int>(l) + 1;
+                rd::Statement st(file);
+                for (int e = 0; e < n * n; ++e) m.pdos.push_back(-st.complex("pdos").imag() / std::numbers::pi);
+            }
+    }
+    EXPECT_TRUE(file.at_end()) << path;
+    return m;
+}
+
+// Driven along x, graphene keeps 8 of its 24 group elements (those taking x
+// into +-x; -x is the drive half a period later).  The run reduces its mesh
+// by these and symmetrises the characters by these: its Fermi surface and
+// densities of states are those of the run on the whole mesh (lgroup =
+// Unit), while the quasi-energies at points the crystal's group would have
+// made equivalent differ (the whole mesh's hopping file lists all three
+// bonds).
+TEST(FloquetGraphene, ADrivenCrystalOnTheDrivesGroupGivesTheWholeMeshResults) {
+    struct Result {
+        rd::FrsGrid frs;
+        DosMesh dos;
+        std::string log;
     };
-    for (const Case& c : {Case{"evel", "0", ""}, Case{"evel", "2.0", "lowers the symmetry of the crystal"}}) {
+    auto run_with = [](const std::string& lgroup) {
         Folder run("flographene");
         const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
-        for (const char* ext : {"ini", "str", "hop"})
-            run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+        run.write("graphene.str", read_file(example / "graphene.str"));
+        // Without the crystal's group the hopping file lists all three bonds.
+        const std::string hop = read_file(example / "graphene.hop");
+        const std::string bond = "C@1::0s{s} | C@2::0s{s} | ";
+        run.write("graphene.hop", lgroup == "Find" ? hop
+                                                   : edited(hop, {{"nhop = 1", "nhop = 3"}}) + " " + bond +
+                                                         "-0.5, 0.2886751345948129, 0.0 | -0.2 | 0.0\n " + bond +
+                                                         "0.0, -0.5773502691896258, 0.0 | -0.2 | 0.0\n");
+        run.write("graphene.ini", edited(read_file(example / "graphene.ini"), {{"lgroup = Find", "lgroup = " + lgroup}}));
         run.write("graphene.flo", edited(read_file(example / "graphene.flo"),
-                                         {{"vp1(:)=4.809652,0,0", "vp1(:)=" + c.vp1 + ",0,0"},
-                                          {"nfzone=0; omgflo=4.0", "nfzone=1; omgflo=2.0"}}));
+                                         {{"vp1(:)=4.809652,0,0", "vp1(:)=2.0,0,0"}, {"nfzone=0; omgflo=4.0", "nfzone=1; omgflo=2.0"}}));
         run.write("graphene.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 6 6 1\n"
-                                  "vecdata = " + c.vecdata + "\nwinbot = 1.0\nwintop = 1.0\n");
-        run.write("graphene.ctr", "graphene\nini+str+hop+flo\nfrs\n");
+                                  "vecdata = evel\nwinbot = 1.0\nwintop = 1.0\n");
+        run.write("graphene.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 24\nemindos = -0.7\n"
+                                  "emaxdos = 0.7\nk-grid = gbas\nndiv(:) = 6 6 1\nfatdata = true\n");
+        run.write("graphene.ctr", "graphene\nini+str+hop+flo\nfrs+dos\n");
         EngineRun zivazo(run, "graphene", "graphene.ctr");
-        ASSERT_EQ(zivazo.wait(), c.refusal.empty() ? 0 : 1) << zivazo.out();
-        if (!c.refusal.empty()) {
-            EXPECT_NE(zivazo.out().find(c.refusal), std::string::npos) << zivazo.out();
-            EXPECT_EQ(zivazo.out().find("FtbFlo"), std::string::npos) << zivazo.out();
-            continue;
-        }
+        Result r;
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        r.log = zivazo.out();
         rd::ResultFile file(run.path("graphene.frs"));
-        const rd::FrsGrid g = rd::read_frs(file, true);
-        ASSERT_EQ(g.ndiv, (std::array<int, 3>{6, 6, 1}));
-        ASSERT_EQ(g.nbnd, 2);
-        ASSERT_EQ(g.nspin, 1);
-        ASSERT_EQ(g.points(), 98u);
-        const double j0 = 1.0;
-        for (std::size_t p = 0; p < g.points(); ++p) {
-            const double band = averaged_band(g.k[p][0], g.k[p][1], j0);
-            // The file holds seven significant digits.
-            EXPECT_NEAR(g.energies[2 * p], -band, 1e-6) << p;
-            EXPECT_NEAR(g.energies[2 * p + 1], band, 1e-6) << p;
-            for (const auto& v : g.vectors)
-                for (std::size_t b = 0; b < 2; ++b) EXPECT_TRUE(std::isfinite(v[2 * p + b]));
-        }
+        r.frs = rd::read_frs(file, true);
+        r.dos = read_dos_mesh(run.path("graphene.dos"));
+        return r;
+    };
+    const Result reduced = run_with("Find"), whole = run_with("Unit");
+    EXPECT_NE(reduced.log.find(" The field of FLOFILE keeps   8 of the  24 group elements of the crystal:"), std::string::npos)
+        << reduced.log;
+    EXPECT_EQ(whole.log.find("The field of FLOFILE keeps"), std::string::npos) << whole.log;
+
+    ASSERT_EQ(reduced.frs.points(), 98u);
+    ASSERT_EQ(whole.frs.points(), 98u);
+    ASSERT_EQ(reduced.frs.nbnd, 2);
+    ASSERT_EQ(whole.frs.nbnd, 2);
+    for (std::size_t i = 0; i < reduced.frs.energies.size(); ++i)
+        EXPECT_NEAR(reduced.frs.energies[i], whole.frs.energies[i], 2e-7) << i;
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < reduced.frs.vectors[c].size(); ++i)
+            EXPECT_NEAR(reduced.frs.vectors[c][i], whole.frs.vectors[c][i], 1e-5 * (1.0 + std::abs(whole.frs.vectors[c][i])))
+                << c << " " << i;
+    // The drive splits the crystal's stars: (1/6, -sqrt3/18) and its image
+    // (0, sqrt3/9) under the threefold rotation carry different quasi-energies.
+    auto point = [&](double kx, double ky) {
+        for (std::size_t p = 0; p < whole.frs.points(); ++p)
+            if (std::abs(whole.frs.k[p][0] - kx) < 1e-4 && std::abs(whole.frs.k[p][1] - ky) < 1e-4) return p;
+        ADD_FAILURE() << "no mesh point at " << kx << ", " << ky;
+        return std::size_t{0};
+    };
+    const std::size_t a = point(1.0 / 6.0, -std::sqrt(3.0) / 18.0), b = point(0.0, std::sqrt(3.0) / 9.0);
+    EXPECT_GT(std::abs(whole.frs.energies[2 * a + 1] - whole.frs.energies[2 * b + 1]), 5e-3);  // 8.0e-3 Ry
+
+    ASSERT_EQ(reduced.dos.e.size(), 25u);
+    ASSERT_EQ(reduced.dos.pdos.size(), whole.dos.pdos.size());
+    for (std::size_t i = 0; i < reduced.dos.e.size(); ++i) {
+        EXPECT_NEAR(reduced.dos.tos[i], whole.dos.tos[i], 1e-6) << reduced.dos.e[i];
+        EXPECT_NEAR(reduced.dos.dos[i], whole.dos.dos[i], 1e-6 * (1.0 + whole.dos.dos[i])) << reduced.dos.e[i];
+    }
+    for (std::size_t i = 0; i < reduced.dos.pdos.size(); ++i)
+        EXPECT_NEAR(reduced.dos.pdos[i], whole.dos.pdos[i], 1e-6 * (1.0 + std::abs(whole.dos.pdos[i]))) << i;
+}
+
+// The three floquet examples run by their recipe, and the band workbench
+// reads their FATFILEs back: the head and energy range, the orbital map and
+// path letters, and every k-point's record with its weights (the band
+// window over all of them).
+TEST(FloquetExamples, TheirFatBandFilesReadBackInTheBandWorkbench) {
+    struct Case {
+        std::string folder, project;
+        int natom, nkp;
+        std::string letters;
+    };
+    const Case cases[] = {
+        {"floquet-chain", "chain", 1, 21, "GX"},
+        {"floquet-graphene", "graphene", 2, 93, "GKMG"},
+        {"floquet-cu", "cu", 1, 11, "GX"},
+    };
+    for (const Case& c : cases) {
+        Folder run("floexample");
+        for (const auto& entry : fs::directory_iterator(fs::path(SORVANE_EXAMPLES_DIR) / c.folder))
+            if (entry.is_regular_file()) run.write(entry.path().filename().string(), read_file(entry.path()));
+        EngineRun zivazo(run, c.project, c.project + ".ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << c.folder << "\n" << zivazo.out();
+        const std::string path = run.path(c.project + ".fat");
+        int natom = 0, nsort = 0, nspin = 0, nspc = 0, nkp = 0, npts = 0, error = -1;
+        double emin = 0, emax = 0, efermi = 0;
+        std::string why;
+        rd::VIZ_FATINFO(natom, nsort, nspin, nspc, nkp, npts, emin, emax, efermi, error, path, &why);
+        ASSERT_EQ(error, 0) << c.folder << ": " << why;
+        EXPECT_EQ(natom, c.natom) << c.folder;
+        EXPECT_EQ(nspin, 1) << c.folder;
+        EXPECT_EQ(nkp, c.nkp) << c.folder;
+        EXPECT_EQ(npts, static_cast<int>(c.letters.size())) << c.folder;
+        EXPECT_LT(emin, emax) << c.folder;
+
+        const int lmax = 3;
+        std::vector<int> flags(static_cast<std::size_t>((lmax + 1) * natom), -1), indices(flags.size(), -1);
+        std::string labels(static_cast<std::size_t>(10 * natom), 'x'), letters(c.letters.size(), 'x');
+        rd::VIZ_FATDATA(flags, indices, lmax, natom, npts, labels, letters, error, path, &why);
+        ASSERT_EQ(error, 0) << c.folder << ": " << why;
+        EXPECT_EQ(letters, c.letters) << c.folder;
+
+        int ib1 = 0, ib2 = 0;
+        rd::VIZ_BNDINFO(emin - 1.0, emax + 1.0, ib1, ib2, error, path, &why);
+        ASSERT_EQ(error, 0) << c.folder << ": " << why;
+        EXPECT_EQ(ib1, 1) << c.folder;
+        EXPECT_GE(ib2, 1) << c.folder;
     }
 }
 

@@ -1,16 +1,31 @@
 #include "floquet/floquet_outputs.h"
 
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "tbmodel/ftb_run.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace floquet {
 
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The megabytes of the l-blocked density matrices of every atom, spin
+// pair, state and spin block (blocks up to the largest basis moment), which
+// the fat-band routines book under the band pass's fat-band routine.
+double density_matrix_megabytes(const FloquetState& st, const bands::WriterStructure& s, double copies) {
+    int lmax = 0;
+    for (int a = 1; a <= s.natom; ++a) lmax = std::max(lmax, s.lmaxb_of_atom(a));
+    const double ldim = (lmax + 1) * (2 * lmax + 1) * (2 * lmax + 3) / 3.0;
+    const double elements = ldim * s.natom * st.sz.norbs * st.sz.norbs * st.nflo() * st.sz.nspin;
+    return engine::MemoryBook::megabytes(16.0 * copies * elements);
+}
+
+constexpr std::string_view kFatPassRoutine = "BND_LMTFAT";
 
 }  // namespace
 
@@ -51,6 +66,8 @@ void FLO_FTBFAT(const FloquetState& st, const tbmodel::FtbRun& tb, const bands::
                 FloquetFatRecords* out) {
     tb.poll();
     if (out == nullptr || mode == 1) return;
+    // The density matrices and their packed copy.
+    const engine::MemoryCharge charge(tb.s.memory, density_matrix_megabytes(st, s, 2.0), kFatPassRoutine);
     const int nspin = st.sz.nspin, norbs = st.sz.norbs, nflo = st.nflo();
     const int nfat = bands::fat_block_count(s);
     const int npair = norbs * norbs;
@@ -127,6 +144,8 @@ void FLO_LMTFAT(const FloquetState& st, std::span<const cplx> zone0, std::span<c
     if (out == nullptr) return;
     const bands::PanelBasis& basis = *in.basis;
     const bands::WriterStructure& s = *in.structure;
+    // The density matrices alone, as the band pass books them.
+    const engine::MemoryCharge charge(in.memory, density_matrix_megabytes(st, s, 1.0), kFatPassRoutine);
     const StaticCoefficients& c = *in.layout;
     const int nspin = st.sz.nspin, norbs = st.sz.norbs, nflo = st.nflo(), w = st.window.numbnd, ws = w * nspin;
     const int nkap = basis.nkapp, nfat = bands::fat_block_count(s), npair = norbs * norbs;

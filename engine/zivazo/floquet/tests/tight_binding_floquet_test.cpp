@@ -10,6 +10,7 @@
 
 #include "../../tbmodel/tests/model_fixture.h"
 
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "structure/floquet_settings.h"
 
@@ -505,6 +506,32 @@ TEST(TightBindingFloquet, StepNeedsPresetHoppings) {
                         });
     EXPECT_EQ(outputs, 1);
     EXPECT_NEAR(st.quasi_energy(1, 2), 2.0 * std::cos(2.0 * kPi * 0.3), 1e-13);
+}
+
+TEST(TightBindingFloquet, TheFatBandRecordsAreBookedUnderTheBandPassRoutine) {
+    // The density matrices and their packed copy, 2 x 16 bytes for each of
+    // LDIM (1 for s shells) x natom x norbs^2 x NFLO x nspin elements, are on
+    // the book while a record is made; mode 1 makes none.
+    const fs_tmp dir;
+    for (const int mode : {0, 1}) {
+        ModelFixture m;
+        graphene(m, 1.0);
+        Floquet f;
+        f.run(m, no_field(2, 3.0), {{0.1, 0.0, 0.0}});
+        engine::MemoryBook book;
+        m.run.s.memory = &book;
+        const bands::WriterStructure ws = writer_structure(m);
+        floquet::FloquetFatRecords fat(dir.file("fat"), ws, f.st.nflo(), 1);
+        floquet::FLO_FTBFAT(f.st, m.run, ws, 1, mode, &fat);
+        EXPECT_EQ(book.current(), 0.0) << mode;
+        if (mode == 1) {
+            EXPECT_EQ(book.peak(), 0.0);
+            continue;
+        }
+        EXPECT_EQ(book.peak_routine(), "<BND_LMTFAT> Subroutine");
+        EXPECT_DOUBLE_EQ(book.peak(), engine::MemoryBook::megabytes(2.0 * 16.0 * 2 * f.st.nflo()));
+        EXPECT_EQ(f.st.nflo(), 10);
+    }
 }
 
 }  // namespace

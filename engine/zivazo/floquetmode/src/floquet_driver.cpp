@@ -15,6 +15,8 @@
 #include "bandmode/zivazo_mode.h"
 #include "bands/fatfile_writer.h"
 #include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "floquet/drive_symmetry.h"
 #include "floquet/floquet_outputs.h"
 #include "floquet/lmto_floquet.h"
 #include "floquet/tight_binding_floquet.h"
@@ -24,6 +26,7 @@
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
+#include "scfsetup/space_group_setup.h"
 #include "structure/floquet_run_strings.h"
 #include "structure/floquet_settings.h"
 #include "structure/floquet_storage.h"
@@ -49,6 +52,9 @@ struct FloquetRun {
     bandmode::BandModeRun d;
     zivazo::FloquetSettings flo;
     zivazo::FloquetRunFiles files;
+    // The operations of the crystal's group that keep the drive, when they
+    // are fewer: the k-meshes and the characters' symmetrisation use them.
+    std::unique_ptr<scfsetup::GroupSetup> drive_group;
 };
 
 // The floquet storage check over the band mode's file table and task
@@ -118,6 +124,28 @@ void floquet_storage(zivazo::RunState& run, FloquetRun& f, const bandmode::BandS
 void FLO_SETUP(zivazo::RunState& run, FloquetRun& f) {
     bandmode::SetupSteps steps = bandmode::band_setup_steps();
     steps[0].work = {};
+    // A drive lowers the symmetry of the crystal: the k-mesh is reduced by
+    // the operations that keep it, and the characters of the densities of
+    // states are symmetrised by those.  The model, its hoppings and the
+    // density keep the crystal's group.
+    steps[10].work = [&f, mesh = steps[10].work](zivazo::RunState& r, bandmode::BandModeRun& d) {
+        const std::vector<int> keep =
+            floquet::is_driven(f.flo) ? floquet::drive_operations(kmesh::group_ops(d.group.rot, d.group.group), f.flo)
+                                      : std::vector<int>{};
+        if (static_cast<int>(keep.size()) == d.group.group.NGRP || keep.empty()) {
+            mesh(r, d);
+            return;
+        }
+        engine::write_line(" The field of FLOFILE keeps" + kernels::format_I(static_cast<int>(keep.size()), 4) + " of the" +
+                           kernels::format_I(d.group.group.NGRP, 4) + " group elements of the crystal:");
+        engine::write_line(" the k-meshes and the symmetrisation of the characters use these.");
+        scfsetup::GroupSetup crystal = d.group;
+        scfsetup::keep_elements(d.group, keep);
+        mesh(r, d);
+        f.drive_group = std::make_unique<scfsetup::GroupSetup>(std::move(d.group));
+        d.group = std::move(crystal);
+        d.kmesh_ops = kmesh::group_ops(d.group.rot, d.group.group);
+    };
     bandmode::SetupInputPhase phase;
     phase.control_strings = [](zivazo::RunState& r) { zivazo::CTRLINF(r.INPINFO, r.RUNMODE); };
     phase.mode_file = [&f](zivazo::RunState& r, bandmode::BandModeRun&) {
@@ -176,8 +204,9 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
         in.kpoints = &k;
         in.efermi = d.ini.chem;
         in.fat = fat;
-        in.group = &d.group.group;
-        in.rotations = &d.group.rot;
+        const scfsetup::GroupSetup& group = f.drive_group ? *f.drive_group : d.group;
+        in.group = &group.group;
+        in.rotations = &group.rot;
         floquet::FLO_WRIDOS(st, integration, in);
     }
     if (d.task.tasks.frs >= 1) {
@@ -191,13 +220,6 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
     }
 }
 
-bool driven(const zivazo::FloquetSettings& flo) {
-    for (const auto* v : {&flo.vp1, &flo.vp2, &flo.mf1, &flo.mf2})
-        for (double x : *v)
-            if (x != 0.0) return true;
-    return false;
-}
-
 // FLO_FTBSCF: the tight-binding loop of the floquet mode.  It has no
 // convergence test: after NITER passes of the potential and the Floquet
 // bands it ends normally with the iteration-bound report.
@@ -207,17 +229,6 @@ bool driven(const zivazo::FloquetSettings& flo) {
     // A weights mesh that is no multiple of the tetrahedron mesh would leave
     // part of the zone out of the numbers of states.
     if (d.task.tasks.dos != 0) tetrahedra::check_band_pass_meshes(kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FLO_SETUP"));
-    // The densities of states and the Fermi surface take the quasi-energies
-    // of the irreducible k-points of the crystal's group for every point of
-    // the mesh; a drive generally breaks that symmetry, and the mesh points
-    // would then carry the quasi-energies of other k-points.
-    if ((d.task.tasks.dos != 0 || d.task.tasks.frs != 0) && driven(f.flo) && d.group.group.NGRP > 1)
-        engine::stop_in("FLO_FTBSCF",
-                        {" The field of FLOFILE lowers the symmetry of the crystal, whose group of " +
-                             std::to_string(d.group.group.NGRP) + " operations",
-                         " reduces the k-mesh of the densities of states and the Fermi surface: the densities",
-                         " of states and Fermi surface of a driven crystal are not available in this build."},
-                        "<FLO_FTBSCF>: DRIVE BREAKS THE K-MESH SYMMETRY");
     bandmode::run_step(run, "Vecgen", [&] { bandmode::make_lattice_vectors(run, d); });
     if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
 
@@ -295,7 +306,7 @@ void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st,
         const bands::PanelBasis basis = bands::panel_basis(*in.setup, potpar::basis_positions(*in.setup, 0), 1);
         const bands::FatOverlaps overlaps = bandmode::valence_overlaps(*in.parameters);
         const floquet::StaticCoefficients layout(basis, d.ini.nspin, d.ini.norbs, nband);
-        const floquet::LmtoFatInputs fin{&basis, &overlaps, &ws, &layout};
+        const floquet::LmtoFatInputs fin{&basis, &overlaps, &ws, &layout, &run.files.memory};
         std::vector<floquet::cplx> record(layout.record_length());
         for (int k = 1; k <= nk; ++k) {
             zivazo::CHECK_ABORT(run);
@@ -319,13 +330,6 @@ void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st,
                         {" The densities of states of the LMTO form of the floquet mode integrate the quasi-energies",
                          " of the run's k-mesh: give the mesh for weights (ndiw of INIFILE) the divisions of the DOSFILE mesh."},
                         "<FLO_LMTSCF>: NDIW DIFFERS FROM NDIV");
-    if ((d.task.tasks.dos != 0 || d.task.tasks.frs != 0) && driven(f.flo) && d.group.group.NGRP > 1)
-        engine::stop_in("FLO_LMTSCF",
-                        {" The field of FLOFILE lowers the symmetry of the crystal, whose group of " +
-                             std::to_string(d.group.group.NGRP) + " operations",
-                         " reduces the k-mesh of the densities of states and the Fermi surface: the densities",
-                         " of states and Fermi surface of a driven crystal are not available in this build."},
-                        "<FLO_LMTSCF>: DRIVE BREAKS THE K-MESH SYMMETRY");
     // The fat-band records are scratch: the orderly stop deletes them.
     std::string fat_path;
     if (d.task.tasks.fat != 0 || d.task.tasks.dos != 0) {

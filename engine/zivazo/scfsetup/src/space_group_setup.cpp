@@ -57,6 +57,36 @@ bool close_group(GroupSetup& g) {
     return std::none_of(g.group.MULTAB.begin(), g.group.MULTAB.end(), [](int k) { return k == 0; });
 }
 
+void keep_elements(GroupSetup& g, const std::vector<int>& keep) {
+    numkernels::SpaceGroup& s = g.group;
+    const auto n = static_cast<std::size_t>(s.natom);
+    numkernels::SpaceGroup out = s;
+    out.NGRP = static_cast<int>(keep.size());
+    out.IRGRP.clear();
+    out.TAUGRP.clear();
+    out.IPATOM.clear();
+    out.RDC.clear();
+    out.SPHASE.clear();
+    out.USPINGRP.clear();
+    for (const int e : keep) {
+        if (e < 1 || e > s.NGRP) engine::stop_in("MAKEGRP", {"Element " + std::to_string(e) + " is not one of the group's."});
+        const auto at = static_cast<std::size_t>(e - 1);
+        auto copy = [at](const auto& from, auto& to, std::size_t per) {
+            to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(per * at),
+                      from.begin() + static_cast<std::ptrdiff_t>(per * (at + 1)));
+        };
+        copy(s.IRGRP, out.IRGRP, 1);
+        copy(s.TAUGRP, out.TAUGRP, 3);
+        copy(s.IPATOM, out.IPATOM, n);
+        copy(s.RDC, out.RDC, 3 * n);
+        copy(s.SPHASE, out.SPHASE, 2);
+        copy(s.USPINGRP, out.USPINGRP, 4);
+    }
+    s = std::move(out);
+    g.rot.NROT = s.NGRP;
+    g.closed = close_group(g);
+}
+
 GroupSetup MAKEGRP(const GroupInput& in) {
     const int natom = in.natom();
     if (natom < 1) engine::stop_in("MAKEGRP", {"The structure has no atoms."});

@@ -19,6 +19,9 @@
 #include <memory>
 #include <string>
 
+namespace engine {
+class MemoryBook;
+}
 namespace tbmodel {
 struct FtbRun;
 }
@@ -97,6 +100,7 @@ struct LmtoFatInputs {
     const bands::FatOverlaps* overlaps = nullptr;  // the valence panel's one-centre overlaps
     const bands::WriterStructure* structure = nullptr;
     const StaticCoefficients* layout = nullptr;
+    engine::MemoryBook* memory = nullptr;  // the run's book, or none
 };
 
 // FLO_LMTFAT: record k of the scratch file for the LMTO form.  The

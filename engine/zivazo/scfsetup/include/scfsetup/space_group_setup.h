@@ -56,4 +56,8 @@ GroupSetup MAKEGRP(const GroupInput& in);
 // element again.
 bool close_group(GroupSetup& g);
 
+// The group made of the elements `keep` of g (from 1, ascending; a subgroup),
+// in their order, with its own multiplication table.
+void keep_elements(GroupSetup& g, const std::vector<int>& keep);
+
 }  // namespace scfsetup
