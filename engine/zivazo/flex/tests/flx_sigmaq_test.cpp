@@ -1,0 +1,269 @@
+#include "flex/flx_sigmaq.h"
+
+#include "cubic_mesh.h"
+#include "engine/testing/run_until_stop.h"
+#include "flex/flx_flxtet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace flex {
+namespace {
+
+using cplx = std::complex<double>;
+using susceptibility::ChiArrays;
+using susceptibility::ChiChannels;
+
+// One s band on the square lattice, e = -2t (cos 2 pi x + cos 2 pi y), the
+// same on every one of `natom` s orbitals, on an n x n x 1 periodic mesh
+// without symmetry reduction (one class, one star member): the FLEX sums
+// over i and the chi frequencies then run over the whole zone.  The
+// interaction is the same at every momentum transfer and is put into chi0q
+// (Im W) directly, as the interaction look-up leaves it.  The joined-mesh
+// moments of sigmaq cost much more than the other weights, so the large
+// mesh runs as sigmai (the same imaginary part, see below).
+constexpr double kT = 0.1, kEf = -0.16;
+constexpr int kNchi = 8;
+
+struct SquareLattice {
+    int n, nspin, natom;
+    std::vector<double> wchi, wflx, wfsh;
+    tetrahedra::BandPassMeshes meshes;
+    tetrahedra::FineInCoarse geometry;
+    std::vector<int> classes;
+    std::vector<double> energies, moments;
+    ChiChannels channels;
+    CorrelatedOrbitals orbitals;
+    ChiArrays chi;
+    FlexArrays flex;
+    SigmaqInput in;
+
+    static std::vector<double> linear(double lo, double hi, int k) {
+        std::vector<double> x;
+        for (int i = 0; i <= k; ++i) x.push_back(lo + (hi - lo) * i / k);
+        return x;
+    }
+
+    SquareLattice(int n_, int nspin_, int natom_, int tsigi = 0) : n(n_), nspin(nspin_), natom(natom_) {
+        // Chi step 0.05 on -0.2..0.2, FLEX step 0.025 on -0.1..0.1: every
+        // sum of the two lies on the joined mesh -0.3..0.3 of step 0.025.
+        wchi = linear(-0.2, 0.2, kNchi);
+        wflx = linear(-0.1, 0.1, 8);
+        wfsh = linear(-0.3, 0.3, 24);
+        meshes.coarse = tetrahedra::testing::box_grid({n, n, 1});
+        meshes.fine = meshes.coarse;
+        meshes.corners = tetrahedra::testing::diagonal_corners();
+        meshes.lattice_constant = 2.0 * std::numbers::pi;
+        geometry = tetrahedra::fine_in_coarse(meshes, "W=0", "FLX_FLXTET");
+        classes.assign(meshes.coarse.map.size(), 1);
+        const int np = meshes.coarse.points;
+        for (int p = 1; p <= np; ++p) {
+            const int q = p - 1;
+            const double x = double(q % n) / n, y = double((q / n) % n) / n;
+            const double e = -2.0 * kT * (std::cos(2 * std::numbers::pi * x) + std::cos(2 * std::numbers::pi * y));
+            for (int s = 1; s <= nspin; ++s) energies.push_back(e);
+        }
+        moments.assign(size_t(13 * nspin), 0.0);
+        for (int s = 0; s < nspin; ++s) moments[size_t(s)] = 1.0;
+
+        susceptibility::CorrelatedShells cs;
+        cs.nspin = nspin;
+        for (int a = 1; a <= natom; ++a) {
+            cs.lmaxb.push_back(0);
+            cs.corrat.push_back(true);
+            cs.corrl.push_back({true});
+            orbitals.shells.push_back({a, 0});
+        }
+        channels = ChiChannels(cs);
+        susceptibility::ChiDims cd;
+        cd.natom = natom;
+        cd.nspin = nspin;
+        cd.nchi = channels.nchi();
+        cd.nbas = 1;
+        cd.nbw = 1;
+        cd.nomgchi = kNchi;
+        susceptibility::ChiFlags cf;
+        cf.tchi0 = 1;
+        cf.twint = 1;
+        chi.CHI_ALLOCATE('A', cd, cf, nullptr);
+        for (int a = 1; a <= natom; ++a)
+            for (int s = 1; s <= nspin; ++s) coefficient(a, s) = chi.vecb2[chi.vecb_at(1, a, 1, s, s)] = 1.0;
+
+        FlexDims d;
+        d.nspin = nspin;
+        d.ncorb = natom;
+        d.nomgchi = kNchi;
+        d.nomgflx = 8;
+        d.nbs = nspin;
+        d.nkpt = np;
+        d.nfsh = 24;
+        d.tsigi = tsigi;
+        flex.FLX_ALLOCATE('A', d, nullptr);
+
+        FlexTetSettings s;
+        s.efermi = kEf;
+        s.nspin = nspin;
+        s.nbas = 1;
+        s.wchi = wchi;
+        s.wflx = wflx;
+        s.wfsh = wfsh;
+        const FlexTetMesh m{meshes, geometry, classes, {energies, nspin}, {energies, nspin}};
+        FLX_FLXTET(1, m, s, flex);
+
+        in.channels = &channels;
+        in.orbitals = &orbitals;
+        in.kpntq = 1;
+        in.enekpt = energies;
+        in.moments = moments;
+        in.efermi = kEf;
+        in.wchi = wchi;
+        in.wflx = wflx;
+        in.wfsh = wfsh;
+    }
+    // The coefficient of the band (spin s) on orbital a at k' (the partner's stay 1).
+    cplx& coefficient(int a, int s) { return chi.vecb1[chi.vecb_at(1, a, 1, s, s)]; }
+    // The whole sum with Im W(nu_l) filled by `imw` at every term.
+    void run(const std::function<void(int l, std::vector<cplx>& imw)>& imw) {
+        flex.FLX_CLEARQ(1);
+        for (int i = 1; i <= meshes.coarse.points; ++i)
+            for (int l = 0; l <= kNchi; ++l) {
+                std::fill(chi.chi0q.begin(), chi.chi0q.end(), cplx{});
+                imw(l, chi.chi0q);
+                FLX_SIGMAQ(i, l, in, chi, flex);
+            }
+    }
+    // Im W = c nu on the (s1 s2)(s3 s4) channel pair of orbital 1.
+    void run_linear(double c, int s1 = 1, int s2 = 1, int s3 = 1, int s4 = 1) {
+        const size_t nchi = size_t(channels.nchi());
+        const int P = channels(0, 0, 0, 1, s1, s2), Q = channels(0, 0, 0, 1, s3, s4);
+        run([&](int l, std::vector<cplx>& w) { w[size_t(P - 1) + nchi * size_t(Q - 1)] = c * wchi[size_t(l)]; });
+    }
+    cplx sigma(int w, int s = 1, int c = 1, int cp = 1) { return flex.sig(c, cp, s, 1, w); }
+};
+
+// From reference/square_lattice_sigma.py (exact density of states).
+struct Point {
+    double x, ref;
+};
+constexpr Point kImSigma[] = {{-0.1, 0.011116421101240316},   {-0.075, 0.006358301285962769},
+                              {-0.05, 0.002875973319607818},  {-0.025, 0.0007324498310208845},
+                              {0.025, -0.0007628907720352707}, {0.05, -0.003121542709534697},
+                              {0.075, -0.007199294172280943}, {0.1, -0.013154601340498714}};
+constexpr Point kPaiflx[] = {{-0.2, 0.1419105526265501}, {-0.1, 0.08056796200898558},
+                             {0.1, -0.04674801879140106}, {0.2, -0.07028919961727685}};
+constexpr double kDos2 = 2.3904337589099347;  // 2 N(E_F)
+
+TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
+    SquareLattice sq(64, 1, 1, 1);
+    sq.run_linear(1.0);
+    for (const Point p : kImSigma) {
+        const int w = int(std::lround((p.x + 0.1) / 0.025));
+        EXPECT_NEAR(sq.sigma(w).imag(), p.ref, 3e-3 * std::abs(p.ref)) << "omega " << p.x;
+    }
+    EXPECT_EQ(sq.sigma(4), cplx{}) << "nothing lies between E_F and E_F + 0";
+    // -Im Sigma grows as omega^2 near E_F with the density of states as its
+    // coefficient: the even part of Im Sigma / omega^2 at omega = 0.025.
+    const double even = (sq.sigma(5).imag() - sq.sigma(3).imag()) / 2 / (0.025 * 0.025);
+    EXPECT_NEAR(even, -kDos2 / 2, 0.02 * kDos2 / 2);
+    // The pairing sum of the partner's unit vertex: c nu |nu| / pi times
+    // the zone integral of -1 / (E_F + nu - e)^2 on the far side of E_F.
+    for (const Point p : kPaiflx) {
+        const int l = int(std::lround((p.x + 0.2) / 0.05));
+        EXPECT_NEAR(sq.flex.pairing.paiflx[size_t(l)].real(), p.ref, 3e-3 * std::abs(p.ref)) << "nu " << p.x;
+    }
+}
+
+TEST(FlxSigmaq, NoInteractionGivesNoSelfEnergyAndNoPairing) {
+    SquareLattice sq(4, 1, 1);
+    sq.run_linear(0.0);
+    for (const auto& v : {sq.flex.sigflx, sq.flex.pairing.paiflx, sq.flex.pairing.paimat, sq.flex.pairing.paivec})
+        for (const cplx& x : v) ASSERT_EQ(x, cplx{});
+}
+
+// sigmai sums only the tetrahedron part (c2): the same Im Sigma as sigmaq
+// and no real part, which the Kramers-Kronig step adds afterwards.
+TEST(FlxSigmaq, SigmaiKeepsOnlyTheImaginaryPart) {
+    SquareLattice full(4, 1, 1, 0), imag(4, 1, 1, 1);
+    full.run_linear(1.0);
+    imag.run_linear(1.0);
+    double re = 0.0;
+    for (int w = 0; w <= 8; ++w) {
+        EXPECT_NEAR(imag.sigma(w).imag(), full.sigma(w).imag(), 1e-15) << w;
+        EXPECT_EQ(imag.sigma(w).real(), 0.0) << w;
+        re = std::max(re, std::abs(full.sigma(w).real()));
+    }
+    EXPECT_GT(re, 1e-4) << "sigmaq's principal-value part is missing";
+}
+
+// Without spin-orbit coupling Sigma_sigma collects the channel pairs
+// (sigma s)(s sigma) of the band spin s; one spin channel carries the spin
+// factor 1 instead of 2, so a pattern that reaches Sigma_sigma gives half
+// the one-spin self-energy there and nothing in the other spin.
+TEST(FlxSigmaq, SpinPatternsOfTheInteraction) {
+    SquareLattice one(8, 1, 1, 1);
+    one.run_linear(1.0);
+    struct Case {
+        int s1, s2, s3, s4;
+        double up, dn;  // multiples of the one-spin Sigma
+    };
+    for (const Case c : {Case{1, 1, 1, 1, 0.5, 0}, Case{2, 2, 2, 2, 0, 0.5}, Case{1, 2, 2, 1, 0.5, 0},
+                         Case{2, 1, 1, 2, 0, 0.5}, Case{1, 1, 2, 2, 0, 0}, Case{1, 2, 1, 2, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.s1 << c.s2 << c.s3 << c.s4);
+        SquareLattice two(8, 2, 1, 1);
+        two.run_linear(1.0, c.s1, c.s2, c.s3, c.s4);
+        for (int w = 0; w <= 8; ++w) {
+            EXPECT_NEAR(std::abs(two.sigma(w, 1) - c.up * one.sigma(w)), 0.0, 1e-14) << w;
+            EXPECT_NEAR(std::abs(two.sigma(w, 2) - c.dn * one.sigma(w)), 0.0, 1e-14) << w;
+        }
+    }
+}
+
+// Two orbitals: the band state (x1, x2) at k' and a fixed channel matrix M
+// times the frequency profile give Sigma(c1, c2) = sum_ab M[(c1 a)(b c2)]
+// x_a conj(x_b) times the one-orbital Sigma of a unit coefficient.
+TEST(FlxSigmaq, ProjectionsContractWithTheChannelMatrix) {
+    SquareLattice one(4, 1, 1);
+    one.run_linear(1.0);
+    SquareLattice two(4, 1, 2);
+    const cplx x[2] = {{0.6, 0.0}, {0.0, 0.8}};
+    two.coefficient(1, 1) = x[0];
+    two.coefficient(2, 1) = x[1];
+    // An s shell's channel pairs its orbital with itself: channel c is (c c).
+    const size_t nchi = size_t(two.channels.nchi());
+    ASSERT_EQ(nchi, 2u);
+    const cplx M[2][2] = {{{1.0, 0.5}, {-0.3, 0.2}}, {{0.7, -0.1}, {2.0, 0.0}}};
+    two.run([&](int l, std::vector<cplx>& w) {
+        for (size_t P = 0; P < 2; ++P)
+            for (size_t Q = 0; Q < 2; ++Q) w[P + nchi * Q] = M[P][Q] * two.wchi[size_t(l)];
+    });
+    // So only a = c and b = c' take part: M[(c c)(c' c')] x_c conj(x_c').
+    for (int c = 1; c <= 2; ++c)
+        for (int cp = 1; cp <= 2; ++cp)
+            for (int w = 0; w <= 8; ++w) {
+                const cplx want = M[c - 1][cp - 1] * x[c - 1] * std::conj(x[cp - 1]) * one.sigma(w);
+                EXPECT_NEAR(std::abs(two.sigma(w, 1, c, cp) - want), 0.0, 1e-14) << c << cp << " w " << w;
+            }
+}
+
+TEST(FlxSigmaq, Refusals) {
+    SquareLattice sq(4, 1, 1, 1);
+    auto attempt = [&](int i) { return engine::testing::run_until_stop([&] { FLX_SIGMAQ(i, 0, sq.in, sq.chi, sq.flex); }); };
+    sq.in.kpntq = 0;
+    EXPECT_EQ(attempt(1).message, "<FLX_SIGMAQ>:: KPNTQ=0");
+    sq.in.kpntq = 1;
+    sq.in.band_high = 2;
+    auto r = attempt(1);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find("band window 1..2"), std::string::npos) << r.printed;
+    sq.in.band_high = 1;
+    r = attempt(17);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find("k-point 17"), std::string::npos) << r.printed;
+    EXPECT_FALSE(attempt(16).stopped);
+}
+
+}  // namespace
+}  // namespace flex
