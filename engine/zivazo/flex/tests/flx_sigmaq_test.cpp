@@ -2,7 +2,11 @@
 
 #include "cubic_mesh.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/scratch_folder_test.h"
+#include "flex/chi_ftbvec.h"
+#include "flex/chi_text_files.h"
 #include "flex/flx_flxtet.h"
+#include "flex/flx_qsum.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +267,114 @@ TEST(FlxSigmaq, Refusals) {
     EXPECT_TRUE(r.stopped);
     EXPECT_NE(r.printed.find("k-point 17"), std::string::npos) << r.printed;
     EXPECT_FALSE(attempt(16).stopped);
+}
+
+// The q-point sum through the pieces of the tight-binding twin: the
+// interaction of every irreducible point stored as its record (Re W = 1/2,
+// Im W = c nu), read back for q - k' and split; the band coefficients
+// stored with a k-dependent gauge phase and carried by CHI_FTBVEC, the
+// partner being the point of q.  A k-independent interaction gives every
+// q-point the self-energy and pairing sums of the direct sum above.
+class FlxQSum : public engine::testing::ScratchFolderTest {
+protected:
+    FlxQSum() : ScratchFolderTest("flex_qsum") {}
+};
+
+TEST_F(FlxQSum, TheTightBindingPiecesGiveTheDirectSum) {
+    const int n = 8;
+    SquareLattice direct(n, 1, 1, 1), pipe(n, 1, 1, 1);
+    direct.run_linear(1.0);
+
+    const int np = n * n;
+    std::vector<int> point, element(size_t(np), 1);
+    std::vector<Vec3> kpoints;
+    for (int i2 = 0; i2 < n; ++i2)
+        for (int i1 = 0; i1 < n; ++i1) {
+            point.push_back(1 + i1 + n * i2);
+            kpoints.push_back({double(i1) / n, double(i2) / n, 0.0});
+        }
+    TransferMesh mesh;
+    mesh.ndiv = {n, n, 1};
+    mesh.to_grid = {{{double(n), 0, 0}, {0, double(n), 0}, {0, 0, 1}}};
+    mesh.point = point;
+    mesh.element = element;
+    mesh.kpoints = kpoints;
+    mesh.rotate_inverse = [](const Vec3& k, int) { return k; };
+
+    susceptibility::ChiGroup group;
+    group.ngrp = 1;
+    group.natom = 1;
+    group.rotidx = {1};
+    group.trans = {{0, 0, 0}};
+    group.atmap = {1};
+    group.pos = {{0, 0, 0}};
+    group.rots = {{1.0, 0.0, 0.0, 1.0}};
+    group.rotl = {1.0};
+    group.nlbk = 1;
+    const susceptibility::ChiRecordFiles records{[this](RecordKind, int iq) { return dir / ("int" + std::to_string(iq)); }};
+    for (int p = 0; p <= np; ++p)
+        for (int l = 0; l <= kNchi; ++l) {
+            pipe.chi.wintq = {{0.5, pipe.wchi[size_t(l)]}};
+            records.CHI_INTFILES(p, l, 'W', pipe.chi);
+        }
+    const chiq::PairShells rotation =
+        pair_shells(pipe.channels, 1, [](int, int) { return std::pair{chiq::ShellFrame{}, chiq::ShellFrame{}}; });
+    FlxintInput fi;
+    fi.mesh = &mesh;
+    fi.q = {0.25, 0.0, 0.0};  // node (2, 0, 0): point 3
+    fi.channels = &pipe.channels;
+    fi.group = &group;
+    fi.records = &records;
+    fi.rotation = &rotation;
+    fi.inpsys = fi.outsys = 1;
+    fi.positions = {{0, 0, 0}};
+
+    susceptibility::CoefficientGroup cg;
+    cg.natom = 1;
+    cg.rotidx = {1};
+    cg.atmap = {1};
+    cg.rdc = {{0, 0, 0}};
+    cg.spinrot = {{1.0, 0.0, 0.0, 1.0}};
+    cg.rotl = {1.0};
+    cg.nlbk = 1;
+    FtbvecInput tb;
+    tb.carry.atom_sort = {1};
+    tb.carry.lmaxb = tb.carry.lmaxt = {0};
+    tb.carry.nlmh = 1;
+    tb.carry.nlmj = 0;
+    tb.carry.nbrec = 1;
+    tb.carry.in_basis = [](int, int, int) { return true; };
+    tb.carry.carried = [](int, int) { return true; };
+    tb.carry.kpt = kpoints;
+    tb.carry.group = &cg;
+    tb.carry.kpntq = 3;
+    tb.norbtb = 1;
+    tb.orbidx = {1};
+    tb.read = [](int k, std::vector<cplx>& v) { v = {std::polar(1.0, 0.3 * k)}; };
+
+    FlexQSum q;
+    q.iq = 1;
+    q.nclass = 1;
+    q.nkirr = np;
+    q.pairs = [](int, int) { return true; };
+    q.element = [](int) { return 1; };
+    q.weights = [](int) {};  // the fixture built the weights of its one class
+    q.vectors = [&](int j, int k) { CHI_FTBVEC(j, k, 1, 2, tb, pipe.chi); };
+    q.interaction = &fi;
+    q.sigma = &pipe.in;
+    sum_q_point(q, pipe.chi, pipe.flex);
+
+    double largest = 0.0;
+    for (int w = 0; w <= 8; ++w) {
+        EXPECT_NEAR(std::abs(pipe.sigma(w) - direct.sigma(w)), 0.0, 1e-14) << w;
+        largest = std::max(largest, std::abs(direct.sigma(w)));
+    }
+    EXPECT_GT(largest, 1e-3);
+    for (int l = 0; l <= kNchi; ++l)
+        EXPECT_NEAR(std::abs(pipe.flex.pairing.paiflx[size_t(l)] - direct.flex.pairing.paiflx[size_t(l)]), 0.0, 1e-14) << l;
+    // The partner must be the point of q.
+    tb.carry.kpntq = 0;
+    EXPECT_EQ(engine::testing::run_until_stop([&] { sum_q_point(q, pipe.chi, pipe.flex); }).message, "<CHI_FTBVEC>:: KPNTQ=0");
 }
 
 }  // namespace
