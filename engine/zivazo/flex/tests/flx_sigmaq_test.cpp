@@ -32,9 +32,12 @@ constexpr Point kImSigma[] = {{-0.1, 0.011116421101240316},   {-0.075, 0.0063583
 constexpr Point kPaiflx[] = {{-0.2, 0.1419105526265501}, {-0.1, 0.08056796200898558},
                              {0.1, -0.04674801879140106}, {0.2, -0.07028919961727685}};
 constexpr double kDos2 = 2.3904337589099347;  // 2 N(E_F)
+constexpr double kFsVxx = 2.4741550752769306;  // 2 int delta(e - E_F) v_x^2
 
 TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
     SquareLattice sq(64, 1, 1, 1);
+    // Moment factors M_mu = mu / 10 of the partner beside M_0 = 1.
+    for (int mu = 1; mu <= 12; ++mu) sq.moments[size_t(mu)] = 0.1 * mu;
     sq.run_linear(1.0);
     for (const Point p : kImSigma) {
         const int w = int(std::lround((p.x + 0.1) / 0.025));
@@ -50,6 +53,20 @@ TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
     for (const Point p : kPaiflx) {
         const int l = int(std::lround((p.x + 0.2) / 0.05));
         EXPECT_NEAR(sq.flex.pairing.paiflx[size_t(l)].real(), p.ref, 3e-3 * std::abs(p.ref)) << "nu " << p.x;
+        // The velocity matrices: t = 1 the Fermi-surface average of
+        // v_beta v_alpha (diagonal, the same along x and y), t = 2 the
+        // partner's moment factor times the density of states, t = 3 the
+        // Fermi-surface average of v_beta, zero.
+        const double unit = p.x / std::numbers::pi;
+        auto vec = [&](int t, int b, int a) { return sq.flex.pairing.vec(l, t, b, a); };
+        for (int a = 1; a <= 2; ++a) EXPECT_NEAR(vec(1, a, a).real(), unit * kFsVxx, 3e-3 * std::abs(unit * kFsVxx)) << "nu " << p.x;
+        EXPECT_NEAR(std::abs(vec(1, 1, 2)), 0.0, 1e-6 * std::abs(unit * kFsVxx));
+        for (int b = 1; b <= 3; ++b)
+            for (int a = 1; a <= 3; ++a) {
+                const double m = 0.1 * (4 + 3 * (b - 1) + (a - 1));
+                EXPECT_NEAR(vec(2, b, a).real(), m * unit * kDos2, 3e-3 * std::abs(m * unit * kDos2)) << b << a;
+                EXPECT_NEAR(std::abs(vec(3, b, a)), 0.0, 1e-9) << b << a;
+            }
     }
 }
 

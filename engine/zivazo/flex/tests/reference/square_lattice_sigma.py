@@ -26,3 +26,10 @@ for nu in (-0.2, -0.1, 0.1, 0.2):
     sing = [0.0] if lo < 0.0 < hi else None
     z = -quad(lambda e: 2 * N(e) / (ef + nu - e) ** 2, lo, hi, points=sing, limit=200)[0]
     print("paiflx", nu, repr(c * nu * abs(nu) / math.pi * z))
+
+# The Fermi-surface average of v_x^2 (v = de/dx in the fractional
+# coordinate x): by parts, int delta(e - E_F) v_x^2 = int over the occupied
+# zone of d2e/dx2 = (2 pi)^2 2t cos 2 pi x, whose zone mean is -(2 pi)^2/2
+# times int N(e) e de below E_F; spin factor 2.
+fs_vxx = -(2 * math.pi) ** 2 / 2 * 2 * quad(lambda e: N(e) * e, bot, ef)[0]
+print("fs_vxx", repr(fs_vxx))
