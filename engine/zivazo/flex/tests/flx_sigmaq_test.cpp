@@ -142,6 +142,45 @@ TEST(FlxSigmaq, ProjectionsContractWithTheChannelMatrix) {
             }
 }
 
+// LMTO coefficient sets: a band state x H - y J of the s orbital projects
+// with the radial overlaps Ov(F1, F2) = <F1|F2> of the correlated shell,
+//   Pi = conj(x) x HH - conj(x) y HJ - conj(y) x JH + conj(y) y JJ,
+// the head terms only where the head is in the basis; the self-energy is
+// the one of a unit tight-binding coefficient times conj(Pi).
+TEST(FlxSigmaq, LmtoProjectionsCarryTheShellOverlaps) {
+    SquareLattice one(4, 1, 1);
+    one.run_linear(1.0);
+    const cplx x{0.6, 0.3}, y{-0.2, 0.5};
+    const cplx HH{1.1, 0.0}, HJ{0.3, 0.2}, JH{0.3, -0.2}, JJ{0.05, 0.0};
+    for (const bool head : {true, false}) {
+        SCOPED_TRACE(head ? "head in the basis" : "head not in the basis");
+        SquareLattice lm(4, 1, 1);
+        susceptibility::ChiDims d = lm.chi.dims();
+        d.method = susceptibility::ChiMethod::asa;
+        lm.chi.CHI_ALLOCATE('D', d, lm.chi.flags(), nullptr);
+        lm.chi.CHI_ALLOCATE('A', d, {1, 0, 1, 0, 0}, nullptr);
+        lm.chi.vecb1[lm.chi.vecb_at(1, 1, 1, 1, 1)] = x;
+        lm.chi.vect1[lm.chi.vect_at(1, 1, 1, 1, 1)] = y;
+        lm.chi.vecb2[lm.chi.vecb_at(1, 1, 1, 1, 1)] = 1.0;
+        chiq::OverlapParameters ov;
+        ov.nshell = 1;
+        ov.PHH = {HH};
+        ov.PHJ = {HJ};
+        ov.PJH = {JH};
+        ov.PJJ = {JJ};
+        susceptibility::ChiBasis basis;
+        basis.sort = {1};
+        basis.flags = {head};
+        lm.in.overlaps = &ov;
+        lm.in.basis = &basis;
+        lm.run_linear(1.0);
+        const cplx pi = head ? std::conj(x) * x * HH - std::conj(x) * y * HJ - std::conj(y) * x * JH + std::conj(y) * y * JJ
+                             : std::conj(y) * y * JJ;
+        for (int w = 0; w <= 8; ++w)
+            EXPECT_NEAR(std::abs(lm.sigma(w) - std::conj(pi) * one.sigma(w)), 0.0, 1e-14) << w;
+    }
+}
+
 TEST(FlxSigmaq, Refusals) {
     SquareLattice sq(4, 1, 1, 1);
     auto attempt = [&](int i) { return engine::testing::run_until_stop([&] { FLX_SIGMAQ(i, 0, sq.in, sq.chi, sq.flex); }); };
