@@ -7,6 +7,8 @@
 #include "flex/chi_text_files.h"
 #include "flex/flx_flxtet.h"
 #include "flex/flx_qsum.h"
+#include "flex/flx_sigmakk.h"
+#include "flex/ihi_file.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,9 @@ constexpr double kDos2 = 2.3904337589099347;  // 2 N(E_F)
 constexpr double kFsVxx = 2.4741550752769306;  // 2 int delta(e - E_F) v_x^2
 
 TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
-    SquareLattice sq(64, 1, 1, 1);
+    fixture::BandMeshes fine;
+    fine.nflx = 8;  // the step 0.025
+    SquareLattice sq(64, 1, 1, 1, fine);
     // Moment factors M_mu = mu / 10 of the partner beside M_0 = 1.
     for (int mu = 1; mu <= 12; ++mu) sq.moments[size_t(mu)] = 0.1 * mu;
     sq.run_linear(1.0);
@@ -84,12 +88,43 @@ TEST(FlxSigmaq, SigmaiKeepsOnlyTheImaginaryPart) {
     full.run_linear(1.0);
     imag.run_linear(1.0);
     double re = 0.0;
-    for (int w = 0; w <= 8; ++w) {
+    for (int w = 0; w <= imag.bm.nflx; ++w) {
         EXPECT_NEAR(imag.sigma(w).imag(), full.sigma(w).imag(), 1e-15) << w;
         EXPECT_EQ(imag.sigma(w).real(), 0.0) << w;
         re = std::max(re, std::abs(full.sigma(w).real()));
     }
     EXPECT_GT(re, 1e-4) << "sigmaq's principal-value part is missing";
+}
+
+// The real part two ways: sigmaq sums it from the principal-value moments
+// of the joined mesh, sigmai rebuilds it from Im Sigma on a two-sided
+// logarithmic mesh of 200 intervals over -0.8..0.8 Ry (all of Im Sigma's
+// support) by the Kramers-Kronig step.  Measured (sigmaq on 8^2, sigmai on
+// 32^2 k-points): the two agree to 0.9 % of the largest |Re Sigma| on the
+// FLEX points of sigmaq (1.4 % with sigmaq on 16^2 and 400 intervals).
+TEST(FlxSigmaq, SigmaiRealPartAgreesWithSigmaq) {
+    SquareLattice full(8, 1, 1, 0);
+    full.run_linear(1.0);
+    const int nlog = 200;
+    const taskfiles::ChiMesh m = taskfiles::chi_frequency_mesh(nlog, taskfiles::MESH_LOG, -0.8, 0.8, 0.002, flex_mesh_rule(false));
+    fixture::BandMeshes bm;
+    bm.flx_points.assign(m.omega.begin(), m.omega.begin() + nlog + 1);
+    SquareLattice imag(32, 1, 1, 1, bm);
+    imag.run_linear(1.0);
+    std::vector<cplx> f(imag.flex.sigflx.begin(), imag.flex.sigflx.end());
+    FLX_SIGMAKK(1, m, nlog, 2, {std::span<cplx>(f)});
+    double largest = 0.0, worst = 0.0;
+    for (int w = 0; w <= full.bm.nflx; ++w) {
+        const double om = full.wflx[size_t(w)];
+        const auto& x = bm.flx_points;
+        const size_t k = size_t(std::upper_bound(x.begin(), x.end(), om) - x.begin()) - 1;
+        const double t = (om - x[k]) / (x[k + 1] - x[k]);
+        const double re = (1 - t) * f[k].real() + t * f[k + 1].real();
+        largest = std::max(largest, std::abs(full.sigma(w).real()));
+        worst = std::max(worst, std::abs(re - full.sigma(w).real()));
+    }
+    EXPECT_GT(largest, 1e-3);
+    EXPECT_LT(worst, 0.02 * largest);
 }
 
 // Without spin-orbit coupling Sigma_sigma collects the channel pairs
@@ -108,7 +143,7 @@ TEST(FlxSigmaq, SpinPatternsOfTheInteraction) {
         SCOPED_TRACE(testing::Message() << c.s1 << c.s2 << c.s3 << c.s4);
         SquareLattice two(8, 2, 1, 1);
         two.run_linear(1.0, c.s1, c.s2, c.s3, c.s4);
-        for (int w = 0; w <= 8; ++w) {
+        for (int w = 0; w <= two.bm.nflx; ++w) {
             EXPECT_NEAR(std::abs(two.sigma(w, 1) - c.up * one.sigma(w)), 0.0, 1e-14) << w;
             EXPECT_NEAR(std::abs(two.sigma(w, 2) - c.dn * one.sigma(w)), 0.0, 1e-14) << w;
         }
@@ -136,7 +171,7 @@ TEST(FlxSigmaq, ProjectionsContractWithTheChannelMatrix) {
     // So only a = c and b = c' take part: M[(c c)(c' c')] x_c conj(x_c').
     for (int c = 1; c <= 2; ++c)
         for (int cp = 1; cp <= 2; ++cp)
-            for (int w = 0; w <= 8; ++w) {
+            for (int w = 0; w <= two.bm.nflx; ++w) {
                 const cplx want = M[c - 1][cp - 1] * x[c - 1] * std::conj(x[cp - 1]) * one.sigma(w);
                 EXPECT_NEAR(std::abs(two.sigma(w, 1, c, cp) - want), 0.0, 1e-14) << c << cp << " w " << w;
             }
@@ -176,7 +211,7 @@ TEST(FlxSigmaq, LmtoProjectionsCarryTheShellOverlaps) {
         lm.run_linear(1.0);
         const cplx pi = head ? std::conj(x) * x * HH - std::conj(x) * y * HJ - std::conj(y) * x * JH + std::conj(y) * y * JJ
                              : std::conj(y) * y * JJ;
-        for (int w = 0; w <= 8; ++w)
+        for (int w = 0; w <= lm.bm.nflx; ++w)
             EXPECT_NEAR(std::abs(lm.sigma(w) - std::conj(pi) * one.sigma(w)), 0.0, 1e-14) << w;
     }
 }
@@ -294,7 +329,7 @@ TEST_F(FlxQSum, TheTightBindingPiecesGiveTheDirectSum) {
     sum_q_point(q, pipe.chi, pipe.flex);
 
     double largest = 0.0;
-    for (int w = 0; w <= 8; ++w) {
+    for (int w = 0; w <= pipe.bm.nflx; ++w) {
         EXPECT_NEAR(std::abs(pipe.sigma(w) - direct.sigma(w)), 0.0, 1e-14) << w;
         largest = std::max(largest, std::abs(direct.sigma(w)));
     }

@@ -4,6 +4,7 @@
 
 #include "cubic_mesh.h"
 #include "flex/flx_flxtet.h"
+#include "flex/ihi_file.h"
 #include "flex/flx_sigmaq.h"
 
 #include <algorithm>
@@ -28,17 +29,20 @@ using susceptibility::ChiChannels;
 constexpr double kT = 0.1, kEf = -0.16;
 constexpr int kNchi = 8;
 
-// The chi mesh -chi_top..chi_top and the FLEX mesh -flx_top..flx_top;
-// their steps must make every sum of the two a point of the joined mesh.
+// The chi mesh -chi_top..chi_top and the FLEX mesh -flx_top..flx_top (or
+// the given FLEX points); the joined mesh follows the set-up's rule: one
+// even mesh when the two steps are equal, else a block per FLEX frequency.
 struct BandMeshes {
-    int nchi = kNchi, nflx = 8;
+    int nchi = kNchi, nflx = 4;
     double chi_top = 0.2, flx_top = 0.1;
+    std::vector<double> flx_points;  // when given, the FLEX mesh instead
 };
 
 struct SquareLattice {
     int n, nspin, natom;
     BandMeshes bm;
     std::vector<double> wchi, wflx, wfsh;
+    int ksumlist = 0;
     tetrahedra::BandPassMeshes meshes;
     tetrahedra::FineInCoarse geometry;
     std::vector<int> classes;
@@ -57,11 +61,21 @@ struct SquareLattice {
 
     SquareLattice(int n_, int nspin_, int natom_, int tsigi = 0, BandMeshes bm_ = {})
         : n(n_), nspin(nspin_), natom(natom_), bm(bm_) {
-        // By default the chi step 0.05 on -0.2..0.2 and the FLEX step 0.025
-        // on -0.1..0.1: every sum lies on the joined mesh -0.3..0.3.
+        // By default the step 0.05 on both, -0.2..0.2 and -0.1..0.1: the
+        // joined mesh is the even one over -0.3..0.3.
         wchi = linear(-bm.chi_top, bm.chi_top, bm.nchi);
-        wflx = linear(-bm.flx_top, bm.flx_top, bm.nflx);
-        wfsh = linear(-bm.chi_top - bm.flx_top, bm.chi_top + bm.flx_top, bm.nchi + bm.nflx);
+        if (!bm.flx_points.empty()) bm.nflx = int(bm.flx_points.size()) - 1;
+        wflx = bm.flx_points.empty() ? linear(-bm.flx_top, bm.flx_top, bm.nflx) : bm.flx_points;
+        IhiSettings ihi;
+        ihi.NOMGCHI = bm.nchi;
+        ihi.NOMGFLX = bm.nflx;
+        ihi.chi.omega = wchi;
+        ihi.flx.omega = wflx;
+        FlexTask task;
+        task.TASK_CODE = TASK_FLEX;
+        build_sum_mesh(ihi, task);
+        wfsh = ihi.OMGSUM;
+        ksumlist = ihi.KSUMLIST;
         meshes.coarse = tetrahedra::testing::box_grid({n, n, 1});
         meshes.fine = meshes.coarse;
         meshes.corners = tetrahedra::testing::diagonal_corners();
@@ -108,7 +122,7 @@ struct SquareLattice {
         d.nomgflx = bm.nflx;
         d.nbs = nspin;
         d.nkpt = np;
-        d.nfsh = bm.nchi + bm.nflx;
+        d.nfsh = int(wfsh.size()) - 1;
         d.tsigi = tsigi;
         flex.FLX_ALLOCATE('A', d, nullptr);
 
@@ -131,6 +145,7 @@ struct SquareLattice {
         in.wchi = wchi;
         in.wflx = wflx;
         in.wfsh = wfsh;
+        in.ksumlist = ksumlist;
     }
     // The coefficient of the band (spin s) on orbital a at k' (the partner's stay 1).
     cplx& coefficient(int a, int s) { return chi.vecb1[chi.vecb_at(1, a, 1, s, s)]; }
