@@ -9,6 +9,7 @@
 #include "flex/flx_qsum.h"
 #include "flex/flx_sigmakk.h"
 #include "flex/ihi_file.h"
+#include "flex/pairing_file.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,61 @@ TEST_F(FlxQSum, TheTightBindingPiecesGiveTheDirectSum) {
     // The partner must be the point of q.
     tb.carry.kpntq = 0;
     EXPECT_EQ(engine::testing::run_until_stop([&] { sum_q_point(q, pipe.chi, pipe.flex); }).message, "<CHI_FTBVEC>:: KPNTQ=0");
+}
+
+// The q-point's output: sigmai's real part rebuilt before the group
+// average, every FLEX frequency handed to the record writer, and PAIFILE
+// reading back the pairing sums (the text keeps seven decimals).
+TEST_F(FlxQSum, FinishingWritesTheRecordsAndThePairingFile) {
+    const int nlog = 40;
+    const taskfiles::ChiMesh m = taskfiles::chi_frequency_mesh(nlog, taskfiles::MESH_LOG, -0.8, 0.8, 0.002, flex_mesh_rule(false));
+    fixture::BandMeshes bm;
+    bm.flx_points.assign(m.omega.begin(), m.omega.begin() + nlog + 1);
+    SquareLattice sq(8, 1, 1, 1, bm);
+    sq.run_linear(1.0);
+    std::vector<cplx> want(sq.flex.sigflx.begin(), sq.flex.sigflx.end());
+    kramers_kronig_real(m, nlog, 2, want);
+    sq.flex.pairing.etanorm.assign(sq.flex.pairing.etanorm.size(), 2.0);
+    sq.flex.pairing.vsqavr = {1.0, 1.0, 0.0};
+
+    SymOperation identity;
+    identity.D.assign(size_t(harmonics::lblock_length(2)), cplx{});
+    for (int l = 0; l <= 2; ++l)
+        for (int mm = -l; mm <= l; ++mm) identity.D[size_t(susceptibility::lblock_slot(l, mm, mm) - 1)] = 1.0;
+    identity.atom_map = {1};
+    identity.t = {Vec3{}};
+    identity.R = identity.D;
+    const std::vector<SymOperation> ops{identity};
+    std::vector<std::vector<cplx>> records;
+    FlexQFinish f;
+    f.iq = 1;
+    f.q = {0.25, 0.0, 0.0};
+    f.flx = &m;
+    f.orbitals = &sq.orbitals;
+    f.ops = &ops;
+    f.write_sigma = [&](int n, const std::vector<cplx>& r) {
+        EXPECT_EQ(n, int(records.size()));
+        records.push_back(r);
+    };
+    f.paifile = dir / "pai1";
+    f.wchi = sq.wchi;
+    finish_q_point(f, sq.flex);
+
+    ASSERT_EQ(records.size(), size_t(nlog + 1));
+    double re = 0.0;
+    for (int n = 0; n <= nlog; ++n) {
+        EXPECT_NEAR(std::abs(records[size_t(n)][0] - want[size_t(n)]), 0.0, 1e-14) << n;
+        re = std::max(re, std::abs(want[size_t(n)].real()));
+    }
+    EXPECT_GT(re, 1e-3);
+    PairingData back;
+    back.allocate(0, 1, sq.bm.nchi);
+    FLX_READPAI(f.paifile, sq.wchi, back);
+    const PairingData& p = sq.flex.pairing;
+    for (const auto& [a, b] : {std::pair{&p.paiflx, &back.paiflx}, std::pair{&p.paimat, &back.paimat}, std::pair{&p.paivec, &back.paivec}}) {
+        ASSERT_EQ(a->size(), b->size());
+        for (size_t e = 0; e < a->size(); ++e) EXPECT_NEAR(std::abs((*a)[e] - (*b)[e]), 0.0, 1e-7) << e;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "flex/flx_arrays.h"
 #include "flex/flx_flxint.h"
 #include "flex/flx_sigmaq.h"
+#include "flex/flx_symq.h"
+#include "taskfiles/frequency_mesh.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace flex {
@@ -29,5 +32,24 @@ struct FlexQSum {
 };
 
 void sum_q_point(const FlexQSum& s, susceptibility::ChiArrays& chi, FlexArrays& flex);
+
+// After the sum: the sigmai real part rebuilt (FLX_SIGMAKK on every element
+// and on the frequency term), the self-energy averaged over the group of q
+// and handed record by record to `write_sigma`, the pairing data averaged,
+// and PAIFILE written.  The pairing data's norms and velocities are the
+// caller's (the density of states and velocities of the band pass).
+struct FlexQFinish {
+    int iq = 0;
+    Vec3 q{};  // zero for q index 0
+    const taskfiles::ChiMesh* flx = nullptr;
+    int retadv = 2;
+    const CorrelatedOrbitals* orbitals = nullptr;
+    const std::vector<SymOperation>* ops = nullptr;  // the group of q (all operations for index 0)
+    std::function<void(int n, const std::vector<std::complex<double>>&)> write_sigma;
+    std::filesystem::path paifile;
+    std::vector<double> wchi;
+};
+
+void finish_q_point(const FlexQFinish& f, FlexArrays& flex);
 
 }  // namespace flex
