@@ -40,6 +40,7 @@ constexpr double kFsVxx = 2.4741550752769306;  // 2 int delta(e - E_F) v_x^2
 TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
     fixture::BandMeshes fine;
     fine.nflx = 8;  // the step 0.025
+    fine.nchi = 4;  // the step 0.1: a linear Im W is interpolated exactly
     SquareLattice sq(64, 1, 1, 1, fine);
     // Moment factors M_mu = mu / 10 of the partner beside M_0 = 1.
     for (int mu = 1; mu <= 12; ++mu) sq.moments[size_t(mu)] = 0.1 * mu;
@@ -56,7 +57,7 @@ TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
     // The pairing sum of the partner's unit vertex: c nu |nu| / pi times
     // the zone integral of -1 / (E_F + nu - e)^2 on the far side of E_F.
     for (const Point p : kPaiflx) {
-        const int l = int(std::lround((p.x + 0.2) / 0.05));
+        const int l = int(std::lround((p.x + 0.2) / 0.1));
         EXPECT_NEAR(sq.flex.pairing.paiflx[size_t(l)].real(), p.ref, 3e-3 * std::abs(p.ref)) << "nu " << p.x;
         // The velocity matrices: t = 1 the Fermi-surface average of
         // v_beta v_alpha (diagonal, the same along x and y), t = 2 the
