@@ -129,6 +129,27 @@ TEST(FlxSigmaq, SigmaiRealPartAgreesWithSigmaq) {
     EXPECT_LT(worst, 0.02 * largest);
 }
 
+// The two forms of the joined mesh: with the FLEX step half the chi step
+// the set-up lists a block of chi frequencies per FLEX frequency; at the
+// FLEX frequencies both meshes share, those blocks hold the very intervals
+// of the even mesh of equal steps, so both forms give the same sigmaq.
+TEST(FlxSigmaq, BothFormsOfTheJoinedMeshAgree) {
+    SquareLattice even(4, 1, 1, 0);
+    fixture::BandMeshes half;
+    half.nflx = 8;
+    SquareLattice blocks(4, 1, 1, 0, half);
+    ASSERT_EQ(even.ksumlist, 0);
+    ASSERT_EQ(blocks.ksumlist, 1);
+    even.run_linear(1.0);
+    blocks.run_linear(1.0);
+    double re = 0.0;
+    for (int w = 0; w <= 4; ++w) {
+        EXPECT_NEAR(std::abs(blocks.sigma(2 * w) - even.sigma(w)), 0.0, 1e-13) << w;
+        re = std::max(re, std::abs(even.sigma(w).real()));
+    }
+    EXPECT_GT(re, 1e-3);
+}
+
 // Without spin-orbit coupling Sigma_sigma collects the channel pairs
 // (sigma s)(s sigma) of the band spin s; one spin channel carries the spin
 // factor 1 instead of 2, so a pattern that reaches Sigma_sigma gives half
