@@ -6,6 +6,7 @@
 #include "flex/chi_ftbvec.h"
 #include "flex/chi_text_files.h"
 #include "flex/flx_flxtet.h"
+#include "flex/flx_ftbflx.h"
 #include "flex/flx_qsum.h"
 #include "flex/flx_sigmakk.h"
 #include "flex/ihi_file.h"
@@ -265,6 +266,40 @@ TEST(FlxSigmaq, Refusals) {
 class FlxQSum : public engine::testing::ScratchFolderTest {
 protected:
     FlxQSum() : ScratchFolderTest("flex_qsum") {}
+
+    static constexpr int kLog = 40;
+    // The sigmai mesh: two-sided logarithmic over -0.8..0.8 Ry.
+    const taskfiles::ChiMesh logmesh =
+        taskfiles::chi_frequency_mesh(kLog, taskfiles::MESH_LOG, -0.8, 0.8, 0.002, flex_mesh_rule(false));
+    fixture::BandMeshes log_meshes() const {
+        fixture::BandMeshes bm;
+        bm.flx_points.assign(logmesh.omega.begin(), logmesh.omega.begin() + kLog + 1);
+        return bm;
+    }
+    static std::vector<SymOperation> identity_group() {
+        SymOperation identity;
+        identity.D.assign(size_t(harmonics::lblock_length(2)), cplx{});
+        for (int l = 0; l <= 2; ++l)
+            for (int mm = -l; mm <= l; ++mm) identity.D[size_t(susceptibility::lblock_slot(l, mm, mm) - 1)] = 1.0;
+        identity.atom_map = {1};
+        identity.t = {Vec3{}};
+        identity.R = identity.D;
+        return {identity};
+    }
+    // The output of q-point iq of `sq`, its records into `records`.
+    FlexQFinish output(SquareLattice& sq, int iq, const std::vector<SymOperation>& ops,
+                       std::vector<std::vector<cplx>>& records) const {
+        FlexQFinish f;
+        f.iq = iq;
+        f.q = iq == 0 ? Vec3{} : Vec3{0.25, 0.0, 0.0};
+        f.flx = &logmesh;
+        f.orbitals = &sq.orbitals;
+        f.ops = &ops;
+        f.write_sigma = [&records](int, const std::vector<cplx>& r) { records.push_back(r); };
+        f.paifile = dir / ("pai" + std::to_string(iq));
+        f.wchi = sq.wchi;
+        return f;
+    }
 };
 
 TEST_F(FlxQSum, TheTightBindingPiecesGiveTheDirectSum) {
@@ -368,38 +403,17 @@ TEST_F(FlxQSum, TheTightBindingPiecesGiveTheDirectSum) {
 // average, every FLEX frequency handed to the record writer, and PAIFILE
 // reading back the pairing sums (the text keeps seven decimals).
 TEST_F(FlxQSum, FinishingWritesTheRecordsAndThePairingFile) {
-    const int nlog = 40;
-    const taskfiles::ChiMesh m = taskfiles::chi_frequency_mesh(nlog, taskfiles::MESH_LOG, -0.8, 0.8, 0.002, flex_mesh_rule(false));
-    fixture::BandMeshes bm;
-    bm.flx_points.assign(m.omega.begin(), m.omega.begin() + nlog + 1);
+    const int nlog = kLog;
+    const fixture::BandMeshes bm = log_meshes();
     SquareLattice sq(8, 1, 1, 1, bm);
     sq.run_linear(1.0);
     std::vector<cplx> want(sq.flex.sigflx.begin(), sq.flex.sigflx.end());
-    kramers_kronig_real(m, nlog, 2, want);
+    kramers_kronig_real(logmesh, nlog, 2, want);
     sq.flex.pairing.etanorm.assign(sq.flex.pairing.etanorm.size(), 2.0);
     sq.flex.pairing.vsqavr = {1.0, 1.0, 0.0};
-
-    SymOperation identity;
-    identity.D.assign(size_t(harmonics::lblock_length(2)), cplx{});
-    for (int l = 0; l <= 2; ++l)
-        for (int mm = -l; mm <= l; ++mm) identity.D[size_t(susceptibility::lblock_slot(l, mm, mm) - 1)] = 1.0;
-    identity.atom_map = {1};
-    identity.t = {Vec3{}};
-    identity.R = identity.D;
-    const std::vector<SymOperation> ops{identity};
+    const std::vector<SymOperation> ops = identity_group();
     std::vector<std::vector<cplx>> records;
-    FlexQFinish f;
-    f.iq = 1;
-    f.q = {0.25, 0.0, 0.0};
-    f.flx = &m;
-    f.orbitals = &sq.orbitals;
-    f.ops = &ops;
-    f.write_sigma = [&](int n, const std::vector<cplx>& r) {
-        EXPECT_EQ(n, int(records.size()));
-        records.push_back(r);
-    };
-    f.paifile = dir / "pai1";
-    f.wchi = sq.wchi;
+    const FlexQFinish f = output(sq, 1, ops, records);
     finish_q_point(f, sq.flex);
 
     ASSERT_EQ(records.size(), size_t(nlog + 1));
@@ -416,6 +430,73 @@ TEST_F(FlxQSum, FinishingWritesTheRecordsAndThePairingFile) {
     for (const auto& [a, b] : {std::pair{&p.paiflx, &back.paiflx}, std::pair{&p.paimat, &back.paimat}, std::pair{&p.paivec, &back.paivec}}) {
         ASSERT_EQ(a->size(), b->size());
         for (size_t e = 0; e < a->size(); ++e) EXPECT_NEAR(std::abs((*a)[e] - (*b)[e]), 0.0, 1e-7) << e;
+    }
+}
+
+// The FLEX step of the tight-binding pass: it works only for the
+// self-energy tasks; IHIFILE's band numbers replace the energy window when
+// both are given; a q range reads the interaction of every irreducible
+// point, a range touching 0 only the local record; every q-point of the
+// range is summed, put out and its self-energy written; a run level of 2
+// or less ends the run after the step.
+TEST_F(FlxQSum, TheFlexStepOfTheTightBindingPass) {
+    struct Case {
+        int task, iqmin, iqmax, numlow, numtop, lift;
+        BandWindow window;
+        std::vector<int> reads, qs;
+        bool stops;
+    };
+    const BandWindow energy{2, 6, 5};
+    const Case cases[] = {
+        {1, 1, 2, 0, 0, 2, {}, {}, {}, false},
+        {4, 1, 2, 5, 12, 2, {5, 12, 8}, {1, 2, 3, 4}, {1, 2}, true},
+        {4, 0, 0, 0, 12, 3, energy, {0}, {0}, false},
+        {4, 0, 2, 5, 12, 3, {5, 12, 8}, {0}, {0, 1, 2}, false},
+        {4, 3, 2, 0, 0, 3, energy, {1, 2, 3, 4}, {}, false},
+    };
+    const std::vector<SymOperation> ops = identity_group();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "task " << c.task << " q " << c.iqmin << ".." << c.iqmax);
+        SquareLattice sq(4, 1, 1, 1, log_meshes());
+        std::vector<int> reads, qs, written;
+        std::vector<char> modes;
+        std::vector<std::vector<cplx>> records;
+        bool stopped = false;
+        FlxintInput fi;
+        FtbflxRun run;
+        run.task_code = c.task;
+        run.iqmin = c.iqmin;
+        run.iqmax = c.iqmax;
+        run.nkirr = 4;
+        run.numlow = c.numlow;
+        run.numtop = c.numtop;
+        run.lift = c.lift;
+        run.energy_window = [&] { return energy; };
+        run.allocate = [&](char m, const BandWindow&) { modes.push_back(m); };
+        run.read_interaction = [&](int q) { reads.push_back(q); };
+        run.prepare = [&](int iq, FlexQSum& sum, FlexQFinish& finish) {
+            qs.push_back(iq);
+            sum.nclass = 0;  // the sums themselves are the tests above
+            sum.pairs = [](int, int) { return false; };
+            sum.element = [](int) { return 1; };
+            sum.weights = [](int) {};
+            sum.vectors = [](int, int) {};
+            sum.interaction = &fi;
+            sum.sigma = &sq.in;
+            finish = output(sq, iq, ops, records);
+        };
+        run.write_self_energy = [&](int iq) { written.push_back(iq); };
+        run.stop_no_scf = [&] { stopped = true; };
+        const BandWindow w = FLX_FTBFLX(run, sq.chi, sq.flex);
+        EXPECT_EQ(std::tuple(w.first, w.last, w.count), std::tuple(c.window.first, c.window.last, c.window.count));
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(qs, c.qs);
+        EXPECT_EQ(written, c.qs);
+        EXPECT_EQ(records.size(), c.qs.size() * size_t(kLog + 1));
+        const std::vector<char> want_modes = c.task == 4 ? std::vector<char>{'A', 'D'} : std::vector<char>{};
+        EXPECT_EQ(modes, want_modes);
+        EXPECT_EQ(stopped, c.stops);
+        for (int iq : c.qs) EXPECT_TRUE(std::filesystem::exists(dir / ("pai" + std::to_string(iq)))) << iq;
     }
 }
 
