@@ -30,7 +30,9 @@ void FLX_NODEPROJ(std::span<const double> D, int m, double lo, double hi, std::s
     for (int i = 0; i < n; ++i) {
         const double a = w[at(i)], b = w[at(i + 1)];
         if (!(lo <= a && b <= hi)) continue;
-        const double d = b - a, d0 = D[ld * at(i)], d1 = D[1 + ld * at(i)];
+        const double d = b - a;
+        if (!(d > 0.0)) continue;  // no interval, no hat
+        const double d0 = D[ld * at(i)], d1 = D[1 + ld * at(i)];
         if (std::abs(a - x0) <= 1e-12) r += (a / d + 1.0) * d0 - d1 / d;
         if (std::abs(b - x0) <= 1e-12) r += -(a / d) * d0 + d1 / d;
     }

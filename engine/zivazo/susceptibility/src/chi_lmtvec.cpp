@@ -12,15 +12,19 @@ namespace {
 std::size_t at(long long i) { return static_cast<std::size_t>(i); }
 }  // namespace
 
-void carry_coefficients(const EigenvectorRecord& rec, int k, int g, const LmtvecInput& in, const ChiArrays& A,
-                        std::vector<cplx>& heads, std::vector<cplx>& tails) {
+namespace {
+
+// Both sides of the carry; without `tails` only the heads are carried (the
+// tight-binding bases have no tail functions).
+void carry(const EigenvectorRecord& rec, int k, int g, const LmtvecInput& in, const ChiArrays& A,
+           std::vector<cplx>& heads, std::vector<cplx>* tails) {
     const ChiDims& d = A.dims();
     const CoefficientGroup& G = *in.group;
     const int ns = d.nspin, na = d.natom;
     const std::size_t nall = std::size_t(d.nall());
     const std::size_t nh = std::size_t(in.nlmh) * std::size_t(na) * std::size_t(d.nkap) * std::size_t(ns) * nall;
     const std::size_t nj = std::size_t(in.nlmj) * std::size_t(na) * std::size_t(d.nkap) * std::size_t(ns) * nall;
-    if (rec.H.size() < nh || rec.J.size() < nj)
+    if (rec.H.size() < nh || (tails != nullptr && rec.J.size() < nj))
         engine::stop_in("CHI_LMTVEC", {"The eigenvector record of k-point " + std::to_string(k) + " is too short."});
     if (g < 1 || at(g) > G.rotidx.size() || k < 1 || at(k) > in.kpt.size())
         engine::stop_in("CHI_LMTVEC", {"Group element " + std::to_string(g) + " or k-point " + std::to_string(k) +
@@ -44,7 +48,7 @@ void carry_coefficients(const EigenvectorRecord& rec, int k, int g, const Lmtvec
                     for (int l = 0; l <= lt; ++l) {
                         for (int m = -l; m <= l; ++m)
                             for (int c = 1; c <= ns; ++c) {
-                                tails[A.vect_at(l * l + l + m + 1, atom, kap, c, j)] = cplx{};
+                                if (tails != nullptr) (*tails)[A.vect_at(l * l + l + m + 1, atom, kap, c, j)] = cplx{};
                                 if (l <= lb) heads[A.vecb_at(l * l + l + m + 1, atom, kap, c, j)] = cplx{};
                             }
                         if (!in.carried(l, atom)) continue;
@@ -60,17 +64,29 @@ void carry_coefficients(const EigenvectorRecord& rec, int k, int g, const Lmtvec
                                         const int e = l * (2 * l - 1) * (2 * l + 1) / 3 + (m + l) + (2 * l + 1) * (mp + l) + 1;
                                         const cplx f = u * G.rotl[at((e - 1) + G.nlbk * (t - 1))] * phase;
                                         const int Lp = l * l + l + mp + 1;
-                                        tl += f * src(rec.J, in.nlmj, Lp, image, kap, sp, j);
+                                        if (tails != nullptr) tl += f * src(rec.J, in.nlmj, Lp, image, kap, sp, j);
                                         if (head) h += f * src(rec.H, in.nlmh, Lp, image, kap, sp, j);
                                     }
                                 }
-                                tails[A.vect_at(l * l + l + m + 1, atom, kap, c, j)] = tl;
+                                if (tails != nullptr) (*tails)[A.vect_at(l * l + l + m + 1, atom, kap, c, j)] = tl;
                                 if (head) heads[A.vecb_at(l * l + l + m + 1, atom, kap, c, j)] = h;
                             }
                         }
                     }
                 }
         }
+}
+
+}  // namespace
+
+void carry_coefficients(const EigenvectorRecord& rec, int k, int g, const LmtvecInput& in, const ChiArrays& A,
+                        std::vector<cplx>& heads, std::vector<cplx>& tails) {
+    carry(rec, k, g, in, A, heads, &tails);
+}
+
+void carry_heads(const EigenvectorRecord& rec, int k, int g, const LmtvecInput& in, const ChiArrays& A,
+                 std::vector<cplx>& heads) {
+    carry(rec, k, g, in, A, heads, nullptr);
 }
 
 void CHI_LMTVEC(int a, int i, int rdk, int mode, const LmtvecInput& in, ChiArrays& A) {

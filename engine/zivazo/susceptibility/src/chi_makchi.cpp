@@ -54,12 +54,14 @@ std::vector<int> operations(const MakchiInput& in, const ChiGroup& G, const std:
     return ops;
 }
 
-double phase(const MakchiInput& in, const ChiGroup& G, int k, int g) {
-    if (in.iq == 0) return 0.0;
+// The phase vector of the average: q, or nothing at q index 0.
+Vec3 phase_vector(const MakchiInput& in) { return in.iq == 0 ? Vec3{} : in.q; }
+
+double phase(const Vec3& q, const ChiGroup& G, int k, int g) {
     const Vec3& p = G.pos[at((k - 1) + G.natom * (g - 1))];
     const Vec3& t = G.trans[at(g - 1)];
     double s = 0.0;
-    for (int c = 0; c < 3; ++c) s += in.q[at(c)] * (p[at(c)] + t[at(c)]);
+    for (int c = 0; c < 3; ++c) s += q[at(c)] * (p[at(c)] + t[at(c)]);
     return 2.0 * std::numbers::pi * s;
 }
 
@@ -108,33 +110,32 @@ void print_diagonal(const std::string& heading, std::vector<cplx>& X, const ChiC
 
 // The average of the matrices X(., ., t), t = 0..nt - 1 (nt = 1 for the
 // plain matrices).  `harm` carries the pairing-harmonic rotation of spfl.
-void average(std::vector<cplx>& X, int nt, const MakchiInput& in, const ChiChannels& ch, const ChiGroup& G,
-             const std::string& task, int lwave) {
+void average(std::vector<cplx>& X, int nt, const std::vector<int>& ops, const Vec3& q, std::span<const cplx> harmonics,
+             const ChiChannels& ch, const ChiGroup& G, int lwave) {
     const std::size_t nchi = std::size_t(ch.nchi()), nn = nchi * nchi;
-    const std::vector<int> ops = operations(in, G, task);
     std::vector<cplx> A(nn * std::size_t(nt), cplx{});
     const int nh = lwave < 0 ? 0 : (lwave + 1) * (2 * lwave + 1) * (2 * lwave + 3) / 3;
     for (const int g : ops) {
         std::vector<cplx> R;
         if (nt > 1) {
             const int u = G.rotidx[at(g - 1)];
-            if (in.harmonics.size() < std::size_t(nh + 1) * std::size_t(u))
+            if (harmonics.size() < std::size_t(nh + 1) * std::size_t(u))
                 engine::stop_in("CHI_MAKCHI", {"The pairing-harmonic rotation table has no column " + std::to_string(u) + "."});
-            R.assign(in.harmonics.begin() + std::ptrdiff_t(std::size_t(nh + 1) * std::size_t(u - 1)),
-                     in.harmonics.begin() + std::ptrdiff_t(std::size_t(nh + 1) * std::size_t(u)));
+            R.assign(harmonics.begin() + std::ptrdiff_t(std::size_t(nh + 1) * std::size_t(u - 1)),
+                     harmonics.begin() + std::ptrdiff_t(std::size_t(nh + 1) * std::size_t(u)));
         }
         for (const Channel& rs : ch.shell_list()) {
             const int k = rs.atom, kk = image(G, k, g);
             const ShellChannels rows = shell_channels(ch, k, rs.l, "CHI_MAKCHI");
             const ShellChannels rimg = shell_channels(ch, kk, rs.l, "CHI_MAKCHI");
             const std::vector<cplx> Tr = channel_transform(rows, G, g);
-            const double phik = phase(in, G, k, g);
+            const double phik = phase(q, G, k, g);
             for (const Channel& cs : ch.shell_list()) {
                 const int p = cs.atom, pp = image(G, p, g);
                 const ShellChannels cols = shell_channels(ch, p, cs.l, "CHI_MAKCHI");
                 const ShellChannels cimg = shell_channels(ch, pp, cs.l, "CHI_MAKCHI");
                 const std::vector<cplx> Tc = channel_transform(cols, G, g);
-                const cplx P = std::polar(1.0, phik - phase(in, G, p, g));
+                const cplx P = std::polar(1.0, phik - phase(q, G, p, g));
                 const std::size_t nr = rows.c.size(), nc = cols.c.size();
                 std::vector<cplx> B(nr * nc * std::size_t(nt));
                 // Column channels first ...
@@ -196,7 +197,7 @@ void average_jmat(ChiArrays& arr, const MakchiInput& in, const ChiGroup& G) {
                 for (int k = 1; k <= d.natom; ++k)
                     for (int p = 1; p <= d.natom; ++p) {
                         const int kk = image(G, k, g), pp = image(G, p, g);
-                        const cplx P = std::polar(1.0, phase(in, G, k, g) - phase(in, G, p, g));
+                        const cplx P = std::polar(1.0, phase(phase_vector(in), G, k, g) - phase(phase_vector(in), G, p, g));
                         const bool turn1 = d.norbs == 2 || a == 2, turn2 = d.norbs == 2 || b == 2;
                         for (int mu = -1; mu <= 1; ++mu)
                             for (int nu = -1; nu <= 1; ++nu) {
@@ -220,6 +221,12 @@ void average_jmat(ChiArrays& arr, const MakchiInput& in, const ChiGroup& G) {
 
 }  // namespace
 
+void rotate_pair_matrix(std::vector<cplx>& X, const ChiChannels& channels, const ChiGroup& group, int g, const Vec3& k) {
+    if (g < 1 || g > group.ngrp || at(g) > group.rotidx.size())
+        engine::stop_in("CHI_MAKCHI", {"Operation " + std::to_string(g) + " is not in the space group."});
+    average(X, 1, {g}, k, {}, channels, group, -1);
+}
+
 cplx ChiGroup::D(int l, int m, int mp, int g) const {
     return rotl[at((lblock_slot(l, m, mp) - 1) + static_cast<long long>(nlbk) * (rotidx[at(g - 1)] - 1))];
 }
@@ -240,7 +247,7 @@ void CHI_MAKCHI(const std::string& task, const MakchiInput& in, ChiArrays& array
     for (const Plain& p : plain)
         if (task == p.word) {
             if (p.flag < 1) return;
-            average(*p.X, 1, in, channels, group, task, -1);
+            average(*p.X, 1, operations(in, group, task), phase_vector(in), {}, channels, group, -1);
             files.transfer(p.kind, in.iq, in.j, 'W', arrays);
             print_diagonal(p.heading, *p.X, channels, in);
             return;
@@ -248,7 +255,8 @@ void CHI_MAKCHI(const std::string& task, const MakchiInput& in, ChiArrays& array
     if (task == "spfl") {
         if (f.tspfl < 1) return;
         const int lw = arrays.dims().lwave;
-        average(arrays.spflq, arrays.dims().nlbkw() + 1, in, channels, group, task, lw);
+        average(arrays.spflq, arrays.dims().nlbkw() + 1, operations(in, group, task), phase_vector(in), in.harmonics,
+                channels, group, lw);
         files.CHI_SPFFILES(in.iq, in.j, 'W', arrays);
         return;
     }

@@ -15,7 +15,8 @@ void FLX_MESHWGT(int n, std::span<const double> w, double x, std::span<double> c
 // FLX_NODEPROJ: r = the integral of f times the hat function of node x0
 // over the mesh intervals wholly inside [lo, hi]; D(k, i) at k + (m + 1) i
 // holds the moments k = 0, 1 of f over interval i.  m = 0 leaves r as it
-// is; a node more than 1e-12 from x0 collects nothing.
+// is; a node more than 1e-12 from x0 collects nothing, nor does an interval
+// of no width.
 void FLX_NODEPROJ(std::span<const double> D, int m, double lo, double hi, std::span<const double> w, int n, double x0,
                   double& r);
 

@@ -2,7 +2,8 @@
 // The frequency weights of the FLEX self-energy sum: the integral of a
 // density given by its zeroth and first moments per mesh interval against
 // the tent function of one node, and the linear interpolation weights of a
-// point on a mesh.
+// point on a mesh: the forms of chiq::FLX_NODEPROJ and chiq::FLX_MESHWGT
+// that the self-energy sum calls.
 
 #include <span>
 #include <vector>

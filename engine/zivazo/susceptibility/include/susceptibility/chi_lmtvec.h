@@ -58,6 +58,10 @@ struct LmtvecInput {
 // head and tail arrays (vecb / vect layouts of `arrays`).
 void carry_coefficients(const EigenvectorRecord& record, int k, int g, const LmtvecInput& in, const ChiArrays& arrays,
                         std::vector<cplx>& heads, std::vector<cplx>& tails);
+// The same for a basis without tail functions: only the H block of the
+// record is read and only the heads are written.
+void carry_heads(const EigenvectorRecord& record, int k, int g, const LmtvecInput& in, const ChiArrays& arrays,
+                 std::vector<cplx>& heads);
 
 // CHI_LMTVEC(a, i, iq, rdk, mode): mode 1 the partner of the q set-up,
 // mode 2 the point q itself (stops when q is not an irreducible point),

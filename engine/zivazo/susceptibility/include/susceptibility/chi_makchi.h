@@ -59,6 +59,12 @@ struct MakchiInput {
 // Task words "chi0", "wint", "chii", "spfl" and "jmat"; any other word, or
 // a task whose flag is off, does nothing.  An empty group of operations
 // stops the run.
+// One operation g applied to a plain pair matrix, without averaging:
+//   X(I, J) <- exp(i (phi_g(k) - phi_g(p))) sum T(I, I') T(J, J') X(I', J')
+// with the phases phi_g of the vector `k` (2 pi / a), the same transform
+// the average sums over the group of q.
+void rotate_pair_matrix(std::vector<cplx>& X, const ChiChannels& channels, const ChiGroup& group, int g, const Vec3& k);
+
 void CHI_MAKCHI(const std::string& task, const MakchiInput& in, ChiArrays& arrays, const ChiChannels& channels,
                 const ChiGroup& group, const ChiRecordFiles& files);
 

@@ -1,0 +1,38 @@
+// The FLEX self-energy of one q-point for one s band on the square lattice
+// (the fixture of the FLEX tests): seconds for the tetrahedron weights and
+// for the k and frequency sums, and the peak memory, at a given mesh.
+//   flex_square [n = 32] [sigmaq | sigmai]
+// nomgchi 40 on -0.2..0.2 Ry and nomgflx 80 on -0.4..0.4 Ry (equal steps,
+// so the joined mesh is one even mesh of 120 intervals).
+
+#include "square_lattice_band.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 32;
+    const bool sigmai = argc > 2 && std::string(argv[2]) == "sigmai";
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    flex::fixture::BandMeshes bm;
+    bm.nchi = 40;
+    bm.nflx = 80;
+    bm.chi_top = 0.2;
+    bm.flx_top = 0.4;
+    flex::fixture::SquareLattice sq(n, 1, 1, sigmai ? 1 : 0, bm);
+    const auto t1 = clock::now();
+    sq.run_linear(1.0);
+    const auto t2 = clock::now();
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    const double weights = std::chrono::duration<double>(t1 - t0).count();
+    const double sums = std::chrono::duration<double>(t2 - t1).count();
+    std::printf("mesh %d^2 %s: weights %.2f s, sums %.2f s, peak %.1f MB, Im Sigma(0.1) = %.6e\n", n,
+                sigmai ? "sigmai" : "sigmaq", weights, sums, double(ru.ru_maxrss) / 1024.0, sq.sigma(50).imag());
+    return 0;
+}
