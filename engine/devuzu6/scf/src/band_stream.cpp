@@ -7,6 +7,7 @@
 #include "input/older_inifile.h"
 #include "runcontrol/step_gate.h"
 #include "scf/ftb_band_run.h"
+#include "scf/lmt_chi_run.h"
 #include "scf/lmt_opt_run.h"
 #include "setup/older_setup.h"
 #include "structure/echo_str.h"
@@ -73,7 +74,7 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderI
     return s;
 }
 
-LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
+LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input) {
     // Every step is the newer engine's on the same run data: structure
     // constants, the local-matrix averages and the mixers' start, the density
     // read with its multipoles and first mixing, the full potential and the
@@ -90,9 +91,10 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
     s.full_pot = newer.full_pot;
     s.release_density = newer.release_density;
     s.bands = newer.bands;
-    // The optics driver runs on the band pass's bands; the other task
-    // drivers after the band pass are not in this build: a run that asks
-    // for their files stops at their step rather than end without them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
+    // The optics and susceptibility drivers run on the band pass's bands;
+    // the other task drivers after the band pass are not in this build: a
+    // run that asks for their files stops at their step rather than end
+    // without them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
     // GRFFILE has work for the DMFT step.
     if (d.task.tasks.opt != 0) {
         const auto odf = not_available("The LMTO odf driver LMT_ODFRUN");
@@ -101,7 +103,11 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d) {
             if (d.files.status("odf") != 0) odf();
         };
     }
-    if (d.task.tasks.hiq != 0) s.chi = not_available("The LMTO susceptibility driver LMT_CHIRUN");
+    if (d.task.tasks.hiq != 0) {
+        // The susceptibility sums need the coefficients of every band.
+        d.keep_all_bands = true;
+        s.chi = [&run, &d, &input, newer] { LMT_CHIRUN(run, d, input, newer); };
+    }
     if (d.ini.later.hub_scheme > 2 || d.task.tasks.grf != 0)
         s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
     s.full_rho = newer.full_rho;
@@ -126,7 +132,7 @@ void BAND_SETUP_AND_LOOPS(zivazo::RunState& run, OlderTables& tables) {
     switch (older_fulpot(d.ini)) {
         case 0: SCF_FTBLOOP(run, d.ini.niter1, ftb_loop_steps(run, d, input));
         case 1:
-        case 2: SCF_LMTLOOP(run, d.ini.niter1, lmt_loop_steps(run, d));
+        case 2: SCF_LMTLOOP(run, d.ini.niter1, lmt_loop_steps(run, d, input));
         default: return;
     }
 }

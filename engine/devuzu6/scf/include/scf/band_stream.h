@@ -22,7 +22,7 @@ void SCF_SETUP(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d, cons
 // readers left in `input`); a step whose routines this build lacks ends the
 // run saying so.
 FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input);
-LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d);
+LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input);
 
 // SCF_SETUP with the older set-up steps, then the tight-binding loop for
 // fulpot 0 or the LMTO loop for 1 and 2; returns for any other code.
