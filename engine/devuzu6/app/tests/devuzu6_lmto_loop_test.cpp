@@ -253,7 +253,6 @@ TEST(Devuzu6LmtoLoop, TaskDriversThisBuildLacksStopAtTheirStep) {
     };
     const Task tasks[] = {
         {"odf", "case.opt", "LmtOpt", "The LMTO odf driver LMT_ODFRUN is not available in this build."},
-        {"chi", "case.hiq", "LmtChi", "The LMTO susceptibility driver LMT_CHIRUN is not available in this build."},
     };
     for (const auto& t : tasks) {
         Folder run("devuzu6_lmto_task");

@@ -8,6 +8,7 @@
 #include "runcontrol/step_gate.h"
 #include "scf/ftb_band_run.h"
 #include "scf/hub_pot.h"
+#include "scf/lmt_chi_run.h"
 #include "scf/lmt_opt_run.h"
 #include "setup/band_pass_hub.h"
 #include "setup/older_setup.h"
@@ -101,9 +102,10 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     };
     s.release_density = newer.release_density;
     s.bands = newer.bands;
-    // The optics driver runs on the band pass's bands; the other task
-    // drivers after the band pass are not in this build: a run that asks
-    // for their files stops at their step rather than end without them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
+    // The optics and susceptibility drivers run on the band pass's bands;
+    // the other task drivers after the band pass are not in this build: a
+    // run that asks for their files stops at their step rather than end
+    // without them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
     // GRFFILE has work for the DMFT step.
     if (d.task.tasks.opt != 0) {
         const auto odf = not_available("The LMTO odf driver LMT_ODFRUN");
@@ -112,7 +114,11 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
             if (d.files.status("odf") != 0) odf();
         };
     }
-    if (d.task.tasks.hiq != 0) s.chi = not_available("The LMTO susceptibility driver LMT_CHIRUN");
+    if (d.task.tasks.hiq != 0) {
+        // The susceptibility sums need the coefficients of every band.
+        d.keep_all_bands = true;
+        s.chi = [&run, &d, &input, newer] { LMT_CHIRUN(run, d, input, newer); };
+    }
     if (input.hub.ctrl.scheme >= hub::SCHEME_IMA || d.task.tasks.grf != 0)
         s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
     s.full_rho = newer.full_rho;

@@ -10,6 +10,7 @@
 #include "optics_tb/optics_run.h"
 #include "chi_tb/chi_run.h"
 #include "harmonics/lblock.h"
+#include "harmonics/rotation_blocks.h"
 #include "kernels/specfun.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
@@ -141,6 +142,7 @@ TbModel& ftb_model(const OlderBandRun& d, const OlderInputData& input, FtbBandSt
         if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
         st.model = std::make_unique<TbModel>(source());
         st.structure = bandmode::writer_structure(d);
+        st.frames = chi_frames(input.hop, d.ini);
         st.efermi = d.ini.chem;
     }
     return *st.model;
@@ -245,11 +247,23 @@ void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {
     FTB_OPTRUN(pass, st.integration, optics_settings(d), ef);
 }
 
-void FTB_CHIRUN_STEP(OlderBandRun& d, FtbBandState& st) {
-    if (d.task.tasks.hiq == 0) return;
-    if (!st.pass || !st.integration_ready)
-        engine::stop_in("FTB_CHIRUN", {"The susceptibility task needs the bands of the tight-binding band task of this run."});
-    const TbBandPass& pass = *st.pass;
+std::vector<std::vector<cplx>> chi_frames(const OlderHopModel& hop, const zivazo::IniSettings& ini) {
+    std::vector<std::vector<cplx>> frames;
+    if (!hop.read) return frames;
+    for (int a = 1; a <= ini.natom; ++a) {
+        const int lmax = ini.sorts.at(at(ini.sort_of(a - 1))).lmaxb;
+        std::vector<cplx> D(at(std::max(harmonics::lblock_length(std::max(lmax, 0)), 1)));
+        for (int l = 0; l <= lmax; ++l) {
+            const OlderShellFrame& f = hop.out(l, a);
+            harmonics::LIB_LROTMAT(l, f.axis, f.angle, f.inv != 0 ? 1.0 : 0.0, 1.0, D, static_cast<int>(D.size()));
+        }
+        frames.push_back(std::move(D));
+    }
+    return frames;
+}
+
+TbChiSettings chi_settings(const OlderBandRun& d, const bands::WriterStructure& ws,
+                           const std::vector<std::vector<int>>& nprinc) {
     TbChiSettings s;
     const zivazo::QPointRecord& qp = d.qpoints;
     for (int iq = 1; iq <= qp.nqpnt && iq <= static_cast<int>(qp.qpnt.size()); ++iq) {
@@ -281,12 +295,20 @@ void FTB_CHIRUN_STEP(OlderBandRun& d, FtbBandState& st) {
         s.operations.push_back(std::move(o));
     }
     for (double w : d.kmesh.WKP.at(0)) s.point_weights.push_back(w / d.ini.nspin);
-    const bands::WriterStructure& ws = st.structure;
-    const ResultChannels rc = channels(ws, *st.model);
     for (int a = 1; a <= ws.natom; ++a) {
         s.sort_name.push_back(ws.sortname[at(ws.is[at(a - 1)] - 1)]);
-        s.nprinc.push_back(rc.nprinc[at(a - 1)]);
+        s.nprinc.push_back(nprinc.at(at(a - 1)));
     }
+    return s;
+}
+
+void FTB_CHIRUN_STEP(OlderBandRun& d, FtbBandState& st) {
+    if (d.task.tasks.hiq == 0) return;
+    if (!st.pass || !st.integration_ready)
+        engine::stop_in("FTB_CHIRUN", {"The susceptibility task needs the bands of the tight-binding band task of this run."});
+    const TbBandPass& pass = *st.pass;
+    TbChiSettings s = chi_settings(d, st.structure, channels(st.structure, *st.model).nprinc);
+    s.frames = st.frames;
     const bands::BandTable table{pass.emain, pass.states(), pass.n(), pass.settings().nspin, pass.settings().norbs,
                                  pass.points(MESH_MAIN)};
     double ef = st.efermi;

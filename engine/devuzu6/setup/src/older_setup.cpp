@@ -86,7 +86,7 @@ bandmode::SetupSteps older_setup_steps(OlderInputData* keep) {
         d.ini.later.hub_scheme = st.ctrl.scheme;
         d.hubbard_energy_exponent_form = true;
     };
-    steps[12].work = [keep](zivazo::RunState&, bandmode::BandModeRun& d) {
+    steps[12].work = [keep](zivazo::RunState& run, bandmode::BandModeRun& d) {
         OlderInputData local;
         OlderInputData& kept = keep != nullptr ? *keep : local;
         OlderHopContext ctx;
@@ -104,6 +104,7 @@ bandmode::SetupSteps older_setup_steps(OlderInputData* keep) {
         ctx.btoa = d.str.btoa;
         ctx.ctoa = d.str.ctoa;
         ctx.print = [](std::string_view line) { engine::write_line(line); };
+        ctx.memory = &run.files.memory;
         older_READHOP(kept.hop, d.ini, ctx);
         if (kept.hop.read) d.ini.fill = kept.hop.fill;
     };

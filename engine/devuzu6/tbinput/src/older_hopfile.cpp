@@ -628,6 +628,13 @@ void older_READHOP(OlderHopModel& m, const zivazo::IniSettings& ini, const Older
     read_ctrl(records, m);
     read_tbas(records, m, ini);
     read_hopp(records, m, ini, ctx);
+    // The hopping, overlap and correction tables and the keys of the lines
+    // stay for the run: their size enters the memory book once.
+    if (ctx.memory) {
+        const double bytes = 16.0 * static_cast<double>(h.hoppings.size() + h.overlaps.size() + h.hopaux1.size() + h.hopaux2.size()) +
+                             4.0 * static_cast<double>(13 * h.hopkey.size() + 4 * h.blockkey.size());
+        ctx.memory->add(engine::MemoryBook::megabytes(bytes), "READHOP");
+    }
     zivazo::ALIGN_COMMENTS(ctx.path, records);
     to_working_representation(m, env);
     complete_by_symmetry(m, ctx);

@@ -126,6 +126,21 @@ TEST_F(OlderHop, SymmetryCompletionGivesTheTwoCentreForm) {
 // written list is that of the output harmonics, and reading it back gives
 // the same arrays.  With nhop 0 the list of the independent elements is
 // generated, all values zero.
+// The tables READHOP keeps for the run are booked once, under its name:
+// four complex tables of (lm, lm', atom, site, spin, block) for s and p on
+// one atom and its cluster of seven sites, and the keys of the lines.
+TEST_F(OlderHop, TablesAreEnteredInTheMemoryBook) {
+    write(kHeader + " nhop = 1\n! title\n X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n");
+    engine::MemoryBook book;
+    ctx.memory = &book;
+    ASSERT_FALSE(run().stopped);
+    const double tables = 4.0 * 16.0 * (4 * 4 * 1 * 7);
+    EXPECT_GE(book.current(), engine::MemoryBook::megabytes(tables));
+    EXPECT_LT(book.current(), engine::MemoryBook::megabytes(tables + 4.0 * 17 * 8));
+    EXPECT_EQ(book.peak(), book.current());
+    EXPECT_EQ(book.peak_routine(), "<READHOP> Subroutine");
+}
+
 TEST_F(OlderHop, OutputRepresentationAndGeneratedList) {
     write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n yharm = cubic\n iharm = spherical\n format = real\n ntbs = 2\n"
           "<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n<section=hopp>\n nhop = 3\n! title\n"

@@ -17,7 +17,7 @@ std::string e14(double v) { return " " + kernels::format_E(v, 14, 7); }
 }  // namespace
 
 ChiCheckResult DELTET(const ChiCheckInput& in, const ChiWeights& w) {
-    const TbBandPass& pass = *in.pass;
+    const ChiBands& pass = *in.bands;
     const kmesh::QTables& t = *in.q;
     const ChiWindow& win = in.window;
     const int nspin = win.nspin, N = win.N(), nk = w.nk;

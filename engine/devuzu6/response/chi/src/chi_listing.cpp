@@ -1,6 +1,7 @@
 #include "chi_tb/chi_listing.h"
 
 #include "engine/run_stop.h"
+#include "harmonics/lblock.h"
 #include "kernels/fortran_format.h"
 #include "kernels/specfun.h"
 #include "orbitlabels/orbit_labels.h"
@@ -90,22 +91,48 @@ ChiComponents CHI_WRICHI(const ChiListingInput& in, int iq, int iw, const Vec3& 
             if (basis.in_basis(l, a))
                 for (int m = -l; m <= l; ++m) states.push_back({a, l, m});
     const int ns = static_cast<int>(states.size());
+    if (!in.frames.empty() && static_cast<int>(in.frames.size()) != basis.natom)
+        engine::stop_in("CHI_WRICHI", {"The output frames are given for " + std::to_string(in.frames.size()) + " atoms, the basis has " +
+                                       std::to_string(basis.natom) + "."});
+    // K(i, m) = sum over m' of H(i, m') D(m, m'): the site's rotation and
+    // the cubic harmonic i of each state, per m.
+    std::vector<std::array<cplx, 7>> K(at(ns));
+    for (int A = 0; A < ns; ++A) {
+        const State& s = states[at(A)];
+        const int i = s.m + s.l + 1;
+        for (int m = -s.l; m <= s.l; ++m) {
+            if (in.frames.empty()) {
+                K[at(A)][at(m + s.l)] = h(i, m, s.l);
+                continue;
+            }
+            const std::vector<cplx>& D = in.frames[at(s.atom - 1)];
+            if (D.size() < at(harmonics::lblock_length(s.l)))
+                engine::stop_in("CHI_WRICHI", {"The output frame of atom " + std::to_string(s.atom) + " has no block of l = " +
+                                               std::to_string(s.l) + "."});
+            cplx k{};
+            for (int mp = -s.l; mp <= s.l; ++mp) k += h(i, mp, s.l) * D[at(harmonics::lblock_index(s.l, m, mp))];
+            K[at(A)][at(m + s.l)] = k;
+        }
+    }
 
     ChiComponents T{};
     std::vector<std::array<Matrix4, 2>> partial(at(ns));
     // Z(A, B) of a block: the diagonal pairs of A (rows) and B (columns) in
-    // the cubic harmonics, the site frames being the global one.
-    auto diagonal = [&](const std::vector<cplx>& blk, int slice, const State& A, const State& B) {
-        const int iA = A.m + A.l + 1, iB = B.m + B.l + 1;
+    // the cubic harmonics of the sites' frames.
+    auto diagonal = [&](const std::vector<cplx>& blk, int slice, int iSA, int iSB) {
+        const State& A = states[at(iSA)];
+        const State& B = states[at(iSB)];
+        const auto& KA = K[at(iSA)];
+        const auto& KB = K[at(iSB)];
         cplx z{};
         for (int m1 = -A.l; m1 <= A.l; ++m1)
             for (int m2 = -A.l; m2 <= A.l; ++m2) {
-                const cplx ca = std::conj(h(iA, m1, A.l)) * h(iA, m2, A.l);
+                const cplx ca = std::conj(KA[at(m1 + A.l)]) * KA[at(m2 + A.l)];
                 if (ca == cplx{}) continue;
                 const int mu = pairs.at(lm_index(A.l, m1), lm_index(A.l, m2), A.atom);
                 for (int m3 = -B.l; m3 <= B.l; ++m3)
                     for (int m4 = -B.l; m4 <= B.l; ++m4) {
-                        const cplx cb = std::conj(h(iB, m3, B.l)) * h(iB, m4, B.l);
+                        const cplx cb = std::conj(KB[at(m3 + B.l)]) * KB[at(m4 + B.l)];
                         if (cb == cplx{}) continue;
                         const int nu = pairs.at(lm_index(B.l, m3), lm_index(B.l, m4), B.atom);
                         z += ca * cb * blk[rec.index(mu, nu, 1, 1, slice)];
@@ -126,7 +153,7 @@ ChiComponents CHI_WRICHI(const ChiListingInput& in, int iq, int iw, const Vec3& 
                         cplx X{};
                         for (int A = 0; A < ns; ++A)
                             for (int B = 0; B < ns; ++B) {
-                                const cplx z = diagonal(*blk, k, states[at(A)], states[at(B)]);
+                                const cplx z = diagonal(*blk, k, A, B);
                                 X += z;
                                 if (A != B) continue;
                                 for (const auto& [a, wa] : rw)

@@ -15,18 +15,18 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-ChiWindow chi_band_window(const TbBandPass& pass, double ef) {
-    const int nspin = pass.settings().nspin;
+ChiWindow chi_band_window(const ChiBands& bands, double ef) {
+    const int nspin = bands.nspin;
     ChiWindow w;
     w.nspin = nspin;
-    w.norbs = pass.settings().norbs;
-    w.nfirst = pass.last_band() + 1;
+    w.norbs = bands.norbs;
+    w.nfirst = bands.nbnd + 1;
     w.nlast = 0;
-    for (int b = pass.first_band(); b <= pass.last_band(); ++b) {
+    for (int b = 1; b <= bands.nbnd; ++b) {
         double lo = std::numeric_limits<double>::max(), hi = -lo;
         for (int s = 1; s <= nspin; ++s)
-            for (int ik = 1; ik <= pass.points(MESH_WEIGHT); ++ik) {
-                const double e = pass.energy((b - 1) * nspin + s, ik, MESH_WEIGHT);
+            for (int ik = 1; ik <= bands.points(MESH_WEIGHT); ++ik) {
+                const double e = bands.energy((b - 1) * nspin + s, ik, MESH_WEIGHT);
                 lo = std::min(lo, e);
                 hi = std::max(hi, e);
             }
@@ -36,20 +36,21 @@ ChiWindow chi_band_window(const TbBandPass& pass, double ef) {
     return w;
 }
 
-double FTB_CHIRUN(const TbBandPass& pass, const TbIntegration& in, const TbChiSettings& s, double ef_start) {
+ChiTaskResult CHI_TASK(const ChiBands& bands, const TbIntegration& in, const TbChiSettings& s, double electrons,
+                       double ef_start, int nrad, const ChiVectorStep& step, engine::MemoryBook* memory) {
     if (s.qpoints.empty())
-        engine::stop_in("FTB_CHIRUN", {"The susceptibility task runs on the q-points of PNTFILE:",
-                                       "name pnt in the control file's INPINFO or RUNMODE."});
-    if (pass.first_band() != 1)
-        engine::stop_in("FTB_CHIRUN", {"The susceptibility task needs the eigenvectors of every band from band 1."});
+        engine::stop_in(s.routine, {"The susceptibility task runs on the q-points of PNTFILE:",
+                                    "name pnt in the control file's INPINFO or RUNMODE."});
+    ChiTaskResult result;
     tetrahedra::BandWeights at_ef;
-    const double ef = tb_fermi_level(ef_start, pass, in, at_ef);
-    const ChiWindow win = chi_band_window(pass, ef);
+    const double ef = fermi_level(ef_start, electrons, in, bands.bands, at_ef, memory);
+    result.efermi = ef;
+    const ChiWindow win = chi_band_window(bands, ef);
     engine::write_line(" Bands below the window:" + std::to_string(win.nfirst - 1) +
                        " ; bands in the window:" + std::to_string(win.nwin()));
-    const ChiPairs pairs = chi_pairs(pass.model().basis);
+    const ChiPairs pairs = chi_pairs(*bands.basis);
     const int nomg = static_cast<int>(s.omega.size()) - 1;
-    ChiRecords rec(win.nspin, nomg, pairs.npair, 1);
+    ChiRecords rec(win.nspin, nomg, pairs.npair, nrad);
 
     for (int iq = 1; iq <= static_cast<int>(s.qpoints.size()); ++iq) {
         const Vec3 q = s.qpoints[at(iq - 1)];
@@ -58,7 +59,7 @@ double FTB_CHIRUN(const TbBandPass& pass, const TbIntegration& in, const TbChiSe
         for (int iw = 0; iw <= nomg; ++iw) {
             const double omega = s.omega[at(iw)];
             ChiWeightInput wi;
-            wi.pass = &pass;
+            wi.bands = &bands;
             wi.integration = &in;
             wi.q = &t;
             wi.weight_operations = &s.kmesh->IOPW;
@@ -67,7 +68,7 @@ double FTB_CHIRUN(const TbBandPass& pass, const TbIntegration& in, const TbChiSe
             wi.efermi = ef;
             const ChiWeights w = CHITET(wi, q, omega);
             ChiCheckInput ci;
-            ci.pass = &pass;
+            ci.bands = &bands;
             ci.q = &t;
             ci.window = win;
             ci.broad = s.broad;
@@ -77,31 +78,40 @@ double FTB_CHIRUN(const TbBandPass& pass, const TbIntegration& in, const TbChiSe
             DELTET(ci, w);
             INTCHI_SETUP(rec, win.nspin, iq, iw);
             ChiSumInput si;
-            si.pass = &pass;
+            si.bands = &bands;
             si.pairs = &pairs;
             si.window = win;
             si.broad = s.broad;
             si.omega = omega;
-            si.nbnd = pass.last_band();
+            si.nbnd = bands.nbnd;
             for (int j = 1; j <= t.NSTAR; ++j)
                 for (int ik = 1; ik <= t.nkp; ++ik)
-                    if (t.kstar(j, ik) >= 0) INTCHI(rec, si, w, t, FTBVEC(pass, t, s.operations, ik, j), ik, j, iq, iw);
+                    if (t.kstar(j, ik) >= 0) INTCHI(rec, si, w, t, step(t, ik, j), ik, j, iq, iw);
             // The band sums ran over the classes of the star: the average
             // over the operations that keep q completes them.
-            ChiSymmetrisation sy{&pairs, &pass.model().basis, &s.operations, t.ISTAR.front(), q, win.nspin, win.norbs};
+            ChiSymmetrisation sy{&pairs, bands.basis, &s.operations, t.ISTAR.front(), q, win.nspin, win.norbs};
             CHI_BLOCHQ(rec, sy, iq, iw);
             ChiListingInput li;
             li.records = &rec;
             li.pairs = &pairs;
-            li.basis = &pass.model().basis;
+            li.basis = bands.basis;
             li.nspin = win.nspin;
             li.norbs = win.norbs;
             li.sort_name = s.sort_name;
             li.nprinc = s.nprinc;
-            CHI_WRICHI(li, iq, iw, q, omega);
+            li.frames = s.frames;
+            result.totals.push_back(CHI_WRICHI(li, iq, iw, q, omega));
         }
     }
-    return ef;
+    return result;
+}
+
+double FTB_CHIRUN(const TbBandPass& pass, const TbIntegration& in, const TbChiSettings& s, double ef_start) {
+    if (pass.first_band() != 1)
+        engine::stop_in("FTB_CHIRUN", {"The susceptibility task needs the eigenvectors of every band from band 1."});
+    const ChiBands bands = chi_bands(pass, in);
+    const ChiVectorStep step = [&](const kmesh::QTables& t, int ik, int j) { return FTBVEC(pass, t, s.operations, ik, j); };
+    return CHI_TASK(bands, in, s, pass.model().fill, ef_start, 1, step, pass.settings().memory).efermi;
 }
 
 }  // namespace devuzu6

@@ -34,7 +34,7 @@ void CHI_BLOCHQ(ChiRecords& rec, const ChiSymmetrisation& s, int iq, int iw) {
         const double th = -2.0 * std::numbers::pi * (s.q[0] * p[0] + s.q[1] * p[1] + s.q[2] * p[2]);
         return std::complex<double>(std::cos(th), std::sin(th));
     };
-    std::vector<cplx> W(at(np * np));
+    std::vector<cplx> W(at(np * np)), T1(W.size());
     for (int s1 = 1; s1 <= s.nspin; ++s1)
         for (int s2 = 1; s2 <= s.nspin; ++s2)
             for (int s3 = 1; s3 <= s.nspin; ++s3)
@@ -52,6 +52,26 @@ void CHI_BLOCHQ(ChiRecords& rec, const ChiSymmetrisation& s, int iq, int iw) {
                                         for (int U = 1; U <= natom; ++U) {
                                             const int RO = op.atom[at(O - 1)], RU = op.atom[at(U - 1)];
                                             const cplx ph = phase(op.image[at(O - 1)]) * std::conj(phase(op.image[at(U - 1)]));
+                                            // The row pair's two orbitals first, for every column
+                                            // pair of the image RO ...
+                                            for (const Orbital& a : orbitals[at(U - 1)])
+                                                for (const Orbital& b : orbitals[at(U - 1)]) {
+                                                    const int mu = pairs.at(lm_index(a.l, a.m), lm_index(b.l, b.m), U);
+                                                    for (const Orbital& c : orbitals[at(RO - 1)])
+                                                        for (const Orbital& d : orbitals[at(RO - 1)]) {
+                                                            const int col = pairs.at(lm_index(c.l, c.m), lm_index(d.l, d.m), RO);
+                                                            cplx sum{};
+                                                            for (int ma = -a.l; ma <= a.l; ++ma)
+                                                                for (int mb = -b.l; mb <= b.l; ++mb) {
+                                                                    const cplx dab = std::conj(D(a.l, ma, a.m)) * D(b.l, mb, b.m);
+                                                                    if (dab == cplx{}) continue;
+                                                                    const int row = pairs.at(lm_index(a.l, ma), lm_index(b.l, mb), RU);
+                                                                    sum += dab * blk[rec.index(row, col, kappa, alpha, slice)];
+                                                                }
+                                                            T1[at((mu - 1) + np * (col - 1))] = sum;
+                                                        }
+                                                }
+                                            // ... then the column pair's two.
                                             for (const Orbital& a : orbitals[at(U - 1)])
                                                 for (const Orbital& b : orbitals[at(U - 1)]) {
                                                     const int mu = pairs.at(lm_index(a.l, a.m), lm_index(b.l, b.m), U);
@@ -59,18 +79,12 @@ void CHI_BLOCHQ(ChiRecords& rec, const ChiSymmetrisation& s, int iq, int iw) {
                                                         for (const Orbital& d : orbitals[at(O - 1)]) {
                                                             const int nu = pairs.at(lm_index(c.l, c.m), lm_index(d.l, d.m), O);
                                                             cplx sum{};
-                                                            for (int ma = -a.l; ma <= a.l; ++ma)
-                                                                for (int mb = -b.l; mb <= b.l; ++mb) {
-                                                                    const cplx dab = std::conj(D(a.l, ma, a.m)) * D(b.l, mb, b.m);
-                                                                    if (dab == cplx{}) continue;
-                                                                    const int row = pairs.at(lm_index(a.l, ma), lm_index(b.l, mb), RU);
-                                                                    for (int mc = -c.l; mc <= c.l; ++mc)
-                                                                        for (int md = -d.l; md <= d.l; ++md) {
-                                                                            const cplx dcd = std::conj(D(c.l, mc, c.m)) * D(d.l, md, d.m);
-                                                                            if (dcd == cplx{}) continue;
-                                                                            const int col = pairs.at(lm_index(c.l, mc), lm_index(d.l, md), RO);
-                                                                            sum += dab * dcd * blk[rec.index(row, col, kappa, alpha, slice)];
-                                                                        }
+                                                            for (int mc = -c.l; mc <= c.l; ++mc)
+                                                                for (int md = -d.l; md <= d.l; ++md) {
+                                                                    const cplx dcd = std::conj(D(c.l, mc, c.m)) * D(d.l, md, d.m);
+                                                                    if (dcd == cplx{}) continue;
+                                                                    const int col = pairs.at(lm_index(c.l, mc), lm_index(d.l, md), RO);
+                                                                    sum += dcd * T1[at((mu - 1) + np * (col - 1))];
                                                                 }
                                                             W[at((mu - 1) + np * (nu - 1))] += ph * sum;
                                                         }

@@ -44,7 +44,7 @@ std::array<double, 4> TTR_RESWGT(const C4& e1, const C4& e2, double ef, double o
 }
 
 ChiWeights CHITET(const ChiWeightInput& in, const Vec3& q, double omega) {
-    const TbBandPass& pass = *in.pass;
+    const ChiBands& cb = *in.bands;
     const TbIntegration& ti = *in.integration;
     const kmesh::QTables& t = *in.q;
     const ChiWindow& win = in.window;
@@ -60,7 +60,7 @@ ChiWeights CHITET(const ChiWeightInput& in, const Vec3& q, double omega) {
     out.omega = omega;
     out.records.assign(at(out.nk * out.nstar), ChiWeightRecord(N));
 
-    const tetrahedra::BandPassBands bands = integration_bands(pass, ti);
+    const tetrahedra::BandPassBands& bands = cb.bands;
     const auto energy = [&](int b, int s, int kw) { return bands.on_weights_mesh((b - 1) * nspin + s, kw); };
     const double scale = 2.0 * std::numbers::pi / m.lattice_constant;
     const Vec3 qa{scale * q[0], scale * q[1], scale * q[2]};
@@ -210,7 +210,7 @@ ChiWeights CHITET(const ChiWeightInput& in, const Vec3& q, double omega) {
 
     // The same sums from the band integration of the weight mesh.
     tetrahedra::BandWeights weights;
-    const bands::TtrvelResult check = TTRVEL(ef, 1, pass, ti, weights);
+    const bands::TtrvelResult check = TTRVEL(ef, 1, ti, bands, weights);
     // The band integration takes a level on a corner energy as the mean of
     // the weights just below and above it, so the two sums may part by a
     // few 1e-7 of the DOS at such a level without either being wrong.

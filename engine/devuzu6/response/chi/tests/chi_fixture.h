@@ -54,6 +54,7 @@ struct CubicChi {
     std::unique_ptr<ModelFixture> model;
     std::unique_ptr<TbBandPass> pass;
     TbIntegration in;
+    ChiBands bands;
     kmesh::GridIndex ops;
     double efermi = 0.0, dos = 0.0;
 
@@ -76,12 +77,13 @@ struct CubicChi {
         tetrahedra::BandWeights w;
         efermi = tb_fermi_level(0.1, *pass, in, w);
         dos = TTRINT(efermi, 1, *pass, in, w).dos;
+        bands = chi_bands(*pass, in);
     }
     ~CubicChi() { std::filesystem::remove_all(dir); }
 
     ChiWeightInput weight_input(const kmesh::QTables& t, double delta) const {
         ChiWeightInput wi;
-        wi.pass = pass.get();
+        wi.bands = &bands;
         wi.integration = &in;
         wi.q = &t;
         wi.weight_operations = &ops;
@@ -101,7 +103,7 @@ struct CubicChi {
         ChiRecords rec(wi.window.nspin, 0, pairs.npair, 1);
         INTCHI_SETUP(rec, wi.window.nspin, 1, 0);
         ChiSumInput si;
-        si.pass = pass.get();
+        si.bands = &bands;
         si.pairs = &pairs;
         si.window = wi.window;
         si.broad = delta;

@@ -1,10 +1,12 @@
 #include "chi_fixture.h"
 
+#include "chi_tb/chi_run.h"
 #include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace devuzu6 {
 namespace {
@@ -98,6 +100,102 @@ TEST(OlderChiSums, RecordNumbersOfTheChannelPairs) {
     for (const Case& k : cases)
         EXPECT_EQ(r.number(chi_channel(k.s1, k.s2, 2), chi_channel(k.s3, k.s4, 2), k.iq, k.iw), k.number);
     EXPECT_EQ(chi_channel(1, 2, 1), 2);
+}
+
+}  // namespace
+}  // namespace devuzu6
+
+namespace devuzu6 {
+namespace {
+
+// The imaginary part of the orbital records against a numpy histogram
+// (two_band_im_chi.py): atoms A (on-site -d) and B (+d) half a cell apart
+// along x, hopping t between them and t' of each atom to its own images
+// along y and z, one spin, two electrons per cell (E_F = 0), q = (1/4,
+// 1/8, 0), omega = 0.15 Ry.  The records (AA, AA) and (BB, BB) weigh each
+// transition with |z_A|^2 at k and at k+q: the 600^3 histogram gives
+// -1.594 for both (-1.583 to -1.598 across bins and meshes), 0.3676 of
+// the transitions alone (every orbital product 1: -4.337).
+TEST(OlderChiSums, ImaginaryPartOfTheOrbitalRecordsOfATwoBandModel) {
+    using testing::Site;
+    const double d = 0.1, t = -0.1, tp = -0.05;
+    const std::vector<Vec3> tau{{0, 0, 0}, {0.5, 0, 0}};
+    std::vector<std::vector<Site>> sites{{{1, {0, 0, 0}}, {2, {0, 0, 0}}, {2, {-1, 0, 0}}},
+                                         {{2, {0, 0, 0}}, {1, {0, 0, 0}}, {1, {1, 0, 0}}}};
+    for (int a = 1; a <= 2; ++a)
+        for (const Vec3& r : {Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) sites[static_cast<std::size_t>(a - 1)].push_back({a, r});
+    testing::ModelFixture f(1, 1, tau, sites);
+    for (int a = 1; a <= 2; ++a) {
+        f.t(a, 0) = a == 1 ? -d : d;
+        f.s(a, 0) = 1.0;
+        for (int n = 1; n <= 2; ++n) f.t(a, n) = t;
+        for (int n = 3; n <= 6; ++n) f.t(a, n) = tp;
+    }
+    f.model->fill = 2.0;
+    const int N = 16;
+    const auto dir = engine::testing::unique_temp_path("chi_two_band");
+    std::filesystem::create_directories(dir);
+    TbBandSettings b;
+    b.nspin = 1;
+    b.kmain = testing::cubic_points(N);
+    b.vectors = dir / "vectors";
+    TbBandPass pass(b, *f.model);
+    pass.run();
+    TbIntegration in;
+    in.meshes = testing::cubic_meshes(N);
+    in.settings.nspin = 1;
+    kmesh::GridIndex ops;
+    ops.reset({N, N, N});
+    std::fill(ops.v.begin(), ops.v.end(), 1);
+    engine::testing::CapturedOutput quiet;
+    tetrahedra::BandWeights bw;
+    const double ef = tb_fermi_level(0.0, pass, in, bw);
+    EXPECT_NEAR(ef, 0.0, 1e-6);
+    const ChiBands bands = chi_bands(pass, in);
+    const ChiWindow win = chi_band_window(bands, ef);
+    ASSERT_EQ(win.nfirst, 1);
+    ASSERT_EQ(win.nlast, 2);
+
+    const kmesh::QTables qt = testing::identity_qtables(N, {N / 4, N / 8, 0});
+    ChiWeightInput wi;
+    wi.bands = &bands;
+    wi.integration = &in;
+    wi.q = &qt;
+    wi.weight_operations = &ops;
+    wi.window = win;
+    wi.efermi = ef;
+    const double omega = 0.15;
+    const ChiWeights w = CHITET(wi, qt.q, omega);
+    // The transitions alone: every orbital product 1.
+    double transitions = 0.0;
+    for (const ChiWeightRecord& r : w.records)
+        for (int P = 1; P <= 2; ++P)
+            for (int Y = 1; Y <= 2; ++Y) transitions -= std::numbers::pi * r.X4(P, Y, 1);
+    const ChiPairs pairs = chi_pairs(f.model->basis);
+    ASSERT_EQ(pairs.npair, 2);
+    ChiRecords rec(1, 0, pairs.npair, 1);
+    INTCHI_SETUP(rec, 1, 1, 0);
+    ChiSumInput si;
+    si.bands = &bands;
+    si.pairs = &pairs;
+    si.window = win;
+    si.omega = omega;
+    si.nbnd = 2;
+    const auto identity = testing::identity_operation(2, 0);
+    for (int ik = 1; ik <= qt.nkp; ++ik) INTCHI(rec, si, w, qt, FTBVEC(pass, qt, identity, ik, 1), ik, 1, 1, 0);
+    const std::vector<cplx>& blk = rec.block(1, 1, 1, 0);
+    const int AA = pairs.at(1, 1, 1), BB = pairs.at(1, 1, 2);
+    // The tetrahedra give the transitions 3 % above the histogram on 16^3
+    // and 32^3 alike (-4.478 and -4.462 against -4.337); the orbitals'
+    // share of them is the histogram's 0.3676 within 0.5 % (0.2 % on 32^3).
+    EXPECT_NEAR(transitions, -4.337, 0.05 * 4.337);
+    for (int X : {AA, BB}) {
+        const cplx im = blk[rec.index(X, X, 1, 1, 2)];
+        EXPECT_NEAR(im.real(), -1.594, 0.05 * 1.594) << X;
+        EXPECT_NEAR(im.real() / transitions, 0.3676, 0.006 * 0.3676) << X;
+        EXPECT_NEAR(im.imag(), 0.0, 1e-10) << X;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(OlderChiWeights, SumRulesAgainstTheBandIntegration) {
         EXPECT_EQ(quiet.lines_containing("WRONG"), 0) << quiet.str();
     }
     ChiCheckInput ci;
-    ci.pass = c.pass.get();
+    ci.bands = &c.bands;
     ci.q = &t;
     ci.window = {1, 1, 2, 1};
     ci.omega = 0.05;

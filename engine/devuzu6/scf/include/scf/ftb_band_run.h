@@ -8,6 +8,7 @@
 #include "bands/task_output.h"
 #include "control/band_files.h"
 #include "runcontrol/run_state.h"
+#include "chi_tb/chi_run.h"
 #include "optics_tb/optics_run.h"
 #include "setup/older_setup.h"
 #include "tbbands/band_velocities.h"
@@ -23,6 +24,7 @@ struct FtbBandState {
     bool integration_ready = false;
     bands::WriterStructure structure;
     double efermi = 0.0;
+    std::vector<std::vector<cplx>> frames;  // the susceptibility listing's site frames
 };
 
 // The zone integration over the run's tetrahedron meshes and point group,
@@ -54,6 +56,17 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
 // The optics task of the FtbOpt step on the band task's bands, when the
 // run asks for OPTFILE: its own Fermi level, the sums and the file.
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& state);
+
+// The susceptibility task's q-points, frequencies, broadening, meshes and
+// group operations, and the labels of the atoms' channels (principal
+// quantum numbers per atom and l).
+TbChiSettings chi_settings(const OlderBandRun& d, const bands::WriterStructure& ws,
+                           const std::vector<std::vector<int>>& nprinc);
+
+// The output frames of HOPFILE's shells as the susceptibility listing
+// takes them: per atom the l-blocked rotation of the harmonics up to its
+// sort's largest basis l; none when the run read no HOPFILE.
+std::vector<std::vector<cplx>> chi_frames(const OlderHopModel& hop, const zivazo::IniSettings& ini);
 
 // The susceptibility task when RUNMODE asks for chi.
 void FTB_CHIRUN_STEP(OlderBandRun& d, FtbBandState& state);

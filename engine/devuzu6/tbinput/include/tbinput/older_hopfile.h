@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/memory_book.h"
 #include "harmonics/rotation_data.h"
 #include "hopping/hopping_arrays.h"
 #include "lattice/clusters.h"
@@ -68,6 +69,7 @@ struct OlderHopContext {
     const harmonics::RotationData* rotations = nullptr;
     double btoa = 1.0, ctoa = 1.0;
     std::function<void(std::string_view)> print;  // the listing
+    engine::MemoryBook* memory = nullptr;  // the run's book: the tables are held for the run
 };
 
 // READHOP: nothing unless hop is an input; otherwise the file's ctrl, tbas

@@ -13,7 +13,7 @@
 namespace devuzu6 {
 
 struct ChiCheckInput {
-    const TbBandPass* pass = nullptr;
+    const ChiBands* bands = nullptr;
     const kmesh::QTables* q = nullptr;
     ChiWindow window;
     double broad = 0.1;

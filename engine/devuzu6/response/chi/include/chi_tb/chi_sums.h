@@ -7,6 +7,7 @@
 #include "chi_tb/chi_weights.h"
 
 #include <complex>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -50,14 +51,22 @@ private:
     std::map<long long, std::vector<cplx>> records_;
 };
 
-// ZK, ZKQ (lm, atom, spinor, (b - 1) nspin + s), one radial function.
+// ZK, ZKQ (lm, atom, spinor, (b - 1) nspin + s, rho): the projections on
+// the radial functions rho = 1..nrho of each channel (one for the
+// tight-binding orbitals; phi and its energy derivative for the LMTO
+// spheres).
 struct ChiProjections {
-    int nlm = 0, natom = 0, norbs = 1, nstates = 0;
+    int nlm = 0, natom = 0, norbs = 1, nstates = 0, nrho = 1;
     std::vector<cplx> zk, zkq;
-    std::size_t index(int lm, int atom, int spinor, int j) const {
-        return static_cast<std::size_t>((lm - 1) + nlm * ((atom - 1) + natom * ((spinor - 1) + norbs * (j - 1))));
+    std::size_t index(int lm, int atom, int spinor, int j, int rho = 1) const {
+        return static_cast<std::size_t>(
+            (lm - 1) + nlm * ((atom - 1) + natom * ((spinor - 1) + norbs * ((j - 1) + nstates * (rho - 1)))));
     }
 };
+
+// The radial functions (rho, rho') of radial pair p: 1 (1, 1), 2 (2, 1),
+// 3 (1, 2), 4 (2, 2).
+std::pair<int, int> chi_radial_pair(int p);
 
 // What FTBVEC carries the stored states with: per operation (from 1) the
 // atom each atom goes to, the lattice translation (units a) between the
@@ -71,13 +80,42 @@ struct ChiOperation {
     std::array<cplx, 4> spin{cplx(1.0), cplx(0.0), cplx(0.0), cplx(1.0)};
 };
 
+// The eigenvector steps' common part: the projections of every state of
+// the stored point (buffer pk) and of its stored k+q partner (pq) on the
+// channels (lm, atom, spinor slot, rho), as each step gathers them, carried
+// by the two operations into ZK and ZKQ: the harmonics rotated within each
+// l, the spinor by the spin rotation, every atom taking its image's values
+// with the Bloch phase exp(2 pi i k . t) of the image's lattice shift t.
+// Channels outside the basis stay zero.
+struct ChiStateBuffers {
+    int nlm = 0, natom = 0, slots = 1;
+    std::vector<cplx> pk, pq;
+    std::size_t index(int lm, int atom, int slot, int rho) const {
+        return static_cast<std::size_t>((lm - 1) + nlm * ((atom - 1) + natom * ((slot - 1) + slots * (rho - 1))));
+    }
+};
+// Fills the buffers (cleared before each call) for spin s and band b.
+using ChiGather = std::function<void(int s, int b, ChiStateBuffers& buffers)>;
+struct ChiCarry {
+    const tbmodel::ModelBasis* basis = nullptr;
+    int nspin = 1, norbs = 1, nbnd = 0, nrho = 1;
+    Vec3 k{}, kq{};  // the stored point and its partner, units 2 pi / a
+    const ChiOperation* op_k = nullptr;
+    const ChiOperation* op_kq = nullptr;
+};
+ChiProjections carry_states(const ChiCarry& c, const ChiGather& gather);
+// The points and operations of (ik, class j): the class's representative
+// operation carries ik, the partner kk (returned) its own.
+ChiCarry chi_carry(const kmesh::QTables& t, const std::vector<ChiOperation>& ops, const std::vector<Vec3>& kpoints,
+                   int ik, int j, int& kk);
+
 // FTBVEC(ik, j): the states of irreducible point ik carried by the class's
 // representative operation, and their k+q partners.
 ChiProjections FTBVEC(const TbBandPass& pass, const kmesh::QTables& t, const std::vector<ChiOperation>& ops, int ik,
                       int j);
 
 struct ChiSumInput {
-    const TbBandPass* pass = nullptr;
+    const ChiBands* bands = nullptr;
     const ChiPairs* pairs = nullptr;
     ChiWindow window;
     double broad = 0.1;

@@ -9,7 +9,7 @@
 // sums are collected and checked against TTRVEL.
 
 #include "kmesh/qpoint_tables.h"
-#include "tbbands/band_velocities.h"
+#include "chi_tb/chi_bands.h"
 
 #include <array>
 #include <vector>
@@ -61,7 +61,7 @@ struct ChiWeights {
 };
 
 struct ChiWeightInput {
-    const TbBandPass* pass = nullptr;
+    const ChiBands* bands = nullptr;
     const TbIntegration* integration = nullptr;
     const kmesh::QTables* q = nullptr;
     // The operation that carries each weight-mesh point's irreducible point
