@@ -193,7 +193,9 @@ double last_number_after(const std::string& out, const std::string& label) {
 // and reports the velocity sums; its density matrix holds that electron
 // on the site, and the Energy step's band energy is the corrected
 // tetrahedron sum of lda_u_mean_field.py beside this test (-0.250765118553
-// on the 12^3 mesh; the zone integral is -0.2506055).  With one iteration
+// on the 12^3 mesh; the zone integral is -0.2506055).  The one irreducible
+// term of the model, the neighbour along a, is listed as that energy over
+// 6t (the band energy is t times the sum of the six neighbours' elements).  With one iteration
 // the loop ends unconverged (status 3); with more, the second iteration
 // repeats the first (nothing depends on the density) and the energy test
 // ends the run.
@@ -223,6 +225,11 @@ TEST(Devuzu6TightBindingExample, ScfLevelConvergesOnTheBandEnergy) {
                                "    Charge:              Moment:\n"
                                " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X     \n"))
             << out;
+        EXPECT_TRUE(holds(out, " Calculated density matrix, irreducible terms are:\n"
+                               "      <From>       <To> the orbital via connection:              <Value>\n"
+                               " X@1::1s{s}       |  X@1::1s{s}       |   1.00000, 0.00000, 0.00000|   0.33435\n"))
+            << out;
+        EXPECT_NEAR(-0.250765118553 / (6 * -0.125), 0.33435, 5e-6);
         EXPECT_NEAR(last_number_after(out, "*       BAND    ENERGY  ="), -0.250765118553, 1e-7) << out;
         EXPECT_NEAR(last_number_after(out, "*       TOTAL   ENERGY  ="), -0.250765118553, 1e-7) << out;
         int n = 0;
@@ -233,8 +240,10 @@ TEST(Devuzu6TightBindingExample, ScfLevelConvergesOnTheBandEnergy) {
 
 // lda+u on the s orbital of the spin-polarised model at U = F0 = 1.2 Ry,
 // beyond the Stoner limit of the half-filled band, from HUBFILE's
-// occupations 0.8 and 0.35: the loop mixes the density matrix until the
-// total energy settles, and the occupations it ends with are the
+// occupations 0.8 and 0.35: the loop mixes the density matrix (Broyden
+// weight admixb 0.1: at the default 0.3 the steps overshoot into the
+// fully polarised state, where the energy stalls) until the total energy
+// settles, and the occupations it ends with are the
 // ferromagnetic mean-field fixed point of lda_u_mean_field.py beside this
 // test (moment 0.9373330, n_up 0.9686665, n_dn 0.0313335 on the same
 // tetrahedron mesh).  Each iteration lists the occupations and writes
@@ -243,7 +252,7 @@ TEST(Devuzu6TightBindingExample, LdaPlusUReachesTheMeanFieldFixedPoint) {
     Folder run("devuzu6_tb_sc_ldau_scf");
     copy_example(run, "lift = Bands", "lift = SCF");
     std::string ini = read_file((run.dir / "sc.ini").string());
-    ini.replace(ini.find("niter1 = 1"), 10, "niter1 = 40");
+    ini.replace(ini.find("niter1 = 1"), 10, "niter1 = 40\nadmixb = 0.1");
     ini.replace(ini.find("nspin = 1"), 9, "nspin = 2");
     run.write("sc.ini", ini);
     run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr\n");
@@ -257,14 +266,19 @@ TEST(Devuzu6TightBindingExample, LdaPlusUReachesTheMeanFieldFixedPoint) {
     EXPECT_TRUE(holds(out, " Broyden Mixing for DenMat, Iter-Weight=")) << out;
     const std::string last = out.substr(out.rfind(" Total valence charge true/found="));
     EXPECT_TRUE(holds(last, " ( 1.00000, 0.00000)  ( 0.93733, 0.00000)  for X     \n")) << last;
-    const std::string dhub = " <SECTION=DHUB>              ! PARTIAL OCCUPANCIES:\n"
-                             " cState=X@1::1s              ! spin up/dn-up/dn data are :\n      s        REAL,Up-Up\n"
-                             "  0.9686665         s    \n      s        REAL,Dn-Dn\n  0.0313335         s    \n";
-    EXPECT_TRUE(holds(out.substr(out.rfind(" <SECTION=DHUB>")), dhub)) << out;
-    const std::string hbr = read_file((run.dir / "sc.hbr").string());
-    EXPECT_TRUE(holds(hbr, " <SECTION=DHUB>           ! PARTIAL OCCUPANCIES:\n cState=X@1::1s           ! spin up/dn-up/dn data are :\n"
-                           "      s        REAL,Up-Up\n  0.9686665         s\n      s        REAL,Dn-Dn\n  0.0313335         s\n"))
-        << hbr;
+    // The occupations of the last DHUB section of a text, up then down.
+    auto occupations = [](const std::string& text) {
+        const std::string section = text.substr(text.rfind(" <SECTION=DHUB>"));
+        const auto up = section.find("REAL,Up-Up\n"), down = section.find("REAL,Dn-Dn\n");
+        if (up == std::string::npos || down == std::string::npos) return std::pair<double, double>{-1, -1};
+        return std::pair<double, double>{std::stod(section.substr(up + 11, 12)), std::stod(section.substr(down + 11, 12))};
+    };
+    // The energy test of 1e-7 Ry leaves the occupations within about 1e-7.
+    const auto listed = occupations(out);
+    EXPECT_NEAR(listed.first, 0.9686665056, 5e-7) << out;
+    EXPECT_NEAR(listed.second, 0.0313334944, 5e-7) << out;
+    const auto written = occupations(read_file((run.dir / "sc.hbr").string()));
+    EXPECT_EQ(written, listed);
 }
 
 // The energies of the FRSFILE's points, spin fastest (nspin per point).

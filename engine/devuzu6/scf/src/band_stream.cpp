@@ -11,6 +11,7 @@
 #include "scf/density_matrix_mixer.h"
 #include "scf/ftb_band_run.h"
 #include "scf/ftb_energy.h"
+#include "scf/ftb_print_density.h"
 #include "scf/hub_pot.h"
 #include "scf/lmt_opt_run.h"
 #include "setup/band_pass_hub.h"
@@ -97,7 +98,11 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     s.dmft = [dmft, &input] {
         if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) dmft();
     };
-    s.print_density = [&run, &d, &input] { report_correlated_shells(run, d, input); };
+    s.print_density = [&run, &d, &input, bands] {
+        if (bands->density)
+            FTB_PRINTDEN(run.print_unit(), *bands->density, input.hop, d.ini, d.env, d.str.btoa, d.str.ctoa);
+        report_correlated_shells(run, d, input);
+    };
     auto energy = std::make_shared<TightBindingEnergy>(d.ini.epstot);
     s.energy = [&run, &d, bands, energy] {
         if (!bands->pass || !bands->weights_ready)

@@ -46,9 +46,6 @@ DensityMatrix::DensityMatrix(int nlm_, int natom_, int npair_, int nspin_, int n
       dmat(static_cast<std::size_t>(nlm_ * nlm_ * natom_ * npair_ * nspin_ * norbs_)),
       dhub(static_cast<std::size_t>(lblocked_size(lmax_) * natom_ * nspin_ * norbs_)) {}
 
-cplx& DensityMatrix::at(int lm1, int lm2, int a, int p, int s, int o) {
-    return dmat[static_cast<std::size_t>(lm1 + nlm * (lm2 + nlm * (a + natom * (p + npair * (s + nspin * o)))))];
-}
 
 std::size_t DensityMatrix::hub_index(int l, int m, int mp, int a, int s, int o) const {
     return lblock(l, m, mp) + static_cast<std::size_t>(lblocked_size(lmax)) * static_cast<std::size_t>(a + natom * (s + nspin * o));
@@ -76,6 +73,43 @@ void regenerate_symmetric_pairs(const DensityMatrixPairs& q, DensityMatrix& dm) 
                 }
         }
     });
+}
+
+void symmetrise_pairs(const DensityMatrixPairs& q, DensityMatrix& dm) {
+    const auto ngroup = q.rotation.size();
+    if (ngroup == 0) return;
+    std::vector<cplx> sum(dm.dmat.size());
+    const double share = 1.0 / static_cast<double>(ngroup);
+    for (int o = 0; o < q.norbs; ++o)
+        for (int s = 0; s < q.nspin; ++s)
+            for (int a = 0; a < q.natom; ++a) {
+                if (q.lmaxb[at(a)] < 0) continue;
+                for (std::size_t p = 0; p < q.nbatom[at(a)].size(); ++p) {
+                    const int b = q.nbatom[at(a)][p];
+                    for (int l1 = 0; l1 <= q.lmaxb[at(a)]; ++l1) {
+                        if (!q.orbmask[at(a)][at(l1)]) continue;
+                        for (int l2 = 0; l2 <= q.lmaxb[at(b)]; ++l2) {
+                            if (!q.orbmask[at(b)][at(l2)]) continue;
+                            for (std::size_t g = 0; g < ngroup; ++g) {
+                                const int a2 = q.ipatom[at(a)][g];
+                                const int p2 = q.sympair[at(a)][p][g];
+                                const int r = q.rotation[g];
+                                for (int n2 = -l2; n2 <= l2; ++n2)
+                                    for (int n1 = -l1; n1 <= l1; ++n1) {
+                                        cplx x = 0.0;
+                                        for (int m1 = -l1; m1 <= l1; ++m1)
+                                            for (int m2 = -l2; m2 <= l2; ++m2)
+                                                x += std::conj(q.u(r, l1, m1, n1)) *
+                                                     dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, static_cast<int>(p), s, o) *
+                                                     q.u(r, l2, m2, n2);
+                                        sum[dm.index(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, s, o)] += share * x;
+                                    }
+                            }
+                        }
+                    }
+                }
+            }
+    dm.dmat = std::move(sum);
 }
 
 void copy_onsite_blocks(const DensityMatrixPairs& q, DensityMatrix& dm) {

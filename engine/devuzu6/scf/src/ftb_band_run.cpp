@@ -139,15 +139,13 @@ HoppingSource hopfile_model(const OlderBandRun& d, const OlderInputData& input) 
 
 FtbDensity& run_density(const OlderBandRun& d, FtbBandState& st) {
     if (!st.density) {
-        std::vector<Vec3> tau;
-        for (const auto& p : d.str.atpos) tau.push_back({p[0], p[1], p[2]});
         std::vector<std::string> labels;
         for (int a = 0; a < d.ini.natom; ++a) {
             std::string label = "for " + d.ini.sorts.at(at(d.ini.sort_of(a))).name.substr(0, 6);
             label.resize(10, ' ');
             labels.push_back(label);
         }
-        st.density = devuzu6::ftb_density(*st.model, tau, d.env, d.group.group, d.group.rot, std::move(labels));
+        st.density = devuzu6::ftb_density(*st.model, d.env, d.group.group, d.group.rot, std::move(labels));
     }
     return *st.density;
 }

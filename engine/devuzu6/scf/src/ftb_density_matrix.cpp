@@ -20,7 +20,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-std::unique_ptr<FtbDensity> ftb_density(const TbModel& model, const std::vector<Vec3>& tau, const lattice::ClusterTables& env,
+std::unique_ptr<FtbDensity> ftb_density(const TbModel& model, const lattice::ClusterTables& env,
                                         const numkernels::SpaceGroup& group, const harmonics::RotationData& rot,
                                         std::vector<std::string> labels) {
     const tbmodel::ModelBasis& b = model.basis;
@@ -50,69 +50,50 @@ std::unique_ptr<FtbDensity> ftb_density(const TbModel& model, const std::vector<
         for (int g = 1; g <= group.NGRP; ++g) q.ipatom.back().push_back(group.ipatom(a, g) - 1);
     }
     for (int g = 1; g <= group.NGRP; ++g) q.rotation.push_back(group.irgrp(g));
-    // The rotation's element as the k-sum applies it to the orbitals of the
-    // image (rows of the stored blocks are its second index), so that the
-    // rebuilt pairs are those the full-zone sum would give.
-    q.u = [&rot](int r, int l, int m, int mp) { return rot.u(r)[at(harmonics::lblock_index(l, mp, m))]; };
+    q.u = [&rot](int r, int l, int m, int mp) { return rot.u(r)[at(harmonics::lblock_index(l, m, mp))]; };
     q.label = std::move(labels);
     q.fill = model.fill;
 
-    dmftmesh::TbPairs& s = d->sums;
-    s.natom = q.natom;
-    s.nspin = q.nspin;
-    s.norbs = q.norbs;
-    s.lmax = lmax;
-    s.atom_lmax = q.lmaxb;
-    s.tau = tau;
-    s.env = &env;
-    s.row = [&b](int lm, int atom, int spin) {
-        int l = 0;
-        while ((l + 1) * (l + 1) < lm) ++l;
-        return b.index(atom, l, lm - 1 - l * (l + 1), spin) + 1;
-    };
-    s.rot = &rot;
-    s.group = &group;
+    d->model = &model;
     d->dm = DensityMatrix((lmax + 1) * (lmax + 1), q.natom, env.NENVMAX + 1, q.nspin, q.norbs, lmax);
-    d->added = dmftmesh::TbDensityMatrix(s);
     return d;
 }
 
 void FTB_DMATK(FtbDensity& d, const TbBandPass& pass, const StateWeight& weight, int k, int mode) {
+    DensityMatrix& dm = d.dm;
     if (mode == 0) {
-        if (k == 1) d.added.clear();
+        if (k == 1) std::fill(dm.dmat.begin(), dm.dmat.end(), cplx{});
         return;
     }
     if (pass.first_band() != 1 || pass.last_band() != pass.n())
         engine::stop_in("FTB_DMATK", {"The density matrix needs the eigenvectors of every band; the band pass kept",
                                       "bands " + std::to_string(pass.first_band()) + " to " + std::to_string(pass.last_band()) + " only."});
     const int N = pass.order(), n = pass.n(), nspin = pass.settings().nspin, norbs = pass.settings().norbs;
-    // The eigenvector of every state, whole, from its records.
-    std::vector<cplx> c(at(N) * at(N));
-    std::vector<cplx> w(at(N));
+    // rho(r, c) = sum of w c(r) conj c(c) over the states of the point, the
+    // eigenvectors whole from their records.
+    std::vector<cplx> rho(at(N) * at(N));
+    std::vector<cplx> c(at(N));
     for (int e = 1; e <= N; ++e) {
+        const double w = weight(e, k);
+        if (w == 0.0) continue;
         const int band = (e - 1) / nspin + 1, j = (e - 1) % nspin + 1;
-        // The weights count both spins of a state; the k-sum adds each
-        // product with its conjugate.
-        w[at(e - 1)] = weight(e, k) / 2.0;
+        std::fill(c.begin(), c.end(), cplx{});
         for (int i = 1; i <= norbs; ++i) {
             const int half = norbs == 1 ? j : i;
             const std::vector<cplx> r = pass.read_vector(k, i, j, band);
-            for (int x = 0; x < n; ++x) c[at(e - 1) * at(N) + at(n * (half - 1) + x)] = r[at(x)];
+            for (int x = 0; x < n; ++x) c[at(n * (half - 1) + x)] = r[at(x)];
+        }
+        for (int col = 0; col < N; ++col) {
+            const cplx cc = w * std::conj(c[at(col)]);
+            for (int row = 0; row < N; ++row) rho[at(row) + at(N) * at(col)] += c[at(row)] * cc;
         }
     }
-    const auto& kp = pass.settings().kmain.at(at(k - 1));
-    d.sums.kshift = pass.settings().kshift;
-    dmftmesh::VUR_FTBEXP(
-        d.added, d.sums, kp, w, [&](int row, int e) { return c[at(e - 1) * at(N) + at(row - 1)]; },
-        [&](int row, int e) { return std::conj(c[at(e - 1) * at(N) + at(row - 1)]); });
+    // The reverse Bloch sum gives w e^{-i k.T} rho(row, col); its
+    // conjugate is the element of the bond as the band energy takes it.
+    d.model->bonds.fold(pass.kpoint(k, MESH_MAIN), 1.0, rho, dm.dmat, false);
     if (k < pass.points(MESH_MAIN)) return;
-    DensityMatrix& dm = d.dm;
-    for (int o = 1; o <= dm.norbs; ++o)
-        for (int s = 1; s <= dm.nspin; ++s)
-            for (int p = 0; p < dm.npair; ++p)
-                for (int a = 1; a <= dm.natom; ++a)
-                    for (int l2 = 1; l2 <= dm.nlm; ++l2)
-                        for (int l1 = 1; l1 <= dm.nlm; ++l1) dm.at(l1 - 1, l2 - 1, a - 1, p, s - 1, o - 1) = d.added(l1, l2, a, p, s, o);
+    for (cplx& x : dm.dmat) x = std::conj(x);
+    symmetrise_pairs(d.pairs, dm);
 }
 
 void FTB_PREPARE(FtbDensity& d, std::ostream& out, const std::function<void()>& poll) {

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -28,6 +30,43 @@ using engine::testing::run_until_stop;
 namespace fs = std::filesystem;
 
 constexpr double kT = -0.125;
+
+// The 5^3 mesh, whole or reduced to one point per star of the cubic group
+// (the signed permutations of the coordinates, modulo 1) with the star's
+// size as its multiplicity.
+struct Mesh {
+    std::vector<Vec3> points;
+    std::vector<int> multiplicity;
+};
+
+Mesh cubic_mesh(bool reduced) {
+    Mesh m;
+    std::vector<std::array<int, 3>> seen;
+    auto key = [](int x) { return ((x % 5) + 5) % 5; };
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int l = 0; l < 5; ++l) {
+                if (!reduced) {
+                    m.points.push_back({i / 5.0, j / 5.0, l / 5.0});
+                    m.multiplicity.push_back(1);
+                    continue;
+                }
+                if (std::find(seen.begin(), seen.end(), std::array<int, 3>{i, j, l}) != seen.end()) continue;
+                std::vector<std::array<int, 3>> star;
+                std::array<int, 3> v{i, j, l};
+                std::sort(v.begin(), v.end());
+                do {
+                    for (int sign = 0; sign < 8; ++sign) {
+                        const std::array<int, 3> w{key(sign & 1 ? -v[0] : v[0]), key(sign & 2 ? -v[1] : v[1]), key(sign & 4 ? -v[2] : v[2])};
+                        if (std::find(star.begin(), star.end(), w) == star.end()) star.push_back(w);
+                    }
+                } while (std::next_permutation(v.begin(), v.end()));
+                seen.insert(seen.end(), star.begin(), star.end());
+                m.points.push_back({i / 5.0, j / 5.0, l / 5.0});
+                m.multiplicity.push_back(static_cast<int>(star.size()));
+            }
+    return m;
+}
 
 class FtbDensityMatrix : public ::testing::Test {
 protected:
@@ -44,19 +83,16 @@ protected:
         const auto r = run_until_stop([&] { older_READHOP(hop, ini, ctx); });
         ASSERT_FALSE(r.stopped) << r.printed << r.message;
         model = older_hopfile_model(hop, ini, tau, clusters);
-        // The full 5^3 mesh: every point is its own, so the group's images
-        // of each point run over the mesh once more.
-        TbBandSettings s;
-        for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 5; ++j)
-                for (int l = 0; l < 5; ++l) s.kmain.push_back({i / 5.0, j / 5.0, l / 5.0});
-        s.vectors = dir / "case.ftbvec";
-        pass = std::make_unique<TbBandPass>(s, model);
-        pass->run();
     }
-    void TearDown() override {
-        pass.reset();
-        fs::remove_all(dir);
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::unique_ptr<TbBandPass> band_pass(const Mesh& mesh) {
+        TbBandSettings s;
+        s.kmain = mesh.points;
+        s.vectors = dir / "case.ftbvec";
+        auto pass = std::make_unique<TbBandPass>(s, model);
+        pass->run();
+        return pass;
     }
 
     fs::path dir;
@@ -68,50 +104,61 @@ protected:
     numkernels::SpaceGroup group;
     const std::vector<Vec3> tau{{0, 0, 0}};
     TbModel model;
-    std::unique_ptr<TbBandPass> pass;
 };
 
-// Two electrons in every state below 0 (one spin channel), 2/125 each.
-double occupied(const TbBandPass& p, int j, int k) { return p.energy(j, k, MESH_MAIN) < 0.0 ? 2.0 / 125.0 : 0.0; }
-
+// Two electrons (one spin channel) in every state below 0, 2/125 for each
+// point of the star: the whole mesh, or its 10 irreducible points with the
+// group completing the sum, give the same matrix.
 TEST_F(FtbDensityMatrix, SimpleCubicBandAgainstTheZoneSum) {
-    auto d = ftb_density(model, tau, clusters, group, rot, {"for X     "});
-    const StateWeight w = [&](int j, int k) { return occupied(*pass, j, k); };
-    // A pass before this one leaves nothing behind: mode 0 starts anew.
-    for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 1);
-    for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 0);
-    for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 1);
-    std::ostringstream out;
-    FTB_PREPARE(*d, out);
+    for (const bool reduced : {false, true}) {
+        const Mesh mesh = cubic_mesh(reduced);
+        const std::string which = reduced ? "irreducible points" : "whole mesh";
+        if (reduced) {
+            ASSERT_EQ(mesh.points.size(), 10u);
+            ASSERT_EQ(std::accumulate(mesh.multiplicity.begin(), mesh.multiplicity.end(), 0), 125);
+        }
+        const auto pass = band_pass(mesh);
+        auto d = ftb_density(model, clusters, group, rot, {"for X     "});
+        const StateWeight w = [&](int j, int k) {
+            return pass->energy(j, k, MESH_MAIN) < 0.0 ? 2.0 / 125.0 * mesh.multiplicity[static_cast<std::size_t>(k - 1)] : 0.0;
+        };
+        // A pass before this one leaves nothing behind: mode 0 starts anew.
+        for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 1);
+        for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 0);
+        for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 1);
+        std::ostringstream out;
+        FTB_PREPARE(*d, out);
 
-    DensityMatrix& dm = d->dm;
-    EXPECT_NEAR(std::abs(dm.at(0, 0, 0, 0, 0, 0) - 0.912), 0.0, 1e-12);
-    EXPECT_NEAR(std::abs(dm.hub(0, 0, 0, 0, 0, 0) - 0.912), 0.0, 1e-12);
-    // The six nearest neighbours: one summed, five made by the group.
-    int neighbours = 0, summed = 0;
-    for (int p = 1; p <= clusters.NENV[0]; ++p) {
-        const auto& R = clusters.RENV[0][static_cast<std::size_t>(p)];
-        if (std::abs(R[0] * R[0] + R[1] * R[1] + R[2] * R[2] - 1.0) > 1e-9) continue;
-        ++neighbours;
-        summed += clusters.IRRENV[0][static_cast<std::size_t>(p)] == 1;
-        EXPECT_NEAR(std::abs(dm.at(0, 0, 0, p, 0, 0) - 0.335108350559987), 0.0, 1e-12) << "pair " << p;
+        DensityMatrix& dm = d->dm;
+        EXPECT_NEAR(std::abs(dm.at(0, 0, 0, 0, 0, 0) - 0.912), 0.0, 1e-12) << which;
+        EXPECT_NEAR(std::abs(dm.hub(0, 0, 0, 0, 0, 0) - 0.912), 0.0, 1e-12) << which;
+        // The six nearest neighbours: one independent, five made by the group.
+        int neighbours = 0, independent = 0;
+        for (int p = 1; p <= clusters.NENV[0]; ++p) {
+            const auto& R = clusters.RENV[0][static_cast<std::size_t>(p)];
+            if (std::abs(R[0] * R[0] + R[1] * R[1] + R[2] * R[2] - 1.0) > 1e-9) continue;
+            ++neighbours;
+            independent += clusters.IRRENV[0][static_cast<std::size_t>(p)] == 1;
+            EXPECT_NEAR(std::abs(dm.at(0, 0, 0, p, 0, 0) - 0.335108350559987), 0.0, 1e-12) << which << " pair " << p;
+        }
+        EXPECT_EQ(neighbours, 6);
+        EXPECT_EQ(independent, 1);
+        EXPECT_EQ(out.str(), " Total valence charge true/found= 0.10000E+01   0.91200E+00\n"
+                             "    Charge:              Moment:\n"
+                             " ( 0.91200, 0.00000)  ( 0.00000, 0.00000)  for X     \n")
+            << which;
+
+        // The band energy of the same weights, and the bond sum t D over
+        // the six neighbours.
+        const double band = FTB_BANDENER(*pass, w);
+        EXPECT_NEAR(band, -0.251331262919990, 1e-12) << which;
+        EXPECT_NEAR(band, 6.0 * kT * dm.at(0, 0, 0, 1, 0, 0).real(), 1e-12) << which;
+
+        // The on-site block reaches the correlated shells' occupations.
+        zivazo::hub::LocalSet dhub(1, 1, 1, 1);
+        put_local_occupations(dm, dhub);
+        EXPECT_NEAR(std::abs(dhub(0, 1, 1, 1) - 0.912), 0.0, 1e-12) << which;
     }
-    EXPECT_EQ(neighbours, 6);
-    EXPECT_EQ(summed, 1);
-    EXPECT_EQ(out.str(), " Total valence charge true/found= 0.10000E+01   0.91200E+00\n"
-                         "    Charge:              Moment:\n"
-                         " ( 0.91200, 0.00000)  ( 0.00000, 0.00000)  for X     \n");
-
-    // The band energy of the same weights, and the bond sum t D over the
-    // six neighbours.
-    const double band = FTB_BANDENER(*pass, w);
-    EXPECT_NEAR(band, -0.251331262919990, 1e-12);
-    EXPECT_NEAR(band, 6.0 * kT * dm.at(0, 0, 0, 1, 0, 0).real(), 1e-12);
-
-    // The on-site block reaches the correlated shells' occupations.
-    zivazo::hub::LocalSet dhub(1, 1, 1, 1);
-    put_local_occupations(dm, dhub);
-    EXPECT_NEAR(std::abs(dhub(0, 1, 1, 1) - 0.912), 0.0, 1e-12);
 }
 
 // The energy test compares with the previous call's total (0 before the
