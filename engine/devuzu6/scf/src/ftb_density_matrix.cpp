@@ -88,12 +88,9 @@ void FTB_DMATK(FtbDensity& d, const TbBandPass& pass, const StateWeight& weight,
             for (int row = 0; row < N; ++row) rho[at(row) + at(N) * at(col)] += c[at(row)] * cc;
         }
     }
-    // The reverse Bloch sum gives w e^{-i k.T} rho(row, col); its
-    // conjugate is the element of the bond as the band energy takes it.
+    // The reverse Bloch sum: w e^{-i k.T} rho(row, col) into every bond.
     d.model->bonds.fold(pass.kpoint(k, MESH_MAIN), 1.0, rho, dm.dmat, false);
-    if (k < pass.points(MESH_MAIN)) return;
-    for (cplx& x : dm.dmat) x = std::conj(x);
-    symmetrise_pairs(d.pairs, dm);
+    if (k == pass.points(MESH_MAIN)) symmetrise_pairs(d.pairs, dm);
 }
 
 void FTB_PREPARE(FtbDensity& d, std::ostream& out, const std::function<void()>& poll) {

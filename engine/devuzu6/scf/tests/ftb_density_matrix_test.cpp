@@ -161,6 +161,76 @@ TEST_F(FtbDensityMatrix, SimpleCubicBandAgainstTheZoneSum) {
     }
 }
 
+// s and p orbitals with the four two-centre parameters along +x completed
+// by the cube's group, the states below -0.2 Ry occupied: on the
+// irreducible points the group's average of every bond block, rotated
+// with the harmonics' rotation matrices, is the plain sum over the whole
+// mesh, block by block, on the site and at the neighbours.
+TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
+    lattice::ClusterTables env;
+    harmonics::RotationData rot1;
+    numkernels::SpaceGroup group1;
+    zivazo::IniSettings ini1;
+    OlderHopContext ctx1;
+    devuzu6::testing::simple_cubic_site(ini1, rot1, env, ctx1, 1, 1, 1, (dir / "sp.hop").string(), &group1);
+    ctx1.print = [](std::string_view) {};
+    std::ofstream(ctx1.path) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = real\n"
+                                " fill = 2.0\n ntbs = 2\n<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n"
+                                "<section=hopp>\n nhop = 4\n! title\n"
+                                " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
+                                " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
+                                " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
+                                " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n";
+    OlderHopModel sp;
+    const auto r = run_until_stop([&] { older_READHOP(sp, ini1, ctx1); });
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const TbModel m = older_hopfile_model(sp, ini1, tau, env);
+    ASSERT_EQ(m.n(), 4);
+    auto sum = [&](const Mesh& mesh, bool plain) {
+        TbBandSettings s;
+        s.kmain = mesh.points;
+        s.vectors = dir / "sp.ftbvec";
+        TbBandPass pass(s, m);
+        pass.run();
+        auto d = ftb_density(m, env, group1, rot1, {"for X     "});
+        const StateWeight w = [&](int j, int k) {
+            return pass.energy(j, k, MESH_MAIN) < -0.2 ? 2.0 / 125.0 * mesh.multiplicity[static_cast<std::size_t>(k - 1)] : 0.0;
+        };
+        if (plain) {
+            // The whole mesh as it is: the reverse Bloch sum of each
+            // point's occupied states, with no average.
+            std::vector<cplx> folded(d->dm.dmat.size());
+            for (int k = 1; k <= pass.points(MESH_MAIN); ++k) {
+                const int N = pass.order();
+                std::vector<cplx> rho(static_cast<std::size_t>(N * N));
+                for (int e = 1; e <= N; ++e) {
+                    const std::vector<cplx> c = pass.read_vector(k, 1, 1, e);
+                    for (int col = 0; col < N; ++col)
+                        for (int row = 0; row < N; ++row)
+                            rho[static_cast<std::size_t>(row + N * col)] += w(e, k) * c[static_cast<std::size_t>(row)] *
+                                                                             std::conj(c[static_cast<std::size_t>(col)]);
+                }
+                m.bonds.fold(pass.kpoint(k, MESH_MAIN), 1.0, rho, folded, false);
+            }
+            return folded;
+        }
+        for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*d, pass, w, k, 0);
+        for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*d, pass, w, k, 1);
+        std::ostringstream out;
+        FTB_PREPARE(*d, out);
+        return d->dm.dmat;
+    };
+    const std::vector<cplx> zone = sum(cubic_mesh(false), true), reduced = sum(cubic_mesh(true), false);
+    ASSERT_EQ(zone.size(), reduced.size());
+    double largest = 0.0, worst = 0.0;
+    for (std::size_t i = 0; i < zone.size(); ++i) {
+        largest = std::max(largest, std::abs(zone[i]));
+        worst = std::max(worst, std::abs(zone[i] - reduced[i]));
+    }
+    EXPECT_GT(largest, 0.1);
+    EXPECT_LT(worst, 1e-12) << "largest element " << largest;
+}
+
 // The energy test compares with the previous call's total (0 before the
 // first); a total that is not finite stops the run before it is printed.
 TEST(FtbEnergy, ConvergesOnTheChangeOfTheTotalAndStopsOnANonFiniteOne) {
