@@ -59,6 +59,11 @@ std::unique_ptr<FtbDensity> ftb_density(const TbModel& model, const lattice::Clu
     return d;
 }
 
+void add_point_density(FtbDensity& d, const Vec3& k, std::span<const cplx> rho) {
+    // The reverse Bloch sum: e^{-i k.T} rho(row, col) into every bond.
+    d.model->bonds.fold(k, 1.0, rho, d.dm.dmat, false);
+}
+
 void FTB_DMATK(FtbDensity& d, const TbBandPass& pass, const StateWeight& weight, int k, int mode) {
     DensityMatrix& dm = d.dm;
     if (mode == 0) {
@@ -88,8 +93,7 @@ void FTB_DMATK(FtbDensity& d, const TbBandPass& pass, const StateWeight& weight,
             for (int row = 0; row < N; ++row) rho[at(row) + at(N) * at(col)] += c[at(row)] * cc;
         }
     }
-    // The reverse Bloch sum: w e^{-i k.T} rho(row, col) into every bond.
-    d.model->bonds.fold(pass.kpoint(k, MESH_MAIN), 1.0, rho, dm.dmat, false);
+    add_point_density(d, pass.kpoint(k, MESH_MAIN), rho);
     if (k == pass.points(MESH_MAIN)) symmetrise_pairs(d.pairs, dm);
 }
 

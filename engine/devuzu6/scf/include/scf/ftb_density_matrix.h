@@ -13,6 +13,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 
 namespace zivazo::hub {
 class LocalSet;
@@ -53,6 +54,13 @@ std::unique_ptr<FtbDensity> ftb_density(const TbModel& model, const lattice::Clu
 // The occupation weight of state j (from 1) at main-mesh point k; the
 // weights count both spins of a state when the run has one spin channel.
 using StateWeight = std::function<double(int j, int k)>;
+
+// The occupied part of one irreducible point k (with its shift, units
+// 2 pi / a), rho(row, col) = sum of w c(row) conj c(col) over its states,
+// column-major of the model's order, added to every bond; a pass of any
+// kind (the DMFT drivers' Green-function sums among them) adds its points
+// so and ends with symmetrise_pairs(d.pairs, d.dm), then FTB_PREPARE.
+void add_point_density(FtbDensity& d, const Vec3& k, std::span<const cplx> rho);
 
 // FTB_DMATK(k, mode): mode 0 in the band k-loop starts the pass's sum at
 // the first point; mode 1 adds point k's states with their weights at the
