@@ -221,6 +221,10 @@ TEST(Devuzu6TightBindingExample, ScfLevelConvergesOnTheBandEnergy) {
         const auto at = out.find(" om_p^x=");
         ASSERT_NE(at, std::string::npos) << out;
         EXPECT_NEAR(std::stod(out.substr(at + 8, 14)), 9.857077923187468, 0.01 * 9.857077923187468);
+        // The one band crosses E_F: none filled, one in the window.
+        EXPECT_TRUE(holds(out, " LR information: # of fully filled bands (nff) =   0\n"
+                               " LR information: # of bands crossing  EF (nef) =   1\n"))
+            << out;
         EXPECT_TRUE(holds(out, " Total valence charge true/found= 0.10000E+01   0.10000E+01\n"
                                "    Charge:              Moment:\n"
                                " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X     \n"))

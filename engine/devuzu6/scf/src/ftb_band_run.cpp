@@ -2,6 +2,7 @@
 
 #include "bandmode/band_task_outputs.h"
 #include "bands/band_window.h"
+#include "densities/band_window.h"
 #include "engine/run_stop.h"
 #include "kmesh/tetra_grid.h"
 #include "results/dos_file.h"
@@ -246,6 +247,9 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     st.weights_ready = true;
     tetrahedra::BandWeights velocity_weights;
     TTRVEL(st.efermi, 0, pass, st.integration, velocity_weights);
+    // The linear-response band counts at the new level, listed only.
+    const MainPanelBands main{pass.n(), pass.settings().nspin, pass.settings().norbs, pass.points(MESH_MAIN), pass.emain};
+    (void)BAND_COUNTS(st.efermi, d.ini.window, main);
     for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 1);
     FTB_PREPARE(density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     if (older_static_scheme(d.hub.ctrl.scheme)) put_local_occupations(density.dm, d.hub.mats.local[zivazo::hub::DHUB]);
