@@ -183,23 +183,106 @@ TEST(Devuzu6TightBindingExample, MissingTasksAreRefusedBeforeTheBands) {
     }
 }
 
+// The number after the last `label` in the listing.
+double last_number_after(const std::string& out, const std::string& label) {
+    const auto at = out.rfind(label);
+    return at == std::string::npos ? std::nan("") : std::stod(out.substr(at + label.size(), 21));
+}
+
 // At run level scf the band task finds E_F = 0 for one electron per site
-// and reports the velocity sums; the density-matrix step that follows is
-// not in this build and ends the run.
-TEST(Devuzu6TightBindingExample, ScfLevelFindsTheFermiLevelAndThePlasmaFrequency) {
-    Folder run("devuzu6_tb_sc_scf");
+// and reports the velocity sums; its density matrix holds that electron
+// on the site, and the Energy step's band energy is the corrected
+// tetrahedron sum of lda_u_mean_field.py beside this test (-0.250765118553
+// on the 12^3 mesh; the zone integral is -0.2506055).  The one irreducible
+// term of the model, the neighbour along a, is listed as that energy over
+// 6t (the band energy is t times the sum of the six neighbours' elements).  With one iteration
+// the loop ends unconverged (status 3); with more, the second iteration
+// repeats the first (nothing depends on the density) and the energy test
+// ends the run.
+TEST(Devuzu6TightBindingExample, ScfLevelConvergesOnTheBandEnergy) {
+    struct Case {
+        std::string niter;
+        int status, iterations;
+        std::string end;
+    };
+    for (const Case& c : {Case{"1", 3, 1, "\n Number of iterations exceeded in the SCF1 loop\n"},
+                          Case{"4", 0, 2, "\n Total energy convergence reached\n"}}) {
+        Folder run("devuzu6_tb_sc_scf_" + c.niter);
+        copy_example(run, "lift = Bands", "lift = SCF");
+        std::string ini = read_file((run.dir / "sc.ini").string());
+        ini.replace(ini.find("niter1 = 1"), 10, "niter1 = " + c.niter);
+        run.write("sc.ini", ini);
+        run.write("sc.ctr", "sc\nini+str+hop\nscf\n");
+        EngineRun r = run_sc(run);
+        EXPECT_EQ(r.wait(), c.status) << r.out();
+        const std::string out = r.out();
+        EXPECT_TRUE(holds(out, c.end)) << out;
+        EXPECT_TRUE(holds(out, " EF,TOS,DOS==      0.0000000      1.0000000")) << out;
+        const auto at = out.find(" om_p^x=");
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NEAR(std::stod(out.substr(at + 8, 14)), 9.857077923187468, 0.01 * 9.857077923187468);
+        // The one band crosses E_F: none filled, one in the window.
+        EXPECT_TRUE(holds(out, " LR information: # of fully filled bands (nff) =   0\n"
+                               " LR information: # of bands crossing  EF (nef) =   1\n"))
+            << out;
+        EXPECT_TRUE(holds(out, " Total valence charge true/found= 0.10000E+01   0.10000E+01\n"
+                               "    Charge:              Moment:\n"
+                               " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X     \n"))
+            << out;
+        EXPECT_TRUE(holds(out, " Calculated density matrix, irreducible terms are:\n"
+                               "      <From>       <To> the orbital via connection:              <Value>\n"
+                               " X@1::1s{s}       |  X@1::1s{s}       |   1.00000, 0.00000, 0.00000|   0.33435\n"))
+            << out;
+        EXPECT_NEAR(-0.250765118553 / (6 * -0.125), 0.33435, 5e-6);
+        EXPECT_NEAR(last_number_after(out, "*       BAND    ENERGY  ="), -0.250765118553, 1e-7) << out;
+        EXPECT_NEAR(last_number_after(out, "*       TOTAL   ENERGY  ="), -0.250765118553, 1e-7) << out;
+        int n = 0;
+        for (std::size_t i = out.find("ITERATION"); i != std::string::npos; i = out.find("ITERATION", i + 1)) ++n;
+        EXPECT_EQ(n, c.iterations) << out;
+    }
+}
+
+// lda+u on the s orbital of the spin-polarised model at U = F0 = 1.2 Ry,
+// beyond the Stoner limit of the half-filled band, from HUBFILE's
+// occupations 0.8 and 0.35: the loop mixes the density matrix (Broyden
+// weight admixb 0.1: at the default 0.3 the steps overshoot into the
+// fully polarised state, where the energy stalls) until the total energy
+// settles, and the occupations it ends with are the
+// ferromagnetic mean-field fixed point of lda_u_mean_field.py beside this
+// test (moment 0.9373330, n_up 0.9686665, n_dn 0.0313335 on the same
+// tetrahedron mesh).  Each iteration lists the occupations and writes
+// them into the result copy of HUBFILE.
+TEST(Devuzu6TightBindingExample, LdaPlusUReachesTheMeanFieldFixedPoint) {
+    Folder run("devuzu6_tb_sc_ldau_scf");
     copy_example(run, "lift = Bands", "lift = SCF");
-    run.write("sc.ctr", "sc\nini+str+hop\nscf\n");
+    std::string ini = read_file((run.dir / "sc.ini").string());
+    ini.replace(ini.find("niter1 = 1"), 10, "niter1 = 40\nadmixb = 0.1");
+    ini.replace(ini.find("nspin = 1"), 9, "nspin = 2");
+    run.write("sc.ini", ini);
+    run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr\n");
+    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n"
+                        "<section=corr>\n cstate = X@1::1s\n split = 0.0\n f0 = 1.2\n solver = matfock\n dcount = u(ns-a)\n"
+                        "<section=dhub>\n cState=X@1::1s\n up\n 0.8\n down\n 0.35\n");
     EngineRun r = run_sc(run);
-    EXPECT_EQ(r.wait(), 1) << r.out();
+    ASSERT_EQ(r.wait(), 0) << r.out();
     const std::string out = r.out();
-    EXPECT_TRUE(holds(out, " EF,TOS,DOS==      0.0000000      1.0000000")) << out;
-    const auto at = out.find(" om_p^x=");
-    ASSERT_NE(at, std::string::npos) << out;
-    const double om = std::stod(out.substr(at + 8, 14));
-    EXPECT_NEAR(om, 9.857077923187468, 0.01 * 9.857077923187468);
-    EXPECT_TRUE(holds(out, " The tight-binding density matrix of the band task (FTB_DENMAT, FTB_PREPARE) is not available in this build.\n"))
-        << out;
+    EXPECT_TRUE(holds(out, "\n Total energy convergence reached\n")) << out;
+    EXPECT_TRUE(holds(out, " Broyden Mixing for DenMat, Iter-Weight=")) << out;
+    const std::string last = out.substr(out.rfind(" Total valence charge true/found="));
+    EXPECT_TRUE(holds(last, " ( 1.00000, 0.00000)  ( 0.93733, 0.00000)  for X     \n")) << last;
+    // The occupations of the last DHUB section of a text, up then down.
+    auto occupations = [](const std::string& text) {
+        const std::string section = text.substr(text.rfind(" <SECTION=DHUB>"));
+        const auto up = section.find("REAL,Up-Up\n"), down = section.find("REAL,Dn-Dn\n");
+        if (up == std::string::npos || down == std::string::npos) return std::pair<double, double>{-1, -1};
+        return std::pair<double, double>{std::stod(section.substr(up + 11, 12)), std::stod(section.substr(down + 11, 12))};
+    };
+    // The energy test of 1e-7 Ry leaves the occupations within about 1e-7.
+    const auto listed = occupations(out);
+    EXPECT_NEAR(listed.first, 0.9686665056, 5e-7) << out;
+    EXPECT_NEAR(listed.second, 0.0313334944, 5e-7) << out;
+    const auto written = occupations(read_file((run.dir / "sc.hbr").string()));
+    EXPECT_EQ(written, listed);
 }
 
 // The energies of the FRSFILE's points, spin fastest (nspin per point).

@@ -6,7 +6,12 @@
 #include "engine/run_stop.h"
 #include "input/older_inifile.h"
 #include "runcontrol/step_gate.h"
+#include "potential/lda_u.h"
+#include "runcontrol/file_table.h"
+#include "scf/density_matrix_mixer.h"
 #include "scf/ftb_band_run.h"
+#include "scf/ftb_energy.h"
+#include "scf/ftb_print_density.h"
 #include "scf/hub_pot.h"
 #include "scf/lmt_chi_run.h"
 #include "scf/lmt_opt_run.h"
@@ -62,10 +67,29 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     auto bands = std::make_shared<FtbBandState>();
     // The Hubbard potential of lda+c and lda+u corrects the model's
     // Hamiltonian before its bands are made.
-    s.hub_pot = [&run, &d, &input, bands](int) {
+    // The density matrix is mixed by the Broyden cycle of the run: its input
+    // after the Hubbard potential, its output after the energy test; the
+    // mixed on-site blocks are the occupations of the next iteration.
+    auto mixer = std::make_shared<DensityMatrixMixer>(&run.files.memory);
+    auto mixing = std::make_shared<MixdenSettings>();
+    mixing->ibroy = d.ini.ibroy;
+    mixing->nbroy = d.ini.nbroy;
+    mixing->lbroy = d.ini.lbroy;
+    mixing->admixb = d.ini.admixb;
+    mixing->history_file = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr22");
+    run.scratch.add(1, mixing->history_file);
+    auto mix = [&run, &d, bands, mixer, mixing](int it, int mode) {
+        if (!bands->density) return;
+        mixer->MIXDEN(it, mode, *mixing, bands->density->pairs, bands->density->dm, run.print_unit(),
+                      [&run] { zivazo::CHECK_ABORT(run); });
+        if (older_static_scheme(d.hub.ctrl.scheme))
+            put_local_occupations(bands->density->dm, d.hub.mats.local[zivazo::hub::DHUB]);
+    };
+    s.hub_pot = [&run, &d, &input, bands, mix](int it) {
         TbModel* model = older_static_scheme(d.hub.ctrl.scheme) ? &ftb_model(d, input, *bands, hopfile_model(d, input)) : nullptr;
         if (model != nullptr) hub_pot_step(run, d, input, *model);
         else print_local_matrices(run, d, input, {2, 3, 4});
+        mix(it, 1);
     };
     s.bands = [&run, &d, &input, bands] { FTB_BNDRUN(run, d, input, *bands, hopfile_model(d, input)); };
     s.optics = [&d, bands] { FTB_OPTRUN_STEP(d, *bands); };
@@ -75,7 +99,24 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     s.dmft = [dmft, &input] {
         if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) dmft();
     };
-    s.print_density = [&run, &d, &input] { report_correlated_shells(run, d, input); };
+    s.print_density = [&run, &d, &input, bands] {
+        if (bands->density)
+            FTB_PRINTDEN(run.print_unit(), *bands->density, input.hop, d.ini, d.env, d.str.btoa, d.str.ctoa);
+        report_correlated_shells(run, d, input);
+    };
+    auto energy = std::make_shared<TightBindingEnergy>(d.ini.epstot);
+    s.energy = [&run, &d, bands, energy] {
+        if (!bands->pass || !bands->weights_ready)
+            engine::stop_in("FTB_ENERGY", {"The total energy needs the occupied bands of this iteration's band task."});
+        const double band = FTB_BANDENER(*bands->pass, [&](int j, int k) { return bands->weight(j, k); });
+        const double hubbard =
+            older_static_scheme(d.hub.ctrl.scheme)
+                ? potential::FRC_HUBRENER(d.hub, d.hub_in, d.gaunt.GAUNT, &run.files.memory, d.hubbard_energy_exponent_form)
+                : 0.0;
+        // The DMFT schemes do not reach this step in this build.
+        return energy->FTB_ENERGY(run, band, hubbard, 0.0);
+    };
+    s.mix = [mix](int it) { mix(it, 2); };
     return s;
 }
 

@@ -46,12 +46,99 @@ DensityMatrix::DensityMatrix(int nlm_, int natom_, int npair_, int nspin_, int n
       dmat(static_cast<std::size_t>(nlm_ * nlm_ * natom_ * npair_ * nspin_ * norbs_)),
       dhub(static_cast<std::size_t>(lblocked_size(lmax_) * natom_ * nspin_ * norbs_)) {}
 
-cplx& DensityMatrix::at(int lm1, int lm2, int a, int p, int s, int o) {
-    return dmat[static_cast<std::size_t>(lm1 + nlm * (lm2 + nlm * (a + natom * (p + npair * (s + nspin * o)))))];
+
+std::size_t DensityMatrix::hub_index(int l, int m, int mp, int a, int s, int o) const {
+    return lblock(l, m, mp) + static_cast<std::size_t>(lblocked_size(lmax)) * static_cast<std::size_t>(a + natom * (s + nspin * o));
 }
 
-cplx& DensityMatrix::hub(int l, int m, int mp, int a, int s, int o) {
-    return dhub[lblock(l, m, mp) + static_cast<std::size_t>(lblocked_size(lmax)) * static_cast<std::size_t>(a + natom * (s + nspin * o))];
+cplx& DensityMatrix::hub(int l, int m, int mp, int a, int s, int o) { return dhub[hub_index(l, m, mp, a, s, o)]; }
+
+void regenerate_symmetric_pairs(const DensityMatrixPairs& q, DensityMatrix& dm) {
+    // R1^H D R2 of the independent pair, for each element that maps it onto a generated one.
+    const auto ngroup = q.rotation.size();
+    for_each_block(q, [&](int a, int p, int l1, int l2, int s, int o) {
+        for (std::size_t g = 0; g < ngroup; ++g) {
+            const int a2 = q.ipatom[at(a)][g];
+            const int p2 = q.sympair[at(a)][at(p)][g];
+            if (q.nbtype[at(a2)][at(p2)] != -1) continue;
+            const int r = q.rotation[g];
+            for (int n2 = -l2; n2 <= l2; ++n2)
+                for (int n1 = -l1; n1 <= l1; ++n1) {
+                    cplx sum = 0.0;
+                    for (int m1 = -l1; m1 <= l1; ++m1)
+                        for (int m2 = -l2; m2 <= l2; ++m2)
+                            sum += std::conj(q.u(r, l1, m1, n1)) * dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, p, s, o) *
+                                   q.u(r, l2, m2, n2);
+                    dm.at(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, s, o) = sum;
+                }
+        }
+    });
+}
+
+void symmetrise_pairs(const DensityMatrixPairs& q, DensityMatrix& dm) {
+    const auto ngroup = q.rotation.size();
+    if (ngroup == 0) return;
+    std::vector<cplx> sum(dm.dmat.size());
+    const double share = 1.0 / static_cast<double>(ngroup);
+    for (int o = 0; o < q.norbs; ++o)
+        for (int s = 0; s < q.nspin; ++s)
+            for (int a = 0; a < q.natom; ++a) {
+                if (q.lmaxb[at(a)] < 0) continue;
+                for (std::size_t p = 0; p < q.nbatom[at(a)].size(); ++p) {
+                    const int b = q.nbatom[at(a)][p];
+                    for (int l1 = 0; l1 <= q.lmaxb[at(a)]; ++l1) {
+                        if (!q.orbmask[at(a)][at(l1)]) continue;
+                        for (int l2 = 0; l2 <= q.lmaxb[at(b)]; ++l2) {
+                            if (!q.orbmask[at(b)][at(l2)]) continue;
+                            for (std::size_t g = 0; g < ngroup; ++g) {
+                                const int a2 = q.ipatom[at(a)][g];
+                                const int p2 = q.sympair[at(a)][p][g];
+                                const int r = q.rotation[g];
+                                for (int n2 = -l2; n2 <= l2; ++n2)
+                                    for (int n1 = -l1; n1 <= l1; ++n1) {
+                                        cplx x = 0.0;
+                                        for (int m1 = -l1; m1 <= l1; ++m1)
+                                            for (int m2 = -l2; m2 <= l2; ++m2)
+                                                x += std::conj(q.u(r, l1, m1, n1)) *
+                                                     dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, static_cast<int>(p), s, o) *
+                                                     q.u(r, l2, m2, n2);
+                                        sum[dm.index(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, s, o)] += share * x;
+                                    }
+                            }
+                        }
+                    }
+                }
+            }
+    dm.dmat = std::move(sum);
+}
+
+void copy_onsite_blocks(const DensityMatrixPairs& q, DensityMatrix& dm) {
+    for (int o = 0; o < q.norbs; ++o)
+        for (int s = 0; s < q.nspin; ++s)
+            for (int a = 0; a < q.natom; ++a)
+                for (int l = 0; l <= q.lmaxb[at(a)]; ++l)
+                    for (int m2 = -l; m2 <= l; ++m2)
+                        for (int m1 = -l; m1 <= l; ++m1)
+                            dm.hub(l, m1, m2, a, s, o) = dm.at(l * l + l + m1, l * l + l + m2, a, 0, s, o);
+}
+
+double atom_charges(const DensityMatrixPairs& q, DensityMatrix& dm, std::vector<cplx>& charge, std::vector<cplx>& moment) {
+    charge.assign(at(q.natom), cplx{});
+    moment.assign(at(q.natom), cplx{});
+    double found = 0.0;
+    for (int a = 0; a < q.natom; ++a)
+        for (int l = 0; l <= q.lmaxb[at(a)]; ++l) {
+            if (!q.orbmask[at(a)][at(l)]) continue;
+            for (int m = -l; m <= l; ++m) {
+                const int lm = l * l + l + m;
+                const cplx d1 = dm.at(lm, lm, a, 0, 0, 0), d2 = dm.at(lm, lm, a, 0, q.nspin - 1, 0);
+                const cplx c = (d1 + d2) / 2.0 * static_cast<double>(q.nspin);
+                charge[at(a)] += c;
+                moment[at(a)] += d1 - d2;
+                found += c.real();
+            }
+        }
+    return found;
 }
 
 std::vector<cplx> DensityMatrixMixer::gather(const DensityMatrixPairs& q, DensityMatrix& dm) const {
@@ -124,49 +211,10 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
     }
     scatter(mixed, q, dm);
 
-    // The pairs generated by symmetry: R1^H D R2 of their independent pair.
-    const auto ngroup = q.rotation.size();
-    for_each_block(q, [&](int a, int p, int l1, int l2, int s, int o) {
-        for (std::size_t g = 0; g < ngroup; ++g) {
-            const int a2 = q.ipatom[at(a)][g];
-            const int p2 = q.sympair[at(a)][at(p)][g];
-            if (q.nbtype[at(a2)][at(p2)] != -1) continue;
-            const int r = q.rotation[g];
-            for (int n2 = -l2; n2 <= l2; ++n2)
-                for (int n1 = -l1; n1 <= l1; ++n1) {
-                    cplx sum = 0.0;
-                    for (int m1 = -l1; m1 <= l1; ++m1)
-                        for (int m2 = -l2; m2 <= l2; ++m2)
-                            sum += std::conj(q.u(r, l1, m1, n1)) * dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, p, s, o) *
-                                   q.u(r, l2, m2, n2);
-                    dm.at(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, s, o) = sum;
-                }
-        }
-    });
-
-    // The on-site blocks are the local occupation matrices.
-    for (int o = 0; o < q.norbs; ++o)
-        for (int s = 0; s < q.nspin; ++s)
-            for (int a = 0; a < q.natom; ++a)
-                for (int l = 0; l <= q.lmaxb[at(a)]; ++l)
-                    for (int m2 = -l; m2 <= l; ++m2)
-                        for (int m1 = -l; m1 <= l; ++m1)
-                            dm.hub(l, m1, m2, a, s, o) = dm.at(l * l + l + m1, l * l + l + m2, a, 0, s, o);
-
-    std::vector<cplx> charge(at(q.natom)), moment(at(q.natom));
-    double found = 0.0;
-    for (int a = 0; a < q.natom; ++a)
-        for (int l = 0; l <= q.lmaxb[at(a)]; ++l) {
-            if (!q.orbmask[at(a)][at(l)]) continue;
-            for (int m = -l; m <= l; ++m) {
-                const int lm = l * l + l + m;
-                const cplx d1 = dm.at(lm, lm, a, 0, 0, 0), d2 = dm.at(lm, lm, a, 0, q.nspin - 1, 0);
-                const cplx c = (d1 + d2) / 2.0 * static_cast<double>(q.nspin);
-                charge[at(a)] += c;
-                moment[at(a)] += d1 - d2;
-                found += c.real();
-            }
-        }
+    regenerate_symmetric_pairs(q, dm);
+    copy_onsite_blocks(q, dm);
+    std::vector<cplx> charge, moment;
+    const double found = atom_charges(q, dm, charge, moment);
     out << " Broyden Mixing for DenMat, Iter-Weight=" << kernels::format_E(c.history.w[at(c.MTER)], 14, 7) << '\n';
     out << " Total valence charge true/found=" << kernels::format_E(q.fill, 12, 5) << "  " << kernels::format_E(found, 12, 5) << '\n';
     out << "    Charge:          Moment:      after Broyden\n";

@@ -2,6 +2,7 @@
 
 #include "bandmode/band_task_outputs.h"
 #include "bands/band_window.h"
+#include "densities/band_window.h"
 #include "engine/run_stop.h"
 #include "kmesh/tetra_grid.h"
 #include "results/dos_file.h"
@@ -15,6 +16,7 @@
 #include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/setup_inputs.h"
+#include "setup/band_pass_hub.h"
 #include "settings/hop_model.h"
 #include "tbmodel/model_basis.h"
 
@@ -137,6 +139,19 @@ HoppingSource hopfile_model(const OlderBandRun& d, const OlderInputData& input) 
     };
 }
 
+FtbDensity& run_density(const OlderBandRun& d, FtbBandState& st) {
+    if (!st.density) {
+        std::vector<std::string> labels;
+        for (int a = 0; a < d.ini.natom; ++a) {
+            std::string label = "for " + d.ini.sorts.at(at(d.ini.sort_of(a))).name.substr(0, 6);
+            label.resize(10, ' ');
+            labels.push_back(label);
+        }
+        st.density = devuzu6::ftb_density(*st.model, d.env, d.group.group, d.group.rot, std::move(labels));
+    }
+    return *st.density;
+}
+
 TbModel& ftb_model(const OlderBandRun& d, const OlderInputData& input, FtbBandState& st, const HoppingSource& source) {
     if (!st.model) {
         if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
@@ -178,6 +193,9 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     }
     TbBandPass& pass = *st.pass;
     pass.run();
+    FtbDensity& density = run_density(d, st);
+    const StateWeight weight = [&st](int j, int k) { return st.weight(j, k); };
+    for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 0);
 
     const ResultChannels result_channels = channels(st.structure, *st.model);
     if (fat) {
@@ -227,11 +245,16 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
                                  pass.points(MESH_MAIN)};
     double ef = st.efermi;
     bands::GET_BAND_LIMITS(table, ef, st.model->fill);
-    tetrahedra::BandWeights weights;
-    st.efermi = tb_fermi_level(ef, pass, st.integration, weights);
+    st.efermi = tb_fermi_level(ef, pass, st.integration, st.weights);
+    st.weights_ready = true;
     tetrahedra::BandWeights velocity_weights;
     TTRVEL(st.efermi, 0, pass, st.integration, velocity_weights);
-    not_available("The tight-binding density matrix of the band task (FTB_DENMAT, FTB_PREPARE)");
+    // The linear-response band counts at the new level, listed only.
+    const MainPanelBands main{pass.n(), pass.settings().nspin, pass.settings().norbs, pass.points(MESH_MAIN), pass.emain};
+    (void)BAND_COUNTS(st.efermi, d.ini.window, main);
+    for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 1);
+    FTB_PREPARE(density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
+    if (older_static_scheme(d.hub.ctrl.scheme)) put_local_occupations(density.dm, d.hub.mats.local[zivazo::hub::DHUB]);
 }
 
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {

@@ -323,6 +323,9 @@ void read_line(const std::string& record, int k, OlderHopModel& m, const zivazo:
     } else if (s1 == 0 && s2 == 0) {
         put(1, 1, val[0], val[1]);
         put(nspin, 1, val[0], val[1]);
+        // A line for both spins is kept as one record per spin: the file
+        // written back names each, and read again it fills both once more.
+        if (nspin == 2) h.hopkey.push_back({a1, n1, l1, m1, a2, n2, l2, m2, ienv, jenv, 1, 1, 0});
         spin = nspin;
     } else if (s1 == 2 && s2 == 1) {
         put(1, norbs, val[0], val[1]);

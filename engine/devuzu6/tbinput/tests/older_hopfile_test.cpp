@@ -183,6 +183,30 @@ TEST_F(OlderHop, MismatchedInputIsReported) {
     EXPECT_NE(r.printed.find("<READHOP>: ROTATED TMATRIX MISMATCHES WITH INPUT:"), std::string::npos) << r.printed;
 }
 
+// With two spins a line that names none holds for both: the file written
+// back has a line for each spin, and read again it gives both spins the
+// hopping once more (a single line would be read back for one spin only).
+TEST_F(OlderHop, ALineForBothSpinsIsWrittenBackForEach) {
+    ini.nspin = 2;
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd0\n format = real\n ntbs = 1\n<section=tbas>\n"
+          " hstate = X@1::1s\n<section=hopp>\n nhop = 1\n! title\n X@1::1s{s} | X@1::1s{s} | 1,0,0 | -0.125 | 0.0\n");
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto r = run();
+        ASSERT_FALSE(r.stopped) << r.printed << r.message;
+        const auto& h = model.tb;
+        const int e = site({1, 0, 0});
+        ASSERT_GE(e, 1);
+        for (int s = 1; s <= 2; ++s) EXPECT_EQ(h.hoppings[h.at(1, 1, 1, e, s, 1)], cplx(-0.125)) << "pass " << pass << " spin " << s;
+        const std::string text = read();
+        EXPECT_NE(text.find(" X@1-up::1s{s}       |  X@1-up::1s{s}       |   1.00000, 0.00000, 0.00000|  -0.12500 |"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(" X@1-dn::1s{s}       |  X@1-dn::1s{s}       |   1.00000, 0.00000, 0.00000|  -0.12500 |"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 TEST_F(OlderHop, SpinFlipLinesFillTheirBlock) {
     ini.nspin = 2;
     ini.norbs = 2;

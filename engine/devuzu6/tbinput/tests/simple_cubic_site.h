@@ -1,7 +1,8 @@
 #pragma once
 // A test cell for the older HOPFILE: one atom (sort "X") at the origin of a
 // simple cubic lattice of edge 1, its 48 operations and the cluster of its
-// six nearest neighbours, with the reader's context on `path`.
+// six nearest neighbours, with the reader's context on `path` (and the
+// group itself when asked for).
 
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/rotation_data.h"
@@ -17,7 +18,8 @@
 namespace devuzu6::testing {
 
 inline void simple_cubic_site(zivazo::IniSettings& ini, harmonics::RotationData& rot, lattice::ClusterTables& clusters,
-                              OlderHopContext& ctx, int lmaxb, int nspin, int norbs, const std::string& path) {
+                              OlderHopContext& ctx, int lmaxb, int nspin, int norbs, const std::string& path,
+                              numkernels::SpaceGroup* group = nullptr) {
     ini.natom = 1;
     ini.nsort = 1;
     ini.is = {1};
@@ -50,6 +52,7 @@ inline void simple_cubic_site(zivazo::IniSettings& ini, harmonics::RotationData&
     ctx.path = path;
     ctx.clusters = &clusters;
     ctx.rotations = &rot;
+    if (group) *group = g;
 }
 
 }  // namespace devuzu6::testing

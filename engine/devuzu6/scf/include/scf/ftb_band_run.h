@@ -9,6 +9,7 @@
 #include "control/band_files.h"
 #include "runcontrol/run_state.h"
 #include "chi_tb/chi_run.h"
+#include "scf/ftb_density_matrix.h"
 #include "optics_tb/optics_run.h"
 #include "setup/older_setup.h"
 #include "tbbands/band_velocities.h"
@@ -25,6 +26,12 @@ struct FtbBandState {
     bands::WriterStructure structure;
     double efermi = 0.0;
     std::vector<std::vector<cplx>> frames;  // the susceptibility listing's site frames
+    // The density matrix of the model, and the occupation weights of the
+    // last Fermi level (for the density matrix and the band energy).
+    std::unique_ptr<FtbDensity> density;
+    tetrahedra::BandWeights weights;
+    bool weights_ready = false;
+    double weight(int j, int k) const { return weights.tos(j, k); }
 };
 
 // The zone integration over the run's tetrahedron meshes and point group,
@@ -50,6 +57,13 @@ TbModel older_hopfile_model(const OlderHopModel& hop, const zivazo::IniSettings&
 // HubPOT step before the first band task); a run without HOPFILE stops.
 TbModel& ftb_model(const OlderBandRun& d, const OlderInputData& input, FtbBandState& state, const HoppingSource& source);
 
+// The run's density matrix of the model (made with it).
+FtbDensity& run_density(const OlderBandRun& d, FtbBandState& state);
+
+// The band pass; at run level scf also the Fermi level, the velocity sums,
+// the output density matrix (FTB_DMATK at every point, FTB_PREPARE) and,
+// for lda+c and lda+u, its on-site blocks as the occupations of the
+// correlated shells.
 void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& state,
                 const HoppingSource& source);
 

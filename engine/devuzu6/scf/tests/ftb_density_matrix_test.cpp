@@ -1,0 +1,257 @@
+// The density matrix of the band task on the simple cubic s band: the
+// k-sum over the irreducible pairs, the pairs the group generates, the
+// local occupations and the charge listing against the zone sum of
+// simple_cubic_density_matrix.py beside this test, and the band energy,
+// which for this model is also 6 t times the nearest-neighbour element.
+
+#include "scf/ftb_density_matrix.h"
+#include "scf/ftb_band_run.h"
+#include "scf/ftb_energy.h"
+#include "simple_cubic_site.h"
+
+#include "engine/testing/run_until_stop.h"
+#include "hubfile/hub_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <unistd.h>
+
+namespace devuzu6 {
+namespace {
+
+using engine::testing::run_until_stop;
+namespace fs = std::filesystem;
+
+constexpr double kT = -0.125;
+
+// The 5^3 mesh, whole or reduced to one point per star of the cubic group
+// (the signed permutations of the coordinates, modulo 1) with the star's
+// size as its multiplicity.
+struct Mesh {
+    std::vector<Vec3> points;
+    std::vector<int> multiplicity;
+};
+
+Mesh cubic_mesh(bool reduced) {
+    Mesh m;
+    std::vector<std::array<int, 3>> seen;
+    auto key = [](int x) { return ((x % 5) + 5) % 5; };
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int l = 0; l < 5; ++l) {
+                if (!reduced) {
+                    m.points.push_back({i / 5.0, j / 5.0, l / 5.0});
+                    m.multiplicity.push_back(1);
+                    continue;
+                }
+                if (std::find(seen.begin(), seen.end(), std::array<int, 3>{i, j, l}) != seen.end()) continue;
+                std::vector<std::array<int, 3>> star;
+                std::array<int, 3> v{i, j, l};
+                std::sort(v.begin(), v.end());
+                do {
+                    for (int sign = 0; sign < 8; ++sign) {
+                        const std::array<int, 3> w{key(sign & 1 ? -v[0] : v[0]), key(sign & 2 ? -v[1] : v[1]), key(sign & 4 ? -v[2] : v[2])};
+                        if (std::find(star.begin(), star.end(), w) == star.end()) star.push_back(w);
+                    }
+                } while (std::next_permutation(v.begin(), v.end()));
+                seen.insert(seen.end(), star.begin(), star.end());
+                m.points.push_back({i / 5.0, j / 5.0, l / 5.0});
+                m.multiplicity.push_back(static_cast<int>(star.size()));
+            }
+    return m;
+}
+
+class FtbDensityMatrix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ftb_density_matrix_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        devuzu6::testing::simple_cubic_site(ini, rot, clusters, ctx, 0, 1, 1, (dir / "case.hop").string(), &group);
+        ctx.print = [](std::string_view) {};
+        std::ofstream(ctx.path) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Bnd1\n format = real\n fill = 1.0\n"
+                                   " ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 1\n! title\n"
+                                   " X@1::1s{s} | X@1::1s{s} | 1,0,0 | "
+                                << kT << " | 0.0\n";
+        const auto r = run_until_stop([&] { older_READHOP(hop, ini, ctx); });
+        ASSERT_FALSE(r.stopped) << r.printed << r.message;
+        model = older_hopfile_model(hop, ini, tau, clusters);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::unique_ptr<TbBandPass> band_pass(const Mesh& mesh) {
+        TbBandSettings s;
+        s.kmain = mesh.points;
+        s.vectors = dir / "case.ftbvec";
+        auto pass = std::make_unique<TbBandPass>(s, model);
+        pass->run();
+        return pass;
+    }
+
+    fs::path dir;
+    zivazo::IniSettings ini;
+    OlderHopContext ctx;
+    OlderHopModel hop;
+    harmonics::RotationData rot;
+    lattice::ClusterTables clusters;
+    numkernels::SpaceGroup group;
+    const std::vector<Vec3> tau{{0, 0, 0}};
+    TbModel model;
+};
+
+// Two electrons (one spin channel) in every state below 0, 2/125 for each
+// point of the star: the whole mesh, or its 10 irreducible points with the
+// group completing the sum, give the same matrix.
+TEST_F(FtbDensityMatrix, SimpleCubicBandAgainstTheZoneSum) {
+    for (const bool reduced : {false, true}) {
+        const Mesh mesh = cubic_mesh(reduced);
+        const std::string which = reduced ? "irreducible points" : "whole mesh";
+        if (reduced) {
+            ASSERT_EQ(mesh.points.size(), 10u);
+            ASSERT_EQ(std::accumulate(mesh.multiplicity.begin(), mesh.multiplicity.end(), 0), 125);
+        }
+        const auto pass = band_pass(mesh);
+        auto d = ftb_density(model, clusters, group, rot, {"for X     "});
+        const StateWeight w = [&](int j, int k) {
+            return pass->energy(j, k, MESH_MAIN) < 0.0 ? 2.0 / 125.0 * mesh.multiplicity[static_cast<std::size_t>(k - 1)] : 0.0;
+        };
+        // A pass before this one leaves nothing behind: mode 0 starts anew.
+        for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 1);
+        for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 0);
+        for (int k = 1; k <= pass->points(MESH_MAIN); ++k) FTB_DMATK(*d, *pass, w, k, 1);
+        std::ostringstream out;
+        FTB_PREPARE(*d, out);
+
+        DensityMatrix& dm = d->dm;
+        EXPECT_NEAR(std::abs(dm.at(0, 0, 0, 0, 0, 0) - 0.912), 0.0, 1e-12) << which;
+        EXPECT_NEAR(std::abs(dm.hub(0, 0, 0, 0, 0, 0) - 0.912), 0.0, 1e-12) << which;
+        // The six nearest neighbours: one independent, five made by the group.
+        int neighbours = 0, independent = 0;
+        for (int p = 1; p <= clusters.NENV[0]; ++p) {
+            const auto& R = clusters.RENV[0][static_cast<std::size_t>(p)];
+            if (std::abs(R[0] * R[0] + R[1] * R[1] + R[2] * R[2] - 1.0) > 1e-9) continue;
+            ++neighbours;
+            independent += clusters.IRRENV[0][static_cast<std::size_t>(p)] == 1;
+            EXPECT_NEAR(std::abs(dm.at(0, 0, 0, p, 0, 0) - 0.335108350559987), 0.0, 1e-12) << which << " pair " << p;
+        }
+        EXPECT_EQ(neighbours, 6);
+        EXPECT_EQ(independent, 1);
+        EXPECT_EQ(out.str(), " Total valence charge true/found= 0.10000E+01   0.91200E+00\n"
+                             "    Charge:              Moment:\n"
+                             " ( 0.91200, 0.00000)  ( 0.00000, 0.00000)  for X     \n")
+            << which;
+
+        // The band energy of the same weights, and the bond sum t D over
+        // the six neighbours.
+        const double band = FTB_BANDENER(*pass, w);
+        EXPECT_NEAR(band, -0.251331262919990, 1e-12) << which;
+        EXPECT_NEAR(band, 6.0 * kT * dm.at(0, 0, 0, 1, 0, 0).real(), 1e-12) << which;
+
+        // The on-site block reaches the correlated shells' occupations.
+        zivazo::hub::LocalSet dhub(1, 1, 1, 1);
+        put_local_occupations(dm, dhub);
+        EXPECT_NEAR(std::abs(dhub(0, 1, 1, 1) - 0.912), 0.0, 1e-12) << which;
+    }
+}
+
+// s and p orbitals with the four two-centre parameters along +x completed
+// by the cube's group, the states below -0.2 Ry occupied: on the
+// irreducible points the group's average of every bond block, rotated
+// with the harmonics' rotation matrices, is the plain sum over the whole
+// mesh, block by block, on the site and at the neighbours.
+TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
+    lattice::ClusterTables env;
+    harmonics::RotationData rot1;
+    numkernels::SpaceGroup group1;
+    zivazo::IniSettings ini1;
+    OlderHopContext ctx1;
+    devuzu6::testing::simple_cubic_site(ini1, rot1, env, ctx1, 1, 1, 1, (dir / "sp.hop").string(), &group1);
+    ctx1.print = [](std::string_view) {};
+    std::ofstream(ctx1.path) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = real\n"
+                                " fill = 2.0\n ntbs = 2\n<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n"
+                                "<section=hopp>\n nhop = 4\n! title\n"
+                                " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
+                                " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
+                                " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
+                                " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n";
+    OlderHopModel sp;
+    const auto r = run_until_stop([&] { older_READHOP(sp, ini1, ctx1); });
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const TbModel m = older_hopfile_model(sp, ini1, tau, env);
+    ASSERT_EQ(m.n(), 4);
+    auto sum = [&](const Mesh& mesh, bool plain) {
+        TbBandSettings s;
+        s.kmain = mesh.points;
+        s.vectors = dir / "sp.ftbvec";
+        TbBandPass pass(s, m);
+        pass.run();
+        auto d = ftb_density(m, env, group1, rot1, {"for X     "});
+        const StateWeight w = [&](int j, int k) {
+            return pass.energy(j, k, MESH_MAIN) < -0.2 ? 2.0 / 125.0 * mesh.multiplicity[static_cast<std::size_t>(k - 1)] : 0.0;
+        };
+        if (plain) {
+            // The whole mesh as it is: the reverse Bloch sum of each
+            // point's occupied states, with no average.
+            std::vector<cplx> folded(d->dm.dmat.size());
+            for (int k = 1; k <= pass.points(MESH_MAIN); ++k) {
+                const int N = pass.order();
+                std::vector<cplx> rho(static_cast<std::size_t>(N * N));
+                for (int e = 1; e <= N; ++e) {
+                    const std::vector<cplx> c = pass.read_vector(k, 1, 1, e);
+                    for (int col = 0; col < N; ++col)
+                        for (int row = 0; row < N; ++row)
+                            rho[static_cast<std::size_t>(row + N * col)] += w(e, k) * c[static_cast<std::size_t>(row)] *
+                                                                             std::conj(c[static_cast<std::size_t>(col)]);
+                }
+                m.bonds.fold(pass.kpoint(k, MESH_MAIN), 1.0, rho, folded, false);
+            }
+            return folded;
+        }
+        for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*d, pass, w, k, 0);
+        for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*d, pass, w, k, 1);
+        std::ostringstream out;
+        FTB_PREPARE(*d, out);
+        return d->dm.dmat;
+    };
+    const std::vector<cplx> zone = sum(cubic_mesh(false), true), reduced = sum(cubic_mesh(true), false);
+    ASSERT_EQ(zone.size(), reduced.size());
+    double largest = 0.0, worst = 0.0;
+    for (std::size_t i = 0; i < zone.size(); ++i) {
+        largest = std::max(largest, std::abs(zone[i]));
+        worst = std::max(worst, std::abs(zone[i] - reduced[i]));
+    }
+    EXPECT_GT(largest, 0.1);
+    EXPECT_LT(worst, 1e-12) << "largest element " << largest;
+}
+
+// The energy test compares with the previous call's total (0 before the
+// first); a total that is not finite stops the run before it is printed.
+TEST(FtbEnergy, ConvergesOnTheChangeOfTheTotalAndStopsOnANonFiniteOne) {
+    zivazo::RunState run;
+    TightBindingEnergy e(1e-7);
+    const auto r1 = run_until_stop([&] { EXPECT_FALSE(e.FTB_ENERGY(run, -0.25, 0.01, 0.0)); });
+    ASSERT_FALSE(r1.stopped) << r1.printed;
+    EXPECT_NE(r1.printed.find(" *       TOTAL   ENERGY  =-0.24000000000000         *"), std::string::npos) << r1.printed;
+    const auto r2 = run_until_stop([&] { EXPECT_TRUE(e.FTB_ENERGY(run, -0.25 + 5e-8, 0.01, 0.0)); });
+    ASSERT_FALSE(r2.stopped) << r2.printed;
+    const auto r3 = run_until_stop([&] { EXPECT_FALSE(e.FTB_ENERGY(run, -0.25 + 5e-7, 0.01, 0.0)); });
+    ASSERT_FALSE(r3.stopped) << r3.printed;
+    // Before the first call the previous total is 0.
+    TightBindingEnergy first(1e-7);
+    const auto r4 = run_until_stop([&] { EXPECT_TRUE(first.FTB_ENERGY(run, 5e-8, 0.0, 0.0)); });
+    ASSERT_FALSE(r4.stopped) << r4.printed;
+    const auto bad = run_until_stop([&] { (void)e.FTB_ENERGY(run, std::nan(""), 0.0, 0.0); });
+    EXPECT_TRUE(bad.stopped);
+    EXPECT_NE(bad.printed.find("the total energy is not a finite number"), std::string::npos) << bad.printed;
+    EXPECT_EQ(bad.printed.find("TOTAL   ENERGY"), std::string::npos) << bad.printed;
+}
+
+}  // namespace
+}  // namespace devuzu6
