@@ -42,7 +42,13 @@ void run_in_ftb_frame(const FtbFrame& f, const char* routine, double& chem, Band
         const double target = p.to_fill ? f.fill : f.electrons;
         auto count = [&](double mu) { return f.count(mu, p.frequency); };
         tetrahedra::FermiSearchResult r;
-        if (p.search == MuSearch::efermi)
+        if (p.limit == 1) {
+            // "Keep": one evaluation at the given level, which leaves the
+            // count's weights at it.  The interval search would treat the
+            // limit as a count of widenings and could still move the level.
+            count(chem);
+            r.ef = chem;
+        } else if (p.search == MuSearch::efermi)
             r = tetrahedra::TTR_EFERMI(chem, target, p.limit, p.tol, 0.8, count);
         else if (p.search == MuSearch::newtmu)
             r = tetrahedra::TTR_NEWTMU(chem, target, p.limit, p.tol, 0.8, count, engine::output());

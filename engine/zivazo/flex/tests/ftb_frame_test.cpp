@@ -43,8 +43,8 @@ FtbFrame frame(int scheme, int kfrm, Seen& seen) {
 
 // The chemical potential of every scheme and Fermi option against the exact
 // level of the flat band.  "Keep" evaluates the given chem once and leaves
-// it, except in the interval search, whose limit counts the widenings of its
-// first interval: [chem, chem + 0.8] brackets the level here.
+// it, in every search: for the interval search too, although its first
+// interval [chem, chem + 0.8] brackets the level here.
 TEST(FtbFrame, ChemicalPotentialBySchemeAndFermiOption) {
     const double start = 0.05;
     struct Case {
@@ -58,7 +58,7 @@ TEST(FtbFrame, ChemicalPotentialBySchemeAndFermiOption) {
     const Case cases[] = {
         {0, 0, 0.2, 1e-9, -1, 0, "BND"},   {1, 1, 0.2, 1e-9, -1, 0, "BND"},    // the lattice count ignores fill
         {2, 2, start, 0.0, 1, 0, "BND"},   {3, 0, 0.2, 1e-5, -1, 0, "VUR"},
-        {5, 1, -0.4, 1e-5, -1, 0, "VUR"},  {3, 2, 0.2, 1e-5, -1, 0, "VUR"},
+        {5, 1, -0.4, 1e-5, -1, 0, "VUR"},  {3, 2, start, 0.0, 1, 0, "VUR"},
         {4, 0, 0.2, 1e-5, -1, 5, "VUR"},   {4, 1, -0.4, 1e-5, -1, 5, "VUR"},
         {4, 2, start, 0.0, 1, 5, "VUR"},   {6, 0, start, 0.0, 0, 0, "VUR"},   // no search at all
         {0, 7, start, 0.0, 0, 0, "BND"},   {5, -1, start, 0.0, 0, 0, "VUR"},  // an unknown option

@@ -27,6 +27,8 @@ struct MuPlan {
 // The plan for a correlation scheme (0 lda .. 6 guz) and a Fermi option
 // kfrm (0 find, 1 band, 2 keep); `frequency` is the argument of the
 // quasiparticle count of scheme 4.  A kfrm outside 0..2 searches nothing.
+// A limit of 1 ("keep") evaluates the count once at the given chem and
+// leaves chem as it is, whichever search the scheme names.
 MuPlan chemical_potential_plan(int hub_scheme, int kfrm, int frequency);
 
 struct FtbFrame {
