@@ -21,8 +21,6 @@ void iteration_heading(zivazo::RunState& run, int it) {
     zivazo::print_line(run, "");
 }
 
-namespace {
-
 void memory_lines(zivazo::RunState& run) {
     std::string routine = run.files.memory.peak_routine();
     routine.resize(60, ' ');
@@ -30,8 +28,6 @@ void memory_lines(zivazo::RunState& run) {
     zivazo::print_line(run, " Maximum memory allocated (Mbyte) ==" + kernels::format_F(run.files.memory.peak(), 14, 7));
     zivazo::print_line(run, " Peak memory reached in " + routine);
 }
-
-}  // namespace
 
 void BND_LMTSCF(zivazo::RunState& run, int niter, const LmtLoopSteps& s) {
     run_step(run, "Strmsh", s.strmsh);

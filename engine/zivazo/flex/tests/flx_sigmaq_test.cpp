@@ -486,14 +486,20 @@ TEST_F(FlxQSum, TheFlexStepOfTheTightBindingPass) {
             finish = output(sq, iq, ops, records);
         };
         run.write_self_energy = [&](int iq) { written.push_back(iq); };
-        run.stop_no_scf = [&] { stopped = true; };
+        // The run-level end comes after the frame has closed.
+        run.stop_no_scf = [&] { stopped = !modes.empty() && modes.back() == ')'; };
+        run.frame = [&](const std::function<void()>& step) {
+            modes.push_back('(');
+            step();
+            modes.push_back(')');
+        };
         const BandWindow w = FLX_FTBFLX(run, sq.chi, sq.flex);
         EXPECT_EQ(std::tuple(w.first, w.last, w.count), std::tuple(c.window.first, c.window.last, c.window.count));
         EXPECT_EQ(reads, c.reads);
         EXPECT_EQ(qs, c.qs);
         EXPECT_EQ(written, c.qs);
         EXPECT_EQ(records.size(), c.qs.size() * size_t(kLog + 1));
-        const std::vector<char> want_modes = c.task == 4 ? std::vector<char>{'A', 'D'} : std::vector<char>{};
+        const std::vector<char> want_modes = c.task == 4 ? std::vector<char>{'(', 'A', 'D', ')'} : std::vector<char>{};
         EXPECT_EQ(modes, want_modes);
         EXPECT_EQ(stopped, c.stops);
         for (int iq : c.qs) EXPECT_TRUE(std::filesystem::exists(dir / ("pai" + std::to_string(iq)))) << iq;

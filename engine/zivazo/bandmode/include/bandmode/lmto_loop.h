@@ -41,6 +41,8 @@ struct LmtLoopSteps {
 // A step of a loop through the step gate, with its step lines; an empty
 // work does nothing between them.
 void run_step(zivazo::RunState& run, std::string_view name, const std::function<void()>& work);
+// The lines of the run's peak memory and the routine that reached it.
+void memory_lines(zivazo::RunState& run);
 // The heading of iteration `it`.
 void iteration_heading(zivazo::RunState& run, int it);
 

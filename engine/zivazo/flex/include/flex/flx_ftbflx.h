@@ -3,7 +3,8 @@
 // frame of the pass's band steps (the chemical-potential search and the
 // lattice band window, the caller's) and its end: the window of the FLEX
 // sums, the FLEX arrays, the interaction records, and for every q-point of
-// the run's range the sum, its output and the self-energy output.  What
+// the run's range the sum, its output and the self-energy output; then the
+// run-level end, after the frame has put the lattice window back.  What
 // belongs to the band pass comes in through the callables.
 
 #include "flex/flx_qsum.h"
@@ -29,6 +30,10 @@ struct FtbflxRun {
     std::function<void(int iq, FlexQSum& sum, FlexQFinish& finish)> prepare;
     std::function<void(int iq)> write_self_energy;           // HUB_WRITESIG
     std::function<void()> stop_no_scf;                       // the run-level end, "No SCF loop"
+    // The shared frame of the pass's q-resolved steps (run_in_ftb_frame
+    // with the pass's searches and windows): runs the step inside it.  An
+    // empty frame runs the step alone.
+    std::function<void(const std::function<void()>& step)> frame;
 };
 
 // Returns the window of the FLEX sums (element 1 of CHI_WINDOW); nothing

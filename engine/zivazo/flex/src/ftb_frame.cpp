@@ -1,0 +1,71 @@
+#include "flex/ftb_frame.h"
+
+#include "engine/run_stop.h"
+
+#include <cmath>
+
+namespace flex {
+
+MuPlan chemical_potential_plan(int hub_scheme, int kfrm, int frequency) {
+    MuPlan p;
+    p.dmft_velocities = hub_scheme >= 3;
+    if (kfrm < 0 || kfrm > 2 || hub_scheme == 6) return p;
+    const bool keep = kfrm == 2;
+    p.limit = keep ? 1 : 100;
+    if (hub_scheme <= 2) {
+        // The lattice count to the electrons, whatever the Fermi option.
+        p.search = MuSearch::efermi;
+        p.tol = 1e-9;
+        return p;
+    }
+    p.tol = 1e-5;
+    p.to_fill = kfrm == 1;
+    if (hub_scheme == 4) {
+        p.search = MuSearch::newtmu;
+        p.frequency = frequency;
+    } else if (hub_scheme == 3 || hub_scheme == 5) {
+        p.search = kfrm == 1 ? MuSearch::newtmu : MuSearch::findmu;
+    } else {
+        p = MuPlan{};
+        p.dmft_velocities = true;
+    }
+    return p;
+}
+
+void run_in_ftb_frame(const FtbFrame& f, const char* routine, double& chem, BandWindow& lattice_window,
+                      const std::function<void()>& step) {
+    const MuPlan p = chemical_potential_plan(f.hub_scheme, f.kfrm, f.frequency);
+    if (!f.joined_window || (p.dmft_velocities ? !f.dmft_velocities : !f.lattice_velocities) ||
+        (p.search != MuSearch::none && !f.count))
+        engine::stop_in(routine, {"The step is missing one of the band pass's services."});
+    if (p.search != MuSearch::none) {
+        const double target = p.to_fill ? f.fill : f.electrons;
+        auto count = [&](double mu) { return f.count(mu, p.frequency); };
+        tetrahedra::FermiSearchResult r;
+        if (p.limit == 1) {
+            // "Keep": one evaluation at the given level, which leaves the
+            // count's weights at it.  The interval search would treat the
+            // limit as a count of widenings and could still move the level.
+            count(chem);
+            r.ef = chem;
+        } else if (p.search == MuSearch::efermi)
+            r = tetrahedra::TTR_EFERMI(chem, target, p.limit, p.tol, 0.8, count);
+        else if (p.search == MuSearch::newtmu)
+            r = tetrahedra::TTR_NEWTMU(chem, target, p.limit, p.tol, 0.8, count, engine::output());
+        else
+            r = tetrahedra::TTR_FINDMU(chem, target, p.limit, p.tol, 0.8, count, engine::output());
+        if (!std::isfinite(r.ef))
+            engine::stop_in(routine, {"The chemical-potential search gave a value that is not finite."});
+        chem = r.ef;
+    }
+    if (p.dmft_velocities)
+        f.dmft_velocities(chem);
+    else
+        f.lattice_velocities(chem);
+    const BandWindow saved = lattice_window;
+    lattice_window = f.joined_window(chem);
+    step();
+    lattice_window = saved;
+}
+
+}  // namespace flex
