@@ -6,6 +6,7 @@
 // plane-wave coefficients are Q / V exp(-k^2 / 4 eta^2) exp(-i k.tau).
 
 #include "phonon_ptb/polarizability_matrix.h"
+#include "phonon_ptb/screening_inversion.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -156,6 +157,49 @@ TEST(PolarizabilityMatrix, ASphereChargeBecomesAGaussianOfThatCharge) {
         for (int i = 1; i <= 3; ++i)
             EXPECT_LT(std::abs(plz[static_cast<std::size_t>((j - 1) + 4 * (i - 1))] - expected), 1e-7 * std::abs(expected))
                 << "(" << j << ", " << i << ")";
+    }
+}
+
+TEST(PolarizabilityMatrix, ALocalResponseScreensLikeThomasFermi) {
+    // Each member induces -N times its own plane wave, a local response of
+    // density of states N: the matrix handed to the screening step must give
+    // eps = 1 + 8 pi N / k^2 on the diagonal, k = 2 pi |q + G| / a, and no
+    // coupling between the members, with one spin and with two.
+    const double N = 0.02;
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE("spins " + std::to_string(nspin));
+        OneAtomCell c(nspin);
+        c.in.read = [&](int i, InducedDensity& d) {
+            plane_wave_member(c, i, d);
+            for (cplx& x : d.sphere) x *= -N / nspin;
+            for (cplx& x : d.plane) x *= -N / nspin;
+        };
+        int lplz = 2;
+        std::vector<cplx> plz;
+        ScreeningMatrices eps;
+        const auto run = engine::testing::run_until_stop([&] {
+            PLZ_DIELEC(c.in, lplz, plz);
+            ScreeningInput s;
+            s.lplz = lplz;
+            s.nplz = c.set.nplz;
+            s.nplzmem = c.in.nplzmem;
+            s.qgplz = c.set.qgplz;
+            s.plzmat = plz;
+            s.nspin = nspin;
+            s.alat = kAlat;
+            SCREEN(s, eps);
+        });
+        ASSERT_FALSE(run.stopped) << run.message;
+        for (int j = 1; j <= 3; ++j) {
+            const Vec3& v = c.set.qgplz[static_cast<std::size_t>(j - 1)];
+            const double k2 = std::pow(2.0 * kPi / kAlat, 2) * lattice::dot(v, v);
+            const double expected = 1.0 + 8.0 * kPi * N / k2;
+            EXPECT_LT(std::abs(1.0 / eps.eps(j, j, 4) - expected), 1e-7 * expected) << j;
+            for (int i = 1; i <= 3; ++i) {
+                if (i == j) continue;
+                EXPECT_LT(std::abs(eps.eps(j, i, 4)), 1e-8) << j << ", " << i;
+            }
+        }
     }
 }
 
