@@ -110,10 +110,10 @@ void PLZ_DIELEC(const PolarizabilityMatrixInput& in, int& lplz, std::vector<cplx
                     p = 0.0;
                     const Vec3& qg = set.qgplz[at(j - 1)];
                     const double k = 2.0 * kPi / in.alat * std::sqrt(lattice::dot(qg, qg));
+                    harmonics_of(qg, lmax_all, y);
                     for (int a = 1; a <= natom; ++a) {
                         const PolarizabilitySort& t = sort_of(a);
                         const double x = k * t.smt;
-                        harmonics_of(qg, t.lmaxv, y);
                         bessel(x, t.lmaxv + 1);
                         const cplx ph = phase(qg, in.tau[at(a - 1)], -1.0);
                         for (int l = 0; l <= t.lmaxv; ++l) {
