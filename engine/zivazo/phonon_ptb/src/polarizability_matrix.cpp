@@ -232,4 +232,33 @@ void PLZ_DIELEC(const PolarizabilityMatrixInput& in, int& lplz, std::vector<cplx
     }
 }
 
+std::function<void(int, InducedDensity&)> polarizability_file_reader(
+    lrt_chi::SphereSizes spheres, lrt_chi::PlaneWaveSizes waves, std::vector<std::filesystem::path> plzfile,
+    std::vector<std::filesystem::path> plsfile, std::vector<lattice::Vec3> qgplz, int nlmv) {
+    return [=](int i, InducedDensity& d) {
+        const std::size_t m = at(i - 1);
+        if (m >= plzfile.size() || m >= plsfile.size() || m >= qgplz.size())
+            engine::stop_in("PLZ_DIELEC", {"Member " + std::to_string(i) + " has no polarizability files."});
+        lrt_chi::PlzFiles plz(lrt_chi::DroLayout::polarizability(spheres, {{lrt_chi::DroLayout::kPlzUnit, plzfile[m]}}, qgplz[m]));
+        lrt_chi::PlsFiles pls(lrt_chi::DpsLayout::polarizability(waves, {{lrt_chi::DpsLayout::kPlsUnit, plsfile[m]}}));
+        plz.call(lrt_chi::DroLayout::kPlzUnit, 'R', 'D', 'A');
+        pls.call(lrt_chi::DpsLayout::kPlsUnit, 'R', 'D', 'A');
+        const Layout L{spheres.natom, spheres.nspin, spheres.norbs, spheres.nradmax, nlmv, waves.nplw};
+        d.sphere.assign(at(spheres.nradmax + 1) * at(nlmv) * at(spheres.natom) * at(spheres.nspin) * at(spheres.norbs), cplx{});
+        d.plane.assign(at(waves.nplw + 1) * at(waves.nspin) * at(waves.norbs), cplx{});
+        for (int o = 1; o <= spheres.norbs; ++o)
+            for (int s = 1; s <= spheres.nspin; ++s)
+                for (int a = 1; a <= spheres.natom; ++a) {
+                    const int t = spheres.sort_of[at(a - 1)] - 1;
+                    const int nlm = std::min(nlmv, (spheres.lmaxv[at(t)] + 1) * (spheres.lmaxv[at(t)] + 1));
+                    for (int lm = 1; lm <= nlm; ++lm)
+                        for (int n = 0; n <= spheres.nrad[at(t)]; ++n)
+                            d.sphere[L.sphere(n, lm, a, s, o)] = plz.layout().rad('D', n, lm, a, s, o);
+                }
+        for (int o = 1; o <= waves.norbs; ++o)
+            for (int s = 1; s <= waves.nspin; ++s)
+                for (int g = 0; g <= waves.nplw; ++g) d.plane[L.plane(g, s, o)] = pls.layout().at('D', g, s, o);
+    };
+}
+
 }  // namespace phonon_ptb

@@ -10,6 +10,7 @@
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
 #include "harmonics/ylm.h"
 #include "lattice/envelopes.h"
 #include "scfsetup/plane_waves.h"
@@ -201,6 +202,69 @@ TEST(PolarizabilityMatrix, ALocalResponseScreensLikeThomasFermi) {
             }
         }
     }
+}
+
+TEST(PolarizabilityMatrix, ReadsTheMembersFromTheirFiles) {
+    // The plane-wave members written through the polarizability file
+    // handlers and read back by the run's reader give the same matrix, bit
+    // for bit, as the members in memory; a missing file stops naming it.
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("plzdielec");
+    fs::create_directories(dir);
+    OneAtomCell c(2);
+    lrt_chi::SphereSizes sph;
+    sph.nspin = 2;
+    sph.sort_of = {1};
+    sph.lmaxv = {2};
+    sph.lmaxb = {0};
+    sph.nrad = {c.sort().nrad};
+    sph.rmesh = {c.sort().r};
+    sph.nradmax = c.sort().nrad;
+    sph.lmaxvmem = 2;
+    sph.axmag = {{0, 0, 1}};
+    sph.plzmax = 4;
+    lrt_chi::PlaneWaveSizes pws;
+    pws.nplw = pws.nplwmem = c.pw.NPLW;
+    pws.gplw.assign(c.pw.GPLW.begin(), c.pw.GPLW.end());
+    pws.nspin = 2;
+    pws.a = pws.b = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    std::vector<fs::path> plzfile, plsfile;
+    for (int i = 1; i <= 3; ++i) {
+        plzfile.push_back(dir / ("al.plz" + std::to_string(i)));
+        plsfile.push_back(dir / ("al.pls" + std::to_string(i)));
+        InducedDensity d;
+        plane_wave_member(c, i, d);
+        lrt_chi::PlzFiles plz(lrt_chi::DroLayout::polarizability(sph, {{25, plzfile.back()}}, c.set.qgplz[static_cast<std::size_t>(i - 1)]));
+        lrt_chi::PlsFiles pls(lrt_chi::DpsLayout::polarizability(pws, {{26, plsfile.back()}}));
+        plz.call(25, 'I', 'D', 'A');
+        pls.call(26, 'I', 'D', 'A');
+        for (int s = 1; s <= 2; ++s) {
+            for (int lm = 1; lm <= 9; ++lm)
+                for (int n = 0; n <= c.sort().nrad; ++n)
+                    plz.layout().rad('D', n, lm, 1, s, 1) =
+                        d.sphere[static_cast<std::size_t>(n + (c.sort().nrad + 1) * ((lm - 1) + 9 * (s - 1)))];
+            for (int g = 0; g <= c.pw.NPLW; ++g)
+                pls.layout().at('D', g, s, 1) = d.plane[static_cast<std::size_t>(g + (c.pw.NPLW + 1) * (s - 1))];
+        }
+        plz.call(25, 'W', 'D');
+        pls.call(26, 'W', 'D');
+    }
+    std::vector<cplx> memory, files;
+    int lplz = 2;
+    c.in.read = [&](int i, InducedDensity& d) { plane_wave_member(c, i, d); };
+    const auto a = engine::testing::run_until_stop([&] { PLZ_DIELEC(c.in, lplz, memory); });
+    c.in.read = polarizability_file_reader(sph, pws, plzfile, plsfile, c.set.qgplz, 9);
+    const auto b = engine::testing::run_until_stop([&] { PLZ_DIELEC(c.in, lplz, files); });
+    ASSERT_FALSE(b.stopped) << b.message << b.printed;
+    EXPECT_EQ(files, memory);
+    EXPECT_EQ(b.printed, a.printed);
+
+    fs::remove(plsfile[1]);
+    const auto gone = engine::testing::run_until_stop([&] { PLZ_DIELEC(c.in, lplz, files); });
+    EXPECT_TRUE(gone.stopped);
+    EXPECT_NE((gone.printed + gone.message).find(plsfile[1].filename().string()), std::string::npos)
+        << gone.printed << gone.message;
+    fs::remove_all(dir);
 }
 
 TEST(PolarizabilityMatrix, ReportsTheNonHermitianElementsOfTheProjection) {

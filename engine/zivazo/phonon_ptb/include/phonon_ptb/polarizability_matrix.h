@@ -14,7 +14,11 @@
 // in the band-mode scheme, turns the screening off.
 
 #include "phonon_ptb/polarizability_set.h"
+#include "lrt_chi/drofile.h"
+#include "lrt_chi/interstitial_files.h"
 #include "scfsetup/step_function.h"
+
+#include <filesystem>
 
 #include <complex>
 #include <functional>
@@ -61,5 +65,13 @@ struct PolarizabilityMatrixInput {
 
 // Fills plzmat (nplzmem, nplzmem, nspin) column by column; may set lplz to 0.
 void PLZ_DIELEC(const PolarizabilityMatrixInput& in, int& lplz, std::vector<cplx>& plzmat);
+
+// The members as the polarizability step left them: member i's PLZFILE
+// plzfile[i - 1] (written for the vector qgplz[i - 1]) and PLSFILE
+// plsfile[i - 1], read with their handlers into the layout above (nlmv
+// harmonics).  A missing or foreign file stops in the handler, naming it.
+std::function<void(int, InducedDensity&)> polarizability_file_reader(
+    lrt_chi::SphereSizes spheres, lrt_chi::PlaneWaveSizes waves, std::vector<std::filesystem::path> plzfile,
+    std::vector<std::filesystem::path> plsfile, std::vector<lattice::Vec3> qgplz, int nlmv);
 
 }  // namespace phonon_ptb
