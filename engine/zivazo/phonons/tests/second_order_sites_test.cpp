@@ -8,6 +8,8 @@
 
 #include "phonons/second_order_sites.h"
 
+#include "potpar/one_centre_records.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -135,6 +137,117 @@ TEST(SecondOrderSites, EnergyDerivativeOfTheSecondGradient) {
         }
     EXPECT_GT(scale, 0.1);
     EXPECT_LT(worst, 1e-8 * scale);
+}
+
+// One atom whose non-muffin-tin tail-head block is the unit matrix: the
+// projections of a state are its heads, so every array is the second
+// gradients of the on-site expansions (sets against constants at k and
+// k + q) contracted with the heads, taken at -mu, -nu and conjugated with
+// the sign (-1)^(mu + nu); the energy-derivative terms enter for a real
+// tail energy only.  c = 2, 3 are cleared, later bands and other modes
+// left alone.
+TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) {
+    for (const cplx e : {cplx(-0.3, 0.2), cplx(-0.3, 0.0)}) {
+        SCOPED_TRACE(testing::Message() << "e " << e);
+        const bool ereal = e.imag() == 0.0;
+        responsesums::SphereShape s;
+        s.natom = 1;
+        s.atom_sort = {1};
+        s.lmaxb = {1};
+        s.lmaxt = {2};
+        s.set_all_heads();
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        constexpr int states = 3, nblast = 2;
+        responsesums::CoefficientTable h1, h2, t1, t2;
+        for (auto* c : {&h1, &h2}) c->resize(4, 1, 1, 1, states);
+        for (auto* c : {&t1, &t2}) c->resize(9, 1, 1, 1, states);
+        StructureConstants skk, skkq, sdkk, sdkkq;
+        for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 1, 1);
+        for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
+            for (cplx& x : *c) x = {u(rng), u(rng)};
+        potpar::OneCentreLayout layout;
+        layout.nb = {4};
+        layout.nt = {9};
+        potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_nmt", layout);
+        potpar::OneCentreBlocks b;
+        b.resize(4, 9);
+        for (int L = 0; L < 4; ++L) b.JH(L, L) = 1.0;
+        nmt.put(0, 0, 0, 0, 0, b);
+        const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
+        const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
+        SecondOrderInput in;
+        in.mode = 4;
+        in.nblast = nblast;
+        in.shape = &s;
+        in.ekap = {e};
+        in.srad = {2.2};
+        in.alat = 6.1;
+        in.table = &tab;
+        in.head1 = &h1;
+        in.head2 = &h2;
+        in.tail1 = &t1;
+        in.tail2 = &t2;
+        in.skk = &skk;
+        in.skkq = &skkq;
+        in.sdkk = &sdkk;
+        in.sdkkq = &sdkkq;
+        in.one_centre = [](int, int, int, int, int) { return std::array<cplx, 4>{}; };
+        in.non_muffin_tin = &nmt;
+        SecondOrderTerms out;
+        out.resize(1, states);
+        for (auto* v : {&out.ocp1, &out.nmt1, &out.ocp2, &out.nmt2})
+            for (cplx& x : *v) x = 7.0;
+        SecondOrderInput other = in;
+        other.mode = 1;
+        PHN_D2SITE(other, out);
+        EXPECT_EQ(out.nmt1[0], cplx(7.0));
+        PHN_D2SITE(in, out);
+        double scale = 0.0;
+        for (int n = 1; n <= states; ++n) {
+            // The four expansions: (set 2, k), (set 1, k), (set 2, k + q), (set 1, k + q).
+            std::array<std::vector<cplx>, 4> ggt, ggd;
+            const std::array<const responsesums::CoefficientTable*, 4> set{&h2, &h1, &h2, &h1};
+            const std::array<const StructureConstants*, 4> sk{&skk, &skk, &skkq, &skkq}, sd{&sdkk, &sdkk, &sdkkq, &sdkkq};
+            for (std::size_t i = 0; i < 4; ++i) {
+                std::vector<cplx> txp(16), txd(9);
+                for (int L = 1; L <= 16; ++L)
+                    for (int Lp = 1; Lp <= 4; ++Lp) {
+                        txp[uz(L - 1)] += (*set[i])(Lp, 1, 1, 1, n) * (*sk[i])(L, 1, Lp, 1, 1);
+                        if (L <= 9) txd[uz(L - 1)] += (*set[i])(Lp, 1, 1, 1, n) * (*sd[i])(L, 1, Lp, 1, 1);
+                    }
+                second_gradients(tab, 2, 1, e, 2.2, 6.1, ereal, txp, txd, ggt[i], ggd[i]);
+            }
+            for (int mu = -1; mu <= 1; ++mu)
+                for (int nu = -1; nu <= 1; ++nu) {
+                    const double sigma = (mu + nu) % 2 == 0 ? 1.0 : -1.0;
+                    const std::size_t g = uz(9 * ((1 - mu) + 3 * (1 - nu))), d = uz(4 * ((1 - mu) + 3 * (1 - nu)));
+                    cplx nmt1 = 0.0, nmt2 = 0.0, ocp1 = 0.0, ocp2 = 0.0;
+                    for (int L = 1; L <= 4; ++L) {  // the projections vanish beyond the heads
+                        const cplx p1 = h2(L, 1, 1, 1, n), p3 = h1(L, 1, 1, 1, n);
+                        nmt2 += sigma * std::conj(ggt[2][g + uz(L - 1)] - ggt[0][g + uz(L - 1)]) * p1;
+                        nmt1 += sigma * std::conj(ggt[1][g + uz(L - 1)] - ggt[3][g + uz(L - 1)]) * p3;
+                        if (!ereal) continue;
+                        const cplx d2 = std::conj(ggd[2][d + uz(L - 1)] - ggd[0][d + uz(L - 1)]) * p1;
+                        const cplx d1 = std::conj(ggd[1][d + uz(L - 1)] - ggd[3][d + uz(L - 1)]) * p3;
+                        nmt2 += sigma * e * d2;
+                        ocp2 += sigma * d2;
+                        nmt1 += sigma * e * d1;
+                        ocp1 += sigma * d1;
+                    }
+                    const bool done = n <= nblast;
+                    const auto at = out.index(mu, 1, nu, 1, n, 1);
+                    for (const auto& [got, want] : {std::pair{out.nmt1[at], nmt1}, std::pair{out.nmt2[at], nmt2},
+                                                    std::pair{out.ocp1[at], ocp1}, std::pair{out.ocp2[at], ocp2}}) {
+                        scale = std::max(scale, std::abs(want));
+                        EXPECT_NEAR(std::abs(got - (done ? want : cplx(7.0))), 0.0, 1e-12) << mu << " " << nu << " " << n;
+                    }
+                    for (int c = 2; c <= 3; ++c)
+                        EXPECT_EQ(out.nmt2[out.index(mu, 1, nu, 1, n, c)], done ? cplx() : cplx(7.0));
+                }
+        }
+        EXPECT_GT(scale, 0.1);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 
 #include "harmonics/gaunt.h"
 
+#include <array>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -48,5 +50,50 @@ SecondGradientTable make_second_gradient_table(int lt, const harmonics::GauntTab
 void second_gradients(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx e, double rs, double alat,
                       bool real_energy, std::span<const cplx> txp, std::span<const cplx> txd, std::vector<cplx>& ggt,
                       std::vector<cplx>& ggd);
+
+}  // namespace phonons
+
+namespace potpar {
+class OneCentreRecords;
+}
+
+namespace phonons {
+
+// DYNOCP1, DYNNMT1, DYNOCP2, DYNNMT2 at (mu, atom 1, nu, atom 2, state, c),
+// mu fastest, mu and nu -1..1, c = 1..3.
+struct SecondOrderTerms {
+    int natom = 0, nstates = 0;
+    std::vector<cplx> ocp1, nmt1, ocp2, nmt2;
+    void resize(int atoms, int states);
+    std::size_t index(int mu, int a1, int nu, int a2, int n, int c) const {
+        return static_cast<std::size_t>(
+            (mu + 1) + 3 * ((a1 - 1) + static_cast<long long>(natom) *
+                                          ((nu + 1) + 3 * ((a2 - 1) + static_cast<long long>(natom) *
+                                                                          ((n - 1) + static_cast<long long>(nstates) * (c - 1))))));
+    }
+};
+
+struct SecondOrderInput {
+    int mode = 1;    // only 4 (dynamical matrix) does anything
+    int nblast = 0;  // bands of the panel's sums
+    const responsesums::SphereShape* shape = nullptr;
+    std::vector<cplx> ekap;    // tail energies of the panel
+    std::vector<double> srad;  // radius per sort
+    double alat = 1.0;
+    const SecondGradientTable* table = nullptr;  // reaching the largest tail cut-off
+    // Heads (up to (lmaxb + 1)^2) and tails (up to (lmaxt + 1)^2 at least) of
+    // coefficient sets 1 and 2; the pair's constants at k and k + q and their
+    // energy derivatives (rows up to (lmaxt + 2)^2 and (lmaxb + 2)^2).
+    const responsesums::CoefficientTable *head1 = nullptr, *head2 = nullptr, *tail1 = nullptr, *tail2 = nullptr;
+    const StructureConstants *skk = nullptr, *skkq = nullptr, *sdkk = nullptr, *sdkkq = nullptr;
+    // The one-centre overlaps of (kappa, kappa', l, sort, spin), all from 1
+    // but l: head-head, tail-head, head-tail, tail-tail.
+    std::function<std::array<cplx, 4>(int k1, int k2, int l, int sort, int spin)> one_centre;
+    potpar::OneCentreRecords* non_muffin_tin = nullptr;  // the panel's NMTPAR records
+};
+
+// PHN_D2SITE: clears c = 1..3 of the four arrays for the states of bands
+// 1..nblast and fills c = 1.  Outside mode 4 nothing is touched.
+void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out);
 
 }  // namespace phonons
