@@ -250,5 +250,244 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
     }
 }
 
+// Moving every atom together changes nothing: at q = 0 (the constants at k
+// and k + q the same) each pair term of a block is cancelled by the
+// diagonal term it comes with, so every array sums to zero over its first
+// atom, for any coefficients and parameters.  At q != 0 the sums are not
+// zero.
+TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
+    struct SumCase {
+        int nspin, norbs;
+        bool zone_centre;
+    };
+    for (const SumCase sc : {SumCase{1, 1, true}, SumCase{2, 1, true}, SumCase{2, 2, true}, SumCase{2, 2, false}}) {
+        SCOPED_TRACE(testing::Message() << "nspin " << sc.nspin << " norbs " << sc.norbs << " q = 0 " << sc.zone_centre);
+        responsesums::SphereShape s;
+        s.natom = 2;
+        s.nspin = sc.nspin;
+        s.norbs = sc.norbs;
+        s.nkap = 2;
+        s.atom_sort = {1, 2};
+        s.lmaxb = {1, 0};
+        s.lmaxt = {2, 1};
+        s.set_all_heads();
+        s.basis[static_cast<std::size_t>(((2 - 1) * s.natom + 0) * (s.lbmax + 1) + 1)] = 0;  // no p head of kappa 2 on atom 1
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        const int nbands = 2, states = nbands * sc.nspin, comps = std::max(sc.nspin, sc.norbs);
+        responsesums::CoefficientTable h1, h2, t1, t2;
+        for (auto* c : {&h1, &h2}) c->resize(4, 2, 2, comps, states);
+        for (auto* c : {&t1, &t2}) c->resize(9, 2, 2, comps, states);
+        StructureConstants skk, skkq, sdkk, sdkkq;
+        for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 2, 2);
+        for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
+            for (cplx& x : *c) x = {u(rng), u(rng)};
+        if (sc.zone_centre) {
+            skkq = skk;
+            sdkkq = sdkk;
+        }
+        potpar::OneCentreLayout layout;
+        layout.norbs = sc.norbs;
+        layout.nspin = sc.nspin;
+        layout.nkap = 2;
+        layout.nb = {4, 1};
+        layout.nt = {9, 4};
+        potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_sum", layout);
+        for (int b = 0; b < sc.norbs; ++b)
+            for (int sp = 0; sp < sc.nspin; ++sp)
+                for (int a = 0; a < 2; ++a)
+                    for (int k1 = 0; k1 < 2; ++k1)
+                        for (int k2 = 0; k2 < 2; ++k2) {
+                            potpar::OneCentreBlocks blk;
+                            blk.resize(layout.nb[uz(a)], layout.nt[uz(a)]);
+                            for (auto* v : {&blk.hh, &blk.jh, &blk.hj, &blk.jj})
+                                for (cplx& x : *v) x = {u(rng), u(rng)};
+                            nmt.put(b, sp, a, k1, k2, blk);
+                        }
+        std::vector<std::array<cplx, 4>> ov(64);
+        for (auto& o : ov)
+            for (cplx& x : o) x = {u(rng), u(rng)};
+        const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
+        const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
+        SecondOrderInput in;
+        in.mode = 4;
+        in.nblast = nbands;
+        in.shape = &s;
+        in.ekap = {cplx(-0.3, 0.0), cplx(-0.8, 0.1)};
+        in.srad = {2.2, 1.8};
+        in.alat = 6.1;
+        in.table = &tab;
+        in.head1 = &h1;
+        in.head2 = &h2;
+        in.tail1 = &t1;
+        in.tail2 = &t2;
+        in.skk = &skk;
+        in.skkq = &skkq;
+        in.sdkk = &sdkk;
+        in.sdkkq = &sdkkq;
+        in.one_centre = [&](int k1, int k2, int l, int sort, int spin) {
+            return ov[uz((k1 - 1) + 2 * ((k2 - 1) + 2 * (l + 3 * ((sort - 1) + 2 * (spin - 1)))))];
+        };
+        in.non_muffin_tin = &nmt;
+        SecondOrderTerms out;
+        out.resize(2, states);
+        PHN_D2SITE(in, out);
+        double scale = 0.0, worst = 0.0;
+        for (const auto* v : {&out.ocp1, &out.nmt1, &out.ocp2, &out.nmt2})
+            for (int n = 1; n <= states; ++n)
+                for (int a2 = 1; a2 <= 2; ++a2)
+                    for (int mu = -1; mu <= 1; ++mu)
+                        for (int nu = -1; nu <= 1; ++nu) {
+                            const cplx x = (*v)[out.index(mu, 1, nu, a2, n, 1)], y = (*v)[out.index(mu, 2, nu, a2, n, 1)];
+                            scale = std::max({scale, std::abs(x), std::abs(y)});
+                            worst = std::max(worst, std::abs(x + y));
+                        }
+        EXPECT_GT(scale, 1.0);
+        if (sc.zone_centre) {
+            EXPECT_LT(worst, 1e-12 * scale);
+        } else {
+            EXPECT_GT(worst, 1e-2 * scale);
+        }
+    }
+}
+
+// Where the terms land: with parameters on atom 1 only and constants only
+// for the heads of atom 2 expanded about atom 1, the one pair (1, 2) feeds
+// all four blocks of every array, each from its own expansion (set 2 or 1
+// against the constants at k or k + q), the bra side taken at -mu, -nu and
+// conjugated, the diagonal blocks with the opposite sign.
+TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
+    responsesums::SphereShape s;
+    s.natom = 2;
+    s.atom_sort = {1, 2};
+    s.lmaxb = {1, 1};
+    s.lmaxt = {2, 2};
+    s.set_all_heads();
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    constexpr int states = 1;
+    const cplx e(-0.35, 0.0);
+    constexpr double rs = 2.2, alat = 6.1;
+    responsesums::CoefficientTable h1, h2, t1, t2;
+    for (auto* c : {&h1, &h2}) c->resize(4, 2, 1, 1, states);
+    for (auto* c : {&t1, &t2}) c->resize(9, 2, 1, 1, states);
+    StructureConstants skk, skkq, sdkk, sdkkq;
+    for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 2, 1);
+    for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v})
+        for (cplx& x : *c) x = {u(rng), u(rng)};
+    for (auto* c : {&skk, &skkq, &sdkk, &sdkkq})
+        for (int L = 1; L <= 16; ++L)
+            for (int Lp = 1; Lp <= 4; ++Lp) (*c)(L, 1, Lp, 2, 1) = {u(rng), u(rng)};
+    potpar::OneCentreLayout layout;
+    layout.nb = {4, 4};
+    layout.nt = {9, 9};
+    potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_pair", layout);
+    potpar::OneCentreBlocks blk, none;
+    blk.resize(4, 9);
+    none.resize(4, 9);
+    for (auto* v : {&blk.hh, &blk.jh, &blk.hj, &blk.jj})
+        for (cplx& x : *v) x = {u(rng), u(rng)};
+    nmt.put(0, 0, 0, 0, 0, blk);
+    nmt.put(0, 0, 1, 0, 0, none);
+    std::array<std::array<cplx, 4>, 3> ov{};
+    for (auto& o : ov)
+        for (cplx& x : o) x = {u(rng), u(rng)};
+    const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
+    const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
+    SecondOrderInput in;
+    in.mode = 4;
+    in.nblast = 1;
+    in.shape = &s;
+    in.ekap = {e};
+    in.srad = {rs, 1.7};
+    in.alat = alat;
+    in.table = &tab;
+    in.head1 = &h1;
+    in.head2 = &h2;
+    in.tail1 = &t1;
+    in.tail2 = &t2;
+    in.skk = &skk;
+    in.skkq = &skkq;
+    in.sdkk = &sdkk;
+    in.sdkkq = &sdkkq;
+    in.one_centre = [&](int, int, int l, int sort, int) { return sort == 1 ? ov[uz(l)] : std::array<cplx, 4>{}; };
+    in.non_muffin_tin = &nmt;
+    SecondOrderTerms out;
+    out.resize(2, states);
+    PHN_D2SITE(in, out);
+
+    // Projections on atom 1 (P1, P2 from set 2, P3, P4 from set 1; Q likewise).
+    std::array<std::vector<cplx>, 5> P, Q;
+    for (int i = 1; i <= 4; ++i) P[uz(i)].assign(9, 0.0), Q[uz(i)].assign(9, 0.0);
+    for (int set = 0; set < 2; ++set) {
+        const auto& H = set == 0 ? h2 : h1;
+        const auto& C = set == 0 ? t2 : t1;
+        for (int L = 1; L <= 9; ++L) {
+            const int l = responsesums::harmonic_l(L);
+            for (int Lp = 1; Lp <= 4; ++Lp) {
+                P[uz(1 + 2 * set)][uz(L - 1)] += blk.JH(L - 1, Lp - 1) * H(Lp, 1, 1, 1, 1) - blk.JJ(L - 1, Lp - 1) * C(Lp, 1, 1, 1, 1);
+                P[uz(2 + 2 * set)][uz(L - 1)] +=
+                    std::conj(H(Lp, 1, 1, 1, 1)) * blk.HJ(Lp - 1, L - 1) - std::conj(C(Lp, 1, 1, 1, 1)) * blk.JJ(Lp - 1, L - 1);
+            }
+            if (l > 1) continue;
+            Q[uz(1 + 2 * set)][uz(L - 1)] = ov[uz(l)][1] * H(L, 1, 1, 1, 1) - ov[uz(l)][3] * C(L, 1, 1, 1, 1);
+            Q[uz(2 + 2 * set)][uz(L - 1)] = std::conj(H(L, 1, 1, 1, 1)) * ov[uz(l)][2] - std::conj(C(L, 1, 1, 1, 1)) * ov[uz(l)][3];
+        }
+    }
+    // The four expansions of atom 2's heads about atom 1 and their second gradients.
+    std::array<std::vector<cplx>, 5> ggt, ggd;
+    const std::array<const responsesums::CoefficientTable*, 5> set{nullptr, &h2, &h1, &h2, &h1};
+    const std::array<const StructureConstants*, 5> sk{nullptr, &skk, &skk, &skkq, &skkq}, sd{nullptr, &sdkk, &sdkk, &sdkkq, &sdkkq};
+    for (std::size_t i = 1; i <= 4; ++i) {
+        std::vector<cplx> txp(16), txd(9);
+        for (int L = 1; L <= 16; ++L)
+            for (int Lp = 1; Lp <= 4; ++Lp) {
+                txp[uz(L - 1)] += (*set[i])(Lp, 2, 1, 1, 1) * (*sk[i])(L, 1, Lp, 2, 1);
+                if (L <= 9) txd[uz(L - 1)] += (*set[i])(Lp, 2, 1, 1, 1) * (*sd[i])(L, 1, Lp, 2, 1);
+            }
+        second_gradients(tab, 2, 1, e, rs, alat, true, txp, txd, ggt[i], ggd[i]);
+    }
+    // (array, row atom, column atom, expansion, bra side, sign, projection, head term)
+    struct Block {
+        std::vector<cplx>* a;
+        int o, p, g;
+        bool bra;
+        double sign;
+        int proj;
+        bool nmt;
+    };
+    const std::vector<Block> blocks{
+        {&out.nmt2, 1, 2, 3, true, 1, 1, true},   {&out.ocp2, 1, 2, 3, true, 1, 1, false},
+        {&out.nmt2, 2, 1, 3, false, 1, 2, true},  {&out.ocp2, 2, 1, 3, false, 1, 2, false},
+        {&out.nmt1, 2, 1, 2, true, 1, 3, true},   {&out.ocp1, 2, 1, 2, true, 1, 3, false},
+        {&out.nmt1, 1, 2, 2, false, 1, 4, true},  {&out.ocp1, 1, 2, 2, false, 1, 4, false},
+        {&out.nmt2, 2, 2, 1, true, -1, 1, true},  {&out.ocp2, 2, 2, 1, true, -1, 1, false},
+        {&out.nmt2, 1, 1, 1, false, -1, 2, true}, {&out.ocp2, 1, 1, 1, false, -1, 2, false},
+        {&out.nmt1, 1, 1, 4, true, -1, 3, true},  {&out.ocp1, 1, 1, 4, true, -1, 3, false},
+        {&out.nmt1, 2, 2, 4, false, -1, 4, true}, {&out.ocp1, 2, 2, 4, false, -1, 4, false}};
+    double scale = 0.0;
+    for (const Block& b : blocks)
+        for (int mu = -1; mu <= 1; ++mu)
+            for (int nu = -1; nu <= 1; ++nu) {
+                const double sigma = (mu + nu) % 2 == 0 ? 1.0 : -1.0;
+                const std::size_t at = uz(b.bra ? 9 * ((1 - mu) + 3 * (1 - nu)) : 9 * ((mu + 1) + 3 * (nu + 1)));
+                const std::size_t atd = uz(4 * ((1 - mu) + 3 * (1 - nu)));
+                cplx want = 0.0;
+                for (int L = 1; L <= 9; ++L) {
+                    const cplx g = b.bra ? sigma * std::conj(ggt[uz(b.g)][at + uz(L - 1)]) : ggt[uz(b.g)][at + uz(L - 1)];
+                    want += b.sign * g * (b.nmt ? P : Q)[uz(b.proj)][uz(L - 1)];
+                    // The energy-derivative terms: bra side only, with the heads of atom 1.
+                    if (b.bra && L <= 4) {
+                        const cplx head = (b.proj == 1 ? h2 : h1)(L, 1, 1, 1, 1);
+                        want += b.sign * sigma * (b.nmt ? e : cplx(1.0)) * std::conj(ggd[uz(b.g)][atd + uz(L - 1)]) * head;
+                    }
+                }
+                scale = std::max(scale, std::abs(want));
+                EXPECT_NEAR(std::abs((*b.a)[out.index(mu, b.o, nu, b.p, 1, 1)] - want), 0.0, 1e-11)
+                    << "block " << (&b - blocks.data()) << " mu " << mu << " nu " << nu;
+            }
+    EXPECT_GT(scale, 0.1);
+}
+
 }  // namespace
 }  // namespace phonons
