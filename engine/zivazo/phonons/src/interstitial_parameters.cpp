@@ -104,7 +104,9 @@ void interstitial_parameter_records(const InterstitialParameterInput& in,
     };
     auto one = [](int) { return cplx(1.0, 0.0); };
 
-    std::vector<cplx> rec1, rec2, yl, yr;
+    std::vector<cplx> rec1, rec2;
+    // The convolutions of every bra of the last pair, by row.
+    std::vector<std::vector<cplx>> yls(uz(nb)), yrs(uz(nb));
     // One record pair of slot potential v with bra factors bl, br: the
     // matrices and the coupling columns.
     auto pair = [&](std::span<const cplx> v, double wsb, auto bl, auto br) {
@@ -112,6 +114,8 @@ void interstitial_parameter_records(const InterstitialParameterInput& in,
         rec2.assign(rec1.size(), cplx{});
         for (const lrt_setup::BasisOrbital& o : orbitals) {
             const int r = o.row;
+            std::vector<cplx>& yl = yls[uz(r - 1)];
+            std::vector<cplx>& yr = yrs[uz(r - 1)];
             w.convolve(v, r, bl, br, yl, yr);
             for (int t = 0; t <= ntl; ++t) {
                 rec1[nb2 + uz(r - 1) + uz(nb) * uz(t)] = wsb * yl[uz(t)];
@@ -150,11 +154,13 @@ void interstitial_parameter_records(const InterstitialParameterInput& in,
                 put(2 * slots + base - 1, rec1);
                 put(2 * slots + base, rec2);
                 if (in.mode != 4) continue;
-                // The ket moved too, one matrix per component k of its motion.
+                // The ket moved too, one matrix per component k of its motion,
+                // on the moved bra's convolutions just made.
                 std::vector<cplx> d1(3 * nb2), d2(3 * nb2);
                 for (const lrt_setup::BasisOrbital& o : orbitals) {
                     const int r = o.row;
-                    w.convolve(v, r, bl, br, yl, yr);
+                    const std::vector<cplx>& yl = yls[uz(r - 1)];
+                    const std::vector<cplx>& yr = yrs[uz(r - 1)];
                     for (const lrt_setup::BasisOrbital& o2 : orbitals) {
                         const int r2 = o2.row;
                         for (int k = -1; k <= 1; ++k) {
