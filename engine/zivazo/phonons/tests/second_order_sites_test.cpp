@@ -147,33 +147,35 @@ TEST(SecondOrderSites, EnergyDerivativeOfTheSecondGradient) {
 // tail energy only.  c = 2, 3 are cleared, later bands and other modes
 // left alone.
 TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) {
-    for (const cplx e : {cplx(-0.3, 0.2), cplx(-0.3, 0.0)}) {
-        SCOPED_TRACE(testing::Message() << "e " << e);
+    for (const auto& [e, nspin] : {std::pair{cplx(-0.3, 0.2), 1}, std::pair{cplx(-0.3, 0.0), 1}, std::pair{cplx(-0.3, 0.0), 2}}) {
+        SCOPED_TRACE(testing::Message() << "e " << e << " nspin " << nspin);
         const bool ereal = e.imag() == 0.0;
         responsesums::SphereShape s;
         s.natom = 1;
+        s.nspin = nspin;
         s.atom_sort = {1};
         s.lmaxb = {1};
         s.lmaxt = {2};
         s.set_all_heads();
         std::mt19937 rng(17);
         std::uniform_real_distribution<double> u(-1.0, 1.0);
-        constexpr int states = 3, nblast = 2;
+        const int nblast = 2, states = 3 * nspin;
         responsesums::CoefficientTable h1, h2, t1, t2;
-        for (auto* c : {&h1, &h2}) c->resize(4, 1, 1, 1, states);
-        for (auto* c : {&t1, &t2}) c->resize(9, 1, 1, 1, states);
+        for (auto* c : {&h1, &h2}) c->resize(4, 1, 1, nspin, states);
+        for (auto* c : {&t1, &t2}) c->resize(9, 1, 1, nspin, states);
         StructureConstants skk, skkq, sdkk, sdkkq;
         for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 1, 1);
         for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
             for (cplx& x : *c) x = {u(rng), u(rng)};
         potpar::OneCentreLayout layout;
+        layout.nspin = nspin;
         layout.nb = {4};
         layout.nt = {9};
         potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_nmt", layout);
         potpar::OneCentreBlocks b;
         b.resize(4, 9);
         for (int L = 0; L < 4; ++L) b.JH(L, L) = 1.0;
-        nmt.put(0, 0, 0, 0, 0, b);
+        for (int sp = 0; sp < nspin; ++sp) nmt.put(0, sp, 0, 0, 0, b);
         const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
         const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
         SecondOrderInput in;
@@ -205,6 +207,7 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
         PHN_D2SITE(in, out);
         double scale = 0.0;
         for (int n = 1; n <= states; ++n) {
+            const int sp = (n - 1) % nspin + 1;  // a state enters its own spin's slot only
             // The four expansions: (set 2, k), (set 1, k), (set 2, k + q), (set 1, k + q).
             std::array<std::vector<cplx>, 4> ggt, ggd;
             const std::array<const responsesums::CoefficientTable*, 4> set{&h2, &h1, &h2, &h1};
@@ -213,8 +216,8 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
                 std::vector<cplx> txp(16), txd(9);
                 for (int L = 1; L <= 16; ++L)
                     for (int Lp = 1; Lp <= 4; ++Lp) {
-                        txp[uz(L - 1)] += (*set[i])(Lp, 1, 1, 1, n) * (*sk[i])(L, 1, Lp, 1, 1);
-                        if (L <= 9) txd[uz(L - 1)] += (*set[i])(Lp, 1, 1, 1, n) * (*sd[i])(L, 1, Lp, 1, 1);
+                        txp[uz(L - 1)] += (*set[i])(Lp, 1, 1, sp, n) * (*sk[i])(L, 1, Lp, 1, 1);
+                        if (L <= 9) txd[uz(L - 1)] += (*set[i])(Lp, 1, 1, sp, n) * (*sd[i])(L, 1, Lp, 1, 1);
                     }
                 second_gradients(tab, 2, 1, e, 2.2, 6.1, ereal, txp, txd, ggt[i], ggd[i]);
             }
@@ -224,7 +227,7 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
                     const std::size_t g = uz(9 * ((1 - mu) + 3 * (1 - nu))), d = uz(4 * ((1 - mu) + 3 * (1 - nu)));
                     cplx nmt1 = 0.0, nmt2 = 0.0, ocp1 = 0.0, ocp2 = 0.0;
                     for (int L = 1; L <= 4; ++L) {  // the projections vanish beyond the heads
-                        const cplx p1 = h2(L, 1, 1, 1, n), p3 = h1(L, 1, 1, 1, n);
+                        const cplx p1 = h2(L, 1, 1, sp, n), p3 = h1(L, 1, 1, sp, n);
                         nmt2 += sigma * std::conj(ggt[2][g + uz(L - 1)] - ggt[0][g + uz(L - 1)]) * p1;
                         nmt1 += sigma * std::conj(ggt[1][g + uz(L - 1)] - ggt[3][g + uz(L - 1)]) * p3;
                         if (!ereal) continue;
@@ -235,7 +238,7 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
                         nmt1 += sigma * e * d1;
                         ocp1 += sigma * d1;
                     }
-                    const bool done = n <= nblast;
+                    const bool done = n <= nblast * nspin;
                     const auto at = out.index(mu, 1, nu, 1, n, 1);
                     for (const auto& [got, want] : {std::pair{out.nmt1[at], nmt1}, std::pair{out.nmt2[at], nmt2},
                                                     std::pair{out.ocp1[at], ocp1}, std::pair{out.ocp2[at], ocp2}}) {
