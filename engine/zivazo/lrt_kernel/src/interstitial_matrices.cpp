@@ -1,6 +1,6 @@
 #include "lrt_kernel/interstitial_matrices.h"
 
-#include "gradient_components.h"
+#include "lrt_kernel/gradient_components.h"
 
 #include <cmath>
 #include <numbers>

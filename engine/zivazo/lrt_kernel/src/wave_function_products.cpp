@@ -1,6 +1,6 @@
 #include "lrt_kernel/wave_function_products.h"
 
-#include "gradient_components.h"
+#include "lrt_kernel/gradient_components.h"
 
 #include <cmath>
 #include <numbers>
@@ -263,4 +263,16 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     });
 }
 
+void PLZ_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
+                const PlaneWaveImages& pw, int nplw, int ipan, responsesums::PairMatrix& m) {
+    if (!in.taylor || nplw == -1) return;
+    OrbitalProductInputs plain = in;
+    plain.lrt_scheme = 1;
+    PairMatrix add(m.n), unused;
+    LRT_WFPROD(t, plain, c, pw, 0, 0, ipan, add, unused);
+    for (int col = 1; col <= m.n; ++col)
+        for (int row = 1; row <= m.n; ++row) m(row, col) += add(row, col);
+}
+
 }  // namespace lrt_kernel
+

@@ -120,6 +120,25 @@ TEST(WaveFunctionProducts, EqualTheDenseBandRepresentationOfTheRecords) {
             for (int i = 1; i <= f.nbs; ++i) dv(i, j) = cplx(i, -j);
         const PairMatrix before = dv;
         LRT_WFPROD(f.t, f.in, f.c, f.pw, 0, 1, 1, dv, bas);
+        // The polarizability's completion adds the same to its band-pair
+        // matrix, also from a phonon pass's inputs; without interstitial
+        // plane waves it adds nothing.
+        responsesums::PairMatrix plz, empty;
+        plz.resize(f.nbs);
+        for (int j = 1; j <= f.nbs; ++j)
+            for (int i = 1; i <= f.nbs; ++i) plz(i, j) = before(i, j);
+        empty = plz;
+        OrbitalProductInputs phonon = f.in;
+        phonon.lrt_scheme = 2;
+        f.reads.clear();
+        PLZ_WFPROD(f.t, phonon, f.c, f.pw, -1, 1, empty);
+        EXPECT_TRUE(f.reads.empty());
+        PLZ_WFPROD(f.t, phonon, f.c, f.pw, 3, 1, plz);
+        for (int j = 1; j <= f.nbs; ++j)
+            for (int i = 1; i <= f.nbs; ++i) {
+                EXPECT_EQ(plz(i, j), dv(i, j)) << i << " " << j;
+                EXPECT_EQ(empty(i, j), before(i, j));
+            }
         if (!cs.taylor) {
             EXPECT_TRUE(f.reads.empty());
             for (int j = 1; j <= f.nbs; ++j)

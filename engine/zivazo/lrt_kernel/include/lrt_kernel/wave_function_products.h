@@ -9,6 +9,8 @@
 #include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_matrices.h"
 
+#include "responsesums/band_states.h"
+
 #include <functional>
 #include <span>
 #include <string_view>
@@ -88,5 +90,13 @@ private:
 // component my (-1, 0, +1) and displaced atom iptb to dv and to dv_bas.
 void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
                 const PlaneWaveImages& pw, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas);
+
+// PLZ_WFPROD: the same completion for a plane-wave perturbation of the
+// polarizability, from its Bloch-sum records (read_bloch), added to every
+// pair of the band range of the band-pair matrix m; no moving-basis blocks.
+// Without the Taylor key or without interstitial plane waves (nplw = -1)
+// m is left as it is.
+void PLZ_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
+                const PlaneWaveImages& pw, int nplw, int ipan, responsesums::PairMatrix& m);
 
 }  // namespace lrt_kernel

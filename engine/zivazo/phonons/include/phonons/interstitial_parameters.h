@@ -1,0 +1,73 @@
+#pragma once
+// RINTPAR: the interstitial parameters of a panel at the phonon wave vector.
+// The plane waves of the envelopes above the Taylor sphere (NFOUTEI + 1 up
+// to each channel's own cut-off) are convolved once per panel with the
+// interstitial potential of every spin slot: for the envelopes at G (chi0)
+// and at q + G (chiq) two matrices over pairs of basis orbitals and two
+// tables of orbital against the low plane waves 0..NTL.  The same arrays
+// with the bra orbital moved with its atom follow per spherical component,
+// and in the dynamical-matrix mode the arrays with the ket moved as well.
+//
+// Records (S = norbs nspin slots, t = (isb - 1) nspin + is, p' = p + 2):
+//   2t - 1, 2t                               M1 + R1, M2 + R2 of slot t
+//   2S + 6(t - 1) + 2p' - 1, ... + 2p'        the same, bra moved along p
+//   8S + 6(t - 1) + 2p' - 1, ... + 2p'        mode 4: D1, D2, each three
+//                                             NB x NB matrices (ket -1, 0, +1)
+// A matrix is NB x NB, first index fastest, followed (M, R records) by the
+// columns 0..NTL of NB values each.  M1(r, r') and R1 hold conj chi0 of the
+// bra r; M2(r', r) and R2 hold chiq of the bra r.
+
+#include "lrt_setup/bloch_sums.h"
+#include "responsesums/scratch_records.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace engine {
+class MemoryBook;
+}
+
+namespace phonons {
+
+using cplx = std::complex<double>;
+
+struct InterstitialParameterInput {
+    // The envelopes (count_hankel is NFOUHAN), the plane-wave box, the panel,
+    // nfour (NFOUTEI), the positions and the basis orbitals of the panel.
+    const lrt_setup::TailSumInputs* tails = nullptr;
+    std::array<double, 3> q{};  // units of 2 pi / alat
+    double alat = 1.0;
+    int nspin = 1, norbs = 1;
+    int mode = 1;  // 4: dynamical matrix, with the second-order records
+    bool taylor = true;
+    // Interstitial potential of spin js and spin block isb (both from 1),
+    // indexed by plane-wave number; every difference of two envelope plane
+    // waves the box holds must lie in it.
+    std::function<std::span<const cplx>(int js, int isb)> potential;
+};
+
+// NTL = min(NFOUHAN, NFOUTEI); values per record: the larger of
+// NB (NB + NTL + 1) and 3 NB^2.
+int interstitial_parameter_columns(const InterstitialParameterInput& in);
+std::int64_t interstitial_parameter_record_values(const InterstitialParameterInput& in);
+// Records the file holds: 8S, or 14S in mode 4.
+std::int64_t interstitial_parameter_records(const InterstitialParameterInput& in);
+
+// The records in the order they are made, handed to put as (record, values).
+void interstitial_parameter_records(const InterstitialParameterInput& in,
+                                    const std::function<void(std::int64_t, std::span<const cplx>)>& put);
+
+// RINTPAR: makes the panel's record set at `path` (a file an earlier run
+// left there is removed) and, with the Taylor key on, writes it.  When the
+// three-matrix records set the record length, `warn` gets
+// "<RINTPAR>:: STORAGE IN CHANNEL IUPIN IS NOT OPTIMAL".
+std::unique_ptr<responsesums::ScratchRecords> RINTPAR(const InterstitialParameterInput& in,
+                                                      const std::filesystem::path& path, engine::MemoryBook* book,
+                                                      const std::function<void(const std::string&)>& warn);
+
+}  // namespace phonons

@@ -1,0 +1,282 @@
+#include "phonons/second_order_sites.h"
+
+#include "potpar/one_centre_records.h"
+
+#include "engine/run_stop.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace phonons {
+namespace {
+
+constexpr double kFourPiThird = 4.1887902047863905;
+int lm_of(int l, int m) { return l * (l + 1) + m + 1; }
+
+}  // namespace
+
+SecondGradientTable make_second_gradient_table(int lt, const harmonics::GauntTable& gaunt) {
+    SecondGradientTable tab;
+    tab.lt = std::max(lt, 0);
+    lt = tab.lt;
+    if (gaunt.lg < lt + 2) throw std::invalid_argument("second-gradient table: Gaunt table too short");
+    tab.t.assign(static_cast<std::size_t>((lt + 1) * (lt + 1)) * 36u, 0.0);
+    auto G = [&](int a, int b) { return gaunt(0, a, b); };
+    for (int mu = -1; mu <= 1; ++mu)
+        for (int nu = -1; nu <= 1; ++nu)
+            for (int l = 0; l <= lt; ++l)
+                for (int m = -l; m <= l; ++m) {
+                    const int L = lm_of(l, m), p = m - nu, r = m - nu - mu;
+                    const double dl = l;
+                    if (std::abs(p) <= l + 1 && std::abs(r) <= l)
+                        tab.t[tab.index(L, mu, nu, 3)] = kFourPiThird * G(L, lm_of(l + 1, p)) * G(lm_of(l + 1, p), lm_of(l, r));
+                    if (l < lt && std::abs(p) <= l + 1 && std::abs(r) <= l + 2)
+                        tab.t[tab.index(L, mu, nu, 4)] = (2 * dl + 1) * (2 * dl + 3) * kFourPiThird *
+                                                         G(L, lm_of(l + 1, p)) * G(lm_of(l + 1, p), lm_of(l + 2, r));
+                    if (l >= 2 && std::abs(p) <= l - 1 && std::abs(r) <= l - 2)
+                        tab.t[tab.index(L, mu, nu, 1)] = kFourPiThird * G(L, lm_of(l - 1, p)) *
+                                                         G(lm_of(l - 1, p), lm_of(l - 2, r)) /
+                                                         ((2 * dl - 1) * (2 * dl - 3));
+                    if (l >= 1 && std::abs(p) <= l - 1 && std::abs(r) <= l)
+                        tab.t[tab.index(L, mu, nu, 2)] = kFourPiThird * G(L, lm_of(l - 1, p)) * G(lm_of(l - 1, p), lm_of(l, r));
+                }
+    return tab;
+}
+
+void second_gradients(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx e, double rs, double alat,
+                      bool real_energy, std::span<const cplx> txp, std::span<const cplx> txd, std::vector<cplx>& ggt,
+                      std::vector<cplx>& ggd) {
+    if (lmaxt > tab.lt) throw std::invalid_argument("second gradients: tail cut-off beyond the table");
+    const int nlt = (lmaxt + 1) * (lmaxt + 1), nlb = (lmaxb + 1) * (lmaxb + 1);
+    ggt.assign(static_cast<std::size_t>(nlt) * 9u, cplx());
+    if (real_energy) ggd.assign(static_cast<std::size_t>(std::max(nlb, 0)) * 9u, cplx());
+    const double rs2 = rs * rs;
+    for (int mu = -1; mu <= 1; ++mu)
+        for (int nu = -1; nu <= 1; ++nu)
+            for (int l = 0; l <= lmaxt; ++l)
+                for (int m = -l; m <= l; ++m) {
+                    const int L = lm_of(l, m), r = m - mu - nu;
+                    const std::size_t at = static_cast<std::size_t>((L - 1) + nlt * ((mu + 1) + 3 * (nu + 1)));
+                    const std::size_t atd = static_cast<std::size_t>((L - 1) + nlb * ((mu + 1) + 3 * (nu + 1)));
+                    const bool head_range = real_energy && l <= lmaxb;
+                    for (int kind = 1; kind <= 4; ++kind) {
+                        const double T = tab(L, mu, nu, kind);
+                        if (std::abs(T) < 1e-12) continue;
+                        const int lt = kind == 1 ? l - 2 : kind == 4 ? l + 2 : l;
+                        if (std::abs(r) > lt) continue;
+                        const std::size_t target = static_cast<std::size_t>(lm_of(lt, r) - 1);
+                        const cplx f = kind == 1 ? T * e * e * rs2 : kind == 4 ? cplx(T / rs2) : T * e;
+                        const cplx fd = kind == 1 ? 2.0 * T * e * rs2 : kind == 4 ? cplx() : cplx(T);
+                        if (kind != 4 || l < lmaxt) ggt[at] -= f * txp[target];
+                        if (head_range && (kind != 4 || l < lmaxb))
+                            ggd[atd] -= alat * alat * alat * f * txd[target] + alat * fd * txp[target];
+                    }
+                }
+}
+
+void SecondOrderTerms::resize(int atoms, int states) {
+    natom = atoms;
+    nstates = states;
+    const std::size_t n = 27u * static_cast<std::size_t>(atoms) * static_cast<std::size_t>(atoms) *
+                          static_cast<std::size_t>(std::max(states, 0));
+    for (auto* v : {&ocp1, &nmt1, &ocp2, &nmt2}) v->assign(n, cplx());
+}
+
+void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
+    if (in.mode != 4) return;
+    const responsesums::SphereShape& s = *in.shape;
+    const int natom = s.natom, nspin = s.nspin, nkap = s.nkap;
+    if (!in.table || !in.non_muffin_tin || !in.one_centre || out.natom != natom || out.nstates < in.nblast * nspin)
+        engine::stop_in("PHN_D2SITE", {"The second-order site terms lack their inputs or their arrays."});
+    auto uz = [](long long i) { return static_cast<std::size_t>(i); };
+    for (int c = 1; c <= 3; ++c)
+        for (int n = 1; n <= in.nblast * nspin; ++n)
+            for (int a2 = 1; a2 <= natom; ++a2)
+                for (int nu = -1; nu <= 1; ++nu)
+                    for (int a1 = 1; a1 <= natom; ++a1)
+                        for (int mu = -1; mu <= 1; ++mu)
+                            for (auto* v : {&out.ocp1, &out.nmt1, &out.ocp2, &out.nmt2}) (*v)[out.index(mu, a1, nu, a2, n, c)] = 0.0;
+    if (nkap < 1) return;
+
+    auto nlt = [&](int t) { return s.nlt(t); };
+    auto nlb = [&](int t) { return s.nlb(t); };
+    int ntx = 0, nbx = 0;
+    for (int t = 1; t <= natom; ++t) {
+        ntx = std::max(ntx, nlt(t));
+        nbx = std::max(nbx, nlb(t));
+    }
+    // Projections (L, t, kappa) and expansions (L, spin) of one state.
+    auto pat = [&](int L, int t, int k) { return uz((L - 1) + ntx * ((t - 1) + natom * (k - 1))); };
+    std::vector<std::vector<cplx>> prj(4, std::vector<cplx>(uz(ntx) * uz(natom) * uz(nkap)));
+    std::vector<std::vector<cplx>> ocp = prj;
+    std::vector<potpar::OneCentreBlocks> nmt(uz(natom) * uz(nkap) * uz(nkap));
+    auto blocks = [&](int t, int k1, int k2) -> potpar::OneCentreBlocks& {
+        return nmt[uz((t - 1) + natom * ((k1 - 1) + nkap * (k2 - 1)))];
+    };
+    const std::array<const responsesums::CoefficientTable*, 2> head{in.head1, in.head2}, tail{in.tail1, in.tail2};
+
+    for (int isb = 1; isb <= s.norbs; ++isb)
+        for (int is = 1; is <= nspin; ++is) {
+            const int s2 = is, s1 = isb == 1 ? is : nspin + 1 - is;
+            for (int t = 1; t <= natom; ++t)
+                for (int k1 = 1; k1 <= nkap; ++k1)
+                    for (int k2 = 1; k2 <= nkap; ++k2) in.non_muffin_tin->get(isb - 1, is - 1, t - 1, k1 - 1, k2 - 1, blocks(t, k1, k2));
+            for (int sp = 1; sp <= nspin; ++sp) {
+                if (s.norbs == 1 && sp != s1) continue;
+                for (int band = 1; band <= in.nblast; ++band) {
+                    const int n = (band - 1) * nspin + sp;
+                    // Projections: set 2 into 1 and 2, set 1 into 3 and 4.
+                    for (auto& v : prj) std::fill(v.begin(), v.end(), cplx());
+                    for (auto& v : ocp) std::fill(v.begin(), v.end(), cplx());
+                    for (int k = 1; k <= nkap; ++k)
+                        for (int t = 1; t <= natom; ++t) {
+                            const int srt = s.sort(t), lt = s.lmax_tail(t);
+                            for (int L = 1; L <= nlt(t); ++L) {
+                                const int l = responsesums::harmonic_l(L);
+                                for (int set = 0; set < 2; ++set) {
+                                    const auto& H = *head[uz(set)];
+                                    const auto& C = *tail[uz(set)];
+                                    cplx pa = 0.0, pb = 0.0;
+                                    for (int j = 1; j <= nkap; ++j) {
+                                        potpar::OneCentreBlocks& bkj = blocks(t, k, j);
+                                        potpar::OneCentreBlocks& bjk = blocks(t, j, k);
+                                        for (int Lp = 1; Lp <= (lt + 1) * (lt + 1); ++Lp) {
+                                            const int lp = responsesums::harmonic_l(Lp);
+                                            if (!s.head(lp, t, j)) continue;
+                                            pa += bkj.JH(L - 1, Lp - 1) * H(Lp, t, j, s1, n) - bkj.JJ(L - 1, Lp - 1) * C(Lp, t, j, s1, n);
+                                            pb += std::conj(H(Lp, t, j, s2, n)) * bjk.HJ(Lp - 1, L - 1) -
+                                                  std::conj(C(Lp, t, j, s2, n)) * bjk.JJ(Lp - 1, L - 1);
+                                        }
+                                    }
+                                    prj[uz(2 * (1 - set))][pat(L, t, k)] = pa;
+                                    prj[uz(2 * (1 - set) + 1)][pat(L, t, k)] = pb;
+                                    if (s1 != s2) continue;
+                                    cplx qa = 0.0, qb = 0.0;
+                                    for (int j = 1; j <= nkap; ++j) {
+                                        if (!s.head(l, t, j)) continue;
+                                        const auto okj = in.one_centre(k, j, l, srt, s1), ojk = in.one_centre(j, k, l, srt, s1);
+                                        qa += okj[1] * H(L, t, j, s1, n) - okj[3] * C(L, t, j, s1, n);
+                                        qb += std::conj(H(L, t, j, s2, n)) * ojk[2] - std::conj(C(L, t, j, s2, n)) * ojk[3];
+                                    }
+                                    ocp[uz(2 * (1 - set))][pat(L, t, k)] = qa;
+                                    ocp[uz(2 * (1 - set) + 1)][pat(L, t, k)] = qb;
+                                }
+                            }
+                        }
+                    // Expansions about t1 of the heads of t2, their second
+                    // gradients, and the sums into the four arrays.
+                    for (int k = 1; k <= nkap; ++k) {
+                        const cplx e = in.ekap[uz(k - 1)];
+                        const bool ereal = e.imag() == 0.0 && s1 == s2;
+                        for (int t1 = 1; t1 <= natom; ++t1) {
+                            const int lt1 = s.lmax_tail(t1), lb1 = s.lmax_head(t1);
+                            const double rs = in.srad[uz(s.sort(t1) - 1)];
+                            const int np = (lt1 + 2) * (lt1 + 2), nd = (lb1 + 2) * (lb1 + 2);
+                            for (int t2 = 1; t2 <= natom; ++t2) {
+                                // txp[i][x]: i = 0..3 the four pairings of set and constants.
+                                std::array<std::array<std::vector<cplx>, 2>, 4> txp;
+                                std::array<std::vector<cplx>, 4> txd;
+                                for (auto& a : txp)
+                                    for (auto& v : a) v.assign(uz(np), cplx());
+                                for (auto& v : txd) v.assign(uz(nd), cplx());
+                                std::vector<int> spins{s2};
+                                if (s1 != s2) spins.push_back(s1);
+                                for (int lp = 0; lp <= s.lmax_head(t2); ++lp) {
+                                    if (!s.head(lp, t2, k)) continue;
+                                    for (int Lp = lp * lp + 1; Lp <= (lp + 1) * (lp + 1); ++Lp)
+                                        for (int L = 1; L <= np; ++L) {
+                                            const cplx S = (*in.skk)(L, t1, Lp, t2, k), SQ = (*in.skkq)(L, t1, Lp, t2, k);
+                                            for (std::size_t xi = 0; xi < spins.size(); ++xi) {
+                                                const int x = spins[xi];
+                                                const cplx c2 = (*in.head2)(Lp, t2, k, x, n), c1 = (*in.head1)(Lp, t2, k, x, n);
+                                                txp[0][xi][uz(L - 1)] += c2 * S;
+                                                txp[1][xi][uz(L - 1)] += c1 * S;
+                                                txp[2][xi][uz(L - 1)] += c2 * SQ;
+                                                txp[3][xi][uz(L - 1)] += c1 * SQ;
+                                            }
+                                            if (ereal && L <= nd) {
+                                                const cplx SD = (*in.sdkk)(L, t1, Lp, t2, k), SDQ = (*in.sdkkq)(L, t1, Lp, t2, k);
+                                                const cplx c2 = (*in.head2)(Lp, t2, k, s2, n), c1 = (*in.head1)(Lp, t2, k, s2, n);
+                                                txd[0][uz(L - 1)] += c2 * SD;
+                                                txd[1][uz(L - 1)] += c1 * SD;
+                                                txd[2][uz(L - 1)] += c2 * SDQ;
+                                                txd[3][uz(L - 1)] += c1 * SDQ;
+                                            }
+                                        }
+                                }
+                                // ggt[i][0] at s2, ggt[i][1] at s1 (the same array when s1 = s2).
+                                std::array<std::array<std::vector<cplx>, 2>, 4> ggt;
+                                std::array<std::vector<cplx>, 4> ggd;
+                                for (int i = 0; i < 4; ++i) {
+                                    std::vector<cplx> unused_d;
+                                    second_gradients(*in.table, lt1, lb1, e, rs, in.alat, ereal, txp[uz(i)][0], txd[uz(i)],
+                                                     ggt[uz(i)][0], ggd[uz(i)]);
+                                    if (s1 != s2)
+                                        second_gradients(*in.table, lt1, lb1, e, rs, in.alat, false, txp[uz(i)][1], {},
+                                                         ggt[uz(i)][1], unused_d);
+                                    else
+                                        ggt[uz(i)][1] = ggt[uz(i)][0];
+                                }
+                                const int nl1 = (lt1 + 1) * (lt1 + 1), nb1 = (lb1 + 1) * (lb1 + 1);
+                                auto G = [&](int i, int L, int mu, int nu, int side) {
+                                    return ggt[uz(i - 1)][uz(side)][uz((L - 1) + nl1 * ((mu + 1) + 3 * (nu + 1)))];
+                                };
+                                auto D = [&](int i, int L, int mu, int nu) {
+                                    return ggd[uz(i - 1)][uz((L - 1) + nb1 * ((mu + 1) + 3 * (nu + 1)))];
+                                };
+                                for (int mu = -1; mu <= 1; ++mu)
+                                    for (int nu = -1; nu <= 1; ++nu) {
+                                        const double sigma = (mu + nu) % 2 == 0 ? 1.0 : -1.0;
+                                        auto A = [&](std::vector<cplx>& v, int o, int p) -> cplx& {
+                                            return v[out.index(mu, o, nu, p, n, 1)];
+                                        };
+                                        for (int L = 1; L <= nl1; ++L) {
+                                            const int l = responsesums::harmonic_l(L);
+                                            const std::size_t at = pat(L, t1, k);
+                                            const cplx P1 = prj[0][at], P2 = prj[1][at], P3 = prj[2][at], P4 = prj[3][at];
+                                            const cplx Q1 = ocp[0][at], Q2 = ocp[1][at], Q3 = ocp[2][at], Q4 = ocp[3][at];
+                                            std::array<cplx, 5> gm{}, gp{};
+                                            for (int i = 1; i <= 4; ++i) {
+                                                gm[uz(i)] = std::conj(G(i, L, -mu, -nu, 0));
+                                                gp[uz(i)] = G(i, L, mu, nu, 1);
+                                            }
+                                            A(out.nmt2, t1, t2) += sigma * gm[3] * P1;
+                                            A(out.ocp2, t1, t2) += sigma * gm[3] * Q1;
+                                            A(out.nmt2, t2, t1) += gp[3] * P2;
+                                            A(out.ocp2, t2, t1) += gp[3] * Q2;
+                                            A(out.nmt1, t2, t1) += sigma * gm[2] * P3;
+                                            A(out.ocp1, t2, t1) += sigma * gm[2] * Q3;
+                                            A(out.nmt1, t1, t2) += gp[2] * P4;
+                                            A(out.ocp1, t1, t2) += gp[2] * Q4;
+                                            A(out.nmt2, t2, t2) -= sigma * gm[1] * P1;
+                                            A(out.ocp2, t2, t2) -= sigma * gm[1] * Q1;
+                                            A(out.nmt2, t1, t1) -= gp[1] * P2;
+                                            A(out.ocp2, t1, t1) -= gp[1] * Q2;
+                                            A(out.nmt1, t1, t1) -= sigma * gm[4] * P3;
+                                            A(out.ocp1, t1, t1) -= sigma * gm[4] * Q3;
+                                            A(out.nmt1, t2, t2) -= gp[4] * P4;
+                                            A(out.ocp1, t2, t2) -= gp[4] * Q4;
+                                            if (!ereal || !s.head(l, t1, k)) continue;
+                                            const cplx b2 = (*in.head2)(L, t1, k, s1, n), b1 = (*in.head1)(L, t1, k, s1, n);
+                                            const cplx d1 = std::conj(D(1, L, -mu, -nu)), d2 = std::conj(D(2, L, -mu, -nu)),
+                                                       d3 = std::conj(D(3, L, -mu, -nu)), d4 = std::conj(D(4, L, -mu, -nu));
+                                            A(out.nmt2, t1, t2) += sigma * e * d3 * b2;
+                                            A(out.ocp2, t1, t2) += sigma * d3 * b2;
+                                            A(out.nmt1, t2, t1) += sigma * e * d2 * b1;
+                                            A(out.ocp1, t2, t1) += sigma * d2 * b1;
+                                            A(out.nmt2, t2, t2) -= sigma * e * d1 * b2;
+                                            A(out.ocp2, t2, t2) -= sigma * d1 * b2;
+                                            A(out.nmt1, t1, t1) -= sigma * e * d4 * b1;
+                                            A(out.ocp1, t1, t1) -= sigma * d4 * b1;
+                                        }
+                                    }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+}
+
+}  // namespace phonons

@@ -1,0 +1,496 @@
+// The second-order site terms.  The second gradient of an expansion about a
+// sphere is the first gradient applied twice: the first-order site terms of
+// a head expanded about another atom with unit structure constants are the
+// gradient of that expansion, so feeding their output back in gives the
+// second gradient, in either order of the components.  The energy
+// derivative of the second gradient is checked by central differences in
+// the tail energy.
+
+#include "phonons/second_order_sites.h"
+
+#include "potpar/one_centre_records.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace phonons {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+// Atom 1 (sort 1) is the expansion centre, atom 2 (sort 2) carries heads up
+// to l = 4 whose expansion about atom 1 is the head vector itself.
+struct GradientOfHeads {
+    responsesums::SphereShape s;
+    SiteTermInput in;
+    responsesums::CoefficientTable h1, h2, t1, t2;
+    StructureConstants skk, skkq, sdkk, sdkkq;
+    harmonics::GauntTable gaunt = harmonics::make_gaunt_table(6);
+
+    GradientOfHeads(cplx e, double rs) {
+        s.natom = 2;
+        s.atom_sort = {1, 2};
+        s.lmaxb = {0, 4};
+        s.lmaxt = {3, 0};
+        s.set_all_heads();
+        for (auto* c : {&h1, &h2}) c->resize(25, 2, 1, 1, 1);
+        for (auto* c : {&t1, &t2}) c->resize(36, 2, 1, 1, 1);
+        for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(36, 25, 2, 1);
+        for (int L = 1; L <= 25; ++L) skkq(L, 1, L, 2, 1) = 1.0;
+        in.shape = &s;
+        in.nbas = 1;
+        in.ekap = {e};
+        in.srad = {rs, 1.9};
+        in.alat = 6.3;
+        in.gaunt = &gaunt;
+        in.head1 = &h1;
+        in.head2 = &h2;
+        in.tail1 = &t1;
+        in.tail2 = &t2;
+        in.skk = &skk;
+        in.skkq = &skkq;
+        in.sdkk = &sdkk;
+        in.sdkkq = &sdkkq;
+    }
+    // The gradient (component mu) about atom 1 of the expansion c, for l <= 3.
+    std::array<std::vector<cplx>, 3> gradient(const std::vector<cplx>& c) {
+        for (int L = 1; L <= 25; ++L) h2(L, 2, 1, 1, 1) = L <= static_cast<int>(c.size()) ? c[uz(L - 1)] : cplx();
+        SiteTerms out;
+        out.resize(25, 16, 2, 1, 1, 1);
+        PHN_D1SITE(2, in, out);
+        std::array<std::vector<cplx>, 3> g;
+        for (int mu = -1; mu <= 1; ++mu)
+            for (int L = 1; L <= 16; ++L) g[uz(mu + 1)].push_back(out.t3[out.index(out.nlt, L, 1, 1, 1, 1, mu)]);
+        return g;
+    }
+};
+
+TEST(SecondOrderSites, SecondGradientIsTheFirstOrderGradientTwice) {
+    struct EnergyCase {
+        cplx e;
+        double rs;
+    };
+    for (const EnergyCase ec : {EnergyCase{cplx(-0.37, 0.0), 2.3}, EnergyCase{cplx(0.0, 0.0), 1.7},
+                                EnergyCase{cplx(-0.2, 0.15), 2.0}}) {
+        SCOPED_TRACE(testing::Message() << "e " << ec.e << " rs " << ec.rs);
+        GradientOfHeads g(ec.e, ec.rs);
+        constexpr int lt = 2;  // tail cut-off of the second gradients; the expansion reaches lt + 1
+        const SecondGradientTable tab = make_second_gradient_table(lt, g.gaunt);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        std::vector<cplx> txp(uz((lt + 2) * (lt + 2)));
+        for (cplx& c : txp) c = {u(rng), u(rng)};
+        std::vector<cplx> ggt, ggd;
+        second_gradients(tab, lt, 1, ec.e, ec.rs, g.in.alat, false, txp, {}, ggt, ggd);
+        EXPECT_TRUE(ggd.empty());
+        const auto first = g.gradient(txp);
+        std::array<std::array<std::vector<cplx>, 3>, 3> twice;
+        for (int mu = -1; mu <= 1; ++mu) twice[uz(mu + 1)] = g.gradient(first[uz(mu + 1)]);
+        double scale = 0.0, worst = 0.0;
+        for (int mu = -1; mu <= 1; ++mu)
+            for (int nu = -1; nu <= 1; ++nu)
+                for (int L = 1; L <= (lt + 1) * (lt + 1); ++L) {
+                    const cplx got = ggt[uz((L - 1) + 9 * ((mu + 1) + 3 * (nu + 1)))];
+                    for (const cplx want : {twice[uz(mu + 1)][uz(nu + 1)][uz(L - 1)], twice[uz(nu + 1)][uz(mu + 1)][uz(L - 1)]}) {
+                        scale = std::max(scale, std::abs(want));
+                        worst = std::max(worst, std::abs(got - want));
+                    }
+                }
+        EXPECT_GT(scale, 0.1);
+        EXPECT_LT(worst, 1e-12 * scale);
+    }
+    // The table needs the Gaunt coefficients two moments beyond its own.
+    EXPECT_THROW(make_second_gradient_table(5, harmonics::make_gaunt_table(6)), std::invalid_argument);
+}
+
+TEST(SecondOrderSites, EnergyDerivativeOfTheSecondGradient) {
+    constexpr int lt = 3, lb = 2;  // kind 1 reaches the head range from l = 2
+    constexpr double rs = 2.2, alat = 6.3, h = 1e-4;
+    const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(6);
+    const SecondGradientTable tab = make_second_gradient_table(lt, gaunt);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    // txp(e) = a + b (e - e0): b only where txd is defined (l <= lb + 1).
+    std::vector<cplx> a(uz((lt + 2) * (lt + 2))), b(a.size()), txd(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = {u(rng), u(rng)};
+        if (i < uz((lb + 2) * (lb + 2))) b[i] = {u(rng), u(rng)};
+        txd[i] = b[i] / (alat * alat);
+    }
+    const double e0 = -0.45;
+    auto ggt_at = [&](double e) {
+        std::vector<cplx> txp(a.size()), ggt, ggd;
+        for (std::size_t i = 0; i < a.size(); ++i) txp[i] = a[i] + b[i] * (e - e0);
+        second_gradients(tab, lt, lb, e, rs, alat, true, txp, txd, ggt, ggd);
+        return std::pair{ggt, ggd};
+    };
+    const auto [ggt0, ggd] = ggt_at(e0);
+    const auto plus = ggt_at(e0 + h).first, minus = ggt_at(e0 - h).first;
+    double scale = 0.0, worst = 0.0;
+    const int nlt = (lt + 1) * (lt + 1), nlb = (lb + 1) * (lb + 1);
+    for (int c = 0; c < 9; ++c)
+        for (int L = 1; L <= nlb; ++L) {
+            const cplx want = alat * (plus[uz(L - 1 + nlt * c)] - minus[uz(L - 1 + nlt * c)]) / (2.0 * h);
+            scale = std::max(scale, std::abs(want));
+            worst = std::max(worst, std::abs(ggd[uz(L - 1 + nlb * c)] - want));
+        }
+    EXPECT_GT(scale, 0.1);
+    EXPECT_LT(worst, 1e-8 * scale);
+}
+
+// One atom whose non-muffin-tin tail-head block is the unit matrix: the
+// projections of a state are its heads, so every array is the second
+// gradients of the on-site expansions (sets against constants at k and
+// k + q) contracted with the heads, taken at -mu, -nu and conjugated with
+// the sign (-1)^(mu + nu); the energy-derivative terms enter for a real
+// tail energy only.  c = 2, 3 are cleared, later bands and other modes
+// left alone.
+TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) {
+    for (const auto& [e, nspin] : {std::pair{cplx(-0.3, 0.2), 1}, std::pair{cplx(-0.3, 0.0), 1}, std::pair{cplx(-0.3, 0.0), 2}}) {
+        SCOPED_TRACE(testing::Message() << "e " << e << " nspin " << nspin);
+        const bool ereal = e.imag() == 0.0;
+        responsesums::SphereShape s;
+        s.natom = 1;
+        s.nspin = nspin;
+        s.atom_sort = {1};
+        s.lmaxb = {1};
+        s.lmaxt = {2};
+        s.set_all_heads();
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        const int nblast = 2, states = 3 * nspin;
+        responsesums::CoefficientTable h1, h2, t1, t2;
+        for (auto* c : {&h1, &h2}) c->resize(4, 1, 1, nspin, states);
+        for (auto* c : {&t1, &t2}) c->resize(9, 1, 1, nspin, states);
+        StructureConstants skk, skkq, sdkk, sdkkq;
+        for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 1, 1);
+        for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
+            for (cplx& x : *c) x = {u(rng), u(rng)};
+        potpar::OneCentreLayout layout;
+        layout.nspin = nspin;
+        layout.nb = {4};
+        layout.nt = {9};
+        potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_nmt", layout);
+        potpar::OneCentreBlocks b;
+        b.resize(4, 9);
+        for (int L = 0; L < 4; ++L) b.JH(L, L) = 1.0;
+        for (int sp = 0; sp < nspin; ++sp) nmt.put(0, sp, 0, 0, 0, b);
+        const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
+        const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
+        SecondOrderInput in;
+        in.mode = 4;
+        in.nblast = nblast;
+        in.shape = &s;
+        in.ekap = {e};
+        in.srad = {2.2};
+        in.alat = 6.1;
+        in.table = &tab;
+        in.head1 = &h1;
+        in.head2 = &h2;
+        in.tail1 = &t1;
+        in.tail2 = &t2;
+        in.skk = &skk;
+        in.skkq = &skkq;
+        in.sdkk = &sdkk;
+        in.sdkkq = &sdkkq;
+        in.one_centre = [](int, int, int, int, int) { return std::array<cplx, 4>{}; };
+        in.non_muffin_tin = &nmt;
+        SecondOrderTerms out;
+        out.resize(1, states);
+        for (auto* v : {&out.ocp1, &out.nmt1, &out.ocp2, &out.nmt2})
+            for (cplx& x : *v) x = 7.0;
+        SecondOrderInput other = in;
+        other.mode = 1;
+        PHN_D2SITE(other, out);
+        EXPECT_EQ(out.nmt1[0], cplx(7.0));
+        PHN_D2SITE(in, out);
+        double scale = 0.0;
+        for (int n = 1; n <= states; ++n) {
+            const int sp = (n - 1) % nspin + 1;  // a state enters its own spin's slot only
+            // The four expansions: (set 2, k), (set 1, k), (set 2, k + q), (set 1, k + q).
+            std::array<std::vector<cplx>, 4> ggt, ggd;
+            const std::array<const responsesums::CoefficientTable*, 4> set{&h2, &h1, &h2, &h1};
+            const std::array<const StructureConstants*, 4> sk{&skk, &skk, &skkq, &skkq}, sd{&sdkk, &sdkk, &sdkkq, &sdkkq};
+            for (std::size_t i = 0; i < 4; ++i) {
+                std::vector<cplx> txp(16), txd(9);
+                for (int L = 1; L <= 16; ++L)
+                    for (int Lp = 1; Lp <= 4; ++Lp) {
+                        txp[uz(L - 1)] += (*set[i])(Lp, 1, 1, sp, n) * (*sk[i])(L, 1, Lp, 1, 1);
+                        if (L <= 9) txd[uz(L - 1)] += (*set[i])(Lp, 1, 1, sp, n) * (*sd[i])(L, 1, Lp, 1, 1);
+                    }
+                second_gradients(tab, 2, 1, e, 2.2, 6.1, ereal, txp, txd, ggt[i], ggd[i]);
+            }
+            for (int mu = -1; mu <= 1; ++mu)
+                for (int nu = -1; nu <= 1; ++nu) {
+                    const double sigma = (mu + nu) % 2 == 0 ? 1.0 : -1.0;
+                    const std::size_t g = uz(9 * ((1 - mu) + 3 * (1 - nu))), d = uz(4 * ((1 - mu) + 3 * (1 - nu)));
+                    cplx nmt1 = 0.0, nmt2 = 0.0, ocp1 = 0.0, ocp2 = 0.0;
+                    for (int L = 1; L <= 4; ++L) {  // the projections vanish beyond the heads
+                        const cplx p1 = h2(L, 1, 1, sp, n), p3 = h1(L, 1, 1, sp, n);
+                        nmt2 += sigma * std::conj(ggt[2][g + uz(L - 1)] - ggt[0][g + uz(L - 1)]) * p1;
+                        nmt1 += sigma * std::conj(ggt[1][g + uz(L - 1)] - ggt[3][g + uz(L - 1)]) * p3;
+                        if (!ereal) continue;
+                        const cplx d2 = std::conj(ggd[2][d + uz(L - 1)] - ggd[0][d + uz(L - 1)]) * p1;
+                        const cplx d1 = std::conj(ggd[1][d + uz(L - 1)] - ggd[3][d + uz(L - 1)]) * p3;
+                        nmt2 += sigma * e * d2;
+                        ocp2 += sigma * d2;
+                        nmt1 += sigma * e * d1;
+                        ocp1 += sigma * d1;
+                    }
+                    const bool done = n <= nblast * nspin;
+                    const auto at = out.index(mu, 1, nu, 1, n, 1);
+                    for (const auto& [got, want] : {std::pair{out.nmt1[at], nmt1}, std::pair{out.nmt2[at], nmt2},
+                                                    std::pair{out.ocp1[at], ocp1}, std::pair{out.ocp2[at], ocp2}}) {
+                        scale = std::max(scale, std::abs(want));
+                        EXPECT_NEAR(std::abs(got - (done ? want : cplx(7.0))), 0.0, 1e-12) << mu << " " << nu << " " << n;
+                    }
+                    for (int c = 2; c <= 3; ++c)
+                        EXPECT_EQ(out.nmt2[out.index(mu, 1, nu, 1, n, c)], done ? cplx() : cplx(7.0));
+                }
+        }
+        EXPECT_GT(scale, 0.1);
+    }
+}
+
+// Moving every atom together changes nothing: at q = 0 (the constants at k
+// and k + q the same) each pair term of a block is cancelled by the
+// diagonal term it comes with, so every array sums to zero over its first
+// atom, for any coefficients and parameters.  At q != 0 the sums are not
+// zero.
+TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
+    struct SumCase {
+        int nspin, norbs;
+        bool zone_centre;
+    };
+    for (const SumCase sc : {SumCase{1, 1, true}, SumCase{2, 1, true}, SumCase{2, 2, true}, SumCase{2, 2, false}}) {
+        SCOPED_TRACE(testing::Message() << "nspin " << sc.nspin << " norbs " << sc.norbs << " q = 0 " << sc.zone_centre);
+        responsesums::SphereShape s;
+        s.natom = 2;
+        s.nspin = sc.nspin;
+        s.norbs = sc.norbs;
+        s.nkap = 2;
+        s.atom_sort = {1, 2};
+        s.lmaxb = {1, 0};
+        s.lmaxt = {2, 1};
+        s.set_all_heads();
+        s.basis[static_cast<std::size_t>(((2 - 1) * s.natom + 0) * (s.lbmax + 1) + 1)] = 0;  // no p head of kappa 2 on atom 1
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        const int nbands = 2, states = nbands * sc.nspin, comps = std::max(sc.nspin, sc.norbs);
+        responsesums::CoefficientTable h1, h2, t1, t2;
+        for (auto* c : {&h1, &h2}) c->resize(4, 2, 2, comps, states);
+        for (auto* c : {&t1, &t2}) c->resize(9, 2, 2, comps, states);
+        StructureConstants skk, skkq, sdkk, sdkkq;
+        for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 2, 2);
+        for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
+            for (cplx& x : *c) x = {u(rng), u(rng)};
+        if (sc.zone_centre) {
+            skkq = skk;
+            sdkkq = sdkk;
+        }
+        potpar::OneCentreLayout layout;
+        layout.norbs = sc.norbs;
+        layout.nspin = sc.nspin;
+        layout.nkap = 2;
+        layout.nb = {4, 1};
+        layout.nt = {9, 4};
+        potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_sum", layout);
+        for (int b = 0; b < sc.norbs; ++b)
+            for (int sp = 0; sp < sc.nspin; ++sp)
+                for (int a = 0; a < 2; ++a)
+                    for (int k1 = 0; k1 < 2; ++k1)
+                        for (int k2 = 0; k2 < 2; ++k2) {
+                            potpar::OneCentreBlocks blk;
+                            blk.resize(layout.nb[uz(a)], layout.nt[uz(a)]);
+                            for (auto* v : {&blk.hh, &blk.jh, &blk.hj, &blk.jj})
+                                for (cplx& x : *v) x = {u(rng), u(rng)};
+                            nmt.put(b, sp, a, k1, k2, blk);
+                        }
+        std::vector<std::array<cplx, 4>> ov(64);
+        for (auto& o : ov)
+            for (cplx& x : o) x = {u(rng), u(rng)};
+        const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
+        const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
+        SecondOrderInput in;
+        in.mode = 4;
+        in.nblast = nbands;
+        in.shape = &s;
+        in.ekap = {cplx(-0.3, 0.0), cplx(-0.8, 0.1)};
+        in.srad = {2.2, 1.8};
+        in.alat = 6.1;
+        in.table = &tab;
+        in.head1 = &h1;
+        in.head2 = &h2;
+        in.tail1 = &t1;
+        in.tail2 = &t2;
+        in.skk = &skk;
+        in.skkq = &skkq;
+        in.sdkk = &sdkk;
+        in.sdkkq = &sdkkq;
+        in.one_centre = [&](int k1, int k2, int l, int sort, int spin) {
+            return ov[uz((k1 - 1) + 2 * ((k2 - 1) + 2 * (l + 3 * ((sort - 1) + 2 * (spin - 1)))))];
+        };
+        in.non_muffin_tin = &nmt;
+        SecondOrderTerms out;
+        out.resize(2, states);
+        PHN_D2SITE(in, out);
+        double scale = 0.0, worst = 0.0;
+        for (const auto* v : {&out.ocp1, &out.nmt1, &out.ocp2, &out.nmt2})
+            for (int n = 1; n <= states; ++n)
+                for (int a2 = 1; a2 <= 2; ++a2)
+                    for (int mu = -1; mu <= 1; ++mu)
+                        for (int nu = -1; nu <= 1; ++nu) {
+                            const cplx x = (*v)[out.index(mu, 1, nu, a2, n, 1)], y = (*v)[out.index(mu, 2, nu, a2, n, 1)];
+                            scale = std::max({scale, std::abs(x), std::abs(y)});
+                            worst = std::max(worst, std::abs(x + y));
+                        }
+        EXPECT_GT(scale, 1.0);
+        if (sc.zone_centre) {
+            EXPECT_LT(worst, 1e-12 * scale);
+        } else {
+            EXPECT_GT(worst, 1e-2 * scale);
+        }
+    }
+}
+
+// Where the terms land: with parameters on atom 1 only and constants only
+// for the heads of atom 2 expanded about atom 1, the one pair (1, 2) feeds
+// all four blocks of every array, each from its own expansion (set 2 or 1
+// against the constants at k or k + q), the bra side taken at -mu, -nu and
+// conjugated, the diagonal blocks with the opposite sign.
+TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
+    responsesums::SphereShape s;
+    s.natom = 2;
+    s.atom_sort = {1, 2};
+    s.lmaxb = {1, 1};
+    s.lmaxt = {2, 2};
+    s.set_all_heads();
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    constexpr int states = 1;
+    const cplx e(-0.35, 0.0);
+    constexpr double rs = 2.2, alat = 6.1;
+    responsesums::CoefficientTable h1, h2, t1, t2;
+    for (auto* c : {&h1, &h2}) c->resize(4, 2, 1, 1, states);
+    for (auto* c : {&t1, &t2}) c->resize(9, 2, 1, 1, states);
+    StructureConstants skk, skkq, sdkk, sdkkq;
+    for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 2, 1);
+    for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v})
+        for (cplx& x : *c) x = {u(rng), u(rng)};
+    for (auto* c : {&skk, &skkq, &sdkk, &sdkkq})
+        for (int L = 1; L <= 16; ++L)
+            for (int Lp = 1; Lp <= 4; ++Lp) (*c)(L, 1, Lp, 2, 1) = {u(rng), u(rng)};
+    potpar::OneCentreLayout layout;
+    layout.nb = {4, 4};
+    layout.nt = {9, 9};
+    potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_pair", layout);
+    potpar::OneCentreBlocks blk, none;
+    blk.resize(4, 9);
+    none.resize(4, 9);
+    for (auto* v : {&blk.hh, &blk.jh, &blk.hj, &blk.jj})
+        for (cplx& x : *v) x = {u(rng), u(rng)};
+    nmt.put(0, 0, 0, 0, 0, blk);
+    nmt.put(0, 0, 1, 0, 0, none);
+    std::array<std::array<cplx, 4>, 3> ov{};
+    for (auto& o : ov)
+        for (cplx& x : o) x = {u(rng), u(rng)};
+    const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
+    const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
+    SecondOrderInput in;
+    in.mode = 4;
+    in.nblast = 1;
+    in.shape = &s;
+    in.ekap = {e};
+    in.srad = {rs, 1.7};
+    in.alat = alat;
+    in.table = &tab;
+    in.head1 = &h1;
+    in.head2 = &h2;
+    in.tail1 = &t1;
+    in.tail2 = &t2;
+    in.skk = &skk;
+    in.skkq = &skkq;
+    in.sdkk = &sdkk;
+    in.sdkkq = &sdkkq;
+    in.one_centre = [&](int, int, int l, int sort, int) { return sort == 1 ? ov[uz(l)] : std::array<cplx, 4>{}; };
+    in.non_muffin_tin = &nmt;
+    SecondOrderTerms out;
+    out.resize(2, states);
+    PHN_D2SITE(in, out);
+
+    // Projections on atom 1 (P1, P2 from set 2, P3, P4 from set 1; Q likewise).
+    std::array<std::vector<cplx>, 5> P, Q;
+    for (int i = 1; i <= 4; ++i) P[uz(i)].assign(9, 0.0), Q[uz(i)].assign(9, 0.0);
+    for (int set = 0; set < 2; ++set) {
+        const auto& H = set == 0 ? h2 : h1;
+        const auto& C = set == 0 ? t2 : t1;
+        for (int L = 1; L <= 9; ++L) {
+            const int l = responsesums::harmonic_l(L);
+            for (int Lp = 1; Lp <= 4; ++Lp) {
+                P[uz(1 + 2 * set)][uz(L - 1)] += blk.JH(L - 1, Lp - 1) * H(Lp, 1, 1, 1, 1) - blk.JJ(L - 1, Lp - 1) * C(Lp, 1, 1, 1, 1);
+                P[uz(2 + 2 * set)][uz(L - 1)] +=
+                    std::conj(H(Lp, 1, 1, 1, 1)) * blk.HJ(Lp - 1, L - 1) - std::conj(C(Lp, 1, 1, 1, 1)) * blk.JJ(Lp - 1, L - 1);
+            }
+            if (l > 1) continue;
+            Q[uz(1 + 2 * set)][uz(L - 1)] = ov[uz(l)][1] * H(L, 1, 1, 1, 1) - ov[uz(l)][3] * C(L, 1, 1, 1, 1);
+            Q[uz(2 + 2 * set)][uz(L - 1)] = std::conj(H(L, 1, 1, 1, 1)) * ov[uz(l)][2] - std::conj(C(L, 1, 1, 1, 1)) * ov[uz(l)][3];
+        }
+    }
+    // The four expansions of atom 2's heads about atom 1 and their second gradients.
+    std::array<std::vector<cplx>, 5> ggt, ggd;
+    const std::array<const responsesums::CoefficientTable*, 5> set{nullptr, &h2, &h1, &h2, &h1};
+    const std::array<const StructureConstants*, 5> sk{nullptr, &skk, &skk, &skkq, &skkq}, sd{nullptr, &sdkk, &sdkk, &sdkkq, &sdkkq};
+    for (std::size_t i = 1; i <= 4; ++i) {
+        std::vector<cplx> txp(16), txd(9);
+        for (int L = 1; L <= 16; ++L)
+            for (int Lp = 1; Lp <= 4; ++Lp) {
+                txp[uz(L - 1)] += (*set[i])(Lp, 2, 1, 1, 1) * (*sk[i])(L, 1, Lp, 2, 1);
+                if (L <= 9) txd[uz(L - 1)] += (*set[i])(Lp, 2, 1, 1, 1) * (*sd[i])(L, 1, Lp, 2, 1);
+            }
+        second_gradients(tab, 2, 1, e, rs, alat, true, txp, txd, ggt[i], ggd[i]);
+    }
+    // (array, row atom, column atom, expansion, bra side, sign, projection, head term)
+    struct Block {
+        std::vector<cplx>* a;
+        int o, p, g;
+        bool bra;
+        double sign;
+        int proj;
+        bool nmt;
+    };
+    const std::vector<Block> blocks{
+        {&out.nmt2, 1, 2, 3, true, 1, 1, true},   {&out.ocp2, 1, 2, 3, true, 1, 1, false},
+        {&out.nmt2, 2, 1, 3, false, 1, 2, true},  {&out.ocp2, 2, 1, 3, false, 1, 2, false},
+        {&out.nmt1, 2, 1, 2, true, 1, 3, true},   {&out.ocp1, 2, 1, 2, true, 1, 3, false},
+        {&out.nmt1, 1, 2, 2, false, 1, 4, true},  {&out.ocp1, 1, 2, 2, false, 1, 4, false},
+        {&out.nmt2, 2, 2, 1, true, -1, 1, true},  {&out.ocp2, 2, 2, 1, true, -1, 1, false},
+        {&out.nmt2, 1, 1, 1, false, -1, 2, true}, {&out.ocp2, 1, 1, 1, false, -1, 2, false},
+        {&out.nmt1, 1, 1, 4, true, -1, 3, true},  {&out.ocp1, 1, 1, 4, true, -1, 3, false},
+        {&out.nmt1, 2, 2, 4, false, -1, 4, true}, {&out.ocp1, 2, 2, 4, false, -1, 4, false}};
+    double scale = 0.0;
+    for (const Block& b : blocks)
+        for (int mu = -1; mu <= 1; ++mu)
+            for (int nu = -1; nu <= 1; ++nu) {
+                const double sigma = (mu + nu) % 2 == 0 ? 1.0 : -1.0;
+                const std::size_t at = uz(b.bra ? 9 * ((1 - mu) + 3 * (1 - nu)) : 9 * ((mu + 1) + 3 * (nu + 1)));
+                const std::size_t atd = uz(4 * ((1 - mu) + 3 * (1 - nu)));
+                cplx want = 0.0;
+                for (int L = 1; L <= 9; ++L) {
+                    const cplx g = b.bra ? sigma * std::conj(ggt[uz(b.g)][at + uz(L - 1)]) : ggt[uz(b.g)][at + uz(L - 1)];
+                    want += b.sign * g * (b.nmt ? P : Q)[uz(b.proj)][uz(L - 1)];
+                    // The energy-derivative terms: bra side only, with the heads of atom 1.
+                    if (b.bra && L <= 4) {
+                        const cplx head = (b.proj == 1 ? h2 : h1)(L, 1, 1, 1, 1);
+                        want += b.sign * sigma * (b.nmt ? e : cplx(1.0)) * std::conj(ggd[uz(b.g)][atd + uz(L - 1)]) * head;
+                    }
+                }
+                scale = std::max(scale, std::abs(want));
+                EXPECT_NEAR(std::abs((*b.a)[out.index(mu, b.o, nu, b.p, 1, 1)] - want), 0.0, 1e-11)
+                    << "block " << (&b - blocks.data()) << " mu " << mu << " nu " << nu;
+            }
+    EXPECT_GT(scale, 0.1);
+}
+
+}  // namespace
+}  // namespace phonons
