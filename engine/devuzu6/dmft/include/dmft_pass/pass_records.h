@@ -1,0 +1,103 @@
+#pragma once
+// The scratch records a DMFT pass over the k-points exchanges between its
+// steps: the band pass's k-point matrices (slot 57, written by the band
+// step, read by every pass), and per k-point and energy index the
+// projections of the pencil's eigenvectors on the correlated orbitals
+// (slot 53) with the pole tables that the k-sum integrates.  Both slots are
+// the engine's direct-access scratch records; the pole tables are held in
+// memory and booked on the run's memory book.
+//
+// Only the tight-binding form is built: the tail projections are zero.
+
+#include "dmft_pass/kpoint_matrices.h"
+#include "dmft_pass/local_levels.h"
+#include "dmft_pass/pass_layout.h"
+
+#include <complex>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+class MemoryBook;
+}
+namespace potpar {
+class RecordFile;
+}
+
+namespace devuzu6 {
+
+// Slot 57: per k-point, spin-orbit block iso and spin s one record of the
+// nbas x nbas Hamiltonian block and then the overlap block of row spin s
+// and column spin s (iso 1) or nspin - s + 1 (iso 2).
+class BandRecords {
+public:
+    BandRecords(const PassSettings& s, const PassLayout& layout, std::string path);
+    ~BandRecords();
+    BandRecords(const BandRecords&) = delete;
+    BandRecords& operator=(const BandRecords&) = delete;
+
+    // The band step: the records of k-point k from the nspin nbas square band
+    // matrices (column by column); `own_list` for the G-mesh list.
+    void put(int k, bool own_list, std::span<const cplx> hb, std::span<const cplx> sb);
+    // The pass: the band matrices of k-point k; blocks the records do not
+    // hold are zero.
+    void get(int k, bool own_list, std::vector<cplx>& hb, std::vector<cplx>& sb) const;
+
+private:
+    const PassSettings* s_;
+    const PassLayout* layout_;
+    std::unique_ptr<potpar::RecordFile> file_;
+};
+
+// The pole tables of the pass (energy indices 0..nmsb+1), booked on the
+// memory book for as long as they live.
+struct PoleTables {
+    PoleTables(const PassLayout& layout, int nkp, int nmsb, engine::MemoryBook* memory);
+    ~PoleTables();
+    PoleTables(const PoleTables&) = delete;
+    PoleTables& operator=(const PoleTables&) = delete;
+
+    int m, nkp, nmsb;
+    std::vector<cplx> eigg, bham, bnorm, ebndg;
+    cplx& EIGG(int n, int k, int ie) { return eigg[idx(n, k, ie)]; }
+    cplx& BHAM(int n, int k, int ie) { return bham[idx(n, k, ie)]; }
+    cplx& BNORM(int n, int k) { return bnorm[idx(n, k, 0)]; }
+    cplx& EBNDG(int n, int k) { return ebndg[idx(n, k, 0)]; }
+
+private:
+    std::size_t idx(int n, int k, int ie) const {
+        return static_cast<std::size_t>(n - 1) +
+               static_cast<std::size_t>(m) * (static_cast<std::size_t>(k - 1) + static_cast<std::size_t>(nkp) * ie);
+    }
+    engine::MemoryBook* memory_;
+    double mb_ = 0.0;
+};
+
+// Slot 53: one record of XH, LH, XT, LT (norb values each) per band
+// position i, eigenvector spin s and projection spin v, at (k, ie).
+class ProjectionRecords {
+public:
+    ProjectionRecords(const PassLayout& layout, std::string path);
+    ~ProjectionRecords();
+    ProjectionRecords(const ProjectionRecords&) = delete;
+    ProjectionRecords& operator=(const ProjectionRecords&) = delete;
+
+    void put(int i, int s, int v, int k, int ie, const ProjectionRecord& r);
+    ProjectionRecord get(int i, int s, int v, int k, int ie) const;
+
+private:
+    const PassLayout* layout_;
+    std::unique_ptr<potpar::RecordFile> file_;
+};
+
+// VUR_GRFEIG after the pencil is solved: the eigenvalues (every energy
+// index under "lda+rat" at index 0), the band expectations L^T H X and
+// L^T S X from the k-point's band records, and the projection records of
+// every eigenvector on the correlated orbitals.  A run whose method is not
+// tight binding stops: the tail projections are not built.
+void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPoles& poles, int k, int ie, int nmsb,
+                int method, const BandRecords& bands, PoleTables& tables, ProjectionRecords& slot53);
+
+}  // namespace devuzu6

@@ -1,0 +1,228 @@
+// A pass over the scratch records: the band step writes its k-point
+// matrices, the pass reads them back, decomposes the pencil and writes the
+// projection records; the levels step reading those records gives what it
+// gives when it is fed the pencil's vectors directly, and the pole tables
+// hold the identities of a pass without self-energy (L^T S X = 1,
+// L^T H X = E).
+#include "dmft_pass/pass_records.h"
+
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+#include "harmonics/lblock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace devuzu6 {
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() / ("pass_records_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+
+// One atom with s and p orbitals (nbas 4), the p shell correlated; random
+// Hermitian H and positive S per k-point and spin.
+PassSettings settings(int nspin, int nkp, int nkp2, int scheme = 3) {
+    PassSettings s;
+    s.nspin = nspin;
+    s.nbas = 4;
+    s.nkp = nkp;
+    s.nkp2 = nkp2;
+    s.scheme = scheme;
+    s.atom_sort = {1};
+    s.sort_lmaxb = {1};
+    s.sort_lmaxt = {1};
+    s.basis_channel = [](int l, int, int) { return l <= 1; };
+    s.correlated_atom = {1};
+    s.correlated_shell = [](int l, int) { return l == 1; };
+    s.npol = [](int, int) { return 0; };
+    return s;
+}
+
+void band_matrices(int nspin, std::mt19937& rng, std::vector<cplx>& h, std::vector<cplx>& o) {
+    const int n = 4 * nspin;
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    h.assign(at(n * n), cplx(0.0));
+    o.assign(h.size(), cplx(0.0));
+    for (int sp = 0; sp < nspin; ++sp)
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r <= c; ++r) {
+                const cplx hv(u(rng), r == c ? 0.0 : u(rng)), ov = r == c ? cplx(1.0) : 0.1 * cplx(u(rng), u(rng));
+                const std::size_t x = at(4 * sp + r + n * (4 * sp + c)), y = at(4 * sp + c + n * (4 * sp + r));
+                h[x] = hv;
+                h[y] = std::conj(hv);
+                o[x] = ov;
+                o[y] = std::conj(ov);
+            }
+}
+
+struct Pass {
+    PassSettings s;
+    PassLayout layout;
+    TempDir dir;
+    BandRecords slot57;
+    ProjectionRecords slot53;
+    engine::MemoryBook book;
+    PoleTables tables;
+    std::vector<PencilPoles> poles;
+    std::vector<std::vector<cplx>> hk;
+    Pass(int nspin, int nkp, int nkp2, int nmsb)
+        : s(settings(nspin, nkp, nkp2)), layout(s), slot57(s, layout, dir.file("s57")), slot53(layout, dir.file("s53")),
+          tables(layout, nkp, nmsb, &book) {}
+
+    // The band step (the weight mesh's records first when it is longer),
+    // then the pass at energy index ie.
+    void run(int ie, int nmsb) {
+        std::mt19937 rng(11u + static_cast<unsigned>(s.nspin));
+        std::vector<cplx> h, o;
+        if (s.nkp2 > s.nkp)
+            for (int k = 1; k <= s.nkp2; ++k) {
+                band_matrices(s.nspin, rng, h, o);
+                for (auto& x : h) x += 7.0;  // must never be read by the pass
+                slot57.put(k, false, h, o);
+            }
+        std::vector<std::vector<cplx>> ok;
+        for (int k = 1; k <= s.nkp; ++k) {
+            band_matrices(s.nspin, rng, h, o);
+            slot57.put(k, true, h, o);
+            hk.push_back(h);
+        }
+        const KMatrixShape ks{s.nspin, s.norbs, s.nbas, 0};
+        const impurity::AtomSlice zero(harmonics::lblock_length(1));
+        const AtomTable none = [&](int) -> const impurity::AtomSlice& { return zero; };
+        for (int k = 1; k <= s.nkp; ++k) {
+            std::vector<cplx> hb, sb;
+            slot57.get(k, true, hb, sb);
+            poles.push_back(decompose_pencil(ks, build_kpoint_matrices(ks, hb, sb, 0.0, {}, none, none), k, ie));
+            VUR_GRFEIG(s, layout, poles.back(), k, ie, nmsb, 0, slot57, tables, slot53);
+        }
+    }
+};
+
+TEST(OlderPassRecords, BandRecordsComeBackAndPoleTablesHoldTheIdentitiesOfABarePass) {
+    for (const int nspin : {1, 2})
+        for (const auto& [nkp, nkp2] : {std::pair{3, 3}, std::pair{2, 5}}) {
+            SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " nkp " << nkp << " nkp2 " << nkp2);
+            const int nmsb = 2;
+            Pass p(nspin, nkp, nkp2, nmsb);
+            const double booked = p.book.current();
+            EXPECT_NEAR(booked, engine::MemoryBook::megabytes(16.0 * 4 * nspin * nkp * (2 * (nmsb + 2) + 2)), 1e-15);
+            p.run(1, nmsb);
+            for (int k = 1; k <= nkp; ++k) {
+                std::vector<cplx> hb, sb;
+                p.slot57.get(k, true, hb, sb);
+                EXPECT_EQ(hb, p.hk[at(k - 1)]);  // the band step's own-list matrices, not the weight mesh's
+                for (int n = 1; n <= 4 * nspin; ++n) {
+                    const cplx e = p.poles[at(k - 1)].e[at(n - 1)];
+                    EXPECT_EQ(p.tables.EIGG(n, k, 1), e);
+                    EXPECT_EQ(p.tables.EIGG(n, k, 0), cplx(0.0));  // other energy indices untouched
+                    EXPECT_LT(std::abs(p.tables.BNORM(n, k) - 1.0), 1e-10) << n;
+                    EXPECT_LT(std::abs(p.tables.BHAM(n, k, 1) - e), 1e-10) << n;
+                }
+            }
+        }
+}
+
+TEST(OlderPassRecords, LevelsFromTheProjectionRecordsEqualTheDirectCall) {
+    for (const int nspin : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << nspin);
+        const int nmsb = 2, ie = nmsb + 1;
+        Pass p(nspin, 3, 3, nmsb);
+        p.run(ie, nmsb);
+        EXPECT_EQ(p.tables.EBNDG(1, 2), p.poles[1].e[0]);  // the static index fills the band energies
+
+        numkernels::LocalMatrixShape shape;
+        shape.nlmbg = harmonics::lblock_length(1);
+        shape.natd = shape.natom = 1;
+        shape.nspd = shape.nspin = nspin;
+        shape.atom_sort = {1};
+        shape.sort_lmax = {1};
+        shape.icorat = {1};
+        shape.icorsh = {{0, 1}};
+        ProjectionSums sums;
+        sums.settings = &p.s;
+        sums.layout = &p.layout;
+        sums.static_slot = ie;
+        sums.wkpt = {0.5, 0.75, 0.75};
+        sums.band_energy = [&](int n, int k) { return p.tables.EBNDG(n, k); };
+        sums.shell_weight = [&](int n, int k, int, int) { return p.tables.EBNDG(n, k).real() < 0.3 ? 1.0 : 0.0; };
+        sums.symmetrise = [](std::span<cplx>, double) {};
+        // Through the records, and fed from the pencil directly.
+        sums.record = [&](int i, int s, int v, int k, int e) { return p.slot53.get(i, s, v, k, e); };
+        std::vector<cplx> eimp(shape.size()), oinv(shape.size());
+        VUR_GRFLEV(sums, shape, eimp, oinv);
+        sums.record = [&](int i, int s, int v, int k, int e) {
+            EXPECT_EQ(e, ie);
+            const PencilPoles& pl = p.poles[at(k - 1)];
+            const int n = nspin * (i - 1) + s;
+            ProjectionRecord r;
+            for (int m = -1; m <= 1; ++m) {
+                const int row = p.layout.idxbas(1, m, 1, 1, v);
+                r.xh.push_back(pl.x[at(row - 1 + pl.m * (n - 1))]);
+                r.lh.push_back(pl.l[at(row - 1 + pl.m * (n - 1))]);
+            }
+            r.xt.assign(3, cplx(0.0));
+            r.lt.assign(3, cplx(0.0));
+            return r;
+        };
+        std::vector<cplx> eimp2(shape.size()), oinv2(shape.size());
+        VUR_GRFLEV(sums, shape, eimp2, oinv2);
+        double norm = 0.0;
+        for (std::size_t x = 0; x < eimp.size(); ++x) {
+            EXPECT_EQ(eimp[x], eimp2[x]) << x;
+            EXPECT_EQ(oinv[x], oinv2[x]) << x;
+            norm += std::abs(oinv[x]);
+        }
+        EXPECT_GT(norm, 1.0);  // the shell was filled
+    }
+}
+
+TEST(OlderPassRecords, RationalSchemeFillsEveryEnergyIndexAndTheTablesGiveTheirMemoryBack) {
+    engine::MemoryBook book;
+    {
+        PassSettings s = settings(2, 1, 1, 4);
+        const PassLayout layout(s);
+        ASSERT_EQ(layout.nextra(), 0);  // no poles asked for
+        TempDir dir;
+        BandRecords slot57(s, layout, dir.file("s57"));
+        ProjectionRecords slot53(layout, dir.file("s53"));
+        PoleTables tables(layout, 1, 3, &book);
+        EXPECT_GT(book.current(), 0.0);
+        std::mt19937 rng(5u);
+        std::vector<cplx> h, o;
+        band_matrices(2, rng, h, o);
+        slot57.put(1, true, h, o);
+        const KMatrixShape ks{2, 1, 4, 0};
+        const impurity::AtomSlice zero(harmonics::lblock_length(1));
+        const AtomTable none = [&](int) -> const impurity::AtomSlice& { return zero; };
+        const PencilPoles pl = decompose_pencil(ks, build_kpoint_matrices(ks, h, o, 0.0, {}, none, none), 1, 0);
+        VUR_GRFEIG(s, layout, pl, 1, 0, 3, 0, slot57, tables, slot53);
+        for (int j = 0; j <= 4; ++j)
+            for (int n = 1; n <= 8; ++n) {
+                EXPECT_EQ(tables.EIGG(n, 1, j), pl.e[at(n - 1)]) << j;
+                EXPECT_EQ(tables.BHAM(n, 1, j), tables.BHAM(n, 1, 0)) << j;
+            }
+        engine::testing::CapturedOutput out;
+        EXPECT_THROW(VUR_GRFEIG(s, layout, pl, 1, 0, 3, 1, slot57, tables, slot53), engine::RunStop);
+        EXPECT_NE(out.str().find("not available in this build"), std::string::npos);
+    }
+    EXPECT_NEAR(book.current(), 0.0, 1e-15);
+}
+
+}  // namespace
+}  // namespace devuzu6
