@@ -2,7 +2,10 @@
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
+#include "harmonics/lblock.h"
 #include "potpar/record_file.h"
+
+#include <algorithm>
 
 #include <cstddef>
 
@@ -93,6 +96,99 @@ ProjectionRecord ProjectionRecords::get(int i, int s, int v, int k, int ie) cons
     const std::span<cplx> pieces[4] = {r.xh, r.lh, r.xt, r.lt};
     file_->read(layout_->slot53_record(i, s, v, k, ie), pieces, false);
     return r;
+}
+
+SigmaRecords::SigmaRecords(const PassSettings& s, const PassLayout& layout, int sections, std::string path)
+    : s_(&s), layout_(&layout), sections_(sections) {
+    for (int a = 1; a <= s.natom; ++a)
+        if (s.correlated_atom[sz(a - 1)] != 0) values_ = std::max(values_, slice_length(a) * s.nspin * s.norbs);
+    const std::int64_t bytes = values_ == 0 ? 16 : 16 * static_cast<std::int64_t>(sections_) * values_;
+    file_ = std::make_unique<potpar::RecordFile>(std::move(path), bytes, -1);
+}
+
+SigmaRecords::~SigmaRecords() = default;
+
+int SigmaRecords::slice_length(int atom) const {
+    return harmonics::lblock_length(std::max(s_->sort_lmaxb[sz(s_->atom_sort[sz(atom - 1)] - 1)], 0));
+}
+
+int SigmaRecords::record_of(int ie, int atom) const {
+    if (atom < 1 || atom > s_->natom || s_->correlated_atom[sz(atom - 1)] == 0 || ie < 0)
+        engine::stop_in("SigmaRecords", {"Self-energy record asked for energy index " + std::to_string(ie) + " of atom " +
+                                         std::to_string(atom) + ", which has no correlated shell."});
+    int c = 0;
+    for (int a = 1; a <= atom; ++a) c += s_->correlated_atom[sz(a - 1)] != 0 ? 1 : 0;
+    return layout_->slot54_record(ie, c);
+}
+
+std::vector<cplx> SigmaRecords::read_record(int record) const {
+    std::vector<cplx> rec(sz(sections_) * sz(values_));
+    if (sz(record) < written_.size() && written_[sz(record)]) file_->read(record, rec);
+    return rec;
+}
+
+void SigmaRecords::put(int ie, int atom, int section, const impurity::AtomSlice& x) {
+    const int record = record_of(ie, atom), nl = slice_length(atom);
+    if (section < 0 || section >= sections_ || x.nlm() < nl)
+        engine::stop_in("SigmaRecords", {"Section " + std::to_string(section) + " does not fit the self-energy record."});
+    std::vector<cplx> rec = read_record(record);
+    for (int iso = 1; iso <= s_->norbs; ++iso)
+        for (int sp = 1; sp <= s_->nspin; ++sp)
+            for (int e = 0; e < nl; ++e)
+                rec[sz(section) * sz(values_) + sz(e) + sz(nl) * sz((sp - 1) + s_->nspin * (iso - 1))] = x(e, sp, iso);
+    file_->write(record, rec);
+    if (written_.size() <= sz(record)) written_.resize(sz(record) + 1, false);
+    written_[sz(record)] = true;
+}
+
+impurity::AtomSlice SigmaRecords::get(int ie, int atom, int section) const {
+    const int record = record_of(ie, atom), nl = slice_length(atom);
+    if (section < 0 || section >= sections_)
+        engine::stop_in("SigmaRecords", {"Section " + std::to_string(section) + " does not fit the self-energy record."});
+    if (sz(record) >= written_.size() || !written_[sz(record)])
+        engine::stop_in("SigmaRecords", {"The self-energy record of energy index " + std::to_string(ie) + " and atom " +
+                                         std::to_string(atom) + " was never written."});
+    const std::vector<cplx> rec = read_record(record);
+    impurity::AtomSlice x(nl);
+    for (int iso = 1; iso <= s_->norbs; ++iso)
+        for (int sp = 1; sp <= s_->nspin; ++sp)
+            for (int e = 0; e < nl; ++e)
+                x(e, sp, iso) = rec[sz(section) * sz(values_) + sz(e) + sz(nl) * sz((sp - 1) + s_->nspin * (iso - 1))];
+    return x;
+}
+
+SigmaWindow::SigmaWindow(SigmaRecords& records, const PassSettings& s, int nmsb, engine::MemoryBook* memory)
+    : records_(&records), s_(&s), nmsb_(nmsb), memory_(memory) {
+    double bytes = 0.0;
+    slices_.resize(2 * sz(s.natom) * sz(nmsb + 1));
+    for (int which = 0; which <= 1; ++which)
+        for (int a = 1; a <= s.natom; ++a)
+            for (int ie = 0; ie <= nmsb; ++ie)
+                if (s.correlated_atom[sz(a - 1)] != 0) {
+                    auto& x = slices_[sz(ie) + sz(nmsb + 1) * (sz(a - 1) + sz(s.natom) * sz(which))];
+                    x = records.get(ie, a, which);
+                    bytes += 16.0 * static_cast<double>(x.data().size());
+                }
+    mb_ = engine::MemoryBook::megabytes(bytes);
+    if (memory_) memory_->add(mb_, "VUR_IMPMOD");
+}
+
+SigmaWindow::~SigmaWindow() {
+    if (memory_) memory_->release(mb_);
+}
+
+impurity::AtomSlice& SigmaWindow::slice(int ie, int atom, int which) {
+    if (ie < 0 || ie > nmsb_ || atom < 1 || atom > s_->natom || which < 0 || which > 1 ||
+        s_->correlated_atom[sz(atom - 1)] == 0)
+        engine::stop_in("SigmaWindow", {"No self-energy slice of energy index " + std::to_string(ie) + ", atom " +
+                                        std::to_string(atom) + " and section " + std::to_string(which) + "."});
+    return slices_[sz(ie) + sz(nmsb_ + 1) * (sz(atom - 1) + sz(s_->natom) * sz(which))];
+}
+
+void SigmaWindow::store() {
+    for (int a = 1; a <= s_->natom; ++a)
+        if (s_->correlated_atom[sz(a - 1)] != 0)
+            for (int ie = 0; ie <= nmsb_; ++ie) records_->put(ie, a, 0, slice(ie, a, 0));
 }
 
 void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPoles& poles, int k, int ie, int nmsb,

@@ -9,7 +9,11 @@
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
+#include "hubfile/hub_state.h"
+#include "impurity_model/hubbard1_step.h"
+#include "impurity_model/impurity_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +226,148 @@ TEST(OlderPassRecords, RationalSchemeFillsEveryEnergyIndexAndTheTablesGiveTheirM
         EXPECT_NE(out.str().find("not available in this build"), std::string::npos);
     }
     EXPECT_NEAR(book.current(), 0.0, 1e-15);
+}
+
+// Atoms 1 (d, correlated), 2 (not correlated) and 3 (s, correlated).
+PassSettings three_atoms() {
+    PassSettings s = settings(2, 1, 1);
+    s.natom = 3;
+    s.nbas = 14;
+    s.atom_sort = {1, 2, 3};
+    s.sort_lmaxb = {2, 1, 0};
+    s.basis_channel = [](int l, int atom, int) { return l <= 3 - atom || (atom == 2 && l <= 1); };
+    s.sort_lmaxt = {2, 1, 0};
+    s.correlated_atom = {1, 0, 1};
+    s.correlated_shell = [](int l, int atom) { return atom != 2 && l == (atom == 1 ? 2 : 0); };
+    return s;
+}
+
+impurity::AtomSlice marked(int nl, double mark) {
+    impurity::AtomSlice x(nl);
+    for (int sp = 1; sp <= 2; ++sp)
+        for (int e = 0; e < nl; ++e) x(e, sp, 1) = cplx(mark + e, 100.0 * sp);
+    return x;
+}
+
+TEST(OlderSigmaRecords, SectionsOfEveryIndexAndCorrelatedAtomComeBackApart) {
+    const PassSettings s = three_atoms();
+    const PassLayout layout(s);
+    ASSERT_EQ(layout.ncorr(), 2);
+    TempDir dir;
+    SigmaRecords rec(s, layout, 3, dir.file("s54"));
+    EXPECT_EQ(rec.slice_length(1), 35);
+    EXPECT_EQ(rec.slice_length(3), 1);
+    // Written in an order that is not the record order, every section.
+    for (int section : {2, 0, 1})
+        for (int atom : {3, 1})
+            for (int ie = 3; ie >= 0; --ie)
+                rec.put(ie, atom, section, marked(rec.slice_length(atom), 1000.0 * ie + 100.0 * atom + 10.0 * section));
+    for (int ie = 0; ie <= 3; ++ie)
+        for (int atom : {1, 3})
+            for (int section = 0; section < 3; ++section) {
+                const auto x = rec.get(ie, atom, section);
+                const auto want = marked(rec.slice_length(atom), 1000.0 * ie + 100.0 * atom + 10.0 * section);
+                ASSERT_EQ(x.nlm(), want.nlm());
+                for (int sp = 1; sp <= 2; ++sp)
+                    for (int e = 0; e < x.nlm(); ++e) EXPECT_EQ(x(e, sp, 1), want(e, sp, 1)) << ie << atom << section;
+            }
+    struct Bad {
+        const char* what;
+        std::function<void()> call;
+    };
+    const std::vector<Bad> bad = {
+        {"uncorrelated atom", [&] { (void)rec.get(0, 2, 0); }},
+        {"atom out of range", [&] { (void)rec.get(0, 4, 0); }},
+        {"never written", [&] { (void)rec.get(4, 1, 0); }},
+        {"section out of range", [&] { rec.put(0, 1, 3, marked(35, 0.0)); }},
+        {"slice too short", [&] { rec.put(0, 1, 0, marked(1, 0.0)); }},
+    };
+    for (const Bad& b : bad) {
+        engine::testing::CapturedOutput out;
+        EXPECT_THROW(b.call(), engine::RunStop) << b.what;
+    }
+}
+
+TEST(OlderSigmaRecords, ImpurityStepThroughTheRecordsStoresTheHubbardOneSelfEnergy) {
+    // The half-filled s shell of atom 3 (two spins, eimp = mu, u(ns-n)):
+    // the Hubbard-I step gives U/2 + U^2/(4 i w_n) aligned to its last
+    // point; through the window the records of every index get it, the
+    // hybridisation sections and atom 1 keep theirs, and the memory of the
+    // window is given back.
+    constexpr double kMu = 0.1, kT = 0.01, kU = 0.8;
+    const int nmsb = 6;
+    const PassSettings s = three_atoms();
+    const PassLayout layout(s);
+    TempDir dir;
+    SigmaRecords rec(s, layout, 2, dir.file("s54"));
+    for (int ie = 0; ie <= nmsb; ++ie)
+        for (int atom : {1, 3}) {
+            rec.put(ie, atom, 0, impurity::AtomSlice(rec.slice_length(atom)));
+            rec.put(ie, atom, 1, marked(rec.slice_length(atom), 7.0 * ie + atom));
+        }
+    const int nlm = 1;
+    ImpurityAtomTables tables;
+    for (AtomSlice* x : {&tables.dhub, &tables.vdbc, &tables.eimp, &tables.eloc, &tables.oinv, &tables.bmas, &tables.sinf,
+                         &tables.sig0, &tables.dinf})
+        *x = AtomSlice(nlm);
+    for (auto* v : {&tables.p1, &tables.p2, &tables.p3, &tables.p4}) v->assign(1, AtomSlice(nlm));
+    for (int sp = 1; sp <= 2; ++sp) {
+        tables.dhub(0, sp, 1) = 0.5;
+        tables.eimp(0, sp, 1) = kMu;
+        tables.oinv(0, sp, 1) = 1.0;
+    }
+    ImpurityModelInput in;
+    in.scheme = 3;
+    in.nspin = 2;
+    in.run.efermi = kMu;
+    in.run.nmsb = nmsb;
+    in.run.temp = kT;
+    in.run.nspin = 2;
+    for (int n = 0; n <= nmsb; ++n) {
+        in.run.omsb.push_back((2 * n + 1) * M_PI * kT);
+        in.run.wmsb.push_back(1.0);
+    }
+    in.tables = [&](int atom) -> ImpurityAtomTables& {
+        EXPECT_EQ(atom, 3);
+        return tables;
+    };
+    ImpurityModelShell sh;
+    sh.atom = 3;
+    sh.l = 0;
+    sh.solver = 21;
+    sh.crdsys = kCrdSpherical;
+    sh.settings.kstates = {{1, 1}};
+    sh.settings.dcount = 21;
+    sh.settings.npol = 1;
+    zivazo::hub::Frame f;
+    sh.frame = impurity::build_frame(0, f, nlm, 2, 1);
+    sh.uorb.assign(1, kU);
+    sh.uavg = kU;
+    std::vector<std::string> info;
+    in.solvers.hubbard1 = [&](int l, impurity::ShellProblem& p) { return IMP_IMPHUB1(21, l, p, sh.settings, in.run, info); };
+    engine::MemoryBook book;
+    {
+        SigmaWindow window(rec, s, nmsb, &book);
+        EXPECT_GT(book.current(), 0.0);
+        in.record = [&](int i, int atom, int which) -> AtomSlice& { return window.slice(i, atom, which); };
+        engine::testing::CapturedOutput quiet;
+        const auto r = engine::testing::run_until_stop([&] { VUR_IMPMOD(in, {sh}); });
+        ASSERT_FALSE(r.stopped) << r.message;
+        window.store();
+    }
+    EXPECT_NEAR(book.current(), 0.0, 1e-15);
+    const cplx last = kU * kU / 4.0 / cplx(0.0, in.run.omsb[at(nmsb)]);
+    for (int ie = 0; ie <= nmsb; ++ie) {
+        const auto sigma = rec.get(ie, 3, 0), hyb = rec.get(ie, 3, 1), other = rec.get(ie, 1, 1);
+        const auto hyb_want = marked(1, 7.0 * ie + 3), other_want = marked(35, 7.0 * ie + 1);
+        for (int sp = 1; sp <= 2; ++sp) {
+            const cplx want = kU / 2 + kU * kU / 4.0 / cplx(0.0, in.run.omsb[at(ie)]) - last;
+            EXPECT_LT(std::abs(sigma(0, sp, 1) - want), 1e-12) << sp << " " << ie;
+            EXPECT_EQ(hyb(0, sp, 1), hyb_want(0, sp, 1));
+            for (int e = 0; e < 35; ++e) EXPECT_EQ(other(e, sp, 1), other_want(e, sp, 1));
+        }
+        EXPECT_EQ(rec.get(ie, 1, 0)(4, 1, 1), cplx(0.0));  // atom 1's self-energy untouched
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // steps: the band pass's k-point matrices (slot 57, written by the band
 // step, read by every pass), and per k-point and energy index the
 // projections of the pencil's eigenvectors on the correlated orbitals
-// (slot 53) with the pole tables that the k-sum integrates.  Both slots are
-// the engine's direct-access scratch records; the pole tables are held in
-// memory and booked on the run's memory book.
+// (slot 53) with the pole tables that the k-sum integrates; and the
+// self-energy records of the correlated atoms per energy index (slot 54),
+// which the impurity step rewrites.  The slots are the engine's
+// direct-access scratch records; the pole tables and the impurity step's
+// window on slot 54 are held in memory and booked on the run's memory book.
 //
 // Only the tight-binding form is built: the tail projections are zero.
 
@@ -90,6 +92,57 @@ public:
 private:
     const PassLayout* layout_;
     std::unique_ptr<potpar::RecordFile> file_;
+};
+
+// Slot 54: per energy index ie (from 0) and correlated atom one record of
+// `sections` sections (self-energy, hybridisation, local Green function)
+// of the atom's l-blocked slice, nl(a) nspin norbs values each (l-blocked
+// index fastest, then spin, then spin-orbit block), at record
+// ie ncorr + c for the c-th correlated atom.
+class SigmaRecords {
+public:
+    SigmaRecords(const PassSettings& s, const PassLayout& layout, int sections, std::string path);
+    ~SigmaRecords();
+    SigmaRecords(const SigmaRecords&) = delete;
+    SigmaRecords& operator=(const SigmaRecords&) = delete;
+
+    // Writes one section (0-based) of the record; the other sections keep
+    // their values (zero in a record not written before).
+    void put(int ie, int atom, int section, const impurity::AtomSlice& x);
+    impurity::AtomSlice get(int ie, int atom, int section) const;
+    int slice_length(int atom) const;  // nl(a), the l-blocked elements of the atom
+
+private:
+    int record_of(int ie, int atom) const;
+    std::vector<cplx> read_record(int record) const;
+    const PassSettings* s_;
+    const PassLayout* layout_;
+    int sections_, values_ = 0;  // values of the longest section
+    std::unique_ptr<potpar::RecordFile> file_;
+    std::vector<bool> written_;
+};
+
+// The self-energy (which 0) and hybridisation (which 1) sections of the
+// indices 0..nmsb of every correlated atom, held for the impurity step,
+// which writes the self-energies in place; store() writes them back.  The
+// slices are booked on the memory book while they are held.
+class SigmaWindow {
+public:
+    SigmaWindow(SigmaRecords& records, const PassSettings& s, int nmsb, engine::MemoryBook* memory);
+    ~SigmaWindow();
+    SigmaWindow(const SigmaWindow&) = delete;
+    SigmaWindow& operator=(const SigmaWindow&) = delete;
+
+    impurity::AtomSlice& slice(int ie, int atom, int which);
+    void store();
+
+private:
+    SigmaRecords* records_;
+    const PassSettings* s_;
+    int nmsb_;
+    engine::MemoryBook* memory_;
+    double mb_ = 0.0;
+    std::vector<impurity::AtomSlice> slices_;  // (which, atom, ie)
 };
 
 // VUR_GRFEIG after the pencil is solved: the eigenvalues (every energy
