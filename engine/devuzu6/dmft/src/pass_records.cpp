@@ -59,14 +59,12 @@ void BandRecords::get(int k, bool own_list, std::vector<cplx>& hb, std::vector<c
         }
 }
 
-PoleTables::PoleTables(const PassLayout& layout, int nkp_, int nmsb_, engine::MemoryBook* memory)
-    : m(layout.order()), nkp(nkp_), nmsb(nmsb_), memory_(memory) {
-    const std::size_t per_k = sz(m) * sz(nkp), slots = sz(nmsb + 2);
-    eigg.assign(per_k * slots, cplx(0.0));
-    bham.assign(per_k * slots, cplx(0.0));
-    bnorm.assign(per_k, cplx(0.0));
-    ebndg.assign(per_k, cplx(0.0));
-    mb_ = engine::MemoryBook::megabytes(16.0 * static_cast<double>(2 * per_k * slots + 2 * per_k));
+PoleTables::PoleTables(const PassSettings& s, const PassLayout& layout, int nmsb, engine::MemoryBook* memory)
+    : lattice(s.nspin, s.nbas + layout.nextra(), nmsb, s.nkp, s.nkp2), bham(layout.order(), s.nkp, nmsb + 2),
+      memory_(memory) {
+    const double m = layout.order(), slots = nmsb + 2;
+    const double elements = m * slots * (s.nkp2 + 2.0 * s.nkp) + m * (s.nkp2 + 2.0 * s.nkp);
+    mb_ = engine::MemoryBook::megabytes(16.0 * elements);
     if (memory_) memory_->add(mb_, "VUR_GRFOPEN");
 }
 
@@ -199,11 +197,13 @@ void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPol
     const int m = layout.order(), mb = s.nbas + layout.nextra();
     if (poles.m != m) engine::stop_in("VUR_GRFEIG", {"The pencil's order does not match the k-matrix of the pass."});
     const bool rat_static = ie == 0 && s.scheme == 4;
+    LatticePoles& lp = tables.lattice;
     for (int n = 1; n <= m; ++n) {
         const cplx w = poles.e[sz(n - 1)];
-        for (int j = rat_static ? 0 : ie; j <= (rat_static ? nmsb + 1 : ie); ++j) tables.EIGG(n, k, j) = w;
-        if (ie == 0 || ie == nmsb + 1) tables.EBNDG(n, k) = w;
+        for (int j = rat_static ? 0 : ie; j <= (rat_static ? nmsb + 1 : ie); ++j) lp.eigg(n, k, j) = w;
+        if (ie == 0 || ie == nmsb + 1) lp.ebndg(n, k) = w;
     }
+    if (s.nkp == s.nkp2) store_weight_mesh_poles(s, poles, k, ie, nmsb, tables);
 
     std::vector<cplx> hb, sb;
     bands.get(k, true, hb, sb);
@@ -212,8 +212,8 @@ void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPol
         for (int p = 1; p <= s.nbas; ++p) rows.push_back((sp - 1) * mb + p);
     const std::vector<cplx> h = band_expectations(poles, hb, rows), o = band_expectations(poles, sb, rows);
     for (int n = 1; n <= m; ++n) {
-        for (int j = rat_static ? 0 : ie; j <= (rat_static ? nmsb + 1 : ie); ++j) tables.BHAM(n, k, j) = h[sz(n - 1)];
-        tables.BNORM(n, k) = o[sz(n - 1)];
+        for (int j = rat_static ? 0 : ie; j <= (rat_static ? nmsb + 1 : ie); ++j) tables.bham(n, k, j) = h[sz(n - 1)];
+        lp.bnorm(n, k) = o[sz(n - 1)];
     }
 
     for (int j = 1; j <= s.norbs; ++j)
@@ -243,6 +243,19 @@ void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPol
                 r.lt.assign(sz(layout.norb()), cplx(0.0));
                 slot53.put(i, sp, v, k, ie, r);
             }
+}
+
+void store_weight_mesh_poles(const PassSettings& s, const PencilPoles& poles, int k, int ie, int nmsb,
+                             PoleTables& tables) {
+    const bool rat_static = ie == 0 && s.scheme == 4;
+    LatticePoles& lp = tables.lattice;
+    if (poles.m != lp.order() || k < 1 || k > lp.nkp2)
+        engine::stop_in("VUR_GRFEIG", {"Weight-mesh point " + std::to_string(k) + " does not fit the pole tables."});
+    for (int n = 1; n <= poles.m; ++n) {
+        const cplx w = poles.e[sz(n - 1)];
+        for (int j = rat_static ? 0 : ie; j <= (rat_static ? nmsb + 1 : ie); ++j) lp.eigw(n, k, j) = w;
+        if (ie == 0 || ie == nmsb + 1) lp.ebndw(n, k) = w;
+    }
 }
 
 }  // namespace devuzu6

@@ -87,7 +87,7 @@ struct Pass {
     std::vector<std::vector<cplx>> hk;
     Pass(int nspin, int nkp, int nkp2, int nmsb)
         : s(settings(nspin, nkp, nkp2)), layout(s), slot57(s, layout, dir.file("s57")), slot53(layout, dir.file("s53")),
-          tables(layout, nkp, nmsb, &book) {}
+          tables(s, layout, nmsb, &book) {}
 
     // The band step (the weight mesh's records first when it is longer),
     // then the pass at energy index ie.
@@ -125,7 +125,8 @@ TEST(OlderPassRecords, BandRecordsComeBackAndPoleTablesHoldTheIdentitiesOfABareP
             const int nmsb = 2;
             Pass p(nspin, nkp, nkp2, nmsb);
             const double booked = p.book.current();
-            EXPECT_NEAR(booked, engine::MemoryBook::megabytes(16.0 * 4 * nspin * nkp * (2 * (nmsb + 2) + 2)), 1e-15);
+            // EIGW, EIGG, BHAM over the energy indices, EBNDW, EBNDG, BNORM.
+            EXPECT_NEAR(booked, engine::MemoryBook::megabytes(16.0 * 4 * nspin * (nkp2 + 2 * nkp) * (nmsb + 3)), 1e-15);
             p.run(1, nmsb);
             for (int k = 1; k <= nkp; ++k) {
                 std::vector<cplx> hb, sb;
@@ -133,10 +134,13 @@ TEST(OlderPassRecords, BandRecordsComeBackAndPoleTablesHoldTheIdentitiesOfABareP
                 EXPECT_EQ(hb, p.hk[at(k - 1)]);  // the band step's own-list matrices, not the weight mesh's
                 for (int n = 1; n <= 4 * nspin; ++n) {
                     const cplx e = p.poles[at(k - 1)].e[at(n - 1)];
-                    EXPECT_EQ(p.tables.EIGG(n, k, 1), e);
-                    EXPECT_EQ(p.tables.EIGG(n, k, 0), cplx(0.0));  // other energy indices untouched
-                    EXPECT_LT(std::abs(p.tables.BNORM(n, k) - 1.0), 1e-10) << n;
-                    EXPECT_LT(std::abs(p.tables.BHAM(n, k, 1) - e), 1e-10) << n;
+                    const LatticePoles& lp = p.tables.lattice;
+                    EXPECT_EQ(lp.eigg(n, k, 1), e);
+                    EXPECT_EQ(lp.eigg(n, k, 0), cplx(0.0));  // other energy indices untouched
+                    // The weight mesh gets the poles only when it is the same list.
+                    EXPECT_EQ(lp.eigw(n, k, 1), nkp == nkp2 ? e : cplx(0.0));
+                    EXPECT_LT(std::abs(lp.bnorm(n, k) - 1.0), 1e-10) << n;
+                    EXPECT_LT(std::abs(p.tables.bham(n, k, 1) - e), 1e-10) << n;
                 }
             }
         }
@@ -148,7 +152,8 @@ TEST(OlderPassRecords, LevelsFromTheProjectionRecordsEqualTheDirectCall) {
         const int nmsb = 2, ie = nmsb + 1;
         Pass p(nspin, 3, 3, nmsb);
         p.run(ie, nmsb);
-        EXPECT_EQ(p.tables.EBNDG(1, 2), p.poles[1].e[0]);  // the static index fills the band energies
+        EXPECT_EQ(p.tables.lattice.ebndg(1, 2), p.poles[1].e[0]);
+        EXPECT_EQ(p.tables.lattice.ebndw(1, 2), p.poles[1].e[0]);  // the static index fills the band energies
 
         numkernels::LocalMatrixShape shape;
         shape.nlmbg = harmonics::lblock_length(1);
@@ -163,8 +168,8 @@ TEST(OlderPassRecords, LevelsFromTheProjectionRecordsEqualTheDirectCall) {
         sums.layout = &p.layout;
         sums.static_slot = ie;
         sums.wkpt = {0.5, 0.75, 0.75};
-        sums.band_energy = [&](int n, int k) { return p.tables.EBNDG(n, k); };
-        sums.shell_weight = [&](int n, int k, int, int) { return p.tables.EBNDG(n, k).real() < 0.3 ? 1.0 : 0.0; };
+        sums.band_energy = [&](int n, int k) { return p.tables.lattice.ebndg(n, k); };
+        sums.shell_weight = [&](int n, int k, int, int) { return p.tables.lattice.ebndg(n, k).real() < 0.3 ? 1.0 : 0.0; };
         sums.symmetrise = [](std::span<cplx>, double) {};
         // Through the records, and fed from the pencil directly.
         sums.record = [&](int i, int s, int v, int k, int e) { return p.slot53.get(i, s, v, k, e); };
@@ -205,7 +210,7 @@ TEST(OlderPassRecords, RationalSchemeFillsEveryEnergyIndexAndTheTablesGiveTheirM
         TempDir dir;
         BandRecords slot57(s, layout, dir.file("s57"));
         ProjectionRecords slot53(layout, dir.file("s53"));
-        PoleTables tables(layout, 1, 3, &book);
+        PoleTables tables(s, layout, 3, &book);
         EXPECT_GT(book.current(), 0.0);
         std::mt19937 rng(5u);
         std::vector<cplx> h, o;
@@ -218,8 +223,9 @@ TEST(OlderPassRecords, RationalSchemeFillsEveryEnergyIndexAndTheTablesGiveTheirM
         VUR_GRFEIG(s, layout, pl, 1, 0, 3, 0, slot57, tables, slot53);
         for (int j = 0; j <= 4; ++j)
             for (int n = 1; n <= 8; ++n) {
-                EXPECT_EQ(tables.EIGG(n, 1, j), pl.e[at(n - 1)]) << j;
-                EXPECT_EQ(tables.BHAM(n, 1, j), tables.BHAM(n, 1, 0)) << j;
+                EXPECT_EQ(tables.lattice.eigg(n, 1, j), pl.e[at(n - 1)]) << j;
+                EXPECT_EQ(tables.lattice.eigw(n, 1, j), pl.e[at(n - 1)]) << j;
+                EXPECT_EQ(tables.bham(n, 1, j), tables.bham(n, 1, 0)) << j;
             }
         engine::testing::CapturedOutput out;
         EXPECT_THROW(VUR_GRFEIG(s, layout, pl, 1, 0, 3, 1, slot57, tables, slot53), engine::RunStop);

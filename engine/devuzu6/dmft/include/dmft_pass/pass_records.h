@@ -11,6 +11,7 @@
 //
 // Only the tight-binding form is built: the tail projections are zero.
 
+#include "dmft_pass/green_ksum.h"
 #include "dmft_pass/kpoint_matrices.h"
 #include "dmft_pass/local_levels.h"
 #include "dmft_pass/pass_layout.h"
@@ -53,26 +54,18 @@ private:
     std::unique_ptr<potpar::RecordFile> file_;
 };
 
-// The pole tables of the pass (energy indices 0..nmsb+1), booked on the
-// memory book for as long as they live.
+// The pole tables of the pass: the k-sum's poles of both meshes and BHAM
+// (n, k, 0..nmsb+1), booked on the memory book for as long as they live.
 struct PoleTables {
-    PoleTables(const PassLayout& layout, int nkp, int nmsb, engine::MemoryBook* memory);
+    PoleTables(const PassSettings& s, const PassLayout& layout, int nmsb, engine::MemoryBook* memory);
     ~PoleTables();
     PoleTables(const PoleTables&) = delete;
     PoleTables& operator=(const PoleTables&) = delete;
 
-    int m, nkp, nmsb;
-    std::vector<cplx> eigg, bham, bnorm, ebndg;
-    cplx& EIGG(int n, int k, int ie) { return eigg[idx(n, k, ie)]; }
-    cplx& BHAM(int n, int k, int ie) { return bham[idx(n, k, ie)]; }
-    cplx& BNORM(int n, int k) { return bnorm[idx(n, k, 0)]; }
-    cplx& EBNDG(int n, int k) { return ebndg[idx(n, k, 0)]; }
+    LatticePoles lattice;  // EIGW, EIGG, EBNDW, EBNDG, BNORM
+    impurity::BandSlots bham;
 
 private:
-    std::size_t idx(int n, int k, int ie) const {
-        return static_cast<std::size_t>(n - 1) +
-               static_cast<std::size_t>(m) * (static_cast<std::size_t>(k - 1) + static_cast<std::size_t>(nkp) * ie);
-    }
     engine::MemoryBook* memory_;
     double mb_ = 0.0;
 };
@@ -146,11 +139,19 @@ private:
 };
 
 // VUR_GRFEIG after the pencil is solved: the eigenvalues (every energy
-// index under "lda+rat" at index 0), the band expectations L^T H X and
-// L^T S X from the k-point's band records, and the projection records of
-// every eigenvector on the correlated orbitals.  A run whose method is not
+// index under "lda+rat" at index 0; the weight mesh's too when both lists
+// are one), the band expectations L^T H X and L^T S X from the k-point's
+// band records, and the projection records of every eigenvector on the
+// correlated orbitals.  A run whose method is not
 // tight binding stops: the tail projections are not built.
 void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPoles& poles, int k, int ie, int nmsb,
                 int method, const BandRecords& bands, PoleTables& tables, ProjectionRecords& slot53);
+
+// The poles of point k of the weight mesh, when it is a list of its own:
+// EIGW (every energy index under "lda+rat" at index 0) and EBNDW.  The
+// k-sum reads them at every weight-mesh point, so the pass decomposes
+// the pencil there too.
+void store_weight_mesh_poles(const PassSettings& s, const PencilPoles& poles, int k, int ie, int nmsb,
+                             PoleTables& tables);
 
 }  // namespace devuzu6
