@@ -1,10 +1,13 @@
 // A pass over the scratch records: the band step writes its k-point
 // matrices, the pass reads them back, decomposes the pencil and writes the
-// projection records; the levels step reading those records gives what it
-// gives when it is fed the pencil's vectors directly, and the pole tables
+// projection records; the levels and occupation steps reading those records
+// give what they give when fed the pencil's vectors directly, the pole tables
 // hold the identities of a pass without self-energy (L^T S X = 1,
-// L^T H X = E).
+// L^T H X = E), and the self-energy records carry the impurity step.
 #include "dmft_pass/pass_records.h"
+
+#include "dmft_pass/local_green.h"
+#include "older_matsubara_mesh.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
@@ -146,7 +149,7 @@ TEST(OlderPassRecords, BandRecordsComeBackAndPoleTablesHoldTheIdentitiesOfABareP
         }
 }
 
-TEST(OlderPassRecords, LevelsFromTheProjectionRecordsEqualTheDirectCall) {
+TEST(OlderPassRecords, LevelsAndOccupationsFromTheProjectionRecordsEqualTheDirectCalls) {
     for (const int nspin : {1, 2}) {
         SCOPED_TRACE(::testing::Message() << "nspin " << nspin);
         const int nmsb = 2, ie = nmsb + 1;
@@ -191,6 +194,27 @@ TEST(OlderPassRecords, LevelsFromTheProjectionRecordsEqualTheDirectCall) {
         };
         std::vector<cplx> eimp2(shape.size()), oinv2(shape.size());
         VUR_GRFLEV(sums, shape, eimp2, oinv2);
+        // The occupation matrix's static term at the same index, through the
+        // records and fed directly.
+        const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(nmsb, 64);
+        GreenWeights w(p.tables.lattice);
+        for (int k = 1; k <= 3; ++k)
+            for (int n = 1; n <= 4 * nspin; ++n) {
+                w.wgrf0(n, k) = cplx(0.1 * n, -0.05 * k);
+                w.wocc0(n, k) = 0.3 * k;
+            }
+        const LocalGreenInput lg{&sums, &w, &mesh, 0.01, nmsb, {}};
+        std::vector<cplx> green2(shape.size()), dhub2(shape.size());
+        VUR_SIGUPD(lg, shape, ie, green2, dhub2);
+        sums.record = [&](int i, int s, int v, int k, int e) { return p.slot53.get(i, s, v, k, e); };
+        std::vector<cplx> green(shape.size()), dhub(shape.size());
+        VUR_SIGUPD(lg, shape, ie, green, dhub);
+        double dnorm = 0.0;
+        for (std::size_t x = 0; x < dhub.size(); ++x) {
+            EXPECT_EQ(dhub[x], dhub2[x]) << x;
+            dnorm += std::abs(dhub[x]);
+        }
+        EXPECT_GT(dnorm, 0.1);
         double norm = 0.0;
         for (std::size_t x = 0; x < eimp.size(); ++x) {
             EXPECT_EQ(eimp[x], eimp2[x]) << x;
