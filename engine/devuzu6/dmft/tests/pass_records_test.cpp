@@ -14,6 +14,7 @@
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
+#include "numlib/cfinv.h"
 #include "hubfile/hub_state.h"
 #include "impurity_model/hubbard1_step.h"
 #include "impurity_model/impurity_driver.h"
@@ -222,6 +223,40 @@ TEST(OlderPassRecords, LevelsAndOccupationsFromTheProjectionRecordsEqualTheDirec
             norm += std::abs(oinv[x]);
         }
         EXPECT_GT(norm, 1.0);  // the shell was filled
+    }
+}
+
+TEST(OlderPassRecords, WeightMeshPointsOfTheirOwnListGetTheirOwnPoles) {
+    // Two G-mesh and five weight-mesh points: each weight-mesh point's
+    // record is decomposed and stored; the sum of its poles per spin is
+    // tr(S^-1 H) of that point's band matrices.
+    const int nmsb = 1, ie = 1;
+    for (const int nspin : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << nspin);
+        Pass p(nspin, 2, 5, nmsb);
+        p.run(ie, nmsb);
+        const KMatrixShape ks{nspin, 1, 4, 0};
+        const impurity::AtomSlice zero(harmonics::lblock_length(1));
+        const AtomTable none = [&](int) -> const impurity::AtomSlice& { return zero; };
+        for (int k = 1; k <= 5; ++k) {
+            std::vector<cplx> hb, sb;
+            p.slot57.get(k, false, hb, sb);
+            store_weight_mesh_poles(p.s, decompose_pencil(ks, build_kpoint_matrices(ks, hb, sb, 0.0, {}, none, none), k, ie),
+                                    k, ie, nmsb, p.tables);
+            const int n = 4 * nspin;
+            std::vector<int> piv(at(n));
+            int info = 0;
+            numlib::LIB_CFINV(n, sb, n, piv, info);
+            ASSERT_EQ(info, 0);
+            for (int sp = 1; sp <= nspin; ++sp) {
+                cplx trace = 0.0, sum = 0.0;
+                for (int r = 4 * (sp - 1); r < 4 * sp; ++r)
+                    for (int c = 0; c < n; ++c) trace += sb[at(r + n * c)] * hb[at(c + n * r)];
+                for (int i = 1; i <= 4; ++i) sum += p.tables.lattice.eigw(nspin * (i - 1) + sp, k, ie);
+                EXPECT_LT(std::abs(sum - trace), 1e-10) << k << " " << sp;
+                EXPECT_EQ(p.tables.lattice.eigw(sp, k, 0), cplx(0.0));
+            }
+        }
     }
 }
 
