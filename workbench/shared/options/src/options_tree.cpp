@@ -1,0 +1,17 @@
+#include "wbshared/options_tree.h"
+
+#include "lorvex/notations.h"
+
+namespace wbshared {
+
+std::string NumberedChildName(const ItemTree& tree, Node parent, int number, const std::string& base,
+                              const std::string& suffix) {
+    std::string name;
+    lorvex::GetRegionTitle(name, number, base);
+    name += suffix;
+    for (Node child : tree.Children(parent))
+        if (tree.Text(child) == name) name += "x";
+    return name;
+}
+
+}  // namespace wbshared
