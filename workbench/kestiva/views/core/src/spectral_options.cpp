@@ -67,17 +67,6 @@ Node SpectralOptions::AddPage(Node selected) {
     return tree_.InsertSorted(root_pages_, name, "Page");
 }
 
-void SpectralOptions::Rename(Node node, const std::string& text) {
-    if (!CanRename(node) || text.empty()) return;
-    tree_.SetText(node, text);
-}
-
-bool SpectralOptions::Delete(Node node) {
-    if (!Menu(node).remove) return false;
-    tree_.Delete(node);
-    return true;
-}
-
 bool SpectralOptions::CanDrag(Node node) const { return Classify(node) == Where::property; }
 
 bool SpectralOptions::CanDrop(Node target, Node dragged) const {

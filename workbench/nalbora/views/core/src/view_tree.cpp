@@ -302,17 +302,6 @@ Node ResultViewTree::AddPage(Node selected) {
         "Page");
 }
 
-void ResultViewTree::Rename(Node node, const std::string& text) {
-    if (!CanRename(node) || text.empty()) return;
-    tree_.SetText(node, text);
-}
-
-bool ResultViewTree::Delete(Node node) {
-    if (!Menu(node).remove) return false;
-    tree_.Delete(node);
-    return true;
-}
-
 bool ResultViewTree::CanDrag(Node node) const {
     const Where w = Classify(node).where;
     return w == Where::shell || w == Where::component || w == Where::property;

@@ -34,15 +34,19 @@ public:
     // "&Add": the new item, kNoNode where the menu does not allow it.
     virtual Node AddPage(Node selected) = 0;
     bool CanRename(Node node) const { return Menu(node).rename; }
-    // "&Rename": an empty text keeps the old one.
-    virtual void Rename(Node node, const std::string& text) = 0;
-    // "&Delete": false (nothing deleted) where the menu does not allow it.
-    virtual bool Delete(Node node) = 0;
+    // "&Rename" where the menu allows it; an empty text keeps the old one.
+    void Rename(Node node, const std::string& text);
+    // "&Delete" with everything below; false (nothing deleted) where the
+    // menu does not allow it.
+    bool Delete(Node node);
 
     virtual bool CanDrag(Node node) const = 0;
     virtual bool CanDrop(Node target, Node dragged) const = 0;
     // The drop; the new or changed item, kNoNode when refused.
     virtual Node Drop(Node target, Node dragged) = 0;
+protected:
+    // The items, for the commands to change.
+    virtual ItemTree& items() = 0;
 };
 
 // The name of the number-th child of `parent`: `base` numbered ("DOS" and 2

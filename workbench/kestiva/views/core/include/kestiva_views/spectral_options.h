@@ -47,8 +47,6 @@ public:
     Where Classify(Node node) const;
     MenuState Menu(Node selected) const override;
     Node AddPage(Node selected) override;
-    void Rename(Node node, const std::string& text) override;
-    bool Delete(Node node) override;
     bool CanDrag(Node node) const override;
     bool CanDrop(Node target, Node dragged) const override;
     Node Drop(Node target, Node dragged) override;
@@ -57,6 +55,8 @@ public:
     SpectralTree Shape() const;
 
 private:
+    ItemTree& items() override { return tree_; }
+
     ResultKind kind_;
     ItemTree tree_;
     Node root_data_ = kNoNode, root_pages_ = kNoNode, root_property_ = kNoNode, root_atoms_ = kNoNode;

@@ -125,10 +125,9 @@ public:
 
     // "&Add" on the "Plot Pages" root: a new page; kNoNode elsewhere.
     Node AddPage(Node selected) override;
-    // "&Rename": only items the menu allows; an empty text keeps the old one.
-    void Rename(Node node, const std::string& text) override;
-    // "&Delete": pages, graphs and curves with everything below them.
-    bool Delete(Node node) override;
+    // "&Rename" and "&Delete" (the shared commands) take the items the menu
+    // allows: the data item, pages, graphs, curves and rotation values, and
+    // pages, graphs and curves.
 
     bool CanDrag(Node node) const override;
     bool CanDrop(Node target, Node dragged) const override;
@@ -162,6 +161,7 @@ public:
     const fenwic::CCharArr& notations() const { return *notations_; }
 
 private:
+    ItemTree& items() override { return tree_; }
     bool parse_label(const std::string& label, OrbitalRef& ref, int& m, bool& whole) const;
     std::size_t shell_index(int l, int atom, int block) const;
     std::size_t component_index(int component, int atom) const;
