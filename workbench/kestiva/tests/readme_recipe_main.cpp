@@ -128,7 +128,7 @@ int run_example(QWidget* window, platform::ScriptedPrompt& prompt) {
     for (QMdiSubWindow* w : area->subWindowList())
         if (!before.contains(w->windowTitle())) added << w->windowTitle();
     std::printf("scene workbench windows: %s\n", added.join(QStringLiteral(", ")).toUtf8().constData());
-    return added == QStringList{QStringLiteral("ReW Data of Dmft01"), QStringLiteral("Dmft01")} ? 0 : 15;
+    return added == QStringList{QStringLiteral("ReW Data of Dmft01"), QStringLiteral("ReW Page of Dmft01")} ? 0 : 15;
 }
 
 }  // namespace

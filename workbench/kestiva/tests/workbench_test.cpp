@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,7 @@
 #include "platform/ui/profile_settings.h"
 #include "spectral_dialog.h"
 #include "wbshared/database_dlg.h"
+#include "wbshared/result_tree_ctrl.h"
 #include "wbshared/setup_database.h"
 #include "wbshared/workbench_custom.h"
 #include <QCheckBox>
@@ -642,48 +647,125 @@ TEST_F(KestivaWorkbench, UnconvergedRunListsItsResultAndHandsItOver) {
     app_->MainFrame()->removeEventFilter(&spy);
 }
 
-// Dropping a function on a page adds a graph of it; Escape ends a rename
-// without changing the label.
+// The drawing-options tree on the workbenches' shared control: dropping a
+// function on a page adds a graph of it, a drop anywhere else adds nothing,
+// and a rename ends with Escape without changing the label.
 TEST_F(KestivaWorkbench, OptionsTreeTakesDropsAndEscape) {
     CVisualizeMatrElsCtrl view(views::ResultKind::rew);
-    view.tree()->Reset(views::default_tree(views::ResultKind::rew, "Bethe"), views::ResultKind::rew);
+    views::SpectralOptions& options = view.options();
+    options.setup_name = "Bethe";
+    options.BuildOptionsTree();
+    wbshared::ResultTreeCtrl* ctrl = view.tree_ctrl();
+    ctrl->SetTree(&options);
     view.show();
     QApplication::processEvents();
-    CSpectralOptionsTree* tree = view.tree();
-    QTreeWidgetItem* page = tree->pages_root()->child(0);
-    QTreeWidgetItem* sigma = tree->functions_root()->child(6);
-    ASSERT_EQ(sigma->text(0), "Im[Sig(w)]");
-    // The drag of a function onto the page; the drop itself, as the
-    // tree's drop event carries it out (a real drag needs a display).
-    EXPECT_TRUE(tree->DropOn(sigma, page));
-    ASSERT_EQ(page->childCount(), 3);
-    EXPECT_EQ(page->child(2)->text(0), "Im[Sig(w)] 03");
-    EXPECT_EQ(tree->functions_root()->childCount(), 8) << "the function stays in its list";
-    // A graph moves to a new page; a function on the data table, or a page
-    // on a graph, is refused.
-    QTreeWidgetItem* second = tree->AddPage("second");
-    EXPECT_TRUE(tree->DropOn(page->child(0), second));
-    EXPECT_EQ(page->childCount(), 2);
-    ASSERT_EQ(second->childCount(), 1);
-    EXPECT_EQ(second->child(0)->text(0), "Im[Gff(w)] 01");
-    EXPECT_FALSE(tree->DropOn(sigma, tree->data_root()->child(0)));
-    EXPECT_FALSE(tree->DropOn(second, page->child(0)));
-    EXPECT_EQ(tree->data_root()->childCount(), 1);
-    const views::SpectralTree shaped = tree->Tree();
-    ASSERT_EQ(shaped.pages.size(), 2u);
-    EXPECT_EQ(shaped.pages[0].graphs, (std::vector<std::string>{"Re[Gff(w)] 02", "Im[Sig(w)] 03"}));
+    ASSERT_EQ(ctrl->topLevelItemCount(), 4);
+    EXPECT_EQ(ctrl->topLevelItem(2)->text(0), "Property");
+    const views::Node page = options.tree().Children(options.pages_root()).front();
+    const views::Node sigma = options.PropertyItem(6);
+    ASSERT_EQ(options.tree().Text(sigma), "Im[Sig(w)]");
+    EXPECT_TRUE(ctrl->ItemOf(sigma)->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(ctrl->ItemOf(page)->flags() & Qt::ItemIsDragEnabled) << "only the functions are dragged";
 
-    tree->setFocus();
-    tree->setCurrentItem(page);
-    tree->editItem(page);
-    QApplication::processEvents();
-    auto* editor = tree->viewport()->findChild<QLineEdit*>();
+    // The drag's data arriving over an item, as the mouse brings them: the
+    // drop is taken on a page only.
+    const auto drop_on = [&](views::Node dragged, views::Node target) {
+        QTreeWidgetItem* item = ctrl->ItemOf(target);
+        if (item == nullptr) return false;
+        ctrl->scrollToItem(item);
+        const QPoint at = ctrl->visualItemRect(item).center();
+        QMimeData data;
+        data.setData(wbshared::ResultTreeCtrl::MimeType(), QByteArray::number(dragged));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ctrl->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ctrl->viewport(), &move);
+        if (!move.isAccepted()) return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ctrl->viewport(), &drop);
+        return true;
+    };
+    EXPECT_TRUE(drop_on(sigma, page));
+    QTreeWidgetItem* page_item = ctrl->ItemOf(page);
+    ASSERT_EQ(page_item->childCount(), 3);
+    EXPECT_EQ(page_item->child(2)->text(0), "Im[Sig(w)] 03");
+    EXPECT_EQ(ctrl->currentItem(), page_item->child(2)) << "the new graph is selected";
+    EXPECT_EQ(ctrl->ItemOf(options.property_root())->childCount(), 8) << "the function stays in its list";
+    const views::Node graph = options.tree().Children(page).front();
+    for (views::Node target : {graph, options.pages_root(), options.tree().Children(options.data_root()).front(),
+                               options.PropertyItem(0)})
+        EXPECT_FALSE(drop_on(sigma, target)) << options.tree().Text(target);
+    EXPECT_FALSE(drop_on(page, options.pages_root())) << "a page is not dragged";
+    EXPECT_EQ(options.Shape().pages.front().graphs,
+              (std::vector<std::string>{"Im[Gff(w)] 01", "Re[Gff(w)] 02", "Im[Sig(w)] 03"}));
+
+    // "&Rename" opens the editor; Escape leaves the label as it was.
+    const auto editor_of = [ctrl]() -> QLineEdit* {
+        for (QLineEdit* e : ctrl->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    ctrl->setFocus();
+    ctrl->setCurrentItem(ctrl->ItemOf(page));
+    QTest::keyClick(ctrl, Qt::Key_F2);
+    EXPECT_EQ(editor_of(), nullptr) << "labels change only through the menu";
+    ctrl->OnRenameItem();
+    QLineEdit* editor = editor_of();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "renamed");
     QTest::keyClick(editor, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_EQ(page->text(0), "Bethe");
+    EXPECT_EQ(editor_of(), nullptr);
+    EXPECT_EQ(options.tree().Text(page), "ReW Page of Bethe");
+    EXPECT_EQ(ctrl->ItemOf(page)->text(0), "ReW Page of Bethe");
+}
+
+// A real drag with the mouse: pressed on a function, moved onto the page
+// and released there, it adds a graph; released over the data table it adds
+// nothing.  The offscreen platform carries no drag, so this runs under a
+// virtual display.
+TEST_F(KestivaWorkbench, OptionsTreeTakesARealDrag) {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "a drag needs a display";
+    CVisualizeMatrElsCtrl view(views::ResultKind::imw);
+    views::SpectralOptions& options = view.options();
+    options.setup_name = "Bethe";
+    options.BuildOptionsTree();
+    wbshared::ResultTreeCtrl* ctrl = view.tree_ctrl();
+    ctrl->SetTree(&options);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const views::Node page = options.tree().Children(options.pages_root()).front();
+    // The events reach the dialog's window as the display's would, so the
+    // drag's own loop sees them.
+    QWindow* window = view.windowHandle();
+    const auto in_window = [&](views::Node node) {
+        const QPoint centre = ctrl->visualItemRect(ctrl->ItemOf(node)).center();
+        return window->mapFromGlobal(ctrl->viewport()->mapToGlobal(centre));
+    };
+    const auto drag = [&](views::Node dragged, views::Node target) {
+        const QPoint from = in_window(dragged), to = in_window(target);
+        // Once the drag starts it runs its own loop; the moves and the
+        // release reach it from there.
+        QTimer::singleShot(100, window, [window, from, to] {
+            for (int step = 1; step <= 4; ++step) QTest::mouseMove(window, from + (to - from) * step / 4, 20);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, to, 20);
+        });
+        // The view takes a first move as the start of a drag and the next one,
+        // far enough, as the drag itself.
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, from + QPoint(0, -1), 20);
+        QTest::mouseMove(window, from + QPoint(0, -QApplication::startDragDistance() - 4), 20);
+        QTest::qWait(300);
+    };
+    drag(options.PropertyItem(4), page);
+    const std::vector<views::Node> graphs = options.tree().Children(page);
+    ASSERT_EQ(graphs.size(), 3u);
+    EXPECT_EQ(options.tree().Text(graphs.back()), "Im[Del(iw)] 03");
+    EXPECT_EQ(ctrl->ItemOf(page)->childCount(), 3) << "the control shows the new graph";
+    drag(options.PropertyItem(4), options.tree().Children(options.data_root()).front());
+    EXPECT_EQ(options.tree().Children(page).size(), 3u);
+    EXPECT_EQ(options.tree().Children(options.data_root()).size(), 1u);
 }
 
 // Closing a window or the project while the engine runs stops the engine

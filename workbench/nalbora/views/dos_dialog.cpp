@@ -11,7 +11,7 @@
 #include <QRadioButton>
 
 #include "wbshared/handover.h"
-#include "result_tree_ctrl.h"
+#include "wbshared/result_tree_ctrl.h"
 #include "views/dos_view.h"
 #include "views/result_kinds.h"
 

@@ -16,7 +16,7 @@
 #include "nalbora_custom.h"
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
-#include "result_tree_ctrl.h"
+#include "wbshared/result_tree_ctrl.h"
 #include "scf_dialog.h"
 #include "spectra_dialogs.h"
 #include "hiq_dialog.h"

@@ -19,9 +19,13 @@
 class QPushButton;
 class QVBoxLayout;
 
+namespace wbshared {
+class ResultTreeCtrl;
+}
+
 namespace nalbora {
 
-class ResultTreeCtrl;
+using wbshared::ResultTreeCtrl;
 
 // What a dialog needs of its workbench.
 struct ViewContext {

@@ -52,8 +52,9 @@ TEST(SpectralRecords, NineColumnTable) {
     EXPECT_EQ(ranges[7], (std::array<double, 2>{-8.0, 8.0}));
 }
 
-// The default tree: one page named after the set-up, graphs Im Gff and Re
-// Gff against the frequency; a zero line only for a function of both signs.
+// The default tree: one page named after the set-up ("ImW Page of " and
+// its name), graphs Im Gff and Re Gff against the frequency; a zero line
+// only for a function of both signs.
 TEST(SpectralRecords, DefaultPage) {
     FunctionRanges ranges{};
     const auto table = build_spectral_table(three_points(), 2, ResultKind::imw, "t", ranges);
@@ -63,7 +64,7 @@ TEST(SpectralRecords, DefaultPage) {
     const auto page = build_spectral_pages(tree, ResultKind::imw, ranges, "0", "10", message);
     ASSERT_TRUE(page) << message;
     EXPECT_EQ(page->PageCount, 1);
-    EXPECT_EQ(page->PageNames->GetVal(1), "Bethe01");
+    EXPECT_EQ(page->PageNames->GetVal(1), "ImW Page of Bethe01");
     EXPECT_EQ(page->GraphCounts->GetVal(1), 2);
     EXPECT_EQ(page->RegionNames->GetVal(1, 1), "Im[Gff(iw)] 01");
     EXPECT_EQ(page->XColumn->GetVal(1, 1, 1, 1), "ImW Data of Bethe01::Frequency");

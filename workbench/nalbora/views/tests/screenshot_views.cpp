@@ -29,7 +29,7 @@
 #include "views/dos_dialog.h"
 #include "views/frs_dialog.h"
 #include "views/result_kinds.h"
-#include "views/result_tree_ctrl.h"
+#include "wbshared/result_tree_ctrl.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();

@@ -44,7 +44,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "properties_bar.h"
-#include "views/result_tree_ctrl.h"
+#include "wbshared/result_tree_ctrl.h"
 #include "views/scf_dialog.h"
 #include "views/spectra_dialogs.h"
 #include "views/hiq_dialog.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kestiva_views/spectral_options.h"
 #include "lorvex/conversions.h"
 #include "wbshared/page_records.h"
 
@@ -34,11 +35,10 @@ const std::array<std::string, 9>& column_titles(ResultKind kind) {
 }
 
 SpectralTree default_tree(ResultKind kind, const std::string& setup_name) {
-    SpectralTree tree;
-    tree.table_name = (kind == ResultKind::imw ? "ImW Data of " : "ReW Data of ") + setup_name;
-    const auto& titles = column_titles(kind);
-    tree.pages.push_back({setup_name, {titles[1] + " 01", titles[2] + " 02"}});
-    return tree;
+    SpectralOptions options(kind);
+    options.setup_name = setup_name;
+    options.BuildOptionsTree();
+    return options.Shape();
 }
 
 int function_of_graph(const std::string& text, ResultKind kind) {

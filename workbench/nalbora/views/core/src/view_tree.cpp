@@ -206,6 +206,13 @@ std::string ResultViewTree::DataName() const {
     return tree_.Text(tree_.Children(root_data_).front());
 }
 
+std::vector<Node> ResultViewTree::FoldedAtFirst() const {
+    std::vector<Node> folded;
+    for (Node atom : Children(root_atoms_))
+        for (Node child : Children(atom)) folded.push_back(child);
+    return folded;
+}
+
 std::vector<Node> ResultViewTree::Pages() const { return Children(root_pages_); }
 
 std::vector<Node> ResultViewTree::Children(Node node) const {
@@ -286,34 +293,13 @@ MenuState ResultViewTree::Menu(Node selected) const {
     return m;
 }
 
-std::string ResultViewTree::region_name(Node parent, int number, const std::string& base) const {
-    std::string name;
-    lorvex::GetRegionTitle(name, number, base);
-    for (Node child : tree_.Children(parent))
-        if (tree_.Text(child) == name) name += "x";
-    return name;
-}
-
 Node ResultViewTree::AddPage(Node selected) {
     if (selected != root_pages_ || !tree_.Alive(root_pages_)) return kNoNode;
     const KindTexts texts = kind_texts(kind_, model_.spin_count, model_.spin_coupling);
-    std::string name;
-    lorvex::GetRegionTitle(name, static_cast<int>(tree_.Children(root_pages_).size()) + 1, texts.page_name);
-    name += " of " + setup_name;
-    for (Node child : tree_.Children(root_pages_))
-        if (tree_.Text(child) == name) name += "x";
-    return tree_.InsertSorted(root_pages_, name, "Page");
-}
-
-void ResultViewTree::Rename(Node node, const std::string& text) {
-    if (!CanRename(node) || text.empty()) return;
-    tree_.SetText(node, text);
-}
-
-bool ResultViewTree::Delete(Node node) {
-    if (!Menu(node).remove) return false;
-    tree_.Delete(node);
-    return true;
+    const int number = static_cast<int>(tree_.Children(root_pages_).size()) + 1;
+    return tree_.InsertSorted(
+        root_pages_, wbshared::NumberedChildName(tree_, root_pages_, number, texts.page_name, " of " + setup_name),
+        "Page");
 }
 
 bool ResultViewTree::CanDrag(Node node) const {
@@ -351,7 +337,7 @@ Node ResultViewTree::Drop(Node target, Node dragged) {
     const Placement d = Classify(dragged);
     if (d.where == Where::property) {
         const std::string name =
-            region_name(target, static_cast<int>(tree_.Children(target).size()) + 1, tree_.Text(dragged));
+            wbshared::NumberedChildName(tree_, target, static_cast<int>(tree_.Children(target).size()) + 1, tree_.Text(dragged));
         return tree_.Append(target, name, kind_texts(kind_).image);
     }
     const std::string& label =

@@ -30,8 +30,8 @@ struct SpectralTree {
     std::vector<Page> pages;
 };
 // The tree of a newly loaded result: the table "ImW Data of " (or "ReW Data
-// of ") + the set-up name and one page, named after the set-up, with the
-// graphs Im Gff 01 and Re Gff 02.
+// of ") + the set-up name and one page, "ImW Page of " (or "ReW Page of ")
+// + the set-up name, with the graphs Im Gff 01 and Re Gff 02.
 SpectralTree default_tree(ResultKind kind, const std::string& setup_name);
 
 // The smallest and largest value of each of the eight functions, a flat

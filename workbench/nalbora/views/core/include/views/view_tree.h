@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "fenwic/arrays.h"
-#include "views/item_tree.h"
+#include "wbshared/options_tree.h"
 
 namespace nalbora::views {
+
+using wbshared::ItemTree;
+using wbshared::kNoNode;
+using wbshared::MenuState;
+using wbshared::Node;
 
 // Harmonics: 1 cubic, 2 spherical, 3 spinor, 4 relativistic cubic.
 inline constexpr int kCubic = 1, kSpherical = 2, kSpinor = 3, kRelativistic = 4;
@@ -61,11 +66,6 @@ struct Placement {
     int component = -1;  // l(l+1)+m+1 within its spin block
 };
 
-// Which commands of the context menu apply to an item.
-struct MenuState {
-    bool add = false, rename = false, remove = false;
-};
-
 // The shell or component an orbital label names.
 struct OrbitalRef {
     int atom = -1, block = 0, l = -1;
@@ -91,13 +91,14 @@ struct TransitionSelection {
     std::vector<Pair> pairs;
 };
 
-class ResultViewTree {
+// The atoms and orbitals a result view shows in its drawing-options tree.
+class ResultViewTree : public wbshared::OptionsTree {
 public:
     explicit ResultViewTree(int kind);
 
     int kind() const { return kind_; }
     ItemTree& tree() { return tree_; }
-    const ItemTree& tree() const { return tree_; }
+    const ItemTree& tree() const override { return tree_; }
     OrbitalModel& model() { return model_; }
     const OrbitalModel& model() const { return model_; }
     // The set-up's name, put after the data and page prefixes.
@@ -106,7 +107,9 @@ public:
     // Rebuilds the tree from the orbital model; the user's pages, graphs,
     // curves and renames are lost.
     void BuildTree();
-    bool built() const { return root_data_ != kNoNode; }
+    bool built() const override { return root_data_ != kNoNode; }
+    // The atoms' shells start folded.
+    std::vector<Node> FoldedAtFirst() const override;
 
     Node data_root() const { return root_data_; }
     Node pages_root() const { return root_pages_; }
@@ -118,20 +121,18 @@ public:
     std::vector<Node> Children(Node node) const;
 
     Placement Classify(Node node) const;
-    MenuState Menu(Node selected) const;
+    MenuState Menu(Node selected) const override;
 
     // "&Add" on the "Plot Pages" root: a new page; kNoNode elsewhere.
-    Node AddPage(Node selected);
-    // "&Rename": only items the menu allows; an empty text keeps the old one.
-    bool CanRename(Node node) const { return Menu(node).rename; }
-    void Rename(Node node, const std::string& text);
-    // "&Delete": pages, graphs and curves with everything below them.
-    bool Delete(Node node);
+    Node AddPage(Node selected) override;
+    // "&Rename" and "&Delete" (the shared commands) take the items the menu
+    // allows: the data item, pages, graphs, curves and rotation values, and
+    // pages, graphs and curves.
 
-    bool CanDrag(Node node) const;
-    bool CanDrop(Node target, Node dragged) const;
+    bool CanDrag(Node node) const override;
+    bool CanDrop(Node target, Node dragged) const override;
     // The drop; the new or changed item, kNoNode when refused.
-    Node Drop(Node target, Node dragged);
+    Node Drop(Node target, Node dragged) override;
 
     // Labels of the orbital model (empty for absent shells).
     const std::string& ShellLabel(int l, int atom, int block) const;
@@ -160,8 +161,8 @@ public:
     const fenwic::CCharArr& notations() const { return *notations_; }
 
 private:
+    ItemTree& items() override { return tree_; }
     bool parse_label(const std::string& label, OrbitalRef& ref, int& m, bool& whole) const;
-    std::string region_name(Node parent, int number, const std::string& base) const;
     std::size_t shell_index(int l, int atom, int block) const;
     std::size_t component_index(int component, int atom) const;
 

@@ -1,13 +1,13 @@
-// The items of a result view's tree without a widget: texts and image names
-// in tree order.  The dialog's tree control shows it and sends the user's
-// commands back to it.
+// The items of a result view's drawing-options tree without a widget: texts
+// and image names in tree order.  The dialog's tree control shows it and
+// sends the user's commands back to it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace nalbora::views {
+namespace wbshared {
 
 // An item; 0 is no item (and, as a parent, the top level).
 using Node = int;
@@ -53,4 +53,4 @@ private:
     std::uint64_t revision_ = 0;
 };
 
-}  // namespace nalbora::views
+}  // namespace wbshared

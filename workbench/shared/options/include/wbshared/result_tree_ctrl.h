@@ -1,29 +1,29 @@
-// The tree control of a result view: shows the view's tree, offers its
-// context menu ("&Add", "&Rename", "&Delete"), renames only through
-// "&Rename", and lets the user drag properties onto pages and orbitals onto
-// graphs (or curves).  Every change goes to the tree without widgets, and
-// the control shows it anew.
+// The drawing-options tree control of a result view: shows the view's tree,
+// offers its context menu ("&Add", "&Rename", "&Delete"), renames only
+// through "&Rename", and lets the user drag what the tree allows (properties
+// onto pages, orbitals onto graphs or curves).  Every change goes to the
+// tree without widgets, and the control shows it anew.
 #pragma once
 
 #include <QTreeWidget>
 
 #include <set>
 
-#include "views/view_tree.h"
+#include "wbshared/options_tree.h"
 
-namespace nalbora {
+namespace wbshared {
 
 class ResultTreeCtrl : public QTreeWidget {
     Q_OBJECT
 public:
     explicit ResultTreeCtrl(QWidget* parent = nullptr);
 
-    void SetTree(views::ResultViewTree* tree);
+    void SetTree(OptionsTree* tree);
     // Shows the tree as it is now.
     void Refresh();
 
-    views::Node NodeOf(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* ItemOf(views::Node node) const;
+    Node NodeOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemOf(Node node) const;
     // The commands of the context menu, on the selected item.
     void OnAddPage();
     void OnRenameItem();
@@ -44,17 +44,17 @@ protected:
 
 private:
     void ShowMenu(const QPoint& at);
-    views::Node DraggedNode(const QMimeData* data) const;
+    Node DraggedNode(const QMimeData* data) const;
     void Committed(QTreeWidgetItem* item, int column);
 
-    views::ResultViewTree* tree_ = nullptr;
-    std::set<views::Node> collapsed_;
+    OptionsTree* tree_ = nullptr;
+    std::set<Node> collapsed_;
     std::uint64_t shown_ = 0;
     bool filling_ = false;
-    views::Node renaming_ = views::kNoNode;
+    Node renaming_ = kNoNode;
 };
 
 // The small picture of a tree image name ("Folder", "Page", "Dwave" ...).
 QIcon ResultTreeIcon(const QString& name);
 
-}  // namespace nalbora
+}  // namespace wbshared

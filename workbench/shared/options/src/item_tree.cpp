@@ -1,10 +1,10 @@
-#include "views/item_tree.h"
+#include "wbshared/item_tree.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
-namespace nalbora::views {
+namespace wbshared {
 
 namespace {
 
@@ -98,4 +98,4 @@ Node ItemTree::ChildBelow(Node node, Node above) const {
     return kNoNode;
 }
 
-}  // namespace nalbora::views
+}  // namespace wbshared

@@ -1,4 +1,4 @@
-#include "result_tree_ctrl.h"
+#include "wbshared/result_tree_ctrl.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -8,9 +8,10 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <functional>
 #include <map>
 
-namespace nalbora {
+namespace wbshared {
 
 namespace {
 
@@ -97,7 +98,7 @@ ResultTreeCtrl::ResultTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
 
 QString ResultTreeCtrl::MimeType() { return QStringLiteral("application/x-sorvane-result-item"); }
 
-void ResultTreeCtrl::SetTree(views::ResultViewTree* tree) {
+void ResultTreeCtrl::SetTree(OptionsTree* tree) {
     tree_ = tree;
     shown_ = 0;
     collapsed_.clear();
@@ -106,17 +107,16 @@ void ResultTreeCtrl::SetTree(views::ResultViewTree* tree) {
 
 void ResultTreeCtrl::Refresh() {
     filling_ = true;
-    const views::Node selected = NodeOf(currentItem());
+    const Node selected = NodeOf(currentItem());
     clear();
     if (tree_ == nullptr) {
         filling_ = false;
         return;
     }
-    // The atoms' shells start folded; what the user opened or folded stays.
+    // What the tree folds starts folded; what the user opened or folded stays.
     if (shown_ == 0)
-        for (views::Node atom : tree_->Children(tree_->atoms_root()))
-            for (views::Node child : tree_->Children(atom)) collapsed_.insert(child);
-    std::function<void(views::Node, QTreeWidgetItem*)> add = [&](views::Node node, QTreeWidgetItem* parent) {
+        for (Node node : tree_->FoldedAtFirst()) collapsed_.insert(node);
+    std::function<void(Node, QTreeWidgetItem*)> add = [&](Node node, QTreeWidgetItem* parent) {
         auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, QString::fromStdString(tree_->tree().Text(node)));
         item->setIcon(0, ResultTreeIcon(QString::fromStdString(tree_->tree().Image(node))));
@@ -125,21 +125,21 @@ void ResultTreeCtrl::Refresh() {
         if (tree_->CanDrag(node)) flags |= Qt::ItemIsDragEnabled;
         flags |= Qt::ItemIsDropEnabled;
         item->setFlags(flags);
-        for (views::Node child : tree_->Children(node)) add(child, item);
+        for (Node child : tree_->tree().Children(node)) add(child, item);
         item->setExpanded(collapsed_.count(node) == 0);
         if (node == selected) setCurrentItem(item);
     };
     if (tree_->built())
-        for (views::Node root : tree_->Children(views::kNoNode)) add(root, nullptr);
+        for (Node root : tree_->tree().Children(kNoNode)) add(root, nullptr);
     shown_ = tree_->tree().revision();
     filling_ = false;
 }
 
-views::Node ResultTreeCtrl::NodeOf(const QTreeWidgetItem* item) const {
-    return item != nullptr ? item->data(0, kNodeRole).toInt() : views::kNoNode;
+Node ResultTreeCtrl::NodeOf(const QTreeWidgetItem* item) const {
+    return item != nullptr ? item->data(0, kNodeRole).toInt() : kNoNode;
 }
 
-QTreeWidgetItem* ResultTreeCtrl::ItemOf(views::Node node) const {
+QTreeWidgetItem* ResultTreeCtrl::ItemOf(Node node) const {
     for (QTreeWidgetItemIterator it(const_cast<ResultTreeCtrl*>(this)); *it != nullptr; ++it)
         if (NodeOf(*it) == node) return *it;
     return nullptr;
@@ -148,7 +148,7 @@ QTreeWidgetItem* ResultTreeCtrl::ItemOf(views::Node node) const {
 void ResultTreeCtrl::ShowMenu(const QPoint& at) {
     if (tree_ == nullptr) return;
     if (QTreeWidgetItem* item = itemAt(at)) setCurrentItem(item);
-    const views::MenuState state = tree_->Menu(NodeOf(currentItem()));
+    const MenuState state = tree_->Menu(NodeOf(currentItem()));
     QMenu menu(this);
     menu.addAction(tr("&Add"), this, &ResultTreeCtrl::OnAddPage)->setEnabled(state.add);
     menu.addAction(tr("&Rename"), this, &ResultTreeCtrl::OnRenameItem)->setEnabled(state.rename);
@@ -158,8 +158,8 @@ void ResultTreeCtrl::ShowMenu(const QPoint& at) {
 
 void ResultTreeCtrl::OnAddPage() {
     if (tree_ == nullptr) return;
-    const views::Node page = tree_->AddPage(NodeOf(currentItem()));
-    if (page == views::kNoNode) return;
+    const Node page = tree_->AddPage(NodeOf(currentItem()));
+    if (page == kNoNode) return;
     Refresh();
     if (QTreeWidgetItem* item = ItemOf(page)) scrollToItem(item);
 }
@@ -182,8 +182,8 @@ void ResultTreeCtrl::Committed(QTreeWidgetItem* item, int) {
 
 void ResultTreeCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTreeWidget::closeEditor(editor, hint);
-    if (renaming_ == views::kNoNode) return;
-    renaming_ = views::kNoNode;
+    if (renaming_ == kNoNode) return;
+    renaming_ = kNoNode;
     Refresh();
 }
 
@@ -205,19 +205,19 @@ void ResultTreeCtrl::startDrag(Qt::DropActions actions) {
     QTreeWidget::startDrag(actions);
 }
 
-views::Node ResultTreeCtrl::DraggedNode(const QMimeData* data) const {
-    if (data == nullptr || !data->hasFormat(MimeType())) return views::kNoNode;
+Node ResultTreeCtrl::DraggedNode(const QMimeData* data) const {
+    if (data == nullptr || !data->hasFormat(MimeType())) return kNoNode;
     return data->data(MimeType()).toInt();
 }
 
 void ResultTreeCtrl::dragEnterEvent(QDragEnterEvent* event) {
-    if (DraggedNode(event->mimeData()) != views::kNoNode) event->acceptProposedAction();
+    if (DraggedNode(event->mimeData()) != kNoNode) event->acceptProposedAction();
     else event->ignore();
 }
 
 void ResultTreeCtrl::dragMoveEvent(QDragMoveEvent* event) {
-    const views::Node target = NodeOf(itemAt(event->position().toPoint()));
-    const views::Node dragged = DraggedNode(event->mimeData());
+    const Node target = NodeOf(itemAt(event->position().toPoint()));
+    const Node dragged = DraggedNode(event->mimeData());
     if (tree_ != nullptr && tree_->CanDrop(target, dragged)) {
         setCurrentItem(itemAt(event->position().toPoint()));
         event->acceptProposedAction();
@@ -227,18 +227,18 @@ void ResultTreeCtrl::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void ResultTreeCtrl::dropEvent(QDropEvent* event) {
-    const views::Node target = NodeOf(itemAt(event->position().toPoint()));
-    const views::Node dragged = DraggedNode(event->mimeData());
+    const Node target = NodeOf(itemAt(event->position().toPoint()));
+    const Node dragged = DraggedNode(event->mimeData());
     // The tree decides; the control never moves items itself.
     event->setDropAction(Qt::CopyAction);
     event->accept();
     if (tree_ == nullptr) return;
-    const views::Node made = tree_->Drop(target, dragged);
+    const Node made = tree_->Drop(target, dragged);
     Refresh();
-    if (QTreeWidgetItem* item = ItemOf(made != views::kNoNode ? made : dragged)) {
+    if (QTreeWidgetItem* item = ItemOf(made != kNoNode ? made : dragged)) {
         setCurrentItem(item);
         scrollToItem(item);
     }
 }
 
-}  // namespace nalbora
+}  // namespace wbshared
