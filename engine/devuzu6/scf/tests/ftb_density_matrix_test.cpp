@@ -11,6 +11,7 @@
 #include "simple_cubic_site.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,30 @@ TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
         EXPECT_LT(worst_onsite, 1e-12) << which;
         EXPECT_LT(worst, 1e-12) << which << ": largest element " << largest;
     }
+}
+
+// One electron in the complex p orbital psi = (|1> + i|0>)/sqrt 2, held as
+// <m1|rho|m2> = psi_m1 conj(psi_m2): the correlated shells receive
+// <c+_m1 c_m2> = conj(psi_m1) psi_m2, the order the Hubbard potential is
+// built from (the LDA+U tests fix it by the levels of such an orbital), in
+// the spin-diagonal and the spin-off-diagonal blocks alike.
+TEST(FtbLocalOccupations, AComplexOrbitalReachesTheShellsAsCPlusC) {
+    const double r = 1.0 / std::sqrt(2.0);
+    const cplx psi[3] = {0.0, cplx(0.0, r), cplx(r, 0.0)};  // m = -1, 0, 1
+    DensityMatrix dm(4, 1, 1, 2, 2, 1);
+    for (int o = 0; o < 2; ++o)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                dm.hub(1, m1, m2, 0, o, o) = (o == 0 ? 1.0 : 0.25) * psi[m1 + 1] * std::conj(psi[m2 + 1]);
+    zivazo::hub::LocalSet dhub(harmonics::lblock_length(1), 1, 2, 2);
+    put_local_occupations(dm, dhub);
+    for (int o = 0; o < 2; ++o)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int m2 = -1; m2 <= 1; ++m2) {
+                const cplx n = (o == 0 ? 1.0 : 0.25) * std::conj(psi[m1 + 1]) * psi[m2 + 1];
+                EXPECT_NEAR(std::abs(dhub(harmonics::lblock_index(1, m1, m2), 1, o + 1, o + 1) - n), 0.0, 1e-15)
+                    << "block " << o << " m " << m1 << m2;
+            }
 }
 
 // The energy test compares with the previous call's total (0 before the
