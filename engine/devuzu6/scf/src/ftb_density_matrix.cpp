@@ -120,7 +120,7 @@ void put_local_occupations(const DensityMatrix& dm, zivazo::hub::LocalSet& dhub)
                 for (int l = 0; l <= dm.lmax && harmonics::lblock_offset(l + 1) <= dhub.nlm(); ++l)
                     for (int m2 = -l; m2 <= l; ++m2)
                         for (int m1 = -l; m1 <= l; ++m1)
-                            dhub(harmonics::lblock_index(l, m1, m2), a + 1, s + 1, o + 1) = dm.hub(l, m1, m2, a, s, o);
+                            dhub(harmonics::lblock_index(l, m1, m2), a + 1, s + 1, o + 1) = std::conj(dm.hub(l, m1, m2, a, s, o));
 }
 
 }  // namespace devuzu6

@@ -7,9 +7,11 @@
 #include "scf/ftb_density_matrix.h"
 #include "scf/ftb_band_run.h"
 #include "scf/ftb_energy.h"
+#include "dmftmesh/tb_density_matrix.h"
 #include "simple_cubic_site.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +167,9 @@ TEST_F(FtbDensityMatrix, SimpleCubicBandAgainstTheZoneSum) {
 // by the cube's group, the states below -0.2 Ry occupied: on the
 // irreducible points the group's average of every bond block, rotated
 // with the harmonics' rotation matrices, is the plain sum over the whole
-// mesh, block by block, on the site and at the neighbours.
+// mesh, block by block, on the site and at the neighbours.  The DMFT post
+// pass of the newer engine, which rotates each point's states instead,
+// must give the same matrix on the same irreducible points.
 TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
     lattice::ClusterTables env;
     harmonics::RotationData rot1;
@@ -186,7 +190,8 @@ TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
     ASSERT_FALSE(r.stopped) << r.printed << r.message;
     const TbModel m = older_hopfile_model(sp, ini1, tau, env);
     ASSERT_EQ(m.n(), 4);
-    auto sum = [&](const Mesh& mesh, bool plain) {
+    enum class Sum { plain, older, newer };
+    auto sum = [&](const Mesh& mesh, Sum how) {
         TbBandSettings s;
         s.kmain = mesh.points;
         s.vectors = dir / "sp.ftbvec";
@@ -196,7 +201,7 @@ TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
         const StateWeight w = [&](int j, int k) {
             return pass.energy(j, k, MESH_MAIN) < -0.2 ? 2.0 / 125.0 * mesh.multiplicity[static_cast<std::size_t>(k - 1)] : 0.0;
         };
-        if (plain) {
+        if (how == Sum::plain) {
             // The whole mesh as it is: the reverse Bloch sum of each
             // point's occupied states, with no average.
             std::vector<cplx> folded(d->dm.dmat.size());
@@ -214,21 +219,90 @@ TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
             }
             return folded;
         }
+        if (how == Sum::newer) {
+            // The DMFT post pass's sum of the newer engine: each point's
+            // states rotated by every operation, on every pair.
+            dmftmesh::TbPairs p;
+            p.natom = 1;
+            p.lmax = 1;
+            p.atom_lmax = {1};
+            p.tau = tau;
+            p.env = &env;
+            const tbmodel::ModelBasis* basis = &m.basis;
+            p.row = [basis](int lm, int atom, int spin) {
+                const int l = lm > 1 ? 1 : 0;
+                return basis->index(atom, l, lm - 1 - l * (l + 1), spin) + 1;
+            };
+            p.rot = &rot1;
+            p.group = &group1;
+            dmftmesh::TbDensityMatrix t(p);
+            const int N = pass.order();
+            for (int k = 1; k <= pass.points(MESH_MAIN); ++k) {
+                std::vector<cplx> c(static_cast<std::size_t>(N * N)), occ(static_cast<std::size_t>(N));
+                for (int e = 1; e <= N; ++e) {
+                    const std::vector<cplx> v = pass.read_vector(k, 1, 1, e);
+                    std::copy(v.begin(), v.end(), c.begin() + N * (e - 1));
+                    occ[static_cast<std::size_t>(e - 1)] = 0.5 * w(e, k);
+                }
+                const auto cell = [N](int row, int e) { return static_cast<std::size_t>(row - 1 + N * (e - 1)); };
+                dmftmesh::VUR_FTBEXP(
+                    t, p, pass.kpoint(k, MESH_MAIN), occ, [&](int row, int e) { return c[cell(row, e)]; },
+                    [&](int row, int e) { return std::conj(c[cell(row, e)]); });
+            }
+            // That sum holds the conjugate of the reverse Bloch sum's element.
+            std::vector<cplx> out(d->dm.dmat.size());
+            for (int pr = 0; pr <= env.NENV[0]; ++pr)
+                for (int lm1 = 1; lm1 <= 4; ++lm1)
+                    for (int lm2 = 1; lm2 <= 4; ++lm2)
+                        out[d->dm.index(lm1 - 1, lm2 - 1, 0, pr, 0, 0)] = std::conj(t(lm1, lm2, 1, pr, 1, 1));
+            return out;
+        }
         for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*d, pass, w, k, 0);
         for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*d, pass, w, k, 1);
         std::ostringstream out;
         FTB_PREPARE(*d, out);
         return d->dm.dmat;
     };
-    const std::vector<cplx> zone = sum(cubic_mesh(false), true), reduced = sum(cubic_mesh(true), false);
-    ASSERT_EQ(zone.size(), reduced.size());
-    double largest = 0.0, worst = 0.0;
-    for (std::size_t i = 0; i < zone.size(); ++i) {
-        largest = std::max(largest, std::abs(zone[i]));
-        worst = std::max(worst, std::abs(zone[i] - reduced[i]));
+    const std::vector<cplx> zone = sum(cubic_mesh(false), Sum::plain);
+    for (const Sum how : {Sum::older, Sum::newer}) {
+        const std::string which = how == Sum::older ? "band task" : "DMFT post pass";
+        const std::vector<cplx> reduced = sum(cubic_mesh(true), how);
+        ASSERT_EQ(zone.size(), reduced.size());
+        double largest = 0.0, worst = 0.0, worst_onsite = 0.0;
+        for (std::size_t i = 0; i < zone.size(); ++i) {
+            largest = std::max(largest, std::abs(zone[i]));
+            worst = std::max(worst, std::abs(zone[i] - reduced[i]));
+            // The on-site block comes first.
+            if (i < 16) worst_onsite = std::max(worst_onsite, std::abs(zone[i] - reduced[i]));
+        }
+        EXPECT_GT(largest, 0.1);
+        EXPECT_LT(worst_onsite, 1e-12) << which;
+        EXPECT_LT(worst, 1e-12) << which << ": largest element " << largest;
     }
-    EXPECT_GT(largest, 0.1);
-    EXPECT_LT(worst, 1e-12) << "largest element " << largest;
+}
+
+// One electron in the complex p orbital psi = (|1> + i|0>)/sqrt 2, held as
+// <m1|rho|m2> = psi_m1 conj(psi_m2): the correlated shells receive
+// <c+_m1 c_m2> = conj(psi_m1) psi_m2, the order the Hubbard potential is
+// built from (the LDA+U tests fix it by the levels of such an orbital), in
+// the spin-diagonal and the spin-off-diagonal blocks alike.
+TEST(FtbLocalOccupations, AComplexOrbitalReachesTheShellsAsCPlusC) {
+    const double r = 1.0 / std::sqrt(2.0);
+    const cplx psi[3] = {0.0, cplx(0.0, r), cplx(r, 0.0)};  // m = -1, 0, 1
+    DensityMatrix dm(4, 1, 1, 2, 2, 1);
+    for (int o = 0; o < 2; ++o)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                dm.hub(1, m1, m2, 0, o, o) = (o == 0 ? 1.0 : 0.25) * psi[m1 + 1] * std::conj(psi[m2 + 1]);
+    zivazo::hub::LocalSet dhub(harmonics::lblock_length(1), 1, 2, 2);
+    put_local_occupations(dm, dhub);
+    for (int o = 0; o < 2; ++o)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int m2 = -1; m2 <= 1; ++m2) {
+                const cplx n = (o == 0 ? 1.0 : 0.25) * std::conj(psi[m1 + 1]) * psi[m2 + 1];
+                EXPECT_NEAR(std::abs(dhub(harmonics::lblock_index(1, m1, m2), 1, o + 1, o + 1) - n), 0.0, 1e-15)
+                    << "block " << o << " m " << m1 << m2;
+            }
 }
 
 // The energy test compares with the previous call's total (0 before the

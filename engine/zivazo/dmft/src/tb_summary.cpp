@@ -1,5 +1,5 @@
 // The closing summary of the tight-binding DMFT drivers: the density
-// matrix completed by symmetry, its on-site blocks as the partial
+// matrix (every pair already holds its whole star), its on-site blocks as the partial
 // occupancies of the correlated-electron input, and the charge and moment
 // of every atom.
 #include "dmft/step_drivers.h"
@@ -19,9 +19,8 @@ void VUR_FTBPRT(DmftStep& s) {
     auto& c = s.pass;
     c.poll();
     if (!s.tb_density || !s.tb_pairs) return;
-    auto& d = *s.tb_density;
+    const auto& d = *s.tb_density;
     const auto& p = *s.tb_pairs;
-    dmftmesh::complete_by_symmetry(d, p);
     auto& hub = c.hub;
     const auto& run = c.run;
     auto lm = [](int l, int m) { return l * (l + 1) + m + 1; };

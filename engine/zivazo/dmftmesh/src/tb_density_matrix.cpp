@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
+#include "kernels/specfun.h"
 #include "lattice/clusters.h"
 #include "numkernels/space_group.h"
 
@@ -30,6 +31,13 @@ cplx wigner(const TbPairs& p, int g, int l, int m1, int m2) {
 }
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The point whose Bloch states the rotated components of operation g are.
+Vec3 rotated_point(const TbPairs& p, int g, const Vec3& k) {
+    Vec3 r{};
+    kernels::LIB_ROTVEC(k[0], k[1], k[2], r[0], r[1], r[2], p.rot->u(p.group->irgrp(g)).subspan(1, 9), 2);
+    return r;
+}
 
 }  // namespace
 
@@ -86,6 +94,8 @@ void VUR_FTBEXP(TbDensityMatrix& d, const TbPairs& p, const Vec3& k, std::span<c
                     }
                 }
             }
+            // The rotated components are the states of the image point kk.
+            const Vec3 kk = rotated_point(p, g, {k[0] + p.kshift[0], k[1] + p.kshift[1], k[2] + p.kshift[2]});
             for (int u = 1; u <= p.norbs; ++u)
                 for (int s1 = 1; s1 <= p.nspin; ++s1) {
                     if (p.norbs == 1 && s1 != s) continue;
@@ -93,12 +103,10 @@ void VUR_FTBEXP(TbDensityMatrix& d, const TbPairs& p, const Vec3& k, std::span<c
                     for (int J = 1; J <= p.natom; ++J) {
                         const auto ja = at(J - 1);
                         for (int L = 0; L <= env.NENV[ja]; ++L) {
-                            if (env.IRRENV[ja][at(L)] != 1) continue;
                             const int M = env.IATENV[ja][at(L)];
                             Vec3 T{};
                             for (std::size_t x = 0; x < 3; ++x)
                                 T[x] = p.tau[ja][x] - p.tau[at(M - 1)][x] + env.RENV[ja][at(L)][x];
-                            const Vec3 kk{k[0] + p.kshift[0], k[1] + p.kshift[1], k[2] + p.kshift[2]};
                             const cplx P = std::polar(1.0, kTwoPi * dot(kk, T));
                             for (int l = 0; l <= p.atom_lmax[ja]; ++l) {
                                 if (!in_basis(p, l, J)) continue;
@@ -115,69 +123,6 @@ void VUR_FTBEXP(TbDensityMatrix& d, const TbPairs& p, const Vec3& k, std::span<c
                         }
                     }
                 }
-        }
-    }
-}
-
-void complete_by_symmetry(TbDensityMatrix& d, const TbPairs& p) {
-    const auto& env = *p.env;
-    const auto& grp = *p.group;
-    const double r2 = std::sqrt(2.0);
-    auto spin_pair = [&](int s, int o, int& first, int& second, double& h) {
-        if (o == 1) {
-            first = second = s;
-            h = 1.0;
-        } else {
-            first = p.nspin - s + 1;
-            second = s;
-            h = s == 1 ? r2 : -r2;
-        }
-    };
-    for (int a = 1; a <= p.natom; ++a) {
-        const auto aa = at(a - 1);
-        for (int k = 0; k <= env.NENV[aa]; ++k) {
-            if (env.IRRENV[aa][at(k)] != 1) continue;
-            const int b = env.IATENV[aa][at(k)];
-            for (int l = 0; l <= p.atom_lmax[aa]; ++l) {
-                if (!in_basis(p, l, a)) continue;
-                for (int lp = 0; lp <= p.atom_lmax[at(b - 1)]; ++lp) {
-                    if (!in_basis(p, lp, b)) continue;
-                    for (int g = 1; g <= grp.NGRP; ++g) {
-                        const int a2 = grp.ipatom(a, g);
-                        const int k2 = env.IGENV[at(g - 1)][aa][at(k)];
-                        if (env.IRRENV[at(a2 - 1)][at(k2)] != -1) continue;
-                        for (int o = 1; o <= p.norbs; ++o)
-                            for (int s = 1; s <= p.nspin; ++s) {
-                                int sg = 0, sg2 = 0;
-                                double h = 1.0;
-                                spin_pair(s, o, sg, sg2, h);
-                                for (int m = -l; m <= l; ++m)
-                                    for (int mp = -lp; mp <= lp; ++mp) {
-                                        cplx sum{};
-                                        for (int o2 = 1; o2 <= p.norbs; ++o2)
-                                            for (int s2 = 1; s2 <= p.nspin; ++s2) {
-                                                if (p.norbs == 1 && s2 != s) continue;
-                                                int tau = 0, s2b = 0;
-                                                double h2 = 1.0;
-                                                spin_pair(s2, o2, tau, s2b, h2);
-                                                const cplx spin =
-                                                    (h / h2) * grp.uspingrp(sg, tau, g) * std::conj(grp.uspingrp(sg2, s2b, g));
-                                                cplx orbital{};
-                                                // The first index carries the conjugate rotation,
-                                                // as the k-sum builds the pairs.
-                                                for (int mu = -l; mu <= l; ++mu)
-                                                    for (int mup = -lp; mup <= lp; ++mup)
-                                                        orbital += std::conj(wigner(p, g, l, m, mu)) *
-                                                                   d(lm_of(l, mu), lm_of(lp, mup), a, k, s2, o2) *
-                                                                   wigner(p, g, lp, mp, mup);
-                                                sum += spin * orbital;
-                                            }
-                                        d(lm_of(l, m), lm_of(lp, mp), a2, k2, s, o) = sum;
-                                    }
-                            }
-                    }
-                }
-            }
         }
     }
 }

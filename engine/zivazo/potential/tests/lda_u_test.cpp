@@ -1,6 +1,8 @@
 // LDA+U: the Hubbard and double-counting potentials of a uniformly occupied
 // d shell against the averaged U and J of its Slater integrals, the
-// splitting and fixed shells, the Hermiticity stop, and the energy terms.
+// splitting and fixed shells, the Hermiticity stop, the energy terms, and
+// the levels of a complex orbital, which fix the order of the occupation
+// matrix's indices.
 
 #include "potential/lda_u.h"
 
@@ -153,6 +155,41 @@ TEST(LdaU, HubbardEnergyOfAUniformShellAndASkippedShell) {
     out.clear();
     EXPECT_NEAR(FRC_HUBRENER(two.hub, two.run, two.gaunt) + ebnd, inter - dc, 1e-12) << out.str();
     EXPECT_NE(out.str().find("leaves out shell l = 1 of atom 1"), std::string::npos);
+}
+
+// One electron of spin up in the complex orbital psi = (|m=2> + i|m=1>)/sqrt 2
+// of the d shell, no double counting: the Hubbard potential of spin up is
+// free of self-interaction, so psi itself sees 0, while the orthogonal
+// orbital conj(psi) = (|2> - i|1>)/sqrt 2 sees its direct minus exchange
+// interaction with psi, and spin down sees psi's direct self-interaction.
+// The occupation matrix is n(m1, m2) = <c+_m1 c_m2> = conj(psi_m1) psi_m2,
+// which for a complex orbital is the transpose of <m1|rho|m2>, and the
+// potential's element (m1, m2) is <m1|V|m2>, as the band step adds it to the
+// Hamiltonian's row m1 and column m2.
+TEST(LdaU, ComplexOrbitalSeesNoSelfInteraction) {
+    HubCase c = make_case(2, 1, 11, 0, 0.0, 0.0);
+    const double r = 1.0 / std::sqrt(2.0);
+    const cplx psi[5] = {0.0, 0.0, 0.0, cplx(0.0, r), cplx(r, 0.0)};  // m = -2..2
+    auto& D = c.mat(zivazo::hub::DHUB);
+    for (int m1 = -2; m1 <= 2; ++m1)
+        for (int m2 = -2; m2 <= 2; ++m2)
+            D(harmonics::lblock_index(2, m1, m2), 1, 1, 1) = std::conj(psi[m1 + 2]) * psi[m2 + 2];
+    HUB_HUBPOT(c.hub, c.run, c.gaunt);
+    const auto& V = c.mat(zivazo::hub::VHUB);
+    auto level = [&](int s, bool conjugate) {
+        cplx e{};
+        for (int m1 = -2; m1 <= 2; ++m1)
+            for (int m2 = -2; m2 <= 2; ++m2) {
+                const cplx a = conjugate ? std::conj(psi[m1 + 2]) : psi[m1 + 2], b = conjugate ? std::conj(psi[m2 + 2]) : psi[m2 + 2];
+                e += std::conj(a) * V(harmonics::lblock_index(2, m1, m2), 1, s, 1) * b;
+            }
+        return e;
+    };
+    // complex_orbital_hubbard.py beside this test: the Hartree-Fock levels
+    // of the rotationally invariant interaction from Gaunt integrals.
+    EXPECT_NEAR(std::abs(level(1, false)), 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(level(1, true) - 0.394285714285714), 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(level(2, false) - 0.543888888888889), 0.0, 1e-12);
 }
 
 }  // namespace

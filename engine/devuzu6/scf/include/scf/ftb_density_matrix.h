@@ -73,7 +73,11 @@ void FTB_DMATK(FtbDensity& d, const TbBandPass& pass, const StateWeight& weight,
 void FTB_PREPARE(FtbDensity& d, std::ostream& out, const std::function<void()>& poll = {});
 
 // DHUB into a local-matrix set of the correlated-electron tables (the
-// elements of the l-blocks up to the set's size).
+// elements of the l-blocks up to the set's size).  The tables hold the
+// occupations n(m1, m2) = <c+_m1 c_m2> = <m2|rho|m1>, which the Hubbard
+// potential is built from; the blocks here hold <m1|rho|m2>, so each
+// element goes over as its conjugate (rho is Hermitian), the
+// spin-off-diagonal blocks included.
 void put_local_occupations(const DensityMatrix& dm, zivazo::hub::LocalSet& dhub);
 
 }  // namespace devuzu6

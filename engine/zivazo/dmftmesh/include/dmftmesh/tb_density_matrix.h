@@ -3,9 +3,12 @@
 // every site of its cluster (site 0 the atom itself) and every pair of
 // orbitals, the zone sum of the band-weighted products of eigenvector
 // components with their Bloch phase.  The sum runs over the irreducible
-// k-points and is completed by the space group: every contribution is
-// rotated onto the image atoms with the orbital and spin rotation of each
-// operation and divided by the number of operations.
+// k-points and is completed by the space group: the states of a point,
+// rotated onto the image atoms with the orbital and spin rotation of an
+// operation, are the states of the point's image under that operation, so
+// each operation adds them to every pair of the clusters with the image
+// point's Bloch phase, divided by the number of operations.  A whole mesh
+// gives the same sum.
 
 #include <array>
 #include <complex>
@@ -74,14 +77,10 @@ private:
 // VUR_FTBEXP: the contribution of the states of k-point k (units 2 pi / a):
 // right(row, e) and left(row, e) the right and conjugate-left components of
 // state e on matrix row `row` (both from 1), w(e) its weight (states whose
-// weight is at most 1e-14 in modulus are left out).  Only the pairs the
-// cluster tables mark as representative (+1) are accumulated.
+// weight is at most 1e-14 in modulus are left out).  Every pair of the
+// clusters is accumulated: with the phase of the irreducible point alone
+// the pairs other than the on-site ones would hold one point of each star.
 void VUR_FTBEXP(TbDensityMatrix& d, const TbPairs& pairs, const Vec3& k, std::span<const cplx> w,
                 const std::function<cplx(int row, int e)>& right, const std::function<cplx(int row, int e)>& left);
-
-// The blocks of the pairs the cluster tables mark -1, from their
-// representatives by the group's operations (the last operation mapping
-// onto a pair wins).
-void complete_by_symmetry(TbDensityMatrix& d, const TbPairs& pairs);
 
 }  // namespace dmftmesh
