@@ -1,5 +1,6 @@
 #include "flexmode/flex_pass_steps.h"
 
+#include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
 #include "flex/flex_files.h"
 #include "keyinput/records.h"
@@ -13,6 +14,10 @@ namespace {
 
 [[noreturn]] void not_available(const std::string& what) {
     engine::TERMINATE(what + " of the flex mode's file set-up run is not available in this build.");
+}
+
+[[noreturn]] void step_not_available(const std::string& what) {
+    engine::TERMINATE(what + " of the flex mode's tight-binding pass is not available in this build.");
 }
 
 }  // namespace
@@ -32,6 +37,22 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
     steps.write_ihi = [&f] { flex::CHI_WRITEIHI(f.ihi.path, f.ihi); };
     return flex::SETCHI(f.task, f.ihi, nqpnt, nkirr, run.files.SCRATCH_DIR,
                         zivazo::case_name(zivazo::trimmed(run.project)), steps);
+}
+
+bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    bandmode::FtbFlexPassSteps s;
+    s.setchi = [&run, &f, &state] { state.setchi = set_chi(run, f); };
+    s.setloc = [&f] {
+        if (f.task.TASK_CODE == flex::TASK_LOCAL) step_not_available("The local sums (CHI_SETLOC)");
+    };
+    s.vecgen = [&run, &f] { bandmode::make_lattice_vectors(run, f.d); };
+    s.hubpot = [] { step_not_available("The Hubbard potential (HubPOT)"); };
+    s.mixden = [] { step_not_available("The density-matrix mixer (MIXDEN)"); };
+    s.ftbands = [] { step_not_available("The bands (FTB_FTBANDS)"); };
+    s.dmft = [] { step_not_available("The DMFT step"); };
+    s.ftbchi = [] { step_not_available("The susceptibility step (CHI_FTBCHI)"); };
+    s.flex = [] { step_not_available("The FLEX step (FLX_FTBFLX)"); };
+    return s;
 }
 
 }  // namespace flexmode

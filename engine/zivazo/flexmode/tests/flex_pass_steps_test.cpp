@@ -90,4 +90,37 @@ TEST_F(FlexPassSteps, SetChiRefusals) {
     }
 }
 
+TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) {
+    struct Case {
+        const char* runmode;
+        const char* last_step;  // the last step that finished
+        const char* stop;
+    };
+    for (const Case& c : {Case{"getchi+1to2from4", "Vecgen", "The Hubbard potential (HubPOT)"},
+                          Case{"chiloc+1to2from4", "SetChi", "The local sums (CHI_SETLOC)"}}) {
+        SCOPED_TRACE(c.runmode);
+        set_up(c.runmode);
+        // A local run sums the chi files of every q-point.
+        if (f->task.TASK_CODE == flex::TASK_LOCAL)
+            for (int q = 1; q <= f->d.qpoints.nqpnt; ++q)
+                std::ofstream(dir / ("chi" + flex::zero_padded(q, f->d.qpoints.nqpnt))) << "chi record";
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_TRUE(r.stopped);
+        EXPECT_NE(r.message.find(std::string(c.stop) + " of the flex mode's tight-binding pass is not available"),
+                  std::string::npos)
+            << r.message;
+        // SetChi left its names for the later steps.
+        EXPECT_EQ(state.setchi.names.at(flex::CHIFILE, 1), "chi" + flex::zero_padded(1, f->d.qpoints.nqpnt));
+        EXPECT_NE(r.printed.find(" Susceptibility grid : "), std::string::npos);
+        // The step lines of the last finished step, and none of the next.
+        std::string finished;
+        for (const std::string& line : r.lines())
+            if (line.find("finished") != std::string::npos) finished = line;
+        EXPECT_NE(finished.find(c.last_step), std::string::npos) << r.printed;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The steps of the flex mode's tight-binding pass on what the set-up left.
 
+#include "bandmode/flex_pass.h"
 #include "flex/setchi.h"
 #include "flexmode/chi_setup.h"
 #include "runcontrol/run_state.h"
@@ -14,5 +15,17 @@ namespace flexmode {
 // is not built yet: such a run stops, naming the routine, after the names
 // and checks.
 flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f);
+
+// What the pass's steps leave for the later ones.
+struct FlexPassState {
+    flex::SetchiResult setchi;
+};
+
+// The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
+// (nothing unless the run is a local one) and Vecgen (the lattice vectors).
+// The steps whose connection is not built yet end the run naming what is
+// missing when they are reached: the local sums of a local run, and from
+// HubPOT on every step of the pass.
+bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 }  // namespace flexmode
