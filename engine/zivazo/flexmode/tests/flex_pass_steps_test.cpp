@@ -95,9 +95,10 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
         const char* runmode;
         const char* last_step;  // the last step that finished
         const char* stop;
+        bool vectors;  // Vecgen ran
     };
-    for (const Case& c : {Case{"getchi+1to2from4", "Vecgen", "The Hubbard potential (HubPOT)"},
-                          Case{"chiloc+1to2from4", "SetChi", "The local sums (CHI_SETLOC)"}}) {
+    for (const Case& c : {Case{"getchi+1to2from4", "Vecgen", "The Hubbard potential (HubPOT)", true},
+                          Case{"chiloc+1to2from4", "SetChi", "The local sums (CHI_SETLOC)", false}}) {
         SCOPED_TRACE(c.runmode);
         set_up(c.runmode);
         // A local run sums the chi files of every q-point.
@@ -120,6 +121,9 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
         for (const std::string& line : r.lines())
             if (line.find("finished") != std::string::npos) finished = line;
         EXPECT_NE(finished.find(c.last_step), std::string::npos) << r.printed;
+        // Vecgen made the lattice vectors of the chain's structure.
+        EXPECT_EQ(f->d.lattice_lists.RVEC.empty(), !c.vectors);
+        EXPECT_EQ(f->d.lattice_lists.GVEC.empty(), !c.vectors);
     }
 }
 
