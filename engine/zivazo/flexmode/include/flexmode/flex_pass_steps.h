@@ -1,0 +1,31 @@
+#pragma once
+// The steps of the flex mode's tight-binding pass on what the set-up left.
+
+#include "bandmode/flex_pass.h"
+#include "flex/setchi.h"
+#include "flexmode/chi_setup.h"
+#include "runcontrol/run_state.h"
+
+namespace flexmode {
+
+// The SetChi step: SETCHI on the set-up's q list (NQPNT) and irreducible
+// k-points of the first panel (NKIRR), after the exchange tasks' check of
+// two spin channels.  The per-q scratch names lie in the scratch folder
+// under the case name.  The record work of a file set-up run (task code 2)
+// is not built yet: such a run stops, naming the routine, after the names
+// and checks.
+flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f);
+
+// What the pass's steps leave for the later ones.
+struct FlexPassState {
+    flex::SetchiResult setchi;
+};
+
+// The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
+// (nothing unless the run is a local one) and Vecgen (the lattice vectors).
+// The steps whose connection is not built yet end the run naming what is
+// missing when they are reached: the local sums of a local run, and from
+// HubPOT on every step of the pass.
+bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
+
+}  // namespace flexmode

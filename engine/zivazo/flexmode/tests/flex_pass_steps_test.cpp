@@ -1,0 +1,130 @@
+// The steps of the flex pass on what the set-up of the one-band chain left.
+
+#include "flexmode/flex_pass_steps.h"
+
+#include "chain_project.h"
+#include "engine/testing/run_until_stop.h"
+#include "flex/flex_task.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::run_until_stop;
+
+class FlexPassSteps : public flexmode_testing::ChainProject {
+protected:
+    FlexPassSteps() : ChainProject("flex_pass_steps") {}
+
+    // The set-up of the chain for `runmode`, run in the project folder (the
+    // per-q files of IHIFILE lie in the folder the run was started in).
+    void set_up(const std::string& runmode) {
+        make_project();
+        run = std::make_unique<zivazo::RunState>();
+        f = std::make_unique<flexmode::FlexRun>();
+        prepare(*run, "ini+str+hop+hub+ihi+pnt", runmode);
+        const auto r = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+        ASSERT_FALSE(r.stopped) << runmode << ": " << r.message << "\n" << r.printed;
+    }
+    void SetUp() override {
+        ChainProject::SetUp();
+        cwd = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(cwd);
+        ChainProject::TearDown();
+    }
+
+    std::unique_ptr<zivazo::RunState> run;
+    std::unique_ptr<flexmode::FlexRun> f;
+    fs::path cwd;
+};
+
+TEST_F(FlexPassSteps, SetChiNamesTheFilesOfTheSetUpsQList) {
+    set_up("getchi+1to2from4");
+    const int nqpnt = f->d.qpoints.nqpnt;
+    ASSERT_GE(nqpnt, 2);
+    flex::SetchiResult s;
+    const auto r = run_until_stop([&] { s = flexmode::set_chi(*run, *f); });
+    ASSERT_FALSE(r.stopped) << r.message << "\n" << r.printed;
+    ASSERT_EQ(s.names.names[flex::CHIFILE].size(), static_cast<std::size_t>(nqpnt) + 1);
+    EXPECT_EQ(s.names.at(flex::CHIFILE, 2), "chi" + flex::zero_padded(2, nqpnt));
+    // The per-q scratch names lie in the scratch folder under the case name.
+    EXPECT_EQ(s.scratch.nq, std::max(nqpnt, f->d.kmesh.NKP(1)));
+    const std::string first = s.scratch.at(1, 0);
+    EXPECT_EQ(first.rfind((dir / "scr" / "chain.scr01k").string(), 0), 0u) << first;
+    // The Sigma mesh of IHIFILE became the DMFT loop's real-axis mesh.
+    EXPECT_EQ(s.mesh.points.size(), static_cast<std::size_t>(f->ihi.NOMGFLX) + 1);
+}
+
+TEST_F(FlexPassSteps, SetChiRefusals) {
+    struct Case {
+        std::string runmode;  // "%" stands for one past the q list's size
+        const char* stop;
+    };
+    for (const Case& c : {Case{"getchi+1to%from%", "(the q-points, NQPNT)."},
+                          Case{"chijey+1to1from4", "needs two spin channels"},
+                          Case{"setint+1to1from4", "CHI_READCHI of the flex mode's file set-up run is not available"}}) {
+        SCOPED_TRACE(c.runmode);
+        // The set-up does not check the range against the q list.
+        std::string runmode = c.runmode;
+        if (runmode.find('%') != std::string::npos) {
+            set_up("getchi+1to1from4");
+            const std::string past = std::to_string(f->d.qpoints.nqpnt + 1);
+            for (std::size_t p; (p = runmode.find('%')) != std::string::npos;) runmode.replace(p, 1, past);
+        }
+        set_up(runmode);
+        // The file set-up run reads the chi file of its q-point.
+        if (runmode.rfind("setint", 0) == 0)
+            std::ofstream(dir / ("chi" + flex::zero_padded(1, f->d.qpoints.nqpnt))) << "chi record";
+        const auto r = run_until_stop([&] { flexmode::set_chi(*run, *f); });
+        ASSERT_TRUE(r.stopped);
+        EXPECT_NE((r.message + r.printed).find(c.stop), std::string::npos) << r.message << "\n" << r.printed;
+    }
+}
+
+TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) {
+    struct Case {
+        const char* runmode;
+        const char* last_step;  // the last step that finished
+        const char* stop;
+        bool vectors;  // Vecgen ran
+    };
+    for (const Case& c : {Case{"getchi+1to2from4", "Vecgen", "The Hubbard potential (HubPOT)", true},
+                          Case{"chiloc+1to2from4", "SetChi", "The local sums (CHI_SETLOC)", false}}) {
+        SCOPED_TRACE(c.runmode);
+        set_up(c.runmode);
+        // A local run sums the chi files of every q-point.
+        if (f->task.TASK_CODE == flex::TASK_LOCAL)
+            for (int q = 1; q <= f->d.qpoints.nqpnt; ++q)
+                std::ofstream(dir / ("chi" + flex::zero_padded(q, f->d.qpoints.nqpnt))) << "chi record";
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_TRUE(r.stopped);
+        EXPECT_NE(r.message.find(std::string(c.stop) + " of the flex mode's tight-binding pass is not available"),
+                  std::string::npos)
+            << r.message;
+        // SetChi left its names for the later steps.
+        EXPECT_EQ(state.setchi.names.at(flex::CHIFILE, 1), "chi" + flex::zero_padded(1, f->d.qpoints.nqpnt));
+        EXPECT_NE(r.printed.find(" Susceptibility grid : "), std::string::npos);
+        // The step lines of the last finished step, and none of the next.
+        std::string finished;
+        for (const std::string& line : r.lines())
+            if (line.find("finished") != std::string::npos) finished = line;
+        EXPECT_NE(finished.find(c.last_step), std::string::npos) << r.printed;
+        // Vecgen made the lattice vectors of the chain's structure.
+        EXPECT_EQ(f->d.lattice_lists.RVEC.empty(), !c.vectors);
+        EXPECT_EQ(f->d.lattice_lists.GVEC.empty(), !c.vectors);
+    }
+}
+
+}  // namespace
