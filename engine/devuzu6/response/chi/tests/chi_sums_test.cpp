@@ -222,9 +222,13 @@ TEST(OlderChiSums, ImaginaryPartOfTheOrbitalRecordsOfATwoBandModel) {
     ChiRecords rec = m.records(qt, w, omega);
     const std::vector<cplx>& blk = rec.block(1, 1, 1, 0);
     const int AA = pairs.at(1, 1, 1), BB = pairs.at(1, 1, 2);
-    // The tetrahedra give the transitions 3 % above the histogram on 16^3
-    // and 32^3 alike (-4.478 and -4.462 against -4.337); the orbitals'
-    // share of them is the histogram's 0.3676 within 0.5 % (0.2 % on 32^3).
+    // The tetrahedra give the transitions 2-3 % above the histogram on 16^3
+    // and 32^3 (-4.478 and -4.462 against -4.337; a count of 1200^3 points
+    // in bins 0.002 ... 0.01 Ry wide gives -4.365 +- 0.015): the mesh's
+    // error, which shrinks on 48^3 (-4.412) and 64^3 (-4.383) but slowly,
+    // since the joint density of states has an edge within 0.02 Ry of
+    // omega (bins 0.04 Ry wide fall to -3.81).  The orbitals' share of them
+    // is the histogram's 0.3676 within 0.5 % (0.2 % on 32^3).
     EXPECT_NEAR(transitions, -4.337, 0.05 * 4.337);
     for (int X : {AA, BB}) {
         const cplx im = blk[rec.index(X, X, 1, 1, 2)];
