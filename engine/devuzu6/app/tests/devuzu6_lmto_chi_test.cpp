@@ -81,10 +81,11 @@ double dos_at_fermi_level(const std::string& out) {
     return dos;
 }
 
-std::string run_chi(const std::string& name, const std::string& group, const std::vector<std::string>& q) {
+std::string run_chi(const std::string& name, const std::string& group, const std::vector<std::string>& q,
+                    const std::string& ndiv = "8 8 8") {
     Folder f(name);
     const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
-    f.write("cu.ini", edited(read_file(dir + "cu.ini"), {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"},
+    f.write("cu.ini", edited(read_file(dir + "cu.ini"), {{"ndiv(:) = 16 16 16", "ndiv(:) = " + ndiv},
                                                          {"lgroup = Find", "lgroup = " + group}}));
     f.write("cu.str", read_file(dir + "cu.str"));
     f.write("cu.pnt", pntfile(q));
@@ -127,6 +128,22 @@ TEST(Devuzu6LmtoChi, CopperChiOfTheReducedMeshEqualsTheFullZoneSumAndIsTheFermiL
     for (const auto& [label, x] : u[0].part) EXPECT_NEAR(c[1].part.at(label), x, 2e-3) << label;
     // The little group of X (axis x) leaves y and z alike, not x.
     EXPECT_GT(std::fabs(c[1].part.at("Cu@1::4p{x}") - c[1].part.at("Cu@1::4p{y}")), 0.02);
+}
+
+// On the coarse 4x4x4 mesh without symmetry the d levels that the group
+// keeps degenerate come out split by 1e-6 ... 1e-3, so a d band filled
+// everywhere meets a window band at nearly its own energy where that band's
+// corner occupation is fractional.  Its weight stays finite: chi(X) of the
+// identity run lies within 3 % of the 48-operation run (-7.875 against
+// -7.761 measured), where the energy differences at the corners alone once
+// gave -2.8.
+TEST(Devuzu6LmtoChi, CopperChiOnACoarseMeshWithoutSymmetryStaysNearTheReducedMesh) {
+    const std::vector<ChiListing> c = read_listing(run_chi("devuzu6_lmto_chi_4", "Find", {"1.0 0.0 0.0"}, "4 4 4"));
+    const std::vector<ChiListing> u = read_listing(run_chi("devuzu6_lmto_chi_4_unit", "Unit", {"1.0 0.0 0.0"}, "4 4 4"));
+    ASSERT_EQ(c.size(), 1u);
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_LT(c[0].total, -7.0);
+    EXPECT_NEAR(u[0].total, c[0].total, 0.03 * std::fabs(c[0].total));
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ ChiTaskResult CHI_TASK(const ChiBands& bands, const TbIntegration& in, const TbC
             si.window = win;
             si.broad = s.broad;
             si.omega = omega;
+            si.efermi = ef;
             si.nbnd = bands.nbnd;
             for (int j = 1; j <= t.NSTAR; ++j)
                 for (int ik = 1; ik <= t.nkp; ++ik)

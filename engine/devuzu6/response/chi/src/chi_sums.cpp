@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -230,12 +231,30 @@ int INTCHI(ChiRecords& rec, const ChiSumInput& in, const ChiWeights& w, const km
     auto wat = [&](int b, int s, int bp, int sp) -> W3& {
         return weights[at(((b - 1) * nspin + s - 1) + nst * ((bp - 1) * nspin + sp - 1))];
     };
+    // A pair of a band filled everywhere and a window band weighs the
+    // window band's empty share of its corner, (w - WB)/Delta.  That share
+    // lies where the band is above E_F, so Delta is taken there: with the
+    // band's corner energy raised to E_F when it lies below.  Likewise the
+    // filled share of a window band against a band empty everywhere lies
+    // below E_F.  At the corner energy itself the quotient blows up when the
+    // window band's corner falls next to the filled band's energy (a split
+    // degeneracy, 1e-6 ... 1e-3 apart) while its occupation is fractional.
+    const double ef = in.efermi;
+    auto empty_share = [&](double e) { return std::max(e, ef); };
+    auto filled_share = [&](double e) { return std::min(e, ef); };
     for (int s = 1; s <= nspin; ++s)
         for (int b = 1; b <= nlast; ++b)
             for (int sp = 1; sp <= nspin; ++sp)
                 for (int bp = nfirst; bp <= nbnd; ++bp) {
                     double dp = ek(b, s) + omega - eq(bp, sp);
                     double dm = omega - eq(b, s) + ek(bp, sp);
+                    if (b < nfirst && bp <= nlast) {
+                        dp = ek(b, s) + omega - empty_share(eq(bp, sp));
+                        dm = omega - eq(b, s) + empty_share(ek(bp, sp));
+                    } else if (b >= nfirst && bp > nlast) {
+                        dp = filled_share(ek(b, s)) + omega - eq(bp, sp);
+                        dm = omega - filled_share(eq(b, s)) + ek(bp, sp);
+                    }
                     W3& x = wat(b, s, bp, sp);
                     if (b < nfirst && bp > nlast) {
                         x.aa = r.w / dp;

@@ -19,6 +19,21 @@ using C4 = std::array<double, 4>;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
+// A pair that coincides at every corner of a tetrahedron (every band with
+// itself at q = 0) has no line where the two bands cross, and its double
+// delta delta(E(k) - E_F) delta(E'(k+q) - E_F), the inverse of a vanishing
+// angle between the bands, would be a meaningless huge number (1e12 ...
+// 1e17): it adds nothing, as a band adds no transitions at q = 0, so the
+// omega -> 0 limit of Im chi / omega keeps only real crossings.  Corners
+// closer than this count as coinciding.
+constexpr double kCoincide = 1e-8;
+
+bool coincide(const std::array<double, 4>& ek, const std::array<double, 4>& eq) {
+    for (int c = 0; c < 4; ++c)
+        if (std::fabs(ek[at(c)] - eq[at(c)]) > kCoincide) return false;
+    return true;
+}
+
 }  // namespace
 
 std::array<double, 4> TTR_RESWGT(const C4& e1, const C4& e2, double ef, double omega, double v) {
@@ -186,7 +201,7 @@ ChiWeights CHITET(const ChiWeightInput& in, const Vec3& q, double omega) {
                             share(R, [n, np](ChiWeightRecord& y) -> double& { return y.X4(n, np, 1); });
                             share(gR, [n, np](ChiWeightRecord& y) -> double& { return y.X4(n, np, 2); });
                         }
-                        if (dbelow && dabove) {
+                        if (dbelow && dabove && !coincide(ek, eqp)) {
                             const C4 R0 = tetrahedra::TTR_CHI1(ek, eqp, ef, vol);
                             C4 gR{};
                             for (int c = 0; c < 4; ++c) gR[at(c)] = g * R0[at(c)];

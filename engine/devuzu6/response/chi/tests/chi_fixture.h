@@ -108,6 +108,7 @@ struct CubicChi {
         si.window = wi.window;
         si.broad = delta;
         si.omega = omega;
+        si.efermi = efermi;
         si.nbnd = pass->last_band();
         const auto opsz = identity_operation(1, 0);
         for (int ik = 1; ik <= t.nkp; ++ik) INTCHI(rec, si, w, t, FTBVEC(*pass, t, opsz, ik, 1), ik, 1, 1, 0);

@@ -108,6 +108,92 @@ TEST(OlderChiSums, RecordNumbersOfTheChannelPairs) {
 namespace devuzu6 {
 namespace {
 
+// Two s orbitals, A (on-site -d) and B (+d) half a cell apart along x,
+// hopping t between them (t + s to the B of the cell behind) and t' of each
+// atom to its own images along y and z, one spin; the bands on the full N^3
+// mesh, the Fermi level of `fill` electrons and the window it gives.
+struct TwoBandChi {
+    int N;
+    std::filesystem::path dir = engine::testing::unique_temp_path("chi_two_band");
+    testing::ModelFixture f{1, 1, {{0, 0, 0}, {0.5, 0, 0}}, sites()};
+    std::unique_ptr<TbBandPass> pass;
+    TbIntegration in;
+    kmesh::GridIndex ops;
+    ChiBands bands;
+    ChiWindow win;
+    double ef = 0.0;
+
+    static std::vector<std::vector<testing::Site>> sites() {
+        std::vector<std::vector<testing::Site>> s{{{1, {0, 0, 0}}, {2, {0, 0, 0}}, {2, {-1, 0, 0}}},
+                                                  {{2, {0, 0, 0}}, {1, {0, 0, 0}}, {1, {1, 0, 0}}}};
+        for (int a = 1; a <= 2; ++a)
+            for (const Vec3& r : {Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}})
+                s[static_cast<std::size_t>(a - 1)].push_back({a, r});
+        return s;
+    }
+
+    TwoBandChi(int n, double d, double t, double tp, double fill, double s = 0.0) : N(n) {
+        for (int a = 1; a <= 2; ++a) {
+            f.t(a, 0) = a == 1 ? -d : d;
+            f.s(a, 0) = 1.0;
+            f.t(a, 1) = t;
+            f.t(a, 2) = t + s;
+            for (int k = 3; k <= 6; ++k) f.t(a, k) = tp;
+        }
+        f.model->fill = fill;
+        std::filesystem::create_directories(dir);
+        TbBandSettings b;
+        b.nspin = 1;
+        b.kmain = testing::cubic_points(N);
+        b.vectors = dir / "vectors";
+        pass = std::make_unique<TbBandPass>(b, *f.model);
+        pass->run();
+        in.meshes = testing::cubic_meshes(N);
+        in.settings.nspin = 1;
+        ops.reset({N, N, N});
+        std::fill(ops.v.begin(), ops.v.end(), 1);
+        engine::testing::CapturedOutput quiet;
+        tetrahedra::BandWeights bw;
+        ef = tb_fermi_level(0.0, *pass, in, bw);
+        bands = chi_bands(*pass, in);
+        win = chi_band_window(bands, ef);
+    }
+    ~TwoBandChi() { std::filesystem::remove_all(dir); }
+
+    ChiWeights weights(const kmesh::QTables& qt, double omega) const {
+        ChiWeightInput wi;
+        wi.bands = &bands;
+        wi.integration = &in;
+        wi.q = &qt;
+        wi.weight_operations = &ops;
+        wi.window = win;
+        wi.efermi = ef;
+        engine::testing::CapturedOutput quiet;
+        return CHITET(wi, qt.q, omega);
+    }
+
+    // The records of (q, omega) from the weights w; `repaired` counts the
+    // weights repaired at a vanishing denominator.
+    ChiRecords records(const kmesh::QTables& qt, const ChiWeights& w, double omega, int* repaired = nullptr) const {
+        const ChiPairs pairs = chi_pairs(f.model->basis);
+        ChiRecords rec(1, 0, pairs.npair, 1);
+        INTCHI_SETUP(rec, 1, 1, 0);
+        ChiSumInput si;
+        si.bands = &bands;
+        si.pairs = &pairs;
+        si.window = win;
+        si.omega = omega;
+        si.efermi = ef;
+        si.nbnd = 2;
+        const auto identity = testing::identity_operation(2, 0);
+        engine::testing::CapturedOutput quiet;
+        int n = 0;
+        for (int ik = 1; ik <= qt.nkp; ++ik) n += INTCHI(rec, si, w, qt, FTBVEC(*pass, qt, identity, ik, 1), ik, 1, 1, 0);
+        if (repaired) *repaired = n;
+        return rec;
+    }
+};
+
 // The imaginary part of the orbital records against a numpy histogram
 // (two_band_im_chi.py): atoms A (on-site -d) and B (+d) half a cell apart
 // along x, hopping t between them and t' of each atom to its own images
@@ -117,77 +203,32 @@ namespace {
 // -1.594 for both (-1.583 to -1.598 across bins and meshes), 0.3676 of
 // the transitions alone (every orbital product 1: -4.337).
 TEST(OlderChiSums, ImaginaryPartOfTheOrbitalRecordsOfATwoBandModel) {
-    using testing::Site;
-    const double d = 0.1, t = -0.1, tp = -0.05;
-    const std::vector<Vec3> tau{{0, 0, 0}, {0.5, 0, 0}};
-    std::vector<std::vector<Site>> sites{{{1, {0, 0, 0}}, {2, {0, 0, 0}}, {2, {-1, 0, 0}}},
-                                         {{2, {0, 0, 0}}, {1, {0, 0, 0}}, {1, {1, 0, 0}}}};
-    for (int a = 1; a <= 2; ++a)
-        for (const Vec3& r : {Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) sites[static_cast<std::size_t>(a - 1)].push_back({a, r});
-    testing::ModelFixture f(1, 1, tau, sites);
-    for (int a = 1; a <= 2; ++a) {
-        f.t(a, 0) = a == 1 ? -d : d;
-        f.s(a, 0) = 1.0;
-        for (int n = 1; n <= 2; ++n) f.t(a, n) = t;
-        for (int n = 3; n <= 6; ++n) f.t(a, n) = tp;
-    }
-    f.model->fill = 2.0;
     const int N = 16;
-    const auto dir = engine::testing::unique_temp_path("chi_two_band");
-    std::filesystem::create_directories(dir);
-    TbBandSettings b;
-    b.nspin = 1;
-    b.kmain = testing::cubic_points(N);
-    b.vectors = dir / "vectors";
-    TbBandPass pass(b, *f.model);
-    pass.run();
-    TbIntegration in;
-    in.meshes = testing::cubic_meshes(N);
-    in.settings.nspin = 1;
-    kmesh::GridIndex ops;
-    ops.reset({N, N, N});
-    std::fill(ops.v.begin(), ops.v.end(), 1);
-    engine::testing::CapturedOutput quiet;
-    tetrahedra::BandWeights bw;
-    const double ef = tb_fermi_level(0.0, pass, in, bw);
-    EXPECT_NEAR(ef, 0.0, 1e-6);
-    const ChiBands bands = chi_bands(pass, in);
-    const ChiWindow win = chi_band_window(bands, ef);
-    ASSERT_EQ(win.nfirst, 1);
-    ASSERT_EQ(win.nlast, 2);
+    const TwoBandChi m(N, 0.1, -0.1, -0.05, 2.0);
+    EXPECT_NEAR(m.ef, 0.0, 1e-6);
+    ASSERT_EQ(m.win.nfirst, 1);
+    ASSERT_EQ(m.win.nlast, 2);
 
     const kmesh::QTables qt = testing::identity_qtables(N, {N / 4, N / 8, 0});
-    ChiWeightInput wi;
-    wi.bands = &bands;
-    wi.integration = &in;
-    wi.q = &qt;
-    wi.weight_operations = &ops;
-    wi.window = win;
-    wi.efermi = ef;
     const double omega = 0.15;
-    const ChiWeights w = CHITET(wi, qt.q, omega);
+    const ChiWeights w = m.weights(qt, omega);
     // The transitions alone: every orbital product 1.
     double transitions = 0.0;
     for (const ChiWeightRecord& r : w.records)
         for (int P = 1; P <= 2; ++P)
             for (int Y = 1; Y <= 2; ++Y) transitions -= std::numbers::pi * r.X4(P, Y, 1);
-    const ChiPairs pairs = chi_pairs(f.model->basis);
+    const ChiPairs pairs = chi_pairs(m.f.model->basis);
     ASSERT_EQ(pairs.npair, 2);
-    ChiRecords rec(1, 0, pairs.npair, 1);
-    INTCHI_SETUP(rec, 1, 1, 0);
-    ChiSumInput si;
-    si.bands = &bands;
-    si.pairs = &pairs;
-    si.window = win;
-    si.omega = omega;
-    si.nbnd = 2;
-    const auto identity = testing::identity_operation(2, 0);
-    for (int ik = 1; ik <= qt.nkp; ++ik) INTCHI(rec, si, w, qt, FTBVEC(pass, qt, identity, ik, 1), ik, 1, 1, 0);
+    ChiRecords rec = m.records(qt, w, omega);
     const std::vector<cplx>& blk = rec.block(1, 1, 1, 0);
     const int AA = pairs.at(1, 1, 1), BB = pairs.at(1, 1, 2);
-    // The tetrahedra give the transitions 3 % above the histogram on 16^3
-    // and 32^3 alike (-4.478 and -4.462 against -4.337); the orbitals'
-    // share of them is the histogram's 0.3676 within 0.5 % (0.2 % on 32^3).
+    // The tetrahedra give the transitions 2-3 % above the histogram on 16^3
+    // and 32^3 (-4.478 and -4.462 against -4.337; a count of 1200^3 points
+    // in bins 0.002 ... 0.01 Ry wide gives -4.365 +- 0.015): the mesh's
+    // error, which shrinks on 48^3 (-4.412) and 64^3 (-4.383) but slowly,
+    // since the joint density of states has an edge within 0.02 Ry of
+    // omega (bins 0.04 Ry wide fall to -3.81).  The orbitals' share of them
+    // is the histogram's 0.3676 within 0.5 % (0.2 % on 32^3).
     EXPECT_NEAR(transitions, -4.337, 0.05 * 4.337);
     for (int X : {AA, BB}) {
         const cplx im = blk[rec.index(X, X, 1, 1, 2)];
@@ -195,7 +236,38 @@ TEST(OlderChiSums, ImaginaryPartOfTheOrbitalRecordsOfATwoBandModel) {
         EXPECT_NEAR(im.real() / transitions, 0.3676, 0.006 * 0.3676) << X;
         EXPECT_NEAR(im.imag(), 0.0, 1e-10) << X;
     }
-    std::filesystem::remove_all(dir);
+}
+
+// A band filled everywhere (or empty everywhere) against a window band
+// split from it by s at the corners kx = 1/2: atoms A and B (on-site 0),
+// A-B hoppings t and t + s, t' along y and z, three electrons per cell
+// (band 1 filled, band 2 half filled) or one (band 1 half filled, band 2
+// empty).  At the split corners band 2 lies below E_F while its tetrahedra
+// reach above it, so its corner occupation is fractional: its empty share
+// divided by the corner's own energy difference s would blow up as s -> 0.
+// The static (AA, AA) record at q = 0 against split_pair_chi.py (600^3
+// midpoint sum, -4.013 both ways by the model's particle-hole symmetry):
+// the 8^3 tetrahedra give -4.067, whatever the split.
+TEST(OlderChiSums, FilledBandSplitFromAWindowBandKeepsItsFiniteWeight) {
+    struct Case {
+        double fill;
+        int nfirst, nlast;
+    };
+    const Case cases[] = {{3.0, 2, 2}, {1.0, 1, 1}};
+    const int N = 8;
+    const kmesh::QTables qt = testing::identity_qtables(N, {0, 0, 0});
+    for (const Case& c : cases)
+        for (double split : {1e-7, 1e-5, 1e-4}) {
+            const TwoBandChi m(N, 0.0, -0.1, -0.02, c.fill, split);
+            ASSERT_EQ(m.win.nfirst, c.nfirst) << c.fill;
+            ASSERT_EQ(m.win.nlast, c.nlast) << c.fill;
+            int repaired = 0;
+            ChiRecords rec = m.records(qt, m.weights(qt, 0.0), 0.0, &repaired);
+            const cplx aa = rec.block(1, 1, 1, 0)[rec.index(1, 1, 1, 1, 1)];
+            EXPECT_NEAR(aa.real(), -4.013, 0.02 * 4.013) << c.fill << " " << split;
+            EXPECT_NEAR(aa.imag(), 0.0, 1e-12) << c.fill << " " << split;
+            EXPECT_EQ(repaired, 0) << c.fill << " " << split;
+        }
 }
 
 }  // namespace

@@ -101,3 +101,32 @@ TEST(OlderChiWeights, ResonanceWeightsAreTheJointDensityOfStates) {
 
 }  // namespace
 }  // namespace devuzu6
+
+namespace devuzu6 {
+namespace {
+
+// The static resonance weights (X4 layer 3) summed over every record: the
+// listing's Im chi / omega at omega = 0, 2 / nspin times the nesting
+// function <delta(e(k) - E_F) delta(e(k+q) - E_F)>.  For the half-filled
+// band and q = (qx, 0, 0) it is (2 / 4t^2) 2 rho(cos pi qx) / (4 pi sin pi
+// qx), rho the density of cos 2 pi ky + cos 2 pi kz, K(sqrt(1 - E^2/4)) /
+// pi^2 (mpmath): 2.1584 at qx = 3/16, where the 16^3 tetrahedra give
+// 2.2125.  At q = 0 every band coincides with itself at k+q: there are no
+// transitions, and the limit is 0 (the double delta of a band with itself
+// once gave 1.9e16 here).
+TEST(OlderChiWeights, StaticResonanceWeightsAreTheNestingFunction) {
+    CubicChi c(16, -0.125, 1);
+    auto total = [&c](const std::array<int, 3>& step) {
+        const kmesh::QTables t = testing::identity_qtables(16, step);
+        engine::testing::CapturedOutput quiet;
+        const ChiWeights w = CHITET(c.weight_input(t, 0.1), t.q, 0.0);
+        double s = 0.0;
+        for (const ChiWeightRecord& r : w.records) s += r.X4(1, 1, 3);
+        return s;
+    };
+    EXPECT_NEAR(total({3, 0, 0}), 2.1584, 0.04 * 2.1584);
+    EXPECT_EQ(total({0, 0, 0}), 0.0);
+}
+
+}  // namespace
+}  // namespace devuzu6

@@ -11,6 +11,9 @@
 #        |z_X^n(k)|^2 |z_Y^n'(k+q)|^2 delta(omega - e_n'(k+q) + e_n(k)) >_k
 # (zone average), from a midpoint mesh of M^3 points and a histogram bin
 # of width w around omega; printed for two M and w to show the error.
+# With the argument "transitions" [M]: the transitions alone, by counts.
+import sys
+
 import numpy as np
 
 d, t, tp = 0.1, -0.1, -0.05
@@ -43,6 +46,30 @@ def im_records(M, width):
     return -np.pi * 2.0 * out / (M ** 3 * width)
 
 
-for M, w in ((400, 0.004), (400, 0.002), (600, 0.002)):
-    r = im_records(M, w)
-    print(M, w, "AA %.5f AB %.5f BA %.5f BB %.5f" % (r[0, 0], r[0, 1], r[1, 0], r[1, 1]))
+def transitions(M, widths):
+    # The transitions alone (every orbital product 1): -pi (2 / nspin) times
+    # the count of occupied-to-empty transitions below omega + w/2 less
+    # the count below omega - w/2, over w.
+    g = (np.arange(M) + 0.5) / M
+    ky, kz = np.meshgrid(g, g, indexing="ij")
+    below = np.zeros((len(widths), 2))
+    for kx in g:
+        e = bands(kx, ky, kz)[0]
+        eq = bands(kx + q[0], ky + q[1], kz + q[2])[0]
+        for n in range(2):
+            for m in range(2):
+                de = (eq[m] - e[n])[(e[n] < 0) & (eq[m] > 0)]
+                for i, w in enumerate(widths):
+                    below[i] += (np.count_nonzero(de < omega + w / 2), np.count_nonzero(de < omega - w / 2))
+    return [-np.pi * 2.0 * (b[0] - b[1]) / (M ** 3 * w) for b, w in zip(below, widths)]
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "transitions":
+    # 1200^3: -4.352 ... -4.373 for bins 0.002 ... 0.01 Ry, -3.815 for 0.04.
+    widths = (0.002, 0.004, 0.01, 0.04)
+    for w, x in zip(widths, transitions(int(sys.argv[2]) if len(sys.argv) > 2 else 1200, widths)):
+        print("bin %.3f transitions %.4f" % (w, x))
+else:
+    for M, w in ((400, 0.004), (400, 0.002), (600, 0.002)):
+        r = im_records(M, w)
+        print(M, w, "AA %.5f AB %.5f BA %.5f BB %.5f" % (r[0, 0], r[0, 1], r[1, 0], r[1, 1]))

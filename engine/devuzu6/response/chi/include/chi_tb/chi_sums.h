@@ -120,7 +120,8 @@ struct ChiSumInput {
     ChiWindow window;
     double broad = 0.1;
     double omega = 0.0;
-    int nbnd = 0;  // bands of the eigenvector step
+    double efermi = 0.0;  // the Fermi level the weights were made at
+    int nbnd = 0;         // bands of the eigenvector step
 };
 
 // INTCHI_SETUP(iq, iw): a zero record for every channel pair of (iq, iw).
