@@ -55,4 +55,46 @@ struct PassSteps {
 // active perturbation no k-point is visited.
 void LRT_LRTBND(const PassShape& shape, const PassSteps& steps);
 
+// Calls a hook of a pass's own step table when it is set.
+template <class F, class... A>
+void call_step(const F& f, A... a) {
+    if (f) f(a...);
+}
+
+// The hooks that the phonon and magnon passes fill alike from their own
+// step tables (members named clear_densities, allocate, panel_parameters,
+// read_potentials, setup, coefficients, read_interstitial_potential,
+// kernel, accumulate_density, delete_records, delete_bloch_records,
+// close_panel_files, symmetrise, free, close_constants).  The band-pair
+// weights and the k-point step are left for the caller.  The returned
+// hooks refer to `steps`, which must outlive them.
+template <class Steps>
+PassSteps wire_pass_steps(const Steps& steps) {
+    PassSteps s;
+    s.zero_density = [&steps](PassPerturbation p) { call_step(steps.clear_densities, p.my, p.iptb); };
+    s.allocate = [&steps] { call_step(steps.allocate); };
+    s.panel_parameters = [&steps](int ipan) { call_step(steps.panel_parameters, ipan); };
+    s.read_potential = [&steps](PassPerturbation p) { call_step(steps.read_potentials, p.my, p.iptb); };
+    s.setup = [&steps](PassPerturbation p, int ipan) { call_step(steps.setup, p.my, p.iptb, ipan); };
+    s.coefficients = [&steps](int ik, int icls, int ipan) { call_step(steps.coefficients, ik, icls, ipan); };
+    s.read_interstitial_potential = [&steps](PassPerturbation p) {
+        call_step(steps.read_interstitial_potential, p.my, p.iptb);
+    };
+    s.kernel = [&steps](PassPerturbation p, int ik, int icls, int ipan) {
+        call_step(steps.kernel, p.my, p.iptb, ik, icls, ipan);
+    };
+    s.accumulate_density = [&steps](PassPerturbation p, int ipan) {
+        call_step(steps.accumulate_density, p.my, p.iptb, ipan);
+    };
+    s.delete_records = [&steps](PassPerturbation p, int ipan) { call_step(steps.delete_records, p.my, p.iptb, ipan); };
+    s.delete_bloch_records = [&steps](PassPerturbation p, int ipan) {
+        call_step(steps.delete_bloch_records, p.my, p.iptb, ipan);
+    };
+    s.close_parameters = [&steps](int ipan) { call_step(steps.close_panel_files, ipan); };
+    s.symmetrise = [&steps] { call_step(steps.symmetrise); };
+    s.free = [&steps] { call_step(steps.free); };
+    s.close_constants = [&steps](bool keep) { call_step(steps.close_constants, keep); };
+    return s;
+}
+
 }  // namespace lrt_kernel
