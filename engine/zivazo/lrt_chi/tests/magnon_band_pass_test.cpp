@@ -2,6 +2,8 @@
 
 #include "lrt_chi/magnon_band_pass.h"
 
+#include "pass_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,37 +12,14 @@
 namespace lrt_chi {
 namespace {
 
-std::string str(std::initializer_list<int> v) {
-    std::string s;
-    for (int x : v) s += " " + std::to_string(x);
-    return s;
-}
+using lrt_kernel::pass_trace::str;
 
 // Every step notes its name and arguments.
 MagnonPassSteps tracing(std::vector<std::string>& t) {
-    MagnonPassSteps s;
-    auto p2 = [&t](const char* n) { return [&t, n](int a, int b) { t.push_back(n + str({a, b})); }; };
-    auto p3 = [&t](const char* n) { return [&t, n](int a, int b, int c) { t.push_back(n + str({a, b, c})); }; };
-    auto p5 = [&t](const char* n) {
-        return [&t, n](int a, int b, int c, int d, int e) { t.push_back(n + str({a, b, c, d, e})); };
-    };
-    s.clear_densities = p2("clear");
-    s.allocate = [&t] { t.push_back("allocate"); };
-    s.panel_parameters = [&t](int p) { t.push_back("panel" + str({p})); };
-    s.read_potentials = p2("potentials");
-    s.setup = p3("setup");
-    s.coefficients = p3("getcoef");
-    s.read_interstitial_potential = p2("dpv");
-    s.kernel = p5("kernel");
-    s.dos_change = p5("deltos");
-    s.kpoint_sums = p3("delbnd_k");
-    s.accumulate_density = p3("drobnd");
-    s.delete_records = p3("delete");
-    s.delete_bloch_records = p3("bloch");
-    s.close_panel_files = [&t](int p) { t.push_back("close" + str({p})); };
-    s.symmetrise = [&t] { t.push_back("symmetrise"); };
-    s.free = [&t] { t.push_back("free"); };
-    s.close_constants = [&t](bool keep) { t.push_back(keep ? "keep constants" : "delete constants"); };
+    MagnonPassSteps s = lrt_kernel::pass_trace::tracing_steps<MagnonPassSteps>(t, {"getcoef", "dpv", "drobnd"});
+    const lrt_kernel::pass_trace::TraceHooks h{t};
+    s.dos_change = h.p5("deltos");
+    s.kpoint_sums = h.p3("delbnd_k");
     return s;
 }
 
