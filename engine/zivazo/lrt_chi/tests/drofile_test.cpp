@@ -4,6 +4,8 @@
 
 #include "lrt_chi/drofile.h"
 
+#include "two_sort_spheres.h"
+
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 
@@ -19,19 +21,9 @@ namespace fs = std::filesystem;
 
 // Two atoms of two sorts; sort 2 has smaller cut-offs and a shorter mesh.
 SphereSizes sizes(int nspin = 1, int norbs = 1) {
-    SphereSizes s;
-    s.natom = 2;
-    s.nsort = 2;
-    s.nspin = nspin;
-    s.norbs = norbs;
-    s.sort_of = {1, 2};
-    s.lmaxv = {2, 1};
-    s.lmaxb = {2, 1};
-    s.nrad = {6, 4};
-    s.rmesh = {{0, .1, .2, .3, .4, .5, .6}, {0, .1, .2, .3, .4}};
+    SphereSizes s = testing::two_sort_spheres(nspin, norbs, {2, 1});
     s.nradmax = 8;
     s.lmaxvmem = 3;
-    s.axmag = {{0, 0, 1}, {0, 0, 1}};
     s.plzmax = 3;
     return s;
 }

@@ -5,6 +5,8 @@
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/interstitial_files.h"
 
+#include "two_sort_spheres.h"
+
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 
@@ -16,18 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 SphereSizes spheres() {
-    SphereSizes s;
-    s.natom = 2;
-    s.nsort = 2;
-    s.nspin = 2;
-    s.sort_of = {1, 2};
-    s.lmaxv = {2, 1};
-    s.lmaxb = {1, 0};
-    s.nrad = {6, 4};
-    s.rmesh = {{0, .1, .2, .3, .4, .5, .6}, {0, .1, .2, .3, .4}};
+    SphereSizes s = testing::two_sort_spheres(2, 1, {1, 0});
     s.nradmax = 8;
     s.lmaxvmem = 3;
-    s.axmag = {{0, 0, 1}, {0, 0, 1}};
     s.spin_average = true;  // the polarizability files never average
     return s;
 }

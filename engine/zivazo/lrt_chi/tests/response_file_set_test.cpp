@@ -9,6 +9,7 @@
 #include "lrt_chi/response_file_set.h"
 
 #include "response_cell.h"
+#include "two_sort_spheres.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -29,19 +30,9 @@ using lrt_scf::cplx;
 // Two atoms of two sorts; sort 2 has smaller cut-offs and a shorter mesh
 // than the arrays' bounds.
 SphereSizes spheres(int nspin, int norbs) {
-    SphereSizes s;
-    s.natom = 2;
-    s.nsort = 2;
-    s.nspin = nspin;
-    s.norbs = norbs;
-    s.sort_of = {1, 2};
-    s.lmaxv = {2, 1};
-    s.lmaxb = {1, 0};
-    s.nrad = {6, 4};
-    s.rmesh = {{0, .1, .2, .3, .4, .5, .6}, {0, .1, .2, .3, .4}};
+    SphereSizes s = testing::two_sort_spheres(nspin, norbs, {1, 0});
     s.nradmax = 6;
     s.lmaxvmem = 2;
-    s.axmag = {{0, 0, 1}, {0, 0, 1}};
     s.plzmax = 2;
     return s;
 }
