@@ -10,6 +10,8 @@
 
 #include "potpar/one_centre_records.h"
 
+#include "site_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -21,11 +23,9 @@ std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
 // Atom 1 (sort 1) is the expansion centre, atom 2 (sort 2) carries heads up
 // to l = 4 whose expansion about atom 1 is the head vector itself.
-struct GradientOfHeads {
+struct GradientOfHeads : fixtures::SiteTables {
     responsesums::SphereShape s;
     SiteTermInput in;
-    responsesums::CoefficientTable h1, h2, t1, t2;
-    StructureConstants skk, skkq, sdkk, sdkkq;
     harmonics::GauntTable gaunt = harmonics::make_gaunt_table(6);
 
     GradientOfHeads(cplx e, double rs) {
@@ -44,14 +44,7 @@ struct GradientOfHeads {
         in.srad = {rs, 1.9};
         in.alat = 6.3;
         in.gaunt = &gaunt;
-        in.head1 = &h1;
-        in.head2 = &h2;
-        in.tail1 = &t1;
-        in.tail2 = &t2;
-        in.skk = &skk;
-        in.skkq = &skkq;
-        in.sdkk = &sdkk;
-        in.sdkkq = &sdkkq;
+        wire(in);
     }
     // The gradient (component mu) about atom 1 of the expansion c, for l <= 3.
     std::array<std::vector<cplx>, 3> gradient(const std::vector<cplx>& c) {
@@ -160,10 +153,10 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
         std::mt19937 rng(17);
         std::uniform_real_distribution<double> u(-1.0, 1.0);
         const int nblast = 2, states = 3 * nspin;
-        responsesums::CoefficientTable h1, h2, t1, t2;
+        fixtures::SiteTables tables;
+        auto& [h1, h2, t1, t2, skk, skkq, sdkk, sdkkq] = tables;
         for (auto* c : {&h1, &h2}) c->resize(4, 1, 1, nspin, states);
         for (auto* c : {&t1, &t2}) c->resize(9, 1, 1, nspin, states);
-        StructureConstants skk, skkq, sdkk, sdkkq;
         for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 1, 1);
         for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
             for (cplx& x : *c) x = {u(rng), u(rng)};
@@ -186,14 +179,7 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
         in.srad = {2.2};
         in.alat = 6.1;
         in.table = &tab;
-        in.head1 = &h1;
-        in.head2 = &h2;
-        in.tail1 = &t1;
-        in.tail2 = &t2;
-        in.skk = &skk;
-        in.skkq = &skkq;
-        in.sdkk = &sdkk;
-        in.sdkkq = &sdkkq;
+        tables.wire(in);
         in.one_centre = [](int, int, int, int, int) { return std::array<cplx, 4>{}; };
         in.non_muffin_tin = &nmt;
         SecondOrderTerms out;
@@ -278,10 +264,10 @@ TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
         std::mt19937 rng(23);
         std::uniform_real_distribution<double> u(-1.0, 1.0);
         const int nbands = 2, states = nbands * sc.nspin, comps = std::max(sc.nspin, sc.norbs);
-        responsesums::CoefficientTable h1, h2, t1, t2;
+        fixtures::SiteTables tables;
+        auto& [h1, h2, t1, t2, skk, skkq, sdkk, sdkkq] = tables;
         for (auto* c : {&h1, &h2}) c->resize(4, 2, 2, comps, states);
         for (auto* c : {&t1, &t2}) c->resize(9, 2, 2, comps, states);
-        StructureConstants skk, skkq, sdkk, sdkkq;
         for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 2, 2);
         for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
             for (cplx& x : *c) x = {u(rng), u(rng)};
@@ -320,14 +306,7 @@ TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
         in.srad = {2.2, 1.8};
         in.alat = 6.1;
         in.table = &tab;
-        in.head1 = &h1;
-        in.head2 = &h2;
-        in.tail1 = &t1;
-        in.tail2 = &t2;
-        in.skk = &skk;
-        in.skkq = &skkq;
-        in.sdkk = &sdkk;
-        in.sdkkq = &sdkkq;
+        tables.wire(in);
         in.one_centre = [&](int k1, int k2, int l, int sort, int spin) {
             return ov[uz((k1 - 1) + 2 * ((k2 - 1) + 2 * (l + 3 * ((sort - 1) + 2 * (spin - 1)))))];
         };
@@ -371,10 +350,10 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
     constexpr int states = 1;
     const cplx e(-0.35, 0.0);
     constexpr double rs = 2.2, alat = 6.1;
-    responsesums::CoefficientTable h1, h2, t1, t2;
+    fixtures::SiteTables tables;
+    auto& [h1, h2, t1, t2, skk, skkq, sdkk, sdkkq] = tables;
     for (auto* c : {&h1, &h2}) c->resize(4, 2, 1, 1, states);
     for (auto* c : {&t1, &t2}) c->resize(9, 2, 1, 1, states);
-    StructureConstants skk, skkq, sdkk, sdkkq;
     for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 2, 1);
     for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v})
         for (cplx& x : *c) x = {u(rng), u(rng)};
@@ -405,14 +384,7 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
     in.srad = {rs, 1.7};
     in.alat = alat;
     in.table = &tab;
-    in.head1 = &h1;
-    in.head2 = &h2;
-    in.tail1 = &t1;
-    in.tail2 = &t2;
-    in.skk = &skk;
-    in.skkq = &skkq;
-    in.sdkk = &sdkk;
-    in.sdkkq = &sdkkq;
+    tables.wire(in);
     in.one_centre = [&](int, int, int l, int sort, int) { return sort == 1 ? ov[uz(l)] : std::array<cplx, 4>{}; };
     in.non_muffin_tin = &nmt;
     SecondOrderTerms out;

@@ -5,6 +5,8 @@
 
 #include "phonons/site_terms.h"
 
+#include "site_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,11 +14,9 @@
 namespace phonons {
 namespace {
 
-struct Pair {
+struct Pair : fixtures::SiteTables {
     responsesums::SphereShape s;
     SiteTermInput in;
-    responsesums::CoefficientTable h1, h2, t1, t2;
-    StructureConstants skk, skkq, sdkk, sdkkq;
     harmonics::GauntTable gaunt = harmonics::make_gaunt_table(3);
     std::mt19937 rng{31};
     double uni() { return std::uniform_real_distribution<double>(-1.0, 1.0)(rng); }
@@ -57,14 +57,7 @@ struct Pair {
         in.srad = {2.4, 2.1};
         in.alat = 6.7;
         in.gaunt = &gaunt;
-        in.head1 = &h1;
-        in.head2 = &h2;
-        in.tail1 = &t1;
-        in.tail2 = &t2;
-        in.skk = &skk;
-        in.skkq = &skkq;
-        in.sdkk = &sdkk;
-        in.sdkkq = &sdkkq;
+        wire(in);
     }
     SiteTerms terms() const {
         SiteTerms t;
