@@ -20,8 +20,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // The ground-state sphere value of stored channel p at the radius, spin s,
 // component 1.
 cplx boundary_value(std::span<const cplx> f, const SphereSort& sort, const SphereGround& g, int p, int s) {
-    const std::size_t np = at(sort.NRAD + 1);
-    return f[np * at((p - 1) + g.nstored * s) + at(sort.NRAD)];
+    return g.channel(f, sort.NRAD, p, s, 0, 1)[at(sort.NRAD)];
 }
 
 }  // namespace

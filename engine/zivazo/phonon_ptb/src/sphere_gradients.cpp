@@ -69,7 +69,7 @@ void potential_gradient_tables(const SphereSort& sort, const SphereGround& groun
     for (int lm = 1; lm <= nlm; ++lm) {
         const int p = ground.ILMSYM[at(lm - 1)];
         if (p <= 0) continue;
-        const auto v0 = ground.VSPH0.subspan(np * at((p - 1) + ground.nstored * (s + nspin * v)), np);
+        const auto v0 = ground.channel(ground.VSPH0, nr, p, s, v, nspin);
         const auto g = G.subspan(np * at(lm - 1), np), o = O.subspan(np * at(lm - 1), np);
         if (p == 1) {
             spherical_potential_gradient(v0, sort.ZNUC, nr, sort.HMESH, sort.RMESH, g, o);
@@ -110,7 +110,7 @@ void DYN_SPHGRAD(const SphereGradientInputs& in, std::vector<cplx>& DM) {
                     return std::span<const cplx>(f).subspan(np * at((lm - 1) + nlm * (s + in.NSPIN * v)), np);
                 };
                 auto stored = [&](std::span<const cplx> f, int p, int s, int v) {
-                    return f.subspan(np * at((p - 1) + ground.nstored * (s + in.NSPIN * v)), np);
+                    return ground.channel(f, nr, p, s, v, in.NSPIN);
                 };
                 std::vector<cplx> work(np);
                 auto integral = [&](auto&& f) {

@@ -188,7 +188,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                     return f[np * at((lm - 1) + nlm * (s + in.NSPIN * v)) + at(nr)];
                 };
                 auto stored = [&](std::span<const cplx> f, int p, int s, int v) {
-                    return f[np * at((p - 1) + ground.nstored * (s + in.NSPIN * v)) + at(nr)];
+                    return ground.channel(f, nr, p, s, v, in.NSPIN)[at(nr)];
                 };
                 const std::array<cplx, 3> A = surface_sum(in, b, [&](cplx f, int, int p, int lm) {
                     cplx t{};

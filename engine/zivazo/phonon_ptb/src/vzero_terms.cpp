@@ -73,7 +73,7 @@ void DYN_VZERO(const StepTermInputs& in, std::vector<cplx>& DM) {
                             A[at(k + 1)] += c * in.VZERO * sph.DRSPH[at(b - 1)][np * at((lm - 1) + nlm * s) + at(nr)];
                             if (p > 0)
                                 A[at(k + 1)] +=
-                                    c * dvzero * ground.RHOSPH0[np * at((p - 1) + ground.nstored * s) + at(nr)];
+                                    c * dvzero * ground.channel(ground.RHOSPH0, nr, p, s, 0, 1)[at(nr)];
                         }
                     }
                 const std::array<cplx, 3> x = DYN_SPHCART(A);

@@ -56,9 +56,8 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                 const SphereSort& sort = in.sorts[at(in.ISORT[at(b - 1)] - 1)];
                 const SphereGround& ground = in.atoms[at(b - 1)];
                 const int nb = sort.NRAD, a = b - 1;
-                const std::size_t np = at(nb + 1);
                 auto stored = [&](std::span<const cplx> g, int p, int s, int v) {
-                    return g[np * at((p - 1) + ground.nstored * (s + in.NSPIN * v)) + at(nb)];
+                    return ground.channel(g, nb, p, s, v, in.NSPIN)[at(nb)];
                 };
                 const std::array<cplx, 3> A = surface_sum(in, b, [&](cplx c, int, int p, int lm) {
                     cplx t{};

@@ -4,6 +4,7 @@
 // channel f of a function, G = r f and O = r^2 df/dr at every point.
 
 #include <complex>
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <vector>
@@ -56,6 +57,12 @@ struct SphereGround {
     std::span<const cplx> RHOSPH0, VSPH0;
     std::span<const int> ILMSYM;
     int nstored = 1;
+    // Stored channel p of spin s and component v (both from 0) of RHOSPH0 or
+    // VSPH0, with nspin spins: its points 0..nrad.
+    std::span<const cplx> channel(std::span<const cplx> f, int nrad, int p, int s, int v, int nspin) const {
+        const std::size_t np = static_cast<std::size_t>(nrad + 1);
+        return f.subspan(np * static_cast<std::size_t>((p - 1) + nstored * (s + nspin * v)), np);
+    }
     // The sphere-side expansions of the ground state's plane-wave density,
     // (p, spin), and of its two pseudo-charge components, (1:2, p, spin).
     std::span<const cplx> RHOBES0, PSEBES0;
