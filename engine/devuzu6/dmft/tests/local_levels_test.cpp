@@ -7,6 +7,7 @@
 #include "dmftmesh/frequency_mesh.h"
 #include "numlib/cfinv.h"
 #include "older_matsubara_mesh.h"
+#include "sp_atom_settings.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 
@@ -52,21 +53,7 @@ struct SpModel {
     ProjectionSums sums;
     double cut = 10.0;
 
-    static PassSettings make_settings(int nspin) {
-        PassSettings s;
-        s.nspin = nspin;
-        s.nbas = 4;
-        s.nkp = s.nkp2 = 4;
-        s.atom_sort = {1};
-        s.sort_lmaxb = {1};
-        s.sort_lmaxt = {1};
-        s.basis_channel = [](int l, int, int) { return l <= 1; };
-        s.correlated_atom = {1};
-        s.correlated_shell = [](int l, int) { return l == 1; };
-        s.npol = [](int, int) { return 0; };
-        return s;
-    }
-    explicit SpModel(int nspin) : settings(make_settings(nspin)), layout(settings) {
+    explicit SpModel(int nspin) : settings(dmft_test::sp_atom_settings(nspin, 4, 4)), layout(settings) {
         shape.nlmbg = harmonics::lblock_length(1);
         shape.natd = shape.natom = 1;
         shape.nspd = shape.nspin = nspin;

@@ -8,6 +8,7 @@
 
 #include "dmft_pass/local_green.h"
 #include "older_matsubara_mesh.h"
+#include "sp_atom_settings.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
@@ -46,20 +47,7 @@ struct TempDir {
 // One atom with s and p orbitals (nbas 4), the p shell correlated; random
 // Hermitian H and positive S per k-point and spin.
 PassSettings settings(int nspin, int nkp, int nkp2, int scheme = 3) {
-    PassSettings s;
-    s.nspin = nspin;
-    s.nbas = 4;
-    s.nkp = nkp;
-    s.nkp2 = nkp2;
-    s.scheme = scheme;
-    s.atom_sort = {1};
-    s.sort_lmaxb = {1};
-    s.sort_lmaxt = {1};
-    s.basis_channel = [](int l, int, int) { return l <= 1; };
-    s.correlated_atom = {1};
-    s.correlated_shell = [](int l, int) { return l == 1; };
-    s.npol = [](int, int) { return 0; };
-    return s;
+    return dmft_test::sp_atom_settings(nspin, nkp, nkp2, scheme);
 }
 
 void band_matrices(int nspin, std::mt19937& rng, std::vector<cplx>& h, std::vector<cplx>& o) {
