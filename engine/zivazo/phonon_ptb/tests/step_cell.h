@@ -6,6 +6,7 @@
 // at each radius (the Rayleigh expansion up to l = 10), so that the sphere
 // and plane-wave forms describe one function.
 
+#include "phonon_ptb/spherical_blocks.h"
 #include "phonon_ptb/step_terms.h"
 
 #include "engine/testing/captured_output.h"
@@ -198,5 +199,15 @@ struct StepCell {
         return sum;
     }
 };
+
+// DM(alpha, a, beta, b, slot) from per-polarisation values w(mu) of atom
+// a's computed perturbations.
+template <class F>
+cplx cartesian(const StepCell& c, int alpha, int a, F&& w) {
+    std::array<cplx, 3> v{};
+    for (int mu = -1; mu <= 1; ++mu)
+        if (c.task[static_cast<std::size_t>((mu + 1) + 3 * (a - 1))] > 0) v[static_cast<std::size_t>(mu + 1)] = w(mu);
+    return DYN_SPHCART(v)[static_cast<std::size_t>(alpha - 1)];
+}
 
 }  // namespace phonon_ptb::testing

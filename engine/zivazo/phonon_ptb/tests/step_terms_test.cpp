@@ -111,15 +111,7 @@ Expected central_differences(const StepCell& c) {
     return e;
 }
 
-// DM(alpha, a, beta, b, slot) from per-polarisation values of the computed
-// perturbations.
-template <class F>
-cplx cartesian(const StepCell& c, int alpha, int a, F&& w) {
-    std::array<cplx, 3> v{};
-    for (int mu = -1; mu <= 1; ++mu)
-        if (c.task[at((mu + 1) + 3 * (a - 1))] > 0) v[at(mu + 1)] = w(mu);
-    return DYN_SPHCART(v)[at(alpha - 1)];
-}
+using testing::cartesian;
 
 void expect_near(cplx got, cplx want, double tol, const std::string& what) {
     EXPECT_LT(std::abs(got - want), tol * (1 + std::abs(want))) << what << ": " << got << " vs " << want;
