@@ -7,6 +7,7 @@
 
 #include "numkernels/simplex.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tetrahedra {
@@ -270,9 +271,12 @@ CutWithMixedDerivatives TTR_CHICUT2(const X4& e1, const X4& e2, double mu) {
     return split(cut_two(h1, HyperDual(mu, 0.0, 1.0), h2, HyperDual(mu, 1.0, 0.0), HyperDual(1.0), 1, 1, 0.0));
 }
 
-std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) {
-    // d2/dmu1 dmu2 of the integral of lambda_n over E1 < mu1, E2 < mu2: each
-    // piece contributes its volume times the mean of lambda_n at its corners.
+namespace {
+
+// d2/dmu1 dmu2 of the integral of lambda_n over E1 < mu1, E2 < mu2 at
+// mu1 = mu2 = mu, from the derivatives of the double cut: each piece
+// contributes its volume times the mean of lambda_n at its corners.
+std::array<double, 4> cut_derivative_weights(const X4& e1, const X4& e2, double mu, double v) {
     const auto c = TTR_CHICUT2(e1, e2, mu);
     std::array<double, 4> w{};
     for (int q = 0; q < c.cut.npieces; ++q) {
@@ -290,6 +294,71 @@ std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) 
         w[0] += v * c.dvol_lp[q];
     }
     w[0] -= w[1] + w[2] + w[3];
+    return w;
+}
+
+}  // namespace
+
+std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) {
+    // Both deltas together hold the line where the planes E1 = mu and
+    // E2 = E1 meet; in the coordinates p = (lambda2, lambda3, lambda4) of a
+    // tetrahedron of volume 1/6 the weight is 6 v times the integral of
+    // lambda_n along that line divided by |grad E1 x grad (E2 - E1)|.  With
+    // the line written p0 + t u, u the cross product, that is 6 v times the
+    // span in t times the mean of lambda_n over the span.
+    //
+    // The line can lie in a face of the tetrahedron: the bands are equal on
+    // the face, as whenever their crossing runs along a mesh plane.  The
+    // delta of E2 - E1 then sits on the boundary, and the tetrahedron beyond
+    // the face holds the same line.  Split apart by any small amount, the
+    // line moves into one of the two and out of the other; the limit is the
+    // mean, half the line in each, so the line is counted once over the mesh.
+    // Values within rounding of each other are taken equal, so the face is
+    // found when the corners are equal to within the last digits.
+    constexpr double kSame = 1e-8, kOnFace = 1e-10;
+    X4 f{}, d{};
+    for (int n = 0; n < 4; ++n) {
+        f[n] = e1[n] - mu;
+        d[n] = e2[n] - e1[n];
+        if (std::fabs(f[n]) <= kSame) f[n] = 0.0;
+        if (std::fabs(d[n]) <= kSame) d[n] = 0.0;
+    }
+    const P3<double> a{f[1] - f[0], f[2] - f[0], f[3] - f[0]}, b{d[1] - d[0], d[2] - d[0], d[3] - d[0]};
+    const P3<double> u{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2], uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+    // A band paired with itself has no line: both deltas fall on its whole
+    // Fermi surface.  That pair keeps the value of the cut derivatives, as
+    // before; callers that want the physical limit leave such pairs out.
+    if (d == X4{}) return cut_derivative_weights(e1, e2, mu, v);
+    std::array<double, 4> w{};
+    // Parallel planes (a band shifted rigidly) never meet.
+    if (uu <= 1e-24 * aa * bb || uu == 0.0) return w;
+    // The point of the line nearest the origin: p0 = alpha a + beta b with
+    // a.p0 = -f0 and b.p0 = -d0.
+    const double det = aa * bb - ab * ab;
+    const double alpha = (-f[0] * bb + d[0] * ab) / det, beta = (-d[0] * aa + f[0] * ab) / det;
+    P3<double> p0{};
+    for (int k = 0; k < 3; ++k) p0[k] = alpha * a[k] + beta * b[k];
+    // lambda_n along the line: l0[n] + t c[n].
+    const X4 l0{1.0 - p0[0] - p0[1] - p0[2], p0[0], p0[1], p0[2]};
+    const X4 c{-(u[0] + u[1] + u[2]), u[0], u[1], u[2]};
+    const double norm = std::sqrt(uu);
+    double t0 = -HUGE_VAL, t1 = HUGE_VAL, share = 1.0;
+    for (int n = 0; n < 4; ++n) {
+        if (std::fabs(c[n]) <= kOnFace * norm) {
+            // Along face n: off it, inside or outside as a whole.
+            if (l0[n] < -kOnFace) return w;
+            if (l0[n] <= kOnFace) share *= 0.5;
+            continue;
+        }
+        const double t = -l0[n] / c[n];
+        if (c[n] > 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    if (!(t1 > t0)) return w;
+    const double span = 6.0 * v * share * (t1 - t0), tm = 0.5 * (t0 + t1);
+    for (int n = 0; n < 4; ++n) w[n] = span * std::max(0.0, l0[n] + tm * c[n]);
     return w;
 }
 

@@ -250,6 +250,49 @@ TEST(DoubleDelta, WeightsAreTheLineWhereBothSurfacesMeet) {
     EXPECT_EQ(TTR_CHI1(e1, {0.1, 0.4, -0.3, 0.2}, 0.9, 1.0), (X4{0, 0, 0, 0}));
 }
 
+TEST(DoubleDelta, BandsEqualOnAFaceOrEdgeGiveTheSplitLimit) {
+    // Where the two bands are equal on a face (their crossing runs along a
+    // mesh plane) the line of both deltas lies in that face and is shared
+    // with the tetrahedron beyond it: the limit of slightly split corners is
+    // half the line.  Equal on an edge or a corner is no special case.
+    // Reference values from reference/double_delta.py (the cut polygon
+    // followed round its rim, corners split by +-1e-30 at 60 digits).
+    struct Case {
+        const char* what;
+        X4 e1, e2;
+        double mu, v;
+        X4 ref;
+    };
+    const Case cases[] = {
+        {"face", {0.3, -0.2, 0.1, -0.1}, {0.7, -0.2, 0.1, -0.1}, 0.0, 1.0,
+         {0.0, 2.0833333333333334, 7.2916666666666669, 3.1250000000000001}},
+        {"copper face at X",
+         {0.82227233041306402, 0.87371270322740124, 0.81535012436311516, 0.93750402031349656},
+         {0.94627068682475424, 0.87371270322740124, 0.81535012436311516, 0.93750402031349656},
+         0.82708709292123805, 1.0, {0.0, 4.0050776661635329, 33.912220393047499, 1.9135424157409384}},
+        {"edge", {0.3, -0.2, 0.1, -0.1}, {0.7, -0.5, 0.1, -0.1}, 0.0, 0.5,
+         {3.5156250000000005, 4.6875000000000005, 4.6875000000000003, 5.8593749999999999}},
+        {"corner", {0.05, -0.2, 0.1, 0.3}, {0.05, 0.4, -0.3, 0.2}, 0.0, 0.5,
+         {0.42223786066150583, 0.98279502050522926, 1.4487126598558566, 0.10191948360794969}},
+    };
+    for (const auto& c : cases) {
+        const X4 w = TTR_CHI1(c.e1, c.e2, c.mu, c.v), swapped = TTR_CHI1(c.e2, c.e1, c.mu, c.v);
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_NEAR(w[n], c.ref[n], 1e-9 * (1 + std::fabs(c.ref[n]))) << c.what << " corner " << n;
+            EXPECT_NEAR(swapped[n], w[n], 1e-9 * (1 + std::fabs(w[n]))) << c.what << " corner " << n;
+        }
+        // Rounding on the equal corners does not move the weights off the
+        // limit, whichever way it goes.
+        for (double r : {1e-15, -1e-15}) {
+            X4 e2r = c.e2;
+            for (int n = 0; n < 4; ++n)
+                if (c.e1[n] == c.e2[n]) e2r[n] += r * (n + 1);
+            const X4 wr = TTR_CHI1(c.e1, e2r, c.mu, c.v);
+            for (int n = 0; n < 4; ++n) EXPECT_NEAR(wr[n], c.ref[n], 1e-9 * (1 + std::fabs(c.ref[n]))) << c.what << r;
+        }
+    }
+}
+
 TEST(DoubleDelta, CutDerivativesMatchFiniteDifferences) {
     const X4 e{0.61, -0.2, 0.05, 0.33};
     const double h = 1e-6;
