@@ -47,7 +47,9 @@ struct PointPass {
 
     // All linearisation energies and the tail energy at e; `range` is the
     // screening length of the cell's potential.
-    explicit PointPass(double e, int lmaxb = 2, double z = 29.0, double range = 1.5) : cell(4, 1, 0, 6, z, lmaxb, range) {
+    explicit PointPass(double e, int lmaxb = 2, double z = 29.0, double range = 1.5, int ovrmat = 0)
+        : cell(4, 1, 0, 6, z, lmaxb, range) {
+        cell.setup.ovrmat = ovrmat;
         const Vec3 k0{0.13, 0.21, 0.37};
         std::vector<Vec3> list{k0};
         for (int a = 0; a < 3; ++a)
@@ -201,6 +203,22 @@ TEST(LmtoMomentum, SphereAndInterstitialPartsTogetherAreAntiHermitian) {
             }
     EXPECT_GT(largest, 0.1);
     EXPECT_LT(defect, 0.02 * largest);
+}
+
+// The gradient matrix is a property of the basis functions: leaving the
+// envelope integrals out of the overlap (the atomic-sphere count) changes the
+// band pass, never the interstitial part of ⟨χ_i|∇|χ_j⟩, which keeps the
+// all-space integral of the envelopes.
+TEST(LmtoMomentum, InterstitialPartDoesNotDependOnTheOverlapConvention) {
+    PointPass full(-1.4), spheres(-1.4, 2, 29.0, 1.5, 1);
+    double largest = 0.0, worst = 0.0;
+    for (std::size_t x = 0; x < full.raw.size(); ++x) {
+        const cplx a = full.raw[x] - full.sphere[x], b = spheres.raw[x] - spheres.sphere[x];
+        largest = std::max(largest, std::abs(a));
+        worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_GT(largest, 0.05);
+    EXPECT_LT(worst, 1e-12 * largest);
 }
 
 // The assembly of the sphere part and the interstitial overlap, fed with the
