@@ -41,7 +41,7 @@ struct FccCell {
     scfsetup::GroupSetup group;
     BandSums sums;
 
-    explicit FccCell(int n, int nspin = 1, int nw = 0, int lmaxt = 3, double z = 29.0, int lmaxb = 2) {
+    explicit FccCell(int n, int nspin = 1, int nw = 0, int lmaxt = 3, double z = 29.0, int lmaxb = 2, double range = 1.5) {
         gnt = harmonics::make_gaunt_table(std::max(8, lmaxt + lmaxb + 2));
         const double smt = 0.35 * kPar;
         setup.nspin = nspin;
@@ -63,7 +63,7 @@ struct FccCell {
         }
         potpar::SortSphere sphere{radial::make_radial_mesh(smt, 800, 12.0 / 800), {}};
         std::vector<double> rv;
-        for (double r : sphere.mesh.r) rv.push_back(2.0 * z * std::exp(-r / 1.5) + 2.0);
+        for (double r : sphere.mesh.r) rv.push_back(2.0 * z * std::exp(-r / range) + 2.0);
         for (int s = 0; s < nspin; ++s) sphere.rv.push_back(rv);
         potential.sorts.push_back(sphere);
         potpar::AtomPotential v;

@@ -45,8 +45,11 @@ struct PointPass {
     potpar::BasisPositions basis;
     std::vector<cplx> raw, sym, sphere;  // (i, j, μ) over the basis
 
-    // All linearisation energies and the tail energy at e.
-    explicit PointPass(double e, int lmaxb = 2, double z = 29.0) : cell(4, 1, 0, 6, z, lmaxb) {
+    // All linearisation energies and the tail energy at e; `range` is the
+    // screening length of the cell's potential.
+    explicit PointPass(double e, int lmaxb = 2, double z = 29.0, double range = 1.5, int ovrmat = 0)
+        : cell(4, 1, 0, 6, z, lmaxb, range) {
+        cell.setup.ovrmat = ovrmat;
         const Vec3 k0{0.13, 0.21, 0.37};
         std::vector<Vec3> list{k0};
         for (int a = 0; a < 3; ++a)
@@ -133,31 +136,55 @@ optics::OpticsTask band_basis(PointPass& p) {
 // e in the spheres and between them, and the variational state of band n is
 // exact: its velocity dE/dk is 2p = -2i ∇, so the diagonal element of ∇ is
 // i/2 times the central difference of the band energies at k0 ± dk.  That
-// needs the f waves in the basis of this sphere (lmaxb 3) and a potential
-// that scatters the higher waves little (Z = 6): a tail wave above the basis
-// carries a φ̇ part that no exact state has.
+// needs the f waves in the basis of this sphere (lmaxb 3): a tail wave above
+// the basis carries a φ̇ part that no exact state has.  Two potentials: a
+// weak one (free-electron-like bands) and a strong short-ranged one whose d
+// resonance gives five narrow bands, where the velocity of a d state comes
+// from its d–p and d–f matrix elements alone.  (With the f waves left to the
+// tails, lmaxb 2, the d bands' energies move by 3 mRy only, but their
+// momentum falls 30–50 % short of the slope.)
 TEST(LmtoMomentum, DiagonalIsHalfTheBandVelocityTimesI) {
     const double dk = PointPass::kStep * 2.0 * 3.141592653589793 / testing::kPar;  // bohr^-1
     const double r = 1.0 / std::sqrt(2.0);
-    double largest = 0.0;
-    for (int n : {2, 4, 6, 8}) {
-        double e = -0.5;
-        for (int it = 0; it < 8; ++it) e = PointPass(e, 3, 6.0).energy(n, 1);
-        PointPass p(e, 3, 6.0);
-        ASSERT_NEAR(p.energy(n, 1), e, 1e-6) << n;
-        const optics::OpticsTask t = band_basis(p);
-        // ⟨∇_x⟩, ⟨∇_y⟩, ⟨∇_z⟩ from the spherical components.
-        const cplx vm = t.V(n, n, -1), v0 = t.V(n, n, 0), vp = t.V(n, n, 1);
-        const std::array<cplx, 3> grad{r * (vm - vp), cplx(0.0, 1.0) * r * (vm + vp), v0};
-        for (int a = 0; a < 3; ++a) {
-            const double velocity = (p.energy(n, 2 + 2 * a) - p.energy(n, 3 + 2 * a)) / (2.0 * dk);
-            largest = std::max(largest, std::abs(velocity));
-            EXPECT_NEAR(grad[at(a)].imag(), 0.5 * velocity, 0.02 * std::abs(velocity) + 5e-3) << "band " << n << " axis " << a;
-            EXPECT_NEAR(grad[at(a)].real(), 0.0, 1e-8) << "band " << n << " axis " << a;
+    struct Case {
+        const char* what;
+        double z, range;
+        std::vector<int> bands;
+        bool d_resonance;
+    };
+    const Case cases[] = {
+        {"weak potential", 6.0, 1.5, {2, 4, 6, 8}, false},
+        {"d resonance", 26.0, 0.6, {4, 6, 7}, true},
+    };
+    for (const Case& c : cases) {
+        double largest = 0.0;
+        for (int n : c.bands) {
+            double e = -0.5;
+            for (int it = 0; it < 8; ++it) e = PointPass(e, 3, c.z, c.range).energy(n, 1);
+            PointPass p(e, 3, c.z, c.range);
+            ASSERT_NEAR(p.energy(n, 1), e, 1e-6) << c.what << " band " << n;
+            if (c.d_resonance) {
+                // Bands 4 to 8 are the d bands: narrow, far from the s band
+                // below and the bands above.
+                EXPECT_LT(p.energy(8, 1) - p.energy(4, 1), 0.35) << c.what << " band " << n;
+                EXPECT_GT(p.energy(4, 1) - p.energy(3, 1), 0.5) << c.what << " band " << n;
+                EXPECT_GT(p.energy(9, 1) - p.energy(8, 1), 0.5) << c.what << " band " << n;
+            }
+            const optics::OpticsTask t = band_basis(p);
+            // ⟨∇_x⟩, ⟨∇_y⟩, ⟨∇_z⟩ from the spherical components.
+            const cplx vm = t.V(n, n, -1), v0 = t.V(n, n, 0), vp = t.V(n, n, 1);
+            const std::array<cplx, 3> grad{r * (vm - vp), cplx(0.0, 1.0) * r * (vm + vp), v0};
+            for (int a = 0; a < 3; ++a) {
+                const double velocity = (p.energy(n, 2 + 2 * a) - p.energy(n, 3 + 2 * a)) / (2.0 * dk);
+                largest = std::max(largest, std::abs(velocity));
+                EXPECT_NEAR(grad[at(a)].imag(), 0.5 * velocity, 0.02 * std::abs(velocity) + 5e-3)
+                    << c.what << " band " << n << " axis " << a;
+                EXPECT_NEAR(grad[at(a)].real(), 0.0, 1e-8) << c.what << " band " << n << " axis " << a;
+            }
         }
+        // The bands of a metal at a general point move.
+        EXPECT_GT(largest, 0.3) << c.what;
     }
-    // The bands of a metal at a general point move.
-    EXPECT_GT(largest, 0.3);
 }
 
 // The sphere and interstitial parts of ⟨χ_i|∇|χ_j⟩ and ⟨∇χ_i|χ_j⟩ differ
@@ -176,6 +203,22 @@ TEST(LmtoMomentum, SphereAndInterstitialPartsTogetherAreAntiHermitian) {
             }
     EXPECT_GT(largest, 0.1);
     EXPECT_LT(defect, 0.02 * largest);
+}
+
+// The gradient matrix is a property of the basis functions: leaving the
+// envelope integrals out of the overlap (the atomic-sphere count) changes the
+// band pass, never the interstitial part of ⟨χ_i|∇|χ_j⟩, which keeps the
+// all-space integral of the envelopes.
+TEST(LmtoMomentum, InterstitialPartDoesNotDependOnTheOverlapConvention) {
+    PointPass full(-1.4), spheres(-1.4, 2, 29.0, 1.5, 1);
+    double largest = 0.0, worst = 0.0;
+    for (std::size_t x = 0; x < full.raw.size(); ++x) {
+        const cplx a = full.raw[x] - full.sphere[x], b = spheres.raw[x] - spheres.sphere[x];
+        largest = std::max(largest, std::abs(a));
+        worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_GT(largest, 0.05);
+    EXPECT_LT(worst, 1e-12 * largest);
 }
 
 // The assembly of the sphere part and the interstitial overlap, fed with the

@@ -55,7 +55,11 @@ InterstitialOverlap interstitial_overlap(const potpar::StageContext& ctx, const 
             for (int L = 0; L < (s.sort_of_atom(R).lmaxb + 1) * (s.sort_of_atom(R).lmaxb + 1); ++L) {
                 const int l = l_of(L), I = o.index(L, R, k);
                 for (int kp = 0; kp < K; ++kp) {
-                    const bool equal = std::abs(s.ek(kp, ipan) - s.ek(k, ipan)) <= 1e-10 && s.ovrmat == 0;
+                    // The all-space integral of two envelopes of one energy
+                    // enters whatever the band pass's overlap keeps: the
+                    // sphere-only overlap is a choice of the charge count,
+                    // the gradient acts on the functions themselves.
+                    const bool equal = std::abs(s.ek(kp, ipan) - s.ek(k, ipan)) <= 1e-10;
                     // The tail sum's factors of the bra row, made once for all
                     // ket columns of this moment (the zero structure constants
                     // left out, the sum in its order over R2 and L2).
