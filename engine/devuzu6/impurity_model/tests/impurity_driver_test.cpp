@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 namespace devuzu6 {
@@ -74,10 +75,11 @@ TEST(OlderImpurityDriver, ShellWithoutSolverComesBackAsItWent) {
     // stored table and record block comes back to rounding, and the s block
     // beside it is not touched.
     OneAtom x(2, 3, 2);
-    int seed = 1;
+    // Unsigned, so the generator wraps by definition rather than overflow.
+    std::uint32_t seed = 1;
     auto next = [&] {
-        seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-        return (seed % 2001 - 1000) / 1000.0;
+        seed = (seed * 1103515245u + 12345u) & 0x7fffffffu;
+        return (static_cast<int>(seed % 2001u) - 1000) / 1000.0;
     };
     for (AtomSlice* t : x.stored())
         for (int s = 1; s <= 2; ++s)
