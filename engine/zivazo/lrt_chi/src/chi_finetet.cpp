@@ -135,7 +135,7 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     if (empty || (ek_filled && tetrahedra::wholly_filled_at(ekq, s.ef))) continue;
                     C4 D{};
                     double sum = 0.0;
-                    bool neg = false, pos = false, dneg = false, dpos = false;
+                    bool neg = false, pos = false;
                     for (int u = 0; u < 4; ++u) {
                         D[at(u)] = ek[at(u)] - ekq[at(u)] + c.w;
                         sum += std::fabs(D[at(u)]);
@@ -146,9 +146,6 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         // takes part.
                         neg = neg || D[at(u)] <= tetrahedra::kOpticsLevelTouch;
                         pos = pos || D[at(u)] >= -tetrahedra::kOpticsLevelTouch;
-                        const double d0 = ek[at(u)] - ekq[at(u)];
-                        dneg = dneg || d0 <= 0.0;
-                        dpos = dpos || d0 >= 0.0;
                     }
                     // The cut kernels below drop pieces under 1e-8 in absolute
                     // volume; at the volume of a weight-mesh tetrahedron (1e-6 and
@@ -182,7 +179,7 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         if (!above && !below) engine::write_line("<CHITET>: Singular case E(k)-E(k+q)+W=0 detected!");
                     }
                     const bool resonance = sum > 1e-5 && neg && pos && std::fabs(c.w) >= 1e-10;
-                    const bool double_delta = dneg && dpos;
+                    const bool double_delta = tetrahedra::bands_may_cross(ek, ekq);
                     if (!resonance && !double_delta) continue;
 
                     bands::Vec3 vkq{};

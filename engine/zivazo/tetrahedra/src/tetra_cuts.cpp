@@ -315,7 +315,7 @@ std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) 
     // mean, half the line in each, so the line is counted once over the mesh.
     // Values within rounding of each other are taken equal, so the face is
     // found when the corners are equal to within the last digits.
-    constexpr double kSame = 1e-8, kOnFace = 1e-10;
+    constexpr double kSame = kDoubleDeltaSame, kOnFace = 1e-10;
     X4 f{}, d{};
     for (int n = 0; n < 4; ++n) {
         f[n] = e1[n] - mu;
@@ -360,6 +360,16 @@ std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) 
     const double span = 6.0 * v * share * (t1 - t0), tm = 0.5 * (t0 + t1);
     for (int n = 0; n < 4; ++n) w[n] = span * std::max(0.0, l0[n] + tm * c[n]);
     return w;
+}
+
+bool bands_may_cross(const X4& e1, const X4& e2) {
+    bool below = false, above = false;
+    for (int n = 0; n < 4; ++n) {
+        const double d = e1[n] - e2[n];
+        below = below || d <= kDoubleDeltaSame;
+        above = above || d >= -kDoubleDeltaSame;
+    }
+    return below && above;
 }
 
 LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, double v) {

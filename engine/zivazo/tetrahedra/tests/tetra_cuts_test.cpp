@@ -293,6 +293,40 @@ TEST(DoubleDelta, BandsEqualOnAFaceOrEdgeGiveTheSplitLimit) {
     }
 }
 
+TEST(DoubleDelta, TwoTetrahedraSharingTheFaceOfTheLineCountItOnce) {
+    // E1 = 0.2 x + y and E2 = E1 + 0.4 x on the tetrahedra (0,0,0), (0,1,0),
+    // (0,0,1), (+-1,0,0), volume 1/6 each.  At mu = 0.5 both surfaces meet
+    // on the line x = 0, y = 0.5, z in [0, 0.5]: length 0.5 over
+    // |grad E1 x grad (E2 - E1)| = 0.4 gives 1.25 in all.  The face x = 0
+    // holds it; the bands are equal there only up to rounding, which takes
+    // either sign on the face corners.  A shift of 0.1 in E2 moves the line
+    // to x = 0.25 inside the first tetrahedron: length 0.3, 0.75 in all.
+    struct Case {
+        const char* what;
+        X4 rounding;  // added to E2 on the face corners (the fourth stays 0)
+        double shift, ref;
+    };
+    const Case cases[] = {
+        {"exactly equal", {0, 0, 0, 0}, 0.0, 1.25},
+        {"rounded up", {1e-16, 2e-16, 1e-16, 0}, 0.0, 1.25},
+        {"rounded down", {-1e-16, -1e-16, -2e-16, 0}, 0.0, 1.25},
+        {"either way", {1e-16, -2e-16, 1e-16, 0}, 0.0, 1.25},
+        {"line inside one", {0, 0, 0, 0}, -0.1, 0.75},
+    };
+    const double v = 1.0 / 6.0, mu = 0.5;
+    for (const auto& c : cases) {
+        double sum = 0.0;
+        for (double side : {1.0, -1.0}) {
+            const X4 e1{0.0, 1.0, 0.0, 0.2 * side};
+            X4 e2{};
+            for (int n = 0; n < 4; ++n) e2[n] = e1[n] + (n == 3 ? 0.4 * side : 0.0) + c.shift + c.rounding[n];
+            if (!bands_may_cross(e1, e2)) continue;
+            for (double w : TTR_CHI1(e1, e2, mu, v)) sum += w;
+        }
+        EXPECT_NEAR(sum, c.ref, 1e-9) << c.what;
+    }
+}
+
 TEST(DoubleDelta, CutDerivativesMatchFiniteDifferences) {
     const X4 e{0.61, -0.2, 0.05, 0.33};
     const double h = 1e-6;

@@ -151,16 +151,13 @@ ChiWeights CHITET(const ChiWeightInput& in, const Vec3& q, double omega) {
                         const int np = win.index(bp, sp);
                         C4 eqp{}, x{};
                         double xsum = 0.0;
-                        bool below = false, above = false, dbelow = false, dabove = false;
+                        bool below = false, above = false;
                         for (int c = 0; c < 4; ++c) {
                             eqp[at(c)] = energy(bp, sp, kq[at(c)]);
                             x[at(c)] = ek[at(c)] - eqp[at(c)] + omega;
                             xsum += std::fabs(x[at(c)]);
                             below = below || x[at(c)] <= 0.0;
                             above = above || x[at(c)] >= 0.0;
-                            const double d = ek[at(c)] - eqp[at(c)];
-                            dbelow = dbelow || d <= 0.0;
-                            dabove = dabove || d >= 0.0;
                         }
                         if (xsum > 1e-5) {
                             const tetrahedra::LindhardWeights3 k = tetrahedra::TTR_LIND1(ek, eqp, ef, omega, vol);
@@ -201,7 +198,7 @@ ChiWeights CHITET(const ChiWeightInput& in, const Vec3& q, double omega) {
                             share(R, [n, np](ChiWeightRecord& y) -> double& { return y.X4(n, np, 1); });
                             share(gR, [n, np](ChiWeightRecord& y) -> double& { return y.X4(n, np, 2); });
                         }
-                        if (dbelow && dabove && !coincide(ek, eqp)) {
+                        if (tetrahedra::bands_may_cross(ek, eqp) && !coincide(ek, eqp)) {
                             const C4 R0 = tetrahedra::TTR_CHI1(ek, eqp, ef, vol);
                             C4 gR{};
                             for (int c = 0; c < 4; ++c) gR[at(c)] = g * R0[at(c)];

@@ -111,9 +111,12 @@ namespace {
 // band and q = (qx, 0, 0) it is (2 / 4t^2) 2 rho(cos pi qx) / (4 pi sin pi
 // qx), rho the density of cos 2 pi ky + cos 2 pi kz, K(sqrt(1 - E^2/4)) /
 // pi^2 (mpmath): 2.1584 at qx = 3/16, where the 16^3 tetrahedra give
-// 2.2125.  At q = 0 every band coincides with itself at k+q: there are no
-// transitions, and the limit is 0 (the double delta of a band with itself
-// once gave 1.9e16 here).
+// 2.2125, and 1.8052 at qx = 1/4.  At qx = 1/4 the bands cross on the mesh
+// planes kx = -1/8 and 3/8, equal there up to rounding: each line lies in
+// faces shared by two tetrahedra, and counted by one of them only the sum
+// was half (0.928).  At q = 0 every band coincides with itself at k+q:
+// there are no transitions, and the limit is 0 (the double delta of a band
+// with itself once gave 1.9e16 here).
 TEST(OlderChiWeights, StaticResonanceWeightsAreTheNestingFunction) {
     CubicChi c(16, -0.125, 1);
     auto total = [&c](const std::array<int, 3>& step) {
@@ -124,7 +127,12 @@ TEST(OlderChiWeights, StaticResonanceWeightsAreTheNestingFunction) {
         for (const ChiWeightRecord& r : w.records) s += r.X4(1, 1, 3);
         return s;
     };
-    EXPECT_NEAR(total({3, 0, 0}), 2.1584, 0.04 * 2.1584);
+    struct Case {
+        int step;
+        double nesting;
+    };
+    for (const Case& q : {Case{3, 2.1584}, Case{4, 1.8052}})
+        EXPECT_NEAR(total({q.step, 0, 0}), q.nesting, 0.04 * q.nesting) << "qx = " << q.step << "/16";
     EXPECT_EQ(total({0, 0, 0}), 0.0);
 }
 

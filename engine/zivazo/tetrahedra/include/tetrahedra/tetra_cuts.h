@@ -57,8 +57,17 @@ CutWithMixedDerivatives TTR_CHI2(const std::array<double, 4>& e, double level, c
 CutWithMixedDerivatives TTR_CHICUT2(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu);
 
 // TTR_CHI1: W(n) = v <lambda_n delta(E1 - mu) delta(E2 - mu)>, corner 1's own
-// weight in W(1).
+// weight in W(1).  Corner values within kDoubleDeltaSame of mu, or of the
+// other band, count as equal.
+inline constexpr double kDoubleDeltaSame = 1e-8;
 std::array<double, 4> TTR_CHI1(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double v);
+
+// Whether E2 = E1 can meet a tetrahedron: E1 - E2 reaches zero from both
+// sides over its corners, a corner within kDoubleDeltaSame of zero counting
+// for both.  Where the bands are equal on a face (their crossing runs along
+// a mesh plane), the corners of the face differ only by rounding; the two
+// tetrahedra that share it must both pass, as each holds half of the line.
+bool bands_may_cross(const std::array<double, 4>& e1, const std::array<double, 4>& e2);
 
 // TTR_LIND1: corner weights W[r][n] of <lambda_n / (E1 - E2 + w)> over the
 // part E1 < mu < E2 (r = 0) and E2 < mu < E1 (r = 1), and of <lambda_n> over
