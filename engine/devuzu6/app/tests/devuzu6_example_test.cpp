@@ -114,7 +114,7 @@ TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
     const std::string out = r.out();
     EXPECT_FALSE(holds(out, "Start building initial charge density:")) << out;
     EXPECT_TRUE(holds(out, " Group elements discovered for lattice : 384\n")) << out;
-    EXPECT_TRUE(holds(out, " Start reading SCFFILE:\n\n Plane waves: old=   3942; new=   3942; coinciding     530\n"))
+    EXPECT_TRUE(holds(out, " Start reading SCFFILE:   \n\n Plane waves: old=   3942; new=   3942; coinciding     530\n"))
         << out;
     EXPECT_FALSE(holds(out, "Terminated in")) << out;
     EXPECT_TRUE(holds(out, "\n No band structure calculation\n")) << out;
