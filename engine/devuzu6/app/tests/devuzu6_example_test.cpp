@@ -114,7 +114,7 @@ TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
     const std::string out = r.out();
     EXPECT_FALSE(holds(out, "Start building initial charge density:")) << out;
     EXPECT_TRUE(holds(out, " Group elements discovered for lattice : 384\n")) << out;
-    EXPECT_TRUE(holds(out, " Start reading SCFFILE:\n\n Plane waves: old=   3942; new=   3942; coinciding     530\n"))
+    EXPECT_TRUE(holds(out, " Start reading SCFFILE:   \n\n Plane waves: old=   3942; new=   3942; coinciding     530\n"))
         << out;
     EXPECT_FALSE(holds(out, "Terminated in")) << out;
     EXPECT_TRUE(holds(out, "\n No band structure calculation\n")) << out;
@@ -156,6 +156,22 @@ TEST(Devuzu6ExampleRecipe, AStoredDensityThatDoesNotFitStopsNamingIt) {
                                "SCFFILE. Delete SCFFILE and restart the program.\n"))
         << r.out();
     EXPECT_EQ(read_file(two.path("cu.scs")), stored);
+}
+
+// MakeHAN's smoothing roots: an accuracy of 1 or more has none, and the
+// older engine stops with its own text for both root searches.
+TEST(Devuzu6ExampleRecipe, AnAccuracyWithoutSmoothingRootStopsWithTheOlderText) {
+    Folder run("devuzu6_recipe_garoot");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    std::string ini = read_file(dir + "cu.ini");
+    const std::string ffts = "<section=ffts>\n";
+    ini.insert(ini.find(ffts) + ffts.size(), "epsg = 2.0\n");
+    run.write("cu.ini", ini);
+    for (const std::string ext : {".str", ".ctr"}) run.write("cu" + ext, read_file(dir + "cu" + ext));
+    EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    EXPECT_TRUE(holds(r.out(), " NO ROOT FOUND IN <GAROOT>")) << r.out();
+    EXPECT_FALSE(holds(r.out(), "INI_MAKEHAN_GAROOT")) << r.out();
 }
 
 // The kept CONFILE: a rerun on the same set-up reads it; a changed cell

@@ -67,6 +67,7 @@ void make_hankel_cutoffs(zivazo::RunState&, BandModeRun& d) {
     in.EPLW = d.plw.ECUTPLW;
     in.TAU = positions(d.str.atpos);
     in.IS = ini.is;
+    in.no_root_text = d.han_no_root_text;
     d.han = lattice::MAKEHAN(in);
 }
 

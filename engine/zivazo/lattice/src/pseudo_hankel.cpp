@@ -30,12 +30,13 @@ Vec3 strained(const Vec3& v, bool on, const Mat3& s) {
 }
 
 // Bracket from above, then regula falsi (see the smoothing equations).
-double root_search(const std::function<double(double)>& f, const char* routine) {
+double root_search(const std::function<double(double)>& f, const char* routine, std::string_view no_root) {
     double x = 20.0;
     while (f(x) < 0.0) x *= 2.0;
     double xp = x, fp = f(x);
     for (;;) {
-        if (x <= 1e-10) engine::TERMINATE(std::string("<") + routine + "> :: NO ROOT FOUND!");
+        if (x <= 1e-10)
+            engine::TERMINATE(no_root.empty() ? std::string("<") + routine + "> :: NO ROOT FOUND!" : std::string(no_root));
         const double fx = f(x);
         if (fx < 0.0) break;
         xp = x;
@@ -64,15 +65,15 @@ std::string position_line(const Vec3& t) {
 
 }  // namespace
 
-double INI_MAKEHAN_GAROOT(double a, double b) {
-    return root_search([&](double x) { return x * x - b * std::log(x) + a; }, "INI_MAKEHAN_GAROOT");
+double INI_MAKEHAN_GAROOT(double a, double b, std::string_view no_root) {
+    return root_search([&](double x) { return x * x - b * std::log(x) + a; }, "INI_MAKEHAN_GAROOT", no_root);
 }
 
-double INI_MAKEHAN_GAROOT1(double p, double d, double q, int n, int m) {
+double INI_MAKEHAN_GAROOT1(double p, double d, double q, int n, int m, std::string_view no_root) {
     const double h = d / 2.0;
     return root_search(
         [&](double x) { return std::log(p) + m * std::log(h / x) - (h / x) * (h / x) - n * std::log(q * x) + (q * x) * (q * x); },
-        "INI_MAKEHAN_GAROOT1");
+        "INI_MAKEHAN_GAROOT1", no_root);
 }
 
 PseudoHankel MAKEHAN(const MakeHanInput& in) {
@@ -101,9 +102,9 @@ PseudoHankel MAKEHAN(const MakeHanInput& in) {
                 out.NPLWB[static_cast<std::size_t>(p)][k][static_cast<std::size_t>(s)].assign(static_cast<std::size_t>(so.LMAXB + 1), 0);
                 for (int l = 0; l <= so.LMAXB; ++l) {
                     const int lam = (p >= 1 && l <= 2) ? std::min(so.LMAXB, 2) : l;
-                    const double x1 = INI_MAKEHAN_GAROOT(std::log(in.EPSR), lam + 2.0);
+                    const double x1 = INI_MAKEHAN_GAROOT(std::log(in.EPSR), lam + 2.0, in.no_root_text);
                     const double e = x1 / so.SMT;
-                    const double x2 = INI_MAKEHAN_GAROOT(std::log(in.EPSG), lam);
+                    const double x2 = INI_MAKEHAN_GAROOT(std::log(in.EPSG), lam, in.no_root_text);
                     const double c = 2.0 * x2 * e;
                     etab[k][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)] = e;
                     cut[k][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)] = c;
@@ -166,7 +167,7 @@ PseudoHankel MAKEHAN(const MakeHanInput& in) {
     for (int s = 0; s < nsort; ++s) {
         const HankelSort& so = in.sorts[static_cast<std::size_t>(s)];
         for (int l = 0; l <= so.LMAXV; ++l)
-            out.ETAV[static_cast<std::size_t>(s)].push_back(INI_MAKEHAN_GAROOT1(0.5, std::sqrt(in.EPLW), so.SMT, l + 2, l));
+            out.ETAV[static_cast<std::size_t>(s)].push_back(INI_MAKEHAN_GAROOT1(0.5, std::sqrt(in.EPLW), so.SMT, l + 2, l, in.no_root_text));
     }
 
     // Accuracy tables: one per sort, the same under each of its atoms, so

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/testing/run_until_stop.h"
@@ -60,6 +61,28 @@ TEST(MakeHan, CutoffsRoundToWholeShells) {
     }
     EXPECT_GE(ph.NPLWHAN, ph.NPLWB[0][0][0][2]);
     EXPECT_EQ(r.lines()[2], " Position : (     0.00000,     0.00000,     0.00000) for Cu");
+}
+
+TEST(MakeHan, ARootSearchWithoutSignChangeStopsWithTheCallersText) {
+    // An accuracy of 1 or more has no root at l = 0 (x^0 exp(-x^2) < 1):
+    // the smoothing search stops, with its own name or the text given.
+    struct Case {
+        double epsr, epsg;
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {0.02, 2.0, "", "<INI_MAKEHAN_GAROOT> :: NO ROOT FOUND!"},
+        {0.02, 2.0, " NO ROOT FOUND IN <GAROOT>", " NO ROOT FOUND IN <GAROOT>"},
+    };
+    for (const Case& c : cases) {
+        MakeHanInput in = input({{cplx(-0.1, 0.0)}});
+        in.EPSR = c.epsr;
+        in.EPSG = c.epsg;
+        in.no_root_text = c.text;
+        const auto r = run_until_stop([&] { MAKEHAN(in); });
+        ASSERT_TRUE(r.stopped) << c.text;
+        EXPECT_EQ(r.message, c.expected);
+    }
 }
 
 TEST(MakeHan, EveryAtomGetsTheAccuracyTableOfItsSort) {

@@ -412,7 +412,9 @@ StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, 
     if (!std::filesystem::exists(settings.scffile))
         engine::stop_in("READSCF", {"Input data file SCFFILE " + settings.scffile, "cannot be found. Check for its existence",
                                     "and/or correct path."});
-    engine::write_line(" Start reading SCFFILE:");
+    // The older engine's listing keeps three blanks after the heading.
+    engine::write_line(settings.layout == density::DensityLayout::older ? " Start reading SCFFILE:   "
+                                                                        : " Start reading SCFFILE:");
     engine::write_line("");
     const auto file = read_scffile(settings.scffile, CurrentCounts{cur.natom, cur.nsort, cur.nspin, cur.norbs, grids.nfft});
     const auto maps = READSCF_MATCH(file, cur);

@@ -21,10 +21,12 @@ namespace devuzu6 {
 struct OlderBandRun : bandmode::BandModeRun {
     // The older loop stops on a failed Broyden step and writes its density
     // file in the older layout; its structure-constant files are its own.
+    // Its MakeHAN stops with one text for both smoothing root searches.
     OlderBandRun() {
         failed_broyden_step_stops = true;
         older_density_layout = true;
         cache_owner = "devuzu6";
+        han_no_root_text = " NO ROOT FOUND IN <GAROOT>";
     }
 };
 

@@ -91,6 +91,8 @@ struct BandModeRun {
     // The Hubbard energy's two parts are listed in exponent form (the older
     // engine's listing) instead of G14.7.
     bool hubbard_energy_exponent_form = false;
+    // The stop text of MakeHAN's root searches (empty: each names itself).
+    std::string han_no_root_text;
 };
 
 // One named step of the set-up: its 8-character name and its routines.

@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lattice/vec3.h"
@@ -32,6 +33,9 @@ struct MakeHanInput {
     double EPLW = 0.0;                                  // Rydberg
     std::vector<Vec3> TAU;
     std::vector<int> IS;
+    // The stop text when a smoothing root has no sign change; empty: each
+    // root search names itself.
+    std::string no_root_text;
 };
 
 struct PseudoHankel {
@@ -43,9 +47,10 @@ struct PseudoHankel {
 };
 
 // Larger root of x^2 - b ln x + a (the smoothing equations).
-double INI_MAKEHAN_GAROOT(double a, double b);
+// `no_root`, when given, replaces the root search's own stop text.
+double INI_MAKEHAN_GAROOT(double a, double b, std::string_view no_root = {});
 // Root of ln p + m ln(h/x) - (h/x)^2 - n ln(q x) + (q x)^2, h = d/2.
-double INI_MAKEHAN_GAROOT1(double p, double d, double q, int n, int m);
+double INI_MAKEHAN_GAROOT1(double p, double d, double q, int n, int m, std::string_view no_root = {});
 
 PseudoHankel MAKEHAN(const MakeHanInput& in);
 
