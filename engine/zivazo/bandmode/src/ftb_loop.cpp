@@ -3,18 +3,14 @@
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/chi_task.h"
 #include "bandmode/dmft_step.h"
+#include "bandmode/ftb_band_step.h"
 #include "bandmode/ftb_tasks.h"
-#include "bandmode/lmto_hoppings.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/setup_structure_constants.h"
-#include "bands/band_characters.h"
-#include "bands/fatfile_writer.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
-#include "kmesh/tetra_grid.h"
 #include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
-#include "settings/hop_output.h"
 #include "tbmodel/ftbands.h"
 #include "hubfile/hub_state.h"
 #include "hubfile/write_hub.h"
@@ -127,69 +123,16 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     run_step(run, "Vecgen", [&] { make_lattice_vectors(run, d); });
     if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
 
-    const bands::WriterStructure structure = writer_structure(d);
-    tbmodel::FtbRun ftb;
-    ftb.s = ftb_step_settings(run, d, structure);
-    ftb.hop = &d.hop;
-    ftb.env = &d.env;
-    ftb.basis = tbmodel::model_basis(d.hop, d.ini);
-    ftb.model = tbmodel::TightBindingModel(tbmodel::model_geometry(ftb.basis, d.hop, ftb.s.tau, d.env));
-    ftb.nfat = bands::fat_block_count(structure);
-    ftb.fat_offset = [&structure](int atom, int l) { return bands::fat_block_offset(structure, atom, l); };
-
-    const zivazo::WriorbContext wc = hopping_writer(d);
-    tbmodel::FtbSteps steps;
-    steps.write_hoppings = [&] {
-        zivazo::HOP_WRITEHOP(d.hop, d.ini, wc, d.files.path("hop"), d.files.path("hpp"), true);
-    };
-    steps.print_model = [&] {
-        for (const std::string& line : zivazo::HOP_TRANSHOP(d.hop, wc)) zivazo::print_line(run, line);
-    };
-    steps.write_tasks = [&](double ef) {
-        if (d.task.tasks.fat < 1) return;
-        bands::WriterKPoints k;
-        for (const auto& v : d.kmesh.XKP.at(0)) k.kpt.push_back({v[0], v[1], v[2]});
-        k.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
-        k.ndiw = d.kmesh.NDIW;
-        k.alat = d.ini.par;
-        if (d.task.kgrid == KGRID_CUBE && d.task.mesh_box_set && !d.kmesh.has_weights)
-            for (std::size_t c = 0; c < 3; ++c) k.origin[c] = -d.task.mesh_box[3][c];
-        bands::FatFileInputs f;
-        f.file = d.files.path("fat");
-        f.task = &d.task;
-        f.structure = &structure;
-        f.kpoints = &k;
-        f.ebnd = {ftb.eband, ftb.nroot(), ftb.nbnd(), d.ini.nspin, d.ini.norbs, ftb.nk(tbmodel::LIST_BAND)};
-        f.efermi = ef;
-        f.fat = ftb.fat.get();
-        bands::BND_WRIFAT(f);
-    };
-    tbmodel::HoppingInputs& h = steps.hoppings;
-    h = hopping_inputs(d);
-    h.hppflag = ftb.s.hppflag;
-    h.kpt = ftb.s.kband;
-    h.wkpt = ftb.s.wband;
-    h.model = &ftb.model;
-    h.write_hpp = steps.write_hoppings;
-    // The characters' records are scratch: the orderly stop deletes them.
-    steps.fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbfat");
-    run.scratch.add(1, steps.fat_path);
-    // The tasks after the band step read the eigenvectors of every band.
-    if (d.task.tasks.top != 0 || d.task.tasks.opt != 0 || d.task.tasks.tra != 0) {
-        ftb.s.window_first = 1;
-        ftb.s.window_last = ftb.nbnd();
-        ftb.s.window_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbvec";
-        run.scratch.add(1, ftb.s.window_file);
-    }
-
-    if (!ftb.s.dmft_file.empty()) run.scratch.add(1, ftb.s.dmft_file);
+    FtbBandStep band_step(run, d);
+    tbmodel::FtbRun& ftb = band_step.ftb;
+    const bands::WriterStructure& structure = band_step.structure;
     DmftLoopState dmft;
     for (int it = 1; it <= d.ini.niter1; ++it) {
         iteration_heading(run, it);
         // The LDA+U potential of the HubPOT step has no part in the DMFT
         // schemes, and the other schemes are refused at set-up.
         run_step(run, "HubPOT", {});
-        run_step(run, "FTBands", [&] { tbmodel::FTB_FTBANDS(ftb, steps); });
+        run_step(run, "FTBands", [&] { band_step.run(); });
         // The FLEX step: its mode is refused at set-up in this build.
         run_step(run, "FtbOpt", [&] {
             const bool optics = ftb_optics_step(run, d, ftb);

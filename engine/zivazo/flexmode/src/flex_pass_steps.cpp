@@ -48,7 +48,10 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     s.vecgen = [&run, &f] { bandmode::make_lattice_vectors(run, f.d); };
     s.hubpot = [] { step_not_available("The Hubbard potential (HubPOT)"); };
     s.mixden = [] { step_not_available("The density-matrix mixer (MIXDEN)"); };
-    s.ftbands = [] { step_not_available("The bands (FTB_FTBANDS)"); };
+    s.ftbands = [&run, &f, &state] {
+        state.bands = std::make_unique<bandmode::FtbBandStep>(run, f.d);
+        state.bands->run();
+    };
     s.dmft = [] { step_not_available("The DMFT step"); };
     s.ftbchi = [] { step_not_available("The susceptibility step (CHI_FTBCHI)"); };
     s.flex = [] { step_not_available("The FLEX step (FLX_FTBFLX)"); };

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -124,6 +127,37 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
         // Vecgen made the lattice vectors of the chain's structure.
         EXPECT_EQ(f->d.lattice_lists.RVEC.empty(), !c.vectors);
         EXPECT_EQ(f->d.lattice_lists.GVEC.empty(), !c.vectors);
+    }
+}
+
+TEST_F(FlexPassSteps, TheBandStepMakesTheChainsBandsAndThePassGoesOnToTheDmftStep) {
+    set_up("getchi+1to2from4");
+    flexmode::FlexPassState state;
+    bandmode::FtbFlexPassSteps steps = flexmode::ftb_pass_steps(*run, *f, state);
+    // The chain's model has no local potential: HubPOT and the mixer, not
+    // connected yet, are passed over here to reach the band step.
+    steps.hubpot = {};
+    steps.mixden = {};
+    const auto r = run_until_stop([&] { bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, steps); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.message.find("The DMFT step of the flex mode's tight-binding pass is not available"), std::string::npos)
+        << r.message << "\n" << r.printed;
+    std::string finished;
+    for (const std::string& line : r.lines())
+        if (line.find("finished") != std::string::npos) finished = line;
+    EXPECT_NE(finished.find("FTBands"), std::string::npos) << r.printed;
+
+    // The bands are the chain's closed form e(k) = 2 t cos(k a), t = -0.25 Ry,
+    // at every k-point of the first panel (k in units of 2 pi / a).
+    ASSERT_TRUE(state.bands);
+    tbmodel::FtbRun& ftb = state.bands->ftb;
+    ASSERT_EQ(ftb.nbnd(), 1);
+    ASSERT_EQ(ftb.nk(tbmodel::LIST_BAND), f->d.kmesh.NKP(1));
+    ASSERT_GT(ftb.nk(tbmodel::LIST_BAND), 2);
+    for (int p = 1; p <= ftb.nk(tbmodel::LIST_BAND); ++p) {
+        const double kx = ftb.kpoint(p, tbmodel::LIST_BAND)[0];
+        EXPECT_NEAR(ftb.energy(1, p, tbmodel::LIST_BAND), -0.5 * std::cos(2.0 * std::numbers::pi * kx), 1e-12)
+            << "k-point " << p << ", kx = " << kx;
     }
 }
 

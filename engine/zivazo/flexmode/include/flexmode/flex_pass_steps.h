@@ -2,9 +2,12 @@
 // The steps of the flex mode's tight-binding pass on what the set-up left.
 
 #include "bandmode/flex_pass.h"
+#include "bandmode/ftb_band_step.h"
 #include "flex/setchi.h"
 #include "flexmode/chi_setup.h"
 #include "runcontrol/run_state.h"
+
+#include <memory>
 
 namespace flexmode {
 
@@ -19,13 +22,17 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f);
 // What the pass's steps leave for the later ones.
 struct FlexPassState {
     flex::SetchiResult setchi;
+    // The FTBands step's model and bands (the band mode's tight-binding
+    // band step, built when the step is reached).
+    std::unique_ptr<bandmode::FtbBandStep> bands;
 };
 
 // The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
-// (nothing unless the run is a local one) and Vecgen (the lattice vectors).
+// (nothing unless the run is a local one), Vecgen (the lattice vectors) and
+// FTBands (the band mode's tight-binding band step on the model of HOPFILE).
 // The steps whose connection is not built yet end the run naming what is
-// missing when they are reached: the local sums of a local run, and from
-// HubPOT on every step of the pass.
+// missing when they are reached: the local sums of a local run, HubPOT with
+// the mixer, and the DMFT, FtbChi and FLEX steps.
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 }  // namespace flexmode
