@@ -166,6 +166,31 @@ void crystal_field_run(int irun, const std::vector<int>& labels, const impurity:
     }
 }
 
+// What a run hands back to the shell's tables: double counting, levels,
+// the static and mesh self-energies and the quasiparticle weights.
+void return_results(const impurity::RunOrbitals& sel, impurity::ShellProblem& p, const ShellMatrix& vdc,
+                    const ShellMatrix& eloc, const ShellMatrix& sinf, const ShellMatrix& sig0, const ShellMatrix& chi,
+                    const MeshMatrix& sigw) {
+    sel.scatter(vdc, p.double_counting);
+    sel.scatter(eloc, p.impurity_levels);
+    sel.scatter(sinf, p.sigma_inf);
+    sel.scatter(sig0, p.sigma_zero);
+    sel.scatter(chi, p.zroot);
+    sel.scatter(sigw, p.sigma);
+}
+
+// A solved run's results averaged over its classes, then handed back with
+// its poles.
+void average_and_return(const impurity::RunOrbitals& sel, impurity::ShellProblem& p, const std::vector<int>& classes,
+                        int nw, int npol, ShellMatrix& vdc, ShellMatrix& eloc, ShellMatrix& sinf, ShellMatrix& sig0,
+                        ShellMatrix& chi, MeshMatrix& sigw, impurity::PoleSet& poles) {
+    for (ShellMatrix* x : {&vdc, &eloc, &sinf, &sig0, &chi}) average(*x, classes);
+    average(sigw, classes, nw + 1);
+    for (PoleMatrices* x : {&poles.right, &poles.left, &poles.position, &poles.factor}) average(*x, classes, npol);
+    return_results(sel, p, vdc, eloc, sinf, sig0, chi, sigw);
+    detail::scatter_poles(sel, poles, p.sigma_poles, npol);
+}
+
 }  // namespace
 
 int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const ImpurityShellSettings& shell,
@@ -205,27 +230,13 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
             RunCopies w{occ, vdc, eimp, eloc, sinf, sig0, dinf, chi, sigw, delw};
             impurity::PoleSet poles = detail::gather_poles(sel, p.sigma_poles, npol);
             crystal_field_run(irun, labels, sel, shell, run, lines, records, mesh, z, w, poles, written, u, j);
-            for (ShellMatrix* x : {&w.vdc, &w.eloc, &w.sinf, &w.sig0, &w.chi}) average(*x, classes);
-            average(w.sigw, classes, nw + 1);
-            for (PoleMatrices* x : {&poles.right, &poles.left, &poles.position, &poles.factor}) average(*x, classes, npol);
-            sel.scatter(w.vdc, p.double_counting);
-            sel.scatter(w.eloc, p.impurity_levels);
-            sel.scatter(w.sinf, p.sigma_inf);
-            sel.scatter(w.sig0, p.sigma_zero);
-            sel.scatter(w.chi, p.zroot);
-            sel.scatter(w.sigw, p.sigma);
-            detail::scatter_poles(sel, poles, p.sigma_poles, npol);
+            average_and_return(sel, p, classes, nw, npol, w.vdc, w.eloc, w.sinf, w.sig0, w.chi, w.sigw, poles);
             continue;
         }
         if (solver != 21) {
             // A code of the range without a form of its own: the averaged
             // inputs go back.
-            sel.scatter(vdc, p.double_counting);
-            sel.scatter(eloc, p.impurity_levels);
-            sel.scatter(sinf, p.sigma_inf);
-            sel.scatter(sig0, p.sigma_zero);
-            sel.scatter(chi, p.zroot);
-            sel.scatter(sigw, p.sigma);
+            return_results(sel, p, vdc, eloc, sinf, sig0, chi, sigw);
             continue;
         }
 
@@ -319,16 +330,7 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
             written.insert(written.end(), block_lines.begin(), block_lines.end());
         }
 
-        for (ShellMatrix* x : {&vdc, &eloc, &sinf, &sig0, &chi}) average(*x, classes);
-        average(sigw, classes, nw + 1);
-        for (PoleMatrices* x : {&p1, &p2, &p3, &p4}) average(*x, classes, npol);
-        sel.scatter(vdc, p.double_counting);
-        sel.scatter(eloc, p.impurity_levels);
-        sel.scatter(sinf, p.sigma_inf);
-        sel.scatter(sig0, p.sigma_zero);
-        sel.scatter(chi, p.zroot);
-        sel.scatter(sigw, p.sigma);
-        detail::scatter_poles(sel, poles, p.sigma_poles, npol);
+        average_and_return(sel, p, classes, nw, npol, vdc, eloc, sinf, sig0, chi, sigw, poles);
     }
     // A call that wrote no record keeps the shell's lines.
     if (shell.impinf == 2 && !written.empty()) info = written;
