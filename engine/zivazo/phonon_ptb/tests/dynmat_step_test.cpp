@@ -1,0 +1,345 @@
+// The DynMat step's view of a converged ground state: a two-sort cell whose
+// sorts differ in mesh length and harmonic cut, one atom holding only the
+// channels of a cubic site, two spins.  The repacked sphere arrays, the
+// constant level and its first-order change land where the pieces read
+// them; the ground state's plane-wave moments and boundary sums are the
+// same numbers the response Coulomb units give for the same series, which
+// is how the pieces pair them with the first-order ones; the Hartree piece
+// shows the pieces the Hartree potential 8 pi n(G)/G^2 and the step puts
+// the full potential back for the next call, the run's own arrays untouched.
+
+#include "phonon_ptb/dynmat_step.h"
+
+#include "sphere_fixture.h"
+
+#include "density/multipoles.h"
+#include "harmonics/gaunt.h"
+#include "lrt_scf/coulomb.h"
+#include "lrt_scf/spherical_potential.h"
+#include "lrt_scf/xc_response.h"
+#include "potential/hartree.h"
+#include "potential/plane_wave_xc.h"
+#include "potential/sphere_xc.h"
+#include "radial/mesh.h"
+#include "scfsetup/plane_waves.h"
+#include "scfsetup/step_function.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace phonon_ptb {
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+constexpr double PAR = 6.0, PI = std::numbers::pi;
+constexpr int NSPIN = 2, LMAX = 2;
+
+struct GroundCell {
+    density::testing::Cell c = density::testing::make_cell({2.0, 1.6}, LMAX, NSPIN, 1, 300, 0.025, 1, 18);
+    std::vector<lattice::Vec3> gplw, tau{{0.1, 0.05, -0.02}, {0.5, 0.45, 0.55}};
+    std::vector<double> znuc{13.0, 3.0};
+    density::MomentInputs moment_inputs;
+    density::Moments moments;
+    potential::HartreeInputs hartree;
+    potential::SphereXcInputs sphere_xc;
+    potential::PlaneWaveXcInputs plane_wave_xc;
+    scfsetup::PlaneWaves pw;
+    scfsetup::SphereSet spheres;
+    harmonics::GauntTable gnt = harmonics::make_gaunt_table(LMAX + 1);
+    lrt_scf::ResponseGeometry geo;
+    lrt_scf::CoulombState coulomb;
+    lrt_scf::SphericalResponse spherical;
+    lrt_scf::SphereXcInputs response_sphere_xc;
+    lrt_scf::PlaneWaveXcInputs response_plane_xc;
+    std::vector<int> task = std::vector<int>(6, 0);
+
+    GroundCell() {
+        density::Layout& lay = c.layout;
+        // Sort 2: 200 intervals and l <= 1; atom 1 holds l = 0 and l = 2,
+        // m = -2, 0, 2 only.
+        lay.NRAD[1] = c.meshes.NRAD[1] = 200;
+        lay.LMAXV[1] = 1;
+        const radial::RadialMesh m = radial::make_radial_mesh(1.6, 200, 0.025);
+        for (int i = 0; i <= c.meshes.NRADMAX; ++i) {
+            const double r = i <= 200 ? m.r[at(i)] : 0.0, d = i <= 200 ? m.dr[at(i)] : 0.0;
+            c.meshes.R[c.meshes.at(i, 1)] = r;
+            c.meshes.DRDX[c.meshes.at(i, 1)] = d;
+            c.meshes.WRAD[c.meshes.at(i, 1)] = 4 * PI * r * r * d;
+            for (int l = 0; l <= c.meshes.LMAXTVMX; ++l)
+                c.meshes.RPOW[at(i + (c.meshes.NRADMAX + 1) * (l + (c.meshes.LMAXTVMX + 1)))] = std::pow(r, l);
+        }
+        std::vector<bool> lmsym(18, false);
+        for (int lm : {1, 5, 7, 9}) lmsym[at(lm - 1)] = true;
+        for (int lm = 1; lm <= 4; ++lm) lmsym[at(9 + lm - 1)] = true;
+        c.comps = density::components_from_lmsym(LMAX, 2, lmsym);
+        c.rho = {};
+        c.pot = {};
+        density::allocate_density(c.rho, lay, c.comps, c.meshes.VSPH, nullptr);
+        density::allocate_potential(c.pot, lay, c.comps, nullptr);
+
+        gplw.push_back({0, 0, 0});
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                for (int k = -1; k <= 1; ++k)
+                    if ((i || j || k) && i * i + j * j + k * k <= 2) gplw.push_back({double(i), double(j), double(k)});
+
+        // Sphere arrays with a value for every point, channel, atom and spin.
+        for (int s = 0; s < NSPIN; ++s)
+            for (int a = 0; a < 2; ++a)
+                for (int p = 0; p < c.comps.NLMC; ++p)
+                    for (int i = 0; i <= c.meshes.NRADMAX; ++i) {
+                        const double x = 0.001 * i + 0.1 * p + 0.37 * a + 0.59 * s;
+                        c.rho.RHO_MT(i, p, a, s, 0) = {std::exp(-x), 0.1 * std::sin(3 * x)};
+                        c.pot.V_MT(i, p, a, s, 0) = {-std::cos(x), 0.2 * x};
+                    }
+        for (int s = 0; s < NSPIN; ++s)
+            for (int t = 0; t < 2; ++t)
+                for (int i = 0; i <= c.meshes.NRADMAX; ++i) c.rho.RHO_COR(i, t, s) = 5.0 * std::exp(-0.1 * i) + t + 0.5 * s;
+        for (int s = 0; s < NSPIN; ++s)
+            for (int g = 0; g <= 18; ++g) {
+                const double x = 1.3 * g + 0.4 * s;
+                c.rho.RHO_PW(g, s, 0) = g == 0 ? cplx(0.004 + 0.001 * s, 0) : cplx(0.002 * std::cos(x), 0.001 * std::sin(x));
+                c.pot.V_PW(g, s, 0) = {-0.3 + 0.01 * g, 0.02 * s};
+            }
+
+        moment_inputs.layout = &lay;
+        moment_inputs.comps = &c.comps;
+        moment_inputs.meshes = &c.meshes;
+        moment_inputs.ZNUC = znuc;
+        moment_inputs.SMT = c.smt;
+        moment_inputs.PAR = PAR;
+        moment_inputs.VCELL = PAR * PAR * PAR;
+        moment_inputs.ZVTOT = 16.0;
+        moment_inputs.FILL = 16.5;
+        moment_inputs.TAU = tau;
+        moment_inputs.GPLW = gplw;
+        moment_inputs.lmax_rsmh = LMAX;
+        moment_inputs.RSMH.assign(at(2 * (LMAX + 1)), 0.8);
+        density::RHO_BESEXP(moment_inputs, c.rho, moments);
+        density::MULTFTR(moment_inputs, c.rho, moments);
+
+        hartree.layout = &lay;
+        hartree.comps = &c.comps;
+        hartree.meshes = &c.meshes;
+        hartree.SMT = c.smt;
+        hartree.FILL = moment_inputs.FILL;
+        hartree.ZVTOT = moment_inputs.ZVTOT;
+        hartree.VCELL = moment_inputs.VCELL;
+        hartree.PAR = PAR;
+        hartree.GPLW = gplw;
+
+        pw.GPLW = gplw;
+        pw.NPLW = 18;
+        spheres.par = PAR;
+        spheres.vcell = PAR * PAR * PAR;
+        spheres.tau = tau;
+        spheres.smt = c.smt;
+
+        geo.natom = geo.nsort = 2;
+        geo.nspin = NSPIN;
+        geo.sort = {0, 1};
+        geo.ilsv = {LMAX, 1};
+        geo.smt = c.smt;
+        geo.mesh = &c.meshes;
+        geo.lmax_eta = LMAX;
+        geo.eta.assign(at(2 * (LMAX + 1)), 2.0);
+        geo.tau = tau;
+        geo.gplw = gplw;
+        geo.par = PAR;
+        geo.vcell = PAR * PAR * PAR;
+        geo.scheme = lrt_scf::kPhonons;
+    }
+
+    GroundStateView ground() const {
+        GroundStateView g;
+        g.layout = &c.layout;
+        g.comps = &c.comps;
+        g.meshes = &c.meshes;
+        g.ZNUC = znuc;
+        g.SMT = c.smt;
+        g.rho = &c.rho;
+        g.moments = &moments;
+        g.potential = &c.pot;
+        g.zero.VAVSPH = -0.731;
+        g.zero.VAVINT = -0.5;
+        g.hartree = &hartree;
+        g.sphere_xc = &sphere_xc;
+        g.plane_wave_xc = &plane_wave_xc;
+        return g;
+    }
+
+    DynMatResponse response(int frcpul) {
+        DynMatResponse r;
+        r.FRCPUL = frcpul;
+        r.q = {0.25, 0.0, 0.0};
+        r.TASK = task;
+        r.plw = &pw;
+        r.spheres = &spheres;
+        r.gnt = &gnt;
+        r.geo = &geo;
+        r.coulomb = &coulomb;
+        r.spherical = &spherical;
+        r.sphere_xc = &response_sphere_xc;
+        r.plane_xc = &response_plane_xc;
+        r.load = [](int, int, lrt_scf::FirstOrderFields&) {};
+        return r;
+    }
+};
+
+// Every stored channel, point and spin of the ground-state sphere arrays,
+// the core density of each sort on its own mesh, the channel positions, the
+// constant level and, per perturbation, DELVZERO's first constant.
+TEST(DynMatStepGround, SphereArraysAndConstantLevelsLandWhereThePiecesReadThem) {
+    GroundCell g;
+    g.task = {0, 1, 0, 1, 0, 1};  // mu = 0 of atom 1; mu = -1, +1 of atom 2
+    const std::array<std::tuple<int, int, cplx>, 4> constants{
+        {{0, 1, {0.3, -0.1}}, {-1, 2, {-0.2, 0.4}}, {1, 2, {0.05, 0.0}}, {-1, 1, {9.0, 9.0}}}};
+    for (const auto& [mu, a, v] : constants) g.spherical.pair(mu, a, g.geo).constants[0] = v;
+    DynMatStep step(g.ground(), g.response(kPulayFull));
+    const StepTermInputs& in = step.step_inputs();
+
+    EXPECT_EQ(in.VZERO, -0.731);
+    // (-1, 1) is not computed; (0, 2) has no pair.
+    const std::vector<cplx> dvzero{0.0, {0.3, -0.1}, 0.0, {-0.2, 0.4}, 0.0, {0.05, 0.0}};
+    ASSERT_EQ(in.DVZERO.size(), dvzero.size());
+    for (std::size_t e = 0; e < dvzero.size(); ++e) EXPECT_EQ(in.DVZERO[e], dvzero[e]) << e;
+
+    const std::array<std::vector<int>, 2> ilmsym{{{1, 0, 0, 0, 2, 0, 3, 0, 4}, {1, 2, 3, 4}}};
+    for (int a = 0; a < 2; ++a) {
+        const SphereGround& sg = in.atoms[at(a)];
+        const SphereSort& sort = in.sorts[at(in.ISORT[at(a)] - 1)];
+        EXPECT_EQ(in.ISORT[at(a)], a + 1);
+        EXPECT_EQ(std::vector<int>(sg.ILMSYM.begin(), sg.ILMSYM.end()), ilmsym[at(a)]) << a;
+        EXPECT_EQ(sg.nstored, 4);
+        EXPECT_EQ(sort.NRAD, a == 0 ? 300 : 200);
+        EXPECT_EQ(sort.LMAXV, a == 0 ? 2 : 1);
+        EXPECT_EQ(sort.ZNUC, g.znuc[at(a)]);
+        EXPECT_EQ(sort.RMESH.back(), g.c.meshes.r(sort.NRAD, a));
+        const std::size_t np = at(sort.NRAD + 1);
+        ASSERT_EQ(sg.RHOSPH0.size(), np * 4 * NSPIN);
+        ASSERT_EQ(sg.VSPH0.size(), sg.RHOSPH0.size());
+        ASSERT_EQ(sort.RHOCOR0.size(), np * NSPIN);
+        for (int s = 0; s < NSPIN; ++s) {
+            for (int i = 0; i <= sort.NRAD; ++i)
+                ASSERT_EQ(sort.RHOCOR0[at(i) + np * at(s)], g.c.rho.RHO_COR(i, a, s)) << a << " " << s << " " << i;
+            for (int p = 1; p <= 4; ++p) {
+                const auto rho = sg.channel(sg.RHOSPH0, sort.NRAD, p, s, 0, NSPIN);
+                const auto v = sg.channel(sg.VSPH0, sort.NRAD, p, s, 0, NSPIN);
+                for (int i = 0; i <= sort.NRAD; ++i) {
+                    ASSERT_EQ(rho[at(i)], g.c.rho.RHO_MT(i, p - 1, a, s, 0)) << a << " " << p << " " << s << " " << i;
+                    ASSERT_EQ(v[at(i)], g.c.pot.V_MT(i, p - 1, a, s, 0)) << a << " " << p << " " << s << " " << i;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(in.RHOPLW0.data(), g.c.rho.RHO_PW.data().data());
+    EXPECT_EQ(step.response_inputs().RHOPSE0.data(), g.c.rho.AUX_PW.data().data());
+    ASSERT_EQ(in.VPLW0.size(), g.c.pot.V_PW.size());
+    for (std::size_t e = 0; e < in.VPLW0.size(); ++e) ASSERT_EQ(in.VPLW0[e], g.c.pot.V_PW.data()[e]);
+    EXPECT_EQ(step.sphere_inputs().atoms.data(), in.atoms.data());
+}
+
+// The ground state's sphere-side expansions, from its moments and boundary
+// sums, against the response Coulomb units applied to the same plane-wave
+// series at q = 0: the plane-wave density's moments (the first-order twin is
+// the pair's plane-wave moments), and the boundary coefficients of the
+// plane-wave density and of the auxiliary charge (the twins of the Poisson
+// terms), for every channel the atom holds.
+TEST(DynMatStepGround, PlaneWaveExpansionsAreTheResponseUnitsNumbers) {
+    GroundCell g;
+    DynMatStep step(g.ground(), g.response(kPulayFull));
+    lrt_scf::ResponseGeometry geo = g.geo;
+    geo.scheme = lrt_scf::kBandResponse;
+    const lattice::Vec3 zero{};
+    // [0] the plane-wave density, [1] the auxiliary charge as a series.
+    std::array<lrt_scf::PairCoulomb, 2> unit;
+    for (int k = 0; k < 2; ++k) {
+        lrt_scf::FirstOrderFields f;
+        f.allocate(geo);
+        const density::PlaneWaveField& src = k == 0 ? g.c.rho.RHO_PW : g.c.rho.AUX_PW;
+        for (int s = 0; s < NSPIN; ++s)
+            for (int G = 0; G <= 18; ++G) f.rho_pw(G, s, 0) = src(G, s, 0);
+        lrt_scf::CoulombState st;
+        lrt_scf::LRT_PLWSPH(0, 1, zero, geo, f, nullptr, st);
+        lrt_scf::LRT_POISSON(0, 1, zero, 0, geo, {}, nullptr, f, st);
+        unit[at(k)] = st.pair(0, 1);
+    }
+    lrt_scf::CoulombState index;
+    index.pair(0, 1, geo);
+    double largest = 0.0, aux = 0.0;
+    for (int k = 0; k < 2; ++k)
+        for (const cplx& x : unit[at(k)].boundary[0]) (k == 0 ? largest : aux) = std::max(k == 0 ? largest : aux, std::abs(x));
+    ASSERT_GT(aux, 1e-4);  // the auxiliary charge is there
+    int compared = 0;
+    for (int a = 0; a < 2; ++a) {
+        const SphereGround& sg = step.step_inputs().atoms[at(a)];
+        const int L = a == 0 ? 2 : 1;
+        for (int s = 0; s < NSPIN; ++s)
+            for (int lm = 1; lm <= (L + 1) * (L + 1); ++lm) {
+                const int p = sg.ILMSYM[at(lm - 1)];
+                if (p == 0) continue;
+                const std::size_t e = at((p - 1) + sg.nstored * s), u = index.at(lm, a, s);
+                const cplx moment = unit[0].pw_moments[0][u];
+                EXPECT_LT(std::abs(sg.RHOBES0[e] - moment), 1e-12 * std::max(1.0, std::abs(moment))) << a << " " << lm << " " << s;
+                EXPECT_LT(std::abs(sg.PSEBES0[2 * e] - unit[0].boundary[0][u]), 1e-12 * largest) << a << " " << lm << " " << s;
+                EXPECT_LT(std::abs(sg.PSEBES0[2 * e + 1] - unit[1].boundary[0][u]), 1e-12 * largest) << a << " " << lm << " " << s;
+                ++compared;
+            }
+    }
+    EXPECT_EQ(compared, 2 * (4 + 4));
+}
+
+// The Hartree piece shows the pieces the Hartree potential of the ground
+// state: in the interstitial 8 pi n(G)/|G|^2 of the spin total of the
+// plane-wave density and its auxiliary charge, the same for both spins.
+// The next step's first piece shows them the full potential again, and the
+// run's potential is never written.
+TEST(DynMatStepGround, HartreePieceShowsTheHartreePotentialAndTheNextStepTheFullOne) {
+    GroundCell g;
+    const std::vector<cplx> vmt = g.c.pot.V_MT.data(), vpw = g.c.pot.V_PW.data();
+    DynMatStep step(g.ground(), g.response(kPulayFull));
+    DynMatPieces pieces = step.pieces();
+    const StepTermInputs& in = step.step_inputs();
+    std::vector<cplx> terms;
+    pieces.sphgrad(terms);
+    pieces.vzero(terms);
+    pieces.intgrad(terms);
+    pieces.hartree(terms);
+    const std::size_t rows = 19;
+    const double kappa = 2 * PI / PAR;
+    for (int s = 0; s < NSPIN; ++s)
+        for (int G = 1; G <= 18; ++G) {
+            const auto& v = g.gplw[at(G)];
+            const double k2 = kappa * kappa * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            const cplx n = g.c.rho.RHO_PW(G, 0, 0) + g.c.rho.RHO_PW(G, 1, 0) + g.c.rho.AUX_PW(G, 0, 0) + g.c.rho.AUX_PW(G, 1, 0);
+            EXPECT_LT(std::abs(in.VPLW0[at(G) + rows * at(s)] - 8 * PI * n / k2), 1e-12) << G << " " << s;
+        }
+    // The sphere side is the Hartree routine's own, on cleared arrays.
+    density::PotentialArrays hartree = g.c.pot;
+    std::fill(hartree.V_MT.data().begin(), hartree.V_MT.data().end(), cplx{});
+    potential::POT_HARTREEMT(g.hartree, g.c.rho, g.moments, hartree);
+    for (int a = 0; a < 2; ++a) {
+        const SphereGround& sg = in.atoms[at(a)];
+        const int n = in.sorts[at(a)].NRAD;
+        for (int p = 1; p <= 4; ++p)
+            EXPECT_EQ(sg.channel(sg.VSPH0, n, p, 1, 0, NSPIN)[at(n)], hartree.V_MT(n, p - 1, a, 1, 0)) << a << " " << p;
+    }
+    pieces.plwsph(terms);
+    pieces.sphgrad(terms);
+    for (std::size_t e = 0; e < vpw.size(); ++e) ASSERT_EQ(in.VPLW0[e], vpw[e]);
+    for (int a = 0; a < 2; ++a) {
+        const SphereGround& sg = in.atoms[at(a)];
+        const int n = in.sorts[at(a)].NRAD;
+        for (int p = 1; p <= 4; ++p)
+            for (int s = 0; s < NSPIN; ++s)
+                EXPECT_EQ(sg.channel(sg.VSPH0, n, p, s, 0, NSPIN)[at(n / 2)], g.c.pot.V_MT(n / 2, p - 1, a, s, 0));
+    }
+    EXPECT_EQ(g.c.pot.V_MT.data(), vmt);
+    EXPECT_EQ(g.c.pot.V_PW.data(), vpw);
+}
+
+}  // namespace
+}  // namespace phonon_ptb
