@@ -10,6 +10,7 @@
 
 #include "phonon_ptb/dynmat_step.h"
 
+#include "response_cell.h"
 #include "sphere_fixture.h"
 
 #include "density/multipoles.h"
@@ -80,12 +81,6 @@ struct GroundCell {
         density::allocate_density(c.rho, lay, c.comps, c.meshes.VSPH, nullptr);
         density::allocate_potential(c.pot, lay, c.comps, nullptr);
 
-        gplw.push_back({0, 0, 0});
-        for (int i = -1; i <= 1; ++i)
-            for (int j = -1; j <= 1; ++j)
-                for (int k = -1; k <= 1; ++k)
-                    if ((i || j || k) && i * i + j * j + k * k <= 2) gplw.push_back({double(i), double(j), double(k)});
-
         // Sphere arrays with a value for every point, channel, atom and spin.
         for (int s = 0; s < NSPIN; ++s)
             for (int a = 0; a < 2; ++a)
@@ -98,11 +93,19 @@ struct GroundCell {
         for (int s = 0; s < NSPIN; ++s)
             for (int t = 0; t < 2; ++t)
                 for (int i = 0; i <= c.meshes.NRADMAX; ++i) c.rho.RHO_COR(i, t, s) = 5.0 * std::exp(-0.1 * i) + t + 0.5 * s;
+        gplw.push_back({0, 0, 0});
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                for (int k = -1; k <= 1; ++k)
+                    if ((i || j || k) && i * i + j * j + k * k <= 2) gplw.push_back({double(i), double(j), double(k)});
+        // Real interstitial fields: f(-G) = conj(f(G)).
         for (int s = 0; s < NSPIN; ++s)
             for (int g = 0; g <= 18; ++g) {
-                const double x = 1.3 * g + 0.4 * s;
-                c.rho.RHO_PW(g, s, 0) = g == 0 ? cplx(0.004 + 0.001 * s, 0) : cplx(0.002 * std::cos(x), 0.001 * std::sin(x));
-                c.pot.V_PW(g, s, 0) = {-0.3 + 0.01 * g, 0.02 * s};
+                const auto& v = gplw[at(g)];
+                const double x = 1.3 * v[0] - 0.7 * v[1] + 0.4 * v[2], y = 0.5 * v[0] + 1.1 * v[1] - 0.9 * v[2];
+                c.rho.RHO_PW(g, s, 0) = g == 0 ? cplx(0.004 + 0.001 * s, 0)
+                                               : (0.002 + 0.0005 * s) * cplx(std::cos(x), 0.5 * std::sin(x));
+                c.pot.V_PW(g, s, 0) = g == 0 ? cplx(-0.3 - 0.02 * s, 0) : (0.03 - 0.01 * s) * cplx(std::cos(y), std::sin(y));
             }
 
         moment_inputs.layout = &lay;
@@ -131,8 +134,6 @@ struct GroundCell {
         hartree.PAR = PAR;
         hartree.GPLW = gplw;
 
-        pw.GPLW = gplw;
-        pw.NPLW = 18;
         spheres.par = PAR;
         spheres.vcell = PAR * PAR * PAR;
         spheres.tau = tau;
@@ -151,6 +152,7 @@ struct GroundCell {
         geo.par = PAR;
         geo.vcell = PAR * PAR * PAR;
         geo.scheme = lrt_scf::kPhonons;
+        pw = lrt_scf::testing::integer_waves(geo);
     }
 
     GroundStateView ground() const {
@@ -339,6 +341,117 @@ TEST(DynMatStepGround, HartreePieceShowsTheHartreePotentialAndTheNextStepTheFull
     }
     EXPECT_EQ(g.c.pot.V_MT.data(), vmt);
     EXPECT_EQ(g.c.pot.V_PW.data(), vpw);
+}
+
+// What the pieces load of a perturbation is the response run's pair: the
+// first-order sphere density and potential of every atom on its own mesh
+// and harmonic cut, the pair's five Poisson terms per channel (zeros for a
+// pair the Coulomb arrays do not hold), and the plane-wave series.
+TEST(DynMatStepGround, PiecesLoadTheResponsePairOnEachAtomsMesh) {
+    GroundCell g;
+    g.task = {0, 1, 0, 0, 0, 1};
+    std::vector<std::pair<int, int>> loads;
+    DynMatResponse r = g.response(kPulayFull);
+    r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+        loads.emplace_back(mu, inuc);
+        for (int s = 0; s < NSPIN; ++s) {
+            for (int a = 0; a < 2; ++a)
+                for (int lm = 1; lm <= 9; ++lm)
+                    for (int i = 0; i <= 300; ++i) {
+                        const double x = 0.002 * i + 0.1 * lm + 0.3 * a + 0.7 * s + mu + 2 * inuc;
+                        f.rho_mt(i, lm - 1, a, s, 0) = {std::sin(x), 0.1 * x};
+                        f.v_mt(i, lm - 1, a, s, 0) = {std::cos(x), -0.2 * x};
+                    }
+            for (int G = 0; G <= 18; ++G) {
+                f.rho_pw(G, s, 0) = {0.1 * G + mu, 0.01 * s + inuc};
+                f.v_pw(G, s, 0) = {-0.1 * G - mu, 0.02 * s};
+            }
+        }
+    };
+    lrt_scf::PairCoulomb& pc = g.coulomb.pair(0, 1, g.geo);
+    for (int k = 0; k < 5; ++k)
+        for (std::size_t e = 0; e < pc.boundary[at(k)].size(); ++e) pc.boundary[at(k)][e] = cplx(k + 1, 0.001 * double(e));
+    DynMatStep step(g.ground(), r);
+    lrt_scf::FirstOrderFields want;
+    want.allocate(g.geo);
+    for (const auto& [mu, inuc] : std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}) {
+        r.load(mu, inuc, want);
+        SpherePerturbation sph, sph2;
+        InterstitialPerturbation pw;
+        step.step_inputs().load(mu, inuc, sph, pw);
+        step.sphere_inputs().load(mu, inuc, sph2);
+        const bool held = mu == 0;
+        for (int b = 0; b < 2; ++b) {
+            const int n = b == 0 ? 300 : 200, nlm = b == 0 ? 9 : 4;
+            const std::size_t np = at(n + 1);
+            ASSERT_EQ(sph.DRSPH[at(b)].size(), np * at(nlm * NSPIN)) << b;
+            ASSERT_EQ(sph.POISSON[at(b)].size(), 5 * at(nlm * NSPIN)) << b;
+            EXPECT_EQ(sph2.DRSPH[at(b)], sph.DRSPH[at(b)]);
+            EXPECT_EQ(sph2.DVSPH[at(b)], sph.DVSPH[at(b)]);
+            EXPECT_EQ(sph2.POISSON[at(b)], sph.POISSON[at(b)]);
+            for (int s = 0; s < NSPIN; ++s)
+                for (int lm = 1; lm <= nlm; ++lm) {
+                    const std::size_t o = np * at((lm - 1) + nlm * s);
+                    for (int i = 0; i <= n; ++i) {
+                        ASSERT_EQ(sph.DRSPH[at(b)][o + at(i)], want.rho_mt(i, lm - 1, b, s, 0)) << b << " " << lm << " " << i;
+                        ASSERT_EQ(sph.DVSPH[at(b)][o + at(i)], want.v_mt(i, lm - 1, b, s, 0)) << b << " " << lm << " " << i;
+                    }
+                    for (int k = 0; k < 5; ++k)
+                        EXPECT_EQ(sph.POISSON[at(b)][at(k + 5 * ((lm - 1) + nlm * s))],
+                                  held ? pc.boundary[at(k)][g.coulomb.at(lm, b, s)] : cplx{});
+                }
+        }
+        EXPECT_EQ(pw.DRPLW, want.rho_pw.data());
+        EXPECT_EQ(pw.DVPLW, want.v_pw.data());
+    }
+}
+
+// A rigid translation of the crystal moves every sphere and every field
+// alike, so no sphere integral of the ground-state fields changes: summed
+// over the displaced atoms, each plane-wave slot of the moving-sphere terms
+// vanishes at q = 0 for each pair of directions and each sphere.  The
+// translation's first-order series, -i k e_mu(G) f(G) of the real ground
+// state's density and potential, are split 3 : 7 between the two atoms'
+// perturbations, so that no single block cancels on its own.
+TEST(DynMatStepGround, RigidTranslationLeavesThePlaneWaveTermsNoSum) {
+    const double kappa = 2 * PI / PAR;
+    for (const int frcpul : {kPulayFull, kPulayFast}) {
+        GroundCell g;
+        g.task = {1, 1, 1, 1, 1, 1};
+        DynMatResponse r = g.response(frcpul);
+        r.q = {0.0, 0.0, 0.0};
+        r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+            std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
+            std::fill(f.v_mt.data().begin(), f.v_mt.data().end(), cplx{});
+            for (int s = 0; s < NSPIN; ++s)
+                for (int G = 0; G <= 18; ++G) {
+                    const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
+                    f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
+                    f.v_pw(G, s, 0) = d * g.c.pot.V_PW(G, s, 0);
+                }
+        };
+        DynMatStep step(g.ground(), r);
+        DynMatPieces pieces = step.pieces();
+        std::vector<cplx> tig, tvz;
+        pieces.intgrad(tig);
+        pieces.vzero(tvz);
+        const std::vector<std::tuple<const char*, const std::vector<cplx>*, int>> slots{
+            {"step function", &tig, 1}, {"step function", &tig, 2}, {"constant level", &tvz, 1}};
+        for (const auto& [name, D, slot] : slots) {
+            if (slot == 2 && frcpul == kPulayFast) continue;
+            for (int b = 1; b <= 2; ++b)
+                for (int alpha = 1; alpha <= 3; ++alpha)
+                    for (int beta = 1; beta <= 3; ++beta) {
+                        const cplx x1 = (*D)[pair_index(alpha, 1, beta, b, slot, 2)],
+                                   x2 = (*D)[pair_index(alpha, 2, beta, b, slot, 2)];
+                        const double scale = std::max(std::abs(x1), std::abs(x2));
+                        EXPECT_GT(scale, 1e-4) << name << " slot " << slot;
+                        EXPECT_LT(std::abs(x1 + x2), 1e-12 * scale)
+                            << name << " slot " << slot << " frcpul " << frcpul << " b " << b << " alpha " << alpha
+                            << " beta " << beta;
+                    }
+        }
+    }
 }
 
 }  // namespace
