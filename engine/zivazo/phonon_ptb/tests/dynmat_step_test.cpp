@@ -81,14 +81,25 @@ struct GroundCell {
         density::allocate_density(c.rho, lay, c.comps, c.meshes.VSPH, nullptr);
         density::allocate_potential(c.pot, lay, c.comps, nullptr);
 
-        // Sphere arrays with a value for every point, channel, atom and spin.
+        // Sphere arrays of real functions with a value of their own for
+        // every point, channel, atom and spin: f(l, -m) = (-1)^(l+m) conj(f(l, m)).
         for (int s = 0; s < NSPIN; ++s)
             for (int a = 0; a < 2; ++a)
-                for (int p = 0; p < c.comps.NLMC; ++p)
-                    for (int i = 0; i <= c.meshes.NRADMAX; ++i) {
-                        const double x = 0.001 * i + 0.1 * p + 0.37 * a + 0.59 * s;
-                        c.rho.RHO_MT(i, p, a, s, 0) = {std::exp(-x), 0.1 * std::sin(3 * x)};
-                        c.pot.V_MT(i, p, a, s, 0) = {-std::cos(x), 0.2 * x};
+                for (int l = 0; l <= LMAX; ++l)
+                    for (int m = -l; m <= l; ++m) {
+                        const int p = c.comps.component(l * (l + 1) + m + 1, a);
+                        if (p < 0) continue;
+                        for (int i = 0; i <= c.meshes.NRADMAX; ++i) {
+                            const double x = 0.001 * i + 0.1 * (l * l + std::abs(m)) + 0.37 * a + 0.59 * s;
+                            const cplx rho{std::exp(-x), 0.1 * std::sin(3 * x)}, v{-std::cos(x), 0.2 * x};
+                            auto real_function = [&](cplx f) {
+                                if (m > 0) return f;
+                                if (m < 0) return ((l + m) % 2 == 0 ? 1.0 : -1.0) * std::conj(f);
+                                return l % 2 == 0 ? cplx(f.real(), 0.0) : cplx(0.0, f.imag());
+                            };
+                            c.rho.RHO_MT(i, p, a, s, 0) = real_function(rho);
+                            c.pot.V_MT(i, p, a, s, 0) = real_function(v);
+                        }
                     }
         for (int s = 0; s < NSPIN; ++s)
             for (int t = 0; t < 2; ++t)
@@ -116,12 +127,18 @@ struct GroundCell {
         moment_inputs.PAR = PAR;
         moment_inputs.VCELL = PAR * PAR * PAR;
         moment_inputs.ZVTOT = 16.0;
-        moment_inputs.FILL = 16.5;
         moment_inputs.TAU = tau;
         moment_inputs.GPLW = gplw;
         moment_inputs.lmax_rsmh = LMAX;
         moment_inputs.RSMH.assign(at(2 * (LMAX + 1)), 0.8);
         density::RHO_BESEXP(moment_inputs, c.rho, moments);
+        // The electron count that leaves the auxiliary charge as the moments
+        // make it (no renormalisation), as the response units take it.
+        double qaux = 0.0;
+        for (int s = 0; s < NSPIN; ++s)
+            for (int a = 0; a < 2; ++a) qaux -= moments.caux(0, a, s).real() * std::sqrt(4 * PI) * c.smt[at(a)];
+        moment_inputs.FILL = moment_inputs.VCELL * (c.rho.RHO_PW(0, 0, 0) + c.rho.RHO_PW(0, 1, 0)).real() +
+                             moment_inputs.ZVTOT - qaux;
         density::MULTFTR(moment_inputs, c.rho, moments);
 
         hartree.layout = &lay;
@@ -146,7 +163,7 @@ struct GroundCell {
         geo.smt = c.smt;
         geo.mesh = &c.meshes;
         geo.lmax_eta = LMAX;
-        geo.eta.assign(at(2 * (LMAX + 1)), 2.0);
+        geo.eta = moment_inputs.RSMH;
         geo.tau = tau;
         geo.gplw = gplw;
         geo.par = PAR;
@@ -452,6 +469,41 @@ TEST(DynMatStepGround, RigidTranslationLeavesThePlaneWaveTermsNoSum) {
                     }
         }
     }
+}
+
+// The same for the Hartree terms, whose first-order potential the piece
+// rebuilds itself: the translation's first-order density goes through the
+// response Coulomb units with the ground state's auxiliary charge moving
+// with the spheres, and the plane-wave slots of the piece (density and
+// potential gradients, the auxiliary charge alone) leave no sum.
+TEST(DynMatStepGround, RigidTranslationLeavesTheHartreeTermsNoSum) {
+    const double kappa = 2 * PI / PAR;
+    GroundCell g;
+    g.task = {1, 1, 1, 1, 1, 1};
+    DynMatResponse r = g.response(kPulayFull);
+    r.q = {0.0, 0.0, 0.0};
+    r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+        std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
+        for (int s = 0; s < NSPIN; ++s)
+            for (int G = 0; G <= 18; ++G) {
+                const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
+                f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
+            }
+    };
+    DynMatStep step(g.ground(), r);
+    DynMatPieces pieces = step.pieces();
+    std::vector<cplx> tha;
+    pieces.hartree(tha);
+    for (int slot = 1; slot <= 3; ++slot)
+        for (int b = 1; b <= 2; ++b)
+            for (int alpha = 1; alpha <= 3; ++alpha)
+                for (int beta = 1; beta <= 3; ++beta) {
+                    const cplx x1 = tha[pair_index(alpha, 1, beta, b, slot, 2)], x2 = tha[pair_index(alpha, 2, beta, b, slot, 2)];
+                    const double scale = std::max(std::abs(x1), std::abs(x2));
+                    EXPECT_GT(scale, 1e-5) << "slot " << slot;
+                    EXPECT_LT(std::abs(x1 + x2), 1e-10 * scale)
+                        << "slot " << slot << " b " << b << " alpha " << alpha << " beta " << beta << " " << x1 << " " << x2;
+                }
 }
 
 }  // namespace
