@@ -24,6 +24,7 @@
 #include "radial/mesh.h"
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/step_function.h"
+#include "xc/functionals.h"
 
 #include <gtest/gtest.h>
 
@@ -504,6 +505,61 @@ TEST(DynMatStepGround, RigidTranslationLeavesTheHartreeTermsNoSum) {
                     EXPECT_LT(std::abs(x1 + x2), 1e-10 * scale)
                         << "slot " << slot << " b " << b << " alpha " << alpha << " beta " << beta << " " << x1 << " " << x2;
                 }
+}
+
+// The exchange-correlation piece shows the pieces the ground state's
+// exchange-correlation energy per particle, not its potential: for a
+// uniform unpolarised density n the interstitial series is e_xc(n) at
+// G = 0 and nothing else, and every sphere's spherical channel is
+// sqrt(4 pi) e_xc(n) at every point.
+TEST(DynMatStepGround, ExchangeCorrelationPieceShowsTheEnergyPerParticle) {
+    constexpr double n = 0.03;
+    GroundCell g;
+    std::fill(g.c.rho.RHO_PW.data().begin(), g.c.rho.RHO_PW.data().end(), cplx{});
+    std::fill(g.c.rho.RHO_MT.data().begin(), g.c.rho.RHO_MT.data().end(), cplx{});
+    for (int s = 0; s < NSPIN; ++s) {
+        g.c.rho.RHO_PW(0, s, 0) = n / 2;
+        for (int a = 0; a < 2; ++a)
+            for (int i = 0; i <= g.c.meshes.NRADMAX; ++i) g.c.rho.RHO_MT(i, 0, a, s, 0) = std::sqrt(4 * PI) * n / 2;
+    }
+    g.sphere_xc.layout = &g.c.layout;
+    g.sphere_xc.comps = &g.c.comps;
+    g.sphere_xc.meshes = &g.c.meshes;
+    g.sphere_xc.gaunt = &g.gnt;
+    g.sphere_xc.ZNUC = g.znuc;
+    g.sphere_xc.SMT = g.c.smt;
+    density::MeshGeometry mesh;
+    mesh.n = {6, 6, 6};
+    mesh.par = PAR;
+    mesh.a = mesh.b = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (std::size_t d = 0; d < 3; ++d)
+        for (std::size_t e = 0; e < 3; ++e) mesh.steps[d][e] = mesh.a[d][e] / 6;
+    g.plane_wave_xc.layout = &g.c.layout;
+    g.plane_wave_xc.mesh = &mesh;
+    g.plane_wave_xc.plane_waves = &g.pw;
+    xc::SpinDensities point;
+    point.rho_up = point.rho_dn = n / 2;
+    const double exc = xc::EXCVXC(point, g.sphere_xc.ILDA, 0).exc_up;
+    ASSERT_GT(std::fabs(exc - xc::EXCVXC(point, g.sphere_xc.ILDA, 0).vxc_up), 0.1);  // the two differ
+
+    DynMatStep step(g.ground(), g.response(kPulayFull));
+    DynMatPieces pieces = step.pieces();
+    std::vector<cplx> terms;
+    pieces.xcstep(terms);
+    const StepTermInputs& in = step.step_inputs();
+    for (int s = 0; s < NSPIN; ++s) {
+        EXPECT_LT(std::abs(in.VPLW0[19 * at(s)] - exc), 1e-12) << s;
+        for (int G = 1; G <= 18; ++G) EXPECT_LT(std::abs(in.VPLW0[at(G) + 19 * at(s)]), 1e-12) << G;
+        for (int a = 0; a < 2; ++a) {
+            const SphereGround& sg = in.atoms[at(a)];
+            const int nr = in.sorts[at(a)].NRAD;
+            for (int i = 0; i <= nr; i += 25) {
+                EXPECT_LT(std::abs(sg.channel(sg.VSPH0, nr, 1, s, 0, NSPIN)[at(i)] - std::sqrt(4 * PI) * exc), 1e-12)
+                    << a << " " << i;
+                for (int p = 2; p <= sg.nstored; ++p) EXPECT_LT(std::abs(sg.channel(sg.VSPH0, nr, p, s, 0, NSPIN)[at(i)]), 1e-12);
+            }
+        }
+    }
 }
 
 }  // namespace
