@@ -507,6 +507,64 @@ TEST(DynMatStepGround, RigidTranslationLeavesTheHartreeTermsNoSum) {
                 }
 }
 
+// The nuclear term of the sphere gradients takes the field at each nucleus
+// from the five Poisson terms that the DelPot step leaves per channel.
+// Under a rigid translation the interstitial Hartree potential seen from
+// each moving nucleus does not change: the terms of the first-order
+// density and of its auxiliary charge cancel, summed over the displaced
+// atoms, against the last two, which move the ground state's plane-wave
+// density and auxiliary charge with the displaced sphere.  Without those
+// two the sum is of the size of the parts.
+TEST(DynMatStepGround, RigidTranslationLeavesTheNuclearTermOfThePoissonStepNoSum) {
+    const double kappa = 2 * PI / PAR;
+    for (const bool moved_ground : {true, false}) {
+        GroundCell g;
+        g.task = {1, 1, 1, 1, 1, 1};
+        DynMatResponse r = g.response(kPulayFull);
+        r.q = {0.0, 0.0, 0.0};
+        r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+            std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
+            std::fill(f.v_mt.data().begin(), f.v_mt.data().end(), cplx{});
+            std::fill(f.v_pw.data().begin(), f.v_pw.data().end(), cplx{});
+            for (int s = 0; s < NSPIN; ++s)
+                for (int G = 0; G <= 18; ++G) {
+                    const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
+                    f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
+                }
+        };
+        DynMatStep step(g.ground(), r);
+        // The DelPot step's Coulomb arrays of every pair.
+        lrt_scf::FirstOrderFields f;
+        f.allocate(g.geo);
+        for (int inuc = 1; inuc <= 2; ++inuc)
+            for (int mu = -1; mu <= 1; ++mu) {
+                r.load(mu, inuc, f);
+                lrt_scf::LRT_PLWSPH(mu, inuc, r.q, g.geo, f, step.response_inputs().ground, g.coulomb);
+                lrt_scf::LRT_POISSON(mu, inuc, r.q, 1, g.geo, {}, step.response_inputs().ground, f, g.coulomb);
+                if (!moved_ground)
+                    for (int k = 3; k < 5; ++k) {
+                        auto& b = g.coulomb.pair(mu, inuc, g.geo).boundary[at(k)];
+                        std::fill(b.begin(), b.end(), cplx{});
+                    }
+            }
+        std::vector<cplx> tsg;
+        step.pieces().sphgrad(tsg);
+        double worst = 0.0;
+        for (int b = 1; b <= 2; ++b)
+            for (int alpha = 1; alpha <= 3; ++alpha)
+                for (int beta = 1; beta <= 3; ++beta) {
+                    const cplx x1 = tsg[pair_index(alpha, 1, beta, b, 1, 2)], x2 = tsg[pair_index(alpha, 2, beta, b, 1, 2)];
+                    const double scale = std::max(std::abs(x1), std::abs(x2));
+                    ASSERT_GT(scale, 1e-3);
+                    worst = std::max(worst, std::abs(x1 + x2) / scale);
+                }
+        if (moved_ground)
+            EXPECT_LT(worst, 1e-12);
+        else
+            EXPECT_GT(worst, 0.1);
+    }
+}
+
 // The exchange-correlation piece shows the pieces the ground state's
 // exchange-correlation energy per particle, not its potential: for a
 // uniform unpolarised density n the interstitial series is e_xc(n) at
