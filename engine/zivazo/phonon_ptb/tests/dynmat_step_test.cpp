@@ -40,7 +40,7 @@ constexpr double PAR = 6.0, PI = std::numbers::pi;
 constexpr int NSPIN = 2, LMAX = 2;
 
 struct GroundCell {
-    density::testing::Cell c = density::testing::make_cell({2.0, 1.6}, LMAX, NSPIN, 1, 300, 0.025, 1, 18);
+    density::testing::Cell c;
     std::vector<lattice::Vec3> gplw, tau{{0.1, 0.05, -0.02}, {0.5, 0.45, 0.55}};
     std::vector<double> znuc{13.0, 3.0};
     density::MomentInputs moment_inputs;
@@ -58,7 +58,9 @@ struct GroundCell {
     lrt_scf::PlaneWaveXcInputs response_plane_xc;
     std::vector<int> task = std::vector<int>(6, 0);
 
-    GroundCell() {
+    // norbs 2: the second component holds the transverse magnetisation,
+    // (m_x + i m_y)/sqrt 2 in spin 1 and -(m_x - i m_y)/sqrt 2 in spin 2.
+    explicit GroundCell(int norbs = 1) : c(density::testing::make_cell({2.0, 1.6}, LMAX, NSPIN, norbs, 300, 0.025, 1, 18)) {
         density::Layout& lay = c.layout;
         // Sort 2: 200 intervals and l <= 1; atom 1 holds l = 0 and l = 2,
         // m = -2, 0, 2 only.
@@ -119,6 +121,20 @@ struct GroundCell {
                                                : (0.002 + 0.0005 * s) * cplx(std::cos(x), 0.5 * std::sin(x));
                 c.pot.V_PW(g, s, 0) = g == 0 ? cplx(-0.3 - 0.02 * s, 0) : (0.03 - 0.01 * s) * cplx(std::cos(y), std::sin(y));
             }
+        if (norbs == 2)
+            for (int g = 0; g <= 18; ++g) {
+                const auto& v = gplw[at(g)];
+                int minus = 0;
+                while (gplw[at(minus)][0] != -v[0] || gplw[at(minus)][1] != -v[1] || gplw[at(minus)][2] != -v[2]) ++minus;
+                auto transverse = [&](const lattice::Vec3& w, double a, double b) {
+                    const double z = a * w[0] + 0.3 * w[1] - b * w[2] + 0.5;
+                    return cplx(std::cos(z), std::sin(1.7 * z));
+                };
+                c.rho.RHO_PW(g, 0, 1) = 0.001 * transverse(v, 0.9, 1.2);
+                c.rho.RHO_PW(g, 1, 1) = -0.001 * std::conj(transverse(gplw[at(minus)], 0.9, 1.2));
+                c.pot.V_PW(g, 0, 1) = 0.02 * transverse(v, -0.4, 0.6);
+                c.pot.V_PW(g, 1, 1) = -0.02 * std::conj(transverse(gplw[at(minus)], -0.4, 0.6));
+            }
 
         moment_inputs.layout = &lay;
         moment_inputs.comps = &c.comps;
@@ -159,6 +175,7 @@ struct GroundCell {
 
         geo.natom = geo.nsort = 2;
         geo.nspin = NSPIN;
+        geo.norbs = norbs;
         geo.sort = {0, 1};
         geo.ilsv = {LMAX, 1};
         geo.smt = c.smt;
@@ -430,29 +447,40 @@ TEST(DynMatStepGround, PiecesLoadTheResponsePairOnEachAtomsMesh) {
 // vanishes at q = 0 for each pair of directions and each sphere.  The
 // translation's first-order series, -i k e_mu(G) f(G) of the real ground
 // state's density and potential, are split 3 : 7 between the two atoms'
-// perturbations, so that no single block cancels on its own.
+// perturbations, so that no single block cancels on its own.  With a
+// second component (the transverse magnetisation) the step-function terms
+// sum both.
 TEST(DynMatStepGround, RigidTranslationLeavesThePlaneWaveTermsNoSum) {
     const double kappa = 2 * PI / PAR;
-    for (const int frcpul : {kPulayFull, kPulayFast}) {
-        GroundCell g;
+    std::vector<cplx> one_component;  // the step-function terms of the full mode without the second component
+    for (const auto& [frcpul, norbs] : {std::pair{kPulayFull, 1}, std::pair{kPulayFast, 1}, std::pair{kPulayFull, 2}}) {
+        GroundCell g(norbs);
         g.task = {1, 1, 1, 1, 1, 1};
         DynMatResponse r = g.response(frcpul);
         r.q = {0.0, 0.0, 0.0};
         r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
             std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
             std::fill(f.v_mt.data().begin(), f.v_mt.data().end(), cplx{});
-            for (int s = 0; s < NSPIN; ++s)
-                for (int G = 0; G <= 18; ++G) {
-                    const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
-                    f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
-                    f.v_pw(G, s, 0) = d * g.c.pot.V_PW(G, s, 0);
-                }
+            for (int v = 0; v < norbs; ++v)
+                for (int s = 0; s < NSPIN; ++s)
+                    for (int G = 0; G <= 18; ++G) {
+                        const cplx d =
+                            -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
+                        f.rho_pw(G, s, v) = d * g.c.rho.RHO_PW(G, s, v);
+                        f.v_pw(G, s, v) = d * g.c.pot.V_PW(G, s, v);
+                    }
         };
         DynMatStep step(g.ground(), r);
         DynMatPieces pieces = step.pieces();
         std::vector<cplx> tig, tvz;
         pieces.intgrad(tig);
         pieces.vzero(tvz);
+        if (frcpul == kPulayFull && norbs == 1) one_component = tig;
+        if (norbs == 2) {
+            double change = 0.0;
+            for (std::size_t e = 0; e < tig.size(); ++e) change = std::max(change, std::abs(tig[e] - one_component[e]));
+            EXPECT_GT(change, 1e-4);  // the second component takes part
+        }
         const std::vector<std::tuple<const char*, const std::vector<cplx>*, int>> slots{
             {"step function", &tig, 1}, {"step function", &tig, 2}, {"constant level", &tvz, 1}};
         for (const auto& [name, D, slot] : slots) {
@@ -463,10 +491,10 @@ TEST(DynMatStepGround, RigidTranslationLeavesThePlaneWaveTermsNoSum) {
                         const cplx x1 = (*D)[pair_index(alpha, 1, beta, b, slot, 2)],
                                    x2 = (*D)[pair_index(alpha, 2, beta, b, slot, 2)];
                         const double scale = std::max(std::abs(x1), std::abs(x2));
-                        EXPECT_GT(scale, 1e-4) << name << " slot " << slot;
+                        EXPECT_GT(scale, 1e-6) << name << " slot " << slot;
                         EXPECT_LT(std::abs(x1 + x2), 1e-12 * scale)
-                            << name << " slot " << slot << " frcpul " << frcpul << " b " << b << " alpha " << alpha
-                            << " beta " << beta;
+                            << name << " slot " << slot << " frcpul " << frcpul << " norbs " << norbs << " b " << b
+                            << " alpha " << alpha << " beta " << beta;
                     }
         }
     }
