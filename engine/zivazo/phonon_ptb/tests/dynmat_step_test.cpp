@@ -13,6 +13,8 @@
 #include "response_cell.h"
 #include "sphere_fixture.h"
 
+#include "engine/testing/captured_output.h"
+
 #include "density/multipoles.h"
 #include "harmonics/gaunt.h"
 #include "lrt_scf/coulomb.h"
@@ -646,6 +648,85 @@ TEST(DynMatStepGround, ExchangeCorrelationPieceShowsTheEnergyPerParticle) {
             }
         }
     }
+}
+
+// BNDMAT with the step's pieces, all six with every perturbation computed:
+// the Hartree and exchange-correlation pieces put their potentials in place
+// of the full one, so a second call of the step (the next iteration of the
+// response loop) must start from the full potential again and give the
+// same matrices, all finite.
+TEST(DynMatStepGround, BndmatThroughTheStepGivesTheSameMatricesTwice) {
+    const double kappa = 2 * PI / PAR;
+    GroundCell g;
+    g.task = {1, 1, 1, 1, 1, 1};
+    g.sphere_xc.layout = &g.c.layout;
+    g.sphere_xc.comps = &g.c.comps;
+    g.sphere_xc.meshes = &g.c.meshes;
+    g.sphere_xc.gaunt = &g.gnt;
+    g.sphere_xc.ZNUC = g.znuc;
+    g.sphere_xc.SMT = g.c.smt;
+    density::MeshGeometry mesh;
+    mesh.n = {6, 6, 6};
+    mesh.par = PAR;
+    mesh.a = mesh.b = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (std::size_t d = 0; d < 3; ++d)
+        for (std::size_t e = 0; e < 3; ++e) mesh.steps[d][e] = mesh.a[d][e] / 6;
+    g.plane_wave_xc.layout = &g.c.layout;
+    g.plane_wave_xc.mesh = &mesh;
+    g.plane_wave_xc.plane_waves = &g.pw;
+    g.response_sphere_xc = {&g.geo, &g.c.layout, &g.c.comps, &g.c.rho.RHO_MT, &g.gnt, g.znuc, {}};
+    g.response_plane_xc = {&mesh, &g.pw, &g.c.rho.RHO_PW, {}};
+    DynMatResponse r = g.response(kPulayFull);
+    r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+        for (int s = 0; s < NSPIN; ++s) {
+            for (int a = 0; a < 2; ++a)
+                for (int lm = 1; lm <= 9; ++lm)
+                    for (int i = 0; i <= 300; ++i) {
+                        const double x = 0.01 * i + 0.3 * lm + a + 0.5 * s + 0.2 * mu + inuc;
+                        f.rho_mt(i, lm - 1, a, s, 0) = 0.01 * cplx(std::cos(x), std::sin(x));
+                        f.v_mt(i, lm - 1, a, s, 0) = 0.05 * cplx(std::sin(x), std::cos(2 * x));
+                    }
+            for (int G = 0; G <= 18; ++G) {
+                const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
+                f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
+                f.v_pw(G, s, 0) = d * g.c.pot.V_PW(G, s, 0);
+            }
+        }
+    };
+    DynMatStep step(g.ground(), r);
+    const std::vector<std::string> names{"Al", "Li"};
+    DynMatRun run;
+    run.LRTMODE = kModeDynmat;
+    run.FRCPUL = kPulayFull;
+    run.natom = 2;
+    run.q = r.q;
+    run.ISORT = step.step_inputs().ISORT;
+    run.SORTNAME = names;
+    run.TASK = g.task;
+    // Each iteration: the DelPot step's Coulomb arrays of every pair, then
+    // the DynMat step.
+    lrt_scf::FirstOrderFields f;
+    f.allocate(g.geo);
+    const lattice::Vec3 q{r.q[0], r.q[1], r.q[2]};
+    std::array<std::vector<cplx>, 2> dynq;
+    for (auto& d : dynq) {
+        for (int inuc = 1; inuc <= 2; ++inuc)
+            for (int mu = -1; mu <= 1; ++mu) {
+                r.load(mu, inuc, f);
+                lrt_scf::LRT_PLWSPH(mu, inuc, q, g.geo, f, step.response_inputs().ground, g.coulomb);
+                lrt_scf::LRT_POISSON(mu, inuc, q, 1, g.geo, {}, step.response_inputs().ground, f, g.coulomb);
+            }
+        engine::testing::CapturedOutput quiet;
+        BNDMAT(run, step.pieces(), d);
+    }
+    ASSERT_EQ(dynq[0].size(), 9u * 4 * 4);
+    double largest = 0.0;
+    for (std::size_t e = 0; e < dynq[0].size(); ++e) {
+        ASSERT_TRUE(std::isfinite(dynq[0][e].real()) && std::isfinite(dynq[0][e].imag())) << e;
+        EXPECT_EQ(dynq[1][e], dynq[0][e]) << e;
+        largest = std::max(largest, std::abs(dynq[0][e]));
+    }
+    EXPECT_GT(largest, 1e-3);
 }
 
 }  // namespace
