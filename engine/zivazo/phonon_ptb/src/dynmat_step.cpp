@@ -112,14 +112,8 @@ DynMatStep::DynMatStep(const GroundStateView& ground, const DynMatResponse& resp
     }
     repack_potential();
 
-    // The first-order change of the constant level per perturbation.
     dvzero_.assign(at(3 * natom), cplx{});
-    if (r_.spherical)
-        for (int a = 1; a <= natom; ++a)
-            for (int mu = -1; mu <= 1; ++mu) {
-                const lrt_scf::PairSpherical* p = r_.spherical->find(mu, a);
-                if (p && r_.TASK[at((mu + 1) + 3 * (a - 1))] > 0) dvzero_[at((mu + 1) + 3 * (a - 1))] = p->constants[0];
-            }
+    read_level_changes();
 
     fields_.allocate(*r_.geo);
     loaded_.allocate(*r_.geo);
@@ -182,6 +176,18 @@ DynMatStep::DynMatStep(const GroundStateView& ground, const DynMatResponse& resp
     };
 }
 
+// The first-order change of the constant level per perturbation, as the
+// last DelPot step left it.
+void DynMatStep::read_level_changes() {
+    const int natom = g_.layout->NATOM;
+    for (int a = 1; a <= natom; ++a)
+        for (int mu = -1; mu <= 1; ++mu) {
+            const std::size_t e = at((mu + 1) + 3 * (a - 1));
+            const lrt_scf::PairSpherical* p = r_.spherical ? r_.spherical->find(mu, a) : nullptr;
+            dvzero_[e] = p && r_.TASK[e] > 0 ? p->constants[0] : cplx{};
+        }
+}
+
 void DynMatStep::repack_potential() {
     const density::Layout& lay = *g_.layout;
     for (int a = 0; a < lay.NATOM; ++a) {
@@ -241,6 +247,7 @@ DynMatPieces DynMatStep::pieces() {
     DynMatPieces p;
     p.sphgrad = [this](std::vector<cplx>& t) {
         restore_potential();
+        read_level_changes();
         DYN_SPHGRAD(sphere_, t);
     };
     p.vzero = [this](std::vector<cplx>& t) { DYN_VZERO(step_, t); };

@@ -279,6 +279,14 @@ TEST(DynMatStepGround, SphereArraysAndConstantLevelsLandWhereThePiecesReadThem) 
     ASSERT_EQ(in.VPLW0.size(), g.c.pot.V_PW.size());
     for (std::size_t e = 0; e < in.VPLW0.size(); ++e) ASSERT_EQ(in.VPLW0[e], g.c.pot.V_PW.data()[e]);
     EXPECT_EQ(step.sphere_inputs().atoms.data(), in.atoms.data());
+
+    // The next DelPot step's values are read at the start of the next step.
+    g.spherical.pair(0, 2, g.geo).constants[0] = {0.7, 0.1};
+    g.spherical.pair(0, 1, g.geo).constants[0] = {-0.3, 0.2};
+    std::vector<cplx> terms;
+    step.pieces().sphgrad(terms);
+    EXPECT_EQ(in.DVZERO[1], cplx(-0.3, 0.2));
+    EXPECT_EQ(in.DVZERO[4], cplx(0.0));
 }
 
 // The ground state's sphere-side expansions, from its moments and boundary

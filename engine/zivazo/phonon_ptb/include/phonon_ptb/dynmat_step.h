@@ -12,8 +12,9 @@
 // Hartree piece puts the Hartree potential of the ground-state density in
 // its place and the exchange-correlation piece the energy per particle, and
 // the sphere-gradient piece, the first of every step, puts the full
-// potential back, so the run's potential is never touched and every call of
-// BNDMAT starts from the same ground state.
+// potential back and reads the first-order level changes of the last DelPot
+// step, so the run's potential is never touched and every call of BNDMAT
+// starts from the same ground state.
 
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/response_terms.h"
@@ -96,6 +97,7 @@ public:
     const ResponseTermInputs& response_inputs() const { return terms_; }
 
 private:
+    void read_level_changes();
     void repack_potential();
     void restore_potential();
     void load(int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation* pw);
