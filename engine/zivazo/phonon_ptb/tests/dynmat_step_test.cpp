@@ -658,6 +658,64 @@ TEST(DynMatStepGround, ExchangeCorrelationPieceShowsTheEnergyPerParticle) {
     }
 }
 
+// The same displacement pattern at -q is the complex conjugate of the one
+// at q, and so is its response: first-order series conj(f(-G)) in place of
+// f(G).  With a real ground state, every plane-wave slot of the
+// step-function, constant-level and Hartree terms at -q is the conjugate of
+// its value at q.  The responses are given per Cartesian direction and
+// turned into the spherical polarisations the pieces take,
+// f(-1) = (f_x - i f_y)/sqrt 2, f(0) = f_z, f(+1) = -(f_x + i f_y)/sqrt 2.
+TEST(DynMatStepGround, OppositeWaveVectorGivesTheConjugateTerms) {
+    const double c = 1 / std::sqrt(2.0);
+    // A Cartesian response alpha of atom inuc at q (sign +1) or -q (-1).
+    auto response = [](const std::vector<lattice::Vec3>& gplw, int alpha, int inuc, int s, int G, int kind, int sign) {
+        auto f = [&](const lattice::Vec3& v) {
+            const double x = 0.7 * v[0] - 1.3 * v[1] + 0.4 * v[2] + 0.5 * alpha + 0.8 * inuc + 0.3 * s + 1.1 * kind;
+            return 0.002 * cplx(std::cos(x) + 0.3 * alpha, std::sin(2 * x) - 0.2 * inuc);
+        };
+        const lattice::Vec3& v = gplw[at(G)];
+        return sign > 0 ? f(v) : std::conj(f({-v[0], -v[1], -v[2]}));
+    };
+    std::array<std::array<std::vector<cplx>, 3>, 2> terms;  // [q, -q][piece]
+    for (int sign : {1, -1}) {
+        GroundCell g;
+        g.task = {1, 1, 1, 1, 1, 1};
+        DynMatResponse r = g.response(kPulayFull);
+        r.q = {0.25 * sign, -0.1 * sign, 0.05 * sign};
+        r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+            std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
+            std::fill(f.v_mt.data().begin(), f.v_mt.data().end(), cplx{});
+            for (int s = 0; s < NSPIN; ++s)
+                for (int G = 0; G <= 18; ++G)
+                    for (int kind = 0; kind < 2; ++kind) {
+                        auto x = [&](int alpha) { return response(g.gplw, alpha, inuc, s, G, kind, sign); };
+                        const cplx v = mu == 0 ? x(3) : mu < 0 ? c * (x(1) - cplx(0, 1) * x(2)) : -c * (x(1) + cplx(0, 1) * x(2));
+                        (kind == 0 ? f.rho_pw(G, s, 0) : f.v_pw(G, s, 0)) = v;
+                    }
+        };
+        DynMatStep step(g.ground(), r);
+        DynMatPieces pieces = step.pieces();
+        auto& t = terms[sign > 0 ? 0 : 1];
+        pieces.intgrad(t[0]);
+        pieces.vzero(t[1]);
+        pieces.hartree(t[2]);
+    }
+    const std::array<std::pair<int, std::vector<int>>, 3> slots{{{0, {1, 2}}, {1, {1}}, {2, {1, 2, 3}}}};
+    for (const auto& [piece, used] : slots)
+        for (int slot : used)
+            for (int a = 1; a <= 2; ++a)
+                for (int b = 1; b <= 2; ++b)
+                    for (int alpha = 1; alpha <= 3; ++alpha)
+                        for (int beta = 1; beta <= 3; ++beta) {
+                            const std::size_t e = pair_index(alpha, a, beta, b, slot, 2);
+                            const cplx x = terms[0][at(piece)][e], y = terms[1][at(piece)][e];
+                            EXPECT_GT(std::abs(x), 1e-7) << piece << " " << slot;
+                            EXPECT_LT(std::abs(y - std::conj(x)), 1e-11 * std::abs(x))
+                                << "piece " << piece << " slot " << slot << " " << a << alpha << " " << b << beta << " " << x
+                                << " " << y;
+                        }
+}
+
 // BNDMAT with the step's pieces, all six with every perturbation computed:
 // the Hartree and exchange-correlation pieces put their potentials in place
 // of the full one, so a second call of the step (the next iteration of the
