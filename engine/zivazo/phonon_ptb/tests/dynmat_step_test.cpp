@@ -234,6 +234,17 @@ struct GroundCell {
 TEST(DynMatStepGround, SphereArraysAndConstantLevelsLandWhereThePiecesReadThem) {
     GroundCell g;
     g.task = {0, 1, 0, 1, 0, 1};  // mu = 0 of atom 1; mu = -1, +1 of atom 2
+    engine::MemoryBook book;
+    GroundStateView view = g.ground();
+    view.book = &book;
+    {
+        // The step's copies are on the book while it lives: at least the
+        // potential it shows the pieces.
+        DynMatStep held(view, g.response(kPulayFull));
+        EXPECT_GE(book.current(), engine::MemoryBook::megabytes(16.0 * double(g.c.pot.V_MT.size())));
+        EXPECT_EQ(book.peak_routine(), "<BNDMAT> Subroutine");
+    }
+    EXPECT_EQ(book.current(), 0.0);
     const std::array<std::tuple<int, int, cplx>, 4> constants{
         {{0, 1, {0.3, -0.1}}, {-1, 2, {-0.2, 0.4}}, {1, 2, {0.05, 0.0}}, {-1, 1, {9.0, 9.0}}}};
     for (const auto& [mu, a, v] : constants) g.spherical.pair(mu, a, g.geo).constants[0] = v;

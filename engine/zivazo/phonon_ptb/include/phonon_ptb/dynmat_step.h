@@ -23,6 +23,7 @@
 
 #include "density/multipoles.h"
 #include "density/representation.h"
+#include "engine/memory_book.h"
 #include "lrt_scf/first_order.h"
 #include "potential/completion.h"
 
@@ -59,6 +60,7 @@ struct GroundStateView {
     const potential::HartreeInputs* hartree = nullptr;
     const potential::SphereXcInputs* sphere_xc = nullptr;
     const potential::PlaneWaveXcInputs* plane_wave_xc = nullptr;
+    engine::MemoryBook* book = nullptr;  // the step's own copies are held on it while it lives
 };
 
 // The response run's side of the step.
@@ -115,6 +117,7 @@ private:
     bool full_ = true;              // pot_ holds the FullPOT potential
     lrt_scf::GroundCharge charge_;
     lrt_scf::FirstOrderFields fields_, loaded_;
+    engine::MemoryHold held_;
     StepTermInputs step_;
     SphereGradientInputs sphere_;
     ResponseTermInputs terms_;
