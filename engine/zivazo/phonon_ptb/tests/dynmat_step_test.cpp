@@ -14,6 +14,7 @@
 #include "sphere_fixture.h"
 
 #include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
 
 #include "density/multipoles.h"
 #include "harmonics/gaunt.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace phonon_ptb {
@@ -298,6 +300,31 @@ TEST(DynMatStepGround, SphereArraysAndConstantLevelsLandWhereThePiecesReadThem) 
     step.pieces().sphgrad(terms);
     EXPECT_EQ(in.DVZERO[1], cplx(-0.3, 0.2));
     EXPECT_EQ(in.DVZERO[4], cplx(0.0));
+}
+
+// A ground state and a response run that count different atoms or spins,
+// a task table too short for the atoms, or moments never made stop the run
+// in the step instead of reading past an array.
+TEST(DynMatStepGround, MismatchedCountsStopTheRunNamingTheStep) {
+    const std::vector<std::pair<const char*, std::function<void(GroundCell&, GroundStateView&, DynMatResponse&)>>> cases{
+        {"spins", [](GroundCell& g, GroundStateView&, DynMatResponse&) { g.geo.nspin = 1; }},
+        {"atoms", [](GroundCell& g, GroundStateView&, DynMatResponse&) { g.geo.natom = 1; }},
+        {"tasks", [](GroundCell&, GroundStateView&, DynMatResponse& r) { r.TASK = r.TASK.first(3); }},
+        {"moments", [](GroundCell&, GroundStateView& v, DynMatResponse&) {
+             static const density::Moments none;
+             v.moments = &none;
+         }},
+        {"loader", [](GroundCell&, GroundStateView&, DynMatResponse& r) { r.load = nullptr; }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        GroundCell g;
+        GroundStateView v = g.ground();
+        DynMatResponse r = g.response(kPulayFull);
+        spoil(g, v, r);
+        const auto stop = engine::testing::run_until_stop([&] { DynMatStep step(v, r); });
+        EXPECT_TRUE(stop.stopped) << name;
+        EXPECT_NE(stop.printed.find("BNDMAT"), std::string::npos) << name << ": " << stop.printed;
+    }
 }
 
 // The ground state's sphere-side expansions, from its moments and boundary
