@@ -590,7 +590,7 @@ TEST(DynMatStepGround, RigidTranslationLeavesTheHartreeTermsNoSum) {
 // density and of its auxiliary charge cancel, summed over the displaced
 // atoms, against the last two, which move the ground state's plane-wave
 // density and auxiliary charge with the displaced sphere.  Without those
-// two the sum is of the size of the parts.
+// two the sum is of the size of its terms.
 TEST(DynMatStepGround, RigidTranslationLeavesTheNuclearTermOfThePoissonStepNoSum) {
     const double kappa = 2 * PI / PAR;
     for (const bool moved_ground : {true, false}) {
