@@ -27,16 +27,23 @@ int atom_of_record(const bands::ScratchLayout& l, long long record) {
     return 0;
 }
 
-}  // namespace
-
-std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums) {
-    return [&sums](long long record) {
-        const int atom = record >= 1 ? atom_of_record(sums.layout, record) : 0;
+// The records of every panel; with `fermi_level` those of panel 1 only,
+// each found after all of the pass's own records.
+std::function<density::BandRecord(long long record)> records_of(BandSums& sums, bool fermi_level) {
+    return [&sums, fermi_level](long long record) {
+        const bands::ScratchLayout& l = sums.layout;
+        const long long panel1 = static_cast<long long>(l.natom) * l.norbs * l.nspin * l.nkapp(1) * l.nkapp(1);
+        const bool written = record >= 1 && (!fermi_level || record <= panel1);
+        const int atom = written ? atom_of_record(l, record) : 0;
         if (atom == 0)
             engine::TERMINATE("The density step asked for band-sum record " + std::to_string(record) +
                               ", which the band pass did not write.");
+        long long offset = 0;
+        if (fermi_level)
+            for (int p = 1; p <= l.npan; ++p)
+                offset += static_cast<long long>(l.natom) * l.norbs * l.nspin * l.nkapp(p) * l.nkapp(p);
         // The record holds the four blocks one after the other, by columns.
-        const std::span<const bands::cplx> v = sums.files->density_record(record, atom);
+        const std::span<const bands::cplx> v = sums.files->density_record(offset + record, atom);
         density::BandRecord rec;
         rec.lb = sums.layout.head_count(atom);
         rec.lt = sums.layout.tail_count(atom);
@@ -48,6 +55,12 @@ std::function<density::BandRecord(long long record)> band_sum_records(BandSums& 
         return rec;
     };
 }
+
+}  // namespace
+
+std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums) { return records_of(sums, false); }
+
+std::function<density::BandRecord(long long record)> fermi_level_records(BandSums& sums) { return records_of(sums, true); }
 
 FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
                                       IterationArrays& a, std::function<void()> occupations) {

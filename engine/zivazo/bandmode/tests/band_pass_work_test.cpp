@@ -418,5 +418,84 @@ TEST(BandPassWork, NonFinitePotentialStopsNamingTheStep) {
     EXPECT_NE(o.message.find("non-finite"), std::string::npos) << o.message;
 }
 
+// The Fermi-level pass weighs every window state with its density of states
+// at the Fermi level.  With Gaussian occupations that weight is the
+// derivative of the occupation with respect to the level, so the records
+// are the derivative of the pass's own records: they equal the central
+// difference of two passes that keep the level at EF + d and EF - d (the
+// tetrahedron occupations carry a correction whose derivative the
+// density-of-states weight leaves out, about 10 % of these records here).
+// The pass's own sums stay as they were, and a pass whose sums were never
+// closed has no Fermi-level records.
+TEST(BandPassWork, FermiLevelRecordsAreTheDerivativeOfTheRecordsWithTheLevel) {
+    constexpr double d = 2.5e-5;
+    constexpr int bzint = 2;  // Gaussian, width 0.015 Ry
+    for (int nspin : {1, 2}) {
+        // The records of a pass that keeps the level at `ef` (0: found).
+        auto records = [nspin, bzint](double ef, bool fermi, double* found, double* charge) {
+            FccCell cell(6, nspin);
+            BandPassWorkInput w = cell.input();
+            w.window = {1, 9, 9, 9};
+            w.integration.bzint = bzint;
+            BandPassWork work(w);
+            BandPassInput in = pass_input(work, 11.0);
+            in.input_first = 1;
+            in.input_last = 9;
+            if (ef != 0.0) in.kfrm = KFRM_KEEP;
+            zivazo::RunState run;
+            FermiWindow window;
+            double level = ef;
+            const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), level, window); });
+            EXPECT_FALSE(o.stopped) << o.message;
+            if (found) *found = level;
+            const density::BandRecord own = band_sum_records(cell.sums)(1);
+            std::vector<density::BandRecord> r;
+            if (fermi) {
+                const auto f = run_until_stop([&] { work.fermi_level_sums(); });
+                EXPECT_FALSE(f.stopped) << f.message;
+                for (long long n = 1; n <= nspin; ++n) r.push_back(fermi_level_records(cell.sums)(n));
+                // The pass's own sums are untouched.
+                const density::BandRecord after = band_sum_records(cell.sums)(1);
+                EXPECT_EQ(after.hh, own.hh);
+                EXPECT_EQ(after.tt, own.tt);
+                if (charge) *charge = work.summed_charge(1);
+                EXPECT_TRUE(run_until_stop([&] { fermi_level_records(cell.sums)(nspin + 1); }).stopped);
+            } else {
+                for (long long n = 1; n <= nspin; ++n) r.push_back(band_sum_records(cell.sums)(n));
+            }
+            return r;
+        };
+        double ef = 0.0, charge = 0.0;
+        const auto fermi = records(0.0, true, &ef, &charge);
+        EXPECT_NEAR(charge, 11.0, 1e-6) << nspin;
+        const auto up = records(ef + d, false, nullptr, nullptr);
+        const auto down = records(ef - d, false, nullptr, nullptr);
+        ASSERT_EQ(fermi.size(), static_cast<std::size_t>(nspin));
+        for (int s = 0; s < nspin; ++s) {
+            const auto& f = fermi[static_cast<std::size_t>(s)];
+            const auto& u = up[static_cast<std::size_t>(s)];
+            const auto& l = down[static_cast<std::size_t>(s)];
+            double scale = 0.0, worst = 0.0;
+            auto compare = [&](const std::vector<bands::cplx>& fv, const std::vector<bands::cplx>& uv,
+                               const std::vector<bands::cplx>& lv) {
+                ASSERT_EQ(fv.size(), uv.size());
+                for (std::size_t i = 0; i < fv.size(); ++i) {
+                    scale = std::max(scale, std::abs(fv[i]));
+                    worst = std::max(worst, std::abs(fv[i] - (uv[i] - lv[i]) / (2.0 * d)));
+                }
+            };
+            compare(f.hh, u.hh, l.hh);
+            compare(f.th, u.th, l.th);
+            compare(f.ht, u.ht, l.ht);
+            compare(f.tt, u.tt, l.tt);
+            EXPECT_GT(scale, 0.1) << nspin;  // d states at the Fermi level of copper
+            EXPECT_LT(worst, 1e-5 * scale) << nspin << " spin " << s << ": " << worst << " of " << scale;
+        }
+    }
+    FccCell cell(4);
+    BandPassWork open(cell.input());
+    EXPECT_TRUE(run_until_stop([&] { open.fermi_level_sums(); }).stopped);
+}
+
 }  // namespace
 }  // namespace bandmode

@@ -15,6 +15,9 @@ namespace bandmode {
 // record is read into the run-wide blocks and handed on as the four
 // matrices.  A record number outside the records stops the run.
 std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums);
+// The records of the Fermi-level pass (BandPassWork::fermi_level_sums)
+// under the numbers of panel 1's own records, which they follow in the file.
+std::function<density::BandRecord(long long record)> fermi_level_records(BandSums& sums);
 
 struct BandSumDensity {
     const potpar::OrbitalSetup* orbitals = nullptr;
