@@ -5,6 +5,7 @@
 
 #include "bandmode/band_pass_work.h"
 #include "fcc_cell.h"
+#include "sphere_fixture.h"
 #include "bandmode/band_sum_density.h"
 
 #include "engine/run_stop.h"
@@ -495,6 +496,64 @@ TEST(BandPassWork, FermiLevelRecordsAreTheDerivativeOfTheRecordsWithTheLevel) {
     FccCell cell(4);
     BandPassWork open(cell.input());
     EXPECT_TRUE(run_until_stop([&] { open.fermi_level_sums(); }).stopped);
+}
+
+// The Fermi-level density in the spheres, made from the Fermi-level records
+// with the radial functions of the pass, holds the sphere part of the
+// density of states at the Fermi level that the pass's own l sums counted
+// from the states' one-centre norms (a separate path: overlap integrals of
+// the coefficients, not a radial density); the whole density of states of
+// the weights is larger, the rest lying between the spheres.
+TEST(BandPassWork, FermiLevelDensityHoldsTheSphereDensityOfStates) {
+    for (int nspin : {1, 2}) {
+        FccCell cell(6, nspin);
+        BandPassWorkInput w = cell.input();
+        w.window = {1, 9, 9, 9};
+        BandPassWork work(w);
+        BandPassInput in = pass_input(work, 11.0);
+        in.input_first = 1;
+        in.input_last = 9;
+        const auto [o, ef] = run_pass(work, in);
+        ASSERT_FALSE(o.stopped) << o.message;
+        bands::BandArray<bands::cplx> smooth;
+        const auto f = run_until_stop([&] { smooth = work.fermi_level_sums(); });
+        ASSERT_FALSE(f.stopped) << f.message;
+        double spheres_dos = 0.0;
+        for (int s = 1; s <= nspin; ++s)
+            for (int l = 0; l <= 3; ++l) spheres_dos += work.arrays().TOSMAT(l, 1, 1, 1, 1, s).real();
+        double dos = 0.0;
+        const auto& wt = work.weights();
+        for (int p = 1; p <= wt.points; ++p)
+            for (int st = 1; st <= 9 * nspin; ++st) dos += wt.dos(st, p);
+
+        const potpar::SortSphere& sphere = cell.potential.sorts[0];
+        const int nrad = sphere.mesh.nrad;
+        density::testing::Cell d =
+            density::testing::make_cell({sphere.mesh.r.back()}, 3, nspin, 1, nrad, sphere.mesh.h);
+        for (int s = 0; s < nspin; ++s)
+            for (int i = 0; i <= nrad; ++i) d.meshes.vsph(i, 0, s) = sphere.rv[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)];
+        density::ValenceInputs v;
+        v.layout = &d.layout;
+        v.comps = &d.comps;
+        v.meshes = &d.meshes;
+        v.SMT = {sphere.mesh.r.back()};
+        v.LMAXT = {3};
+        v.LMAXB = {2};
+        v.LRTV = {0};
+        v.gaunt = &cell.gnt;
+        v.orbitals = valence_orbitals(cell.setup, cell.parameters);
+        const density::DensityArrays rho = fermi_level_density(v, cell.sums, smooth, d.rho);
+        double q = 0.0;
+        for (int s = 0; s < nspin; ++s)
+            for (int i = 0; i <= nrad; ++i) {
+                const double simpson = (i == 0 || i == nrad) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+                q += simpson * rho.RHO_MT(i, 0, 0, s, 0).real() / std::sqrt(4.0 * std::numbers::pi) * d.meshes.wrad(i, 0);
+            }
+        q *= sphere.mesh.h / 3.0;
+        EXPECT_GT(spheres_dos, 1.0) << nspin;
+        EXPECT_NEAR(q, spheres_dos, 1e-8 * spheres_dos) << nspin;  // 9.7148528 states/Ry both
+        EXPECT_GT(dos, spheres_dos) << nspin;
+    }
 }
 
 }  // namespace
