@@ -855,23 +855,8 @@ void BandPassWork::symmetrise() {
     sums.panels.clear();
     for (int p = 1; p <= in_.setup->npan; ++p)
         sums.panels.push_back(bands::panel_basis(*in_.setup, positions_[at(p - 1)], p));
-    bands::SymmetrisationInputs s;
-    s.layout = &sums.layout;
-    s.scratch = scratch_;
-    for (const auto& b : sums.panels) s.panels.push_back(&b);
-    s.group = &in_.group->group;
-    s.rotations = &in_.group->rot;
-    s.images = &sums.plane_wave_images;
-    s.memory = in_.memory;
-    // Without plane waves (layout nplw -1) neither the translations nor the
-    // plane-wave table are read.
+    const bands::SymmetrisationInputs s = symmetrisation_inputs();
     const bool plane_waves = sums.layout.nplw >= 0;
-    if (plane_waves) {
-        for (int g = 1; g <= in_.group->group.NGRP; ++g) s.trans.push_back(in_.group->group.taugrp(g));
-        s.plane_waves = in_.plane_wave_list;
-        for (int c = 0; c < 3; ++c)
-            for (int x = 0; x < 3; ++x) s.rbas[at(c)][at(x)] = in_.geometry->A[at(c)][at(x)];
-    }
     bands::BandArray<bands::cplx> rhopws;
     bands::BND_SYMTOS(0, *arrays_, s, rhopws);
     if (plane_waves) {
@@ -885,6 +870,58 @@ void BandPassWork::symmetrise() {
                 for (int g = 0; g <= sums.layout.nplw; ++g) rho(g, sp - 1, b - 1) = rhopws(g, sp, b);
     }
     sums.complete = true;
+}
+
+bands::SymmetrisationInputs BandPassWork::symmetrisation_inputs() {
+    BandSums& sums = *in_.sums;
+    bands::SymmetrisationInputs s;
+    s.layout = &sums.layout;
+    s.scratch = scratch_;
+    for (const auto& b : sums.panels) s.panels.push_back(&b);
+    s.group = &in_.group->group;
+    s.rotations = &in_.group->rot;
+    s.images = &sums.plane_wave_images;
+    s.memory = in_.memory;
+    // Without plane waves (layout nplw -1) neither the translations nor the
+    // plane-wave table are read.
+    if (sums.layout.nplw >= 0) {
+        for (int g = 1; g <= in_.group->group.NGRP; ++g) s.trans.push_back(in_.group->group.taugrp(g));
+        s.plane_waves = in_.plane_wave_list;
+        for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < 3; ++x) s.rbas[at(c)][at(x)] = in_.geometry->A[at(c)][at(x)];
+    }
+    return s;
+}
+
+bands::BandArray<bands::cplx> BandPassWork::fermi_level_sums() {
+    if (!in_.sums->complete)
+        engine::TERMINATE("The Fermi-level pass found no band sums of a completed band pass.");
+    if (sum_settings_.hub_scheme > 2)
+        engine::TERMINATE("The Fermi-level pass is not available in this build for the DMFT schemes.");
+    if (pulay_) engine::TERMINATE("The Fermi-level pass is not available in this build with Pulay forces.");
+    // The states below the window are filled at every point: their weight
+    // at the Fermi level is zero, and only the window bands are summed.
+    arrays_->BND_ALLOCATE('A', 1);
+    basis_ = bands::panel_basis(*in_.setup, positions_[0], 1);
+    scratch_->BND_NULFILES(1, 2, *arrays_);
+    scratch_->BND_WRIREC1(1, *arrays_);
+    const int nk = kpoints(in_.kmesh->XKP, 1);
+    for (int k = 1; k <= nk; ++k) {
+        bands::read_coefficients(*window_coefficients_, k, *arrays_, basis_, sum_settings_.norbs, sum_settings_.ibot[0],
+                                 sum_settings_.itop[0], false);
+        bands::LMTBND(k, 1, 2, *arrays_, sum_inputs(), true);
+        const potpar::EnvelopeCoefficients* envelope =
+            in_.coefficients ? in_.coefficients->find(0, 0, k, kpoint(k, 1, 0), positions_[0].nlmto) : nullptr;
+        bands::BND_TOSINT(k, 1, 2, *arrays_, pw_sums_, &pw_kept_, true, envelope);
+        if (in_.check_abort) in_.check_abort();
+    }
+    pw_kept_.flush(*arrays_, pw_sums_);
+    bands::BND_TOSEND(1, 0, *arrays_, pw_sums_);
+    scratch_->close_panel_files();
+    arrays_->BND_ALLOCATE('D', 1);
+    bands::BandArray<bands::cplx> rhopws;
+    bands::BND_SYMTOS(2, *arrays_, symmetrisation_inputs(), rhopws);
+    return rhopws;
 }
 
 double BandPassWork::sphere_charge(int l, int panel) const {

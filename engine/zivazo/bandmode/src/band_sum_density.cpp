@@ -6,6 +6,7 @@
 #include "engine/run_stop.h"
 #include "runcontrol/step_gate.h"
 
+#include <algorithm>
 #include <string>
 
 namespace bandmode {
@@ -27,16 +28,23 @@ int atom_of_record(const bands::ScratchLayout& l, long long record) {
     return 0;
 }
 
-}  // namespace
-
-std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums) {
-    return [&sums](long long record) {
-        const int atom = record >= 1 ? atom_of_record(sums.layout, record) : 0;
+// The records of every panel; with `fermi_level` those of panel 1 only,
+// each found after all of the pass's own records.
+std::function<density::BandRecord(long long record)> records_of(BandSums& sums, bool fermi_level) {
+    return [&sums, fermi_level](long long record) {
+        const bands::ScratchLayout& l = sums.layout;
+        const long long panel1 = static_cast<long long>(l.natom) * l.norbs * l.nspin * l.nkapp(1) * l.nkapp(1);
+        const bool written = record >= 1 && (!fermi_level || record <= panel1);
+        const int atom = written ? atom_of_record(l, record) : 0;
         if (atom == 0)
             engine::TERMINATE("The density step asked for band-sum record " + std::to_string(record) +
                               ", which the band pass did not write.");
+        long long offset = 0;
+        if (fermi_level)
+            for (int p = 1; p <= l.npan; ++p)
+                offset += static_cast<long long>(l.natom) * l.norbs * l.nspin * l.nkapp(p) * l.nkapp(p);
         // The record holds the four blocks one after the other, by columns.
-        const std::span<const bands::cplx> v = sums.files->density_record(record, atom);
+        const std::span<const bands::cplx> v = sums.files->density_record(offset + record, atom);
         density::BandRecord rec;
         rec.lb = sums.layout.head_count(atom);
         rec.lt = sums.layout.tail_count(atom);
@@ -47,6 +55,48 @@ std::function<density::BandRecord(long long record)> band_sum_records(BandSums& 
         rec.tt.assign(v.begin() + static_cast<std::ptrdiff_t>(hh + 2 * th), v.begin() + static_cast<std::ptrdiff_t>(hh + 2 * th + tt));
         return rec;
     };
+}
+
+}  // namespace
+
+std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums) { return records_of(sums, false); }
+
+std::function<density::BandRecord(long long record)> fermi_level_records(BandSums& sums) { return records_of(sums, true); }
+
+density::OrbitalData valence_orbitals(const potpar::OrbitalSetup& o, const potpar::ParameterArrays& p) {
+    density::OrbitalData od;
+    od.enu = [&p](int l, int t, int k, int q, int s) { return p.ENU(l, t, k, q, s); };
+    od.dnu = [&p](int l, int t, int k, int q, int s) { return p.DNU(l, t, k, q, s); };
+    od.hc_phi = [&p](int l, int t, int k, int q, int s) { return p.AHK(l, t, k, q, s); };
+    od.hc_dot = [&p](int l, int t, int k, int q, int s) { return p.BHK(l, t, k, q, s); };
+    od.tc_phi = [&p](int l, int t, int k, int q, int s) { return p.AJK(l, t, k, q, s); };
+    od.tc_dot = [&p](int l, int t, int k, int q, int s) { return p.BJK(l, t, k, q, s); };
+    od.tfac = [&p](int l, int t) { return p.QALP(l, t); };
+    od.basat = [&o](int l, int atom, int k, int q) { return o.is_atom_basis(l, atom, k, q); };
+    return od;
+}
+
+density::DensityArrays fermi_level_density(const density::ValenceInputs& valence, BandSums& sums,
+                                           const bands::BandArray<bands::cplx>& smooth,
+                                           const density::DensityArrays& shape) {
+    density::ValenceInputs v = valence;
+    v.NKAP = {sums.layout.nkapp(1)};
+    v.records = fermi_level_records(sums);
+    density::DensityArrays f;
+    f.RHO_MT = shape.RHO_MT;
+    f.RHO_PW = shape.RHO_PW;
+    std::fill(f.RHO_MT.data().begin(), f.RHO_MT.data().end(), bands::cplx{});
+    std::fill(f.RHO_PW.data().begin(), f.RHO_PW.data().end(), bands::cplx{});
+    density::RHOFULL(v, f);
+    const density::Layout& lay = *v.layout;
+    if (lay.has_plane_waves()) {
+        if (!f.RHO_PW.allocated() || f.RHO_PW.nplw() != lay.NPLW || smooth.data.empty())
+            engine::TERMINATE("The Fermi-level density found no smooth density of the Fermi-level pass.");
+        for (int b = 1; b <= lay.NORBS; ++b)
+            for (int sp = 1; sp <= lay.NSPIN; ++sp)
+                for (int g = 0; g <= lay.NPLW; ++g) f.RHO_PW(g, sp - 1, b - 1) = smooth(g, sp, b);
+    }
+    return f;
 }
 
 FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
@@ -78,15 +128,7 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     }
     for (int q = 1; q <= o.npan; ++q) v.NKAP.push_back(in.sums->layout.nkapp(q));
     v.gaunt = &d.gaunt.GAUNT;
-    density::OrbitalData& od = v.orbitals;
-    od.enu = [&p](int l, int t, int k, int q, int s) { return p.ENU(l, t, k, q, s); };
-    od.dnu = [&p](int l, int t, int k, int q, int s) { return p.DNU(l, t, k, q, s); };
-    od.hc_phi = [&p](int l, int t, int k, int q, int s) { return p.AHK(l, t, k, q, s); };
-    od.hc_dot = [&p](int l, int t, int k, int q, int s) { return p.BHK(l, t, k, q, s); };
-    od.tc_phi = [&p](int l, int t, int k, int q, int s) { return p.AJK(l, t, k, q, s); };
-    od.tc_dot = [&p](int l, int t, int k, int q, int s) { return p.BJK(l, t, k, q, s); };
-    od.tfac = [&p](int l, int t) { return p.QALP(l, t); };
-    od.basat = [&o](int l, int atom, int k, int q) { return o.is_atom_basis(l, atom, k, q); };
+    v.orbitals = valence_orbitals(o, p);
     v.records = band_sum_records(*in.sums);
     v.book = &run.files.memory;
     v.check_abort = [&run] { zivazo::CHECK_ABORT(run); };

@@ -13,6 +13,7 @@
 #include "bandmode/lmto_optics.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
+#include "bandmode/response_step.h"
 #include "bandmode/setup_structure_constants.h"
 #include "bandmode/stored_bands.h"
 #include "density/data_files.h"
@@ -99,6 +100,9 @@ struct LoopState {
     zivazo::hub::GutzwillerMatrices gutzwiller;
     // The coefficients of every band of the last pass, for the optics task.
     std::unique_ptr<potpar::RecordFile> optics_vectors;
+    // The Response step, with its record of response iterations per SCF
+    // iteration, kept for the whole run.
+    ResponseStep response;
 };
 
 // The correlated shells of HUBFILE in the band pass's terms.
@@ -449,9 +453,17 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     };
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     // The response step works only for the self-consistent response scheme;
-    // any other run (no LRTFILE) passes through it untouched.
-    s.response = [&data](int) {
-        if (data.ini.later.lrt_scheme == LRT_SCHEME_LRTSCF) not_available("The response step BND_RESPONSE");
+    // any other run (no LRTFILE) passes through it untouched.  This build
+    // joins none of its work yet, so a lrtscf run stops there, naming what
+    // the step lacks, before anything has changed.
+    s.response = [&run, &data, state](int it) {
+        ResponseValues v;
+        v.lrt = &data.lrt;
+        v.scf_niter = data.ini.niter1;
+        v.qpoints = &data.qpoints;
+        v.window = &data.window;
+        state->response.run(run, it, v, ResponseSteps{});
+        data.ini.later.lrt_scheme = data.lrt.scheme;
     };
     s.write_potential = [state] {
         density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential);

@@ -5,6 +5,7 @@
 
 #include "bandmode/band_pass_work.h"
 #include "fcc_cell.h"
+#include "sphere_fixture.h"
 #include "bandmode/band_sum_density.h"
 
 #include "engine/run_stop.h"
@@ -416,6 +417,143 @@ TEST(BandPassWork, NonFinitePotentialStopsNamingTheStep) {
     ASSERT_TRUE(o.stopped);
     EXPECT_NE(o.message.find("Bands"), std::string::npos) << o.message;
     EXPECT_NE(o.message.find("non-finite"), std::string::npos) << o.message;
+}
+
+// The Fermi-level pass weighs every window state with its density of states
+// at the Fermi level.  With Gaussian occupations that weight is the
+// derivative of the occupation with respect to the level, so the records
+// are the derivative of the pass's own records: they equal the central
+// difference of two passes that keep the level at EF + d and EF - d (the
+// tetrahedron occupations carry a correction whose derivative the
+// density-of-states weight leaves out, about 10 % of these records here).
+// The pass's own sums stay as they were, and a pass whose sums were never
+// closed has no Fermi-level records.
+TEST(BandPassWork, FermiLevelRecordsAreTheDerivativeOfTheRecordsWithTheLevel) {
+    constexpr double d = 2.5e-5;
+    constexpr int bzint = 2;  // Gaussian, width 0.015 Ry
+    for (int nspin : {1, 2}) {
+        // The records of a pass that keeps the level at `ef` (0: found).
+        auto records = [nspin, bzint](double ef, bool fermi, double* found, double* charge) {
+            FccCell cell(6, nspin);
+            BandPassWorkInput w = cell.input();
+            w.window = {1, 9, 9, 9};
+            w.integration.bzint = bzint;
+            BandPassWork work(w);
+            BandPassInput in = pass_input(work, 11.0);
+            in.input_first = 1;
+            in.input_last = 9;
+            if (ef != 0.0) in.kfrm = KFRM_KEEP;
+            zivazo::RunState run;
+            FermiWindow window;
+            double level = ef;
+            const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), level, window); });
+            EXPECT_FALSE(o.stopped) << o.message;
+            if (found) *found = level;
+            const density::BandRecord own = band_sum_records(cell.sums)(1);
+            std::vector<density::BandRecord> r;
+            if (fermi) {
+                const auto f = run_until_stop([&] { work.fermi_level_sums(); });
+                EXPECT_FALSE(f.stopped) << f.message;
+                for (long long n = 1; n <= nspin; ++n) r.push_back(fermi_level_records(cell.sums)(n));
+                // The pass's own sums are untouched.
+                const density::BandRecord after = band_sum_records(cell.sums)(1);
+                EXPECT_EQ(after.hh, own.hh);
+                EXPECT_EQ(after.tt, own.tt);
+                if (charge) *charge = work.summed_charge(1);
+                EXPECT_TRUE(run_until_stop([&] { fermi_level_records(cell.sums)(nspin + 1); }).stopped);
+            } else {
+                for (long long n = 1; n <= nspin; ++n) r.push_back(band_sum_records(cell.sums)(n));
+            }
+            return r;
+        };
+        double ef = 0.0, charge = 0.0;
+        const auto fermi = records(0.0, true, &ef, &charge);
+        EXPECT_NEAR(charge, 11.0, 1e-6) << nspin;
+        const auto up = records(ef + d, false, nullptr, nullptr);
+        const auto down = records(ef - d, false, nullptr, nullptr);
+        ASSERT_EQ(fermi.size(), static_cast<std::size_t>(nspin));
+        for (int s = 0; s < nspin; ++s) {
+            const auto& f = fermi[static_cast<std::size_t>(s)];
+            const auto& u = up[static_cast<std::size_t>(s)];
+            const auto& l = down[static_cast<std::size_t>(s)];
+            double scale = 0.0, worst = 0.0;
+            auto compare = [&](const std::vector<bands::cplx>& fv, const std::vector<bands::cplx>& uv,
+                               const std::vector<bands::cplx>& lv) {
+                ASSERT_EQ(fv.size(), uv.size());
+                for (std::size_t i = 0; i < fv.size(); ++i) {
+                    scale = std::max(scale, std::abs(fv[i]));
+                    worst = std::max(worst, std::abs(fv[i] - (uv[i] - lv[i]) / (2.0 * d)));
+                }
+            };
+            compare(f.hh, u.hh, l.hh);
+            compare(f.th, u.th, l.th);
+            compare(f.ht, u.ht, l.ht);
+            compare(f.tt, u.tt, l.tt);
+            EXPECT_GT(scale, 0.1) << nspin;  // d states at the Fermi level of copper
+            EXPECT_LT(worst, 1e-5 * scale) << nspin << " spin " << s << ": " << worst << " of " << scale;
+        }
+    }
+    FccCell cell(4);
+    BandPassWork open(cell.input());
+    EXPECT_TRUE(run_until_stop([&] { open.fermi_level_sums(); }).stopped);
+}
+
+// The Fermi-level density in the spheres, made from the Fermi-level records
+// with the radial functions of the pass, holds the sphere part of the
+// density of states at the Fermi level that the pass's own l sums counted
+// from the states' one-centre norms (a separate path: overlap integrals of
+// the coefficients, not a radial density); the whole density of states of
+// the weights is larger, the rest lying between the spheres.
+TEST(BandPassWork, FermiLevelDensityHoldsTheSphereDensityOfStates) {
+    for (int nspin : {1, 2}) {
+        FccCell cell(6, nspin);
+        BandPassWorkInput w = cell.input();
+        w.window = {1, 9, 9, 9};
+        BandPassWork work(w);
+        BandPassInput in = pass_input(work, 11.0);
+        in.input_first = 1;
+        in.input_last = 9;
+        const auto [o, ef] = run_pass(work, in);
+        ASSERT_FALSE(o.stopped) << o.message;
+        bands::BandArray<bands::cplx> smooth;
+        const auto f = run_until_stop([&] { smooth = work.fermi_level_sums(); });
+        ASSERT_FALSE(f.stopped) << f.message;
+        double spheres_dos = 0.0;
+        for (int s = 1; s <= nspin; ++s)
+            for (int l = 0; l <= 3; ++l) spheres_dos += work.arrays().TOSMAT(l, 1, 1, 1, 1, s).real();
+        double dos = 0.0;
+        const auto& wt = work.weights();
+        for (int p = 1; p <= wt.points; ++p)
+            for (int st = 1; st <= 9 * nspin; ++st) dos += wt.dos(st, p);
+
+        const potpar::SortSphere& sphere = cell.potential.sorts[0];
+        const int nrad = sphere.mesh.nrad;
+        density::testing::Cell d =
+            density::testing::make_cell({sphere.mesh.r.back()}, 3, nspin, 1, nrad, sphere.mesh.h);
+        for (int s = 0; s < nspin; ++s)
+            for (int i = 0; i <= nrad; ++i) d.meshes.vsph(i, 0, s) = sphere.rv[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)];
+        density::ValenceInputs v;
+        v.layout = &d.layout;
+        v.comps = &d.comps;
+        v.meshes = &d.meshes;
+        v.SMT = {sphere.mesh.r.back()};
+        v.LMAXT = {3};
+        v.LMAXB = {2};
+        v.LRTV = {0};
+        v.gaunt = &cell.gnt;
+        v.orbitals = valence_orbitals(cell.setup, cell.parameters);
+        const density::DensityArrays rho = fermi_level_density(v, cell.sums, smooth, d.rho);
+        double q = 0.0;
+        for (int s = 0; s < nspin; ++s)
+            for (int i = 0; i <= nrad; ++i) {
+                const double simpson = (i == 0 || i == nrad) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+                q += simpson * rho.RHO_MT(i, 0, 0, s, 0).real() / std::sqrt(4.0 * std::numbers::pi) * d.meshes.wrad(i, 0);
+            }
+        q *= sphere.mesh.h / 3.0;
+        EXPECT_GT(spheres_dos, 1.0) << nspin;
+        EXPECT_NEAR(q, spheres_dos, 1e-8 * spheres_dos) << nspin;  // 9.7148528 states/Ry both
+        EXPECT_GT(dos, spheres_dos) << nspin;
+    }
 }
 
 }  // namespace

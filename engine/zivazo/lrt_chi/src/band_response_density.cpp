@@ -11,9 +11,7 @@ constexpr int kMy = 2, kIptb = 1;
 // Every kept sphere value and every plane wave: f(rad, value in memory,
 // value on file) per (point, lm, atom, spin, block), g likewise per wave.
 template <class Sphere, class Waves>
-void each_value(const density::DataFileRun& file, Sphere&& sphere, Waves&& waves) {
-    const density::Layout& lay = *file.layout;
-    const density::SiteComponents& comps = *file.comps;
+void each_value(const density::Layout& lay, const density::SiteComponents& comps, Sphere&& sphere, Waves&& waves) {
     for (int a = 0; a < lay.NATOM; ++a) {
         const int lv = lay.lmaxv_of_atom(a), nr = lay.nrad_of_atom(a);
         for (int b = 0; b < lay.NORBS; ++b)
@@ -56,7 +54,7 @@ void LRT_RHOFILES(const std::string& mode, const density::DataFileRun& file, den
     DroLayout& d = dro.layout();
     DpsLayout& w = dps.layout();
     each_value(
-        file,
+        *file.layout, *file.comps,
         [&](int i, int lm, int a, int s, int b, int c) {
             if (set) {
                 const cplx v = c >= 0 ? memory.RHO_MT(i, c, a, s, b) - stored.RHO_MT(i, c, a, s, b) : cplx{};
@@ -84,6 +82,25 @@ void LRT_RHOFILES(const std::string& mode, const density::DataFileRun& file, den
         dps.call(ResponseFileSet::kDps2, 'D');
         files.dsv(kMy, kIptb).call(ResponseFileSet::kDsv, 'D');
         files.dpv(kMy, kIptb).call(ResponseFileSet::kDpv, 'D');
+    }
+}
+
+void LRTFRM(const density::Layout& layout, const density::SiteComponents& comps, const density::DensityArrays& fermi,
+            const std::vector<PairKey>& active, int hub_scheme, ResponseFileSet& files) {
+    if (hub_scheme == 1 || hub_scheme == 2)
+        engine::stop_in("LRTFRM", {"The Fermi-level local matrices of the correlated shells (lda+c, lda+u) are not "
+                                   "available in this build."});
+    for (const auto& [my, iptb] : active) {
+        DroLayout& d = files.dro(my, iptb).layout();
+        DpsLayout& w = files.dps(my, iptb).layout();
+        each_value(
+            layout, comps,
+            [&](int i, int lm, int a, int s, int b, int c) {
+                d.rad('G', i, lm, a + 1, s + 1, b + 1) = c >= 0 ? fermi.RHO_MT(i, c, a, s, b) : cplx{};
+            },
+            [&](int g, int s, int b) { w.at('G', g, s + 1, b + 1) = fermi.RHO_PW(g, s, b); });
+        files.dro(my, iptb).call(ResponseFileSet::kDro, 'W', 'G');
+        files.dps(my, iptb).call(ResponseFileSet::kDps, 'W', 'G');
     }
 }
 

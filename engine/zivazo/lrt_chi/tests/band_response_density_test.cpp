@@ -147,5 +147,54 @@ TEST(BandResponseDensity, CorrelatedOccupationsAreNotAvailable) {
     EXPECT_NE(r.printed.find("is not available in this build."), std::string::npos) << r.printed;
 }
 
+// LRTFRM stores the Fermi-level density as part G of the pair's DROFILE and
+// DPSFILE proper: a separate reader finds it there where the site keeps a
+// component and zero elsewhere (a mark in an unkept slot does not leak),
+// next to the unchanged source and start of the density-file pass; without
+// an active pair nothing is written, and the correlated schemes stop.
+TEST(BandResponseDensity, FermiLevelDensityBecomesPartGOfTheFilesProper) {
+    Pass t;
+    density::DensityArrays fermi = t.memory;  // kept slots distinct, unkept slots marked 99
+    for (std::size_t k = 0; k < fermi.RHO_MT.size(); ++k) fermi.RHO_MT.data()[k] *= cplx(0.0, 2.0);
+    const density::Layout& lay = t.f.cell.layout;
+    for (const bool active : {true, false}) {
+        ResponseFileSet set(t.setup);
+        LRT_RHOFILES("SET", t.f.run, t.memory, 0, set);
+        const std::vector<PairKey> pairs = active ? std::vector<PairKey>{{2, 1}} : std::vector<PairKey>{};
+        LRTFRM(lay, t.f.cell.comps, fermi, pairs, 0, set);
+        DroFiles dro(DroLayout(t.setup.spheres, {{32, t.dir / "cu.u32"}, {33, t.dir / "cu.u33"}}));
+        dro.call(32, 'R', 'A', 'A');
+        DpsFiles dps(DpsLayout(t.setup.waves, {{34, t.dir / "cu.u34"}, {35, t.dir / "cu.u35"}}));
+        dps.call(34, 'R', 'A', 'A');
+        int bad = 0, nonzero = 0;
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s) {
+                for (int a = 0; a < lay.NATOM; ++a)
+                    for (int lm = 1; lm <= 9; ++lm) {
+                        const int c = t.f.cell.comps.component(lm, a);
+                        for (int i = 0; i <= lay.NRADMAX; ++i) {
+                            const cplx g = dro.layout().rad('G', i, lm, a + 1, s + 1, b + 1);
+                            const cplx want = active && c >= 0 ? fermi.RHO_MT(i, c, a, s, b) : cplx{};
+                            bad += g != want;
+                            nonzero += g != cplx{};
+                            const cplx start = c >= 0 ? t.memory.RHO_MT(i, c, a, s, b) - t.on_file.RHO_MT(i, c, a, s, b) : cplx{};
+                            bad += dro.layout().rad('D', i, lm, a + 1, s + 1, b + 1) != start;
+                            bad += dro.layout().rad('T', i, lm, a + 1, s + 1, b + 1) != start;
+                        }
+                    }
+                for (int g = 0; g <= lay.NPLW; ++g) {
+                    bad += dps.layout().at('G', g, s + 1, b + 1) != (active ? fermi.RHO_PW(g, s, b) : cplx{});
+                    bad += dps.layout().at('D', g, s + 1, b + 1) != t.memory.RHO_PW(g, s, b) - t.on_file.RHO_PW(g, s, b);
+                }
+            }
+        EXPECT_EQ(bad, 0) << active;
+        EXPECT_EQ(nonzero > 0, active);
+    }
+    ResponseFileSet set(t.setup);
+    const auto r = engine::testing::run_until_stop([&] { LRTFRM(lay, t.f.cell.comps, fermi, {{2, 1}}, 1, set); });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE((r.printed + r.message).find("are not available in this build."), std::string::npos) << r.printed;
+}
+
 }  // namespace
 }  // namespace lrt_chi

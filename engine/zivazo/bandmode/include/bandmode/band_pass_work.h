@@ -224,6 +224,16 @@ public:
     // integration's results.
     bands::TtrvelResult occupations(double ef, int iquiet = 0);
 
+    // The Fermi-level pass of the band-mode response, after a pass that
+    // closed its sums: the window bands of panel 1 summed anew, each state
+    // with its density-of-states weight at the Fermi level that the last
+    // occupations left in place of its occupation.  Its one-centre records
+    // follow the pass's own records in the same file (fermi_level_records
+    // reads them) and are symmetrised as the pass's are; returns the
+    // symmetrised smooth Fermi-level density, (g 0..nplw, spin, block),
+    // empty without plane waves.  The pass's own sums are left as they are.
+    bands::BandArray<bands::cplx> fermi_level_sums();
+
 private:
     potpar::StageContext context();
     void open_panel(int p);
@@ -243,6 +253,8 @@ private:
     void open_reaccumulation();
     void close_reaccumulation();
     void symmetrise();
+    // The inputs of BND_SYMTOS over the pass's panels and the run's group.
+    bands::SymmetrisationInputs symmetrisation_inputs();
     // The inputs of the one-centre sums, made once: their l-sum keeps its
     // work space between the k-points.
     const bands::OneCentreInputs& sum_inputs();

@@ -15,6 +15,23 @@ namespace bandmode {
 // record is read into the run-wide blocks and handed on as the four
 // matrices.  A record number outside the records stops the run.
 std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums);
+// The records of the Fermi-level pass (BandPassWork::fermi_level_sums)
+// under the numbers of panel 1's own records, which they follow in the file.
+std::function<density::BandRecord(long long record)> fermi_level_records(BandSums& sums);
+
+// The orbitals of the valence density from the pass's parameters: the
+// linearisation energies, the head and tail coefficients of phi and
+// phi-dot, the tail factors and the basis flags.
+density::OrbitalData valence_orbitals(const potpar::OrbitalSetup& o, const potpar::ParameterArrays& p);
+
+// The Fermi-level density of the band-mode response in arrays shaped as
+// `shape`: RHOFULL over the Fermi-level records of `sums` (panel 1), with
+// the orbitals and radial data of `valence` (its panels and records are
+// replaced), for the spheres; `smooth`, the smooth density the Fermi-level
+// pass returned (empty without plane waves), for the plane waves.
+density::DensityArrays fermi_level_density(const density::ValenceInputs& valence, BandSums& sums,
+                                           const bands::BandArray<bands::cplx>& smooth,
+                                           const density::DensityArrays& shape);
 
 struct BandSumDensity {
     const potpar::OrbitalSetup* orbitals = nullptr;

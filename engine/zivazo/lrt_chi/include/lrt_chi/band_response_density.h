@@ -13,6 +13,7 @@
 #include "density/data_files.h"
 
 #include <string>
+#include <vector>
 
 namespace lrt_chi {
 
@@ -22,5 +23,17 @@ namespace lrt_chi {
 // nothing.
 void LRT_RHOFILES(const std::string& mode, const density::DataFileRun& file, density::DensityArrays& memory,
                   int hub_scheme, ResponseFileSet& files);
+
+// LRTFRM, after the Fermi-level pass: the Fermi-level density of the ground
+// state (the states at the Fermi level, each with its density-of-states
+// weight; its cell charge is the density of states at the Fermi level),
+// given in the layout of the density arrays, becomes part G of the sphere
+// and interstitial first-order densities of every active pair and is
+// written into the DROFILE and DPSFILE proper (units 32 and 34); parts D and
+// T stay as they are.  Components the site does not keep are zero in part
+// G.  The Fermi-level local matrices of lda+c and lda+u (hub_scheme 1, 2)
+// are not formed in this build: such a run stops.
+void LRTFRM(const density::Layout& layout, const density::SiteComponents& comps, const density::DensityArrays& fermi,
+            const std::vector<PairKey>& active, int hub_scheme, ResponseFileSet& files);
 
 }  // namespace lrt_chi
