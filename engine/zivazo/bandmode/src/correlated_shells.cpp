@@ -39,6 +39,11 @@ void HUBPOT_AUX(const zivazo::hub::HubState& hub, const hopping::HoppingArrays& 
             }
 }
 
+void tight_binding_hub_pot(zivazo::RunState& run, BandModeRun& d) {
+    CorrelatedShells(run, d).potential();
+    HUBPOT_AUX(d.hub, d.hop.hop, tbmodel::model_basis(d.hop, d.ini), d.hop.hop.hopaux1);
+}
+
 CorrelatedShells::CorrelatedShells(zivazo::RunState& run, BandModeRun& d)
     : run_(run), d_(d), active_(static_correlated_scheme(d.hub.ctrl.scheme)) {
     if (active_) input_ = potpar::hubbard_input_from(d.hub, d.ini.natom);

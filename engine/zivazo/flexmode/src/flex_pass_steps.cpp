@@ -48,11 +48,7 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
         if (f.task.TASK_CODE == flex::TASK_LOCAL) step_not_available("The local sums (CHI_SETLOC)");
     };
     s.vecgen = [&run, &f] { bandmode::make_lattice_vectors(run, f.d); };
-    s.hubpot = [&run, &f] {
-        bandmode::BandModeRun& d = f.d;
-        bandmode::CorrelatedShells(run, d).potential();
-        bandmode::HUBPOT_AUX(d.hub, d.hop.hop, tbmodel::model_basis(d.hop, d.ini), d.hop.hop.hopaux1);
-    };
+    s.hubpot = [&run, &f] { bandmode::tight_binding_hub_pot(run, f.d); };
     // The mixer's history is the scratch file of unit 22.
     state.mixing.ibroy = f.d.ini.ibroy;
     state.mixing.nbroy = f.d.ini.nbroy;

@@ -33,6 +33,12 @@ bool static_correlated_scheme(int scheme);
 void HUBPOT_AUX(const zivazo::hub::HubState& hub, const hopping::HoppingArrays& t, const tbmodel::ModelBasis& b,
                 std::vector<std::complex<double>>& aux);
 
+// The HubPOT step of the tight-binding loops: for lda+c and lda+u the
+// Hubbard potential with its three listings (as the LMTO loop's), then
+// HUBPOT_AUX into the model's auxiliary hoppings (HOPFILE's hopaux1), which
+// the band step adds to the Hamiltonian.  Nothing for the other schemes.
+void tight_binding_hub_pot(zivazo::RunState& run, BandModeRun& d);
+
 class CorrelatedShells {
 public:
     CorrelatedShells(zivazo::RunState& run, BandModeRun& d);
