@@ -9,6 +9,7 @@
 #include "supercond/supra_mode.h"
 #include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
+#include "flexmode/flex_driver.h"
 #include "floquetmode/floquet_driver.h"
 #include "kernels/charconv.h"
 #include "models/mdl_driver.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         drivers[zivazo::MODE_QMC] = qmc_fits::QMC_DRIVER;
         drivers[zivazo::MODE_ATOMS] = atoms_mode::ATOMS_DRIVER;
         drivers[zivazo::MODE_FLOQUET] = floquetmode::FLOQUET_DRIVER;
+        drivers[zivazo::MODE_FLEX] = flexmode::FLEX_DRIVER;
         drivers[zivazo::MODE_SUPRA] = supercond::SUPRA_DRIVER;
         drivers[zivazo::MODE_PHONONS] = phonons::PHONON_DRIVER;
         drivers[zivazo::MODE_MAGNONS] = supercond::MAGNON_DRIVER;

@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -384,6 +386,54 @@ TEST(FloquetExamples, TheirFatBandFilesReadBackInTheBandWorkbench) {
         ASSERT_EQ(error, 0) << c.folder << ": " << why;
         EXPECT_EQ(ib1, 1) << c.folder;
         EXPECT_GE(ib2, 1) << c.folder;
+    }
+}
+
+// The band points of a FATFILE: every data line of three k components and
+// an energy.
+std::vector<std::array<double, 4>> fat_band_points(const std::string& text) {
+    std::vector<std::array<double, 4>> points;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::array<double, 4> p{};
+        std::string rest;
+        if (fields >> p[0] >> p[1] >> p[2] >> p[3] && !(fields >> rest)) points.push_back(p);
+    }
+    return points;
+}
+
+// The HubPOT step of the tight-binding loops of the band and the floquet
+// modes on the chain of examples/floquet-chain (one s orbital, one spin
+// channel), with lda+u on the s shell (U = F0 = 0.2 Ry, fully localised
+// double counting, the empty shell of a HUBFILE without occupations): the
+// potential U n - U (2n - 1/2) = U/2 moves the band rigidly, so every
+// point of the fat-band file lies 0.1 Ry above the run without HUBFILE.
+TEST(TightBindingLoops, LdaPlusUMovesTheChainsBandByItsPotential) {
+    const std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n"
+                            "<section=corr>\n cstate = X@1::1s\n split = 0.0\n f0 = 0.2\n solver = matfock\n"
+                            " dcount = u(ns-a)\n";
+    for (const std::string inpinfo : {"ini+str+hop", "ini+str+hop+flo"}) {
+        SCOPED_TRACE(inpinfo);
+        std::vector<std::array<double, 4>> bands[2];
+        for (int with_hub = 0; with_hub < 2; ++with_hub) {
+            Folder run("tb_ldau_chain");
+            for (const char* ext : {"ini", "str", "hop", "fat", "flo"})
+                run.write(std::string("chain.") + ext,
+                          read_file(fs::path(SORVANE_EXAMPLES_DIR) / "floquet-chain" / (std::string("chain.") + ext)));
+            if (with_hub) run.write("chain.hub", hub);
+            run.write("chain.ctr", "chain\n" + inpinfo + (with_hub ? "+hub" : "") + "\nfat\n");
+            EngineRun zivazo(run, "chain", "chain.ctr");
+            ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+            EXPECT_EQ(zivazo.out().find("<SECTION=VDBC>") != std::string::npos, with_hub == 1) << zivazo.out();
+            bands[with_hub] = fat_band_points(read_file(run.path("chain.fat")));
+        }
+        ASSERT_EQ(bands[0].size(), bands[1].size());
+        ASSERT_GE(bands[0].size(), 21u);
+        for (std::size_t i = 0; i < bands[0].size(); ++i) {
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(bands[1][i][static_cast<std::size_t>(x)], bands[0][i][static_cast<std::size_t>(x)]);
+            EXPECT_NEAR(bands[1][i][3] - bands[0][i][3], 0.1, 1e-12) << "point " << i;
+        }
     }
 }
 

@@ -61,12 +61,14 @@ TEST(ZivazoProgram, OverLongScratchPathIsRefused) {
     EXPECT_EQ(child.out(), "");
 }
 
+// INPINFO ihi chooses the flex mode, whose control strings know no run
+// keyword imw: the run ends before it reads or writes a file.
 TEST(ZivazoProgram, ControlFileChoosesTheMode) {
     struct Case {
-        std::string inpinfo, runmode, mode;
+        std::string inpinfo, runmode, line;
     };
     const Case cases[] = {
-        {"ihi", "imw", "flex (code 8)"},
+        {"ihi", "imw", " RUNMODE string not recognized!"},
     };
     for (const auto& c : cases) {
         Folder run("mode");
@@ -76,7 +78,7 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
         auto lines = lines_of(child.out());
         ASSERT_EQ(lines.size(), 23u) << child.out();
         EXPECT_TRUE(std::regex_match(lines[20], kStartLine)) << lines[20];
-        EXPECT_EQ(lines[21], " Run mode " + c.mode + " is not available in this build.");
+        EXPECT_EQ(lines[21], c.line);
         EXPECT_TRUE(std::regex_match(lines[22], kStopLine)) << lines[22];
         EXPECT_EQ(child.err(), "");
         EXPECT_EQ(run.entries(), std::vector<std::string>{"case.ctr"});

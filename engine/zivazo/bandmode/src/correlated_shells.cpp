@@ -2,6 +2,7 @@
 
 #include "bandmode/band_sum_density.h"
 #include "bandmode/density_closing.h"
+#include "harmonics/lblock.h"
 #include "hubfile/write_hub.h"
 #include "potential/lda_u.h"
 #include "runcontrol/step_gate.h"
@@ -16,6 +17,31 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 bool static_correlated_scheme(int scheme) {
     return scheme == zivazo::hub::SCHEME_LDAC || scheme == zivazo::hub::SCHEME_LDAU;
+}
+
+void HUBPOT_AUX(const zivazo::hub::HubState& hub, const hopping::HoppingArrays& t, const tbmodel::ModelBasis& b,
+                std::vector<std::complex<double>>& aux) {
+    if (!static_correlated_scheme(hub.ctrl.scheme)) return;
+    aux.assign(t.hoppings.size(), std::complex<double>{});
+    const auto& V = hub.mats.local[zivazo::hub::VHUB];
+    const auto& Vdc = hub.mats.local[zivazo::hub::VDBC];
+    const auto& Vc = hub.mats.local[zivazo::hub::VCNS];
+    if (V.empty() || Vdc.empty() || Vc.empty()) return;
+    for (int s = 1; s <= t.nspin; ++s)
+        for (int a = 1; a <= b.natom; ++a)
+            for (int l = 0; l <= b.lmax[at(a - 1)]; ++l) {
+                if (!b.in_basis(l, a) || harmonics::lblock_offset(l + 1) > V.nlm()) continue;
+                for (int m = -l; m <= l; ++m)
+                    for (int mp = -l; mp <= l; ++mp) {
+                        const int e = harmonics::lblock_index(l, m, mp);
+                        aux[t.at(l * l + l + m + 1, l * l + l + mp + 1, a, 0, s, 1)] = V(e, a, s, 1) - Vdc(e, a, s, 1) + Vc(e, a, s, 1);
+                    }
+            }
+}
+
+void tight_binding_hub_pot(zivazo::RunState& run, BandModeRun& d) {
+    CorrelatedShells(run, d).potential();
+    HUBPOT_AUX(d.hub, d.hop.hop, tbmodel::model_basis(d.hop, d.ini), d.hop.hop.hopaux1);
 }
 
 CorrelatedShells::CorrelatedShells(zivazo::RunState& run, BandModeRun& d)

@@ -2,6 +2,7 @@
 
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/chi_task.h"
+#include "bandmode/correlated_shells.h"
 #include "bandmode/dmft_step.h"
 #include "bandmode/ftb_band_step.h"
 #include "bandmode/ftb_tasks.h"
@@ -129,9 +130,8 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     DmftLoopState dmft;
     for (int it = 1; it <= d.ini.niter1; ++it) {
         iteration_heading(run, it);
-        // The LDA+U potential of the HubPOT step has no part in the DMFT
-        // schemes, and the other schemes are refused at set-up.
-        run_step(run, "HubPOT", {});
+        // The LDA+U potential of lda+c and lda+u; nothing for the DMFT schemes.
+        run_step(run, "HubPOT", [&] { tight_binding_hub_pot(run, d); });
         run_step(run, "FTBands", [&] { band_step.run(); });
         // The FLEX step: its mode is refused at set-up in this build.
         run_step(run, "FtbOpt", [&] {

@@ -1,6 +1,8 @@
 #include "flexmode/flex_pass_steps.h"
 
+#include "bandmode/correlated_shells.h"
 #include "bandmode/setup_structure_constants.h"
+#include "runcontrol/step_gate.h"
 #include "engine/run_stop.h"
 #include "flex/flex_files.h"
 #include "keyinput/records.h"
@@ -46,13 +48,24 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
         if (f.task.TASK_CODE == flex::TASK_LOCAL) step_not_available("The local sums (CHI_SETLOC)");
     };
     s.vecgen = [&run, &f] { bandmode::make_lattice_vectors(run, f.d); };
-    s.hubpot = [] { step_not_available("The Hubbard potential (HubPOT)"); };
-    s.mixden = [] { step_not_available("The density-matrix mixer (MIXDEN)"); };
+    s.hubpot = [&run, &f] { bandmode::tight_binding_hub_pot(run, f.d); };
+    // The mixer's history is the scratch file of unit 22.
+    state.mixing.ibroy = f.d.ini.ibroy;
+    state.mixing.nbroy = f.d.ini.nbroy;
+    state.mixing.lbroy = f.d.ini.lbroy;
+    state.mixing.admixb = f.d.ini.admixb;
+    if (f.d.files.scratch.size() >= 22) state.mixing.history_file = f.d.files.scratch[21];
+    s.mixden = [&run, &state] {
+        state.mixer.MIXDEN(1, 1, state.mixing, state.pairs, state.density, run.print_unit(),
+                           [&run] { zivazo::CHECK_ABORT(run); });
+    };
     s.ftbands = [&run, &f, &state] {
         state.bands = std::make_unique<bandmode::FtbBandStep>(run, f.d);
         state.bands->run();
     };
-    s.dmft = [] { step_not_available("The DMFT step"); };
+    s.dmft = [&run, &f, &state] {
+        bandmode::tight_binding_dmft(run, f.d, state.bands->ftb, state.bands->structure, state.dmft);
+    };
     s.ftbchi = [] { step_not_available("The susceptibility step (CHI_FTBCHI)"); };
     s.flex = [] { step_not_available("The FLEX step (FLX_FTBFLX)"); };
     return s;

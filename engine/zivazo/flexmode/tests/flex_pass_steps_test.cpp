@@ -27,8 +27,9 @@ protected:
 
     // The set-up of the chain for `runmode`, run in the project folder (the
     // per-q files of IHIFILE lie in the folder the run was started in).
-    void set_up(const std::string& runmode) {
+    void set_up(const std::string& runmode, const std::string& hub = {}) {
         make_project();
+        if (!hub.empty()) write("chain.hub", hub);
         run = std::make_unique<zivazo::RunState>();
         f = std::make_unique<flexmode::FlexRun>();
         prepare(*run, "ini+str+hop+hub+ihi+pnt", runmode);
@@ -100,7 +101,7 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
         const char* stop;
         bool vectors;  // Vecgen ran
     };
-    for (const Case& c : {Case{"getchi+1to2from4", "Vecgen", "The Hubbard potential (HubPOT)", true},
+    for (const Case& c : {Case{"getchi+1to2from4", "DMFT", "The susceptibility step (CHI_FTBCHI)", true},
                           Case{"chiloc+1to2from4", "SetChi", "The local sums (CHI_SETLOC)", false}}) {
         SCOPED_TRACE(c.runmode);
         set_up(c.runmode);
@@ -130,22 +131,22 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
     }
 }
 
-TEST_F(FlexPassSteps, TheBandStepMakesTheChainsBandsAndThePassGoesOnToTheDmftStep) {
+TEST_F(FlexPassSteps, TheBandStepMakesTheChainsBandsAndThePassGoesOnToTheChiStep) {
     set_up("getchi+1to2from4");
     flexmode::FlexPassState state;
     bandmode::FtbFlexPassSteps steps = flexmode::ftb_pass_steps(*run, *f, state);
-    // The chain's model has no local potential: HubPOT and the mixer, not
-    // connected yet, are passed over here to reach the band step.
+    // The bare band: the Hubbard potential of the fixture's HUBFILE is
+    // passed over here.
     steps.hubpot = {};
-    steps.mixden = {};
     const auto r = run_until_stop([&] { bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, steps); });
     ASSERT_TRUE(r.stopped);
-    EXPECT_NE(r.message.find("The DMFT step of the flex mode's tight-binding pass is not available"), std::string::npos)
+    EXPECT_NE(r.message.find("The susceptibility step (CHI_FTBCHI) of the flex mode's tight-binding pass is not available"),
+              std::string::npos)
         << r.message << "\n" << r.printed;
     std::string finished;
     for (const std::string& line : r.lines())
         if (line.find("finished") != std::string::npos) finished = line;
-    EXPECT_NE(finished.find("FTBands"), std::string::npos) << r.printed;
+    EXPECT_NE(finished.find("DMFT"), std::string::npos) << r.printed;
 
     // The bands are the chain's closed form e(k) = 2 t cos(k a), t = -0.25 Ry,
     // at every k-point of the first panel (k in units of 2 pi / a).
@@ -158,6 +159,60 @@ TEST_F(FlexPassSteps, TheBandStepMakesTheChainsBandsAndThePassGoesOnToTheDmftSte
         const double kx = ftb.kpoint(p, tbmodel::LIST_BAND)[0];
         EXPECT_NEAR(ftb.energy(1, p, tbmodel::LIST_BAND), -0.5 * std::cos(2.0 * std::numbers::pi * kx), 1e-12)
             << "k-point " << p << ", kx = " << kx;
+    }
+}
+
+// The HubPOT step on the chain with lda+u on its s shell (U = F0 = 0.2 Ry,
+// one spin channel, fully localised double counting): the Hartree-Fock
+// potential U n of the other spin and the double counting U (2n - 1/2)
+// move the band rigidly by U (1/2 - n), n the occupation per spin of
+// HUBFILE (none: the empty shell).  The plain scheme moves nothing and
+// lists no potential.  Then the mixer starts its cycle on the scratch file
+// of unit 22 and, in the pass's one iteration, mixes nothing.
+TEST_F(FlexPassSteps, HubPotMovesTheBandByTheMeanFieldPotentialAndStartsTheMixer) {
+    const std::string ldau = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n"
+                             "<section=corr>\n cstate = X@1::1s\n split = 0.0\n f0 = 0.2\n solver = matfock\n"
+                             " dcount = u(ns-a)\n";
+    struct Case {
+        std::string hub;
+        double shift;  // Ry
+        bool listed;   // the three potentials are listed
+    };
+    for (const Case& c :
+         {Case{ldau, 0.1, true},
+          Case{ldau + "<section=dhub>\n cState=X@1::1s\n!     s        REAL,Up-Up\n  0.3000000  !      s\n", 0.04, true},
+          Case{"<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n", 0.0, false}}) {
+        SCOPED_TRACE(c.hub);
+        set_up("getchi+1to2from4", c.hub);
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_TRUE(r.stopped);
+        EXPECT_NE(r.message.find("The susceptibility step (CHI_FTBCHI)"), std::string::npos) << r.message << "\n" << r.printed;
+        const std::string pot = r.printed.substr(r.printed.find("***** HubPOT   started"));
+        for (const char* section : {"<SECTION=VHUB>", "<SECTION=VDBC>", "<SECTION=VCNS>"})
+            EXPECT_EQ(pot.find(section) < pot.find("***** HubPOT   finished"), c.listed) << section << "\n" << r.printed;
+
+        ASSERT_TRUE(state.bands);
+        tbmodel::FtbRun& ftb = state.bands->ftb;
+        ASSERT_EQ(ftb.nk(tbmodel::LIST_BAND), f->d.kmesh.NKP(1));
+        for (int p = 1; p <= ftb.nk(tbmodel::LIST_BAND); ++p) {
+            const double kx = ftb.kpoint(p, tbmodel::LIST_BAND)[0];
+            ASSERT_NEAR(ftb.energy(1, p, tbmodel::LIST_BAND), -0.5 * std::cos(2.0 * std::numbers::pi * kx) + c.shift, 1e-12)
+                << "k-point " << p << ", kx = " << kx;
+        }
+
+        const scfsetup::BroydenCycle& cycle = state.mixer.cycle();
+        EXPECT_TRUE(cycle.started);
+        EXPECT_EQ(cycle.iteration, 1);
+        EXPECT_EQ(cycle.mode, 1);
+        EXPECT_EQ(cycle.MTER, 0);
+        EXPECT_EQ(state.mixing.lbroy, -1);  // no mixing before the first iteration is over
+        ASSERT_GE(f->d.files.scratch.size(), 22u);
+        EXPECT_EQ(state.mixing.history_file, f->d.files.scratch[21]);
+        EXPECT_EQ(fs::path(state.mixing.history_file).parent_path(), dir / "scr");
+        EXPECT_EQ(fs::path(state.mixing.history_file).filename().string().rfind("chain.scr22", 0), 0u);
     }
 }
 

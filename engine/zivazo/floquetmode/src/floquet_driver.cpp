@@ -1,6 +1,7 @@
 #include "floquetmode/floquet_driver.h"
 
 #include "bandmode/band_task_outputs.h"
+#include "bandmode/correlated_shells.h"
 #include "bandmode/ftb_loop.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/lmto_optics.h"
@@ -248,7 +249,7 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
     floquet::FloquetState st;
     for (int it = 1; it <= d.ini.niter1; ++it) {
         bandmode::iteration_heading(run, it);
-        bandmode::run_step(run, "HubPOT", {});
+        bandmode::run_step(run, "HubPOT", [&] { bandmode::tight_binding_hub_pot(run, d); });
         bandmode::run_step(run, "FtbFlo", [&] {
             floquet::FLO_FTBFLO(st, ftb, f.flo, ws, fat_path, d.task.tasks.dos != 0,
                                 [&](const floquet::FloquetState& s, const floquet::FloquetFatRecords* fat) {

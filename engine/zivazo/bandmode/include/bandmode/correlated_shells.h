@@ -10,16 +10,34 @@
 #include "bandmode/density_readback.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/zivazo_mode.h"
+#include "hopping/hopping_arrays.h"
 #include "potpar/hubbard_terms.h"
 #include "potpar/parameter_arrays.h"
 #include "scfsetup/local_matrix_mixer.h"
+#include "tbmodel/model_basis.h"
 
+#include <complex>
 #include <memory>
+#include <vector>
 
 namespace bandmode {
 
 // True for the schemes whose correlated shells the band loop carries.
 bool static_correlated_scheme(int scheme);
+
+// HUBPOT_AUX on a tight-binding model: `aux` made anew in the layout of the
+// hopping tables `t`; for lda+c and lda+u its on-site blocks of equal l hold
+// VHUB - VDBC + VCNS of every orbital shell in the basis `b` (spin-diagonal
+// block, indexed by the spin); every other element is zero.  Other schemes
+// leave `aux` as it is.
+void HUBPOT_AUX(const zivazo::hub::HubState& hub, const hopping::HoppingArrays& t, const tbmodel::ModelBasis& b,
+                std::vector<std::complex<double>>& aux);
+
+// The HubPOT step of the tight-binding loops: for lda+c and lda+u the
+// Hubbard potential with its three listings (as the LMTO loop's), then
+// HUBPOT_AUX into the model's auxiliary hoppings (HOPFILE's hopaux1), which
+// the band step adds to the Hamiltonian.  Nothing for the other schemes.
+void tight_binding_hub_pot(zivazo::RunState& run, BandModeRun& d);
 
 class CorrelatedShells {
 public:

@@ -1,11 +1,13 @@
 #pragma once
 // The steps of the flex mode's tight-binding pass on what the set-up left.
 
+#include "bandmode/dmft_step.h"
 #include "bandmode/flex_pass.h"
 #include "bandmode/ftb_band_step.h"
 #include "flex/setchi.h"
 #include "flexmode/chi_setup.h"
 #include "runcontrol/run_state.h"
+#include "scfsetup/density_matrix_mixer.h"
 
 #include <memory>
 
@@ -25,14 +27,27 @@ struct FlexPassState {
     // The FTBands step's model and bands (the band mode's tight-binding
     // band step, built when the step is reached).
     std::unique_ptr<bandmode::FtbBandStep> bands;
+    // The density-matrix mixer of the HubPOT step.  The pass makes no
+    // density matrix: at its one iteration the mixer only starts its cycle
+    // (Broyden mixing waits for at least one iteration), so the empty
+    // matrix is never read.
+    scfsetup::DensityMatrixMixer mixer;
+    scfsetup::MixdenSettings mixing;
+    scfsetup::DensityMatrixPairs pairs;
+    scfsetup::DensityMatrix density;
+    // What the DMFT step keeps (it does nothing without a DMFT scheme).
+    bandmode::DmftLoopState dmft;
 };
 
 // The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
-// (nothing unless the run is a local one), Vecgen (the lattice vectors) and
-// FTBands (the band mode's tight-binding band step on the model of HOPFILE).
-// The steps whose connection is not built yet end the run naming what is
-// missing when they are reached: the local sums of a local run, HubPOT with
-// the mixer, and the DMFT, FtbChi and FLEX steps.
+// (nothing unless the run is a local one), Vecgen (the lattice vectors),
+// HubPOT (for lda+c and lda+u the Hubbard potential, its correction of the
+// model's on-site blocks and its three listings; then the mixer's first
+// phase), FTBands (the band mode's tight-binding band step on the model of
+// HOPFILE) and DMFT (the band mode's tight-binding DMFT step).  The steps
+// whose connection is not built yet end the run naming what is missing when
+// they are reached: the local sums of a local run, and the FtbChi and FLEX
+// steps.
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 }  // namespace flexmode

@@ -1,4 +1,4 @@
-#include "scf/density_matrix_mixer.h"
+#include "scfsetup/density_matrix_mixer.h"
 
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <ostream>
 
-namespace devuzu6 {
+namespace scfsetup {
 
 namespace {
 
@@ -162,9 +162,9 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
                                 std::ostream& out, const std::function<void()>& poll) {
     if (poll) poll();
     set.ibroy = std::max(set.ibroy, 1);
-    scfsetup::BroydenCycle& c = *cycle_;
+    BroydenCycle& c = *cycle_;
     if (!c.started) {
-        c.history = scfsetup::BroydenHistory(set.history_file, set.nbroy);
+        c.history = BroydenHistory(set.history_file, set.nbroy);
         c.lbroy0 = set.lbroy;
         c.MTER = 0;
         c.restart = true;
@@ -194,12 +194,12 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
     if (book_) book_->add(mb, "<MIXDEN> Subroutine");
     std::vector<cplx> mixed(v.size());
     const std::vector<double> weights(v.size(), 1.0);
-    const auto status = scfsetup::MIX_BROYKERN(v, mixed, weights, c.MTER, set.admixb, c.history);
-    if (status != scfsetup::BroydenStatus::ok) {
+    const auto status = MIX_BROYKERN(v, mixed, weights, c.MTER, set.admixb, c.history);
+    if (status != BroydenStatus::ok) {
         if (book_) book_->release(mb);
         engine::stop_in("MIXDEN", {"The Broyden step " + std::to_string(c.MTER) + " of iteration " + std::to_string(iteration) +
                                        " failed: " +
-                                       (status == scfsetup::BroydenStatus::vanishing_residual
+                                       (status == BroydenStatus::vanishing_residual
                                             ? "the density-matrix residual vanishes."
                                             : "the overlap of the history cannot be inverted."),
                                    "The density matrix is left unmixed."});
@@ -227,4 +227,4 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
     if (book_) book_->release(mb);
 }
 
-}  // namespace devuzu6
+}  // namespace scfsetup

@@ -4,7 +4,7 @@
 // by symmetry, the local matrices, the listing, the history restart, a
 // failed kernel step, and Broyden against linear mixing on a linear map.
 
-#include "scf/density_matrix_mixer.h"
+#include "scfsetup/density_matrix_mixer.h"
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <sstream>
 
-namespace devuzu6 {
+namespace scfsetup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,7 +44,7 @@ DensityMatrixPairs two_atoms() {
 class Mixden : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("devuzu6_mixden_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        dir = fs::temp_directory_path() / ("scfsetup_mixden_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         set.history_file = (dir / "case.scr22").string();
@@ -244,4 +244,4 @@ TEST_F(Mixden, BroydenBeatsLinearMixingOnALinearMap) {
 }
 
 }  // namespace
-}  // namespace devuzu6
+}  // namespace scfsetup

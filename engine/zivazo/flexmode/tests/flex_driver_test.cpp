@@ -1,0 +1,60 @@
+// The flex mode's driver on the one-band chain: the set-up, then the pass
+// of the INIFILE method.
+
+#include "flexmode/flex_driver.h"
+
+#include "chain_project.h"
+#include "engine/testing/run_until_stop.h"
+#include "keyinput/records.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::run_until_stop;
+
+class FlexDriver : public flexmode_testing::ChainProject {
+protected:
+    FlexDriver() : ChainProject("flex_driver") {}
+    void SetUp() override {
+        ChainProject::SetUp();
+        cwd = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(cwd);
+        ChainProject::TearDown();
+    }
+    fs::path cwd;
+};
+
+// The tight-binding method runs the set-up and then the pass's steps in
+// their order up to the first one not built yet, which ends the run naming
+// it.
+TEST_F(FlexDriver, TheTightBindingMethodRunsThePass) {
+    make_project();
+    zivazo::RunState run = run_of("ini+str+hop+hub+ihi+pnt", "getchi+1to2from4");
+    const auto r = run_until_stop([&] { flexmode::FLEX_DRIVER(run); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.message.find("The susceptibility step (CHI_FTBCHI) of the flex mode's tight-binding pass is not available"),
+              std::string::npos)
+        << r.message << "\n" << r.printed;
+    // The set-up ran to its last step, then the pass's steps.
+    const std::size_t setup_end = r.printed.find("***** MakeUPG  finished");
+    ASSERT_NE(setup_end, std::string::npos) << r.printed;
+    std::vector<std::string> started;
+    const std::string after_setup = r.printed.substr(setup_end);
+    for (std::size_t p = after_setup.find("***** "); p != std::string::npos; p = after_setup.find("***** ", p + 1)) {
+        const std::string line = after_setup.substr(p, after_setup.find('\n', p) - p);
+        if (line.find(" started ") != std::string::npos) started.push_back(zivazo::trimmed(line.substr(6, 8)));
+    }
+    EXPECT_EQ(started, (std::vector<std::string>{"SetChi", "SetLoc", "Vecgen", "HubPOT", "FTBands", "DMFT", "FtbChi"}))
+        << r.printed;
+}
+
+}  // namespace
