@@ -12,6 +12,13 @@ namespace {
 
 std::size_t sz(int i) { return static_cast<std::size_t>(i); }
 
+// The Green function of the real-energy pass is the retarded one,
+// G(E + i0+): with no broadening the poles lie on the real axis up to the
+// eigen solver's rounding, whose sign would otherwise choose the side of
+// the branch cut point by point (and turn the density of states negative).
+// A width far below any broadening and far above the rounding fixes it.
+constexpr double kZeroPlus = 1e-10;
+
 int atom_lmaxb(const PassSettings& s, int atom) { return s.sort_lmaxb[sz(s.atom_sort[sz(atom - 1)] - 1)]; }
 
 KMatrixShape shape_of(const PassSettings& s, const PassLayout& layout) {
@@ -110,7 +117,7 @@ void FTB_GRFRUN(const FtbGrfInput& in) {
         std::filesystem::remove(in.slot53, gone);
         GreenWeights w(tables.lattice);
         double tos = 0.0, dos = 0.0;
-        VUR_TTRINT(in.ksum, tables.lattice, w, in.grf.efermi, nmsb + 1, cplx(e, 0.0), tos, dos, 1, 0, 2);
+        VUR_TTRINT(in.ksum, tables.lattice, w, in.grf.efermi, nmsb + 1, cplx(e, kZeroPlus), tos, dos, 1, 0, 2);
         GrfPointInput point;
         point.nkp = s.nkp;
         point.wgrf = [&w, nmsb](int n, int k) { return w.wgrf(n, k, nmsb + 1); };

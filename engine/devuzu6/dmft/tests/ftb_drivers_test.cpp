@@ -74,13 +74,15 @@ double s_band(const std::array<double, 3>& k) {
 }
 
 // The band step's records of both lists (the weight mesh's first when it
-// is the longer one), H = e(k) and S = 1 for each spin.
-void band_step(BandRecords& slot57, const PassSettings& s, int ndiv, int ndiw) {
+// is the longer one), H = e(k) and S = 1 for each spin; `noise` gives the
+// band energies an imaginary part of alternating sign, as rounding leaves
+// on the eigenvalues of complex Bloch matrices.
+void band_step(BandRecords& slot57, const PassSettings& s, int ndiv, int ndiw, bool noise) {
     const int n = s.nspin;
     auto put = [&](int k, bool own, const std::array<double, 3>& q) {
         std::vector<cplx> h(at(n * n)), o(at(n * n));
         for (int sp = 0; sp < n; ++sp) {
-            h[at(sp + n * sp)] = s_band(q);
+            h[at(sp + n * sp)] = cplx(s_band(q), noise ? (k % 2 == 0 ? 1e-16 : -1e-16) : 0.0);
             o[at(sp + n * sp)] = 1.0;
         }
         slot57.put(k, own, h, o);
@@ -94,17 +96,17 @@ TEST(OlderGrfRun, DensityOfStatesIsTheBandProblemsOrThatOfTheBandMovedBySigma) {
     const double mu = 0.05;
     const struct {
         int nspin, ndiv, ndiw;
-        bool sigma;
-    } cases[] = {{1, 8, 8, false}, {1, 4, 8, false}, {2, 8, 8, true}, {2, 4, 8, true}};
+        bool sigma, noise;
+    } cases[] = {{1, 8, 8, false, false}, {1, 4, 8, false, true}, {2, 8, 8, true, true}, {2, 4, 8, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "nspin " << c.nspin << " meshes " << c.ndiv << "/" << c.ndiw << " sigma "
-                                          << c.sigma);
+                                          << c.sigma << " noise " << c.noise);
         TempDir dir;
         const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(c.ndiv, c.ndiw);
         const PassSettings s = s_band_settings(c.nspin, meshes.coarse.points, meshes.fine.points);
         const PassLayout layout(s);
         BandRecords slot57(s, layout, (dir.path / "s57").string());
-        band_step(slot57, s, c.ndiv, c.ndiw);
+        band_step(slot57, s, c.ndiv, c.ndiw, c.noise);
         const std::vector<CorrelatedChannel> channels = correlated_channels(s, layout);
         ASSERT_EQ(channels.size(), 1u);
         const impurity::AtomSlice zero(harmonics::lblock_length(0));
