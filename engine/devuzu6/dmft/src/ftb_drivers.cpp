@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
+#include "tetrahedra/fermi_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,73 @@ void ftb_kpoint_steps(const FtbPassInput& in, const std::vector<impurity::AtomSl
         VUR_GRFEIG(s, *in.layout, poles, k, ie, in.nmsb, 0, *in.bands, tables, slot53);
         if (each) each(k, poles);
     }
+}
+
+void VUR_SIGMATS(const PassSettings& s, MatsubaraSigma& sigma, int ie, int nmsb, WorkingSigma& work) {
+    constexpr double kSqrt2 = 1.4142135623730951;
+    if (sigma.static_sigma.size() != sz(s.natom))
+        engine::stop_in("VUR_SIGMATS", {"The static self-energy does not hold every atom of the pass."});
+    work.sigma = sigma.static_sigma;
+    if (work.delta.size() != sz(s.natom)) work.delta = sigma.static_sigma;
+    if (ie <= nmsb)
+        for (int a = 1; a <= s.natom; ++a) {
+            if (s.correlated_atom[sz(a - 1)] == 0) continue;
+            if (sigma.records == nullptr)
+                engine::stop_in("VUR_SIGMATS", {"No self-energy records for energy index " + std::to_string(ie) + "."});
+            work.sigma[sz(a - 1)] = sigma.records->get(ie, a, 0);
+            work.delta[sz(a - 1)] = sigma.records->get(ie, a, 1);
+        }
+    for (ShellSplit& sh : sigma.splits) {
+        impurity::AtomSlice& x = work.sigma.at(sz(sh.atom - 1));
+        const double o = sh.split * sh.axmag[2];
+        const cplx p = sh.split * cplx(sh.axmag[0], sh.axmag[1]) / kSqrt2;
+        const cplx q = -sh.split * cplx(sh.axmag[0], -sh.axmag[1]) / kSqrt2;
+        for (int m = -sh.l; m <= sh.l; ++m) {
+            const int e = harmonics::lblock_index(sh.l, m, m);
+            x(e, 1, 1) += o;
+            x(e, s.nspin, 1) -= o;
+            if (s.norbs == 2) {
+                x(e, 1, 2) += p;
+                x(e, s.nspin, 2) += q;
+            }
+        }
+        // "auto" and "kickup" shells are split until the first pass has
+        // reached the static index.
+        if (ie == nmsb + 1 && sh.ispl != 1) sh.split = 0.0;
+    }
+}
+
+void ftb_lattice_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
+                      ProjectionRecords& slot53, const std::function<void(int ie, int k, const PencilPoles&)>& each) {
+    for (int ie = 0; ie <= in.nmsb + 1; ++ie) {
+        VUR_SIGMATS(*in.settings, sigma, ie, in.nmsb, work);
+        ftb_kpoint_steps(in, work.sigma, ie, tables, slot53, [&](int k, const PencilPoles& poles) {
+            if (each) each(ie, k, poles);
+        });
+    }
+}
+
+double EFERMI_SEARCH(const GreenKSumInput& ksum, const LatticePoles& poles, GreenWeights& weights, double mu0,
+                     double target, int iw0, int mode, double tol) {
+    const auto count = [&](double mu) {
+        double tos = 0.0, dos = 0.0;
+        VUR_TTRINT(ksum, poles, weights, mu, iw0, cplx(0.0), tos, dos, 0, 1, mode);
+        return tetrahedra::TrialCount{tos, dos};
+    };
+    const tetrahedra::FermiSearchResult r = tetrahedra::TTR_NEWTMU(mu0, target, 100, tol, 0.8, count, engine::output());
+    if (r.status == tetrahedra::FermiSearchStatus::limit_reached) engine::TERMINATE("THE EXCEEDING OF ITMAX IN EFERMI_SEARCH");
+    return r.ef;
+}
+
+void ftb_final_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
+                    ProjectionRecords& slot53, const PairDensityPass& density, const std::vector<Vec3>& kpoints,
+                    PairDensity& dmat) {
+    if (kpoints.size() != sz(in.settings->nkp))
+        engine::stop_in("FTB_DMFRUN1", {"The final pass has " + std::to_string(kpoints.size()) + " k-point coordinates for " +
+                                        std::to_string(in.settings->nkp) + " k-points."});
+    ftb_lattice_pass(in, sigma, work, tables, slot53, [&](int ie, int k, const PencilPoles& poles) {
+        VUR_DMATSUM(density, poles, k, kpoints[sz(k - 1)], ie, 0, dmat);
+    });
 }
 
 void FTB_GRFRUN(const FtbGrfInput& in) {

@@ -13,6 +13,7 @@
 #include "engine/testing/captured_output.h"
 #include "harmonics/lblock.h"
 #include "kernels/list_directed.h"
+#include "tetrahedra/fermi_search.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,167 @@ TEST(OlderGrfRun, RealAxisSigmaIsLinearBetweenItsPointsAndHeldAboveTheLast) {
         ASSERT_EQ(out.size(), 1u);
         EXPECT_NEAR(std::abs(out[0](0, 1, 1) - cplx(r.expected, -r.expected)), 0.0, 1e-14) << r.e;
     }
+}
+
+// The Matsubara pass with no self-energy, double counting or broadening:
+// every pole is the band energy with the band norm 1 at every energy index,
+// the chemical potential of the lattice Green function's count is the band
+// pass's Fermi level for the same filling and temperature (the band pass's
+// own tetrahedron integration, BND_TTRINT, with TTR_EFERMI), and the final
+// pass's pair density matrix is the band pass's: sum over k of the state's
+// occupation weight times the Bloch phase of the pair, on-site and for the
+// six nearest neighbours.
+TEST(OlderDmftRun, BarePassGivesTheBandPassBack) {
+    const int ndiv = 6, nmsb = 24;
+    for (const int nspin : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << nspin);
+        TempDir dir;
+        const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(ndiv, ndiv);
+        PassSettings s = s_band_settings(nspin, meshes.coarse.points, meshes.fine.points);
+        s.scheme = 3;
+        const PassLayout layout(s);
+        BandRecords slot57(s, layout, (dir.path / "s57").string());
+        band_step(slot57, s, ndiv, ndiv, false);
+        const std::vector<CorrelatedChannel> channels = correlated_channels(s, layout);
+        const impurity::AtomSlice zero(harmonics::lblock_length(0));
+        // The records of slot 54 hold a zero self-energy and hybridisation.
+        SigmaRecords slot54(s, layout, 3, (dir.path / "s54").string());
+        for (int ie = 0; ie <= nmsb; ++ie)
+            for (int section = 0; section <= 1; ++section) slot54.put(ie, 1, section, zero);
+        const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(nmsb, 1024);
+        const double temp = 0.01, fill = 1.3;
+        engine::MemoryBook book;
+
+        FtbPassInput in;
+        in.settings = &s;
+        in.layout = &layout;
+        in.bands = &slot57;
+        in.nmsb = nmsb;
+        in.channels = &channels;
+        in.vdc = [&zero](int) -> const impurity::AtomSlice& { return zero; };
+        MatsubaraSigma sigma;
+        sigma.records = &slot54;
+        sigma.static_sigma = {zero};
+        WorkingSigma work;
+        PoleTables tables(s, layout, nmsb, &book);
+        GreenKSumInput ksum;
+        ksum.meshes = &meshes;
+        ksum.mesh = &mesh;
+        ksum.bzint = 1;
+        ksum.temp = temp;
+        double mu = 0.0;
+        GreenWeights w(tables.lattice);
+        {
+            ProjectionRecords slot53(layout, (dir.path / "s53").string());
+            engine::testing::CapturedOutput quiet;
+            ftb_lattice_pass(in, sigma, work, tables, slot53);
+            mu = EFERMI_SEARCH(ksum, tables.lattice, w, 0.05, fill, 0, 0, 1e-12);
+        }
+        const LatticePoles& lp = tables.lattice;
+        for (int k = 1; k <= s.nkp; ++k)
+            for (int n = 1; n <= nspin; ++n) {
+                EXPECT_NEAR(std::abs(lp.bnorm(n, k) - 1.0), 0.0, 1e-12);
+                const double e = s_band(tetrahedra::testing::fractional(k, ndiv));
+                for (int ie = 0; ie <= nmsb + 1; ++ie) ASSERT_NEAR(std::abs(lp.eigg(n, k, ie) - e), 0.0, 1e-12) << k << " " << ie;
+                ASSERT_NEAR(std::abs(lp.eigw(n, k, nmsb + 1) - e), 0.0, 1e-12);
+            }
+
+        // The band pass: the same bands through its own integration.
+        std::vector<double> bands;
+        for (int k = 1; k <= s.nkp; ++k)
+            for (int n = 1; n <= nspin; ++n) bands.push_back(s_band(tetrahedra::testing::fractional(k, ndiv)));
+        tetrahedra::BandPassSettings bs;
+        bs.bzint = 1;
+        bs.temp = temp;
+        bs.nspin = nspin;
+        const tetrahedra::BandPassBands bb{1, {bands, nspin}, {bands, nspin}};
+        tetrahedra::BandWeights bw;
+        bw.resize(nspin, s.nkp);
+        const auto count = [&](double ef) {
+            const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 1, meshes, bs, bb, bw);
+            return tetrahedra::TrialCount{c.tos, c.dos};
+        };
+        const tetrahedra::FermiSearchResult band = tetrahedra::TTR_EFERMI(0.05, fill, 100, 1e-12, 0.8, count);
+        ASSERT_EQ(band.status, tetrahedra::FermiSearchStatus::converged);
+        EXPECT_NEAR(mu, band.ef, 1e-10);
+        (void)count(mu);
+
+        // The final pass into the pair density of the atom with itself and
+        // its six neighbours.
+        PairDensityGeometry g;
+        g.nspin = nspin;
+        g.atom_lmax = {0};
+        g.shell = [](int l, int) { return l == 0; };
+        g.row = [&](int, int, int sp) { return layout.idxbas(0, 0, 1, 1, sp); };
+        g.tau = {Vec3{}};
+        const std::vector<Vec3> bonds = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        g.neighbours.resize(1);
+        for (const Vec3& r : bonds) g.neighbours[0].push_back({1, r, 1});
+        g.image = [](int a, int) { return a; };
+        g.shift = [](int, int) { return Vec3{}; };
+        g.spin_rotation = [](int i, int p, int) { return cplx(i == p ? 1.0 : 0.0); };
+        g.orbital_rotation = [](int, int m, int mp, int) { return cplx(m == mp ? 1.0 : 0.0); };
+        PairDensityPass pd;
+        pd.geometry = &g;
+        pd.weights = &w;
+        pd.mesh = &mesh;
+        pd.temp = temp;
+        pd.scheme = 3;
+        pd.nmsb = nmsb;
+        std::vector<Vec3> kpoints;
+        for (int k = 1; k <= s.nkp; ++k) kpoints.push_back(tetrahedra::testing::fractional(k, ndiv));
+        PairDensity dmat(1, 1, 6, nspin, 1);
+        {
+            ProjectionRecords slot53(layout, (dir.path / "s53").string());
+            ftb_final_pass(in, sigma, work, tables, slot53, pd, kpoints, dmat);
+        }
+        for (int nu = 0; nu <= 6; ++nu)
+            for (int sp = 1; sp <= nspin; ++sp) {
+                cplx expected{};
+                for (int k = 1; k <= s.nkp; ++k) {
+                    const Vec3& q = kpoints[at(k - 1)];
+                    const Vec3& r = bonds[at(nu)];
+                    const double phase = 2 * std::numbers::pi * (q[0] * r[0] + q[1] * r[1] + q[2] * r[2]);
+                    expected += bw.tos(sp, k) * std::polar(1.0, phase);
+                }
+                EXPECT_NEAR(std::abs(dmat(1, 1, 1, nu, sp, 1) - expected), 0.0, 1e-10) << "nu " << nu << " spin " << sp << " "
+                                                                                      << dmat(1, 1, 1, nu, sp, 1) << expected;
+            }
+        // The on-site block holds the electrons of each spin.
+        EXPECT_NEAR(dmat(1, 1, 1, 0, 1, 1).real() * nspin, fill, 1e-10);
+    }
+}
+
+// The splitting of a shell along its axis: +-split z on the spin-diagonal
+// blocks, split (x + iy) / sqrt 2 and -split (x - iy) / sqrt 2 on the
+// spin-flip blocks with spin-orbit coupling; "auto" and "kickup" shells lose
+// it once the static index is reached, "always" shells keep it.
+TEST(OlderDmftRun, SpinSplittingFollowsTheShellsAxisAndMode) {
+    for (const int norbs : {1, 2})
+        for (const int ispl : {0, 1, 2}) {
+            SCOPED_TRACE(::testing::Message() << "norbs " << norbs << " ispl " << ispl);
+            PassSettings s = s_band_settings(2, 1, 1);
+            s.norbs = norbs;
+            MatsubaraSigma sigma;
+            impurity::AtomSlice base(harmonics::lblock_length(0));
+            base(0, 1, 1) = 0.3;
+            base(0, 2, 1) = 0.3;
+            sigma.static_sigma = {base};
+            sigma.splits = {{1, 0, 0.1, {0.6, 0.0, 0.8}, ispl}};
+            WorkingSigma work;
+            for (int pass = 0; pass < 2; ++pass) {
+                VUR_SIGMATS(s, sigma, 3, 2, work);  // the static index: no records read
+                const double on = pass == 0 || ispl == 1 ? 0.1 : 0.0;
+                const impurity::AtomSlice& x = work.sigma[0];
+                EXPECT_NEAR(std::abs(x(0, 1, 1) - (0.3 + on * 0.8)), 0.0, 1e-15);
+                EXPECT_NEAR(std::abs(x(0, 2, 1) - (0.3 - on * 0.8)), 0.0, 1e-15);
+                if (norbs == 2) {
+                    EXPECT_NEAR(std::abs(x(0, 1, 2) - on * 0.6 / std::sqrt(2.0)), 0.0, 1e-15);
+                    EXPECT_NEAR(std::abs(x(0, 2, 2) + on * 0.6 / std::sqrt(2.0)), 0.0, 1e-15);
+                }
+            }
+            EXPECT_EQ(sigma.splits[0].split, ispl == 1 ? 0.1 : 0.0);
+        }
 }
 
 TEST(OlderGrfRun, MeshWithoutIntervalsIsItsMinimum) {

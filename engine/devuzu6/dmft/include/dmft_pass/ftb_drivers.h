@@ -10,8 +10,10 @@
 #include "dmft_pass/grf_pass.h"
 #include "dmft_pass/kpoint_matrices.h"
 #include "dmft_pass/pass_layout.h"
+#include "dmft_pass/pair_density.h"
 #include "dmft_pass/pass_records.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -71,6 +73,57 @@ struct FtbGrfInput {
     std::string slot53;                  // scratch name of the projection records
     engine::MemoryBook* memory = nullptr;
 };
+
+// The spin splitting of a correlated shell (HUBFILE corr keys split, axmag,
+// ispl: 0 "auto", 1 "always", 2 "kickup").
+struct ShellSplit {
+    int atom = 1, l = 0;
+    double split = 0.0;
+    std::array<double, 3> axmag{0.0, 0.0, 1.0};
+    int ispl = 0;
+};
+
+// The self-energy of the Matsubara passes: the static self-energy per atom,
+// the records of slot 54 per energy index, and the shells' splitting, which
+// the pass clears for "auto" and "kickup" once it has reached the static
+// index.
+struct MatsubaraSigma {
+    const SigmaRecords* records = nullptr;
+    std::vector<impurity::AtomSlice> static_sigma;  // per atom
+    std::vector<ShellSplit> splits;
+};
+
+// The working self-energy and hybridisation per atom.
+struct WorkingSigma {
+    std::vector<impurity::AtomSlice> sigma, delta;
+};
+
+// VUR_SIGMATS: the static self-energy, overlaid at ie <= nmsb by the
+// records' self-energy and hybridisation of the index (the hybridisation is
+// kept at ie = nmsb + 1), plus the splitting of every shell.
+void VUR_SIGMATS(const PassSettings& s, MatsubaraSigma& sigma, int ie, int nmsb, WorkingSigma& work);
+
+// One lattice pass of an "lda+ima" iteration: the self-energy of every
+// energy index 0..nmsb + 1 in turn and the k-point steps with it; `each`
+// sees the poles of every G-mesh point.
+void ftb_lattice_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
+                      ProjectionRecords& slot53, const std::function<void(int ie, int k, const PencilPoles&)>& each = {});
+
+// EFERMI_SEARCH: the chemical potential at which VUR_TTRINT's count from
+// energy index iw0 (mode 0 with the band norms, 1 of the bands) is the
+// target, by the Newton and bracketing search of the band pass (at most 100
+// counts, steps up to 0.8 Ry); the weights left are those of the level
+// returned, the last one counted.  A search that does not meet `tol` stops
+// the run.
+double EFERMI_SEARCH(const GreenKSumInput& ksum, const LatticePoles& poles, GreenWeights& weights, double mu0,
+                     double target, int iw0, int mode, double tol = 1e-5);
+
+// The final pass of the tight-binding "lda+ima" driver: the lattice pass
+// once more at the converged weights, every pole of every index added to the
+// pair density matrix (VUR_DMATSUM, accumulating).
+void ftb_final_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
+                    ProjectionRecords& slot53, const PairDensityPass& density, const std::vector<Vec3>& kpoints,
+                    PairDensity& dmat);
 
 // FTB_GRFRUN: the GRFFILE header, then per energy point of the mesh the
 // self-energy there, the k-point steps with the orbital projections of
