@@ -11,6 +11,7 @@
 
 #include "engine/memory_book.h"
 #include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 #include "kernels/list_directed.h"
 #include "tetrahedra/fermi_search.h"
@@ -354,6 +355,48 @@ TEST(OlderDmftRun, SpinSplittingFollowsTheShellsAxisAndMode) {
             }
             EXPECT_EQ(sigma.splits[0].split, ispl == 1 ? 0.1 : 0.0);
         }
+}
+
+// The ends of the chemical-potential search on a flat band at e = 0.02
+// (count 2 f(e - mu), T = 0.01): a start that already holds the target
+// count (mu0 = 0.03: 2 / (1 + e^-1)) is returned after one count, another
+// start finds the level, and a target the band cannot hold (more than its
+// two states) stops the run once the counts run out.
+TEST(OlderDmftRun, ChemicalPotentialSearchEnds) {
+    const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(1, 1);
+    const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(2, 1024);
+    LatticePoles poles(1, 1, 2, 1, 1);
+    for (int ie = 0; ie <= 3; ++ie) poles.eigw(1, 1, ie) = poles.eigg(1, 1, ie) = 0.02;
+    poles.ebndw(1, 1) = poles.ebndg(1, 1) = 0.02;
+    poles.bnorm(1, 1) = 1.0;
+    GreenWeights w(poles);
+    GreenKSumInput ksum;
+    ksum.meshes = &meshes;
+    ksum.mesh = &mesh;
+    ksum.temp = 0.01;
+    const struct {
+        double mu0, target;
+        bool stops;
+        int counts;  // " EF,TOS,DOS=" lines
+    } rows[] = {{0.03, 1.4621171572600098, false, 1}, {0.0, 1.4621171572600098, false, -1}, {0.0, 2.5, true, 100}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "mu0 " << r.mu0 << " target " << r.target);
+        double mu = -1.0;
+        const auto out = engine::testing::run_until_stop([&] { mu = EFERMI_SEARCH(ksum, poles, w, r.mu0, r.target, 0, 0); });
+        EXPECT_EQ(out.stopped, r.stops) << out.printed;
+        if (r.stops) {
+            EXPECT_EQ(out.message, "THE EXCEEDING OF ITMAX IN EFERMI_SEARCH");
+        }
+        int lines = 0;
+        for (std::size_t p = out.printed.find(" EF,TOS,DOS="); p != std::string::npos; p = out.printed.find(" EF,TOS,DOS=", p + 1))
+            ++lines;
+        if (r.counts > 0) {
+            EXPECT_EQ(lines, r.counts);
+        }
+        if (!r.stops) {
+            EXPECT_NEAR(mu, 0.03, r.counts == 1 ? 0.0 : 1e-6);
+        }
+    }
 }
 
 TEST(OlderGrfRun, MeshWithoutIntervalsIsItsMinimum) {
