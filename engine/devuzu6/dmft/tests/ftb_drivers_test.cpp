@@ -359,9 +359,10 @@ TEST(OlderDmftRun, SpinSplittingFollowsTheShellsAxisAndMode) {
 
 // The ends of the chemical-potential search on a flat band at e = 0.02
 // (count 2 f(e - mu), T = 0.01): a start that already holds the target
-// count (mu0 = 0.03: 2 / (1 + e^-1)) is returned after one count, another
-// start finds the level, and a target the band cannot hold (more than its
-// two states) stops the run once the counts run out.
+// count (mu0 = 0.03: 2 / (1 + e^-1); mu0 = 0.02 on the band: half its
+// states) is returned after one count, another start finds the level, and a
+// target the band cannot hold (more than its two states) stops the run once
+// the counts run out.
 TEST(OlderDmftRun, ChemicalPotentialSearchEnds) {
     const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(1, 1);
     const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(2, 1024);
@@ -375,10 +376,13 @@ TEST(OlderDmftRun, ChemicalPotentialSearchEnds) {
     ksum.mesh = &mesh;
     ksum.temp = 0.01;
     const struct {
-        double mu0, target;
+        double mu0, target, mu;
         bool stops;
         int counts;  // " EF,TOS,DOS=" lines
-    } rows[] = {{0.03, 1.4621171572600098, false, 1}, {0.0, 1.4621171572600098, false, -1}, {0.0, 2.5, true, 100}};
+    } rows[] = {{0.03, 1.4621171572600098, 0.03, false, 1},
+                {0.02, 1.0, 0.02, false, 1},
+                {0.0, 1.4621171572600098, 0.03, false, -1},
+                {0.0, 2.5, 0.0, true, 100}};
     for (const auto& r : rows) {
         SCOPED_TRACE(::testing::Message() << "mu0 " << r.mu0 << " target " << r.target);
         double mu = -1.0;
@@ -394,7 +398,7 @@ TEST(OlderDmftRun, ChemicalPotentialSearchEnds) {
             EXPECT_EQ(lines, r.counts);
         }
         if (!r.stops) {
-            EXPECT_NEAR(mu, 0.03, r.counts == 1 ? 0.0 : 1e-6);
+            EXPECT_NEAR(mu, r.mu, r.counts == 1 ? 0.0 : 1e-6);
         }
     }
 }
