@@ -163,6 +163,26 @@ void ftb_final_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma&
     });
 }
 
+void add_pole_density(const PairDensityPass& in, const PencilPoles& poles, int kp, int ie, int nspin, int nbas,
+                      std::span<cplx> rho) {
+    const int m = poles.m, mb = m / nspin, nb = nspin * nbas;
+    if (rho.size() != sz(nb) * sz(nb))
+        engine::stop_in("add_pole_density", {"The density matrix is not of the band basis's order."});
+    // The band-basis rows of the k-matrix, in the band basis's order.
+    std::vector<std::size_t> row;
+    for (int s = 1; s <= nspin; ++s)
+        for (int b = 1; b <= nbas; ++b) row.push_back(sz((s - 1) * mb + b - 1));
+    for (int n = 1; n <= m; ++n) {
+        const cplx f = dmatsum_weight(in, n, kp, ie);
+        if (f == cplx{}) continue;
+        const cplx* x = poles.x.data() + sz(m) * sz(n - 1);
+        const cplx* l = poles.l.data() + sz(m) * sz(n - 1);
+        for (int c = 0; c < nb; ++c)
+            for (int r = 0; r < nb; ++r)
+                rho[sz(r) + sz(nb) * sz(c)] += f * x[row[sz(r)]] * l[row[sz(c)]] + std::conj(f * l[row[sz(r)]] * x[row[sz(c)]]);
+    }
+}
+
 void FTB_GRFRUN(const FtbGrfInput& in) {
     const PassSettings& s = *in.pass.settings;
     const PassLayout& layout = *in.pass.layout;

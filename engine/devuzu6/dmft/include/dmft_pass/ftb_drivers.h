@@ -15,6 +15,7 @@
 
 #include <array>
 #include <filesystem>
+#include <span>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +125,15 @@ double EFERMI_SEARCH(const GreenKSumInput& ksum, const LatticePoles& poles, Gree
 void ftb_final_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
                     ProjectionRecords& slot53, const PairDensityPass& density, const std::vector<Vec3>& kpoints,
                     PairDensity& dmat);
+
+// The density matrix the poles of k-point kp at energy index ie add to the
+// band basis: rho(q, p) += f_n X_n(q) L_n(p) + conj(f_n L_n(q) X_n(p)) with
+// the frequency-sum weight f_n of VUR_DMATSUM, rho of order nspin nbas
+// (column by column, orbital b of spin s at row b + nbas (s - 1)), the
+// auxiliary orbitals left out; for a Hermitian band problem at zero
+// self-energy it is the band pass's sum of occupation c conj(c).
+void add_pole_density(const PairDensityPass& in, const PencilPoles& poles, int kp, int ie, int nspin, int nbas,
+                      std::span<cplx> rho);
 
 // FTB_GRFRUN: the GRFFILE header, then per energy point of the mesh the
 // self-energy there, the k-point steps with the orbital projections of
