@@ -9,6 +9,9 @@
 #include "keyinput/input_file.h"
 #include "keyinput/records.h"
 #include "settings/readini.h"
+#include "keyinput/read_char.h"
+#include "taskfiles/task_sections.h"
+#include "taskfiles/task_text.h"
 
 #include <filesystem>
 #include <system_error>
@@ -35,6 +38,24 @@ std::string scratch_label(int u) {
 }
 
 }  // namespace
+
+void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::GreenTaskSettings& green) {
+    auto text = taskfiles::control_part(path);
+    zivazo::Section ctrl = zivazo::open_section(text, "ctrl");
+    int n = 10;
+    double emin = 0.0, emax = 1.0;
+    zivazo::READ_CHAR(ctrl, "nenrgrf", n, taskfiles::label("! Energy mesh for G(w)"));
+    zivazo::READ_CHAR(ctrl, "emingrf", emin, taskfiles::label("! Min.Energy (Ry) for G(E)"));
+    zivazo::READ_CHAR(ctrl, "emaxgrf", emax, taskfiles::label("! Max.Energy (Ry) for G(E)"));
+    taskfiles::read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
+    if (n < 0)
+        engine::stop_in("READGRF_CTRL", {"GRFFILE " + path + ": nEnrGRF = " + std::to_string(n) + " gives no energy point.",
+                                         "Set nEnrGRF to 0 or more in the control section."});
+    green.mesh.n = n;
+    green.mesh.omega.assign(static_cast<std::size_t>(n) + 2, 0.0);
+    for (int i = 0; i <= n; ++i)
+        green.mesh.omega[static_cast<std::size_t>(i)] = n == 0 ? emin : emin + i * (emax - emin) / n;
+}
 
 void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
     using bandmode::BandFile;
@@ -170,7 +191,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
             widen();
         }
         task.tasks.grf = x.file.status;
-        read_task(x, [&](const std::string& p) { taskfiles::GET_GETGRF(p, ctx, task, task.green); });
+        read_task(x, [&](const std::string& p) { READGRF_CTRL(p, task, task.green); });
     }
     // Optics and the optical distribution function share the optics mesh.
     for (std::string_view code : {"opt", "odf"}) {

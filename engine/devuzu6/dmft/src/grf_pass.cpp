@@ -51,6 +51,8 @@ void put(std::ostream& out, const std::string& line, const std::filesystem::path
 }  // namespace
 
 double grf_mesh(const GrfSettings& g, int i) {
+    // A mesh of no intervals is its one point emin.
+    if (g.nenrgrf == 0) return g.emin;
     return g.emin + static_cast<double>(i) * (g.emax - g.emin) / static_cast<double>(g.nenrgrf);
 }
 

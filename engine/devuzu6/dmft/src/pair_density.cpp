@@ -112,25 +112,23 @@ void add_pair_density(const PairDensityGeometry& g, const Vec3& k, std::span<con
     }
 }
 
+cplx dmatsum_weight(const PairDensityPass& in, int n, int kp, int ie) {
+    const GreenWeights& w = *in.weights;
+    if (in.scheme == 4) return ie == 0 ? 0.5 * w.wocc0(n, kp) : cplx{};
+    if (ie <= in.nmsb) return in.temp * in.mesh->smsb[at(ie)] * w.wgrf(n, kp, ie);
+    return 0.5 * w.wocc0(n, kp) - in.temp * w.wgrf0(n, kp);
+}
+
 void VUR_DMATSUM(const PairDensityPass& in, const PencilPoles& poles, int kp, const Vec3& k, int ie, int flag,
                  PairDensity& dmat) {
     if (flag != 0) return;
     const PairDensityGeometry& g = *in.geometry;
-    const GreenWeights& w = *in.weights;
     const int m = poles.m, mb = m / g.nspin;
-    const double nop = g.nop, T = in.temp;
+    const double nop = g.nop;
     for (int s = 1; s <= g.nspin; ++s)
         for (int i = 1; i <= mb; ++i) {
             const int n = g.nspin * (i - 1) + s;
-            cplx f{};
-            if (in.scheme == 4) {
-                if (ie != 0) continue;
-                f = 0.5 * w.wocc0(n, kp);
-            } else if (ie <= in.nmsb) {
-                f = T * in.mesh->smsb[at(ie)] * w.wgrf(n, kp, ie);
-            } else {
-                f = 0.5 * w.wocc0(n, kp) - T * w.wgrf0(n, kp);
-            }
+            const cplx f = dmatsum_weight(in, n, kp, ie);
             if (f == cplx{}) continue;
             const std::span<const cplx> x(poles.x.data() + at(m) * at(n - 1), at(m));
             const std::span<const cplx> l(poles.l.data() + at(m) * at(n - 1), at(m));

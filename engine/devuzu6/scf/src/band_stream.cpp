@@ -94,10 +94,12 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     s.bands = [&run, &d, &input, bands] { FTB_BNDRUN(run, d, input, *bands, hopfile_model(d, input)); };
     s.optics = [&d, bands] { FTB_OPTRUN_STEP(d, *bands); };
     s.chi = [&d, bands] { FTB_CHIRUN_STEP(d, *bands); };
-    // The DMFT step runs for the DMFT schemes only.
-    const auto dmft = not_available("The tight-binding DMFT drivers FTB_GRFRUN, FTB_DMFRUN1 and FTB_DMFRUN2");
-    s.dmft = [dmft, &input] {
-        if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) dmft();
+    // The DMFT step runs for the DMFT schemes only: the Green-function task
+    // of lda+sgm when RUNMODE asks for grf.
+    const auto dmft = not_available("The tight-binding DMFT drivers FTB_DMFRUN1 and FTB_DMFRUN2");
+    s.dmft = [dmft, &run, &d, &input, bands] {
+        if (input.hub.ctrl.scheme == hub::SCHEME_SGM) FTB_GRFRUN_STEP(run, d, input, *bands);
+        else if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) dmft();
     };
     s.print_density = [&run, &d, &input, bands] {
         if (bands->density)

@@ -10,6 +10,8 @@
 #include "results/frs_file.h"
 #include "optics_tb/optics_run.h"
 #include "chi_tb/chi_run.h"
+#include "dmft_pass/ftb_drivers.h"
+#include "hubinput/older_hub_state.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_blocks.h"
 #include "kernels/specfun.h"
@@ -34,8 +36,8 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // What this build's band task cannot do, refused before any work.
 void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input) {
     if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
-    if (input.hub.ctrl.scheme >= hub::SCHEME_IMA)
-        not_available("The band pass of the tight-binding DMFT schemes (the H/O block file)");
+    if (input.hub.ctrl.scheme == hub::SCHEME_IMA || input.hub.ctrl.scheme == hub::SCHEME_RAT)
+        not_available("The band pass of the tight-binding DMFT schemes lda+ima and lda+rat");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
     if (d.files.status("odf") != 0) not_available("The odf task of the tight-binding loop (FTB_ODFRUN)");
     (void)run;
@@ -170,7 +172,8 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0;
     // The zone integrals need the tetrahedron mesh (a fat-band run has its
     // k-points on lines instead).
-    if ((dos || d.files.status("opt") != 0 || d.task.tasks.hiq != 0 || run.lift >= 3) && !st.integration_ready) {
+    const bool grf = input.hub.ctrl.scheme == hub::SCHEME_SGM && d.task.tasks.grf != 0;
+    if ((dos || grf || d.files.status("opt") != 0 || d.task.tasks.hiq != 0 || run.lift >= 3) && !st.integration_ready) {
         st.integration = zone_integration(d, "FTB_BNDRUN");
         st.integration_ready = true;
     }
@@ -189,6 +192,21 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
         }
         s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
         s.memory = &run.files.memory;
+        // The DMFT schemes keep every point's Bloch matrices for their pass.
+        if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) {
+            const int nkp = static_cast<int>(s.kmain.size());
+            const int nkp2 = s.kweight.empty() ? nkp : static_cast<int>(s.kweight.size());
+            st.dmft = std::make_unique<FtbDmftRecords>();
+            st.dmft->settings = ftb_pass_settings(d, input, *st.model, nkp, nkp2);
+            st.dmft->layout = std::make_unique<PassLayout>(st.dmft->settings);
+            const std::string path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr57");
+            run.scratch.add(1, path);
+            st.dmft->bands = std::make_unique<BandRecords>(st.dmft->settings, *st.dmft->layout, path);
+            s.store_matrices = [records = st.dmft.get()](int ik, int mesh, const std::vector<cplx>& h,
+                                                         const std::vector<cplx>& o) {
+                records->bands->put(ik, mesh == MESH_MAIN, h, o);
+            };
+        }
         st.pass = std::make_unique<TbBandPass>(std::move(s), *st.model);
     }
     TbBandPass& pass = *st.pass;
@@ -255,6 +273,123 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 1);
     FTB_PREPARE(density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     if (older_static_scheme(d.hub.ctrl.scheme)) put_local_occupations(density.dm, d.hub.mats.local[zivazo::hub::DHUB]);
+}
+
+PassSettings ftb_pass_settings(const OlderBandRun& d, const OlderInputData& input, const TbModel& model, int nkp, int nkp2) {
+    PassSettings p;
+    p.natom = d.ini.natom;
+    p.nspin = d.ini.nspin;
+    p.norbs = d.ini.norbs;
+    p.nkap = 1;  // a tight-binding basis has one orbital per channel
+    p.nbas = model.n();
+    p.nkp = nkp;
+    p.nkp2 = nkp2;
+    p.scheme = input.hub.ctrl.scheme;
+    for (int a = 0; a < d.ini.natom; ++a) p.atom_sort.push_back(d.ini.sort_of(a) + 1);
+    for (const auto& sort : d.ini.sorts) {
+        p.sort_lmaxb.push_back(sort.lmaxb);
+        p.sort_lmaxt.push_back(sort.lmaxt);
+    }
+    const tbmodel::ModelBasis* basis = &model.basis;
+    p.basis_channel = [basis](int l, int atom, int tail) { return tail == 1 && basis->in_basis(l, atom); };
+    p.correlated_atom.assign(at(d.ini.natom), 0);
+    std::vector<std::vector<int>> shell(at(d.ini.natom));
+    std::vector<std::vector<int>> npol(at(d.ini.natom));
+    for (const hub::Shell& sh : hub::correlated_shells(input.hub_in, input.hub)) {
+        p.correlated_atom[at(sh.atom - 1)] = 1;
+        auto& f = shell[at(sh.atom - 1)];
+        auto& n = npol[at(sh.atom - 1)];
+        f.resize(std::max(f.size(), at(sh.l + 1)), 0);
+        n.resize(f.size(), 0);
+        f[at(sh.l)] = 1;
+        n[at(sh.l)] = input.hub.slot(sh.atom, sh.l).npol;
+    }
+    p.correlated_shell = [shell](int l, int atom) {
+        const auto& f = shell[at(atom - 1)];
+        return l >= 0 && at(l) < f.size() && f[at(l)] != 0;
+    };
+    p.npol = [npol](int l, int atom) {
+        const auto& n = npol[at(atom - 1)];
+        return l >= 0 && at(l) < n.size() ? n[at(l)] : 0;
+    };
+    // The pass numbers the rows atom by atom, l and m ascending; the model
+    // must hold its orbitals in that order.
+    const PassLayout layout(p);
+    for (int a = 1; a <= p.natom; ++a)
+        for (int l = 0; l <= basis->lmax[at(a - 1)]; ++l)
+            for (int m = -l; m <= l && basis->in_basis(l, a); ++m)
+                if (basis->index(a, l, m, 1) + 1 != layout.idxbas(l, m, a, 1, 1))
+                    engine::stop_in("FTB_BNDRUN", {"The tight-binding orbitals of HOPFILE are not numbered atom by atom with l and m",
+                                                   "ascending (orbital l = " + std::to_string(l) + ", m = " + std::to_string(m) +
+                                                       " of atom " + std::to_string(a) + "): the DMFT pass cannot address them."});
+    return p;
+}
+
+void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, FtbBandState& st) {
+    if (input.hub.ctrl.scheme != hub::SCHEME_SGM || d.task.tasks.grf == 0) return;
+    if (!st.pass || !st.dmft || !st.integration_ready)
+        engine::stop_in("FTB_GRFRUN", {"The Green-function task needs the bands of the tight-binding band task of this run."});
+    const FtbDmftRecords& rec = *st.dmft;
+    const PassSettings& p = rec.settings;
+    const hub::OlderHubState& hs = input.hub;
+    const int nspin = p.nspin, norbs = p.norbs;
+    // Per atom its l-blocked slice of a local set.
+    auto slice = [&](const hub::LocalSet& set, int atom) {
+        const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
+        impurity::AtomSlice x(harmonics::lblock_length(lmax));
+        for (int iso = 1; iso <= norbs; ++iso)
+            for (int sp = 1; sp <= nspin; ++sp)
+                for (int e = 0; e < x.nlm() && e < set.n1; ++e) x(e, sp, iso) = set.at(e, atom, sp, iso);
+        return x;
+    };
+    std::vector<impurity::AtomSlice> vdc;
+    for (int a = 1; a <= p.natom; ++a) vdc.push_back(slice(hs.mats[2], a));
+    const std::vector<CorrelatedChannel> shells = correlated_channels(p, *rec.layout);
+
+    FtbGrfInput in;
+    in.pass.settings = &p;
+    in.pass.layout = rec.layout.get();
+    in.pass.bands = rec.bands.get();
+    in.pass.brd = hs.dmft.brddmf;
+    in.pass.nmsb = hs.dmft.nmsb;
+    in.pass.channels = &shells;
+    in.pass.vdc = [&vdc](int atom) -> const impurity::AtomSlice& { return vdc.at(at(atom - 1)); };
+    in.pass.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    for (const auto& sort : d.ini.sorts) in.grf.sort_name.push_back(sort.name);
+    in.grf.nsort = static_cast<int>(d.ini.sorts.size());
+    in.grf.efermi = hs.dmft.efermi;
+    const auto& mesh = d.task.green.mesh;
+    in.grf.nenrgrf = std::max(mesh.n, 0);
+    if (mesh.omega.empty() || static_cast<int>(mesh.omega.size()) <= in.grf.nenrgrf)
+        engine::stop_in("FTB_GRFRUN", {"The energy mesh of the Green-function task is not set: GRFFILE's control section",
+                                       "gives no energies."});
+    in.grf.emin = mesh.omega.front();
+    in.grf.emax = mesh.omega[at(in.grf.nenrgrf)];
+    in.grf.ndiv = d.kmesh.NDIV;
+    in.grf.ndiw = d.kmesh.NDIW;
+    // The principal numbers of the model's channels, as the band task's
+    // result files give them.
+    const ResultChannels rc = channels(st.structure, *st.model);
+    in.grf.mqn = [&rc, &p](int l, int, int sort) {
+        for (int a = 1; a <= p.natom; ++a)
+            if (p.atom_sort[at(a - 1)] == sort && at(l) < rc.nprinc[at(a - 1)].size() && rc.nprinc[at(a - 1)][at(l)] > 0)
+                return rc.nprinc[at(a - 1)][at(l)] - l - 1;
+        return 0;
+    };
+    in.sigma.x = hs.wmse;
+    in.sigma.point = [&](int i, int atom) { return slice(hs.sgmp_points.at(at(i)), atom); };
+    in.ksum.meshes = &st.integration.meshes;
+    in.ksum.bzint = d.ini.bzint;
+    in.ksum.temp = d.ini.temp;
+    in.ksum.gausbr = d.ini.gausbr;
+    in.ksum.mesh = &hs.dmft.meshes;
+    in.rot = &d.group.rot;
+    in.group = &d.group.group;
+    in.grffile = d.files.path("grf");
+    in.slot53 = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr53");
+    run.scratch.add(1, in.slot53);
+    in.memory = &run.files.memory;
+    FTB_GRFRUN(in);
 }
 
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {

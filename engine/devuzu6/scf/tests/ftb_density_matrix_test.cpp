@@ -9,6 +9,12 @@
 #include "scf/ftb_energy.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "simple_cubic_site.h"
+#include "cubic_mesh.h"
+#include "dmft_pass/ftb_drivers.h"
+#include "engine/memory_book.h"
+#include "engine/testing/captured_output.h"
+#include "older_matsubara_mesh.h"
+#include "tetrahedra/fermi_search.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
@@ -161,6 +167,121 @@ TEST_F(FtbDensityMatrix, SimpleCubicBandAgainstTheZoneSum) {
         put_local_occupations(dm, dhub);
         EXPECT_NEAR(std::abs(dhub(0, 1, 1, 1) - 0.912), 0.0, 1e-12) << which;
     }
+}
+
+// The DMFT drivers' density matrix with no self-energy, double counting or
+// broadening: the band pass keeps its Bloch matrices, the Matsubara pass
+// decomposes them at every energy index, its chemical potential is the band
+// pass's Fermi level for the same electron count at the same temperature,
+// and the frequency sums of its poles, handed to the density matrix point
+// by point, give the band pass's density matrix (FTB_DMATK with the band
+// pass's own tetrahedron weights) on the site and at every neighbour.
+TEST_F(FtbDensityMatrix, DmftPassWithoutSelfEnergyGivesTheBandPassDensityMatrix) {
+    const int ndiv = 5, nmsb = 20;
+    const double temp = 0.01, fill = 0.8;
+    const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(ndiv, ndiv);
+    std::vector<Vec3> points;
+    for (int k = 1; k <= meshes.coarse.points; ++k) {
+        const auto q = tetrahedra::testing::fractional(k, ndiv);
+        points.push_back({q[0], q[1], q[2]});
+    }
+    PassSettings p;
+    p.nbas = model.n();
+    p.nkp = p.nkp2 = meshes.coarse.points;
+    p.atom_sort = {1};
+    p.sort_lmaxb = {0};
+    p.sort_lmaxt = {0};
+    p.basis_channel = [](int l, int, int) { return l == 0; };
+    p.correlated_atom = {1};
+    p.correlated_shell = [](int l, int) { return l == 0; };
+    p.npol = [](int, int) { return 0; };
+    const PassLayout layout(p);
+    BandRecords slot57(p, layout, (dir / "s57").string());
+    TbBandSettings bs;
+    bs.kmain = points;
+    bs.vectors = dir / "case.ftbvec";
+    bs.store_matrices = [&](int ik, int mesh, const std::vector<cplx>& h, const std::vector<cplx>& o) {
+        slot57.put(ik, mesh == MESH_MAIN, h, o);
+    };
+    TbBandPass pass(bs, model);
+    pass.run();
+
+    const impurity::AtomSlice zero(harmonics::lblock_length(0));
+    SigmaRecords slot54(p, layout, 3, (dir / "s54").string());
+    for (int ie = 0; ie <= nmsb; ++ie)
+        for (int section = 0; section <= 1; ++section) slot54.put(ie, 1, section, zero);
+    const std::vector<CorrelatedChannel> channels = correlated_channels(p, layout);
+    const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(nmsb, 1024);
+    FtbPassInput in;
+    in.settings = &p;
+    in.layout = &layout;
+    in.bands = &slot57;
+    in.nmsb = nmsb;
+    in.channels = &channels;
+    in.vdc = [&zero](int) -> const impurity::AtomSlice& { return zero; };
+    MatsubaraSigma sigma;
+    sigma.records = &slot54;
+    sigma.static_sigma = {zero};
+    WorkingSigma work;
+    engine::MemoryBook book;
+    PoleTables tables(p, layout, nmsb, &book);
+    GreenWeights w(tables.lattice);
+    GreenKSumInput ksum;
+    ksum.meshes = &meshes;
+    ksum.mesh = &mesh;
+    ksum.temp = temp;
+    double mu = 0.0;
+    ProjectionRecords slot53(layout, (dir / "s53").string());
+    {
+        engine::testing::CapturedOutput quiet;
+        ftb_lattice_pass(in, sigma, work, tables, slot53);
+        mu = EFERMI_SEARCH(ksum, tables.lattice, w, 0.0, fill, 0, 0, 1e-12);
+    }
+
+    // The band pass at its own Fermi level.
+    tetrahedra::BandPassSettings bp;
+    bp.temp = temp;
+    const tetrahedra::BandPassBands bands{1, {pass.emain, pass.states()}, {pass.emain, pass.states()}};
+    tetrahedra::BandWeights bw;
+    bw.resize(pass.states(), pass.points(MESH_MAIN));
+    const auto count = [&](double ef) {
+        const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 1, meshes, bp, bands, bw);
+        return tetrahedra::TrialCount{c.tos, c.dos};
+    };
+    const tetrahedra::FermiSearchResult band = tetrahedra::TTR_EFERMI(0.0, fill, 100, 1e-12, 0.8, count);
+    ASSERT_EQ(band.status, tetrahedra::FermiSearchStatus::converged);
+    EXPECT_NEAR(mu, band.ef, 1e-10);
+    auto from_bands = ftb_density(model, clusters, group, rot, {"for X     "});
+    const StateWeight weight = [&](int j, int k) { return bw.tos(j, k); };
+    for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*from_bands, pass, weight, k, 0);
+    for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*from_bands, pass, weight, k, 1);
+
+    // The DMFT final pass, point by point into the density matrix.
+    PairDensityPass pd;
+    pd.weights = &w;
+    pd.mesh = &mesh;
+    pd.temp = temp;
+    pd.nmsb = nmsb;
+    const int order = p.nspin * p.nbas;
+    std::vector<std::vector<cplx>> rho(points.size(), std::vector<cplx>(static_cast<std::size_t>(order * order)));
+    ftb_lattice_pass(in, sigma, work, tables, slot53, [&](int ie, int k, const PencilPoles& poles) {
+        add_pole_density(pd, poles, k, ie, p.nspin, p.nbas, rho[static_cast<std::size_t>(k - 1)]);
+    });
+    auto from_dmft = ftb_density(model, clusters, group, rot, {"for X     "});
+    for (int k = 1; k <= pass.points(MESH_MAIN); ++k)
+        add_point_density(*from_dmft, pass.kpoint(k, MESH_MAIN), rho[static_cast<std::size_t>(k - 1)]);
+    symmetrise_pairs(from_dmft->pairs, from_dmft->dm);
+
+    const auto& a = from_bands->dm.dmat;
+    const auto& b = from_dmft->dm.dmat;
+    ASSERT_EQ(a.size(), b.size());
+    double largest = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(std::abs(a[i] - b[i]), 0.0, 1e-10) << i;
+        largest = std::max(largest, std::abs(a[i]));
+    }
+    EXPECT_NEAR(a[0].real(), fill, 1e-10);  // the site holds the electrons
+    EXPECT_GT(largest, 0.1);
 }
 
 // s and p orbitals with the four two-centre parameters along +x completed

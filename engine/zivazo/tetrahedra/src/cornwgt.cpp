@@ -18,22 +18,22 @@ CornerWeights TTR_CORNWGT(const Corner4& e, double ef, double t, const CornerMom
     const auto& es = r.es;
     CornerWeights out;
     if (std::fabs(es[3] - es[2]) <= 1e-5 && std::fabs(es[2] - es[1]) <= 1e-5 && std::fabs(es[1] - es[0]) <= 1e-5) {
-        // One energy in effect: a single step smeared.
+        // One energy in effect: a single step smeared.  The change is taken
+        // from the step weights themselves, so that a level on the energy,
+        // or inside the narrow window where the step is resolved, adds up
+        // to the smeared step too (the step puts such a level above or
+        // inside the tetrahedron, not below it).
         const double x = (es[0] - ef) / t;
-        double p, q;
-        if (x <= 0.0) {
-            const double ex = std::exp(x);
-            p = ex / ((1.0 + ex) * (1.0 + ex));
-            q = 1.0 / (1.0 + ex) - 1.0;
-        } else {
-            const double ex = std::exp(-x);
-            p = ex / ((1.0 + ex) * (1.0 + ex));
-            q = 1.0 - 1.0 / (1.0 + ex);
+        const double ex = std::exp(-std::fabs(x));
+        const double p = ex / ((1.0 + ex) * (1.0 + ex));
+        const double f = x <= 0.0 ? 1.0 / (1.0 + ex) : ex / (1.0 + ex);
+        const CornerWeights step = TTR_INTSEL(e, ef, vol, 'T', 'W');
+        for (int c = 0; c < 4; ++c) {
+            out.w[c] = vol * f / 4.0 - step.w[c];
+            out.dw[c] = vol * p / (4.0 * t) - step.dw[c];
         }
-        out.w.fill(vol * q / 4.0);
-        out.dw.fill(vol * p / (4.0 * t));
-        out.n = vol * q;
-        out.dos = vol * p / t;
+        out.n = vol * f - step.n;
+        out.dos = vol * p / t - step.dos;
         return out;
     }
     // Ascending order: energies, their corners and moment vectors.

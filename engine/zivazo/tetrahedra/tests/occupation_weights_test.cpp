@@ -245,6 +245,31 @@ TEST(SmearedWeights, OneEnergyInEffectSmearsASingleStep) {
     }
 }
 
+// Step plus change is the smeared step also when the level falls on the
+// one energy (f = 1/2) or inside the window in which the step weights
+// resolve nearly equal corners: there the step is partly filled and the
+// change must take that part back.
+TEST(SmearedWeights, OneEnergyAtTheLevelIsHalfFilled) {
+    const double t = 0.02, vol = 0.7;
+    const struct {
+        Corner4 e;
+        double ef;
+    } rows[] = {{{0.31, 0.31, 0.31, 0.31}, 0.31},
+                {{0.31, 0.31 + 4e-6, 0.31 - 3e-6, 0.31 + 8e-6}, 0.31},
+                {{0.31, 0.31 + 4e-6, 0.31 - 3e-6, 0.31 + 8e-6}, 0.31 + 8e-6},
+                {{0.31, 0.31 + 4e-6, 0.31 - 3e-6, 0.31 + 8e-6}, 0.2},
+                {{0.31, 0.31 + 4e-6, 0.31 - 3e-6, 0.31 + 8e-6}, 0.4}};
+    for (const auto& r : rows) {
+        const auto step = TTR_INTSEL(r.e, r.ef, vol, 'T');
+        const auto corr = TTR_CORNWGT(r.e, r.ef, t, moments_of(r.e, r.ef, t), vol);
+        const double top = std::max(std::max(r.e[0], r.e[1]), std::max(r.e[2], r.e[3]));
+        const double f = 1 / (std::exp((top - r.ef) / t) + 1);
+        EXPECT_NEAR(step.n + corr.n, vol * f, 1e-12) << r.ef;
+        EXPECT_NEAR(step.dos + corr.dos, vol * f * (1 - f) / t, 1e-10) << r.ef;
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(step.w[i] + corr.w[i], vol * f / 4, 1e-12) << r.ef << " corner " << i;
+    }
+}
+
 TEST(GaussianWeights, BroadenedStepAtEveryCorner) {
     auto r = TTR_GAUSWGT({0.5, 0.5, 0.5, 0.5}, 0.5, 0.015, 0.2);
     for (int i = 0; i < 4; ++i) {

@@ -12,6 +12,7 @@
 #include "structure/structure_record.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace devuzu6 {
@@ -44,6 +45,12 @@ inline constexpr int LEVEL_NONE = -1, LEVEL_SETUP = 0, LEVEL_SCF = 1, LEVEL_BAND
 // level, which lowers `lift` for set-up and band tasks.  Expects d.ini and
 // d.str read; every refusal ends the run.
 void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d);
+
+// READGRF_CTRL: the control section of the Green-function task's GRFFILE
+// as the task writes it (nEnrGRF, EminGRF, EmaxGRF, nDiv(:)): the energy
+// mesh(i) = EminGRF + i (EmaxGRF - EminGRF) / nEnrGRF, i = 0..nEnrGRF, and
+// the tetrahedron mesh.
+void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::GreenTaskSettings& green);
 
 // READINI, READSTR, BND_STORAGE, TESTINP and the settings listing, in that
 // order.

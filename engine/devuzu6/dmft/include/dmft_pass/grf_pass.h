@@ -39,7 +39,8 @@ struct GrfSettings {
     std::function<int(int l, int tail, int sort)> mqn;  // main quantum-number offset
 };
 
-// mesh(i) = emin + i (emax - emin) / nenrgrf, i = 0..nenrgrf.
+// mesh(i) = emin + i (emax - emin) / nenrgrf, i = 0..nenrgrf; emin alone when
+// nenrgrf is 0.
 double grf_mesh(const GrfSettings& g, int i);
 
 // Per atom and l = 0..lmaxb of its sort: present (some tail has the

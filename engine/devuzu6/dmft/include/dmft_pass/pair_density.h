@@ -90,6 +90,10 @@ struct PairDensityPass {
     int nmsb = 0;
 };
 
+// The frequency-sum weight of pole n of k-point kp at energy index ie, as
+// VUR_DMATSUM takes it (0 where the index adds nothing).
+cplx dmatsum_weight(const PairDensityPass& in, int n, int kp, int ie);
+
 // VUR_DMATSUM: with flag 0 (the final pass) adds the poles of k-point `kp`
 // (coordinates k) at energy index ie to dmat, each with its frequency-sum
 // weight: T c_ie WGRF (ie <= nmsb) or WOCC0/2 - T WGRF0 (ie = nmsb + 1)

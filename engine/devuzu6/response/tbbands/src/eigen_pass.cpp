@@ -126,11 +126,13 @@ void TbBandPass::run() {
         for (int ik = 1; ik <= points(MESH_WEIGHT); ++ik) {
             FTBSTR(ik, MESH_WEIGHT);
             FTB_ADDPMAT(ik, MESH_WEIGHT);
+            if (s_.store_matrices) s_.store_matrices(ik, MESH_WEIGHT, H, O);
             FTB_EIGEN(ik, MESH_WEIGHT);
         }
     for (int ik = 1; ik <= points(MESH_MAIN); ++ik) {
         FTBSTR(ik, MESH_MAIN);
         FTB_ADDPMAT(ik, MESH_MAIN);
+        if (s_.store_matrices) s_.store_matrices(ik, MESH_MAIN, H, O);
         FTB_EIGEN(ik, MESH_MAIN);
         FTB_FATWGT(ik, MESH_MAIN);
         release_matrices();

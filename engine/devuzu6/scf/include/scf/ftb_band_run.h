@@ -6,6 +6,7 @@
 // steps.
 
 #include "bands/task_output.h"
+#include "dmft_pass/pass_records.h"
 #include "control/band_files.h"
 #include "runcontrol/run_state.h"
 #include "chi_tb/chi_run.h"
@@ -17,6 +18,14 @@
 #include <memory>
 
 namespace devuzu6 {
+
+// The k-point matrices the band pass keeps for the DMFT schemes (slot 57)
+// and the layout of the pass that reads them.
+struct FtbDmftRecords {
+    PassSettings settings;
+    std::unique_ptr<PassLayout> layout;
+    std::unique_ptr<BandRecords> bands;
+};
 
 struct FtbBandState {
     std::unique_ptr<TbModel> model;
@@ -32,6 +41,7 @@ struct FtbBandState {
     tetrahedra::BandWeights weights;
     bool weights_ready = false;
     double weight(int j, int k) const { return weights.tos(j, k); }
+    std::unique_ptr<FtbDmftRecords> dmft;  // the DMFT schemes only
 };
 
 // The zone integration over the run's tetrahedron meshes and point group,
@@ -66,6 +76,15 @@ FtbDensity& run_density(const OlderBandRun& d, FtbBandState& state);
 // correlated shells.
 void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& state,
                 const HoppingSource& source);
+
+// The DMFT pass's settings for the model and the correlated shells of
+// HUBFILE, with nkp and nkp2 points on the band pass's two lists.  A model
+// whose orbitals are not numbered atom by atom, l and m ascending, stops.
+PassSettings ftb_pass_settings(const OlderBandRun& d, const OlderInputData& input, const TbModel& model, int nkp, int nkp2);
+
+// The Green-function task of the DMFT step (HUBFILE scheme "lda+sgm" with
+// RUNMODE grf): FTB_GRFRUN on the band pass's matrices, writing GRFFILE.
+void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, FtbBandState& state);
 
 // The optics task of the FtbOpt step on the band task's bands, when the
 // run asks for OPTFILE: its own Fermi level, the sums and the file.

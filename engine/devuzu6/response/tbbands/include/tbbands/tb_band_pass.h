@@ -46,6 +46,9 @@ struct TbBandSettings {
     int first = 0, last = 0;
     std::function<void()> check_abort;
     engine::MemoryBook* memory = nullptr;
+    // The DMFT schemes keep the Bloch matrices of every point: called with
+    // HMAT and OMAT of point ik of a mesh before the eigenproblem.
+    std::function<void(int ik, int mesh, const std::vector<cplx>& h, const std::vector<cplx>& o)> store_matrices;
 };
 
 class TbBandPass {

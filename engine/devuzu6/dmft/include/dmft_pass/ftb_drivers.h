@@ -1,0 +1,145 @@
+#pragma once
+// The tight-binding task drivers of the older DMFT pass, run on the band
+// matrices the band step left in slot 57: the k-point steps they share
+// (band records, the k-matrix with the self-energy of the current energy,
+// its poles and the pole tables), the self-energy of a real energy
+// interpolated between the points of its mesh, and the Green-function task
+// FTB_GRFRUN, which writes the GRFFILE.
+
+#include "dmft_pass/green_ksum.h"
+#include "dmft_pass/grf_pass.h"
+#include "dmft_pass/kpoint_matrices.h"
+#include "dmft_pass/pass_layout.h"
+#include "dmft_pass/pair_density.h"
+#include "dmft_pass/pass_records.h"
+
+#include <array>
+#include <filesystem>
+#include <span>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class MemoryBook;
+}
+
+namespace devuzu6 {
+
+// The correlated channels of the pass: every correlated shell of a
+// correlated atom, once for each tail that has it in the basis (every tail
+// takes the same block of the self-energy).
+std::vector<CorrelatedChannel> correlated_channels(const PassSettings& s, const PassLayout& layout);
+
+// The self-energy of the correlated atoms on an ascending real mesh x(0..nr)
+// (energies from the chemical potential): point(i, atom) is the atom's
+// l-blocked slice at x(i).
+struct RealAxisSigma {
+    std::vector<double> x;
+    std::function<impurity::AtomSlice(int i, int atom)> point;
+};
+
+// VUR_SIGINTP: the self-energy of every atom at the real energy e, linear
+// between the two mesh points that bracket it (the end point beyond the
+// mesh); uncorrelated atoms get zero slices of their length.
+std::vector<impurity::AtomSlice> VUR_SIGINTP(const PassSettings& s, const RealAxisSigma& sigma, double e);
+
+// What one pass over the k-points of both lists needs.
+struct FtbPassInput {
+    const PassSettings* settings = nullptr;
+    const PassLayout* layout = nullptr;
+    const BandRecords* bands = nullptr;   // slot 57 of the band step
+    double brd = 0.0;                     // the broadening of the k-matrix (Ry)
+    int nmsb = 0;
+    const std::vector<CorrelatedChannel>* channels = nullptr;
+    AtomTable vdc;                        // the double-counting potential per atom
+    std::function<void()> check_abort;
+};
+
+// The k-point steps of energy index ie with the self-energy `sigma` (per
+// atom): every weight-mesh point of a list of its own, then every G-mesh
+// point (band records, GRNMAT, the pencil, VUR_GRFEIG); `each` sees the
+// poles of every G-mesh point after VUR_GRFEIG.
+void ftb_kpoint_steps(const FtbPassInput& in, const std::vector<impurity::AtomSlice>& sigma, int ie, PoleTables& tables,
+                      ProjectionRecords& slot53, const std::function<void(int k, const PencilPoles&)>& each);
+
+struct FtbGrfInput {
+    FtbPassInput pass;
+    GrfSettings grf;                     // energies, meshes, sort names, chemical potential
+    RealAxisSigma sigma;
+    GreenKSumInput ksum;
+    const harmonics::RotationData* rot = nullptr;
+    const numkernels::SpaceGroup* group = nullptr;
+    std::filesystem::path grffile;
+    std::string slot53;                  // scratch name of the projection records
+    engine::MemoryBook* memory = nullptr;
+};
+
+// The spin splitting of a correlated shell (HUBFILE corr keys split, axmag,
+// ispl: 0 "auto", 1 "always", 2 "kickup").
+struct ShellSplit {
+    int atom = 1, l = 0;
+    double split = 0.0;
+    std::array<double, 3> axmag{0.0, 0.0, 1.0};
+    int ispl = 0;
+};
+
+// The self-energy of the Matsubara passes: the static self-energy per atom,
+// the records of slot 54 per energy index, and the shells' splitting, which
+// the pass clears for "auto" and "kickup" once it has reached the static
+// index.
+struct MatsubaraSigma {
+    const SigmaRecords* records = nullptr;
+    std::vector<impurity::AtomSlice> static_sigma;  // per atom
+    std::vector<ShellSplit> splits;
+};
+
+// The working self-energy and hybridisation per atom.
+struct WorkingSigma {
+    std::vector<impurity::AtomSlice> sigma, delta;
+};
+
+// VUR_SIGMATS: the static self-energy, overlaid at ie <= nmsb by the
+// records' self-energy and hybridisation of the index (the hybridisation is
+// kept at ie = nmsb + 1), plus the splitting of every shell.
+void VUR_SIGMATS(const PassSettings& s, MatsubaraSigma& sigma, int ie, int nmsb, WorkingSigma& work);
+
+// One lattice pass of an "lda+ima" iteration: the self-energy of every
+// energy index 0..nmsb + 1 in turn and the k-point steps with it; `each`
+// sees the poles of every G-mesh point.
+void ftb_lattice_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
+                      ProjectionRecords& slot53, const std::function<void(int ie, int k, const PencilPoles&)>& each = {});
+
+// EFERMI_SEARCH: the chemical potential at which VUR_TTRINT's count from
+// energy index iw0 (mode 0 with the band norms, 1 of the bands) is the
+// target, by the Newton and bracketing search of the band pass (at most 100
+// counts, steps up to 0.8 Ry); the weights left are those of the level
+// returned, the last one counted.  A search that does not meet `tol` stops
+// the run.
+double EFERMI_SEARCH(const GreenKSumInput& ksum, const LatticePoles& poles, GreenWeights& weights, double mu0,
+                     double target, int iw0, int mode, double tol = 1e-5);
+
+// The final pass of the tight-binding "lda+ima" driver: the lattice pass
+// once more at the converged weights, every pole of every index added to the
+// pair density matrix (VUR_DMATSUM, accumulating).
+void ftb_final_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
+                    ProjectionRecords& slot53, const PairDensityPass& density, const std::vector<Vec3>& kpoints,
+                    PairDensity& dmat);
+
+// The density matrix the poles of k-point kp at energy index ie add to the
+// band basis: rho(q, p) += f_n X_n(q) L_n(p) + conj(f_n L_n(q) X_n(p)) with
+// the frequency-sum weight f_n of VUR_DMATSUM, rho of order nspin nbas
+// (column by column, orbital b of spin s at row b + nbas (s - 1)), the
+// auxiliary orbitals left out; for a Hermitian band problem at zero
+// self-energy it is the band pass's sum of occupation c conj(c).
+void add_pole_density(const PairDensityPass& in, const PencilPoles& poles, int kp, int ie, int nspin, int nbas,
+                      std::span<cplx> rho);
+
+// FTB_GRFRUN: the GRFFILE header, then per energy point of the mesh the
+// self-energy there, the k-point steps with the orbital projections of
+// every band, the k-sum at the extra index for z = E + 1e-9 - efermi and
+// the point's densities of states and local spectral matrices; the file
+// takes its name once the last point is written.
+void FTB_GRFRUN(const FtbGrfInput& in);
+
+}  // namespace devuzu6
