@@ -294,6 +294,8 @@ dmft::BandPassResults lmto_bands(const zivazo::RunState& run, const BandModeRun&
         // The band pass's energies on the weights mesh (EBNDW).
         const auto& w = work.arrays().EBNDW;
         const std::size_t ld = w.extent.at(0);
+        if (ld < at(nbd) || w.data.size() < ld * at(b.nkf))
+            engine::TERMINATE("The band pass kept no energies of the " + std::to_string(b.nkf) + " points of the weights mesh.");
         for (int k = 1; k <= b.nkf; ++k)
             for (int e = 1; e <= nbd; ++e) b.ebldaf.push_back(w.data[at(e - 1) + ld * at(k - 1)]);
     }
