@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 #include <memory>
 #include <regex>
@@ -522,6 +523,46 @@ std::vector<double> file_numbers(const fs::path& path) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
         v.push_back(std::stod(it->str()));
     return v;
+}
+
+// A weights mesh finer than the valence mesh (INIFILE ndiw(:)) needs the
+// poles of its own points from POLFILE, which only a task file names: without
+// it the DMFT step stops before its first iteration, naming both meshes, in
+// the tight-binding loop and in the LMTO loop.
+TEST(DmftWeightsMesh, AFinerWeightsMeshWithoutPolfileStopsTheStep) {
+    struct Case {
+        const char* what;
+        std::function<void(const Folder&)> set_up;
+        const char* project;
+        const char* points;
+    };
+    const Case cases[] = {
+        {"tight binding",
+         [](const Folder& run) {
+             copy_hubbard(run);
+             run.write("hubbard.ini", edited(read_file(run.path("hubbard.ini")), {{"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3\nndiw(:) = 6"}}));
+         },
+         "hubbard", "the weights mesh has 20 points"},
+        {"LMTO, atomic spheres",
+         [](const Folder& run) {
+             copy_example(run, "cu", with(kCopperAsa, {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4\nndiw(:) = 8"}}));
+             run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+             run.write("cu.hub", kCopperFreeHub);
+         },
+         "cu", "the weights mesh has 29 points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder run("dmftweights");
+        c.set_up(run);
+        EngineRun zivazo(run, c.project, std::string(c.project) + ".ctr");
+        EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
+        const std::string out = zivazo.out();
+        EXPECT_NE(out.find("ndiw(:) must equal ndiv(:) for DMFT without POLFILE"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.points), std::string::npos) << out;
+        EXPECT_NE(out.find("Name the poles on its points in POLFILE"), std::string::npos) << out;
+        EXPECT_EQ(out.find(" Dmft Iteration"), std::string::npos) << out;
+    }
 }
 
 TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {

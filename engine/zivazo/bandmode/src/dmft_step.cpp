@@ -10,11 +10,13 @@
 #include "dmft/per_k_inputs.h"
 #include "dmft/sphere_sums.h"
 #include "dmft/task_outputs.h"
+#include "dmft/weights_mesh_files.h"
 #include "potpar/record_file.h"
 #include "runcontrol/print_heading.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/write_hub.h"
+#include "keyinput/records.h"
 #include "kmesh/tetra_grid.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
@@ -283,14 +285,20 @@ dmft::BandPassResults lmto_bands(const zivazo::RunState& run, const BandModeRun&
     const bool integrated = run.lift > 2 || tasks.grf > 0 || tasks.hyb > 0 || tasks.dos > 0;
     b.meshes = integrated ? work.meshes() : kmesh::point_meshes(d.kmesh, d.ini.par);
     b.nkf = integrated ? b.meshes.fine.points : b.nkx;
-    if (b.nkf != b.nkx)
-        engine::TERMINATE("The DMFT step integrates on the band mesh of the valence panel: a weights mesh of " +
-                          std::to_string(b.nkf) + " points beside its " + std::to_string(b.nkx) +
-                          " points is not available in this build (give ndiw the divisions of ndiv).");
     const int nbd = b.nbnds * nspin;
     for (int k = 1; k <= b.nkx; ++k)
         for (int e = 1; e <= nbd; ++e) b.eblda.push_back(t.values[at(e - 1) + at(t.ld) * at(k - 1)]);
-    b.ebldaf = b.eblda;
+    if (b.nkf == b.nkx) {
+        b.ebldaf = b.eblda;
+    } else {
+        // The band pass's energies on the weights mesh (EBNDW).
+        const auto& w = work.arrays().EBNDW;
+        const std::size_t ld = w.extent.at(0);
+        if (ld < at(nbd) || w.data.size() < ld * at(b.nkf))
+            engine::TERMINATE("The band pass kept no energies of the " + std::to_string(b.nkf) + " points of the weights mesh.");
+        for (int k = 1; k <= b.nkf; ++k)
+            for (int e = 1; e <= nbd; ++e) b.ebldaf.push_back(w.data[at(e - 1) + ld * at(k - 1)]);
+    }
     b.wkpt = d.kmesh.WKP.at(0);
     if (d.kmesh.links_ok) b.links = d.kmesh.LINKS;
     velocity_geometry(d, b);
@@ -312,6 +320,28 @@ dmft::BandPassResults lmto_bands(const zivazo::RunState& run, const BandModeRun&
                 }
     };
     return b;
+}
+
+// QUPFILE and POLFILE of the task files, checked against the structure
+// the pass's task files are written for, placed on the weights mesh.
+dmft::WeightsMeshFiles weights_files(const zivazo::RunState& run, const BandModeRun& d, const bands::WriterStructure& s,
+                                     std::vector<std::array<double, 3>> kptw) {
+    dmft::WeightsMeshFiles f;
+    f.qup = d.task.qupswitch;
+    f.pol = d.task.polswitch;
+    f.qupname = d.task.qupname;
+    f.polname = d.task.polname;
+    f.project = zivazo::trimmed(run.project);
+    f.natom = s.natom;
+    f.nsort = s.nsort;
+    f.nspin = d.ini.nspin;
+    f.norbs = d.ini.norbs;
+    f.is = s.is;
+    f.lmaxb = s.lmaxb;
+    f.natsort = s.natsort;
+    f.nkapp1 = s.nkapp1;
+    f.kptw = std::move(kptw);
+    return f;
 }
 
 // What both loops' steps are made of: the pass's context, the local side's
@@ -393,6 +423,11 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     files.tb_row = st.pairs.row;
     step.files = &files;
     step.write_image = [&] { write_image(d, structure, bands, st.pass, frame.pass, files); };
+    std::vector<std::array<double, 3>> kptw;
+    for (int k = 1; k <= bands.nkf; ++k)
+        kptw.push_back(bands.nkf == bands.nkx ? bands.kpoints[at(k - 1)] : ftb.kpoint(k, tbmodel::LIST_WEIGHT));
+    const dmft::WeightsMeshFiles weights = weights_files(run, d, structure, std::move(kptw));
+    step.weights_files = &weights;
     for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);
     dmft::VUR_FTBREA(step);
     dmft::VUR_FTBIMA(step);
@@ -419,6 +454,11 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     dmft::PassTaskFiles files;
     bind_task_files(d, structure, bands, pc.scratch_prefix, files);
     step.write_image = [&] { write_image(d, structure, bands, st.pass, pc, files); };
+    std::vector<std::array<double, 3>> kptw;
+    const auto& mesh = bands.nkf != bands.nkx ? d.kmesh.XKW.at(0) : d.kmesh.XKP.at(0);
+    for (int k = 1; k <= bands.nkf; ++k) kptw.push_back({mesh[at(k - 1)][0], mesh[at(k - 1)][1], mesh[at(k - 1)][2]});
+    const dmft::WeightsMeshFiles weights = weights_files(run, d, structure, std::move(kptw));
+    step.weights_files = &weights;
     files.lmto = {&work.arrays(), &work.basis(), nullptr, &work.orbitals(), &work.parameters()};
     files.overlaps = valence_overlaps(work.parameters());
     files.open_coefficients = [&work] { work.open_point_coefficients(); };

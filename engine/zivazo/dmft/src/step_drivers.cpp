@@ -12,6 +12,7 @@
 #include "dmft/task_outputs.h"
 #include "dmft/velocity_sums.h"
 #include "dmft/step_support.h"
+#include "dmft/weights_mesh_files.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "engine/k_point_threads.h"
 #include "engine/memory_book.h"
@@ -102,9 +103,10 @@ void real_or_imaginary(DmftStep& st, int code) {
     auto& c = st.pass;
     auto& hub = c.hub;
     if (hub.ctrl.scheme != code) return;
-    refuse_missing(st);
+    refuse_missing(st, true);
     set_band_window(c);
     VUR_ALLOCATE(c, 'A');
+    weights_mesh_energies(c, st.weights_files ? *st.weights_files : WeightsMeshFiles{});
     bind_lattice_sums(c);
     const int nw = c.pass.z.nw;
     int converged = 0;
@@ -142,7 +144,7 @@ void VUR_FTBRAT(DmftStep& st) {
     auto& c = st.pass;
     auto& hub = c.hub;
     if (hub.ctrl.scheme != zivazo::hub::SCHEME_RAT) return;
-    refuse_missing(st);
+    refuse_missing(st, false);
     set_band_window(c);
     VUR_ALLOCATE(c, 'A');
     bind_lattice_sums(c);

@@ -4,6 +4,7 @@
 #include "dmft/occupation_weights.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "dmft/task_outputs.h"
+#include "dmft/weights_mesh_files.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
 #include "hubfile/write_hub.h"
@@ -18,9 +19,13 @@ namespace {
 
 [[noreturn]] void not_available(const std::string& what) { engine::TERMINATE(what + " is not available in this build."); }
 
+std::string scheme_name(const zivazo::hub::HubState& hub) {
+    return hub.ctrl.scheme == zivazo::hub::SCHEME_RAT ? "rat-dmft" : hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ ? "guz-dmft" : "DMFT";
+}
+
 }  // namespace
 
-void refuse_missing(const DmftStep& s) {
+void refuse_missing(const DmftStep& s, bool weights_files) {
     const auto& t = s.tasks;
     const auto& hub = s.pass.hub;
     if ((t.fat || t.dos || t.frs) && !s.files) not_available("The fat-band and density-of-states outputs of this DMFT pass");
@@ -29,18 +34,21 @@ void refuse_missing(const DmftStep& s) {
     if (s.files && s.files->frs() && s.files->task->frsvec == 2 && s.files->spin.values.empty())
         not_available("The spin fields of the tight-binding bands in FRSFILE (vecdata = spin)");
     if (t.psi > 0 || t.psk > 0) not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
-    if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights (VUR_GETQUP)");
-    if (t.pol == 2) not_available("The Green-function poles of POLFILE as k-sum weights (VUR_GETPOL)");
-    // The pass finds its poles at the points of the valence mesh only: the
-    // energies a finer weights mesh would need at its own points are never
-    // made, and a k-sum on it would read zeros.
     const auto& b = s.pass.bands;
-    if (b.nkf != b.nkx)
-        engine::stop_in("VUR_DMFTSTEP", {"The DMFT pass finds the bands with the self-energy on the tetrahedron mesh only;",
-                                         "set ndiw(:) equal to ndiv(:) in INIFILE (the weights mesh has " +
-                                             std::to_string(b.nkf) + " points, the tetrahedron mesh " +
-                                             std::to_string(b.nkx) + ")."},
-                        "ndiw(:) must equal ndiv(:) for DMFT");
+    if (!weights_files) {
+        if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights of the " + scheme_name(hub) + " scheme");
+        if (t.pol == 2) not_available("The Green-function poles of POLFILE as k-sum weights of the " + scheme_name(hub) + " scheme");
+    }
+    // The pass finds its poles at the points of the valence mesh only; a
+    // finer weights mesh takes the poles of its own points from POLFILE.
+    if (b.nkf != b.nkx && (!weights_files || t.pol != 2))
+        engine::stop_in("VUR_DMFTSTEP",
+                        {"The DMFT pass finds the poles of the Green function on the valence mesh (" + std::to_string(b.nkx) +
+                             " points) only; the weights mesh has " + std::to_string(b.nkf) + " points.",
+                         weights_files ? "Name the poles on its points in POLFILE (task files, section file: polfile), or set "
+                                         "ndiw(:) equal to ndiv(:) in INIFILE."
+                                       : "Set ndiw(:) equal to ndiv(:) in INIFILE."},
+                        "ndiw(:) must equal ndiv(:) for DMFT without POLFILE");
     if (hub.meshes.zfrq.size() != static_cast<std::size_t>(hub.meshes.nfrq + 1))
         engine::stop_in("VUR_DMFTSTEP", {"The frequency mesh of HUBFILE has not been built."});
 }

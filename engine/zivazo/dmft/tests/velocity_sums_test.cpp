@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace dmft {
@@ -104,6 +105,46 @@ TEST(VelocitySums, HarmonicsNormsOfTheFreeElectronSphere) {
         EXPECT_NEAR(r.plain.etat2[p], eta[p], 1e-10 * eta[1]) << p;
     }
     EXPECT_NEAR(h.plain.etat2[1], 0.5 * eta[1], 1e-10 * eta[1]);
+}
+
+// The simple-cubic s band E = -(cos kx + cos ky + cos kz) with the lattice
+// harmonics of the cubic tight-binding kind: the extended s-wave harmonic
+// cos kx + cos ky + cos kz is -E itself, so on the Fermi surface at mu it
+// is the constant -mu.  Its shift against the constant harmonic is then mu
+// (exact, since the tetrahedron weights integrate the linear energy
+// exactly), and the shifted harmonic carries no Fermi-surface weight: its
+// norm is what the unshifted norm exceeds mu^2 times the constant's by,
+// and it vanishes as the mesh is refined (second order), leaving the
+// band's Fermi surface pure s-wave.
+TEST(VelocitySums, TheExtendedSWaveHarmonicOfTheNearestNeighbourBandIsConstantOnItsFermiSurface) {
+    for (double mu : {-0.5, 0.8}) {
+        SCOPED_TRACE(mu);
+        double last = 0.0;
+        for (int n : {12, 24}) {
+            FreeElectrons m(n, 1.0);
+            m.bands.meshes.lattice_constant = 1.0;
+            m.bands.harmonics = {true, 0, 1};
+            for (int p = 1; p <= m.pass.z.nkx; ++p)
+                m.pass.sums.ebndv(1, p) = m.pass.ebandf(1, p) = tetrahedra::testing::sc_s_band(tetrahedra::testing::fractional(p, n));
+            const VelocitySums r = VUR_TTRVEL(m.c, mu, 1);
+            const auto& eta = r.plain.etat;
+            const auto& unshifted = r.plain.etat2;
+            ASSERT_GT(eta[1], 0.05);
+            // The tetrahedron DOS weights with their corrections integrate
+            // the linear energy to 1e-8.
+            EXPECT_NEAR(r.plain.swave, mu, 1e-7);
+            const double c = r.plain.swave;
+            EXPECT_NEAR(unshifted[0] - eta[0], c * c * eta[1], 1e-12);
+            EXPECT_GE(eta[0], 0.0);
+            std::printf("mu %.2f, mesh %d: shifted extended-s norm %.3e, mu^2 times the constant's %.3e\n", mu, n, eta[0],
+                        mu * mu * eta[1]);
+            if (n == 24) {
+                EXPECT_LT(eta[0], 0.3 * last);
+                EXPECT_LT(eta[0], 0.1 * mu * mu * eta[1]);
+            }
+            last = eta[0];
+        }
+    }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
     auto& c = st.pass;
     auto& hub = c.hub;
     if (hub.ctrl.scheme != zivazo::hub::SCHEME_GUZ) return;
-    dmft::refuse_missing(st);
+    dmft::refuse_missing(st, false);
     dmft::set_band_window(c);
     dmft::VUR_ALLOCATE(c, 'A');
     dmft::bind_lattice_sums(c);

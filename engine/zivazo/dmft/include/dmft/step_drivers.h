@@ -22,6 +22,7 @@ class TbDensityMatrix;
 namespace dmft {
 
 struct PassTaskFiles;
+struct WeightsMeshFiles;
 
 // The task switches the step reads.
 struct DmftTasks {
@@ -58,6 +59,8 @@ struct DmftStep {
         std::function<void(int k, int iw)> slot;
         std::function<void()> end;
     } post;
+    // QUPFILE and POLFILE for the weights mesh (none read when null).
+    const WeightsMeshFiles* weights_files = nullptr;
     // Set when the iterations of the step ended on ndit, not on epsdmf.
     bool limit_reached = false;
 };

@@ -9,7 +9,9 @@
 namespace dmft {
 
 // What the drivers of this build cannot do, refused before any work.
-void refuse_missing(const DmftStep& s);
+// `weights_files`: the driver reads QUPFILE and POLFILE for the weights
+// mesh (the real- and imaginary-axis drivers).
+void refuse_missing(const DmftStep& s, bool weights_files);
 
 // " Dmft Iteration " and the iteration number.
 void iteration_line(int it);
