@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <numbers>
 
 namespace phonons {
@@ -207,6 +209,90 @@ TEST(TaylorGradients, RecordsAreDerivativesOfTheBasicRecordsAlongTheOrbitalsMoti
         EXPECT_GT(scale, 1e-2);
         EXPECT_LT(worst, 1e-5 * scale);
     }
+}
+
+// The first-order block at q != 0, where its plane waves differ from the
+// basic records': the double sums over the outside plane waves written out
+// with the potential found by the vectors' coordinates, and the orbital's
+// motion by central differences of its phase.
+TEST(TaylorGradients, FirstOrderBlockAtFiniteQAgainstTheOutsideDoubleSums) {
+    const Vec q{0.1, -0.2, 0.15};
+    Fixture f(q, 1);
+    auto file = make_taylor_gradient_file(f.in.base, testing::TempDir() + "teigrad4", nullptr);
+    PHN_TEIGRAD(f.in, 0, *file);
+    const lrt_setup::TailFactors tf(f.tails, q);
+    const int nb = f.nb(), ntl = interstitial_parameter_columns(f.in.base), lo = f.tails.nfour + 1;
+    const std::size_t nb2 = uz(nb) * uz(nb);
+    auto orbital = [&](int row) -> const lrt_setup::BasisOrbital& {
+        for (const auto& o : f.tails.orbitals)
+            if (o.row == row) return o;
+        throw std::logic_error("row");
+    };
+    auto u = [&](int n, int np) {  // U(G_n - G_n'), the first-order potential of (s, j) = (1, 1)
+        const V3& a = f.lat.n[uz(n)];
+        const V3& b = f.lat.n[uz(np)];
+        return potential_at({a[0] - b[0], a[1] - b[1], a[2] - b[2]}, 1, 1, true);
+    };
+    // The coefficient of `row` at plane wave n (at q + G or at G) with the orbital moved by d (bohr).
+    auto coef = [&](int row, int n, bool at_q, const Vec& d) {
+        const auto& o = orbital(row);
+        double t = 0.0;
+        for (int k = 0; k < 3; ++k) t += ((at_q ? q[uz(k)] : 0.0) + f.env.gplw[uz(3 * n + k)]) * d[uz(k)] / kAlat;
+        return tf.coefficient(o, n, at_q) * std::polar(1.0, -2.0 * std::numbers::pi * t);
+    };
+    auto along = [&](int w, const std::function<cplx(const Vec&)>& g) {
+        cplx s;
+        const double h = 1e-4;  // bohr
+        for (int x = 0; x < 3; ++x) s += basis(w, x) * (g(axis(x, h)) - g(axis(x, -h))) / (2.0 * h);
+        return s;
+    };
+    double worst = 0.0, scale = 0.0;
+    std::vector<cplx> ra(uz(file->record_values())), rb(ra.size());
+    for (int w = -1; w <= 1; ++w) {
+        file->read(2 * (w + 1) + 1, ra);
+        file->read(2 * (w + 1) + 2, rb);
+        for (int r = 1; r <= nb; ++r) {
+            const int cr = tf.cut(orbital(r));
+            for (int r2 = 1; r2 <= nb; ++r2) {
+                const int c2 = tf.cut(orbital(r2));
+                const cplx a3 = along(w, [&](const Vec& d) {
+                    cplx s;
+                    for (int n = lo; n <= c2; ++n)
+                        for (int np = lo; np <= cr; ++np) s += std::conj(coef(r, np, true, d)) * u(np, n) * coef(r2, n, false, {});
+                    return s;
+                });
+                const cplx a4 = along(w, [&](const Vec& d) {
+                    cplx s;
+                    for (int n = lo; n <= c2; ++n)
+                        for (int np = lo; np <= cr; ++np) s += u(n, np) * coef(r, np, false, d) * std::conj(coef(r2, n, true, {}));
+                    return s;
+                });
+                for (const auto& [got, want] : {std::pair{ra[uz(r - 1) + uz(nb) * uz(r2 - 1)], a3}, std::pair{rb[uz(r2 - 1) + uz(nb) * uz(r - 1)], a4}}) {
+                    worst = std::max(worst, std::abs(got - want));
+                    scale = std::max(scale, std::abs(want));
+                }
+            }
+            for (int t = 0; t <= ntl; ++t) {
+                const cplx a1 = along(w, [&](const Vec& d) {
+                    cplx s;
+                    for (int np = lo; np <= cr; ++np) s += u(t, np) * coef(r, np, false, d);
+                    return s;
+                });
+                const cplx a2 = along(w, [&](const Vec& d) {
+                    cplx s;
+                    for (int np = lo; np <= cr; ++np) s += u(np, t) * std::conj(coef(r, np, true, d));
+                    return s;
+                });
+                const std::size_t at = nb2 + uz(r - 1) + uz(nb) * uz(t);
+                for (const auto& [got, want] : {std::pair{ra[at], a1}, std::pair{rb[at], a2}}) {
+                    worst = std::max(worst, std::abs(got - want));
+                    scale = std::max(scale, std::abs(want));
+                }
+            }
+        }
+    }
+    EXPECT_GT(scale, 1e-2);
+    EXPECT_LT(worst, 1e-6 * scale);
 }
 
 // Every plane wave inside the Taylor sphere: every record is zero.  The
