@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -236,7 +238,11 @@ TEST(TaylorBandSums, SumsAreWeightedProductsOfDisplacementDerivatives) {
 // bands have no weights: the step stops, unless every band is below NBEMP.
 TEST(TaylorBandSums, ClearingModesAndLaterPanels) {
     Fixture f(1, 1);
+    // A file a killed run left under the name is not taken over.
+    const std::string stale = testing::TempDir() + "teibnd2";
+    std::ofstream(stale) << "records of a killed run";
     auto file = f.file("teibnd2");
+    EXPECT_FALSE(std::filesystem::exists(stale));
     std::vector<cplx> ones(uz(file->record_values()), cplx(1.0, 0.0)), v(ones.size());
     auto fill = [&] {
         for (std::int64_t r = 1; r <= file->records(); ++r) file->write(r, ones);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -300,7 +302,11 @@ TEST(TaylorGradients, FirstOrderBlockAtFiniteQAgainstTheOutsideDoubleSums) {
 // replaces the first one's records.
 TEST(TaylorGradients, InsideSphereZeroOtherModesNothingAndRewrite) {
     Fixture f({0.1, 0.0, 0.0}, 1);
-    auto file = make_taylor_gradient_file(f.in.base, testing::TempDir() + "teigrad2", nullptr);
+    // A file a killed run left under the name is not taken over.
+    const std::string stale = testing::TempDir() + "teigrad2";
+    std::ofstream(stale) << "records of a killed run";
+    auto file = make_taylor_gradient_file(f.in.base, stale, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(stale));
     ASSERT_EQ(file->records(), 12);
     std::vector<cplx> v(uz(file->record_values()));
     auto all_zero = [&] {
