@@ -28,6 +28,7 @@ struct Fixture {
     std::map<std::string, std::set<std::int64_t>> read;
     std::set<std::string> nonzero{"T", "I", "G", "S", "B"};
     std::int64_t last_second = 1 << 30;  // records of the second Taylor file beyond it are zero
+    std::int64_t first_iupin = 0;        // records of RINTPAR's file before it are zero
 
     Fixture(int ns, int no) : nspin(ns), norbs(no) {
         sel.natom = natom;
@@ -57,7 +58,8 @@ struct Fixture {
             std::mt19937 g(static_cast<unsigned>(std::hash<std::string>{}(name) + 977u * static_cast<unsigned>(r)));
             std::uniform_real_distribution<double> u(-1.0, 1.0);
             rec.resize(3 * uz(nb) * uz(nb) + uz(nb) * uz(ngm + 1));
-            const bool zero = nonzero.count(name.substr(0, 1)) == 0 || (name == "S" && r > last_second);
+            const bool zero = nonzero.count(name.substr(0, 1)) == 0 || (name == "S" && r > last_second) ||
+                              (name == "I" && r < first_iupin);
             for (auto& x : rec) x = zero ? cplx() : cplx(u(g), u(g));
         }
         std::copy(rec.begin(), rec.begin() + static_cast<long>(v.size()), v.begin());
@@ -222,6 +224,50 @@ TEST(TaylorDynamical, ContractionsOfTheGradientFileAndOfTheBlochSums) {
                         }
                     EXPECT_LT(std::abs(e.at(m, b, m2, a2, 3) - w), 1e-12) << m << b << m2 << a2;
                 }
+}
+
+// Only the band-sum file and RINTPAR's three-matrix records of m_p (the
+// ket moved as well) non-zero: for each partner (w, b) the matrices of
+// component w of both records, contracted with the band-sum matrices over
+// (b, a_p) and (a_p, b).
+TEST(TaylorDynamical, ContractionsOfTheDoublyMovedParameters) {
+    const int mp = 1, ap = 1;
+    Fixture f(1, 1);
+    f.nonzero = {"T", "I"};
+    f.first_iupin = 8 + 3 + 2 * mp;  // I5 of (j, s) = (1, 1)
+    responsesums::DynamicalSums d;
+    d.resize(2);
+    PHN_TEIDYN(mp, ap, f.in, d);
+    const std::size_t nb = uz(f.nb), nm = nb * nb;
+    auto rows = [&](int a) {
+        std::vector<int> out;
+        for (const auto& o : f.orbitals)
+            if (o.atom == a) out.push_back(o.row);
+        return out;
+    };
+    const auto &t1 = f.record("T", 1), &t2 = f.record("T", 2);
+    const auto &i5 = f.record("I", f.first_iupin), &i6 = f.record("I", f.first_iupin + 1);
+    double scale = 0.0;
+    for (int w = -1; w <= 1; ++w)
+        for (int b = 1; b <= 2; ++b) {
+            auto el = [&](const std::vector<cplx>& r, int o, int op, std::size_t block) { return r[block * nm + uz(o - 1) + nb * uz(op - 1)]; };
+            cplx want;
+            for (int o : rows(b))
+                for (int op : rows(ap)) want += el(t1, o, op, 0) * el(i6, o, op, uz(w + 1));
+            for (int o : rows(ap))
+                for (int op : rows(b)) want += el(t2, o, op, 0) * el(i5, o, op, uz(w + 1));
+            scale = std::max(scale, std::abs(want));
+            EXPECT_LT(std::abs(d.at(mp, ap, w, b, 3) - want), 1e-12) << w << b;
+        }
+    EXPECT_GT(scale, 0.1);
+    // Nothing else receives a term.
+    for (int a1 = 1; a1 <= 2; ++a1)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int a2 = 1; a2 <= 2; ++a2)
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    if (m1 != mp || a1 != ap) {
+                        EXPECT_EQ(d.at(m1, a1, m2, a2, 3), cplx());
+                    }
 }
 
 }  // namespace
