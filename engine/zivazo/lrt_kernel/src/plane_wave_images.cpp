@@ -27,6 +27,55 @@ std::size_t PlaneWaveCoefficients::at(int ig, int channel, int jb) const {
     return uz(ig) + uz(ngmax_ + 1) * (uz(channel - 1) + uz(nchannel_) * uz(jb - 1));
 }
 
+void envelope_tables(const numkernels::EnvelopeSetup& env, const Vec3& p, int ipan, EnvelopeTables& out) {
+    out.p = p;
+    out.ng = std::min(env.count_hankel, env.count_interstitial);
+    out.ldyl = (env.lmax_bound + 1) * (env.lmax_bound + 1);
+    out.yl.assign(uz(out.ldyl) * uz(out.ng + 1), cplx{});
+    out.hk.assign(numkernels::hk_index(env, 0, 0, 0, out.ng + 1), cplx{});
+    std::array<double, 3> qc{};
+    numkernels::LIB_YLMPHSUM(env, std::span<const double, 3>(p), 0, ipan - 1, qc, out.yl, out.ldyl, out.hk, {});
+}
+
+void add_atom_envelope(const EnvelopeTables& tab, const PlaneWaveImageInputs& in, const CoefficientLimits& lim, int a,
+                       int ipan, const SphereCoefficients& z, int j, int jb, double sign, cplx* out,
+                       std::vector<cplx>& phase) {
+    const numkernels::EnvelopeSetup& env = *in.envelopes;
+    const int ng = tab.ng, sort = in.atom_sort[uz(a - 1)];
+    const Vec3& tau = in.tau[uz(a - 1)];
+    phase.resize(uz(std::max(ng + 1, 0)));
+    for (int ig = 0; ig <= ng; ++ig) {
+        double d = 0.0;
+        for (int i = 0; i < 3; ++i) d += (tab.p[uz(i)] + env.gplw[uz(3 * ig + i)]) * tau[uz(i)];
+        phase[uz(ig)] = std::polar(1.0, -2.0 * std::numbers::pi * d);
+    }
+    for (int ikap = 1; ikap <= lim.nkap; ++ikap)
+        for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+            if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
+            const int nl = std::min(env.channel(l, sort - 1, ikap - 1, ipan - 1).count, env.count_interstitial);
+            for (int mp = 0; mp <= 2 * l; ++mp) {
+                const int lm = l * l + 1 + mp;
+                const cplx cv = sign * z(lm, a, ikap, j, jb);
+                for (int ig = 0; ig <= std::min(nl, ng); ++ig)
+                    out[ig] += cv * (tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)] *
+                                     tab.yl[uz(lm - 1) + uz(tab.ldyl) * uz(ig)]);
+            }
+        }
+}
+
+Vec3 star_point(const CoefficientTables& t, const numkernels::EnvelopeSetup& env, int ik, int istar, int ipan) {
+    const int nghan = env.count_hankel;
+    std::vector<lattice::Vec3> translations(uz(std::max(nghan, 0)));
+    for (int g = 0; g < nghan; ++g)
+        translations[uz(g)] = {env.gplw[uz(3 * g)], env.gplw[uz(3 * g + 1)], env.gplw[uz(3 * g + 2)]};
+    const ImageOperation& op = t.ops[uz(t.star_op[uz(istar - 1)] - 1)];
+    const Vec3& k = t.kpt[uz(ipan - 1)][uz(ik - 1)];
+    Vec3 kr{};
+    kernels::LIB_ROTVEC(k[0], k[1], k[2], kr[0], kr[1], kr[2], std::span<const cplx>(op.lmat).subspan(1, 9), 2);
+    lattice::Vec3 shift{};
+    return lattice::LIB_SHORTVEC(kr, translations, shift);
+}
+
 void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const CoefficientPair& c, int iptb, int ik,
                int istar, int ipan, int iq, PlaneWaveImages& out) {
     if (!in.plane_waves) return;
@@ -41,17 +90,7 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     const int nghan = env.count_hankel, ngtei = env.count_interstitial;
     const int ng = std::min(nghan, ngtei);
     if (env.gplw.size() < uz(3) * uz(nghan + 1)) throw std::invalid_argument("LRT_OVRKQ: plane-wave list too short");
-    std::vector<lattice::Vec3> translations(uz(std::max(nghan, 0)));
-    for (int g = 0; g < nghan; ++g)
-        translations[uz(g)] = {env.gplw[uz(3 * g)], env.gplw[uz(3 * g + 1)], env.gplw[uz(3 * g + 2)]};
-
-    // k' = R^-1 k of the star member, reduced to its shortest image.
-    const ImageOperation& op = t.ops[uz(t.star_op[uz(istar - 1)] - 1)];
-    const Vec3& k = t.kpt[uz(ipan - 1)][uz(ik - 1)];
-    Vec3 kr{};
-    kernels::LIB_ROTVEC(k[0], k[1], k[2], kr[0], kr[1], kr[2], std::span<const cplx>(op.lmat).subspan(1, 9), 2);
-    lattice::Vec3 shift{};
-    out.xk = lattice::LIB_SHORTVEC(kr, translations, shift);
+    out.xk = star_point(t, env, ik, istar, ipan);
 
     int lo = 1, hi = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
     if (t.runtask_state == 5) {
@@ -62,19 +101,15 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     for (PlaneWaveCoefficients* a : {&out.pwk, &out.pwkq, &out.dpwk, &out.dpwkq})
         if (a->ngmax() < ng || a->nchannel() != nch || a->njb() < njb) *a = PlaneWaveCoefficients(ng, nch, njb);
 
-    const int ldyl = (env.lmax_bound + 1) * (env.lmax_bound + 1);
-    std::vector<cplx> yl(uz(ldyl) * uz(ng + 1)), hk(numkernels::hk_index(env, 0, 0, 0, ng + 1));
-    std::vector<cplx> phase(uz(ng + 1));
+    EnvelopeTables tab;
+    std::vector<cplx> phase;
     const bool moving = in.lrt_scheme == 2 && t.runtask_state != 2;
 
     // One side of the pair: the plane waves at p = x + G from `own`, and
     // the displaced atom's part of `other` into `moved`.
     auto side = [&](const Vec3& x, const SphereCoefficients& own, const SphereCoefficients& other,
                     PlaneWaveCoefficients& pw, PlaneWaveCoefficients& moved) {
-        std::array<double, 3> qc{};
-        std::fill(yl.begin(), yl.end(), cplx{});
-        std::fill(hk.begin(), hk.end(), cplx{});
-        numkernels::LIB_YLMPHSUM(env, std::span<const double, 3>(x), 0, ipan - 1, qc, yl, ldyl, hk, {});
+        envelope_tables(env, x, ipan, tab);
         for (int s = 1; s <= lim.nspin; ++s)
             for (int n = lo; n <= hi; ++n) {
                 const int jb = (n - 1) * lim.nspin + s;
@@ -84,31 +119,10 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                         pw(ig, j, jb) = 0.0;
                         moved(ig, j, jb) = 0.0;
                     }
+                    if (ng < 0) continue;
                     for (int a = 1; a <= natom; ++a) {
-                        const int sort = in.atom_sort[uz(a - 1)];
-                        const Vec3& tau = in.tau[uz(a - 1)];
-                        for (int ig = 0; ig <= ng; ++ig) {
-                            double d = 0.0;
-                            for (int i = 0; i < 3; ++i) d += (x[uz(i)] + env.gplw[uz(3 * ig + i)]) * tau[uz(i)];
-                            phase[uz(ig)] = std::polar(1.0, -2.0 * std::numbers::pi * d);
-                        }
-                        const bool displaced = moving && a == iptb;
-                        for (int ikap = 1; ikap <= lim.nkap; ++ikap)
-                            for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
-                                if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
-                                const int nl = std::min(env.channel(l, sort - 1, ikap - 1, ipan - 1).count, ngtei);
-                                for (int mp = 0; mp <= 2 * l; ++mp) {
-                                    const int lm = l * l + 1 + mp;
-                                    const cplx cv = own(lm, a, ikap, j, jb);
-                                    const cplx cm = displaced ? other(lm, a, ikap, j, jb) : cplx{};
-                                    for (int ig = 0; ig <= std::min(nl, ng); ++ig) {
-                                        const cplx sbloch = hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] *
-                                                            phase[uz(ig)] * yl[uz(lm - 1) + uz(ldyl) * uz(ig)];
-                                        pw(ig, j, jb) += cv * sbloch;
-                                        if (displaced) moved(ig, j, jb) -= cm * sbloch;
-                                    }
-                                }
-                            }
+                        add_atom_envelope(tab, in, lim, a, ipan, own, j, jb, 1.0, &pw(0, j, jb), phase);
+                        if (moving && a == iptb) add_atom_envelope(tab, in, lim, a, ipan, other, j, jb, -1.0, &moved(0, j, jb), phase);
                     }
                 }
             }

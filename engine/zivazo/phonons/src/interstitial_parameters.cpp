@@ -1,5 +1,6 @@
 #include "phonons/interstitial_parameters.h"
 
+#include "engine/run_stop.h"
 #include "lrt_kernel/gradient_components.h"
 #include "numkernels/plane_wave_convolution.h"
 
@@ -40,16 +41,19 @@ public:
 
     // yl(t') = sum_n F(G_n - G_t') bl(n) conj chi0(r, n), yr(t') = sum_n
     // F(G_t' - G_n) br(n) chiq(r, n), t' = 0..NFOUHAN.
+    // With `ket` the orbital stands on the other side of each convolution:
+    // yl from bl(n) conj chiq(r, n), yr from br(n) chi0(r, n).
     template <class BL, class BR>
-    void convolve(std::span<const cplx> v, int row, BL bl, BR br, std::vector<cplx>& yl, std::vector<cplx>& yr) const {
+    void convolve(std::span<const cplx> v, int row, BL bl, BR br, std::vector<cplx>& yl, std::vector<cplx>& yr,
+                  bool ket = false) const {
         yl.assign(uz(nh_ + 1), cplx{});
         yr.assign(uz(nh_ + 1), cplx{});
         const int c = cut(row);
         if (c < lo_) return;
         std::vector<cplx> xl(uz(nh_ + 1)), xr(uz(nh_ + 1));
         for (int n = lo_; n <= c; ++n) {
-            xl[uz(n)] = bl(n) * std::conj(chi0(row, n));
-            xr[uz(n)] = br(n) * chiq(row, n);
+            xl[uz(n)] = bl(n) * std::conj(ket ? chiq(row, n) : chi0(row, n));
+            xr[uz(n)] = br(n) * (ket ? chi0(row, n) : chiq(row, n));
         }
         numkernels::FFT_PLWMAP(*in_.tails->box, v, xl, yl, "L", 0, nh_, lo_, c);
         numkernels::FFT_PLWMAP(*in_.tails->box, v, xr, yr, "R", 0, nh_, lo_, c);
@@ -61,6 +65,42 @@ private:
     std::vector<cplx> chi0_, chiq_;
     std::vector<int> cut_;
 };
+
+// One record pair of potential v with bra factors bl, br (weight wsb):
+// record 1 the matrix (r, r') = sum_n yl_r(n) chi0(r', n) and the columns
+// yl_r(0..ntl); record 2 the matrix (r', r) = sum_n yr_r(n) conj chiq(r', n)
+// and the columns yr_r.  With `ket` (the orbital on the ket side of the
+// convolutions) the two records exchange their columns.  The convolutions
+// of each row are kept in yls, yrs.
+template <class BL, class BR>
+void record_pair(const SlotWork& w, const std::vector<lrt_setup::BasisOrbital>& orbitals, int ntl,
+                 std::span<const cplx> v, double wsb, BL bl, BR br, bool ket, std::vector<std::vector<cplx>>& yls,
+                 std::vector<std::vector<cplx>>& yrs, std::vector<cplx>& rec1, std::vector<cplx>& rec2) {
+    const int nb = static_cast<int>(orbitals.size()), lo = w.lo();
+    const std::size_t nb2 = uz(nb) * uz(nb);
+    rec1.assign(uz(nb) * uz(nb + ntl + 1), cplx{});
+    rec2.assign(rec1.size(), cplx{});
+    for (const lrt_setup::BasisOrbital& o : orbitals) {
+        const int r = o.row;
+        std::vector<cplx>& yl = yls[uz(r - 1)];
+        std::vector<cplx>& yr = yrs[uz(r - 1)];
+        w.convolve(v, r, bl, br, yl, yr, ket);
+        for (int t = 0; t <= ntl; ++t) {
+            rec1[nb2 + uz(r - 1) + uz(nb) * uz(t)] = wsb * (ket ? yr : yl)[uz(t)];
+            rec2[nb2 + uz(r - 1) + uz(nb) * uz(t)] = wsb * (ket ? yl : yr)[uz(t)];
+        }
+        for (const lrt_setup::BasisOrbital& o2 : orbitals) {
+            const int r2 = o2.row;
+            cplx m1 = 0.0, m2 = 0.0;
+            for (int n = lo; n <= w.cut(r2); ++n) {
+                m1 += yl[uz(n)] * w.chi0(r2, n);
+                m2 += yr[uz(n)] * std::conj(w.chiq(r2, n));
+            }
+            rec1[uz(r - 1) + uz(nb) * uz(r2 - 1)] = wsb * m1;
+            rec2[uz(r2 - 1) + uz(nb) * uz(r - 1)] = wsb * m2;
+        }
+    }
+}
 
 void check(const InterstitialParameterInput& in) {
     if (!in.tails || !in.tails->envelopes || !in.tails->box || !in.potential)
@@ -107,31 +147,8 @@ void interstitial_parameter_records(const InterstitialParameterInput& in,
     std::vector<cplx> rec1, rec2;
     // The convolutions of every bra of the last pair, by row.
     std::vector<std::vector<cplx>> yls(uz(nb)), yrs(uz(nb));
-    // One record pair of slot potential v with bra factors bl, br: the
-    // matrices and the coupling columns.
     auto pair = [&](std::span<const cplx> v, double wsb, auto bl, auto br) {
-        rec1.assign(uz(nb) * uz(nb + ntl + 1), cplx{});
-        rec2.assign(rec1.size(), cplx{});
-        for (const lrt_setup::BasisOrbital& o : orbitals) {
-            const int r = o.row;
-            std::vector<cplx>& yl = yls[uz(r - 1)];
-            std::vector<cplx>& yr = yrs[uz(r - 1)];
-            w.convolve(v, r, bl, br, yl, yr);
-            for (int t = 0; t <= ntl; ++t) {
-                rec1[nb2 + uz(r - 1) + uz(nb) * uz(t)] = wsb * yl[uz(t)];
-                rec2[nb2 + uz(r - 1) + uz(nb) * uz(t)] = wsb * yr[uz(t)];
-            }
-            for (const lrt_setup::BasisOrbital& o2 : orbitals) {
-                const int r2 = o2.row;
-                cplx m1 = 0.0, m2 = 0.0;
-                for (int n = lo; n <= w.cut(r2); ++n) {
-                    m1 += yl[uz(n)] * w.chi0(r2, n);
-                    m2 += yr[uz(n)] * std::conj(w.chiq(r2, n));
-                }
-                rec1[uz(r - 1) + uz(nb) * uz(r2 - 1)] = wsb * m1;
-                rec2[uz(r2 - 1) + uz(nb) * uz(r - 1)] = wsb * m2;
-            }
-        }
+        record_pair(w, orbitals, ntl, v, wsb, bl, br, false, yls, yrs, rec1, rec2);
     };
 
     for (int isb = 1; isb <= in.norbs; ++isb)
@@ -178,6 +195,68 @@ void interstitial_parameter_records(const InterstitialParameterInput& in,
                 put(8 * slots + base, d2);
             }
         }
+}
+
+std::int64_t taylor_gradient_records(const InterstitialParameterInput& in) {
+    return 12 * static_cast<std::int64_t>(in.norbs) * in.nspin;
+}
+
+std::int64_t taylor_gradient_record_values(const InterstitialParameterInput& in) {
+    const std::int64_t nb = static_cast<std::int64_t>(in.tails->orbitals.size());
+    return nb * (nb + interstitial_parameter_columns(in) + 1);
+}
+
+std::unique_ptr<responsesums::ScratchRecords> make_taylor_gradient_file(const InterstitialParameterInput& in,
+                                                                        const std::filesystem::path& path,
+                                                                        engine::MemoryBook* book) {
+    check(in);
+    return std::make_unique<responsesums::ScratchRecords>(path, taylor_gradient_record_values(in),
+                                                          taylor_gradient_records(in), book, "PHN_TEIGRAD");
+}
+
+void PHN_TEIGRAD(const TaylorGradientInput& in, int mp, responsesums::ScratchRecords& file) {
+    const InterstitialParameterInput& b = in.base;
+    if (!b.taylor || b.mode != 4) return;
+    check(b);
+    if (!in.first_order) throw std::invalid_argument("PHN_TEIGRAD: first-order potential missing");
+    if (file.record_values() < taylor_gradient_record_values(b) || file.records() < taylor_gradient_records(b))
+        engine::stop_in("PHN_TEIGRAD", {"The gradient file " + file.path().string() + " does not fit the panel."});
+    const lrt_setup::TailFactors factors(*b.tails, b.q);
+    const SlotWork w(b, factors);
+    const auto& orbitals = b.tails->orbitals;
+    const int nb = static_cast<int>(orbitals.size()), ntl = interstitial_parameter_columns(b);
+    const auto& g = b.tails->envelopes->gplw;
+    const double step = 2.0 * std::numbers::pi / b.alat;
+    const cplx i2pa(0.0, step);
+    auto component = [&](int p, int n, bool with_q) {
+        lrt_kernel::Vec3 v{};
+        for (int k = 0; k < 3; ++k) v[uz(k)] = g[uz(3 * n + k)] + (with_q ? b.q[uz(k)] : 0.0);
+        return lrt_kernel::detail::h_component(p, v);
+    };
+    std::vector<cplx> rec1, rec2;
+    std::vector<std::vector<cplx>> yls(uz(nb)), yrs(uz(nb));
+    const std::int64_t slots = static_cast<std::int64_t>(b.norbs) * b.nspin;
+    for (int block = 1; block <= 2; ++block)
+        for (int j = 1; j <= b.norbs; ++j)
+            for (int s = 1; s <= b.nspin; ++s) {
+                const std::span<const cplx> v = block == 1 ? in.first_order(s, j) : b.potential(s, j);
+                for (int wc = -1; wc <= 1; ++wc) {
+                    if (block == 1) {
+                        // One gradient of the orbital: -i [G]_w on chi0, +i [q + G]_w on conj chiq.
+                        auto bl = [&](int n) { return i2pa * component(wc, n, true); };
+                        auto br = [&](int n) { return -i2pa * component(wc, n, false); };
+                        record_pair(w, orbitals, ntl, v, 1.0, bl, br, true, yls, yrs, rec1, rec2);
+                    } else {
+                        // Two gradients (w and the perturbation's m_p) of conj chi0 and of chiq.
+                        auto bl = [&](int n) { return -step * step * component(wc, n, false) * component(mp, n, false); };
+                        auto br = [&](int n) { return -step * step * component(wc, n, true) * component(mp, n, true); };
+                        record_pair(w, orbitals, ntl, v, 1.0, bl, br, false, yls, yrs, rec1, rec2);
+                    }
+                    const std::int64_t a = 6 * ((block - 1) * slots + (j - 1) * b.nspin + (s - 1)) + 2 * (wc + 1) + 1;
+                    file.write(a, rec1);
+                    file.write(a + 1, rec2);
+                }
+            }
 }
 
 std::unique_ptr<responsesums::ScratchRecords> RINTPAR(const InterstitialParameterInput& in,

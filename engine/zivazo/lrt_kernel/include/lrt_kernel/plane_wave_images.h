@@ -54,6 +54,29 @@ struct PlaneWaveImageInputs {
     std::function<int(int l, int atom, int kappa, int ipan)> basis_code;
 };
 
+// The tables of one wave vector p on the plane waves 0..ng, ng the smaller
+// of the Hankel and interstitial counts: the solid harmonics and radial
+// factors of LIB_YLMPHSUM in mode 0.
+struct EnvelopeTables {
+    Vec3 p{};
+    int ng = -1, ldyl = 0;
+    std::vector<cplx> yl, hk;
+};
+void envelope_tables(const numkernels::EnvelopeSetup& env, const Vec3& p, int ipan, EnvelopeTables& out);
+
+// The envelope part of atom a's orbitals with coefficients z (channel j,
+// state jb) on the plane waves of the tables: out[g] += sign * sum over the
+// basis orbitals (kappa, l, m ascending) of z * Y(p + G_g) * F * exp(-2 pi i
+// (p + G_g).tau_a), each orbital up to the smaller of its own and the
+// interstitial count.  `phase` is work space of ng + 1 values.
+void add_atom_envelope(const EnvelopeTables& tab, const PlaneWaveImageInputs& in, const CoefficientLimits& lim, int a,
+                       int ipan, const SphereCoefficients& z, int j, int jb, double sign, cplx* out,
+                       std::vector<cplx>& phase);
+
+// The star member's point k' = R^-1 k of irreducible point ik, reduced to
+// its shortest image over the Hankel plane waves.
+Vec3 star_point(const CoefficientTables& t, const numkernels::EnvelopeSetup& env, int ik, int istar, int ipan);
+
 // LRT_OVRKQ: xk, xkq and the plane-wave coefficients of the pair (ik,
 // istar) of panel ipan at q-point iq, from the rotated basis coefficients
 // of LRT_GETCOEF.  iptb is the displaced atom of a phonon perturbation.

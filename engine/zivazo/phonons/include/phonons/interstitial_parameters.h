@@ -70,4 +70,31 @@ std::unique_ptr<responsesums::ScratchRecords> RINTPAR(const InterstitialParamete
                                                       const std::filesystem::path& path, engine::MemoryBook* book,
                                                       const std::function<void(const std::string&)>& warn);
 
+// The gradient file of the Taylor split (PHN_TEIGRAD), once per
+// perturbation: the outside-sphere plane waves of every orbital moved with
+// its atom, convolved with a potential.  Records (S = norbs nspin, block 1
+// the first-order potential with one gradient w, block 2 the ground-state
+// potential with the gradients w and m_p):
+//   a = 6 ((block - 1) S + (j - 1) nspin + s - 1) + 2 (w + 1) + 1 and a + 1,
+// each an NB x NB matrix followed by the columns 0..NTL.  Block 1: record a
+// holds sum_n chi0(r', n) L[U](+i [q + G]_w conj chiq_r)(n) at (r, r') and the
+// columns R[U](-i [G]_w chi0_r), record b the matrix (r', r) of sum_n
+// R[U](-i [G]_w chi0_r)(n) conj chiq(r', n) and the columns L[U](...).  Block 2
+// is the layout of the basic records with the bra moved twice.  Factors i
+// carry 2 pi / a.
+struct TaylorGradientInput {
+    InterstitialParameterInput base;  // potential(s, j) is the ground-state VINT
+    std::function<std::span<const cplx>(int s, int j)> first_order;  // DVINT of the perturbation
+};
+
+std::int64_t taylor_gradient_records(const InterstitialParameterInput& in);
+std::int64_t taylor_gradient_record_values(const InterstitialParameterInput& in);
+// The panel's gradient file (a file an earlier run left at `path` is removed).
+std::unique_ptr<responsesums::ScratchRecords> make_taylor_gradient_file(const InterstitialParameterInput& in,
+                                                                        const std::filesystem::path& path,
+                                                                        engine::MemoryBook* book);
+// PHN_TEIGRAD: rewrites every record of `file` for displacement component
+// mp; with the Taylor key off or outside mode 4 nothing is written.
+void PHN_TEIGRAD(const TaylorGradientInput& in, int mp, responsesums::ScratchRecords& file);
+
 }  // namespace phonons

@@ -1,0 +1,41 @@
+#pragma once
+// The interstitial part of the second-order expectation values of the band
+// states (component 3 of D2HK and D2HKQ): the ground-state and first-order
+// interstitial potentials between the displacement derivatives of the
+// states' envelope parts, built from the atom-resolved plane-wave images
+// of the k-point pair.  Moving atom a by u multiplies its share at p + G by
+// exp(-2 pi i (p + G).u), so a derivative along the spherical component m
+// brings down (2 pi i / a) [p + G]_m.
+
+#include "phonons/plane_wave_states.h"
+
+#include "numkernels/plane_wave_convolution.h"
+#include "responsesums/phonon_sums.h"
+
+#include <span>
+
+namespace phonons {
+
+struct InterstitialSecondOrderInput {
+    int mode = 4;   // only the dynamical-matrix mode (4) adds anything
+    int nbfil = 0;  // highest band occupied somewhere in the zone
+    int nspin = 1, norbs = 1, natom = 0;
+    double alat = 1.0;
+    // The plane waves 0..ngm, ngm = min(NG, NGT), their coordinates
+    // (3 per wave, units of 2 pi / a) and the index box of the potentials.
+    int ngm = -1;
+    std::span<const double> gplw;
+    const numkernels::PlaneWaveBox* box = nullptr;
+    // VINT and DVINT(0..nplw, spin, spinor channel), plane wave fastest.
+    int nplw = -1;
+    std::span<const cplx> vint, dvint;
+    const PairPlaneWaves* images = nullptr;  // PHN_PLWKQ's arrays of the pair
+};
+
+// PHN_D2INT: adds component 3 of D2HK and D2HKQ for the current
+// displacement (m1, a1), every second displacement (m2, a2) and the states
+// of bands 1..nbfil.  Outside the dynamical-matrix mode, or with ngm < 0,
+// nothing changes.
+void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responsesums::SecondOrderTerms& d2);
+
+}  // namespace phonons

@@ -1,0 +1,99 @@
+#include "phonons/interstitial_second_order.h"
+
+#include "engine/run_stop.h"
+#include "lrt_kernel/gradient_components.h"
+
+#include <numbers>
+
+namespace phonons {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responsesums::SecondOrderTerms& d2) {
+    if (in.mode != 4 || in.ngm < 0 || in.nbfil <= 0) return;
+    if (!in.images || !in.box)
+        engine::stop_in("PHN_D2INT", {"The interstitial second-order terms lack their inputs."});
+    const PairPlaneWaves& pw = *in.images;
+    const int ngm = in.ngm, nspin = in.nspin, natom = in.natom;
+    const std::size_t npot = uz(in.nplw + 1);
+    if (d2.natom != natom || d2.n < in.nbfil * nspin || pw.pwkt.ngmax() < ngm || pw.pwka.last < ngm ||
+        in.gplw.size() < uz(3 * (ngm + 1)) || in.vint.size() < npot * uz(nspin * in.norbs) ||
+        in.dvint.size() < npot * uz(nspin * in.norbs))
+        engine::stop_in("PHN_D2INT", {"The interstitial second-order arrays do not fit the plane waves or the states."});
+    const cplx pre(0.0, 2.0 * std::numbers::pi / in.alat);
+    const double sign1 = (m1 % 2 == 0) ? 1.0 : -1.0;
+    const std::size_t n = uz(ngm + 1);
+
+    // [k' + G]_m and [k' + q + G]_m for every plane wave.
+    std::vector<cplx> hk(3 * n), hq(3 * n);
+    for (int g = 0; g <= ngm; ++g) {
+        Vec3 k{}, p{};
+        for (int i = 0; i < 3; ++i) {
+            k[uz(i)] = pw.kvk[uz(i)] + in.gplw[uz(3 * g + i)];
+            p[uz(i)] = pw.kvkq[uz(i)] + in.gplw[uz(3 * g + i)];
+        }
+        for (int m = -1; m <= 1; ++m) {
+            hk[uz(m + 1) * n + uz(g)] = lrt_kernel::detail::h_component(m, k);
+            hq[uz(m + 1) * n + uz(g)] = lrt_kernel::detail::h_component(m, p);
+        }
+    }
+    auto ck = [&](int m, int g) { return hk[uz(m + 1) * n + uz(g)]; };
+    auto cq = [&](int m, int g) { return hq[uz(m + 1) * n + uz(g)]; };
+
+    std::vector<cplx> d1(n), d2c(n), x(n), w1(n), w2(n), w3(n), w4(n), w5(n), w6(n);
+    auto conv = [&](std::span<const cplx> u, const std::vector<cplx>& v, std::vector<cplx>& out, const char* code) {
+        numkernels::FFT_PLWMAP(*in.box, u, v, out, code, 0, ngm, 0, ngm);
+    };
+    for (int ic = 1; ic <= in.norbs; ++ic)
+        for (int ii = 1; ii <= nspin; ++ii) {
+            const int s1 = ii, s2 = ic == 1 ? ii : nspin + 1 - ii;
+            double beta = 1.0;
+            if (ic == 2 && ii == 1 && s2 == 2) beta = -std::numbers::sqrt2;
+            if (ic == 2 && ii == 2 && s2 == 1) beta = std::numbers::sqrt2;
+            const std::size_t slot = npot * uz((s2 - 1) + nspin * (ic - 1));
+            const std::span<const cplx> u0 = in.vint.subspan(slot, npot), u1 = in.dvint.subspan(slot, npot);
+            for (int s = 1; s <= nspin; ++s) {
+                if (in.norbs == 1 && s != s1) continue;
+                for (int band = 1; band <= in.nbfil; ++band) {
+                    const int ib = s + nspin * (band - 1);
+                    for (int g = 0; g <= ngm; ++g) {
+                        d1[uz(g)] = pre * cq(m1, g) * pw.pwqx(g, a1, s2, ib);
+                        d2c[uz(g)] = std::conj(pre * sign1 * ck(-m1, g) * pw.pwkx(g, a1, s1, ib));
+                    }
+                    for (int g = 0; g <= ngm; ++g) x[uz(g)] = pw.pwkt(g, s2, ib);
+                    conv(u0, x, w1, "R");
+                    conv(u1, x, w4, "R");
+                    for (int g = 0; g <= ngm; ++g) x[uz(g)] = std::conj(pw.pwkt(g, s1, ib));
+                    conv(u0, x, w2, "L");
+                    conv(u0, d1, w3, "R");
+                    conv(u0, d2c, w5, "L");
+                    for (int g = 0; g <= ngm; ++g) x[uz(g)] = std::conj(pw.pwqt(g, s1, ib));
+                    conv(u1, x, w6, "L");
+                    for (int a2 = 1; a2 <= natom; ++a2)
+                        for (int m2 = -1; m2 <= 1; ++m2) {
+                            cplx sk, sq;
+                            for (int g = 0; g <= ngm; ++g) {
+                                const std::size_t i = uz(g);
+                                const cplx dq2 = pre * std::conj(cq(m2, g)) * pw.pwqx(g, a2, s1, ib);
+                                const cplx dk2 = pre * ck(m2, g) * pw.pwkx(g, a2, s2, ib);
+                                cplx t = std::conj(dq2) * (w3[i] + w4[i]);
+                                if (a2 == a1) {
+                                    const cplx sg = pre * pre * ck(m2, g) * ck(m1, g) * pw.pwka(g, a1, s2, ib);
+                                    const cplx sj = pre * pre * sign1 * std::conj(ck(m2, g)) * ck(m1, g) * pw.pwka(g, a1, s1, ib);
+                                    t += w1[i] * std::conj(sj) + sg * w2[i];
+                                }
+                                sk += t;
+                                sq += dk2 * (w5[i] + w6[i]);
+                            }
+                            d2.hk[d2.index(m1, a1, m2, a2, ib, 3)] += beta * sk;
+                            d2.hkq[d2.index(m1, a1, m2, a2, ib, 3)] += beta * sq;
+                        }
+                }
+            }
+        }
+}
+
+}  // namespace phonons

@@ -1,0 +1,147 @@
+#include "responsesums/sphere_second_order.h"
+
+#include "engine/run_stop.h"
+#include "lrt_setup/response_arrays.h"
+#include "potpar/one_centre_records.h"
+
+#include <algorithm>
+
+namespace responsesums {
+namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+// Element (i, j) of a one-centre record block at (atom, kappa1, kappa2).
+cplx block_at(const lrt_setup::WorkArray& w, int i, int j, int a, int k1, int k2) {
+    const auto& e = w.extents;
+    return w.v[uz((i - 1) + e[0] * ((j - 1) + e[1] * ((a - 1) + e[2] * ((k1 - 1) + e[3] * (k2 - 1)))))];
+}
+
+// Element (kappa1, kappa2, l) of a per-l radial table at (atom, spin, spinor pair).
+cplx per_l_at(const lrt_setup::WorkArray& w, int k1, int k2, int l, int a, int s, int o) {
+    const auto& e = w.extents;
+    return w.v[uz((k1 - 1) + e[0] * ((k2 - 1) + e[1] * (l + e[2] * ((a - 1) + e[3] * ((s - 1) + e[4] * (o - 1))))))];
+}
+
+}  // namespace
+
+void DisplacedCoefficients::resize(int lm, int atoms, int kap, int comps, int states) {
+    nlm = lm;
+    natom = atoms;
+    nkap = kap;
+    ncomp = comps;
+    nstates = states;
+    v.assign(uz(std::max(lm, 0)) * uz(std::max(atoms, 0)) * uz(std::max(kap, 0)) * 3u * uz(std::max(atoms, 0)) *
+                 uz(std::max(comps, 0)) * uz(std::max(states, 0)),
+             cplx());
+}
+
+void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerms& d2) {
+    if (in.mode != 4) return;
+    if (!in.shape || !in.ck || !in.ckq || !in.ctk || !in.ctq || !in.dc1 || !in.dc2 || !in.non_muffin_tin ||
+        !in.read_slice || !in.records || !in.overlap)
+        engine::stop_in("PHN_D2SPH", {"The sphere second-order terms lack their inputs."});
+    const SphereShape& s = *in.shape;
+    const int natom = s.natom, nspin = s.nspin, nkap = s.nkap;
+    if (d2.natom != natom || (in.nbfil > 0 && d2.n < in.nbfil * nspin))
+        engine::stop_in("PHN_D2SPH", {"The second-order arrays do not fit the states of the panel."});
+    const CoefficientTable &ck = *in.ck, &ckq = *in.ckq, &ctk = *in.ctk, &ctq = *in.ctq;
+    const DisplacedCoefficients &dc1 = *in.dc1, &dc2 = *in.dc2;
+    lrt_setup::ResponseArrays& rec = *in.records;
+
+    int ntx = 0;
+    for (int t = 1; t <= natom; ++t) ntx = std::max(ntx, s.nlt(t));
+    std::vector<potpar::OneCentreBlocks> nmt(uz(natom) * uz(std::max(nkap, 0)) * uz(std::max(nkap, 0)));
+    auto blocks = [&](int t, int k1, int k2) -> potpar::OneCentreBlocks& {
+        return nmt[uz((t - 1) + natom * ((k1 - 1) + nkap * (k2 - 1)))];
+    };
+    int ltx = 0;
+    for (int t = 1; t <= natom; ++t) ltx = std::max(ltx, s.lmax_tail(t));
+    std::vector<cplx> ovl(uz(ltx + 1)), r1(uz(ltx + 1)), r2(uz(ltx + 1)), r3(uz(ltx + 1));
+    std::vector<char> head1(uz(ltx + 1)), head2(uz(ltx + 1));
+    std::vector<cplx> v1(uz(ntx)), v2(uz(ntx)), v3(uz(ntx)), v4(uz(ntx)), v5(uz(ntx)), v6(uz(ntx));
+    const double sign1 = (m1 % 2 == 0) ? 1.0 : -1.0;
+
+    for (int ic = 1; ic <= s.norbs; ++ic)
+        for (int ii = 1; ii <= nspin; ++ii) {
+            const int s1 = ii, s2 = ic == 1 ? ii : nspin + 1 - ii;
+            const bool collinear = s1 == s2;
+            for (int t = 1; t <= natom; ++t)
+                for (int k1 = 1; k1 <= nkap; ++k1)
+                    for (int k2 = 1; k2 <= nkap; ++k2) in.non_muffin_tin->get(ic - 1, ii - 1, t - 1, k1 - 1, k2 - 1, blocks(t, k1, k2));
+            in.read_slice(ii, ic);
+            if (in.nbfil <= 0) continue;
+            const lrt_setup::WorkArray &prm1 = rec["OCR_TT"], &prm2 = rec["OCR_BT"], &prm3 = rec["OCR_TB"];
+            const lrt_setup::WorkArray &prl1 = rec["RMT_1"], &prl2 = rec["RMB_2"], &prl3 = rec["RMB_3"];
+            for (int sp = 1; sp <= nspin; ++sp) {
+                if (s.norbs == 1 && sp != s1) continue;
+                for (int band = 1; band <= in.nbfil; ++band) {
+                    const int ib = sp + nspin * (band - 1);
+                    for (int k1 = 1; k1 <= nkap; ++k1)
+                        for (int k2 = 1; k2 <= nkap; ++k2)
+                            for (int t = 1; t <= natom; ++t) {
+                                const int lt = s.lmax_tail(t);
+                                if (lt < 0) continue;
+                                const int nt = (lt + 1) * (lt + 1), srt = s.sort(t);
+                                potpar::OneCentreBlocks& b = blocks(t, k1, k2);
+                                for (int L = 1; L <= nt; ++L) {
+                                    cplx x1, x2, x3, x4, x5, x6;
+                                    for (int Lp = 1; Lp <= nt; ++Lp) {
+                                        const int lp = harmonic_l(Lp);
+                                        if (s.head(lp, t, k2)) x1 += block_at(prm3, L, Lp, t, k1, k2) * ck(Lp, t, k2, s2, ib);
+                                        if (s.head(lp, t, k1))
+                                            x2 += block_at(prm2, Lp, L, t, k1, k2) * std::conj(ckq(Lp, t, k1, s1, ib));
+                                        x3 += b.JJ(L - 1, Lp - 1) * dc2(Lp, t, k2, m1, a1, s2, ib);
+                                        x4 += b.JJ(Lp - 1, L - 1) * std::conj(dc1(Lp, t, k1, m1, a1, s1, ib));
+                                        x5 += block_at(prm1, Lp, L, t, k1, k2) * std::conj(ctq(Lp, t, k1, s1, ib));
+                                        x6 += block_at(prm1, L, Lp, t, k1, k2) * ctk(Lp, t, k2, s2, ib);
+                                    }
+                                    v1[uz(L - 1)] = x1;
+                                    v2[uz(L - 1)] = x2;
+                                    v3[uz(L - 1)] = x3;
+                                    v4[uz(L - 1)] = sign1 * x4;
+                                    v5[uz(L - 1)] = x5;
+                                    v6[uz(L - 1)] = x6;
+                                }
+                                // The overlap parameters and per-l radial changes of the pair.
+                                for (int l = 0; l <= lt && collinear; ++l) {
+                                    ovl[uz(l)] = in.overlap(k1, k2, l, srt, s2);
+                                    r1[uz(l)] = per_l_at(prl1, k1, k2, l, t, ii, ic);
+                                    head2[uz(l)] = s.head(l, t, k2);
+                                    head1[uz(l)] = s.head(l, t, k1);
+                                    r2[uz(l)] = head2[uz(l)] ? per_l_at(prl2, k1, k2, l, t, ii, ic) : cplx();
+                                    r3[uz(l)] = head1[uz(l)] ? per_l_at(prl3, k1, k2, l, t, ii, ic) : cplx();
+                                }
+                                for (int a2 = 1; a2 <= natom; ++a2)
+                                    for (int m2 = -1; m2 <= 1; ++m2) {
+                                        const double p = (m2 % 2 == 0) ? 1.0 : -1.0;
+                                        cplx hkq, hk, ok, okq;
+                                        for (int L = 1; L <= nt; ++L) {
+                                            const std::size_t i = uz(L - 1);
+                                            const cplx d1 = dc1(L, t, k2, m2, a2, s2, ib);
+                                            const cplx d2b = std::conj(dc2(L, t, k1, -m2, a2, s1, ib));
+                                            hkq += d1 * (v4[i] - v2[i] + v5[i]);
+                                            hk += (v3[i] - v1[i] + v6[i]) * d2b;
+                                            if (!collinear) continue;
+                                            const std::size_t j = uz(harmonic_l(L));
+                                            // Heads outside the basis take no part (and may lie beyond the table).
+                                            const cplx hk2 = head2[j] ? ck(L, t, k2, s2, ib) : cplx();
+                                            const cplx hq1 = head1[j] ? std::conj(ckq(L, t, k1, s1, ib)) : cplx();
+                                            ok += d2b * (dc2(L, t, k2, m1, a1, s2, ib) * ovl[j] + ctk(L, t, k2, s2, ib) * r1[j] -
+                                                         hk2 * r2[j]);
+                                            okq += d1 * (sign1 * std::conj(dc1(L, t, k1, m1, a1, s1, ib)) * ovl[j] +
+                                                         std::conj(ctq(L, t, k1, s1, ib)) * r1[j] - hq1 * r3[j]);
+                                        }
+                                        d2.hkq[d2.index(m1, a1, m2, a2, ib, 2)] += hkq;
+                                        d2.hk[d2.index(m1, a1, m2, a2, ib, 2)] += p * hk;
+                                        if (!collinear) continue;
+                                        d2.ok[d2.index(m1, a1, m2, a2, ib, 2)] += p * ok;
+                                        d2.okq[d2.index(m1, a1, m2, a2, ib, 2)] += okq;
+                                    }
+                            }
+                }
+            }
+        }
+}
+
+}  // namespace responsesums
