@@ -594,9 +594,11 @@ TEST(LmtoBandPass, AFermiLevelBelowTheWindowGivesTheSumsOfEveryBand) {
 }
 
 // The Gutzwiller scheme on the same shell at U = 0 (all ten spin-orbitals
-// in one group): R = 1 and no level shift, so its quasiparticle bands are
-// the band pass's too, to the single-precision hop weights of the solver
-// (measured: 1.05e-7 Ry of a band energy of 5.5 Ry, 1.2e-7 Ry in the total).
+// in one group), with atomic spheres and with plane waves: R = 1 and no
+// level shift, so its quasiparticle bands are the band pass's too, and so
+// are the sums of the post pass, in the spheres and in the interstitial, to
+// the single-precision hop weights of the solver (measured: 1.05e-7 Ry of a
+// band energy of 5.5 Ry, 1.2e-7 Ry in the total).
 const std::string kCopperFreeGuzHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = guz-dmft\n ncrl = 1\n"
                                       "<SECTION=MESH>\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
                                       "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = guz_sun\n f0 = 0.0\n"
@@ -605,25 +607,29 @@ const std::string kCopperFreeGuzHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTR
 const std::string kCopperGuzfile = "200\n4\n0\n10\n0\n10\n1e-12\n0.5\n1e-5\n0\n0\n0\n0\n0\n";
 
 TEST(LmtoDmft, GutzwillerWithoutInteractionGivesTheBandPassBack) {
-    auto run_copper = [](const std::string& hub) {
-        Folder run(hub.empty() ? "culdaguz" : "cudmftguz");
-        copy_example(run, "cu", kCopperAsa);
-        if (!hub.empty()) {
-            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
-            run.write("cu.hub", hub);
-            run.write("cu.guz", kCopperGuzfile);
-        }
-        EngineRun zivazo(run, "cu", "cu.ctr");
-        EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one iteration: not converged
-        return zivazo.out();
-    };
-    const std::string lda = run_copper("");
-    const std::string dmft = run_copper(kCopperFreeGuzHub);
-    ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
-    const double tol = 2e-7;
-    EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), tol);
-    for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
-        EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), tol) << line;
+    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    for (const auto& [method, edits] : methods) {
+        SCOPED_TRACE(method);
+        auto run_copper = [&, edits = edits, method = method](const std::string& hub) {
+            Folder run(std::string(hub.empty() ? "culdaguz" : "cudmftguz") + method);
+            copy_example(run, "cu", *edits);
+            if (!hub.empty()) {
+                run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+                run.write("cu.hub", hub);
+                run.write("cu.guz", kCopperGuzfile);
+            }
+            EngineRun zivazo(run, "cu", "cu.ctr");
+            EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one iteration: not converged
+            return zivazo.out();
+        };
+        const std::string lda = run_copper("");
+        const std::string dmft = run_copper(kCopperFreeGuzHub);
+        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+        const double tol = 2e-7;
+        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), tol);
+        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
+            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), tol) << line;
+    }
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without
