@@ -60,6 +60,13 @@ TEST(TightBindingGutzwiller, HalfFilledCubicModelReachesBrinkmanRice) {
         const double r = last_bmas(out);
         z_road[road++] = r * r;
         EXPECT_NEAR(r * r, z_closed, 1e-3) << hub;
+        // With u(ns-a), a = 1/2, the level shift and the double counting
+        // cancel (SIG0 = VDBC) and the loop's bands are Z e_k about mu = 0:
+        // the DOS at EF of the last k-sum is that of the first iteration
+        // (R = 1) times 1/Z, to the Fermi smearing.
+        EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 2) / first_number_after(out, " EF,TOS,DOS=", 2) * r * r, 1.0,
+                    1e-4)
+            << hub;
         // Half filling: the chemical potential stays in the middle of the
         // band and the lattice holds one electron.
         std::istringstream count(out.substr(out.rfind(" EF,TOS,DOS=") + 12));
