@@ -43,11 +43,17 @@ double last_bmas(const std::string& out) {
 TEST(TightBindingGutzwiller, HalfFilledCubicModelReachesBrinkmanRice) {
     const double uc = 16.0 * std::abs(kKineticPerSpin);
     const double z_closed = 1.0 - (kU / uc) * (kU / uc);
-    double z_road[2] = {0.0, 0.0};
+    double z_road[3] = {0.0, 0.0, 0.0};
     int road = 0;
-    for (const char* hub : {"gutz.hub", "gutz-crf.hub"}) {
+    // The SU(2) road, the general road, and the SU(2) road with the
+    // quasiparticle switch on, which the Gutzwiller step does not read (its
+    // loop has only the static slot).
+    const std::pair<const char*, Edits> hubs[] = {
+        {"gutz.hub", {}}, {"gutz-crf.hub", {}}, {"gutz.hub", {{" kfrm = auto", " kfrm = auto\n kqup = on"}}}};
+    for (const auto& [hub, edits] : hubs) {
+        SCOPED_TRACE(road);
         Folder run("tbgutzwiller");
-        copy_gutz(run, hub);
+        copy_gutz(run, hub, edits);
         EngineRun zivazo(run, "gutz", "gutz.ctr");
         ASSERT_EQ(zivazo.wait(), 0) << hub << zivazo.out();
         const std::string out = zivazo.out();
@@ -78,6 +84,7 @@ TEST(TightBindingGutzwiller, HalfFilledCubicModelReachesBrinkmanRice) {
     }
     // The SU(2) road and the general one solve the same shell.
     EXPECT_NEAR(z_road[0], z_road[1], 1e-6);
+    EXPECT_EQ(z_road[2], z_road[0]);
 }
 
 TEST(TightBindingGutzwiller, LoopStoppedAtItsLimitEndsTheRunAsNotConverged) {
