@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     s.tol = 1e-8;
     s.mix = 0.5;
     s.dstep = 1e-5;  // the finite-difference step of the example GUZFILEs
-    // U below the shell's Mott value: the call converges (at U = 4 the d
-    // shell's R goes to zero and the search ends on its iteration limit).
+    // The interaction of both parameters of the shell's U matrix.
     const double U = argc > 3 ? std::atof(argv[3]) : 2.0;
     s.p = {U, U, 0.0, 0.0, 0.0};
     // t2g (labels 1) and eg (labels 2) spin-orbitals.
