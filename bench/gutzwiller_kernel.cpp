@@ -4,7 +4,8 @@
 // share of the call that the diagonalisations take.  Run by hand:
 //   OPENBLAS_NUM_THREADS=1 build/bench/gutzwiller_kernel [continuation steps] [spin-orbitals] [U] [iterations]
 // (10 spin-orbitals, a d shell, by default; 6 for a p shell; U = 2; at most
-// 100 iterations of the multiplier search).  The solver's lines are dropped
+// 200 iterations of the multiplier search, which the d shell needs: it
+// converges after about 100).  The solver's lines are dropped
 // unless GUZ_BENCH_LOG is set; a kernel stop (exit status 1) shows its line
 // only then.
 #include "gutzwiller/kernels.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     std::ostringstream quiet;
     if (!std::getenv("GUZ_BENCH_LOG")) engine::set_output(&quiet);
     GuzSettings s;
-    s.max_iter = argc > 4 ? std::atoi(argv[4]) : 100;
+    s.max_iter = argc > 4 ? std::atoi(argv[4]) : 200;
     s.steps = argc > 1 ? std::atoi(argv[1]) : 2;
     const int norb = argc > 2 ? std::atoi(argv[2]) : 10;
     s.num_orb = norb;
