@@ -564,6 +564,66 @@ TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
     }
 }
 
+// The quasiparticle approximation (kqup = on) on the same shell without
+// interaction, with the slave-boson solver (whose masses stay finite): the
+// static slot of the loop and the post pass hold the quasiparticle bands
+// of BMAS = 1, the band pass's bands, so the post pass's band sums (in the
+// spheres and, with plane waves, in the interstitial) give the band pass
+// back.
+std::string unit_masses(int l) {
+    std::string real, imag;
+    for (int m1 = -l; m1 <= l; ++m1) {
+        for (int m2 = -l; m2 <= l; ++m2) {
+            real += m1 == m2 ? " 1.0" : " 0.0";
+            imag += " 0.0";
+        }
+        real += "\n";
+        imag += "\n";
+    }
+    return "<SECTION=BMAS>\n cState=Cu@1::3d\n! REAL,Up-Up\n" + real + "! IMAG,Up-Up\n" + imag;
+}
+
+TEST(LmtoDmft, QuasiparticleApproximationWithoutInteractionGivesTheBandPassBack) {
+    std::string hub = kCopperFreeHub;
+    hub.replace(hub.find(" kfrm = find\n"), 12, " kfrm = find\n kqup = on\n");
+    hub.replace(hub.find("sunhub1"), 7, "sunsbmf");
+    hub += unit_masses(2);
+    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    for (const auto& [method, edits] : methods) {
+        SCOPED_TRACE(method);
+        Folder lda_run(std::string("culdaqp") + method);
+        copy_example(lda_run, "cu", *edits);
+        EngineRun lda_engine(lda_run, "cu", "cu.ctr");
+        EXPECT_EQ(lda_engine.wait(), 3) << lda_engine.out();
+        const std::string lda = lda_engine.out();
+        const std::vector<double> lda_scf = file_numbers(lda_run.path("cu.scf"));
+        ASSERT_FALSE(lda_scf.empty());
+        std::ostringstream ef;
+        ef.precision(17);
+        ef << lda_scf.back();
+        Folder dmft_run(std::string("cuqp") + method);
+        copy_example(dmft_run, "cu", with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + ef.str()}}));
+        dmft_run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        dmft_run.write("cu.hub", hub);
+        EngineRun dmft_engine(dmft_run, "cu", "cu.ctr");
+        EXPECT_EQ(dmft_engine.wait(), 3) << dmft_engine.out();
+        const std::string dmft = dmft_engine.out();
+        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
+        // The loop's k-sum of the static slot, and the density of the post
+        // pass.
+        EXPECT_NEAR(last_number_after(dmft, "*     DMFT BAND ENERGY  ="), last_number_after(lda, "*       BAND ENERGY     ="),
+                    1e-9);
+        EXPECT_NEAR(last_number_after(dmft, "Charge Density Self-Consistency="),
+                    last_number_after(lda, "Charge Density Self-Consistency="), 1e-9);
+        // The slave-boson solution at U = 0 leaves a static self-energy of
+        // its tolerance (Sig(0) = 4e-8 Ry), which the post pass's bands
+        // carry: 3.8e-7 Ry on the 9.3 d electrons.
+        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    ="})
+            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), 1e-6) << line;
+    }
+}
+
 // The band pass sums the bands below its window as filled.  Spin-polarised
 // copper's first iteration, with the window the settings make from the
 // electron count (three filled bands, five crossing), has its Fermi level in
