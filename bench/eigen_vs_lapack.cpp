@@ -5,6 +5,7 @@
 // without the reduction), checks that the generalised solvers give the same
 // eigenvalues to 1e-10, and prints one line per size:
 //   n=<n> own=<s> lapack=<s zhegv> ratio=<own/zhegv> zhegvd=<s> ratio_zhegvd=<own/zhegvd> zheevd=<s>
+// Sizes may be given as arguments (50, 100, 200, 400 and 800 by default).
 // Each timing is the best of several runs, one BLAS thread (run it with
 // OPENBLAS_NUM_THREADS=1 as the engine runs).  Exit status 1 when the
 // eigenvalues disagree.
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -78,9 +80,13 @@ double best_seconds(int repeats, F&& run) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     bool agree = true;
-    for (int n : {50, 100, 200, 400, 800}) {
+    // The sizes, unless given on the command line.
+    std::vector<int> sizes{50, 100, 200, 400, 800};
+    if (argc > 1) sizes.clear();
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    for (int n : sizes) {
         const std::size_t un = static_cast<std::size_t>(n);
         const Pair p = random_pair(n, 2024u + static_cast<unsigned>(n));
         const int repeats = n <= 100 ? 10 : n <= 200 ? 5 : n <= 400 ? 3 : 2;

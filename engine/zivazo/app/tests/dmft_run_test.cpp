@@ -605,6 +605,66 @@ TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
     }
 }
 
+// The quasiparticle approximation (kqup = on) on the same shell without
+// interaction, with the slave-boson solver (whose masses stay finite): the
+// static slot of the loop and the post pass hold the quasiparticle bands
+// of BMAS = 1, the band pass's bands, so the post pass's band sums (in the
+// spheres and, with plane waves, in the interstitial) give the band pass
+// back.
+std::string unit_masses(int l) {
+    std::string real, imag;
+    for (int m1 = -l; m1 <= l; ++m1) {
+        for (int m2 = -l; m2 <= l; ++m2) {
+            real += m1 == m2 ? " 1.0" : " 0.0";
+            imag += " 0.0";
+        }
+        real += "\n";
+        imag += "\n";
+    }
+    return "<SECTION=BMAS>\n cState=Cu@1::3d\n! REAL,Up-Up\n" + real + "! IMAG,Up-Up\n" + imag;
+}
+
+TEST(LmtoDmft, QuasiparticleApproximationWithoutInteractionGivesTheBandPassBack) {
+    std::string hub = kCopperFreeHub;
+    hub.replace(hub.find(" kfrm = find\n"), 12, " kfrm = find\n kqup = on\n");
+    hub.replace(hub.find("sunhub1"), 7, "sunsbmf");
+    hub += unit_masses(2);
+    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    for (const auto& [method, edits] : methods) {
+        SCOPED_TRACE(method);
+        Folder lda_run(std::string("culdaqp") + method);
+        copy_example(lda_run, "cu", *edits);
+        EngineRun lda_engine(lda_run, "cu", "cu.ctr");
+        EXPECT_EQ(lda_engine.wait(), 3) << lda_engine.out();
+        const std::string lda = lda_engine.out();
+        const std::vector<double> lda_scf = file_numbers(lda_run.path("cu.scf"));
+        ASSERT_FALSE(lda_scf.empty());
+        std::ostringstream ef;
+        ef.precision(17);
+        ef << lda_scf.back();
+        Folder dmft_run(std::string("cuqp") + method);
+        copy_example(dmft_run, "cu", with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + ef.str()}}));
+        dmft_run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        dmft_run.write("cu.hub", hub);
+        EngineRun dmft_engine(dmft_run, "cu", "cu.ctr");
+        EXPECT_EQ(dmft_engine.wait(), 3) << dmft_engine.out();
+        const std::string dmft = dmft_engine.out();
+        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
+        // The loop's k-sum of the static slot, and the density of the post
+        // pass.
+        EXPECT_NEAR(last_number_after(dmft, "*     DMFT BAND ENERGY  ="), last_number_after(lda, "*       BAND ENERGY     ="),
+                    1e-9);
+        EXPECT_NEAR(last_number_after(dmft, "Charge Density Self-Consistency="),
+                    last_number_after(lda, "Charge Density Self-Consistency="), 1e-9);
+        // The slave-boson solution at U = 0 leaves a static self-energy of
+        // its tolerance (Sig(0) = 4e-8 Ry), which the post pass's bands
+        // carry: 3.8e-7 Ry on the 9.3 d electrons.
+        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    ="})
+            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), 1e-6) << line;
+    }
+}
+
 // The band pass sums the bands below its window as filled.  Spin-polarised
 // copper's first iteration, with the window the settings make from the
 // electron count (three filled bands, five crossing), has its Fermi level in
@@ -635,9 +695,11 @@ TEST(LmtoBandPass, AFermiLevelBelowTheWindowGivesTheSumsOfEveryBand) {
 }
 
 // The Gutzwiller scheme on the same shell at U = 0 (all ten spin-orbitals
-// in one group): R = 1 and no level shift, so its quasiparticle bands are
-// the band pass's too, to the single-precision hop weights of the solver
-// (measured: 1.05e-7 Ry of a band energy of 5.5 Ry, 1.2e-7 Ry in the total).
+// in one group), with atomic spheres and with plane waves: R = 1 and no
+// level shift, so its quasiparticle bands are the band pass's too, and so
+// are the sums of the post pass, in the spheres and in the interstitial, to
+// the single-precision hop weights of the solver (measured: 1.05e-7 Ry of a
+// band energy of 5.5 Ry, 1.2e-7 Ry in the total).
 const std::string kCopperFreeGuzHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = guz-dmft\n ncrl = 1\n"
                                       "<SECTION=MESH>\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
                                       "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = guz_sun\n f0 = 0.0\n"
@@ -646,25 +708,29 @@ const std::string kCopperFreeGuzHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTR
 const std::string kCopperGuzfile = "200\n4\n0\n10\n0\n10\n1e-12\n0.5\n1e-5\n0\n0\n0\n0\n0\n";
 
 TEST(LmtoDmft, GutzwillerWithoutInteractionGivesTheBandPassBack) {
-    auto run_copper = [](const std::string& hub) {
-        Folder run(hub.empty() ? "culdaguz" : "cudmftguz");
-        copy_example(run, "cu", kCopperAsa);
-        if (!hub.empty()) {
-            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
-            run.write("cu.hub", hub);
-            run.write("cu.guz", kCopperGuzfile);
-        }
-        EngineRun zivazo(run, "cu", "cu.ctr");
-        EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one iteration: not converged
-        return zivazo.out();
-    };
-    const std::string lda = run_copper("");
-    const std::string dmft = run_copper(kCopperFreeGuzHub);
-    ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
-    const double tol = 2e-7;
-    EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), tol);
-    for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
-        EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), tol) << line;
+    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    for (const auto& [method, edits] : methods) {
+        SCOPED_TRACE(method);
+        auto run_copper = [&, edits = edits, method = method](const std::string& hub) {
+            Folder run(std::string(hub.empty() ? "culdaguz" : "cudmftguz") + method);
+            copy_example(run, "cu", *edits);
+            if (!hub.empty()) {
+                run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+                run.write("cu.hub", hub);
+                run.write("cu.guz", kCopperGuzfile);
+            }
+            EngineRun zivazo(run, "cu", "cu.ctr");
+            EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one iteration: not converged
+            return zivazo.out();
+        };
+        const std::string lda = run_copper("");
+        const std::string dmft = run_copper(kCopperFreeGuzHub);
+        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+        const double tol = 2e-7;
+        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), tol);
+        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
+            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), tol) << line;
+    }
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without

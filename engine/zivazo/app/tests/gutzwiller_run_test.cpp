@@ -43,11 +43,17 @@ double last_bmas(const std::string& out) {
 TEST(TightBindingGutzwiller, HalfFilledCubicModelReachesBrinkmanRice) {
     const double uc = 16.0 * std::abs(kKineticPerSpin);
     const double z_closed = 1.0 - (kU / uc) * (kU / uc);
-    double z_road[2] = {0.0, 0.0};
+    double z_road[3] = {0.0, 0.0, 0.0};
     int road = 0;
-    for (const char* hub : {"gutz.hub", "gutz-crf.hub"}) {
+    // The SU(2) road, the general road, and the SU(2) road with the
+    // quasiparticle switch on, which the Gutzwiller step does not read (its
+    // loop has only the static slot).
+    const std::pair<const char*, Edits> hubs[] = {
+        {"gutz.hub", {}}, {"gutz-crf.hub", {}}, {"gutz.hub", {{" kfrm = auto", " kfrm = auto\n kqup = on"}}}};
+    for (const auto& [hub, edits] : hubs) {
+        SCOPED_TRACE(road);
         Folder run("tbgutzwiller");
-        copy_gutz(run, hub);
+        copy_gutz(run, hub, edits);
         EngineRun zivazo(run, "gutz", "gutz.ctr");
         ASSERT_EQ(zivazo.wait(), 0) << hub << zivazo.out();
         const std::string out = zivazo.out();
@@ -60,6 +66,13 @@ TEST(TightBindingGutzwiller, HalfFilledCubicModelReachesBrinkmanRice) {
         const double r = last_bmas(out);
         z_road[road++] = r * r;
         EXPECT_NEAR(r * r, z_closed, 1e-3) << hub;
+        // With u(ns-a), a = 1/2, the level shift and the double counting
+        // cancel (SIG0 = VDBC) and the loop's bands are Z e_k about mu = 0:
+        // the DOS at EF of the last k-sum is that of the first iteration
+        // (R = 1) times 1/Z, to the Fermi smearing.
+        EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 2) / first_number_after(out, " EF,TOS,DOS=", 2) * r * r, 1.0,
+                    1e-4)
+            << hub;
         // Half filling: the chemical potential stays in the middle of the
         // band and the lattice holds one electron.
         std::istringstream count(out.substr(out.rfind(" EF,TOS,DOS=") + 12));
@@ -71,6 +84,7 @@ TEST(TightBindingGutzwiller, HalfFilledCubicModelReachesBrinkmanRice) {
     }
     // The SU(2) road and the general one solve the same shell.
     EXPECT_NEAR(z_road[0], z_road[1], 1e-6);
+    EXPECT_EQ(z_road[2], z_road[0]);
 }
 
 TEST(TightBindingGutzwiller, LoopStoppedAtItsLimitEndsTheRunAsNotConverged) {
@@ -107,6 +121,77 @@ TEST(TightBindingGutzwiller, TightToleranceConvergesOrEndsAsNotConverged) {
         EXPECT_NEAR(r * r, z_closed, 1e-3) << hub;
         EXPECT_NEAR(r, 0.86692145, 1e-7) << hub;  // the example's R at epsdmf = 1e-6 (both roads)
     }
+}
+
+// The quasiparticle approximation (kqup = on) of the Matsubara scheme on
+// the Gutzwiller state: the tb-gutzwiller run's R, handed to the Hubbard
+// model of tb-hubbard1 (the same band and mesh) as its BMAS, makes the
+// static slot of the loop the quasiparticle band mu + R^2 (e - mu) of the
+// chemical potential mu (the levels of a new HUBFILE start at mu), solved
+// with the slave-boson solver (whose BMAS stays finite for the post pass)
+// in one DMFT iteration.  The tetrahedron sum of a band scaled by R^2 about
+// mu holds the bare band's count at mu, and its DOS at mu is the bare one
+// times 1/R^2: at half filling the Brinkman-Rice mass enhancement
+// 1/Z = 1 / (1 - (U/U_c)^2).  The post pass of the approximation adds the
+// quasiparticle states of every point once, with the loop's static
+// weights, so the site holds the loop's count.
+std::string quasiparticle_run(const std::string& tag, double r, double mu) {
+    Folder run("tbkqup" + tag);
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    run.write("hubbard.ini", edited(read_file(example / "hubbard.ini"),
+                                    {{"niter1 = 4", "niter1 = 1"}, {"temp = 0.002", "temp = 0.0002"}}));
+    for (const char* name : {"hubbard.str", "hubbard.hop", "hubbard.ctr"}) run.write(name, read_file(example / name));
+    std::ostringstream hub;
+    hub.precision(17);
+    hub << "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
+        << "<SECTION=MESH>\n nmsb = 40\n temp = 0.0002\n chem = " << mu << "\n kfrm = keep\n kqup = on\n"
+        << "<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = X@1::1s\n solver = sunsbmf\n f0 = 0.2\n"
+        << " implev = sunlev\n sigmai = sunnimp\n<SECTION=BMAS>\n cState=X@1::1s\n!     s        REAL,Up-Up\n " << r
+        << "\n!     s        IMAG,Up-Up\n 0.0\n";
+    run.write("hubbard.hub", hub.str());
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    EXPECT_EQ(zivazo.wait(), 3) << tag << zivazo.out();  // one DMFT iteration: not converged
+    const std::string out = zivazo.out();
+    EXPECT_EQ(out.find("Terminated"), std::string::npos) << tag << out;
+    return out;
+}
+
+TEST(TightBindingQuasiparticleBands, GutzwillerMassesRenormaliseTheStaticSlotAndThePostPass) {
+    Folder guz("tbkqupguz");
+    copy_gutz(guz, "gutz.hub");
+    EngineRun gutzwiller(guz, "gutz", "gutz.ctr");
+    ASSERT_EQ(gutzwiller.wait(), 0) << gutzwiller.out();
+    const double r = last_bmas(gutzwiller.out());
+    const double z = r * r;
+    ASSERT_GT(z, 0.5);
+    ASSERT_LT(z, 0.9);
+
+    const double mu = 0.03;
+    struct Case {
+        const char* tag;
+        double r, mu;
+    };
+    const Case cases[] = {{"bare", 1.0, 0.0}, {"qp", r, 0.0}, {"baremu", 1.0, mu}, {"qpmu", r, mu}};
+    double tos[4], dos[4], found[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::string out = quasiparticle_run(cases[i].tag, cases[i].r, cases[i].mu);
+        ASSERT_NE(out.find(" Dmft Iteration   1"), std::string::npos) << out;
+        tos[i] = last_number_after(out, " EF,TOS,DOS=", 1);
+        dos[i] = last_number_after(out, " EF,TOS,DOS=", 2);
+        found[i] = last_number_after(out, " Total valence charge true/found=");
+    }
+    const double uc = 16.0 * std::abs(kKineticPerSpin);
+    EXPECT_NEAR(tos[1], 1.0, 2e-7);
+    EXPECT_NEAR(dos[1] / dos[0], 1.0 / (1.0 - (kU / uc) * (kU / uc)), 1e-3);
+    EXPECT_GT(tos[3], 1.3);
+    for (int i : {1, 3}) {
+        SCOPED_TRACE(cases[i].tag);
+        EXPECT_NEAR(tos[i], tos[i - 1], 1e-6);
+        // To the Fermi smearing, which the scaling leaves as it is.
+        EXPECT_NEAR(dos[i] / dos[i - 1], 1.0 / z, 1e-4);
+    }
+    // The post pass puts the loop's count on the site.
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(found[i], tos[i], 1e-5) << cases[i].tag;
 }
 
 }  // namespace

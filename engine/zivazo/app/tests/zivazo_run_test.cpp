@@ -349,7 +349,7 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     const Case cases[] = {
         {"LDA", true, " <<<--- HUBFILE READ --->>>"},
         {"LDA+U", true, " <<<--- HUBFILE READ --->>>"},
-        {"GUZ-DMFT", false, " The correlated-electron scheme lda+guz of HUBFILE with the plane-wave method is not available in this build."},
+        {"RAT-DMFT", false, " The correlated-electron scheme lda+rat of HUBFILE in the band mode is not available in this build."},
         {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},
     };
     for (const auto& c : cases) {

@@ -346,7 +346,8 @@ dmft::WeightsMeshFiles weights_files(const zivazo::RunState& run, const BandMode
 
 // What both loops' steps are made of: the pass's context, the local side's
 // and the step with the run's settings; the scratch names of the mixing
-// history and the projection records are booked on the first step.
+// history, the projection, character and Gutzwiller k-point records are
+// booked on the first step.
 struct StepFrame {
     dmft::PassContext pass;
     impurity::StepContext local;
@@ -363,6 +364,7 @@ struct StepFrame {
             run.scratch.add(1, st.mixer.history.string());
             run.scratch.add(1, pass.scratch_prefix + ".scr53");
             run.scratch.add(1, pass.scratch_prefix + ".scr52");
+            run.scratch.add(1, pass.scratch_prefix + ".scr51");
         }
         step.lift = run.lift;
         step.electrons = d.ini.fill;

@@ -23,18 +23,15 @@ int band_hub_scheme(const std::string& hubfile, int method) {
     static constexpr std::array<const char*, 7> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+rea", "lda+guz"};
     // The static schemes need only the band loop.  The DMFT schemes ima, rat,
     // rea and guz run in the DMFT step of the tight-binding loop; ima, rea and
-    // guz in that of the LMTO loop with the atomic-sphere method, ima and rea
-    // with the plane-wave method too, which adds the interstitial band sums.
+    // guz in that of the LMTO loop, with the atomic-sphere and the plane-wave
+    // method (which adds the interstitial band sums).
     const bool ima_rea = scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA;
     const bool guz = scheme == zivazo::hub::SCHEME_GUZ;
     // The exact-diagonalisation step (method imp) solves the impurity model
     // of every DMFT scheme once.
     const bool dmft = (method == 4 && (ima_rea || guz || scheme == zivazo::hub::SCHEME_RAT)) ||
                       (method == 3 && zivazo::hub::dmft_scheme(scheme)) ||
-                      ((method == 1 || method == 2) && ima_rea) || (method == 1 && guz);
-    if (method == 2 && guz)
-        engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
-                          " of HUBFILE with the plane-wave method is not available in this build.");
+                      ((method == 1 || method == 2) && (ima_rea || guz));
     const bool static_scheme = scheme == zivazo::hub::SCHEME_LDA || scheme == zivazo::hub::SCHEME_LDAC ||
                                scheme == zivazo::hub::SCHEME_LDAU;
     if (!static_scheme && !dmft)

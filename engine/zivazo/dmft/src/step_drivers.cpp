@@ -66,15 +66,27 @@ void lattice_pass(DmftStep& st) {
 }
 
 // The densities of the final bands: the tight-binding density matrix, or
-// the band sums of the LMTO loop through the step's hooks.
+// the band sums of the LMTO loop through the step's hooks.  In the
+// quasiparticle approximation (kqup) the final bands are the static
+// quasiparticle bands of every point, in slot 0 with the static weights of
+// the loop's last k-sum; no frequency slot and no band order enters.
 void post_pass(DmftStep& st) {
     auto& c = st.pass;
     const int nw = c.pass.z.nw;
     VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
     if (st.post.begin) st.post.begin();
+    const bool quasiparticle = c.hub.mesh.kqup == 1;
+    if (quasiparticle) VUR_LMTMAS(c);
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         if (st.post.point) st.post.point(k);
+        if (quasiparticle) {
+            VUR_GETKMAT(c, k, 0);
+            VUR_GRFBND(c, k, 0, 0, 1);
+            add_density(st, k, 0);
+            if (st.post.slot) st.post.slot(k, 0);
+            continue;
+        }
         for (int iw = 0; iw <= nw + 1; ++iw) {
             slot_problem(c, k, iw);
             VUR_GRFBND(c, k, iw, 0, 1);

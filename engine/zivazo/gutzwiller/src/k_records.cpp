@@ -3,7 +3,10 @@
 #include "dmft/per_k_inputs.h"
 #include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
+#include "potpar/record_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace gutzwiller {
@@ -21,6 +24,33 @@ std::pair<int, int> local_block(int t1, int t2) { return t1 == t2 ? std::pair{t1
 
 }  // namespace
 
+GuzKRecords::GuzKRecords() = default;
+GuzKRecords::~GuzKRecords() { remove(); }
+
+void GuzKRecords::open(const dmft::PassContext& c) {
+    const auto& z = c.pass.z;
+    nq = 0;
+    for (const auto& sh : dmft::correlated_shells(c)) nq += (2 * sh.l + 1) * (2 * sh.l + 1);
+    nspin = z.nspin;
+    norbs = z.norbs;
+    nstates = z.order();
+    nk = z.nkx;
+    path_ = c.scratch_prefix + ".scr51";
+    // A record of no element (no correlated shell) still has a length.
+    const auto bytes = std::max<std::int64_t>(16, static_cast<std::int64_t>(size() * sizeof(cplx)));
+    file_.reset();
+    file_ = std::make_unique<potpar::RecordFile>(path_, bytes, std::max(nk, 1));
+}
+
+void GuzKRecords::write(int k, std::span<const cplx> g) { file_->write(k, g); }
+
+void GuzKRecords::read(int k, std::span<cplx> g) { file_->read(k, g); }
+
+void GuzKRecords::remove() {
+    if (file_) file_->remove();
+    file_.reset();
+}
+
 void GUZ_GETKMAT(dmft::PassContext& c, int k, GuzKRecords& out) {
     c.poll();
     const auto& z = c.pass.z;
@@ -28,15 +58,8 @@ void GUZ_GETKMAT(dmft::PassContext& c, int k, GuzKRecords& out) {
     const double eguz = c.hub.mesh.eguz;
     const int n = z.order(), ns = z.nspin, nc = z.ncororb;
     const auto shells = dmft::correlated_shells(c);
-    int nq = 0;
-    for (const auto& sh : shells) nq += (2 * sh.l + 1) * (2 * sh.l + 1);
-    out.nq = nq;
-    out.nspin = ns;
-    out.norbs = z.norbs;
-    out.nstates = n;
-    if (static_cast<int>(out.records.size()) < k) out.records.resize(at(k));
-    std::vector<cplx>& G = out.records[at(k - 1)];
-    G.assign(at(nq) * at(ns) * at(z.norbs) * at(n), cplx{});
+    if (!out.is_open()) out.open(c);
+    std::vector<cplx> G(out.size(), cplx{});
 
     // Projections on the window states: P(j, t, r), r the window row.
     std::vector<cplx> band(at(nc) * at(ns) * at(z.nbnds * ns));
@@ -163,9 +186,10 @@ void GUZ_GETKMAT(dmft::PassContext& c, int k, GuzKRecords& out) {
             }
         q0 += d * d;
     }
+    out.write(k, G);
 }
 
-void GUZ_LOCMAT(dmft::PassContext& c, const GuzKRecords& records, const std::function<double(int e, int k)>& weight,
+void GUZ_LOCMAT(dmft::PassContext& c, GuzKRecords& records, const std::function<double(int e, int k)>& weight,
                 const std::function<void(zivazo::hub::LocalSet&, double)>& symmetrise) {
     c.poll();
     const auto& z = c.pass.z;
@@ -176,13 +200,13 @@ void GUZ_LOCMAT(dmft::PassContext& c, const GuzKRecords& records, const std::fun
             for (const auto& sh : shells)
                 for (int m1 = -sh.l; m1 <= sh.l; ++m1)
                     for (int m2 = -sh.l; m2 <= sh.l; ++m2) ekin(harmonics::lblock_index(sh.l, m1, m2), sh.atom, s, t) = 0.0;
-    for (std::size_t k = 1; k <= records.records.size(); ++k) {
-        const auto& G = records.records[k - 1];
-        if (G.empty()) continue;
+    std::vector<cplx> G(records.size());
+    for (int k = 1; records.is_open() && k <= z.nkx; ++k) {
+        records.read(k, G);
         for (int se = 1; se <= z.nspin; ++se)
             for (int b = z.iblow; b <= z.ibtop; ++b) {
                 const int state = (b - 1) * z.nspin + se, e = (b - z.iblow) * z.nspin + se;
-                const double w = weight(state, static_cast<int>(k));
+                const double w = weight(state, k);
                 for (int s = 1; s <= z.nspin; ++s)
                     for (int kind = 1; kind <= z.norbs; ++kind) {
                         if (z.norbs == 1 && s != se) continue;

@@ -47,6 +47,7 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
     const int nw = c.pass.z.nw;
     if (hub.mesh.kguz == 0) hub.mesh.eguz = hub.mesh.chem;
     GuzKRecords records;
+    records.open(c);
     int converged = 0;
     for (int it = 1; it <= hub.iter.ndit; ++it) {
         dmft::iteration_line(it);
@@ -96,6 +97,7 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
         dmft::VUR_FTBPRT(st);
         if (st.update_hub) st.update_hub();
     }
+    records.remove();
     dmft::end_step(st);
     st.limit_reached = st.limit_reached || mixer.limit_reached;
 }

@@ -133,15 +133,29 @@ TEST(GuzImpurityStep, UnselectedOrbitalAndFailedSolver) {
 }
 
 TEST(GuzImpurityStep, RefusesShellsItCannotSolve) {
-    SShell sh(102, 0.5, {1, 1});
-    sh.hub.corr.imprun(0, 1) = 2;
-    GuzStep step{sh.hub, sh.in, 0.0, nullptr, {}, nullptr};
-    engine::testing::CapturedOutput log;
-    try {
-        VUR_IMPGUZ(step);
-        FAIL();
-    } catch (const engine::RunStop& stop) {
-        EXPECT_EQ(stop.message(), "<GUZ_GUZBND: RunImp should be 1");
+    // More than one solver run; the level eigenbasis (crdsys diagonal), for
+    // which the shell's road has no basis change.  Nothing is stored.
+    const struct {
+        int imprun, crdsys;
+        const char* message;
+        const char* says;
+    } cases[] = {{2, 2, "<GUZ_GUZBND: RunImp should be 1", ""},
+                 {1, 5, " ", "the Gutzwiller solver takes its matrices in the cubic, spherical, spinor, relcub or custom"}};
+    for (const auto& c : cases) {
+        SShell sh(102, 0.5, {1, 1});
+        sh.hub.corr.imprun(0, 1) = c.imprun;
+        sh.hub.corr.crdsys(0, 1) = c.crdsys;
+        GuzStep step{sh.hub, sh.in, 0.0, nullptr, {}, nullptr};
+        engine::testing::CapturedOutput log;
+        try {
+            VUR_IMPGUZ(step);
+            ADD_FAILURE() << c.crdsys;
+        } catch (const engine::RunStop& stop) {
+            EXPECT_EQ(stop.message(), c.message);
+            EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
+        }
+        EXPECT_NE(log.str().find(c.says), std::string::npos) << log.str();
+        EXPECT_EQ(sh.at(sh.hub.mats.local[zivazo::hub::BMAS], 1), 0.0);
     }
 }
 

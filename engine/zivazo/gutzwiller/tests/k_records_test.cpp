@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,12 +25,17 @@ namespace {
 using dmft::cplx;
 using zivazo::hub::LocalSet;
 
+// The scratch files of a test process, in the temporary folder.
+std::string scratch_prefix() {
+    return (std::filesystem::temp_directory_path() / ("guzkrec" + std::to_string(::getpid()))).string();
+}
+
 struct TwoBands {
     zivazo::hub::HubRunInputs in;
     zivazo::hub::HubState hub;
     dmft::BandPassResults bands;
     dmft::LatticePass pass;
-    dmft::PassContext c{hub, in, bands, pass, dmft::METHOD_FTB, {}, nullptr, ""};
+    dmft::PassContext c{hub, in, bands, pass, dmft::METHOD_FTB, {}, nullptr, scratch_prefix()};
     // Projections of the two bands on the three p orbitals.
     const double prj[2][3] = {{0.61, -0.27, 0.44}, {0.18, 0.73, -0.35}};
     double phase = 0.0;  // complex projections: prj e^{i phase (j + 1) (b + 2)}
@@ -108,6 +116,8 @@ TEST(GuzKRecords, RecordsAreTheDerivativesOfTheWindowHamiltonian) {
     gutzwiller::GuzKRecords rec;
     gutzwiller::GUZ_GETKMAT(t.c, 1, rec);
     ASSERT_EQ(rec.nq, 9);
+    std::vector<cplx> g(rec.size());
+    rec.read(1, g);
     const double h = 1e-6;
     for (int m1 = 0; m1 < 3; ++m1)
         for (int m2 = 0; m2 < 3; ++m2) {
@@ -124,7 +134,7 @@ TEST(GuzKRecords, RecordsAreTheDerivativesOfTheWindowHamiltonian) {
                         fd += psi[e][b1] * (up[static_cast<std::size_t>(b1 + 2 * b2)] - down[static_cast<std::size_t>(b1 + 2 * b2)]) /
                               (2 * h) * psi[e][b2];
                 const int q = m1 + 3 * m2 + 1;
-                EXPECT_NEAR(std::abs(rec.records[0][rec.index(q, 1, 1, e + 1)] - fd), 0.0, 1e-8)
+                EXPECT_NEAR(std::abs(g[rec.index(q, 1, 1, e + 1)] - fd), 0.0, 1e-8)
                     << "levels " << levels << " phase " << phase << " m1 " << m1 << " m2 " << m2 << " e " << e;
             }
         }
@@ -134,10 +144,67 @@ TEST(GuzKRecords, RecordsAreTheDerivativesOfTheWindowHamiltonian) {
     for (int m1 = 0; m1 < 3; ++m1)
         for (int m2 = 0; m2 < 3; ++m2) {
             const int q = m1 + 3 * m2 + 1;
-            const cplx expect = 0.5 * (0.7 * rec.records[0][rec.index(q, 1, 1, 1)] + 0.2 * rec.records[0][rec.index(q, 1, 1, 2)]);
+            const cplx expect = 0.5 * (0.7 * g[rec.index(q, 1, 1, 1)] + 0.2 * g[rec.index(q, 1, 1, 2)]);
             EXPECT_NEAR(std::abs(t.hub.mats.ekin(harmonics::lblock_index(1, m1 - 1, m2 - 1), 1, 1, 1) - expect), 0.0, 1e-15);
         }
     }
+}
+
+// A mesh whose records do not fit in memory: each point's record goes to
+// the scratch file, comes back for the local sum with that point's weights
+// (record 7 equals the record of the same point computed alone), and the
+// file leaves with the records.
+TEST(GuzKRecords, RecordsOfEveryPointGoThroughTheScratchFile) {
+    const int nk = 600, special = 7;
+    engine::testing::CapturedOutput quiet;
+    auto prepare = [](TwoBands& t, int points, int odd_point) {
+        t.pass.z.nkx = t.bands.nkx = points;
+        t.bands.eblda.clear();
+        for (int k = 1; k <= points; ++k) t.bands.eblda.insert(t.bands.eblda.end(), {-0.4, 0.25});
+        t.bands.projections = [&t, odd_point](int k, std::span<cplx> p) {
+            const double phase = k == odd_point ? 0.9 : 0.2;
+            for (int b = 0; b < 2; ++b)
+                for (int j = 0; j < 3; ++j)
+                    p[static_cast<std::size_t>(j + 3 * b)] = t.prj[b][j] * std::polar(1.0, phase * (j + 1) * (b + 2));
+        };
+        t.window();
+        const double psi[2][2] = {{0.8, 0.6}, {-0.6, 0.8}};
+        for (int e = 0; e < 2; ++e)
+            for (int b = 0; b < 2; ++b) t.pass.h(b + 1, e + 1) = t.pass.o(b + 1, e + 1) = psi[e][b];
+    };
+    TwoBands alone;
+    prepare(alone, 1, 1);
+    gutzwiller::GuzKRecords one;
+    gutzwiller::GUZ_GETKMAT(alone.c, 1, one);
+    std::vector<cplx> g1(one.size());
+    one.read(1, g1);
+
+    TwoBands mesh;
+    prepare(mesh, nk, special);
+    std::string path;
+    {
+        gutzwiller::GuzKRecords rec;
+        for (int k = 1; k <= nk; ++k) gutzwiller::GUZ_GETKMAT(mesh.c, k, rec);
+        path = rec.path();
+        ASSERT_TRUE(std::filesystem::exists(path));
+        EXPECT_GE(std::filesystem::file_size(path), static_cast<std::uintmax_t>(nk * rec.size() * sizeof(cplx)));
+        std::vector<cplx> g(rec.size());
+        rec.read(special, g);
+        ASSERT_EQ(g.size(), g1.size());
+        for (std::size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(std::abs(g[i] - g1[i]), 0.0, 1e-15) << i;
+        rec.read(special + 1, g);
+        EXPECT_GT(std::abs(g[rec.index(2, 1, 1, 1)] - g1[rec.index(2, 1, 1, 1)]), 1e-3);  // another point
+
+        gutzwiller::GUZ_LOCMAT(mesh.c, rec, [&](int e, int k) { return k == special ? (e == 1 ? 0.7 : 0.2) : 0.0; });
+        for (int m1 = 0; m1 < 3; ++m1)
+            for (int m2 = 0; m2 < 3; ++m2) {
+                const int q = m1 + 3 * m2 + 1;
+                const cplx expect = 0.5 * (0.7 * g1[rec.index(q, 1, 1, 1)] + 0.2 * g1[rec.index(q, 1, 1, 2)]);
+                EXPECT_NEAR(std::abs(mesh.hub.mats.ekin(harmonics::lblock_index(1, m1 - 1, m2 - 1), 1, 1, 1) - expect), 0.0,
+                            1e-15);
+            }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // One p shell, both spins coupled, two bands: window states r = 2 (s - 1) + b.
@@ -147,7 +214,7 @@ struct SpinOrbit {
     zivazo::hub::HubState hub;
     dmft::BandPassResults bands;
     dmft::LatticePass pass;
-    dmft::PassContext c{hub, in, bands, pass, dmft::METHOD_FTB, {}, nullptr, ""};
+    dmft::PassContext c{hub, in, bands, pass, dmft::METHOD_FTB, {}, nullptr, scratch_prefix()};
     static constexpr double eguz = 0.05;
 
     // Full orbital-spin index a = 3 (t - 1) + (m + 1), from 1.
@@ -266,6 +333,8 @@ TEST(GuzKRecords, SpinOrbitRecordsAndLocalSumAgainstNumpy) {
     gutzwiller::GUZ_GETKMAT(t.c, 1, rec);
     ASSERT_EQ(rec.nq, 9);
     ASSERT_EQ(rec.norbs, 2);
+    std::vector<cplx> g(rec.size());
+    rec.read(1, g);
     // Record (q(m1, m2), t1, kind) responds to the element of row (t2, m2)
     // and column (t1, m1) of the mass factor.
     const double step = 1e-5;
@@ -287,7 +356,7 @@ TEST(GuzKRecords, SpinOrbitRecordsAndLocalSumAgainstNumpy) {
                         const std::size_t i = static_cast<std::size_t>((r1 - 1) + 4 * (r2 - 1));
                         fd += std::conj(psi[r1 - 1][e - 1]) * (up[i] - down[i]) / (2 * step) * psi[r2 - 1][e - 1];
                     }
-                EXPECT_NEAR(std::abs(rec.records[0][rec.index(q, t1, kind, e)] - fd), 0.0, 1e-9)
+                EXPECT_NEAR(std::abs(g[rec.index(q, t1, kind, e)] - fd), 0.0, 1e-9)
                     << "a " << a << " b " << b << " e " << e;
             }
         }
