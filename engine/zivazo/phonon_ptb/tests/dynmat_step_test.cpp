@@ -64,7 +64,9 @@ struct GroundCell {
 
     // norbs 2: the second component holds the transverse magnetisation,
     // (m_x + i m_y)/sqrt 2 in spin 1 and -(m_x - i m_y)/sqrt 2 in spin 2.
-    explicit GroundCell(int norbs = 1) : c(density::testing::make_cell({2.0, 1.6}, LMAX, NSPIN, norbs, 300, 0.025, 1, 18)) {
+    // renorm: the neutrality scale the electron count leaves MULTFTR to give
+    // the auxiliary coefficients.
+    explicit GroundCell(int norbs = 1, double renorm = 1.0) : c(density::testing::make_cell({2.0, 1.6}, LMAX, NSPIN, norbs, 300, 0.025, 1, 18)) {
         density::Layout& lay = c.layout;
         // Sort 2: 200 intervals and l <= 1; atom 1 holds l = 0 and l = 2,
         // m = -2, 0, 2 only.
@@ -153,13 +155,13 @@ struct GroundCell {
         moment_inputs.lmax_rsmh = LMAX;
         moment_inputs.RSMH.assign(at(2 * (LMAX + 1)), 0.8);
         density::RHO_BESEXP(moment_inputs, c.rho, moments);
-        // The electron count that leaves the auxiliary charge as the moments
-        // make it (no renormalisation), as the response units take it.
+        // The electron count for which neutrality scales the auxiliary
+        // coefficients by renorm.
         double qaux = 0.0;
         for (int s = 0; s < NSPIN; ++s)
             for (int a = 0; a < 2; ++a) qaux -= moments.caux(0, a, s).real() * std::sqrt(4 * PI) * c.smt[at(a)];
         moment_inputs.FILL = moment_inputs.VCELL * (c.rho.RHO_PW(0, 0, 0) + c.rho.RHO_PW(0, 1, 0)).real() +
-                             moment_inputs.ZVTOT - qaux;
+                             moment_inputs.ZVTOT - renorm * qaux;
         density::MULTFTR(moment_inputs, c.rho, moments);
 
         hartree.layout = &lay;
@@ -552,35 +554,42 @@ TEST(DynMatStepGround, RigidTranslationLeavesThePlaneWaveTermsNoSum) {
 // rebuilds itself: the translation's first-order density goes through the
 // response Coulomb units with the ground state's auxiliary charge moving
 // with the spheres, and the plane-wave slots of the piece (density and
-// potential gradients, the auxiliary charge alone) leave no sum.
+// potential gradients, the auxiliary charge alone) leave no sum.  The
+// ground auxiliary charge carries the neutrality scale of its coefficients;
+// the moved one must carry the same, whatever the electron count makes it.
 TEST(DynMatStepGround, RigidTranslationLeavesTheHartreeTermsNoSum) {
     const double kappa = 2 * PI / PAR;
-    GroundCell g;
-    g.task = {1, 1, 1, 1, 1, 1};
-    DynMatResponse r = g.response(kPulayFull);
-    r.q = {0.0, 0.0, 0.0};
-    r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
-        std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
-        for (int s = 0; s < NSPIN; ++s)
-            for (int G = 0; G <= 18; ++G) {
-                const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
-                f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
-            }
-    };
-    DynMatStep step(g.ground(), r);
-    DynMatPieces pieces = step.pieces();
-    std::vector<cplx> tha;
-    pieces.hartree(tha);
-    for (int slot = 1; slot <= 3; ++slot)
-        for (int b = 1; b <= 2; ++b)
-            for (int alpha = 1; alpha <= 3; ++alpha)
-                for (int beta = 1; beta <= 3; ++beta) {
-                    const cplx x1 = tha[pair_index(alpha, 1, beta, b, slot, 2)], x2 = tha[pair_index(alpha, 2, beta, b, slot, 2)];
-                    const double scale = std::max(std::abs(x1), std::abs(x2));
-                    EXPECT_GT(scale, 1e-5) << "slot " << slot;
-                    EXPECT_LT(std::abs(x1 + x2), 1e-10 * scale)
-                        << "slot " << slot << " b " << b << " alpha " << alpha << " beta " << beta << " " << x1 << " " << x2;
+    for (const double renorm : {1.0, 1.01, 1.3}) {
+        GroundCell g(1, renorm);
+        ASSERT_NEAR(g.moments.RENORM, renorm, 1e-12);
+        g.task = {1, 1, 1, 1, 1, 1};
+        DynMatResponse r = g.response(kPulayFull);
+        r.q = {0.0, 0.0, 0.0};
+        r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+            std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
+            for (int s = 0; s < NSPIN; ++s)
+                for (int G = 0; G <= 18; ++G) {
+                    const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
+                    f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
                 }
+        };
+        DynMatStep step(g.ground(), r);
+        DynMatPieces pieces = step.pieces();
+        std::vector<cplx> tha;
+        pieces.hartree(tha);
+        for (int slot = 1; slot <= 3; ++slot)
+            for (int b = 1; b <= 2; ++b)
+                for (int alpha = 1; alpha <= 3; ++alpha)
+                    for (int beta = 1; beta <= 3; ++beta) {
+                        const cplx x1 = tha[pair_index(alpha, 1, beta, b, slot, 2)],
+                                   x2 = tha[pair_index(alpha, 2, beta, b, slot, 2)];
+                        const double scale = std::max(std::abs(x1), std::abs(x2));
+                        EXPECT_GT(scale, 1e-5) << "renorm " << renorm << " slot " << slot;
+                        EXPECT_LT(std::abs(x1 + x2), 1e-10 * scale) << "renorm " << renorm << " slot " << slot << " b " << b
+                                                                    << " alpha " << alpha << " beta " << beta << " " << x1
+                                                                    << " " << x2;
+                    }
+    }
 }
 
 // The nuclear term of the sphere gradients takes the field at each nucleus
@@ -590,11 +599,13 @@ TEST(DynMatStepGround, RigidTranslationLeavesTheHartreeTermsNoSum) {
 // density and of its auxiliary charge cancel, summed over the displaced
 // atoms, against the last two, which move the ground state's plane-wave
 // density and auxiliary charge with the displaced sphere.  Without those
-// two the sum is of the size of its terms.
+// two the sum is of the size of its terms.  The moved auxiliary charge
+// carries the ground state's neutrality scale, so the sum vanishes at any.
 TEST(DynMatStepGround, RigidTranslationLeavesTheNuclearTermOfThePoissonStepNoSum) {
     const double kappa = 2 * PI / PAR;
-    for (const bool moved_ground : {true, false}) {
-        GroundCell g;
+    for (const auto& [moved_ground, renorm] :
+         {std::pair{true, 1.0}, std::pair{true, 1.01}, std::pair{true, 1.3}, std::pair{false, 1.0}}) {
+        GroundCell g(1, renorm);
         g.task = {1, 1, 1, 1, 1, 1};
         DynMatResponse r = g.response(kPulayFull);
         r.q = {0.0, 0.0, 0.0};
@@ -635,7 +646,7 @@ TEST(DynMatStepGround, RigidTranslationLeavesTheNuclearTermOfThePoissonStepNoSum
                     worst = std::max(worst, std::abs(x1 + x2) / scale);
                 }
         if (moved_ground)
-            EXPECT_LT(worst, 1e-12);
+            EXPECT_LT(worst, 1e-12) << "renorm " << renorm;
         else
             EXPECT_GT(worst, 0.1);
     }
