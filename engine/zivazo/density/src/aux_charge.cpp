@@ -48,6 +48,7 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
     else if (std::fabs(surplus) > 1e-12)
         engine::stop_in("MULTFTR", {"The auxiliary charge is zero, it cannot neutralise the charge " +
                                     kernels::list_directed_real(surplus) + " of the plane-wave density."});
+    m.RENORM = renorm;
 
     MomentTables& tab = *in.tables;
     tab.prepare(in);

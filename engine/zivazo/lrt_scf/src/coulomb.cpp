@@ -49,6 +49,12 @@ void check_counts(const ResponseGeometry& geo, const FirstOrderFields& f, const 
                                   std::to_string(geo.lmax()) + "."});
 }
 
+// The ground-state auxiliary coefficient of component c as the ground
+// state's plane-wave auxiliary charge carries it, with the neutrality scale:
+// the charge the displaced sphere moves is the one whose field the ground
+// potential holds.
+cplx ground_aux(const density::Moments& m, int c, int a, int s) { return m.caux(c, a, s) * m.RENORM; }
+
 bool phonon(const ResponseGeometry& geo, const GroundCharge* ground, const char* routine) {
     if (geo.scheme != kPhonons) return false;
     if (!ground || !ground->rho_pw || !ground->aux_pw || !ground->moments || !ground->comps)
@@ -228,7 +234,7 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
                         f.aux(g, s, 1) += p.aux_coef[1][state.at(lm, a, s)] * fy;
                         if (with_phonon && a == iptb - 1 && ground->comps->allowed(lm, a)) {
                             const int c0 = ground->comps->component(lm, a);
-                            f.aux(g, s, 1) += fy * (-I * kmu) * ground->moments->caux(c0, a, s);
+                            f.aux(g, s, 1) += fy * (-I * kmu) * ground_aux(*ground->moments, c0, a, s);
                         }
                     }
         }

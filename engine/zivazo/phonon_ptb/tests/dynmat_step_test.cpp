@@ -6,7 +6,10 @@
 // same numbers the response Coulomb units give for the same series, which
 // is how the pieces pair them with the first-order ones; the Hartree piece
 // shows the pieces the Hartree potential 8 pi n(G)/G^2 and the step puts
-// the full potential back for the next call, the run's own arrays untouched.
+// the full potential back for the next call, the run's own arrays untouched;
+// with and without a gradient correction, the exchange-correlation piece's
+// first-order energy per particle is the derivative of the ground-state
+// functional.
 
 #include "phonon_ptb/dynmat_step.h"
 
@@ -64,7 +67,9 @@ struct GroundCell {
 
     // norbs 2: the second component holds the transverse magnetisation,
     // (m_x + i m_y)/sqrt 2 in spin 1 and -(m_x - i m_y)/sqrt 2 in spin 2.
-    explicit GroundCell(int norbs = 1) : c(density::testing::make_cell({2.0, 1.6}, LMAX, NSPIN, norbs, 300, 0.025, 1, 18)) {
+    // renorm: the neutrality scale the electron count leaves MULTFTR to give
+    // the auxiliary coefficients.
+    explicit GroundCell(int norbs = 1, double renorm = 1.0) : c(density::testing::make_cell({2.0, 1.6}, LMAX, NSPIN, norbs, 300, 0.025, 1, 18)) {
         density::Layout& lay = c.layout;
         // Sort 2: 200 intervals and l <= 1; atom 1 holds l = 0 and l = 2,
         // m = -2, 0, 2 only.
@@ -153,13 +158,13 @@ struct GroundCell {
         moment_inputs.lmax_rsmh = LMAX;
         moment_inputs.RSMH.assign(at(2 * (LMAX + 1)), 0.8);
         density::RHO_BESEXP(moment_inputs, c.rho, moments);
-        // The electron count that leaves the auxiliary charge as the moments
-        // make it (no renormalisation), as the response units take it.
+        // The electron count for which neutrality scales the auxiliary
+        // coefficients by renorm.
         double qaux = 0.0;
         for (int s = 0; s < NSPIN; ++s)
             for (int a = 0; a < 2; ++a) qaux -= moments.caux(0, a, s).real() * std::sqrt(4 * PI) * c.smt[at(a)];
         moment_inputs.FILL = moment_inputs.VCELL * (c.rho.RHO_PW(0, 0, 0) + c.rho.RHO_PW(0, 1, 0)).real() +
-                             moment_inputs.ZVTOT - qaux;
+                             moment_inputs.ZVTOT - renorm * qaux;
         density::MULTFTR(moment_inputs, c.rho, moments);
 
         hartree.layout = &lay;
@@ -552,35 +557,42 @@ TEST(DynMatStepGround, RigidTranslationLeavesThePlaneWaveTermsNoSum) {
 // rebuilds itself: the translation's first-order density goes through the
 // response Coulomb units with the ground state's auxiliary charge moving
 // with the spheres, and the plane-wave slots of the piece (density and
-// potential gradients, the auxiliary charge alone) leave no sum.
+// potential gradients, the auxiliary charge alone) leave no sum.  The
+// ground auxiliary charge carries the neutrality scale of its coefficients;
+// the moved one must carry the same, whatever the electron count makes it.
 TEST(DynMatStepGround, RigidTranslationLeavesTheHartreeTermsNoSum) {
     const double kappa = 2 * PI / PAR;
-    GroundCell g;
-    g.task = {1, 1, 1, 1, 1, 1};
-    DynMatResponse r = g.response(kPulayFull);
-    r.q = {0.0, 0.0, 0.0};
-    r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
-        std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
-        for (int s = 0; s < NSPIN; ++s)
-            for (int G = 0; G <= 18; ++G) {
-                const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
-                f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
-            }
-    };
-    DynMatStep step(g.ground(), r);
-    DynMatPieces pieces = step.pieces();
-    std::vector<cplx> tha;
-    pieces.hartree(tha);
-    for (int slot = 1; slot <= 3; ++slot)
-        for (int b = 1; b <= 2; ++b)
-            for (int alpha = 1; alpha <= 3; ++alpha)
-                for (int beta = 1; beta <= 3; ++beta) {
-                    const cplx x1 = tha[pair_index(alpha, 1, beta, b, slot, 2)], x2 = tha[pair_index(alpha, 2, beta, b, slot, 2)];
-                    const double scale = std::max(std::abs(x1), std::abs(x2));
-                    EXPECT_GT(scale, 1e-5) << "slot " << slot;
-                    EXPECT_LT(std::abs(x1 + x2), 1e-10 * scale)
-                        << "slot " << slot << " b " << b << " alpha " << alpha << " beta " << beta << " " << x1 << " " << x2;
+    for (const double renorm : {1.0, 1.01, 1.3}) {
+        GroundCell g(1, renorm);
+        ASSERT_NEAR(g.moments.RENORM, renorm, 1e-12);
+        g.task = {1, 1, 1, 1, 1, 1};
+        DynMatResponse r = g.response(kPulayFull);
+        r.q = {0.0, 0.0, 0.0};
+        r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+            std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
+            for (int s = 0; s < NSPIN; ++s)
+                for (int G = 0; G <= 18; ++G) {
+                    const cplx d = -cplx(0, kappa) * lrt_scf::spherical_component(g.gplw[at(G)], mu) * (inuc == 1 ? 0.3 : 0.7);
+                    f.rho_pw(G, s, 0) = d * g.c.rho.RHO_PW(G, s, 0);
                 }
+        };
+        DynMatStep step(g.ground(), r);
+        DynMatPieces pieces = step.pieces();
+        std::vector<cplx> tha;
+        pieces.hartree(tha);
+        for (int slot = 1; slot <= 3; ++slot)
+            for (int b = 1; b <= 2; ++b)
+                for (int alpha = 1; alpha <= 3; ++alpha)
+                    for (int beta = 1; beta <= 3; ++beta) {
+                        const cplx x1 = tha[pair_index(alpha, 1, beta, b, slot, 2)],
+                                   x2 = tha[pair_index(alpha, 2, beta, b, slot, 2)];
+                        const double scale = std::max(std::abs(x1), std::abs(x2));
+                        EXPECT_GT(scale, 1e-5) << "renorm " << renorm << " slot " << slot;
+                        EXPECT_LT(std::abs(x1 + x2), 1e-10 * scale) << "renorm " << renorm << " slot " << slot << " b " << b
+                                                                    << " alpha " << alpha << " beta " << beta << " " << x1
+                                                                    << " " << x2;
+                    }
+    }
 }
 
 // The nuclear term of the sphere gradients takes the field at each nucleus
@@ -590,11 +602,13 @@ TEST(DynMatStepGround, RigidTranslationLeavesTheHartreeTermsNoSum) {
 // density and of its auxiliary charge cancel, summed over the displaced
 // atoms, against the last two, which move the ground state's plane-wave
 // density and auxiliary charge with the displaced sphere.  Without those
-// two the sum is of the size of its terms.
+// two the sum is of the size of its terms.  The moved auxiliary charge
+// carries the ground state's neutrality scale, so the sum vanishes at any.
 TEST(DynMatStepGround, RigidTranslationLeavesTheNuclearTermOfThePoissonStepNoSum) {
     const double kappa = 2 * PI / PAR;
-    for (const bool moved_ground : {true, false}) {
-        GroundCell g;
+    for (const auto& [moved_ground, renorm] :
+         {std::pair{true, 1.0}, std::pair{true, 1.01}, std::pair{true, 1.3}, std::pair{false, 1.0}}) {
+        GroundCell g(1, renorm);
         g.task = {1, 1, 1, 1, 1, 1};
         DynMatResponse r = g.response(kPulayFull);
         r.q = {0.0, 0.0, 0.0};
@@ -635,7 +649,7 @@ TEST(DynMatStepGround, RigidTranslationLeavesTheNuclearTermOfThePoissonStepNoSum
                     worst = std::max(worst, std::abs(x1 + x2) / scale);
                 }
         if (moved_ground)
-            EXPECT_LT(worst, 1e-12);
+            EXPECT_LT(worst, 1e-12) << "renorm " << renorm;
         else
             EXPECT_GT(worst, 0.1);
     }
@@ -692,6 +706,148 @@ TEST(DynMatStepGround, ExchangeCorrelationPieceShowsTheEnergyPerParticle) {
                     << a << " " << i;
                 for (int p = 2; p <= sg.nstored; ++p) EXPECT_LT(std::abs(sg.channel(sg.VSPH0, nr, p, s, 0, NSPIN)[at(i)]), 1e-12);
             }
+        }
+    }
+}
+
+// With a gradient correction the energy per particle depends on the
+// density's gradients, and the step builds its first-order change from the
+// local density alone at the ground state's gradients.  For a uniform
+// first-order density at q = 0 the gradients do not change, so that change
+// is the whole derivative of the functional: the central difference of the
+// ground-state energies per particle (the FullPOT routines in mode 2) of
+// rho0 + t drho and rho0 - t drho, in the interstitial and in the spheres.
+// The ground state is collinear and polarised everywhere, with gradients in
+// both regions; the local functional alone is the control.
+TEST(DynMatStepGround, ExchangeCorrelationChangeIsTheDerivativeOfTheFunctionalWithGradients) {
+    const cplx drho[NSPIN] = {0.002, -0.0005};  // per spin, uniform
+    cplx local{};                                // the local functional's change at G = 0
+    for (const int igga : {int(xc::GGA_NONE), int(xc::GGA_PBE)}) {
+        GroundCell g;
+        g.task = {0, 1, 0, 0, 0, 0};  // one perturbation: mu = 0 of atom 1
+        // Spin shares 0.6 and 0.4 of one density, positive everywhere.
+        const double share[NSPIN] = {0.6, 0.4};
+        std::fill(g.c.rho.RHO_PW.data().begin(), g.c.rho.RHO_PW.data().end(), cplx{});
+        std::fill(g.c.rho.RHO_MT.data().begin(), g.c.rho.RHO_MT.data().end(), cplx{});
+        for (int s = 0; s < NSPIN; ++s) {
+            for (int G = 0; G <= 18; ++G) {
+                const auto& v = g.gplw[at(G)];
+                const double phi = 1.3 * v[0] - 0.7 * v[1] + 0.4 * v[2];
+                g.c.rho.RHO_PW(G, s, 0) = share[s] * (G == 0 ? cplx(0.03) : 0.0008 * std::polar(1.0, phi));
+            }
+            for (int a = 0; a < 2; ++a) {
+                const int nr = a == 0 ? 300 : 200;
+                for (int i = 0; i <= nr; ++i) {
+                    const double r = g.c.meshes.r(i, a);
+                    g.c.rho.RHO_MT(i, g.c.comps.component(1, a), a, s, 0) =
+                        share[s] * std::sqrt(4 * PI) * (0.03 + 2.0 * std::exp(-2.0 * r));
+                }
+            }
+            // l = 2, m = 0 on atom 1 and l = 1, m = 0 (the factor i^l) on atom 2.
+            for (int i = 0; i <= 300; ++i) {
+                const double r = g.c.meshes.r(i, 0);
+                g.c.rho.RHO_MT(i, g.c.comps.component(7, 0), 0, s, 0) = share[s] * 0.02 * r * r * std::exp(-r);
+            }
+            for (int i = 0; i <= 200; ++i) {
+                const double r = g.c.meshes.r(i, 1);
+                g.c.rho.RHO_MT(i, g.c.comps.component(3, 1), 1, s, 0) = cplx(0.0, share[s] * 0.03 * r * std::exp(-r));
+            }
+        }
+        g.sphere_xc.layout = &g.c.layout;
+        g.sphere_xc.comps = &g.c.comps;
+        g.sphere_xc.meshes = &g.c.meshes;
+        g.sphere_xc.gaunt = &g.gnt;
+        g.sphere_xc.ZNUC = g.znuc;
+        g.sphere_xc.SMT = g.c.smt;
+        g.sphere_xc.IGGA = igga;
+        density::MeshGeometry mesh;
+        mesh.n = {8, 8, 8};
+        mesh.par = PAR;
+        mesh.a = mesh.b = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        for (std::size_t d = 0; d < 3; ++d)
+            for (std::size_t e = 0; e < 3; ++e) mesh.steps[d][e] = mesh.a[d][e] / 8;
+        g.plane_wave_xc.layout = &g.c.layout;
+        g.plane_wave_xc.mesh = &mesh;
+        g.plane_wave_xc.plane_waves = &g.pw;
+        g.plane_wave_xc.IGGA = igga;
+        const lrt_scf::XcKeys keys{g.sphere_xc.ILDA, igga, 1};
+        g.response_sphere_xc.geo = &g.geo;
+        g.response_sphere_xc.layout = &g.c.layout;
+        g.response_sphere_xc.comps = &g.c.comps;
+        g.response_sphere_xc.rho0 = &g.c.rho.RHO_MT;
+        g.response_sphere_xc.gaunt = &g.gnt;
+        g.response_sphere_xc.znuc = g.znuc;
+        g.response_sphere_xc.keys = keys;
+        g.response_plane_xc.mesh = &mesh;
+        g.response_plane_xc.pw = &g.pw;
+        g.response_plane_xc.rho0 = &g.c.rho.RHO_PW;
+        g.response_plane_xc.keys = keys;
+
+        DynMatResponse r = g.response(kPulayFull);
+        r.q = {0.0, 0.0, 0.0};
+        r.load = [&](int, int, lrt_scf::FirstOrderFields& f) {
+            for (auto* field : {&f.rho_mt, &f.v_mt}) std::fill(field->data().begin(), field->data().end(), cplx{});
+            for (auto* field : {&f.rho_pw, &f.v_pw}) std::fill(field->data().begin(), field->data().end(), cplx{});
+            for (int s = 0; s < NSPIN; ++s) {
+                f.rho_pw(0, s, 0) = drho[s];
+                for (int a = 0; a < 2; ++a)
+                    for (int i = 0; i <= (a == 0 ? 300 : 200); ++i) f.rho_mt(i, 0, a, s, 0) = std::sqrt(4 * PI) * drho[s];
+            }
+        };
+        DynMatStep step(g.ground(), r);
+        std::vector<cplx> terms;
+        step.pieces().xcstep(terms);
+        const lrt_scf::FirstOrderFields& got = *step.response_inputs().fields;
+
+        // The ground-state energies per particle of rho0 +- t drho.
+        constexpr double t = 1e-3;
+        auto energies = [&](double sign) {
+            density::DensityArrays rho = g.c.rho;
+            for (int s = 0; s < NSPIN; ++s) {
+                rho.RHO_PW(0, s, 0) += sign * t * drho[s];
+                for (int a = 0; a < 2; ++a)
+                    for (int i = 0; i <= (a == 0 ? 300 : 200); ++i)
+                        rho.RHO_MT(i, g.c.comps.component(1, a), a, s, 0) += sign * t * std::sqrt(4 * PI) * drho[s];
+            }
+            density::PotentialArrays e = g.c.pot;
+            std::fill(e.V_MT.data().begin(), e.V_MT.data().end(), cplx{});
+            std::fill(e.V_PW.data().begin(), e.V_PW.data().end(), cplx{});
+            potential::VEXCH(g.sphere_xc, rho, e, 2);
+            potential::MULTFTR_POT(g.plane_wave_xc, rho, e, 2);
+            return e;
+        };
+        const density::PotentialArrays plus = energies(1.0), minus = energies(-1.0);
+
+        double largest = 0.0, worst = 0.0;
+        for (int s = 0; s < NSPIN; ++s)
+            for (int G = 0; G <= 18; ++G) {
+                const cplx want = (plus.V_PW(G, s, 0) - minus.V_PW(G, s, 0)) / (2 * t);
+                largest = std::max(largest, std::abs(want));
+                worst = std::max(worst, std::abs(got.v_pw(G, s, 0) - want));
+            }
+        EXPECT_GT(largest, 1e-3) << "igga " << igga;
+        EXPECT_LT(worst, 1e-7 * largest) << "interstitial, igga " << igga;
+        // The gradient correction takes part.
+        if (igga == int(xc::GGA_NONE))
+            local = got.v_pw(0, 0, 0);
+        else
+            EXPECT_GT(std::abs(got.v_pw(0, 0, 0) - local), 1e-3 * std::abs(local));
+        // Near the nucleus the response takes the spherical parts alone.
+        const double inner[2] = {0.03 * std::cbrt(g.znuc[0]), 0.03 * std::cbrt(g.znuc[1])};
+        for (int a = 0; a < 2; ++a) {
+            largest = worst = 0.0;
+            const int nr = a == 0 ? 300 : 200;
+            for (int s = 0; s < NSPIN; ++s)
+                for (int lm : a == 0 ? std::vector<int>{1, 5, 7, 9} : std::vector<int>{1, 2, 3, 4})
+                    for (int i = 0; i <= nr; ++i) {
+                        if (lm > 1 && g.c.meshes.r(i, a) < inner[a]) continue;
+                        const int p = g.c.comps.component(lm, a);
+                        const cplx want = (plus.V_MT(i, p, a, s, 0) - minus.V_MT(i, p, a, s, 0)) / (2 * t);
+                        largest = std::max(largest, std::abs(want));
+                        worst = std::max(worst, std::abs(got.v_mt(i, lm - 1, a, s, 0) - want));
+                    }
+            EXPECT_GT(largest, 1e-3) << "atom " << a;
+            EXPECT_LT(worst, 1e-6 * largest) << "sphere of atom " << a + 1 << ", igga " << igga;
         }
     }
 }

@@ -21,6 +21,9 @@ struct Moments {
     std::vector<cplx> QMOM_MT, QMOM_PW;  // (c, atom, spin, block)
     std::vector<cplx> CAUX;              // (c, atom, spin)
     std::vector<cplx> QLM;               // (k, c, atom, spin), k = 0 plane waves, 1 auxiliary charge
+    // The neutrality scale MULTFTR last gave the coefficients CAUX in AUX_PW:
+    // the auxiliary charge in plane waves is CAUX·RENORM.
+    double RENORM = 1.0;
 
     bool allocated() const { return !QMOM_MT.empty(); }
     void allocate(int nlmc_, int natom_, int nspin_, int norbs_);

@@ -77,7 +77,9 @@ struct FirstOrderFields {
 
 // What the phonon scheme reads of the ground state: the plane-wave density
 // and auxiliary charge, and the ground-state auxiliary coefficients with the
-// components they are stored under.
+// components they are stored under.  The displaced sphere moves its
+// coefficients times the moments' neutrality scale RENORM, the charge that
+// aux_pw holds.
 struct GroundCharge {
     const density::PlaneWaveField* rho_pw = nullptr;
     const density::PlaneWaveField* aux_pw = nullptr;
