@@ -1,6 +1,15 @@
 #include "flexmode/flex_pass_steps.h"
 
+#include "bandmode/chi_task.h"
 #include "bandmode/correlated_shells.h"
+#include "bands/dos_velocities.h"
+#include "flex/chi_ftbchi.h"
+#include "flex/ftb_frame.h"
+#include "harmonics/fs_harmonics.h"
+#include "lrt_chi/printq.h"
+#include "lrt_chi/wgtfile.h"
+#include "supercond/harmonic_settings.h"
+#include "tetrahedra/band_pass.h"
 #include "bandmode/setup_structure_constants.h"
 #include "runcontrol/step_gate.h"
 #include "engine/run_stop.h"
@@ -8,11 +17,14 @@
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 
+#include <filesystem>
 #include <string>
 
 namespace flexmode {
 
 namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 [[noreturn]] void not_available(const std::string& what) {
     engine::TERMINATE(what + " of the flex mode's file set-up run is not available in this build.");
@@ -41,6 +53,160 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
                         zivazo::case_name(zivazo::trimmed(run.project)), steps);
 }
 
+void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    if (f.task.TASK_CODE != flex::TASK_CHI) return;
+    if (f.task.exchange()) step_not_available("The exchange sums and files (CHI_FTBJEY, CHI_WRITEJEY)");
+    bandmode::BandModeRun& d = f.d;
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
+        step_not_available("The susceptibility step on the bands of a DMFT scheme (VUR_TTRVEL)");
+    if (!state.bands) engine::TERMINATE("The susceptibility step (CHI_FTBCHI) found no band step.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, *state.bands);
+    ChiRunContext& c = *state.chi;
+    const flex::IhiSettings& ihi = f.ihi;
+    susceptibility::ChiArrays& A = c.arrays;
+
+    // The frame: the Fermi level, the densities of states and the harmonic
+    // norms at it, and the window of the joined band set.
+    tetrahedra::BandWeights ground, velocity_weights;
+    supercond::HarmonicSettings hs;
+    hs.active = true;
+    hs.lwav = ihi.LWAVE;
+    hs.kharm = ihi.TBHARM;
+    std::vector<int> irgrp;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
+    bands::TtrvelResult vel;
+    flex::BandWindow window;
+    flex::FtbFrame frame;
+    frame.hub_scheme = d.hub.ctrl.scheme;
+    frame.kfrm = d.hub.mesh.kfrm;
+    frame.electrons = d.ini.fill;
+    frame.fill = d.hub.mesh.fill;
+    frame.frequency = d.hub.meshes.nfrq + 1;
+    frame.count = [&](double mu, int) {
+        const tetrahedra::LevelCount n =
+            tetrahedra::BND_TTRINT(mu, 0, c.mesh.meshes, c.mesh.settings, c.mesh.bands, ground, &run.files.memory);
+        return tetrahedra::TrialCount{n.tos, n.dos};
+    };
+    frame.lattice_velocities = [&](double chem) {
+        bands::TtrvelInputs vin;
+        vin.meshes = &c.mesh.meshes;
+        vin.settings = &c.mesh.settings;
+        vin.bands = c.mesh.bands;
+        vin.volume = d.str.volume;
+        vin.harmonics = &hs;
+        vin.rotations = &d.group.rot;
+        vin.irgrp = irgrp;
+        vel = bands::BND_TTRVEL(chem, 1, vin, velocity_weights);
+    };
+    frame.joined_window = [&](double chem) {
+        const auto [first, last] = c.bands.band_window(chem, ihi.BNDLOW, ihi.BNDTOP);
+        window = {first, last, std::max(0, last - first + 1)};
+        if (window.count == 0)
+            engine::stop_in("CHI_FTBCHI", {"No band lies within the window bndlow .. bndtop of IHIFILE around the Fermi level."});
+        return window;
+    };
+
+    ChiQPoint qp;
+    std::filesystem::path wgt;
+    std::unique_ptr<lrt_chi::WgtFileReader> reader;
+    std::vector<susceptibility::cplx> tmat;
+    const std::filesystem::path scratch = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".wgt");
+    run.scratch.add(1, scratch.string());
+
+    flex::FtbchiRun r;
+    r.task_code = f.task.TASK_CODE;
+    r.iqmin = f.task.IQMIN;
+    r.iqmax = f.task.IQMAX;
+    r.nomgchi = ihi.NOMGCHI;
+    r.nkirr = c.nkirr;
+    r.frame = [&](const std::function<void()>& step) {
+        flex::BandWindow lattice{d.window.nbfirst, d.window.nblast, d.window.nbcross};
+        flex::run_in_ftb_frame(frame, "CHI_FTBCHI", d.hub.mesh.chem, lattice, step);
+        d.window.nbfirst = lattice.first;
+        d.window.nblast = lattice.last;
+        d.window.nbcross = lattice.count;
+    };
+    r.allocate = [&](char mode) {
+        A.CHI_ALLOCATE(mode, c.dims(window.count, ihi.NOMGCHI), c.flags, &run.files.memory);
+        if (mode == 'A') {
+            tmat.assign(at(A.dims().nlbkw() + 1) * 48, susceptibility::cplx{});
+            harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
+        }
+    };
+    // The magnetic field and the occupancies feed only the exchange sums,
+    // whose tasks stop above.
+    r.prepare_run = [] {};
+    r.prepare = [&](int iq) {
+        qp = prepare_q_point(f, c, iq);
+        return qp.nkq();
+    };
+    r.pairs = [&](int k, int j) { return qp.pair(k, j); };
+    r.weights = [&](int iq, int n) {
+        const double w = ihi.chi.omega[at(n)];
+        lrt_chi::ChiBands cb;
+        cb.energies = {c.bands.weights_mesh, c.bands.table.ld};
+        cb.points = c.mesh.meshes.fine.points;
+        cb.total = cb.h_bands = c.bands.table.nband;
+        lrt_chi::ChiSettings cs;
+        cs.nspin = d.ini.nspin;
+        cs.spin_orbit = d.ini.norbs;
+        cs.first_band = window.first;
+        cs.last_band = window.last;
+        cs.broad = d.ini.broad;
+        cs.ef = d.hub.mesh.chem;
+        cs.lwave = ihi.LWAVE;
+        cs.harmonics = ihi.TBHARM;
+        cs.harmonics_parameter = vel.swave;
+        cs.scratch = scratch;
+        const lrt_chi::Vec3 q{qp.q[0], qp.q[1], qp.q[2]};
+        wgt = lrt_chi::CHITET(q, w, qp.meshes, cb, cs, &run.files.memory);
+        lrt_chi::PrintqInput pq = bandmode::printq_input(d, qp.t, qp.star_ops, ihi.LWAVE, c.bands, ground);
+        pq.wgtfile = wgt;
+        pq.run = lrt_chi::expected_header(q, w, qp.meshes, cb, cs);
+        lrt_chi::PRINTQ(pq, w);
+        reader = std::make_unique<lrt_chi::WgtFileReader>(wgt);
+        susceptibility::CHI_SAVCHI(iq, n, A, *c.records);
+    };
+    r.pair = [&](int j, int k, int, int n) {
+        flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 1, c.vectors, A);
+        susceptibility::CHI_LBLKSUM(A, c.channels, c.basis, window.first);
+        susceptibility::IntchiInput in;
+        in.wgt = reader.get();
+        in.nk = c.nkirr;
+        in.enekpt = c.bands.table.values;
+        in.first = window.first;
+        in.omega = ihi.chi.omega[at(n)];
+        in.broad = d.ini.broad;
+        in.intqmat = ihi.INTQMAT;
+        in.book = &run.files.memory;
+        susceptibility::CHI_INTCHI(A, c.channels, j, qp.partner(k, j), k, n, in);
+        zivazo::CHECK_ABORT(run);
+    };
+    r.average = [&](int iq, int n) {
+        susceptibility::MakchiInput in;
+        in.iq = iq;
+        in.q = {qp.q[0], qp.q[1], qp.q[2]};
+        in.j = n;
+        in.harmonics = tmat;
+        in.sort_names = c.sort_names;
+        for (const char* task : {"chi0", "spfl", "jmat"})
+            susceptibility::CHI_MAKCHI(task, in, A, c.channels, c.group, *c.records);
+    };
+    r.close_weights = [&] {
+        reader.reset();
+        std::error_code ec;
+        std::filesystem::remove(wgt, ec);
+    };
+    r.write = [&](int iq) {
+        const std::array<double, 3> q{qp.q[0], qp.q[1], qp.q[2]};
+        flex::CHI_WRITECHI(susceptibility::RecordKind::chi0, iq, q, state.setchi.names.at(0, iq), c.text, A,
+                           *c.records);
+        flex::CHI_WRITECHI(susceptibility::RecordKind::spfl, iq, q, state.setchi.names.at(1, iq), c.text, A,
+                           *c.records, std::vector<double>(vel.etat.begin(), vel.etat.end()));
+    };
+    flex::CHI_FTBCHI(r);
+}
+
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     bandmode::FtbFlexPassSteps s;
     s.setchi = [&run, &f, &state] { state.setchi = set_chi(run, f); };
@@ -59,6 +225,8 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
         state.mixer.MIXDEN(1, 1, state.mixing, state.pairs, state.density, run.print_unit(),
                            [&run] { zivazo::CHECK_ABORT(run); });
     };
+    // The chi step carries the band step's eigenvectors of every band.
+    if (f.task.TASK_CODE == flex::TASK_CHI) f.d.keep_all_bands = true;
     s.ftbands = [&run, &f, &state] {
         state.bands = std::make_unique<bandmode::FtbBandStep>(run, f.d);
         state.bands->run();
@@ -66,7 +234,7 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     s.dmft = [&run, &f, &state] {
         bandmode::tight_binding_dmft(run, f.d, state.bands->ftb, state.bands->structure, state.dmft);
     };
-    s.ftbchi = [] { step_not_available("The susceptibility step (CHI_FTBCHI)"); };
+    s.ftbchi = [&run, &f, &state] { ftb_chi_step(run, f, state); };
     s.flex = [] { step_not_available("The FLEX step (FLX_FTBFLX)"); };
     return s;
 }

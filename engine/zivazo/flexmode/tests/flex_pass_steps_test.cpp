@@ -3,6 +3,8 @@
 #include "flexmode/flex_pass_steps.h"
 
 #include "chain_project.h"
+#include "engine/run_stop.h"
+#include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
 #include "flex/flex_task.h"
 
@@ -15,6 +17,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -27,9 +31,10 @@ protected:
 
     // The set-up of the chain for `runmode`, run in the project folder (the
     // per-q files of IHIFILE lie in the folder the run was started in).
-    void set_up(const std::string& runmode, const std::string& hub = {}) {
+    void set_up(const std::string& runmode, const std::string& hub = {}, const std::string& ihi = {}) {
         make_project();
         if (!hub.empty()) write("chain.hub", hub);
+        if (!ihi.empty()) write("chain.ihi", ihi);
         run = std::make_unique<zivazo::RunState>();
         f = std::make_unique<flexmode::FlexRun>();
         prepare(*run, "ini+str+hop+hub+ihi+pnt", runmode);
@@ -101,8 +106,14 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
         const char* stop;
         bool vectors;  // Vecgen ran
     };
-    for (const Case& c : {Case{"getchi+1to2from4", "DMFT", "The susceptibility step (CHI_FTBCHI)", true},
-                          Case{"chiloc+1to2from4", "SetChi", "The local sums (CHI_SETLOC)", false}}) {
+    // The fixture's HUBFILE names no correlated shell, so the chi step has
+    // no channel.
+    for (const Case& c : {Case{"getchi+1to2from4", "DMFT",
+                               "Terminated in <CHI_FTBCHI>:\nHUBFILE names no correlated shell of the tight-binding basis",
+                               true},
+                          Case{"chiloc+1to2from4", "SetChi",
+                               "The local sums (CHI_SETLOC) of the flex mode's tight-binding pass is not available",
+                               false}}) {
         SCOPED_TRACE(c.runmode);
         set_up(c.runmode);
         // A local run sums the chi files of every q-point.
@@ -114,9 +125,7 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
             bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
         });
         ASSERT_TRUE(r.stopped);
-        EXPECT_NE(r.message.find(std::string(c.stop) + " of the flex mode's tight-binding pass is not available"),
-                  std::string::npos)
-            << r.message;
+        EXPECT_NE((r.message + "\n" + r.printed).find(c.stop), std::string::npos) << r.message << "\n" << r.printed;
         // SetChi left its names for the later steps.
         EXPECT_EQ(state.setchi.names.at(flex::CHIFILE, 1), "chi" + flex::zero_padded(1, f->d.qpoints.nqpnt));
         EXPECT_NE(r.printed.find(" Susceptibility grid : "), std::string::npos);
@@ -140,8 +149,7 @@ TEST_F(FlexPassSteps, TheBandStepMakesTheChainsBandsAndThePassGoesOnToTheChiStep
     steps.hubpot = {};
     const auto r = run_until_stop([&] { bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, steps); });
     ASSERT_TRUE(r.stopped);
-    EXPECT_NE(r.message.find("The susceptibility step (CHI_FTBCHI) of the flex mode's tight-binding pass is not available"),
-              std::string::npos)
+    EXPECT_NE(r.printed.find("Terminated in <CHI_FTBCHI>:\nHUBFILE names no correlated shell"), std::string::npos)
         << r.message << "\n" << r.printed;
     std::string finished;
     for (const std::string& line : r.lines())
@@ -185,11 +193,12 @@ TEST_F(FlexPassSteps, HubPotMovesTheBandByTheMeanFieldPotentialAndStartsTheMixer
         SCOPED_TRACE(c.hub);
         set_up("getchi+1to2from4", c.hub);
         flexmode::FlexPassState state;
-        const auto r = run_until_stop([&] {
-            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
-        });
+        bandmode::FtbFlexPassSteps steps = flexmode::ftb_pass_steps(*run, *f, state);
+        // The run ends after the band step.
+        steps.ftbchi = [] { engine::TERMINATE("after the band step"); };
+        const auto r = run_until_stop([&] { bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, steps); });
         ASSERT_TRUE(r.stopped);
-        EXPECT_NE(r.message.find("The susceptibility step (CHI_FTBCHI)"), std::string::npos) << r.message << "\n" << r.printed;
+        EXPECT_NE(r.message.find("after the band step"), std::string::npos) << r.message << "\n" << r.printed;
         const std::string pot = r.printed.substr(r.printed.find("***** HubPOT   started"));
         for (const char* section : {"<SECTION=VHUB>", "<SECTION=VDBC>", "<SECTION=VCNS>"})
             EXPECT_EQ(pot.find(section) < pot.find("***** HubPOT   finished"), c.listed) << section << "\n" << r.printed;
@@ -217,3 +226,63 @@ TEST_F(FlexPassSteps, HubPotMovesTheBandByTheMeanFieldPotentialAndStartsTheMixer
 }
 
 }  // namespace
+
+// The FtbChi step on the chain with its s shell as the one channel: the
+// static bare susceptibility of every q-point of the q list, as CHIFILE
+// holds it, against the chain's closed form (the Lindhard function of
+// e(k) = -2|t| cos(k a), t = 0.25 Ry, k_F = 0.35 pi / a at 0.7 electrons
+// per site),
+//   chi(q) = ln|tan((q/2 + k_F)/2) / tan((q/2 - k_F)/2)| / (4 pi |t| sin(q/2)),
+// whose q -> 0 limit is the density of states per spin 1 / (2 pi |t| sin k_F).
+// The file holds -2 chi: both spins of the one orbital, with the sign of
+// the band-pair weights (the band mode's susceptibility file holds the same).
+// The q-points 10 and 11 lie on either side of the log peak at 2 k_F.
+TEST_F(FlexPassSteps, TheChiStepGivesTheChainsStaticLindhardFunction) {
+    set_up("getchi+1to16from16",
+           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n",
+           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    // The chi step ran; the FLEX step is the first one not connected.
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.message.find("The FLEX step (FLX_FTBFLX)"), std::string::npos) << r.message << "\n" << r.printed;
+    ASSERT_EQ(f->d.qpoints.nqpnt, 16);
+
+    const double t = 0.25, kf = 0.35 * std::numbers::pi;
+    auto closed = [&](double q) {
+        if (q == 0.0) return 1.0 / (2.0 * std::numbers::pi * t * std::sin(kf));
+        return std::log(std::abs(std::tan((q / 2 + kf) / 2) / std::tan((q / 2 - kf) / 2))) /
+               (4.0 * std::numbers::pi * t * std::sin(q / 2));
+    };
+    std::vector<double> qx;
+    for (int iq = 1; iq <= 16; ++iq) {
+        const std::string name = "chi" + flex::zero_padded(iq, 16);
+        SCOPED_TRACE(name);
+        std::istringstream in(engine::testing::read_file(dir / name));
+        std::string line;
+        double q[3] = {1, 1, 1}, re = 0, im = 1;
+        bool value = false;
+        while (std::getline(in, line)) {
+            if (line.find("! q-vector") != std::string::npos) std::istringstream(line) >> q[0] >> q[1] >> q[2];
+            if (!value && line.rfind(" (", 0) == 0) {
+                char c;
+                std::istringstream(line) >> c >> re >> c >> im;
+                value = true;
+            }
+        }
+        ASSERT_TRUE(value);
+        EXPECT_EQ(q[1], 0.0);
+        EXPECT_EQ(q[2], 0.0);
+        EXPECT_EQ(im, 0.0);
+        qx.push_back(q[0]);
+        const double ref = closed(2.0 * std::numbers::pi * q[0]);
+        // At q = 0 the tetrahedra give the density of states of the mesh
+        // cell that holds k_F.
+        EXPECT_NEAR(-re / 2, ref, (q[0] == 0.0 ? 5e-4 : 1e-4) * ref) << "qx = " << q[0];
+    }
+    // The q list is the 16 irreducible points 0, 1/30, ..., 1/2.
+    for (int iq = 1; iq <= 16; ++iq) EXPECT_NEAR(qx[static_cast<std::size_t>(iq - 1)], (iq - 1) / 30.0, 1e-6);
+}

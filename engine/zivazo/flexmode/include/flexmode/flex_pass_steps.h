@@ -5,6 +5,7 @@
 #include "bandmode/flex_pass.h"
 #include "bandmode/ftb_band_step.h"
 #include "flex/setchi.h"
+#include "flexmode/chi_context.h"
 #include "flexmode/chi_setup.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/density_matrix_mixer.h"
@@ -37,7 +38,19 @@ struct FlexPassState {
     scfsetup::DensityMatrix density;
     // What the DMFT step keeps (it does nothing without a DMFT scheme).
     bandmode::DmftLoopState dmft;
+    // What the q-resolved steps share, built when the first of them runs.
+    std::unique_ptr<ChiRunContext> chi;
 };
+
+// The FtbChi step (CHI_FTBCHI) of a susceptibility run: inside the frame of
+// the pass's q-resolved steps (the Fermi level by the correlation scheme,
+// the densities of states at it, the lattice band window of the joined set)
+// per q-point of the run's range and frequency of the susceptibility mesh
+// the tetrahedron weights, the sums over the pairs (k, k + q) of the
+// carried eigenvectors, their average over the group of q; then the
+// q-point's CHIFILE (and SPFFILE).  Nothing for the other tasks.  The
+// exchange tasks and the DMFT schemes stop naming what is not connected.
+void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 // The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
 // (nothing unless the run is a local one), Vecgen (the lattice vectors),
