@@ -235,7 +235,10 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
         bandmode::tight_binding_dmft(run, f.d, state.bands->ftb, state.bands->structure, state.dmft);
     };
     s.ftbchi = [&run, &f, &state] { ftb_chi_step(run, f, state); };
-    s.flex = [] { step_not_available("The FLEX step (FLX_FTBFLX)"); };
+    // The FLEX step works only in a self-energy run.
+    s.flex = [&f] {
+        if (f.task.TASK_CODE == flex::TASK_FLEX) step_not_available("The FLEX step (FLX_FTBFLX)");
+    };
     return s;
 }
 

@@ -246,9 +246,11 @@ TEST_F(FlexPassSteps, TheChiStepGivesTheChainsStaticLindhardFunction) {
     const auto r = run_until_stop([&] {
         bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
     });
-    // The chi step ran; the FLEX step is the first one not connected.
+    // The pass ran to its end: the FLEX step does nothing in a
+    // susceptibility run.
     ASSERT_TRUE(r.stopped);
-    EXPECT_NE(r.message.find("The FLEX step (FLX_FTBFLX)"), std::string::npos) << r.message << "\n" << r.printed;
+    EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find("***** FLEX     finished"), std::string::npos) << r.printed;
     ASSERT_EQ(f->d.qpoints.nqpnt, 16);
 
     const double t = 0.25, kf = 0.35 * std::numbers::pi;

@@ -57,10 +57,10 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 // HubPOT (for lda+c and lda+u the Hubbard potential, its correction of the
 // model's on-site blocks and its three listings; then the mixer's first
 // phase), FTBands (the band mode's tight-binding band step on the model of
-// HOPFILE) and DMFT (the band mode's tight-binding DMFT step).  The steps
-// whose connection is not built yet end the run naming what is missing when
-// they are reached: the local sums of a local run, and the FtbChi and FLEX
-// steps.
+// HOPFILE), DMFT (the band mode's tight-binding DMFT step) and FtbChi
+// (ftb_chi_step).  The steps whose connection is not built yet end the run
+// naming what is missing when they are reached: the local sums of a local
+// run and the FLEX step of a self-energy run.
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 }  // namespace flexmode
