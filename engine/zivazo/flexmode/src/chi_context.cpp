@@ -8,6 +8,7 @@
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 #include "tbmodel/band_scratch.h"
+#include "tbmodel/model_basis.h"
 
 #include <algorithm>
 #include <span>
@@ -65,14 +66,15 @@ susceptibility::ChiDims ChiRunContext::dims(int nbw, int nomgchi) const {
 }
 
 std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const FlexRun& f,
-                                                const flex::SetchiResult& setchi, bandmode::FtbBandStep& step) {
+                                                const flex::SetchiResult& setchi, const char* routine) {
     const bandmode::BandModeRun& d = f.d;
-    const tbmodel::ModelBasis& mb = step.ftb.basis;
-    const tbmodel::FtbSettings& s = step.ftb.s;
-    const int natom = mb.natom;
-    if (!step.ftb.window_vectors)
-        engine::TERMINATE("The flex mode's q-resolved steps found no eigenvector records of the band step.");
+    if (!d.hop.read) engine::TERMINATE("The flex mode's susceptibility channels need the hopping file: add hop to INPINFO.");
     auto c = std::make_unique<ChiRunContext>();
+    c->model = tbmodel::model_basis(d.hop, d.ini);
+    const tbmodel::ModelBasis& mb = c->model;
+    const int natom = mb.natom;
+    std::vector<int> sort_of_atom;
+    for (int a = 0; a < d.ini.natom; ++a) sort_of_atom.push_back(d.ini.sort_of(a) + 1);
 
     // The channels: the correlated shells of HUBFILE that lie in the basis.
     susceptibility::CorrelatedShells shells;
@@ -92,14 +94,14 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
     }
     c->channels = susceptibility::ChiChannels(shells);
     if (c->channels.nchi() == 0)
-        engine::stop_in("CHI_FTBCHI", {"HUBFILE names no correlated shell of the tight-binding basis:",
+        engine::stop_in(routine, {"HUBFILE names no correlated shell of the tight-binding basis:",
                                        "the susceptibility matrices would have no channel."});
 
     const flex::FlexTask& t = f.task;
     c->flags = {t.ICHI, t.ISPF, t.IINT, t.IHII, t.IJEY};
 
     c->basis.lmxb = lmxb;
-    for (int a = 1; a <= natom; ++a) c->basis.sort.push_back(s.sort_of_atom[at(a - 1)]);
+    for (int a = 1; a <= natom; ++a) c->basis.sort.push_back(sort_of_atom[at(a - 1)]);
     for (int a = 1; a <= natom; ++a)
         for (int l = 0; l <= lmxb; ++l) c->basis.flags.push_back(l <= mb.lmax[at(a - 1)] && mb.in_basis(l, a));
 
@@ -125,7 +127,7 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
         for (int k = 1; k <= natom; ++k) {
             const int image = G.ipatom(k, e);
             const std::array<double, 3> r = G.rdc(k, e);
-            const tbmodel::Vec3& tau = s.tau[at(image - 1)];
+            const auto& tau = d.str.atpos[at(image - 1)];
             g.atmap.push_back(image);
             g.pos.push_back({tau[0] + r[0], tau[1] + r[1], tau[2] + r[2]});
             cg.atmap.push_back(image);
@@ -149,8 +151,9 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
     ci.lmaxt = ci.lmaxb;
     ci.nlmh = (lmxb + 1) * (lmxb + 1);
     ci.nlmj = 0;
-    ci.nbrec = step.ftb.nbnd();
-    ci.in_basis = [&mb](int l, int atom, int) { return l <= mb.lmax[at(atom - 1)] && mb.in_basis(l, atom); };
+    ci.nbrec = mb.ntbs;
+    const tbmodel::ModelBasis* model = &c->model;
+    ci.in_basis = [model](int l, int atom, int) { return l <= model->lmax[at(atom - 1)] && model->in_basis(l, atom); };
     const susceptibility::ChiChannels* channels = &c->channels;
     ci.carried = [channels](int l, int atom) { return channels->shells().correlated(atom, l); };
     for (const auto& k : d.kmesh.XKP.at(0)) ci.kpt.push_back({k[0], k[1], k[2]});
@@ -160,11 +163,6 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
         const std::vector<int>& states = mb.state[at(a - 1)];
         for (int lm = 1; lm <= ci.nlmh; ++lm) v.orbidx.push_back(at(lm) <= states.size() ? states[at(lm - 1)] : 0);
     }
-    const tbmodel::EigenvectorRecords* records = step.ftb.window_vectors.get();
-    v.read = [records](int k, std::vector<susceptibility::cplx>& items) {
-        items.resize(at(records->values()));
-        records->read(k, tbmodel::LIST_BAND, items);
-    };
 
     // The record files of the four kinds on consecutive scratch units; the
     // orderly stop deletes them.
@@ -199,12 +197,24 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
         }
     text.state = [labels, lmxb](int atom, int l) { return labels[at((atom - 1) * (lmxb + 1) + l)]; };
 
-    c->bands = bandmode::model_task_bands(d, step.ftb);
-    c->mesh = bandmode::tetrahedron_mesh(d, "CHI_FTBCHI", "susceptibility", c->bands);
     c->kin = scfsetup::kmesh_input(d.ini, d.str, d.group);
-    for (int a = 1; a <= natom; ++a) c->sort_names.push_back(s.sort_name[at(s.sort_of_atom[at(a - 1)] - 1)]);
+    for (int a = 1; a <= natom; ++a) c->sort_names.push_back(d.ini.sorts[at(sort_of_atom[at(a - 1)] - 1)].name);
     c->nkirr = static_cast<int>(ci.kpt.size());
     return c;
+}
+
+void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep& step) {
+    if (!step.ftb.window_vectors)
+        engine::TERMINATE("The flex mode's q-resolved steps found no eigenvector records of the band step.");
+    if (step.ftb.basis.ntbs != c.model.ntbs)
+        engine::TERMINATE("The band step's basis is not the basis of the susceptibility channels.");
+    const tbmodel::EigenvectorRecords* records = step.ftb.window_vectors.get();
+    c.vectors.read = [records](int k, std::vector<susceptibility::cplx>& items) {
+        items.resize(at(records->values()));
+        records->read(k, tbmodel::LIST_BAND, items);
+    };
+    c.bands = bandmode::model_task_bands(f.d, step.ftb);
+    c.mesh = bandmode::tetrahedron_mesh(f.d, "CHI_FTBCHI", "susceptibility", c.bands);
 }
 
 int ChiQPoint::partner(int c, int j) const { return t.ikq(j, star_ops[at(c - 1)]); }

@@ -4,6 +4,7 @@
 #include "bandmode/correlated_shells.h"
 #include "bands/dos_velocities.h"
 #include "flex/chi_ftbchi.h"
+#include "flex/chi_setloc.h"
 #include "flex/ftb_frame.h"
 #include "harmonics/fs_harmonics.h"
 #include "lrt_chi/printq.h"
@@ -53,6 +54,53 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
                         zivazo::case_name(zivazo::trimmed(run.project)), steps);
 }
 
+void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    const flex::FlexTask& task = f.task;
+    if (task.TASK_CODE != flex::TASK_LOCAL) return;
+    if (task.ISIG == 2) step_not_available("The local self-energy sums (CHI_SETLOC_SIGL)");
+    if (task.IPAI == 2) step_not_available("The local pairing sums (CHI_SETLOC_PAIR)");
+    const bandmode::BandModeRun& d = f.d;
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_SETLOC");
+    ChiRunContext& c = *state.chi;
+    const flex::IhiSettings& ihi = f.ihi;
+    c.arrays.CHI_ALLOCATE('A', c.dims(0, ihi.NOMGCHI), c.flags, &run.files.memory);
+    std::vector<susceptibility::cplx> tmat(at(c.arrays.dims().nlbkw() + 1) * 48);
+    std::vector<int> irgrp;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
+    harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
+    // The average of q index 0 runs over the whole group.
+    c.group.kclsop.clear();
+    for (int e = 1; e <= c.group.ngrp; ++e) c.group.kclsop.push_back(e);
+
+    flex::LocalSumInputs in;
+    for (const auto& q : d.qpoints.qpnt) in.q.push_back({q[0], q[1], q[2]});
+    in.q.resize(at(d.qpoints.nqpnt));
+    in.w.assign(d.qpoints.qwgt.begin(), d.qpoints.qwgt.begin() + std::min<std::ptrdiff_t>(d.qpoints.nqpnt, static_cast<std::ptrdiff_t>(d.qpoints.qwgt.size())));
+    for (const auto& p : d.str.atpos) in.tau.push_back({p[0], p[1], p[2]});
+    in.nspin = d.ini.nspin;
+    in.nomgchi = ihi.NOMGCHI;
+    std::vector<double> etanorm;
+    const flex::QFileNames& names = state.setchi.names;
+    flex::LocalSumSteps steps;
+    steps.read_text = [&](susceptibility::RecordKind kind, int iq) {
+        flex::CHI_READCHI(kind, iq, names.at(static_cast<int>(kind), iq), c.text, c.arrays, *c.records, &etanorm);
+    };
+    steps.average_and_store = [&](susceptibility::RecordKind kind, int n) {
+        susceptibility::MakchiInput mi;
+        mi.iq = 0;
+        mi.j = n;
+        mi.harmonics = tmat;
+        mi.sort_names = c.sort_names;
+        susceptibility::CHI_MAKCHI(flex::task_word(kind), mi, c.arrays, c.channels, c.group, *c.records);
+    };
+    steps.write_text = [&](susceptibility::RecordKind kind, int iq) {
+        flex::CHI_WRITECHI(kind, iq, {0.0, 0.0, 0.0}, names.at(static_cast<int>(kind), iq), c.text, c.arrays,
+                           *c.records, etanorm);
+    };
+    flex::CHI_SETLOC_CHI(task, in, c.channels, c.arrays, *c.records, steps);
+    c.arrays.CHI_ALLOCATE('D', c.dims(0, ihi.NOMGCHI), c.flags, &run.files.memory);
+}
+
 void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     if (f.task.TASK_CODE != flex::TASK_CHI) return;
     if (f.task.exchange()) step_not_available("The exchange sums and files (CHI_FTBJEY, CHI_WRITEJEY)");
@@ -60,7 +108,8 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
         step_not_available("The susceptibility step on the bands of a DMFT scheme (VUR_TTRVEL)");
     if (!state.bands) engine::TERMINATE("The susceptibility step (CHI_FTBCHI) found no band step.");
-    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, *state.bands);
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_FTBCHI");
+    attach_band_step(*state.chi, f, *state.bands);
     ChiRunContext& c = *state.chi;
     const flex::IhiSettings& ihi = f.ihi;
     susceptibility::ChiArrays& A = c.arrays;
@@ -210,9 +259,7 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     bandmode::FtbFlexPassSteps s;
     s.setchi = [&run, &f, &state] { state.setchi = set_chi(run, f); };
-    s.setloc = [&f] {
-        if (f.task.TASK_CODE == flex::TASK_LOCAL) step_not_available("The local sums (CHI_SETLOC)");
-    };
+    s.setloc = [&run, &f, &state] { set_loc(run, f, state); };
     s.vecgen = [&run, &f] { bandmode::make_lattice_vectors(run, f.d); };
     s.hubpot = [&run, &f] { bandmode::tight_binding_hub_pot(run, f.d); };
     // The mixer's history is the scratch file of unit 22.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
                                "Terminated in <CHI_FTBCHI>:\nHUBFILE names no correlated shell of the tight-binding basis",
                                true},
                           Case{"chiloc+1to2from4", "SetChi",
-                               "The local sums (CHI_SETLOC) of the flex mode's tight-binding pass is not available",
+                               "Terminated in <CHI_SETLOC>:\nHUBFILE names no correlated shell of the tight-binding basis",
                                false}}) {
         SCOPED_TRACE(c.runmode);
         set_up(c.runmode);
@@ -287,4 +288,61 @@ TEST_F(FlexPassSteps, TheChiStepGivesTheChainsStaticLindhardFunction) {
     }
     // The q list is the 16 irreducible points 0, 1/30, ..., 1/2.
     for (int iq = 1; iq <= 16; ++iq) EXPECT_NEAR(qx[static_cast<std::size_t>(iq - 1)], (iq - 1) / 30.0, 1e-6);
+}
+
+// The SetLoc step of a chiloc run on the chain: the per-q CHIFILEs of the
+// whole q list (here the closed form of the static Lindhard function,
+// -2 chi(q), written as the chi step writes them) summed with the q
+// weights into q index 0.  With one atom the Bloch phases are 1, so the
+// local value is the zone average of -2 chi(q): on the 30-point q mesh the
+// trapezoid rule over the 16 irreducible points 0, 1/30, ..., 1/2, whose
+// end points stand for one mesh point each and the others for two.
+TEST_F(FlexPassSteps, TheLocalSumIsTheZoneAverageOfTheChiFiles) {
+    set_up("chiloc+1to16from16",
+           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n",
+           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+    ASSERT_EQ(f->d.qpoints.nqpnt, 16);
+    const double t = 0.25, kf = 0.35 * std::numbers::pi;
+    auto closed = [&](int n) {
+        const double q = 2.0 * std::numbers::pi * n / 30.0;
+        if (n == 0) return 1.0 / (2.0 * std::numbers::pi * t * std::sin(kf));
+        return std::log(std::abs(std::tan((q / 2 + kf) / 2) / std::tan((q / 2 - kf) / 2))) /
+               (4.0 * std::numbers::pi * t * std::sin(q / 2));
+    };
+    double average = 0.0;
+    for (int n = 0; n <= 15; ++n) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "<FILE=CHIFILE,INPUT=MODERN>\n<SECTION=CHI0>              ! CHI0(Q,W) DATA:\n"
+                      "  %.7f       0.000000       0.000000              ! q-vector\n"
+                      "   0.000000                                            ! Frequency\n"
+                      "                             cState=X@1::1s         ; cState=X@1::1s        \n"
+                      " (%.7f, 0.0000000) !     s          s          s          s    \n",
+                      n / 30.0, -2.0 * closed(n));
+        write("chi" + flex::zero_padded(n + 1, 16), text);
+        average += (n == 0 || n == 15 ? 1.0 : 2.0) / 30.0 * -2.0 * closed(n);
+    }
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    // A local run stops after SetLoc.
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find("***** SetLoc   finished"), std::string::npos) << r.printed;
+    // The stored q weights add up to 2, as the k-point weights do (the
+    // spin factor), and the sum is divided by NSPIN = 1.
+    double wsum = 0.0;
+    for (double w : f->d.qpoints.qwgt) wsum += w;
+    EXPECT_NEAR(wsum, 2.0, 1e-12);
+    const std::string local = engine::testing::read_file(dir / "chi00");
+    const std::size_t at = local.find("\n (");
+    ASSERT_NE(at, std::string::npos) << local;
+    double re = 0.0, im = 1.0;
+    char c = 0;
+    std::istringstream(local.substr(at + 2)) >> c >> re >> c >> im;
+    EXPECT_NEAR(re, 2.0 * average, 1e-6 * std::abs(average)) << local;
+    EXPECT_EQ(im, 0.0);
+    EXPECT_NE(local.find("   0.000000       0.000000       0.000000              ! q-vector"), std::string::npos) << local;
 }

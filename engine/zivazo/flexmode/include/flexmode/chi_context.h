@@ -17,6 +17,7 @@
 #include "kmesh/qpoint_tables.h"
 #include "lrt_chi/chitet.h"
 #include "scfsetup/setup_inputs.h"
+#include "tbmodel/model_basis.h"
 #include "susceptibility/chi_arrays.h"
 #include "susceptibility/chi_channels.h"
 #include "susceptibility/chi_makchi.h"
@@ -33,6 +34,7 @@ namespace flexmode {
 inline constexpr int CHI_RECORD_UNIT = 31;  // chi0; spfl, wint, chii follow
 
 struct ChiRunContext {
+    tbmodel::ModelBasis model;  // the tight-binding basis of HOPFILE
     susceptibility::ChiChannels channels;
     susceptibility::ChiFlags flags;
     susceptibility::ChiArrays arrays;
@@ -53,12 +55,14 @@ struct ChiRunContext {
     susceptibility::ChiDims dims(int nbw, int nomgchi) const;
 };
 
-// Built after the FTBands step, whose eigenvector records it reads (the
-// band step keeps them when the run's task asks for a q-resolved step).
-// Stops naming the step when HUBFILE names no correlated shell in the
-// tight-binding basis.
+// Everything but the bands, from the set-up and the SetChi step's names
+// (the local sums need no bands).  Stops naming `routine` when HUBFILE
+// names no correlated shell in the tight-binding basis.
 std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const FlexRun& f,
-                                                const flex::SetchiResult& setchi, bandmode::FtbBandStep& bands);
+                                                const flex::SetchiResult& setchi, const char* routine);
+// The bands of the FTBands step and its eigenvector records (the band step
+// keeps them when the run's task asks for a q-resolved step).
+void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep& step);
 
 // The tables of one q-point: BZMESH and DELMSW, the element of every member
 // of its star, the weights meshes of CHITET, and the q set-up of the carry

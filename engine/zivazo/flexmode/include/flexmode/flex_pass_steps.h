@@ -52,15 +52,22 @@ struct FlexPassState {
 // exchange tasks and the DMFT schemes stop naming what is not connected.
 void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
+// The SetLoc step of a local run for the susceptibility kinds (chiloc,
+// spfloc, intloc, hiiloc): the per-q text files of the whole q list read,
+// summed with the q weights and the atoms' Bloch phases, averaged over the
+// group and written as q index 0.  Nothing for the other tasks; the local
+// self-energy and pairing sums stop naming what is not connected.
+void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
+
 // The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
-// (nothing unless the run is a local one), Vecgen (the lattice vectors),
+// (set_loc), Vecgen (the lattice vectors),
 // HubPOT (for lda+c and lda+u the Hubbard potential, its correction of the
 // model's on-site blocks and its three listings; then the mixer's first
 // phase), FTBands (the band mode's tight-binding band step on the model of
 // HOPFILE), DMFT (the band mode's tight-binding DMFT step) and FtbChi
 // (ftb_chi_step).  The steps whose connection is not built yet end the run
-// naming what is missing when they are reached: the local sums of a local
-// run and the FLEX step of a self-energy run.
+// naming what is missing when they are reached: the local self-energy and
+// pairing sums and the FLEX step of a self-energy run.
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 }  // namespace flexmode
