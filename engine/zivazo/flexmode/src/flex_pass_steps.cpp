@@ -2,6 +2,7 @@
 
 #include "bandmode/chi_task.h"
 #include "bandmode/correlated_shells.h"
+#include "chiq/chi_invchii.h"
 #include "bands/dos_velocities.h"
 #include "flex/chi_ftbchi.h"
 #include "flex/chi_setloc.h"
@@ -42,13 +43,58 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
     const int nqpnt = d.qpoints.nqpnt;
     const int nkirr = d.kmesh.XKP.empty() ? 0 : d.kmesh.NKP(1);
     flex::check_storage(f.task, nqpnt, nkirr, d.ini.nspin);
+    // The record work of a file set-up run on the run's channels.
+    std::unique_ptr<ChiRunContext> c;
+    std::vector<double> etanorm;
+    int derived = 0, derived_q = 0;  // the frequency and q index of the next derived record
+    const flex::QFileNames* names = nullptr;
+    auto q_vector = [&d](int q) {
+        if (q < 1) return std::array<double, 3>{};
+        const auto& v = d.qpoints.qpnt.at(at(q - 1));
+        return std::array<double, 3>{v[0], v[1], v[2]};
+    };
     flex::FileSetupSteps steps;
-    steps.read_chi = [](flex::RecordKind, int) { not_available("CHI_READCHI"); };
-    steps.write_chi = [](flex::RecordKind, int) { not_available("CHI_WRITECHI"); };
+    steps.tables = [&](const flex::SetchiResult& r) {
+        names = &r.names;
+        c = make_chi_context(run, f, r, "SETCHI");
+        c->arrays.CHI_ALLOCATE('A', c->dims(0, f.ihi.NOMGCHI), c->flags, &run.files.memory);
+        // wint and chii of the run from the chi0 records: the random-phase
+        // form with the local Coulomb vertex of HUBFILE's shells.
+        c->text.derive = [&, ctx = c.get()](flex::RecordKind kind, susceptibility::ChiArrays& a) {
+            chiq::InvchiiInputs in;
+            in.nspin = d.ini.nspin;
+            in.npair = ctx->channels.nchi();
+            for (const susceptibility::Channel& sh : ctx->channels.shell_list())
+                in.shells.push_back({sh.atom, sh.l, d.hub.corr.slater(sh.l, sh.atom)});
+            in.pairidx = ctx->text.rotation.pairidx;
+            in.gaunt = &d.gaunt.GAUNT;
+            in.iq = derived_q;
+            in.q = q_vector(derived_q);
+            in.omega = f.ihi.chi.omega[at(std::min(derived++, f.ihi.NOMGCHI))];
+            in.dcbuble = f.ihi.DCBUBLE != 0;
+            in.soptkey = f.ihi.SOPTKEY != 0;
+            in.log = &engine::output();
+            std::vector<susceptibility::cplx>& out = susceptibility::record_array(kind, a);
+            chiq::CHI_INVCHII(in, a.chi0q, out, flex::task_word(kind));
+        };
+    };
+    steps.read_chi = [&](flex::RecordKind kind, int q) {
+        flex::CHI_READCHI(kind, q, names->at(static_cast<int>(kind), q), c->text, c->arrays, *c->records, &etanorm);
+    };
+    steps.write_chi = [&](flex::RecordKind kind, int q) {
+        derived = 0;
+        derived_q = q;
+        flex::CHI_WRITECHI(kind, q, q_vector(q), names->at(static_cast<int>(kind), q), c->text, c->arrays,
+                           *c->records, etanorm);
+    };
     steps.read_jey = [](const char*, int) { not_available("CHI_READJEY"); };
     steps.write_jey = [](const char*, int) { not_available("CHI_WRITEJEY"); };
     steps.spflams = [] { not_available("CHI_SPFLAMS"); };
-    steps.delete_records = [](int) { not_available("The deletion of the record files"); };
+    steps.delete_records = [&](int q) {
+        for (flex::RecordKind kind : {flex::RecordKind::chi0, flex::RecordKind::spfl, flex::RecordKind::wint,
+                                      flex::RecordKind::chii})
+            c->records->transfer(kind, q, 0, 'D', c->arrays);
+    };
     steps.write_ihi = [&f] { flex::CHI_WRITEIHI(f.ihi.path, f.ihi); };
     return flex::SETCHI(f.task, f.ihi, nqpnt, nkirr, run.files.SCRATCH_DIR,
                         zivazo::case_name(zivazo::trimmed(run.project)), steps);

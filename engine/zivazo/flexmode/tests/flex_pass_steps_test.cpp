@@ -81,7 +81,8 @@ TEST_F(FlexPassSteps, SetChiRefusals) {
     };
     for (const Case& c : {Case{"getchi+1to%from%", "(the q-points, NQPNT)."},
                           Case{"chijey+1to1from4", "needs two spin channels"},
-                          Case{"setint+1to1from4", "CHI_READCHI of the flex mode's file set-up run is not available"}}) {
+                          // The fixture's HUBFILE names no correlated shell.
+                          Case{"setint+1to1from4", "Terminated in <SETCHI>:\nHUBFILE names no correlated shell"}}) {
         SCOPED_TRACE(c.runmode);
         // The set-up does not check the range against the q list.
         std::string runmode = c.runmode;
@@ -345,4 +346,51 @@ TEST_F(FlexPassSteps, TheLocalSumIsTheZoneAverageOfTheChiFiles) {
     EXPECT_NEAR(re, 2.0 * average, 1e-6 * std::abs(average)) << local;
     EXPECT_EQ(im, 0.0);
     EXPECT_NE(local.find("   0.000000       0.000000       0.000000              ! q-vector"), std::string::npos) << local;
+}
+
+// A setint run on the chain's s shell (F0 = U = 0.2 Ry, one spin channel):
+// the interaction file of each q-point of the range is made from its chi
+// file, and the record files are gone afterwards.  Within one spin channel
+// of a single orbital the Hartree and exchange parts of U cancel (Pauli),
+// so the vertex and the interaction vanish whatever chi0 is.
+TEST_F(FlexPassSteps, SetintMakesTheInteractionFromTheChiFile) {
+    set_up("setint+1to2from16",
+           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n"
+           " f0 = 0.2\n",
+           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+    const double chi[2] = {-1.4289901, -1.4412345};
+    for (int n = 0; n < 2; ++n) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "<FILE=CHIFILE,INPUT=MODERN>\n<SECTION=CHI0>              ! CHI0(Q,W) DATA:\n"
+                      "  %.7f       0.000000       0.000000              ! q-vector\n"
+                      "   0.000000                                            ! Frequency\n"
+                      "                             cState=X@1::1s         ; cState=X@1::1s        \n"
+                      " (%.7f, 0.0000000) !     s          s          s          s    \n",
+                      n / 30.0, chi[n]);
+        write("chi" + flex::zero_padded(n + 1, 16), text);
+    }
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    // A file set-up run stops after SetChi.
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find("***** SetChi   finished"), std::string::npos) << r.printed;
+    for (int n = 0; n < 2; ++n) {
+        const std::string name = "int" + flex::zero_padded(n + 1, 16);
+        SCOPED_TRACE(name);
+        const std::string text = engine::testing::read_file(dir / name);
+        EXPECT_EQ(text.rfind("<FILE=INTFILE,INPUT=MODERN>", 0), 0u) << text;
+        EXPECT_NE(text.find(n == 0 ? "   0.000000       0.000000       0.000000              ! q-vector"
+                                   : "  0.3333333E-01   0.000000       0.000000              ! q-vector"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(" ( 0.0000000, 0.0000000)!     s          s          s          s"), std::string::npos)
+            << text;
+    }
+    for (const auto& e : fs::directory_iterator(dir / "scr"))
+        EXPECT_EQ(e.path().filename().string().find("scr3"), std::string::npos) << e.path();
 }

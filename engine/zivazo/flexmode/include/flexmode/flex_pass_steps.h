@@ -17,9 +17,11 @@ namespace flexmode {
 // The SetChi step: SETCHI on the set-up's q list (NQPNT) and irreducible
 // k-points of the first panel (NKIRR), after the exchange tasks' check of
 // two spin channels.  The per-q scratch names lie in the scratch folder
-// under the case name.  The record work of a file set-up run (task code 2)
-// is not built yet: such a run stops, naming the routine, after the names
-// and checks.
+// under the case name.  A file set-up run (task code 2) reads and writes
+// the susceptibility files on the run's channels (wint and chii made from
+// chi0 in the random-phase form with HUBFILE's Slater integrals); its
+// exchange files and the spin-fluctuation lambdas stop, naming the routine,
+// after the names and checks.
 flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f);
 
 // What the pass's steps leave for the later ones.
