@@ -28,8 +28,8 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The tables of CHITET for one q: the band mesh with the star member that
-// claims each point, the weights mesh with the partner points at k + q.
+}  // namespace
+
 lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMeshes& m, const kmesh::QTables& t) {
     lrt_chi::ChiMeshes c;
     c.ndiv = m.coarse.div;
@@ -49,7 +49,19 @@ lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMe
     return c;
 }
 
-}  // namespace
+lrt_chi::PrintqInput printq_input(const BandModeRun& d, const kmesh::QTables& t, const std::vector<int>& first_op,
+                                  int lwave, const OpticsBands& b, const tetrahedra::BandWeights& ground) {
+    lrt_chi::PrintqInput pq;
+    pq.nq = t.NSTAR;
+    pq.lwave = lwave;
+    pq.flag = t.KSTAR;
+    for (int ik = 1; ik <= t.nkp; ++ik)
+        for (int c = 1; c <= t.NSTAR; ++c) pq.kq.push_back(t.ikq(ik, first_op[at(c - 1)]));
+    for (double wk : d.kmesh.WKP.at(0)) pq.kpoint_weight.push_back(wk / d.ini.nspin);
+    pq.energies = {b.table.values, b.table.ld};
+    pq.ground = &ground;
+    return pq;
+}
 
 double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b) {
     const BandTaskSettings& task = d.task;
@@ -152,16 +164,7 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
                     r[at((nu + 1) + 3 * (mu + 1))] = rot.u(s)[at(harmonics::lblock_index(1, nu, mu))];
             return r;
         };
-        // The report of each weight file: its tables against the band pass.
-        lrt_chi::PrintqInput pq;
-        pq.nq = t.NSTAR;
-        pq.lwave = chi.lwave;
-        pq.flag = t.KSTAR;
-        for (int ik = 1; ik <= t.nkp; ++ik)
-            for (int c = 1; c <= t.NSTAR; ++c) pq.kq.push_back(t.ikq(ik, first_op[at(c - 1)]));
-        for (double wk : d.kmesh.WKP.at(0)) pq.kpoint_weight.push_back(wk / d.ini.nspin);
-        pq.energies = {b.table.values, b.table.ld};
-        pq.ground = &ground;
+        lrt_chi::PrintqInput pq = printq_input(d, t, first_op, chi.lwave, b, ground);
         for (int j = 0; j <= chi.n; ++j) {
             const double w = chi.mesh.omega[at(j)];
             const std::filesystem::path path =

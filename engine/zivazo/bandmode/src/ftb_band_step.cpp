@@ -56,11 +56,12 @@ FtbBandStep::FtbBandStep(zivazo::RunState& run, BandModeRun& d) : structure(writ
     // The characters' records are scratch: the orderly stop deletes them.
     steps.fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbfat");
     run.scratch.add(1, steps.fat_path);
-    // The tasks after the band step read the eigenvectors of every band.
-    if (d.task.tasks.top != 0 || d.task.tasks.opt != 0 || d.task.tasks.tra != 0) {
+    // The tasks after the band step (and the flex mode's q-resolved steps,
+    // through keep_all_bands) read the eigenvectors of every band.
+    if (d.task.tasks.top != 0 || d.task.tasks.opt != 0 || d.task.tasks.tra != 0 || d.keep_all_bands) {
         ftb.s.window_first = 1;
         ftb.s.window_last = ftb.nbnd();
-        ftb.s.window_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbvec";
+        ftb.s.window_file = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbvec");
         run.scratch.add(1, ftb.s.window_file);
     }
     if (!ftb.s.dmft_file.empty()) run.scratch.add(1, ftb.s.dmft_file);

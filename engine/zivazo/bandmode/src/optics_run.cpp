@@ -46,6 +46,10 @@ TaskMesh task_mesh(const BandModeRun& d, const char* routine, const char* task, 
     if (d.task.kgrid != KGRID_GBAS)
         engine::stop_in(routine, {std::string("The ") + task + " sums run over the tetrahedron mesh of the zone:",
                                   std::string("set k-grid = gbas in the ") + task + " task file."});
+    return tetrahedron_mesh(d, routine, task, b);
+}
+
+TaskMesh tetrahedron_mesh(const BandModeRun& d, const char* routine, const char* task, const OpticsBands& b) {
     TaskMesh m;
     m.meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "OPTTET");
     if (m.meshes.coarse.points != b.table.nk)

@@ -72,6 +72,7 @@ SetchiResult SETCHI(const FlexTask& task, const IhiSettings& ihi, int NQPNT, int
         if (ec) engine::stop_in("SETCHI", {"The scratch file " + name + " cannot be deleted: " + ec.message()});
         engine::write_line(" " + name + " DELETED !");
     }
+    if (task.TASK_CODE == TASK_FILES && steps.tables) steps.tables(r);
     file_setup_run(task, ihi, steps);
     return r;
 }

@@ -78,7 +78,8 @@ TEST(Setchi, FileSetupRunsInTheOrderOfItsKeyword) {
                           [&](const char* s, int q) { add("jw" + std::string(s) + "-" + std::to_string(q)); },
                           [&] { add("spflams"); },
                           [&](int q) { add("del" + std::to_string(q)); },
-                          [&] { add("ihi"); }};
+                          [&] { add("ihi"); },
+                          {}};
         IhiSettings ihi;
         if (c.rotation) ihi.OUTHARM = 1;
         file_setup_run(task_of(c.runmode), ihi, st);

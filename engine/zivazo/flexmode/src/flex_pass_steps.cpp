@@ -1,6 +1,17 @@
 #include "flexmode/flex_pass_steps.h"
 
+#include "bandmode/chi_task.h"
 #include "bandmode/correlated_shells.h"
+#include "chiq/chi_invchii.h"
+#include "bands/dos_velocities.h"
+#include "flex/chi_ftbchi.h"
+#include "flex/chi_setloc.h"
+#include "flex/ftb_frame.h"
+#include "harmonics/fs_harmonics.h"
+#include "lrt_chi/printq.h"
+#include "lrt_chi/wgtfile.h"
+#include "supercond/harmonic_settings.h"
+#include "tetrahedra/band_pass.h"
 #include "bandmode/setup_structure_constants.h"
 #include "runcontrol/step_gate.h"
 #include "engine/run_stop.h"
@@ -8,11 +19,14 @@
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 
+#include <filesystem>
 #include <string>
 
 namespace flexmode {
 
 namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 [[noreturn]] void not_available(const std::string& what) {
     engine::TERMINATE(what + " of the flex mode's file set-up run is not available in this build.");
@@ -29,24 +43,269 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
     const int nqpnt = d.qpoints.nqpnt;
     const int nkirr = d.kmesh.XKP.empty() ? 0 : d.kmesh.NKP(1);
     flex::check_storage(f.task, nqpnt, nkirr, d.ini.nspin);
+    // The record work of a file set-up run on the run's channels.
+    std::unique_ptr<ChiRunContext> c;
+    std::vector<double> etanorm;
+    int derived = 0, derived_q = 0;  // the frequency and q index of the next derived record
+    const flex::QFileNames* names = nullptr;
+    auto q_vector = [&d](int q) {
+        if (q < 1) return std::array<double, 3>{};
+        const auto& v = d.qpoints.qpnt.at(at(q - 1));
+        return std::array<double, 3>{v[0], v[1], v[2]};
+    };
     flex::FileSetupSteps steps;
-    steps.read_chi = [](flex::RecordKind, int) { not_available("CHI_READCHI"); };
-    steps.write_chi = [](flex::RecordKind, int) { not_available("CHI_WRITECHI"); };
+    steps.tables = [&](const flex::SetchiResult& r) {
+        names = &r.names;
+        c = make_chi_context(run, f, r, "SETCHI");
+        c->arrays.CHI_ALLOCATE('A', c->dims(0, f.ihi.NOMGCHI), c->flags, &run.files.memory);
+        // wint and chii of the run from the chi0 records: the random-phase
+        // form with the local Coulomb vertex of HUBFILE's shells.
+        c->text.derive = [&, ctx = c.get()](flex::RecordKind kind, susceptibility::ChiArrays& a) {
+            chiq::InvchiiInputs in;
+            in.nspin = d.ini.nspin;
+            in.npair = ctx->channels.nchi();
+            for (const susceptibility::Channel& sh : ctx->channels.shell_list())
+                in.shells.push_back({sh.atom, sh.l, d.hub.corr.slater(sh.l, sh.atom)});
+            in.pairidx = ctx->text.rotation.pairidx;
+            in.gaunt = &d.gaunt.GAUNT;
+            in.iq = derived_q;
+            in.q = q_vector(derived_q);
+            in.omega = f.ihi.chi.omega[at(std::min(derived++, f.ihi.NOMGCHI))];
+            in.dcbuble = f.ihi.DCBUBLE != 0;
+            in.soptkey = f.ihi.SOPTKEY != 0;
+            in.log = &engine::output();
+            std::vector<susceptibility::cplx>& out = susceptibility::record_array(kind, a);
+            chiq::CHI_INVCHII(in, a.chi0q, out, flex::task_word(kind));
+        };
+    };
+    steps.read_chi = [&](flex::RecordKind kind, int q) {
+        flex::CHI_READCHI(kind, q, names->at(static_cast<int>(kind), q), c->text, c->arrays, *c->records, &etanorm);
+    };
+    steps.write_chi = [&](flex::RecordKind kind, int q) {
+        derived = 0;
+        derived_q = q;
+        flex::CHI_WRITECHI(kind, q, q_vector(q), names->at(static_cast<int>(kind), q), c->text, c->arrays,
+                           *c->records, etanorm);
+    };
     steps.read_jey = [](const char*, int) { not_available("CHI_READJEY"); };
     steps.write_jey = [](const char*, int) { not_available("CHI_WRITEJEY"); };
     steps.spflams = [] { not_available("CHI_SPFLAMS"); };
-    steps.delete_records = [](int) { not_available("The deletion of the record files"); };
+    steps.delete_records = [&](int q) {
+        for (flex::RecordKind kind : {flex::RecordKind::chi0, flex::RecordKind::spfl, flex::RecordKind::wint,
+                                      flex::RecordKind::chii})
+            c->records->transfer(kind, q, 0, 'D', c->arrays);
+    };
     steps.write_ihi = [&f] { flex::CHI_WRITEIHI(f.ihi.path, f.ihi); };
     return flex::SETCHI(f.task, f.ihi, nqpnt, nkirr, run.files.SCRATCH_DIR,
                         zivazo::case_name(zivazo::trimmed(run.project)), steps);
 }
 
+void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    const flex::FlexTask& task = f.task;
+    if (task.TASK_CODE != flex::TASK_LOCAL) return;
+    if (task.ISIG == 2) step_not_available("The local self-energy sums (CHI_SETLOC_SIGL)");
+    if (task.IPAI == 2) step_not_available("The local pairing sums (CHI_SETLOC_PAIR)");
+    const bandmode::BandModeRun& d = f.d;
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_SETLOC");
+    ChiRunContext& c = *state.chi;
+    const flex::IhiSettings& ihi = f.ihi;
+    c.arrays.CHI_ALLOCATE('A', c.dims(0, ihi.NOMGCHI), c.flags, &run.files.memory);
+    std::vector<susceptibility::cplx> tmat(at(c.arrays.dims().nlbkw() + 1) * 48);
+    std::vector<int> irgrp;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
+    harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
+    // The average of q index 0 runs over the whole group.
+    c.group.kclsop.clear();
+    for (int e = 1; e <= c.group.ngrp; ++e) c.group.kclsop.push_back(e);
+
+    flex::LocalSumInputs in;
+    for (const auto& q : d.qpoints.qpnt) in.q.push_back({q[0], q[1], q[2]});
+    in.q.resize(at(d.qpoints.nqpnt));
+    in.w.assign(d.qpoints.qwgt.begin(), d.qpoints.qwgt.begin() + std::min<std::ptrdiff_t>(d.qpoints.nqpnt, static_cast<std::ptrdiff_t>(d.qpoints.qwgt.size())));
+    for (const auto& p : d.str.atpos) in.tau.push_back({p[0], p[1], p[2]});
+    in.nspin = d.ini.nspin;
+    in.nomgchi = ihi.NOMGCHI;
+    std::vector<double> etanorm;
+    const flex::QFileNames& names = state.setchi.names;
+    flex::LocalSumSteps steps;
+    steps.read_text = [&](susceptibility::RecordKind kind, int iq) {
+        flex::CHI_READCHI(kind, iq, names.at(static_cast<int>(kind), iq), c.text, c.arrays, *c.records, &etanorm);
+    };
+    steps.average_and_store = [&](susceptibility::RecordKind kind, int n) {
+        susceptibility::MakchiInput mi;
+        mi.iq = 0;
+        mi.j = n;
+        mi.harmonics = tmat;
+        mi.sort_names = c.sort_names;
+        susceptibility::CHI_MAKCHI(flex::task_word(kind), mi, c.arrays, c.channels, c.group, *c.records);
+    };
+    steps.write_text = [&](susceptibility::RecordKind kind, int iq) {
+        flex::CHI_WRITECHI(kind, iq, {0.0, 0.0, 0.0}, names.at(static_cast<int>(kind), iq), c.text, c.arrays,
+                           *c.records, etanorm);
+    };
+    flex::CHI_SETLOC_CHI(task, in, c.channels, c.arrays, *c.records, steps);
+    c.arrays.CHI_ALLOCATE('D', c.dims(0, ihi.NOMGCHI), c.flags, &run.files.memory);
+}
+
+void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    if (f.task.TASK_CODE != flex::TASK_CHI) return;
+    if (f.task.exchange()) step_not_available("The exchange sums and files (CHI_FTBJEY, CHI_WRITEJEY)");
+    bandmode::BandModeRun& d = f.d;
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
+        step_not_available("The susceptibility step on the bands of a DMFT scheme (VUR_TTRVEL)");
+    if (!state.bands) engine::TERMINATE("The susceptibility step (CHI_FTBCHI) found no band step.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_FTBCHI");
+    attach_band_step(*state.chi, f, *state.bands);
+    ChiRunContext& c = *state.chi;
+    const flex::IhiSettings& ihi = f.ihi;
+    susceptibility::ChiArrays& A = c.arrays;
+
+    // The frame: the Fermi level, the densities of states and the harmonic
+    // norms at it, and the window of the joined band set.
+    tetrahedra::BandWeights ground, velocity_weights;
+    supercond::HarmonicSettings hs;
+    hs.active = true;
+    hs.lwav = ihi.LWAVE;
+    hs.kharm = ihi.TBHARM;
+    std::vector<int> irgrp;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
+    bands::TtrvelResult vel;
+    flex::BandWindow window;
+    flex::FtbFrame frame;
+    frame.hub_scheme = d.hub.ctrl.scheme;
+    frame.kfrm = d.hub.mesh.kfrm;
+    frame.electrons = d.ini.fill;
+    frame.fill = d.hub.mesh.fill;
+    frame.frequency = d.hub.meshes.nfrq + 1;
+    frame.count = [&](double mu, int) {
+        const tetrahedra::LevelCount n =
+            tetrahedra::BND_TTRINT(mu, 0, c.mesh.meshes, c.mesh.settings, c.mesh.bands, ground, &run.files.memory);
+        return tetrahedra::TrialCount{n.tos, n.dos};
+    };
+    frame.lattice_velocities = [&](double chem) {
+        bands::TtrvelInputs vin;
+        vin.meshes = &c.mesh.meshes;
+        vin.settings = &c.mesh.settings;
+        vin.bands = c.mesh.bands;
+        vin.volume = d.str.volume;
+        vin.harmonics = &hs;
+        vin.rotations = &d.group.rot;
+        vin.irgrp = irgrp;
+        vel = bands::BND_TTRVEL(chem, 1, vin, velocity_weights);
+    };
+    frame.joined_window = [&](double chem) {
+        const auto [first, last] = c.bands.band_window(chem, ihi.BNDLOW, ihi.BNDTOP);
+        window = {first, last, std::max(0, last - first + 1)};
+        if (window.count == 0)
+            engine::stop_in("CHI_FTBCHI", {"No band lies within the window bndlow .. bndtop of IHIFILE around the Fermi level."});
+        return window;
+    };
+
+    ChiQPoint qp;
+    std::filesystem::path wgt;
+    std::unique_ptr<lrt_chi::WgtFileReader> reader;
+    std::vector<susceptibility::cplx> tmat;
+    const std::filesystem::path scratch = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".wgt");
+    run.scratch.add(1, scratch.string());
+
+    flex::FtbchiRun r;
+    r.task_code = f.task.TASK_CODE;
+    r.iqmin = f.task.IQMIN;
+    r.iqmax = f.task.IQMAX;
+    r.nomgchi = ihi.NOMGCHI;
+    r.nkirr = c.nkirr;
+    r.frame = [&](const std::function<void()>& step) {
+        flex::BandWindow lattice{d.window.nbfirst, d.window.nblast, d.window.nbcross};
+        flex::run_in_ftb_frame(frame, "CHI_FTBCHI", d.hub.mesh.chem, lattice, step);
+        d.window.nbfirst = lattice.first;
+        d.window.nblast = lattice.last;
+        d.window.nbcross = lattice.count;
+    };
+    r.allocate = [&](char mode) {
+        A.CHI_ALLOCATE(mode, c.dims(window.count, ihi.NOMGCHI), c.flags, &run.files.memory);
+        if (mode == 'A') {
+            tmat.assign(at(A.dims().nlbkw() + 1) * 48, susceptibility::cplx{});
+            harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
+        }
+    };
+    // The magnetic field and the occupancies feed only the exchange sums,
+    // whose tasks stop above.
+    r.prepare_run = [] {};
+    r.prepare = [&](int iq) {
+        qp = prepare_q_point(f, c, iq);
+        return qp.nkq();
+    };
+    r.pairs = [&](int k, int j) { return qp.pair(k, j); };
+    r.weights = [&](int iq, int n) {
+        const double w = ihi.chi.omega[at(n)];
+        lrt_chi::ChiBands cb;
+        cb.energies = {c.bands.weights_mesh, c.bands.table.ld};
+        cb.points = c.mesh.meshes.fine.points;
+        cb.total = cb.h_bands = c.bands.table.nband;
+        lrt_chi::ChiSettings cs;
+        cs.nspin = d.ini.nspin;
+        cs.spin_orbit = d.ini.norbs;
+        cs.first_band = window.first;
+        cs.last_band = window.last;
+        cs.broad = d.ini.broad;
+        cs.ef = d.hub.mesh.chem;
+        cs.lwave = ihi.LWAVE;
+        cs.harmonics = ihi.TBHARM;
+        cs.harmonics_parameter = vel.swave;
+        cs.scratch = scratch;
+        const lrt_chi::Vec3 q{qp.q[0], qp.q[1], qp.q[2]};
+        wgt = lrt_chi::CHITET(q, w, qp.meshes, cb, cs, &run.files.memory);
+        lrt_chi::PrintqInput pq = bandmode::printq_input(d, qp.t, qp.star_ops, ihi.LWAVE, c.bands, ground);
+        pq.wgtfile = wgt;
+        pq.run = lrt_chi::expected_header(q, w, qp.meshes, cb, cs);
+        lrt_chi::PRINTQ(pq, w);
+        reader = std::make_unique<lrt_chi::WgtFileReader>(wgt);
+        susceptibility::CHI_SAVCHI(iq, n, A, *c.records);
+    };
+    r.pair = [&](int j, int k, int, int n) {
+        flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 1, c.vectors, A);
+        susceptibility::CHI_LBLKSUM(A, c.channels, c.basis, window.first);
+        susceptibility::IntchiInput in;
+        in.wgt = reader.get();
+        in.nk = c.nkirr;
+        in.enekpt = c.bands.table.values;
+        in.first = window.first;
+        in.omega = ihi.chi.omega[at(n)];
+        in.broad = d.ini.broad;
+        in.intqmat = ihi.INTQMAT;
+        in.book = &run.files.memory;
+        susceptibility::CHI_INTCHI(A, c.channels, j, qp.partner(k, j), k, n, in);
+        zivazo::CHECK_ABORT(run);
+    };
+    r.average = [&](int iq, int n) {
+        susceptibility::MakchiInput in;
+        in.iq = iq;
+        in.q = {qp.q[0], qp.q[1], qp.q[2]};
+        in.j = n;
+        in.harmonics = tmat;
+        in.sort_names = c.sort_names;
+        for (const char* task : {"chi0", "spfl", "jmat"})
+            susceptibility::CHI_MAKCHI(task, in, A, c.channels, c.group, *c.records);
+    };
+    r.close_weights = [&] {
+        reader.reset();
+        std::error_code ec;
+        std::filesystem::remove(wgt, ec);
+    };
+    r.write = [&](int iq) {
+        const std::array<double, 3> q{qp.q[0], qp.q[1], qp.q[2]};
+        flex::CHI_WRITECHI(susceptibility::RecordKind::chi0, iq, q, state.setchi.names.at(0, iq), c.text, A,
+                           *c.records);
+        flex::CHI_WRITECHI(susceptibility::RecordKind::spfl, iq, q, state.setchi.names.at(1, iq), c.text, A,
+                           *c.records, std::vector<double>(vel.etat.begin(), vel.etat.end()));
+    };
+    flex::CHI_FTBCHI(r);
+}
+
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     bandmode::FtbFlexPassSteps s;
     s.setchi = [&run, &f, &state] { state.setchi = set_chi(run, f); };
-    s.setloc = [&f] {
-        if (f.task.TASK_CODE == flex::TASK_LOCAL) step_not_available("The local sums (CHI_SETLOC)");
-    };
+    s.setloc = [&run, &f, &state] { set_loc(run, f, state); };
     s.vecgen = [&run, &f] { bandmode::make_lattice_vectors(run, f.d); };
     s.hubpot = [&run, &f] { bandmode::tight_binding_hub_pot(run, f.d); };
     // The mixer's history is the scratch file of unit 22.
@@ -59,6 +318,8 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
         state.mixer.MIXDEN(1, 1, state.mixing, state.pairs, state.density, run.print_unit(),
                            [&run] { zivazo::CHECK_ABORT(run); });
     };
+    // The chi step carries the band step's eigenvectors of every band.
+    if (f.task.TASK_CODE == flex::TASK_CHI) f.d.keep_all_bands = true;
     s.ftbands = [&run, &f, &state] {
         state.bands = std::make_unique<bandmode::FtbBandStep>(run, f.d);
         state.bands->run();
@@ -66,8 +327,11 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     s.dmft = [&run, &f, &state] {
         bandmode::tight_binding_dmft(run, f.d, state.bands->ftb, state.bands->structure, state.dmft);
     };
-    s.ftbchi = [] { step_not_available("The susceptibility step (CHI_FTBCHI)"); };
-    s.flex = [] { step_not_available("The FLEX step (FLX_FTBFLX)"); };
+    s.ftbchi = [&run, &f, &state] { ftb_chi_step(run, f, state); };
+    // The FLEX step works only in a self-energy run.
+    s.flex = [&f] {
+        if (f.task.TASK_CODE == flex::TASK_FLEX) step_not_available("The FLEX step (FLX_FTBFLX)");
+    };
     return s;
 }
 

@@ -34,16 +34,21 @@ protected:
 };
 
 // The tight-binding method runs the set-up and then the pass's steps in
-// their order up to the first one not built yet, which ends the run naming
-// it.
+// their order: a susceptibility run on the chain's s shell writes the chi
+// files of its q range and ends normally after the FLEX step, which does
+// nothing in this run.
 TEST_F(FlexDriver, TheTightBindingMethodRunsThePass) {
     make_project();
+    write("chain.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n"
+                       "<section=corr>\n cstate = X@1::1s\n");
+    write("chain.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n"
+                       " wmaxchi = 0.0\n distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
     zivazo::RunState run = run_of("ini+str+hop+hub+ihi+pnt", "getchi+1to2from4");
     const auto r = run_until_stop([&] { flexmode::FLEX_DRIVER(run); });
     ASSERT_TRUE(r.stopped);
-    EXPECT_NE(r.message.find("The susceptibility step (CHI_FTBCHI) of the flex mode's tight-binding pass is not available"),
-              std::string::npos)
-        << r.message << "\n" << r.printed;
+    EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find("***** FLEX     finished"), std::string::npos) << r.printed;
+    for (const char* name : {"chi01", "chi02"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
     // The set-up ran to its last step, then the pass's steps.
     const std::size_t setup_end = r.printed.find("***** MakeUPG  finished");
     ASSERT_NE(setup_end, std::string::npos) << r.printed;
@@ -53,7 +58,7 @@ TEST_F(FlexDriver, TheTightBindingMethodRunsThePass) {
         const std::string line = after_setup.substr(p, after_setup.find('\n', p) - p);
         if (line.find(" started ") != std::string::npos) started.push_back(zivazo::trimmed(line.substr(6, 8)));
     }
-    EXPECT_EQ(started, (std::vector<std::string>{"SetChi", "SetLoc", "Vecgen", "HubPOT", "FTBands", "DMFT", "FtbChi"}))
+    EXPECT_EQ(started, (std::vector<std::string>{"SetChi", "SetLoc", "Vecgen", "HubPOT", "FTBands", "DMFT", "FtbChi", "FLEX"}))
         << r.printed;
 }
 

@@ -3,6 +3,8 @@
 #include "flexmode/flex_pass_steps.h"
 
 #include "chain_project.h"
+#include "engine/run_stop.h"
+#include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
 #include "flex/flex_task.h"
 
@@ -15,6 +17,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <cstdio>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -27,9 +32,10 @@ protected:
 
     // The set-up of the chain for `runmode`, run in the project folder (the
     // per-q files of IHIFILE lie in the folder the run was started in).
-    void set_up(const std::string& runmode, const std::string& hub = {}) {
+    void set_up(const std::string& runmode, const std::string& hub = {}, const std::string& ihi = {}) {
         make_project();
         if (!hub.empty()) write("chain.hub", hub);
+        if (!ihi.empty()) write("chain.ihi", ihi);
         run = std::make_unique<zivazo::RunState>();
         f = std::make_unique<flexmode::FlexRun>();
         prepare(*run, "ini+str+hop+hub+ihi+pnt", runmode);
@@ -75,7 +81,8 @@ TEST_F(FlexPassSteps, SetChiRefusals) {
     };
     for (const Case& c : {Case{"getchi+1to%from%", "(the q-points, NQPNT)."},
                           Case{"chijey+1to1from4", "needs two spin channels"},
-                          Case{"setint+1to1from4", "CHI_READCHI of the flex mode's file set-up run is not available"}}) {
+                          // The fixture's HUBFILE names no correlated shell.
+                          Case{"setint+1to1from4", "Terminated in <SETCHI>:\nHUBFILE names no correlated shell"}}) {
         SCOPED_TRACE(c.runmode);
         // The set-up does not check the range against the q list.
         std::string runmode = c.runmode;
@@ -101,8 +108,14 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
         const char* stop;
         bool vectors;  // Vecgen ran
     };
-    for (const Case& c : {Case{"getchi+1to2from4", "DMFT", "The susceptibility step (CHI_FTBCHI)", true},
-                          Case{"chiloc+1to2from4", "SetChi", "The local sums (CHI_SETLOC)", false}}) {
+    // The fixture's HUBFILE names no correlated shell, so the chi step has
+    // no channel.
+    for (const Case& c : {Case{"getchi+1to2from4", "DMFT",
+                               "Terminated in <CHI_FTBCHI>:\nHUBFILE names no correlated shell of the tight-binding basis",
+                               true},
+                          Case{"chiloc+1to2from4", "SetChi",
+                               "Terminated in <CHI_SETLOC>:\nHUBFILE names no correlated shell of the tight-binding basis",
+                               false}}) {
         SCOPED_TRACE(c.runmode);
         set_up(c.runmode);
         // A local run sums the chi files of every q-point.
@@ -114,9 +127,7 @@ TEST_F(FlexPassSteps, ThePassRunsTheConnectedStepsAndStopsAtTheFirstMissingOne) 
             bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
         });
         ASSERT_TRUE(r.stopped);
-        EXPECT_NE(r.message.find(std::string(c.stop) + " of the flex mode's tight-binding pass is not available"),
-                  std::string::npos)
-            << r.message;
+        EXPECT_NE((r.message + "\n" + r.printed).find(c.stop), std::string::npos) << r.message << "\n" << r.printed;
         // SetChi left its names for the later steps.
         EXPECT_EQ(state.setchi.names.at(flex::CHIFILE, 1), "chi" + flex::zero_padded(1, f->d.qpoints.nqpnt));
         EXPECT_NE(r.printed.find(" Susceptibility grid : "), std::string::npos);
@@ -140,8 +151,7 @@ TEST_F(FlexPassSteps, TheBandStepMakesTheChainsBandsAndThePassGoesOnToTheChiStep
     steps.hubpot = {};
     const auto r = run_until_stop([&] { bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, steps); });
     ASSERT_TRUE(r.stopped);
-    EXPECT_NE(r.message.find("The susceptibility step (CHI_FTBCHI) of the flex mode's tight-binding pass is not available"),
-              std::string::npos)
+    EXPECT_NE(r.printed.find("Terminated in <CHI_FTBCHI>:\nHUBFILE names no correlated shell"), std::string::npos)
         << r.message << "\n" << r.printed;
     std::string finished;
     for (const std::string& line : r.lines())
@@ -185,11 +195,12 @@ TEST_F(FlexPassSteps, HubPotMovesTheBandByTheMeanFieldPotentialAndStartsTheMixer
         SCOPED_TRACE(c.hub);
         set_up("getchi+1to2from4", c.hub);
         flexmode::FlexPassState state;
-        const auto r = run_until_stop([&] {
-            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
-        });
+        bandmode::FtbFlexPassSteps steps = flexmode::ftb_pass_steps(*run, *f, state);
+        // The run ends after the band step.
+        steps.ftbchi = [] { engine::TERMINATE("after the band step"); };
+        const auto r = run_until_stop([&] { bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, steps); });
         ASSERT_TRUE(r.stopped);
-        EXPECT_NE(r.message.find("The susceptibility step (CHI_FTBCHI)"), std::string::npos) << r.message << "\n" << r.printed;
+        EXPECT_NE(r.message.find("after the band step"), std::string::npos) << r.message << "\n" << r.printed;
         const std::string pot = r.printed.substr(r.printed.find("***** HubPOT   started"));
         for (const char* section : {"<SECTION=VHUB>", "<SECTION=VDBC>", "<SECTION=VCNS>"})
             EXPECT_EQ(pot.find(section) < pot.find("***** HubPOT   finished"), c.listed) << section << "\n" << r.printed;
@@ -217,3 +228,169 @@ TEST_F(FlexPassSteps, HubPotMovesTheBandByTheMeanFieldPotentialAndStartsTheMixer
 }
 
 }  // namespace
+
+// The FtbChi step on the chain with its s shell as the one channel: the
+// static bare susceptibility of every q-point of the q list, as CHIFILE
+// holds it, against the chain's closed form (the Lindhard function of
+// e(k) = -2|t| cos(k a), t = 0.25 Ry, k_F = 0.35 pi / a at 0.7 electrons
+// per site),
+//   chi(q) = ln|tan((q/2 + k_F)/2) / tan((q/2 - k_F)/2)| / (4 pi |t| sin(q/2)),
+// whose q -> 0 limit is the density of states per spin 1 / (2 pi |t| sin k_F).
+// The file holds -2 chi: both spins of the one orbital, with the sign of
+// the band-pair weights (the band mode's susceptibility file holds the same).
+// The q-points 10 and 11 lie on either side of the log peak at 2 k_F.
+TEST_F(FlexPassSteps, TheChiStepGivesTheChainsStaticLindhardFunction) {
+    set_up("getchi+1to16from16",
+           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n",
+           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    // The pass ran to its end: the FLEX step does nothing in a
+    // susceptibility run.
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find("***** FLEX     finished"), std::string::npos) << r.printed;
+    ASSERT_EQ(f->d.qpoints.nqpnt, 16);
+
+    const double t = 0.25, kf = 0.35 * std::numbers::pi;
+    auto closed = [&](double q) {
+        if (q == 0.0) return 1.0 / (2.0 * std::numbers::pi * t * std::sin(kf));
+        return std::log(std::abs(std::tan((q / 2 + kf) / 2) / std::tan((q / 2 - kf) / 2))) /
+               (4.0 * std::numbers::pi * t * std::sin(q / 2));
+    };
+    std::vector<double> qx;
+    for (int iq = 1; iq <= 16; ++iq) {
+        const std::string name = "chi" + flex::zero_padded(iq, 16);
+        SCOPED_TRACE(name);
+        std::istringstream in(engine::testing::read_file(dir / name));
+        std::string line;
+        double q[3] = {1, 1, 1}, re = 0, im = 1;
+        bool value = false;
+        while (std::getline(in, line)) {
+            if (line.find("! q-vector") != std::string::npos) std::istringstream(line) >> q[0] >> q[1] >> q[2];
+            if (!value && line.rfind(" (", 0) == 0) {
+                char c;
+                std::istringstream(line) >> c >> re >> c >> im;
+                value = true;
+            }
+        }
+        ASSERT_TRUE(value);
+        EXPECT_EQ(q[1], 0.0);
+        EXPECT_EQ(q[2], 0.0);
+        EXPECT_EQ(im, 0.0);
+        qx.push_back(q[0]);
+        const double ref = closed(2.0 * std::numbers::pi * q[0]);
+        // At q = 0 the tetrahedra give the density of states of the mesh
+        // cell that holds k_F.
+        EXPECT_NEAR(-re / 2, ref, (q[0] == 0.0 ? 5e-4 : 1e-4) * ref) << "qx = " << q[0];
+    }
+    // The q list is the 16 irreducible points 0, 1/30, ..., 1/2.
+    for (int iq = 1; iq <= 16; ++iq) EXPECT_NEAR(qx[static_cast<std::size_t>(iq - 1)], (iq - 1) / 30.0, 1e-6);
+}
+
+// The SetLoc step of a chiloc run on the chain: the per-q CHIFILEs of the
+// whole q list (here the closed form of the static Lindhard function,
+// -2 chi(q), written as the chi step writes them) summed with the q
+// weights into q index 0.  With one atom the Bloch phases are 1, so the
+// local value is the zone average of -2 chi(q): on the 30-point q mesh the
+// trapezoid rule over the 16 irreducible points 0, 1/30, ..., 1/2, whose
+// end points stand for one mesh point each and the others for two.
+TEST_F(FlexPassSteps, TheLocalSumIsTheZoneAverageOfTheChiFiles) {
+    set_up("chiloc+1to16from16",
+           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n",
+           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+    ASSERT_EQ(f->d.qpoints.nqpnt, 16);
+    const double t = 0.25, kf = 0.35 * std::numbers::pi;
+    auto closed = [&](int n) {
+        const double q = 2.0 * std::numbers::pi * n / 30.0;
+        if (n == 0) return 1.0 / (2.0 * std::numbers::pi * t * std::sin(kf));
+        return std::log(std::abs(std::tan((q / 2 + kf) / 2) / std::tan((q / 2 - kf) / 2))) /
+               (4.0 * std::numbers::pi * t * std::sin(q / 2));
+    };
+    double average = 0.0;
+    for (int n = 0; n <= 15; ++n) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "<FILE=CHIFILE,INPUT=MODERN>\n<SECTION=CHI0>              ! CHI0(Q,W) DATA:\n"
+                      "  %.7f       0.000000       0.000000              ! q-vector\n"
+                      "   0.000000                                            ! Frequency\n"
+                      "                             cState=X@1::1s         ; cState=X@1::1s        \n"
+                      " (%.7f, 0.0000000) !     s          s          s          s    \n",
+                      n / 30.0, -2.0 * closed(n));
+        write("chi" + flex::zero_padded(n + 1, 16), text);
+        average += (n == 0 || n == 15 ? 1.0 : 2.0) / 30.0 * -2.0 * closed(n);
+    }
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    // A local run stops after SetLoc.
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find("***** SetLoc   finished"), std::string::npos) << r.printed;
+    // The stored q weights add up to 2, as the k-point weights do (the
+    // spin factor), and the sum is divided by NSPIN = 1.
+    double wsum = 0.0;
+    for (double w : f->d.qpoints.qwgt) wsum += w;
+    EXPECT_NEAR(wsum, 2.0, 1e-12);
+    const std::string local = engine::testing::read_file(dir / "chi00");
+    const std::size_t at = local.find("\n (");
+    ASSERT_NE(at, std::string::npos) << local;
+    double re = 0.0, im = 1.0;
+    char c = 0;
+    std::istringstream(local.substr(at + 2)) >> c >> re >> c >> im;
+    EXPECT_NEAR(re, 2.0 * average, 1e-6 * std::abs(average)) << local;
+    EXPECT_EQ(im, 0.0);
+    EXPECT_NE(local.find("   0.000000       0.000000       0.000000              ! q-vector"), std::string::npos) << local;
+}
+
+// A setint run on the chain's s shell (F0 = U = 0.2 Ry, one spin channel):
+// the interaction file of each q-point of the range is made from its chi
+// file, and the record files are gone afterwards.  Within one spin channel
+// of a single orbital the Hartree and exchange parts of U cancel (Pauli),
+// so the vertex and the interaction vanish whatever chi0 is.
+TEST_F(FlexPassSteps, SetintMakesTheInteractionFromTheChiFile) {
+    set_up("setint+1to2from16",
+           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n"
+           " f0 = 0.2\n",
+           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+    const double chi[2] = {-1.4289901, -1.4412345};
+    for (int n = 0; n < 2; ++n) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "<FILE=CHIFILE,INPUT=MODERN>\n<SECTION=CHI0>              ! CHI0(Q,W) DATA:\n"
+                      "  %.7f       0.000000       0.000000              ! q-vector\n"
+                      "   0.000000                                            ! Frequency\n"
+                      "                             cState=X@1::1s         ; cState=X@1::1s        \n"
+                      " (%.7f, 0.0000000) !     s          s          s          s    \n",
+                      n / 30.0, chi[n]);
+        write("chi" + flex::zero_padded(n + 1, 16), text);
+    }
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    // A file set-up run stops after SetChi.
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find("***** SetChi   finished"), std::string::npos) << r.printed;
+    for (int n = 0; n < 2; ++n) {
+        const std::string name = "int" + flex::zero_padded(n + 1, 16);
+        SCOPED_TRACE(name);
+        const std::string text = engine::testing::read_file(dir / name);
+        EXPECT_EQ(text.rfind("<FILE=INTFILE,INPUT=MODERN>", 0), 0u) << text;
+        EXPECT_NE(text.find(n == 0 ? "   0.000000       0.000000       0.000000              ! q-vector"
+                                   : "  0.3333333E-01   0.000000       0.000000              ! q-vector"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(" ( 0.0000000, 0.0000000)!     s          s          s          s"), std::string::npos)
+            << text;
+    }
+    for (const auto& e : fs::directory_iterator(dir / "scr"))
+        EXPECT_EQ(e.path().filename().string().find("scr3"), std::string::npos) << e.path();
+}

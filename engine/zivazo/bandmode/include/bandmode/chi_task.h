@@ -7,6 +7,9 @@
 
 #include "bandmode/optics_run.h"
 #include "bandmode/zivazo_mode.h"
+#include "kmesh/qpoint_tables.h"
+#include "lrt_chi/chitet.h"
+#include "lrt_chi/printq.h"
 
 namespace tbmodel {
 struct FtbRun;
@@ -16,6 +19,17 @@ class BandPassArrays;
 }
 
 namespace bandmode {
+
+// The tables of CHITET for one q: the band mesh with the star member that
+// claims each point, the weights mesh with the partner points at k + q.
+lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMeshes& m, const kmesh::QTables& t);
+
+// The report of a q-point's weight file (PRINTQ): its tables against the
+// band pass; `first_op` is the element of every star member, `ground` the
+// weights of the Fermi search.  The file and its expected header are the
+// caller's.
+lrt_chi::PrintqInput printq_input(const BandModeRun& d, const kmesh::QTables& t, const std::vector<int>& first_op,
+                                  int lwave, const OpticsBands& b, const tetrahedra::BandWeights& ground);
 
 // `routine` names the step in the memory book and in the messages.
 // Returns the Fermi level the task found.

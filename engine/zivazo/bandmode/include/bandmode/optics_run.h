@@ -38,6 +38,9 @@ struct TaskMesh {
 };
 // `task` names it in the messages ("optics", "transport").
 TaskMesh task_mesh(const BandModeRun& d, const char* routine, const char* task, const OpticsBands& b);
+// The same mesh without the task file's k-grid test: the run's
+// tetrahedron mesh of INIFILE.
+TaskMesh tetrahedron_mesh(const BandModeRun& d, const char* routine, const char* task, const OpticsBands& b);
 
 // The Fermi level of the task: the search over the tetrahedron mesh with
 // the run's electron count, or the level of the settings ("keep"); its DOS

@@ -25,6 +25,8 @@ struct RealAxisMesh {
 };
 RealAxisMesh dmft_mesh(const IhiSettings& ihi);
 
+struct SetchiResult;
+
 // The file work of a file set-up run, step by step, through the routines of
 // the files (each named as the log names it).
 struct FileSetupSteps {
@@ -35,6 +37,8 @@ struct FileSetupSteps {
     std::function<void()> spflams;                         // CHI_SPFLAMS
     std::function<void(int q)> delete_records;            // the four record files of q, mode "D"
     std::function<void()> write_ihi;                       // CHI_WRITEIHI
+    // The step's names and scratch table, handed over before the file work.
+    std::function<void(const SetchiResult&)> tables;
 };
 // For task code 2 only: per q of the range the files flagged 2 are read,
 // rewritten in the output representation when it differs from the input

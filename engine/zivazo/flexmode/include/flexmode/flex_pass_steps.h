@@ -5,6 +5,7 @@
 #include "bandmode/flex_pass.h"
 #include "bandmode/ftb_band_step.h"
 #include "flex/setchi.h"
+#include "flexmode/chi_context.h"
 #include "flexmode/chi_setup.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/density_matrix_mixer.h"
@@ -16,9 +17,11 @@ namespace flexmode {
 // The SetChi step: SETCHI on the set-up's q list (NQPNT) and irreducible
 // k-points of the first panel (NKIRR), after the exchange tasks' check of
 // two spin channels.  The per-q scratch names lie in the scratch folder
-// under the case name.  The record work of a file set-up run (task code 2)
-// is not built yet: such a run stops, naming the routine, after the names
-// and checks.
+// under the case name.  A file set-up run (task code 2) reads and writes
+// the susceptibility files on the run's channels (wint and chii made from
+// chi0 in the random-phase form with HUBFILE's Slater integrals); its
+// exchange files and the spin-fluctuation lambdas stop, naming the routine,
+// after the names and checks.
 flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f);
 
 // What the pass's steps leave for the later ones.
@@ -37,17 +40,36 @@ struct FlexPassState {
     scfsetup::DensityMatrix density;
     // What the DMFT step keeps (it does nothing without a DMFT scheme).
     bandmode::DmftLoopState dmft;
+    // What the q-resolved steps share, built when the first of them runs.
+    std::unique_ptr<ChiRunContext> chi;
 };
 
+// The FtbChi step (CHI_FTBCHI) of a susceptibility run: inside the frame of
+// the pass's q-resolved steps (the Fermi level by the correlation scheme,
+// the densities of states at it, the lattice band window of the joined set)
+// per q-point of the run's range and frequency of the susceptibility mesh
+// the tetrahedron weights, the sums over the pairs (k, k + q) of the
+// carried eigenvectors, their average over the group of q; then the
+// q-point's CHIFILE (and SPFFILE).  Nothing for the other tasks.  The
+// exchange tasks and the DMFT schemes stop naming what is not connected.
+void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
+
+// The SetLoc step of a local run for the susceptibility kinds (chiloc,
+// spfloc, intloc, hiiloc): the per-q text files of the whole q list read,
+// summed with the q weights and the atoms' Bloch phases, averaged over the
+// group and written as q index 0.  Nothing for the other tasks; the local
+// self-energy and pairing sums stop naming what is not connected.
+void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
+
 // The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
-// (nothing unless the run is a local one), Vecgen (the lattice vectors),
+// (set_loc), Vecgen (the lattice vectors),
 // HubPOT (for lda+c and lda+u the Hubbard potential, its correction of the
 // model's on-site blocks and its three listings; then the mixer's first
 // phase), FTBands (the band mode's tight-binding band step on the model of
-// HOPFILE) and DMFT (the band mode's tight-binding DMFT step).  The steps
-// whose connection is not built yet end the run naming what is missing when
-// they are reached: the local sums of a local run, and the FtbChi and FLEX
-// steps.
+// HOPFILE), DMFT (the band mode's tight-binding DMFT step) and FtbChi
+// (ftb_chi_step).  The steps whose connection is not built yet end the run
+// naming what is missing when they are reached: the local self-energy and
+// pairing sums and the FLEX step of a self-energy run.
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 }  // namespace flexmode

@@ -1,0 +1,84 @@
+#pragma once
+// What the q-resolved steps of the flex mode's tight-binding pass share,
+// built once per run after the band step: the channel table of the
+// correlated shells, the work arrays with their record files, the group
+// tables of the averages and of the eigenvector carry, the carry itself
+// (reading the band step's eigenvector records), the band energies with
+// their tetrahedron meshes, and per q-point the k + q tables and the
+// weights meshes.
+
+#include "bandmode/ftb_band_step.h"
+#include "bandmode/optics_run.h"
+#include "flex/chi_ftbvec.h"
+#include "flex/chi_text_files.h"
+#include "flex/flx_ftbflx.h"
+#include "flex/setchi.h"
+#include "flexmode/chi_setup.h"
+#include "kmesh/qpoint_tables.h"
+#include "lrt_chi/chitet.h"
+#include "scfsetup/setup_inputs.h"
+#include "tbmodel/model_basis.h"
+#include "susceptibility/chi_arrays.h"
+#include "susceptibility/chi_channels.h"
+#include "susceptibility/chi_makchi.h"
+#include "susceptibility/chi_record_files.h"
+#include "susceptibility/chi_sums.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace flexmode {
+
+// Scratch units of the four record kinds in the per-q scratch name table.
+inline constexpr int CHI_RECORD_UNIT = 31;  // chi0; spfl, wint, chii follow
+
+struct ChiRunContext {
+    tbmodel::ModelBasis model;  // the tight-binding basis of HOPFILE
+    susceptibility::ChiChannels channels;
+    susceptibility::ChiFlags flags;
+    susceptibility::ChiArrays arrays;
+    susceptibility::ChiBasis basis;            // the tight-binding basis flags (one tail energy)
+    susceptibility::ChiGroup group;            // the averages' tables
+    susceptibility::CoefficientGroup carry_group;
+    flex::FtbvecInput vectors;
+    std::unique_ptr<susceptibility::ChiRecordFiles> records;
+    flex::ChiTextSetup text;
+    // The band step's energies: on the irreducible points of the tetrahedron
+    // mesh (ENEKPT, the band table) and on the weights mesh.
+    bandmode::OpticsBands bands;
+    bandmode::TaskMesh mesh;
+    kmesh::KMeshInput kin;
+    std::vector<std::string> sort_names;  // per atom
+    int nkirr = 0;
+    // The arrays' sizes for a window of `nbw` bands.
+    susceptibility::ChiDims dims(int nbw, int nomgchi) const;
+};
+
+// Everything but the bands, from the set-up and the SetChi step's names
+// (the local sums need no bands).  Stops naming `routine` when HUBFILE
+// names no correlated shell in the tight-binding basis.
+std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const FlexRun& f,
+                                                const flex::SetchiResult& setchi, const char* routine);
+// The bands of the FTBands step and its eigenvector records (the band step
+// keeps them when the run's task asks for a q-resolved step).
+void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep& step);
+
+// The tables of one q-point: BZMESH and DELMSW, the element of every member
+// of its star, the weights meshes of CHITET, and the q set-up of the carry
+// and of the averages in the context.
+struct ChiQPoint {
+    int iq = 0;
+    kmesh::Vec3 q{};
+    kmesh::QTables t;
+    std::vector<int> star_ops;
+    lrt_chi::ChiMeshes meshes;
+    int nkq() const { return t.NSTAR; }
+    // The pair (star member c, irreducible point j) takes part.
+    bool pair(int c, int j) const { return t.kstar(c, j) >= 0; }
+    // The partner of irreducible point j under star member c.
+    int partner(int c, int j) const;
+};
+ChiQPoint prepare_q_point(const FlexRun& f, ChiRunContext& c, int iq);
+
+}  // namespace flexmode
