@@ -661,7 +661,7 @@ TEST(ZivazoBandMode, ResponseStepNamesWhatItLacks) {
     EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
-    EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: DelStr, ChiTet, PolarZ, "
+    EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: PolarZ, "
                        "the first-order potential files, LRT_NEWDRO/LRT_NEWDPS, MIXDBRD, the ground-state density "
                        "read-back, DelPot, LrtBnd, LrtCor, LrtFrm, ScrPot."),
               std::string::npos)

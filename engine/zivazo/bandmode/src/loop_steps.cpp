@@ -28,6 +28,7 @@
 #include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/band_centre.h"
+#include "scfsetup/setup_inputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -421,6 +422,22 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     return in;
 }
 
+ResponseWeightsInput response_weights_input(zivazo::RunState& run, const BandModeRun& d) {
+    const kmesh::KMeshInput kin = scfsetup::kmesh_input(d.ini, d.str, d.group);
+    ResponseWeightsInput in;
+    in.kmesh = &d.kmesh;
+    in.b = kin.B;
+    in.bzshift = kin.BZSHIFT;
+    in.ops = &d.kmesh_ops;
+    in.group = &d.group;
+    in.volume = d.str.volume;
+    in.broad = d.ini.broad;
+    in.lwave = d.lrt.lwave;
+    in.tbharm = d.lrt.tbharm;
+    in.memory = &run.files.memory;
+    return in;
+}
+
 }  // namespace
 
 // The largest change of the total energy (Ry) in an iteration whose density
@@ -511,6 +528,16 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         if (!state->response_work) state->response_work = std::make_unique<ResponseWork>(response_work_input(run, data, state));
         ResponseSteps steps;
         state->response_work->join(steps);
+        // "DelStr" and "ChiTet" on the pass the Bands step kept: the tables
+        // of q = 0 and the weights of the window bands, into the WGTFILE
+        // that LRT_STORAGE named.
+        auto tables = std::make_shared<kmesh::QTables>();
+        steps.q_mesh = [&run, &data, tables] { *tables = response_q_tables(response_weights_input(run, data)); };
+        steps.weights = [&run, &data, state, tables] {
+            if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
+            response_weights(response_weights_input(run, data), *state->kept_pass->work, *tables, state->ef,
+                             data.window.nbfirst, data.window.nblast, state->response_work->names().wgtfile);
+        };
         state->response.run(run, it, v, steps);
         data.ini.later.lrt_scheme = data.lrt.scheme;
         // The pass was kept for this step alone.

@@ -191,6 +191,8 @@ public:
     void form_all_vectors() { solver_settings_.vectors = 0; }
     const bands::PanelBasis& basis() const { return basis_; }
     const tetrahedra::BandPassMeshes& meshes() const { return meshes_; }
+    // The integration settings of the pass, its spins and orbital blocks set.
+    const tetrahedra::BandPassSettings& integration() const { return in_.integration; }
 
     // The DMFT step's view of a pass with a DMFT scheme.  The projections of
     // the valence panel's bands on the correlated orbitals, one record per

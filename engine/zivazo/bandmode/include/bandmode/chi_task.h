@@ -7,6 +7,10 @@
 
 #include "bandmode/optics_run.h"
 #include "bandmode/zivazo_mode.h"
+#include "kmesh/qpoint_tables.h"
+#include "tetrahedra/band_pass.h"
+
+#include <filesystem>
 
 namespace tbmodel {
 struct FtbRun;
@@ -28,5 +32,32 @@ bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb);
 // Fermi level, the start of the search and the level found, which stays in
 // force for the iteration.  True when it ran.
 bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* bands, double* ef);
+
+class BandPassWork;
+
+// The static response of the band mode at q = 0 on the band pass of the
+// iteration: the tables of the one wave vector and the tetrahedron weights
+// of its band pairs.
+struct ResponseWeightsInput {
+    const kmesh::KMesh* kmesh = nullptr;       // the run's k-mesh, the pass's points
+    kmesh::Mat3 b{};                           // reciprocal translations
+    kmesh::Vec3 bzshift{};
+    const kmesh::GroupOps* ops = nullptr;      // the k-mesh's operations
+    const scfsetup::GroupSetup* group = nullptr;  // the crystal's point group, for the harmonics' norms
+    double volume = 1.0;                       // cell volume, bohr^3
+    double broad = 0.0;                        // INIFILE "broad", Ry
+    int lwave = 0, tbharm = 1;                 // LRTFILE "lwave" and its harmonics
+    engine::MemoryBook* memory = nullptr;
+};
+
+// "DelStr": BZMESH and DELMSW of q = 0.
+kmesh::QTables response_q_tables(const ResponseWeightsInput& in);
+
+// "ChiTet": CHITET at q = 0 and frequency 0 over the window bands
+// first..last of `pass` at the Fermi level ef, written to `wgtfile`, then
+// PRINTQ, which checks the file against the run and its band table against
+// the ground-state band integration at every k-point.
+void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
+                      int last, const std::filesystem::path& wgtfile);
 
 }  // namespace bandmode
