@@ -662,7 +662,7 @@ TEST(ZivazoBandMode, ResponseStepNamesWhatItLacks) {
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
     EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: PolarZ, "
-                       "the first-order potential files, LRT_NEWDRO/LRT_NEWDPS, MIXDBRD, the ground-state density "
+                       "LRT_NEWDRO/LRT_NEWDPS, MIXDBRD, the ground-state density "
                        "read-back, DelPot, LrtBnd, LrtCor, LrtFrm, ScrPot."),
               std::string::npos)
         << out;

@@ -27,6 +27,7 @@ ResponseWork::~ResponseWork() = default;
 void ResponseWork::join(ResponseSteps& s) {
     s.storage = [this] { storage(); };
     s.open_densities = [this] { open_densities(); };
+    s.open_potentials = [this] { open_potentials(); };
     s.set_densities = [this] { set_densities(); };
     s.fermi_density = [this] { fermi_density(); };
     s.get_densities = [this] { get_densities(); };
@@ -119,6 +120,12 @@ void ResponseWork::open_densities() {
     lrt_chi::ResponseFileSet& f = open_files();
     f.dro(kMy, kIptb);
     f.dps(kMy, kIptb);
+}
+
+void ResponseWork::open_potentials() {
+    lrt_chi::ResponseFileSet& f = open_files();
+    f.dsv(kMy, kIptb);
+    f.dpv(kMy, kIptb);
 }
 
 void ResponseWork::set_densities() {

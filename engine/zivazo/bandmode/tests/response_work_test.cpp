@@ -144,6 +144,7 @@ TEST(ResponseWork, OneStepsFilesGoThroughTheRunsNamesAndAreGoneAfterIt) {
         steps.open_densities();
         steps.set_densities();
         steps.fermi_density();
+        steps.open_potentials();
         ASSERT_NE(work.files(), nullptr);
         const lrt_chi::ResponseFileSetup& setup = work.files()->setup();
         lrt_chi::DroFiles dro(lrt_chi::DroLayout(setup.spheres, {{32, work.file_name(32)}, {33, work.file_name(33)}}));
@@ -208,8 +209,7 @@ TEST(ResponseWork, JoinsItsOwnEntriesOnly) {
     ResponseSteps steps;
     work.join(steps);
     EXPECT_EQ(missing_response_steps(steps),
-              (std::vector<std::string>{"DelStr", "ChiTet", "PolarZ", "the first-order potential files",
-                                        "LRT_NEWDRO/LRT_NEWDPS", "MIXDBRD", "the ground-state density read-back", "DelPot",
+              (std::vector<std::string>{"DelStr", "ChiTet", "PolarZ", "LRT_NEWDRO/LRT_NEWDPS", "MIXDBRD", "the ground-state density read-back", "DelPot",
                                         "LrtBnd", "LrtCor", "LrtFrm", "ScrPot"}));
 }
 

@@ -51,16 +51,18 @@ public:
     ~ResponseWork();
 
     // Sets the entries of `steps` this object does: LRT_STORAGE, the
-    // first-order density files, LRT_RHOFILES "SET" and "GET", LRTFRM and
-    // the removal of the response files.
+    // first-order density and potential files, LRT_RHOFILES "SET" and
+    // "GET", LRTFRM and the removal of the response files.
     void join(ResponseSteps& steps);
 
     // LRT_STORAGE: the names, built on the first call, and the files of
     // those names removed from the scratch folder (reported on the first
     // call only).
     void storage();
-    // The handlers of the perturbation (2, 1), opened on the names.
+    // The density and the potential handlers of the perturbation (2, 1),
+    // opened on the names.
     void open_densities();
+    void open_potentials();
     void set_densities();
     void fermi_density();
     void get_densities();
