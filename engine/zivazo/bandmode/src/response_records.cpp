@@ -1,0 +1,47 @@
+#include "bandmode/response_records.h"
+
+#include "bandmode/band_pass_work.h"
+#include "engine/run_stop.h"
+
+#include <string>
+
+namespace bandmode {
+
+lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::RecordFile* all_bands) {
+    return [&pass, all_bands](int unit, long long record, int lo, int hi, lrt_kernel::SphereCoefficients& basis,
+                              lrt_kernel::SphereCoefficients& wave) {
+        const auto [first, last] = pass.window_bands();
+        potpar::RecordFile* file = unit == 15 ? pass.window_records() : unit == 11 ? all_bands : nullptr;
+        const int b1 = unit == 15 ? first : 1;
+        const int b2 = unit == 15 ? last : pass.nband(1);
+        const int nk = pass.points_per_panel().at(0);
+        const std::string what = "The response kernels asked for record " + std::to_string(record) + " of unit " +
+                                 std::to_string(unit) + ", bands " + std::to_string(lo) + " to " + std::to_string(hi);
+        if (!file) engine::TERMINATE(what + "; the band pass kept no such records.");
+        if (record < 1 || record > nk) engine::TERMINATE(what + "; the band pass wrote records 1 to " + std::to_string(nk) + ".");
+        if (lo < b1 || hi > b2 || lo > hi)
+            engine::TERMINATE(what + "; the records hold bands " + std::to_string(b1) + " to " + std::to_string(b2) + ".");
+        if (!pass.arrays().panel_arrays()) pass.open_point_coefficients();
+        bands::BandPassArrays& a = pass.arrays();
+        const bands::PanelBasis& pb = pass.basis();
+        const int norbs = pass.integration().norbs;
+        bands::read_coefficients(*file, static_cast<int>(record), a, pb, norbs, b1, b2);
+
+        const int nchannel = static_cast<int>(a.CLMB.extent.at(3));
+        const int nspin = pass.integration().nspin;
+        const int nlmb = static_cast<int>(a.CLMB.extent.at(0)), nlmv = static_cast<int>(a.CLMV.extent.at(0));
+        basis = lrt_kernel::SphereCoefficients(nlmb, pb.natom, pb.nkapp, nchannel, hi * nspin);
+        wave = lrt_kernel::SphereCoefficients(nlmv, pb.natom, pb.nkapp, nchannel, hi * nspin);
+        for (int jb = (lo - 1) * nspin + 1; jb <= hi * nspin; ++jb)
+            for (int c = 1; c <= nchannel; ++c)
+                for (int k = 1; k <= pb.nkapp; ++k)
+                    for (int at = 1; at <= pb.natom; ++at) {
+                        const int nb = (pb.lmaxb_of(at) + 1) * (pb.lmaxb_of(at) + 1);
+                        const int nv = (pb.lmaxt_of(at) + 2) * (pb.lmaxt_of(at) + 2);
+                        for (int lm = 1; lm <= nb; ++lm) basis(lm, at, k, c, jb) = a.CLMB(lm, at, k, c, jb);
+                        for (int lm = 1; lm <= nv; ++lm) wave(lm, at, k, c, jb) = a.CLMV(lm, at, k, c, jb);
+                    }
+    };
+}
+
+}  // namespace bandmode
