@@ -2,7 +2,9 @@
 
 #include "bandmode/band_pass_work.h"
 #include "engine/run_stop.h"
+#include "scfsetup/space_group_setup.h"
 
+#include <algorithm>
 #include <string>
 
 namespace bandmode {
@@ -42,6 +44,47 @@ lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::Reco
                         for (int lm = 1; lm <= nv; ++lm) wave(lm, at, k, c, jb) = a.CLMV(lm, at, k, c, jb);
                     }
     };
+}
+
+lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::RecordFile* all_bands,
+                                                 const kmesh::KMesh& mesh, const kmesh::QTables& q,
+                                                 const scfsetup::GroupSetup& group, int runtask_state) {
+    const int nk = pass.points_per_panel().at(0);
+    if (q.nkp != nk || q.ISTAR.empty())
+        engine::TERMINATE("The tables of q hold " + std::to_string(q.nkp) + " k-points; the band pass solved " +
+                          std::to_string(nk) + ".");
+    lrt_kernel::CoefficientTables t;
+    lrt_kernel::CoefficientLimits& l = t.limits;
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    l.nspin = pass.integration().nspin;
+    l.norbs = pass.integration().norbs;
+    l.nkap = o.nkap.at(0);
+    for (int a = 0; a < static_cast<int>(o.atom_sort.size()); ++a) {
+        const auto& sort = o.sorts.at(static_cast<std::size_t>(o.atom_sort[static_cast<std::size_t>(a)]));
+        l.lmaxb.push_back(sort.lmaxb);
+        l.lmaxt.push_back(sort.lmaxt);
+    }
+    l.basis_code = [&o](int lv, int atom, int kappa) { return o.is_atom_basis(lv, atom - 1, kappa - 1, 0) ? 1 : 0; };
+    t.runtask_state = runtask_state;
+    t.nkpt = {nk};
+    const auto [first, last] = pass.window_bands();
+    t.nb_total = {pass.nband(1)};
+    t.nb_h = {0};
+    t.nb_empty = {first};
+    t.nb_filled = {last};
+    std::vector<lrt_kernel::Vec3> kpt;
+    for (const auto& k : mesh.XKP.at(0)) kpt.push_back({k[0], k[1], k[2]});
+    t.kpt = {kpt};
+    for (const auto& member : q.ISTAR) t.star_op.push_back(member.front());
+    t.kq_index = {q.IKQ};
+    t.kq_op = {q.IOPKQ};
+    const int lmax = l.lmaxt.empty() ? 0 : *std::max_element(l.lmaxt.begin(), l.lmaxt.end()) + 1;
+    if (group.rot.lrotg < lmax)
+        engine::TERMINATE("The rotation data of the space group reach l = " + std::to_string(group.rot.lrotg) +
+                          "; the response kernels rotate coefficients up to l = " + std::to_string(lmax) + ".");
+    for (int g = 1; g <= group.group.NGRP; ++g) t.ops.push_back(lrt_kernel::image_operation(group.group, group.rot, g));
+    t.read = band_record_reader(pass, all_bands);
+    return t;
 }
 
 }  // namespace bandmode

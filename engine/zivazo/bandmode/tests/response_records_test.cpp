@@ -9,10 +9,15 @@
 #include "bandmode/band_pass_work.h"
 #include "fcc_cell.h"
 
+#include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/rotation_data.h"
+#include "kmesh/group_ops.h"
 #include "runcontrol/run_state.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace bandmode {
 namespace {
@@ -89,6 +94,103 @@ TEST(ResponseRecords, WindowAndAllBandRecordsHandTheKernelsTheSameBands) {
         const lrt_kernel::BandRecordReader window_only = band_record_reader(work, nullptr);
         SphereCoefficients x, y;
         EXPECT_TRUE(run_until_stop([&] { window_only(11, 1, 1, 1, x, y); }).stopped);
+    }
+}
+
+
+// LRT_GETCOEF on the tables of the pass.  At q = 0 every point is its own
+// partner and its own image: the kernels get the pass's records unchanged.
+// At X the star members are images of the irreducible points under other
+// elements; an image keeps, band by band and per l, the weight of the
+// basis and of the wave-function coefficients (the l blocks of the
+// rotation are unitary and the phase has modulus 1), and k + q of each
+// image is the point the tables name.
+TEST(ResponseRecords, GetcoefReadsThePassRecordsAtTheImagesOfTheTables) {
+    const int nspin = 2;
+    FccCell cell(4, nspin);
+    BandPassWorkInput w = cell.input();
+    w.window = {5, 9, 5, 9};
+    w.keep_all_bands = true;
+    BandPassWork work(w);
+    BandPassInput in = pass_input(work, 11.0);
+    in.input_first = 5;
+    in.input_last = 7;
+    zivazo::RunState run;
+    double ef = 0.0;
+    FermiWindow window;
+    ASSERT_FALSE(run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); }).stopped);
+    const std::unique_ptr<potpar::RecordFile> all = work.take_all_band_records();
+    // The one atom at the origin stays in its own cell under every element.
+    cell.group.group.RDC.assign(3 * 48, 0.0);
+    // The wave-function coefficients reach l = lmaxt + 1.
+    cell.group.rot = {};
+    cell.group.rot.lrotg = 4;
+    harmonics::WIGMAT(cell.group.rot, 4, 'C');
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps ops = kmesh::group_ops(rot);
+    const lrt_kernel::BandRecordReader read = band_record_reader(work, all.get());
+    const int nk = work.points_per_panel().at(0);
+    const int nb = work.nband(1);
+
+    const auto weights = [](const SphereCoefficients& c, int jb, int l) {
+        double sum = 0.0;
+        for (int ch = 1; ch <= c.nchannel(); ++ch)
+            for (int lm = l * l + 1; lm <= (l + 1) * (l + 1) && lm <= c.nlm(); ++lm) sum += std::norm(c(lm, 1, 1, ch, jb));
+        return sum;
+    };
+    for (const kmesh::Vec3 q : {kmesh::Vec3{0, 0, 0}, kmesh::Vec3{1, 0, 0}}) {
+        const bool gamma = q[0] == 0.0;
+        SCOPED_TRACE(gamma ? "q = 0" : "q = X");
+        kmesh::QTables qt;
+        {
+            engine::testing::CapturedOutput quiet;
+            qt = kmesh::BZMESH(cell.mesh, cell.geometry.B, {0, 0, 0}, ops, q, 1);
+        }
+        const lrt_kernel::CoefficientTables t = coefficient_tables(work, all.get(), cell.mesh, qt, cell.group, 1);
+        if (gamma) {
+            ASSERT_EQ(qt.NSTAR, 1);
+        } else {
+            ASSERT_GT(qt.NSTAR, 1);
+        }
+        double worst = 0.0;
+        int identical = 0, rotated = 0;
+        const auto r = run_until_stop([&] {
+            for (int ik = 1; ik <= nk; ++ik)
+                for (int iw = 1; iw <= qt.NSTAR; ++iw) {
+                    lrt_kernel::CoefficientPair p;
+                    lrt_kernel::LRT_GETCOEF(t, ik, iw, 1, p);
+                    SphereCoefficients b, v;
+                    read(11, ik, 1, nb, b, v);
+                    const int op = t.star_op[static_cast<std::size_t>(iw - 1)];
+                    rotated += op != 1;
+                    SphereCoefficients bq, vq;
+                    read(11, t.kq(t.kq_index, ik, op, 1), 1, nb, bq, vq);
+                    for (int jb = 1; jb <= nb * nspin; ++jb) {
+                        for (int l = 0; l <= 4; ++l) {
+                            if (l <= 2) {
+                                worst = std::max(worst, std::abs(weights(p.vk_basis, jb, l) - weights(b, jb, l)));
+                                worst = std::max(worst, std::abs(weights(p.vkq_basis, jb, l) - weights(bq, jb, l)));
+                            }
+                            worst = std::max(worst, std::abs(weights(p.vk_wave, jb, l) - weights(v, jb, l)));
+                            worst = std::max(worst, std::abs(weights(p.vkq_wave, jb, l) - weights(vq, jb, l)));
+                        }
+                        if (gamma)
+                            for (int lm = 1; lm <= 9; ++lm)
+                                identical += p.vk_basis(lm, 1, 1, 1, jb) == b(lm, 1, 1, 1, jb) &&
+                                             p.vkq_basis(lm, 1, 1, 1, jb) == b(lm, 1, 1, 1, jb);
+                    }
+                }
+        });
+        ASSERT_FALSE(r.stopped) << r.message;
+        EXPECT_LT(worst, 1e-12);
+        if (gamma) {
+            EXPECT_EQ(identical, nk * nb * nspin * 9);
+            EXPECT_EQ(rotated, 0);
+        } else {
+            EXPECT_GT(rotated, 0);
+        }
     }
 }
 

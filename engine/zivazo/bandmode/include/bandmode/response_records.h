@@ -6,10 +6,15 @@
 // wave-function group (the tail coefficients, l up to lmaxt + 1), with the
 // bands numbered as in the pass.
 
+#include "kmesh/makettr.h"
+#include "kmesh/qpoint_tables.h"
 #include "lrt_kernel/band_coefficients.h"
 
 namespace potpar {
 class RecordFile;
+}
+namespace scfsetup {
+struct GroupSetup;
 }
 
 namespace bandmode {
@@ -21,5 +26,16 @@ class BandPassWork;
 // The reader opens the pass's panel-1 arrays on its first use; a record or
 // a band the pass did not write stops the run.
 lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::RecordFile* all_bands);
+
+// LRT_GETCOEF's tables over the pass and the tables of one wave vector:
+// the shape of the coefficients (the pass's basis, its spins and channels),
+// panel 1's irreducible points and band counts with its window, the first
+// operation of each star member of q and the k + q partners with their
+// operations, the images of every element of the space group, and the
+// records through band_record_reader.  `runtask_state` 5 reads the window
+// records, any other value those of every band.
+lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::RecordFile* all_bands,
+                                                 const kmesh::KMesh& mesh, const kmesh::QTables& q,
+                                                 const scfsetup::GroupSetup& group, int runtask_state);
 
 }  // namespace bandmode
