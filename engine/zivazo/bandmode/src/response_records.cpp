@@ -2,6 +2,7 @@
 
 #include "bandmode/band_pass_work.h"
 #include "engine/run_stop.h"
+#include "lrt_kernel/response_pass.h"
 #include "scfsetup/space_group_setup.h"
 
 #include <algorithm>
@@ -85,6 +86,28 @@ lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::Rec
     for (int g = 1; g <= group.group.NGRP; ++g) t.ops.push_back(lrt_kernel::image_operation(group.group, group.rot, g));
     t.read = band_record_reader(pass, all_bands);
     return t;
+}
+
+void band_response_pass(const lrt_kernel::CoefficientTables& tables, const kmesh::QTables& q, int runtask_state,
+                        BandResponsePassSteps steps, lrt_kernel::CoefficientPair& pair) {
+    if (tables.nkpt.empty() || q.nkp != tables.nkpt[0] || q.NSTAR < 1)
+        engine::TERMINATE("The response band pass found tables of another k-mesh or of no star of q.");
+    lrt_kernel::PassShape shape;
+    shape.nptb = 1;
+    shape.mymin = shape.mymax = 2;
+    shape.ptbact = [](int my, int iptb) { return my == 2 && iptb == 1 ? 1 : 0; };
+    shape.nkpan = {tables.nkpt[0]};
+    shape.nqcls = q.NSTAR;
+    shape.qkmap = [&q](int icls, int ik) { return q.kstar(icls, ik); };
+    shape.lrttask = runtask_state;
+    shape.constate = -1;  // the band pass's structure constants stay with the run
+
+    steps.coefficients = [&tables, &pair](int ik, int icls, int ipan) { lrt_kernel::LRT_GETCOEF(tables, ik, icls, ipan, pair); };
+    lrt_kernel::PassSteps s = lrt_kernel::wire_pass_steps(steps);
+    s.band_pair_weights = [&steps](lrt_kernel::PassPerturbation p, int ik, int icls, int ipan) {
+        lrt_kernel::call_step(steps.band_pair_weights, p.my, p.iptb, ik, icls, ipan);
+    };
+    lrt_kernel::LRT_LRTBND(shape, s);
 }
 
 }  // namespace bandmode

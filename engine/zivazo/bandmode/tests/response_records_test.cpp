@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace bandmode {
@@ -191,6 +192,82 @@ TEST(ResponseRecords, GetcoefReadsThePassRecordsAtTheImagesOfTheTables) {
         } else {
             EXPECT_GT(rotated, 0);
         }
+    }
+}
+
+// The LrtBnd pass over the tables of q = 0: every irreducible point is
+// visited once with the one star member, the kernel steps of a point get
+// that point's records at k and at k + q (its window bands in the
+// matrix-element task), the pass's steps run in their order around the
+// points, and the matrix-element task leaves the densities alone.
+TEST(ResponseRecords, BandResponsePassHandsTheKernelEachPointsRecords) {
+    const int nspin = 1;
+    FccCell cell(4, nspin);
+    BandPassWorkInput w = cell.input();
+    w.window = {5, 9, 5, 9};
+    w.keep_all_bands = true;
+    BandPassWork work(w);
+    BandPassInput in = pass_input(work, 11.0);
+    in.input_first = 5;
+    in.input_last = 7;
+    zivazo::RunState run;
+    double ef = 0.0;
+    FermiWindow window;
+    ASSERT_FALSE(run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); }).stopped);
+    const std::unique_ptr<potpar::RecordFile> all = work.take_all_band_records();
+    cell.group.group.RDC.assign(3 * 48, 0.0);
+    cell.group.rot = {};
+    cell.group.rot.lrotg = 4;
+    harmonics::WIGMAT(cell.group.rot, 4, 'C');
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps ops = kmesh::group_ops(rot);
+    kmesh::QTables qt;
+    {
+        engine::testing::CapturedOutput quiet;
+        qt = kmesh::BZMESH(cell.mesh, cell.geometry.B, {0, 0, 0}, ops, {0, 0, 0}, 1);
+    }
+    const lrt_kernel::BandRecordReader read = band_record_reader(work, all.get());
+    const int nk = work.points_per_panel().at(0), nb = work.nband(1);
+
+    for (const int task : {1, 5}) {
+        SCOPED_TRACE(task);
+        const lrt_kernel::CoefficientTables t = coefficient_tables(work, all.get(), cell.mesh, qt, cell.group, task);
+        std::string order;
+        std::vector<int> visits(static_cast<std::size_t>(nk), 0);
+        int differ = 0;
+        BandResponsePassSteps s;
+        s.clear_densities = [&](int, int) { order += "z"; };
+        s.allocate = [&] { order += "a"; };
+        s.panel_parameters = [&](int) { order += "p"; };
+        s.setup = [&](int, int, int) { order += "s"; };
+        lrt_kernel::CoefficientPair pair;
+        s.kernel = [&](int my, int iptb, int ik, int icls, int) {
+            EXPECT_EQ(my, 2);
+            EXPECT_EQ(iptb, 1);
+            EXPECT_EQ(icls, 1);
+            ++visits[static_cast<std::size_t>(ik - 1)];
+            SphereCoefficients b, v;
+            read(11, ik, 1, nb, b, v);
+            // The matrix-element task reads the window records only.
+            const auto [lo, hi] = task == 5 ? work.window_bands() : std::pair{1, nb};
+            for (int jb = (lo - 1) * nspin + 1; jb <= hi * nspin; ++jb) {
+                for (int lm = 1; lm <= 9; ++lm)
+                    differ += pair.vk_basis(lm, 1, 1, 1, jb) != b(lm, 1, 1, 1, jb) || pair.vkq_basis(lm, 1, 1, 1, jb) != b(lm, 1, 1, 1, jb);
+                for (int lm = 1; lm <= 25; ++lm)
+                    differ += pair.vk_wave(lm, 1, 1, 1, jb) != v(lm, 1, 1, 1, jb) || pair.vkq_wave(lm, 1, 1, 1, jb) != v(lm, 1, 1, 1, jb);
+            }
+        };
+        s.band_pair_weights = [&](int, int, int, int, int) { order += "w"; };
+        s.accumulate_density = [&](int, int, int) { order += "d"; };
+        s.symmetrise = [&] { order += "y"; };
+        s.free = [&] { order += "f"; };
+        const auto r = run_until_stop([&] { band_response_pass(t, qt, task, s, pair); });
+        ASSERT_FALSE(r.stopped) << r.message;
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), nk);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(order, task == 5 ? std::string("apsyf") : "zaps" + std::string(static_cast<std::size_t>(nk), 'w') + "dyf");
     }
 }
 

@@ -10,6 +10,8 @@
 #include "kmesh/qpoint_tables.h"
 #include "lrt_kernel/band_coefficients.h"
 
+#include <functional>
+
 namespace potpar {
 class RecordFile;
 }
@@ -37,5 +39,31 @@ lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::Reco
 lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::RecordFile* all_bands,
                                                  const kmesh::KMesh& mesh, const kmesh::QTables& q,
                                                  const scfsetup::GroupSetup& group, int runtask_state);
+
+// The LrtBnd pass of the band-mode response (LRT_LRTBND) over the pass's
+// records: one perturbation (2, 1), panel 1's irreducible points ik against
+// every star member icls of q, pairs the tables flag below zero skipped.
+// The coefficients of each visited pair (LRT_GETCOEF) are made into `pair`
+// before the kernel steps of the pair run; every other step is the
+// caller's (an empty step is skipped).
+struct BandResponsePassSteps {
+    std::function<void(int my, int iptb)> clear_densities;
+    std::function<void()> allocate;
+    std::function<void(int ipan)> panel_parameters;
+    std::function<void(int my, int iptb)> read_potentials;
+    std::function<void(int my, int iptb, int ipan)> setup;
+    std::function<void(int ik, int icls, int ipan)> coefficients;  // set by the pass
+    std::function<void(int my, int iptb)> read_interstitial_potential;
+    std::function<void(int my, int iptb, int ik, int icls, int ipan)> kernel, band_pair_weights;
+    std::function<void(int my, int iptb, int ipan)> accumulate_density, delete_records, delete_bloch_records;
+    std::function<void(int ipan)> close_panel_files;
+    std::function<void()> symmetrise, free;
+    std::function<void(bool keep)> close_constants;
+};
+
+// `runtask_state` 5 (the matrix-element tasks) neither clears nor
+// accumulates the densities; any other value does.
+void band_response_pass(const lrt_kernel::CoefficientTables& tables, const kmesh::QTables& q, int runtask_state,
+                        BandResponsePassSteps steps, lrt_kernel::CoefficientPair& pair);
 
 }  // namespace bandmode
