@@ -30,6 +30,7 @@ void ResponseWork::join(ResponseSteps& s) {
     s.open_potentials = [this] { open_potentials(); };
     s.set_densities = [this] { set_densities(); };
     s.fermi_density = [this] { fermi_density(); };
+    s.read_ground_density = [this] { read_ground_density(); };
     s.get_densities = [this] { get_densities(); };
     s.remove_files = [this] { remove_files(); };
 }
@@ -143,7 +144,13 @@ void ResponseWork::get_densities() {
     lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, in_.hub_scheme, open_files());
 }
 
+void ResponseWork::read_ground_density() {
+    if (!in_.density_file) engine::TERMINATE("The response step was started without the density file of the iteration.");
+    density::RHOFILES(*in_.density_file, 'R', 'A', ground_);
+}
+
 void ResponseWork::remove_files() {
+    ground_ = {};
     files_.reset();
     if (!named_) return;
     for (const std::string* name : {&names_.drofile, &names_.dpsfile, &names_.dsvfile, &names_.dpvfile, &names_.wgtfile})

@@ -175,6 +175,16 @@ TEST(ResponseWork, OneStepsFilesGoThroughTheRunsNamesAndAreGoneAfterIt) {
         EXPECT_GT(kept, 0);
         EXPECT_TRUE(fs::exists(work.file_name(33)));
         EXPECT_TRUE(fs::exists(work.file_name(35)));
+        // The ground state read back is the density on file; the density
+        // in memory stays the new one.
+        steps.read_ground_density();
+        double off = 0.0;
+        for (std::size_t k = 0; k < r.on_file.RHO_MT.size(); ++k)
+            off = std::max(off, std::abs(work.ground_density().RHO_MT.data()[k] - r.on_file.RHO_MT.data()[k]));
+        for (std::size_t k = 0; k < r.on_file.RHO_PW.size(); ++k)
+            off = std::max(off, std::abs(work.ground_density().RHO_PW.data()[k] - r.on_file.RHO_PW.data()[k]));
+        EXPECT_LT(off, 1e-12);
+        EXPECT_EQ(r.memory.RHO_MT(3, 0, 1, 0, 0), before.RHO_MT(3, 0, 1, 0, 0));
         // WGTFILE, which the weights step makes, goes with the rest.
         ResponseRun::touch(work.names().wgtfile);
         steps.get_densities();
@@ -209,7 +219,7 @@ TEST(ResponseWork, JoinsItsOwnEntriesOnly) {
     ResponseSteps steps;
     work.join(steps);
     EXPECT_EQ(missing_response_steps(steps),
-              (std::vector<std::string>{"DelStr", "ChiTet", "PolarZ", "LRT_NEWDRO/LRT_NEWDPS", "MIXDBRD", "the ground-state density read-back", "DelPot",
+              (std::vector<std::string>{"DelStr", "ChiTet", "PolarZ", "LRT_NEWDRO/LRT_NEWDPS", "MIXDBRD", "DelPot",
                                         "LrtBnd", "LrtCor", "LrtFrm", "ScrPot"}));
 }
 

@@ -52,7 +52,8 @@ public:
 
     // Sets the entries of `steps` this object does: LRT_STORAGE, the
     // first-order density and potential files, LRT_RHOFILES "SET" and
-    // "GET", LRTFRM and the removal of the response files.
+    // "GET", LRTFRM, the ground-state density read-back and the removal of
+    // the response files.
     void join(ResponseSteps& steps);
 
     // LRT_STORAGE: the names, built on the first call, and the files of
@@ -66,6 +67,11 @@ public:
     void set_densities();
     void fermi_density();
     void get_densities();
+    // The ground-state density read back from the iteration's density file
+    // at the start of each response iteration, into arrays of this object
+    // (the density in memory, the new density, is left as it is).
+    void read_ground_density();
+    const density::DensityArrays& ground_density() const { return ground_; }
     // The four response files and WGTFILE deleted, the handlers closed.
     void remove_files();
 
@@ -85,6 +91,7 @@ private:
     bool named_ = false;
     bool report_ = true;
     std::unique_ptr<lrt_chi::ResponseFileSet> files_;
+    density::DensityArrays ground_;
 };
 
 }  // namespace bandmode
