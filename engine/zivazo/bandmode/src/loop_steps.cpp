@@ -514,7 +514,10 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     // joins part of its work only, so a lrtscf run stops there, naming what
     // the step lacks, before anything has changed.
     s.response = [&run, &data, state](int it) {
-        if (data.lrt.scheme != supercond::LRT_LRTSCF) return;
+        if (data.lrt.scheme != supercond::LRT_LRTSCF) {
+            data.ini.later.lrt_scheme = data.lrt.scheme;
+            return;
+        }
         ResponseValues v;
         v.lrt = &data.lrt;
         v.scf_niter = data.ini.niter1;
