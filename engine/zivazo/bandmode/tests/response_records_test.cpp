@@ -28,6 +28,15 @@ using lrt_kernel::SphereCoefficients;
 using testing::FccCell;
 using testing::pass_input;
 
+// The records of every band live in a file of the pass's scratch name,
+// which the run's end would delete: the test deletes it.
+struct RemovedAtEnd {
+    potpar::RecordFile* file;
+    ~RemovedAtEnd() {
+        if (file) file->remove();
+    }
+};
+
 TEST(ResponseRecords, WindowAndAllBandRecordsHandTheKernelsTheSameBands) {
     for (int nspin : {1, 2}) {
         FccCell cell(4, nspin);
@@ -44,6 +53,7 @@ TEST(ResponseRecords, WindowAndAllBandRecordsHandTheKernelsTheSameBands) {
         const auto pass = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
         ASSERT_FALSE(pass.stopped) << pass.message;
         const std::unique_ptr<potpar::RecordFile> all = work.take_all_band_records();
+        const RemovedAtEnd removed{all.get()};
         ASSERT_NE(all, nullptr);
         const lrt_kernel::BandRecordReader read = band_record_reader(work, all.get());
         const auto [lo, hi] = work.window_bands();
@@ -121,6 +131,7 @@ TEST(ResponseRecords, GetcoefReadsThePassRecordsAtTheImagesOfTheTables) {
     FermiWindow window;
     ASSERT_FALSE(run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); }).stopped);
     const std::unique_ptr<potpar::RecordFile> all = work.take_all_band_records();
+    const RemovedAtEnd removed{all.get()};
     // The one atom at the origin stays in its own cell under every element.
     cell.group.group.RDC.assign(3 * 48, 0.0);
     // The wave-function coefficients reach l = lmaxt + 1.
@@ -215,6 +226,7 @@ TEST(ResponseRecords, BandResponsePassHandsTheKernelEachPointsRecords) {
     FermiWindow window;
     ASSERT_FALSE(run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); }).stopped);
     const std::unique_ptr<potpar::RecordFile> all = work.take_all_band_records();
+    const RemovedAtEnd removed{all.get()};
     cell.group.group.RDC.assign(3 * 48, 0.0);
     cell.group.rot = {};
     cell.group.rot.lrotg = 4;
