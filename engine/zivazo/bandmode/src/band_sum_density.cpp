@@ -99,24 +99,18 @@ density::DensityArrays fermi_level_density(const density::ValenceInputs& valence
     return f;
 }
 
-FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
-                                      IterationArrays& a, std::function<void()> occupations) {
-    if (!in.sums || !in.sums->complete)
-        engine::TERMINATE("The density step FullRHO found no band sums of a completed band pass.");
-    const potpar::OrbitalSetup& o = *in.orbitals;
-    const potpar::ParameterArrays& p = *in.parameters;
-    if (!a.rho.RHO_MT.allocated())
-        engine::TERMINATE("The density step FullRHO found no density arrays; the band pass makes them.");
-
-    // The radial solutions of the new density are those of the iteration's
-    // potential, the one the band pass ran on.
+scfsetup::RadialMeshes iteration_meshes(const BandModeRun& d, const IterationArrays& a) {
     scfsetup::RadialMeshes meshes = d.meshes;
     for (int s = 0; s < a.layout.NSPIN; ++s)
         for (int t = 0; t < a.layout.NSORT; ++t)
             for (int i = 0; i <= a.layout.NRAD[at(t)]; ++i) meshes.vsph(i, t, s) = a.potential.VSPH_POT(i, t, s);
+    return meshes;
+}
 
-    FullRhoInputs f;
-    density::ValenceInputs& v = f.valence;
+density::ValenceInputs valence_inputs(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
+                                      const IterationArrays& a, const scfsetup::RadialMeshes& meshes) {
+    const potpar::OrbitalSetup& o = *in.orbitals;
+    density::ValenceInputs v;
     v.layout = &a.layout;
     v.comps = &a.comps;
     v.meshes = &meshes;
@@ -128,10 +122,26 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     }
     for (int q = 1; q <= o.npan; ++q) v.NKAP.push_back(in.sums->layout.nkapp(q));
     v.gaunt = &d.gaunt.GAUNT;
-    v.orbitals = valence_orbitals(o, p);
+    v.orbitals = valence_orbitals(o, *in.parameters);
     v.records = band_sum_records(*in.sums);
     v.book = &run.files.memory;
     v.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    return v;
+}
+
+FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
+                                      IterationArrays& a, std::function<void()> occupations) {
+    if (!in.sums || !in.sums->complete)
+        engine::TERMINATE("The density step FullRHO found no band sums of a completed band pass.");
+    const potpar::OrbitalSetup& o = *in.orbitals;
+    const potpar::ParameterArrays& p = *in.parameters;
+    if (!a.rho.RHO_MT.allocated())
+        engine::TERMINATE("The density step FullRHO found no density arrays; the band pass makes them.");
+
+    const scfsetup::RadialMeshes meshes = iteration_meshes(d, a);
+    FullRhoInputs f;
+    f.valence = valence_inputs(run, d, in, a, meshes);
+    density::ValenceInputs& v = f.valence;
     // The energy-derivative density of the Pulay forces is not summed: the
     // pass refuses runs that ask for them, so RHODOT returns empty.
     f.frcpul = 0;

@@ -1,5 +1,6 @@
 #include "bandmode/chi_task.h"
 
+#include "bandmode/band_pass_work.h"
 #include "bandmode/ftb_tasks.h"
 
 #include "bands/band_arrays.h"
@@ -28,9 +29,34 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
+// BND_TTRVEL's Fermi-surface norms of the harmonics up to `lwave` of kind
+// `tbharm` at ef, over the crystal's point group.
+bands::TtrvelResult harmonic_norms(const scfsetup::GroupSetup& group, const tetrahedra::BandPassMeshes& meshes,
+                                   const tetrahedra::BandPassSettings& settings, const tetrahedra::BandPassBands& bands,
+                                   double volume, int lwave, int tbharm, double ef) {
+    supercond::HarmonicSettings hs;
+    hs.active = true;
+    hs.lwav = lwave;
+    hs.kharm = tbharm;
+    std::vector<int> irgrp;
+    for (int g = 1; g <= group.group.NGRP; ++g) irgrp.push_back(group.group.irgrp(g));
+    bands::TtrvelInputs vin;
+    vin.meshes = &meshes;
+    vin.settings = &settings;
+    vin.bands = bands;
+    vin.volume = volume;
+    vin.harmonics = &hs;
+    vin.rotations = &group.rot;
+    vin.irgrp = irgrp;
+    tetrahedra::BandWeights vw;
+    return bands::BND_TTRVEL(ef, 1, vin, vw);
+}
+
 }  // namespace
 
-lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMeshes& m, const kmesh::QTables& t) {
+// The tables of CHITET for one q: the band mesh with the star member that
+// claims each point, the weights mesh with the partner points at k + q.
+lrt_chi::ChiMeshes chi_meshes(const kmesh::KMesh& mesh, const tetrahedra::BandPassMeshes& m, const kmesh::QTables& t) {
     lrt_chi::ChiMeshes c;
     c.ndiv = m.coarse.div;
     c.ndiv_step = m.coarse.step;
@@ -41,7 +67,7 @@ lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMe
     c.ndiw = m.fine.div;
     c.ndiw_step = m.fine.step;
     c.energy_index = m.fine.map;
-    c.operation = d.kmesh.IOPW.v;
+    c.operation = mesh.IOPW.v;
     c.kq_index = t.IKQW;
     c.kq_ld = t.nkw;
     c.corners = m.corners;
@@ -49,16 +75,17 @@ lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMe
     return c;
 }
 
-lrt_chi::PrintqInput printq_input(const BandModeRun& d, const kmesh::QTables& t, const std::vector<int>& first_op,
-                                  int lwave, const OpticsBands& b, const tetrahedra::BandWeights& ground) {
+lrt_chi::PrintqInput printq_input(const kmesh::KMesh& mesh, int nspin, const kmesh::QTables& t,
+                                  const std::vector<int>& first_op, int lwave, const tetrahedra::BandTable& energies,
+                                  const tetrahedra::BandWeights& ground) {
     lrt_chi::PrintqInput pq;
     pq.nq = t.NSTAR;
     pq.lwave = lwave;
     pq.flag = t.KSTAR;
     for (int ik = 1; ik <= t.nkp; ++ik)
         for (int c = 1; c <= t.NSTAR; ++c) pq.kq.push_back(t.ikq(ik, first_op[at(c - 1)]));
-    for (double wk : d.kmesh.WKP.at(0)) pq.kpoint_weight.push_back(wk / d.ini.nspin);
-    pq.energies = {b.table.values, b.table.ld};
+    for (double wk : mesh.WKP.at(0)) pq.kpoint_weight.push_back(wk / nspin);
+    pq.energies = energies;
     pq.ground = &ground;
     return pq;
 }
@@ -76,22 +103,10 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
 
     // The Fermi-surface norms of the harmonics and the scale of the
     // extended-s harmonic.
-    supercond::HarmonicSettings hs;
-    hs.active = true;
-    hs.lwav = chi.lwave;
-    hs.kharm = chi.tbharm;
     std::vector<int> irgrp;
     for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
-    bands::TtrvelInputs vin;
-    vin.meshes = &tm.meshes;
-    vin.settings = &tm.settings;
-    vin.bands = tm.bands;
-    vin.volume = d.str.volume;
-    vin.harmonics = &hs;
-    vin.rotations = &d.group.rot;
-    vin.irgrp = irgrp;
-    tetrahedra::BandWeights vw;
-    const bands::TtrvelResult vel = bands::BND_TTRVEL(ef, 1, vin, vw);
+    const bands::TtrvelResult vel =
+        harmonic_norms(d.group, tm.meshes, tm.settings, tm.bands, d.str.volume, chi.lwave, chi.tbharm, ef);
 
     const auto [first, last] = b.band_window(ef, -chi.window, chi.window);
     const int nbw = std::max(0, last - first + 1);
@@ -144,7 +159,7 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
         const kmesh::Vec3 q{qv[0], qv[1], qv[2]};
         kmesh::QTables t = kmesh::BZMESH(d.kmesh, kin.B, kin.BZSHIFT, d.kmesh_ops, q, 1);
         kmesh::DELMSW(t, d.kmesh, kin.B, kin.BZSHIFT, d.kmesh_ops, 1);
-        const lrt_chi::ChiMeshes cm = chi_meshes(d, tm.meshes, t);
+        const lrt_chi::ChiMeshes cm = chi_meshes(d.kmesh, tm.meshes, t);
         star.nstar = t.NSTAR;
         star.flag = t.KSTAR;
         std::vector<int> first_op;
@@ -164,7 +179,8 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
                     r[at((nu + 1) + 3 * (mu + 1))] = rot.u(s)[at(harmonics::lblock_index(1, nu, mu))];
             return r;
         };
-        lrt_chi::PrintqInput pq = printq_input(d, t, first_op, chi.lwave, b, ground);
+        lrt_chi::PrintqInput pq =
+            printq_input(d.kmesh, d.ini.nspin, t, first_op, chi.lwave, {b.table.values, b.table.ld}, ground);
         for (int j = 0; j <= chi.n; ++j) {
             const double w = chi.mesh.omega[at(j)];
             const std::filesystem::path path =
@@ -203,6 +219,61 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
     f.log = &engine::output();
     chiq::HIQ_WRITEHIQ(hiq, f);
     return ef;
+}
+
+kmesh::QTables response_q_tables(const ResponseWeightsInput& in) {
+    if (!in.kmesh || !in.ops) engine::TERMINATE("The response step's q-mesh found no k-mesh.");
+    const kmesh::Vec3 zero{0.0, 0.0, 0.0};
+    kmesh::QTables t = kmesh::BZMESH(*in.kmesh, in.b, in.bzshift, *in.ops, zero, 1);
+    kmesh::DELMSW(t, *in.kmesh, in.b, in.bzshift, *in.ops, 1);
+    return t;
+}
+
+void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
+                      int last, const std::filesystem::path& wgtfile) {
+    if (!in.kmesh || !in.group) engine::TERMINATE("The response step's weights found no k-mesh.");
+    if (t.NSTAR < 1 || t.ISTAR.empty()) engine::TERMINATE("The response step's weights found no tables of q = 0.");
+    const tetrahedra::BandPassMeshes& m = pass.meshes();
+    const tetrahedra::BandPassSettings& integration = pass.integration();
+    const bands::BandPassArrays& a = pass.arrays();
+    const int ld = static_cast<int>(a.EBND.extent.at(0));
+    tetrahedra::BandPassBands bands;
+    bands.nband = pass.nband(1);
+    bands.on_tetrahedron_mesh = {std::span<const double>(a.EBND.data.data(), at(ld) * at(m.coarse.points)), ld};
+    bands.on_weights_mesh = {std::span<const double>(a.EBNDW.data.data(), at(ld) * at(m.fine.points)), ld};
+
+    // The ground state's band weights at the Fermi level of the pass.
+    tetrahedra::BandWeights ground;
+    tetrahedra::BND_TTRINT(ef, 1, m, integration, bands, ground, in.memory);
+    const bands::TtrvelResult vel =
+        harmonic_norms(*in.group, m, integration, bands, in.volume, in.lwave, in.tbharm, ef);
+
+    const lrt_chi::ChiMeshes cm = chi_meshes(*in.kmesh, m, t);
+    lrt_chi::ChiBands cb;
+    cb.energies = bands.on_weights_mesh;
+    cb.points = m.fine.points;
+    cb.total = bands.nband;
+    cb.h_bands = bands.nband;
+    lrt_chi::ChiSettings cs;
+    cs.nspin = integration.nspin;
+    cs.spin_orbit = integration.norbs;
+    cs.first_band = first;
+    cs.last_band = last;
+    cs.broad = in.broad;
+    cs.ef = ef;
+    cs.lwave = in.lwave;
+    cs.harmonics = in.tbharm;
+    cs.harmonics_parameter = vel.swave;
+    cs.scratch = wgtfile;
+    const lrt_chi::Vec3 q{0.0, 0.0, 0.0};
+    const double w = 0.0;
+    std::vector<int> first_op;
+    for (const auto& member : t.ISTAR) first_op.push_back(member.front());
+    lrt_chi::PrintqInput pq =
+        printq_input(*in.kmesh, integration.nspin, t, first_op, in.lwave, bands.on_tetrahedron_mesh, ground);
+    pq.wgtfile = lrt_chi::CHITET(q, w, cm, cb, cs, in.memory);
+    pq.run = lrt_chi::expected_header(q, w, cm, cb, cs);
+    lrt_chi::PRINTQ(pq, w);
 }
 
 bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {

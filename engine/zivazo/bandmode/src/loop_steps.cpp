@@ -14,6 +14,7 @@
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_step.h"
+#include "bandmode/response_work.h"
 #include "bandmode/setup_structure_constants.h"
 #include "bandmode/stored_bands.h"
 #include "density/data_files.h"
@@ -27,9 +28,11 @@
 #include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/band_centre.h"
+#include "scfsetup/setup_inputs.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -86,9 +89,10 @@ struct LoopState {
     engine::MemoryHold kept_tables;
     // The correlated shells of lda+u and lda+c (inactive for other schemes).
     std::unique_ptr<CorrelatedShells> correlated;
-    // A DMFT scheme: the band pass of the iteration, kept from the Bands step
-    // for the DMFT step that sums its valence panel, and what that step keeps
-    // over the run.
+    // A DMFT scheme or the self-consistent response: the band pass of the
+    // iteration, kept from the Bands step for the DMFT step that sums its
+    // valence panel, or for the Response step's Fermi-level pass and band
+    // pass; and what the DMFT step keeps over the run.
     struct KeptBandPass {
         potpar::SphericalPotentialInput spheres;
         std::unique_ptr<BandPassWork> work;
@@ -101,8 +105,9 @@ struct LoopState {
     // The coefficients of every band of the last pass, for the optics task.
     std::unique_ptr<potpar::RecordFile> optics_vectors;
     // The Response step, with its record of response iterations per SCF
-    // iteration, kept for the whole run.
+    // iteration, and its file work, kept for the whole run.
     ResponseStep response;
+    std::unique_ptr<ResponseWork> response_work;
 };
 
 // The correlated shells of HUBFILE in the band pass's terms.
@@ -196,7 +201,11 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         w.window.nbfirst = 1;
         w.window.nblast = std::numeric_limits<int>::max();
     }
-    w.keep_all_bands = d.task.tasks.opt != 0 || d.task.tasks.tra != 0 || d.keep_all_bands;
+    // The response step of a lrtscf run reads the pass of the iteration
+    // after the density steps: its Fermi-level pass sums the window bands
+    // anew, and its band pass reads the coefficients of every band.
+    const bool response = d.lrt.scheme == supercond::LRT_LRTSCF;
+    w.keep_all_bands = d.task.tasks.opt != 0 || d.task.tasks.tra != 0 || d.keep_all_bands || response;
     // The coefficients of every band (kept for the optics task, or saved as
     // PSKFILE) live in a scratch file that the run's end deletes.
     const std::string all_bands = w.scratch + ".psk";
@@ -253,7 +262,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     work.save_coefficient_files();
     st.optics_vectors = work.take_all_band_records();
     hold_kept_tables();
-    if (hub_scheme > 2) st.kept_pass = std::move(kept);
+    if (hub_scheme > 2 || response) st.kept_pass = std::move(kept);
 }
 
 }  // namespace
@@ -276,7 +285,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
 
 // The DMFT step on the pass the Bands step kept; the pass goes with it.
 void dmft_step(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
-    if (!st.kept_pass) return;
+    if (!st.kept_pass || d.ini.later.hub_scheme <= 2) return;
     const std::unique_ptr<LoopState::KeptBandPass> kept = std::move(st.kept_pass);
     lmto_dmft(run, d, *kept->work, [&st] { density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho); }, st.ef,
               st.dmft);
@@ -383,6 +392,54 @@ void start_mixing(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
 
 }  // namespace
 
+namespace {
+
+// The file work of the Response step on the run's scratch names, the
+// iteration's density and the Fermi-level pass of the band pass the Bands
+// step kept.
+ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, const std::shared_ptr<LoopState>& state) {
+    ResponseWorkInput in;
+    in.plzmax = d.lrt.plzmax;
+    in.unit_paths = d.files.scratch;
+    // The folder the run built its scratch names in.
+    const std::filesystem::path first = in.unit_paths.empty() ? std::filesystem::path() : std::filesystem::path(in.unit_paths[0]);
+    in.scratch_folder = first.has_parent_path() ? first.parent_path() : std::filesystem::path(".");
+    in.registry = &run.scratch;
+    in.density_file = &state->arrays.density_file;
+    in.density = &state->arrays.rho;
+    in.gplw = d.plw.GPLW;
+    in.spin_average = d.ini.lsd == 0 && d.ini.gga == 0 && d.ini.nspin == 2;
+    in.hub_scheme = d.ini.later.hub_scheme;
+    LoopState* st = state.get();
+    in.fermi_level_density = [&run, &d, st] {
+        if (!st->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
+        const bands::BandArray<bands::cplx> smooth = st->kept_pass->work->fermi_level_sums();
+        const scfsetup::RadialMeshes meshes = iteration_meshes(d, st->arrays);
+        const density::ValenceInputs valence =
+            valence_inputs(run, d, {&st->orbitals, &st->parameters, &st->sums}, st->arrays, meshes);
+        return fermi_level_density(valence, st->sums, smooth, st->arrays.rho);
+    };
+    return in;
+}
+
+ResponseWeightsInput response_weights_input(zivazo::RunState& run, const BandModeRun& d) {
+    const kmesh::KMeshInput kin = scfsetup::kmesh_input(d.ini, d.str, d.group);
+    ResponseWeightsInput in;
+    in.kmesh = &d.kmesh;
+    in.b = kin.B;
+    in.bzshift = kin.BZSHIFT;
+    in.ops = &d.kmesh_ops;
+    in.group = &d.group;
+    in.volume = d.str.volume;
+    in.broad = d.ini.broad;
+    in.lwave = d.lrt.lwave;
+    in.tbharm = d.lrt.tbharm;
+    in.memory = &run.files.memory;
+    return in;
+}
+
+}  // namespace
+
 // The largest change of the total energy (Ry) in an iteration whose density
 // residual may end the run; epstot when that is larger.
 constexpr double kEnergyJump = 1e-3;
@@ -454,16 +511,40 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     // The response step works only for the self-consistent response scheme;
     // any other run (no LRTFILE) passes through it untouched.  This build
-    // joins none of its work yet, so a lrtscf run stops there, naming what
+    // joins part of its work only, so a lrtscf run stops there, naming what
     // the step lacks, before anything has changed.
     s.response = [&run, &data, state](int it) {
+        if (data.lrt.scheme != supercond::LRT_LRTSCF) {
+            data.ini.later.lrt_scheme = data.lrt.scheme;
+            return;
+        }
         ResponseValues v;
         v.lrt = &data.lrt;
         v.scf_niter = data.ini.niter1;
         v.qpoints = &data.qpoints;
         v.window = &data.window;
-        state->response.run(run, it, v, ResponseSteps{});
+        v.band_window = [&data, state] {
+            if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
+            return bands::GET_BAND_WINDOW(state->kept_pass->work->panel1_bands(), state->ef, -data.ini.window,
+                                          data.ini.window);
+        };
+        if (!state->response_work) state->response_work = std::make_unique<ResponseWork>(response_work_input(run, data, state));
+        ResponseSteps steps;
+        state->response_work->join(steps);
+        // "DelStr" and "ChiTet" on the pass the Bands step kept: the tables
+        // of q = 0 and the weights of the window bands, into the WGTFILE
+        // that LRT_STORAGE named.
+        auto tables = std::make_shared<kmesh::QTables>();
+        steps.q_mesh = [&run, &data, tables] { *tables = response_q_tables(response_weights_input(run, data)); };
+        steps.weights = [&run, &data, state, tables] {
+            if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
+            response_weights(response_weights_input(run, data), *state->kept_pass->work, *tables, state->ef,
+                             data.window.nbfirst, data.window.nblast, state->response_work->names().wgtfile);
+        };
+        state->response.run(run, it, v, steps);
         data.ini.later.lrt_scheme = data.lrt.scheme;
+        // The pass was kept for this step alone.
+        if (data.ini.later.hub_scheme <= 2) state->kept_pass.reset();
     };
     s.write_potential = [state] {
         density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential);

@@ -230,7 +230,7 @@ ChiQPoint prepare_q_point(const FlexRun& f, ChiRunContext& c, int iq) {
     p.t = kmesh::BZMESH(d.kmesh, c.kin.B, c.kin.BZSHIFT, d.kmesh_ops, p.q, 1);
     kmesh::DELMSW(p.t, d.kmesh, c.kin.B, c.kin.BZSHIFT, d.kmesh_ops, 1);
     for (const auto& member : p.t.ISTAR) p.star_ops.push_back(member.front());
-    p.meshes = bandmode::chi_meshes(d, c.mesh.meshes, p.t);
+    p.meshes = bandmode::chi_meshes(d.kmesh, c.mesh.meshes, p.t);
     susceptibility::LmtvecInput& ci = c.vectors.carry;
     ci.star_ops = p.star_ops;
     ci.kq_kpt = p.t.IKQ;

@@ -255,7 +255,8 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         cs.scratch = scratch;
         const lrt_chi::Vec3 q{qp.q[0], qp.q[1], qp.q[2]};
         wgt = lrt_chi::CHITET(q, w, qp.meshes, cb, cs, &run.files.memory);
-        lrt_chi::PrintqInput pq = bandmode::printq_input(d, qp.t, qp.star_ops, ihi.LWAVE, c.bands, ground);
+        lrt_chi::PrintqInput pq = bandmode::printq_input(d.kmesh, d.ini.nspin, qp.t, qp.star_ops, ihi.LWAVE,
+                                                            {c.bands.table.values, c.bands.table.ld}, ground);
         pq.wgtfile = wgt;
         pq.run = lrt_chi::expected_header(q, w, qp.meshes, cb, cs);
         lrt_chi::PRINTQ(pq, w);

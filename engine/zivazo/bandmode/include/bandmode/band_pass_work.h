@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scfsetup {
@@ -191,6 +192,12 @@ public:
     void form_all_vectors() { solver_settings_.vectors = 0; }
     const bands::PanelBasis& basis() const { return basis_; }
     const tetrahedra::BandPassMeshes& meshes() const { return meshes_; }
+    // The window bands of panel 1 (first, last), whose coefficients the
+    // window records hold at every point of the panel.
+    std::pair<int, int> window_bands() const { return {sum_settings_.ibot.at(0), sum_settings_.itop.at(0)}; }
+    potpar::RecordFile* window_records() { return window_coefficients_; }
+    // The integration settings of the pass, its spins and orbital blocks set.
+    const tetrahedra::BandPassSettings& integration() const { return in_.integration; }
 
     // The DMFT step's view of a pass with a DMFT scheme.  The projections of
     // the valence panel's bands on the correlated orbitals, one record per

@@ -39,6 +39,15 @@ struct BandSumDensity {
     BandSums* sums = nullptr;
 };
 
+// The run's radial meshes with the iteration's spherical potential, the
+// one the band pass ran on: the radial solutions of the valence density.
+scfsetup::RadialMeshes iteration_meshes(const BandModeRun& d, const IterationArrays& a);
+
+// What RHOFULL reads to sum the band records of `in` into the density
+// arrays of `a` on `meshes` (which must outlive the result).
+density::ValenceInputs valence_inputs(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
+                                      const IterationArrays& a, const scfsetup::RadialMeshes& meshes);
+
 // Step "FullRHO": RHOFULL, RHODOT, ORBMAG, FULLRHO_AUX1 and RENROV on the
 // band sums, into the empty density arrays the band pass made, then
 // `occupations` (FULLRHO_AUX2, may be empty).  Returns what the step found.

@@ -10,6 +10,9 @@
 #include "kmesh/qpoint_tables.h"
 #include "lrt_chi/chitet.h"
 #include "lrt_chi/printq.h"
+#include "tetrahedra/band_pass.h"
+
+#include <filesystem>
 
 namespace tbmodel {
 struct FtbRun;
@@ -22,14 +25,17 @@ namespace bandmode {
 
 // The tables of CHITET for one q: the band mesh with the star member that
 // claims each point, the weights mesh with the partner points at k + q.
-lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMeshes& m, const kmesh::QTables& t);
+lrt_chi::ChiMeshes chi_meshes(const kmesh::KMesh& mesh, const tetrahedra::BandPassMeshes& m, const kmesh::QTables& t);
 
 // The report of a q-point's weight file (PRINTQ): its tables against the
 // band pass; `first_op` is the element of every star member, `ground` the
 // weights of the Fermi search.  The file and its expected header are the
 // caller's.
-lrt_chi::PrintqInput printq_input(const BandModeRun& d, const kmesh::QTables& t, const std::vector<int>& first_op,
-                                  int lwave, const OpticsBands& b, const tetrahedra::BandWeights& ground);
+// `energies` are the bands on the tetrahedron mesh, `nspin` divides the
+// k-point weights.
+lrt_chi::PrintqInput printq_input(const kmesh::KMesh& mesh, int nspin, const kmesh::QTables& t,
+                                  const std::vector<int>& first_op, int lwave, const tetrahedra::BandTable& energies,
+                                  const tetrahedra::BandWeights& ground);
 
 // `routine` names the step in the memory book and in the messages.
 // Returns the Fermi level the task found.
@@ -42,5 +48,32 @@ bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb);
 // Fermi level, the start of the search and the level found, which stays in
 // force for the iteration.  True when it ran.
 bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* bands, double* ef);
+
+class BandPassWork;
+
+// The static response of the band mode at q = 0 on the band pass of the
+// iteration: the tables of the one wave vector and the tetrahedron weights
+// of its band pairs.
+struct ResponseWeightsInput {
+    const kmesh::KMesh* kmesh = nullptr;       // the run's k-mesh, the pass's points
+    kmesh::Mat3 b{};                           // reciprocal translations
+    kmesh::Vec3 bzshift{};
+    const kmesh::GroupOps* ops = nullptr;      // the k-mesh's operations
+    const scfsetup::GroupSetup* group = nullptr;  // the crystal's point group, for the harmonics' norms
+    double volume = 1.0;                       // cell volume, bohr^3
+    double broad = 0.0;                        // INIFILE "broad", Ry
+    int lwave = 0, tbharm = 1;                 // LRTFILE "lwave" and its harmonics
+    engine::MemoryBook* memory = nullptr;
+};
+
+// "DelStr": BZMESH and DELMSW of q = 0.
+kmesh::QTables response_q_tables(const ResponseWeightsInput& in);
+
+// "ChiTet": CHITET at q = 0 and frequency 0 over the window bands
+// first..last of `pass` at the Fermi level ef, written to `wgtfile`, then
+// PRINTQ, which checks the file against the run and its band table against
+// the ground-state band integration at every k-point.
+void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
+                      int last, const std::filesystem::path& wgtfile);
 
 }  // namespace bandmode

@@ -1,0 +1,97 @@
+#pragma once
+// The file work of the band-mode Response step: the response file names
+// with the removal of files an earlier run left under them, the
+// first-order density files of the one perturbation, the density-file pass
+// into them (the new density minus the iteration's input as source and
+// start) and out of them (the input plus the converged response), the
+// Fermi-level density as their part G, and the removal of every response
+// file at the end of the step.  The object lives for the whole run: the
+// names are built once and the report of removed files is made once.
+
+#include "bandmode/response_step.h"
+#include "density/data_files.h"
+#include "lrt_chi/response_file_set.h"
+#include "lrt_setup/response_storage.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class ScratchNames;
+}
+
+namespace bandmode {
+
+struct ResponseWorkInput {
+    int plzmax = 30;                          // LRTFILE "plzmax"
+    std::vector<std::string> unit_paths;      // the run's scratch paths of units 1..99
+    std::filesystem::path scratch_folder;
+    engine::ScratchNames* registry = nullptr;  // the orderly stop removes the names entered here
+    // The iteration's density file (its layout, components, meshes and
+    // structure frame) and the density in memory that the step screens and
+    // gets back screened.
+    const density::DataFileRun* density_file = nullptr;
+    density::DensityArrays* density = nullptr;
+    std::vector<std::array<double, 3>> gplw;  // the plane waves 0..NPLW, units 2 pi / A
+    bool spin_average = false;                // "lsd" none with plain LDA and two spins
+    int hub_scheme = 0;
+    // The Fermi-level density of the iteration's band pass, in the layout of
+    // the density arrays (the states at the Fermi level, each with its
+    // density-of-states weight).
+    std::function<density::DensityArrays()> fermi_level_density;
+};
+
+class ResponseWork {
+public:
+    explicit ResponseWork(ResponseWorkInput in);
+    ~ResponseWork();
+
+    // Sets the entries of `steps` this object does: LRT_STORAGE, the
+    // first-order density and potential files, LRT_RHOFILES "SET" and
+    // "GET", LRTFRM, the ground-state density read-back and the removal of
+    // the response files.
+    void join(ResponseSteps& steps);
+
+    // LRT_STORAGE: the names, built on the first call, and the files of
+    // those names removed from the scratch folder (reported on the first
+    // call only).
+    void storage();
+    // The density and the potential handlers of the perturbation (2, 1),
+    // opened on the names.
+    void open_densities();
+    void open_potentials();
+    void set_densities();
+    void fermi_density();
+    void get_densities();
+    // The ground-state density read back from the iteration's density file
+    // at the start of each response iteration, into arrays of this object
+    // (the density in memory, the new density, is left as it is).
+    void read_ground_density();
+    const density::DensityArrays& ground_density() const { return ground_; }
+    // The four response files and WGTFILE deleted, the handlers closed.
+    void remove_files();
+
+    const lrt_setup::ResponseNames& names() const { return names_; }
+    // The file of unit 31..37 of the perturbation: the special names for
+    // the files proper (32, 34, 36, 37), the per-perturbation names for the
+    // working files.
+    std::filesystem::path file_name(int unit) const;
+    // The handlers while the step holds them (null otherwise).
+    lrt_chi::ResponseFileSet* files() { return files_.get(); }
+
+private:
+    lrt_chi::ResponseFileSet& open_files();
+
+    ResponseWorkInput in_;
+    lrt_setup::ResponseNames names_;
+    bool named_ = false;
+    bool report_ = true;
+    std::unique_ptr<lrt_chi::ResponseFileSet> files_;
+    density::DensityArrays ground_;
+};
+
+}  // namespace bandmode

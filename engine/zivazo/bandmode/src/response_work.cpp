@@ -1,0 +1,163 @@
+#include "bandmode/response_work.h"
+
+#include "engine/run_stop.h"
+#include "engine/scratch_names.h"
+#include "lrt_chi/band_response_density.h"
+#include "supercond/linear_response_settings.h"
+
+#include <system_error>
+#include <utility>
+
+namespace bandmode {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The one perturbation of the band-mode response: component 2 of site 1.
+constexpr int kMy = 2, kIptb = 1;
+
+}  // namespace
+
+ResponseWork::ResponseWork(ResponseWorkInput in) : in_(std::move(in)) {}
+ResponseWork::~ResponseWork() = default;
+
+void ResponseWork::join(ResponseSteps& s) {
+    s.storage = [this] { storage(); };
+    s.open_densities = [this] { open_densities(); };
+    s.open_potentials = [this] { open_potentials(); };
+    s.set_densities = [this] { set_densities(); };
+    s.fermi_density = [this] { fermi_density(); };
+    s.read_ground_density = [this] { read_ground_density(); };
+    s.get_densities = [this] { get_densities(); };
+    s.remove_files = [this] { remove_files(); };
+}
+
+void ResponseWork::storage() {
+    if (in_.unit_paths.size() < 99)
+        engine::TERMINATE("The response step found " + std::to_string(in_.unit_paths.size()) +
+                          " scratch unit names; it needs those of units 1 to 99.");
+    lrt_setup::StorageInput s;
+    s.scheme = supercond::LRT_LRTSCF;
+    s.plzmax = in_.plzmax;
+    s.unit_paths = in_.unit_paths;
+    s.letter = 'v';
+    s.scratch_folder = in_.scratch_folder;
+    names_ = lrt_setup::LRT_STORAGE(s, report_);
+    if (!named_ && in_.registry) lrt_setup::register_names(names_, in_.scratch_folder, *in_.registry);
+    named_ = true;
+}
+
+fs::path ResponseWork::file_name(int unit) const {
+    if (!named_) engine::TERMINATE("The response files were asked for before LRT_STORAGE named them.");
+    switch (unit) {
+    case lrt_chi::ResponseFileSet::kDro: return names_.drofile;
+    case lrt_chi::ResponseFileSet::kDps: return names_.dpsfile;
+    case lrt_chi::ResponseFileSet::kDsv: return names_.dsvfile;
+    case lrt_chi::ResponseFileSet::kDpv: return names_.dpvfile;
+    default: break;
+    }
+    if (unit < 1 || unit > static_cast<int>(names_.per_perturbation.size()))
+        engine::TERMINATE("The response files hold no unit " + std::to_string(unit) + ".");
+    return names_.per_perturbation[at(unit - 1)];
+}
+
+lrt_chi::ResponseFileSet& ResponseWork::open_files() {
+    if (files_) return *files_;
+    if (!in_.density_file || !in_.density_file->layout || !in_.density_file->comps || !in_.density_file->meshes ||
+        !in_.density)
+        engine::TERMINATE("The response step was started without the density file of the iteration.");
+    const density::DataFileRun& f = *in_.density_file;
+    const density::Layout& lay = *f.layout;
+    const density::DensityFileContent& frame = f.frame;
+    lrt_chi::ResponseFileSetup x;
+    lrt_chi::SphereSizes& s = x.spheres;
+    s.natom = lay.NATOM;
+    s.nsort = lay.NSORT;
+    s.nspin = lay.NSPIN;
+    s.norbs = lay.NORBS;
+    for (int t : lay.IS) s.sort_of.push_back(t + 1);
+    s.lmaxv = lay.LMAXV;
+    s.nrad = lay.NRAD;
+    s.nradmax = lay.NRADMAX;
+    for (int t = 0; t < lay.NSORT; ++t) {
+        const auto r = f.meshes->radii(t);
+        s.rmesh.emplace_back(r.begin(), r.end());
+        s.lmaxb.push_back(at(t) < frame.lmaxb.size() ? frame.lmaxb[at(t)] : 0);
+        s.axmag.push_back(3 * at(t) + 2 < frame.axmag.size()
+                              ? std::array<double, 3>{frame.axmag[3 * at(t)], frame.axmag[3 * at(t) + 1], frame.axmag[3 * at(t) + 2]}
+                              : std::array<double, 3>{0.0, 0.0, 1.0});
+        s.lmaxvmem = std::max(s.lmaxvmem, lay.LMAXV[at(t)]);
+    }
+    s.spin_average = in_.spin_average;
+    s.plzmax = in_.plzmax;
+    lrt_chi::PlaneWaveSizes& w = x.waves;
+    w.nplw = w.nplwmem = lay.NPLW;
+    if (lay.has_plane_waves()) {
+        if (static_cast<int>(in_.gplw.size()) <= lay.NPLW)
+            engine::TERMINATE("The response step found " + std::to_string(in_.gplw.size()) + " plane waves; the density has " +
+                              std::to_string(lay.NPLW + 1) + ".");
+        w.gplw.assign(in_.gplw.begin(), in_.gplw.begin() + lay.NPLW + 1);
+    }
+    w.nspin = lay.NSPIN;
+    w.norbs = lay.NORBS;
+    w.boa = frame.btoa;
+    w.coa = frame.ctoa;
+    // The frame's matrices hold their vectors column by column.
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t i = 0; i < 3; ++i) {
+            w.a[j][i] = frame.a[3 * j + i];
+            w.b[j][i] = frame.b[3 * j + i];
+        }
+    w.spin_average = in_.spin_average;
+    x.name = [this](int, int, int unit) { return file_name(unit); };
+    files_ = std::make_unique<lrt_chi::ResponseFileSet>(std::move(x));
+    return *files_;
+}
+
+void ResponseWork::open_densities() {
+    lrt_chi::ResponseFileSet& f = open_files();
+    f.dro(kMy, kIptb);
+    f.dps(kMy, kIptb);
+}
+
+void ResponseWork::open_potentials() {
+    lrt_chi::ResponseFileSet& f = open_files();
+    f.dsv(kMy, kIptb);
+    f.dpv(kMy, kIptb);
+}
+
+void ResponseWork::set_densities() {
+    lrt_chi::LRT_RHOFILES("SET", *in_.density_file, *in_.density, in_.hub_scheme, open_files());
+}
+
+void ResponseWork::fermi_density() {
+    if (!in_.fermi_level_density) engine::TERMINATE("The response step found no Fermi-level pass of the iteration.");
+    const density::DensityArrays fermi = in_.fermi_level_density();
+    const density::DataFileRun& f = *in_.density_file;
+    lrt_chi::LRTFRM(*f.layout, *f.comps, fermi, {{kMy, kIptb}}, in_.hub_scheme, open_files());
+}
+
+void ResponseWork::get_densities() {
+    lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, in_.hub_scheme, open_files());
+}
+
+void ResponseWork::read_ground_density() {
+    if (!in_.density_file) engine::TERMINATE("The response step was started without the density file of the iteration.");
+    density::RHOFILES(*in_.density_file, 'R', 'A', ground_);
+}
+
+void ResponseWork::remove_files() {
+    ground_ = {};
+    files_.reset();
+    if (!named_) return;
+    for (const std::string* name : {&names_.drofile, &names_.dpsfile, &names_.dsvfile, &names_.dpvfile, &names_.wgtfile})
+        if (lrt_setup::in_folder(*name, in_.scratch_folder)) {
+            std::error_code ec;
+            fs::remove(*name, ec);
+        }
+}
+
+}  // namespace bandmode

@@ -1,0 +1,227 @@
+// The file work of the band-mode Response step on the run's scratch names:
+// the names and the removal of what an earlier run left, the density-file
+// pass into and out of the perturbation's files, the Fermi-level density as
+// their part G, and nothing of the step left in the scratch folder.
+
+#include "bandmode/response_work.h"
+
+#include "../../density/tests/sphere_fixture.h"
+
+#include "engine/scratch_names.h"
+#include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace bandmode {
+namespace {
+
+namespace fs = std::filesystem;
+using cplx = std::complex<double>;
+
+// A run whose scratch folder has a blank in its name, beside a folder named
+// as its part before the blank; a two-sort cell with plane waves and its
+// density file, the density in memory distinct from the stored one in every
+// kept slot and marked in the slots a site does not keep.
+struct ResponseRun {
+    fs::path root = engine::testing::unique_temp_path("response_work");
+    fs::path scratch = root / "my run";
+    fs::path outside = root / "my";
+    density::testing::FileCase f;
+    density::DensityArrays on_file, memory;
+    engine::ScratchNames registry;
+    ResponseWorkInput in;
+
+    ResponseRun() : f((fs::create_directories(root / "my run"), fs::create_directories(root / "my"),
+               density::testing::make_case(root / "my run" / "cu.scf", 3))) {
+        const density::Layout& lay = f.cell.layout;
+        density::RHOFILES(f.run, '!', 'A', on_file);
+        density::RHOFILES(f.run, '!', 'A', memory);
+        int n = 0;
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s)
+                for (int a = 0; a < lay.NATOM; ++a)
+                    for (int c = 0; c < on_file.RHO_MT.nlmc(); ++c)
+                        for (int i = 0; i <= lay.NRADMAX; ++i, ++n) {
+                            const bool kept = c < f.cell.comps.NLMC_AT[static_cast<std::size_t>(a)];
+                            on_file.RHO_MT(i, c, a, s, b) = kept ? cplx(0.5 + 1e-3 * n, -0.25) : cplx{};
+                            memory.RHO_MT(i, c, a, s, b) = kept ? cplx(0.75 - 2e-3 * n, 0.125) : cplx(99.0, 0.0);
+                        }
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s)
+                for (int g = 0; g <= lay.NPLW; ++g, ++n) {
+                    on_file.RHO_PW(g, s, b) = cplx(0.01 * n, 0.5);
+                    memory.RHO_PW(g, s, b) = cplx(-0.02 * n, 0.25);
+                }
+        density::RHOFILES(f.run, 'W', ' ', on_file);
+
+        for (int u = 1; u <= 99; ++u) {
+            const std::string two = (u < 10 ? "0" : "") + std::to_string(u);
+            in.unit_paths.push_back((scratch / ("cu.scr" + two)).string());
+        }
+        in.plzmax = 2;
+        in.scratch_folder = scratch;
+        in.registry = &registry;
+        in.density_file = &f.run;
+        in.density = &memory;
+        for (int g = 0; g <= lay.NPLW; ++g) in.gplw.push_back({0.1 * g, -0.2 * g, g / 3.0});
+    }
+    ~ResponseRun() { fs::remove_all(root); }
+
+    static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+    // Every file in the scratch folder but the density file.
+    std::vector<std::string> left() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(scratch))
+            if (e.path().filename() != "cu.scf") out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+// The names are the units' scratch paths: the files proper on units 30,
+// 31, 36 and 37, the working files on the per-perturbation names.  A file
+// an earlier run left under a per-perturbation or per-plane-wave name is
+// removed and reported on the
+// first step only; a file of the same leaf name outside the scratch folder
+// stays.  The orderly stop gets the names once.
+TEST(ResponseWork, StorageNamesTheUnitsAndRemovesWhatAnEarlierRunLeft) {
+    ResponseRun r;
+    ResponseWork work(r.in);
+    const std::string u = r.in.unit_paths[32];
+    ResponseRun::touch(u + "v");
+    const std::string plz = r.in.unit_paths[24] + "g2";  // the PLZFILE of plane wave 2
+    ResponseRun::touch(plz);
+    ResponseRun::touch(r.outside / "cu.scr33v");
+    const auto first = engine::testing::run_until_stop([&] { work.storage(); });
+    ASSERT_FALSE(first.stopped) << first.message;
+    EXPECT_NE(first.printed.find(u + "v DELETED !"), std::string::npos) << first.printed;
+    EXPECT_NE(first.printed.find(plz + " DELETED !"), std::string::npos) << first.printed;
+    EXPECT_TRUE(r.left().empty());
+    EXPECT_TRUE(fs::exists(r.outside / "cu.scr33v"));
+
+    EXPECT_EQ(work.file_name(32), fs::path(r.in.unit_paths[29]));
+    EXPECT_EQ(work.file_name(34), fs::path(r.in.unit_paths[30]));
+    EXPECT_EQ(work.file_name(36), fs::path(r.in.unit_paths[35]));
+    EXPECT_EQ(work.file_name(37), fs::path(r.in.unit_paths[36]));
+    EXPECT_EQ(work.file_name(33), fs::path(u + "v"));
+    EXPECT_EQ(work.file_name(35), fs::path(r.in.unit_paths[34] + "v"));
+
+    ResponseRun::touch(u + "v");
+    const std::size_t registered = r.registry.registry(1).size() + r.registry.registry(2).size();
+    const auto second = engine::testing::run_until_stop([&] { work.storage(); });
+    EXPECT_EQ(second.printed.find("DELETED"), std::string::npos) << second.printed;
+    EXPECT_FALSE(fs::exists(u + "v"));
+    EXPECT_EQ(r.registry.registry(1).size() + r.registry.registry(2).size(), registered);
+    const auto& one = r.registry.registry(1);
+    EXPECT_NE(std::find(one.begin(), one.end(), u + "v"), one.end());
+}
+
+// One step's files: "SET" puts the new density minus the stored one into
+// the perturbation's files under the run's names, the Fermi-level density
+// becomes their part G (read back by handlers of their own), "GET" with no
+// iteration between gives the density in memory back, and the step's end
+// leaves nothing of it in the scratch folder.
+TEST(ResponseWork, OneStepsFilesGoThroughTheRunsNamesAndAreGoneAfterIt) {
+    ResponseRun r;
+    density::DensityArrays fermi = r.memory;
+    for (std::size_t k = 0; k < fermi.RHO_MT.size(); ++k) fermi.RHO_MT.data()[k] *= cplx(0.0, 2.0);
+    for (std::size_t k = 0; k < fermi.RHO_PW.size(); ++k) fermi.RHO_PW.data()[k] += cplx(3.0, 0.0);
+    int fermi_calls = 0;
+    r.in.fermi_level_density = [&] {
+        ++fermi_calls;
+        return fermi;
+    };
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const density::DensityArrays before = r.memory;
+    const density::Layout& lay = r.f.cell.layout;
+    const auto done = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+        steps.fermi_density();
+        steps.open_potentials();
+        ASSERT_NE(work.files(), nullptr);
+        const lrt_chi::ResponseFileSetup& setup = work.files()->setup();
+        lrt_chi::DroFiles dro(lrt_chi::DroLayout(setup.spheres, {{32, work.file_name(32)}, {33, work.file_name(33)}}));
+        dro.call(32, 'R', 'A', 'A');
+        lrt_chi::DpsFiles dps(lrt_chi::DpsLayout(setup.waves, {{34, work.file_name(34)}, {35, work.file_name(35)}}));
+        dps.call(34, 'R', 'A', 'A');
+        int bad = 0, kept = 0;
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s) {
+                for (int a = 0; a < lay.NATOM; ++a)
+                    for (int lm = 1; lm <= 9; ++lm) {
+                        const int c = r.f.cell.comps.component(lm, a);
+                        kept += c >= 0;
+                        for (int i = 0; i <= lay.NRADMAX; ++i) {
+                            const cplx start = c >= 0 ? r.memory.RHO_MT(i, c, a, s, b) - r.on_file.RHO_MT(i, c, a, s, b) : cplx{};
+                            bad += dro.layout().rad('D', i, lm, a + 1, s + 1, b + 1) != start;
+                            bad += dro.layout().rad('T', i, lm, a + 1, s + 1, b + 1) != start;
+                            bad += dro.layout().rad('G', i, lm, a + 1, s + 1, b + 1) !=
+                                   (c >= 0 ? fermi.RHO_MT(i, c, a, s, b) : cplx{});
+                        }
+                    }
+                for (int g = 0; g <= lay.NPLW; ++g) {
+                    bad += dps.layout().at('D', g, s + 1, b + 1) != r.memory.RHO_PW(g, s, b) - r.on_file.RHO_PW(g, s, b);
+                    bad += dps.layout().at('G', g, s + 1, b + 1) != fermi.RHO_PW(g, s, b);
+                }
+            }
+        EXPECT_EQ(bad, 0);
+        EXPECT_GT(kept, 0);
+        EXPECT_TRUE(fs::exists(work.file_name(33)));
+        EXPECT_TRUE(fs::exists(work.file_name(35)));
+        // The ground state read back is the density on file; the density
+        // in memory stays the new one.
+        steps.read_ground_density();
+        double off = 0.0;
+        for (std::size_t k = 0; k < r.on_file.RHO_MT.size(); ++k)
+            off = std::max(off, std::abs(work.ground_density().RHO_MT.data()[k] - r.on_file.RHO_MT.data()[k]));
+        for (std::size_t k = 0; k < r.on_file.RHO_PW.size(); ++k)
+            off = std::max(off, std::abs(work.ground_density().RHO_PW.data()[k] - r.on_file.RHO_PW.data()[k]));
+        EXPECT_LT(off, 1e-12);
+        EXPECT_EQ(r.memory.RHO_MT(3, 0, 1, 0, 0), before.RHO_MT(3, 0, 1, 0, 0));
+        // WGTFILE, which the weights step makes, goes with the rest.
+        ResponseRun::touch(work.names().wgtfile);
+        steps.get_densities();
+        steps.remove_files();
+    });
+    ASSERT_FALSE(done.stopped) << done.message;
+    EXPECT_EQ(fermi_calls, 1);
+    EXPECT_EQ(work.files(), nullptr);
+    EXPECT_TRUE(r.left().empty()) << r.left().front();
+    double worst = 0.0;
+    for (std::size_t k = 0; k < before.RHO_MT.size(); ++k)
+        worst = std::max(worst, std::abs(r.memory.RHO_MT.data()[k] - before.RHO_MT.data()[k]));
+    for (std::size_t k = 0; k < before.RHO_PW.size(); ++k)
+        worst = std::max(worst, std::abs(r.memory.RHO_PW.data()[k] - before.RHO_PW.data()[k]));
+    EXPECT_LT(worst, 1e-13);  // (m - f) + f, rounded, on values up to about 10
+
+    // The step of the next SCF iteration makes them afresh.
+    const auto again = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+    });
+    ASSERT_FALSE(again.stopped) << again.message;
+    EXPECT_TRUE(fs::exists(work.file_name(32)));
+}
+
+// The joined entries are those this object does; the others stay empty
+// for the step to name.
+TEST(ResponseWork, JoinsItsOwnEntriesOnly) {
+    ResponseRun r;
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    EXPECT_EQ(missing_response_steps(steps),
+              (std::vector<std::string>{"DelStr", "ChiTet", "PolarZ", "LRT_NEWDRO/LRT_NEWDPS", "MIXDBRD", "DelPot",
+                                        "LrtBnd", "LrtCor", "LrtFrm", "ScrPot"}));
+}
+
+}  // namespace
+}  // namespace bandmode
