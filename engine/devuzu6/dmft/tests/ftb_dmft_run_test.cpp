@@ -80,20 +80,21 @@ struct HubbardModel {
 
     // `centre`: the band's centre, the level the model is half filled at.
     // `ndiv`: the divisions of the k mesh.
-    explicit HubbardModel(int nspin_, double centre = 0.0, int ndiv = kDiv, int nmsb_ = 24)
+    // `npol`: poles of a rational self-energy ("lda+rat" when not 0).
+    explicit HubbardModel(int nspin_, double centre = 0.0, int ndiv = kDiv, int nmsb_ = 24, int npol = 0)
         : nspin(nspin_), nmsb(nmsb_), meshes(tetrahedra::testing::cubic_meshes(ndiv, ndiv)),
           mesh(devuzu6::testing::hubfile_mesh(nmsb_, 1024)) {
         s.nspin = nspin;
         s.nbas = 1;
         s.nkp = s.nkp2 = meshes.coarse.points;
-        s.scheme = 3;
+        s.scheme = npol == 0 ? 3 : 4;
         s.atom_sort = {1};
         s.sort_lmaxb = {0};
         s.sort_lmaxt = {0};
         s.basis_channel = [](int l, int, int) { return l == 0; };
         s.correlated_atom = {1};
         s.correlated_shell = [](int l, int) { return l == 0; };
-        s.npol = [](int, int) { return 0; };
+        s.npol = [npol](int, int) { return npol; };
         layout = std::make_unique<PassLayout>(s);
         slot57 = std::make_unique<BandRecords>(s, *layout, (dir.path / "s57").string());
         for (int k = 1; k <= s.nkp; ++k) {
@@ -124,8 +125,9 @@ struct HubbardModel {
         state.records = slot54.get();
         state.efermi = centre;
 
-        impurity.scheme = 3;
+        impurity.scheme = s.scheme;
         impurity.nspin = nspin;
+        impurity.run.scheme = s.scheme;
         impurity.run.nmsb = nmsb;
         impurity.run.temp = 0.01;
         impurity.run.nspin = nspin;
@@ -245,6 +247,63 @@ TEST(OlderDmftIteration, HubbardOneGivesTheTwoHubbardBandsAtHalfFilling) {
                 }
             }
         }
+}
+
+TEST(OlderDmftIteration, RationalHubbardOnePolesAreTheTwoHubbardBands) {
+    // "lda+rat": the Hubbard-I step's one-pole self-energy of the half-filled
+    // shell, put into the k-matrices as one auxiliary orbital per spin, gives
+    // every k-point the poles E+-(k) with the band weights r+- of the
+    // reference (ftb_hubbard1_reference.py).
+    for (const int nspin : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << nspin);
+        HubbardModel x(nspin, 0.0, kDiv, 4, 1);
+        ASSERT_EQ(x.layout->nextra(), 1);
+        // The shell at half filling with its level at the chemical potential.
+        ImpurityAtomTables t;
+        for (AtomSlice* a : {&t.dhub, &t.vdbc, &t.eimp, &t.eloc, &t.oinv, &t.bmas, &t.sinf, &t.sig0, &t.dinf})
+            *a = AtomSlice(1);
+        for (auto* v : {&t.p1, &t.p2, &t.p3, &t.p4}) v->assign(1, AtomSlice(1));
+        for (int sp = 1; sp <= nspin; ++sp) {
+            t.dhub(0, sp, 1) = 1.0 / nspin;
+            t.oinv(0, sp, 1) = 1.0;
+        }
+        std::vector<std::vector<AtomSlice>> records(at(x.nmsb + 1), std::vector<AtomSlice>(2, AtomSlice(1)));
+        ImpurityModelInput im = x.impurity;
+        im.tables = [&t](int) -> ImpurityAtomTables& { return t; };
+        im.record = [&records](int i, int, int which) -> AtomSlice& { return records[at(i)][at(which)]; };
+        {
+            engine::testing::CapturedOutput quiet;
+            const auto run = engine::testing::run_until_stop([&] { VUR_IMPMOD(im, x.shells); });
+            ASSERT_FALSE(run.stopped) << run.message;
+        }
+        RationalSigma rs;
+        rs.level = [&t](int p, int) -> const AtomSlice& { return t.p3.at(at(p - 1)); };
+        rs.scale = [&t](int p, int) -> const AtomSlice& { return t.p4.at(at(p - 1)); };
+        rs.left = [&t](int p, int) -> const AtomSlice& { return t.p2.at(at(p - 1)); };
+        rs.right = [&t](int p, int) -> const AtomSlice& { return t.p1.at(at(p - 1)); };
+
+        DmftMixer mixer(x.mixing);
+        FtbDmftInput in = x.input(mixer, 1, 2);
+        in.pass.vdc = [&t](int) -> const AtomSlice& { return t.vdbc; };
+        in.pass.pole_blocks = [&](KPointMatrices& km) { FTB_RATBLK(x.s, *x.layout, rs, 0.0, km); };
+        PoleTables tables(x.s, *x.layout, x.nmsb, &x.book);
+        std::vector<PencilPoles> poles(at(x.s.nkp));
+        {
+            ProjectionRecords slot53(*x.layout, in.slot53);
+            ftb_kpoint_steps(in.pass, {t.sinf}, 0, tables, slot53, [&](int k, const PencilPoles& p) { poles[at(k - 1)] = p; });
+        }
+        for (const HubbardBandRow& row : kHubbardBands)
+            for (int sp = 1; sp <= nspin; ++sp) {
+                const int lower = sp, upper = nspin + sp;  // band positions 1 and 2 of the spin
+                const PencilPoles& p = poles[at(row.point - 1)];
+                EXPECT_NEAR(std::abs(p.e[at(lower - 1)] - row.lower), 0.0, 1e-12) << row.point;
+                EXPECT_NEAR(std::abs(p.e[at(upper - 1)] - row.upper), 0.0, 1e-12) << row.point;
+                EXPECT_NEAR(std::abs(tables.lattice.bnorm(lower, row.point) - row.r_lower), 0.0, 1e-12) << row.point;
+                EXPECT_NEAR(std::abs(tables.lattice.bnorm(upper, row.point) - row.r_upper), 0.0, 1e-12) << row.point;
+                // Every energy index holds the poles of index 0.
+                EXPECT_EQ(tables.lattice.eigg(lower, row.point, x.nmsb + 1), p.e[at(lower - 1)]);
+            }
+    }
 }
 
 TEST(OlderDmftIteration, MixingConvergesAndEndsTheLoop) {
