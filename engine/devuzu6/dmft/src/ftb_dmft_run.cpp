@@ -9,6 +9,7 @@
 #include "projection_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -199,6 +200,9 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
         state.efermi = v.efermi;
     };
 
+    // "lda+rat": one k-point pass at index 0 with the poles' orbitals, no
+    // symmetrisation of the records and no exit after the first mixing.
+    const bool rational = s.scheme == 4;
     FtbDmftResult result;
     int iconv = 0;
     ShellWeights wshl(layout.order(), s.nkp, layout.lmx(), s.natom);
@@ -223,7 +227,28 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
         WorkingSigma work;
         {
             ProjectionRecords slot53(layout, in.slot53);
-            ftb_lattice_pass(pass, sigma, work, tables, slot53);
+            if (rational) {
+                // The static self-energy and the poles' orbitals at the
+                // iteration's chemical potential: the eigenvalues of index 0
+                // stand for every index.
+                std::vector<std::vector<impurity::AtomSlice>> pole_sets(4);
+                const std::array<const std::vector<std::vector<cplx>>*, 4> sets{&state.p3, &state.p4, &state.p2, &state.p1};
+                for (std::size_t w = 0; w < 4; ++w)
+                    for (const std::vector<cplx>& p : *sets[w])
+                        for (int a = 1; a <= s.natom; ++a) pole_sets[w].push_back(slice_of(shape, p, a, nlm(a)));
+                auto pick = [&pole_sets, &s](std::size_t w) {
+                    return [&pole_sets, &s, w](int pole, int a) -> const impurity::AtomSlice& {
+                        return pole_sets[w].at(at(pole - 1) * at(s.natom) + at(a - 1));
+                    };
+                };
+                const RationalSigma rs{pick(0), pick(1), pick(2), pick(3)};
+                const double ef = state.efermi;
+                pass.pole_blocks = [&](KPointMatrices& km) { FTB_RATBLK(s, layout, rs, ef, km); };
+                VUR_SIGMATS(s, sigma, nmsb + 1, nmsb, work);
+                ftb_kpoint_steps(pass, work.sigma, 0, tables, slot53, {});
+            } else {
+                ftb_lattice_pass(pass, sigma, work, tables, slot53);
+            }
             state.splits = sigma.splits;
             double mu = state.efermi;
             if (in.kfermi != 2) mu = EFERMI_SEARCH(in.ksum, tables.lattice, weights, mu, in.valence, 0, 0);
@@ -232,7 +257,7 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             ProjectionSums sums;
             sums.settings = &s;
             sums.layout = &layout;
-            sums.static_slot = nmsb + 1;
+            sums.static_slot = rational ? 0 : nmsb + 1;
             sums.wkpt = in.wkpt;
             sums.band_energy = [&tables](int n, int k) { return tables.lattice.ebndg(n, k); };
             sums.shell_weight = [&wshl](int n, int k, int l, int a) { return wshl(n, k, l, a); };
@@ -275,12 +300,12 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
         std::filesystem::remove(in.slot53, gone);
 
         if (const int c = in.mixer->MIXSIG(iter, 1, gather, scatter); c >= 0) iconv = c;
-        symmetrise_records(in, records, 1);
+        if (!rational) symmetrise_records(in, records, 1);
         // VUR_SIGREAD: the hybridisation of the last index is the
         // high-frequency one the impurity model takes.
         for (int a = 1; a <= s.natom; ++a)
             if (detail::correlated_atom(s, a)) store_slice(shape, state.dinf, a, records.get(nmsb, a, 1));
-        if (iconv == 1) {
+        if (iconv == 1 && !rational) {
             result.converged = true;
             break;
         }
@@ -319,7 +344,7 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
                     for (std::size_t p = 0; p < set->size(); ++p) store_slice(shape, (*set)[p], a, (t.*member)[p]);
             }
         }
-        symmetrise_records(in, records, 0);
+        if (!rational) symmetrise_records(in, records, 0);
 
         if (in.energy != nullptr && in.kept != nullptr) {
             DmftEnergyInput e = *in.energy;

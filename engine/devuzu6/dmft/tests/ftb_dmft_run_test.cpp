@@ -306,6 +306,50 @@ TEST(OlderDmftIteration, RationalHubbardOnePolesAreTheTwoHubbardBands) {
     }
 }
 
+TEST(OlderDmftIteration, RationalLoopPutsTheHubbardOnePolesIntoTheLattice) {
+    // The "lda+rat" loop from poles of zero coupling (scale 1): the first
+    // pass is the bare band, the impurity step makes the Hubbard-I pole of
+    // the half-filled shell, and the passes after it have the two Hubbard
+    // bands; the mixing of the self-energy then converges, every iteration
+    // having reached the impurity step.
+    for (const int nspin : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << nspin);
+        HubbardModel x(nspin, 0.0, kDiv, 8, 1);
+        for (int sp = 1; sp <= nspin; ++sp) x.state.p4[0][x.shape.index(0, 1, sp, 1)] = 1.0;
+        x.mixing.mixfun = 2;
+        DmftMixer mixer(x.mixing);
+        FtbDmftInput in = x.input(mixer, 6, 0);
+        in.mixfun = 2;
+        int solved = 0;
+        const auto solver = x.impurity.solvers.hubbard1;
+        x.impurity.solvers.hubbard1 = [&](int l, impurity::ShellProblem& p) {
+            ++solved;
+            return solver(l, p);
+        };
+        PoleTables tables(x.s, *x.layout, x.nmsb, &x.book);
+        GreenWeights w(tables.lattice);
+        FtbDmftResult r;
+        {
+            engine::testing::CapturedOutput quiet;
+            const auto run = engine::testing::run_until_stop([&] { r = ftb_dmft_iterations(in, x.state, tables, w); });
+            ASSERT_FALSE(run.stopped) << run.message;
+        }
+        EXPECT_TRUE(r.converged);
+        EXPECT_GE(r.iterations, 2);
+        EXPECT_LT(r.iterations, 6);
+        EXPECT_EQ(solved, r.iterations);
+        EXPECT_NEAR(r.efermi, 0.0, 1e-12);
+        for (const HubbardBandRow& row : kHubbardBands)
+            for (int sp = 1; sp <= nspin; ++sp) {
+                const int lower = sp, upper = nspin + sp;
+                EXPECT_NEAR(std::abs(tables.lattice.eigg(lower, row.point, 0) - row.lower), 0.0, 1e-12) << row.point;
+                EXPECT_NEAR(std::abs(tables.lattice.eigg(upper, row.point, 0) - row.upper), 0.0, 1e-12) << row.point;
+                EXPECT_NEAR(std::abs(tables.lattice.bnorm(lower, row.point) - row.r_lower), 0.0, 1e-12) << row.point;
+                EXPECT_NEAR(std::abs(tables.lattice.bnorm(upper, row.point) - row.r_upper), 0.0, 1e-12) << row.point;
+            }
+    }
+}
+
 TEST(OlderDmftIteration, MixingConvergesAndEndsTheLoop) {
     // The Hubbard-I self-energy does not depend on the hybridisation, so
     // once it is in place the lattice side settles and the mixing

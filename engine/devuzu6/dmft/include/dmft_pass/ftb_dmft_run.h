@@ -1,5 +1,6 @@
 #pragma once
-// The DMFT iteration of the tight-binding "lda+ima" driver: per iteration
+// The DMFT iteration of the tight-binding drivers ("lda+ima" and, with the
+// differences noted below, "lda+rat"): per iteration
 // the mixer's starting vector, the lattice pass over every energy index,
 // the chemical-potential search, the shells' cut-off weights, the
 // mean-field levels, the k-sum at the chemical potential, the local Green
@@ -8,6 +9,11 @@
 // once it has converged), the impurity model of every shell, the
 // self-energy's symmetrisation, the energy terms, the self-energy mixing
 // and the rewrite of the correlated input.
+//
+// "lda+rat" loads the static self-energy and runs the k-point steps once,
+// at energy index 0 with the orbitals of the rational self-energy's poles
+// added (FTB_RATBLK, from the state's pole tables), does not symmetrise the
+// records and does not leave after the first mixing.
 //
 // The local matrices are sets of the pass's local-matrix shape; the
 // impurity model and the energy terms see them as the atoms' slices.
@@ -100,7 +106,7 @@ struct FtbDmftResult {
     DmftEnergyTerms energy;  // of the last iteration that formed them
 };
 
-// FTB_DMFRUN1's DMFT loop; `tables` and `weights` keep the last lattice
+// The DMFT loop of FTB_DMFRUN1 (scheme 3) or FTB_DMFRUN2 (scheme 4); `tables` and `weights` keep the last lattice
 // pass's poles and k-sum weights for the final pass.
 FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, PoleTables& tables,
                                   GreenWeights& weights);
