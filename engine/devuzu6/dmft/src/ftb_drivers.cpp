@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 namespace devuzu6 {
 namespace {
@@ -82,15 +83,17 @@ void ftb_kpoint_steps(const FtbPassInput& in, const std::vector<impurity::AtomSl
         for (int k = 1; k <= s.nkp2; ++k) {
             if (in.check_abort) in.check_abort();
             in.bands->get(k, false, hb, sb);
-            const PencilPoles poles =
-                decompose_pencil(shape, build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc), k, ie);
+            KPointMatrices km = build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc);
+            if (in.pole_blocks) in.pole_blocks(km);
+            const PencilPoles poles = decompose_pencil(shape, std::move(km), k, ie);
             store_weight_mesh_poles(s, poles, k, ie, in.nmsb, tables);
         }
     for (int k = 1; k <= s.nkp; ++k) {
         if (in.check_abort) in.check_abort();
         in.bands->get(k, true, hb, sb);
-        const PencilPoles poles =
-            decompose_pencil(shape, build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc), k, ie);
+        KPointMatrices km = build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc);
+        if (in.pole_blocks) in.pole_blocks(km);
+        const PencilPoles poles = decompose_pencil(shape, std::move(km), k, ie);
         VUR_GRFEIG(s, *in.layout, poles, k, ie, in.nmsb, 0, *in.bands, tables, slot53);
         if (each) each(k, poles);
     }
@@ -128,6 +131,47 @@ void VUR_SIGMATS(const PassSettings& s, MatsubaraSigma& sigma, int ie, int nmsb,
         // reached the static index.
         if (ie == nmsb + 1 && sh.ispl != 1) sh.split = 0.0;
     }
+}
+
+void FTB_RATBLK(const PassSettings& s, const PassLayout& layout, const RationalSigma& sigma, double ef,
+                KPointMatrices& km) {
+    const int nb = s.nbas, f = layout.nextra(), order = layout.order();
+    if (km.k.size() != sz(order) * sz(order) || km.o.size() != km.k.size())
+        engine::stop_in("FTB_RATBLK", {"The k-point matrices have no room for the auxiliary orbitals of the poles."});
+    auto put = [&](std::vector<cplx>& a, int r, int c, cplx v) { a[sz(r - 1) + sz(order) * sz(c - 1)] = v; };
+    for (int i = 1; i <= s.norbs; ++i)
+        for (int j = 1; j <= s.nspin; ++j) {
+            const int an = j, ao = i == 1 ? j : s.nspin - j + 1;
+            double q = 1.0;
+            if (i == 2 && j == 1 && ao == 2) q = std::numbers::sqrt2;
+            if (i == 2 && j == 2 && s.nspin == 2) q = -std::numbers::sqrt2;
+            int o = 0;
+            for (int a = 1; a <= s.natom; ++a) {
+                if (s.correlated_atom[sz(a - 1)] == 0) continue;
+                for (int l = 0; l <= atom_lmaxb(s, a); ++l) {
+                    if (!s.basis_channel(l, a, 1) || !s.correlated_shell(l, a)) continue;
+                    const int npol = s.npol(l, a);
+                    for (int p = 1; p <= npol; ++p) {
+                        const impurity::AtomSlice &r1 = sigma.level(p, a), &r2 = sigma.scale(p, a), &r3 = sigma.left(p, a),
+                                                  &r4 = sigma.right(p, a);
+                        auto aux = [&](int m, int sp) { return (sp - 1) * (nb + f) + nb + o + (2 * l + 1) * (p - 1) + (m + l) + 1; };
+                        for (int m2 = -l; m2 <= l; ++m2)
+                            for (int m1 = -l; m1 <= l; ++m1) {
+                                const int e = harmonics::lblock_index(l, m1, m2);
+                                const int u = aux(m1, an), v = aux(m2, ao);
+                                const int g = layout.idxbas(l, m2, a, 1, ao), h = layout.idxbas(l, m1, a, 1, an);
+                                put(km.k, u, v, (r1(e, j, i) + ef * r2(e, j, i)) / q);
+                                put(km.o, u, v, r2(e, j, i) / q);
+                                put(km.k, u, g, r3(e, j, i) / q);
+                                put(km.o, u, g, 0.0);
+                                put(km.k, h, v, r4(e, j, i) / q);
+                                put(km.o, h, v, 0.0);
+                            }
+                    }
+                    o += (2 * l + 1) * npol;
+                }
+            }
+        }
 }
 
 void ftb_lattice_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,

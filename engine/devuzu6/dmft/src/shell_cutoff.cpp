@@ -10,6 +10,12 @@ namespace {
 
 constexpr double kTolerance = 1e-4;
 constexpr int kPasses = 100;
+// A shell that holds no more than a full shell at the top of the window
+// within rounding takes every band state: a band that is exactly the shell
+// (the one-band model) fills it only at the top, and a count a few units of
+// rounding above full would start a search whose secant wanders into the
+// band.
+constexpr double kFullWithin = 1e-9;
 
 double margin(double temp) { return 1e-4 + 10.0 * temp; }
 
@@ -61,7 +67,7 @@ CutoffSearch search_shell_cutoffs(const std::vector<CutoffShell>& shells, double
             } else if (pass == 2) {
                 ehi[i] = r.energy[i];
                 qhi[i] = q[i];
-                if (q[i] <= 0.0) {
+                if (q[i] <= kFullWithin) {
                     active[i] = 0;
                     r.full[i] = 0;
                 }

@@ -47,14 +47,18 @@ TEST(ShellCutoff, FindsTheFillingOfEachShellOncePerSort) {
 }
 
 TEST(ShellCutoff, AShellNeverFullCountsEveryState) {
+    // Never more than 4 of 10; and a band that is exactly the shell, full
+    // only at the top of the window, counted to rounding on either side.
     const std::vector<CutoffShell> shells{{2, 1, 1}};
-    const auto r = search_shell_cutoffs(shells, -1.0, 1.0, 0.01, [](const auto&, const auto& a, auto& n) {
-        if (a[0]) n[0] = 4.0;  // never more than 4 of 10
-    });
-    EXPECT_FALSE(r.full[0]);
-    const double hi0 = 1.0 + 1e-4 + 0.1;
-    EXPECT_DOUBLE_EQ(r.energy[0], hi0);
-    EXPECT_DOUBLE_EQ(shell_cutoff_energy(r.energy[0], 0.2, 1.0, 0.01), hi0 + 0.5);
+    for (const double top : {4.0, 10.0, 10.0 + 4e-15, 10.0 - 4e-15}) {
+        const auto r = search_shell_cutoffs(shells, -1.0, 1.0, 0.01, [top](const auto& e, const auto& a, auto& n) {
+            if (a[0]) n[0] = e[0] > 1.0 ? top : 0.5 * top * (1.0 + e[0]);
+        });
+        EXPECT_FALSE(r.full[0]) << top;
+        const double hi0 = 1.0 + 1e-4 + 0.1;
+        EXPECT_DOUBLE_EQ(r.energy[0], hi0) << top;
+        EXPECT_DOUBLE_EQ(shell_cutoff_energy(r.energy[0], 0.2, 1.0, 0.01), hi0 + 0.5) << top;
+    }
     // Below mu + 0.5 the cut-off is lifted to it.
     EXPECT_DOUBLE_EQ(shell_cutoff_energy(-0.4, 0.1, 1.0, 0.01), 0.6);
     EXPECT_DOUBLE_EQ(shell_cutoff_energy(0.75, 0.1, 1.0, 0.01), 0.75);

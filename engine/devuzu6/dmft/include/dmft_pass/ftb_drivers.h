@@ -54,7 +54,27 @@ struct FtbPassInput {
     const std::vector<CorrelatedChannel>* channels = nullptr;
     AtomTable vdc;                        // the double-counting potential per atom
     std::function<void()> check_abort;
+    // The rational step of "lda+rat": fills the auxiliary rows and columns
+    // of the k-matrix and k-overlap after GRNMAT; empty otherwise.
+    std::function<void(KPointMatrices&)> pole_blocks;
 };
+
+// The rational self-energy of the correlated atoms per pole p (from 1):
+// Sigma(z) = Sigma(inf) + sum_p V_p (z O_p - P_p)^-1 W_p with the pole
+// level P and scale O measured from the chemical potential, the right
+// coupling V (orbital row, auxiliary column) and the left one W (auxiliary
+// row, orbital column), each an l-blocked slice of the atom.
+struct RationalSigma {
+    std::function<const impurity::AtomSlice&(int pole, int atom)> level, scale, right, left;
+};
+
+// FTB_RATBLK: the auxiliary orbitals of every correlated shell, npol per
+// orbital m after the band basis of each spin, and their elements of K and
+// O at chemical potential ef: K(aux, aux') = P + ef O and O(aux, aux') = O,
+// K(aux, orbital) = W, K(orbital, aux) = V; spin-flip blocks are divided by
+// their storage factors.  Elements are assigned.
+void FTB_RATBLK(const PassSettings& s, const PassLayout& layout, const RationalSigma& sigma, double ef,
+                KPointMatrices& km);
 
 // The k-point steps of energy index ie with the self-energy `sigma` (per
 // atom): every weight-mesh point of a list of its own, then every G-mesh

@@ -1,0 +1,379 @@
+#include "dmft_pass/ftb_dmft_run.h"
+
+#include "dmft_pass/hybridisation_step.h"
+#include "dmft_pass/local_green.h"
+#include "dmftmesh/frequency_mesh.h"
+#include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "impurity_model/impurity_driver.h"
+#include "projection_walk.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+namespace devuzu6 {
+
+using detail::at;
+
+namespace {
+
+// The atom's slice of a set of `shape` and back.
+impurity::AtomSlice slice_of(const numkernels::LocalMatrixShape& shape, std::span<const cplx> set, int atom, int nlm) {
+    impurity::AtomSlice x(nlm);
+    for (int p = 1; p <= shape.norbs; ++p)
+        for (int s = 1; s <= shape.nspin; ++s)
+            for (int e = 0; e < nlm; ++e) x(e, s, p) = set[shape.index(e, atom, s, p)];
+    return x;
+}
+void store_slice(const numkernels::LocalMatrixShape& shape, std::span<cplx> set, int atom, const impurity::AtomSlice& x) {
+    for (int p = 1; p <= shape.norbs; ++p)
+        for (int s = 1; s <= shape.nspin; ++s)
+            for (int e = 0; e < x.nlm(); ++e) set[shape.index(e, atom, s, p)] = x(e, s, p);
+}
+
+// One element of the correlated blocks: the atom, its l-blocked element,
+// spin and part.
+struct BlockElement {
+    int atom, e, spin, part;
+};
+std::vector<BlockElement> correlated_elements(const PassSettings& s) {
+    std::vector<BlockElement> out;
+    for (int a = 1; a <= s.natom; ++a) {
+        if (!detail::correlated_atom(s, a)) continue;
+        for (int l = 0; l <= detail::lmaxb_of(s, a); ++l) {
+            if (!s.correlated_shell(l, a)) continue;
+            for (int p = 1; p <= s.norbs; ++p)
+                for (int sp = 1; sp <= s.nspin; ++sp)
+                    for (int m2 = -l; m2 <= l; ++m2)
+                        for (int m1 = -l; m1 <= l; ++m1) out.push_back({a, harmonics::lblock_index(l, m1, m2), sp, p});
+        }
+    }
+    return out;
+}
+
+// VUR_SIGSYM on the records of indices 0..nmsb: section 1 (hybridisation)
+// or 0 (self-energy) of every correlated atom symmetrised over the group.
+void symmetrise_records(const FtbDmftInput& in, SigmaRecords& records, int section) {
+    const PassSettings& s = *in.pass.settings;
+    const numkernels::LocalMatrixShape& shape = *in.shape;
+    std::vector<cplx> set(shape.size());
+    for (int ie = 0; ie <= in.pass.nmsb; ++ie) {
+        std::fill(set.begin(), set.end(), cplx{});
+        for (int a = 1; a <= s.natom; ++a)
+            if (detail::correlated_atom(s, a)) store_slice(shape, set, a, records.get(ie, a, section));
+        in.symmetrise(set, 1.0);
+        for (int a = 1; a <= s.natom; ++a)
+            if (detail::correlated_atom(s, a)) records.put(ie, a, section, slice_of(shape, set, a, records.slice_length(a)));
+    }
+}
+
+}  // namespace
+
+void VUR_SHLCUT(const ProjectionSums& sums, const GreenKSumInput& ksum, const LatticePoles& poles,
+                GreenWeights& weights, double mu, double temp, ShellWeights& wshl) {
+    const PassSettings& s = *sums.settings;
+    const int order = poles.order(), nkp = poles.nkp, nmsb = poles.nmsb;
+    double emin = 1e15, emax = -1e15;
+    for (int k = 1; k <= nkp; ++k)
+        for (int n = 1; n <= order; ++n) {
+            emin = std::min(emin, poles.ebndg(n, k).real());
+            emax = std::max(emax, poles.ebndg(n, k).real());
+        }
+    // The shells of the search, one per (l, sort) with correlated atoms.
+    std::vector<CutoffShell> shells;
+    auto shell_of = [&](int l, int sort) -> int {
+        for (std::size_t i = 0; i < shells.size(); ++i)
+            if (shells[i].l == l && shells[i].sort == sort) return static_cast<int>(i);
+        return -1;
+    };
+    for (int a = 1; a <= s.natom; ++a) {
+        if (!detail::correlated_atom(s, a)) continue;
+        for (int l = 0; l <= detail::lmaxb_of(s, a); ++l) {
+            if (!s.correlated_shell(l, a)) continue;
+            const int i = shell_of(l, detail::sort_of(s, a));
+            if (i < 0)
+                shells.push_back({l, detail::sort_of(s, a), 1});
+            else
+                ++shells[at(i)].atoms;
+        }
+    }
+    if (shells.empty()) return;
+    ProjectionSums walk = sums;
+    walk.shell_weight = [&wshl](int n, int k, int l, int atom) { return wshl(n, k, l, atom); };
+    const ShellElectrons electrons = [&](const std::vector<double>& energy, const std::vector<char>& active,
+                                         std::vector<double>& q) {
+        for (std::size_t i = 0; i < shells.size(); ++i) {
+            q[i] = 0.0;
+            if (!active[i]) continue;
+            double t1 = 0.0, t2 = 0.0;
+            VUR_TTRINT(ksum, poles, weights, energy[i], nmsb + 1, cplx(0.0), t1, t2, 1, 1, 0);
+            for (int a = 1; a <= s.natom; ++a) {
+                if (!detail::correlated_atom(s, a) || detail::sort_of(s, a) != shells[i].sort) continue;
+                for (int k = 1; k <= nkp; ++k)
+                    for (int n = 1; n <= order; ++n) wshl(n, k, shells[i].l, a) = weights.wocc0(n, k) / sums.wkpt[at(k - 1)];
+            }
+        }
+        numkernels::LocalMatrixShape none;  // element places are not needed
+        detail::walk_shell_elements("VUR_SHLCUT", walk, none, sums.static_slot,
+                                    [&](const detail::ShellElements& b, const detail::BandRows& u, auto&& element) {
+                                        const int i = shell_of(b.l, b.sort);
+                                        if (!active[at(i)]) return;
+                                        const double g = sums.wkpt[at(b.k - 1)] * b.pair.phi * wshl(b.n, b.k, b.l, b.atom);
+                                        for (int m = -b.l; m <= b.l; ++m) {
+                                            const detail::ElementAt p = element(m, m);
+                                            q[at(i)] += (g * u.u2[p.p2] * u.u1[p.p1]).real();
+                                        }
+                                    });
+    };
+    const CutoffSearch found = search_shell_cutoffs(shells, emin, emax, temp, electrons);
+    for (int a = 1; a <= s.natom; ++a) {
+        if (!detail::correlated_atom(s, a)) continue;
+        for (int l = 0; l <= detail::lmaxb_of(s, a); ++l) {
+            if (!s.correlated_shell(l, a)) continue;
+            const int i = shell_of(l, detail::sort_of(s, a));
+            const double cut = shell_cutoff_energy(found.energy[at(i)], mu, emax, temp);
+            for (int k = 1; k <= nkp; ++k)
+                for (int n = 1; n <= order; ++n) wshl(n, k, l, a) = shell_cutoff_weight(poles.ebndg(n, k).real(), cut);
+        }
+    }
+}
+
+FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, PoleTables& tables,
+                                  GreenWeights& weights) {
+    const PassSettings& s = *in.pass.settings;
+    const PassLayout& layout = *in.pass.layout;
+    const numkernels::LocalMatrixShape& shape = *in.shape;
+    const int nmsb = in.pass.nmsb;
+    if (state.records == nullptr || in.mixer == nullptr || in.impurity == nullptr || in.shells == nullptr)
+        engine::stop_in("FTB_DMFRUN1", {"The DMFT iteration lacks its self-energy records, mixer or impurity model."});
+    SigmaRecords& records = *state.records;
+    const std::vector<BlockElement> elements = correlated_elements(s);
+    auto nlm = [&](int a) { return records.slice_length(a); };
+
+    // The mixing vector: the mixed quantity of every Matsubara index, the
+    // five statics of every element and the chemical potential.
+    const int mixed_section = in.mixfun == 1 ? 1 : 0;
+    const auto gather = [&] {
+        MixingVector v;
+        v.nenergy = nmsb + 1;
+        for (int ie = 0; ie <= nmsb; ++ie) {
+            int atom = 0;
+            impurity::AtomSlice x;
+            for (const BlockElement& el : elements) {
+                if (el.atom != atom) x = records.get(ie, atom = el.atom, mixed_section);
+                v.energy.push_back(x(el.e, el.spin, el.part));
+            }
+        }
+        for (const BlockElement& el : elements) {
+            const std::size_t i = shape.index(el.e, el.atom, el.spin, el.part);
+            for (const std::vector<cplx>* t : {&state.dhub, &state.vdbc, &state.sinf, &state.eimp, &state.oinv})
+                v.statics.push_back((*t)[i]);
+        }
+        v.efermi = state.efermi;
+        return v;
+    };
+    const auto scatter = [&](const MixingVector& v) {
+        std::size_t j = 0;
+        for (int ie = 0; ie <= nmsb; ++ie) {
+            int atom = 0;
+            impurity::AtomSlice x;
+            for (const BlockElement& el : elements) {
+                if (el.atom != atom) {
+                    if (atom != 0) records.put(ie, atom, mixed_section, x);
+                    x = records.get(ie, atom = el.atom, mixed_section);
+                }
+                x(el.e, el.spin, el.part) = v.energy[j++];
+            }
+            if (atom != 0) records.put(ie, atom, mixed_section, x);
+        }
+        j = 0;
+        for (const BlockElement& el : elements) {
+            const std::size_t i = shape.index(el.e, el.atom, el.spin, el.part);
+            for (std::vector<cplx>* t : {&state.dhub, &state.vdbc, &state.sinf, &state.eimp, &state.oinv})
+                (*t)[i] = v.statics[j++];
+        }
+        state.efermi = v.efermi;
+    };
+
+    // "lda+rat": one k-point pass at index 0 with the poles' orbitals, no
+    // symmetrisation of the records and no exit after the first mixing.
+    const bool rational = s.scheme == 4;
+    FtbDmftResult result;
+    int iconv = 0;
+    ShellWeights wshl(layout.order(), s.nkp, layout.lmx(), s.natom);
+    for (int iter = 1; iter <= in.ndit; ++iter) {
+        result.iterations = iter;
+        engine::output() << "\n DMFT ITERATION " << iter << "\n";
+        if (const int c = in.mixer->MIXSIG(iter, 0, gather, scatter); c >= 0) iconv = c;
+
+        // The lattice pass with the double counting and static self-energy
+        // the iteration starts from.
+        std::vector<impurity::AtomSlice> vdc(at(s.natom)), sinf(at(s.natom));
+        for (int a = 1; a <= s.natom; ++a) {
+            vdc[at(a - 1)] = slice_of(shape, state.vdbc, a, nlm(a));
+            sinf[at(a - 1)] = slice_of(shape, state.sinf, a, nlm(a));
+        }
+        FtbPassInput pass = in.pass;
+        pass.vdc = [&vdc](int a) -> const impurity::AtomSlice& { return vdc[at(a - 1)]; };
+        MatsubaraSigma sigma;
+        sigma.records = &records;
+        sigma.static_sigma = sinf;
+        sigma.splits = state.splits;
+        WorkingSigma work;
+        {
+            ProjectionRecords slot53(layout, in.slot53);
+            if (rational) {
+                // The static self-energy and the poles' orbitals at the
+                // iteration's chemical potential: the eigenvalues of index 0
+                // stand for every index.
+                std::vector<std::vector<impurity::AtomSlice>> pole_sets(4);
+                const std::array<const std::vector<std::vector<cplx>>*, 4> sets{&state.p3, &state.p4, &state.p2, &state.p1};
+                for (std::size_t w = 0; w < 4; ++w)
+                    for (const std::vector<cplx>& p : *sets[w])
+                        for (int a = 1; a <= s.natom; ++a) pole_sets[w].push_back(slice_of(shape, p, a, nlm(a)));
+                auto pick = [&pole_sets, &s](std::size_t w) {
+                    return [&pole_sets, &s, w](int pole, int a) -> const impurity::AtomSlice& {
+                        return pole_sets[w].at(at(pole - 1) * at(s.natom) + at(a - 1));
+                    };
+                };
+                const RationalSigma rs{pick(0), pick(1), pick(2), pick(3)};
+                const double ef = state.efermi;
+                pass.pole_blocks = [&](KPointMatrices& km) { FTB_RATBLK(s, layout, rs, ef, km); };
+                VUR_SIGMATS(s, sigma, nmsb + 1, nmsb, work);
+                ftb_kpoint_steps(pass, work.sigma, 0, tables, slot53, {});
+            } else {
+                ftb_lattice_pass(pass, sigma, work, tables, slot53);
+            }
+            state.splits = sigma.splits;
+            double mu = state.efermi;
+            if (in.kfermi != 2) mu = EFERMI_SEARCH(in.ksum, tables.lattice, weights, mu, in.valence, 0, 0);
+            state.efermi = mu;
+
+            ProjectionSums sums;
+            sums.settings = &s;
+            sums.layout = &layout;
+            sums.static_slot = rational ? 0 : nmsb + 1;
+            sums.wkpt = in.wkpt;
+            sums.band_energy = [&tables](int n, int k) { return tables.lattice.ebndg(n, k); };
+            sums.shell_weight = [&wshl](int n, int k, int l, int a) { return wshl(n, k, l, a); };
+            sums.record = [&slot53](int i, int sp, int v, int k, int ie) { return slot53.get(i, sp, v, k, ie); };
+            sums.symmetrise = in.symmetrise;
+            sums.check_abort = in.pass.check_abort;
+            VUR_SHLCUT(sums, in.ksum, tables.lattice, weights, mu, in.temp, wshl);
+            VUR_GRFLEV(sums, shape, state.eimp, state.oinv);
+            // The k-sum's weights at the chemical potential found.
+            double tos = 0.0, dos = 0.0;
+            VUR_TTRINT(in.ksum, tables.lattice, weights, mu, 0, cplx(0.0), tos, dos, 1, 1, 0);
+
+            LocalGreenInput lg;
+            lg.sums = &sums;
+            lg.weights = &weights;
+            lg.mesh = in.ksum.mesh;
+            lg.temp = in.temp;
+            lg.nmsb = nmsb;
+            lg.print_dhub = in.print_dhub;
+            std::vector<cplx> green(shape.size());
+            for (int ie = 0; ie <= nmsb; ++ie) {
+                VUR_SIGUPD(lg, shape, ie, green, state.dhub);
+                const cplx z(0.0, in.ksum.mesh->wmsb[at(ie)]);
+                for (int a = 1; a <= s.natom; ++a) {
+                    if (!detail::correlated_atom(s, a)) continue;
+                    const impurity::AtomSlice g = slice_of(shape, green, a, nlm(a));
+                    const impurity::AtomSlice sg = records.get(ie, a, 0), oi = slice_of(shape, state.oinv, a, nlm(a)),
+                                              ei = slice_of(shape, state.eimp, a, nlm(a));
+                    impurity::AtomSlice delta = records.get(ie, a, 1);
+                    for (int l = 0; l <= detail::lmaxb_of(s, a); ++l)
+                        if (s.correlated_shell(l, a))
+                            shell_hybridisation(l, s.nspin, s.norbs, z, mu, {g, sg, sinf[at(a - 1)], oi, ei}, delta);
+                    records.put(ie, a, 1, delta);
+                    records.put(ie, a, 2, g);
+                }
+            }
+            VUR_SIGUPD(lg, shape, nmsb + 1, green, state.dhub);
+        }
+        std::error_code gone;
+        std::filesystem::remove(in.slot53, gone);
+
+        if (const int c = in.mixer->MIXSIG(iter, 1, gather, scatter); c >= 0) iconv = c;
+        if (!rational) symmetrise_records(in, records, 1);
+        // VUR_SIGREAD: the hybridisation of the last index is the
+        // high-frequency one the impurity model takes.
+        for (int a = 1; a <= s.natom; ++a)
+            if (detail::correlated_atom(s, a)) store_slice(shape, state.dinf, a, records.get(nmsb, a, 1));
+        if (iconv == 1 && !rational) {
+            result.converged = true;
+            break;
+        }
+
+        {
+            // VUR_IMPMOD on the atoms' slices of the tables and the records
+            // held in memory.
+            SigmaWindow window(records, s, nmsb, in.memory);
+            std::vector<ImpurityAtomTables> atoms(at(s.natom));
+            const std::vector<std::pair<AtomSlice ImpurityAtomTables::*, std::vector<cplx>*>> sets{
+                {&ImpurityAtomTables::dhub, &state.dhub}, {&ImpurityAtomTables::vdbc, &state.vdbc},
+                {&ImpurityAtomTables::eimp, &state.eimp}, {&ImpurityAtomTables::eloc, &state.eloc},
+                {&ImpurityAtomTables::oinv, &state.oinv}, {&ImpurityAtomTables::bmas, &state.bmas},
+                {&ImpurityAtomTables::sinf, &state.sinf}, {&ImpurityAtomTables::sig0, &state.sig0},
+                {&ImpurityAtomTables::dinf, &state.dinf}};
+            const std::vector<std::pair<std::vector<AtomSlice> ImpurityAtomTables::*, std::vector<std::vector<cplx>>*>>
+                poles{{&ImpurityAtomTables::p1, &state.p1}, {&ImpurityAtomTables::p2, &state.p2},
+                      {&ImpurityAtomTables::p3, &state.p3}, {&ImpurityAtomTables::p4, &state.p4}};
+            for (int a = 1; a <= s.natom; ++a) {
+                ImpurityAtomTables& t = atoms[at(a - 1)];
+                for (const auto& [member, set] : sets) t.*member = slice_of(shape, *set, a, nlm(a));
+                for (const auto& [member, set] : poles)
+                    for (const std::vector<cplx>& p : *set) (t.*member).push_back(slice_of(shape, p, a, nlm(a)));
+            }
+            in.impurity->run.efermi = state.efermi;
+            ImpurityModelInput im = *in.impurity;
+            im.tables = [&atoms](int a) -> ImpurityAtomTables& { return atoms[at(a - 1)]; };
+            im.record = [&window](int i, int a, int which) -> AtomSlice& { return window.slice(i, a, which); };
+            VUR_IMPMOD(im, *in.shells);
+            window.store();
+            for (int a = 1; a <= s.natom; ++a) {
+                if (!detail::correlated_atom(s, a)) continue;
+                const ImpurityAtomTables& t = atoms[at(a - 1)];
+                for (const auto& [member, set] : sets) store_slice(shape, *set, a, t.*member);
+                for (const auto& [member, set] : poles)
+                    for (std::size_t p = 0; p < set->size(); ++p) store_slice(shape, (*set)[p], a, (t.*member)[p]);
+            }
+        }
+        if (!rational) symmetrise_records(in, records, 0);
+
+        if (in.energy != nullptr && in.kept != nullptr) {
+            DmftEnergyInput e = *in.energy;
+            e.settings = &s;
+            e.temp = in.temp;
+            e.nmsb = nmsb;
+            e.mesh = in.ksum.mesh;
+            e.poles = &tables.lattice;
+            e.bham = &tables.bham;
+            e.weights = &weights;
+            e.shape = &shape;
+            e.dhub = state.dhub;
+            e.vdbc = state.vdbc;
+            e.sinf = state.sinf;
+            e.record = [&records](int i, int a) {
+                return std::array<impurity::AtomSlice, 2>{records.get(i, a, 0), records.get(i, a, 2)};
+            };
+            result.energy = VUR_ENERGY(e, *in.kept);
+        }
+        if (const int c = in.mixer->MIXSIG(iter, 2, gather, scatter); c >= 0) iconv = c;
+        if (in.update_hub) in.update_hub(state);
+        if (iconv == 1) {
+            result.converged = true;
+            break;
+        }
+    }
+    result.efermi = state.efermi;
+    return result;
+}
+
+}  // namespace devuzu6
+
