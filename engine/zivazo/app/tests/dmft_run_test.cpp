@@ -656,9 +656,19 @@ TEST(LmtoBandPass, AFermiLevelBelowTheWindowGivesTheSumsOfEveryBand) {
 // The Gutzwiller scheme on the same shell at U = 0 (all ten spin-orbitals
 // in one group), with atomic spheres and with plane waves: R = 1 and no
 // level shift, so its quasiparticle bands are the band pass's too, and so
-// are the sums of the post pass, in the spheres and in the interstitial, to
-// the single-precision hop weights of the solver (measured: 1.05e-7 Ry of a
-// band energy of 5.5 Ry, 1.2e-7 Ry in the total).
+// are the sums of the post pass, in the spheres and in the interstitial.
+// Two limits of the scheme's own precision, not faults, set the tolerance
+// of 2e-7 Ry (measured 1.05e-7 Ry of a band energy of 5.5 Ry and 1.2e-7 Ry
+// in the total with atomic spheres, 9.4e-8 and 1.05e-7 Ry with plane waves):
+// - the ladder hop amplitudes sqrt((k+1)(N-k)) of the SU(N) solver are
+//   rounded to single precision, so R is 1 only to a few 1e-8; alone they
+//   put the band energy 1.25e-7 Ry off (8.0e-8 with plane waves);
+// - the pass's chemical-potential search stops once the count is within
+//   1e-5 of the electrons, about 3e-8 electrons here, which at EF = 0.72 Ry
+//   is 2.0e-8 Ry of band energy already at R = 1 exactly (1.4e-8 with
+//   plane waves).
+// The same runs with double-precision roots and a search to 1e-12 give the
+// band pass's band and total energies to 3e-13 Ry.
 const std::string kCopperFreeGuzHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = guz-dmft\n ncrl = 1\n"
                                       "<SECTION=MESH>\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
                                       "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = guz_sun\n f0 = 0.0\n"
