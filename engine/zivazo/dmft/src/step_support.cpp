@@ -28,7 +28,9 @@ void refuse_missing(const DmftStep& s) {
         not_available("The partial characters of the LMTO bands of the DMFT pass (fatdata in FATFILE or DOSFILE: VUR_LMTFAT)");
     if (s.files && s.files->frs() && s.files->task->frsvec == 2 && s.files->spin.values.empty())
         not_available("The spin fields of the tight-binding bands in FRSFILE (vecdata = spin)");
-    if (t.psi > 0 || t.psk > 0) not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
+    const bool quasiparticle_records = hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ && s.post.records;
+    if ((t.psi > 0 || t.psk > 0) && !quasiparticle_records)
+        not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
     if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights (VUR_GETQUP)");
     if (t.pol == 2) not_available("The Green-function poles of POLFILE as k-sum weights (VUR_GETPOL)");
     // The pass finds its poles at the points of the valence mesh only: the
