@@ -704,9 +704,9 @@ TEST(LmtoDmft, GutzwillerWithoutInteractionGivesTheBandPassBack) {
     }
 }
 
-// The eigenvector files of the Gutzwiller scheme: a run with ndit = 0
-// (RUNMODE psi and psk make it a bands-only run, which goes straight to the
-// post pass) rewrites the kept PSIFILE and PSKFILE with the quasiparticle
+// The eigenvector files of the Gutzwiller scheme, with atomic spheres and
+// with plane waves: a run with ndit = 0 (RUNMODE psi and psk make it a
+// bands-only run, which goes straight to the post pass) rewrites the kept PSIFILE and PSKFILE with the quasiparticle
 // states of HUBFILE's masses.  Each record's states (9 bands, each its
 // screened heads, bare heads and tails) are solved for as combinations X
 // of the band pass's states: they must lie in their span and X must be
@@ -719,9 +719,9 @@ TEST(LmtoDmft, GutzwillerWithoutInteractionGivesTheBandPassBack) {
 // equals PSKFILE.
 TEST(LmtoDmft, GutzwillerPostPassWritesItsQuasiparticleStatesToTheEigenvectorFiles) {
     using cplx = std::complex<double>;
-    auto run_copper = [&](const std::string& hub) {
+    auto run_copper = [&](const Edits& edits, const std::string& hub) {
         auto run = std::make_unique<Folder>(hub.empty() ? "culdapsi" : "cuguzpsi");
-        copy_example(*run, "cu", kCopperAsa);
+        copy_example(*run, "cu", edits);
         run->write("cu.ctr", std::string("cu\nini+str+scs") + (hub.empty() ? "" : "+hub") + "\ncon+psi+psk\n");
         if (!hub.empty()) {
             run->write("cu.hub", hub);
@@ -731,11 +731,7 @@ TEST(LmtoDmft, GutzwillerPostPassWritesItsQuasiparticleStatesToTheEigenvectorFil
         EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
         return run;
     };
-    const auto lda = run_copper("");
-    const std::string band = read_file(lda->path("cu.psk"));
     constexpr std::size_t nb = 9, heads = 9, tails = 25, per_band = 2 * heads + tails, record = nb * per_band * 16;
-    ASSERT_EQ(band.size() % record, 0u);
-    ASSERT_GT(band.size(), 0u);
     // Column b of a record: its three sets, each stored band after band.
     auto columns = [&](const std::string& bytes, std::size_t k) {
         std::vector<cplx> raw(nb * per_band), m(nb * per_band);
@@ -750,12 +746,19 @@ TEST(LmtoDmft, GutzwillerPostPassWritesItsQuasiparticleStatesToTheEigenvectorFil
         return m;
     };
     struct Case {
+        const char* method;
+        const Edits* edits;
         const char* mass;
         bool mixed;
     };
-    for (const Case& c : {Case{"1.0", false}, Case{"0.8", true}}) {
-        SCOPED_TRACE(c.mass);
-        const auto guz = run_copper(edited(kCopperFreeGuzHub, {{"ndit = 1", "ndit = 0"}}) + diagonal_masses(2, c.mass));
+    for (const Case& c : {Case{"asa", &kCopperAsa, "1.0", false}, Case{"asa", &kCopperAsa, "0.8", true},
+                          Case{"plw", &kCopperPlw, "1.0", false}, Case{"plw", &kCopperPlw, "0.8", true}}) {
+        SCOPED_TRACE(std::string(c.method) + " BMAS " + c.mass);
+        const auto lda = run_copper(*c.edits, "");
+        const std::string band = read_file(lda->path("cu.psk"));
+        ASSERT_EQ(band.size() % record, 0u);
+        ASSERT_GT(band.size(), 0u);
+        const auto guz = run_copper(*c.edits, edited(kCopperFreeGuzHub, {{"ndit = 1", "ndit = 0"}}) + diagonal_masses(2, c.mass));
         const std::string states = read_file(guz->path("cu.psk"));
         EXPECT_EQ(read_file(guz->path("cu.psi")), states);
         ASSERT_EQ(band.size(), states.size());
