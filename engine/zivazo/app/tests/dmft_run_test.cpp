@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <memory>
@@ -611,11 +612,11 @@ TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
 // of BMAS = 1, the band pass's bands, so the post pass's band sums (in the
 // spheres and, with plane waves, in the interstitial) give the band pass
 // back.
-std::string unit_masses(int l) {
+std::string diagonal_masses(int l, const std::string& b) {
     std::string real, imag;
     for (int m1 = -l; m1 <= l; ++m1) {
         for (int m2 = -l; m2 <= l; ++m2) {
-            real += m1 == m2 ? " 1.0" : " 0.0";
+            real += m1 == m2 ? " " + b : " 0.0";
             imag += " 0.0";
         }
         real += "\n";
@@ -623,6 +624,7 @@ std::string unit_masses(int l) {
     }
     return "<SECTION=BMAS>\n cState=Cu@1::3d\n! REAL,Up-Up\n" + real + "! IMAG,Up-Up\n" + imag;
 }
+std::string unit_masses(int l) { return diagonal_masses(l, "1.0"); }
 
 TEST(LmtoDmft, QuasiparticleApproximationWithoutInteractionGivesTheBandPassBack) {
     std::string hub = kCopperFreeHub;
@@ -697,9 +699,19 @@ TEST(LmtoBandPass, AFermiLevelBelowTheWindowGivesTheSumsOfEveryBand) {
 // The Gutzwiller scheme on the same shell at U = 0 (all ten spin-orbitals
 // in one group), with atomic spheres and with plane waves: R = 1 and no
 // level shift, so its quasiparticle bands are the band pass's too, and so
-// are the sums of the post pass, in the spheres and in the interstitial, to
-// the single-precision hop weights of the solver (measured: 1.05e-7 Ry of a
-// band energy of 5.5 Ry, 1.2e-7 Ry in the total).
+// are the sums of the post pass, in the spheres and in the interstitial.
+// Two limits of the scheme's own precision, not faults, set the tolerance
+// of 2e-7 Ry (measured 1.05e-7 Ry of a band energy of 5.5 Ry and 1.2e-7 Ry
+// in the total with atomic spheres, 9.4e-8 and 1.05e-7 Ry with plane waves):
+// - the ladder hop amplitudes sqrt((k+1)(N-k)) of the SU(N) solver are
+//   rounded to single precision, so R is 1 only to a few 1e-8; alone they
+//   put the band energy 1.25e-7 Ry off (8.0e-8 with plane waves);
+// - the pass's chemical-potential search stops once the count is within
+//   1e-5 of the electrons, about 3e-8 electrons here, which at EF = 0.72 Ry
+//   is 2.0e-8 Ry of band energy already at R = 1 exactly (1.4e-8 with
+//   plane waves).
+// The same runs with double-precision roots and a search to 1e-12 give the
+// band pass's band and total energies to 3e-13 Ry.
 const std::string kCopperFreeGuzHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = guz-dmft\n ncrl = 1\n"
                                       "<SECTION=MESH>\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
                                       "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = guz_sun\n f0 = 0.0\n"
@@ -731,6 +743,139 @@ TEST(LmtoDmft, GutzwillerWithoutInteractionGivesTheBandPassBack) {
         for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
             EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), tol) << line;
     }
+}
+
+// The eigenvector files of the Gutzwiller scheme, with atomic spheres and
+// with plane waves: a run with ndit = 0 (RUNMODE psi and psk make it a
+// bands-only run, which goes straight to the post pass) rewrites the kept PSIFILE and PSKFILE with the quasiparticle
+// states of HUBFILE's masses.  Each record's states (9 bands, each its
+// screened heads, bare heads and tails) are solved for as combinations X
+// of the band pass's states: they must lie in their span and X must be
+// unitary, the eigenvectors of the window Hamiltonian.  With BMAS = 1 the
+// states are the band pass's own, X the unit matrix (the window Hamiltonian
+// is diagonal); with BMAS = 0.8 on the d shell the renormalisation narrows
+// the d bands and mixes them with the s and p bands: some states are
+// partly one band, partly others (measured: an element of X between 0.05
+// and 0.95 in size).  PSIFILE holds every band under a DMFT scheme, so it
+// equals PSKFILE.
+TEST(LmtoDmft, GutzwillerPostPassWritesItsQuasiparticleStatesToTheEigenvectorFiles) {
+    using cplx = std::complex<double>;
+    auto run_copper = [&](const Edits& edits, const std::string& hub) {
+        auto run = std::make_unique<Folder>(hub.empty() ? "culdapsi" : "cuguzpsi");
+        copy_example(*run, "cu", edits);
+        run->write("cu.ctr", std::string("cu\nini+str+scs") + (hub.empty() ? "" : "+hub") + "\ncon+psi+psk\n");
+        if (!hub.empty()) {
+            run->write("cu.hub", hub);
+            run->write("cu.guz", kCopperGuzfile);
+        }
+        EngineRun zivazo(*run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        return run;
+    };
+    constexpr std::size_t nb = 9, heads = 9, tails = 25, per_band = 2 * heads + tails, record = nb * per_band * 16;
+    // Column b of a record: its three sets, each stored band after band.
+    auto columns = [&](const std::string& bytes, std::size_t k) {
+        std::vector<cplx> raw(nb * per_band), m(nb * per_band);
+        std::memcpy(raw.data(), bytes.data() + k * record, record);
+        for (std::size_t b = 0; b < nb; ++b)
+            for (std::size_t i = 0; i < per_band; ++i) {
+                const std::size_t at = i < heads       ? b * heads + i
+                                       : i < 2 * heads ? nb * heads + b * heads + (i - heads)
+                                                       : 2 * nb * heads + b * tails + (i - 2 * heads);
+                m[b * per_band + i] = raw[at];
+            }
+        return m;
+    };
+    struct Case {
+        const char* method;
+        const Edits* edits;
+        const char* mass;
+        bool mixed;
+    };
+    for (const Case& c : {Case{"asa", &kCopperAsa, "1.0", false}, Case{"asa", &kCopperAsa, "0.8", true},
+                          Case{"plw", &kCopperPlw, "1.0", false}, Case{"plw", &kCopperPlw, "0.8", true}}) {
+        SCOPED_TRACE(std::string(c.method) + " BMAS " + c.mass);
+        const auto lda = run_copper(*c.edits, "");
+        const std::string band = read_file(lda->path("cu.psk"));
+        ASSERT_EQ(band.size() % record, 0u);
+        ASSERT_GT(band.size(), 0u);
+        const auto guz = run_copper(*c.edits, edited(kCopperFreeGuzHub, {{"ndit = 1", "ndit = 0"}}) + diagonal_masses(2, c.mass));
+        const std::string states = read_file(guz->path("cu.psk"));
+        EXPECT_EQ(read_file(guz->path("cu.psi")), states);
+        ASSERT_EQ(band.size(), states.size());
+        double worst_span = 0.0, worst_unitary = 0.0, largest_off = 0.0, most_mixed = 0.0;
+        for (std::size_t k = 0; k < band.size() / record; ++k) {
+            const auto L = columns(band, k), Q = columns(states, k);
+            // X from the normal equations (L^H L) X = L^H Q, by Cholesky.
+            std::vector<cplx> G(nb * nb), X(nb * nb);
+            for (std::size_t a = 0; a < nb; ++a)
+                for (std::size_t b = 0; b < nb; ++b)
+                    for (std::size_t i = 0; i < per_band; ++i) {
+                        G[a + nb * b] += std::conj(L[a * per_band + i]) * L[b * per_band + i];
+                        X[a + nb * b] += std::conj(L[a * per_band + i]) * Q[b * per_band + i];
+                    }
+            for (std::size_t j = 0; j < nb; ++j) {
+                for (std::size_t p = 0; p < j; ++p) G[j + nb * j] -= std::norm(G[j + nb * p]);
+                const double d = std::sqrt(G[j + nb * j].real());
+                G[j + nb * j] = d;
+                for (std::size_t i = j + 1; i < nb; ++i) {
+                    for (std::size_t p = 0; p < j; ++p) G[i + nb * j] -= G[i + nb * p] * std::conj(G[j + nb * p]);
+                    G[i + nb * j] /= d;
+                }
+            }
+            for (std::size_t col = 0; col < nb; ++col) {
+                cplx* x = &X[nb * col];
+                for (std::size_t i = 0; i < nb; ++i) {
+                    for (std::size_t p = 0; p < i; ++p) x[i] -= G[i + nb * p] * x[p];
+                    x[i] /= G[i + nb * i];
+                }
+                for (std::size_t i = nb; i-- > 0;) {
+                    for (std::size_t p = i + 1; p < nb; ++p) x[i] -= std::conj(G[p + nb * i]) * x[p];
+                    x[i] /= G[i + nb * i];
+                }
+            }
+            for (std::size_t col = 0; col < nb; ++col) {
+                double r = 0.0, q = 0.0;
+                for (std::size_t i = 0; i < per_band; ++i) {
+                    cplx lx{};
+                    for (std::size_t a = 0; a < nb; ++a) lx += L[a * per_band + i] * X[a + nb * col];
+                    r += std::norm(lx - Q[col * per_band + i]);
+                    q += std::norm(Q[col * per_band + i]);
+                }
+                worst_span = std::max(worst_span, std::sqrt(r / q));
+                for (std::size_t d = 0; d < nb; ++d) {
+                    cplx o{};
+                    for (std::size_t a = 0; a < nb; ++a) o += std::conj(X[a + nb * col]) * X[a + nb * d];
+                    worst_unitary = std::max(worst_unitary, std::abs(o - (col == d ? 1.0 : 0.0)));
+                    const double x = std::abs(X[d + nb * col]);
+                    if (d != col) largest_off = std::max(largest_off, x);
+                    most_mixed = std::max(most_mixed, std::min(x, 1.0 - x));
+                }
+            }
+        }
+        EXPECT_LT(worst_span, 1e-9);
+        EXPECT_LT(worst_unitary, 1e-9);
+        if (c.mixed) {
+            EXPECT_GT(most_mixed, 0.05);
+        } else {
+            EXPECT_LT(largest_off, 1e-12);
+        }
+    }
+}
+
+// The other DMFT schemes do not write the eigenvector files of their
+// bands: a run asking for them stops at the step's start, naming what it
+// cannot do.
+TEST(LmtoDmft, EigenvectorFilesOfTheMatsubaraSchemeAreRefused) {
+    Folder run("cuimapsi");
+    copy_example(run, "cu", kCopperAsa);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+psi\n");
+    run.write("cu.hub", kCopperFreeHub);
+    EngineRun zivazo(run, "cu", "cu.ctr");
+    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("Writing the eigenvector files (psi, psk) of the DMFT bands is not available in this build."),
+              std::string::npos)
+        << zivazo.out();
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without

@@ -229,8 +229,8 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
             length = std::max(length, bands::coefficient_record_length(panel_bases_[at(p - 1)], s.norbs, counts_.nband[at(p - 1)]));
             records += kpoints(in.kmesh->XKP, p);
         }
-        all_band_coefficients_ = std::make_unique<potpar::RecordFile>(
-            in.scratch + ".psk", static_cast<std::int64_t>(sizeof(bands::cplx) * length), records);
+        all_band_coefficients_bytes_ = static_cast<std::int64_t>(sizeof(bands::cplx) * length);
+        all_band_coefficients_ = std::make_unique<potpar::RecordFile>(in.scratch + ".psk", all_band_coefficients_bytes_, records);
     }
     pw_sums_.nplw = counts_.nplw;
     pw_sums_.hub_scheme = in.hub_scheme;
@@ -291,7 +291,40 @@ void BandPassWork::save_coefficient_files() {
     if (!in_.psk_file.empty() && all_band_coefficients_) all_band_coefficients_->save_as(in_.psk_file);
 }
 
+std::vector<std::string> BandPassWork::state_file_paths() const { return {in_.scratch + ".q15", in_.scratch + ".q11"}; }
+
+bool BandPassWork::begin_state_files() {
+    const bool window = !in_.psi_file.empty() && window_coefficients_;
+    const bool all = !in_.psk_file.empty() && all_band_coefficients_bytes_ > 0;
+    if ((!window && !all) || (all && in_.setup->npan != 1)) return false;
+    const int nk = kpoints(in_.kmesh->XKP, 1);
+    const auto paths = state_file_paths();
+    if (window) state_window_ = std::make_unique<potpar::RecordFile>(paths[0], window_coefficients_->record_bytes(), nk);
+    if (all) state_all_ = std::make_unique<potpar::RecordFile>(paths[1], all_band_coefficients_bytes_, nk);
+    return true;
+}
+
+void BandPassWork::write_states(const std::function<void(potpar::RecordFile&, int, int)>& write) {
+    if (state_window_) write(*state_window_, solver_settings_.ibot[0], solver_settings_.itop[0]);
+    if (state_all_) write(*state_all_, 1, counts_.nband[0]);
+}
+
+void BandPassWork::save_state_files() {
+    if (state_window_) {
+        state_window_->save_as(in_.psi_file);
+        state_window_->remove();
+        state_window_.reset();
+    }
+    if (state_all_) {
+        state_all_->save_as(in_.psk_file);
+        state_all_->remove();
+        state_all_.reset();
+    }
+}
+
 BandPassWork::~BandPassWork() {
+    if (state_window_) state_window_->remove();
+    if (state_all_) state_all_->remove();
     if (all_band_coefficients_) all_band_coefficients_->remove();
     if (projections_) projections_->remove();
     if (window_coefficients_) window_coefficients_->forget_last_read();

@@ -23,6 +23,7 @@
 #include "tbmodel/band_scratch.h"
 #include "tbmodel/ftb_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -485,8 +486,21 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     };
     step.post.end = [&] {
         work.close_correlated_sums(density_arrays);
+        work.save_state_files();
         summed = true;
     };
+    // The Gutzwiller quasiparticle states replace the band pass's in the
+    // eigenvector files the run keeps.
+    if (scheme == zivazo::hub::SCHEME_GUZ && (step.tasks.psi == 2 || step.tasks.psk == 2) && step.tasks.psi != 1 &&
+        step.tasks.psk != 1 && work.begin_state_files()) {
+        for (const auto& path : work.state_file_paths()) {
+            const auto& listed = run.scratch.registry(1);
+            if (std::find(listed.begin(), listed.end(), path) == listed.end()) run.scratch.add(1, path);
+        }
+        step.post.records = [&work, &pc, &sums](int k) {
+            work.write_states([&](potpar::RecordFile& f, int b1, int b2) { dmft::write_state_record(pc, sums, f, k, b1, b2); });
+        };
+    }
     dmft::VUR_LMTREA(step);
     dmft::VUR_LMTIMA(step);
     if (st.guz_mixer.history.empty()) {

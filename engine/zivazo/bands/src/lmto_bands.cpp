@@ -108,6 +108,15 @@ void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const P
     f.read(ik, pieces, keep);
 }
 
+void write_coefficients(potpar::RecordFile& f, int ik, const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
+                        const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run) {
+    std::vector<std::span<const cplx>> pieces;
+    walk_coefficients(basis, nspin, norbs, b1, b2, [&](int block, int n, int at, int ikap, int c, int j) {
+        pieces.emplace_back(run(block, at, ikap, c, j), static_cast<std::size_t>(n));
+    });
+    f.write(ik, pieces);
+}
+
 std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands) {
     std::size_t n = 0;
     for (int at = 1; at <= basis.natom; ++at) {

@@ -2,6 +2,7 @@
 
 #include "bands/band_arrays.h"
 #include "bands/lmto_bands.h"
+#include "dmft/sphere_sums.h"
 
 #include <algorithm>
 
@@ -70,6 +71,21 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
         }
     }
     return sc;
+}
+
+void write_state_record(PassContext& c, const SphereSumInputs& in, potpar::RecordFile& f, int record, int b1, int b2) {
+    const int nspin = c.pass.z.nspin, norbs = c.pass.z.norbs;
+    std::vector<int> states;
+    for (int b = b1; b <= b2; ++b)
+        for (int s = 1; s <= nspin; ++s) states.push_back((b - 1) * nspin + s);
+    StateCoefficients sc = pole_coefficients(c, in, states);
+    StateCoefficients bc = pole_coefficients(c, in, states, true);
+    bands::write_coefficients(f, record, *in.basis, nspin, norbs, b1, b2, [&](int block, int at, int ikap, int sigma, int t) {
+        const int q = t - ((b1 - 1) * nspin + 1);
+        if (block == 0) return static_cast<const cplx*>(sc.head(sc.head_r, at, ikap, sigma, q));
+        if (block == 1) return static_cast<const cplx*>(bc.head(bc.head_r, at, ikap, sigma, q));
+        return static_cast<const cplx*>(sc.tail(sc.tail_r, at, ikap, sigma, q));
+    });
 }
 
 }  // namespace dmft

@@ -33,7 +33,9 @@ void refuse_missing(const DmftStep& s, bool weights_files) {
         not_available("The partial characters of the LMTO bands of the DMFT pass (fatdata in FATFILE or DOSFILE: VUR_LMTFAT)");
     if (s.files && s.files->frs() && s.files->task->frsvec == 2 && s.files->spin.values.empty())
         not_available("The spin fields of the tight-binding bands in FRSFILE (vecdata = spin)");
-    if (t.psi > 0 || t.psk > 0) not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
+    const bool quasiparticle_records = hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ && s.post.records;
+    if ((t.psi > 0 || t.psk > 0) && !quasiparticle_records)
+        not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
     const auto& b = s.pass.bands;
     if (!weights_files) {
         if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights of the " + scheme_name(hub) + " scheme");

@@ -91,6 +91,7 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
         GUZ_GRFBND(c, k);
         dmft::add_density(st, k, 0);
         if (st.post.slot) st.post.slot(k, 0);
+        if (st.post.records) st.post.records(k);
     }
     if (st.post.end) st.post.end();
     if (st.tb_density) {

@@ -5,20 +5,28 @@
 // about zero; the Hermiticity report of GUZ_GRFBND lists each element pair
 // that is off by 1e-5 or more (a diagonal with an imaginary part included)
 // only when hermit is on, and the run goes on; a point without a positive
-// weight is refused by number.
+// weight is refused by number; the states the eigenvector files take are the
+// band pass's combined with the window Hamiltonian's eigenvectors.
 #include "gutzwiller/quasiparticle_bands.h"
 
+#include "bands/band_arrays.h"
+#include "bands/lmto_bands.h"
 #include "dmft/quasiparticle.h"
+#include "dmft/sphere_sums.h"
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
+#include "potpar/record_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -173,3 +181,76 @@ TEST(GuzQuasiparticleBands, PointWithoutPositiveWeightIsRefusedByNumber) {
 
 }  // namespace
 
+namespace {
+
+// The states of the post pass in the band pass's record layout: with masses
+// that differ between the p orbitals (0.9 on m = -1, 0.6 on m = 0) the
+// window Hamiltonian Y E Y, Y = 1 + P^H (B - 1) P, mixes the two bands, and
+// each quasiparticle state's coefficients (screened heads, bare heads,
+// tails) are the band pass's combined with its eigenvector.  Eigenvectors
+// and energies from tests/reference/quasiparticle_state_records.py (numpy).
+TEST(GuzQuasiparticleBands, StateRecordsAreTheWindowEigenvectorsOnTheBandStates) {
+    const double energies[2] = {-0.19575881178518262, 0.14895881178518258};
+    const double X[2][2] = {{-0.9993656394767403, -0.03561346140500907}, {0.03561346140500907, -0.9993656394767403}};
+    TwoBands t(1.0);
+    t.hub.mats.local[zivazo::hub::BMAS](harmonics::lblock_index(1, -1, -1), 1, 1, 1) = 0.9;
+    t.hub.mats.local[zivazo::hub::BMAS](harmonics::lblock_index(1, 0, 0), 1, 1, 1) = 0.6;
+    const std::vector<double> e = t.solve();
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(e[static_cast<std::size_t>(i)], energies[i], 1e-14);
+
+    // The band pass's coefficients: one atom, s and p heads, tails up to
+    // l = 1, made up and different in every entry.
+    bands::BandArrayCounts counts;
+    counts.natom = counts.nsort = 1;
+    counts.lmaxb = {1};
+    counts.lmaxt = {0};
+    counts.lmaxv = {1};
+    counts.nband = {2};
+    counts.nboff = {0};
+    counts.nkpt = counts.nkptw = 1;
+    bands::BandPassArrays arrays(counts);
+    arrays.BND_ALLOCATE('A', 1);
+    bands::PanelBasis basis;
+    basis.natom = 1;
+    basis.is = {1};
+    basis.lmaxb = {1};
+    basis.lmaxt = {0};
+    for (int b = 1; b <= 2; ++b)
+        for (int L = 1; L <= 4; ++L) {
+            arrays.CLMB(L, 1, 1, 1, b) = cplx(0.1 * L + b, 0.05 * L - 0.3 * b);
+            arrays.CLMBD(L, 1, 1, 1, b) = cplx(-0.2 * L + 0.7 * b, 0.1 * b);
+            arrays.CLMV(L, 1, 1, 1, b) = cplx(0.3 * L * b, -0.15 * L + b);
+        }
+    dmft::SphereSumInputs in;
+    in.arrays = &arrays;
+    in.basis = &basis;
+    const auto path = std::filesystem::temp_directory_path() / ("guz_states_" + std::to_string(::getpid()));
+    const std::size_t length = bands::coefficient_record_length(basis, 1, 2);
+    ASSERT_EQ(length, 2u * (4 + 4 + 4));
+    potpar::RecordFile f(path.string(), static_cast<std::int64_t>(16 * length), 1);
+    dmft::write_state_record(t.c, in, f, 1, 1, 2);
+    std::vector<cplx> got(length);
+    f.read(1, std::span<cplx>(got));
+    f.remove();
+
+    // Record order: each set band after band, 4 entries a band.
+    const bands::BandArray<cplx>* sets[3] = {&arrays.CLMB, &arrays.CLMBD, &arrays.CLMV};
+    for (int state = 0; state < 2; ++state) {
+        std::vector<cplx> want, have;
+        for (int set = 0; set < 3; ++set)
+            for (int L = 1; L <= 4; ++L) {
+                cplx v{};
+                for (int b = 0; b < 2; ++b) v += (*sets[set])(L, 1, 1, 1, b + 1) * X[b][state];
+                want.push_back(v);
+                have.push_back(got[static_cast<std::size_t>(8 * set + 4 * state + L - 1)]);
+            }
+        // The eigenvector's phase is the solver's.
+        cplx overlap{};
+        for (std::size_t i = 0; i < want.size(); ++i) overlap += std::conj(want[i]) * have[i];
+        const cplx phase = overlap / std::abs(overlap);
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(std::abs(have[i] - phase * want[i]), 0.0, 1e-13) << "state " << state << " entry " << i;
+    }
+}
+
+}  // namespace

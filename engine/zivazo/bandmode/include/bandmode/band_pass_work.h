@@ -161,6 +161,16 @@ public:
     // The coefficient records of the pass written to the files the run
     // keeps (psi_file, psk_file), each replacing the last pass's.
     void save_coefficient_files();
+    // The same files with the states of a DMFT post pass in place of the
+    // band pass's (one panel: the pass has no other).  `begin_state_files`
+    // opens the records beside the scratch of the pass (false: the run keeps
+    // neither file, or its PSKFILE holds more than one panel);
+    // `write_states(write)` hands `write` each file's records with the
+    // bands they hold; `save_state_files` replaces the kept files by them.
+    bool begin_state_files();
+    void write_states(const std::function<void(potpar::RecordFile&, int b1, int b2)>& write);
+    void save_state_files();
+    std::vector<std::string> state_file_paths() const;
     // The records of every band (RUNMODE psk, or keep_all_bands), which then
     // outlive the pass; null when the pass writes none.
     std::unique_ptr<potpar::RecordFile> take_all_band_records() { return std::move(all_band_coefficients_); }
@@ -305,7 +315,9 @@ private:
     // coefficients that the re-accumulation reads back.
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
     potpar::RecordFile* window_coefficients_ = nullptr;  // the sums' window_records
+    std::unique_ptr<potpar::RecordFile> state_window_, state_all_;  // begin_state_files
     std::unique_ptr<potpar::RecordFile> all_band_coefficients_;  // every band (RUNMODE psk), null otherwise
+    std::int64_t all_band_coefficients_bytes_ = 0;               // its record length
     std::unique_ptr<potpar::RecordFile> projections_;  // DMFT schemes: the correlated projections
     std::unique_ptr<PulaySums> pulay_;  // null without forces
     bands::OneCentreSettings sum_settings_;

@@ -105,6 +105,11 @@ std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nb
 // the same record (a reader that takes each record once leaves it out).
 void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const PanelBasis& basis, int norbs, int b1,
                        int b2, bool keep = true);
+// Record ik of `f` in the same layout, from coefficients held elsewhere:
+// `run`(block, atom, ikap, orbital spin, band-spin index) gives the first
+// of the atom's orbitals of block 0 (CLMB), 1 (CLMBD) or 2 (CLMV).
+void write_coefficients(potpar::RecordFile& f, int ik, const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
+                        const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run);
 
 // One k-point's eigenproblem made ready to be solved beside those of other
 // points: its checked and cleaned matrices, then the solution the solve

@@ -19,6 +19,7 @@ struct PlaneWaveSumInputs;
 namespace potpar {
 struct OrbitalSetup;
 struct ParameterArrays;
+class RecordFile;
 }
 
 namespace dmft {
@@ -47,5 +48,11 @@ void VUR_TOSKPT(PassContext& c, const SphereSumInputs& in, int k, int iw);
 // plane-wave expansions of the same states with the same weights into the
 // smooth density and the unit-19 records of the plane-wave method.
 void VUR_TOSPAR(PassContext& c, const SphereSumInputs& in, int k, int iw);
+
+// The states the last band step of point k left (the window poles' right
+// vectors on the band-pass states, the band-pass states outside the
+// window), bands b1..b2 of every spin, as record `record` of `f` in the
+// band pass's own coefficient layout: screened heads, bare heads, tails.
+void write_state_record(PassContext& c, const SphereSumInputs& in, potpar::RecordFile& f, int record, int b1, int b2);
 
 }  // namespace dmft

@@ -58,6 +58,10 @@ struct DmftStep {
         std::function<void(int k)> point;
         std::function<void(int k, int iw)> slot;
         std::function<void()> end;
+        // The Gutzwiller post pass, after the slot of point k: its
+        // quasiparticle states into the eigenvector files the run keeps
+        // (set only where the step writes them).
+        std::function<void(int k)> records;
     } post;
     // QUPFILE and POLFILE for the weights mesh (none read when null).
     const WeightsMeshFiles* weights_files = nullptr;
