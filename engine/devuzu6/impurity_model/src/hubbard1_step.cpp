@@ -18,6 +18,10 @@ namespace devuzu6 {
 namespace {
 
 using detail::average;
+using detail::average_and_return;
+using detail::level_double_counting;
+using detail::return_results;
+using detail::sun_one_pole_of_record;
 using detail::run_classes;
 using impurity::cplx;
 using impurity::MeshMatrix;
@@ -25,21 +29,6 @@ using impurity::PoleMatrices;
 using impurity::ShellMatrix;
 
 std::size_t at(int n) { return static_cast<std::size_t>(n); }
-
-// The double counting a run's level is formed with.
-double level_double_counting(int dcount, double u, double j, double alpha, double n, int ndeg, double received) {
-    switch (dcount) {
-    case 11:
-    case 12: return (u + (u - j)) * n / 2.0 - alpha * (u - j);
-    case 21:
-    case 22: return (u + (u - j)) * n / 2.0 - (u - j) * n / ndeg;
-    case 30:
-    case 40:
-    case 50:
-    case 60: return received;
-    default: return 0.0;
-    }
-}
 
 // The working copies of one run (compressed indices 1..m).
 struct RunCopies {
@@ -166,31 +155,6 @@ void crystal_field_run(int irun, const std::vector<int>& labels, const impurity:
     }
 }
 
-// What a run hands back to the shell's tables: double counting, levels,
-// the static and mesh self-energies and the quasiparticle weights.
-void return_results(const impurity::RunOrbitals& sel, impurity::ShellProblem& p, const ShellMatrix& vdc,
-                    const ShellMatrix& eloc, const ShellMatrix& sinf, const ShellMatrix& sig0, const ShellMatrix& chi,
-                    const MeshMatrix& sigw) {
-    sel.scatter(vdc, p.double_counting);
-    sel.scatter(eloc, p.impurity_levels);
-    sel.scatter(sinf, p.sigma_inf);
-    sel.scatter(sig0, p.sigma_zero);
-    sel.scatter(chi, p.zroot);
-    sel.scatter(sigw, p.sigma);
-}
-
-// A solved run's results averaged over its classes, then handed back with
-// its poles.
-void average_and_return(const impurity::RunOrbitals& sel, impurity::ShellProblem& p, const std::vector<int>& classes,
-                        int nw, int npol, ShellMatrix& vdc, ShellMatrix& eloc, ShellMatrix& sinf, ShellMatrix& sig0,
-                        ShellMatrix& chi, MeshMatrix& sigw, impurity::PoleSet& poles) {
-    for (ShellMatrix* x : {&vdc, &eloc, &sinf, &sig0, &chi}) average(*x, classes);
-    average(sigw, classes, nw + 1);
-    for (PoleMatrices* x : {&poles.right, &poles.left, &poles.position, &poles.factor}) average(*x, classes, npol);
-    return_results(sel, p, vdc, eloc, sinf, sig0, chi, sigw);
-    detail::scatter_poles(sel, poles, p.sigma_poles, npol);
-}
-
 }  // namespace
 
 int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const ImpurityShellSettings& shell,
@@ -277,9 +241,7 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
         impsolvers::SunHubbard1Out out;
         impsolvers::IMP_SUNHUB1(m, 0.25 * run.obnd, u, level, hyb, block.w, aux, block.flags, block.kfix, mesh, out);
         // The one-pole form with the record's occupation choices.
-        const double v0 = block.katm == 1 ? nel : out.zhub;
-        const double nref = block.kocc == 0 ? v0 : (block.kocc == 1 ? nel : 0.0);
-        const impsolvers::SunOnePole pole = impsolvers::sun_one_pole(m, u, level, v0, nref);
+        const impsolvers::SunOnePole pole = sun_one_pole_of_record(block, m, u, level, nel, out.zhub);
         // The solver's self-energy moved so that its last point is the static value.
         const cplx move = nw >= 0 ? pole.shift - out.sigma[at(nw)] : cplx{};
         for (auto& s : out.sigma) s += move;
