@@ -180,6 +180,9 @@ int IMP_IMPIRAT(int solver, int l, impurity::ShellProblem& p, const ImpurityShel
     if (solver == 32)
         engine::TERMINATE("The rational Hubbard-I solver of crystal-field form (HUBFILE corr solver \"crfirat\") is not "
                           "available in this build.");
+    if (solver == 31 && run.sbm_history.empty())
+        engine::TERMINATE("The rational Hubbard-I solver (HUBFILE corr solver \"sunirat\") was given no scratch file for "
+                          "its slave-boson history.");
     const int nw = std::min(run.nmsb, p.sigma.last());
     const double u = p.uavg, j = p.javg;
     const int npol = shell.npol, nso = 4 * l + 2;

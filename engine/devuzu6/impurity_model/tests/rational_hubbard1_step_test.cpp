@@ -321,13 +321,25 @@ TEST(OlderRationalStep, ClassesAreAveragedOnlyUnderLabelsOfTheShell) {
     EXPECT_EQ(p.impurity_levels(5, 5), cplx(9.0));
 }
 
-TEST(OlderRationalStep, CrystalFieldFormIsRefused) {
-    impurity::ShellProblem p = problem(-0.3);
-    std::vector<std::string> info;
-    const auto s = run_until_stop([&] { IMP_IMPIRAT(32, 1, p, settings(11), run_values(3), info); });
-    EXPECT_TRUE(s.stopped);
-    EXPECT_NE(s.message.find("\"crfirat\""), std::string::npos) << s.message;
-    EXPECT_EQ(p.impurity_levels(1, 1), cplx(0.0));  // nothing written
+TEST(OlderRationalStep, RunsThatCannotBeSolvedStopBeforeWritingAnything) {
+    // The crystal-field form is not built; the SU(N) form needs the scratch
+    // file of its slave-boson history.
+    const struct {
+        int solver;
+        bool history;
+        const char* names;
+    } rows[] = {{32, true, "\"crfirat\""}, {31, false, "\"sunirat\""}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.names);
+        impurity::ShellProblem p = problem(-0.3);
+        devuzu6::ImpurityRunValues values = run_values(3);
+        if (!r.history) values.sbm_history.clear();
+        std::vector<std::string> info;
+        const auto s = run_until_stop([&] { IMP_IMPIRAT(r.solver, 1, p, settings(11), values, info); });
+        EXPECT_TRUE(s.stopped);
+        EXPECT_NE(s.message.find(r.names), std::string::npos) << s.message;
+        EXPECT_EQ(p.impurity_levels(1, 1), cplx(0.0));  // nothing written
+    }
 }
 
 }  // namespace

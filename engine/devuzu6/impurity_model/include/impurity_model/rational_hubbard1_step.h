@@ -43,8 +43,9 @@
 namespace devuzu6 {
 
 // `info`: the shell's impurity information lines.  Stops the run with
-// "Eloc not set" (fixlev without lines) and the record checks' "Error
-// reading imp.data: ..." texts.  Returns the status: 0, 1 when the
+// "Eloc not set" (fixlev without lines), the record checks' "Error reading
+// imp.data: ..." texts and, for code 31, when `run.sbm_history` names no
+// scratch file.  Returns the status: 0, 1 when the
 // slave-boson solution did not converge, 2 when the pole expansion failed
 // (the caller stops naming the shell).
 int IMP_IMPIRAT(int solver, int l, impurity::ShellProblem& p, const ImpurityShellSettings& shell,
