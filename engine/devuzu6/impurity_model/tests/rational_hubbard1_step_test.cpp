@@ -343,3 +343,26 @@ TEST(OlderRationalStep, RunsThatCannotBeSolvedStopBeforeWritingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OlderRationalStep, MetallicRunKeepsTheSlaveBosonWeightInItsPoles) {
+    // With hybridisation the slave-boson step finds a quasiparticle weight Z
+    // and the expansion keeps its amplitudes: the written pole form has the
+    // slope 1 - 1/Z at w = 0 on the real axis, with the Z written to bmas.
+    impurity::ShellProblem p = problem(-kU / 2 + kMu, kRun, 1.0, 0.05);
+    std::vector<std::string> info;
+    const auto s = run_until_stop([&] { IMP_IMPIRAT(31, 1, p, settings(30, 0, 2), run_values(4), info); });
+    ASSERT_FALSE(s.stopped) << s.message;
+    const double z = std::norm(p.zroot(1, 1));
+    ASSERT_GT(z, 1e-2);
+    cplx slope = 0.0;
+    for (int q = 1; q <= 2; ++q) {
+        const cplx a = p.sigma_poles.right(1, 1, q) * p.sigma_poles.left(1, 1, q), b = p.sigma_poles.position(1, 1, q),
+                   w = p.sigma_poles.factor(1, 1, q);
+        if (std::abs(a) > 0.0) slope += -a * w / (b * b);
+    }
+    EXPECT_NEAR(std::abs(slope - (1.0 - 1.0 / z)), 0.0, 1e-8);
+}
+
+}  // namespace
