@@ -1,5 +1,6 @@
 #include "impurity_model/rational_hubbard1_step.h"
 
+#include "crystal_field_setup.h"
 #include "run_averages.h"
 
 #include "engine/run_stop.h"
@@ -13,11 +14,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace devuzu6 {
 namespace {
 
 using detail::average;
+using detail::RunCopies;
 using detail::level_double_counting;
 using impurity::cplx;
 using impurity::MeshMatrix;
@@ -36,12 +39,6 @@ std::vector<int> run_labels(const std::vector<int>& kstates, int nso) {
         if (labels[m] != 0 && (labels[m] < 1 || labels[m] > nso)) labels[m] = nso + 1 + static_cast<int>(m);
     return detail::run_classes(labels);
 }
-
-// The working copies of one run (run indices 1..nDeg).
-struct RunCopies {
-    ShellMatrix occ, vdc, eimp, eloc, sinf, sig0, dinf, bmas;
-    MeshMatrix sigw, delw;
-};
 
 // The SU(N) run: returns its status.
 int sun_run(int irun, int m, const std::vector<double>& binom, const ImpurityShellSettings& shell,
@@ -172,17 +169,120 @@ int sun_run(int irun, int m, const std::vector<double>& binom, const ImpurityShe
     return 0;
 }
 
+
+// The crystal-field run: returns its status.  Representations and channels,
+// levels and double counting as the older Hubbard-I step forms them; the
+// slave-boson step gives Zqp and Sig0 per representation and channel, the
+// crystal-field Hubbard-I step the probabilities, SigHF and the pole weight
+// PoleW, and the expansion the poles of every channel.
+int crystal_field_run(int irun, const std::vector<int>& labels, const impurity::RunOrbitals& sel,
+                      const ImpurityShellSettings& shell, const ImpurityRunValues& run, bool has_info,
+                      impsolvers::RecordReader& records, const impsolvers::KernelMesh& mesh, const std::vector<cplx>& z,
+                      double u, double j, RunCopies& w, impurity::PoleSet& poles, std::vector<std::string>& written) {
+    const int m = sel.size(), nw = mesh.nmsc, npol = shell.npol;
+    const double mu = run.efermi;
+    detail::CrystalFieldRun c(irun, labels, sel, shell, run, has_info, records, impsolvers::Dialect::older_rational, nw,
+                              w, u, j);
+    const int nrep = c.nrep, ns = c.ns;
+    const double tpar = 0.25 * run.obnd;
+
+    impsolvers::CrfSlaveBosonStep sb;
+    impsolvers::IMP_CRFSBMF(c.cshell, tpar, u, j, c.level, c.hyb, c.block.psik, c.block.flags, 0, mesh, run.sbm_history,
+                            sb, impsolvers::NoLevelRoot::stop);
+    if (sb.solution.status != impsolvers::kSlaveBosonConverged) return kStatusSlaveBoson;
+    impsolvers::RepTable<double> zqp(nrep, ns, 0.0), sig_zero(nrep, ns, 0.0);
+    double zsum = 0.0;
+    for (int s = 1; s <= ns; ++s)
+        for (int r = 1; r <= nrep; ++r) {
+            zqp(r, s) = sb.solution.zmas(r, s);
+            sig_zero(r, s) = nw >= 0 ? sb.solution.sigma(0, r, s).real() : 0.0;
+            zsum += zqp(r, s);
+        }
+    c.block.zmas = zqp;
+
+    impsolvers::PairTable<double> aux;
+    impsolvers::CrfHubbard1Out out;
+    impsolvers::IMP_CRFHUB1_XNOT(c.cshell, u, j, c.level, c.hyb, c.block.w, aux, c.block.flags, c.block.kfix, mesh, out);
+    if (zsum <= 1e-5)
+        for (int q = 1; q <= c.cshell.ncnf0; ++q)
+            for (int p = 1; p <= c.cshell.ncnf; ++p) c.block.psik(p, q) = std::sqrt(std::abs(c.block.w(p, q)));
+
+    const impsolvers::SigmaPoles expansion =
+        impsolvers::IMP_HUB1SIG_PSIK(c.cshell, c.level, u, j, sig_zero, out.low_shift, zqp, c.block.psik);
+    if (expansion.failed) return kStatusPoles;
+    const int npole = expansion.npole;
+    const bool rat = run.scheme == 4;
+    const int kept = rat ? std::min(npole, npol) : npole;
+    auto channel = [&](int r, int s) { return at((s - 1) * nrep + r - 1); };
+
+    // The self-energy of each representation and channel, on the poles the
+    // mesh function keeps (as in the SU(N) run).
+    impsolvers::RepMesh sigma(nw, nrep, ns);
+    for (int s = 1; s <= ns; ++s)
+        for (int r = 1; r <= nrep; ++r) {
+            const std::vector<cplx>& amp = expansion.weight[channel(r, s)];
+            const std::vector<cplx>& pos = expansion.position[channel(r, s)];
+            const double factor = rat ? out.low_weight(r, s) : 1.0;
+            for (int n = 0; n <= nw; ++n) {
+                cplx v = out.low_shift(r, s);
+                for (int q = 0; q < kept; ++q) v += amp[at(q)] / (factor * z[at(n)] - pos[at(q)]);
+                sigma(n, r, s) = v;
+            }
+        }
+
+    const ShellMatrix sig0_in = w.sig0;
+    PoleMatrices &p1 = poles.right, &p2 = poles.left, &p3 = poles.position, &p4 = poles.factor;
+    for (int a = 1; a <= m; ++a)
+        for (int b = 1; b <= m; ++b) {
+            const bool d = a == b;
+            const int r = c.rep(b), s = c.chan(b);
+            if (run.scheme == 3 || run.scheme == 4) {
+                for (int n = 0; n <= nw; ++n) w.sigw(n, a, b) = d ? sigma(n, r, s) : 0.0;
+                w.sinf(a, b) = d ? (rat ? out.low_shift(r, s) : (nw >= 0 ? sigma(nw, r, s).real() : 0.0)) : 0.0;
+            }
+            const cplx last = nw >= 0 ? w.sigw(nw, a, b) : cplx{};
+            for (int n = 0; n <= nw; ++n) w.sigw(n, a, b) += w.sinf(a, b) - last;
+            w.sig0(a, b) = d && nw >= 0 ? sigma(0, r, s).real() : 0.0;
+            w.bmas(a, b) = d ? std::sqrt(std::abs(zqp(r, s))) : 0.0;
+            w.eloc(a, b) = d ? c.level(r, s) : 0.0;
+            for (int q = 1; q <= npol; ++q) {
+                const bool pole = d && q <= kept;
+                const cplx root = pole ? std::sqrt(expansion.weight[channel(r, s)][at(q - 1)]) : cplx{};
+                p1(a, b, q) = root;
+                p2(a, b, q) = root;
+                p3(a, b, q) = pole ? expansion.position[channel(r, s)][at(q - 1)] : 0.0;
+                p4(a, b, q) = pole ? out.low_weight(r, s) : (d ? 1.0 : 0.0);
+            }
+            switch (shell.dcount) {
+            case 11:
+            case 12: w.vdc(a, b) = d ? c.dc[at(a)] : 0.0; break;
+            case 21:
+            case 22:
+                if (d) w.vdc(a, b) = c.dc[at(a)];
+                break;
+            case 40: w.vdc(a, b) = d ? c.e0(r, s) - mu - c.level(r, s) : 0.0; break;
+            case 50: w.vdc(a, b) = sig0_in(a, b); break;
+            case 60: w.vdc(a, b) = w.sinf(a, b); break;
+            default: break;  // 0 "none", 30 "fixvdc": kept
+            }
+        }
+
+    if (shell.impinf == 2) {
+        const auto lines =
+            impsolvers::crf_block_records(irun, c.table, impsolvers::Dialect::older_rational, c.block, c.level, out.ecnf);
+        written.insert(written.end(), lines.begin(), lines.end());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int IMP_IMPIRAT(int solver, int l, impurity::ShellProblem& p, const ImpurityShellSettings& shell,
                 const ImpurityRunValues& run, std::vector<std::string>& info) {
     if (run.check_abort) run.check_abort();
-    if (solver == 32)
-        engine::TERMINATE("The rational Hubbard-I solver of crystal-field form (HUBFILE corr solver \"crfirat\") is not "
-                          "available in this build.");
-    if (solver == 31 && run.sbm_history.empty())
-        engine::TERMINATE("The rational Hubbard-I solver (HUBFILE corr solver \"sunirat\") was given no scratch file for "
-                          "its slave-boson history.");
+    if ((solver == 31 || solver == 32) && run.sbm_history.empty())
+        engine::TERMINATE(std::string("The rational Hubbard-I solver (HUBFILE corr solver \"") +
+                          (solver == 31 ? "sunirat" : "crfirat") + "\") was given no scratch file for its slave-boson history.");
     const int nw = std::min(run.nmsb, p.sigma.last());
     const double u = p.uavg, j = p.javg;
     const int npol = shell.npol, nso = 4 * l + 2;
@@ -213,8 +313,10 @@ int IMP_IMPIRAT(int solver, int l, impurity::ShellProblem& p, const ImpurityShel
         average(w.sigw, classes, nw + 1);
         average(w.delw, classes, nw + 1);
         impurity::PoleSet poles = detail::gather_poles(sel, p.sigma_poles, npol);
-        if (solver == 31) {
-            status = sun_run(irun, m, binom, shell, run, has_info, records, mesh, z, u, j, w, poles, written);
+        if (solver == 31 || solver == 32) {
+            status = solver == 31 ? sun_run(irun, m, binom, shell, run, has_info, records, mesh, z, u, j, w, poles, written)
+                                  : crystal_field_run(irun, labels, sel, shell, run, has_info, records, mesh, z, u, j, w,
+                                                      poles, written);
             if (status != 0) break;
             detail::average_and_return(sel, p, classes, nw, npol, w.vdc, w.eloc, w.sinf, w.sig0, w.bmas, w.sigw, poles);
         } else {

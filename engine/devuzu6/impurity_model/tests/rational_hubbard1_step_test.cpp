@@ -322,13 +322,12 @@ TEST(OlderRationalStep, ClassesAreAveragedOnlyUnderLabelsOfTheShell) {
 }
 
 TEST(OlderRationalStep, RunsThatCannotBeSolvedStopBeforeWritingAnything) {
-    // The crystal-field form is not built; the SU(N) form needs the scratch
-    // file of its slave-boson history.
+    // Both forms need the scratch file of their slave-boson history.
     const struct {
         int solver;
         bool history;
         const char* names;
-    } rows[] = {{32, true, "\"crfirat\""}, {31, false, "\"sunirat\""}};
+    } rows[] = {{32, false, "\"crfirat\""}, {31, false, "\"sunirat\""}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.names);
         impurity::ShellProblem p = problem(-0.3);
@@ -363,6 +362,126 @@ TEST(OlderRationalStep, MetallicRunKeepsTheSlaveBosonWeightInItsPoles) {
         if (std::abs(a) > 0.0) slope += -a * w / (b * b);
     }
     EXPECT_NEAR(std::abs(slope - (1.0 - 1.0 / z)), 0.0, 1e-8);
+}
+
+}  // namespace
+
+namespace {
+
+devuzu6::ImpurityRunValues spin_values(int scheme, int nspin) {
+    devuzu6::ImpurityRunValues r = run_values(scheme);
+    r.nspin = nspin;
+    return r;
+}
+
+TEST(OlderRationalCrystalField, HalfFilledAtomInOneOrTwoChannels) {
+    // Orbitals 1 and 4 with one label.  Two spins: two channels of one
+    // orbital each, E(1,1) = 2 eps + U; one spin: one channel of two
+    // orbitals (J = 0 there: the kernel's static part of one channel splits
+    // it into two spin halves).  At half filling (eps = -U/2) the atom's
+    // self-energy is U/2 + U^2/(4 z).
+    for (int nspin : {2, 1})
+        for (int scheme : {3, 4}) {
+            SCOPED_TRACE(testing::Message() << "nspin " << nspin << " scheme " << scheme);
+            const double ueff = kU;
+            impurity::ShellProblem p = problem(-ueff / 2 + kMu);
+            if (nspin == 1) p.javg = 0.0;
+            std::vector<std::string> info;
+            const auto s =
+                run_until_stop([&] { IMP_IMPIRAT(32, 1, p, settings(30), spin_values(scheme, nspin), info); });
+            ASSERT_FALSE(s.stopped) << s.message;
+            const cplx last = ueff * ueff / 4.0 / iw(kNw);
+            for (int n = 0; n <= kNw; ++n) {
+                const cplx want = aligned(ueff / 2 + ueff * ueff / 4.0 / iw(n), ueff / 2 + last, ueff / 2);
+                EXPECT_NEAR(std::abs(p.sigma(n, 1, 1) - want), 0.0, 1e-10) << n;
+                EXPECT_NEAR(std::abs(p.sigma(n, 4, 4) - want), 0.0, 1e-10) << n;
+                EXPECT_EQ(p.sigma(n, 1, 4), cplx(0.0));
+            }
+            EXPECT_NEAR(p.sigma_inf(4, 4).real(), ueff / 2, 1e-10);
+            EXPECT_NEAR(std::abs(p.sigma_zero(1, 1) - ueff / 2), 0.0, 1e-10);
+            EXPECT_NEAR(std::abs(p.sigma_zero(4, 4) - ueff / 2), 0.0, 1e-10);
+            EXPECT_EQ(p.sigma_zero(2, 2), cplx(9.0));
+            EXPECT_NEAR(p.impurity_levels(1, 1).real(), -ueff / 2, 1e-12);
+            EXPECT_LT(std::abs(p.zroot(4, 4)), 1e-3);
+            EXPECT_NEAR(std::abs(p.sigma_poles.right(1, 1, 1) - ueff / 2), 0.0, 1e-10);
+            EXPECT_NEAR(std::abs(p.sigma_poles.position(4, 4, 1)), 0.0, 1e-10);
+            EXPECT_EQ(p.sigma_poles.right(1, 1, 2), cplx(0.0));
+            EXPECT_EQ(p.sigma_poles.factor(1, 1, 2), cplx(1.0));
+            EXPECT_EQ(p.double_counting(1, 1), cplx(0.05));
+            EXPECT_EQ(p.impurity_levels(2, 2), cplx(9.0));
+        }
+}
+
+TEST(OlderRationalCrystalField, OneChannelOfThreeMatchesExactDiagonalisation) {
+    // The mixed-valence atom of the SU(N) test as one representation of
+    // three orbitals (one spin of the calculation, J = 0): the same exact
+    // self-energy and poles.
+    impurity::ShellProblem p = problem(kAtomEps + kMu, kThree, kAtomN);
+    p.javg = 0.0;
+    std::vector<std::string> info;
+    const auto s = run_until_stop([&] { IMP_IMPIRAT(32, 1, p, settings(30, 0, 2, kThree), spin_values(3, 1), info); });
+    ASSERT_FALSE(s.stopped) << s.message;
+    const cplx last(kAtomSigma[kNw][0], kAtomSigma[kNw][1]);
+    for (int n = 0; n <= kNw; ++n) {
+        const cplx want = aligned(cplx(kAtomSigma[n][0], kAtomSigma[n][1]), last, last.real());
+        EXPECT_NEAR(std::abs(p.sigma(n, 2, 2) - want), 0.0, 1e-9) << n;
+    }
+    EXPECT_NEAR(p.sigma_zero(3, 3).real(), kAtomSigma[0][0], 1e-9);
+    for (int q = 1; q <= 2; ++q) {
+        const cplx a = p.sigma_poles.right(1, 1, q) * p.sigma_poles.left(1, 1, q);
+        EXPECT_NEAR(std::abs(a - kAtomPoles[q - 1][1]), 0.0, 1e-9) << q;
+        EXPECT_NEAR(std::abs(p.sigma_poles.position(1, 1, q) - kAtomPoles[q - 1][0]), 0.0, 1e-9) << q;
+    }
+}
+
+TEST(OlderRationalCrystalField, SavedBlockIsReadBackAndItsSpinsAreChecked) {
+    // Two channels: nCnf = nCnf0 = 2, so 4 pair records, 2 level records and
+    // run, size and header records.
+    impurity::ShellProblem p = problem(-kU / 2 + kMu);
+    std::vector<std::string> info;
+    IMP_IMPIRAT(32, 1, p, settings(30, 2), spin_values(3, 2), info);
+    ASSERT_EQ(info.size(), 9u);
+    EXPECT_EQ(info[0].substr(0, 38), "   1   0   1   0 ! iRun,kFix,kOcc,kAtm");
+    EXPECT_EQ(info[1].substr(0, 39), "   2   1   2   2 ! nDeg,nRep,nCnf,nCnf0");
+    EXPECT_EQ(info[2].substr(0, 54), "   1   1 -0.4000000  0.0000000 ! lRep,iSpin,Eloc,Zmas ");
+    EXPECT_EQ(info[3].substr(0, 19), "   1   2 -0.4000000");
+    EXPECT_EQ(info[4].substr(0, 28), " f      <X>  N_up N_dn C_up ");
+    // pairs (N_up, N_dn) in the order (0,0), (0,1), (1,0), (1,1): the two
+    // one-electron states share the weight, both ends cost U/2 more
+    EXPECT_EQ(info[6].substr(0, 23), " 0  0.5000000  0    1  ");
+    EXPECT_EQ(info[7].substr(0, 23), " 0  0.5000000  1    0  ");
+    EXPECT_EQ(info[8].substr(0, 23), " 0  0.0000000  1    1  ");
+    // fixlev reads the levels back whatever eimp is.
+    impurity::ShellProblem q = problem(-0.2);
+    const auto s = run_until_stop([&] { IMP_IMPIRAT(32, 1, q, settings(40, 1), spin_values(3, 2), info); });
+    ASSERT_FALSE(s.stopped) << s.message;
+    EXPECT_NEAR(q.impurity_levels(4, 4).real(), -kU / 2, 1e-7);
+    // A level record of a channel the run does not have is refused.
+    info[3 - 1].replace(0, 8, "   1   3");
+    const auto bad = run_until_stop([&] { IMP_IMPIRAT(32, 1, q, settings(40, 1), spin_values(3, 2), info); });
+    EXPECT_EQ(bad.message, "Error reading imp.data:ISPINR");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OlderRationalCrystalField, PoleFormKeepsOnlyThePolesTheTablesHold) {
+    // The one-channel atom of three orbitals under lda+rat with room for one
+    // of its two poles: mesh function, first point and table agree.
+    impurity::ShellProblem p = problem(kAtomEps + kMu, kThree, kAtomN);
+    p.javg = 0.0;
+    std::vector<std::string> info;
+    const auto s = run_until_stop([&] { IMP_IMPIRAT(32, 1, p, settings(30, 0, 1, kThree), spin_values(4, 1), info); });
+    ASSERT_FALSE(s.stopped) << s.message;
+    const cplx a = p.sigma_poles.right(3, 3, 1) * p.sigma_poles.left(3, 3, 1), b = p.sigma_poles.position(3, 3, 1),
+               w = p.sigma_poles.factor(3, 3, 1);
+    EXPECT_NEAR(std::abs(a - kAtomPoles[0][1]), 0.0, 1e-9);
+    const double sinf = p.sigma_inf(3, 3).real();
+    auto form = [&](int n) { return sinf + a / (w * iw(n) - b); };
+    for (int n = 0; n <= kNw; ++n)
+        EXPECT_NEAR(std::abs(p.sigma(n, 3, 3) - aligned(form(n), form(kNw), sinf)), 0.0, 1e-12) << n;
+    EXPECT_NEAR(p.sigma_zero(3, 3).real(), form(0).real(), 1e-12);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ void read_crf_block(RecordReader& in, int irun, const ConfigurationTable& t, Dia
             in.next(ints, reals);
             b.flags(i, j) = ints[0];
             b.w(i, j) = reals[0] / (t.degen(j) * t.degen(i));
-            if (d == Dialect::slave_boson) b.psik(i, j) = std::sqrt(std::abs(b.w(i, j)));
+            if (d == Dialect::slave_boson || d == Dialect::older_rational) b.psik(i, j) = std::sqrt(std::abs(b.w(i, j)));
         }
 }
 
@@ -159,6 +159,8 @@ std::vector<std::string> crf_block_records(int irun, const ConfigurationTable& t
             if (d == Dialect::slave_boson)
                 line += " " + value_text(b.zmas(r, s)) + " " + value_text(b.rmas(r, s)) + " " + value_text(b.sig0(r, s)) +
                         " ! lRep,iSpin,Eloc,Zmas,Rmas,Sig0";
+            else if (d == Dialect::older_rational)
+                line += " " + value_text(b.zmas(r, s)) + " ! lRep,iSpin,Eloc,Zmas";
             else
                 line += " ! lRep, iSpin, Eloc";
             out.push_back(record(line));
@@ -166,7 +168,7 @@ std::vector<std::string> crf_block_records(int irun, const ConfigurationTable& t
     PairTable<double> shown(t.ncnf(), t.ncnf0(), 0.0);
     for (int j = 1; j <= t.ncnf0(); ++j)
         for (int i = 1; i <= t.ncnf(); ++i) {
-            const double p = d == Dialect::slave_boson ? b.psik(i, j) * b.psik(i, j) : b.w(i, j);
+            const double p = d == Dialect::slave_boson || d == Dialect::older_rational ? b.psik(i, j) * b.psik(i, j) : b.w(i, j);
             shown(i, j) = p * t.degen(i) * t.degen(j);
         }
     for (auto& line : pair_listing(t, b.flags, shown, energies, 0, d != Dialect::hubbard1))

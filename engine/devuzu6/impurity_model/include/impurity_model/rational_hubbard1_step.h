@@ -1,13 +1,14 @@
 #pragma once
-// The rational Hubbard-I impurity step of the older engine for a shell of
-// SU(N) form ("sunirat" 31).  Every solver run treats its spin-orbitals as
-// equivalent: the run's orbitals are gathered, the diagonal elements of each
+// The rational Hubbard-I impurity step of the older engine, for a shell of
+// SU(N) form ("sunirat" 31) or of crystal-field form ("crfirat" 32).  In
+// every solver run the run's orbitals are gathered, the diagonal elements of each
 // label class averaged (a label outside 1..4l+2 joins no class), the run
 // solved and its results averaged again and handed back through the run's
 // orbital numbers; elements between orbitals of different runs are left
 // alone.
 //
-// One run: the hybridisation is the run's average of delw - dinf, N the run's
+// SU(N) run: its spin-orbitals are equivalent.  The hybridisation is the
+// run's average of delw - dinf, N the run's
 // electron count; the double counting of the level follows dcount (11, 12:
 // (2U - J) N/2 - a (U - J); 21, 22: (2U - J) N/2 - (U - J) N/nDeg; 30, 40, 50,
 // 60 the received value; 0 "none": none) and the level is the mean of
@@ -30,9 +31,18 @@
 // unchanged).  With impinf "save" the runs' records replace the shell's
 // impurity information; a call that writes no record keeps the lines it had.
 //
-// The crystal-field form ("crfirat" 32) is not built: it stops the run.
-// Other codes of the 30s solve nothing: each run hands back its averaged
-// inputs.
+// Crystal-field run: representations, spin channels, levels and double
+// counting as the older Hubbard-I step forms them (with one spin of the
+// calculation the labels over the whole shell); per representation and
+// channel the slave-boson step gives Zqp and Sig0, the crystal-field
+// Hubbard-I step the probabilities, SigHF and the pole weight, the expansion
+// the poles; the outputs of each spin-orbital are those of its
+// representation and channel, in the same forms as above, with vdc 21, 22
+// leaving the elements off the diagonal unchanged.
+//
+// Both forms need `run.sbm_history`, the scratch file of the slave-boson
+// mixer.  Other codes of the 30s solve nothing: each run hands back its
+// averaged inputs.
 
 #include "impurity/shell_problem.h"
 #include "impurity_model/shell_settings.h"
@@ -44,8 +54,9 @@ namespace devuzu6 {
 
 // `info`: the shell's impurity information lines.  Stops the run with
 // "Eloc not set" (fixlev without lines), the record checks' "Error reading
-// imp.data: ..." texts and, for code 31, when `run.sbm_history` names no
-// scratch file.  Returns the status: 0, 1 when the
+// imp.data: ..." texts (a level record of a channel the run does not have:
+// "...:ISPINR"), the configuration checks of the crystal-field form and, for
+// codes 31 and 32, when `run.sbm_history` names no scratch file.  Returns the status: 0, 1 when the
 // slave-boson solution did not converge, 2 when the pole expansion failed
 // (the caller stops naming the shell).
 int IMP_IMPIRAT(int solver, int l, impurity::ShellProblem& p, const ImpurityShellSettings& shell,

@@ -7,10 +7,10 @@
 // the configuration records; the older engine's Hubbard-I records, whose
 // run record carries the solver's occupation choices kOcc and kAtm after
 // kFix ("iRun,kFix,kOcc,kAtm") and whose pair listing is headed " f"; and
-// the older engine's rational Hubbard-I records (SU(N) form): the older run
-// record, the quasiparticle weight written after the level ("lRep,iSpin,
-// Eloc,Zmas", read back as the level alone) and amplitudes in the
-// configuration records.
+// the older engine's rational Hubbard-I records: the older run record, the
+// quasiparticle weight written after each level ("lRep,iSpin,Eloc,Zmas",
+// read back as the level alone) and amplitudes in the configuration
+// records.
 
 #include "impsolvers/configuration_table.h"
 #include "impsolvers/kernel_arrays.h"
