@@ -39,6 +39,7 @@ CrystalFieldRun::CrystalFieldRun(int irun, const std::vector<int>& labels, const
     std::vector<double> nch(3, 0.0);
     for (int a = 1; a <= m; ++a) nch[at(chan(a))] += w.occ(a, a).real();
     if (even) nch[1] = nch[at(ns)] = 0.5 * (nch[1] + nch[at(ns)]);
+    occ_tot = nch;
     if (block.kfix == 0) {
         block.w.fill(0.0);
         block.psik.fill(0.0);

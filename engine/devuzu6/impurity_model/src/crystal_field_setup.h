@@ -45,6 +45,7 @@ struct CrystalFieldRun {
     impsolvers::RepMesh hyb;
     impsolvers::RepTable<double> level, e0;
     std::vector<double> dc;  // per run orbital (from 1; [0] unused)
+    std::vector<double> occ_tot;  // per channel (from 1; [0] unused), after the even codes' mean
     int nrep = 0, ns = 1;
     int rep(int a) const { return sub.irep[static_cast<std::size_t>(a - 1)]; }
     int chan(int a) const { return sub.sigma[static_cast<std::size_t>(a - 1)]; }

@@ -203,12 +203,39 @@ int crystal_field_run(int irun, const std::vector<int>& labels, const impurity::
     impsolvers::PairTable<double> aux;
     impsolvers::CrfHubbard1Out out;
     impsolvers::IMP_CRFHUB1_XNOT(c.cshell, u, j, c.level, c.hyb, c.block.w, aux, c.block.flags, c.block.kfix, mesh, out);
+    // The static self-energy with the record's kOcc: the channel totals of
+    // the atom (0) or the run's occupations (1), a common total split by the
+    // atom's own polarisation.
+    impsolvers::RepTable<double> sighf = out.low_shift;
+    if (c.block.kocc == 1) {
+        const double a = c.occ_tot[1], b = c.occ_tot[at(ns)];
+        std::vector<double> tot(3, 0.0), nsp(3, 0.0);
+        for (int s = 1; s <= ns; ++s)
+            for (int r = 1; r <= nrep; ++r) tot[at(s)] += out.zrep(r, s);
+        if (a + b >= 0.0) {
+            if (std::abs(a - b) > 1e-10) {
+                nsp[1] = ns / 2.0 * a;
+                nsp[at(ns)] = ns / 2.0 * b;
+            } else {
+                const double h = (tot[1] - tot[at(ns)]) / 2.0;
+                nsp[1] = ns * (a + b) / 4.0 + h;
+                nsp[at(ns)] = ns * (a + b) / 4.0 - h;
+            }
+            for (int s = 1; s <= ns; ++s) {
+                const int so = ns == 2 ? 3 - s : s;
+                for (int r = 1; r <= nrep; ++r) {
+                    const double nu = out.zrep(r, s) / c.table.deg(r);
+                    sighf(r, s) = (u - j) * (nsp[at(s)] - nu) + u * nsp[at(so)];
+                }
+            }
+        }
+    }
     if (zsum <= 1e-5)
         for (int q = 1; q <= c.cshell.ncnf0; ++q)
             for (int p = 1; p <= c.cshell.ncnf; ++p) c.block.psik(p, q) = std::sqrt(std::abs(c.block.w(p, q)));
 
     const impsolvers::SigmaPoles expansion =
-        impsolvers::IMP_HUB1SIG_PSIK(c.cshell, c.level, u, j, sig_zero, out.low_shift, zqp, c.block.psik);
+        impsolvers::IMP_HUB1SIG_PSIK(c.cshell, c.level, u, j, sig_zero, sighf, zqp, c.block.psik);
     if (expansion.failed) return kStatusPoles;
     const int npole = expansion.npole;
     const bool rat = run.scheme == 4;
@@ -224,7 +251,7 @@ int crystal_field_run(int irun, const std::vector<int>& labels, const impurity::
             const std::vector<cplx>& pos = expansion.position[channel(r, s)];
             const double factor = rat ? out.low_weight(r, s) : 1.0;
             for (int n = 0; n <= nw; ++n) {
-                cplx v = out.low_shift(r, s);
+                cplx v = sighf(r, s);
                 for (int q = 0; q < kept; ++q) v += amp[at(q)] / (factor * z[at(n)] - pos[at(q)]);
                 sigma(n, r, s) = v;
             }
@@ -238,7 +265,7 @@ int crystal_field_run(int irun, const std::vector<int>& labels, const impurity::
             const int r = c.rep(b), s = c.chan(b);
             if (run.scheme == 3 || run.scheme == 4) {
                 for (int n = 0; n <= nw; ++n) w.sigw(n, a, b) = d ? sigma(n, r, s) : 0.0;
-                w.sinf(a, b) = d ? (rat ? out.low_shift(r, s) : (nw >= 0 ? sigma(nw, r, s).real() : 0.0)) : 0.0;
+                w.sinf(a, b) = d ? (rat ? sighf(r, s) : (nw >= 0 ? sigma(nw, r, s).real() : 0.0)) : 0.0;
             }
             const cplx last = nw >= 0 ? w.sigw(nw, a, b) : cplx{};
             for (int n = 0; n <= nw; ++n) w.sigw(n, a, b) += w.sinf(a, b) - last;

@@ -485,3 +485,38 @@ TEST(OlderRationalCrystalField, PoleFormKeepsOnlyThePolesTheTablesHold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OlderRationalCrystalField, StaticSelfEnergySeesTheOccupationTheRecordChooses) {
+    // The half-filled two-channel atom whose run holds 0.3 electrons per
+    // orbital: with kOcc 1 (the default) the static self-energy takes the
+    // run's channel totals, (U - J)(0.3 - 1/2) + 0.3 U = 0.1; with kOcc 0 the
+    // atom's own, U/2.
+    std::vector<std::string> saved;
+    {
+        impurity::ShellProblem p = problem(-kU / 2 + kMu);
+        IMP_IMPIRAT(32, 1, p, settings(30, 2), spin_values(4, 2), saved);
+        ASSERT_EQ(saved.size(), 9u);
+    }
+    const struct {
+        const char* run_record;  // "" no impurity information
+        double sinf;
+    } rows[] = {{"", (kU - kJ) * (0.3 - 0.5) + 0.3 * kU}, {"   1   0   1   0", (kU - kJ) * (0.3 - 0.5) + 0.3 * kU},
+                {"   1   0   0   0", kU / 2}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.run_record);
+        std::vector<std::string> info;
+        if (*r.run_record != '\0') {
+            info = saved;
+            info[0] = r.run_record;
+        }
+        impurity::ShellProblem p = problem(-kU / 2 + kMu, kRun, 0.6);
+        const auto s = run_until_stop([&] { IMP_IMPIRAT(32, 1, p, settings(30, 1), spin_values(4, 2), info); });
+        ASSERT_FALSE(s.stopped) << s.message;
+        EXPECT_NEAR(p.sigma_inf(1, 1).real(), r.sinf, 1e-10);
+        EXPECT_NEAR(std::abs(p.sigma(kNw, 4, 4) - r.sinf), 0.0, 1e-10);
+    }
+}
+
+}  // namespace
