@@ -1,5 +1,6 @@
 #include "impurity_model/hubbard1_step.h"
 
+#include "crystal_field_setup.h"
 #include "run_averages.h"
 
 #include "engine/run_stop.h"
@@ -18,6 +19,12 @@ namespace devuzu6 {
 namespace {
 
 using detail::average;
+using detail::CrystalFieldRun;
+using detail::RunCopies;
+using detail::average_and_return;
+using detail::level_double_counting;
+using detail::return_results;
+using detail::sun_one_pole_of_record;
 using detail::run_classes;
 using impurity::cplx;
 using impurity::MeshMatrix;
@@ -25,27 +32,6 @@ using impurity::PoleMatrices;
 using impurity::ShellMatrix;
 
 std::size_t at(int n) { return static_cast<std::size_t>(n); }
-
-// The double counting a run's level is formed with.
-double level_double_counting(int dcount, double u, double j, double alpha, double n, int ndeg, double received) {
-    switch (dcount) {
-    case 11:
-    case 12: return (u + (u - j)) * n / 2.0 - alpha * (u - j);
-    case 21:
-    case 22: return (u + (u - j)) * n / 2.0 - (u - j) * n / ndeg;
-    case 30:
-    case 40:
-    case 50:
-    case 60: return received;
-    default: return 0.0;
-    }
-}
-
-// The working copies of one run (compressed indices 1..m).
-struct RunCopies {
-    ShellMatrix occ, vdc, eimp, eloc, sinf, sig0, dinf, chi;
-    MeshMatrix sigw, delw;
-};
 
 // The crystal-field atomic problem of one run: representations and spin
 // channels from the labels, levels, double counting and hybridisation per
@@ -56,63 +42,18 @@ void crystal_field_run(int irun, const std::vector<int>& labels, const impurity:
                        impsolvers::RecordReader& records, const impsolvers::KernelMesh& mesh, const std::vector<cplx>& z,
                        RunCopies& w, impurity::PoleSet& poles, std::vector<std::string>& written, double u, double j) {
     const int m = sel.size(), nw = mesh.nmsc, npol = shell.npol;
-    const double mu = run.efermi, alpha = shell.aconst;
-    const bool fixlev = shell.dcount >= 40 && shell.dcount <= 49, even = shell.dcount % 2 == 0;
-    const impsolvers::RunSublevels sub =
-        impsolvers::derive_sublevels(labels, sel, run.nspin, impsolvers::SpinRule::labels_with_one_spin);
-    const impsolvers::CrfShell cshell = older_shell(impsolvers::run_shell(sub, m));
-    const impsolvers::ConfigurationTable table(cshell, false, false);
-    const int nrep = sub.nrep, ns = sub.nspin, n1 = cshell.ncnf, n2 = cshell.ncnf0;
-    auto rep = [&](int a) { return sub.irep[at(a - 1)]; };
-    auto chan = [&](int a) { return sub.sigma[at(a - 1)]; };
-
-    impsolvers::CrfBlock block;
-    block.eloc_read = block.zmas = block.sig0 = impsolvers::RepTable<double>(nrep, ns, 0.0);
-    block.rmas = impsolvers::RepTable<double>(nrep, ns, 1.0);
-    block.flags = impsolvers::PairTable<int>(n1, n2, 0);
-    block.w = block.psik = impsolvers::PairTable<double>(n1, n2, 0.0);
-    if (!lines.empty()) impsolvers::read_crf_block(records, irun, table, impsolvers::Dialect::older_hubbard1, false, block);
-
-    impsolvers::RepMesh hyb(nw, nrep, ns);
-    for (int a = 1; a <= m; ++a)
-        for (int n = 0; n <= nw; ++n) hyb(n, rep(a), chan(a)) = w.delw(n, a, a) - w.dinf(a, a);
-    std::vector<double> nch(3, 0.0);
-    for (int a = 1; a <= m; ++a) nch[at(chan(a))] += w.occ(a, a).real();
-    if (even) nch[1] = nch[at(ns)] = 0.5 * (nch[1] + nch[at(ns)]);
-    if (block.kfix == 0) block.w.fill(0.0);
-
-    // Double counting per spin-orbital, the levels and old levels per
-    // representation and channel.
-    const double q = ns / 2.0;
-    auto double_counting = [&](int a) {
-        const int s = chan(a), so = ns == 2 ? 3 - s : s;
-        const double nsp = nch[at(s)], nso = nch[at(so)];
-        switch (shell.dcount) {
-        case 11:
-        case 12: return (nso * u + nsp * (u - j)) * q - alpha * (u - j);
-        case 21:
-        case 22: return nso * q * u + nsp * q * (u - j) - nsp * q * (u - j) / (m / 2.0);
-        case 30:
-        case 40:
-        case 50:
-        case 60: return w.vdc(a, a).real();
-        default: return 0.0;
-        }
-    };
-    impsolvers::RepTable<double> level(nrep, ns, 0.0), e0(nrep, ns, 0.0);
-    for (int a = 1; a <= m; ++a) {
-        level(rep(a), chan(a)) = (w.eimp(a, a) - mu - double_counting(a) - w.sinf(a, a) + w.vdc(a, a)).real();
-        e0(rep(a), chan(a)) = (w.eimp(a, a) - w.sinf(a, a) + w.vdc(a, a)).real();
-    }
-    if (fixlev) {
-        if (lines.empty()) engine::TERMINATE("Eloc not set");
-        level = block.eloc_read;
-    }
-    if (even)
-        for (int k = 1; k <= nrep; ++k) {
-            if (!fixlev) level(k, 1) = level(k, ns) = 0.5 * (level(k, 1) + level(k, ns));
-            e0(k, 1) = e0(k, ns) = 0.5 * (e0(k, 1) + e0(k, ns));
-        }
+    const double mu = run.efermi;
+    CrystalFieldRun c(irun, labels, sel, shell, run, !lines.empty(), records, impsolvers::Dialect::older_hubbard1, nw, w,
+                      u, j);
+    const impsolvers::CrfShell& cshell = c.cshell;
+    const impsolvers::ConfigurationTable& table = c.table;
+    impsolvers::CrfBlock& block = c.block;
+    const impsolvers::RepTable<double>& level = c.level;
+    const impsolvers::RepTable<double>& e0 = c.e0;
+    const impsolvers::RepMesh& hyb = c.hyb;
+    auto rep = [&](int a) { return c.rep(a); };
+    auto chan = [&](int a) { return c.chan(a); };
+    auto double_counting = [&](int a) { return c.dc[at(a)]; };
 
     impsolvers::PairTable<double> aux;
     impsolvers::CrfHubbard1Out out;
@@ -137,7 +78,7 @@ void crystal_field_run(int irun, const std::vector<int>& labels, const impurity:
             for (int n = 0; n <= nw; ++n) w.sigw(n, a, b) += w.sinf(a, b) - last;
             w.sig0(a, b) = d && nw >= 0 ? out.sigma(0, k, s).real() : 0.0;
             w.eloc(a, b) = d ? level(k, s) : 0.0;
-            w.chi(a, b) = 0.0;
+            w.bmas(a, b) = 0.0;
             for (int pp = 1; pp <= npol; ++pp) {
                 const bool first = d && pp == 1;
                 p1(a, b, pp) = first ? out.low_coup_a(k, s) : 0.0;
@@ -164,31 +105,6 @@ void crystal_field_run(int irun, const std::vector<int>& labels, const impurity:
             impsolvers::crf_block_records(irun, table, impsolvers::Dialect::older_hubbard1, block, level, out.ecnf);
         written.insert(written.end(), block_lines.begin(), block_lines.end());
     }
-}
-
-// What a run hands back to the shell's tables: double counting, levels,
-// the static and mesh self-energies and the quasiparticle weights.
-void return_results(const impurity::RunOrbitals& sel, impurity::ShellProblem& p, const ShellMatrix& vdc,
-                    const ShellMatrix& eloc, const ShellMatrix& sinf, const ShellMatrix& sig0, const ShellMatrix& chi,
-                    const MeshMatrix& sigw) {
-    sel.scatter(vdc, p.double_counting);
-    sel.scatter(eloc, p.impurity_levels);
-    sel.scatter(sinf, p.sigma_inf);
-    sel.scatter(sig0, p.sigma_zero);
-    sel.scatter(chi, p.zroot);
-    sel.scatter(sigw, p.sigma);
-}
-
-// A solved run's results averaged over its classes, then handed back with
-// its poles.
-void average_and_return(const impurity::RunOrbitals& sel, impurity::ShellProblem& p, const std::vector<int>& classes,
-                        int nw, int npol, ShellMatrix& vdc, ShellMatrix& eloc, ShellMatrix& sinf, ShellMatrix& sig0,
-                        ShellMatrix& chi, MeshMatrix& sigw, impurity::PoleSet& poles) {
-    for (ShellMatrix* x : {&vdc, &eloc, &sinf, &sig0, &chi}) average(*x, classes);
-    average(sigw, classes, nw + 1);
-    for (PoleMatrices* x : {&poles.right, &poles.left, &poles.position, &poles.factor}) average(*x, classes, npol);
-    return_results(sel, p, vdc, eloc, sinf, sig0, chi, sigw);
-    detail::scatter_poles(sel, poles, p.sigma_poles, npol);
 }
 
 }  // namespace
@@ -230,7 +146,7 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
             RunCopies w{occ, vdc, eimp, eloc, sinf, sig0, dinf, chi, sigw, delw};
             impurity::PoleSet poles = detail::gather_poles(sel, p.sigma_poles, npol);
             crystal_field_run(irun, labels, sel, shell, run, lines, records, mesh, z, w, poles, written, u, j);
-            average_and_return(sel, p, classes, nw, npol, w.vdc, w.eloc, w.sinf, w.sig0, w.chi, w.sigw, poles);
+            average_and_return(sel, p, classes, nw, npol, w.vdc, w.eloc, w.sinf, w.sig0, w.bmas, w.sigw, poles);
             continue;
         }
         if (solver != 21) {
@@ -277,9 +193,7 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
         impsolvers::SunHubbard1Out out;
         impsolvers::IMP_SUNHUB1(m, 0.25 * run.obnd, u, level, hyb, block.w, aux, block.flags, block.kfix, mesh, out);
         // The one-pole form with the record's occupation choices.
-        const double v0 = block.katm == 1 ? nel : out.zhub;
-        const double nref = block.kocc == 0 ? v0 : (block.kocc == 1 ? nel : 0.0);
-        const impsolvers::SunOnePole pole = impsolvers::sun_one_pole(m, u, level, v0, nref);
+        const impsolvers::SunOnePole pole = sun_one_pole_of_record(block, m, u, level, nel, out.zhub);
         // The solver's self-energy moved so that its last point is the static value.
         const cplx move = nw >= 0 ? pole.shift - out.sigma[at(nw)] : cplx{};
         for (auto& s : out.sigma) s += move;

@@ -1,7 +1,8 @@
 // The impurity-model driver: a shell without a solver comes back as it
 // went through the local frame, the spin-orbital form and the solver basis;
 // a half-filled s shell solved by the Hubbard-I step through the driver
-// stores the atom's self-energy U/2 + U^2/(4z) and its statics.
+// stores the atom's self-energy U/2 + U^2/(4z) and its statics, and the
+// rational step under code 31 its pole form.
 #include "impurity_model/impurity_driver.h"
 
 #include "engine/testing/captured_output.h"
@@ -9,12 +10,17 @@
 #include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
 #include "impurity_model/hubbard1_step.h"
+#include "impurity_model/rational_hubbard1_step.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace devuzu6 {
@@ -152,6 +158,61 @@ TEST(OlderImpurityDriver, HalfFilledShellSolvedThroughTheDriver) {
         EXPECT_NEAR(x.tables.eloc(0, s, 1).real(), -kU / 2, 1e-12);
         EXPECT_NEAR(x.tables.vdbc(0, s, 1).real(), kU / 2, 1e-12);
         EXPECT_NEAR(x.tables.p1[0](0, s, 1).real(), kU / 2, 1e-12);  // the pole weight U sqrt(n(1 - n))
+    }
+}
+
+TEST(OlderImpurityDriver, RationalCodeReachesTheRationalStepAndItsPolesAreStored) {
+    // The half-filled s shell of the driver test above under lda+rat with
+    // code 31: the rational step's one pole, residue U^2/4 at 0 with weight
+    // 1, goes to pole table 1 as sqrt(U^2/4) on both sides, the records hold
+    // U/2 + U^2/(4 i w_n) aligned to the last point and sig0 its real part
+    // at the first point, U/2.
+    const int nmsb = 12;
+    OneAtom x(2, nmsb, 1);
+    x.in.scheme = 4;
+    x.in.run.scheme = 4;
+    x.in.run.obnd = 1.0;
+    const std::filesystem::path history =
+        std::filesystem::temp_directory_path() / ("older_irat_driver_" + std::to_string(::getpid()) + ".scr");
+    x.in.run.sbm_history = history;
+    for (int s = 1; s <= 2; ++s) {
+        x.tables.dhub(0, s, 1) = 0.5;
+        x.tables.eimp(0, s, 1) = kMu;
+        x.tables.oinv(0, s, 1) = 1.0;
+    }
+    ImpurityModelShell sh;
+    sh.l = 0;
+    sh.solver = 31;
+    sh.crdsys = kCrdSpherical;
+    sh.settings.kstates = {{1, 1}};
+    sh.settings.dcount = 21;
+    sh.settings.npol = 1;
+    sh.frame = frame(0, x.nlm, 2);
+    sh.uorb.assign(1, kU);
+    sh.uavg = kU;
+    std::vector<std::string> info;
+    x.in.solvers.rational_hubbard1 = [&](int l, impurity::ShellProblem& p) {
+        return IMP_IMPIRAT(31, l, p, sh.settings, x.in.run, info);
+    };
+    engine::testing::CapturedOutput quiet;
+    const auto r = engine::testing::run_until_stop([&] { VUR_IMPMOD(x.in, {sh}); });
+    std::error_code ec;
+    std::filesystem::remove(history, ec);
+    ASSERT_FALSE(r.stopped) << r.message;
+    const cplx last = kU * kU / 4.0 / cplx(0.0, x.in.run.omsb[at(nmsb)]);
+    for (int s = 1; s <= 2; ++s) {
+        for (int i = 0; i <= nmsb; ++i) {
+            const cplx want = kU / 2 + kU * kU / 4.0 / cplx(0.0, x.in.run.omsb[at(i)]) - last;
+            EXPECT_LT(std::abs(x.records[at(i)][0](0, s, 1) - want), 1e-10) << s << " " << i;
+        }
+        EXPECT_NEAR(x.tables.sinf(0, s, 1).real(), kU / 2, 1e-10);
+        EXPECT_NEAR(x.tables.sig0(0, s, 1).real(), kU / 2, 1e-10);
+        EXPECT_NEAR(x.tables.eloc(0, s, 1).real(), -kU / 2, 1e-12);
+        EXPECT_NEAR(x.tables.vdbc(0, s, 1).real(), kU / 2, 1e-12);
+        EXPECT_NEAR(std::abs(x.tables.p1[0](0, s, 1) - kU / 2), 0.0, 1e-10);
+        EXPECT_NEAR(std::abs(x.tables.p2[0](0, s, 1) - kU / 2), 0.0, 1e-10);
+        EXPECT_NEAR(std::abs(x.tables.p3[0](0, s, 1)), 0.0, 1e-10);
+        EXPECT_NEAR(std::abs(x.tables.p4[0](0, s, 1) - 1.0), 0.0, 1e-12);
     }
 }
 

@@ -32,15 +32,18 @@ void check_dimensions(const std::vector<int>& v, int ndeg, int nrep, int ncnf, i
     if (!cnf0_ok && (d != Dialect::hubbard1 || v[2] != 0)) engine::TERMINATE("Error reading imp.data:NCNF0");
 }
 
-// The run record: iRun and kFix, and in the older dialect kOcc and kAtm.
+// The older dialects' run record carries kOcc and kAtm.
+bool older_run(Dialect d) { return d == Dialect::older_hubbard1 || d == Dialect::older_rational; }
+
+// The run record: iRun and kFix, and in the older dialects kOcc and kAtm.
 void read_run_record(RecordReader& in, int irun, Dialect d, bool with_kmode, int& kfix, int& kmode, int& kocc,
                      int& katm) {
-    std::vector<int> ints(d == Dialect::older_hubbard1 ? 4 : 2);
+    std::vector<int> ints(older_run(d) ? 4 : 2);
     std::vector<double> reals;
-    in.next(ints, reals, with_kmode && d != Dialect::older_hubbard1 ? 1 : 0);
+    in.next(ints, reals, with_kmode && !older_run(d) ? 1 : 0);
     if (ints[0] != irun) engine::TERMINATE("Error reading imp.data: IRUN");
     kfix = ints[1];
-    if (d == Dialect::older_hubbard1) {
+    if (older_run(d)) {
         kocc = ints[2];
         katm = ints[3];
     } else if (ints.size() > 2) {
@@ -49,7 +52,7 @@ void read_run_record(RecordReader& in, int irun, Dialect d, bool with_kmode, int
 }
 
 std::string run_record(int irun, Dialect d, int kfix, int kocc, int katm, int kmode) {
-    if (d == Dialect::older_hubbard1)
+    if (older_run(d))
         return record(" " + i3(irun) + " " + i3(kfix) + " " + i3(kocc) + " " + i3(katm) + " ! iRun,kFix,kOcc,kAtm");
     if (kmode >= 0) return record(" " + i3(irun) + " " + i3(kfix) + " " + i3(kmode) + " ! iRun,kFix,kMode");
     return record(" " + i3(irun) + " " + i3(kfix) + " ! iRun,kFix");
@@ -106,7 +109,7 @@ void read_crf_block(RecordReader& in, int irun, const ConfigurationTable& t, Dia
             in.next(ints, reals);
             b.flags(i, j) = ints[0];
             b.w(i, j) = reals[0] / (t.degen(j) * t.degen(i));
-            if (d == Dialect::slave_boson) b.psik(i, j) = std::sqrt(std::abs(b.w(i, j)));
+            if (d == Dialect::slave_boson || d == Dialect::older_rational) b.psik(i, j) = std::sqrt(std::abs(b.w(i, j)));
         }
 }
 
@@ -138,7 +141,8 @@ void read_sun_block(RecordReader& in, int irun, int ndeg, const std::vector<doub
         in.next(ints, reals);
         b.flags[static_cast<std::size_t>(n)] = ints[0];
         b.w[static_cast<std::size_t>(n)] = reals[0] / choose(binom, ndeg, ndeg, n);
-        if (d == Dialect::slave_boson) b.psik[static_cast<std::size_t>(n)] = std::sqrt(std::abs(b.w[static_cast<std::size_t>(n)]));
+        if (d == Dialect::slave_boson || d == Dialect::older_rational)
+            b.psik[static_cast<std::size_t>(n)] = std::sqrt(std::abs(b.w[static_cast<std::size_t>(n)]));
     }
 }
 
@@ -155,6 +159,8 @@ std::vector<std::string> crf_block_records(int irun, const ConfigurationTable& t
             if (d == Dialect::slave_boson)
                 line += " " + value_text(b.zmas(r, s)) + " " + value_text(b.rmas(r, s)) + " " + value_text(b.sig0(r, s)) +
                         " ! lRep,iSpin,Eloc,Zmas,Rmas,Sig0";
+            else if (d == Dialect::older_rational)
+                line += " " + value_text(b.zmas(r, s)) + " ! lRep,iSpin,Eloc,Zmas";
             else
                 line += " ! lRep, iSpin, Eloc";
             out.push_back(record(line));
@@ -162,7 +168,7 @@ std::vector<std::string> crf_block_records(int irun, const ConfigurationTable& t
     PairTable<double> shown(t.ncnf(), t.ncnf0(), 0.0);
     for (int j = 1; j <= t.ncnf0(); ++j)
         for (int i = 1; i <= t.ncnf(); ++i) {
-            const double p = d == Dialect::slave_boson ? b.psik(i, j) * b.psik(i, j) : b.w(i, j);
+            const double p = d == Dialect::slave_boson || d == Dialect::older_rational ? b.psik(i, j) * b.psik(i, j) : b.w(i, j);
             shown(i, j) = p * t.degen(i) * t.degen(j);
         }
     for (auto& line : pair_listing(t, b.flags, shown, energies, 0, d != Dialect::hubbard1))
@@ -179,13 +185,16 @@ std::vector<std::string> sun_block_records(int irun, int ndeg, const std::vector
     if (d == Dialect::slave_boson)
         level += " " + value_text(b.zmas) + " " + value_text(b.rmas) + " " + value_text(b.sig0) +
                  " ! lRep,iSpin,Eloc,Zmas,Rmas,Sig0";
+    else if (d == Dialect::older_rational)
+        level += " " + value_text(b.zmas) + " ! lRep,iSpin,Eloc,Zmas";
     else
         level += " ! lRep, iSpin, Eloc";
     out.push_back(record(level));
-    out.push_back(record(d == Dialect::slave_boson ? " f   <Psik^2>   n     <En>" : " f     <Xn>     n     <En>"));
+    const bool amplitudes = d == Dialect::slave_boson || d == Dialect::older_rational;
+    out.push_back(record(amplitudes ? " f   <Psik^2>   n     <En>" : " f     <Xn>     n     <En>"));
     for (int n = 0; n <= ndeg; ++n) {
         const std::size_t k = static_cast<std::size_t>(n);
-        const double p = d == Dialect::slave_boson ? b.psik[k] * b.psik[k] : b.w[k];
+        const double p = amplitudes ? b.psik[k] * b.psik[k] : b.w[k];
         out.push_back(record(" " + fit_I(b.flags[k], 1) + " " + value_text(p * choose(binom, ndeg, ndeg, n)) + " " +
                              i3(n) + " " + value_text(energies[k])));
     }

@@ -3,6 +3,7 @@
 // impurity solvers read, and the run-wide values they need beside the
 // shell's problem.
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ImpurityRunValues {
     // Spins of the calculation: with one spin the crystal-field classes are
     // the labels over the whole shell.
     int nspin{1};
+    // The scratch file of the slave-boson mixer's history (the rational
+    // Hubbard-I step).
+    std::filesystem::path sbm_history{};
 };
 
 }  // namespace devuzu6

@@ -2,11 +2,15 @@
 // The configuration data of a solver run kept in the shell's impurity
 // information ("imp.data"): a block of text records per run, read at the
 // start of the run and, with impinf save, written after it.  Two forms
-// (crystal-field, SU(N)) and three dialects: Hubbard-I; slave-boson, which
+// (crystal-field, SU(N)) and four dialects: Hubbard-I; slave-boson, which
 // adds the low-frequency values to the level records and holds amplitudes in
-// the configuration records; and the older engine's Hubbard-I records, whose
+// the configuration records; the older engine's Hubbard-I records, whose
 // run record carries the solver's occupation choices kOcc and kAtm after
-// kFix ("iRun,kFix,kOcc,kAtm") and whose pair listing is headed " f".
+// kFix ("iRun,kFix,kOcc,kAtm") and whose pair listing is headed " f"; and
+// the older engine's rational Hubbard-I records: the older run record, the
+// quasiparticle weight written after each level ("lRep,iSpin,Eloc,Zmas",
+// read back as the level alone) and amplitudes in the configuration
+// records.
 
 #include "impsolvers/configuration_table.h"
 #include "impsolvers/kernel_arrays.h"
@@ -16,7 +20,7 @@
 
 namespace impsolvers {
 
-enum class Dialect { hubbard1, slave_boson, older_hubbard1 };
+enum class Dialect { hubbard1, slave_boson, older_hubbard1, older_rational };
 
 // The shell's information lines, consumed in order by the runs of one
 // driver call (the count carries over from run to run).
