@@ -353,6 +353,46 @@ TEST(Devuzu6TightBindingExample, StaticSchemesShiftEachSpinByTheirPotential) {
     }
 }
 
+// lda+c with spin-orbit blocks (norbs 2): HUBFILE's constraining potential
+// of the s orbital, 0.05 up, -0.02 down and the spin-flip element v = 0.03
+// (written, as the older files hold it, times +sqrt 2 up-down and -sqrt 2
+// down-up), is the 2 x 2 matrix the band pass adds at every point.  Each
+// pair of bands of the plain spin-orbit run, e(k) twice (no spin-orbit
+// hopping in the model), becomes e(k) + 0.015 -+ sqrt(0.035^2 + 0.03^2)
+// = e(k) + 0.015 -+ 0.0460977; a spin-flip element left scaled would split
+// them by 0.0553.
+TEST(Devuzu6TightBindingExample, SpinFlipConstrainingPotentialMixesTheSpins) {
+    auto spin_orbit = [](const Folder& run) {
+        copy_example(run, "nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2");
+    };
+    Folder plain("devuzu6_tb_sc_soc_plain");
+    spin_orbit(plain);
+    plain.write("sc.ctr", "sc\nini+str+hop\nfrs\n");
+    EngineRun p = run_sc(plain);
+    ASSERT_EQ(p.wait(), 0) << p.out();
+    const std::vector<double> bands = frs_energies(read_file((plain.dir / "sc.frs").string()), 2);
+    ASSERT_EQ(bands.size(), 2u * 13u * 13u * 13u);
+
+    Folder run("devuzu6_tb_sc_soc_ldac");
+    spin_orbit(run);
+    run.write("sc.ctr", "sc\nini+str+hop+hub\nfrs\n");
+    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
+                        "<section=corr>\n cstate = X@1::1s\n split = 0.0\n<section=vcns>\n cState=X@1::1s\n up\n 0.05\n down\n -0.02\n"
+                        " up-dn\n 0.042426406871192854\n dn-up\n -0.042426406871192854\n");
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    EXPECT_TRUE(holds(r.out(), "      s        REAL,Up-Dn\n  0.0424264         s    \n")) << r.out();  // listed as stored
+    const std::vector<double> mixed = frs_energies(read_file((run.dir / "sc.frs").string()), 2);
+    ASSERT_EQ(mixed.size(), bands.size());
+    const double half = std::hypot(0.035, 0.03);
+    for (std::size_t k = 0; k < bands.size(); k += 2) {
+        ASSERT_NEAR(bands[k], bands[k + 1], 1e-12) << "point " << k / 2;
+        const double lo = std::min(mixed[k], mixed[k + 1]), hi = std::max(mixed[k], mixed[k + 1]);
+        ASSERT_NEAR(lo, bands[k] + 0.015 - half, 1e-5) << "point " << k / 2;
+        ASSERT_NEAR(hi, bands[k] + 0.015 + half, 1e-5) << "point " << k / 2;
+    }
+}
+
 // The Green-function task of lda+sgm on the band matrices of the band pass:
 // with a zero self-energy (a pole of no weight), no broadening and E_F = 0.05
 // in HUBFILE, GRFFILE's densities of states are the linear-tetrahedron
