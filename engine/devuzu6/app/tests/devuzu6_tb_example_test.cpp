@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -391,6 +392,27 @@ TEST(Devuzu6TightBindingExample, SpinFlipConstrainingPotentialMixesTheSpins) {
         ASSERT_NEAR(lo, bands[k] + 0.015 - half, 1e-5) << "point " << k / 2;
         ASSERT_NEAR(hi, bands[k] + 0.015 + half, 1e-5) << "point " << k / 2;
     }
+}
+
+// lda+u with spin-orbit blocks in the self-consistent loop: the group
+// average of the density matrix turns no spins, so the spin-flip
+// occupations it would hand to the Hubbard potential are wrong under any
+// operation but the identity; the run stops there, saying so, before the
+// potential, the listing or the result copy of HUBFILE takes them.
+TEST(Devuzu6TightBindingExample, SpinOrbitOccupationsUnderSymmetryStopTheLoop) {
+    Folder run("devuzu6_tb_sc_soc_ldau_scf");
+    copy_example(run, "nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2");
+    std::string ini = read_file((run.dir / "sc.ini").string());
+    ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
+    run.write("sc.ini", ini);
+    run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr\n");
+    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n"
+                        "<section=corr>\n cstate = X@1::1s\n split = 0.0\n f0 = 1.2\n solver = matfock\n dcount = u(ns-a)\n");
+    EngineRun r = run_sc(run);
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    EXPECT_TRUE(holds(r.out(), "The occupations of the spin-orbit blocks (norbs = 2) need the spin rotations of the group average, "
+                               "which are not available in this build.")) << r.out();
+    EXPECT_FALSE(std::filesystem::exists(run.dir / "sc.hbr"));
 }
 
 // The Green-function task of lda+sgm on the band matrices of the band pass:
