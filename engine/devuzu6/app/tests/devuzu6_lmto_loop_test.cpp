@@ -356,6 +356,44 @@ TEST(Devuzu6LmtoLoop, LdaPlusUOfTheOlderHubfileIsTheNewerEnginesLdaPlusU) {
     EXPECT_TRUE(holds(older.hbr, " solver = matfock")) << older.hbr;
 }
 
+// The same with spin-orbit blocks (nspin 2, norbs 2, a split of 0.05 Ry
+// along z to start the moment): the older HUBFILE's shell hands its
+// spin-flip blocks over, and both engines give the same total energies and
+// Hubbard-energy parts in every iteration.
+TEST(Devuzu6LmtoLoop, SpinOrbitLdaPlusUOfTheOlderHubfileIsTheNewerEnginesLdaPlusU) {
+    const std::string shell = " cstate = Cu@1::3d\n f0 = 0.3\n f2 = 0.4\n f4 = 0.25\n dcount = u(ns-a)\n split = 0.05\n";
+    const Edits edits{{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"niter1 = 30", "niter1 = 4"},
+                      {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}};
+    const auto run_engine = [&](bool older) {
+        Folder run(older ? "devuzu6_lmto_soc_ldau" : "zivazo_lmto_soc_ldau");
+        if (older) {
+            Edits e = edits;
+            e.push_back({"lift = struc", "lift = scf"});
+            copy_older_example(run, "cu", e);
+        } else {
+            copy_example(run, "cu", edits);
+        }
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell +
+                                (older ? " solver = matfock\n" : " sigmai = matnscf\n"));
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        EngineRun r = older ? run_older(run, "cu", "cu.ctr") : EngineRun(run, "cu", "cu.ctr");
+        EXPECT_EQ(r.wait(), 3) << older << r.out();
+        return r.out();
+    };
+    const std::string older = run_engine(true), newer = run_engine(false);
+    const std::string total = " *       TOTAL ENERGY    =";
+    const auto e_older = numbers_after(older, total), e_newer = numbers_after(newer, total);
+    ASSERT_EQ(e_older.size(), 4u) << older;
+    ASSERT_EQ(e_newer.size(), 4u) << newer;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(e_older[i], e_newer[i], 1e-9) << "iteration " << i + 1;
+    for (int part : {0, 1}) {
+        const std::string hub = " E{hub} : Et,bnd-parts are";
+        const auto h_older = numbers_after(older, hub, part), h_newer = numbers_after(newer, hub, part);
+        ASSERT_EQ(h_older.size(), 4u) << older;
+        EXPECT_EQ(h_older, h_newer);
+    }
+}
+
 // The DMFT schemes of the older HUBFILE pass ReadHUB and the plain band
 // pass, and the run stops at the DMFT step, whose drivers this build lacks.
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -351,6 +352,67 @@ TEST(Devuzu6TightBindingExample, StaticSchemesShiftEachSpinByTheirPotential) {
             for (std::size_t s = 0; s < 2; ++s)
                 ASSERT_NEAR(shifted[2 * k + s], bands[k] + c.shift[s], 1e-5) << c.scheme << " point " << k << " spin " << s;
     }
+}
+
+// lda+c with spin-orbit blocks (norbs 2): HUBFILE's constraining potential
+// of the s orbital, 0.05 up, -0.02 down and the spin-flip element v = 0.03
+// (written, as the older files hold it, times +sqrt 2 up-down and -sqrt 2
+// down-up), is the 2 x 2 matrix the band pass adds at every point.  Each
+// pair of bands of the plain spin-orbit run, e(k) twice (no spin-orbit
+// hopping in the model), becomes e(k) + 0.015 -+ sqrt(0.035^2 + 0.03^2)
+// = e(k) + 0.015 -+ 0.0460977; a spin-flip element left scaled would split
+// them by 0.0553.
+TEST(Devuzu6TightBindingExample, SpinFlipConstrainingPotentialMixesTheSpins) {
+    auto spin_orbit = [](const Folder& run) {
+        copy_example(run, "nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2");
+    };
+    Folder plain("devuzu6_tb_sc_soc_plain");
+    spin_orbit(plain);
+    plain.write("sc.ctr", "sc\nini+str+hop\nfrs\n");
+    EngineRun p = run_sc(plain);
+    ASSERT_EQ(p.wait(), 0) << p.out();
+    const std::vector<double> bands = frs_energies(read_file((plain.dir / "sc.frs").string()), 2);
+    ASSERT_EQ(bands.size(), 2u * 13u * 13u * 13u);
+
+    Folder run("devuzu6_tb_sc_soc_ldac");
+    spin_orbit(run);
+    run.write("sc.ctr", "sc\nini+str+hop+hub\nfrs\n");
+    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
+                        "<section=corr>\n cstate = X@1::1s\n split = 0.0\n<section=vcns>\n cState=X@1::1s\n up\n 0.05\n down\n -0.02\n"
+                        " up-dn\n 0.042426406871192854\n dn-up\n -0.042426406871192854\n");
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    EXPECT_TRUE(holds(r.out(), "      s        REAL,Up-Dn\n  0.0424264         s    \n")) << r.out();  // listed as stored
+    const std::vector<double> mixed = frs_energies(read_file((run.dir / "sc.frs").string()), 2);
+    ASSERT_EQ(mixed.size(), bands.size());
+    const double half = std::hypot(0.035, 0.03);
+    for (std::size_t k = 0; k < bands.size(); k += 2) {
+        ASSERT_NEAR(bands[k], bands[k + 1], 1e-12) << "point " << k / 2;
+        const double lo = std::min(mixed[k], mixed[k + 1]), hi = std::max(mixed[k], mixed[k + 1]);
+        ASSERT_NEAR(lo, bands[k] + 0.015 - half, 1e-5) << "point " << k / 2;
+        ASSERT_NEAR(hi, bands[k] + 0.015 + half, 1e-5) << "point " << k / 2;
+    }
+}
+
+// lda+u with spin-orbit blocks in the self-consistent loop: the group
+// average of the density matrix turns no spins, so the spin-flip
+// occupations it would hand to the Hubbard potential are wrong under any
+// operation but the identity; the run stops there, saying so, before the
+// potential, the listing or the result copy of HUBFILE takes them.
+TEST(Devuzu6TightBindingExample, SpinOrbitOccupationsUnderSymmetryStopTheLoop) {
+    Folder run("devuzu6_tb_sc_soc_ldau_scf");
+    copy_example(run, "nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2");
+    std::string ini = read_file((run.dir / "sc.ini").string());
+    ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
+    run.write("sc.ini", ini);
+    run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr\n");
+    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n"
+                        "<section=corr>\n cstate = X@1::1s\n split = 0.0\n f0 = 1.2\n solver = matfock\n dcount = u(ns-a)\n");
+    EngineRun r = run_sc(run);
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    EXPECT_TRUE(holds(r.out(), "The occupations of the spin-orbit blocks (norbs = 2) need the spin rotations of the group average, "
+                               "which are not available in this build.")) << r.out();
+    EXPECT_FALSE(std::filesystem::exists(run.dir / "sc.hbr"));
 }
 
 // The Green-function task of lda+sgm on the band matrices of the band pass:

@@ -1,13 +1,20 @@
 #include "setup/band_pass_hub.h"
 
-#include "engine/run_stop.h"
-
 #include <algorithm>
+#include <numbers>
 
 namespace devuzu6 {
 
 namespace {
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The older sets hold the spin-flip block of row spin s (set 2) times +sqrt 2
+// in slot 1 and times -sqrt 2 in slot 2; the newer tables hold the block
+// itself, with the same pairing (row spin s, column spin the other).
+double older_scale(int s, int k, int nspin) {
+    if (k == 1 || nspin != 2) return 1.0;
+    return s == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2;
+}
 }  // namespace
 
 bool older_static_scheme(int scheme) { return scheme == hub::SCHEME_LDAC || scheme == hub::SCHEME_LDAU; }
@@ -15,8 +22,6 @@ bool older_static_scheme(int scheme) { return scheme == hub::SCHEME_LDAC || sche
 void band_pass_hub(const hub::OlderHubInputs& older_in, const hub::OlderHubState& older, const zivazo::hub::HubRunInputs& in,
                    zivazo::hub::HubState& h) {
     using zivazo::hub::ShellTable;
-    if (in.norbs != 1)
-        engine::TERMINATE("The spin-orbit blocks (norbs = 2) of the older HUBFILE's lda+c and lda+u are not available in this build.");
     h = zivazo::hub::HubState{};
     h.ctrl.scheme = older.ctrl.scheme;  // the two static codes are the same in both dialects
     h.ctrl.yharm = older.ctrl.yharm;
@@ -65,9 +70,10 @@ void band_pass_hub(const hub::OlderHubInputs& older_in, const hub::OlderHubState
         zivazo::hub::LocalSet& to = h.mats.local[at(k)];
         to = zivazo::hub::LocalSet(from.n1, in.natom, in.nspin, in.norbs);
         if (from.v.empty()) continue;
-        for (int s = 1; s <= in.nspin; ++s)
-            for (int a = 1; a <= in.natom; ++a)
-                for (int e = 0; e < from.n1; ++e) to(e, a, s, 1) = from.at(e, a, s, 1);
+        for (int b = 1; b <= std::min(in.norbs, from.norbs); ++b)
+            for (int s = 1; s <= in.nspin; ++s)
+                for (int a = 1; a <= in.natom; ++a)
+                    for (int e = 0; e < from.n1; ++e) to(e, a, s, b) = from.at(e, a, s, b) / older_scale(s, b, in.nspin);
     }
 }
 
@@ -79,7 +85,8 @@ void take_local_matrices(const zivazo::hub::HubState& h, std::initializer_list<i
         for (int k = 1; k <= to.norbs; ++k)
             for (int s = 1; s <= to.nspin; ++s)
                 for (int a = 1; a <= to.natom; ++a)
-                    for (int e = 0; e < to.n1 && e < from.nlm(); ++e) to.at(e, a, s, k) = from(e, a, s, k);
+                    for (int e = 0; e < to.n1 && e < from.nlm(); ++e)
+                        to.at(e, a, s, k) = from(e, a, s, k) * older_scale(s, k, to.nspin);
     }
 }
 

@@ -12,12 +12,15 @@
 #include "kmesh/group_ops.h"
 #include "lattice/pseudo_hankel.h"
 #include "scfsetup/gaunt_tables.h"
+#include "setup/band_pass_hub.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <unistd.h>
 #include <cmath>
 #include <string>
@@ -170,8 +173,10 @@ TEST_F(OlderInputSteps, ReadHubTakesTheOlderDialect) {
 // shells to the newer engine's LDA+U tables (the scheme the band pass
 // follows, the shell, its Slater integrals, the Hartree-Fock solver, the
 // double counting and the occupations); a DMFT scheme leaves the band pass
-// plain, its drivers stop at their own step; spin-orbit blocks of a static
-// scheme are refused.
+// plain, its drivers stop at their own step.  With spin-orbit coupling the
+// spin-flip blocks, which the older file and sets hold times +sqrt 2
+// (up-down) and -sqrt 2 (down-up), reach the newer tables as the blocks
+// themselves, in the same slots, and go back scaled.
 TEST_F(OlderInputSteps, ReadHubHandsTheStaticSchemesToTheBandPass) {
     struct Case {
         std::string scheme;
@@ -183,8 +188,13 @@ TEST_F(OlderInputSteps, ReadHubHandsTheStaticSchemesToTheBandPass) {
         {"lda+u", 1, 1, 2, ""},
         {"lda+c", 1, 1, 1, ""},
         {"lda+ima", 1, 1, 0, ""},
-        {"lda+u", 2, 2, -1, "The spin-orbit blocks (norbs = 2) of the older HUBFILE's lda+c and lda+u are not available in this build."},
+        {"lda+u", 2, 2, 2, ""},
+        {"lda+c", 2, 2, 1, ""},
     };
+    // The spin-flip occupation block of row spin up: X(-2, -1) = 0.02,
+    // X(1, 1) = 0.01; the down-up block is its transpose.
+    const double r2 = std::sqrt(2.0);
+    auto flip = [](int m1, int m2) { return m1 == -2 && m2 == -1 ? 0.02 : (m1 == 1 && m2 == 1 ? 0.01 : 0.0); };
     for (const Case& c : cases) {
         d.ini.nspin = c.nspin;
         d.ini.norbs = c.norbs;
@@ -192,9 +202,21 @@ TEST_F(OlderInputSteps, ReadHubHandsTheStaticSchemesToTheBandPass) {
         std::ofstream(d.files.path("hub")) << "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " << c.scheme
                                            << "\n ncrl = 1\n format = real\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.5\n f2 = 0.6\n f4 = 0.375\n"
                                            << dcount;
-        if (c.norbs == 1)
-            std::ofstream(d.files.path("hub"), std::ios::app) << "<section=dhub>\n cState=Cu@1::3d\n up\n"
-                                                              << " 0.9 0 0 0 0\n 0 0.8 0 0 0\n 0 0 0.7 0 0\n 0 0 0 0.6 0\n 0 0 0 0 0.5\n";
+        std::ofstream dhub_section(d.files.path("hub"), std::ios::app);
+        dhub_section << "<section=dhub>\n cState=Cu@1::3d\n up\n"
+                     << " 0.9 0 0 0 0\n 0 0.8 0 0 0\n 0 0 0.7 0 0\n 0 0 0 0.6 0\n 0 0 0 0 0.5\n";
+        if (c.norbs == 2) {
+            dhub_section << " dn\n 0.3 0 0 0 0\n 0 0.3 0 0 0\n 0 0 0.3 0 0\n 0 0 0 0.3 0\n 0 0 0 0 0.3\n";
+            dhub_section << std::setprecision(17);
+            for (int part = 0; part < 2; ++part) {
+                dhub_section << (part == 0 ? " up-dn\n" : " dn-up\n");
+                for (int m1 = -2; m1 <= 2; ++m1) {
+                    for (int m2 = -2; m2 <= 2; ++m2) dhub_section << ' ' << (part == 0 ? r2 * flip(m1, m2) : -r2 * flip(m2, m1));
+                    dhub_section << '\n';
+                }
+            }
+        }
+        dhub_section.close();
         OlderInputData kept;
         const auto r = engine::testing::run_until_stop([&] { older_setup_steps(&kept)[11].work(run, d); });
         EXPECT_EQ(r.stopped, c.band_pass_scheme < 0) << c.scheme << r.printed << r.message;
@@ -223,6 +245,19 @@ TEST_F(OlderInputSteps, ReadHubHandsTheStaticSchemesToTheBandPass) {
         const auto& dhub = d.hub.mats.local[zivazo::hub::DHUB];
         for (int m = -2; m <= 2; ++m) EXPECT_NEAR(dhub(harmonics::lblock_index(2, m, m), 1, 1, 1).real(), 0.9 - 0.1 * (m + 2), 1e-12) << m;
         EXPECT_EQ(dhub(harmonics::lblock_index(2, -2, -1), 1, 1, 1), std::complex<double>(0.0)) << c.scheme;
+        if (c.norbs != 2) continue;
+        for (int m1 = -2; m1 <= 2; ++m1)
+            for (int m2 = -2; m2 <= 2; ++m2) {
+                const int e = harmonics::lblock_index(2, m1, m2);
+                EXPECT_NEAR(std::abs(dhub(e, 1, 1, 2) - flip(m1, m2)), 0.0, 1e-15) << c.scheme << m1 << m2;
+                EXPECT_NEAR(std::abs(dhub(e, 1, 2, 2) - flip(m2, m1)), 0.0, 1e-15) << c.scheme << m1 << m2;
+            }
+        // Back into the older sets, scaled as read.
+        OlderInputData back = kept;
+        std::fill(back.hub.mats[0].v.begin(), back.hub.mats[0].v.end(), std::complex<double>{});
+        take_local_matrices(d.hub, {1}, back.hub);
+        for (std::size_t i = 0; i < kept.hub.mats[0].v.size(); ++i)
+            EXPECT_NEAR(std::abs(back.hub.mats[0].v[i] - kept.hub.mats[0].v[i]), 0.0, 1e-15) << c.scheme << i;
     }
 }
 

@@ -27,16 +27,20 @@ void HUBPOT_AUX(const zivazo::hub::HubState& hub, const hopping::HoppingArrays& 
     const auto& Vdc = hub.mats.local[zivazo::hub::VDBC];
     const auto& Vc = hub.mats.local[zivazo::hub::VCNS];
     if (V.empty() || Vdc.empty() || Vc.empty()) return;
-    for (int s = 1; s <= t.nspin; ++s)
-        for (int a = 1; a <= b.natom; ++a)
-            for (int l = 0; l <= b.lmax[at(a - 1)]; ++l) {
-                if (!b.in_basis(l, a) || harmonics::lblock_offset(l + 1) > V.nlm()) continue;
-                for (int m = -l; m <= l; ++m)
-                    for (int mp = -l; mp <= l; ++mp) {
-                        const int e = harmonics::lblock_index(l, m, mp);
-                        aux[t.at(l * l + l + m + 1, l * l + l + mp + 1, a, 0, s, 1)] = V(e, a, s, 1) - Vdc(e, a, s, 1) + Vc(e, a, s, 1);
-                    }
-            }
+    // Block 2 (spin-orbit runs) is the spin-flip block of row spin s, in
+    // both tables alike; the local sets carry the run's blocks, as the
+    // hopping tables do.
+    for (int o = 1; o <= t.norbs; ++o)
+        for (int s = 1; s <= t.nspin; ++s)
+            for (int a = 1; a <= b.natom; ++a)
+                for (int l = 0; l <= b.lmax[at(a - 1)]; ++l) {
+                    if (!b.in_basis(l, a) || harmonics::lblock_offset(l + 1) > V.nlm()) continue;
+                    for (int m = -l; m <= l; ++m)
+                        for (int mp = -l; mp <= l; ++mp) {
+                            const int e = harmonics::lblock_index(l, m, mp);
+                            aux[t.at(l * l + l + m + 1, l * l + l + mp + 1, a, 0, s, o)] = V(e, a, s, o) - Vdc(e, a, s, o) + Vc(e, a, s, o);
+                        }
+                }
 }
 
 void tight_binding_hub_pot(zivazo::RunState& run, BandModeRun& d) {

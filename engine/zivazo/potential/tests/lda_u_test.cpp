@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace potential {
@@ -190,6 +192,114 @@ TEST(LdaU, ComplexOrbitalSeesNoSelfInteraction) {
     EXPECT_NEAR(std::abs(level(1, false)), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(level(1, true) - 0.394285714285714), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(level(2, false) - 0.543888888888889), 0.0, 1e-12);
+}
+
+// A spinor d shell (spin-orbit runs, norbs 2).  The full occupation
+// D(i, j) = <c+_i c_j>, i = (spin, m), sits in the spin-diagonal blocks and
+// the spin-flip blocks of row spin s.  Two checks:
+// - collinear occupations (zero spin-flip blocks) give the two-spin
+//   potentials and double counting of a run without spin-orbit blocks, and
+//   zero spin-flip potentials;
+// - the same occupations turned in spin space by an SU(2) matrix R
+//   (D -> conj(R) D R^T) give the turned potentials R V R^H, since the
+//   interaction and the fully localised double counting do not see the
+//   spin axis; a few elements against the Hartree-Fock potential of the
+//   full spinor occupation in spinor_shell_hubbard.py beside this test.
+TEST(LdaU, RotatedSpinorShellFollowsItsSpin) {
+    constexpr int n = 5;
+    auto occupation = [](const double (&diag)[n], cplx off) {
+        std::array<std::array<cplx, n>, n> d{};
+        for (int i = 0; i < n; ++i) d[i][i] = diag[i];
+        d[0][3] = off;
+        d[3][0] = std::conj(off);
+        d[1][2] = 0.5 * off;
+        d[2][1] = std::conj(0.5 * off);
+        return d;
+    };
+    const auto A = occupation({0.9, 0.8, 0.7, 0.6, 0.5}, cplx(0.05, 0.02));
+    const auto B = occupation({0.3, 0.25, 0.2, 0.15, 0.1}, cplx(-0.03, 0.04));
+    const cplx a = std::polar(std::cos(0.4), 0.3), b = std::polar(std::sin(0.4), -0.7);
+    const cplx R[2][2] = {{a, -std::conj(b)}, {b, std::conj(a)}};
+    // Full matrices over (spin, m), index s * 5 + m + 2.
+    using Full = std::array<std::array<cplx, 2 * n>, 2 * n>;
+    auto block_of = [](int s, int s2) { return s == s2 ? 1 : 2; };
+    auto put = [&](LocalSet& set, const Full& M) {
+        for (int s = 0; s < 2; ++s)
+            for (int s2 = 0; s2 < 2; ++s2)
+                for (int m1 = -2; m1 <= 2; ++m1)
+                    for (int m2 = -2; m2 <= 2; ++m2)
+                        set(harmonics::lblock_index(2, m1, m2), 1, s + 1, block_of(s, s2)) = M[s * n + m1 + 2][s2 * n + m2 + 2];
+    };
+    auto get = [&](const LocalSet& set, int norbs) {
+        Full M{};
+        for (int s = 0; s < 2; ++s)
+            for (int s2 = 0; s2 < 2; ++s2) {
+                if (s != s2 && norbs == 1) continue;
+                for (int m1 = -2; m1 <= 2; ++m1)
+                    for (int m2 = -2; m2 <= 2; ++m2)
+                        M[s * n + m1 + 2][s2 * n + m2 + 2] = set(harmonics::lblock_index(2, m1, m2), 1, s + 1, block_of(s, s2));
+            }
+        return M;
+    };
+    Full D0{};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            D0[i][j] = A[i][j];
+            D0[n + i][n + j] = B[i][j];
+        }
+    // X -> Y X Z with Y, Z the spin matrices y, z on every m.
+    auto turn = [&](const Full& X, auto y, auto z) {
+        Full Y{};
+        for (int i = 0; i < 2 * n; ++i)
+            for (int j = 0; j < 2 * n; ++j)
+                for (int s = 0; s < 2; ++s)
+                    for (int t = 0; t < 2; ++t)
+                        Y[i][j] += y(i / n, s) * X[s * n + i % n][t * n + j % n] * z(t, j / n);
+        return Y;
+    };
+    const Full D = turn(D0, [&](int i, int s) { return std::conj(R[i][s]); }, [&](int t, int j) { return R[j][t]; });
+
+    HubCase flat = make_case(2, 1, 11, 11, 0.0, 0.0), collinear = make_case(2, 2, 11, 11, 0.0, 0.0),
+            turned = make_case(2, 2, 11, 11, 0.0, 0.0);
+    for (int s = 0; s < 2; ++s)
+        for (int m1 = -2; m1 <= 2; ++m1)
+            for (int m2 = -2; m2 <= 2; ++m2)
+                flat.mat(zivazo::hub::DHUB)(harmonics::lblock_index(2, m1, m2), 1, s + 1, 1) = D0[s * n + m1 + 2][s * n + m2 + 2];
+    put(collinear.mat(zivazo::hub::DHUB), D0);
+    put(turned.mat(zivazo::hub::DHUB), D);
+    for (HubCase* c : {&flat, &collinear, &turned}) HUB_HUBPOT(c->hub, c->run, c->gaunt);
+
+    for (int kind : {zivazo::hub::VHUB, zivazo::hub::VDBC}) {
+        const Full one = get(flat.mat(kind), 1), two = get(collinear.mat(kind), 2), rot = get(turned.mat(kind), 2);
+        const Full expected = turn(two, [&](int i, int s) { return R[i][s]; }, [&](int t, int j) { return std::conj(R[j][t]); });
+        double worst_flat = 0.0, worst_turned = 0.0;
+        for (int i = 0; i < 2 * n; ++i)
+            for (int j = 0; j < 2 * n; ++j) {
+                worst_flat = std::max(worst_flat, std::abs(two[i][j] - one[i][j]));
+                worst_turned = std::max(worst_turned, std::abs(rot[i][j] - expected[i][j]));
+            }
+        EXPECT_LT(worst_flat, 1e-12) << kind;
+        EXPECT_LT(worst_turned, 1e-12) << kind;
+    }
+    struct Element {
+        int kind, s, m1, s2, m2;
+        cplx value;
+    };
+    const Element reference[] = {
+        {zivazo::hub::VHUB, 1, -2, 1, -2, {1.668260052804058, 0.0}},
+        {zivazo::hub::VHUB, 2, 1, 2, -2, {0.009038131768879, -0.015641278973966}},
+        {zivazo::hub::VHUB, 1, -2, 2, 1, {-0.004469130179105, -0.013227816184854}},
+        {zivazo::hub::VHUB, 2, 0, 1, 0, {-0.075579884258106, 0.117708695572097}},
+        {zivazo::hub::VHUB, 1, 2, 2, -1, {0.001675326283893, 0.001576515262799}},
+        {zivazo::hub::VDBC, 1, -2, 1, -2, {1.816538162932122, 0.0}},
+        {zivazo::hub::VDBC, 2, 0, 1, 0, {-0.033914050628637, 0.052818004423377}},
+        {zivazo::hub::VDBC, 1, 2, 2, -1, {0.0, 0.0}},
+    };
+    for (const Element& e : reference) {
+        const Full M = get(turned.mat(e.kind), 2);
+        EXPECT_NEAR(std::abs(M[(e.s - 1) * n + e.m1 + 2][(e.s2 - 1) * n + e.m2 + 2] - e.value), 0.0, 1e-12)
+            << e.kind << " (" << e.s << "," << e.m1 << ";" << e.s2 << "," << e.m2 << ")";
+    }
 }
 
 }  // namespace

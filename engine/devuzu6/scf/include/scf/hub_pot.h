@@ -17,8 +17,9 @@ namespace devuzu6 {
 
 // HUBPOT_AUX: PMAT made anew; for lda+c and lda+u its on-site blocks of
 // equal l hold VHUB - VDBC + VCNS of every orbital shell in the model's
-// basis (spin-diagonal block, indexed by the spin); every other element is
-// zero.  Other schemes leave PMAT as it is.
+// basis (each block indexed by its row spin, the spin-flip block of
+// spin-orbit runs as it is, unscaled); every other element is zero.  Other
+// schemes leave PMAT as it is.
 void HUBPOT_AUX(const zivazo::hub::HubState& hub, TbModel& model);
 
 // HUB_PUTSIG of each code on the run's output unit, after the matrices the

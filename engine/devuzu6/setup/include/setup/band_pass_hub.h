@@ -23,13 +23,15 @@ bool older_static_scheme(int scheme);
 // with coratom 1, nprinc not 0) with its Slater integrals, the Hartree-Fock
 // solver ("matfock"), double counting, its constant, splitting and axis,
 // and the eight local matrices as read.  `older_in` and `in` hold the
-// run's counts and sorts, for each dialect's reader.  Spin-orbit blocks (norbs 2) of the two dialects differ in scale
-// and spin pairing: such a run stops, saying so.
+// run's counts and sorts, for each dialect's reader.  With spin-orbit
+// coupling (norbs 2) the spin-flip blocks go over unscaled: the older sets
+// store them times +sqrt 2 (slot 1, up-down) and -sqrt 2 (slot 2, down-up),
+// the newer tables as they are.
 void band_pass_hub(const hub::OlderHubInputs& older_in, const hub::OlderHubState& older, const zivazo::hub::HubRunInputs& in,
                    zivazo::hub::HubState& hub);
 
 // The local matrices of the given codes (1 dhub, 2 vhub, 3 vdbc, ... 8
-// bmas) copied back into the older state.
+// bmas) copied back into the older state, the spin-flip blocks scaled back.
 void take_local_matrices(const zivazo::hub::HubState& hub, std::initializer_list<int> codes, hub::OlderHubState& older);
 
 }  // namespace devuzu6

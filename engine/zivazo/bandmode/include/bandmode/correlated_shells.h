@@ -27,8 +27,9 @@ bool static_correlated_scheme(int scheme);
 
 // HUBPOT_AUX on a tight-binding model: `aux` made anew in the layout of the
 // hopping tables `t`; for lda+c and lda+u its on-site blocks of equal l hold
-// VHUB - VDBC + VCNS of every orbital shell in the basis `b` (spin-diagonal
-// block, indexed by the spin); every other element is zero.  Other schemes
+// VHUB - VDBC + VCNS of every orbital shell in the basis `b` (each block,
+// indexed by the row spin: the spin-diagonal block and, with spin-orbit
+// coupling, the spin-flip block); every other element is zero.  Other schemes
 // leave `aux` as it is.
 void HUBPOT_AUX(const zivazo::hub::HubState& hub, const hopping::HoppingArrays& t, const tbmodel::ModelBasis& b,
                 std::vector<std::complex<double>>& aux);
