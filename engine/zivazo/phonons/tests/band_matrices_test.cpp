@@ -4,6 +4,7 @@
 // the head corrections, the epimat band range and the rstart mode.
 
 #include "phonons/band_matrices.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ struct Pair {
         layout.nkap = 2;
         layout.nb = {4, 1};
         layout.nt = {9, 4};
-        nmt = std::make_unique<potpar::OneCentreRecords>(testing::TempDir() + "phn_nmt", layout);
+        nmt = std::make_unique<potpar::OneCentreRecords>(engine::testing::unique_temp_path("phn_nmt").string(), layout);
         for (int a = 0; a < 2; ++a)
             for (int k1 = 0; k1 < 2; ++k1)
                 for (int k2 = 0; k2 < 2; ++k2) {

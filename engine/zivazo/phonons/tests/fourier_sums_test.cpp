@@ -6,6 +6,7 @@
 #include "phonons/fourier_sums.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ struct Pair {
 
 TEST(FourierSums, FullBandsGiveTheDensityMatrix) {
     Pair p;
-    auto sums = PHN_SUMFILE(p.s, p.f, testing::TempDir() + "phn_sum", nullptr);
+    auto sums = PHN_SUMFILE(p.s, p.f, engine::testing::unique_temp_path("phn_sum").string(), nullptr);
     PHN_SUMKQ(p.s, p.f, p.input(4, 3), *sums);
     std::vector<cplx> r(static_cast<std::size_t>(sums->record_values()));
     for (int rec = 1; rec <= 2; ++rec) {
@@ -89,7 +90,7 @@ TEST(FourierSums, FullBandsGiveTheDensityMatrix) {
 
 TEST(FourierSums, OneWindowBandAndTheSkippedCases) {
     Pair p;
-    auto sums = PHN_SUMFILE(p.s, p.f, testing::TempDir() + "phn_sum1", nullptr);
+    auto sums = PHN_SUMFILE(p.s, p.f, engine::testing::unique_temp_path("phn_sum1").string(), nullptr);
     // Band 1 alone, in the window: the first weight column for record 1,
     // the second for record 2.
     PHN_SUMKQ(p.s, p.f, p.input(1, 1), *sums);
@@ -121,7 +122,7 @@ TEST(FourierSums, OneWindowBandAndTheSkippedCases) {
         bool taylor;
     };
     for (const Row& row : {Row{"rstart", 2, true}, Row{"epimat", 5, true}, Row{"Taylor key off", 1, false}}) {
-        auto zero = PHN_SUMFILE(p.s, p.f, testing::TempDir() + "phn_sum2", nullptr);
+        auto zero = PHN_SUMFILE(p.s, p.f, engine::testing::unique_temp_path("phn_sum2").string(), nullptr);
         auto f = p.f;
         f.taylor = row.taylor;
         auto in = p.input(1, 3);

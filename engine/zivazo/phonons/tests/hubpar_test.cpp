@@ -5,6 +5,7 @@
 // spin blocks, integrated ones in the spin-flip blocks, only the tail block
 // for a channel outside the basis.
 
+#include "engine/testing/unique_temp_path.h"
 #include "phonons/hubpar.h"
 
 #include "harmonics/lblock.h"
@@ -79,7 +80,7 @@ std::unique_ptr<potpar::OneCentreRecords> filled(const std::string& name) {
     layout.nkap = 2;
     layout.nb = {9};
     layout.nt = {9};
-    auto own = std::make_unique<potpar::OneCentreRecords>(testing::TempDir() + name, layout);
+    auto own = std::make_unique<potpar::OneCentreRecords>(engine::testing::unique_temp_path(name).string(), layout);
     auto& rec = *own;
     std::mt19937 rng(3);
     potpar::OneCentreBlocks blk;

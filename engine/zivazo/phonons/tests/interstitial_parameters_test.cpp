@@ -8,6 +8,7 @@
 #include "phonons/interstitial_parameters.h"
 
 #include "taylor_cell.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,7 @@ TEST(InterstitialParameters, FileRecordLengthWarningAndTaylorKeyOff) {
         f.in.taylor = fc.taylor;
         const int nb = f.nb(), ntl = f.tails.nfour;
         std::vector<std::string> said;
-        auto file = RINTPAR(f.in, testing::TempDir() + "rintpar", nullptr, [&](const std::string& s) { said.push_back(s); });
+        auto file = RINTPAR(f.in, engine::testing::unique_temp_path("rintpar").string(), nullptr, [&](const std::string& s) { said.push_back(s); });
         EXPECT_EQ(file->record_values(), std::max(nb * (nb + ntl + 1), 3 * nb * nb));
         EXPECT_EQ(file->records(), 14);
         EXPECT_EQ(said.size(), fc.warned ? 1u : 0u);

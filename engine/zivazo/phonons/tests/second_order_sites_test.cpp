@@ -11,6 +11,7 @@
 #include "potpar/one_centre_records.h"
 
 #include "site_tables.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,7 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
         layout.nspin = nspin;
         layout.nb = {4};
         layout.nt = {9};
-        potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_nmt", layout);
+        potpar::OneCentreRecords nmt(engine::testing::unique_temp_path("d2site_nmt").string(), layout);
         potpar::OneCentreBlocks b;
         b.resize(4, 9);
         for (int L = 0; L < 4; ++L) b.JH(L, L) = 1.0;
@@ -281,7 +282,7 @@ TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
         layout.nkap = 2;
         layout.nb = {4, 1};
         layout.nt = {9, 4};
-        potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_sum", layout);
+        potpar::OneCentreRecords nmt(engine::testing::unique_temp_path("d2site_sum").string(), layout);
         for (int b = 0; b < sc.norbs; ++b)
             for (int sp = 0; sp < sc.nspin; ++sp)
                 for (int a = 0; a < 2; ++a)
@@ -363,7 +364,7 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
     potpar::OneCentreLayout layout;
     layout.nb = {4, 4};
     layout.nt = {9, 9};
-    potpar::OneCentreRecords nmt(testing::TempDir() + "d2site_pair", layout);
+    potpar::OneCentreRecords nmt(engine::testing::unique_temp_path("d2site_pair").string(), layout);
     potpar::OneCentreBlocks blk, none;
     blk.resize(4, 9);
     none.resize(4, 9);

@@ -10,6 +10,7 @@
 
 #include "engine/testing/run_until_stop.h"
 #include "lrt_kernel/gradient_components.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +113,8 @@ struct Fixture {
         in.weights = weights;
         in.layout = &layout;
     }
-    std::unique_ptr<responsesums::ScratchRecords> file(const char* name) const {
-        return make_taylor_sum_file(testing::TempDir() + name, nb, ngm, norbs, nspin, nullptr);
+    std::unique_ptr<responsesums::ScratchRecords> file(const std::string& path) const {
+        return make_taylor_sum_file(path, nb, ngm, norbs, nspin, nullptr);
     }
     // A plane-wave factor x(n) at wave vector p with its atom moved by d.
     cplx moved(cplx x, const Vec3& p, int n, const Vec3& d) const {
@@ -202,7 +203,7 @@ TEST(TaylorBandSums, SumsAreWeightedProductsOfDisplacementDerivatives) {
     for (const Case cs : {Case{1, 1, 1}, Case{2, 1, -1}, Case{2, 2, 0}, Case{1, 2, 1}}) {
         SCOPED_TRACE(testing::Message() << "nspin " << cs.nspin << " norbs " << cs.norbs << " mp " << cs.mp);
         Fixture f(cs.nspin, cs.norbs);
-        auto file = f.file("teibnd");
+        auto file = f.file(engine::testing::unique_temp_path("teibnd").string());
         ASSERT_EQ(file->records(), 19 * cs.nspin * cs.norbs);
         // Start values: the records add onto what they hold.
         std::map<std::int64_t, std::vector<cplx>> start;
@@ -239,9 +240,9 @@ TEST(TaylorBandSums, SumsAreWeightedProductsOfDisplacementDerivatives) {
 TEST(TaylorBandSums, ClearingModesAndLaterPanels) {
     Fixture f(1, 1);
     // A file a killed run left under the name is not taken over.
-    const std::string stale = testing::TempDir() + "teibnd2";
+    const std::string stale = engine::testing::unique_temp_path("teibnd2").string();
     std::ofstream(stale) << "records of a killed run";
-    auto file = f.file("teibnd2");
+    auto file = f.file(stale);
     EXPECT_FALSE(std::filesystem::exists(stale));
     std::vector<cplx> ones(uz(file->record_values()), cplx(1.0, 0.0)), v(ones.size());
     auto fill = [&] {

@@ -10,6 +10,7 @@
 
 #include "lrt_kernel/gradient_components.h"
 #include "taylor_cell.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ TEST(TaylorGradients, RecordsAreDerivativesOfTheBasicRecordsAlongTheOrbitalsMoti
     for (const Case c : {Case{{0.1, -0.2, 0.15}, false}, Case{{0.0, 0.0, 0.0}, true}}) {
         SCOPED_TRACE(testing::Message() << "q " << c.q[0] << " " << c.q[1] << " " << c.q[2]);
         Fixture f(c.q, 2);
-        auto file = make_taylor_gradient_file(f.in.base, testing::TempDir() + "teigrad", nullptr);
+        auto file = make_taylor_gradient_file(f.in.base, engine::testing::unique_temp_path("teigrad").string(), nullptr);
         ASSERT_EQ(file->records(), 24);
         PHN_TEIGRAD(f.in, mp, *file);
         const int nb = f.nb(), ntl = interstitial_parameter_columns(f.in.base);
@@ -220,7 +221,7 @@ TEST(TaylorGradients, RecordsAreDerivativesOfTheBasicRecordsAlongTheOrbitalsMoti
 TEST(TaylorGradients, FirstOrderBlockAtFiniteQAgainstTheOutsideDoubleSums) {
     const Vec q{0.1, -0.2, 0.15};
     Fixture f(q, 1);
-    auto file = make_taylor_gradient_file(f.in.base, testing::TempDir() + "teigrad4", nullptr);
+    auto file = make_taylor_gradient_file(f.in.base, engine::testing::unique_temp_path("teigrad4").string(), nullptr);
     PHN_TEIGRAD(f.in, 0, *file);
     const lrt_setup::TailFactors tf(f.tails, q);
     const int nb = f.nb(), ntl = interstitial_parameter_columns(f.in.base), lo = f.tails.nfour + 1;
@@ -303,7 +304,7 @@ TEST(TaylorGradients, FirstOrderBlockAtFiniteQAgainstTheOutsideDoubleSums) {
 TEST(TaylorGradients, InsideSphereZeroOtherModesNothingAndRewrite) {
     Fixture f({0.1, 0.0, 0.0}, 1);
     // A file a killed run left under the name is not taken over.
-    const std::string stale = testing::TempDir() + "teigrad2";
+    const std::string stale = engine::testing::unique_temp_path("teigrad2").string();
     std::ofstream(stale) << "records of a killed run";
     auto file = make_taylor_gradient_file(f.in.base, stale, nullptr);
     EXPECT_FALSE(std::filesystem::exists(stale));
@@ -336,7 +337,7 @@ TEST(TaylorGradients, InsideSphereZeroOtherModesNothingAndRewrite) {
     file->read(1, v);
     EXPECT_EQ(v, first);  // block 1 does not
     f.tails.nfour = f.env.count_hankel;
-    auto inside = make_taylor_gradient_file(f.in.base, testing::TempDir() + "teigrad3", nullptr);
+    auto inside = make_taylor_gradient_file(f.in.base, engine::testing::unique_temp_path("teigrad3").string(), nullptr);
     PHN_TEIGRAD(f.in, 1, *inside);
     std::swap(file, inside);
     EXPECT_TRUE(all_zero());

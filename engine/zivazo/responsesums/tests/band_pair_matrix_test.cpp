@@ -7,6 +7,7 @@
 // sum_g conj(c'_g) c_g -- on the pairs the band sums use, zero elsewhere.
 
 #include "responsesums/band_pair_matrix.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST_P(BandPairMatrix, ZeroWaveVectorGivesTheOverlaps) {
     // nothing (the potential 1 does not turn spins).
     std::int64_t values = 0;
     for (int a = 1; a <= 2; ++a) values = std::max<std::int64_t>(values, (s.nlb(a) + s.nlt(a)) * (s.nlb(a) + s.nlt(a)));
-    ScratchRecords radial(testing::TempDir() + "plz_radial", values, 2LL * 2 * 2 * s.nspin * s.norbs, nullptr, "TEST");
+    ScratchRecords radial(engine::testing::unique_temp_path("plz_radial").string(), values, 2LL * 2 * 2 * s.nspin * s.norbs, nullptr, "TEST");
     for (const auto& slot : spin_slots(s.nspin, s.norbs))
         for (int a = 1; a <= 2; ++a)
             for (int k = 1; k <= 2; ++k)

@@ -10,6 +10,7 @@
 
 #include "harmonics/ylm.h"
 #include "radial/quadrature.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ struct Spheres {
 
 TEST(PlaneWaveSpheres, SmallWaveVectorRebuildsThePlaneWave) {
     Spheres sp(1, 1);
-    ScratchRecords rec(testing::TempDir() + "plz_plw", sp.values(), 2LL * 2 * 2, nullptr, "TEST");
+    ScratchRecords rec(engine::testing::unique_temp_path("plz_plw").string(), sp.values(), 2LL * 2 * 2, nullptr, "TEST");
     const std::array<double, 3> v{0.004, -0.006, 0.009};  // |k| S about 0.03
     std::vector<cplx> dvmt;
     PLZ_PLWMAT(sp.in, v, dvmt, rec);
@@ -114,7 +115,7 @@ TEST(PlaneWaveSpheres, SmallWaveVectorRebuildsThePlaneWave) {
 TEST(PlaneWaveSpheres, ZeroWaveVectorGivesTheRadialOverlaps) {
     for (auto [nspin, norbs] : {std::pair{1, 1}, {2, 2}}) {
         Spheres sp(nspin, norbs);
-        ScratchRecords rec(testing::TempDir() + "plz_plw0", sp.values(), 2LL * 2 * 2 * nspin * norbs, nullptr, "TEST");
+        ScratchRecords rec(engine::testing::unique_temp_path("plz_plw0").string(), sp.values(), 2LL * 2 * 2 * nspin * norbs, nullptr, "TEST");
         std::vector<cplx> dvmt;
         PLZ_PLWMAT(sp.in, {0.0, 0.0, 0.0}, dvmt, rec);
         for (int a = 1; a <= 2; ++a)
@@ -163,7 +164,7 @@ TEST(PlaneWaveSpheres, ZeroWaveVectorRecordsGiveTheBandPairOverlaps) {
     // sums use.
     Spheres sp(2, 2);
     const auto& s = sp.s;
-    ScratchRecords rec(testing::TempDir() + "plz_plw_pair", sp.values(), 2LL * 2 * 2 * 4, nullptr, "TEST");
+    ScratchRecords rec(engine::testing::unique_temp_path("plz_plw_pair").string(), sp.values(), 2LL * 2 * 2 * 4, nullptr, "TEST");
     std::vector<cplx> dvmt;
     PLZ_PLWMAT(sp.in, {0.0, 0.0, 0.0}, dvmt, rec);
     const int ns = 2 * 6;

@@ -9,6 +9,7 @@
 #include "responsesums/polarizability_sums.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ class PolarizabilitySums : public ::testing::TestWithParam<Case> {};
 TEST_P(PolarizabilitySums, SphereBlocksEqualTheDirectSum) {
     Pair p(GetParam());
     const auto& s = p.s;
-    auto mts = PLZ_MTSFILE(s, testing::TempDir() + "plz_mts", nullptr);
+    auto mts = PLZ_MTSFILE(s, engine::testing::unique_temp_path("plz_mts").string(), nullptr);
     const auto pair = p.pair();
     EXPECT_EQ(PLZBND(s, pair, {&p.h1, &p.t1, &p.h2, &p.t2}, *mts), 0);
     // A second pass adds the same again: the records accumulate.
@@ -214,7 +215,7 @@ TEST_P(PolarizabilitySums, InterstitialAndFourierSumsEqualTheDirectSum) {
     f.nb = nb;
     f.pos = {{0.0, 0.0, 0.0}, {0.25, 0.25, 0.25}};
     f.kpvec = {0.1, -0.2, 0.3};
-    auto sums = PLZ_SUMFILE(s, f, testing::TempDir() + "plz_sum", nullptr);
+    auto sums = PLZ_SUMFILE(s, f, engine::testing::unique_temp_path("plz_sum").string(), nullptr);
     const auto column = static_cast<std::size_t>(bx.nplw + 1);
     std::vector<cplx> plspw(column * static_cast<std::size_t>(s.nspin * s.norbs));
     EXPECT_EQ(PLSBND(s, p.pair(), {&p.f1, &p.f2, &p.h1, &p.h2}, bx.box, bx.nplw, plspw, f, *sums), 0);
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Spins, PolarizabilitySums,
 
 TEST(PolarizabilitySums, RefusalsAndTheEpimatMode) {
     Pair p({1, 1});
-    auto mts = PLZ_MTSFILE(p.s, testing::TempDir() + "plz_mts2", nullptr);
+    auto mts = PLZ_MTSFILE(p.s, engine::testing::unique_temp_path("plz_mts2").string(), nullptr);
     const SphereStates st{&p.h1, &p.t1, &p.h2, &p.t2};
     struct Row {
         const char* what;
@@ -317,13 +318,13 @@ TEST(PolarizabilitySums, DegenerateBandsGiveOneWarningAndNoWeight) {
     Pair p({1, 1});
     p.omega = 0.0;
     p.ekq[2] = p.ek[0];
-    auto base = PLZ_MTSFILE(p.s, testing::TempDir() + "plz_mts3", nullptr);
+    auto base = PLZ_MTSFILE(p.s, engine::testing::unique_temp_path("plz_mts3").string(), nullptr);
     const SphereStates st{&p.h1, &p.t1, &p.h2, &p.t2};
     const auto out = engine::testing::run_until_stop([&] { EXPECT_EQ(PLZBND(p.s, p.pair(), st, *base), 1); });
     EXPECT_FALSE(out.stopped);
     EXPECT_EQ(out.lines(), std::vector<std::string>{" <PLZBND> :: ERROR IN WEIGHTS"});
     p.rec[static_cast<std::size_t>(p.layout.b(1, 2))] = p.rec[0];
-    auto clean = PLZ_MTSFILE(p.s, testing::TempDir() + "plz_mts4", nullptr);
+    auto clean = PLZ_MTSFILE(p.s, engine::testing::unique_temp_path("plz_mts4").string(), nullptr);
     const auto quiet = engine::testing::run_until_stop([&] { EXPECT_EQ(PLZBND(p.s, p.pair(), st, *clean), 0); });
     EXPECT_TRUE(quiet.lines().empty());
     std::vector<cplx> a(static_cast<std::size_t>(base->record_values())), b(a);

@@ -6,6 +6,7 @@
 
 #include "engine/memory_book.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 TEST(ScratchRecords, MemoryAndFileAgreeAndStartAsZeros) {
     for (std::size_t limit : {std::size_t{1} << 20, std::size_t{0}}) {
-        const std::filesystem::path path = testing::TempDir() + "scratch_rec";
+        const std::filesystem::path path = engine::testing::unique_temp_path("scratch_rec").string();
         { std::ofstream(path) << "left by a killed run"; }
         engine::MemoryBook book;
         {

@@ -9,6 +9,7 @@
 #include "responsesums/polarizability_sums.h"
 
 #include "harmonics/ylm.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(SpherePolarizability, DensityHarmonicsRebuildTheProductOfTheStates) {
                 c1[{lm, k, t}] = {uni(), uni()};
                 c2[{lm, k, t}] = {uni(), uni()};
             }
-    auto sums = PLZ_MTSFILE(s, testing::TempDir() + "plz_mtspol", nullptr);
+    auto sums = PLZ_MTSFILE(s, engine::testing::unique_temp_path("plz_mtspol").string(), nullptr);
     std::vector<cplx> rec(static_cast<std::size_t>(sums->record_values()));
     for (int k = 1; k <= 2; ++k)
         for (int kp = 1; kp <= 2; ++kp) {

@@ -15,6 +15,7 @@
 #include "engine/testing/run_until_stop.h"
 #include "lrt_setup/response_arrays.h"
 #include "potpar/one_centre_records.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ struct Fixture {
         layout.nkap = 2;
         layout.nb = {4, 4, 1};
         layout.nt = {9, 4, 0};
-        nmt = std::make_unique<potpar::OneCentreRecords>(testing::TempDir() + "d2sph_nmt", layout);
+        nmt = std::make_unique<potpar::OneCentreRecords>(engine::testing::unique_temp_path("d2sph_nmt").string(), layout);
         tt.resize(uz(c.norbs * c.nspin * 3 * 4));
         for (int b = 0; b < c.norbs; ++b)
             for (int s = 0; s < c.nspin; ++s)

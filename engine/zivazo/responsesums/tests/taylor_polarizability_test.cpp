@@ -6,6 +6,7 @@
 #include "responsesums/taylor_polarizability.h"
 
 #include "taylor_cell.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(TaylorPolarizability, TailTermsAreTheProductsOfTheSeriesInSpace) {
         const int nb = 6, ng = cell.env.count_hankel, ngt = cell.tails.nfour, ngm = std::min(ng, ngt);
         const int nplw = static_cast<int>(lat.n.size()) - 1, slots = c.nspin * c.norbs;
         const std::size_t values = uz(nb) * uz(nb + 2 * (ngm + 1));
-        ScratchRecords sums(testing::TempDir() + "plz_intpol", static_cast<std::int64_t>(values), slots, nullptr, "test");
+        ScratchRecords sums(engine::testing::unique_temp_path("plz_intpol").string(), static_cast<std::int64_t>(values), slots, nullptr, "test");
         std::mt19937 rng(11);
         std::uniform_real_distribution<double> u(-1.0, 1.0);
         std::vector<std::vector<cplx>> recs;
@@ -116,7 +117,7 @@ TEST(TaylorPolarizability, NothingAddedWithoutTheKeyInTheEpimatModeOrWithoutTail
         pass.tails = &cell.tails;
         pass.q = {0.1, 0.0, 0.0};
         const int nb = 6, ngm = std::min(cell.env.count_hankel, cell.tails.nfour), nplw = 56;
-        ScratchRecords sums(testing::TempDir() + "plz_intpol0", nb * (nb + 2 * (ngm + 1)), 1, nullptr, "test");
+        ScratchRecords sums(engine::testing::unique_temp_path("plz_intpol0").string(), nb * (nb + 2 * (ngm + 1)), 1, nullptr, "test");
         std::vector<cplx> r(uz(nb) * uz(nb + 2 * (ngm + 1)), cplx(0.5, -0.25));
         sums.write(1, r);
         std::vector<cplx> drho(uz(nplw + 1), cplx(1.0, 2.0));

@@ -1,5 +1,6 @@
 #include "tb_fixture.h"
 #include "tbbands/tb_band_pass.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TbBandSettings one_point(int nspin, int norbs, const Vec3& k, const Vec3& shift 
     s.norbs = norbs;
     s.kmain = {k};
     s.kshift = shift;
-    s.vectors = ::testing::TempDir() + "tbbands_bloch.vec";
+    s.vectors = engine::testing::unique_temp_path("tbbands_bloch.vec").string();
     return s;
 }
 
