@@ -394,25 +394,63 @@ TEST(Devuzu6TightBindingExample, SpinFlipConstrainingPotentialMixesTheSpins) {
     }
 }
 
-// lda+u with spin-orbit blocks in the self-consistent loop: the group
-// average of the density matrix turns no spins, so the spin-flip
-// occupations it would hand to the Hubbard potential are wrong under any
-// operation but the identity; the run stops there, saying so, before the
-// potential, the listing or the result copy of HUBFILE takes them.
-TEST(Devuzu6TightBindingExample, SpinOrbitOccupationsUnderSymmetryStopTheLoop) {
-    Folder run("devuzu6_tb_sc_soc_ldau_scf");
-    copy_example(run, "nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2");
-    std::string ini = read_file((run.dir / "sc.ini").string());
-    ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
-    run.write("sc.ini", ini);
-    run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr\n");
-    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n"
-                        "<section=corr>\n cstate = X@1::1s\n split = 0.0\n f0 = 1.2\n solver = matfock\n dcount = u(ns-a)\n");
-    EngineRun r = run_sc(run);
-    EXPECT_EQ(r.wait(), 1) << r.out();
-    EXPECT_TRUE(holds(r.out(), "The occupations of the spin-orbit blocks (norbs = 2) need the spin rotations of the group average, "
-                               "which are not available in this build.")) << r.out();
-    EXPECT_FALSE(std::filesystem::exists(run.dir / "sc.hbr"));
+// lda+u with spin-orbit blocks (norbs 2) in the self-consistent loop, from
+// HUBFILE's occupations 0.8 up and 0.35 down: the group average turns each
+// spinor block by the element's spin rotation, so the run under the group
+// (the eight operations that keep the spin axis) goes the same way as the
+// run without symmetry (lgroup = Unit), iteration by iteration: the same
+// total energies to 1e-12 and the same listed occupations, the spin-flip
+// ones zero.  The HOPFILE lists the bonds along all three axes, so that
+// both runs have the same model, and the density matrix is taken as it
+// comes out (no Broyden steps, whose vector is the independent pairs, of
+// which the run without symmetry has more).
+TEST(Devuzu6TightBindingExample, SpinOrbitLdaPlusUUnderSymmetryIsTheRunWithout) {
+    struct Result {
+        std::vector<double> energies;
+        std::vector<std::string> occupations;  // every DHUB listing
+    };
+    auto run_with = [](bool unit) {
+        Folder run(unit ? "devuzu6_tb_sc_soc_ldau_unit" : "devuzu6_tb_sc_soc_ldau_group");
+        copy_example(run, "nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2");
+        std::string ini = read_file((run.dir / "sc.ini").string());
+        ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
+        ini.replace(ini.find("niter1 = 1"), 10, "niter1 = 40\nlbroy = -1");
+        if (unit) ini.replace(ini.find("fulpot = FTB"), 12, "fulpot = FTB\nlgroup = Unit");
+        run.write("sc.ini", ini);
+        run.write("sc.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Bnd1\n yharm = Spherical\n format = Real\n"
+                            " fill = 1.0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 3\n! bonds\n"
+                            " X@1::1s{s} | X@1::1s{s} | 1.0, 0.0, 0.0 | -0.125 | 0.0\n"
+                            " X@1::1s{s} | X@1::1s{s} | 0.0, 1.0, 0.0 | -0.125 | 0.0\n"
+                            " X@1::1s{s} | X@1::1s{s} | 0.0, 0.0, 1.0 | -0.125 | 0.0\n");
+        run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr\n");
+        run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n"
+                            "<section=corr>\n cstate = X@1::1s\n split = 0.0\n f0 = 1.2\n solver = matfock\n dcount = u(ns-a)\n"
+                            "<section=dhub>\n cState=X@1::1s\n up\n 0.8\n down\n 0.35\n up-dn\n 0.0\n dn-up\n 0.0\n");
+        EngineRun r = run_sc(run);
+        EXPECT_EQ(r.wait(), 0) << r.out();
+        const std::string out = r.out();
+        EXPECT_TRUE(holds(out, "\n Total energy convergence reached\n")) << out;
+        EXPECT_TRUE(std::filesystem::exists(run.dir / "sc.hbr"));
+        Result res;
+        for (std::size_t i = out.find("TOTAL   ENERGY  ="); i != std::string::npos; i = out.find("TOTAL   ENERGY  =", i + 1))
+            res.energies.push_back(std::stod(out.substr(i + 17, 22)));
+        for (std::size_t i = out.find(" <SECTION=DHUB>"); i != std::string::npos; i = out.find(" <SECTION=DHUB>", i + 1)) {
+            const std::size_t end = out.find("*****", i);
+            res.occupations.push_back(out.substr(i, end - i));
+        }
+        return res;
+    };
+    const Result group = run_with(false), unit = run_with(true);
+    ASSERT_GT(group.energies.size(), 3u);
+    ASSERT_EQ(group.energies.size(), unit.energies.size());
+    for (std::size_t i = 0; i < group.energies.size(); ++i)
+        EXPECT_NEAR(group.energies[i], unit.energies[i], 1e-12) << "iteration " << i + 1;
+    ASSERT_FALSE(group.occupations.empty());
+    EXPECT_EQ(group.occupations, unit.occupations);
+    const std::string& last = group.occupations.back();
+    EXPECT_TRUE(holds(last, "      s        REAL,Up-Dn\n  0.0000000         s    \n")) << last;
+    EXPECT_TRUE(holds(last, "      s        REAL,Dn-Up\n  0.0000000         s    \n")) << last;
+    EXPECT_FALSE(holds(last, "REAL,Up-Up\n  0.8000000")) << last;  // the loop has moved them
 }
 
 // The Green-function task of lda+sgm on the band matrices of the band pass:

@@ -272,15 +272,7 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     (void)BAND_COUNTS(st.efermi, d.ini.window, main);
     for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 1);
     FTB_PREPARE(density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
-    if (older_static_scheme(d.hub.ctrl.scheme)) {
-        // The group average turns the orbitals of each spin block alike; the
-        // spin-flip blocks of a spinor run would need the spin rotations as
-        // well, so their occupations are right only without symmetry.
-        if (density.pairs.norbs == 2 && density.pairs.rotation.size() > 1)
-            engine::TERMINATE("The occupations of the spin-orbit blocks (norbs = 2) need the spin rotations of the group average, "
-                              "which are not available in this build.");
-        put_local_occupations(density.dm, d.hub.mats.local[zivazo::hub::DHUB]);
-    }
+    if (older_static_scheme(d.hub.ctrl.scheme)) put_local_occupations(density.dm, d.hub.mats.local[zivazo::hub::DHUB]);
 }
 
 PassSettings ftb_pass_settings(const OlderBandRun& d, const OlderInputData& input, const TbModel& model, int nkp, int nkp2) {

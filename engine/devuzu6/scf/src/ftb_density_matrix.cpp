@@ -51,6 +51,8 @@ std::unique_ptr<FtbDensity> ftb_density(const TbModel& model, const lattice::Clu
     }
     for (int g = 1; g <= group.NGRP; ++g) q.rotation.push_back(group.irgrp(g));
     q.u = [&rot](int r, int l, int m, int mp) { return rot.u(r)[at(harmonics::lblock_index(l, m, mp))]; };
+    if (q.norbs == 2 && !group.USPINGRP.empty())
+        q.spin = [&group](int g, int s, int sp) { return group.uspingrp(s + 1, sp + 1, g + 1); };
     q.label = std::move(labels);
     q.fill = model.fill;
 

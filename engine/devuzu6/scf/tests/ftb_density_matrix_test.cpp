@@ -402,6 +402,148 @@ TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
     }
 }
 
+// s and p orbitals with spin-orbit coupling: the two-centre parameters of
+// the test above (with the pi bonds of p_y and p_z alike) for both spins,
+// and on the p shell the on-site term lambda L.S (complex harmonics with
+// the Condon-Shortley phase, spin up first), which the cube's group keeps
+// only when each operation turns the spins by its SU(2) matrix along with
+// the orbitals.  On the irreducible points the group average of every
+// spinor block, the spin-flip blocks included, is then the plain sum over
+// the whole mesh; the same average with the spins left alone is not.
+TEST_F(FtbDensityMatrix, SpinOrbitBlocksTurnWithTheSpinsToMakeTheZoneSum) {
+    lattice::ClusterTables env;
+    harmonics::RotationData rot1;
+    numkernels::SpaceGroup orbital_group;
+    zivazo::IniSettings ini1;
+    OlderHopContext ctx1;
+    devuzu6::testing::simple_cubic_site(ini1, rot1, env, ctx1, 1, 2, 2, (dir / "so.hop").string(), &orbital_group);
+    ctx1.print = [](std::string_view) {};
+    std::ofstream(ctx1.path) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = real\n"
+                                " fill = 2.0\n ntbs = 2\n<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n"
+                                "<section=hopp>\n nhop = 5\n! title\n"
+                                " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
+                                " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
+                                " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
+                                " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n"
+                                " X@1::2p{z}    | X@1::2p{z}    | 1,0,0 | -0.1 | 0.0\n";
+    OlderHopModel sp;
+    const auto r = run_until_stop([&] { older_READHOP(sp, ini1, ctx1); });
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    TbModel m = older_hopfile_model(sp, ini1, tau, env);
+    ASSERT_EQ(m.n(), 4);
+
+    // lambda L.S, S = sigma / 2: L_z S_z on the diagonal, L_- S_+ / 2 from
+    // down to up and L_+ S_- / 2 from up to down.  The tables keep the
+    // spin-flip block by the spin of the column orbital.
+    const double lambda = 0.4;
+    const auto lplus = [](int m1, int m2) { return m1 == m2 + 1 ? std::sqrt(2.0 - m2 * (m2 + 1.0)) : 0.0; };
+    hopping::HoppingArrays& t = m.tables;
+    for (int m1 = -1; m1 <= 1; ++m1)
+        for (int m2 = -1; m2 <= 1; ++m2) {
+            const int i = 3 + m1, j = 3 + m2;
+            t.hoppings[t.at(i, j, 1, 0, 1, 1)] += m1 == m2 ? 0.5 * lambda * m1 : 0.0;
+            t.hoppings[t.at(i, j, 1, 0, 2, 1)] -= m1 == m2 ? 0.5 * lambda * m1 : 0.0;
+            t.hoppings[t.at(i, j, 1, 0, 2, 2)] += 0.5 * lambda * lplus(m2, m1);  // row up, column down: L_-
+            t.hoppings[t.at(i, j, 1, 0, 1, 2)] += 0.5 * lambda * lplus(m1, m2);  // row down, column up: L_+
+        }
+
+    // The group of the spin-orbit run: the same operations, now with their
+    // spin rotations, in the order the clusters were made with.
+    numkernels::SpaceGroup group2;
+    std::vector<double> origin = {0, 0, 0};
+    numkernels::GROUPS(rot1, group2, std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}, origin, std::vector<int>{1}, 1, 1, 2,
+                       std::vector<double>(3, 0.0), std::vector<double>(3, 0.0), 1e-5);
+    ASSERT_EQ(group2.NGRP, 48);
+    ASSERT_EQ(group2.IRGRP, orbital_group.IRGRP);
+
+    const double cut = -0.1;
+    enum class Sum { plain, turned, unturned };
+    auto sum = [&](const Mesh& mesh, Sum how) {
+        TbBandSettings s;
+        s.kmain = mesh.points;
+        s.nspin = 2;
+        s.norbs = 2;
+        s.vectors = dir / "so.ftbvec";
+        TbBandPass pass(s, m);
+        pass.run();
+        const int N = pass.order();
+        EXPECT_EQ(N, 8);
+        // At Gamma the s and p shells do not mix: the p levels, 0.2 each
+        // without the coupling, split into j = 3/2 at 0.2 + lambda / 2 (four
+        // states) and j = 1/2 at 0.2 - lambda (two).
+        std::vector<double> gamma;
+        for (int e = 1; e <= N; ++e) gamma.push_back(pass.energy(e, 1, MESH_MAIN));
+        std::sort(gamma.begin(), gamma.end());
+        const double expect[] = {-6.0, -6.0, 0.2 - lambda, 0.2 - lambda, 0.4, 0.4, 0.4, 0.4};
+        for (int e = 0; e < N; ++e) EXPECT_NEAR(gamma[static_cast<std::size_t>(e)], expect[e], 1e-12) << "Gamma state " << e;
+        double gap = 1.0;
+        for (int k = 1; k <= pass.points(MESH_MAIN); ++k)
+            for (int e = 1; e <= N; ++e) gap = std::min(gap, std::abs(pass.energy(e, k, MESH_MAIN) - cut));
+        EXPECT_GT(gap, 1e-3);  // no degenerate set is split by the cut
+        const StateWeight w = [&](int e, int k) {
+            return pass.energy(e, k, MESH_MAIN) < cut ? 1.0 / 125.0 * mesh.multiplicity[static_cast<std::size_t>(k - 1)] : 0.0;
+        };
+        auto d = ftb_density(m, env, group2, rot1, {"for X     "});
+        if (how == Sum::plain) {
+            // Every point of the whole mesh: the states' spinors, the up
+            // half first, folded back with no average.
+            std::vector<cplx> folded(d->dm.dmat.size());
+            const int n = pass.n();
+            for (int k = 1; k <= pass.points(MESH_MAIN); ++k) {
+                std::vector<cplx> rho(static_cast<std::size_t>(N * N));
+                for (int e = 1; e <= N; ++e) {
+                    std::vector<cplx> c;
+                    for (int half = 1; half <= 2; ++half) {
+                        const std::vector<cplx> v = pass.read_vector(k, half, (e - 1) % 2 + 1, (e - 1) / 2 + 1);
+                        c.insert(c.end(), v.begin(), v.begin() + n);
+                    }
+                    for (int col = 0; col < N; ++col)
+                        for (int row = 0; row < N; ++row)
+                            rho[static_cast<std::size_t>(row + N * col)] += w(e, k) * c[static_cast<std::size_t>(row)] *
+                                                                             std::conj(c[static_cast<std::size_t>(col)]);
+                }
+                m.bonds.fold(pass.kpoint(k, MESH_MAIN), 1.0, rho, folded, false);
+            }
+            return folded;
+        }
+        EXPECT_TRUE(static_cast<bool>(d->pairs.spin));
+        if (how == Sum::unturned) d->pairs.spin = {};
+        for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*d, pass, w, k, 0);
+        for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(*d, pass, w, k, 1);
+        std::ostringstream out;
+        FTB_PREPARE(*d, out);
+        return d->dm.dmat;
+    };
+    const std::vector<cplx> zone = sum(cubic_mesh(false), Sum::plain);
+    // The on-site p block's spin-flip part (block 2) carries <L.S>: it is
+    // what the test is about, so it must be there.
+    const DensityMatrix layout(4, 1, env.NENVMAX + 1, 2, 2, 1);
+    double flip = 0.0;
+    for (int s = 0; s < 2; ++s)
+        for (int m1 = 1; m1 <= 3; ++m1)
+            for (int m2 = 1; m2 <= 3; ++m2) flip = std::max(flip, std::abs(zone[layout.index(m1, m2, 0, 0, s, 1)]));
+    EXPECT_GT(flip, 1e-2);
+    for (const Sum how : {Sum::turned, Sum::unturned}) {
+        const std::vector<cplx> reduced = sum(cubic_mesh(true), how);
+        ASSERT_EQ(zone.size(), reduced.size());
+        double worst = 0.0, worst_flip = 0.0;
+        for (int o = 0; o < 2; ++o)
+            for (int s = 0; s < 2; ++s)
+                for (int p = 0; p <= env.NENV[0]; ++p)
+                    for (int lm1 = 0; lm1 < 4; ++lm1)
+                        for (int lm2 = 0; lm2 < 4; ++lm2) {
+                            const std::size_t i = layout.index(lm1, lm2, 0, p, s, o);
+                            worst = std::max(worst, std::abs(zone[i] - reduced[i]));
+                            if (o == 1) worst_flip = std::max(worst_flip, std::abs(zone[i] - reduced[i]));
+                        }
+        if (how == Sum::turned) {
+            EXPECT_LT(worst, 1e-12);
+        } else {
+            EXPECT_GT(worst_flip, 1e-3);  // the spins left alone miss the spin-flip blocks
+        }
+    }
+}
+
 // One electron in the complex p orbital psi = (|1> + i|0>)/sqrt 2, held as
 // <m1|rho|m2> = psi_m1 conj(psi_m2): the correlated shells receive
 // <c+_m1 c_m2> = conj(psi_m1) psi_m2, the order the Hubbard potential is

@@ -53,24 +53,84 @@ std::size_t DensityMatrix::hub_index(int l, int m, int mp, int a, int s, int o) 
 
 cplx& DensityMatrix::hub(int l, int m, int mp, int a, int s, int o) { return dhub[hub_index(l, m, mp, a, s, o)]; }
 
+namespace {
+
+// The orbital block l1 x l2 of pair (a, p) in block (s, o) turned by
+// rotation r, R1^H D R2, element (n1, n2) at n1 + l1 + (2 l1 + 1)(n2 + l2).
+void rotated_block(const DensityMatrixPairs& q, const DensityMatrix& dm, int r, int a, int p, int l1, int l2, int s, int o,
+                   std::vector<cplx>& x) {
+    const int w1 = 2 * l1 + 1;
+    x.assign(at(w1 * (2 * l2 + 1)), cplx{});
+    for (int n2 = -l2; n2 <= l2; ++n2)
+        for (int n1 = -l1; n1 <= l1; ++n1) {
+            cplx sum = 0.0;
+            for (int m1 = -l1; m1 <= l1; ++m1)
+                for (int m2 = -l2; m2 <= l2; ++m2)
+                    sum += std::conj(q.u(r, l1, m1, n1)) * dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, p, s, o) * q.u(r, l2, m2, n2);
+            x[at(n1 + l1 + w1 * (n2 + l2))] = sum;
+        }
+}
+
+// The column spin of block (s, o): s itself, or the other spin in the
+// spin-flip block.
+int column_spin(const DensityMatrixPairs& q, int s, int o) { return o == 0 ? s : q.nspin - 1 - s; }
+
+// How much of block (s, o) of a pair goes into block (t, ot) of its image
+// under element g.  A spinor density matrix turns as W^H D W with
+// W = R (x) U, U the element's spin rotation, so that block (s1, s2) feeds
+// (t1, t2) with conj(U(s1, t1)) U(s2, t2); otherwise every block keeps its
+// spins.
+cplx spin_weight(const DensityMatrixPairs& q, std::size_t g, int s, int o, int t, int ot) {
+    if (q.norbs != 2 || !q.spin) return s == t && o == ot ? 1.0 : 0.0;
+    const int g1 = static_cast<int>(g);
+    return std::conj(q.spin(g1, s, t)) * q.spin(g1, column_spin(q, s, o), column_spin(q, t, ot));
+}
+
+// Calls f(s, o) for every spin block of the matrix.
+template <class F>
+void for_each_spin_block(const DensityMatrixPairs& q, F&& f) {
+    for (int o = 0; o < q.norbs; ++o)
+        for (int s = 0; s < q.nspin; ++s) f(s, o);
+}
+
+// The image under element g of the l1 x l2 block of pair (a, p), every
+// spin block of it: image[t + nspin ot] from the rotated source blocks.
+void image_blocks(const DensityMatrixPairs& q, const DensityMatrix& dm, std::size_t g, int a, int p, int l1, int l2,
+                  std::vector<std::vector<cplx>>& image) {
+    const int r = q.rotation[g];
+    const std::size_t nblock = at(q.nspin * q.norbs), size = at((2 * l1 + 1) * (2 * l2 + 1));
+    image.assign(nblock, std::vector<cplx>(size));
+    std::vector<cplx> x;
+    for_each_spin_block(q, [&](int s, int o) {
+        rotated_block(q, dm, r, a, p, l1, l2, s, o, x);
+        for_each_spin_block(q, [&](int t, int ot) {
+            const cplx w = spin_weight(q, g, s, o, t, ot);
+            if (w == 0.0) return;
+            std::vector<cplx>& y = image[at(t + q.nspin * ot)];
+            for (std::size_t i = 0; i < size; ++i) y[i] += w * x[i];
+        });
+    });
+}
+
+}  // namespace
+
 void regenerate_symmetric_pairs(const DensityMatrixPairs& q, DensityMatrix& dm) {
-    // R1^H D R2 of the independent pair, for each element that maps it onto a generated one.
+    // The image of the independent pair under each element that maps it onto a generated one.
     const auto ngroup = q.rotation.size();
+    std::vector<std::vector<cplx>> image;
     for_each_block(q, [&](int a, int p, int l1, int l2, int s, int o) {
+        if (s != 0 || o != 0) return;  // the spin blocks of a pair go together
         for (std::size_t g = 0; g < ngroup; ++g) {
             const int a2 = q.ipatom[at(a)][g];
             const int p2 = q.sympair[at(a)][at(p)][g];
             if (q.nbtype[at(a2)][at(p2)] != -1) continue;
-            const int r = q.rotation[g];
-            for (int n2 = -l2; n2 <= l2; ++n2)
-                for (int n1 = -l1; n1 <= l1; ++n1) {
-                    cplx sum = 0.0;
-                    for (int m1 = -l1; m1 <= l1; ++m1)
-                        for (int m2 = -l2; m2 <= l2; ++m2)
-                            sum += std::conj(q.u(r, l1, m1, n1)) * dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, p, s, o) *
-                                   q.u(r, l2, m2, n2);
-                    dm.at(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, s, o) = sum;
-                }
+            image_blocks(q, dm, g, a, p, l1, l2, image);
+            for_each_spin_block(q, [&](int t, int ot) {
+                const std::vector<cplx>& y = image[at(t + q.nspin * ot)];
+                for (int n2 = -l2; n2 <= l2; ++n2)
+                    for (int n1 = -l1; n1 <= l1; ++n1)
+                        dm.at(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, t, ot) = y[at(n1 + l1 + (2 * l1 + 1) * (n2 + l2))];
+            });
         }
     });
 }
@@ -80,35 +140,31 @@ void symmetrise_pairs(const DensityMatrixPairs& q, DensityMatrix& dm) {
     if (ngroup == 0) return;
     std::vector<cplx> sum(dm.dmat.size());
     const double share = 1.0 / static_cast<double>(ngroup);
-    for (int o = 0; o < q.norbs; ++o)
-        for (int s = 0; s < q.nspin; ++s)
-            for (int a = 0; a < q.natom; ++a) {
-                if (q.lmaxb[at(a)] < 0) continue;
-                for (std::size_t p = 0; p < q.nbatom[at(a)].size(); ++p) {
-                    const int b = q.nbatom[at(a)][p];
-                    for (int l1 = 0; l1 <= q.lmaxb[at(a)]; ++l1) {
-                        if (!q.orbmask[at(a)][at(l1)]) continue;
-                        for (int l2 = 0; l2 <= q.lmaxb[at(b)]; ++l2) {
-                            if (!q.orbmask[at(b)][at(l2)]) continue;
-                            for (std::size_t g = 0; g < ngroup; ++g) {
-                                const int a2 = q.ipatom[at(a)][g];
-                                const int p2 = q.sympair[at(a)][p][g];
-                                const int r = q.rotation[g];
-                                for (int n2 = -l2; n2 <= l2; ++n2)
-                                    for (int n1 = -l1; n1 <= l1; ++n1) {
-                                        cplx x = 0.0;
-                                        for (int m1 = -l1; m1 <= l1; ++m1)
-                                            for (int m2 = -l2; m2 <= l2; ++m2)
-                                                x += std::conj(q.u(r, l1, m1, n1)) *
-                                                     dm.at(l1 * l1 + l1 + m1, l2 * l2 + l2 + m2, a, static_cast<int>(p), s, o) *
-                                                     q.u(r, l2, m2, n2);
-                                        sum[dm.index(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, s, o)] += share * x;
-                                    }
-                            }
-                        }
+    std::vector<std::vector<cplx>> image;
+    for (int a = 0; a < q.natom; ++a) {
+        if (q.lmaxb[at(a)] < 0) continue;
+        for (std::size_t p = 0; p < q.nbatom[at(a)].size(); ++p) {
+            const int b = q.nbatom[at(a)][p];
+            for (int l1 = 0; l1 <= q.lmaxb[at(a)]; ++l1) {
+                if (!q.orbmask[at(a)][at(l1)]) continue;
+                for (int l2 = 0; l2 <= q.lmaxb[at(b)]; ++l2) {
+                    if (!q.orbmask[at(b)][at(l2)]) continue;
+                    for (std::size_t g = 0; g < ngroup; ++g) {
+                        const int a2 = q.ipatom[at(a)][g];
+                        const int p2 = q.sympair[at(a)][p][g];
+                        image_blocks(q, dm, g, a, static_cast<int>(p), l1, l2, image);
+                        for_each_spin_block(q, [&](int t, int ot) {
+                            const std::vector<cplx>& y = image[at(t + q.nspin * ot)];
+                            for (int n2 = -l2; n2 <= l2; ++n2)
+                                for (int n1 = -l1; n1 <= l1; ++n1)
+                                    sum[dm.index(l1 * l1 + l1 + n1, l2 * l2 + l2 + n2, a2, p2, t, ot)] +=
+                                        share * y[at(n1 + l1 + (2 * l1 + 1) * (n2 + l2))];
+                        });
                     }
                 }
             }
+        }
+    }
     dm.dmat = std::move(sum);
 }
 
