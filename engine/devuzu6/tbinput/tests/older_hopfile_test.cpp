@@ -84,30 +84,39 @@ const std::string kHeader = "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n schem
 // must give the two-centre form at every neighbour d: <s|s> = ss sigma,
 // <s|p_j> = d_j sp sigma, <p_i|p_j> = d_i d_j pp sigma + (delta_ij - d_i d_j) pp pi,
 // and <p_j|s> = -d_j sp sigma (the reverse hop, T(j, i) = conj T(i, j)).
+// With two spins each line is kept as one record per spin, more records
+// than lines; the completion must take them all, in both spins.
 TEST_F(OlderHop, SymmetryCompletionGivesTheTwoCentreForm) {
-    write(kHeader + " nhop = 4\n! title\n"
-                    " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
-                    " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
-                    " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
-                    " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n");
-    const auto r = run();
-    ASSERT_FALSE(r.stopped) << r.printed << r.message;
-    EXPECT_EQ(r.printed.find("MISMATCHES"), std::string::npos) << r.printed;  // the input obeys the symmetry
-    const double ss = -1.0, sp = 0.5, pps = 0.3, ppp = -0.1;
-    for (const lattice::Vec3& d : {lattice::Vec3{1, 0, 0}, lattice::Vec3{-1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, -1, 0},
-                                   lattice::Vec3{0, 0, 1}, lattice::Vec3{0, 0, -1}}) {
-        ASSERT_GE(site(d), 1);
-        const std::string where = std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
-        EXPECT_NEAR(std::abs(cubic(0, 0, 0, 0, d) - ss), 0.0, 1e-12) << where;
-        for (int j = 0; j < 3; ++j) {
-            EXPECT_NEAR(std::abs(cubic(0, 0, 1, j, d) - d[static_cast<std::size_t>(j)] * sp), 0.0, 1e-12) << where << " s-p " << j;
-            EXPECT_NEAR(std::abs(cubic(1, j, 0, 0, d) + d[static_cast<std::size_t>(j)] * sp), 0.0, 1e-12) << where << " p-s " << j;
-            for (int i = 0; i < 3; ++i) {
-                const double di = d[static_cast<std::size_t>(i)], dj = d[static_cast<std::size_t>(j)];
-                EXPECT_NEAR(std::abs(cubic(1, i, 1, j, d) - (di * dj * pps + ((i == j ? 1.0 : 0.0) - di * dj) * ppp)), 0.0, 1e-12)
-                    << where << " p-p " << i << j;
+    for (const int nspin : {2, 1}) {
+        ini.nspin = nspin;
+        write(kHeader + " nhop = 4\n! title\n"
+                        " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
+                        " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
+                        " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
+                        " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n");
+        const auto r = run();
+        ASSERT_FALSE(r.stopped) << r.printed << r.message;
+        EXPECT_EQ(r.printed.find("MISMATCHES"), std::string::npos) << r.printed;  // the input obeys the symmetry
+        const double ss = -1.0, sp = 0.5, pps = 0.3, ppp = -0.1;
+        for (int s = 1; s <= nspin; ++s)
+            for (const lattice::Vec3& d : {lattice::Vec3{1, 0, 0}, lattice::Vec3{-1, 0, 0}, lattice::Vec3{0, 1, 0},
+                                           lattice::Vec3{0, -1, 0}, lattice::Vec3{0, 0, 1}, lattice::Vec3{0, 0, -1}}) {
+                ASSERT_GE(site(d), 1);
+                const std::string where = "nspin " + std::to_string(nspin) + " spin " + std::to_string(s) + " at " +
+                                          std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
+                EXPECT_NEAR(std::abs(cubic(0, 0, 0, 0, d, s) - ss), 0.0, 1e-12) << where;
+                for (int j = 0; j < 3; ++j) {
+                    const double dj = d[static_cast<std::size_t>(j)];
+                    EXPECT_NEAR(std::abs(cubic(0, 0, 1, j, d, s) - dj * sp), 0.0, 1e-12) << where << " s-p " << j;
+                    EXPECT_NEAR(std::abs(cubic(1, j, 0, 0, d, s) + dj * sp), 0.0, 1e-12) << where << " p-s " << j;
+                    for (int i = 0; i < 3; ++i) {
+                        const double di = d[static_cast<std::size_t>(i)];
+                        EXPECT_NEAR(std::abs(cubic(1, i, 1, j, d, s) - (di * dj * pps + ((i == j ? 1.0 : 0.0) - di * dj) * ppp)), 0.0,
+                                    1e-12)
+                            << where << " p-p " << i << j;
+                    }
+                }
             }
-        }
     }
     EXPECT_EQ(model.norb, 4);
     EXPECT_EQ(listing, (std::vector<std::string>{" Tight-binding basis set::   ,total # =  4", " s-electrons X   # 1", " p-electrons X   # 1"}));

@@ -122,8 +122,8 @@ void FindIRR(int code, const FindIrrModel& m, HoppingArrays& h, bool print, int 
                     for (int l = 0; l <= lmax_of(m, nbatom(m, j, i)); ++l) {
                         const int a = nbatom(m, j, i);
                         bool found = false;
-                        for (int k = 0; k < h.nhop && !found; ++k) {
-                            const HopKey& key = h.hopkey[static_cast<std::size_t>(k)];
+                        for (std::size_t k = 0; k < h.hopkey.size() && !found; ++k) {
+                            const HopKey& key = h.hopkey[k];
                             found = key[0] == i && key[4] == a && key[2] == l1 && key[6] == l && key[8] == j;
                         }
                         if (!found) continue;
@@ -172,8 +172,9 @@ void FindIRR(int code, const FindIrrModel& m, HoppingArrays& h, bool print, int 
         BlockAnalysis an = analyse_block(l1, l, little_group(m, code, l1, l, i, j), print);
         const int n2 = 2 * l + 1;
         std::vector<bool> given(static_cast<std::size_t>(an.elements()), false);
-        for (int k = 0; k < h.nhop; ++k) {
-            const HopKey& key = h.hopkey[static_cast<std::size_t>(k)];
+        // Every record of the lines: with two spins a line for both spins
+        // is kept as one record per spin, more records than lines.
+        for (const HopKey& key : h.hopkey) {
             if (key[0] != i || key[4] != a || key[2] != l1 || key[6] != l || key[8] != j) continue;
             const int m1 = key[3], mm = key[7];
             const std::size_t at = h.at(l1 * (l1 + 1) + m1 + 1, l * (l + 1) + mm + 1, i, j, key[10], key[11]);
