@@ -473,26 +473,20 @@ TEST(Devuzu6TightBindingExample, GreenFunctionTaskWithoutSelfEnergyGivesTheBandD
     }
 }
 
-// The DMFT iteration of lda+ima in the self-consistent loop: the half-filled
+// The example examples/devuzu6-tb-hubbard1, run by its README's recipe: the
+// DMFT iteration of lda+ima in the self-consistent loop on the half-filled
 // s band with U = 0.8 Ry and the Hubbard-I solver.  Particle-hole symmetry
 // keeps the chemical potential at the band centre, 0; the u(ns-n) double
 // counting of one electron in the two degenerate states is U/2; and the
 // self-energy left in the result copy of HUBFILE is the atom's,
 // U/2 + U^2/(4 i w_n), shifted by -U^2/(4 i w_last) so that its last point
-// is the static one (the same closed form the driver's unit test checks).
-// The band energy does not move, so the loop ends in its second iteration.
+// is the static one (the closed form the driver's unit test checks).  The
+// band energy does not move, so the loop ends in its second iteration.
 TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHalfFilling) {
     constexpr double kU = 0.8;
     Folder run("devuzu6_tb_sc_hubbard1");
-    copy_example(run, "temp = 0.0\nndiv(:) = 12 12 12", "temp = 0.01\nndiv(:) = 6 6 6");
-    std::string ini = read_file((run.dir / "sc.ini").string());
-    ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
-    ini.replace(ini.find("niter1 = 1"), 10, "niter1 = 3");
-    run.write("sc.ini", ini);
-    run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr\n");
-    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n"
-                        "<section=dmft>\n nmsb = 24\n ndit = 20\n mixing = 0.8\n mixfun = sigma\n efermi = 0.0\n"
-                        " brddmf = 0.0\n<section=corr>\n cstate = X@1::1s\n f0 = 0.8\n solver = sunhub1\n dcount = u(ns-n)\n");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    for (const std::string file : {"sc.ini", "sc.str", "sc.hop", "sc.hub", "sc.ctr"}) run.write(file, read_file(dir + file));
     EngineRun r = run_sc(run);
     ASSERT_EQ(r.wait(), 0) << r.out();
     const std::string out = r.out();
