@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -507,6 +508,68 @@ TEST(Devuzu6TightBindingExample, GreenFunctionTaskWithoutSelfEnergyGivesTheBandD
             EXPECT_NEAR(re, reference[i], 1e-7) << "E " << e;
             EXPECT_NEAR(im, 0.0, 1e-12);
         }
+    }
+}
+
+// The example examples/devuzu6-tb-hubbard1, run by its README's recipe: the
+// DMFT iteration of lda+ima in the self-consistent loop on the half-filled
+// s band with U = 0.8 Ry and the Hubbard-I solver.  Particle-hole symmetry
+// keeps the chemical potential at the band centre, 0; the u(ns-n) double
+// counting of one electron in the two degenerate states is U/2; and the
+// self-energy left in the result copy of HUBFILE is the atom's,
+// U/2 + U^2/(4 i w_n), shifted by -U^2/(4 i w_last) so that its last point
+// is the static one (the closed form the driver's unit test checks).  The
+// band energy does not move, so the loop ends in its second iteration.
+TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHalfFilling) {
+    constexpr double kU = 0.8;
+    Folder run("devuzu6_tb_sc_hubbard1");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    for (const std::string file : {"sc.ini", "sc.str", "sc.hop", "sc.hub", "sc.ctr"}) run.write(file, read_file(dir + file));
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, " DMFT ITERATION 1\n")) << out;
+    // The DMFT step of the last iteration ends converged.
+    const std::size_t last = out.rfind(" DMFT: ");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " iterations, converged, chemical potential")) << out;
+    EXPECT_TRUE(holds(out, "Total energy convergence reached")) << out;
+
+    const std::string hbr = read_file((run.dir / "sc.hbr").string());
+    std::istringstream in(hbr);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    auto value_below = [&](std::size_t i) { return std::stod(lines.at(i + 1)); };
+    auto find = [&](const std::string& part, std::size_t from = 0) {
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (holds(lines[i], part)) return i;
+        return lines.size();
+    };
+    const std::size_t ef = find(" efermi =");
+    ASSERT_LT(ef, lines.size()) << hbr;
+    EXPECT_NEAR(std::stod(lines[ef].substr(lines[ef].find('=') + 1)), 0.0, 1e-5);
+    const std::size_t vdbc = find("<SECTION=VDBC>");
+    ASSERT_LT(vdbc, lines.size()) << hbr;
+    EXPECT_NEAR(value_below(find("REAL,Up-Up", vdbc)), kU / 2, 1e-6);
+
+    // Every Matsubara point of the self-energy: its frequency, then the
+    // real and imaginary parts.
+    std::vector<double> w;
+    std::vector<std::pair<double, double>> sigma;
+    const std::size_t sigw = find("<SECTION=SIGW>"), delw = find("<SECTION=DELW>");
+    ASSERT_LT(delw, lines.size()) << hbr;
+    for (std::size_t i = sigw; i < delw; ++i) {
+        const std::size_t at = lines[i].find("wMsb =");
+        if (at == std::string::npos) continue;
+        w.push_back(std::stod(lines[i].substr(at + 6)));
+        sigma.emplace_back(value_below(find("REAL,Up-Up", i)), value_below(find("IMAG,Up-Up", i)));
+    }
+    ASSERT_EQ(w.size(), 25u) << hbr;
+    EXPECT_NEAR(w.front(), std::numbers::pi * 0.01, 1e-8);  // the first is pi T
+    for (std::size_t n = 0; n < w.size(); ++n) {
+        const double im = -kU * kU / 4 / w[n] + kU * kU / 4 / w.back();
+        EXPECT_NEAR(sigma[n].first, kU / 2, 1e-5) << "w " << w[n];
+        EXPECT_NEAR(sigma[n].second, im, 1e-5 * std::max(1.0, std::abs(im))) << "w " << w[n];
     }
 }
 

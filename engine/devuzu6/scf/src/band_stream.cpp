@@ -95,11 +95,10 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     s.optics = [&d, bands] { FTB_OPTRUN_STEP(d, *bands); };
     s.chi = [&d, bands] { FTB_CHIRUN_STEP(d, *bands); };
     // The DMFT step runs for the DMFT schemes only: the Green-function task
-    // of lda+sgm when RUNMODE asks for grf.
-    const auto dmft = not_available("The tight-binding DMFT drivers FTB_DMFRUN1 and FTB_DMFRUN2");
-    s.dmft = [dmft, &run, &d, &input, bands] {
+    // of lda+sgm when RUNMODE asks for grf, the DMFT iteration otherwise.
+    s.dmft = [&run, &d, &input, bands] {
         if (input.hub.ctrl.scheme == hub::SCHEME_SGM) FTB_GRFRUN_STEP(run, d, input, *bands);
-        else if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) dmft();
+        else if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) FTB_DMFRUN_STEP(run, d, input, *bands);
     };
     s.print_density = [&run, &d, &input, bands] {
         if (bands->density)
@@ -115,7 +114,8 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
             older_static_scheme(d.hub.ctrl.scheme)
                 ? potential::FRC_HUBRENER(d.hub, d.hub_in, d.gaunt.GAUNT, &run.files.memory, d.hubbard_energy_exponent_form)
                 : 0.0;
-        // The DMFT schemes do not reach this step in this build.
+        // The DMFT iteration's energy terms are not handed to this step:
+        // its DMFT part is zero.
         return energy->FTB_ENERGY(run, band, hubbard, 0.0);
     };
     s.mix = [mix](int it) { mix(it, 2); };

@@ -86,6 +86,13 @@ PassSettings ftb_pass_settings(const OlderBandRun& d, const OlderInputData& inpu
 // RUNMODE grf): FTB_GRFRUN on the band pass's matrices, writing GRFFILE.
 void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, FtbBandState& state);
 
+// The DMFT step of "lda+ima": the DMFT iteration on the band pass's
+// matrices from the correlated input's self-energy, hybridisation, local
+// matrices and chemical potential, with the impurity model of every
+// correlated shell; each iteration writes its state back into the
+// correlated input and its result copy.
+void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input, FtbBandState& state);
+
 // The optics task of the FtbOpt step on the band task's bands, when the
 // run asks for OPTFILE: its own Fermi level, the sums and the file.
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& state);
