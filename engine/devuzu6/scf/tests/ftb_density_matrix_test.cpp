@@ -76,6 +76,21 @@ Mesh cubic_mesh(bool reduced) {
     return m;
 }
 
+// The HOPFILE of the s+p cell: s-s, s-p_x, p_x-p_x and p_y-p_y bonds along
+// x, and with `pz_bond` a p_z-p_z bond of the p_y strength as well.
+void write_sp_hopfile(const std::string& path, bool pz_bond) {
+    std::ofstream(path) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = real\n"
+                           " fill = 2.0\n ntbs = 2\n<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n"
+                           "<section=hopp>\n nhop = "
+                        << (pz_bond ? 5 : 4)
+                        << "\n! title\n"
+                           " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
+                           " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
+                           " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
+                           " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n"
+                        << (pz_bond ? " X@1::2p{z}    | X@1::2p{z}    | 1,0,0 | -0.1 | 0.0\n" : "");
+}
+
 class FtbDensityMatrix : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -299,13 +314,7 @@ TEST_F(FtbDensityMatrix, RotatedBlocksOfSAndPOrbitalsMakeTheZoneSum) {
     OlderHopContext ctx1;
     devuzu6::testing::simple_cubic_site(ini1, rot1, env, ctx1, 1, 1, 1, (dir / "sp.hop").string(), &group1);
     ctx1.print = [](std::string_view) {};
-    std::ofstream(ctx1.path) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = real\n"
-                                " fill = 2.0\n ntbs = 2\n<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n"
-                                "<section=hopp>\n nhop = 4\n! title\n"
-                                " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
-                                " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
-                                " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
-                                " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n";
+    write_sp_hopfile(ctx1.path, false);
     OlderHopModel sp;
     const auto r = run_until_stop([&] { older_READHOP(sp, ini1, ctx1); });
     ASSERT_FALSE(r.stopped) << r.printed << r.message;
@@ -418,14 +427,7 @@ TEST_F(FtbDensityMatrix, SpinOrbitBlocksTurnWithTheSpinsToMakeTheZoneSum) {
     OlderHopContext ctx1;
     devuzu6::testing::simple_cubic_site(ini1, rot1, env, ctx1, 1, 2, 2, (dir / "so.hop").string(), &orbital_group);
     ctx1.print = [](std::string_view) {};
-    std::ofstream(ctx1.path) << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = real\n"
-                                " fill = 2.0\n ntbs = 2\n<section=tbas>\n hstate = X@1::1s\n<section=tbas>\n hstate = X@1::2p\n"
-                                "<section=hopp>\n nhop = 5\n! title\n"
-                                " X@1::1s{s}    | X@1::1s{s}    | 1,0,0 | -1.0 | 0.0\n"
-                                " X@1::1s{s}    | X@1::2p{x}    | 1,0,0 |  0.5 | 0.0\n"
-                                " X@1::2p{x}    | X@1::2p{x}    | 1,0,0 |  0.3 | 0.0\n"
-                                " X@1::2p{y}    | X@1::2p{y}    | 1,0,0 | -0.1 | 0.0\n"
-                                " X@1::2p{z}    | X@1::2p{z}    | 1,0,0 | -0.1 | 0.0\n";
+    write_sp_hopfile(ctx1.path, true);
     OlderHopModel sp;
     const auto r = run_until_stop([&] { older_READHOP(sp, ini1, ctx1); });
     ASSERT_FALSE(r.stopped) << r.printed << r.message;
