@@ -535,6 +535,21 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
     EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " iterations, converged, chemical potential")) << out;
     EXPECT_TRUE(holds(out, "Total energy convergence reached")) << out;
 
+    // The density matrix is the DMFT final pass's: its charges are listed
+    // by the DMFT step (the band task lists none under lda+ima), and the
+    // listed nearest-neighbour element is the Hubbard-I one, 0.13503 in the
+    // zone integral of two spins (the band pass's is 0.3336), here within
+    // the 6^3 mesh's error.
+    const std::size_t charges = out.rfind(" Total valence charge true/found= 0.10000E+01   0.10000E+01\n");
+    ASSERT_NE(charges, std::string::npos) << out;
+    EXPECT_LT(out.rfind(" DMFT ITERATION"), charges) << out;
+    EXPECT_TRUE(holds(out.substr(charges, last - charges), " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X")) << out;
+    const std::string bond = "|   1.00000, 0.00000, 0.00000|";
+    const std::size_t listed = out.rfind(bond);
+    ASSERT_NE(listed, std::string::npos) << out;
+    EXPECT_GT(listed, last) << out;
+    EXPECT_NEAR(std::stod(out.substr(listed + bond.size(), 12)), 0.13503, 0.012) << out;
+
     const std::string hbr = read_file((run.dir / "sc.hbr").string());
     std::istringstream in(hbr);
     std::vector<std::string> lines;

@@ -275,6 +275,9 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     // The linear-response band counts at the new level, listed only.
     const MainPanelBands main{pass.n(), pass.settings().nspin, pass.settings().norbs, pass.points(MESH_MAIN), pass.emain};
     (void)BAND_COUNTS(st.efermi, d.ini.window, main);
+    // The DMFT iteration's final pass makes the density matrix of lda+ima
+    // and lda+rat.
+    if (input.hub.ctrl.scheme == hub::SCHEME_IMA || input.hub.ctrl.scheme == hub::SCHEME_RAT) return;
     for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 1);
     FTB_PREPARE(density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     if (older_static_scheme(d.hub.ctrl.scheme)) put_local_occupations(density.dm, d.hub.mats.local[zivazo::hub::DHUB]);
@@ -614,8 +617,11 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
 
     PoleTables tables(p, *rec.layout, nmsb, &run.files.memory);
     GreenWeights weights(tables.lattice);
+    in.final_density = true;
     const FtbDmftResult r = ftb_dmft_iterations(in, state, tables, weights);
     in.update_hub(state);
+    // The final pass's density matrix is the run's from here on.
+    put_dmft_density(run_density(d, st), *st.pass, r.density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     zivazo::print_line(run, " DMFT: " + std::to_string(r.iterations) + " iterations, " +
                                 (r.converged ? "converged" : "not converged") + ", chemical potential " +
                                 std::to_string(r.efermi) + " Ry");

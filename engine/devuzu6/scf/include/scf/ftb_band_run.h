@@ -71,9 +71,9 @@ TbModel& ftb_model(const OlderBandRun& d, const OlderInputData& input, FtbBandSt
 FtbDensity& run_density(const OlderBandRun& d, FtbBandState& state);
 
 // The band pass; at run level scf also the Fermi level, the velocity sums,
-// the output density matrix (FTB_DMATK at every point, FTB_PREPARE) and,
-// for lda+c and lda+u, its on-site blocks as the occupations of the
-// correlated shells.
+// the output density matrix (FTB_DMATK at every point, FTB_PREPARE; under
+// lda+ima and lda+rat the DMFT step makes it instead) and, for lda+c and
+// lda+u, its on-site blocks as the occupations of the correlated shells.
 void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& state,
                 const HoppingSource& source);
 
@@ -90,7 +90,8 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
 // matrices from the correlated input's self-energy, hybridisation, local
 // matrices and chemical potential, with the impurity model of every
 // correlated shell; each iteration writes its state back into the
-// correlated input and its result copy.
+// correlated input and its result copy.  The final pass's density matrix
+// then becomes the run's (listed by FTB_PREPARE).
 void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input, FtbBandState& state);
 
 // The optics task of the FtbOpt step on the band task's bands, when the
