@@ -548,7 +548,37 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
     const std::size_t listed = out.rfind(bond);
     ASSERT_NE(listed, std::string::npos) << out;
     EXPECT_GT(listed, last) << out;
-    EXPECT_NEAR(std::stod(out.substr(listed + bond.size(), 12)), 0.13503, 0.012) << out;
+    const double dnn = std::stod(out.substr(listed + bond.size(), 12));
+    EXPECT_NEAR(dnn, 0.13503, 0.012) << out;
+
+    // The DMFT energy terms of the last iteration that formed them, by hand
+    // for this case: Sigma_inf = Vdc = U/2 on one electron, so the static
+    // term 1/2 Tr[Sigma_inf n] = U/4 and the double counting -1/2 Tr[Vdc n]
+    // cancel; the band term is Tr[H rho] = 6 t D(nn) over the six bonds; the
+    // frequency part of the interaction is half the k-sum of (Sigma -
+    // Sigma_inf) G over both spins, (Esumk - Eband)/2 in the listing's
+    // terms, and for the two Hubbard bands (U^2/4) <(f(E+) - f(E-)) /
+    // sqrt(e^2 + U^2)> = -0.18824 in the zone integral (within the mesh's
+    // error).  The Energy step adds their total as the DMFT correction.
+    auto last_value = [&](const std::string& label, std::size_t field, std::size_t width) {
+        const std::size_t at = out.rfind(label);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << out;
+        return at == std::string::npos ? 0.0 : std::stod(out.substr(at + label.size() + field * (width + 1), width));
+    };
+    const double eband = last_value(" Eband,Esumk ==", 0, 14), esumk = last_value(" Eband,Esumk ==", 1, 14);
+    const double eintw = last_value(" EintW,EintS ==", 0, 14), eints = last_value(" EintW,EintS ==", 1, 14);
+    const double edbc1 = last_value(" Edbc1,Edbc2 ==", 0, 14);
+    EXPECT_NEAR(eints, kU / 4, 1e-6);
+    EXPECT_NEAR(edbc1, -kU / 4, 1e-6);
+    EXPECT_NEAR(eband, 6 * -0.125 * dnn, 1e-5);
+    EXPECT_NEAR(eintw, (esumk - eband) / 2, 1e-6);
+    EXPECT_NEAR(eintw, -0.18824, 0.005);
+    const double total = last_value(" *     DMFT TOTAL ENERGY =", 0, 20);
+    EXPECT_NEAR(total, eband + eintw + eints + edbc1, 1e-6);
+    const double correction = last_value(" *       DMFT CORRECTION =", 0, 21);
+    EXPECT_NEAR(correction, total, 1e-13);
+    EXPECT_NEAR(last_value(" *       TOTAL   ENERGY  =", 0, 21),
+                last_value(" *       BAND    ENERGY  =", 0, 21) + correction, 1e-13);
 
     const std::string hbr = read_file((run.dir / "sc.hbr").string());
     std::istringstream in(hbr);

@@ -580,6 +580,35 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     in.mixfun = hs.dmft.mixfun;
     in.impurity = &impurity;
     in.shells = &shells;
+    // The energy terms of every iteration that reaches the impurity model,
+    // with the shells' solver and double-counting codes and the Coulomb
+    // matrices of their Slater integrals; the last total stays for the
+    // Energy step.
+    DmftEnergyInput energy;
+    energy.solver = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).solver : 0; };
+    energy.dcount = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).dcount : 0; };
+    energy.aconst = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).aconst : 0.5; };
+    int lmax = 0;
+    for (int l : p.sort_lmaxb) lmax = std::max(lmax, l);
+    const std::vector<double> none;
+    energy.coulomb = [&, lmax](int atom) {
+        const int lmaxb = p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)];
+        const harmonics::AtomCoulomb c = harmonics::atom_coulomb(
+            lmax, lmaxb,
+            [&](int l) -> const std::vector<double>& { return l <= hs.lmax ? hs.slot(atom, l).slater_f : none; },
+            d.gaunt.GAUNT);
+        AtomCoulomb out;
+        out.ns = c.nlb;
+        out.lmax = c.lmax;
+        out.udir = c.udir;
+        out.uexc = c.uexc;
+        out.uav = c.uavg;
+        out.jav = c.javg;
+        return out;
+    };
+    energy.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    in.energy = &energy;
+    in.kept = &st.kept;
     // Every iteration leaves its state in the correlated input and its
     // result copy.
     in.update_hub = [&](const FtbDmftState& x) {

@@ -7,6 +7,7 @@
 
 #include "bands/task_output.h"
 #include "dmft_pass/pass_records.h"
+#include "impurity/dmft_energy.h"
 #include "control/band_files.h"
 #include "runcontrol/run_state.h"
 #include "chi_tb/chi_run.h"
@@ -42,6 +43,9 @@ struct FtbBandState {
     bool weights_ready = false;
     double weight(int j, int k) const { return weights.tos(j, k); }
     std::unique_ptr<FtbDmftRecords> dmft;  // the DMFT schemes only
+    // The DMFT iteration's energy terms; slot 8 is the DMFT total energy the
+    // Energy step adds (zero until an iteration has formed it).
+    impurity::KeptValues kept;
 };
 
 // The zone integration over the run's tetrahedron meshes and point group,
