@@ -274,7 +274,10 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             const std::vector<impurity::AtomSlice>& sinf = lattice.sinf;
             state.splits = sigma.splits;
             double mu = state.efermi;
-            if (in.kfermi != 2) mu = EFERMI_SEARCH(in.ksum, tables.lattice, weights, mu, in.valence, 0, 0);
+            if (rational && in.kfermi == 1)
+                mu = EFERMI_SEARCH(in.ksum, tables.lattice, weights, mu, in.zbands, 0, 1);
+            else if (in.kfermi != 2)
+                mu = EFERMI_SEARCH(in.ksum, tables.lattice, weights, mu, in.valence, 0, 0);
             state.efermi = mu;
 
             ProjectionSums sums;

@@ -42,7 +42,10 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // What this build's band task cannot do, refused before any work.
 void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input) {
     if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
-    if (input.hub.ctrl.scheme == hub::SCHEME_RAT) not_available("The band pass of the tight-binding DMFT scheme lda+rat");
+    // Under lda+rat the DMFT pass writes these files from its poles.
+    if (input.hub.ctrl.scheme == hub::SCHEME_RAT && (d.task.tasks.dos != 0 || d.task.tasks.fat != 0 || d.task.tasks.frs != 0))
+        not_available("The density-of-states, fat-band and Fermi-surface files of the tight-binding DMFT scheme lda+rat "
+                      "(VUR_DOSOUT, VUR_FATOUT, VUR_FRSOUT)");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
     if (d.files.status("odf") != 0) not_available("The odf task of the tight-binding loop (FTB_ODFRUN)");
     (void)run;
@@ -404,8 +407,9 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     if (!st.dmft || !st.integration_ready || !st.model)
         engine::stop_in("FTB_DMFRUN1", {"The DMFT iteration needs the bands of the tight-binding band task of this run."});
     hub::OlderHubState& hs = input.hub;
-    if (hs.ctrl.scheme != hub::SCHEME_IMA)
-        not_available("The tight-binding DMFT driver FTB_DMFRUN2 (lda+rat)");
+    // Below run level scf the lda+rat pass only makes its spectral files,
+    // which this build refuses at the band task.
+    if (hs.ctrl.scheme == hub::SCHEME_RAT && run.lift < 3) return;
     const FtbDmftRecords& rec = *st.dmft;
     const PassSettings& p = rec.settings;
     const int nmsb = hs.dmft.nmsb;
@@ -562,6 +566,7 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     in.temp = hs.dmft.temp;
     in.ndit = hs.dmft.ndit;
     in.kfermi = hs.dmft.kfermi;
+    in.zbands = hs.dmft.zbands;
     in.valence = st.model->fill;
     std::vector<cplx> work(shape.size());
     in.symmetrise = [&](std::span<cplx> set, double factor) {
@@ -621,6 +626,13 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
         put_back(x.sinf, hs.siginf);
         put_back(x.sig0, hs.sigw0);
         put_back(x.dinf, hs.delinf);
+        // The rational self-energy's poles, which the next pass of lda+rat
+        // starts from.
+        for (const auto& [from, to] : {std::pair{&x.p1, &hs.ratw}, std::pair{&x.p2, &hs.ratv}, std::pair{&x.p3, &hs.ratp},
+                                       std::pair{&x.p4, &hs.rato}}) {
+            to->resize(from->size());
+            for (std::size_t k = 0; k < from->size(); ++k) put_back((*from)[k], (*to)[k]);
+        }
         hs.dmft.efermi = x.efermi;
         hs.sigw_mesh.resize(at(nmsb + 1));
         hs.delw_mesh.resize(at(nmsb + 1));

@@ -77,8 +77,10 @@ struct FtbDmftInput {
     std::vector<double> wkpt;  // weights of the G-mesh k-points (sum 2)
     double temp = 0.0;
     int ndit = 20;
-    int kfermi = 0;            // 0 "auto": search the valence count; 2 "keep"
-    double valence = 0.0;
+    // 0 "auto": search the valence count; 1 "band": under lda+rat search
+    // `zbands` filled bands (elsewhere as "auto"); 2 "keep".
+    int kfermi = 0;
+    double valence = 0.0, zbands = 0.0;
     // VUR_LOCSYM bound to the run's group.
     std::function<void(std::span<cplx> set, double factor)> symmetrise;
     DmftMixer* mixer = nullptr;
