@@ -250,6 +250,16 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
     // "lda+rat": one k-point pass at index 0 with the poles' orbitals, no
     // symmetrisation of the records and no exit after the first mixing.
     const bool rational = s.scheme == 4;
+    // The lattice pass of an iteration: under "lda+rat" the one index 0,
+    // whose eigenvalues stand for every index.
+    const auto lattice_pass = [&](LatticeSetup& lattice, ProjectionRecords& slot53) {
+        if (rational) {
+            VUR_SIGMATS(s, lattice.sigma, nmsb + 1, nmsb, lattice.work);
+            ftb_kpoint_steps(lattice.pass, lattice.work.sigma, 0, tables, slot53, {});
+        } else {
+            ftb_lattice_pass(lattice.pass, lattice.sigma, lattice.work, tables, slot53);
+        }
+    };
     FtbDmftResult result;
     int iconv = 0;
     ShellWeights wshl(layout.order(), s.nkp, layout.lmx(), s.natom);
@@ -263,13 +273,7 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
         LatticeSetup lattice(in, state);
         {
             ProjectionRecords slot53(layout, in.slot53);
-            if (rational) {
-                // The eigenvalues of index 0 stand for every index.
-                VUR_SIGMATS(s, lattice.sigma, nmsb + 1, nmsb, lattice.work);
-                ftb_kpoint_steps(lattice.pass, lattice.work.sigma, 0, tables, slot53, {});
-            } else {
-                ftb_lattice_pass(lattice.pass, lattice.sigma, lattice.work, tables, slot53);
-            }
+            lattice_pass(lattice, slot53);
             MatsubaraSigma& sigma = lattice.sigma;
             const std::vector<impurity::AtomSlice>& sinf = lattice.sinf;
             state.splits = sigma.splits;
@@ -401,6 +405,16 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
     if (in.final_density) {
         // The final pass at the last weights with the state the loop left.
         LatticeSetup lattice(in, state);
+        if (result.iterations == 0) {
+            // No iteration (ndit 0) left weights: those of the input's
+            // self-energy at its chemical potential.
+            {
+                ProjectionRecords slot53(layout, in.slot53);
+                lattice_pass(lattice, slot53);
+            }
+            double tos = 0.0, dos = 0.0;
+            VUR_TTRINT(in.ksum, tables.lattice, weights, state.efermi, 0, cplx(0.0), tos, dos, 1, 1, 0);
+        }
         PairDensityPass pd;
         pd.weights = &weights;
         pd.mesh = in.ksum.mesh;

@@ -398,6 +398,34 @@ TEST(OlderDmftIteration, RationalLoopPutsTheHubbardOnePolesIntoTheLattice) {
     }
 }
 
+TEST(OlderDmftIteration, FinalPassWithoutIterationsTakesTheWeightsOfTheInput) {
+    // ndit 0: no iteration runs, and the final pass's density matrix is
+    // that of the input's self-energy (here none) at its chemical
+    // potential: the half-filled band's one electron on the site, the sum
+    // of every point's matrix, under lda+ima and lda+rat.
+    for (const int npol : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "npol " << npol);
+        HubbardModel x(1, 0.0, kDiv, 4, npol);
+        if (npol == 1) x.state.p4[0][0] = 1.0;  // a pole of no coupling
+        DmftMixer mixer(x.mixing);
+        FtbDmftInput in = x.input(mixer, 0, 2);
+        in.final_density = true;
+        PoleTables tables(x.s, *x.layout, x.nmsb, &x.book);
+        GreenWeights w(tables.lattice);
+        FtbDmftResult r;
+        const auto run = engine::testing::run_until_stop([&] { r = ftb_dmft_iterations(in, x.state, tables, w); });
+        ASSERT_FALSE(run.stopped) << run.message;
+        EXPECT_EQ(r.iterations, 0);
+        ASSERT_EQ(r.density.size(), at(x.s.nkp));
+        cplx site{};
+        for (const std::vector<cplx>& rho : r.density) {
+            ASSERT_EQ(rho.size(), 1u);
+            site += rho[0];
+        }
+        EXPECT_NEAR(std::abs(site - 1.0), 0.0, 1e-6) << site;
+    }
+}
+
 TEST(OlderDmftIteration, MixingConvergesAndEndsTheLoop) {
     // The Hubbard-I self-energy does not depend on the hybridisation, so
     // once it is in place the lattice side settles and the mixing
