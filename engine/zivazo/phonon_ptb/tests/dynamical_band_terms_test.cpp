@@ -1,0 +1,194 @@
+// The band terms of the dynamical matrix through the phonon pass: a
+// three-band insulator (bands 1 and 2 full) at two k-points, one atom
+// displaced along z, its first-order band matrices, second-order
+// expectation values and, when screened, the first-order potential of an
+// induced density handed in as the response loop would.  The band terms
+// that reach BNDMAT are the curvature of the band energy, which the numpy
+// script beside the test (data/band_curvature_reference.py) takes from the
+// eigenvalues of H0 + u H1 + u^2/2 H2 + v V by central differences: E_uu
+// without screening, E_uu + E_uv with V.
+
+#include "phonon_ptb/dynamical_band_terms.h"
+
+#include "phonons/phonon_symmetry.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace phonon_ptb {
+namespace {
+
+using responsesums::FirstOrderMatrices;
+
+constexpr double kEuu = 0.3320634434, kEuv = 0.0822222124;
+
+using M3 = std::array<std::array<cplx, 3>, 3>;
+
+M3 herm(std::array<double, 3> d, std::array<cplx, 3> up) {
+    M3 m{};
+    for (int i = 0; i < 3; ++i) m[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)] = d[static_cast<std::size_t>(i)];
+    m[0][1] = up[0];
+    m[0][2] = up[1];
+    m[1][2] = up[2];
+    m[1][0] = std::conj(up[0]);
+    m[2][0] = std::conj(up[1]);
+    m[2][1] = std::conj(up[2]);
+    return m;
+}
+
+struct Kpoint {
+    double w;
+    std::vector<double> e;
+    M3 h1, h2, v;
+};
+
+const std::vector<Kpoint>& kpoints() {
+    using c = cplx;
+    static const std::vector<Kpoint> k{
+        {0.25, {-0.8, -0.3, 0.6}, herm({0.2, -0.1, 0.05}, {c(0.1, 0.05), c(0.3, -0.1), c(0.15, 0.2)}),
+         herm({0.4, 0.3, 0.2}, {c(0.0, 0.1), c(0.05, 0.0), c(-0.1, 0.0)}),
+         herm({0.1, 0.0, -0.1}, {c(0.05, 0.0), c(-0.2, 0.1), c(0.1, -0.05)})},
+        {0.75, {-0.6, -0.1, 0.9}, herm({-0.1, 0.2, 0.1}, {c(0.2, -0.1), c(0.1, 0.25), c(-0.3, 0.1)}),
+         herm({0.1, 0.5, 0.3}, {c(0.2, 0.0), c(0.0, -0.1), c(0.05, 0.05)}),
+         herm({0.0, 0.2, 0.05}, {c(0.0, -0.1), c(0.15, 0.0), c(0.2, 0.1)})},
+    };
+    return k;
+}
+
+// The pass of one q-point with the band terms bound to it.
+struct Pass {
+    bool screened;
+    responsesums::Displacements sel;
+    std::vector<int> task{0, 1, 0};  // (0, 1): atom 1 along z
+    lrt_chi::WeightRecordLayout layout{0, 0};
+    std::vector<std::vector<double>> weights;
+    std::vector<FirstOrderMatrices> first;
+    std::vector<std::vector<cplx>> delv;
+    std::vector<std::string> trace;
+    BandTermSource src;
+
+    explicit Pass(bool with_v) : screened(with_v) {
+        sel.natom = 1;
+        sel.nspin = 1;
+        sel.mask = task;
+        for (const Kpoint& k : kpoints()) {
+            weights.push_back({k.w});
+            FirstOrderMatrices f;
+            f.resize(3, 1);
+            std::vector<cplx> v(f.delh.size());
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) {
+                    const auto x = f.index(i, j, 0, 1);
+                    f.delh[x] = k.h1[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+                    if (screened) v[x] = k.v[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+                }
+            first.push_back(std::move(f));
+            delv.push_back(std::move(v));
+        }
+        src.nstates = 3;
+        src.site_terms = [this](int j, int, int p, responsesums::SecondOrderTerms& d2) {
+            trace.push_back("site " + std::to_string(j) + " " + std::to_string(p));
+            for (cplx x : d2.hk) EXPECT_EQ(x, cplx()) << "the pair starts from zero";
+            const Kpoint& k = kpoints()[static_cast<std::size_t>(j - 1)];
+            for (int n = 1; n <= 3; ++n)
+                d2.hk[d2.index(0, 1, 0, 1, n, 1)] = k.h2[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(n - 1)];
+        };
+        // The sphere and interstitial pieces of this model add nothing: the
+        // second-order terms are the site terms.
+        src.perturbation = [this](int mu, int a, int j, int, int) {
+            trace.push_back("terms " + std::to_string(mu) + " " + std::to_string(a) + " " + std::to_string(j));
+            PerturbationBandTerms t;
+            t.spheres.mode = 1;
+            return t;
+        };
+        src.pair = [this](int j, int, int) {
+            const Kpoint& k = kpoints()[static_cast<std::size_t>(j - 1)];
+            PairBandSums b;
+            b.bands.nbemp = 3;
+            b.bands.nbfil = 2;
+            b.bands.nbtot = 3;
+            b.bands.e_k = k.e;
+            b.bands.e_kq = k.e;
+            b.bands.weights = weights[static_cast<std::size_t>(j - 1)];
+            b.bands.layout = &layout;
+            b.first = &first[static_cast<std::size_t>(j - 1)];
+            b.second = &first[static_cast<std::size_t>(j - 1)];
+            b.delv2 = delv[static_cast<std::size_t>(j - 1)];
+            return b;
+        };
+    }
+
+    std::vector<cplx> run(DynamicalBandTerms& terms) {
+        PhononPassShape shape;
+        shape.LRTMODE = kModeDynmat;
+        shape.natom = 1;
+        shape.TASK = task;
+        shape.nkpan = {2};
+        shape.KQSEL = [](int, int) { return 0; };
+        PhononPassSteps steps;
+        terms.bind(steps, src);
+        // The closing symmetrisation with the identity alone.
+        std::vector<cplx> rot(static_cast<std::size_t>(harmonics::lblock_length(1)));
+        for (int l = 0; l <= 1; ++l)
+            for (int m = -l; m <= l; ++m) rot[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = 1.0;
+        phonons::PhononSymmetry g;
+        g.mode = kModeDynmat;
+        g.elements.resize(1);
+        g.elements[0].rot = rot;
+        g.elements[0].iatr = {1};
+        g.elements[0].tau = {{0.0, 0.0, 0.0}};
+        phonons::PerturbationTable ptb{1, task};
+        steps.symmetrise = [&] { phonons::PHN_SYMDYN(ptb, g, terms.dband()); };
+        PHN_DELBND(shape, steps);
+
+        DynMatRun run;
+        run.natom = 1;
+        const std::vector<int> isort{1};
+        const std::vector<std::string> names{"Al"};
+        run.ISORT = isort;
+        run.SORTNAME = names;
+        run.TASK = task;
+        std::vector<cplx> dynq;
+        engine::testing::CapturedOutput out;
+        terms.dynamical_matrix(run, DynMatPieces{}, dynq);
+        EXPECT_EQ(out.lines_containing("LOST OF ACCURACY"), 0) << out.str();
+        return dynq;
+    }
+};
+
+TEST(DynamicalBandTerms, BandTermsOfTheBandsAreTheCurvatureOfTheBandEnergy) {
+    for (bool screened : {false, true}) {
+        SCOPED_TRACE(screened ? "first-order potential handed in" : "no induced density");
+        Pass pass(screened);
+        DynamicalBandTerms terms(pass.sel, 1, false);
+        const std::vector<cplx> dynq = pass.run(terms);
+        const double want = kEuu + (screened ? kEuv : 0.0);
+        cplx band;
+        for (int c = 1; c <= 6; ++c) band += terms.dband()[0].at(0, 1, 0, 1, c);
+        EXPECT_NEAR(band.real(), want, 1e-6);
+        EXPECT_NEAR(band.imag(), 0.0, 1e-12);
+        // Every formula that takes the band terms (the real-space pieces are zero).
+        for (int s = 1; s <= 3; ++s) EXPECT_NEAR(std::abs(dynq[pair_index(3, 1, 3, 1, s, 1)] - want), 0.0, 1e-6) << s;
+        // Pieces per pair and perturbation, band sums per pair.
+        const std::vector<std::string> order{"site 1 1", "terms 0 1 1", "site 2 1", "terms 0 1 2"};
+        EXPECT_EQ(pass.trace, order);
+        EXPECT_EQ(terms.weight_warnings(), 0);
+    }
+}
+
+TEST(DynamicalBandTerms, APairWithoutItsFirstOrderMatricesStops) {
+    Pass pass(false);
+    pass.src.pair = [&](int, int, int) { return PairBandSums{}; };
+    DynamicalBandTerms terms(pass.sel, 1, false);
+    const auto out = engine::testing::run_until_stop([&] { pass.run(terms); });
+    EXPECT_NE(out.printed.find("lacks its first-order band matrices"), std::string::npos) << out.printed;
+}
+
+}  // namespace
+}  // namespace phonon_ptb
