@@ -9,6 +9,7 @@
 // without screening, E_uu + E_uv with V.
 
 #include "phonon_ptb/dynamical_band_terms.h"
+#include "phonon_ptb/spherical_blocks.h"
 
 #include "phonons/phonon_symmetry.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace phonon_ptb {
@@ -61,7 +63,10 @@ const std::vector<Kpoint>& kpoints() {
     return k;
 }
 
-// The pass of one q-point with the band terms bound to it.
+std::vector<cplx> run_pass(int natom, const std::vector<int>& task, const BandTermSource& src,
+                           DynamicalBandTerms& terms);
+
+// The one-atom model bound to the pass.
 struct Pass {
     bool screened;
     responsesums::Displacements sel;
@@ -124,43 +129,50 @@ struct Pass {
         };
     }
 
-    std::vector<cplx> run(DynamicalBandTerms& terms) {
-        PhononPassShape shape;
-        shape.LRTMODE = kModeDynmat;
-        shape.natom = 1;
-        shape.TASK = task;
-        shape.nkpan = {2};
-        shape.KQSEL = [](int, int) { return 0; };
-        PhononPassSteps steps;
-        terms.bind(steps, src);
-        // The closing symmetrisation with the identity alone.
-        std::vector<cplx> rot(static_cast<std::size_t>(harmonics::lblock_length(1)));
-        for (int l = 0; l <= 1; ++l)
-            for (int m = -l; m <= l; ++m) rot[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = 1.0;
-        phonons::PhononSymmetry g;
-        g.mode = kModeDynmat;
-        g.elements.resize(1);
-        g.elements[0].rot = rot;
-        g.elements[0].iatr = {1};
-        g.elements[0].tau = {{0.0, 0.0, 0.0}};
-        phonons::PerturbationTable ptb{1, task};
-        steps.symmetrise = [&] { phonons::PHN_SYMDYN(ptb, g, terms.dband()); };
-        PHN_DELBND(shape, steps);
-
-        DynMatRun run;
-        run.natom = 1;
-        const std::vector<int> isort{1};
-        const std::vector<std::string> names{"Al"};
-        run.ISORT = isort;
-        run.SORTNAME = names;
-        run.TASK = task;
-        std::vector<cplx> dynq;
-        engine::testing::CapturedOutput out;
-        terms.dynamical_matrix(run, DynMatPieces{}, dynq);
-        EXPECT_EQ(out.lines_containing("LOST OF ACCURACY"), 0) << out.str();
-        return dynq;
-    }
+    std::vector<cplx> run(DynamicalBandTerms& terms) { return run_pass(1, task, src, terms); }
 };
+
+// One q-point's pass (two k-points, one panel) with the band terms bound to
+// it, the identity as the group of q, and BNDMAT with zero real-space pieces.
+std::vector<cplx> run_pass(int natom, const std::vector<int>& task, const BandTermSource& src,
+                           DynamicalBandTerms& terms) {
+    PhononPassShape shape;
+    shape.LRTMODE = kModeDynmat;
+    shape.natom = natom;
+    shape.TASK = task;
+    shape.nkpan = {2};
+    shape.KQSEL = [](int, int) { return 0; };
+    PhononPassSteps steps;
+    terms.bind(steps, src);
+    // The closing symmetrisation with the identity alone.
+    std::vector<cplx> rot(static_cast<std::size_t>(harmonics::lblock_length(1)));
+    for (int l = 0; l <= 1; ++l)
+        for (int m = -l; m <= l; ++m) rot[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = 1.0;
+    phonons::PhononSymmetry g;
+    g.mode = kModeDynmat;
+    g.elements.resize(1);
+    g.elements[0].rot = rot;
+    for (int a = 1; a <= natom; ++a) {
+        g.elements[0].iatr.push_back(a);
+        g.elements[0].tau.push_back({0.0, 0.0, 0.0});
+    }
+    phonons::PerturbationTable ptb{natom, task};
+    steps.symmetrise = [&] { phonons::PHN_SYMDYN(ptb, g, terms.dband()); };
+    PHN_DELBND(shape, steps);
+
+    DynMatRun run;
+    run.natom = natom;
+    const std::vector<int> isort(static_cast<std::size_t>(natom), 1);
+    const std::vector<std::string> names{"Al"};
+    run.ISORT = isort;
+    run.SORTNAME = names;
+    run.TASK = task;
+    std::vector<cplx> dynq;
+    engine::testing::CapturedOutput out;
+    terms.dynamical_matrix(run, DynMatPieces{}, dynq);
+    EXPECT_EQ(out.lines_containing("LOST OF ACCURACY"), 0) << out.str();
+    return dynq;
+}
 
 TEST(DynamicalBandTerms, BandTermsOfTheBandsAreTheCurvatureOfTheBandEnergy) {
     for (bool screened : {false, true}) {
@@ -180,6 +192,92 @@ TEST(DynamicalBandTerms, BandTermsOfTheBandsAreTheCurvatureOfTheBandEnergy) {
         EXPECT_EQ(pass.trace, order);
         EXPECT_EQ(terms.weight_warnings(), 0);
     }
+}
+
+// Two atoms, all nine perturbations: the Cartesian band terms are the
+// band energy's Hessian (real, symmetric) from the numpy script
+// data/band_hessian_reference.py.  The first- and second-order matrices are
+// closed forms in the Cartesian displacement i = 3 (atom - 1) + alpha,
+// turned to the spherical components the pass works in.
+TEST(DynamicalBandTerms, TwoAtomsGiveTheHessianOfTheBandEnergy) {
+    const double hessian[6][6] = {
+        {-0.238099523, -0.116989721, 0.087885349, 0.003709300, -0.296524125, -0.411885190},
+        {-0.116989721, -0.299021863, -0.273553843, -0.140358830, -0.066200512, -0.070668141},
+        {0.087885349, -0.273553843, -0.505363942, -0.293070651, 0.151575669, 0.356032995},
+        {0.003709300, -0.140358830, -0.293070651, -0.194938246, 0.137578376, 0.380458631},
+        {-0.296524125, -0.066200512, 0.151575669, 0.137578376, 0.015264567, 0.013889562},
+        {-0.411885190, -0.070668141, 0.356032995, 0.380458631, 0.013889562, -0.285496907},
+    };
+    auto first = [](int i, int k, int r, int c) -> cplx {
+        if (r == c) return 0.25 * std::cos(0.5 * i + 1.9 * r + 0.3 * k);
+        if (r > c) return std::conj(cplx(0.3 * std::sin(1.3 * i + 0.7 * c + 1.1 * r + 2.1 * k), 0.2 * std::cos(0.9 * i + 1.7 * c - 0.4 * r + k)));
+        return {0.3 * std::sin(1.3 * i + 0.7 * r + 1.1 * c + 2.1 * k), 0.2 * std::cos(0.9 * i + 1.7 * r - 0.4 * c + k)};
+    };
+    auto second_diag = [](int i, int j, int k, int r) { return 0.15 * std::cos(0.4 * (i + j) + 0.1 * i * j + 1.2 * r + k); };
+    const auto& T = spherical_transform();
+    const std::vector<std::vector<double>> energies{{-0.8, -0.3, 0.6}, {-0.6, -0.1, 0.9}};
+    const std::vector<std::vector<double>> weights{{0.25}, {0.75}};
+    const std::vector<int> task(6, 1);
+    responsesums::Displacements sel;
+    sel.natom = 2;
+    sel.mask = task;
+    lrt_chi::WeightRecordLayout layout{0, 0};
+    std::vector<FirstOrderMatrices> first_order(2);
+    std::vector<std::vector<cplx>> no_screening(2);
+    for (int k = 0; k < 2; ++k) {
+        FirstOrderMatrices& f = first_order[static_cast<std::size_t>(k)];
+        f.resize(3, 2);
+        for (int a = 1; a <= 2; ++a)
+            for (int m = -1; m <= 1; ++m)
+                for (int r = 1; r <= 3; ++r)
+                    for (int c = 1; c <= 3; ++c) {
+                        cplx x;
+                        for (int al = 0; al < 3; ++al)
+                            x += std::conj(T[static_cast<std::size_t>(m + 1)][static_cast<std::size_t>(al)]) * first(3 * (a - 1) + al, k, r - 1, c - 1);
+                        f.delh[f.index(r, c, m, a)] = x;
+                    }
+        no_screening[static_cast<std::size_t>(k)].assign(f.delh.size(), cplx());
+    }
+    BandTermSource src;
+    src.nstates = 3;
+    src.site_terms = [&](int j, int, int, responsesums::SecondOrderTerms& d2) {
+        for (int a1 = 1; a1 <= 2; ++a1)
+            for (int a2 = 1; a2 <= 2; ++a2)
+                for (int m1 = -1; m1 <= 1; ++m1)
+                    for (int m2 = -1; m2 <= 1; ++m2)
+                        for (int n = 1; n <= 3; ++n) {
+                            cplx x;
+                            for (int al = 0; al < 3; ++al)
+                                for (int be = 0; be < 3; ++be)
+                                    x += std::conj(T[static_cast<std::size_t>(m1 + 1)][static_cast<std::size_t>(al)]) *
+                                         std::conj(T[static_cast<std::size_t>(m2 + 1)][static_cast<std::size_t>(be)]) *
+                                         second_diag(3 * (a1 - 1) + al, 3 * (a2 - 1) + be, j - 1, n - 1);
+                            d2.hk[d2.index(m1, a1, m2, a2, n, 1)] = x;
+                        }
+    };
+    src.pair = [&](int j, int, int) {
+        PairBandSums b;
+        b.bands.nbemp = 3;
+        b.bands.nbfil = 2;
+        b.bands.nbtot = 3;
+        b.bands.e_k = energies[static_cast<std::size_t>(j - 1)];
+        b.bands.e_kq = energies[static_cast<std::size_t>(j - 1)];
+        b.bands.weights = weights[static_cast<std::size_t>(j - 1)];
+        b.bands.layout = &layout;
+        b.first = b.second = &first_order[static_cast<std::size_t>(j - 1)];
+        b.delv2 = no_screening[static_cast<std::size_t>(j - 1)];
+        return b;
+    };
+    DynamicalBandTerms terms(sel, 1, false);
+    const std::vector<cplx> dynq = run_pass(2, task, src, terms);
+    for (int a = 1; a <= 2; ++a)
+        for (int b = 1; b <= 2; ++b)
+            for (int al = 1; al <= 3; ++al)
+                for (int be = 1; be <= 3; ++be) {
+                    const cplx d = dynq[pair_index(al, a, be, b, 2, 2)];
+                    EXPECT_NEAR(d.real(), hessian[3 * (a - 1) + al - 1][3 * (b - 1) + be - 1], 1e-6) << a << al << b << be;
+                    EXPECT_NEAR(d.imag(), 0.0, 1e-9) << a << al << b << be;
+                }
 }
 
 TEST(DynamicalBandTerms, APairWithoutItsFirstOrderMatricesStops) {
