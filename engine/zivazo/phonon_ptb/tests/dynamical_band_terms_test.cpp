@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace phonon_ptb {
@@ -194,11 +195,84 @@ TEST(DynamicalBandTerms, BandTermsOfTheBandsAreTheCurvatureOfTheBandEnergy) {
     }
 }
 
-// Two atoms, all nine perturbations: the Cartesian band terms are the
-// band energy's Hessian (real, symmetric) from the numpy script
-// data/band_hessian_reference.py.  The first- and second-order matrices are
-// closed forms in the Cartesian displacement i = 3 (atom - 1) + alpha,
-// turned to the spherical components the pass works in.
+// A two-atom model in Cartesian displacements i = 3 (atom - 1) + alpha
+// (from 0) at two k-points: the first-order Hamiltonian and overlap
+// matrices between the states at k + q (rows) and at k (columns), and the
+// states' second-order terms S(i, j), turned to the spherical components
+// the pass works in, all nine displacements selected.
+struct CartesianModel {
+    std::vector<std::vector<double>> e_k, e_kq;
+    std::vector<std::vector<double>> weights{{0.25}, {0.75}};
+    std::function<cplx(int i, int k, int r, int c)> h, o;
+    std::function<cplx(int i, int j, int k, int n)> s;
+
+    // Cartesian DYNQ (four slots).
+    std::vector<cplx> dynamical_matrix() const {
+        const auto& T = spherical_transform();
+        auto cT = [&](int m, int al) { return std::conj(T[static_cast<std::size_t>(m + 1)][static_cast<std::size_t>(al)]); };
+        const std::vector<int> task(6, 1);
+        responsesums::Displacements sel;
+        sel.natom = 2;
+        sel.mask = task;
+        lrt_chi::WeightRecordLayout layout{0, 0};
+        std::vector<FirstOrderMatrices> first(2);
+        std::vector<std::vector<cplx>> no_screening(2);
+        for (int k = 0; k < 2; ++k) {
+            FirstOrderMatrices& f = first[static_cast<std::size_t>(k)];
+            f.resize(3, 2);
+            for (int a = 1; a <= 2; ++a)
+                for (int m = -1; m <= 1; ++m)
+                    for (int r = 1; r <= 3; ++r)
+                        for (int c = 1; c <= 3; ++c)
+                            for (int al = 0; al < 3; ++al) {
+                                f.delh[f.index(r, c, m, a)] += cT(m, al) * h(3 * (a - 1) + al, k, r - 1, c - 1);
+                                if (o) f.delo[f.index(r, c, m, a)] += cT(m, al) * o(3 * (a - 1) + al, k, r - 1, c - 1);
+                            }
+            no_screening[static_cast<std::size_t>(k)].assign(f.delh.size(), cplx());
+        }
+        BandTermSource src;
+        src.nstates = 3;
+        src.site_terms = [&](int j, int, int, responsesums::SecondOrderTerms& d2) {
+            for (int a1 = 1; a1 <= 2; ++a1)
+                for (int a2 = 1; a2 <= 2; ++a2)
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2)
+                            for (int n = 1; n <= 3; ++n)
+                                for (int al = 0; al < 3; ++al)
+                                    for (int be = 0; be < 3; ++be)
+                                        d2.hk[d2.index(m1, a1, m2, a2, n, 1)] +=
+                                            cT(m1, al) * cT(m2, be) * s(3 * (a1 - 1) + al, 3 * (a2 - 1) + be, j - 1, n - 1);
+        };
+        src.pair = [&](int j, int, int) {
+            const auto k = static_cast<std::size_t>(j - 1);
+            PairBandSums b;
+            b.bands.nbemp = 3;
+            b.bands.nbfil = 2;
+            b.bands.nbtot = 3;
+            b.bands.e_k = e_k[k];
+            b.bands.e_kq = e_kq[k];
+            b.bands.weights = weights[k];
+            b.bands.layout = &layout;
+            b.first = b.second = &first[k];
+            b.delv2 = no_screening[k];
+            return b;
+        };
+        DynamicalBandTerms terms(sel, 1, false);
+        return run_pass(2, task, src, terms);
+    }
+};
+
+// Closed forms of the matrix elements, written out the same way in the
+// numpy script data/band_hessian_reference.py.
+cplx hermitian_first(int i, int k, int r, int c) {
+    if (r == c) return 0.25 * std::cos(0.5 * i + 1.9 * r + 0.3 * k);
+    if (r > c) return std::conj(hermitian_first(i, k, c, r));
+    return {0.3 * std::sin(1.3 * i + 0.7 * r + 1.1 * c + 2.1 * k), 0.2 * std::cos(0.9 * i + 1.7 * r - 0.4 * c + k)};
+}
+cplx second_diagonal(int i, int j, int k, int n) { return 0.15 * std::cos(0.4 * (i + j) + 0.1 * i * j + 1.2 * n + k); }
+
+// At q = 0 the Cartesian band terms that reach BNDMAT are the band energy's
+// Hessian (real, symmetric) from the numpy script.
 TEST(DynamicalBandTerms, TwoAtomsGiveTheHessianOfTheBandEnergy) {
     const double hessian[6][6] = {
         {-0.238099523, -0.116989721, 0.087885349, 0.003709300, -0.296524125, -0.411885190},
@@ -208,68 +282,11 @@ TEST(DynamicalBandTerms, TwoAtomsGiveTheHessianOfTheBandEnergy) {
         {-0.296524125, -0.066200512, 0.151575669, 0.137578376, 0.015264567, 0.013889562},
         {-0.411885190, -0.070668141, 0.356032995, 0.380458631, 0.013889562, -0.285496907},
     };
-    auto first = [](int i, int k, int r, int c) -> cplx {
-        if (r == c) return 0.25 * std::cos(0.5 * i + 1.9 * r + 0.3 * k);
-        if (r > c) return std::conj(cplx(0.3 * std::sin(1.3 * i + 0.7 * c + 1.1 * r + 2.1 * k), 0.2 * std::cos(0.9 * i + 1.7 * c - 0.4 * r + k)));
-        return {0.3 * std::sin(1.3 * i + 0.7 * r + 1.1 * c + 2.1 * k), 0.2 * std::cos(0.9 * i + 1.7 * r - 0.4 * c + k)};
-    };
-    auto second_diag = [](int i, int j, int k, int r) { return 0.15 * std::cos(0.4 * (i + j) + 0.1 * i * j + 1.2 * r + k); };
-    const auto& T = spherical_transform();
-    const std::vector<std::vector<double>> energies{{-0.8, -0.3, 0.6}, {-0.6, -0.1, 0.9}};
-    const std::vector<std::vector<double>> weights{{0.25}, {0.75}};
-    const std::vector<int> task(6, 1);
-    responsesums::Displacements sel;
-    sel.natom = 2;
-    sel.mask = task;
-    lrt_chi::WeightRecordLayout layout{0, 0};
-    std::vector<FirstOrderMatrices> first_order(2);
-    std::vector<std::vector<cplx>> no_screening(2);
-    for (int k = 0; k < 2; ++k) {
-        FirstOrderMatrices& f = first_order[static_cast<std::size_t>(k)];
-        f.resize(3, 2);
-        for (int a = 1; a <= 2; ++a)
-            for (int m = -1; m <= 1; ++m)
-                for (int r = 1; r <= 3; ++r)
-                    for (int c = 1; c <= 3; ++c) {
-                        cplx x;
-                        for (int al = 0; al < 3; ++al)
-                            x += std::conj(T[static_cast<std::size_t>(m + 1)][static_cast<std::size_t>(al)]) * first(3 * (a - 1) + al, k, r - 1, c - 1);
-                        f.delh[f.index(r, c, m, a)] = x;
-                    }
-        no_screening[static_cast<std::size_t>(k)].assign(f.delh.size(), cplx());
-    }
-    BandTermSource src;
-    src.nstates = 3;
-    src.site_terms = [&](int j, int, int, responsesums::SecondOrderTerms& d2) {
-        for (int a1 = 1; a1 <= 2; ++a1)
-            for (int a2 = 1; a2 <= 2; ++a2)
-                for (int m1 = -1; m1 <= 1; ++m1)
-                    for (int m2 = -1; m2 <= 1; ++m2)
-                        for (int n = 1; n <= 3; ++n) {
-                            cplx x;
-                            for (int al = 0; al < 3; ++al)
-                                for (int be = 0; be < 3; ++be)
-                                    x += std::conj(T[static_cast<std::size_t>(m1 + 1)][static_cast<std::size_t>(al)]) *
-                                         std::conj(T[static_cast<std::size_t>(m2 + 1)][static_cast<std::size_t>(be)]) *
-                                         second_diag(3 * (a1 - 1) + al, 3 * (a2 - 1) + be, j - 1, n - 1);
-                            d2.hk[d2.index(m1, a1, m2, a2, n, 1)] = x;
-                        }
-    };
-    src.pair = [&](int j, int, int) {
-        PairBandSums b;
-        b.bands.nbemp = 3;
-        b.bands.nbfil = 2;
-        b.bands.nbtot = 3;
-        b.bands.e_k = energies[static_cast<std::size_t>(j - 1)];
-        b.bands.e_kq = energies[static_cast<std::size_t>(j - 1)];
-        b.bands.weights = weights[static_cast<std::size_t>(j - 1)];
-        b.bands.layout = &layout;
-        b.first = b.second = &first_order[static_cast<std::size_t>(j - 1)];
-        b.delv2 = no_screening[static_cast<std::size_t>(j - 1)];
-        return b;
-    };
-    DynamicalBandTerms terms(sel, 1, false);
-    const std::vector<cplx> dynq = run_pass(2, task, src, terms);
+    CartesianModel model;
+    model.e_k = model.e_kq = {{-0.8, -0.3, 0.6}, {-0.6, -0.1, 0.9}};
+    model.h = hermitian_first;
+    model.s = second_diagonal;
+    const std::vector<cplx> dynq = model.dynamical_matrix();
     for (int a = 1; a <= 2; ++a)
         for (int b = 1; b <= 2; ++b)
             for (int al = 1; al <= 3; ++al)
@@ -278,6 +295,47 @@ TEST(DynamicalBandTerms, TwoAtomsGiveTheHessianOfTheBandEnergy) {
                     EXPECT_NEAR(d.real(), hessian[3 * (a - 1) + al - 1][3 * (b - 1) + be - 1], 1e-6) << a << al << b << be;
                     EXPECT_NEAR(d.imag(), 0.0, 1e-9) << a << al << b << be;
                 }
+}
+
+// At q != 0 (other bands at k + q, first-order matrices that are not
+// Hermitian, overlaps that change) the band terms are Hermitian, and those
+// of -q, whose states are the time-reversed ones (conjugate matrix elements,
+// the same energies), are their conjugates.
+TEST(DynamicalBandTerms, AtAFiniteWaveVectorTheBandTermsAreHermitianAndConjugateAtMinusQ) {
+    auto h = [](int i, int k, int r, int c) {
+        return cplx(0.3 * std::sin(1.3 * i + 0.7 * r + 1.1 * c + 2.1 * k), 0.2 * std::cos(0.9 * i + 1.7 * r - 0.4 * c + k));
+    };
+    auto o = [](int i, int k, int r, int c) {
+        return cplx(0.05 * std::cos(0.7 * i - 0.3 * r + 0.9 * c + k), 0.04 * std::sin(1.1 * i + 0.2 * r + 0.5 * c + 2 * k));
+    };
+    // S(i, j) Hermitian in (i, j) for every state.
+    auto s = [](int i, int j, int k, int n) {
+        return cplx(0.15 * std::cos(0.4 * (i + j) + 0.1 * i * j + 1.2 * n + k), 0.05 * std::sin(0.6 * (i - j) + 0.1 * (i - j) * k));
+    };
+    CartesianModel q;
+    q.e_k = {{-0.8, -0.3, 0.6}, {-0.6, -0.1, 0.9}};
+    q.e_kq = {{-0.7, -0.45, 0.75}, {-0.5, -0.2, 0.8}};
+    q.h = h;
+    q.o = o;
+    q.s = s;
+    CartesianModel mq = q;
+    mq.h = [h](int i, int k, int r, int c) { return std::conj(h(i, k, r, c)); };
+    mq.o = [o](int i, int k, int r, int c) { return std::conj(o(i, k, r, c)); };
+    mq.s = [s](int i, int j, int k, int n) { return std::conj(s(i, j, k, n)); };
+    const std::vector<cplx> dq = q.dynamical_matrix(), dmq = mq.dynamical_matrix();
+    double scale = 0.0;
+    for (int a = 1; a <= 2; ++a)
+        for (int b = 1; b <= 2; ++b)
+            for (int al = 1; al <= 3; ++al)
+                for (int be = 1; be <= 3; ++be) {
+                    const cplx d = dq[pair_index(al, a, be, b, 2, 2)];
+                    scale = std::max(scale, std::abs(d));
+                    EXPECT_NEAR(std::abs(d - std::conj(dq[pair_index(be, b, al, a, 2, 2)])), 0.0, 1e-12) << a << al << b << be;
+                    EXPECT_NEAR(std::abs(dmq[pair_index(al, a, be, b, 2, 2)] - std::conj(d)), 0.0, 1e-12) << a << al << b << be;
+                }
+    EXPECT_GT(scale, 0.05);
+    // Not a real matrix: the test would not see a lost conjugate otherwise.
+    EXPECT_GT(std::abs(dq[pair_index(1, 1, 2, 2, 2, 2)].imag()), 1e-3);
 }
 
 TEST(DynamicalBandTerms, APairWithoutItsFirstOrderMatricesStops) {
