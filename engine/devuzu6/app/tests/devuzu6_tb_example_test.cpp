@@ -628,12 +628,20 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
 // 1 on the site and 0.1350364 at the neighbours, with the band term
 // 6 t D(nn) = -0.1012773 (tb_hubbard1_reference.py, 6^3 mesh).  The pole
 // form is kept from one SCF iteration to the next, so the second one
-// converges at once.  The pass's dos, fat and frs files are refused.
+// converges at once.  The pass's own DOSFILE, written in every iteration
+// from the lattice bands, counts one state in the lower Hubbard band: the
+// count is 1 in the gap and 2 above the upper band, the density at the
+// band centre vanishes and particle-hole symmetry gives the same density
+// at -E and E.  Its FRSFILE lists both bands at Gamma, where e = 6t:
+// E+- = (e +- sqrt(e^2 + U^2)) / 2 = -0.92329 and 0.17329.
 TEST(Devuzu6TightBindingExample, RationalHubbardOneLoopHasTheTwoHubbardBands) {
     constexpr double kU = 0.8;
     Folder run("devuzu6_tb_sc_hubbard1_rat");
     const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
-    for (const std::string file : {"sc.ini", "sc.str", "sc.hop", "sc.ctr"}) run.write(file, read_file(dir + file));
+    for (const std::string file : {"sc.ini", "sc.str", "sc.hop"}) run.write(file, read_file(dir + file));
+    run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr+dos+frs\n");
+    run.write("sc.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = -1.2\n EmaxDOS = 1.2\n"
+                        " nDiv(:) = 6 6 6\n");
     std::string hub = read_file(dir + "sc.hub");
     hub.replace(hub.find("lda+ima"), 7, "lda+rat");
     hub += " npol = 1\n";
@@ -682,18 +690,114 @@ TEST(Devuzu6TightBindingExample, RationalHubbardOneLoopHasTheTwoHubbardBands) {
                 std::stod(out.substr(total + total_label.size(), 20)), 1e-13)
         << out;
 
-    // The pass's spectral files are not built: asked for, the band task
-    // refuses them before its bands.
-    Folder dos("devuzu6_tb_sc_hubbard1_rat_dos");
-    for (const std::string file : {"sc.ini", "sc.str", "sc.hop"}) dos.write(file, read_file(dir + file));
-    dos.write("sc.hub", hub);
-    dos.write("sc.ctr", "sc\nini+str+hop+hub\nhbr+dos\n");
-    EngineRun refused = run_sc(dos);
-    EXPECT_EQ(refused.wait(), 1) << refused.out();
-    EXPECT_TRUE(holds(refused.out(), " The density-of-states, fat-band and Fermi-surface files of the tight-binding DMFT "
-                                     "scheme lda+rat (VUR_DOSOUT, VUR_FATOUT, VUR_FRSOUT) is not available in this build.\n"))
-        << refused.out();
-    EXPECT_FALSE(holds(refused.out(), "***** FTBands  finished")) << refused.out();
+    // The DMFT pass's files from its lattice bands.
+    const std::string dosfile = read_file((run.dir / "sc.dos").string());
+    EXPECT_NEAR(record_at(dosfile, -1.2).first, 0.0, 1e-6) << dosfile;
+    EXPECT_NEAR(record_at(dosfile, 0.0).first, 1.0, 1e-9) << dosfile;
+    EXPECT_NEAR(record_at(dosfile, 1.2).first, 2.0, 1e-6) << dosfile;
+    EXPECT_LT(std::abs(record_at(dosfile, 0.0).second), 1e-7) << dosfile;
+    EXPECT_GT(record_at(dosfile, 0.6).second, 0.5) << dosfile;
+    EXPECT_NEAR(record_at(dosfile, -0.6).second, record_at(dosfile, 0.6).second, 1e-6) << dosfile;
+    // The first box point is Gamma: its two band energies follow the line
+    // of its wave vector.
+    const std::string frs = read_file((run.dir / "sc.frs").string());
+    EXPECT_TRUE(holds(frs, "  0.0000000E+00    6   6   6    2    1\n")) << frs;
+    const std::size_t first = frs.find(" -0.50000E+00 -0.50000E+00 -0.50000E+00\n");
+    ASSERT_NE(first, std::string::npos) << frs;
+    std::istringstream gamma(frs.substr(frs.find('\n', first) + 1));
+    double lower = 0, upper = 0;
+    gamma >> lower >> upper;
+    const double e = 6 * -0.125, root = std::sqrt(e * e + kU * kU);
+    EXPECT_NEAR(lower, (e - root) / 2, 1e-5) << frs;
+    EXPECT_NEAR(upper, (e + root) / 2, 1e-5) << frs;
+}
+
+// With no self-energy (Sigma(inf), V and W zero) the pole's state stands
+// apart with no weight in the band basis, and the DMFT pass of lda+rat at
+// run level bands writes the band pass's density of states: the same
+// counts, densities and partial densities as the run without the scheme,
+// from the DMFT k-sum's reference-band weights.  The run ends after the
+// pass's files.
+TEST(Devuzu6TightBindingExample, RationalPassWithoutSelfEnergyWritesTheBandDensityOfStates) {
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    const std::string dosctrl = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 6\n EminDOS = -0.6\n"
+                                " EmaxDOS = 0.6\n nDiv(:) = 6 6 6\n";
+    std::string ini = read_file(dir + "sc.ini");
+    ini.replace(ini.find("lift = SCF"), 10, "lift = Bands");
+    const std::string hub_text = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n"
+                                "<section=dmft>\n nmsb = 24\n efermi = 0.0\n brddmf = 0.0\n<section=corr>\n"
+                                " cstate = X@1::1s\n solver = sunhub1\n npol = 1\n"
+                                "<section=ratp>\n cState=X@1::1s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n t\n 0.0\n t\n 0\n"
+                                "!!! V\n iPol = 1\n t\n 0.0\n t\n 0\n!!! W\n iPol = 1\n t\n 0.0\n t\n 0\n"
+                                "!!! P\n iPol = 1\n t\n 5\n t\n 0\n!!! O\n iPol = 1\n t\n 1\n t\n 0\n";
+    std::string texts[2];
+    for (int scheme = 0; scheme < 2; ++scheme) {
+        Folder run(scheme ? "devuzu6_tb_sc_rat_nosigma" : "devuzu6_tb_sc_rat_bands");
+        run.write("sc.ini", ini);
+        for (const std::string file : {"sc.str", "sc.hop"}) run.write(file, read_file(dir + file));
+        run.write("sc.dos", dosctrl);
+        run.write("sc.ctr", scheme ? "sc\nini+str+hop+hub\nhbr+dos\n" : "sc\nini+str+hop\ndos\n");
+        if (scheme)
+            run.write("sc.hub", hub_text);
+        EngineRun r = run_sc(run);
+        ASSERT_EQ(r.wait(), 0) << r.out();
+        EXPECT_TRUE(holds(r.out(), "No SCF loop")) << r.out();
+        if (scheme) {
+            EXPECT_TRUE(holds(r.out(), " DMFT ITERATION 1\n")) << r.out();
+            EXPECT_FALSE(holds(r.out(), " DMFT ITERATION 2")) << r.out();
+        }
+        texts[scheme] = read_file((run.dir / "sc.dos").string());
+    }
+    // Every number of the two files, the density at the band centre (where
+    // mesh energies meet it) to 1e-6, the rest to 1e-12.
+    auto numbers = [](std::string t) {
+        for (char& c : t)
+            if (c == '(' || c == ')' || c == ',') c = ' ';
+        std::istringstream in(t.substr(t.find("<SECTION=DATA>") + 40));
+        std::vector<double> v;
+        for (std::string w; in >> w;) {
+            try {
+                v.push_back(std::stod(w));
+            } catch (const std::exception&) {
+                v.push_back(-1e9);  // the sort label
+            }
+        }
+        return v;
+    };
+    const std::vector<double> band = numbers(texts[0]), dmft = numbers(texts[1]);
+    ASSERT_EQ(band.size(), dmft.size()) << texts[0] << texts[1];
+    ASSERT_GT(band.size(), 40u) << texts[0];
+    for (std::size_t i = 0; i < band.size(); ++i) EXPECT_NEAR(dmft[i], band[i], 1e-7) << i << "\n" << texts[1];
+    EXPECT_NEAR(record_at(texts[1], -0.4).second, record_at(texts[0], -0.4).second, 1e-12);
+    EXPECT_NEAR(record_at(texts[1], 0.4).first, record_at(texts[0], 0.4).first, 1e-12);
+
+    // Along the lines of the structure's directions the pass's FATFILE
+    // holds both states of every point: the band 2t (2 + cos 0.1 pi) at the
+    // second point of Gamma-X with all the orbital's weight, the pole's
+    // level 5 with none.
+    Folder fat("devuzu6_tb_sc_rat_fat");
+    fat.write("sc.ini", ini);
+    fat.write("sc.str", read_file(kDir + "sc.str"));
+    fat.write("sc.hop", read_file(dir + "sc.hop"));
+    fat.write("sc.hub", hub_text);
+    fat.write("sc.ctr", "sc\nini+str+hop+hub\nfat\n");
+    EngineRun r = run_sc(fat);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string text = read_file((fat.dir / "sc.fat").string());
+    // NB + f bands on the 55 points of the five lines.
+    EXPECT_TRUE(holds(text, "\n            2           55            5           10    0.0000000000000000")) << text;
+    const auto at = text.find("\n    0.0000000000000000       0.50000000000000003E-01    0.0000000000000000    ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string rest = text.substr(at);
+    for (char& c : rest)
+        if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream in(rest);
+    double v[9]{};
+    for (double& x : v) in >> x;
+    EXPECT_NEAR(v[3], -0.25 * (2.0 + std::cos(0.1 * std::numbers::pi)), 1e-14) << text;
+    EXPECT_NEAR(v[4], 5.0, 1e-14) << text;
+    EXPECT_NEAR(v[5], 1.0, 1e-14) << text;
+    for (int i : {6, 7, 8}) EXPECT_NEAR(v[i], 0.0, 1e-14) << text;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "impurity_model/impurity_driver.h"
+#include "lrt_chi/record_stream.h"
 #include "projection_walk.h"
 
 #include <algorithm>
@@ -252,16 +253,19 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
     const bool rational = s.scheme == 4;
     // The lattice pass of an iteration: under "lda+rat" the one index 0,
     // whose eigenvalues stand for every index.
-    const auto lattice_pass = [&](LatticeSetup& lattice, ProjectionRecords& slot53) {
+    // `each` sees the poles of every G-mesh point of the "lda+rat" pass.
+    const auto lattice_pass = [&](LatticeSetup& lattice, ProjectionRecords& slot53,
+                                  const std::function<void(int k, const PencilPoles&)>& each = {}) {
         if (rational) {
             VUR_SIGMATS(s, lattice.sigma, nmsb + 1, nmsb, lattice.work);
-            ftb_kpoint_steps(lattice.pass, lattice.work.sigma, 0, tables, slot53, {});
+            ftb_kpoint_steps(lattice.pass, lattice.work.sigma, 0, tables, slot53, each);
         } else {
             ftb_lattice_pass(lattice.pass, lattice.sigma, lattice.work, tables, slot53);
         }
     };
     FtbDmftResult result;
     int iconv = 0;
+    bool files_only_end = false;
     ShellWeights wshl(layout.order(), s.nkp, layout.lmx(), s.natom);
     for (int iter = 1; iter <= in.ndit; ++iter) {
         result.iterations = iter;
@@ -273,7 +277,25 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
         LatticeSetup lattice(in, state);
         {
             ProjectionRecords slot53(layout, in.slot53);
-            lattice_pass(lattice, slot53);
+            if (rational && in.pass_files) {
+                // The pass with the projections of every lattice state.
+                lrt_chi::RecordWriter file;
+                const bool project = !in.projections.empty();
+                lattice_pass(lattice, slot53, [&](int, const PencilPoles& poles) {
+                    if (!project) return;
+                    GrfProjections proj;
+                    VUR_GRFOUT(layout, s, poles.l, poles.x, proj, nullptr, in.pass.check_abort);
+                    for (const std::vector<cplx>& r : proj.records) file.record(std::span<const cplx>(r));
+                });
+                if (project) file.save(in.projections);
+                in.pass_files(tables.lattice, weights, state.efermi);
+                if (in.files_only) {
+                    files_only_end = true;
+                    break;
+                }
+            } else {
+                lattice_pass(lattice, slot53);
+            }
             MatsubaraSigma& sigma = lattice.sigma;
             const std::vector<impurity::AtomSlice>& sinf = lattice.sinf;
             state.splits = sigma.splits;
@@ -401,6 +423,12 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             result.converged = true;
             break;
         }
+    }
+    if (files_only_end) {
+        std::error_code gone;
+        std::filesystem::remove(in.slot53, gone);
+        result.efermi = state.efermi;
+        return result;
     }
     if (in.final_density) {
         // The final pass at the last weights with the state the loop left.

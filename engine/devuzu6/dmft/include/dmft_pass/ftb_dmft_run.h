@@ -24,6 +24,7 @@
 #include "dmft_pass/self_energy_mixing.h"
 #include "dmft_pass/shell_cutoff.h"
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -102,6 +103,16 @@ struct FtbDmftInput {
     // After the loop, the final pass at the last weights: every G-mesh
     // point's density matrix in the band basis (ftb_final_density).
     bool final_density = false;
+    // "lda+rat": the pass's own result files after the lattice pass of
+    // every iteration, from its poles, its k-sum weights and, when
+    // `projections` names a file, the orbital projections of every lattice
+    // state written there first (VUR_GRFOUT's records, k-point by k-point,
+    // in the band pass's projection-file layout); `efermi` is the chemical
+    // potential the pass ran at.  With `files_only` (a run below scf) the
+    // loop ends after the first pass's files.
+    std::function<void(const LatticePoles& poles, GreenWeights& weights, double efermi)> pass_files;
+    std::filesystem::path projections;
+    bool files_only = false;
 };
 
 struct FtbDmftResult {
