@@ -511,6 +511,49 @@ TEST(Devuzu6TightBindingExample, GreenFunctionTaskWithoutSelfEnergyGivesTheBandD
     }
 }
 
+// The result copy of HUBFILE after the Hubbard-I loop at half filling: the
+// chemical potential 0, the double counting U/2 and at every Matsubara
+// point the atom's self-energy U/2 + U^2/(4 i w_n), shifted by
+// -U^2/(4 i w_last) so that its last point is the static one.
+void expect_atomic_self_energy(const std::string& hbr) {
+    constexpr double kU = 0.8;
+    std::istringstream in(hbr);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    auto value_below = [&](std::size_t i) { return std::stod(lines.at(i + 1)); };
+    auto find = [&](const std::string& part, std::size_t from = 0) {
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (holds(lines[i], part)) return i;
+        return lines.size();
+    };
+    const std::size_t ef = find(" efermi =");
+    ASSERT_LT(ef, lines.size()) << hbr;
+    EXPECT_NEAR(std::stod(lines[ef].substr(lines[ef].find('=') + 1)), 0.0, 1e-5);
+    const std::size_t vdbc = find("<SECTION=VDBC>");
+    ASSERT_LT(vdbc, lines.size()) << hbr;
+    EXPECT_NEAR(value_below(find("REAL,Up-Up", vdbc)), kU / 2, 1e-6);
+
+    // Every Matsubara point of the self-energy: its frequency, then the
+    // real and imaginary parts.
+    std::vector<double> w;
+    std::vector<std::pair<double, double>> sigma;
+    const std::size_t sigw = find("<SECTION=SIGW>"), delw = find("<SECTION=DELW>");
+    ASSERT_LT(delw, lines.size()) << hbr;
+    for (std::size_t i = sigw; i < delw; ++i) {
+        const std::size_t at = lines[i].find("wMsb =");
+        if (at == std::string::npos) continue;
+        w.push_back(std::stod(lines[i].substr(at + 6)));
+        sigma.emplace_back(value_below(find("REAL,Up-Up", i)), value_below(find("IMAG,Up-Up", i)));
+    }
+    ASSERT_EQ(w.size(), 25u) << hbr;
+    EXPECT_NEAR(w.front(), std::numbers::pi * 0.01, 1e-8);  // the first is pi T
+    for (std::size_t n = 0; n < w.size(); ++n) {
+        const double im = -kU * kU / 4 / w[n] + kU * kU / 4 / w.back();
+        EXPECT_NEAR(sigma[n].first, kU / 2, 1e-5) << "w " << w[n];
+        EXPECT_NEAR(sigma[n].second, im, 1e-5 * std::max(1.0, std::abs(im))) << "w " << w[n];
+    }
+}
+
 // The example examples/devuzu6-tb-hubbard1, run by its README's recipe: the
 // DMFT iteration of lda+ima in the self-consistent loop on the half-filled
 // s band with U = 0.8 Ry and the Hubbard-I solver.  Particle-hole symmetry
@@ -580,42 +623,36 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
     EXPECT_NEAR(last_value(" *       TOTAL   ENERGY  =", 0, 21),
                 last_value(" *       BAND    ENERGY  =", 0, 21) + correction, 1e-13);
 
-    const std::string hbr = read_file((run.dir / "sc.hbr").string());
-    std::istringstream in(hbr);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    auto value_below = [&](std::size_t i) { return std::stod(lines.at(i + 1)); };
-    auto find = [&](const std::string& part, std::size_t from = 0) {
-        for (std::size_t i = from; i < lines.size(); ++i)
-            if (holds(lines[i], part)) return i;
-        return lines.size();
-    };
-    const std::size_t ef = find(" efermi =");
-    ASSERT_LT(ef, lines.size()) << hbr;
-    EXPECT_NEAR(std::stod(lines[ef].substr(lines[ef].find('=') + 1)), 0.0, 1e-5);
-    const std::size_t vdbc = find("<SECTION=VDBC>");
-    ASSERT_LT(vdbc, lines.size()) << hbr;
-    EXPECT_NEAR(value_below(find("REAL,Up-Up", vdbc)), kU / 2, 1e-6);
+    expect_atomic_self_energy(read_file((run.dir / "sc.hbr").string()));
+}
 
-    // Every Matsubara point of the self-energy: its frequency, then the
-    // real and imaginary parts.
-    std::vector<double> w;
-    std::vector<std::pair<double, double>> sigma;
-    const std::size_t sigw = find("<SECTION=SIGW>"), delw = find("<SECTION=DELW>");
-    ASSERT_LT(delw, lines.size()) << hbr;
-    for (std::size_t i = sigw; i < delw; ++i) {
-        const std::size_t at = lines[i].find("wMsb =");
-        if (at == std::string::npos) continue;
-        w.push_back(std::stod(lines[i].substr(at + 6)));
-        sigma.emplace_back(value_below(find("REAL,Up-Up", i)), value_below(find("IMAG,Up-Up", i)));
-    }
-    ASSERT_EQ(w.size(), 25u) << hbr;
-    EXPECT_NEAR(w.front(), std::numbers::pi * 0.01, 1e-8);  // the first is pi T
-    for (std::size_t n = 0; n < w.size(); ++n) {
-        const double im = -kU * kU / 4 / w[n] + kU * kU / 4 / w.back();
-        EXPECT_NEAR(sigma[n].first, kU / 2, 1e-5) << "w " << w[n];
-        EXPECT_NEAR(sigma[n].second, im, 1e-5 * std::max(1.0, std::abs(im))) << "w " << w[n];
-    }
+// At run level bands lda+ima runs its whole DMFT cycle on the band pass's
+// matrices (the band task finds no Fermi level of its own), its final pass
+// hands the density matrix to FTB_PREPARE, which lists the charges, and
+// the loop then stops with "No SCF loop": no Energy step follows.  The
+// cycle is the first DMFT step of the self-consistent run, so its result
+// copy holds the same atomic self-energy.
+TEST(Devuzu6TightBindingExample, HubbardOneDmftCycleRunsAtRunLevelBands) {
+    Folder run("devuzu6_tb_sc_hubbard1_bands");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    for (const std::string file : {"sc.str", "sc.hop", "sc.hub", "sc.ctr"}) run.write(file, read_file(dir + file));
+    std::string ini = read_file(dir + "sc.ini");
+    ini.replace(ini.find("lift = SCF"), 10, "lift = Bands");
+    run.write("sc.ini", ini);
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    const std::size_t last = out.rfind(" DMFT: ");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " iterations, converged, chemical potential 0.000000 Ry"))
+        << out;
+    const std::size_t charges = out.rfind(" Total valence charge true/found= 0.10000E+01   0.10000E+01\n");
+    ASSERT_NE(charges, std::string::npos) << out;
+    EXPECT_LT(out.rfind(" DMFT ITERATION"), charges) << out;
+    EXPECT_LT(charges, last) << out;
+    EXPECT_GT(out.find("No SCF loop"), last) << out;
+    EXPECT_FALSE(holds(out, "TOTAL   ENERGY")) << out;
+    expect_atomic_self_energy(read_file((run.dir / "sc.hbr").string()));
 }
 
 // The same model under lda+rat with one pole: the Hubbard-I step turns the
