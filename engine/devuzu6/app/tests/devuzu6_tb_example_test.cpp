@@ -631,11 +631,14 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
 // hands the density matrix to FTB_PREPARE, which lists the charges, and
 // the loop then stops with "No SCF loop": no Energy step follows.  The
 // cycle is the first DMFT step of the self-consistent run, so its result
-// copy holds the same atomic self-energy.
+// copy holds the same atomic self-energy.  The shell is solved in the
+// "diagonal" basis, the eigenbasis of its levels of each iteration, which
+// for one s orbital is the orbital itself.
 TEST(Devuzu6TightBindingExample, HubbardOneDmftCycleRunsAtRunLevelBands) {
     Folder run("devuzu6_tb_sc_hubbard1_bands");
     const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
-    for (const std::string file : {"sc.str", "sc.hop", "sc.hub", "sc.ctr"}) run.write(file, read_file(dir + file));
+    for (const std::string file : {"sc.str", "sc.hop", "sc.ctr"}) run.write(file, read_file(dir + file));
+    run.write("sc.hub", read_file(dir + "sc.hub") + " crdsys = diagonal\n");
     std::string ini = read_file(dir + "sc.ini");
     ini.replace(ini.find("lift = SCF"), 10, "lift = Bands");
     run.write("sc.ini", ini);
@@ -652,6 +655,7 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftCycleRunsAtRunLevelBands) {
     EXPECT_LT(charges, last) << out;
     EXPECT_GT(out.find("No SCF loop"), last) << out;
     EXPECT_FALSE(holds(out, "TOTAL   ENERGY")) << out;
+    EXPECT_TRUE(holds(out, " CrdSys =diagonal ")) << out;
     expect_atomic_self_energy(read_file((run.dir / "sc.hbr").string()));
 }
 

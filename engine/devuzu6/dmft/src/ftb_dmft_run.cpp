@@ -318,6 +318,9 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             sums.check_abort = in.pass.check_abort;
             VUR_SHLCUT(sums, in.ksum, tables.lattice, weights, mu, in.temp, wshl);
             VUR_GRFLEV(sums, shape, state.eimp, state.oinv);
+            state.zlev.resize(shape.size());
+            state.zlevc.resize(shape.size());
+            VUR_IMPLEV(s, shape, state.eimp, state.zlev, state.zlevc, in.pass.check_abort);
             // The k-sum's weights at the chemical potential found.
             double tos = 0.0, dos = 0.0;
             VUR_TTRINT(in.ksum, tables.lattice, weights, mu, 0, cplx(0.0), tos, dos, 1, 1, 0);
@@ -386,7 +389,20 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             ImpurityModelInput im = *in.impurity;
             im.tables = [&atoms](int a) -> ImpurityAtomTables& { return atoms[at(a - 1)]; };
             im.record = [&window](int i, int a, int which) -> AtomSlice& { return window.slice(i, a, which); };
-            VUR_IMPMOD(im, *in.shells);
+            // The "diagonal" shells are solved in the eigenbasis of this
+            // iteration's levels.
+            std::vector<ImpurityModelShell> shells = *in.shells;
+            std::vector<AtomSlice> zlev, zlevc;
+            for (int a = 1; a <= s.natom; ++a) {
+                zlev.push_back(slice_of(shape, state.zlev, a, nlm(a)));
+                zlevc.push_back(slice_of(shape, state.zlevc, a, nlm(a)));
+            }
+            for (ImpurityModelShell& sh : shells)
+                if (sh.crdsys == kCrdDiagonal) {
+                    sh.basis_first = &zlev[at(sh.atom - 1)];
+                    sh.basis_second = &zlevc[at(sh.atom - 1)];
+                }
+            VUR_IMPMOD(im, shells);
             window.store();
             for (int a = 1; a <= s.natom; ++a) {
                 if (!detail::correlated_atom(s, a)) continue;

@@ -65,6 +65,9 @@ void VUR_SHLCUT(const ProjectionSums& sums, const GreenKSumInput& ksum, const La
 // and the self-energy records with the shells' splitting.
 struct FtbDmftState {
     std::vector<cplx> dhub, vdbc, eimp, eloc, oinv, bmas, sinf, sig0, dinf;
+    // The eigenvectors of the levels and their conjugates (VUR_IMPLEV),
+    // the solver basis of the "diagonal" shells; sized by the loop.
+    std::vector<cplx> zlev, zlevc;
     std::vector<std::vector<cplx>> p1, p2, p3, p4;  // pole tables, per pole
     double efermi = 0.0;
     SigmaRecords* records = nullptr;  // slot 54: self-energy, hybridisation, local Green function
