@@ -109,7 +109,7 @@ cplx phi1_difference(cplx t0, cplx t1, cplx b0, cplx b1, const Term& Qt, const T
 // general sub-case of the reduction is not used.  Measured on 1e5 seeded
 // tetrahedra against the Feynman-parameter integral: at 1e-3 the worst set
 // (|Delta| about 1e-4 of the products, 45 off) still took this route; 1e-2
-// sends it to the fallback.
+// sends it to another numbering of the tetrahedron's corners.
 constexpr double kProportional = 1e-2;
 
 void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
