@@ -1,0 +1,36 @@
+#pragma once
+// The principal complex logarithm, as std::log of a complex value (the same
+// branch cut, the sign of a zero imaginary part choosing its side), to a
+// few units of the last place, without the library's exact summation near
+// |z| = 1: there ln|z| = log1p(x^2 + y^2 - 1)/2, the squares split exactly
+// by fma, so the small difference keeps its own relative accuracy.  The
+// analytic tetrahedron integrals take most of their time in logarithms of
+// values near the unit circle (their arguments are normalised), where the
+// library call sorts its partial products.
+
+#include <cmath>
+#include <complex>
+
+namespace anatetra {
+
+inline std::complex<double> complex_log(std::complex<double> z) {
+    const double x = z.real(), y = z.imag();
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double a = ax > ay ? ax : ay, b = ax > ay ? ay : ax;
+    if (!(a > 0.0) || !std::isfinite(a)) return std::log(z);
+    double re;
+    if (a >= 0.5 && a <= 2.0) {
+        const double hx = x * x, lx = std::fma(x, x, -hx), hy = y * y, ly = std::fma(y, y, -hy);
+        // x^2 + y^2 - 1, the larger square less one first (exact where that
+        // square lies in [0.5, 2], the only place the sum can cancel).
+        const double ha = ax > ay ? hx : hy, hb = ax > ay ? hy : hx;
+        const double d = ((ha - 1.0) + hb) + (lx + ly);
+        re = 0.5 * std::log1p(d);
+    } else {
+        const double r = b / a;
+        re = std::log(a) + 0.5 * std::log1p(r * r);
+    }
+    return {re, std::atan2(y, x)};
+}
+
+}  // namespace anatetra
