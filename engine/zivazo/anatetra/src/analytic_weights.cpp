@@ -70,7 +70,10 @@ Moments quadrature(cplx z1, cplx E10, const std::array<cplx, 3>& D, cplx z2, cpl
 // single-resolvent kernel.  With |A - B| at most the smallest |Im A|, |Im B|
 // at the corners, the pole of the integrand in t lies at least two
 // half-widths from the middle of [0, 1], so the 16-point Gauss rule is exact
-// to rounding (its error falls as 3.7^-32).  The closed form is poorly
+// to rounding (its error falls as 3.7^-32) up to the kernel's own error:
+// where two corners of the interpolated tetrahedron come within about 1e-5
+// of each other at a node, the kernel was measured 1e-4 off there (1.5e-6
+// of the moments on one of 1000 seeded sets).  The closed form is poorly
 // conditioned there: its face denominators are the small difference of the
 // two resolvents, and with three corners equal it refuses every numbering.
 bool nearly_equal(cplx z1, const Corners& e1, cplx z2, const Corners& e2, double part) {
