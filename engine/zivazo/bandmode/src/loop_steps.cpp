@@ -410,6 +410,7 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.gplw = d.plw.GPLW;
     in.spin_average = d.ini.lsd == 0 && d.ini.gga == 0 && d.ini.nspin == 2;
     in.hub_scheme = d.ini.later.hub_scheme;
+    in.moments = &state->arrays.moment_inputs;
     LoopState* st = state.get();
     in.fermi_level_density = [&run, &d, st] {
         if (!st->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");

@@ -21,6 +21,48 @@ constexpr int kMy = 2, kIptb = 1;
 
 }  // namespace
 
+lrt_scf::ResponseGeometry response_geometry(const density::MomentInputs& m) {
+    if (!m.layout || !m.meshes)
+        engine::TERMINATE("The response step found no layout or radial meshes of the run's density.");
+    const density::Layout& lay = *m.layout;
+    const auto sorts = at(lay.NSORT), atoms = at(lay.NATOM);
+    if (lay.LMAXV.size() < sorts || m.SMT.size() < sorts || lay.IS.size() < atoms || m.TAU.size() < atoms ||
+        m.meshes->nsort < lay.NSORT)
+        engine::TERMINATE("The response step found the spheres or atoms of the run's density incomplete.");
+    lrt_scf::ResponseGeometry g;
+    g.natom = lay.NATOM;
+    g.nsort = lay.NSORT;
+    g.nspin = lay.NSPIN;
+    g.norbs = lay.NORBS;
+    g.sort.assign(lay.IS.begin(), lay.IS.begin() + lay.NATOM);
+    g.ilsv.assign(lay.LMAXV.begin(), lay.LMAXV.begin() + lay.NSORT);
+    g.smt.assign(m.SMT.begin(), m.SMT.begin() + lay.NSORT);
+    g.mesh = m.meshes;
+    // The smoothing table is (l, sort) with l = 0..lmax_rsmh, the layout
+    // the geometry reads; without plane waves it is empty, and the Coulomb
+    // step says so if it is ever asked for.
+    g.eta = m.RSMH;
+    g.lmax_eta = m.lmax_rsmh;
+    g.tau.assign(m.TAU.begin(), m.TAU.begin() + lay.NATOM);
+    g.gplw = m.GPLW;
+    g.par = m.PAR;
+    g.vcell = m.VCELL;
+    g.scheme = lrt_scf::kBandResponse;
+    for (int t : g.sort)
+        if (t < 0 || t >= g.nsort)
+            engine::TERMINATE("The response step found an atom of sort " + std::to_string(t + 1) + " of " +
+                              std::to_string(g.nsort) + ".");
+    return g;
+}
+
+const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
+    if (!geometry_) {
+        if (!in_.moments) engine::TERMINATE("The response step was started without the moment inputs of the run.");
+        geometry_ = std::make_unique<lrt_scf::ResponseGeometry>(response_geometry(*in_.moments));
+    }
+    return *geometry_;
+}
+
 ResponseWork::ResponseWork(ResponseWorkInput in) : in_(std::move(in)) {}
 ResponseWork::~ResponseWork() = default;
 

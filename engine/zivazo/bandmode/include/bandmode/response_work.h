@@ -10,7 +10,9 @@
 
 #include "bandmode/response_step.h"
 #include "density/data_files.h"
+#include "density/multipoles.h"
 #include "lrt_chi/response_file_set.h"
+#include "lrt_scf/first_order.h"
 #include "lrt_setup/response_storage.h"
 
 #include <array>
@@ -43,7 +45,17 @@ struct ResponseWorkInput {
     // the density arrays (the states at the Fermi level, each with its
     // density-of-states weight).
     std::function<density::DensityArrays()> fermi_level_density;
+    // What the ground-state moments read: the spheres, their meshes, the
+    // atoms, the plane waves and the smoothing of the auxiliary charge.  The
+    // response Coulomb potential is made on the same.
+    const density::MomentInputs* moments = nullptr;
 };
+
+// The geometry of the response steps from the inputs of the ground-state
+// moments: spheres, radial meshes, atoms, plane waves, the auxiliary-charge
+// smoothing by (l, sort), lattice constant and cell volume.  Every sort
+// expands up to its LMAXV.
+lrt_scf::ResponseGeometry response_geometry(const density::MomentInputs& moments);
 
 class ResponseWork {
 public:
@@ -75,6 +87,9 @@ public:
     // The four response files and WGTFILE deleted, the handlers closed.
     void remove_files();
 
+    // The geometry of the run's response steps, built at the first call.
+    const lrt_scf::ResponseGeometry& geometry();
+
     const lrt_setup::ResponseNames& names() const { return names_; }
     // The file of unit 31..37 of the perturbation: the special names for
     // the files proper (32, 34, 36, 37), the per-perturbation names for the
@@ -92,6 +107,7 @@ private:
     bool report_ = true;
     std::unique_ptr<lrt_chi::ResponseFileSet> files_;
     density::DensityArrays ground_;
+    std::unique_ptr<lrt_scf::ResponseGeometry> geometry_;
 };
 
 }  // namespace bandmode
