@@ -73,6 +73,7 @@ void ResponseWork::join(ResponseSteps& s) {
     s.set_densities = [this] { set_densities(); };
     s.fermi_density = [this] { fermi_density(); };
     s.read_ground_density = [this] { read_ground_density(); };
+    s.potential = [this](int i) { potential(i); };
     s.get_densities = [this] { get_densities(); };
     s.remove_files = [this] { remove_files(); };
 }
@@ -189,6 +190,35 @@ void ResponseWork::get_densities() {
 void ResponseWork::read_ground_density() {
     if (!in_.density_file) engine::TERMINATE("The response step was started without the density file of the iteration.");
     density::RHOFILES(*in_.density_file, 'R', 'A', ground_);
+}
+
+void ResponseWork::potential(int) {
+    if (!in_.mesh || !in_.plane_waves || !in_.spheres || !in_.density_file || !in_.density_file->comps)
+        engine::TERMINATE("The response step was started without the interstitial tables or the spheres of the run.");
+    if (!ground_.RHO_MT.allocated())
+        engine::TERMINATE("The first-order potential was asked for before the ground-state density was read back.");
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    lrt_chi::DelPotInputs d;
+    d.geo = &geo;
+    d.q = {0.0, 0.0, 0.0};
+    d.nptb = 1;
+    d.my_lowest = d.my_highest = kMy;
+    // The band-mode response has no applied field: its source is the
+    // change of the density the step screens.
+    d.sphere_xc.layout = in_.density_file->layout;
+    d.sphere_xc.comps = in_.density_file->comps;
+    d.sphere_xc.rho0 = &ground_.RHO_MT;
+    d.sphere_xc.gaunt = in_.gaunt;
+    d.sphere_xc.znuc = in_.znuc;
+    d.sphere_xc.keys = in_.xc;
+    d.plane_wave_xc = {in_.mesh, in_.plane_waves, &ground_.RHO_PW, in_.xc};
+    d.start.mode = mode_;
+    d.lrwf = in_.radpot;
+    d.delrad = in_.delrad;
+    d.step = {in_.plane_waves, in_.spheres, nullptr, 1};
+    d.report.sort_name = in_.sort_names;
+    d.letter = [](int) { return 'v'; };
+    lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
 }
 
 void ResponseWork::remove_files() {

@@ -11,6 +11,7 @@
 #include "bandmode/response_step.h"
 #include "density/data_files.h"
 #include "density/multipoles.h"
+#include "lrt_chi/delpot.h"
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
 #include "lrt_setup/response_storage.h"
@@ -49,6 +50,21 @@ struct ResponseWorkInput {
     // atoms, the plane waves and the smoothing of the auxiliary charge.  The
     // response Coulomb potential is made on the same.
     const density::MomentInputs* moments = nullptr;
+
+    // What the first-order potential reads besides the geometry: the
+    // real-space mesh and the plane-wave tables of the interstitial, the
+    // spheres of the step function, the Gaunt table, the nuclear charges and
+    // the sort names by sort, the functional, the radial-function key
+    // ("radpot" of the run) and the LRTFILE "delrad" code.
+    const density::MeshGeometry* mesh = nullptr;
+    const scfsetup::PlaneWaves* plane_waves = nullptr;
+    const scfsetup::SphereSet* spheres = nullptr;
+    const harmonics::GauntTable* gaunt = nullptr;
+    std::vector<double> znuc;
+    std::vector<std::string> sort_names;
+    lrt_scf::XcKeys xc;
+    int radpot = 1;
+    int delrad = lrt_scf::kDelradOn;
 };
 
 // The geometry of the response steps from the inputs of the ground-state
@@ -84,6 +100,15 @@ public:
     // (the density in memory, the new density, is left as it is).
     void read_ground_density();
     const density::DensityArrays& ground_density() const { return ground_; }
+    // DelPot: the first-order potential of the perturbation from its
+    // first-order density (the working files) over the ground-state density
+    // read back last, into the potential files.
+    void potential(int iteration);
+    // The start mode the response routines read: 1 until the first
+    // iteration's update, 2 after it.
+    int start_mode() const { return mode_; }
+    const lrt_chi::DelPotState& potential_state() const { return delpot_; }
+
     // The four response files and WGTFILE deleted, the handlers closed.
     void remove_files();
 
@@ -108,6 +133,8 @@ private:
     std::unique_ptr<lrt_chi::ResponseFileSet> files_;
     density::DensityArrays ground_;
     std::unique_ptr<lrt_scf::ResponseGeometry> geometry_;
+    lrt_chi::DelPotState delpot_;
+    int mode_ = 1;
 };
 
 }  // namespace bandmode
