@@ -664,7 +664,7 @@ TEST(ZivazoBandMode, ResponseStepNamesWhatItLacks) {
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
     EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: PolarZ, "
-                       "LRT_NEWDRO/LRT_NEWDPS, MIXDBRD, LrtBnd, LrtCor, LrtFrm, ScrPot."),
+                       "LrtBnd, LrtCor, LrtFrm, ScrPot."),
               std::string::npos)
         << out;
     const auto response = out.find("Response started ");

@@ -420,6 +420,9 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.xc = {d.ini.lda, d.ini.gga, d.ini.lsd};
     in.radpot = d.ini.radpot;
     in.delrad = d.lrt.delrad;
+    in.lrt = &d.lrt;
+    in.nbroy = d.ini.nbroy;
+    in.point_atoms = &d.fft.FFTATOM;
     LoopState* st = state.get();
     in.fermi_level_density = [&run, &d, st] {
         if (!st->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");

@@ -74,6 +74,8 @@ void ResponseWork::join(ResponseSteps& s) {
     s.fermi_density = [this] { fermi_density(); };
     s.read_ground_density = [this] { read_ground_density(); };
     s.potential = [this](int i) { potential(i); };
+    s.update = [this](int i) { return update(i); };
+    s.mix = [this](int i, int callcode) { mix(i, callcode); };
     s.get_densities = [this] { get_densities(); };
     s.remove_files = [this] { remove_files(); };
 }
@@ -219,6 +221,92 @@ void ResponseWork::potential(int) {
     d.report.sort_name = in_.sort_names;
     d.letter = [](int) { return 'v'; };
     lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
+}
+
+lrt_chi::UpdateInputs ResponseWork::update_inputs() {
+    if (!in_.lrt || !in_.mesh || !in_.plane_waves || !in_.point_atoms)
+        engine::TERMINATE("The response step was started without the LRTFILE tables or the real-space mesh of the run.");
+    lrt_chi::UpdateInputs u;
+    u.geo = &geometry();
+    u.q = {0.0, 0.0, 0.0};
+    u.nptb = 1;
+    u.my_lowest = u.my_highest = kMy;
+    u.activity = &activity_;
+    u.mixing = &mixing_;
+    // The one perturbation is coupled to itself alone.
+    u.coupling = [](int my, int iptb, int my1, int iptb1) { return my == my1 && iptb == iptb1 ? 1.0 : 0.0; };
+    // The sphere moments the last DelPot step recorded for the pair.
+    u.screened = [this](int my, int iptb, int j, int atom, int spin) {
+        const auto it = delpot_.stores.sphere.find({my, iptb});
+        if (it == delpot_.stores.sphere.end() || !delpot_.coulomb.holds(my, iptb)) return lrt_scf::cplx{};
+        const std::size_t k = delpot_.coulomb.at(j, atom, spin, 0);
+        return k < it->second.size() ? it->second[k] : lrt_scf::cplx{};
+    };
+    u.mesh = in_.mesh;
+    u.pw = in_.plane_waves;
+    u.point_class = *in_.point_atoms;
+    const supercond::LrtIterationTables& t = in_.lrt->iter;
+    const std::size_t e = t.at(kMy, kIptb);
+    u.eps = [&t, e](int, int) { return e < t.epsrho.size() ? t.epsrho[e] : 0.0; };
+    u.sort_name = in_.sort_names;
+    u.letter = [](int) { return 'v'; };
+    u.admixb = [&t, e](int, int) { return e < t.admixb.size() ? t.admixb[e] : 0.0; };
+    return u;
+}
+
+bool ResponseWork::update(int i) {
+    const lrt_chi::UpdateInputs u = update_inputs();
+    if (i <= 0) {
+        // Every step starts from the LRTFILE's values: the pair runs up to
+        // the iteration limit, its mixing weights sit at their initial
+        // values, the Broyden stage takes the tables' l limit and start.
+        const supercond::LrtIterationTables& t = in_.lrt->iter;
+        const std::size_t e = t.at(kMy, kIptb);
+        if (e >= t.niter.size() || e >= t.admix.size() || e >= t.adspin.size() || e >= t.lbroy.size() ||
+            e >= t.ibroy.size() || e >= t.admixb.size() || e >= t.admixh.size())
+            engine::TERMINATE("The LRTFILE iteration tables hold no entry of the band-mode perturbation.");
+        activity_[{kMy, kIptb}] = t.niter[e];
+        lrt_chi::MixingSettings m;
+        m.lbroy = t.lbroy[e];
+        m.admixh = t.admixh[e];
+        const auto part = [](const std::array<double, 4>& v) {
+            lrt_chi::PartWeights w;
+            w.weight = v[0];
+            w.lower = v[1];
+            w.upper = v[2];
+            w.initial = v[3];
+            return w;
+        };
+        m.charge = part(t.admix[e]);
+        m.spin = part(t.adspin[e]);
+        mixing_[{kMy, kIptb}] = m;
+        broyden_settings_[{kMy, kIptb}] = {t.lbroy[e], t.ibroy[e], t.admixb[e], 0};
+        mode_ = 1;
+        tables_ = {};
+    }
+    bool converged = false;
+    lrt_chi::ResponseFileSet& f = open_files();
+    lrt_chi::LRT_NEWDRO(i, mode_, u, f.spheres(), weights_, tables_, converged);
+    lrt_chi::LRT_NEWDPS(i, mode_, u, f.interstitial(), tables_, converged);
+    return i >= 1 && converged;
+}
+
+void ResponseWork::mix(int i, int callcode) {
+    if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE tables of the run.");
+    if (!broyden_) broyden_ = std::make_unique<lrt_chi::DensityMixing>(in_.nbroy);
+    lrt_chi::MixingInputs m;
+    m.geo = &geometry();
+    m.q = {0.0, 0.0, 0.0};
+    m.nptb = 1;
+    m.my_lowest = m.my_highest = kMy;
+    m.activity = [this](int my, int iptb) {
+        const auto it = activity_.find({my, iptb});
+        return it == activity_.end() ? 0 : it->second;
+    };
+    m.history_file = [this](int, int) { return history_file(); };
+    m.sort_name = in_.sort_names;
+    m.letter = [](int) { return 'v'; };
+    broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
 }
 
 void ResponseWork::remove_files() {

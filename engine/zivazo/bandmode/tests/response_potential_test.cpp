@@ -54,6 +54,8 @@ struct ScreeningRun {
     scfsetup::SphereSet spheres;
     harmonics::GauntTable gaunt;
     engine::ScratchNames registry;
+    supercond::LinearResponseSettings lrt;
+    std::vector<int> point_atoms;
     ResponseWorkInput in;
 
     ScreeningRun() {
@@ -147,6 +149,42 @@ struct ScreeningRun {
         in.xc = {xc::LDA_PERDEW, xc::GGA_NONE, 1};
         in.radpot = 2;
         in.delrad = lrt_scf::kDelradOn;
+
+        // The LRTFILE tables of the one perturbation and the atom holding
+        // each point of the real-space mesh.
+        supercond::LrtIterationTables& t = lrt.iter;
+        t.mymin = 2;
+        t.ncomp = 1;
+        t.nptb = 1;
+        t.niter = {40};
+        t.epsrho = {1e-12};
+        t.counter1 = t.counter2 = {0};
+        t.lbroy = {-1};
+        t.ibroy = {0};
+        t.admix = {{0.3, 0.3, 0.3, 0.3}};
+        t.adspin = t.admix;
+        t.admixb = {0.4};
+        t.admixh = {0.3};
+        lrt.scheme = supercond::LRT_LRTSCF;
+        in.lrt = &lrt;
+        in.nbroy = 15;
+        for (int j3 = 0; j3 < mesh.n[2]; ++j3)
+            for (int j2 = 0; j2 < mesh.n[1]; ++j2)
+                for (int j1 = 0; j1 < mesh.n[0]; ++j1) {
+                    const lattice::Vec3 x{double(j1) / mesh.n[0], double(j2) / mesh.n[1], double(j3) / mesh.n[2]};
+                    int atom = 0;
+                    for (int a = 0; a < g.natom; ++a) {
+                        double d2 = 0.0;
+                        for (int k = 0; k < 3; ++k) {
+                            double d = x[at(k)] - g.tau[at(a)][at(k)];
+                            d -= std::round(d);
+                            d2 += d * d * g.par * g.par;
+                        }
+                        if (d2 < g.smt_of(a) * g.smt_of(a)) atom = a + 1;
+                    }
+                    point_atoms.push_back(atom);
+                }
+        in.point_atoms = &point_atoms;
     }
     ~ScreeningRun() { fs::remove_all(root); }
 
@@ -216,6 +254,111 @@ TEST(ResponsePotential, DelPotOfAPlaneWaveIsItsCoulombAndKernelPotential) {
             }
     EXPECT_EQ(inner, 2);
     EXPECT_NE(done.printed.find(" Linear Response Self-Consistency Accelerator"), std::string::npos);
+}
+
+// The density the iteration hands on (part D of the files proper), as
+// multiples of the source wave: the largest deviation from c times the
+// wave over the sphere and interstitial values.
+double off_multiple(ResponseWork& work, const ScreeningRun& r, double c) {
+    lrt_chi::ResponsePair p;
+    p.f.allocate(work.geometry());
+    work.files()->spheres().read_input(2, 1, p);
+    work.files()->interstitial().read_input(2, 1, p);
+    double off = 0.0;
+    for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k)
+        off = std::max(off, std::abs(p.f.rho_mt.data()[k] - c * r.wave.f.rho_mt.data()[k]));
+    for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k)
+        off = std::max(off, std::abs(p.f.rho_pw.data()[k] - c * r.wave.f.rho_pw.data()[k]));
+    return off;
+}
+
+// The response iteration with a pass whose output is a fixed linear map of
+// its input, out = 0.6 in + b, b the wave the step screens (the start the
+// files hold after the density pass into them): the fixed point is 2.5 b.
+// The updates and the Broyden mixing see the pass only through the working
+// files.  The first iteration is one linear step with the LRTFILE weight
+// (x0 + w (out − x0)) or, with a Broyden stage over every component, the
+// first Broyden step with its mixing value; the linear mixing crawls
+// (factor 1 − 0.4 w per iteration), the Broyden stage reaches the fixed
+// point in a few iterations and says it has converged; what the step hands
+// back to the density in memory is that fixed point added to the ground
+// state.
+TEST(ResponsePotential, UpdatesAndBroydenMixingReachTheFixedPointOfALinearPass) {
+    constexpr double kSlope = 0.6;
+    struct Case {
+        int lbroy;
+        double first;  // the first iteration's weight
+        int limit;     // iterations the loop may take
+        bool converges;
+    };
+    for (const Case c : {Case{-1, 0.3, 6, false}, Case{2, 0.4, 12, true}}) {
+        SCOPED_TRACE(c.lbroy);
+        ScreeningRun r;
+        r.lrt.iter.lbroy = {c.lbroy};
+        r.lrt.iter.niter = {c.limit};
+        ResponseWork work(r.in);
+        ResponseSteps steps;
+        work.join(steps);
+        int iterations = 0;
+        bool converged = false;
+        double after_first = 1.0;
+        const auto done = engine::testing::run_until_stop([&] {
+            steps.storage();
+            steps.open_densities();
+            steps.set_densities();
+            steps.open_potentials();
+            steps.update(0);
+            for (int i = 1; i <= c.limit && !converged; ++i) {
+                steps.mix(i, 1);
+                lrt_chi::ResponsePair p;
+                p.f.allocate(work.geometry());
+                work.files()->read_density(2, 1, p);
+                for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k)
+                    p.f.rho_mt.data()[k] = kSlope * p.f.rho_mt.data()[k] + r.wave.f.rho_mt.data()[k];
+                for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k)
+                    p.f.rho_pw.data()[k] = kSlope * p.f.rho_pw.data()[k] + r.wave.f.rho_pw.data()[k];
+                work.files()->write_density(2, 1, p);
+                steps.mix(i, 2);
+                converged = steps.update(i);
+                iterations = i;
+                // x0 = b, out0 = 1.6 b.
+                if (i == 1) after_first = off_multiple(work, r, 1.0 + c.first * kSlope);
+            }
+            EXPECT_EQ(work.start_mode(), 2);
+        });
+        ASSERT_FALSE(done.stopped) << done.message << done.printed;
+        EXPECT_LT(after_first, 1e-12);
+        EXPECT_EQ(converged, c.converges);
+        const double off = off_multiple(work, r, 2.5);
+        if (c.converges) {
+            EXPECT_LE(iterations, 6);
+            EXPECT_LT(off, 1e-8);
+            // The density in memory becomes the ground state plus the
+            // converged response.
+            const density::DensityArrays before = r.memory;
+            const auto got = engine::testing::run_until_stop([&] { steps.get_densities(); });
+            ASSERT_FALSE(got.stopped) << got.message;
+            double worst = 0.0;
+            for (int a = 0; a < 2; ++a)
+                for (int lm = 1; lm <= 9; ++lm)
+                    for (int i = 0; i <= r.layout.NRADMAX; ++i)
+                        worst = std::max(worst, std::abs(r.memory.RHO_MT(i, r.comps.component(lm, a), a, 0, 0) -
+                                                         r.on_file.RHO_MT(i, r.comps.component(lm, a), a, 0, 0) -
+                                                         2.5 * r.wave.f.rho_mt(i, lm - 1, a, 0, 0)));
+            for (int g = 0; g <= r.layout.NPLW; ++g)
+                worst = std::max(worst, std::abs(r.memory.RHO_PW(g, 0, 0) - r.on_file.RHO_PW(g, 0, 0) -
+                                                 2.5 * r.wave.f.rho_pw(g, 0, 0)));
+            EXPECT_LT(worst, 1e-8);
+            EXPECT_TRUE(fs::exists(work.history_file()));
+        } else {
+            EXPECT_EQ(iterations, c.limit);
+            // Still short of the fixed point by (1 − 0.4 w)^n of its distance.
+            // The largest value of the wave is its l = 0 sphere value at
+            // the nucleus, √4π.
+            EXPECT_NEAR(off / (1.5 * lrt_scf::SQRT4PI), std::pow(1.0 - 0.4 * c.first, c.limit), 1e-6);
+            EXPECT_FALSE(fs::exists(work.history_file()));
+        }
+    }
 }
 
 }  // namespace

@@ -12,13 +12,17 @@
 #include "density/data_files.h"
 #include "density/multipoles.h"
 #include "lrt_chi/delpot.h"
+#include "lrt_chi/density_mixing.h"
+#include "lrt_chi/response_update.h"
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
 #include "lrt_setup/response_storage.h"
+#include "supercond/linear_response_settings.h"
 
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +69,15 @@ struct ResponseWorkInput {
     lrt_scf::XcKeys xc;
     int radpot = 1;
     int delrad = lrt_scf::kDelradOn;
+
+    // What the density updates and the Broyden mixing read: the LRTFILE's
+    // iteration tables of the perturbation (limit, accuracy, mixing values,
+    // Broyden l limit and start), the Broyden history length (INIFILE
+    // "nbroy"), and the atom holding
+    // each point of the real-space mesh (0: the interstitial).
+    const supercond::LinearResponseSettings* lrt = nullptr;
+    int nbroy = 15;
+    const std::vector<int>* point_atoms = nullptr;
 };
 
 // The geometry of the response steps from the inputs of the ground-state
@@ -107,6 +120,15 @@ public:
     // The start mode the response routines read: 1 until the first
     // iteration's update, 2 after it.
     int start_mode() const { return mode_; }
+    // LRT_NEWDRO and LRT_NEWDPS of iteration i (0: the start, which also
+    // takes the perturbation's settings from the LRTFILE tables); whether
+    // the first-order density has converged.
+    bool update(int iteration);
+    // MIXDBRD with call code 1 (before the pass) or 2 (after it); the
+    // history of the perturbation is kept in the scratch folder under its
+    // unit-23 name.
+    void mix(int iteration, int callcode);
+    std::filesystem::path history_file() const { return file_name(23); }
     const lrt_chi::DelPotState& potential_state() const { return delpot_; }
 
     // The four response files and WGTFILE deleted, the handlers closed.
@@ -133,8 +155,16 @@ private:
     std::unique_ptr<lrt_chi::ResponseFileSet> files_;
     density::DensityArrays ground_;
     std::unique_ptr<lrt_scf::ResponseGeometry> geometry_;
+    lrt_chi::UpdateInputs update_inputs();
+
     lrt_chi::DelPotState delpot_;
     int mode_ = 1;
+    std::map<lrt_chi::PairKey, int> activity_;
+    std::map<lrt_chi::PairKey, lrt_chi::MixingSettings> mixing_;
+    std::map<lrt_chi::PairKey, lrt_chi::PairBroyden> broyden_settings_;
+    lrt_chi::MixingWeights weights_;
+    lrt_chi::UpdateTables tables_;
+    std::unique_ptr<lrt_chi::DensityMixing> broyden_;
 };
 
 }  // namespace bandmode
