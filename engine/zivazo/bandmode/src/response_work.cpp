@@ -19,6 +19,11 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // The one perturbation of the band-mode response: component 2 of site 1.
 constexpr int kMy = 2, kIptb = 1;
 
+int counter(const std::map<lrt_chi::PairKey, int>& activity, int my, int iptb) {
+    const auto it = activity.find({my, iptb});
+    return it == activity.end() ? 0 : it->second;
+}
+
 }  // namespace
 
 lrt_scf::ResponseGeometry response_geometry(const density::MomentInputs& m) {
@@ -76,6 +81,9 @@ void ResponseWork::join(ResponseSteps& s) {
     s.potential = [this](int i) { potential(i); };
     s.update = [this](int i) { return update(i); };
     s.mix = [this](int i, int callcode) { mix(i, callcode); };
+    s.polarizability = [this] { polarizability(); };
+    s.fermi_correction = [this] { fermi_correction(); };
+    s.screening = [this] { screening(); };
     s.get_densities = [this] { get_densities(); };
     s.remove_files = [this] { remove_files(); };
 }
@@ -299,14 +307,43 @@ void ResponseWork::mix(int i, int callcode) {
     m.q = {0.0, 0.0, 0.0};
     m.nptb = 1;
     m.my_lowest = m.my_highest = kMy;
-    m.activity = [this](int my, int iptb) {
-        const auto it = activity_.find({my, iptb});
-        return it == activity_.end() ? 0 : it->second;
-    };
+    m.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
     m.history_file = [this](int, int) { return history_file(); };
     m.sort_name = in_.sort_names;
     m.letter = [](int) { return 'v'; };
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
+}
+
+void ResponseWork::polarizability() {
+    if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
+    if (in_.lrt->plzshl >= 1)
+        engine::TERMINATE("The polarizability step PolarZ with polarizability shells (LRTFILE \"plzshl\" " +
+                          std::to_string(in_.lrt->plzshl) + ") is not available in this build.");
+    lrt_chi::FermiCorrectionInputs f;
+    f.geo = &geometry();
+    lrt_chi::LRT_PLZCOUL(f, lrt_chi::PolarizabilityColumns{}, open_files(), fermi_coulomb_);
+}
+
+void ResponseWork::fermi_correction() {
+    lrt_chi::FermiCorrectionInputs f;
+    f.geo = &geometry();
+    f.my_lowest = f.my_highest = kMy;
+    f.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    lrt_chi::LRT_FRMCOUL(f, open_files(), fermi_coulomb_);
+}
+
+void ResponseWork::screening() {
+    if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
+    lrt_chi::ScreeningInputs s;
+    s.geo = &geometry();
+    s.my_lowest = s.my_highest = kMy;
+    s.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    s.mode = mode_;
+    s.plzshl = in_.lrt->plzshl;
+    s.stores = &delpot_.stores;
+    s.sort_name = in_.sort_names;
+    s.letter = [](int) { return 'v'; };
+    lrt_chi::LRT_SCRPOT(s, open_files(), screening_);
 }
 
 void ResponseWork::remove_files() {

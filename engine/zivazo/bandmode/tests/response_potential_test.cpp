@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -359,6 +360,120 @@ TEST(ResponsePotential, UpdatesAndBroydenMixingReachTheFixedPointOfALinearPass) 
             EXPECT_FALSE(fs::exists(work.history_file()));
         }
     }
+}
+
+// The pair's arrays with `rho` in the layout of the first-order fields.
+lrt_chi::ResponsePair pair_of(ResponseWork& work, const lrt_scf::FirstOrderFields& rho, double c = 1.0) {
+    lrt_chi::ResponsePair p;
+    p.f.allocate(work.geometry());
+    for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k) p.f.rho_mt.data()[k] = c * rho.rho_mt.data()[k];
+    for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k) p.f.rho_pw.data()[k] = c * rho.rho_pw.data()[k];
+    return p;
+}
+
+// The Fermi-level steps over part G, the uniform density n_F of the pass's
+// Fermi-level states: its cell charge n_F·Ω is the density of states that
+// PolarZ (without polarizability shells) prints, and LrtFrm takes the
+// multiple of it out of an output density that carries a charge, leaving
+// the neutral wave.  Polarizability shells stop the run.
+TEST(ResponsePotential, FermiLevelStepsNeutraliseTheOutputWithPartG) {
+    ScreeningRun r;
+    const double nF = 0.05;
+    density::DensityArrays fermi = r.on_file;
+    for (std::size_t k = 0; k < fermi.RHO_MT.size(); ++k) fermi.RHO_MT.data()[k] = 0.0;
+    for (std::size_t k = 0; k < fermi.RHO_PW.size(); ++k) fermi.RHO_PW.data()[k] = 0.0;
+    lrt_scf::testing::Cell uniform = lrt_scf::testing::make_cell(2.5, 2, 1, 2.0, 500, 0.018);
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= r.layout.NRADMAX; ++i)
+            fermi.RHO_MT(i, 0, a, 0, 0) = uniform.f.rho_mt(i, 0, a, 0, 0) = lrt_scf::SQRT4PI * nF;
+    fermi.RHO_PW(0, 0, 0) = uniform.f.rho_pw(0, 0, 0) = nF;
+    r.in.fermi_level_density = [&] { return fermi; };
+    r.lrt.plzshl = 0;
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const auto done = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+        steps.fermi_density();
+        steps.polarizability();
+        steps.open_potentials();
+        steps.update(0);
+        lrt_chi::ResponsePair out = pair_of(work, r.wave.f);
+        const lrt_chi::ResponsePair charged = pair_of(work, uniform.f, 0.7);
+        for (std::size_t k = 0; k < out.f.rho_mt.size(); ++k) out.f.rho_mt.data()[k] += charged.f.rho_mt.data()[k];
+        for (std::size_t k = 0; k < out.f.rho_pw.size(); ++k) out.f.rho_pw.data()[k] += charged.f.rho_pw.data()[k];
+        work.files()->write_density(2, 1, out);
+        steps.fermi_correction();
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    const std::vector<std::string> lines = done.lines();
+    const auto dos = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Density of States") != std::string::npos; });
+    ASSERT_NE(dos, lines.end()) << done.printed;
+    const double cel = std::stod(dos->substr(dos->find('(') + 1));
+    EXPECT_NEAR(cel, nF * r.cell.geo.vcell, 1e-5 * nF * r.cell.geo.vcell) << *dos;
+    EXPECT_NE(done.printed.find("Change in the CEL charge="), std::string::npos);
+
+    lrt_chi::ResponsePair left = pair_of(work, r.wave.f, 0.0);
+    work.files()->read_density(2, 1, left);
+    double off = 0.0;
+    for (std::size_t k = 0; k < left.f.rho_mt.size(); ++k)
+        off = std::max(off, std::abs(left.f.rho_mt.data()[k] - r.wave.f.rho_mt.data()[k]));
+    for (std::size_t k = 0; k < left.f.rho_pw.size(); ++k)
+        off = std::max(off, std::abs(left.f.rho_pw.data()[k] - r.wave.f.rho_pw.data()[k]));
+    EXPECT_LT(off, 1e-6);
+
+    r.lrt.plzshl = 1;
+    const auto shells = engine::testing::run_until_stop([&] { steps.polarizability(); });
+    EXPECT_TRUE(shells.stopped);
+    EXPECT_NE(shells.message.find("is not available in this build."), std::string::npos) << shells.message;
+}
+
+// ScrPot sets the charges the kernel pass left in the working files
+// against those the DelPot report kept of the input: an output of a quarter
+// of the input shows a quarter in every sphere's l = 0 and l = 1 rows.
+TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
+    ScreeningRun r;
+    r.lrt.plzshl = 0;
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const auto done = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+        steps.open_potentials();
+        steps.update(0);
+        steps.read_ground_density();
+        steps.potential(1);
+        work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.25));
+        steps.screening();
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    const std::vector<std::string> lines = done.lines();
+    const auto table = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Input/output induced charge transfer") != std::string::npos;
+    });
+    ASSERT_NE(table, lines.end()) << done.printed;
+    int rows = 0, seen = 0;
+    for (auto it = table; it != lines.end(); ++it) {
+        if (it->find("TOTAL") != std::string::npos) break;
+        const auto colon = it->find(" :");
+        if (colon == std::string::npos || it->find("l=") == std::string::npos) continue;
+        ++rows;
+        // "(re,im)  (re,im)"
+        const std::string rest = it->substr(colon + 2);
+        const auto p1 = rest.find('('), p2 = rest.find('(', p1 + 1);
+        const double in = std::stod(rest.substr(p1 + 1)), out = std::stod(rest.substr(p2 + 1));
+        const double in_im = std::stod(rest.substr(rest.find(',', p1) + 1)), out_im = std::stod(rest.substr(rest.find(',', p2) + 1));
+        if (std::hypot(in, in_im) < 1e-3) continue;
+        ++seen;
+        EXPECT_NEAR(out, 0.25 * in, 2e-5) << *it;
+        EXPECT_NEAR(out_im, 0.25 * in_im, 2e-5) << *it;
+    }
+    EXPECT_EQ(rows, 8);  // two spheres, l = 0 and the three l = 1
+    EXPECT_GE(seen, 4);
 }
 
 }  // namespace

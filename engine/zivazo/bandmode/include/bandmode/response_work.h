@@ -13,6 +13,8 @@
 #include "density/multipoles.h"
 #include "lrt_chi/delpot.h"
 #include "lrt_chi/density_mixing.h"
+#include "lrt_chi/fermi_correction.h"
+#include "lrt_chi/screening_step.h"
 #include "lrt_chi/response_update.h"
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
@@ -129,6 +131,15 @@ public:
     // unit-23 name.
     void mix(int iteration, int callcode);
     std::filesystem::path history_file() const { return file_name(23); }
+    // PolarZ: without polarizability shells ("plzshl" 0) the Fermi-level
+    // charges of the files proper and no column; shells stop the run.
+    void polarizability();
+    // LrtFrm: the output density (the working files) made neutral with the
+    // Fermi-level density of the files proper.
+    void fermi_correction();
+    // ScrPot: the screened-charge table of the output density against the
+    // input charges of the last DelPot step (up to the second start mode).
+    void screening();
     const lrt_chi::DelPotState& potential_state() const { return delpot_; }
 
     // The four response files and WGTFILE deleted, the handlers closed.
@@ -165,6 +176,8 @@ private:
     lrt_chi::MixingWeights weights_;
     lrt_chi::UpdateTables tables_;
     std::unique_ptr<lrt_chi::DensityMixing> broyden_;
+    lrt_scf::CoulombState fermi_coulomb_;
+    lrt_chi::ScreeningState screening_;
 };
 
 }  // namespace bandmode
