@@ -423,6 +423,9 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.lrt = &d.lrt;
     in.nbroy = d.ini.nbroy;
     in.point_atoms = &d.fft.FFTATOM;
+    in.sorts = &d.ini.sorts;
+    in.potential = &state->arrays.potential;
+    in.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     LoopState* st = state.get();
     in.fermi_level_density = [&run, &d, st] {
         if (!st->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");

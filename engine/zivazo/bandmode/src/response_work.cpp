@@ -84,6 +84,7 @@ void ResponseWork::join(ResponseSteps& s) {
     s.polarizability = [this] { polarizability(); };
     s.fermi_correction = [this] { fermi_correction(); };
     s.screening = [this] { screening(); };
+    s.core = [this] { core(); };
     s.get_densities = [this] { get_densities(); };
     s.remove_files = [this] { remove_files(); };
 }
@@ -330,6 +331,49 @@ void ResponseWork::fermi_correction() {
     f.my_lowest = f.my_highest = kMy;
     f.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
     lrt_chi::LRT_FRMCOUL(f, open_files(), fermi_coulomb_);
+}
+
+void ResponseWork::core() {
+    if (!in_.lrt || !in_.sorts || !in_.potential || !in_.density_file || !in_.density_file->layout)
+        engine::TERMINATE("The response step was started without the sorts or the potential of the run.");
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    const density::Layout& lay = *in_.density_file->layout;
+    lrt_chi::CoreStepInputs c;
+    c.geo = &geo;
+    c.my_lowest = c.my_highest = kMy;
+    c.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    c.delrad = in_.delrad == lrt_scf::kDelradOn;
+    c.delcor = in_.lrt->delcor == 2;
+    if (static_cast<int>(in_.sorts->size()) < geo.nsort)
+        engine::TERMINATE("The response step found " + std::to_string(in_.sorts->size()) + " sorts; the run has " +
+                          std::to_string(geo.nsort) + ".");
+    for (int t = 0; t < geo.nsort; ++t) {
+        const zivazo::SortSettings& s = (*in_.sorts)[at(t)];
+        lrt_chi::CoreSort cs;
+        cs.znuc = s.znuc;
+        cs.zcor = s.zcor;
+        cs.soft = s.icor == 1;
+        cs.name = s.name;
+        for (const zivazo::ConfLevel& l : s.conf)
+            if (l.cls == zivazo::DEEP_CORE) cs.states.push_back({l.n, l.l, l.k, l.occupation, l.energy, true});
+        c.sorts.push_back(std::move(cs));
+    }
+    // The spherical potential of each sort: the l = 0 component averaged
+    // over the sort's atoms.
+    std::vector<int> atoms(at(geo.nsort), 0);
+    for (int a = 0; a < geo.natom; ++a) ++atoms[at(geo.sort_of(a))];
+    const density::PotentialArrays* p = in_.potential;
+    c.v0 = [p, &geo, &lay, atoms](int x, int t, int s) {
+        double v = 0.0;
+        for (int a = 0; a < geo.natom; ++a)
+            if (lay.sort_of(a) == t) v += lrt_scf::Y00 * p->V_MT(x, 0, a, s, 0).real();
+        return v / std::max(atoms[at(t)], 1);
+    };
+    c.spherical = &delpot_.spherical;
+    c.sort_name = in_.sort_names;
+    c.letter = [](int) { return 'v'; };
+    c.check_abort = in_.check_abort;
+    lrt_chi::LRT_DELCOR(c, open_files());
 }
 
 void ResponseWork::screening() {

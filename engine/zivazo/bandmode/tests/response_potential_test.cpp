@@ -13,6 +13,7 @@
 #include "engine/testing/unique_temp_path.h"
 #include "lrt_chi/dsvfile.h"
 #include "lrt_chi/interstitial_files.h"
+#include "radial/core_search.h"
 
 #include <gtest/gtest.h>
 
@@ -474,6 +475,96 @@ TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
     }
     EXPECT_EQ(rows, 8);  // two spheres, l = 0 and the three l = 1
     EXPECT_GE(seen, 4);
+}
+
+// The core step on the run's data: the deep-core levels of a soft-core
+// sort are found in the iteration's spherical potential (a bare nucleus
+// Z = 3 here, stored as the l = 0 component of V_MT) and moved by the
+// spherical first-order potential the DelPot step kept; the density change
+// added to the output equals the central difference of two core searches
+// in V0 ± ε δV.  A valence level of the configuration and a frozen-core
+// sort take no part; with "delcor" off nothing changes.
+TEST(ResponsePotential, LrtCorAddsTheCoreChangeInTheKeptSphericalPotential) {
+    constexpr double kZ = 3.0;
+    ScreeningRun r;
+    std::vector<zivazo::SortSettings> sorts(2);
+    sorts[0].znuc = kZ;
+    sorts[0].zcor = 2.0;
+    sorts[0].icor = 1;
+    sorts[0].name = "Li        ";
+    sorts[0].conf = {{1, 0, 1, 2.0, -9.0, zivazo::DEEP_CORE}, {2, 0, 1, 1.0, -1.0, zivazo::VALENCE_LEVEL}};
+    sorts[1].znuc = kZ;
+    sorts[1].icor = 0;
+    sorts[1].name = "O         ";
+    sorts[1].conf = {{1, 0, 1, 2.0, -9.0, zivazo::DEEP_CORE}};
+    density::PotentialArrays pot;
+    density::allocate_potential(pot, r.layout, r.comps, nullptr);
+    const scfsetup::RadialMeshes& m = *r.cell.mesh;
+    for (int a = 0; a < 2; ++a)
+        for (int i = 1; i <= m.NRADMAX; ++i) pot.V_MT(i, 0, a, 0, 0) = -2.0 * kZ / m.r(i, a) / lrt_scf::Y00;
+    r.in.sorts = &sorts;
+    r.in.potential = &pot;
+    int polls = 0;
+    r.in.check_abort = [&] { ++polls; };
+    r.lrt.delcor = 2;
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const auto done = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+        steps.open_potentials();
+        steps.update(0);
+        steps.read_ground_density();
+        steps.potential(1);
+        work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.0));
+        steps.core();
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    EXPECT_EQ(polls, 1);
+    EXPECT_NE(done.printed.find("1s1/2"), std::string::npos) << done.printed;
+    EXPECT_EQ(done.printed.find("2s1/2"), std::string::npos) << done.printed;
+
+    const int n = m.NRAD[0];
+    const std::span<const cplx> dv = work.potential_state().spherical.potential(2, 1, 0, 0);
+    const radial::MeshView view{n, m.HRAD[0], std::span<const double>(m.R.data() + m.at(0, 0), at(n + 1)),
+                                std::span<const double>(m.DRDX.data() + m.at(0, 0), at(n + 1))};
+    const double eps = 1e-4;
+    std::vector<double> want(at(n + 1), 0.0), g(at(n + 1)), f(at(n + 1)), rv(at(n + 1));
+    for (double sign : {1.0, -1.0}) {
+        for (int i = 0; i <= n; ++i)
+            rv[at(i)] = i == 0 ? 2.0 * kZ : 2.0 * kZ - sign * eps * m.r(i, 0) * dv[at(i)].real() / lrt_scf::SQRT4PI;
+        const radial::CoreResult c = radial::CORSCH(-9.0, 0, 0, 1, rv, g, f, view, 2);
+        ASSERT_TRUE(c.ok());
+        for (int i = 0; i <= n; ++i) want[at(i)] += sign * 2.0 * lrt_scf::Y00 * (g[at(i)] * g[at(i)] + f[at(i)] * f[at(i)]) / (2 * eps);
+    }
+    lrt_chi::ResponsePair got = pair_of(work, r.wave.f, 0.0);
+    work.files()->read_density(2, 1, got);
+    double worst = 0.0, scale = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        worst = std::max(worst, std::abs(got.f.rho_mt(i, 0, 0, 0, 0) - want[at(i)]));
+        scale = std::max(scale, std::abs(want[at(i)]));
+    }
+    EXPECT_GT(scale, 1e-3);
+    EXPECT_LT(worst, 1e-3 * scale) << "largest change " << scale;
+    // Only the l = 0 component of the soft-core sphere changed.
+    double other = 0.0;
+    for (int a = 0; a < 2; ++a)
+        for (int lm = 1; lm <= 9; ++lm)
+            for (int i = 0; i <= m.NRADMAX; ++i)
+                if (a != 0 || lm != 1) other = std::max(other, std::abs(got.f.rho_mt(i, lm - 1, a, 0, 0)));
+    EXPECT_EQ(other, 0.0);
+
+    // "delcor" off: the output stays as the pass left it.
+    r.lrt.delcor = 1;
+    work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.0));
+    const auto off = engine::testing::run_until_stop([&] { steps.core(); });
+    ASSERT_FALSE(off.stopped) << off.message;
+    work.files()->read_density(2, 1, got);
+    double left = 0.0;
+    for (std::size_t k = 0; k < got.f.rho_mt.size(); ++k) left = std::max(left, std::abs(got.f.rho_mt.data()[k]));
+    EXPECT_EQ(left, 0.0);
 }
 
 }  // namespace

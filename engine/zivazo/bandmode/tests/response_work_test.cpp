@@ -219,7 +219,7 @@ TEST(ResponseWork, JoinsItsOwnEntriesOnly) {
     ResponseSteps steps;
     work.join(steps);
     EXPECT_EQ(missing_response_steps(steps),
-              (std::vector<std::string>{"DelStr", "ChiTet", "LrtBnd", "LrtCor"}));
+              (std::vector<std::string>{"DelStr", "ChiTet", "LrtBnd"}));
 }
 
 }  // namespace

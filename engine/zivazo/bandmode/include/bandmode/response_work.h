@@ -12,6 +12,7 @@
 #include "density/data_files.h"
 #include "density/multipoles.h"
 #include "lrt_chi/delpot.h"
+#include "lrt_chi/core_response_step.h"
 #include "lrt_chi/density_mixing.h"
 #include "lrt_chi/fermi_correction.h"
 #include "lrt_chi/screening_step.h"
@@ -19,6 +20,7 @@
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
 #include "lrt_setup/response_storage.h"
+#include "settings/ini_settings.h"
 #include "supercond/linear_response_settings.h"
 
 #include <array>
@@ -80,6 +82,14 @@ struct ResponseWorkInput {
     const supercond::LinearResponseSettings* lrt = nullptr;
     int nbroy = 15;
     const std::vector<int>* point_atoms = nullptr;
+
+    // What the core step reads: the sorts' atomic configurations (nuclear
+    // and core charges, soft or frozen core, the deep-core levels as the
+    // iteration's core step left them) and the iteration's potential, whose
+    // spherical part the core states are found in; the run's abort check.
+    const std::vector<zivazo::SortSettings>* sorts = nullptr;
+    const density::PotentialArrays* potential = nullptr;
+    std::function<void()> check_abort;
 };
 
 // The geometry of the response steps from the inputs of the ground-state
@@ -137,6 +147,10 @@ public:
     // LrtFrm: the output density (the working files) made neutral with the
     // Fermi-level density of the files proper.
     void fermi_correction();
+    // LrtCor: the change of the soft core density in the spherical
+    // first-order potential of the last DelPot step, added to the output
+    // density (LRTFILE "delrad" and "delcor" on).
+    void core();
     // ScrPot: the screened-charge table of the output density against the
     // input charges of the last DelPot step (up to the second start mode).
     void screening();
