@@ -8,6 +8,8 @@
 #include "../../lrt_scf/tests/response_cell.h"
 
 #include "engine/scratch_names.h"
+#include "kernels/fortran_format.h"
+#include "runcontrol/run_state.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
@@ -565,6 +567,93 @@ TEST(ResponsePotential, LrtCorAddsTheCoreChangeInTheKeptSphericalPotential) {
     double left = 0.0;
     for (std::size_t k = 0; k < got.f.rho_mt.size(); ++k) left = std::max(left, std::abs(got.f.rho_mt.data()[k]));
     EXPECT_EQ(left, 0.0);
+}
+
+// The whole step through BND_RESPONSE with every entry of the response
+// work joined and a stand-in for the kernel pass whose output is the
+// linear map out = 0.6 in + b of the density it finds in the working files
+// (b the wave the step screens; the q tables and weights, which need a band
+// pass, do nothing here): the iterations run DelPot, the pass, the core,
+// Fermi-level and screening steps, the Broyden mixing and the updates on
+// the same files until the updates call it converged; the density in
+// memory comes back as the ground state plus the fixed point 2.5 b, the
+// history records the iterations, and none of the step's files is left.
+TEST(ResponsePotential, TheStepRunsItsJoinedWorkToTheFixedPointOfAStandInPass) {
+    ScreeningRun r;
+    density::DensityArrays fermi = r.on_file;
+    for (std::size_t k = 0; k < fermi.RHO_MT.size(); ++k) fermi.RHO_MT.data()[k] = 0.0;
+    for (std::size_t k = 0; k < fermi.RHO_PW.size(); ++k) fermi.RHO_PW.data()[k] = 0.0;
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= r.layout.NRADMAX; ++i) fermi.RHO_MT(i, 0, a, 0, 0) = lrt_scf::SQRT4PI * 0.05;
+    fermi.RHO_PW(0, 0, 0) = 0.05;
+    r.in.fermi_level_density = [&] { return fermi; };
+    std::vector<zivazo::SortSettings> sorts(2);
+    density::PotentialArrays pot;
+    density::allocate_potential(pot, r.layout, r.comps, nullptr);
+    r.in.sorts = &sorts;
+    r.in.potential = &pot;
+    r.lrt.plzshl = 0;
+    r.lrt.niter1 = 12;
+    r.lrt.nitoff = 2;
+    r.lrt.lastit = 2;
+    r.lrt.iter.lbroy = {2};
+
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    steps.q_mesh = [] {};
+    steps.weights = [] {};
+    int passes = 0;
+    steps.band_pass = [&] {
+        ++passes;
+        lrt_chi::ResponsePair p = pair_of(work, r.wave.f, 0.0);
+        work.files()->read_density(2, 1, p);
+        for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k)
+            p.f.rho_mt.data()[k] = 0.6 * p.f.rho_mt.data()[k] + r.wave.f.rho_mt.data()[k];
+        for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k)
+            p.f.rho_pw.data()[k] = 0.6 * p.f.rho_pw.data()[k] + r.wave.f.rho_pw.data()[k];
+        work.files()->write_density(2, 1, p);
+    };
+    EXPECT_TRUE(missing_response_steps(steps).empty());
+
+    zivazo::RunState run;
+    zivazo::SET_DEFAULTS(run.files);
+    zivazo::QPointRecord qpoints;
+    FermiWindow window{1, 6, 6, 11};
+    ResponseValues values;
+    values.lrt = &r.lrt;
+    values.qpoints = &qpoints;
+    values.window = &window;
+    values.band_window = [] { return bands::BandWindow{6, 5, 2}; };
+    ResponseStep step;
+    const auto done = engine::testing::run_until_stop([&] { step.run(run, 1, values, steps); });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+
+    ASSERT_EQ(step.history().size(), 15u);
+    const int n = step.history()[0];
+    EXPECT_GE(n, 2);
+    EXPECT_LE(n, 6);
+    EXPECT_EQ(passes, n);
+    EXPECT_NE(done.printed.find("ITERATION " + kernels::format_I(n, 3)), std::string::npos);
+    EXPECT_EQ(done.printed.find("ITERATION " + kernels::format_I(n + 1, 3)), std::string::npos);
+    for (const char* sub : {"DelPot", "LrtBnd", "LrtCor", "LrtFrm", "ScrPot", "PolarZ"})
+        EXPECT_NE(done.printed.find(sub), std::string::npos) << sub;
+    EXPECT_NE(done.printed.find("Broyden is on!"), std::string::npos);
+
+    double worst = 0.0;
+    for (int a = 0; a < 2; ++a)
+        for (int lm = 1; lm <= 9; ++lm)
+            for (int i = 0; i <= r.layout.NRADMAX; ++i)
+                worst = std::max(worst, std::abs(r.memory.RHO_MT(i, r.comps.component(lm, a), a, 0, 0) -
+                                                 r.on_file.RHO_MT(i, r.comps.component(lm, a), a, 0, 0) -
+                                                 2.5 * r.wave.f.rho_mt(i, lm - 1, a, 0, 0)));
+    for (int g = 0; g <= r.layout.NPLW; ++g)
+        worst = std::max(worst, std::abs(r.memory.RHO_PW(g, 0, 0) - r.on_file.RHO_PW(g, 0, 0) - 2.5 * r.wave.f.rho_pw(g, 0, 0)));
+    EXPECT_LT(worst, 1e-7);
+
+    for (int unit : {32, 33, 34, 35, 36, 37}) EXPECT_FALSE(fs::exists(work.file_name(unit))) << unit;
+    EXPECT_FALSE(fs::exists(work.names().wgtfile));
+    EXPECT_EQ(work.files(), nullptr);
 }
 
 }  // namespace
