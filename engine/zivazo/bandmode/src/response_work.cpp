@@ -253,7 +253,13 @@ lrt_chi::UpdateInputs ResponseWork::update_inputs() {
     };
     u.mesh = in_.mesh;
     u.pw = in_.plane_waves;
-    u.point_class = *in_.point_atoms;
+    // The mesh's points come first in the table (the run's table is sized
+    // for the Miller box of the mesh, one plane more along each edge).
+    const std::size_t points = static_cast<std::size_t>(std::max(in_.mesh->points(), 0));
+    if (in_.point_atoms->size() < points)
+        engine::TERMINATE("The response step found " + std::to_string(in_.point_atoms->size()) +
+                          " entries in the table of mesh points' atoms; the real-space mesh has " + std::to_string(points) + ".");
+    u.point_class = std::span<const int>(in_.point_atoms->data(), points);
     const supercond::LrtIterationTables& t = in_.lrt->iter;
     const std::size_t e = t.at(kMy, kIptb);
     u.eps = [&t, e](int, int) { return e < t.epsrho.size() ? t.epsrho[e] : 0.0; };

@@ -188,6 +188,9 @@ struct ScreeningRun {
                     }
                     point_atoms.push_back(atom);
                 }
+        // As the run's table: sized for the Miller box, (n + 1)³ entries,
+        // the mesh's points first.
+        point_atoms.resize(at((mesh.n[0] + 1) * (mesh.n[1] + 1) * (mesh.n[2] + 1)), 0);
         in.point_atoms = &point_atoms;
     }
     ~ScreeningRun() { fs::remove_all(root); }

@@ -78,7 +78,9 @@ struct ResponseWorkInput {
     // iteration tables of the perturbation (limit, accuracy, mixing values,
     // Broyden l limit and start), the Broyden history length (INIFILE
     // "nbroy"), and the atom holding
-    // each point of the real-space mesh (0: the interstitial).
+    // each point of the real-space mesh (0: the interstitial), the mesh's
+    // points first in a table that may be longer (the run's is sized for
+    // the Miller box).
     const supercond::LinearResponseSettings* lrt = nullptr;
     int nbroy = 15;
     const std::vector<int>* point_atoms = nullptr;
