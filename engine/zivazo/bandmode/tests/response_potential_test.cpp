@@ -44,8 +44,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // expansion in the spheres), so the step's source is that wave.
 struct ScreeningRun {
     fs::path root = engine::testing::unique_temp_path("response_potential");
-    lrt_scf::testing::Cell cell = lrt_scf::testing::make_cell(2.5, 2, 1, 2.0, 500, 0.018);
-    lrt_scf::testing::Cell wave = lrt_scf::testing::make_cell(2.5, 2, 1, 2.0, 500, 0.018);
+    lrt_scf::testing::Cell cell, wave;
     lattice::Vec3 G0{1.0, 0.0, -1.0};
     double n0 = 3.0 / (4.0 * lrt_scf::PI * kRs * kRs * kRs);
     density::Layout layout;
@@ -62,7 +61,11 @@ struct ScreeningRun {
     std::vector<int> point_atoms;
     ResponseWorkInput in;
 
-    ScreeningRun() {
+    // With two spins the ground state and the wave are shared equally
+    // between them: wave holds each spin's half.
+    explicit ScreeningRun(int nspin = 1)
+        : cell(lrt_scf::testing::make_cell(2.5, 2, nspin, 2.0, 500, 0.018)),
+          wave(lrt_scf::testing::make_cell(2.5, 2, nspin, 2.0, 500, 0.018)) {
         fs::create_directories(root);
         const lrt_scf::ResponseGeometry& g = cell.geo;
         scfsetup::RadialMeshes& m = *cell.mesh;
@@ -110,23 +113,28 @@ struct ScreeningRun {
         c.nkap = 1;
         c.lmaxt = {2, 2};
         c.lmaxb = {2, 2};
-        c.enu.assign(6, -0.1);
-        c.dnu.assign(6, -1.0);
+        c.enu.assign(at(6 * nspin), -0.1);
+        c.dnu.assign(at(6 * nspin), -1.0);
         c.mnu.assign(6, 4);
         c.mqn.assign(6, 3);
 
         density::allocate_density(on_file, layout, comps, m.VSPH, nullptr);
         for (int a = 0; a < g.natom; ++a)
-            for (int i = 0; i <= m.NRADMAX; ++i) on_file.RHO_MT(i, 0, a, 0, 0) = lrt_scf::SQRT4PI * n0;
-        on_file.RHO_PW(0, 0, 0) = n0;
+            for (int s = 0; s < nspin; ++s)
+                for (int i = 0; i <= m.NRADMAX; ++i) on_file.RHO_MT(i, 0, a, s, 0) = lrt_scf::SQRT4PI * n0 / nspin;
+        for (int s = 0; s < nspin; ++s) on_file.RHO_PW(0, s, 0) = n0 / nspin;
         density::RHOFILES(file, 'W', ' ', on_file);
         memory = on_file;
         lrt_scf::testing::set_plane_wave(wave, {0.0, 0.0, 0.0}, G0);
-        for (int a = 0; a < g.natom; ++a)
-            for (int lm = 1; lm <= 9; ++lm)
-                for (int i = 0; i <= m.NRADMAX; ++i)
-                    memory.RHO_MT(i, comps.component(lm, a), a, 0, 0) += wave.f.rho_mt(i, lm - 1, a, 0, 0);
-        for (int k = 0; k <= g.nplw(); ++k) memory.RHO_PW(k, 0, 0) += wave.f.rho_pw(k, 0, 0);
+        for (std::size_t k = 0; k < wave.f.rho_mt.size(); ++k) wave.f.rho_mt.data()[k] /= nspin;
+        for (std::size_t k = 0; k < wave.f.rho_pw.size(); ++k) wave.f.rho_pw.data()[k] /= nspin;
+        for (int s = 0; s < nspin; ++s) {
+            for (int a = 0; a < g.natom; ++a)
+                for (int lm = 1; lm <= 9; ++lm)
+                    for (int i = 0; i <= m.NRADMAX; ++i)
+                        memory.RHO_MT(i, comps.component(lm, a), a, s, 0) += wave.f.rho_mt(i, lm - 1, a, s, 0);
+            for (int k = 0; k <= g.nplw(); ++k) memory.RHO_PW(k, s, 0) += wave.f.rho_pw(k, s, 0);
+        }
 
         pw = lrt_scf::testing::integer_waves(g);
         mesh = lrt_scf::testing::cubic_mesh(g, 12);
@@ -222,7 +230,9 @@ struct WrittenPotential {
 // (the density in memory, the new density, is not uniform), and the
 // density is the one the working files hold.
 TEST(ResponsePotential, DelPotOfAPlaneWaveIsItsCoulombAndKernelPotential) {
-    ScreeningRun r;
+  for (int nspin : {1, 2}) {
+    SCOPED_TRACE(std::to_string(nspin) + " spins");
+    ScreeningRun r(nspin);
     ResponseWork work(r.in);
     ResponseSteps steps;
     work.join(steps);
@@ -243,24 +253,29 @@ TEST(ResponsePotential, DelPotOfAPlaneWaveIsItsCoulombAndKernelPotential) {
     const lrt_scf::ResponseGeometry& geo = r.cell.geo;
     const double coul = r.coulomb(), total = coul + kKernel;
     const int g0 = lrt_scf::testing::wave_index(geo, r.G0);
+    // Each spin sees the potential of the whole wave.
     WrittenPotential v(work);
-    for (int g = 0; g <= geo.nplw(); ++g) {
-        const cplx want = g == g0 ? cplx(total) : cplx{};
-        EXPECT_LT(std::abs(v.dpv.layout().v(g, 1, 1) - want), 2e-6 * total) << "wave " << g;
+    for (int s = 0; s < nspin; ++s) {
+        for (int g = 0; g <= geo.nplw(); ++g) {
+            const cplx want = g == g0 ? cplx(total) : cplx{};
+            EXPECT_LT(std::abs(v.dpv.layout().v(g, s + 1, 1) - want), 2e-6 * total) << "wave " << g << " spin " << s;
+        }
+        int inner = 0;
+        for (int a = 0; a < 2; ++a)
+            for (int i : {150, 300, 450, 500})
+                for (int lm = 1; lm <= 9; ++lm) {
+                    const cplx rho = static_cast<double>(nspin) * r.wave.f.rho_mt(i, lm - 1, a, s, 0);
+                    const bool spherical_xc = geo.mesh->r(i, a) < 0.03;
+                    inner += spherical_xc && lm == 1;
+                    const double factor = spherical_xc && lm > 1 ? coul : total;
+                    EXPECT_LT(std::abs(v.dsv.layout().rad('D', i, lm, a + 1, s + 1, 1) - factor * rho),
+                              2e-6 * total * lrt_scf::FOUR_PI)
+                        << "atom " << a << " point " << i << " lm " << lm << " spin " << s;
+                }
+        EXPECT_EQ(inner, 2);
     }
-    int inner = 0;
-    for (int a = 0; a < 2; ++a)
-        for (int i : {150, 300, 450, 500})
-            for (int lm = 1; lm <= 9; ++lm) {
-                const cplx rho = r.wave.f.rho_mt(i, lm - 1, a, 0, 0);
-                const bool spherical_xc = geo.mesh->r(i, a) < 0.03;
-                inner += spherical_xc && lm == 1;
-                const double factor = spherical_xc && lm > 1 ? coul : total;
-                EXPECT_LT(std::abs(v.dsv.layout().rad('D', i, lm, a + 1, 1, 1) - factor * rho), 2e-6 * total * lrt_scf::FOUR_PI)
-                    << "atom " << a << " point " << i << " lm " << lm;
-            }
-    EXPECT_EQ(inner, 2);
     EXPECT_NE(done.printed.find(" Linear Response Self-Consistency Accelerator"), std::string::npos);
+  }
 }
 
 // The density the iteration hands on (part D of the files proper), as
