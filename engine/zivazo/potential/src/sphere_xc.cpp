@@ -4,6 +4,7 @@
 #include "kernels/vector_extensions.h"
 #include "harmonics/ylm.h"
 #include "potential/sphere_gradients.h"
+#include "point_values.h"
 #include "shell_xc_memo.h"
 #include "radial/quadrature.h"
 #include "xc/functionals.h"
@@ -490,7 +491,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 set_spin_densities(point, nd, mag, in.LSD);
 
                 const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
-                const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate) : evaluate();
+                const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate)
+                                                    : gradient_point_values(point, in.ILDA, in.IGGA, mode);
                 double u1 = mode == 1 ? v.vxc_up : v.exc_up;
                 double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                 if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
