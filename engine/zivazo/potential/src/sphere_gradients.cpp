@@ -63,28 +63,24 @@ PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const 
     return p;
 }
 
-std::vector<int> occurring_harmonics(const DensityDerivatives& d) {
-    std::vector<int> kept;
+OccurringHarmonics occurring_harmonics(const DensityDerivatives& d) {
+    OccurringHarmonics kept(static_cast<std::size_t>(12 * d.nspin * d.norbs));
     const std::size_t rows = static_cast<std::size_t>(d.rows);
-    for (int lm = 0; lm < d.nlm; ++lm) {
-        bool any = false;
-        for (int b = 0; b < d.norbs && !any; ++b)
-            for (int s = 0; s < d.nspin && !any; ++s)
-                for (int a = 0; a < 3 && !any; ++a) {
-                    const cplx* g1 = d.d1.data() + d.i1(0, lm, s, b, a);
-                    for (std::size_t i = 0; i < rows && !any; ++i) any = g1[i] != cplx{};
-                    for (int j = 0; j < 3 && !any; ++j) {
-                        const cplx* g2 = d.d2.data() + d.i2(0, lm, s, b, a, j);
-                        for (std::size_t i = 0; i < rows && !any; ++i) any = g2[i] != cplx{};
-                    }
+    for (int b = 0; b < d.norbs; ++b)
+        for (int s = 0; s < d.nspin; ++s)
+            for (int c = 0; c < 12; ++c) {
+                std::vector<int>& set = kept[static_cast<std::size_t>(c + 12 * (s + d.nspin * b))];
+                for (int lm = 0; lm < d.nlm; ++lm) {
+                    const cplx* col = c < 3 ? d.d1.data() + d.i1(0, lm, s, b, c)
+                                            : d.d2.data() + d.i2(0, lm, s, b, (c - 3) % 3, (c - 3) / 3);
+                    if (std::any_of(col, col + rows, [](const cplx& x) { return x != cplx{}; })) set.push_back(lm);
                 }
-        if (any) kept.push_back(lm);
-    }
+            }
     return kept;
 }
 
 void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab,
-                            int directions, const std::vector<int>& kept, bool gradients_only) {
+                            int directions, const OccurringHarmonics& kept, bool gradients_only) {
     first_ = first;
     count_ = count;
     directions_ = directions;
@@ -92,44 +88,51 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     norbs_ = d.norbs;
     per_channel_ = gradients_only ? 3 : 12;
     const int ncomp = per_channel_ * d.nspin * d.norbs;
-    const std::size_t rows = static_cast<std::size_t>(ncomp) * static_cast<std::size_t>(std::max(count, 0));
-    v_.assign(rows * static_cast<std::size_t>(std::max(directions, 0)), cplx{});
-    if (count <= 0 || directions <= 0 || kept.empty()) return;
-    // The expansions of the run's points side by side, (lm, component +
-    // ncomp·point), so that one product gives every component of a point
-    // and direction next to each other.
-    const std::size_t nk = kept.size();
-    std::vector<cplx> e(nk * rows), y(nk * static_cast<std::size_t>(directions));
+    const std::size_t block = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(std::max(directions, 0));
+    v_.assign(static_cast<std::size_t>(ncomp) * block, cplx{});
+    if (count <= 0 || directions <= 0) return;
+    // One product per component, over the harmonics in which that
+    // component has a coefficient: the expansions of the run's points
+    // (lm, point) times the harmonics of the mesh (lm, direction).  A
+    // component's set is a small part of all the harmonics that occur.
+    std::vector<cplx> e, y;
+    const cplx one = 1.0, zero = 0.0;
     int k = 0;
     for (int b = 0; b < d.norbs; ++b)
         for (int s = 0; s < d.nspin; ++s)
-            for (int c = 0; c < per_channel_; ++c, ++k)
-                for (int ii = 0; ii < count; ++ii) {
-                    cplx* col = e.data() + nk * (static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * static_cast<std::size_t>(ii));
+            for (int c = 0; c < per_channel_; ++c, ++k) {
+                const std::vector<int>& set = kept[static_cast<std::size_t>(c + 12 * (s + d.nspin * b))];
+                const std::size_t nk = set.size();
+                if (nk == 0) continue;
+                e.resize(nk * static_cast<std::size_t>(count));
+                y.resize(nk * static_cast<std::size_t>(directions));
+                for (int ii = 0; ii < count; ++ii)
                     for (std::size_t q = 0; q < nk; ++q)
-                        col[q] = c < 3 ? d.d1[d.i1(first + ii, kept[q], s, b, c)]
-                                       : d.d2[d.i2(first + ii, kept[q], s, b, (c - 3) % 3, (c - 3) / 3)];
-                }
-    for (int pt = 0; pt < directions; ++pt)
-        for (std::size_t q = 0; q < nk; ++q)
-            y[q + nk * static_cast<std::size_t>(pt)] = ytab[static_cast<std::size_t>(kept[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
-    const cplx one = 1.0, zero = 0.0;
-    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows), directions, static_cast<int>(nk), &one,
-                e.data(), static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero, v_.data(), static_cast<int>(rows));
+                        e[q + nk * static_cast<std::size_t>(ii)] =
+                            c < 3 ? d.d1[d.i1(first + ii, set[q], s, b, c)]
+                                  : d.d2[d.i2(first + ii, set[q], s, b, (c - 3) % 3, (c - 3) / 3)];
+                for (int pt = 0; pt < directions; ++pt)
+                    for (std::size_t q = 0; q < nk; ++q)
+                        y[q + nk * static_cast<std::size_t>(pt)] =
+                            ytab[static_cast<std::size_t>(set[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
+                cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e.data(),
+                            static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero,
+                            v_.data() + block * static_cast<std::size_t>(k), count);
+            }
 }
 
 PointDerivatives DerivativeValues::at(int i, int direction) const {
     PointDerivatives p;
-    const std::size_t ncomp = static_cast<std::size_t>(per_channel_ * nspin_ * norbs_);
-    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
-                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+    const std::size_t block = static_cast<std::size_t>(count_) * static_cast<std::size_t>(directions_);
+    const cplx* v = v_.data() + static_cast<std::size_t>(i - first_) +
+                    static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction);
     for (int b = 0; b < norbs_; ++b)
         for (int s = 0; s < nspin_; ++s) {
             auto& g = p.g[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
             auto& h = p.h[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
-            for (std::size_t c = 0; c < 3; ++c) g[c] = *v++;
+            for (std::size_t c = 0; c < 3; ++c, v += block) g[c] = *v;
             if (per_channel_ == 12)
-                for (std::size_t c = 0; c < 9; ++c) h[c] = *v++;
+                for (std::size_t c = 0; c < 9; ++c, v += block) h[c] = *v;
         }
     return p;
 }

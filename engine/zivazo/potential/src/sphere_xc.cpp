@@ -440,7 +440,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         // The density's derivatives on the directions of a run of radial
         // points of one mesh, made together.
         DerivativeValues values;
-        const std::vector<int> kept = in.IGGA != 0 ? occurring_harmonics(der) : std::vector<int>{};
+        const OccurringHarmonics kept = in.IGGA != 0 ? occurring_harmonics(der) : OccurringHarmonics{};
         constexpr int kRun = 16;
         const std::size_t widest = std::max(set1.dir.size(), set2.dir.size());
         const engine::MemoryCharge run_values(

@@ -298,8 +298,16 @@ TEST(SphereGradients, ValuesOfARunOfPointsAreThoseOfEachPoint) {
     for (std::size_t p = 0; p < dirs.size(); ++p)
         harmonics::LIB_YLM(dirs[p][0], dirs[p][1], dirs[p][2], L, std::span<cplx>(ytab.data() + nlm * p, nlm));
     DerivativeValues values, gradients;
-    const std::vector<int> kept = occurring_harmonics(der);
-    EXPECT_LT(kept.size(), nlm);  // from m = 0 and m = 2 two derivatives never reach m = −3
+    const OccurringHarmonics kept = occurring_harmonics(der);
+    ASSERT_EQ(kept.size(), 24u);
+    std::vector<int> all;
+    for (const std::vector<int>& set : kept) {
+        EXPECT_LT(set.size(), nlm);
+        all.insert(all.end(), set.begin(), set.end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    EXPECT_LT(all.size(), nlm);  // from m = 0 and m = 2 two derivatives never reach m = −3
     values.fill(der, 40, 30, ytab, static_cast<int>(dirs.size()), kept);
     gradients.fill(der, 40, 30, ytab, static_cast<int>(dirs.size()), kept, true);
     EXPECT_TRUE(values.holds(69));
