@@ -95,7 +95,7 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     // component has a coefficient: the expansions of the run's points
     // (lm, point) times the harmonics of the mesh (lm, direction).  A
     // component's set is a small part of all the harmonics that occur.
-    std::vector<cplx> e, y;
+    std::vector<cplx> e, y, out(block);
     const cplx one = 1.0, zero = 0.0;
     int k = 0;
     for (int b = 0; b < d.norbs; ++b)
@@ -116,23 +116,26 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
                         y[q + nk * static_cast<std::size_t>(pt)] =
                             ytab[static_cast<std::size_t>(set[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
                 cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e.data(),
-                            static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero,
-                            v_.data() + block * static_cast<std::size_t>(k), count);
+                            static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero, out.data(), count);
+                // The components of a point and direction side by side, as
+                // the functional reads them.
+                for (std::size_t j = 0; j < block; ++j)
+                    v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = out[j];
             }
 }
 
 PointDerivatives DerivativeValues::at(int i, int direction) const {
     PointDerivatives p;
-    const std::size_t block = static_cast<std::size_t>(count_) * static_cast<std::size_t>(directions_);
-    const cplx* v = v_.data() + static_cast<std::size_t>(i - first_) +
-                    static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction);
+    const std::size_t ncomp = static_cast<std::size_t>(per_channel_ * nspin_ * norbs_);
+    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
+                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
     for (int b = 0; b < norbs_; ++b)
         for (int s = 0; s < nspin_; ++s) {
             auto& g = p.g[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
             auto& h = p.h[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
-            for (std::size_t c = 0; c < 3; ++c, v += block) g[c] = *v;
+            for (std::size_t c = 0; c < 3; ++c) g[c] = *v++;
             if (per_channel_ == 12)
-                for (std::size_t c = 0; c < 9; ++c, v += block) h[c] = *v;
+                for (std::size_t c = 0; c < 9; ++c) h[c] = *v++;
         }
     return p;
 }

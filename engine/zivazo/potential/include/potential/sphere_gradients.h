@@ -72,7 +72,7 @@ public:
 
 private:
     int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;
-    std::vector<cplx> v_;  // (point, direction) blocks, one per component: 3 gradient then 9 second-derivative components per (s, b)
+    std::vector<cplx> v_;  // (component, point, direction), 3 gradient then 9 second-derivative components per (s, b)
 };
 
 // The gradients, second derivatives and Laplacians of the two local spin
