@@ -140,13 +140,30 @@ PointDerivatives DerivativeValues::at(int i, int direction) const {
     return p;
 }
 
+namespace {
+
+// One channel: no magnetisation, each local spin has half of it all.  g and
+// h: the channel's 3 gradient and 9 second-derivative components.
+void halves_of_one_channel(const cplx* g, const cplx* h, xc::SpinDensities& out) {
+    for (std::size_t a = 0; a < 3; ++a) out.grad_up[a] = out.grad_dn[a] = g[a] / 2.0;
+    for (std::size_t k = 0; k < 9; ++k) out.hess_up[k] = out.hess_dn[k] = h[k] / 2.0;
+    out.lap_up = out.lap_dn = out.hess_up[4].real() - out.hess_up[6].real() - out.hess_up[2].real();
+}
+
+}  // namespace
+
+void DerivativeValues::one_channel_at(int i, int direction, xc::SpinDensities& out) const {
+    const std::size_t ncomp = static_cast<std::size_t>(per_channel_);
+    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
+                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+    static constexpr cplx none[9] = {};
+    halves_of_one_channel(v, per_channel_ == 12 ? v + 3 : none, out);
+}
+
 void reduce_to_local_spins(const std::array<std::array<cplx, 2>, 2>& p, const PointDerivatives& pd, int nspin,
                            int norbs, int lsd, xc::SpinDensities& out) {
     if (nspin == 1) {
-        // One channel: no magnetisation, each local spin has half of it all.
-        for (std::size_t a = 0; a < 3; ++a) out.grad_up[a] = out.grad_dn[a] = pd.g[0][0][a] / 2.0;
-        for (std::size_t k = 0; k < 9; ++k) out.hess_up[k] = out.hess_dn[k] = pd.h[0][0][k] / 2.0;
-        out.lap_up = out.lap_dn = out.hess_up[4].real() - out.hess_up[6].real() - out.hess_up[2].real();
+        halves_of_one_channel(pd.g[0][0].data(), pd.h[0][0].data(), out);
         return;
     }
     const std::size_t N = static_cast<std::size_t>(nspin - 1);

@@ -545,7 +545,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 // change from point to point; the gradients stay zero.
                 if (in.IGGA != 0) {
                     point = xc::SpinDensities{};
-                    reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
+                    if (lay.NSPIN == 1 && lay.NORBS == 1) values.one_channel_at(i, static_cast<int>(pt), point);
+                    else reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
                 }
 
                 const std::size_t N = static_cast<std::size_t>(ns);

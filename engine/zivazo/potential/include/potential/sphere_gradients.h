@@ -69,6 +69,9 @@ public:
               const OccurringHarmonics& kept, bool gradients_only = false);
     bool holds(int i) const { return i >= first_ && i < first_ + count_; }
     PointDerivatives at(int i, int direction) const;
+    // With one spin and no spin blocks: what reduce_to_local_spins makes of
+    // at(i, direction), read straight from the values.
+    void one_channel_at(int i, int direction, xc::SpinDensities& out) const;
 
 private:
     int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;
