@@ -40,4 +40,13 @@ OverlapTable projection_overlaps(const potpar::ParameterArrays& arrays, int pane
     };
 }
 
+OverlapTable sphere_integrals(const potpar::ParameterArrays& arrays, int panel) {
+    const potpar::ParameterArrays* p = &arrays;
+    return [p, panel](int kr, int kc, int l, int sort, int s1, int) {
+        const int k1 = kr - 1, k2 = kc - 1, t = sort - 1, s = s1 - 1;
+        return SphereOverlaps{p->SPHH(k1, k2, l, t, panel, s, 0), p->SPJH(k1, k2, l, t, panel, s, 0),
+                              p->SPHJ(k1, k2, l, t, panel, s, 0), p->SPJJ(k1, k2, l, t, panel, s, 0)};
+    };
+}
+
 }  // namespace devuzu6

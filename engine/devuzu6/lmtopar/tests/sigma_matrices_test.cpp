@@ -9,6 +9,8 @@
 // tail energies or a record of the wrong spin breaks the equality.
 #include "lmtopar/sigma_matrices.h"
 
+#include "lmtopar/grf_weights.h"
+
 #include "dmft_pass/pass_records.h"
 
 #include "engine/memory_book.h"
@@ -108,9 +110,10 @@ struct Fixture {
         const std::size_t base = 4 * at((kr - 1) + 2 * ((kc - 1) + 2 * (l + 2 * ((sort - 1) + 2 * (spin - 1)))));
         return {overlaps[base], overlaps[base + 1], overlaps[base + 2], overlaps[base + 3]};
     }
-    // dV on the correlated p shell of atom 1 only.
+    // dV on one shell only, the correlated p shell of atom 1 unless chosen.
+    int dv_atom = 1, dv_l = 1;
     cplx D(int atom, int spin, int l, int mv, int mu) const {
-        if (atom != 1 || l != 1) return 0.0;
+        if (atom != dv_atom || l != dv_l) return 0.0;
         return dv[at((mv + 1) + 3 * (mu + 1) + 9 * (spin - 1))];
     }
     KPointMatrices k_matrix(double delta) const {
@@ -179,6 +182,51 @@ TEST(LmtoSigmaMatrices, SelfEnergyMovesEveryPoleByItsWeightInTheCorrelatedShell)
             }
         EXPECT_GT(largest, 0.05);  // the shell is not empty
     }
+}
+
+TEST(LmtoGrfWeights, WeightsOfEveryShellAreTheFirstOrderShiftOfThePoles) {
+    // The Green-function task's weights of band n on shell (atom, l) are the
+    // residues of the shell's local spectral matrix: with the potential
+    // delta D on that shell alone the pole moves by delta sum W(m1, m2)
+    // D(m1, m2).  Atom 2's p orbitals lack the second tail energy.
+    struct Shell {
+        int atom, l;
+    };
+    for (const int nspin : {1, 2})
+        for (const Shell sh : {Shell{1, 0}, Shell{1, 1}, Shell{2, 0}, Shell{2, 1}}) {
+            SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " atom " << sh.atom << " l " << sh.l);
+            Fixture f(nspin);
+            f.dv_atom = sh.atom;
+            f.dv_l = sh.l;
+            const KMatrixShape shape{nspin, 1, 13, 0};
+            const PencilPoles poles = decompose_pencil(shape, f.k_matrix(0.0), 1, 1);
+            GrfProjections proj;
+            engine::MemoryBook book;
+            VUR_GETLMT(
+                f.layout, f.p, poles.l, poles.x, [&f](int j, int b, int lm, int a, int k) { return f.S(j, b, lm, a, k); },
+                [&f](int kr, int kc, int l, int sort, int s1, int) { return f.O(kr, kc, l, sort, s1); }, proj, &book, {});
+            ASSERT_EQ(proj.records.size(), 4u);  // s and p of both atoms
+            EXPECT_GT(book.current(), 0.0);
+            const std::vector<cplx>& rec = proj.records[at(2 * (sh.atom - 1) + sh.l)];
+            const int d = 2 * sh.l + 1;
+            const double h = 1e-5;
+            const PencilPoles up = decompose_pencil(shape, f.k_matrix(h), 1, 1);
+            const PencilPoles down = decompose_pencil(shape, f.k_matrix(-h), 1, 1);
+            double largest = 0.0;
+            for (int sp = 1; sp <= nspin; ++sp)
+                for (int i = 1; i <= 13; ++i) {
+                    const int n = nspin * (i - 1) + sp;
+                    cplx shift{};
+                    for (int m2 = -sh.l; m2 <= sh.l; ++m2)
+                        for (int m1 = -sh.l; m1 <= sh.l; ++m1)
+                            shift += rec[at((m1 + sh.l) + d * (m2 + sh.l) + d * d * (i - 1 + 13 * (sp - 1)))] *
+                                     f.D(sh.atom, sp, sh.l, m1, m2);
+                    const cplx slope = (up.e[at(n - 1)] - down.e[at(n - 1)]) / (2.0 * h);
+                    largest = std::max(largest, std::abs(shift));
+                    EXPECT_LT(std::abs(slope - shift), 1e-7 * (1.0 + std::abs(shift))) << "pole " << n;
+                }
+            EXPECT_GT(largest, 0.01);
+        }
 }
 
 TEST(LmtoSigmaMatrices, SpinOrbitRecordsAreRefused) {

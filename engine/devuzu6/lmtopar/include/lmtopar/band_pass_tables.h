@@ -18,5 +18,7 @@ LmtoSites lmto_sites(const potpar::OrbitalSetup& setup, int panel = 0);
 OrbitalRow basis_rows(const potpar::BasisPositions& basis);
 StructureConstants structure_constants(const potpar::StructureConstants& sk);
 OverlapTable projection_overlaps(const potpar::ParameterArrays& arrays, int panel = 0);
+// The sphere integrals of the augmented functions (the orbital weights).
+OverlapTable sphere_integrals(const potpar::ParameterArrays& arrays, int panel = 0);
 
 }  // namespace devuzu6
