@@ -1,0 +1,51 @@
+#pragma once
+// LMT_GRFRUN: the Green-function task (lda+sgm) on the LMTO bands of the
+// valence panel.  Per energy point of the task's mesh: the self-energy
+// there (VUR_SIGINTP), its one-centre records less the double counting
+// (VUR_HUBPAR), then per k-point the k-matrix with the self-energy carried
+// into the LMTO basis (SGMMAT), its poles with the head and tail
+// projections (VUR_GRFEIG) and the bands' orbital weights (VUR_GETLMT); the
+// k-sum at the point and the point's densities of states and local spectral
+// matrices (VUR_GRFPOINT).  The GRFFILE takes its name once the last point
+// is written.
+
+#include "dmft_pass/ftb_drivers.h"
+#include "lmtopar/sigma_matrices.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace devuzu6 {
+
+struct LmtGrfInput {
+    const PassSettings* settings = nullptr;
+    const PassLayout* layout = nullptr;
+    const LmtoSites* sites = nullptr;
+    int method = 1;                           // 1 atomic spheres, 2 plane waves
+    const BandRecords* bands = nullptr;       // the band pass's k-point matrices (slot 57)
+    // The structure constants of k-point k, and the k-matrix row of an orbital.
+    std::function<StructureConstants(int k)> structure_constants;
+    OrbitalRow row;
+    OverlapTable projection;                  // the overlaps the self-energy records take
+    OverlapTable sphere;                      // the sphere integrals of the orbital weights
+    double brd = 0.0;                         // broadening (Ry)
+    int nmsb = 0;
+    AtomTable vdc;                            // the double-counting potential per atom
+    std::function<void()> check_abort;
+    GrfSettings grf;
+    RealAxisSigma sigma;
+    GreenKSumInput ksum;
+    const harmonics::RotationData* rot = nullptr;
+    const numkernels::SpaceGroup* group = nullptr;
+    std::filesystem::path grffile;
+    std::string slot53;
+    engine::MemoryBook* memory = nullptr;
+};
+
+// A weight mesh of its own (nkp2 != nkp) is not built for the LMTO task:
+// the run stops naming both counts.
+void LMT_GRFRUN(const LmtGrfInput& in);
+
+}  // namespace devuzu6
