@@ -18,11 +18,9 @@ constexpr double kZeroPlus = 1e-10;
 void LMT_GRFRUN(const LmtGrfInput& in) {
     const PassSettings& s = *in.settings;
     const PassLayout& layout = *in.layout;
-    if (s.nkp2 != s.nkp)
-        engine::stop_in("LMT_GRFRUN", {" The Green-function task of the LMTO loop with a weights mesh of its own (" +
-                                           std::to_string(s.nkp2) + " points beside " + std::to_string(s.nkp) +
-                                           ") is not available in this build."},
-                        "LMTO GRF task with a weights mesh of its own is not available in this build.");
+    if (s.nkp2 < s.nkp)
+        engine::stop_in("LMT_GRFRUN", {" The weights mesh has fewer points (" + std::to_string(s.nkp2) + ") than the G mesh (" +
+                                           std::to_string(s.nkp) + ")."});
     check_grf_task(s);
     const int nmsb = in.nmsb, ie = nmsb + 1;
     const KMatrixShape shape{s.nspin, s.norbs, s.nbas, 0};
@@ -45,10 +43,18 @@ void LMT_GRFRUN(const LmtGrfInput& in) {
             // Slot 53 lives for one energy point.
             ProjectionRecords slot53(layout, in.slot53);
             std::vector<cplx> hb, sb;
+            if (s.nkp < s.nkp2)
+                for (int k = 1; k <= s.nkp2; ++k) {
+                    if (in.check_abort) in.check_abort();
+                    in.bands->get(k, false, hb, sb);
+                    const PencilPoles poles = decompose_pencil(
+                        shape, SGMMAT(*in.sites, shape, hb, sb, in.brd, records, in.structure_constants(k, false), in.row), k, ie);
+                    store_weight_mesh_poles(s, poles, k, ie, nmsb, tables);
+                }
             for (int k = 1; k <= s.nkp; ++k) {
                 if (in.check_abort) in.check_abort();
                 in.bands->get(k, true, hb, sb);
-                const StructureConstants sk = in.structure_constants(k);
+                const StructureConstants sk = in.structure_constants(k, true);
                 const PencilPoles poles =
                     decompose_pencil(shape, SGMMAT(*in.sites, shape, hb, sb, in.brd, records, sk, in.row), k, ie);
                 VUR_GRFEIG(s, layout, poles, k, ie, nmsb, in.method, *in.bands, tables, slot53, sk);

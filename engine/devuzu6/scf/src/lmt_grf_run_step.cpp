@@ -35,7 +35,8 @@ struct LmtBandPoints {
         std::vector<cplx> h, o, sk;
         std::vector<std::size_t> extent;
     };
-    std::vector<Point> points;  // by k-point from 1
+    std::vector<Point> points;   // by k-point from 1
+    std::vector<Point> weights;  // the weights mesh's, when it is a list of its own
 };
 
 LmtBandPointStore::LmtBandPointStore() : p_(std::make_unique<LmtBandPoints>()) {}
@@ -44,7 +45,16 @@ LmtBandPointStore::~LmtBandPointStore() = default;
 void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
     LmtBandPoints* kept = &store.points();
     d.band_point_matrices = [kept](bandmode::BandPassWork& work, int k, int p, int mode) {
-        if (p != 1 || mode != 0) return;
+        if (p != 1) return;
+        const bands::BandPassArrays& a = work.arrays();
+        if (mode == 1) {
+            if (k == 1) kept->weights.clear();
+            if (static_cast<int>(kept->weights.size()) != k - 1)
+                engine::stop_in("LMT_GRFRUN", {" The band pass made point " + std::to_string(k) + " of the weights mesh out of order."});
+            kept->weights.push_back({a.HMAT.data, a.OMAT.data, a.SKV.data,
+                                     std::vector<std::size_t>(a.SKV.extent.begin(), a.SKV.extent.end())});
+            return;
+        }
         if (k == 1) {
             kept->points.clear();
             kept->setup = work.orbitals();
@@ -56,7 +66,6 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
             kept->meshes = work.meshes();
             kept->weights_points = work.weights_mesh_points();
         }
-        const bands::BandPassArrays& a = work.arrays();
         if (static_cast<int>(kept->points.size()) != k - 1)
             engine::stop_in("LMT_GRFRUN", {" The band pass made point " + std::to_string(k) + " out of order."});
         kept->points.push_back({a.HMAT.data, a.OMAT.data, a.SKV.data,
@@ -118,16 +127,22 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     BandRecords bands(p, layout, slot57);
     int lmaxt = 0;
     for (const auto& sort : set.sorts) lmaxt = std::max(lmaxt, sort.lmaxt);
-    for (int k = 1; k <= p.nkp; ++k) {
-        const auto& pt = bp.points[at(k - 1)];
+    const bool own_weights = p.nkp2 > p.nkp;
+    if (own_weights && static_cast<int>(bp.weights.size()) != p.nkp2)
+        engine::stop_in("LMT_GRFRUN", {" The band pass kept " + std::to_string(bp.weights.size()) + " of the " +
+                                           std::to_string(p.nkp2) + " points of the weights mesh."});
+    auto keep = [&](const LmtBandPoints::Point& pt, int k, bool own_list) {
         if (pt.h.size() != at(n) * at(n) || pt.o.size() != pt.h.size())
             engine::stop_in("LMT_GRFRUN", {" The band pass's matrices of point " + std::to_string(k) + " are not of order " +
                                                std::to_string(n) + "."});
         if (pt.extent.size() != 5 || pt.extent[0] < at((lmaxt + 1) * (lmaxt + 1)))
             engine::stop_in("LMT_GRFRUN", {" The band pass kept too few rows of the structure constants of point " +
                                                std::to_string(k) + "."});
-        bands.put(k, true, pt.h, pt.o);
-    }
+        bands.put(k, own_list, pt.h, pt.o);
+    };
+    if (own_weights)
+        for (int k = 1; k <= p.nkp2; ++k) keep(bp.weights[at(k - 1)], k, false);
+    for (int k = 1; k <= p.nkp; ++k) keep(bp.points[at(k - 1)], k, true);
 
     auto slice = [&](const hub::LocalSet& s, int atom) {
         const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
@@ -147,8 +162,8 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     in.sites = &sites;
     in.method = older_fulpot(d.ini);
     in.bands = &bands;
-    in.structure_constants = [&bp](int k) {
-        const auto* pt = &bp.points[at(k - 1)];
+    in.structure_constants = [&bp](int k, bool own_list) {
+        const auto* pt = &(own_list ? bp.points : bp.weights)[at(k - 1)];
         return StructureConstants([pt](int j, int b, int lm, int a, int kappa) {
             const auto& e = pt->extent;
             if (at(lm) > e[2] || at(kappa) > e[4]) return cplx{};

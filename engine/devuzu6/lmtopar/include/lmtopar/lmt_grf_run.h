@@ -25,8 +25,9 @@ struct LmtGrfInput {
     const LmtoSites* sites = nullptr;
     int method = 1;                           // 1 atomic spheres, 2 plane waves
     const BandRecords* bands = nullptr;       // the band pass's k-point matrices (slot 57)
-    // The structure constants of k-point k, and the k-matrix row of an orbital.
-    std::function<StructureConstants(int k)> structure_constants;
+    // The structure constants of point k of the G mesh (own_list) or of the
+    // weights mesh, and the k-matrix row of an orbital.
+    std::function<StructureConstants(int k, bool own_list)> structure_constants;
     OrbitalRow row;
     OverlapTable projection;                  // the overlaps the self-energy records take
     OverlapTable sphere;                      // the sphere integrals of the orbital weights
@@ -44,8 +45,8 @@ struct LmtGrfInput {
     engine::MemoryBook* memory = nullptr;
 };
 
-// A weight mesh of its own (nkp2 != nkp) is not built for the LMTO task:
-// the run stops naming both counts.
+// The k-sum reads the poles at every point of the weights mesh: when it is
+// a list of its own (nkp2 > nkp) each of its points is decomposed too.
 void LMT_GRFRUN(const LmtGrfInput& in);
 
 }  // namespace devuzu6
