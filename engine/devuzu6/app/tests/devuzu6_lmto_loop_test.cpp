@@ -429,62 +429,103 @@ std::vector<EnergyPoint> energy_points(const std::string& text) {
 }
 
 // The Green-function task of lda+sgm on the LMTO bands (atomic spheres, Cu,
-// s p d heads on two tail energies): with no self-energy and no double
-// counting, GRFFILE's density of states and the local spectral matrices of
-// the s, p and d shells at points across the d band are the band pass's
-// total and partial densities of states that its DOS task writes (the
-// DOSFILE keeps -pi times the partial matrices as imaginary parts), made on
-// another path: the band pass's eigenvectors and tetrahedron weights there,
-// the poles of the task's k-matrix with the head and tail projections and
-// the complex tetrahedron weights at E + i0 here.  Both are linear
-// tetrahedra ("Sttr": the corrections of "Ttrs" enter the band pass's
-// densities only) at a temperature of 1e-8 Ry (the DOS task's densities
-// move with the temperature, 0.8 % at 0.6 Ry with 1e-5 Ry; the task's do
-// not).  The two agree to about 1e-5 inside the d band (3.4e-6 of the total
-// at 0.6 Ry, 1e-7 at the Fermi level).  A second run from the same start,
+// s p d heads on two tail energies, the first iteration from the atomic
+// density), against the densities of states the DOS task writes for the
+// band pass (the DOSFILE keeps -pi times the partial matrices as imaginary
+// parts), made on another path: the band pass's eigenvectors and
+// tetrahedron weights there, the poles of the task's k-matrix with the head
+// and tail projections and the complex tetrahedron weights at E + i0 here.
+// - Without self-energy and double counting: GRFFILE's total density and
+//   the s, p and d local spectral matrices at points across the d band are
+//   the same run's DOSFILE.
+// - With a real self-energy 0.03 Ry on the d orbitals: they are the DOSFILE
+//   of an lda+c run whose constraining potential is the same 0.03 Ry (the
+//   band pass's LDA+U term); the d band moves, at 0.6 Ry the density by
+//   40 %.
+// Both are linear tetrahedra ("Sttr": the corrections of "Ttrs" enter the
+// band pass's densities only) at a temperature of 1e-8 Ry (the DOS task's
+// densities move with the temperature, 0.8 % at 0.6 Ry with 1e-5 Ry; the
+// task's do not).  They agree to about 1e-5 (3.4e-6 of the total at 0.6 Ry
+// without self-energy, 5e-7 with it).  A second run from the same start,
 // reading the written GRFFILE's control section, writes the same file.
-TEST(Devuzu6LmtoLoop, GreenFunctionTaskWithoutSelfEnergyGivesTheBandPassPartialDensities) {
-    Folder run("devuzu6_lmto_grf");
-    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.00000001"}});
-    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
-                        "<section=dmft>\n efermi = 0.0\n brddmf = 0.0\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n");
-    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+grf+dos\n");
-    run.write("cu.grf", "<FILE=GRFFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrGRF = 4\n EminGRF = 0.3\n EmaxGRF = 0.7\n"
-                        " nDiv(:) = 6 6 6\n");
-    run.write("cu.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = 0.3\n EmaxDOS = 0.7\n");
-    const std::string ini = read_file(run.path("cu.ini"));
-    std::string first;
-    for (int pass = 1; pass <= 2; ++pass) {
-        // The second run starts as the first did (the engine writes the
-        // INIFILE back with its values rounded, and the density files are
-        // the first run's), except for the GRFFILE it reads.
-        for (const char* kept : {"cu.scf", "cu.pot", "cu.con", "cu.mad", "cu.scs"}) std::filesystem::remove(run.path(kept));
-        run.write("cu.ini", ini);
-        EngineRun r = run_older(run, "cu", "cu.ctr");
-        EXPECT_EQ(r.wait(), 3) << r.out();  // one iteration, not converged
-        EXPECT_TRUE(holds(r.out(), "***** DMFT     finished")) << r.out();
-        const std::string grf = read_file(run.path("cu.grf"));
-        if (pass == 2) {
-            EXPECT_EQ(grf, first);
-            break;
+TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnergyAsPotential) {
+    const Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                      {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.00000001"}};
+    // The d block times c, one row a record.
+    const auto d_block = [](double c) {
+        std::string rows;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) rows += i == j ? " " + std::to_string(c) : " 0.0";
+            rows += "\n";
         }
-        first = grf;
-        const std::vector<EnergyPoint> g = energy_points(grf), d = energy_points(read_file(run.path("cu.dos")));
-        ASSERT_EQ(g.size(), 5u) << grf;
-        ASSERT_EQ(d.size(), 5u);
-        for (std::size_t i = 0; i < 5; ++i) {
-            EXPECT_NEAR(g[i].head[0], 0.3 + 0.1 * static_cast<double>(i), 1e-12);
-            EXPECT_NEAR(g[i].head[0], d[i].head[0], 1e-12);
-            EXPECT_GT(d[i].head[2], 1.0);
-            EXPECT_NEAR(g[i].head[2], d[i].head[2], 1e-5 * d[i].head[2]) << "E " << g[i].head[0];
-            // s, p and d blocks: 1 + 9 + 25 values.
-            ASSERT_EQ(g[i].values.size(), 35u);
-            ASSERT_EQ(d[i].values.size(), 35u);
-            for (std::size_t v = 0; v < 35; ++v) {
-                const double want = -d[i].values[v].imag() / 3.14159265358979324;
-                EXPECT_NEAR(g[i].values[v].real(), want, 3e-5 * std::max(std::abs(want), 0.1)) << "E " << g[i].head[0] << " value " << v;
-                EXPECT_NEAR(g[i].values[v].imag(), 0.0, 1e-9);
+        return rows;
+    };
+    const std::string mesh = "<section=ctrl>\n nEnrGRF = 4\n EminGRF = 0.3\n EmaxGRF = 0.7\n nDiv(:) = 6 6 6\n";
+    const std::string dos_mesh = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = 0.3\n EmaxDOS = 0.7\n";
+    for (const double sigma : {0.0, 0.03}) {
+        SCOPED_TRACE(::testing::Message() << "sigma " << sigma);
+        Folder run("devuzu6_lmto_grf");
+        copy_older_example(run, "cu", edits);
+        std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                          "<section=dmft>\n efermi = 0.0\n brddmf = 0.0\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n";
+        if (sigma != 0.0) {
+            hub += "<section=sgmp>\n nmse = 1\n";
+            for (const char* w : {"-3.0", "3.0"})
+                hub += std::string(" cState=Cu@1::3d ; wMse = ") + w + "\n t\n" + d_block(sigma) + " t\n" + d_block(0.0);
+        }
+        run.write("cu.hub", hub);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+grf+dos\n");
+        run.write("cu.grf", "<FILE=GRFFILE,INPUT=MODERN>\n" + mesh);
+        run.write("cu.dos", dos_mesh);
+        // The reference: the same run's DOSFILE, or that of the lda+c run.
+        std::string reference_dos;
+        if (sigma != 0.0) {
+            Folder ldac("devuzu6_lmto_grf_ldac");
+            copy_older_example(ldac, "cu", edits);
+            ldac.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
+                                 "<section=corr>\n cstate = Cu@1::3d\n split = 0.0\n<section=vcns>\n cState=Cu@1::3d\n t\n" +
+                                     d_block(sigma));
+            ldac.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+dos\n");
+            ldac.write("cu.dos", dos_mesh);
+            EngineRun r = run_older(ldac, "cu", "cu.ctr");
+            EXPECT_EQ(r.wait(), 3) << r.out();
+            reference_dos = read_file(ldac.path("cu.dos"));
+        }
+        const std::string ini = read_file(run.path("cu.ini"));
+        std::string first;
+        for (int pass = 1; pass <= 2; ++pass) {
+            // The second run starts as the first did (the engine writes the
+            // INIFILE back with its values rounded, and the density files
+            // are the first run's), except for the GRFFILE it reads.
+            for (const char* kept : {"cu.scf", "cu.pot", "cu.con", "cu.mad", "cu.scs"}) std::filesystem::remove(run.path(kept));
+            run.write("cu.ini", ini);
+            EngineRun r = run_older(run, "cu", "cu.ctr");
+            EXPECT_EQ(r.wait(), 3) << r.out();  // one iteration, not converged
+            EXPECT_TRUE(holds(r.out(), "***** DMFT     finished")) << r.out();
+            const std::string grf = read_file(run.path("cu.grf"));
+            if (pass == 2) {
+                EXPECT_EQ(grf, first);
+                break;
+            }
+            first = grf;
+            if (sigma == 0.0) reference_dos = read_file(run.path("cu.dos"));
+            const std::vector<EnergyPoint> g = energy_points(grf), d = energy_points(reference_dos);
+            ASSERT_EQ(g.size(), 5u) << grf;
+            ASSERT_EQ(d.size(), 5u);
+            for (std::size_t i = 0; i < 5; ++i) {
+                EXPECT_NEAR(g[i].head[0], 0.3 + 0.1 * static_cast<double>(i), 1e-12);
+                EXPECT_NEAR(g[i].head[0], d[i].head[0], 1e-12);
+                EXPECT_GT(d[i].head[2], 1.0);
+                EXPECT_NEAR(g[i].head[2], d[i].head[2], 1e-5 * d[i].head[2]) << "E " << g[i].head[0];
+                // s, p and d blocks: 1 + 9 + 25 values.
+                ASSERT_EQ(g[i].values.size(), 35u);
+                ASSERT_EQ(d[i].values.size(), 35u);
+                for (std::size_t v = 0; v < 35; ++v) {
+                    const double want = -d[i].values[v].imag() / 3.14159265358979324;
+                    EXPECT_NEAR(g[i].values[v].real(), want, 3e-5 * std::max(std::abs(want), 0.1))
+                        << "E " << g[i].head[0] << " value " << v;
+                    EXPECT_NEAR(g[i].values[v].imag(), 0.0, 1e-9);
+                }
             }
         }
     }
