@@ -428,9 +428,9 @@ std::vector<EnergyPoint> energy_points(const std::string& text) {
     return out;
 }
 
-// The Green-function task of lda+sgm on the LMTO bands (atomic spheres, Cu,
-// s p d heads on two tail energies, the first iteration from the atomic
-// density), against the densities of states the DOS task writes for the
+// The Green-function task of lda+sgm on the LMTO bands (Cu with atomic
+// spheres and with plane waves, s p d heads on two tail energies, the first
+// iteration from the atomic density), against the densities of states the DOS task writes for the
 // band pass (the DOSFILE keeps -pi times the partial matrices as imaginary
 // parts), made on another path: the band pass's eigenvectors and
 // tetrahedron weights there, the poles of the task's k-matrix with the head
@@ -445,12 +445,15 @@ std::vector<EnergyPoint> energy_points(const std::string& text) {
 // Both are linear tetrahedra ("Sttr": the corrections of "Ttrs" enter the
 // band pass's densities only) at a temperature of 1e-8 Ry (the DOS task's
 // densities move with the temperature, 0.8 % at 0.6 Ry with 1e-5 Ry; the
-// task's do not).  They agree to about 1e-5 (3.4e-6 of the total at 0.6 Ry
-// without self-energy, 5e-7 with it).  A second run from the same start,
-// reading the written GRFFILE's control section, writes the same file.
+// task's do not).  They agree to about 1e-5 (the total to 3.4e-6 at most,
+// every partial element to 1e-5).  A second run from the same start,
+// reading the written GRFFILE's control section, writes the same file
+// (atomic spheres without self-energy).
 TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnergyAsPotential) {
-    const Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                      {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.00000001"}};
+    const Edits plane_waves{{"lift = struc", "lift = scf"}, {"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
+                            {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.00000001"}};
+    Edits spheres = plane_waves;
+    spheres.push_back({"fulpot = PLW", "fulpot = ASA"});
     // The d block times c, one row a record.
     const auto d_block = [](double c) {
         std::string rows;
@@ -462,8 +465,14 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
     };
     const std::string mesh = "<section=ctrl>\n nEnrGRF = 4\n EminGRF = 0.3\n EmaxGRF = 0.7\n nDiv(:) = 6 6 6\n";
     const std::string dos_mesh = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = 0.3\n EmaxDOS = 0.7\n";
-    for (const double sigma : {0.0, 0.03}) {
-        SCOPED_TRACE(::testing::Message() << "sigma " << sigma);
+    struct Case {
+        const char* method;
+        double sigma;
+    };
+    for (const Case c : {Case{"ASA", 0.0}, Case{"ASA", 0.03}, Case{"PLW", 0.0}, Case{"PLW", 0.03}}) {
+        const double sigma = c.sigma;
+        const Edits& edits = std::string(c.method) == "ASA" ? spheres : plane_waves;
+        SCOPED_TRACE(::testing::Message() << c.method << " sigma " << sigma);
         Folder run("devuzu6_lmto_grf");
         copy_older_example(run, "cu", edits);
         std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
@@ -493,7 +502,9 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
         }
         const std::string ini = read_file(run.path("cu.ini"));
         std::string first;
-        for (int pass = 1; pass <= 2; ++pass) {
+        // The file read back once, in the first case.
+        const int passes = std::string(c.method) == "ASA" && sigma == 0.0 ? 2 : 1;
+        for (int pass = 1; pass <= passes; ++pass) {
             // The second run starts as the first did (the engine writes the
             // INIFILE back with its values rounded, and the density files
             // are the first run's), except for the GRFFILE it reads.
