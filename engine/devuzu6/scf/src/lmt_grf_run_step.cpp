@@ -19,6 +19,12 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
+// The scratch files are booked once, whichever iteration runs the task first.
+void book_scratch(zivazo::RunState& run, const std::string& path) {
+    const auto& listed = run.scratch.registry(1);
+    if (std::find(listed.begin(), listed.end(), path) == listed.end()) run.scratch.add(1, path);
+}
+
 }  // namespace
 
 // The valence panel of the last band pass: its orbital set-up and sphere
@@ -123,7 +129,7 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
                             engine::stop_in("LMT_GRFRUN", {" The band pass's basis is not numbered as the DMFT pass numbers it."});
 
     const std::string slot57 = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr57");
-    run.scratch.add(1, slot57);
+    book_scratch(run, slot57);
     BandRecords bands(p, layout, slot57);
     int lmaxt = 0;
     for (const auto& sort : set.sorts) lmaxt = std::max(lmaxt, sort.lmaxt);
@@ -202,7 +208,7 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     in.group = &d.group.group;
     in.grffile = d.files.path("grf");
     in.slot53 = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr53");
-    run.scratch.add(1, in.slot53);
+    book_scratch(run, in.slot53);
     in.memory = &run.files.memory;
     LMT_GRFRUN(in);
 }
