@@ -663,8 +663,7 @@ TEST(ZivazoBandMode, ResponseStepNamesWhatItLacks) {
     EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
-    EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: PolarZ, "
-                       "LRT_NEWDRO/LRT_NEWDPS, MIXDBRD, DelPot, LrtBnd, LrtCor, LrtFrm, ScrPot."),
+    EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: LrtBnd."),
               std::string::npos)
         << out;
     const auto response = out.find("Response started ");
