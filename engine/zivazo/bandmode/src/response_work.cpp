@@ -3,8 +3,11 @@
 #include "engine/run_stop.h"
 #include "engine/scratch_names.h"
 #include "lrt_chi/band_response_density.h"
+#include "lrt_kernel/band_coefficients.h"
+#include "lrt_kernel/density_symmetry.h"
 #include "supercond/linear_response_settings.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -405,6 +408,40 @@ void ResponseWork::remove_files() {
             std::error_code ec;
             fs::remove(*name, ec);
         }
+}
+
+void ResponseWork::symmetrise() {
+    if (!files_) engine::TERMINATE("The response pass found no open response files to symmetrise.");
+    if (!in_.group || in_.group->group.NGRP < 1)
+        engine::TERMINATE("The response pass found no space group to symmetrise its density with.");
+    const lrt_chi::ResponseFileSetup& setup = files_->setup();
+    const lrt_chi::SphereSizes& sizes = setup.spheres;
+    int lmax = 0;
+    for (int l : sizes.lmaxv) lmax = std::max(lmax, l);
+    for (int l : sizes.lmaxb) lmax = std::max(lmax, l);
+    if (in_.group->rot.lrotg < lmax)
+        engine::TERMINATE("The rotation data of the space group reach l = " + std::to_string(in_.group->rot.lrotg) +
+                          "; the first-order density is rotated up to l = " + std::to_string(lmax) + ".");
+    const numkernels::SpaceGroup& group = in_.group->group;
+    std::vector<lrt_kernel::ImageOperation> images;
+    for (int e = 1; e <= group.NGRP; ++e) images.push_back(lrt_kernel::image_operation(group, in_.group->rot, e));
+    lrt_kernel::BandModeSymmetry g;
+    g.q = setup.q;
+    g.renfac = in_.renormalisation ? in_.renormalisation() : 1.0;
+    for (int e = 1; e <= group.NGRP; ++e) {
+        const lrt_kernel::ImageOperation& im = images[static_cast<std::size_t>(e - 1)];
+        lrt_kernel::QOperation op;
+        op.rot = im.lmat;
+        op.uspin = im.spin;
+        op.opatom = im.atom;
+        op.optrans = group.taugrp(e);
+        g.ops.push_back(op);
+    }
+    lrt_kernel::LRT_SYMDRO(files_->dro(2, 1), sizes, g);
+    const lrt_chi::PlaneWaveSizes& waves = setup.waves;
+    if (waves.nplw < 0) return;
+    if (!in_.plane_waves) engine::TERMINATE("The response pass found no plane-wave list to symmetrise its density on.");
+    lrt_kernel::LRT_SYMDPS(files_->dps(2, 1), {in_.plane_waves, in_.translations}, waves.nspin, waves.norbs, g);
 }
 
 }  // namespace bandmode

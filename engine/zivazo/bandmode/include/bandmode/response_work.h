@@ -20,6 +20,7 @@
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
 #include "lrt_setup/response_storage.h"
+#include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "supercond/linear_response_settings.h"
 
@@ -92,6 +93,15 @@ struct ResponseWorkInput {
     const std::vector<zivazo::SortSettings>* sorts = nullptr;
     const density::PotentialArrays* potential = nullptr;
     std::function<void()> check_abort;
+
+    // What the closing symmetrisation of the band pass's first-order density
+    // reads: the run's space group (at q = 0 each of its elements belongs to
+    // the group of q), the primitive translations (Cartesian, units of a)
+    // whose integer combinations are the plane waves, and the valence
+    // renormalisation of the iteration's density step (empty: 1).
+    const scfsetup::GroupSetup* group = nullptr;
+    std::array<std::array<double, 3>, 3> translations{};
+    std::function<double()> renormalisation;
 };
 
 // The geometry of the response steps from the inputs of the ground-state
@@ -157,6 +167,11 @@ public:
     // input charges of the last DelPot step (up to the second start mode).
     void screening();
     const lrt_chi::DelPotState& potential_state() const { return delpot_; }
+    // The band pass's closing step (LRT_SYMDRO, LRT_SYMDPS): the density the
+    // pass accumulated over the irreducible points in the working files
+    // becomes its average over the group, times the valence
+    // renormalisation, plus the source term of the files proper.
+    void symmetrise();
 
     // The four response files and WGTFILE deleted, the handlers closed.
     void remove_files();
