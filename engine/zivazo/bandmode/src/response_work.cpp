@@ -444,4 +444,56 @@ void ResponseWork::symmetrise() {
     lrt_kernel::LRT_SYMDPS(files_->dps(2, 1), {in_.plane_waves, in_.translations}, waves.nspin, waves.norbs, g);
 }
 
+void ResponseWork::clear_pass_density() {
+    lrt_chi::ResponseFileSet& f = open_files();
+    f.dro(2, 1).call(lrt_chi::ResponseFileSet::kDro2, 'I', 'D');
+    if (f.setup().waves.nplw >= 0) f.dps(2, 1).call(lrt_chi::ResponseFileSet::kDps2, 'I', 'D');
+}
+
+responsesums::SphereRecordShape ResponseWork::pass_sphere_shape() {
+    return responsesums::sphere_record_shape(open_files().setup().spheres);
+}
+
+void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::span<const lrt_scf::cplx> local,
+                                    std::span<const lrt_scf::cplx> dps) {
+    lrt_chi::ResponseFileSet& f = open_files();
+    const responsesums::SphereRecordShape s = pass_sphere_shape();
+    const lrt_chi::PlaneWaveSizes& w = f.setup().waves;
+    const std::size_t nwave = w.nplw >= 0 ? static_cast<std::size_t>(w.nplw + 1) * static_cast<std::size_t>(w.nspin * w.norbs) : 0;
+    if (radial.size() != s.radial_size() || local.size() != s.local_size() || dps.size() != nwave)
+        engine::TERMINATE("The response pass summed " + std::to_string(radial.size()) + " sphere, " +
+                          std::to_string(local.size()) + " local and " + std::to_string(dps.size()) +
+                          " interstitial values; the response files hold " + std::to_string(s.radial_size()) + ", " +
+                          std::to_string(s.local_size()) + " and " + std::to_string(nwave) + ".");
+    lrt_chi::DroFiles& dro = f.dro(2, 1);
+    dro.call(lrt_chi::ResponseFileSet::kDro2, 'R', 'D');
+    lrt_chi::DroLayout& d = dro.layout();
+    for (int c = 1; c <= s.norbs; ++c)
+        for (int j = 1; j <= s.nspin; ++j)
+            for (int a = 1; a <= s.natom; ++a) {
+                for (int L = 1; L <= s.nlmv; ++L)
+                    for (int r = 0; r <= s.nradmax; ++r) d.rad('D', r, L, a, j, c) += radial[s.radial(r, L, a, j, c)];
+                for (int e = 1; e <= s.nloc; ++e) d.mat('D', e, a, j, c) += local[s.local(e - 1, a, j, c)];
+            }
+    dro.call(lrt_chi::ResponseFileSet::kDro2, 'W', 'D');
+    if (w.nplw < 0) return;
+    lrt_chi::DpsFiles& ps = f.dps(2, 1);
+    ps.call(lrt_chi::ResponseFileSet::kDps2, 'R', 'D');
+    const auto column = static_cast<std::size_t>(w.nplw + 1);
+    for (int c = 1; c <= w.norbs; ++c)
+        for (int j = 1; j <= w.nspin; ++j)
+            for (int i = 0; i <= w.nplw; ++i)
+                ps.layout().at('D', i, j, c) += dps[static_cast<std::size_t>(i) + column * static_cast<std::size_t>((j - 1) + w.nspin * (c - 1))];
+    ps.call(lrt_chi::ResponseFileSet::kDps2, 'W', 'D');
+}
+
+const lrt_chi::ResponsePair& ResponseWork::read_pass_potential() {
+    lrt_chi::ResponseFileSet& f = open_files();
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    pass_potential_.f.allocate(geo);
+    pass_potential_.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
+    f.read_potential(2, 1, pass_potential_);
+    return pass_potential_;
+}
+
 }  // namespace bandmode

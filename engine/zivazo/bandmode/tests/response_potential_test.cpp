@@ -470,6 +470,80 @@ TEST(ResponsePotential, ThePassDensityBecomesItsCubicStarPlusTheSource) {
     }
 }
 
+// The band pass's files: its sums start from nothing (the start density
+// that SET wrote into the working files is cleared), each panel's sphere
+// sums (in the pass's record layout) and interstitial sums are added to
+// the same slots, local matrices included, and sums of another size stop.
+// The potential the pass works in is the one written to the potential
+// files, step product included.
+TEST(ResponsePotential, ThePassSumsItsPanelsIntoTheWorkingFilesAndReadsThePotential) {
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE(std::to_string(nspin) + " spins");
+        ScreeningRun r(nspin);
+        ResponseWork work(r.in);
+        ResponseSteps steps;
+        work.join(steps);
+        lrt_chi::ResponsePair cleared, summed;
+        const auto done = engine::testing::run_until_stop([&] {
+            steps.storage();
+            steps.open_densities();
+            steps.set_densities();
+            work.clear_pass_density();
+            cleared.f.allocate(work.geometry());
+            work.files()->read_density(2, 1, cleared);
+            const responsesums::SphereRecordShape s = work.pass_sphere_shape();
+            std::vector<cplx> radial(s.radial_size()), local(s.local_size()), dps(r.wave.f.rho_pw.data());
+            for (int sp = 1; sp <= nspin; ++sp)
+                for (int a = 1; a <= 2; ++a)
+                    for (int lm = 1; lm <= std::min(s.nlmv, r.wave.f.rho_mt.nlmc()); ++lm)
+                        for (int i = 0; i <= s.nradmax; ++i)
+                            radial[s.radial(i, lm, a, sp, 1)] = r.wave.f.rho_mt(i, lm - 1, a - 1, sp - 1, 0);
+            work.add_pass_density(radial, local, dps);  // panel 1
+            local[s.local(0, 2, nspin, 1)] = cplx(0.5, -0.25);
+            work.add_pass_density(radial, local, dps);  // panel 2
+            summed.f.allocate(work.geometry());
+            work.files()->read_density(2, 1, summed);
+        });
+        ASSERT_FALSE(done.stopped) << done.message << done.printed;
+        double off_clear = 0.0, off_sum = 0.0;
+        for (const cplx& v : cleared.f.rho_mt.data()) off_clear = std::max(off_clear, std::abs(v));
+        for (const cplx& v : cleared.f.rho_pw.data()) off_clear = std::max(off_clear, std::abs(v));
+        for (std::size_t k = 0; k < summed.f.rho_mt.size(); ++k)
+            off_sum = std::max(off_sum, std::abs(summed.f.rho_mt.data()[k] - 2.0 * r.wave.f.rho_mt.data()[k]));
+        for (std::size_t k = 0; k < summed.f.rho_pw.size(); ++k)
+            off_sum = std::max(off_sum, std::abs(summed.f.rho_pw.data()[k] - 2.0 * r.wave.f.rho_pw.data()[k]));
+        EXPECT_EQ(off_clear, 0.0);
+        EXPECT_LT(off_sum, 1e-14);
+        EXPECT_EQ(summed.dd(0, 2, nspin, 1), cplx(0.5, -0.25));
+        EXPECT_EQ(summed.dd(0, 1, nspin, 1), cplx{});
+
+        // Sums of another size stop.
+        const auto bad = engine::testing::run_until_stop([&] { work.add_pass_density({}, {}, {}); });
+        EXPECT_TRUE(bad.stopped);
+        EXPECT_NE(bad.message.find("the response files hold"), std::string::npos) << bad.message;
+
+        // The potential back from the files.
+        lrt_chi::ResponsePair v;
+        v.f.allocate(work.geometry());
+        v.dvstp.allocate(r.cell.geo.nplw(), nspin, 1);
+        for (std::size_t k = 0; k < v.f.v_mt.size(); ++k) v.f.v_mt.data()[k] = 3.0 * r.wave.f.rho_mt.data()[k];
+        for (std::size_t k = 0; k < v.f.v_pw.size(); ++k) {
+            v.f.v_pw.data()[k] = 3.0 * r.wave.f.rho_pw.data()[k];
+            v.dvstp.data()[k] = cplx(0.0, -1.0) * r.wave.f.rho_pw.data()[k];
+        }
+        const lrt_chi::ResponsePair* p = nullptr;
+        const auto read = engine::testing::run_until_stop([&] {
+            steps.open_potentials();
+            work.files()->write_potential(2, 1, v);
+            p = &work.read_pass_potential();
+        });
+        ASSERT_FALSE(read.stopped) << read.message << read.printed;
+        EXPECT_EQ(p->f.v_mt.data(), v.f.v_mt.data());
+        EXPECT_EQ(p->f.v_pw.data(), v.f.v_pw.data());
+        EXPECT_EQ(p->dvstp.data(), v.dvstp.data());
+    }
+}
+
 // Without a group, or with rotation data short of the density's l, the
 // symmetrisation stops before it changes the files.
 TEST(ResponsePotential, TheSymmetrisationNeedsTheGroupUpToTheDensitysL) {
