@@ -3,8 +3,11 @@
 #include "engine/run_stop.h"
 #include "engine/scratch_names.h"
 #include "lrt_chi/band_response_density.h"
+#include "lrt_kernel/band_coefficients.h"
+#include "lrt_kernel/density_symmetry.h"
 #include "supercond/linear_response_settings.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -405,6 +408,92 @@ void ResponseWork::remove_files() {
             std::error_code ec;
             fs::remove(*name, ec);
         }
+}
+
+void ResponseWork::symmetrise() {
+    if (!files_) engine::TERMINATE("The response pass found no open response files to symmetrise.");
+    if (!in_.group || in_.group->group.NGRP < 1)
+        engine::TERMINATE("The response pass found no space group to symmetrise its density with.");
+    const lrt_chi::ResponseFileSetup& setup = files_->setup();
+    const lrt_chi::SphereSizes& sizes = setup.spheres;
+    int lmax = 0;
+    for (int l : sizes.lmaxv) lmax = std::max(lmax, l);
+    for (int l : sizes.lmaxb) lmax = std::max(lmax, l);
+    if (in_.group->rot.lrotg < lmax)
+        engine::TERMINATE("The rotation data of the space group reach l = " + std::to_string(in_.group->rot.lrotg) +
+                          "; the first-order density is rotated up to l = " + std::to_string(lmax) + ".");
+    const numkernels::SpaceGroup& group = in_.group->group;
+    std::vector<lrt_kernel::ImageOperation> images;
+    for (int e = 1; e <= group.NGRP; ++e) images.push_back(lrt_kernel::image_operation(group, in_.group->rot, e));
+    lrt_kernel::BandModeSymmetry g;
+    g.q = setup.q;
+    g.renfac = in_.renormalisation ? in_.renormalisation() : 1.0;
+    for (int e = 1; e <= group.NGRP; ++e) {
+        const lrt_kernel::ImageOperation& im = images[static_cast<std::size_t>(e - 1)];
+        lrt_kernel::QOperation op;
+        op.rot = im.lmat;
+        op.uspin = im.spin;
+        op.opatom = im.atom;
+        op.optrans = group.taugrp(e);
+        g.ops.push_back(op);
+    }
+    lrt_kernel::LRT_SYMDRO(files_->dro(2, 1), sizes, g);
+    const lrt_chi::PlaneWaveSizes& waves = setup.waves;
+    if (waves.nplw < 0) return;
+    if (!in_.plane_waves) engine::TERMINATE("The response pass found no plane-wave list to symmetrise its density on.");
+    lrt_kernel::LRT_SYMDPS(files_->dps(2, 1), {in_.plane_waves, in_.translations}, waves.nspin, waves.norbs, g);
+}
+
+void ResponseWork::clear_pass_density() {
+    lrt_chi::ResponseFileSet& f = open_files();
+    f.dro(2, 1).call(lrt_chi::ResponseFileSet::kDro2, 'I', 'D');
+    if (f.setup().waves.nplw >= 0) f.dps(2, 1).call(lrt_chi::ResponseFileSet::kDps2, 'I', 'D');
+}
+
+responsesums::SphereRecordShape ResponseWork::pass_sphere_shape() {
+    return responsesums::sphere_record_shape(open_files().setup().spheres);
+}
+
+void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::span<const lrt_scf::cplx> local,
+                                    std::span<const lrt_scf::cplx> dps) {
+    lrt_chi::ResponseFileSet& f = open_files();
+    const responsesums::SphereRecordShape s = pass_sphere_shape();
+    const lrt_chi::PlaneWaveSizes& w = f.setup().waves;
+    const std::size_t nwave = w.nplw >= 0 ? static_cast<std::size_t>(w.nplw + 1) * static_cast<std::size_t>(w.nspin * w.norbs) : 0;
+    if (radial.size() != s.radial_size() || local.size() != s.local_size() || dps.size() != nwave)
+        engine::TERMINATE("The response pass summed " + std::to_string(radial.size()) + " sphere, " +
+                          std::to_string(local.size()) + " local and " + std::to_string(dps.size()) +
+                          " interstitial values; the response files hold " + std::to_string(s.radial_size()) + ", " +
+                          std::to_string(s.local_size()) + " and " + std::to_string(nwave) + ".");
+    lrt_chi::DroFiles& dro = f.dro(2, 1);
+    dro.call(lrt_chi::ResponseFileSet::kDro2, 'R', 'D');
+    lrt_chi::DroLayout& d = dro.layout();
+    for (int c = 1; c <= s.norbs; ++c)
+        for (int j = 1; j <= s.nspin; ++j)
+            for (int a = 1; a <= s.natom; ++a) {
+                for (int L = 1; L <= s.nlmv; ++L)
+                    for (int r = 0; r <= s.nradmax; ++r) d.rad('D', r, L, a, j, c) += radial[s.radial(r, L, a, j, c)];
+                for (int e = 1; e <= s.nloc; ++e) d.mat('D', e, a, j, c) += local[s.local(e - 1, a, j, c)];
+            }
+    dro.call(lrt_chi::ResponseFileSet::kDro2, 'W', 'D');
+    if (w.nplw < 0) return;
+    lrt_chi::DpsFiles& ps = f.dps(2, 1);
+    ps.call(lrt_chi::ResponseFileSet::kDps2, 'R', 'D');
+    const auto column = static_cast<std::size_t>(w.nplw + 1);
+    for (int c = 1; c <= w.norbs; ++c)
+        for (int j = 1; j <= w.nspin; ++j)
+            for (int i = 0; i <= w.nplw; ++i)
+                ps.layout().at('D', i, j, c) += dps[static_cast<std::size_t>(i) + column * static_cast<std::size_t>((j - 1) + w.nspin * (c - 1))];
+    ps.call(lrt_chi::ResponseFileSet::kDps2, 'W', 'D');
+}
+
+const lrt_chi::ResponsePair& ResponseWork::read_pass_potential() {
+    lrt_chi::ResponseFileSet& f = open_files();
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    pass_potential_.f.allocate(geo);
+    pass_potential_.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
+    f.read_potential(2, 1, pass_potential_);
+    return pass_potential_;
 }
 
 }  // namespace bandmode

@@ -16,6 +16,7 @@
 #include "lrt_chi/dsvfile.h"
 #include "lrt_chi/interstitial_files.h"
 #include "radial/core_search.h"
+#include "harmonics/rotation_data.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,178 @@ lrt_chi::ResponsePair pair_of(ResponseWork& work, const lrt_scf::FirstOrderField
     for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k) p.f.rho_mt.data()[k] = c * rho.rho_mt.data()[k];
     for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k) p.f.rho_pw.data()[k] = c * rho.rho_pw.data()[k];
     return p;
+}
+
+// The cubic point group about the origin of the cell, 48 elements, each
+// atom its own image (the corner and the centre), no translations.
+scfsetup::GroupSetup cubic_group(int natom, int lmax) {
+    scfsetup::GroupSetup g;
+    g.rot.lrotg = lmax;
+    harmonics::WIGMAT(g.rot, lmax, 'C');
+    g.group.natom = natom;
+    for (int e = 1; e <= 48; ++e) {
+        g.group.IRGRP.push_back(e);
+        for (int a = 1; a <= natom; ++a) g.group.IPATOM.push_back(a);
+        g.group.TAUGRP.insert(g.group.TAUGRP.end(), {0.0, 0.0, 0.0});
+        g.group.USPINGRP.insert(g.group.USPINGRP.end(), {1.0, 0.0, 0.0, 1.0});
+    }
+    g.group.RDC.assign(at(3 * natom * 48), 0.0);
+    g.group.NGRP = 48;
+    return g;
+}
+
+// The band pass's closing symmetrisation on the files: the pass has
+// accumulated twice the wave e^{iG0·r} over the irreducible points, and
+// the source term is the wave.  The average over the cubic group of a wave
+// is its star, the twelve waves with |G|² = 2 each carrying 1/12 of it; in
+// the spheres its l = 0 part stays and its l = 1 and l = 2 parts vanish (the
+// cubic group leaves no vector and no l = 2 harmonic invariant).  The
+// average is scaled by the density step's valence renormalisation, and
+// the source term is added unscaled.
+TEST(ResponsePotential, ThePassDensityBecomesItsCubicStarPlusTheSource) {
+    constexpr double kRenorm = 0.9;
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE(std::to_string(nspin) + " spins");
+        ScreeningRun r(nspin);
+        const scfsetup::GroupSetup group = cubic_group(2, 2);
+        r.in.group = &group;
+        r.in.translations = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        r.in.renormalisation = [] { return kRenorm; };
+        ResponseWork work(r.in);
+        ResponseSteps steps;
+        work.join(steps);
+        lrt_chi::ResponsePair back;
+        const auto done = engine::testing::run_until_stop([&] {
+            steps.storage();
+            steps.open_densities();
+            steps.set_densities();
+            work.files()->write_density(2, 1, pair_of(work, r.wave.f, 2.0));
+            work.symmetrise();
+            back.f.allocate(work.geometry());
+            work.files()->read_density(2, 1, back);
+        });
+        ASSERT_FALSE(done.stopped) << done.message << done.printed;
+        const lrt_scf::ResponseGeometry& geo = r.cell.geo;
+        const cplx w0 = r.wave.f.rho_pw(lrt_scf::testing::wave_index(geo, r.G0), 0, 0);
+        ASSERT_GT(std::abs(w0), 0.1);
+        int star = 0;
+        for (int s = 0; s < nspin; ++s)
+            for (int g = 0; g <= geo.nplw(); ++g) {
+                const lattice::Vec3& G = geo.gplw[at(g)];
+                const bool in_star = std::abs(lattice::dot(G, G) - 2.0) < 1e-9;
+                star += in_star && s == 0;
+                const cplx want = r.wave.f.rho_pw(g, s, 0) + (in_star ? kRenorm * 2.0 * w0 / 12.0 : cplx{});
+                EXPECT_LT(std::abs(back.f.rho_pw(g, s, 0) - want), 1e-12) << "wave " << g << " spin " << s;
+            }
+        EXPECT_EQ(star, 12);
+        double biggest = 0.0;
+        for (int s = 0; s < nspin; ++s)
+            for (int a = 0; a < 2; ++a)
+                for (int lm = 1; lm <= 9; ++lm)
+                    for (int i = 0; i <= geo.mesh->NRADMAX; i += 50) {
+                        const cplx w = r.wave.f.rho_mt(i, lm - 1, a, s, 0);
+                        biggest = std::max(biggest, std::abs(w));
+                        const cplx want = lm == 1 ? (1.0 + 2.0 * kRenorm) * w : w;
+                        EXPECT_LT(std::abs(back.f.rho_mt(i, lm - 1, a, s, 0) - want), 1e-10)
+                            << "atom " << a << " lm " << lm << " point " << i << " spin " << s;
+                    }
+        EXPECT_GT(biggest, 0.1);
+    }
+}
+
+// The band pass's files: its sums start from nothing (the start density
+// that SET wrote into the working files is cleared), each panel's sphere
+// sums (in the pass's record layout) and interstitial sums are added to
+// the same slots, local matrices included, and sums of another size stop.
+// The potential the pass works in is the one written to the potential
+// files, step product included.
+TEST(ResponsePotential, ThePassSumsItsPanelsIntoTheWorkingFilesAndReadsThePotential) {
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE(std::to_string(nspin) + " spins");
+        ScreeningRun r(nspin);
+        ResponseWork work(r.in);
+        ResponseSteps steps;
+        work.join(steps);
+        lrt_chi::ResponsePair cleared, summed;
+        const auto done = engine::testing::run_until_stop([&] {
+            steps.storage();
+            steps.open_densities();
+            steps.set_densities();
+            work.clear_pass_density();
+            cleared.f.allocate(work.geometry());
+            work.files()->read_density(2, 1, cleared);
+            const responsesums::SphereRecordShape s = work.pass_sphere_shape();
+            std::vector<cplx> radial(s.radial_size()), local(s.local_size()), dps(r.wave.f.rho_pw.data());
+            for (int sp = 1; sp <= nspin; ++sp)
+                for (int a = 1; a <= 2; ++a)
+                    for (int lm = 1; lm <= std::min(s.nlmv, r.wave.f.rho_mt.nlmc()); ++lm)
+                        for (int i = 0; i <= s.nradmax; ++i)
+                            radial[s.radial(i, lm, a, sp, 1)] = r.wave.f.rho_mt(i, lm - 1, a - 1, sp - 1, 0);
+            work.add_pass_density(radial, local, dps);  // panel 1
+            local[s.local(0, 2, nspin, 1)] = cplx(0.5, -0.25);
+            work.add_pass_density(radial, local, dps);  // panel 2
+            summed.f.allocate(work.geometry());
+            work.files()->read_density(2, 1, summed);
+        });
+        ASSERT_FALSE(done.stopped) << done.message << done.printed;
+        double off_clear = 0.0, off_sum = 0.0;
+        for (const cplx& v : cleared.f.rho_mt.data()) off_clear = std::max(off_clear, std::abs(v));
+        for (const cplx& v : cleared.f.rho_pw.data()) off_clear = std::max(off_clear, std::abs(v));
+        for (std::size_t k = 0; k < summed.f.rho_mt.size(); ++k)
+            off_sum = std::max(off_sum, std::abs(summed.f.rho_mt.data()[k] - 2.0 * r.wave.f.rho_mt.data()[k]));
+        for (std::size_t k = 0; k < summed.f.rho_pw.size(); ++k)
+            off_sum = std::max(off_sum, std::abs(summed.f.rho_pw.data()[k] - 2.0 * r.wave.f.rho_pw.data()[k]));
+        EXPECT_EQ(off_clear, 0.0);
+        EXPECT_LT(off_sum, 1e-14);
+        EXPECT_EQ(summed.dd(0, 2, nspin, 1), cplx(0.5, -0.25));
+        EXPECT_EQ(summed.dd(0, 1, nspin, 1), cplx{});
+
+        // Sums of another size stop.
+        const auto bad = engine::testing::run_until_stop([&] { work.add_pass_density({}, {}, {}); });
+        EXPECT_TRUE(bad.stopped);
+        EXPECT_NE(bad.message.find("the response files hold"), std::string::npos) << bad.message;
+
+        // The potential back from the files.
+        lrt_chi::ResponsePair v;
+        v.f.allocate(work.geometry());
+        v.dvstp.allocate(r.cell.geo.nplw(), nspin, 1);
+        for (std::size_t k = 0; k < v.f.v_mt.size(); ++k) v.f.v_mt.data()[k] = 3.0 * r.wave.f.rho_mt.data()[k];
+        for (std::size_t k = 0; k < v.f.v_pw.size(); ++k) {
+            v.f.v_pw.data()[k] = 3.0 * r.wave.f.rho_pw.data()[k];
+            v.dvstp.data()[k] = cplx(0.0, -1.0) * r.wave.f.rho_pw.data()[k];
+        }
+        const lrt_chi::ResponsePair* p = nullptr;
+        const auto read = engine::testing::run_until_stop([&] {
+            steps.open_potentials();
+            work.files()->write_potential(2, 1, v);
+            p = &work.read_pass_potential();
+        });
+        ASSERT_FALSE(read.stopped) << read.message << read.printed;
+        EXPECT_EQ(p->f.v_mt.data(), v.f.v_mt.data());
+        EXPECT_EQ(p->f.v_pw.data(), v.f.v_pw.data());
+        EXPECT_EQ(p->dvstp.data(), v.dvstp.data());
+    }
+}
+
+// Without a group, or with rotation data short of the density's l, the
+// symmetrisation stops before it changes the files.
+TEST(ResponsePotential, TheSymmetrisationNeedsTheGroupUpToTheDensitysL) {
+    ScreeningRun r;
+    const scfsetup::GroupSetup short_group = cubic_group(2, 1);
+    for (const scfsetup::GroupSetup* g : {static_cast<const scfsetup::GroupSetup*>(nullptr), &short_group}) {
+        r.in.group = g;
+        ResponseWork work(r.in);
+        ResponseSteps steps;
+        work.join(steps);
+        const auto done = engine::testing::run_until_stop([&] {
+            steps.storage();
+            steps.open_densities();
+            steps.set_densities();
+            work.symmetrise();
+        });
+        EXPECT_TRUE(done.stopped);
+        EXPECT_NE(done.message.find(g ? "reach l = 1" : "no space group"), std::string::npos) << done.message;
+    }
 }
 
 // The Fermi-level steps over part G, the uniform density n_F of the pass's

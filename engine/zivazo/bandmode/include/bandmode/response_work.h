@@ -20,6 +20,8 @@
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
 #include "lrt_setup/response_storage.h"
+#include "responsesums/little_group.h"
+#include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "supercond/linear_response_settings.h"
 
@@ -28,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,15 @@ struct ResponseWorkInput {
     const std::vector<zivazo::SortSettings>* sorts = nullptr;
     const density::PotentialArrays* potential = nullptr;
     std::function<void()> check_abort;
+
+    // What the closing symmetrisation of the band pass's first-order density
+    // reads: the run's space group (at q = 0 each of its elements belongs to
+    // the group of q), the primitive translations (Cartesian, units of a)
+    // whose integer combinations are the plane waves, and the valence
+    // renormalisation of the iteration's density step (empty: 1).
+    const scfsetup::GroupSetup* group = nullptr;
+    std::array<std::array<double, 3>, 3> translations{};
+    std::function<double()> renormalisation;
 };
 
 // The geometry of the response steps from the inputs of the ground-state
@@ -157,6 +169,23 @@ public:
     // input charges of the last DelPot step (up to the second start mode).
     void screening();
     const lrt_chi::DelPotState& potential_state() const { return delpot_; }
+    // The band pass's closing step (LRT_SYMDRO, LRT_SYMDPS): the density the
+    // pass accumulated over the irreducible points in the working files
+    // becomes its average over the group, times the valence
+    // renormalisation, plus the source term of the files proper.
+    void symmetrise();
+    // The band pass's density and potential on the perturbation's files:
+    // part D of both working files cleared before the pass sums anything;
+    // a panel's sums added to it, the sphere sums in the layout of
+    // pass_sphere_shape() and the interstitial ones by (wave 0..NPLW, spin,
+    // channel); the potential the pass works in (sphere, correlated-shell
+    // matrices, interstitial and its step product) read back from the
+    // potential files DelPot wrote.
+    void clear_pass_density();
+    responsesums::SphereRecordShape pass_sphere_shape();
+    void add_pass_density(std::span<const lrt_scf::cplx> radial, std::span<const lrt_scf::cplx> local,
+                          std::span<const lrt_scf::cplx> dps);
+    const lrt_chi::ResponsePair& read_pass_potential();
 
     // The four response files and WGTFILE deleted, the handlers closed.
     void remove_files();
@@ -185,6 +214,7 @@ private:
     lrt_chi::UpdateInputs update_inputs();
 
     lrt_chi::DelPotState delpot_;
+    lrt_chi::ResponsePair pass_potential_;
     int mode_ = 1;
     std::map<lrt_chi::PairKey, int> activity_;
     std::map<lrt_chi::PairKey, lrt_chi::MixingSettings> mixing_;
