@@ -57,6 +57,15 @@ struct FtbPassInput {
     // The rational step of "lda+rat": fills the auxiliary rows and columns
     // of the k-matrix and k-overlap after GRNMAT; empty otherwise.
     std::function<void(KPointMatrices&)> pole_blocks;
+    // The LMTO loop's k-matrices in place of GRNMAT on the band records:
+    // given the self-energy of the energy index (per atom), the builder of
+    // point k's matrices (own_list: the G mesh, else the weights mesh).
+    std::function<std::function<KPointMatrices(int k, bool own_list)>(const std::vector<impurity::AtomSlice>& sigma)>
+        k_matrices;
+    // The tail method of VUR_GRFEIG (0 tight binding, 1 atomic spheres,
+    // 2 plane waves) and the one-centre expansion of G-mesh point k.
+    int method = 0;
+    std::function<TailExpansion(int k)> tails;
 };
 
 // The rational self-energy of the correlated atoms per pole p (from 1):
