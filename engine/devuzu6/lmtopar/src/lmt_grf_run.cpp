@@ -16,24 +16,19 @@ constexpr double kZeroPlus = 1e-10;
 
 }  // namespace
 
-void LMT_GRFRUN(const LmtGrfInput& in) {
+FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
     const PassSettings& s = *in.settings;
-    const PassLayout& layout = *in.layout;
-    if (s.nkp2 < s.nkp)
-        engine::stop_in("LMT_GRFRUN", {" The weights mesh has fewer points (" + std::to_string(s.nkp2) + ") than the G mesh (" +
-                                           std::to_string(s.nkp) + ")."});
-    check_grf_task(s);
-    const int nmsb = in.nmsb, ie = nmsb + 1;
     const KMatrixShape shape{s.nspin, s.norbs, s.nbas, 0};
     FtbPassInput pass;
     pass.settings = &s;
-    pass.layout = &layout;
+    pass.layout = in.layout;
     pass.bands = in.bands;
     pass.brd = in.brd;
-    pass.nmsb = nmsb;
+    pass.nmsb = in.nmsb;
     pass.vdc = in.vdc;
     pass.check_abort = in.check_abort;
-    pass.k_matrices = [&](const std::vector<impurity::AtomSlice>& sigma) {
+    pass.k_matrices = [&in, shape](const std::vector<impurity::AtomSlice>& sigma) {
+        const PassSettings& s = *in.settings;
         auto records = std::make_shared<HubbardRecords>(*in.sites);
         VUR_HUBPAR(
             *in.sites, in.projection,
@@ -51,6 +46,22 @@ void LMT_GRFRUN(const LmtGrfInput& in) {
     };
     pass.method = in.method;
     pass.tails = [&in](int k) { return TailExpansion(in.structure_constants(k, true)); };
+    pass.overlap = [&in](int which, int k1, int k2, int l, int sort, int spin, int) {
+        const SphereOverlaps o = in.projection(k1, k2, l, sort, spin, spin);
+        return which == 1 ? o.jj : which == 2 ? o.hj : which == 3 ? o.jh : o.hh;
+    };
+    return pass;
+}
+
+void LMT_GRFRUN(const LmtGrfInput& in) {
+    const PassSettings& s = *in.settings;
+    const PassLayout& layout = *in.layout;
+    if (s.nkp2 < s.nkp)
+        engine::stop_in("LMT_GRFRUN", {" The weights mesh has fewer points (" + std::to_string(s.nkp2) + ") than the G mesh (" +
+                                           std::to_string(s.nkp) + ")."});
+    check_grf_task(s);
+    const int nmsb = in.nmsb, ie = nmsb + 1;
+    const FtbPassInput pass = lmto_pass_input(in);
     GrfFile file(in.grffile, s, in.grf);
     PoleTables tables(s, layout, nmsb, in.memory);
     for (int i = 0; i <= in.grf.nenrgrf; ++i) {

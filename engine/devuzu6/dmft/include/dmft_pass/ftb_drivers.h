@@ -66,6 +66,9 @@ struct FtbPassInput {
     // 2 plane waves) and the one-centre expansion of G-mesh point k.
     int method = 0;
     std::function<TailExpansion(int k)> tails;
+    // The projection overlaps O1..O4 of those methods, as the shell sums
+    // read them (ProjectionSums::overlap).
+    std::function<cplx(int which, int k1, int k2, int l, int sort, int spin, int part)> overlap;
 };
 
 // The rational self-energy of the correlated atoms per pole p (from 1):
