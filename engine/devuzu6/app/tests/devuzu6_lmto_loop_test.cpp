@@ -550,7 +550,6 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         std::string scheme, shell;
     };
     const Case cases[] = {
-        {"lda+ima", " solver = sunhub1\n"},
         {"lda+rat", " solver = sunirat\n npol = 1\n"},
     };
     for (const Case& c : cases) {
@@ -567,9 +566,50 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         EXPECT_TRUE(holds(out, "***** ReadHUB  finished")) << c.scheme << out;
         EXPECT_TRUE(holds(out, "***** Bands    finished")) << c.scheme << out;
         EXPECT_TRUE(holds(out, "***** DMFT     started")) << c.scheme << out;
-        EXPECT_TRUE(holds(out, " The LMTO DMFT drivers LMT_DMFRUN1 and LMT_DMFRUN2 is not available in this build.\n"))
+        EXPECT_TRUE(holds(out, " The LMTO DMFT driver LMT_DMFRUN2 is not available in this build.\n"))
             << c.scheme << out;
     }
+}
+
+// lda+ima in the LMTO loop without interaction (F0 = 0): the Hubbard-I
+// self-energy vanishes, so the DMFT iteration on the LMTO bands, its
+// self-energy carried in with the structure constants and its shell
+// projected with the tails, must keep the band pass's chemical potential
+// and find the d occupations the band pass lists for lda+u with the same
+// zero interaction.  The iteration then stops at the final pass, which is
+// not built.
+TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotentialAndOccupations) {
+    const Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                      {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+    const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
+    const auto run_engine = [&](const std::string& name, const std::string& hub, int status) {
+        Folder run(name);
+        copy_older_example(run, "cu", edits);
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + hub);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+        EngineRun r = run_older(run, "cu", "cu.ctr");
+        EXPECT_EQ(r.wait(), status) << r.out();
+        return std::pair{r.out(), fs::exists(run.path("cu.hbr")) ? read_file(run.path("cu.hbr")) : std::string()};
+    };
+    const auto [band, band_hbr] = run_engine("devuzu6_lmto_ima_band", "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" +
+                                                                        shell + " solver = matfock\n", 3);
+    const auto [dmft, dmft_hbr] =
+        run_engine("devuzu6_lmto_ima", "<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 4\n ndit = 3\n"
+                                       "<section=corr>\n" + shell + " solver = sunhub1\n", 1);
+    EXPECT_TRUE(holds(dmft, " DMFT ITERATION 1\n")) << dmft;
+    EXPECT_TRUE(holds(dmft, ", converged, chemical potential ")) << dmft;
+    EXPECT_TRUE(holds(dmft, "The final pass of the DMFT density into the LMTO band sums (VUR_PUTLMT, VUR_ENELMT,\n"
+                            "VUR_TOSPAR) is not available in this build.")) << dmft;
+    const double ef = last_number_after(band, " EF,TOS,DOS=="), mu = last_number_after(dmft, " EF,TOS,DOS= ");
+    EXPECT_GT(ef, 0.6);
+    EXPECT_NEAR(mu, ef, 2e-7);
+    const auto d_band = last_d_block(band, " <SECTION=DHUB>"), d_dmft = last_d_block(dmft_hbr, " <SECTION=DHUB>");
+    ASSERT_EQ(d_band.size(), 25u) << band;
+    ASSERT_EQ(d_dmft.size(), 25u) << dmft_hbr;
+    double trace = 0.0;
+    for (std::size_t i = 0; i < 25; ++i) EXPECT_NEAR(d_dmft[i], d_band[i], 2e-6) << i;
+    for (std::size_t i = 0; i < 25; i += 6) trace += d_band[i];
+    EXPECT_GT(trace, 9.0);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void ftb_kpoint_steps(const FtbPassInput& in, const std::vector<impurity::AtomSl
     const KMatrixShape shape = shape_of(s, *in.layout);
     const AtomTable sig = [&sigma](int atom) -> const impurity::AtomSlice& { return sigma.at(sz(atom - 1)); };
     std::vector<cplx> hb, sb;
-    const auto lmto = in.k_matrices ? in.k_matrices(sigma) : std::function<KPointMatrices(int, bool)>{};
+    const auto lmto = in.k_matrices ? in.k_matrices(sigma, in.vdc) : std::function<KPointMatrices(int, bool)>{};
     const auto matrices = [&](int k, bool own_list) {
         if (lmto) return lmto(k, own_list);
         in.bands->get(k, own_list, hb, sb);

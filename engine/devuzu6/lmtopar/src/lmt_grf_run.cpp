@@ -27,7 +27,7 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
     pass.nmsb = in.nmsb;
     pass.vdc = in.vdc;
     pass.check_abort = in.check_abort;
-    pass.k_matrices = [&in, shape](const std::vector<impurity::AtomSlice>& sigma) {
+    pass.k_matrices = [&in, shape](const std::vector<impurity::AtomSlice>& sigma, const AtomTable& vdc) {
         const PassSettings& s = *in.settings;
         auto records = std::make_shared<HubbardRecords>(*in.sites);
         VUR_HUBPAR(
@@ -35,7 +35,7 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
             [&](int atom, int spin, int block, int l, int mv, int mu) -> cplx {
                 if (s.correlated_atom[static_cast<std::size_t>(atom - 1)] == 0 || !s.correlated_shell(l, atom)) return 0.0;
                 const int x = harmonics::lblock_index(l, mv, mu);
-                return sigma[static_cast<std::size_t>(atom - 1)](x, spin, block) - in.vdc(atom)(x, spin, block);
+                return sigma[static_cast<std::size_t>(atom - 1)](x, spin, block) - vdc(atom)(x, spin, block);
             },
             *records);
         return [&in, shape, records](int k, bool own_list) {

@@ -58,9 +58,11 @@ struct FtbPassInput {
     // of the k-matrix and k-overlap after GRNMAT; empty otherwise.
     std::function<void(KPointMatrices&)> pole_blocks;
     // The LMTO loop's k-matrices in place of GRNMAT on the band records:
-    // given the self-energy of the energy index (per atom), the builder of
-    // point k's matrices (own_list: the G mesh, else the weights mesh).
-    std::function<std::function<KPointMatrices(int k, bool own_list)>(const std::vector<impurity::AtomSlice>& sigma)>
+    // given the self-energy of the energy index (per atom) and the pass's
+    // double counting, the builder of point k's matrices (own_list: the G
+    // mesh, else the weights mesh).
+    std::function<std::function<KPointMatrices(int k, bool own_list)>(const std::vector<impurity::AtomSlice>& sigma,
+                                                                        const AtomTable& vdc)>
         k_matrices;
     // The tail method of VUR_GRFEIG (0 tight binding, 1 atomic spheres,
     // 2 plane waves) and the one-centre expansion of G-mesh point k.

@@ -41,7 +41,7 @@ struct LmtoPassInput {
 };
 
 // The k-point steps' input on these bands: per energy index the one-centre
-// records of Sigma - Vdc (VUR_HUBPAR) and per point SGMMAT in place of
+// records of Sigma - Vdc (VUR_HUBPAR, Vdc the pass's) and per point SGMMAT in place of
 // GRNMAT; the tails of VUR_GRFEIG from the structure constants; the
 // projection overlaps O1..O4 of the shell sums (tail-tail, head-tail,
 // tail-head, head-head).  `in` is kept by reference.

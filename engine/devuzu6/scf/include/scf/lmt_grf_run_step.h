@@ -5,6 +5,7 @@
 // LMT_GRFRUN on them with the self-energy and double counting of HUBFILE.
 
 #include "control/band_files.h"
+#include "impurity/dmft_energy.h"
 #include "setup/older_setup.h"
 
 #include <memory>
@@ -32,5 +33,13 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store);
 // LMT_GRFRUN on the kept points; returns at once unless HUBFILE's scheme is
 // lda+sgm and RUNMODE asks for grf.
 void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, LmtBandPointStore& store);
+
+// LMT_DMFRUN1 (lda+ima): the DMFT iteration with the impurity solvers of
+// HUBFILE on the kept points, the self-energy carried into the LMTO basis
+// (SGMMAT) and the projections with their tails.  The final pass into the
+// LMTO band sums is not built: the step stops after the iteration, naming
+// it.  Returns at once for every other scheme.
+void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+                      impurity::KeptValues& kept);
 
 }  // namespace devuzu6
