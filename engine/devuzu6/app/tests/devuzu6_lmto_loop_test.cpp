@@ -575,8 +575,8 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
 // self-energy vanishes, so the DMFT iteration on the LMTO bands, its
 // self-energy carried in with the structure constants and its shell
 // projected with the tails, must keep the band pass's chemical potential
-// and find the d occupations the band pass lists for lda+u with the same
-// zero interaction.  The iteration then stops at the final pass, which is
+// and band energy and find the d occupations the band pass lists for lda+u
+// with the same zero interaction.  The iteration then stops at the final pass, which is
 // not built.
 TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotentialAndOccupations) {
     const Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
@@ -603,6 +603,9 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotent
     const double ef = last_number_after(band, " EF,TOS,DOS=="), mu = last_number_after(dmft, " EF,TOS,DOS= ");
     EXPECT_GT(ef, 0.6);
     EXPECT_NEAR(mu, ef, 2e-7);
+    // The band energy of the iteration's k-sum is the band pass's.
+    EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, " *       BAND ENERGY     ="), 1e-6);
+    EXPECT_NEAR(last_number_after(dmft, " *     DMFT INT. ENERGY  ="), 0.0, 1e-9);
     const auto d_band = last_d_block(band, " <SECTION=DHUB>"), d_dmft = last_d_block(dmft_hbr, " <SECTION=DHUB>");
     ASSERT_EQ(d_band.size(), 25u) << band;
     ASSERT_EQ(d_dmft.size(), 25u) << dmft_hbr;

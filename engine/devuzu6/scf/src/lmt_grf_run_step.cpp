@@ -84,6 +84,16 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
 
 namespace {
 
+// An atom's l-blocked slice of a local set of HUBFILE.
+impurity::AtomSlice atom_slice(const PassSettings& p, const hub::LocalSet& s, int atom) {
+    const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
+    impurity::AtomSlice x(harmonics::lblock_length(lmax));
+    for (int iso = 1; iso <= p.norbs; ++iso)
+        for (int sp = 1; sp <= p.nspin; ++sp)
+            for (int e = 0; e < x.nlm() && e < s.n1; ++e) x(e, sp, iso) = s.at(e, atom, sp, iso);
+    return x;
+}
+
 // The DMFT pass's view of the valence panel the band pass kept: its
 // settings and layout, the k-point matrices (slot 57), the double counting
 // of HUBFILE, the sites and the LMTO input of the k-point steps.
@@ -166,15 +176,7 @@ void lmto_band_pass(zivazo::RunState& run, const OlderBandRun& d, const OlderInp
         for (int k = 1; k <= p.nkp2; ++k) keep(bp.weights[at(k - 1)], k, false);
     for (int k = 1; k <= p.nkp; ++k) keep(bp.points[at(k - 1)], k, true);
 
-    auto slice = [&](const hub::LocalSet& s, int atom) {
-        const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
-        impurity::AtomSlice x(harmonics::lblock_length(lmax));
-        for (int iso = 1; iso <= p.norbs; ++iso)
-            for (int sp = 1; sp <= nspin; ++sp)
-                for (int e = 0; e < x.nlm() && e < s.n1; ++e) x(e, sp, iso) = s.at(e, atom, sp, iso);
-        return x;
-    };
-    for (int a = 1; a <= p.natom; ++a) out.vdc.push_back(slice(hs.mats[2], a));
+    for (int a = 1; a <= p.natom; ++a) out.vdc.push_back(atom_slice(p, hs.mats[2], a));
     out.sites = lmto_sites(set);
     LmtoPassInput& in = out.lmto;
     in.settings = &p;
@@ -217,14 +219,6 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     LmtoBandPass pass;
     lmto_band_pass(run, d, input, bp, "LMT_GRFRUN", pass);
     const PassSettings& p = pass.p;
-    auto slice = [&](const hub::LocalSet& s, int atom) {
-        const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
-        impurity::AtomSlice x(harmonics::lblock_length(lmax));
-        for (int iso = 1; iso <= p.norbs; ++iso)
-            for (int sp = 1; sp <= p.nspin; ++sp)
-                for (int e = 0; e < x.nlm() && e < s.n1; ++e) x(e, sp, iso) = s.at(e, atom, sp, iso);
-        return x;
-    };
     LmtGrfInput in;
     static_cast<LmtoPassInput&>(in) = pass.lmto;
     for (const auto& sort : d.ini.sorts) in.grf.sort_name.push_back(sort.name);
@@ -242,7 +236,7 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     const zivazo::IniSettings* ini = &d.ini;
     in.grf.mqn = [ini](int l, int tail, int sort) { return ini->valence.mqn(l, sort - 1, tail - 1, 0); };
     in.sigma.x = hs.wmse;
-    in.sigma.point = [&](int i, int atom) { return slice(hs.sgmp_points.at(at(i)), atom); };
+    in.sigma.point = [&](int i, int atom) { return atom_slice(p, hs.sgmp_points.at(at(i)), atom); };
     in.ksum.meshes = &bp.meshes;
     in.ksum.bzint = d.ini.bzint;
     in.ksum.temp = d.ini.temp;

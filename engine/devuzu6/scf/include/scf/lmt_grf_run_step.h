@@ -1,8 +1,9 @@
 #pragma once
-// The Green-function task (lda+sgm, RUNMODE grf) in the DMFT step of the
-// older LMTO loop: the band pass keeps the valence panel's k-point matrices,
-// structure constants and sphere tables (LMT_KEEPPOINTS), and the step runs
-// LMT_GRFRUN on them with the self-energy and double counting of HUBFILE.
+// The DMFT step of the older LMTO loop: the band pass keeps the valence
+// panel's k-point matrices, structure constants and sphere tables
+// (LMT_KEEPPOINTS), and the step runs on them, with the self-energy and
+// double counting of HUBFILE, the Green-function task (lda+sgm, RUNMODE
+// grf) or the DMFT iteration of lda+ima.
 
 #include "control/band_files.h"
 #include "impurity/dmft_energy.h"
