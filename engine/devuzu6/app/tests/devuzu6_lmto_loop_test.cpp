@@ -15,6 +15,7 @@
 #include <cmath>
 #include <complex>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -550,7 +551,6 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         std::string scheme, shell;
     };
     const Case cases[] = {
-        {"lda+ima", " solver = sunhub1\n"},
         {"lda+rat", " solver = sunirat\n npol = 1\n"},
     };
     for (const Case& c : cases) {
@@ -567,9 +567,76 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         EXPECT_TRUE(holds(out, "***** ReadHUB  finished")) << c.scheme << out;
         EXPECT_TRUE(holds(out, "***** Bands    finished")) << c.scheme << out;
         EXPECT_TRUE(holds(out, "***** DMFT     started")) << c.scheme << out;
-        EXPECT_TRUE(holds(out, " The LMTO DMFT drivers LMT_DMFRUN1 and LMT_DMFRUN2 is not available in this build.\n"))
+        EXPECT_TRUE(holds(out, " The LMTO DMFT driver LMT_DMFRUN2 is not available in this build.\n"))
             << c.scheme << out;
     }
+}
+
+// lda+ima in the LMTO loop without interaction (F0 = 0): the Hubbard-I
+// self-energy vanishes, so the DMFT iteration on the LMTO bands, its
+// self-energy carried in with the structure constants and its shell
+// projected with the tails, must keep the band pass's chemical potential
+// and band energy and find the d occupations the band pass lists for lda+u
+// with the same zero interaction.  The iteration then stops at the final pass, which is
+// not built.
+TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotentialAndOccupations) {
+    const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
+    const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
+    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 4\n ndit = 3\n"
+                                 "<section=corr>\n" + shell + " solver = sunhub1\n";
+    // The four runs go side by side: per spin count the band pass and the
+    // DMFT iteration.
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (int nspin : {1, 2}) {
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+        // Two spins start unsplit, so that the run stays nonmagnetic.
+        if (nspin == 2) {
+            edits.push_back({"nspin = 1", "nspin = 2"});
+            edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
+        }
+        for (const std::string* hub : {&band_hub, &dmft_hub}) {
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_ima" + std::to_string(runs.size())));
+            const Folder& run = *folders.back();
+            copy_older_example(run, "cu", edits);
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + *hub);
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+            runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+        }
+    }
+    std::vector<double> traces;  // of the spin-up d occupations, per spin count
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+        EngineRun &band_run = *runs[2 * c], &dmft_run = *runs[2 * c + 1];
+        EXPECT_EQ(band_run.wait(), 3) << band_run.out();
+        EXPECT_EQ(dmft_run.wait(), 1) << dmft_run.out();
+        const std::string band = band_run.out(), dmft = dmft_run.out();
+        const fs::path hbr = folders[2 * c + 1]->path("cu.hbr");
+        const std::string dmft_hbr = fs::exists(hbr) ? read_file(hbr) : std::string();
+        EXPECT_TRUE(holds(dmft, " DMFT ITERATION 1\n")) << dmft;
+        EXPECT_TRUE(holds(dmft, ", converged, chemical potential ")) << dmft;
+        EXPECT_TRUE(holds(dmft, "The final pass of the DMFT density into the LMTO band sums (VUR_PUTLMT, VUR_ENELMT,\n"
+                                "VUR_TOSPAR) is not available in this build.")) << dmft;
+        const double ef = last_number_after(band, " EF,TOS,DOS=="), mu = last_number_after(dmft, " EF,TOS,DOS= ");
+        EXPECT_GT(ef, 0.6);
+        EXPECT_NEAR(mu, ef, 2e-7);
+        // The band energy of the iteration's k-sum is the band pass's.
+        EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, " *       BAND ENERGY     ="),
+                    1e-6);
+        EXPECT_NEAR(last_number_after(dmft, " *     DMFT INT. ENERGY  ="), 0.0, 1e-9);
+        // The first block is spin up's.
+        const auto d_band = last_d_block(band, " <SECTION=DHUB>"), d_dmft = last_d_block(dmft_hbr, " <SECTION=DHUB>");
+        ASSERT_EQ(d_band.size(), 25u) << band;
+        ASSERT_EQ(d_dmft.size(), 25u) << dmft_hbr;
+        for (std::size_t i = 0; i < 25; ++i) EXPECT_NEAR(d_dmft[i], d_band[i], 2e-6) << i;
+        double trace = 0.0;
+        for (std::size_t i = 0; i < 25; i += 6) trace += d_dmft[i];
+        traces.push_back(trace);
+    }
+    // Nearly ten d electrons, half of them in each spin of the two-spin run.
+    EXPECT_GT(traces[0], 9.0);
+    EXPECT_NEAR(2.0 * traces[1], traces[0], 1e-5);
 }
 
 }  // namespace

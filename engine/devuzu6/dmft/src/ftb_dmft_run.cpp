@@ -309,6 +309,8 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             ProjectionSums sums;
             sums.settings = &s;
             sums.layout = &layout;
+            sums.method = in.pass.method;
+            sums.overlap = in.pass.overlap;
             sums.static_slot = rational ? 0 : nmsb + 1;
             sums.wkpt = in.wkpt;
             sums.band_energy = [&tables](int n, int k) { return tables.lattice.ebndg(n, k); };

@@ -77,24 +77,29 @@ void ftb_kpoint_steps(const FtbPassInput& in, const std::vector<impurity::AtomSl
     const KMatrixShape shape = shape_of(s, *in.layout);
     const AtomTable sig = [&sigma](int atom) -> const impurity::AtomSlice& { return sigma.at(sz(atom - 1)); };
     std::vector<cplx> hb, sb;
+    const auto lmto = in.k_matrices ? in.k_matrices(sigma, in.vdc) : std::function<KPointMatrices(int, bool)>{};
+    const auto matrices = [&](int k, bool own_list) {
+        if (lmto) return lmto(k, own_list);
+        in.bands->get(k, own_list, hb, sb);
+        return build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc);
+    };
     // The k-sum reads the poles at every weight-mesh point: a list of its own
     // is decomposed point by point too.
     if (s.nkp < s.nkp2)
         for (int k = 1; k <= s.nkp2; ++k) {
             if (in.check_abort) in.check_abort();
-            in.bands->get(k, false, hb, sb);
-            KPointMatrices km = build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc);
+            KPointMatrices km = matrices(k, false);
             if (in.pole_blocks) in.pole_blocks(km);
             const PencilPoles poles = decompose_pencil(shape, std::move(km), k, ie);
             store_weight_mesh_poles(s, poles, k, ie, in.nmsb, tables);
         }
     for (int k = 1; k <= s.nkp; ++k) {
         if (in.check_abort) in.check_abort();
-        in.bands->get(k, true, hb, sb);
-        KPointMatrices km = build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc);
+        KPointMatrices km = matrices(k, true);
         if (in.pole_blocks) in.pole_blocks(km);
         const PencilPoles poles = decompose_pencil(shape, std::move(km), k, ie);
-        VUR_GRFEIG(s, *in.layout, poles, k, ie, in.nmsb, 0, *in.bands, tables, slot53);
+        VUR_GRFEIG(s, *in.layout, poles, k, ie, in.nmsb, in.method, *in.bands, tables, slot53,
+                   in.tails ? in.tails(k) : TailExpansion{});
         if (each) each(k, poles);
     }
 }

@@ -170,8 +170,13 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
         auto points = std::make_shared<LmtBandPointStore>();
         LMT_KEEPPOINTS(d, *points);
         s.dmft = [&run, &d, &input, points] { LMT_GRFRUN_STEP(run, d, input, *points); };
-    } else if (input.hub.ctrl.scheme == hub::SCHEME_IMA || input.hub.ctrl.scheme == hub::SCHEME_RAT) {
-        s.dmft = not_available("The LMTO DMFT drivers LMT_DMFRUN1 and LMT_DMFRUN2");
+    } else if (input.hub.ctrl.scheme == hub::SCHEME_IMA) {
+        auto points = std::make_shared<LmtBandPointStore>();
+        auto kept = std::make_shared<impurity::KeptValues>();
+        LMT_KEEPPOINTS(d, *points);
+        s.dmft = [&run, &d, &input, points, kept] { LMT_DMFRUN1_STEP(run, d, input, *points, *kept); };
+    } else if (input.hub.ctrl.scheme == hub::SCHEME_RAT) {
+        s.dmft = not_available("The LMTO DMFT driver LMT_DMFRUN2");
     }
     s.full_rho = newer.full_rho;
     s.ren_cor = [ren_cor = newer.ren_cor](int) { ren_cor(); };

@@ -1,5 +1,7 @@
 #include "scf/lmt_grf_run_step.h"
 
+#include "scf/dmft_iteration_step.h"
+
 #include "bandmode/band_pass_work.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
@@ -10,6 +12,7 @@
 #include "runcontrol/file_table.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,16 +82,37 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
     };
 }
 
-void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, LmtBandPointStore& store) {
+namespace {
+
+// An atom's l-blocked slice of a local set of HUBFILE.
+impurity::AtomSlice atom_slice(const PassSettings& p, const hub::LocalSet& s, int atom) {
+    const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
+    impurity::AtomSlice x(harmonics::lblock_length(lmax));
+    for (int iso = 1; iso <= p.norbs; ++iso)
+        for (int sp = 1; sp <= p.nspin; ++sp)
+            for (int e = 0; e < x.nlm() && e < s.n1; ++e) x(e, sp, iso) = s.at(e, atom, sp, iso);
+    return x;
+}
+
+// The DMFT pass's view of the valence panel the band pass kept: its
+// settings and layout, the k-point matrices (slot 57), the double counting
+// of HUBFILE, the sites and the LMTO input of the k-point steps.
+struct LmtoBandPass {
+    PassSettings p;
+    std::unique_ptr<PassLayout> layout;
+    std::unique_ptr<BandRecords> bands;
+    std::vector<impurity::AtomSlice> vdc;
+    LmtoSites sites;
+    LmtoPassInput lmto;
+};
+
+void lmto_band_pass(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, const LmtBandPoints& bp,
+                    const char* routine, LmtoBandPass& out) {
     const hub::OlderHubState& hs = input.hub;
-    if (hs.ctrl.scheme != hub::SCHEME_SGM || d.task.tasks.grf == 0) return;
-    const LmtBandPoints& bp = store.points();
-    if (bp.points.empty())
-        engine::stop_in("LMT_GRFRUN", {"The Green-function task needs the valence panel's points of this iteration's band pass."});
     const potpar::OrbitalSetup& set = bp.setup;
     const int nspin = set.nspin, nlmto = bp.basis.nlmto, n = nspin * nlmto;
 
-    PassSettings p;
+    PassSettings& p = out.p;
     p.natom = set.natom();
     p.nspin = nspin;
     p.norbs = set.norbs;
@@ -117,7 +141,8 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
         return l >= 0 && at(l) < f.size() && f[at(l)] != 0;
     };
     p.npol = [](int, int) { return 0; };
-    const PassLayout layout(p);
+    out.layout = std::make_unique<PassLayout>(p);
+    const PassLayout& layout = *out.layout;
     // The pass and the band pass number the basis alike (spin, tail, atom,
     // l, m).
     for (int sp = 1; sp <= nspin; ++sp)
@@ -126,23 +151,24 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
                 for (int l = 0; l <= p.sort_lmaxb[at(p.atom_sort[at(a - 1)] - 1)]; ++l)
                     for (int m = -l; m <= l && p.basis_channel(l, a, t); ++m)
                         if (bp.basis(l * l + l + m, a - 1, t - 1, sp - 1) + 1 != layout.idxbas(l, m, a, t, sp))
-                            engine::stop_in("LMT_GRFRUN", {" The band pass's basis is not numbered as the DMFT pass numbers it."});
+                            engine::stop_in(routine, {" The band pass's basis is not numbered as the DMFT pass numbers it."});
 
     const std::string slot57 = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr57");
     book_scratch(run, slot57);
-    BandRecords bands(p, layout, slot57);
+    out.bands = std::make_unique<BandRecords>(p, layout, slot57);
+    BandRecords& bands = *out.bands;
     int lmaxt = 0;
     for (const auto& sort : set.sorts) lmaxt = std::max(lmaxt, sort.lmaxt);
     const bool own_weights = p.nkp2 > p.nkp;
     if (own_weights && static_cast<int>(bp.weights.size()) != p.nkp2)
-        engine::stop_in("LMT_GRFRUN", {" The band pass kept " + std::to_string(bp.weights.size()) + " of the " +
+        engine::stop_in(routine, {" The band pass kept " + std::to_string(bp.weights.size()) + " of the " +
                                            std::to_string(p.nkp2) + " points of the weights mesh."});
     auto keep = [&](const LmtBandPoints::Point& pt, int k, bool own_list) {
         if (pt.h.size() != at(n) * at(n) || pt.o.size() != pt.h.size())
-            engine::stop_in("LMT_GRFRUN", {" The band pass's matrices of point " + std::to_string(k) + " are not of order " +
+            engine::stop_in(routine, {" The band pass's matrices of point " + std::to_string(k) + " are not of order " +
                                                std::to_string(n) + "."});
         if (pt.extent.size() != 5 || pt.extent[0] < at((lmaxt + 1) * (lmaxt + 1)))
-            engine::stop_in("LMT_GRFRUN", {" The band pass kept too few rows of the structure constants of point " +
+            engine::stop_in(routine, {" The band pass kept too few rows of the structure constants of point " +
                                                std::to_string(k) + "."});
         bands.put(k, own_list, pt.h, pt.o);
     };
@@ -150,22 +176,17 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
         for (int k = 1; k <= p.nkp2; ++k) keep(bp.weights[at(k - 1)], k, false);
     for (int k = 1; k <= p.nkp; ++k) keep(bp.points[at(k - 1)], k, true);
 
-    auto slice = [&](const hub::LocalSet& s, int atom) {
-        const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
-        impurity::AtomSlice x(harmonics::lblock_length(lmax));
-        for (int iso = 1; iso <= p.norbs; ++iso)
-            for (int sp = 1; sp <= nspin; ++sp)
-                for (int e = 0; e < x.nlm() && e < s.n1; ++e) x(e, sp, iso) = s.at(e, atom, sp, iso);
-        return x;
-    };
-    std::vector<impurity::AtomSlice> vdc;
-    for (int a = 1; a <= p.natom; ++a) vdc.push_back(slice(hs.mats[2], a));
-    const LmtoSites sites = lmto_sites(set);
-
-    LmtGrfInput in;
+    for (int a = 1; a <= p.natom; ++a) out.vdc.push_back(atom_slice(p, hs.mats[2], a));
+    out.sites = lmto_sites(set);
+    LmtoPassInput& in = out.lmto;
     in.settings = &p;
     in.layout = &layout;
-    in.sites = &sites;
+    in.sites = &out.sites;
+    in.nmsb = hs.dmft.nmsb;
+    std::vector<impurity::AtomSlice>* vdc = &out.vdc;
+    in.vdc = [vdc](int atom) -> const impurity::AtomSlice& { return vdc->at(at(atom - 1)); };
+    in.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+
     in.method = older_fulpot(d.ini);
     in.bands = &bands;
     in.structure_constants = [&bp](int k, bool own_list) {
@@ -180,9 +201,26 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     in.projection = projection_overlaps(bp.tables);
     in.sphere = sphere_integrals(bp.tables);
     in.brd = hs.dmft.brddmf;
-    in.nmsb = hs.dmft.nmsb;
-    in.vdc = [&vdc](int atom) -> const impurity::AtomSlice& { return vdc.at(at(atom - 1)); };
-    in.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+}
+
+const LmtBandPoints& kept_points(LmtBandPointStore& store, const char* routine, const char* task) {
+    const LmtBandPoints& bp = store.points();
+    if (bp.points.empty())
+        engine::stop_in(routine, {std::string(task) + " needs the valence panel's points of this iteration's band pass."});
+    return bp;
+}
+
+}  // namespace
+
+void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, LmtBandPointStore& store) {
+    const hub::OlderHubState& hs = input.hub;
+    if (hs.ctrl.scheme != hub::SCHEME_SGM || d.task.tasks.grf == 0) return;
+    const LmtBandPoints& bp = kept_points(store, "LMT_GRFRUN", "The Green-function task");
+    LmtoBandPass pass;
+    lmto_band_pass(run, d, input, bp, "LMT_GRFRUN", pass);
+    const PassSettings& p = pass.p;
+    LmtGrfInput in;
+    static_cast<LmtoPassInput&>(in) = pass.lmto;
     for (const auto& sort : d.ini.sorts) in.grf.sort_name.push_back(sort.name);
     in.grf.nsort = static_cast<int>(d.ini.sorts.size());
     in.grf.efermi = hs.dmft.efermi;
@@ -198,7 +236,7 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     const zivazo::IniSettings* ini = &d.ini;
     in.grf.mqn = [ini](int l, int tail, int sort) { return ini->valence.mqn(l, sort - 1, tail - 1, 0); };
     in.sigma.x = hs.wmse;
-    in.sigma.point = [&](int i, int atom) { return slice(hs.sgmp_points.at(at(i)), atom); };
+    in.sigma.point = [&](int i, int atom) { return atom_slice(p, hs.sgmp_points.at(at(i)), atom); };
     in.ksum.meshes = &bp.meshes;
     in.ksum.bzint = d.ini.bzint;
     in.ksum.temp = d.ini.temp;
@@ -211,6 +249,26 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     book_scratch(run, in.slot53);
     in.memory = &run.files.memory;
     LMT_GRFRUN(in);
+}
+
+
+void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+                      impurity::KeptValues& kept) {
+    if (input.hub.ctrl.scheme != hub::SCHEME_IMA) return;
+    const LmtBandPoints& bp = kept_points(store, "LMT_DMFRUN1", "The DMFT iteration");
+    LmtoBandPass pass;
+    lmto_band_pass(run, d, input, bp, "LMT_DMFRUN1", pass);
+    DmftBandSource src;
+    src.routine = "LMT_DMFRUN1";
+    src.pass = lmto_pass_input(pass.lmto);
+    src.meshes = &bp.meshes;
+    src.valence = d.ini.fill;
+    const FtbDmftResult r = DMFT_ITERATION_STEP(run, d, input, src, kept);
+    zivazo::print_line(run, " DMFT: " + std::to_string(r.iterations) + " iterations, " +
+                                (r.converged ? "converged" : "not converged") + ", chemical potential " +
+                                std::to_string(r.efermi) + " Ry");
+    engine::stop_in("LMT_DMFRUN1", {"The final pass of the DMFT density into the LMTO band sums (VUR_PUTLMT, VUR_ENELMT,",
+                                    "VUR_TOSPAR) is not available in this build."});
 }
 
 }  // namespace devuzu6

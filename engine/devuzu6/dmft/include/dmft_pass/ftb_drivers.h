@@ -57,6 +57,20 @@ struct FtbPassInput {
     // The rational step of "lda+rat": fills the auxiliary rows and columns
     // of the k-matrix and k-overlap after GRNMAT; empty otherwise.
     std::function<void(KPointMatrices&)> pole_blocks;
+    // The LMTO loop's k-matrices in place of GRNMAT on the band records:
+    // given the self-energy of the energy index (per atom) and the pass's
+    // double counting, the builder of point k's matrices (own_list: the G
+    // mesh, else the weights mesh).
+    std::function<std::function<KPointMatrices(int k, bool own_list)>(const std::vector<impurity::AtomSlice>& sigma,
+                                                                        const AtomTable& vdc)>
+        k_matrices;
+    // The tail method of VUR_GRFEIG (0 tight binding, 1 atomic spheres,
+    // 2 plane waves) and the one-centre expansion of G-mesh point k.
+    int method = 0;
+    std::function<TailExpansion(int k)> tails;
+    // The projection overlaps O1..O4 of those methods, as the shell sums
+    // read them (ProjectionSums::overlap).
+    std::function<cplx(int which, int k1, int k2, int l, int sort, int spin, int part)> overlap;
 };
 
 // The rational self-energy of the correlated atoms per pole p (from 1):

@@ -19,7 +19,10 @@
 
 namespace devuzu6 {
 
-struct LmtGrfInput {
+// The LMTO bands of the DMFT pass: the band pass's k-point matrices, the
+// structure constants and the sphere tables, with the self-energy carried
+// into the LMTO basis.
+struct LmtoPassInput {
     const PassSettings* settings = nullptr;
     const PassLayout* layout = nullptr;
     const LmtoSites* sites = nullptr;
@@ -35,6 +38,16 @@ struct LmtGrfInput {
     int nmsb = 0;
     AtomTable vdc;                            // the double-counting potential per atom
     std::function<void()> check_abort;
+};
+
+// The k-point steps' input on these bands: per energy index the one-centre
+// records of Sigma - Vdc (VUR_HUBPAR, Vdc the pass's) and per point SGMMAT in place of
+// GRNMAT; the tails of VUR_GRFEIG from the structure constants; the
+// projection overlaps O1..O4 of the shell sums (tail-tail, head-tail,
+// tail-head, head-head).  `in` is kept by reference.
+FtbPassInput lmto_pass_input(const LmtoPassInput& in);
+
+struct LmtGrfInput : LmtoPassInput {
     GrfSettings grf;
     RealAxisSigma sigma;
     GreenKSumInput ksum;

@@ -1,10 +1,12 @@
 #pragma once
-// The Green-function task (lda+sgm, RUNMODE grf) in the DMFT step of the
-// older LMTO loop: the band pass keeps the valence panel's k-point matrices,
-// structure constants and sphere tables (LMT_KEEPPOINTS), and the step runs
-// LMT_GRFRUN on them with the self-energy and double counting of HUBFILE.
+// The DMFT step of the older LMTO loop: the band pass keeps the valence
+// panel's k-point matrices, structure constants and sphere tables
+// (LMT_KEEPPOINTS), and the step runs on them, with the self-energy and
+// double counting of HUBFILE, the Green-function task (lda+sgm, RUNMODE
+// grf) or the DMFT iteration of lda+ima.
 
 #include "control/band_files.h"
+#include "impurity/dmft_energy.h"
 #include "setup/older_setup.h"
 
 #include <memory>
@@ -32,5 +34,13 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store);
 // LMT_GRFRUN on the kept points; returns at once unless HUBFILE's scheme is
 // lda+sgm and RUNMODE asks for grf.
 void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, LmtBandPointStore& store);
+
+// LMT_DMFRUN1 (lda+ima): the DMFT iteration with the impurity solvers of
+// HUBFILE on the kept points, the self-energy carried into the LMTO basis
+// (SGMMAT) and the projections with their tails.  The final pass into the
+// LMTO band sums is not built: the step stops after the iteration, naming
+// it.  Returns at once for every other scheme.
+void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+                      impurity::KeptValues& kept);
 
 }  // namespace devuzu6
