@@ -238,6 +238,12 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
             if (mode == 0) hoppings(k, p);
         };
     }
+    if (d.band_point_matrices) {
+        steps.k_matrices = [&d, &work, matrices = steps.k_matrices](int k, int p, int mode) {
+            matrices(k, p, mode);
+            d.band_point_matrices(work, k, p, mode);
+        };
+    }
     // A self-consistent pass ends with the density arrays made empty for
     // FullRHO, then the band sums symmetrised.
     steps.close_pass = [&st, symmetrise = steps.close_pass] {
