@@ -1,0 +1,92 @@
+#include "bandmode/response_channels.h"
+
+#include "engine/run_stop.h"
+
+#include <string>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+std::vector<std::vector<double>> ResponseChannels::energies() const {
+    std::vector<std::vector<double>> e;
+    for (const lrt_setup::EnvelopeIndex& k : kaps) e.push_back(k.enu);
+    return e;
+}
+
+ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potpar::SphericalPotentialInput& potential,
+                                   const potpar::ParameterArrays& a, int sort, int ipan, int spin) {
+    const std::string which = "sort " + std::to_string(sort + 1) + ", panel " + std::to_string(ipan + 1) + ", spin " +
+                              std::to_string(spin + 1);
+    if (sort < 0 || sort >= setup.nsort() || at(sort) >= potential.sorts.size() || ipan < 0 ||
+        at(ipan) >= setup.nkap.size() || spin < 0 || spin >= setup.nspin)
+        engine::stop_in("BND_RESPONSE", {"The response set-up has no channels for " + which + "."});
+    const potpar::SortOrbitals& so = setup.sorts[at(sort)];
+    const potpar::SortSphere& sp = potential.sorts[at(sort)];
+    const int nk = setup.nkap[at(ipan)];
+    const int lmaxt = so.lmaxt, lmaxb = so.lmaxb;
+    // The parameter stage must have formed this sort's channels and its
+    // one-centre overlaps (tail types up to lmaxt, head types up to lmaxb).
+    const auto holds = [&](const auto& g, int l_dim, int l_max, int sort_dim, int spin_dim) {
+        return !g.empty() && g.extent(at(l_dim)) > l_max && g.extent(at(sort_dim)) > sort &&
+               g.extent(at(spin_dim)) > spin;
+    };
+    if (lmaxt < 0 || at(spin) >= sp.rv.size() || !holds(a.ENU, 0, lmaxt, 1, 4) || a.ENU.extent(2) < nk ||
+        a.ENU.extent(3) <= ipan || !holds(a.AHK, 0, lmaxt, 1, 4) || !holds(a.PHPH, 2, lmaxt, 3, 4) ||
+        a.PHPH.extent(0) < nk || !holds(a.OJJ, 2, lmaxt, 3, 4) || (lmaxb >= 0 && !holds(a.OHH, 2, lmaxb, 3, 4)) ||
+        a.QALP.empty() || a.QALP.extent(0) <= lmaxt || a.QALP.extent(1) <= sort)
+        engine::stop_in("BND_RESPONSE",
+                        {"The parameter stage has not formed the channels of " + which + " that the response set-up reads."});
+
+    ResponseChannels c;
+    c.lmaxt = lmaxt;
+    c.lmaxb = lmaxb;
+    c.sphere = {sp.view(), sp.rv[at(spin)], so.lrtv, -1};
+    const std::size_t nl = at(lmaxt + 1);
+    for (int l = 0; l <= lmaxt; ++l) c.tailfac.push_back(a.QALP(l, sort));
+    for (int k = 0; k < nk; ++k) {
+        lrt_setup::EnvelopeIndex e;
+        lrt_setup::ChannelCoefficients co;
+        std::vector<bool> basis(nl);
+        e.ek = setup.ek(k, ipan);
+        for (int l = 0; l <= lmaxt; ++l) {
+            e.enu.push_back(a.ENU(l, sort, k, ipan, spin));
+            e.dnu.push_back(a.DNU(l, sort, k, ipan, spin));
+            co.ah.push_back(a.AHK(l, sort, k, ipan, spin));
+            co.bh.push_back(a.BHK(l, sort, k, ipan, spin));
+            co.aj.push_back(a.AJK(l, sort, k, ipan, spin));
+            co.bj.push_back(a.BJK(l, sort, k, ipan, spin));
+            basis[at(l)] = setup.is_basis(l, sort, k, ipan);
+        }
+        c.kaps.push_back(std::move(e));
+        c.coefficients.push_back(std::move(co));
+        c.in_basis.push_back(std::move(basis));
+    }
+    lrt_setup::ChannelOverlaps& o = c.overlaps;
+    o.nk = nk;
+    const std::size_t n = at(nk) * at(nk) * nl;
+    for (auto* v : {&o.ovpp, &o.ovpd, &o.ovdp, &o.ovdd}) v->assign(n, 0.0);
+    lrt_setup::RadialOverlaps& el = c.elements;
+    for (auto* v : {&el.bb, &el.tb, &el.bt, &el.tt}) v->assign(n, lrt_setup::cplx{});
+    for (int l = 0; l <= lmaxt; ++l)
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp) {
+                const std::size_t ix = o.index(k, kp, l);
+                o.ovpp[ix] = a.PHPH(k, kp, l, sort, spin);
+                o.ovpd[ix] = a.PHDT(k, kp, l, sort, spin);
+                o.ovdp[ix] = a.DTPH(k, kp, l, sort, spin);
+                o.ovdd[ix] = a.DTDT(k, kp, l, sort, spin);
+                el.tt[ix] = a.OJJ(k, kp, l, sort, spin);
+                if (l > lmaxb) continue;
+                el.bb[ix] = a.OHH(k, kp, l, sort, spin);
+                el.tb[ix] = a.OJH(k, kp, l, sort, spin);
+                el.bt[ix] = a.OHJ(k, kp, l, sort, spin);
+            }
+    return c;
+}
+
+}  // namespace bandmode
