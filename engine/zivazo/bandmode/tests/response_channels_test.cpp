@@ -10,9 +10,12 @@
 #include "engine/testing/run_until_stop.h"
 #include "lrt_setup/channel_shift.h"
 #include "potpar/parameter_stage.h"
+#include "radial/quadrature.h"
+#include "radial/radial_solutions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -35,14 +38,40 @@ void run_parameter_stage(FccCell& cell) {
     potpar::BND_PARALLOC(ctx, 0);
 }
 
+// A second envelope index at another tail energy, linearised 0.3 Ry
+// higher, whose d channel is not a basis orbital: the pair entries
+// between two indices and the basis flags come into play.
+void add_second_envelope_index(FccCell& cell) {
+    potpar::OrbitalSetup& s = cell.setup;
+    const int lmaxt = s.sorts[0].lmaxt, lmaxb = s.sorts[0].lmaxb;
+    s.nkapmax = 2;
+    s.nkap = {2};
+    s.ek.resize({2, 1});
+    s.ek(0, 0) = -0.3;
+    s.ek(1, 0) = -1.1;
+    s.allocate_tables();
+    s.sortpan(0, 0) = 1;
+    for (int k = 0; k < 2; ++k)
+        for (int l = 0; l <= lmaxt; ++l) {
+            s.sbasis(l, 0, k, 0) = l <= lmaxb && !(k == 1 && l == 2);
+            s.orbclass(l, 0, k, 0) = 1;
+        }
+    potpar::ensure_orbital_tables(cell.parameters, s);
+    for (int l = 0; l <= lmaxt; ++l) cell.parameters.ENU(l, 0, 1, 0, 0) = cell.parameters.ENU(l, 0, 0, 0, 0) + 0.3;
+}
+
+// One and two envelope indices.
 TEST(ResponseChannels, ChangeOfTheEnergyZeroGivesTheOverlapTimesTheShift) {
+  for (int nkap : {1, 2}) {
+    SCOPED_TRACE("envelope indices " + std::to_string(nkap));
     FccCell cell(2);
+    if (nkap == 2) add_second_envelope_index(cell);
     run_parameter_stage(cell);
     const ResponseChannels ch = response_channels(cell.setup, cell.potential, cell.parameters, 0, 0, 0);
     const int lmaxt = ch.lmaxt, lmaxb = ch.lmaxb, nk = static_cast<int>(ch.kaps.size());
     ASSERT_EQ(lmaxt, 3);
     ASSERT_EQ(lmaxb, 2);
-    ASSERT_EQ(nk, 1);
+    ASSERT_EQ(nk, nkap);
     // The tail factor is the one the stage's tail overlaps carry: OJJ = F^2 <J|J>.
     for (int l = 0; l <= lmaxt; ++l)
         EXPECT_DOUBLE_EQ(ch.tailfac[at(l)], cell.setup.alat / cell.potential.sorts[0].smt() / (2 * l + 1)) << l;
@@ -80,17 +109,25 @@ TEST(ResponseChannels, ChangeOfTheEnergyZeroGivesTheOverlapTimesTheShift) {
     const std::vector<cplx>* elements[4] = {&ch.elements.bb, &ch.elements.tb, &ch.elements.bt, &ch.elements.tt};
     const std::vector<cplx>* overlap_changes[4] = {&spd.overlap.rmb[0], &spd.overlap.rmb[1], &spd.overlap.rmb[2],
                                                    &spd.overlap.rmt};
-    for (int l = 0; l <= lmaxt; ++l) {
-        const std::size_t ix = spd.overlap.index(0, 0, l);
-        for (int w = 0; w < 4; ++w) {
-            if (w < 3 && l > lmaxb) continue;
-            const cplx o = (*elements[w])[ix];
-            const std::string where = "l " + std::to_string(l) + " block " + std::to_string(w);
-            ASSERT_GT(std::abs(o), 1e-3) << where;
-            EXPECT_LT(std::abs((*overlap_changes[w])[ix]), 1e-6 * std::abs(o)) << where;
-            EXPECT_LT(std::abs(spd.hamiltonian.s[w][ix] - c * o), 1e-6 * std::abs(c * o)) << where;
-        }
-    }
+    for (int l = 0; l <= lmaxt; ++l)
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp) {
+                const std::size_t ix = spd.overlap.index(k, kp, l);
+                for (int w = 0; w < 4; ++w) {
+                    if (w < 3 && l > lmaxb) continue;
+                    // Head functions of the bra (bb, bt) and of the ket (bb, tb) must be basis orbitals.
+                    const bool formed = !((w == 0 || w == 2) && !ch.in_basis[at(k)][at(l)]) &&
+                                        !((w == 0 || w == 1) && !ch.in_basis[at(kp)][at(l)]);
+                    const cplx o = (*elements[w])[ix];
+                    const std::string where = "l " + std::to_string(l) + " k " + std::to_string(k) + " k' " +
+                                              std::to_string(kp) + " block " + std::to_string(w);
+                    if (formed) ASSERT_GT(std::abs(o), 1e-3) << where;
+                    else ASSERT_EQ(o, cplx{}) << where;
+                    const double scale = std::max(std::abs(o), 1.0);
+                    EXPECT_LT(std::abs((*overlap_changes[w])[ix]), 1e-6 * scale) << where;
+                    EXPECT_LT(std::abs(spd.hamiltonian.s[w][ix] - c * o), 1e-6 * std::abs(c) * scale) << where;
+                }
+            }
 
     // The one-centre records both ways: with the radial changes (delrad 2,
     // the same-spin spherical terms added on the diagonal) and without them
@@ -112,19 +149,56 @@ TEST(ResponseChannels, ChangeOfTheEnergyZeroGivesTheOverlapTimesTheShift) {
         const lrt_setup::OneCentreBlocks b =
             lrt_setup::LRT_RADMAT2(f, f, ch.in_basis, ch.tailfac, lmaxt, mesh, p, delrad, true, 1.0,
                                    delrad == 2 ? &spd.hamiltonian : nullptr);
-        for (int l = 0; l <= lmaxt; ++l)
-            for (int lp = 0; lp <= lmaxt; ++lp)
-                for (int m = -l; m <= l; ++m)
-                    for (int mp = -lp; mp <= lp; ++mp) {
-                        const int lm = l * l + l + m, lmp = lp * lp + lp + mp;
-                        for (int w = 0; w < 4; ++w) {
-                            const bool head = w < 3;
-                            const bool kept = lm == lmp && !(head && l > lmaxb);
-                            const cplx want = kept ? c * (*elements[w])[spd.overlap.index(0, 0, l)] : cplx{};
-                            EXPECT_LT(std::abs(b.b[w][b.index(lm, lmp, 0, 0)] - want), 1e-6 * std::abs(c))
-                                << "delrad " << delrad << " block " << w << " lm " << lm << " l'm' " << lmp;
-                        }
-                    }
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp)
+                for (int l = 0; l <= lmaxt; ++l)
+                    for (int lp = 0; lp <= lmaxt; ++lp)
+                        for (int m = -l; m <= l; ++m)
+                            for (int mp = -lp; mp <= lp; ++mp) {
+                                const int lm = l * l + l + m, lmp = lp * lp + lp + mp;
+                                for (int w = 0; w < 4; ++w) {
+                                    const cplx o = (*elements[w])[spd.overlap.index(k, kp, l)];
+                                    const cplx want = lm == lmp ? c * o : cplx{};
+                                    EXPECT_LT(std::abs(b.b[w][b.index(lm, lmp, k, kp)] - want),
+                                              1e-6 * std::abs(c) * std::max(std::abs(o), 1.0))
+                                        << "delrad " << delrad << " block " << w << " lm " << lm << " l'm' " << lmp
+                                        << " k " << k << " k' " << kp;
+                                }
+                            }
+    }
+  }
+}
+
+// The phi/phidot overlaps of two envelope indices keep their bra and ket:
+// pd(k, k', l) = <phi_k|phidot_k'>, against integrals of the partial waves
+// solved afresh at each index's energy.
+TEST(ResponseChannels, OverlapsBetweenIndicesAreThoseOfThePartialWaves) {
+    FccCell cell(2);
+    add_second_envelope_index(cell);
+    run_parameter_stage(cell);
+    const ResponseChannels ch = response_channels(cell.setup, cell.potential, cell.parameters, 0, 0, 0);
+    const radial::MeshView& mesh = ch.sphere.mesh;
+    const std::size_t n = ch.sphere.rv.size();
+    for (int l = 0; l <= ch.lmaxt; ++l) {
+        std::vector<double> phi[2], phid[2];
+        for (int k = 0; k < 2; ++k) {
+            phi[k].assign(n, 0.0);
+            phid[k].assign(n, 0.0);
+            radial::enu_values(ch.kaps[at(k)].enu[at(l)], l, ch.sphere.rv, mesh, ch.sphere.mode, phi[k], phid[k]);
+        }
+        const auto integral = [&](const std::vector<double>& f, const std::vector<double>& g) {
+            std::vector<cplx> x(n);
+            for (std::size_t i = 0; i < n; ++i) x[i] = f[i] * g[i] * mesh.r[i] * mesh.r[i] * mesh.dr[i];
+            return radial::csimpson_total(mesh.h, x).real();
+        };
+        for (int k = 0; k < 2; ++k)
+            for (int kp = 0; kp < 2; ++kp) {
+                const std::string where = "l " + std::to_string(l) + " k " + std::to_string(k) + " k' " + std::to_string(kp);
+                EXPECT_NEAR(ch.overlaps.pp(k, kp, l), integral(phi[k], phi[kp]), 1e-6) << where;
+                EXPECT_NEAR(ch.overlaps.pd(k, kp, l), integral(phi[k], phid[kp]), 1e-6) << where;
+                EXPECT_NEAR(ch.overlaps.dp(k, kp, l), integral(phid[k], phi[kp]), 1e-6) << where;
+                EXPECT_NEAR(ch.overlaps.dd(k, kp, l), integral(phid[k], phid[kp]), 1e-6) << where;
+            }
     }
 }
 
