@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <string>
 
 namespace bandmode {
@@ -87,6 +88,51 @@ ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potp
                 el.bt[ix] = a.OHJ(k, kp, l, sort, spin);
             }
     return c;
+}
+
+void put_sphere_records(lrt_setup::ResponseArrays& r, int atom, int ispin, int iorb,
+                        const lrt_setup::OneCentreBlocks& b, const lrt_setup::RadialOverlapChanges& o) {
+    const auto refuse = [&](const char* name) {
+        engine::stop_in("BND_RESPONSE", {std::string("The response record ") + name + " cannot hold atom " +
+                                             std::to_string(atom) + ", spin " + std::to_string(ispin) +
+                                             ", spinor pair " + std::to_string(iorb) + "."});
+    };
+    const char* ocr[4] = {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"};
+    for (int w = 0; w < 4; ++w) {
+        if (!r.holds(ocr[w])) refuse(ocr[w]);
+        lrt_setup::WorkArray& x = r[ocr[w]];
+        const auto& e = x.extents;
+        if (e.size() != 5 || atom < 1 || atom > e[2] || b.nk > e[3] || b.nk > e[4]) refuse(ocr[w]);
+        for (int k = 0; k < b.nk; ++k)
+            for (int kp = 0; kp < b.nk; ++kp)
+                for (int lm = 0; lm < b.nlm; ++lm)
+                    for (int lmp = 0; lmp < b.nlm; ++lmp) {
+                        const lrt_setup::cplx v = b.b[w][b.index(lm, lmp, k, kp)];
+                        if (lm >= e[0] || lmp >= e[1]) {
+                            // Rows or columns of heads above the basis cut-off are zero.
+                            if (v != lrt_setup::cplx{}) refuse(ocr[w]);
+                            continue;
+                        }
+                        x.v[static_cast<std::size_t>((lm + e[0] * (lmp + e[1] * ((atom - 1) + e[2] * (k + e[3] * kp)))))] = v;
+                    }
+    }
+    const char* rad[4] = {"RMB_1", "RMB_2", "RMB_3", "RMT_1"};
+    for (int w = 0; w < 4; ++w) {
+        if (!r.holds(rad[w])) refuse(rad[w]);
+        lrt_setup::WorkArray& x = r[rad[w]];
+        const auto& e = x.extents;
+        const int lmax = w < 3 ? o.lmbmax : o.lmaxt;
+        const std::vector<lrt_setup::cplx>& src = w < 3 ? o.rmb[w] : o.rmt;
+        if (e.size() != 6 || o.nk > e[0] || o.nk > e[1] || lmax >= e[2] || atom < 1 || atom > e[3] || ispin < 1 ||
+            ispin > e[4] || iorb < 1 || iorb > e[5])
+            refuse(rad[w]);
+        for (int l = 0; l <= lmax; ++l)
+            for (int k = 0; k < o.nk; ++k)
+                for (int kp = 0; kp < o.nk; ++kp)
+                    x.v[static_cast<std::size_t>((
+                        k + e[0] * (kp + e[1] * (l + e[2] * ((atom - 1) + e[3] * ((ispin - 1) + e[4] * (iorb - 1)))))))] =
+                        src[o.index(k, kp, l)];
+    }
 }
 
 }  // namespace bandmode

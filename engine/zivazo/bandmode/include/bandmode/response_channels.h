@@ -10,6 +10,7 @@
 
 #include "lrt_setup/envelope_changes.h"
 #include "lrt_setup/radial_matrix.h"
+#include "lrt_setup/response_arrays.h"
 #include "lrt_setup/delrad.h"
 #include "potpar/parameter_arrays.h"
 
@@ -40,5 +41,14 @@ struct ResponseChannels {
 // when the arrays do not hold that sort, panel or spin.
 ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potpar::SphericalPotentialInput& potential,
                                    const potpar::ParameterArrays& arrays, int sort, int ipan, int spin);
+
+// One atom's first-order one-centre blocks and radial overlap changes of
+// the slice (spin, spinor pair) put into the record arrays the band-pair
+// matrices read (OCR_BB, OCR_TB, OCR_BT, OCR_TT and RMB_1..3, RMT_1; atom,
+// spin and iorb from 1).  Blocks beyond the arrays' extents, or an atom,
+// spin or envelope index they do not hold, stop naming the record.  The
+// blocks of other atoms are kept: clear the arrays before the first atom.
+void put_sphere_records(lrt_setup::ResponseArrays& records, int atom, int ispin, int iorb,
+                        const lrt_setup::OneCentreBlocks& blocks, const lrt_setup::RadialOverlapChanges& radial);
 
 }  // namespace bandmode
