@@ -90,6 +90,32 @@ ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potp
     return c;
 }
 
+std::vector<lrt_kernel::ChannelParameters> channel_parameters(const ResponseChannels& ch,
+                                                              const lrt_setup::EnvelopeChanges& e, int k) {
+    if (k < 0 || at(k) >= ch.coefficients.size() || e.nk != static_cast<int>(ch.coefficients.size()) ||
+        e.lmax < ch.lmaxt)
+        engine::stop_in("BND_RESPONSE", {"The envelope changes do not fit the channels of envelope index " +
+                                             std::to_string(k + 1) + "."});
+    const lrt_setup::ChannelCoefficients& co = ch.coefficients[at(k)];
+    std::vector<lrt_kernel::ChannelParameters> pp(at(ch.lmaxt + 1));
+    for (int l = 0; l <= ch.lmaxt; ++l) {
+        lrt_kernel::ChannelParameters& p = pp[at(l)];
+        p.bphi = co.ah[at(l)];
+        p.bdot = co.bh[at(l)];
+        p.tphi = co.aj[at(l)];
+        p.tdot = co.bj[at(l)];
+        p.tnorm = ch.tailfac[at(l)];
+        for (int v = 0; v < 2; ++v) {
+            const auto d = [&](int which) { return e.drad[which][at(l + (e.lmax + 1) * (k + e.nk * v))]; };
+            p.dbphi[v] = d(0);
+            p.dbdot[v] = d(1);
+            p.dtphi[v] = d(2);
+            p.dtdot[v] = d(3);
+        }
+    }
+    return pp;
+}
+
 void put_sphere_records(lrt_setup::ResponseArrays& r, int atom, int ispin, int iorb,
                         const lrt_setup::OneCentreBlocks& b, const lrt_setup::RadialOverlapChanges& o) {
     const auto refuse = [&](const char* name) {

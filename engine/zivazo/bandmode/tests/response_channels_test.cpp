@@ -158,8 +158,11 @@ TEST(ResponseChannels, ChangeOfTheEnergyZeroGivesTheOverlapTimesTheShift) {
                     const cplx o = (*elements[w])[ix];
                     const std::string where = "l " + std::to_string(l) + " k " + std::to_string(k) + " k' " +
                                               std::to_string(kp) + " block " + std::to_string(w);
-                    if (formed) ASSERT_GT(std::abs(o), 1e-3) << where;
-                    else ASSERT_EQ(o, cplx{}) << where;
+                    if (formed) {
+                        ASSERT_GT(std::abs(o), 1e-3) << where;
+                    } else {
+                        ASSERT_EQ(o, cplx{}) << where;
+                    }
                     const double scale = std::max(std::abs(o), 1.0);
                     EXPECT_LT(std::abs((*overlap_changes[w])[ix]), 1e-6 * scale) << where;
                     EXPECT_LT(std::abs(spd.hamiltonian.s[w][ix] - c * o), 1e-6 * std::abs(c) * scale) << where;
@@ -288,6 +291,65 @@ TEST(ResponseChannels, BandPairMatricesOfAChangeOfTheEnergyZero) {
                 << where << ": " << dv(m, n) << " vs " << g.c * s_o(m, n);
             EXPECT_LT(std::abs(dov(m, n)), 1e-6 * largest) << where << ": " << dov(m, n);
         }
+}
+
+// The augmentation functions made from the derived parameters are minus
+// the head function and the weighted tail function: their sphere overlaps
+// are the stage's one-centre overlaps, OHH = <F_B|F_B>, OJH = -<F_T|F_B>,
+// OHJ = -<F_B|F_T>, OJJ = <F_T|F_T>.  A change of the energy zero changes
+// no parameter.
+TEST(ResponseChannels, AugmentationFunctionsAreTheHeadAndTailFunctions) {
+    FccCell cell(2);
+    add_second_envelope_index(cell);
+    run_parameter_stage(cell);
+    const EnergyZeroChange g(cell, cplx(0.05, 0.02));
+    const ResponseChannels& ch = g.ch;
+    const radial::MeshView& mesh = ch.sphere.mesh;
+    const std::size_t n = ch.sphere.rv.size();
+    std::vector<lrt_kernel::AugmentationFunctions> f;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::vector<double>> phi, phid;
+        for (int l = 0; l <= ch.lmaxt; ++l) {
+            phi.emplace_back(n, 0.0);
+            phid.emplace_back(n, 0.0);
+            radial::enu_values(ch.kaps[at(k)].enu[at(l)], l, ch.sphere.rv, mesh, ch.sphere.mode, phi.back(), phid.back());
+        }
+        const std::vector<std::vector<cplx>> zero(at(ch.lmaxt + 1), std::vector<cplx>(n));
+        const std::vector<lrt_kernel::ChannelParameters> pp = channel_parameters(ch, g.changes, k);
+        for (int l = 0; l <= ch.lmaxt; ++l) {
+            const lrt_kernel::ChannelParameters& p = pp[at(l)];
+            for (int v = 0; v < 2; ++v)
+                for (cplx d : {p.dbphi[v], p.dbdot[v], p.dtphi[v], p.dtdot[v]})
+                    EXPECT_LT(std::abs(d), 1e-6 * std::max(std::abs(p.bphi), std::abs(p.tphi))) << "k " << k << " l " << l;
+        }
+        f.push_back(lrt_kernel::augmentation_functions(phi, phid, zero, zero, pp));
+    }
+    const auto integral = [&](const std::vector<cplx>& bra, const std::vector<cplx>& ket) {
+        std::vector<cplx> x(n);
+        for (std::size_t i = 0; i < n; ++i) x[i] = std::conj(bra[i]) * ket[i] * mesh.r[i] * mesh.r[i] * mesh.dr[i];
+        return radial::csimpson_total(mesh.h, x);
+    };
+    const potpar::ParameterArrays& a = cell.parameters;
+    for (int l = 0; l <= ch.lmaxt; ++l)
+        for (int k = 0; k < 2; ++k)
+            for (int kp = 0; kp < 2; ++kp) {
+                const std::string where = "l " + std::to_string(l) + " k " + std::to_string(k) + " k' " + std::to_string(kp);
+                const auto& b = f[at(k)];
+                const auto& q = f[at(kp)];
+                const auto near = [&](cplx got, cplx want) { return std::abs(got - want) <= 1e-6 * std::max(std::abs(want), 1.0); };
+                EXPECT_TRUE(near(integral(b.ft[at(l)], q.ft[at(l)]), a.OJJ(k, kp, l, 0, 0))) << where;
+                if (l > ch.lmaxb) continue;
+                const bool hb = ch.in_basis[at(k)][at(l)], hk = ch.in_basis[at(kp)][at(l)];
+                if (hb && hk) {
+                    EXPECT_TRUE(near(integral(b.fb[at(l)], q.fb[at(l)]), a.OHH(k, kp, l, 0, 0))) << where;
+                }
+                if (hk) {
+                    EXPECT_TRUE(near(-integral(b.ft[at(l)], q.fb[at(l)]), a.OJH(k, kp, l, 0, 0))) << where;
+                }
+                if (hb) {
+                    EXPECT_TRUE(near(-integral(b.fb[at(l)], q.ft[at(l)]), a.OHJ(k, kp, l, 0, 0))) << where;
+                }
+            }
 }
 
 // The phi/phidot overlaps of two envelope indices keep their bra and ket:

@@ -12,6 +12,7 @@
 #include "lrt_setup/radial_matrix.h"
 #include "lrt_setup/response_arrays.h"
 #include "lrt_setup/delrad.h"
+#include "lrt_kernel/sphere_density.h"
 #include "potpar/parameter_arrays.h"
 
 #include <vector>
@@ -41,6 +42,16 @@ struct ResponseChannels {
 // when the arrays do not hold that sort, panel or spin.
 ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potpar::SphericalPotentialInput& potential,
                                    const potpar::ParameterArrays& arrays, int sort, int ipan, int spin);
+
+// The potential parameters of the augmentation functions of envelope index
+// k (0-based), per l: F_B = -(bphi phi + bdot phidot) is minus the head
+// function and F_T = tnorm (tphi phi + tdot phidot) the tail function with
+// its tail factor, so bphi, bdot, tphi, tdot are the head and tail
+// coefficients and tnorm the tail factor.  Their first-order changes are
+// the coefficient changes of LRT_SETBES: the plain ones on the ket side
+// (v = 0), the conjugated ones on the bra side (v = 1).
+std::vector<lrt_kernel::ChannelParameters> channel_parameters(const ResponseChannels& channels,
+                                                              const lrt_setup::EnvelopeChanges& changes, int k);
 
 // One atom's first-order one-centre blocks and radial overlap changes of
 // the slice (spin, spinor pair) put into the record arrays the band-pair
