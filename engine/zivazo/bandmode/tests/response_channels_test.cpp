@@ -138,7 +138,7 @@ TEST(ResponseChannels, ChangeOfTheEnergyZeroGivesTheOverlapTimesTheShift) {
     // The shift that keeps each channel's logarithmic derivative is c.
     for (int k = 0; k < nk; ++k)
         for (int l = 0; l <= lmaxt; ++l)
-            EXPECT_LT(std::abs(g.shifts[at(k)][at(l)] - c), 1e-6 * std::abs(c)) << "k " << k << " l " << l;
+            EXPECT_LT(std::abs(g.shifts[at(k)][at(l)] - c), 1e-12 * std::abs(c)) << "k " << k << " l " << l;
 
     // Same-spin changes from the boundary values: no overlap change, and
     // the Hamiltonian change c <X|Y> for every pair of head/tail functions.
@@ -164,8 +164,8 @@ TEST(ResponseChannels, ChangeOfTheEnergyZeroGivesTheOverlapTimesTheShift) {
                         ASSERT_EQ(o, cplx{}) << where;
                     }
                     const double scale = std::max(std::abs(o), 1.0);
-                    EXPECT_LT(std::abs((*overlap_changes[w])[ix]), 1e-6 * scale) << where;
-                    EXPECT_LT(std::abs(spd.hamiltonian.s[w][ix] - c * o), 1e-6 * std::abs(c) * scale) << where;
+                    EXPECT_LT(std::abs((*overlap_changes[w])[ix]), 1e-8 * scale) << where;
+                    EXPECT_LT(std::abs(spd.hamiltonian.s[w][ix] - c * o), 1e-8 * std::abs(c) * scale) << where;
                 }
             }
 
@@ -287,9 +287,9 @@ TEST(ResponseChannels, BandPairMatricesOfAChangeOfTheEnergyZero) {
             const std::string where = "bands " + std::to_string(m) + ", " + std::to_string(n);
             EXPECT_LT(std::abs(s_o(m, n) - std::conj(s_o(n, m))), 1e-12 * largest) << where;
             EXPECT_LT(std::abs(s_h(m, n) - s_o(m, n)), 1e-12 * largest) << where;
-            EXPECT_LT(std::abs(dv(m, n) - g.c * s_o(m, n)), 1e-6 * std::abs(g.c) * largest)
+            EXPECT_LT(std::abs(dv(m, n) - g.c * s_o(m, n)), 1e-8 * std::abs(g.c) * largest)
                 << where << ": " << dv(m, n) << " vs " << g.c * s_o(m, n);
-            EXPECT_LT(std::abs(dov(m, n)), 1e-6 * largest) << where << ": " << dov(m, n);
+            EXPECT_LT(std::abs(dov(m, n)), 1e-8 * largest) << where << ": " << dov(m, n);
         }
 }
 
