@@ -1,0 +1,216 @@
+// The FLEX step of the flex mode's tight-binding pass on the one-band
+// square lattice of examples/flex-square: its meshes and the step on the
+// real routines.
+
+#include "flexmode/flex_pass_steps.h"
+
+#include "chain_project.h"
+#include "engine/run_stop.h"
+#include "engine/testing/read_file.h"
+#include "engine/testing/run_until_stop.h"
+#include "flex/flex_task.h"
+#include "flex/flx_flxtet.h"
+#include "tetrahedra/band_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::run_until_stop;
+using V3 = std::array<double, 3>;
+
+constexpr const char* kLdaHub =
+    "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n";
+
+std::string ihi_static() {
+    return "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n";
+}
+
+double det(const V3& a, const V3& b, const V3& c) {
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+}
+V3 minus(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+class FlexStep : public flexmode_testing::SquareProject {
+protected:
+    FlexStep() : SquareProject("flex_step") {}
+
+    void set_up(const std::string& runmode, int n, int nw, int nq, const std::string& hub, const std::string& ihi) {
+        make_square(n, nw, nq, hub, ihi);
+        run = std::make_unique<zivazo::RunState>();
+        f = std::make_unique<flexmode::FlexRun>();
+        prepare(*run, "ini+str+hop+hub+ihi+pnt", runmode);
+        const auto r = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+        ASSERT_FALSE(r.stopped) << runmode << ": " << r.message << "\n" << r.printed;
+    }
+    void SetUp() override {
+        SquareProject::SetUp();
+        cwd = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(cwd);
+        SquareProject::TearDown();
+    }
+
+    std::unique_ptr<zivazo::RunState> run;
+    std::unique_ptr<flexmode::FlexRun> f;
+    fs::path cwd;
+};
+
+// The FLEX step's meshes on a 4 x 4 x 1 band mesh refined twice for the
+// weights (8 x 8 x 2), counted without the placement's own arithmetic:
+// - every fine tetrahedron of the zone (6 per fine cell) sits in exactly
+//   one coarse tetrahedron, wholly inside it (barycentric coordinates from
+//   Cramer's rule), and the fine volumes of each coarse tetrahedron add up
+//   to its volume;
+// - at every q-point every band-mesh point has a class of the star, and the
+//   Fermi-surface weights of FLX_FLXTET summed over all classes give the
+//   density of states at the level that the band pass integrates, point
+//   by point, each
+//   class holding weights only at the points the k + q tables pair with it;
+// - every node q - k' of the mesh is found, generated from its irreducible
+//   representative up to a reciprocal-lattice vector, and each irreducible
+//   point stands for as many nodes as its weight says.
+TEST_F(FlexStep, TheMeshesCoverTheZoneOnce) {
+    set_up("getchi+1to6from6", 4, 8, 4, kLdaHub, ihi_static());
+    ASSERT_EQ(f->d.qpoints.nqpnt, 6);
+    flexmode::FlexPassState state;
+    bandmode::FtbFlexPassSteps steps = flexmode::ftb_pass_steps(*run, *f, state);
+    bool checked = false;
+    steps.ftbchi = [&] {
+        state.chi = flexmode::make_chi_context(*run, *f, state.setchi, "FLX_FTBFLX");
+        flexmode::ChiRunContext& c = *state.chi;
+        flexmode::attach_band_step(c, *f, *state.bands, "FLX_FTBFLX");
+        const std::unique_ptr<flexmode::FlexMeshes> m = flexmode::make_flex_meshes(*f, c);
+        const tetrahedra::BandPassMeshes& pm = c.mesh.meshes;
+        ASSERT_EQ(pm.coarse.div, (std::array<int, 3>{4, 4, 1}));
+        // The weights mesh follows the band mesh's proportions: 8 x 8 x 2.
+        ASSERT_EQ(pm.fine.div, (std::array<int, 3>{8, 8, 2}));
+
+        // Geometry.
+        auto place = [&](const tetrahedra::TetraGrid& g, const std::array<int, 3>& cell, int shape, int corner) {
+            V3 p{};
+            for (int j = 0; j < 3; ++j) {
+                const int n = cell[size_t(j)] + pm.corners[size_t(shape)][size_t(corner)][size_t(j)];
+                for (int x = 0; x < 3; ++x) p[size_t(x)] += n * g.step[size_t(j)][size_t(x)];
+            }
+            return p;
+        };
+        const double zone = std::abs(det(pm.coarse.step[0], pm.coarse.step[1], pm.coarse.step[2])) * 16.0;
+        std::set<std::tuple<int, int, int, int>> fine_seen;
+        std::map<std::tuple<int, int, int, int>, double> in_coarse;
+        double total = 0.0;
+        for (const auto& p : m->geometry.pairs) {
+            fine_seen.insert({p.cell[0], p.cell[1], p.cell[2], p.shape});
+            std::array<V3, 4> fc, cc;
+            for (int k = 0; k < 4; ++k) {
+                fc[size_t(k)] = place(pm.fine, p.cell, p.shape, k);
+                cc[size_t(k)] = place(pm.coarse, p.coarse_cell, p.coarse_shape, k);
+            }
+            const double v = std::abs(det(minus(fc[1], fc[0]), minus(fc[2], fc[0]), minus(fc[3], fc[0]))) / 6.0;
+            total += v;
+            in_coarse[{p.coarse_cell[0], p.coarse_cell[1], p.coarse_cell[2], p.coarse_shape}] += v;
+            const V3 e1 = minus(cc[1], cc[0]), e2 = minus(cc[2], cc[0]), e3 = minus(cc[3], cc[0]);
+            const double w = det(e1, e2, e3);
+            for (const V3& x : fc) {
+                const V3 r = minus(x, cc[0]);
+                const double l1 = det(r, e2, e3) / w, l2 = det(e1, r, e3) / w, l3 = det(e1, e2, r) / w;
+                for (double l : {l1, l2, l3, 1.0 - l1 - l2 - l3}) EXPECT_GE(l, -1e-12);
+            }
+        }
+        EXPECT_EQ(m->geometry.pairs.size(), size_t(6 * 8 * 8 * 2));
+        EXPECT_EQ(fine_seen.size(), size_t(6 * 8 * 8 * 2));
+        for (const auto& [x, y, z, s] : fine_seen)
+            EXPECT_TRUE(x >= 0 && x < 8 && y >= 0 && y < 8 && z >= 0 && z < 2 && s >= 0 && s < 6);
+        EXPECT_EQ(in_coarse.size(), size_t(6 * 4 * 4));
+        for (const auto& [coarse, v] : in_coarse) {
+            const auto [i1, i2, i3, t] = coarse;
+            std::array<V3, 4> cc;
+            for (int k = 0; k < 4; ++k) cc[size_t(k)] = place(pm.coarse, {i1, i2, i3}, t, k);
+            EXPECT_NEAR(v, std::abs(det(minus(cc[1], cc[0]), minus(cc[2], cc[0]), minus(cc[3], cc[0]))) / 6.0, 1e-14);
+        }
+        EXPECT_NEAR(total, zone, 1e-13);
+
+        // Classes, on every q-point of the list.
+        const double ef = -0.3;
+        tetrahedra::BandWeights weights;
+        const double dos =
+            tetrahedra::BND_TTRINT(ef, 1, pm, c.mesh.settings, c.mesh.bands, weights, nullptr).dos;
+        ASSERT_GT(dos, 0.1);
+        const int nspin = 2, nkpt = pm.coarse.points;
+        for (int iq = 1; iq <= 6; ++iq) {
+            SCOPED_TRACE(testing::Message() << "q-point " << iq);
+            const flexmode::ChiQPoint qp = flexmode::prepare_q_point(*f, c, iq);
+            for (int cls : qp.t.KSTGRID.v) EXPECT_TRUE(cls >= 1 && cls <= qp.nkq()) << cls;
+            flex::FlexArrays a;
+            flex::FlexDims d;
+            d.nspin = nspin;
+            d.ncorb = 1;
+            d.nbs = nspin;
+            d.nkpt = nkpt;
+            d.tsigi = 1;
+            a.FLX_ALLOCATE('A', d, nullptr);
+            const std::vector<double> zero{0.0};
+            flex::FlexTetSettings s;
+            s.efermi = ef;
+            s.nspin = nspin;
+            s.nbas = 1;
+            s.q = {qp.q[0], qp.q[1], qp.q[2]};
+            s.wchi = s.wflx = zero;
+            const flex::FlexTetMesh tm = flexmode::flex_tet_mesh(c, *m, qp);
+            double fermi_surface = 0.0;
+            std::vector<double> per_point(size_t(nspin * nkpt), 0.0);
+            for (int k = 1; k <= qp.nkq(); ++k) {
+                flex::FLX_FLXTET(k, tm, s, a);
+                for (int e = 0; e < nspin * nkpt; ++e) {
+                    fermi_surface += a.ttrwmom[size_t(e)];
+                    per_point[size_t(e)] += a.ttrwmom[size_t(e)];
+                    // A class holds weights only at the points that pair with it.
+                    if (a.ttrwmom[size_t(e)] != 0.0) {
+                        EXPECT_TRUE(qp.pair(k, 1 + e / nspin)) << k << " " << 1 + e / nspin;
+                    }
+                }
+            }
+            EXPECT_NEAR(fermi_surface, dos, 1e-12 * dos);
+            for (int e = 0; e < nspin * nkpt; ++e)
+                EXPECT_NEAR(per_point[size_t(e)], weights.dos(1 + e % nspin, 1 + e / nspin), 1e-13) << e;
+        }
+
+        // The momentum transfer: every node of the 4 x 4 mesh as q - k'.
+        const flex::TransferMesh& t = m->transfer;
+        const std::vector<double>& wk = f->d.kmesh.WKP.at(0);
+        std::vector<int> nodes_of(wk.size() + 1, 0);
+        const V3 q{0.25, 0.25, 0.0};
+        for (int i2 = 0; i2 < 4; ++i2)
+            for (int i1 = 0; i1 < 4; ++i1) {
+                // k' = q - node (Cartesian, 2 pi / a with a the lattice constant).
+                const V3 node{0.25 * i1, 0.25 * i2, 0.0};
+                const flex::TransferPoint p = flex::locate_transfer(q, minus(q, node), t);
+                EXPECT_EQ(p.node, (std::array<int, 3>{i1, i2, 0}));
+                const V3 g = minus(p.v, node);
+                for (double x : {g[0], g[1], 3.0 * g[2]}) EXPECT_NEAR(x, std::round(x), 1e-12);
+                ++nodes_of[size_t(p.point)];
+            }
+        for (size_t i = 1; i < nodes_of.size(); ++i) EXPECT_NEAR(nodes_of[i] / 16.0, wk[i - 1] / 2.0, 1e-12) << i;
+        checked = true;
+        engine::TERMINATE("after the meshes");
+    };
+    const auto r = run_until_stop([&] { bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, steps); });
+    EXPECT_NE(r.message.find("after the meshes"), std::string::npos) << r.message << "\n" << r.printed;
+    EXPECT_TRUE(checked);
+}
+
+}  // namespace
