@@ -10,16 +10,19 @@
 #include "engine/testing/run_until_stop.h"
 #include "flex/flex_task.h"
 #include "flex/flx_flxtet.h"
+#include "flex/pairing_file.h"
 #include "tetrahedra/band_pass.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <complex>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -211,6 +214,110 @@ TEST_F(FlexStep, TheMeshesCoverTheZoneOnce) {
     const auto r = run_until_stop([&] { bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, steps); });
     EXPECT_NE(r.message.find("after the meshes"), std::string::npos) << r.message << "\n" << r.printed;
     EXPECT_TRUE(checked);
+}
+
+// The imaginary part of the self-energy of one spin from a SIGFILE: the
+// value under "IMAG,Up-Up" (or Dn-Dn) of every frequency, in order.
+std::vector<double> sigfile_values(const std::string& text, const std::string& part) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(part) != std::string::npos && std::getline(in, line)) v.push_back(std::stod(line));
+    return v;
+}
+
+// sigmaq and sigmai runs at q = 0 with an interaction of the one orbital
+// whose imaginary part is c nu on the spin-flip channels alone, written as
+// the INTFILE of every irreducible point (a setint run would make them
+// from CHIFILE).  Each spin's self-energy then comes from the other spin's
+// states, and the sums are one zone sum that
+// reference/square_sigma_direct.py does directly on a 4000 x 4000 mesh
+// (with E_F of 0.8 electrons per site).  The tetrahedra of the 32 x 32 band
+// mesh meet it to 1 % at the FLEX frequencies 0.1 .. 0.2 Ry from E_F.
+// With W = 0 the self-energy and the pairing sums vanish.  Every run writes
+// the q-point's SIGFILE and PAIFILE and ends with "No SCF loop".  (sigmai
+// takes no joined-mesh moments: the large mesh runs as sigmai, whose
+// imaginary part is that of sigmaq.)
+TEST_F(FlexStep, SelfEnergyOfALocalSpinFlipInteraction) {
+    struct Point {
+        double w, ref;
+    };
+    constexpr double kEf = -0.10663093118032049;
+    constexpr Point kImSigma[] = {{-0.2, 0.01293372496795529},  {-0.15, 0.007473738764720774},
+                                  {-0.1, 0.0034218189880478745}, {0.1, -0.004129632802066123},
+                                  {0.15, -0.010242555234607601}, {0.2, -0.018739419534218118}};
+    auto ihi = [](int nchi, int nflx) {
+        return "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = " + std::to_string(nchi) +
+               "\n wminchi = -0.4\n wmaxchi = 0.4\n distchi = linear\n nomgflx = " + std::to_string(nflx) +
+               "\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n<SECTION=FILE>\n outfile = stdout\n";
+    };
+    struct Case {
+        const char* runmode;
+        int n;
+        double c;
+        int nchi, nflx;
+    };
+    for (const Case& cs : {Case{"sigmai+1to1from1", 32, 1.0, 4, 8}, Case{"sigmaq+1to1from1", 8, 0.0, 8, 4}}) {
+        const double c = cs.c;
+        SCOPED_TRACE(testing::Message() << cs.runmode << ", c = " << c);
+        // The files of the case before (the set-up refuses to overwrite them).
+        std::vector<fs::path> old;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("sig", 0) == 0 || n.rfind("pai", 0) == 0 || n.rfind("int", 0) == 0) old.push_back(e.path());
+        }
+        for (const fs::path& p : old) fs::remove(p);
+        set_up(cs.runmode, cs.n, cs.n, cs.n, kLdaHub, ihi(cs.nchi, cs.nflx));
+        const int nkirr = f->d.kmesh.NKP(1);
+        for (int q = 1; q <= nkirr; ++q) {
+            std::string text = "<FILE=INTFILE,INPUT=MODERN>\n<SECTION=WINT>\n  0.0 0.0 0.0 ! q-vector\n";
+            for (int l = 0; l <= cs.nchi; ++l) {
+                const double nu = -0.4 + 0.8 * l / cs.nchi;
+                text += "  " + std::to_string(nu) + " ! Frequency\n";
+                const char* pair[2][2] = {{"Up-Up", "Up-Dn"}, {"Dn-Up", "Dn-Dn"}};
+                for (int s1 = 0; s1 < 2; ++s1)
+                    for (int s2 = 0; s2 < 2; ++s2)
+                        for (int s3 = 0; s3 < 2; ++s3)
+                            for (int s4 = 0; s4 < 2; ++s4) {
+                                const bool flip = s1 != s2 && s2 == s3 && s1 == s4;
+                                text += std::string(" cState=X@1::1s ; cState=X@1::1s ! ") + pair[s1][s2] + " " +
+                                        pair[s3][s4] + "\n (0.0, " + std::to_string(flip ? c * nu : 0.0) + ")\n";
+                            }
+            }
+            write("int" + flex::zero_padded(q, nkirr), text);
+        }
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_TRUE(r.stopped);
+        EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+        EXPECT_NE(r.printed.find("No SCF loop"), std::string::npos) << r.printed;
+        const std::string sig = engine::testing::read_file(dir / ("sig" + flex::zero_padded(1, nkirr)));
+        EXPECT_EQ(sig.rfind(" <FILE=SIGFILE,INPUT=MODERN>", 0), 0u) << sig;
+        EXPECT_NE(sig.find("   0.000000       0.000000       0.000000              ! q-vector"), std::string::npos) << sig;
+        const std::vector<double> up = sigfile_values(sig, "IMAG,Up-Up"), dn = sigfile_values(sig, "IMAG,Dn-Dn");
+        ASSERT_EQ(up.size(), size_t(cs.nflx + 1)) << sig;
+        EXPECT_EQ(up, dn);
+        const std::string pai = engine::testing::read_file(dir / ("pai" + flex::zero_padded(1, nkirr)));
+        EXPECT_EQ(pai.rfind(" <FILE=PAIFILE,INPUT=MODERN>", 0), 0u) << pai;
+        if (c == 0.0) {
+            for (const char* part : {"IMAG,Up-Up", "REAL,Up-Up", "IMAG,Dn-Dn", "REAL,Dn-Dn"})
+                for (double v : sigfile_values(sig, part)) EXPECT_EQ(v, 0.0) << part;
+            flex::PairingData back;
+            back.allocate(0, 2, cs.nchi);
+            std::vector<double> wchi(state.chi->text.wchi);
+            flex::FLX_READPAI(dir / ("pai" + flex::zero_padded(1, nkirr)), wchi, back);
+            for (const auto& z : back.paiflx) EXPECT_EQ(z, std::complex<double>{});
+            continue;
+        }
+        EXPECT_NEAR(f->d.hub.mesh.chem, kEf, 1e-3);
+        for (const Point p : kImSigma) {
+            const int w = int(std::lround((p.w + 0.2) / (0.4 / cs.nflx)));
+            EXPECT_NEAR(up[size_t(w)], p.ref, 0.01 * std::abs(p.ref)) << "omega " << p.w;
+        }
+    }
 }
 
 }  // namespace
