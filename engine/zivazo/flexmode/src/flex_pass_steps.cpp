@@ -6,6 +6,7 @@
 #include "bands/dos_velocities.h"
 #include "flex/chi_ftbchi.h"
 #include "flex/chi_setloc.h"
+#include "flex/chi_setloc_pair.h"
 #include "flex/flx_qsum.h"
 #include "flex/ftb_frame.h"
 #include "dmftmesh/self_energy_file.h"
@@ -24,6 +25,7 @@
 #include "runcontrol/file_table.h"
 
 #include <filesystem>
+#include <tuple>
 #include <string>
 
 namespace flexmode {
@@ -171,15 +173,167 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
                         zivazo::case_name(zivazo::trimmed(run.project)), steps);
 }
 
+namespace {
+
+// The space-group elements as the FLEX output and the local sums turn the
+// self-energy and the pairing data.  Without spin-orbit coupling the spin
+// axes stay put.
+std::vector<flex::SymOperation> group_operations(const bandmode::BandModeRun& d, const ChiRunContext& c,
+                                                 const std::vector<int>& elements,
+                                                 std::span<const susceptibility::cplx> tmat, int nlbkw) {
+    const numkernels::SpaceGroup& G = d.group.group;
+    std::vector<flex::SymOperation> ops;
+    for (int e : elements) {
+        flex::SymOperation g;
+        const auto u = d.group.rot.u(G.irgrp(e));
+        g.D.assign(u.begin(), u.end());
+        g.U = c.group.rots[at(e - 1)];
+        for (int a = 1; a <= c.group.natom; ++a) {
+            g.atom_map.push_back(G.ipatom(a, e));
+            g.t.push_back(G.rdc(a, e));
+        }
+        g.tau = G.taugrp(e);
+        // The pairing harmonics: the column of the element's rotation-table
+        // entry without its extended-s factor.
+        const std::size_t col = at(nlbkw + 1) * at(G.irgrp(e) - 1);
+        g.R.assign(tmat.begin() + std::ptrdiff_t(col + 1), tmat.begin() + std::ptrdiff_t(col + at(nlbkw) + 1));
+        ops.push_back(std::move(g));
+    }
+    return ops;
+}
+
+// The elements of the average of q-point p: all of them for q index 0,
+// else the group of q.
+std::vector<int> q_group(const bandmode::BandModeRun& d, const ChiQPoint& p) {
+    if (p.iq != 0) return p.t.ISTAR.front();
+    std::vector<int> all;
+    for (int e = 1; e <= d.group.group.NGRP; ++e) all.push_back(e);
+    return all;
+}
+
+}  // namespace
+
+namespace {
+
+// The pailoc and sigloc branches of the SetLoc step: the per-q PAIFILEs
+// (unweighted) or SIGFILEs (with the q weights and Bloch phases) of the
+// whole q list summed, averaged over the point group and written as q
+// index 0; pailoc adds the coupling constants and their two side files.
+void local_pairing_and_self_energy(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    const bandmode::BandModeRun& d = f.d;
+    ChiRunContext& c = *state.chi;
+    const flex::IhiSettings& ihi = f.ihi;
+    const flex::QFileNames& names = state.setchi.names;
+    const int nqpnt = d.qpoints.nqpnt;
+    const int nlbkw = (ihi.LWAVE + 1) * (2 * ihi.LWAVE + 1) * (2 * ihi.LWAVE + 3) / 3;
+    std::vector<susceptibility::cplx> tmat(at(nlbkw + 1) * 48);
+    std::vector<int> irgrp, all;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) {
+        irgrp.push_back(d.group.group.irgrp(g));
+        all.push_back(g);
+    }
+    harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
+    const std::vector<flex::SymOperation> ops = group_operations(d, c, all, tmat, nlbkw);
+    if (f.task.IPAI == 2) {
+        flex::PairLocalInputs in;
+        in.nq = nqpnt;
+        in.lwave = ihi.LWAVE;
+        in.nspin = d.ini.nspin;
+        in.chi = ihi.chi;
+        in.nomgchi = ihi.NOMGCHI;
+        in.paifile = [&names](int iq) { return std::filesystem::path(names.at(flex::PAIFILE, iq)); };
+        in.ops = ops;
+        std::tie(in.channel_file, in.temperature_file) = flex::pairing_side_files(zivazo::trimmed(run.project));
+        flex::CHI_SETLOC_PAIR(in);
+    }
+    if (f.task.ISIG != 2) return;
+    const int nspin = d.ini.nspin, norbs = d.ini.norbs;
+    flex::CorrelatedOrbitals orbitals;
+    for (const susceptibility::Channel& sh : c.channels.shell_list()) orbitals.shells.push_back({sh.atom, sh.l});
+    flex::FlexArrays& F = state.flex;
+    flex::FlexDims fd;
+    fd.nspin = nspin;
+    fd.norbs = norbs;
+    fd.ncorb = orbitals.ncorb();
+    fd.nomgchi = -1;  // no pairing sums
+    fd.nomgflx = ihi.NOMGFLX;
+    fd.lwave = ihi.LWAVE;
+    fd.tsigi = 1;
+    F.FLX_ALLOCATE('A', fd, &run.files.memory);
+    flex::LocalSumInputs in;
+    for (const auto& q : d.qpoints.qpnt) in.q.push_back({q[0], q[1], q[2]});
+    in.q.resize(at(nqpnt));
+    in.w.assign(d.qpoints.qwgt.begin(), d.qpoints.qwgt.begin() + std::min<std::ptrdiff_t>(nqpnt, static_cast<std::ptrdiff_t>(d.qpoints.qwgt.size())));
+    for (const auto& p : d.str.atpos) in.tau.push_back({p[0], p[1], p[2]});
+    in.nspin = nspin;
+    in.nomgchi = ihi.NOMGCHI;
+    // Each SIGFILE is read into the scratch records of unit 50 of its
+    // q-point on the run's Sigma mesh; q index 0 is written from its own.
+    const std::vector<double> wflx(ihi.flx.omega.begin(), ihi.flx.omega.begin() + ihi.NOMGFLX + 1);
+    auto files_of = [&](int iq) {
+        dmftmesh::SigmaFiles sf;
+        sf.shells = zivazo::hub::sigma_shells(d.hub_in, d.hub);
+        sf.nspin = nspin;
+        sf.norbs = norbs;
+        sf.iharm = d.hub.ctrl.iharm;
+        sf.yharm = d.hub.ctrl.yharm;
+        sf.format = d.hub.ctrl.format;
+        sf.womg = wflx;
+        sf.names = {names.at(flex::SIGFILE, iq)};
+        const std::string scratch = state.setchi.scratch.at(50, iq);
+        run.scratch.add(1, scratch);
+        sf.records = dmftmesh::SigmaRecords({scratch}, 1, orbitals.ncorb(), nspin, norbs);
+        sf.kpoints = {iq == 0 ? dmftmesh::Vec3{} : dmftmesh::Vec3{in.q[at(iq - 1)][0], in.q[at(iq - 1)][1], in.q[at(iq - 1)][2]}};
+        dmftmesh::SigmaOperation identity;
+        for (int a = 1; a <= c.group.natom; ++a) identity.atom_image.push_back(a);
+        identity.shift.assign(at(c.group.natom), dmftmesh::Vec3{});
+        const auto u = d.group.rot.u(1);
+        identity.rot.assign(u.begin(), u.end());
+        for (auto& z : identity.rot) z = susceptibility::cplx{};
+        for (int l = 0; l <= d.group.rot.lrotg; ++l)
+            for (int m = -l; m <= l; ++m) identity.rot[at(harmonics::lblock_index(l, m, m))] = 1.0;
+        sf.operations = {identity};
+        return sf;
+    };
+    std::vector<dmftmesh::SigmaFiles> read(at(nqpnt) + 1);
+    const dmftmesh::SigmaFiles local = files_of(0);
+    flex::SelfEnergySteps steps;
+    steps.read_sigfile = [&](int iq) {
+        read[at(iq)] = files_of(iq);
+        const int point = 1, op = 1;
+        const double weight = 1.0;
+        dmftmesh::HUB_READSIG(read[at(iq)], 1, {&point, 1}, {&op, 1}, {&weight, 1});
+    };
+    steps.read_record = [&](int iq, int n, flex::Vec3& q, std::vector<susceptibility::cplx>& record) {
+        const dmftmesh::SigmaRecords& rec = read[at(iq)].records;
+        record.assign(rec.matrix_size(), susceptibility::cplx{});
+        q = rec.read(1, n, record);
+        if (n == ihi.NOMGFLX) rec.remove(1);
+    };
+    steps.write_record = [&](int n, const std::vector<susceptibility::cplx>& record) {
+        local.records.write(1, n, dmftmesh::Vec3{}, record);
+    };
+    steps.write_local = [&] {
+        dmftmesh::HUB_WRITESIG(local, 1);
+        local.records.remove(1);
+    };
+    flex::CHI_SETLOC_SIGL(in, orbitals, F, ops, steps);
+    F.FLX_ALLOCATE('D', fd, &run.files.memory);
+}
+
+}  // namespace
+
 void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     const flex::FlexTask& task = f.task;
     if (task.TASK_CODE != flex::TASK_LOCAL) return;
-    if (task.ISIG == 2) step_not_available("The local self-energy sums (CHI_SETLOC_SIGL)");
-    if (task.IPAI == 2) step_not_available("The local pairing sums (CHI_SETLOC_PAIR)");
     const bandmode::BandModeRun& d = f.d;
     if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_SETLOC");
     ChiRunContext& c = *state.chi;
     const flex::IhiSettings& ihi = f.ihi;
+    if (task.IPAI == 2 || task.ISIG == 2) {
+        local_pairing_and_self_energy(run, f, state);
+        return;
+    }
     c.arrays.CHI_ALLOCATE('A', c.dims(0, ihi.NOMGCHI), c.flags, &run.files.memory);
     std::vector<susceptibility::cplx> tmat(at(c.arrays.dims().nlbkw() + 1) * 48);
     std::vector<int> irgrp;
@@ -334,41 +488,6 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     flex::CHI_FTBCHI(r);
 }
 
-namespace {
-
-// The operations of the average of q-point p as the FLEX output turns the
-// self-energy and the pairing data: every element with q index 0, else the
-// group of q.  Without spin-orbit coupling the spin axes stay put.
-std::vector<flex::SymOperation> q_group(const bandmode::BandModeRun& d, const ChiRunContext& c, const ChiQPoint& p,
-                                        std::span<const susceptibility::cplx> tmat, int nlbkw) {
-    const numkernels::SpaceGroup& G = d.group.group;
-    std::vector<int> elements;
-    if (p.iq == 0)
-        for (int e = 1; e <= G.NGRP; ++e) elements.push_back(e);
-    else
-        elements = p.t.ISTAR.front();
-    std::vector<flex::SymOperation> ops;
-    for (int e : elements) {
-        flex::SymOperation g;
-        const auto u = d.group.rot.u(G.irgrp(e));
-        g.D.assign(u.begin(), u.end());
-        g.U = c.group.rots[at(e - 1)];
-        for (int a = 1; a <= c.group.natom; ++a) {
-            g.atom_map.push_back(G.ipatom(a, e));
-            g.t.push_back(G.rdc(a, e));
-        }
-        g.tau = G.taugrp(e);
-        // The pairing harmonics: the column of the element's rotation-table
-        // entry without its extended-s factor.
-        const std::size_t col = at(nlbkw + 1) * at(G.irgrp(e) - 1);
-        g.R.assign(tmat.begin() + std::ptrdiff_t(col + 1), tmat.begin() + std::ptrdiff_t(col + at(nlbkw) + 1));
-        ops.push_back(std::move(g));
-    }
-    return ops;
-}
-
-}  // namespace
-
 void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     if (f.task.TASK_CODE != flex::TASK_FLEX) return;
     bandmode::BandModeRun& d = f.d;
@@ -513,7 +632,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         // The pairing file carries the norms and velocities of the band pass.
         std::copy_n(fr.vel.etat.begin(), std::min(F.pairing.etanorm.size(), fr.vel.etat.size()), F.pairing.etanorm.begin());
         F.pairing.vsqavr = {fr.vel.v2t[0], fr.vel.v2t[1], fr.vel.v2t[2]};
-        ops = q_group(d, c, qp, tmat, nlbkw);
+        ops = group_operations(d, c, q_group(d, qp), tmat, nlbkw);
         finish.q = ts.q;
         finish.flx = &ihi.flx;
         finish.retadv = ihi.RETADV;

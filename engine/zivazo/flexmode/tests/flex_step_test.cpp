@@ -46,6 +46,23 @@ double det(const V3& a, const V3& b, const V3& c) {
 }
 V3 minus(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
+std::string ihi_of(int nchi, int nflx) {
+    return "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = " + std::to_string(nchi) +
+           "\n wminchi = -0.4\n wmaxchi = 0.4\n distchi = linear\n nomgflx = " + std::to_string(nflx) +
+           "\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n<SECTION=FILE>\n outfile = stdout\n";
+}
+
+// The imaginary part of the self-energy of one spin from a SIGFILE: the
+// value under "IMAG,Up-Up" (or Dn-Dn) of every frequency, in order.
+std::vector<double> sigfile_values(const std::string& text, const std::string& part) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(part) != std::string::npos && std::getline(in, line)) v.push_back(std::stod(line));
+    return v;
+}
+
 class FlexStep : public flexmode_testing::SquareProject {
 protected:
     FlexStep() : SquareProject("flex_step") {}
@@ -66,6 +83,34 @@ protected:
     void TearDown() override {
         fs::current_path(cwd);
         SquareProject::TearDown();
+    }
+
+    // The INTFILE of every irreducible point: Im W = c nu on the spin-flip
+    // channels of the one orbital at the nchi + 1 frequencies of -0.4..0.4.
+    void write_interaction(double c, int nchi) {
+        const int nkirr = f->d.kmesh.NKP(1);
+        for (int q = 1; q <= nkirr; ++q) {
+            std::string text = "<FILE=INTFILE,INPUT=MODERN>\n<SECTION=WINT>\n  0.0 0.0 0.0 ! q-vector\n";
+            for (int l = 0; l <= nchi; ++l) {
+                const double nu = -0.4 + 0.8 * l / nchi;
+                text += "  " + std::to_string(nu) + " ! Frequency\n";
+                const char* pair[2][2] = {{"Up-Up", "Up-Dn"}, {"Dn-Up", "Dn-Dn"}};
+                for (int s1 = 0; s1 < 2; ++s1)
+                    for (int s2 = 0; s2 < 2; ++s2)
+                        for (int s3 = 0; s3 < 2; ++s3)
+                            for (int s4 = 0; s4 < 2; ++s4) {
+                                const bool flip = s1 != s2 && s2 == s3 && s1 == s4;
+                                text += std::string(" cState=X@1::1s ; cState=X@1::1s ! ") + pair[s1][s2] + " " +
+                                        pair[s3][s4] + "\n (0.0, " + std::to_string(flip ? c * nu : 0.0) + ")\n";
+                            }
+            }
+            write("int" + flex::zero_padded(q, nkirr), text);
+        }
+    }
+    engine::testing::Stopped run_pass(flexmode::FlexPassState& state) {
+        return run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
     }
 
     std::unique_ptr<zivazo::RunState> run;
@@ -216,17 +261,6 @@ TEST_F(FlexStep, TheMeshesCoverTheZoneOnce) {
     EXPECT_TRUE(checked);
 }
 
-// The imaginary part of the self-energy of one spin from a SIGFILE: the
-// value under "IMAG,Up-Up" (or Dn-Dn) of every frequency, in order.
-std::vector<double> sigfile_values(const std::string& text, const std::string& part) {
-    std::vector<double> v;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find(part) != std::string::npos && std::getline(in, line)) v.push_back(std::stod(line));
-    return v;
-}
-
 // sigmaq and sigmai runs at q = 0 with an interaction of the one orbital
 // whose imaginary part is c nu on the spin-flip channels alone, written as
 // the INTFILE of every irreducible point (a setint run would make them
@@ -247,11 +281,6 @@ TEST_F(FlexStep, SelfEnergyOfALocalSpinFlipInteraction) {
     constexpr Point kImSigma[] = {{-0.2, 0.01293372496795529},  {-0.15, 0.007473738764720774},
                                   {-0.1, 0.0034218189880478745}, {0.1, -0.004129632802066123},
                                   {0.15, -0.010242555234607601}, {0.2, -0.018739419534218118}};
-    auto ihi = [](int nchi, int nflx) {
-        return "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = " + std::to_string(nchi) +
-               "\n wminchi = -0.4\n wmaxchi = 0.4\n distchi = linear\n nomgflx = " + std::to_string(nflx) +
-               "\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n<SECTION=FILE>\n outfile = stdout\n";
-    };
     struct Case {
         const char* runmode;
         int n;
@@ -268,29 +297,11 @@ TEST_F(FlexStep, SelfEnergyOfALocalSpinFlipInteraction) {
             if (n.rfind("sig", 0) == 0 || n.rfind("pai", 0) == 0 || n.rfind("int", 0) == 0) old.push_back(e.path());
         }
         for (const fs::path& p : old) fs::remove(p);
-        set_up(cs.runmode, cs.n, cs.n, cs.n, kLdaHub, ihi(cs.nchi, cs.nflx));
+        set_up(cs.runmode, cs.n, cs.n, cs.n, kLdaHub, ihi_of(cs.nchi, cs.nflx));
         const int nkirr = f->d.kmesh.NKP(1);
-        for (int q = 1; q <= nkirr; ++q) {
-            std::string text = "<FILE=INTFILE,INPUT=MODERN>\n<SECTION=WINT>\n  0.0 0.0 0.0 ! q-vector\n";
-            for (int l = 0; l <= cs.nchi; ++l) {
-                const double nu = -0.4 + 0.8 * l / cs.nchi;
-                text += "  " + std::to_string(nu) + " ! Frequency\n";
-                const char* pair[2][2] = {{"Up-Up", "Up-Dn"}, {"Dn-Up", "Dn-Dn"}};
-                for (int s1 = 0; s1 < 2; ++s1)
-                    for (int s2 = 0; s2 < 2; ++s2)
-                        for (int s3 = 0; s3 < 2; ++s3)
-                            for (int s4 = 0; s4 < 2; ++s4) {
-                                const bool flip = s1 != s2 && s2 == s3 && s1 == s4;
-                                text += std::string(" cState=X@1::1s ; cState=X@1::1s ! ") + pair[s1][s2] + " " +
-                                        pair[s3][s4] + "\n (0.0, " + std::to_string(flip ? c * nu : 0.0) + ")\n";
-                            }
-            }
-            write("int" + flex::zero_padded(q, nkirr), text);
-        }
+        write_interaction(c, cs.nchi);
         flexmode::FlexPassState state;
-        const auto r = run_until_stop([&] {
-            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
-        });
+        const auto r = run_pass(state);
         ASSERT_TRUE(r.stopped);
         EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
         EXPECT_NE(r.printed.find("No SCF loop"), std::string::npos) << r.printed;
@@ -318,6 +329,71 @@ TEST_F(FlexStep, SelfEnergyOfALocalSpinFlipInteraction) {
             EXPECT_NEAR(up[size_t(w)], p.ref, 0.01 * std::abs(p.ref)) << "omega " << p.w;
         }
     }
+}
+
+// The local sums of a whole q list (8 x 8 mesh, 15 irreducible points) after
+// a sigmai run over it with the spin-flip interaction above.  A
+// k-independent interaction gives a self-energy independent of q, so every
+// q-point's SIGFILE must hold the same numbers (the transfer tables and the
+// classes of the stars of every q-point at work), and the local
+// self-energy, the weighted q sum divided by NSPIN, is that self-energy
+// again (the weights add up to 2).  pailoc sums the PAIFILEs without
+// weights into PAIFILE 0, lists the coupling constants and writes the two
+// side files after the project.
+TEST_F(FlexStep, LocalSumsOfTheSelfEnergyAndThePairingData) {
+    set_up("sigmai+1to15from15", 8, 8, 8, kLdaHub, ihi_of(4, 8));
+    ASSERT_EQ(f->d.kmesh.NKP(1), 15);
+    ASSERT_EQ(f->d.qpoints.nqpnt, 15);
+    write_interaction(1.0, 4);
+    {
+        flexmode::FlexPassState state;
+        const auto r = run_pass(state);
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    }
+    auto file = [&](const char* stem, int q) { return engine::testing::read_file(dir / (stem + flex::zero_padded(q, 15))); };
+    const std::vector<double> first = sigfile_values(file("sig", 1), "IMAG,Up-Up");
+    ASSERT_EQ(first.size(), 9u);
+    EXPECT_GT(std::abs(first[0]), 1e-3);
+    std::vector<std::complex<double>> paisum(5);
+    for (int q = 1; q <= 15; ++q) {
+        SCOPED_TRACE(testing::Message() << "q-point " << q);
+        for (const char* part : {"IMAG,Up-Up", "IMAG,Dn-Dn"}) {
+            const std::vector<double> v = sigfile_values(file("sig", q), part);
+            ASSERT_EQ(v.size(), first.size());
+            for (size_t n = 0; n < v.size(); ++n) EXPECT_NEAR(v[n], first[n], 2e-7) << part << " " << n;
+        }
+        flex::PairingData p;
+        p.allocate(0, 2, 4);
+        flex::FLX_READPAI(dir / ("pai" + flex::zero_padded(q, 15)), std::vector<double>{-0.4, -0.2, 0.0, 0.2, 0.4}, p);
+        for (size_t l = 0; l < 5; ++l) paisum[l] += p.paiflx[l];
+    }
+
+    set_up("sigloc+1to15from15", 8, 8, 8, kLdaHub, ihi_of(4, 8));
+    {
+        flexmode::FlexPassState state;
+        const auto r = run_pass(state);
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    }
+    const std::vector<double> local = sigfile_values(file("sig", 0), "IMAG,Up-Up");
+    ASSERT_EQ(local.size(), first.size());
+    for (size_t n = 0; n < local.size(); ++n) EXPECT_NEAR(local[n], first[n], 1e-6) << n;
+
+    set_up("pailoc+1to15from15", 8, 8, 8, kLdaHub, ihi_of(4, 8));
+    flexmode::FlexPassState state;
+    const auto r = run_pass(state);
+    ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find(" Superconducting    Lambda="), std::string::npos) << r.printed;
+    flex::PairingData p;
+    p.allocate(0, 2, 4);
+    flex::FLX_READPAI(dir / ("pai" + flex::zero_padded(0, 15)), std::vector<double>{-0.4, -0.2, 0.0, 0.2, 0.4}, p);
+    double largest = 0.0;
+    for (size_t l = 0; l < 5; ++l) {
+        EXPECT_NEAR(std::abs(p.paiflx[l] - paisum[l]), 0.0, 1e-6) << l;
+        largest = std::max(largest, std::abs(paisum[l]));
+    }
+    EXPECT_GT(largest, 1e-4);
+    EXPECT_TRUE(fs::exists(dir / "square.lsf"));
+    EXPECT_TRUE(fs::exists(dir / "square.ltr"));
 }
 
 }  // namespace

@@ -70,8 +70,11 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 // The SetLoc step of a local run for the susceptibility kinds (chiloc,
 // spfloc, intloc, hiiloc): the per-q text files of the whole q list read,
 // summed with the q weights and the atoms' Bloch phases, averaged over the
-// group and written as q index 0.  Nothing for the other tasks; the local
-// self-energy and pairing sums stop naming what is not connected.
+// group and written as q index 0; for pailoc the per-q PAIFILEs summed
+// without weights, with the coupling constants on the run output and in the
+// side files <project>.lsf and <project>.ltr; for sigloc the per-q SIGFILEs
+// summed as the susceptibility kinds are, into SIGFILE 0.  Nothing for the
+// other tasks.
 void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 // The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
@@ -80,9 +83,7 @@ void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 // model's on-site blocks and its three listings; then the mixer's first
 // phase), FTBands (the band mode's tight-binding band step on the model of
 // HOPFILE), DMFT (the band mode's tight-binding DMFT step) and FtbChi
-// (ftb_chi_step) and FLEX (ftb_flex_step).  The steps whose connection is
-// not built yet end the run naming what is missing when they are reached:
-// the local self-energy and pairing sums.
+// (ftb_chi_step) and FLEX (ftb_flex_step).
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 }  // namespace flexmode
