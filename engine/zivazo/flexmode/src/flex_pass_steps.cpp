@@ -606,6 +606,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         const double chem = d.hub.mesh.chem;
         ts.efermi = si.efermi = chem;
         ts.q = {qp.q[0], qp.q[1], qp.q[2]};
+        ts.harmpar = fr.vel.swave;  // the extended-s harmonic's shift at this Fermi level
         tm = std::make_unique<flex::FlexTetMesh>(flex_tet_mesh(c, fm, qp));
         fi.q = ts.q;
         // The moment factors of the partner point (the point q itself).
