@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
+#include <complex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -394,8 +398,153 @@ TEST(Devuzu6LmtoLoop, SpinOrbitLdaPlusUOfTheOlderHubfileIsTheNewerEnginesLdaPlus
     }
 }
 
-// The DMFT schemes of the older HUBFILE pass ReadHUB and the plain band
-// pass, and the run stops at the DMFT step, whose drivers this build lacks.
+// Per energy point of the data section of a GRFFILE or DOSFILE: the point's
+// head record (energy, count or zeros, density of states) and the complex
+// values of the records after it.
+struct EnergyPoint {
+    std::vector<double> head;
+    std::vector<std::complex<double>> values;
+};
+
+std::vector<EnergyPoint> energy_points(const std::string& text) {
+    std::vector<EnergyPoint> out;
+    const std::size_t data = text.find("<SECTION=DATA>");
+    if (data == std::string::npos) return out;
+    std::istringstream in(text.substr(data));
+    for (std::string line; std::getline(in, line);) {
+        if (line.find('(') == std::string::npos) {
+            std::istringstream l(line);
+            std::vector<double> v;
+            for (double x = 0; l >> x;) v.push_back(x);
+            if (v.size() == 3 && line.find('.') != std::string::npos) out.push_back({v, {}});
+            continue;
+        }
+        if (out.empty()) continue;
+        for (char& c : line)
+            if (c == '(' || c == ')' || c == ',') c = ' ';
+        std::istringstream l(line);
+        for (double re = 0, im = 0; l >> re >> im;) out.back().values.emplace_back(re, im);
+    }
+    return out;
+}
+
+// The Green-function task of lda+sgm on the LMTO bands (Cu with atomic
+// spheres and with plane waves, s p d heads on two tail energies, the first
+// iteration from the atomic density), against the densities of states the DOS task writes for the
+// band pass (the DOSFILE keeps -pi times the partial matrices as imaginary
+// parts), made on another path: the band pass's eigenvectors and
+// tetrahedron weights there, the poles of the task's k-matrix with the head
+// and tail projections and the complex tetrahedron weights at E + i0 here.
+// - Without self-energy and double counting: GRFFILE's total density and
+//   the s, p and d local spectral matrices at points across the d band are
+//   the same run's DOSFILE.
+// - With a real self-energy 0.03 Ry on the d orbitals: they are the DOSFILE
+//   of an lda+c run whose constraining potential is the same 0.03 Ry (the
+//   band pass's LDA+U term); the d band moves, at 0.6 Ry the density by
+//   40 %.
+// Both are linear tetrahedra ("Sttr": the corrections of "Ttrs" enter the
+// band pass's densities only) at a temperature of 1e-8 Ry (the DOS task's
+// densities move with the temperature, 0.8 % at 0.6 Ry with 1e-5 Ry; the
+// task's do not).  They agree to about 1e-5 (the total to 3.4e-6 at most,
+// every partial element to 1e-5).  A second run from the same start,
+// reading the written GRFFILE's control section, writes the same file
+// (atomic spheres without self-energy).
+TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnergyAsPotential) {
+    const Edits plane_waves{{"lift = struc", "lift = scf"}, {"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
+                            {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.00000001"}};
+    Edits spheres = plane_waves;
+    spheres.push_back({"fulpot = PLW", "fulpot = ASA"});
+    // The d block times c, one row a record.
+    const auto d_block = [](double c) {
+        std::string rows;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) rows += i == j ? " " + std::to_string(c) : " 0.0";
+            rows += "\n";
+        }
+        return rows;
+    };
+    const std::string mesh = "<section=ctrl>\n nEnrGRF = 4\n EminGRF = 0.3\n EmaxGRF = 0.7\n nDiv(:) = 6 6 6\n";
+    const std::string dos_mesh = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = 0.3\n EmaxDOS = 0.7\n";
+    struct Case {
+        const char* method;
+        double sigma;
+    };
+    for (const Case c : {Case{"ASA", 0.0}, Case{"ASA", 0.03}, Case{"PLW", 0.0}, Case{"PLW", 0.03}}) {
+        const double sigma = c.sigma;
+        const Edits& edits = std::string(c.method) == "ASA" ? spheres : plane_waves;
+        SCOPED_TRACE(::testing::Message() << c.method << " sigma " << sigma);
+        Folder run("devuzu6_lmto_grf");
+        copy_older_example(run, "cu", edits);
+        std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                          "<section=dmft>\n efermi = 0.0\n brddmf = 0.0\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n";
+        if (sigma != 0.0) {
+            hub += "<section=sgmp>\n nmse = 1\n";
+            for (const char* w : {"-3.0", "3.0"})
+                hub += std::string(" cState=Cu@1::3d ; wMse = ") + w + "\n t\n" + d_block(sigma) + " t\n" + d_block(0.0);
+        }
+        run.write("cu.hub", hub);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+grf+dos\n");
+        run.write("cu.grf", "<FILE=GRFFILE,INPUT=MODERN>\n" + mesh);
+        run.write("cu.dos", dos_mesh);
+        // The reference: the same run's DOSFILE, or that of the lda+c run.
+        std::string reference_dos;
+        if (sigma != 0.0) {
+            Folder ldac("devuzu6_lmto_grf_ldac");
+            copy_older_example(ldac, "cu", edits);
+            ldac.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
+                                 "<section=corr>\n cstate = Cu@1::3d\n split = 0.0\n<section=vcns>\n cState=Cu@1::3d\n t\n" +
+                                     d_block(sigma));
+            ldac.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+dos\n");
+            ldac.write("cu.dos", dos_mesh);
+            EngineRun r = run_older(ldac, "cu", "cu.ctr");
+            EXPECT_EQ(r.wait(), 3) << r.out();
+            reference_dos = read_file(ldac.path("cu.dos"));
+        }
+        const std::string ini = read_file(run.path("cu.ini"));
+        std::string first;
+        // The file read back once, in the first case.
+        const int passes = std::string(c.method) == "ASA" && sigma == 0.0 ? 2 : 1;
+        for (int pass = 1; pass <= passes; ++pass) {
+            // The second run starts as the first did (the engine writes the
+            // INIFILE back with its values rounded, and the density files
+            // are the first run's), except for the GRFFILE it reads.
+            for (const char* kept : {"cu.scf", "cu.pot", "cu.con", "cu.mad", "cu.scs"}) std::filesystem::remove(run.path(kept));
+            run.write("cu.ini", ini);
+            EngineRun r = run_older(run, "cu", "cu.ctr");
+            EXPECT_EQ(r.wait(), 3) << r.out();  // one iteration, not converged
+            EXPECT_TRUE(holds(r.out(), "***** DMFT     finished")) << r.out();
+            const std::string grf = read_file(run.path("cu.grf"));
+            if (pass == 2) {
+                EXPECT_EQ(grf, first);
+                break;
+            }
+            first = grf;
+            if (sigma == 0.0) reference_dos = read_file(run.path("cu.dos"));
+            const std::vector<EnergyPoint> g = energy_points(grf), d = energy_points(reference_dos);
+            ASSERT_EQ(g.size(), 5u) << grf;
+            ASSERT_EQ(d.size(), 5u);
+            for (std::size_t i = 0; i < 5; ++i) {
+                EXPECT_NEAR(g[i].head[0], 0.3 + 0.1 * static_cast<double>(i), 1e-12);
+                EXPECT_NEAR(g[i].head[0], d[i].head[0], 1e-12);
+                EXPECT_GT(d[i].head[2], 1.0);
+                EXPECT_NEAR(g[i].head[2], d[i].head[2], 1e-5 * d[i].head[2]) << "E " << g[i].head[0];
+                // s, p and d blocks: 1 + 9 + 25 values.
+                ASSERT_EQ(g[i].values.size(), 35u);
+                ASSERT_EQ(d[i].values.size(), 35u);
+                for (std::size_t v = 0; v < 35; ++v) {
+                    const double want = -d[i].values[v].imag() / 3.14159265358979324;
+                    EXPECT_NEAR(g[i].values[v].real(), want, 3e-5 * std::max(std::abs(want), 0.1))
+                        << "E " << g[i].head[0] << " value " << v;
+                    EXPECT_NEAR(g[i].values[v].imag(), 0.0, 1e-9);
+                }
+            }
+        }
+    }
+}
+
+// The DMFT iteration schemes of the older HUBFILE pass ReadHUB and the
+// plain band pass, and the run stops at the DMFT step, whose drivers this
+// build lacks.
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     struct Case {
         std::string scheme, shell;
@@ -418,7 +567,7 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         EXPECT_TRUE(holds(out, "***** ReadHUB  finished")) << c.scheme << out;
         EXPECT_TRUE(holds(out, "***** Bands    finished")) << c.scheme << out;
         EXPECT_TRUE(holds(out, "***** DMFT     started")) << c.scheme << out;
-        EXPECT_TRUE(holds(out, " The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2 is not available in this build.\n"))
+        EXPECT_TRUE(holds(out, " The LMTO DMFT drivers LMT_DMFRUN1 and LMT_DMFRUN2 is not available in this build.\n"))
             << c.scheme << out;
     }
 }

@@ -511,31 +511,12 @@ TEST(Devuzu6TightBindingExample, GreenFunctionTaskWithoutSelfEnergyGivesTheBandD
     }
 }
 
-// The example examples/devuzu6-tb-hubbard1, run by its README's recipe: the
-// DMFT iteration of lda+ima in the self-consistent loop on the half-filled
-// s band with U = 0.8 Ry and the Hubbard-I solver.  Particle-hole symmetry
-// keeps the chemical potential at the band centre, 0; the u(ns-n) double
-// counting of one electron in the two degenerate states is U/2; and the
-// self-energy left in the result copy of HUBFILE is the atom's,
-// U/2 + U^2/(4 i w_n), shifted by -U^2/(4 i w_last) so that its last point
-// is the static one (the closed form the driver's unit test checks).  The
-// band energy does not move, so the loop ends in its second iteration.
-TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHalfFilling) {
+// The result copy of HUBFILE after the Hubbard-I loop at half filling: the
+// chemical potential 0, the double counting U/2 and at every Matsubara
+// point the atom's self-energy U/2 + U^2/(4 i w_n), shifted by
+// -U^2/(4 i w_last) so that its last point is the static one.
+void expect_atomic_self_energy(const std::string& hbr) {
     constexpr double kU = 0.8;
-    Folder run("devuzu6_tb_sc_hubbard1");
-    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
-    for (const std::string file : {"sc.ini", "sc.str", "sc.hop", "sc.hub", "sc.ctr"}) run.write(file, read_file(dir + file));
-    EngineRun r = run_sc(run);
-    ASSERT_EQ(r.wait(), 0) << r.out();
-    const std::string out = r.out();
-    EXPECT_TRUE(holds(out, " DMFT ITERATION 1\n")) << out;
-    // The DMFT step of the last iteration ends converged.
-    const std::size_t last = out.rfind(" DMFT: ");
-    ASSERT_NE(last, std::string::npos) << out;
-    EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " iterations, converged, chemical potential")) << out;
-    EXPECT_TRUE(holds(out, "Total energy convergence reached")) << out;
-
-    const std::string hbr = read_file((run.dir / "sc.hbr").string());
     std::istringstream in(hbr);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -571,6 +552,293 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
         EXPECT_NEAR(sigma[n].first, kU / 2, 1e-5) << "w " << w[n];
         EXPECT_NEAR(sigma[n].second, im, 1e-5 * std::max(1.0, std::abs(im))) << "w " << w[n];
     }
+}
+
+// The example examples/devuzu6-tb-hubbard1, run by its README's recipe: the
+// DMFT iteration of lda+ima in the self-consistent loop on the half-filled
+// s band with U = 0.8 Ry and the Hubbard-I solver.  Particle-hole symmetry
+// keeps the chemical potential at the band centre, 0; the u(ns-n) double
+// counting of one electron in the two degenerate states is U/2; and the
+// self-energy left in the result copy of HUBFILE is the atom's,
+// U/2 + U^2/(4 i w_n), shifted by -U^2/(4 i w_last) so that its last point
+// is the static one (the closed form the driver's unit test checks).  The
+// band energy does not move, so the loop ends in its second iteration.
+TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHalfFilling) {
+    constexpr double kU = 0.8;
+    Folder run("devuzu6_tb_sc_hubbard1");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    for (const std::string file : {"sc.ini", "sc.str", "sc.hop", "sc.hub", "sc.ctr"}) run.write(file, read_file(dir + file));
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, " DMFT ITERATION 1\n")) << out;
+    // The DMFT step of the last iteration ends converged.
+    const std::size_t last = out.rfind(" DMFT: ");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " iterations, converged, chemical potential")) << out;
+    EXPECT_TRUE(holds(out, "Total energy convergence reached")) << out;
+
+    // The density matrix is the DMFT final pass's: its charges are listed
+    // by the DMFT step (the band task lists none under lda+ima), and the
+    // listed nearest-neighbour element is the Hubbard-I one, 0.13503 in the
+    // zone integral of two spins (tb_hubbard1_reference.py; the band pass's
+    // is 0.3336), here within the 6^3 mesh's error.
+    const std::size_t charges = out.rfind(" Total valence charge true/found= 0.10000E+01   0.10000E+01\n");
+    ASSERT_NE(charges, std::string::npos) << out;
+    EXPECT_LT(out.rfind(" DMFT ITERATION"), charges) << out;
+    EXPECT_TRUE(holds(out.substr(charges, last - charges), " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X")) << out;
+    const std::string bond = "|   1.00000, 0.00000, 0.00000|";
+    const std::size_t listed = out.rfind(bond);
+    ASSERT_NE(listed, std::string::npos) << out;
+    EXPECT_GT(listed, last) << out;
+    const double dnn = std::stod(out.substr(listed + bond.size(), 12));
+    EXPECT_NEAR(dnn, 0.13503, 0.012) << out;
+
+    // The DMFT energy terms of the last iteration that formed them, by hand
+    // for this case: Sigma_inf = Vdc = U/2 on one electron, so the static
+    // term 1/2 Tr[Sigma_inf n] = U/4 and the double counting -1/2 Tr[Vdc n]
+    // cancel; the band term is Tr[H rho] = 6 t D(nn) over the six bonds; the
+    // frequency part of the interaction is half the k-sum of (Sigma -
+    // Sigma_inf) G over both spins, (Esumk - Eband)/2 in the listing's
+    // terms, and for the two Hubbard bands (U^2/4) <(f(E+) - f(E-)) /
+    // sqrt(e^2 + U^2)> = -0.18824 in the zone integral (within the mesh's
+    // error).  The Energy step adds their total as the DMFT correction.
+    auto last_value = [&](const std::string& label, std::size_t field, std::size_t width) {
+        const std::size_t at = out.rfind(label);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << out;
+        return at == std::string::npos ? 0.0 : std::stod(out.substr(at + label.size() + field * (width + 1), width));
+    };
+    const double eband = last_value(" Eband,Esumk ==", 0, 14), esumk = last_value(" Eband,Esumk ==", 1, 14);
+    const double eintw = last_value(" EintW,EintS ==", 0, 14), eints = last_value(" EintW,EintS ==", 1, 14);
+    const double edbc1 = last_value(" Edbc1,Edbc2 ==", 0, 14);
+    EXPECT_NEAR(eints, kU / 4, 1e-6);
+    EXPECT_NEAR(edbc1, -kU / 4, 1e-6);
+    EXPECT_NEAR(eband, 6 * -0.125 * dnn, 1e-5);
+    EXPECT_NEAR(eintw, (esumk - eband) / 2, 1e-6);
+    EXPECT_NEAR(eintw, -0.18824, 0.005);
+    const double total = last_value(" *     DMFT TOTAL ENERGY =", 0, 20);
+    EXPECT_NEAR(total, eband + eintw + eints + edbc1, 1e-6);
+    const double correction = last_value(" *       DMFT CORRECTION =", 0, 21);
+    EXPECT_NEAR(correction, total, 1e-13);
+    EXPECT_NEAR(last_value(" *       TOTAL   ENERGY  =", 0, 21),
+                last_value(" *       BAND    ENERGY  =", 0, 21) + correction, 1e-13);
+
+    expect_atomic_self_energy(read_file((run.dir / "sc.hbr").string()));
+}
+
+// At run level bands lda+ima runs its whole DMFT cycle on the band pass's
+// matrices (the band task finds no Fermi level of its own), its final pass
+// hands the density matrix to FTB_PREPARE, which lists the charges, and
+// the loop then stops with "No SCF loop": no Energy step follows.  The
+// cycle is the first DMFT step of the self-consistent run, so its result
+// copy holds the same atomic self-energy.  The shell is solved in the
+// "diagonal" basis, the eigenbasis of its levels of each iteration, which
+// for one s orbital is the orbital itself.
+TEST(Devuzu6TightBindingExample, HubbardOneDmftCycleRunsAtRunLevelBands) {
+    Folder run("devuzu6_tb_sc_hubbard1_bands");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    for (const std::string file : {"sc.str", "sc.hop", "sc.ctr"}) run.write(file, read_file(dir + file));
+    run.write("sc.hub", read_file(dir + "sc.hub") + " crdsys = diagonal\n");
+    std::string ini = read_file(dir + "sc.ini");
+    ini.replace(ini.find("lift = SCF"), 10, "lift = Bands");
+    run.write("sc.ini", ini);
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    const std::size_t last = out.rfind(" DMFT: ");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " iterations, converged, chemical potential 0.000000 Ry"))
+        << out;
+    const std::size_t charges = out.rfind(" Total valence charge true/found= 0.10000E+01   0.10000E+01\n");
+    ASSERT_NE(charges, std::string::npos) << out;
+    EXPECT_LT(out.rfind(" DMFT ITERATION"), charges) << out;
+    EXPECT_LT(charges, last) << out;
+    EXPECT_GT(out.find("No SCF loop"), last) << out;
+    EXPECT_FALSE(holds(out, "TOTAL   ENERGY")) << out;
+    EXPECT_TRUE(holds(out, " CrdSys =diagonal ")) << out;
+    expect_atomic_self_energy(read_file((run.dir / "sc.hbr").string()));
+}
+
+// The same model under lda+rat with one pole: the Hubbard-I step turns the
+// shell's self-energy into U/2 + V W / (z O - P) with V = W = U/2, O = 1 and
+// the level P at the chemical potential, the pass puts that pole into the
+// k-matrices as one auxiliary orbital, and the lattice's poles are the two
+// Hubbard bands E+-(k) with the weights r+-(k).  The lower band is filled
+// and the upper empty on every tetrahedron, so the density matrix the
+// final pass hands back is the plain mesh average 2 <r-(k) cos 2 pi k.R>:
+// 1 on the site and 0.1350364 at the neighbours, with the band term
+// 6 t D(nn) = -0.1012773 (tb_hubbard1_reference.py, 6^3 mesh).  The pole
+// form is kept from one SCF iteration to the next, so the second one
+// converges at once.  The pass's own DOSFILE, written in every iteration
+// from the lattice bands, counts one state in the lower Hubbard band: the
+// count is 1 in the gap and 2 above the upper band, the density at the
+// band centre vanishes and particle-hole symmetry gives the same density
+// at -E and E.  Its FRSFILE lists both bands at Gamma, where e = 6t:
+// E+- = (e +- sqrt(e^2 + U^2)) / 2 = -0.92329 and 0.17329.
+TEST(Devuzu6TightBindingExample, RationalHubbardOneLoopHasTheTwoHubbardBands) {
+    constexpr double kU = 0.8;
+    Folder run("devuzu6_tb_sc_hubbard1_rat");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    for (const std::string file : {"sc.ini", "sc.str", "sc.hop"}) run.write(file, read_file(dir + file));
+    run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr+dos+frs\n");
+    run.write("sc.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = -1.2\n EmaxDOS = 1.2\n"
+                        " nDiv(:) = 6 6 6\n");
+    std::string hub = read_file(dir + "sc.hub");
+    hub.replace(hub.find("lda+ima"), 7, "lda+rat");
+    hub += " npol = 1\n";
+    run.write("sc.hub", hub);
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, "Total energy convergence reached")) << out;
+    std::vector<std::string> steps;
+    for (std::size_t at = out.find(" DMFT: "); at != std::string::npos; at = out.find(" DMFT: ", at + 1))
+        steps.push_back(out.substr(at, out.find('\n', at) - at));
+    ASSERT_EQ(steps.size(), 2u) << out;
+    for (const std::string& step : steps) EXPECT_TRUE(holds(step, " iterations, converged, chemical potential 0.000000 Ry")) << step;
+    EXPECT_TRUE(holds(steps[1], " DMFT: 2 iterations")) << out;
+
+    // The pole of the result copy.
+    const std::string hbr = read_file((run.dir / "sc.hbr").string());
+    const std::size_t ratp = hbr.find("<SECTION=RATP>");
+    ASSERT_NE(ratp, std::string::npos) << hbr;
+    auto real_after = [&](const std::string& title) {
+        const std::size_t at = hbr.find(title, ratp);
+        EXPECT_NE(at, std::string::npos) << title << "\n" << hbr;
+        const std::size_t value = hbr.find("REAL,Up-Up", at);
+        return std::stod(hbr.substr(hbr.find('\n', value) + 1, 12));
+    };
+    EXPECT_NEAR(real_after("Sigma(infinity)"), kU / 2, 1e-6);
+    EXPECT_NEAR(real_after("V coefficients"), kU / 2, 1e-6);
+    EXPECT_NEAR(real_after("W coefficients"), kU / 2, 1e-6);
+    EXPECT_NEAR(real_after("P poles positions"), 0.0, 1e-6);
+    EXPECT_NEAR(real_after("O overlap matrix"), 1.0, 1e-6);
+
+    // The lattice's Hubbard bands in the density matrix and the band term.
+    EXPECT_TRUE(holds(out, " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X")) << out;
+    const std::string bond = "|   1.00000, 0.00000, 0.00000|";
+    const std::size_t listed = out.rfind(bond);
+    ASSERT_NE(listed, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(listed + bond.size(), 12)), 0.1350364, 6e-6) << out;
+    const std::size_t eband = out.rfind(" Eband,Esumk ==");
+    ASSERT_NE(eband, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(eband + 15, 14)), -0.1012773, 2e-7) << out;
+    const std::string total_label = " *     DMFT TOTAL ENERGY =", correction_label = " *       DMFT CORRECTION =";
+    const std::size_t total = out.rfind(total_label), correction = out.rfind(correction_label);
+    ASSERT_NE(total, std::string::npos) << out;
+    ASSERT_NE(correction, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(correction + correction_label.size(), 21)),
+                std::stod(out.substr(total + total_label.size(), 20)), 1e-13)
+        << out;
+
+    // The DMFT pass's files from its lattice bands.
+    const std::string dosfile = read_file((run.dir / "sc.dos").string());
+    EXPECT_NEAR(record_at(dosfile, -1.2).first, 0.0, 1e-6) << dosfile;
+    EXPECT_NEAR(record_at(dosfile, 0.0).first, 1.0, 1e-9) << dosfile;
+    EXPECT_NEAR(record_at(dosfile, 1.2).first, 2.0, 1e-6) << dosfile;
+    EXPECT_LT(std::abs(record_at(dosfile, 0.0).second), 1e-7) << dosfile;
+    EXPECT_GT(record_at(dosfile, 0.6).second, 0.5) << dosfile;
+    EXPECT_NEAR(record_at(dosfile, -0.6).second, record_at(dosfile, 0.6).second, 1e-6) << dosfile;
+    // The first box point is Gamma: its two band energies follow the line
+    // of its wave vector.
+    const std::string frs = read_file((run.dir / "sc.frs").string());
+    EXPECT_TRUE(holds(frs, "  0.0000000E+00    6   6   6    2    1\n")) << frs;
+    const std::size_t first = frs.find(" -0.50000E+00 -0.50000E+00 -0.50000E+00\n");
+    ASSERT_NE(first, std::string::npos) << frs;
+    std::istringstream gamma(frs.substr(frs.find('\n', first) + 1));
+    double lower = 0, upper = 0;
+    gamma >> lower >> upper;
+    const double e = 6 * -0.125, root = std::sqrt(e * e + kU * kU);
+    EXPECT_NEAR(lower, (e - root) / 2, 1e-5) << frs;
+    EXPECT_NEAR(upper, (e + root) / 2, 1e-5) << frs;
+}
+
+// With no self-energy (Sigma(inf), V and W zero) the pole's state stands
+// apart with no weight in the band basis, and the DMFT pass of lda+rat at
+// run level bands writes the band pass's density of states: the same
+// counts, densities and partial densities as the run without the scheme,
+// from the DMFT k-sum's reference-band weights.  The run ends after the
+// pass's files.
+TEST(Devuzu6TightBindingExample, RationalPassWithoutSelfEnergyWritesTheBandDensityOfStates) {
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    const std::string dosctrl = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 6\n EminDOS = -0.6\n"
+                                " EmaxDOS = 0.6\n nDiv(:) = 6 6 6\n";
+    std::string ini = read_file(dir + "sc.ini");
+    ini.replace(ini.find("lift = SCF"), 10, "lift = Bands");
+    const std::string hub_text = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n"
+                                "<section=dmft>\n nmsb = 24\n efermi = 0.0\n brddmf = 0.0\n<section=corr>\n"
+                                " cstate = X@1::1s\n solver = sunhub1\n npol = 1\n"
+                                "<section=ratp>\n cState=X@1::1s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n t\n 0.0\n t\n 0\n"
+                                "!!! V\n iPol = 1\n t\n 0.0\n t\n 0\n!!! W\n iPol = 1\n t\n 0.0\n t\n 0\n"
+                                "!!! P\n iPol = 1\n t\n 5\n t\n 0\n!!! O\n iPol = 1\n t\n 1\n t\n 0\n";
+    std::string texts[2];
+    for (int scheme = 0; scheme < 2; ++scheme) {
+        Folder run(scheme ? "devuzu6_tb_sc_rat_nosigma" : "devuzu6_tb_sc_rat_bands");
+        run.write("sc.ini", ini);
+        for (const std::string file : {"sc.str", "sc.hop"}) run.write(file, read_file(dir + file));
+        run.write("sc.dos", dosctrl);
+        run.write("sc.ctr", scheme ? "sc\nini+str+hop+hub\nhbr+dos\n" : "sc\nini+str+hop\ndos\n");
+        if (scheme)
+            run.write("sc.hub", hub_text);
+        EngineRun r = run_sc(run);
+        ASSERT_EQ(r.wait(), 0) << r.out();
+        EXPECT_TRUE(holds(r.out(), "No SCF loop")) << r.out();
+        if (scheme) {
+            EXPECT_TRUE(holds(r.out(), " DMFT ITERATION 1\n")) << r.out();
+            EXPECT_FALSE(holds(r.out(), " DMFT ITERATION 2")) << r.out();
+        }
+        texts[scheme] = read_file((run.dir / "sc.dos").string());
+    }
+    // Every number of the two files, the density at the band centre (where
+    // mesh energies meet it) to 1e-6, the rest to 1e-12.
+    auto numbers = [](std::string t) {
+        for (char& c : t)
+            if (c == '(' || c == ')' || c == ',') c = ' ';
+        std::istringstream in(t.substr(t.find("<SECTION=DATA>") + 40));
+        std::vector<double> v;
+        for (std::string w; in >> w;) {
+            try {
+                v.push_back(std::stod(w));
+            } catch (const std::exception&) {
+                v.push_back(-1e9);  // the sort label
+            }
+        }
+        return v;
+    };
+    const std::vector<double> band = numbers(texts[0]), dmft = numbers(texts[1]);
+    ASSERT_EQ(band.size(), dmft.size()) << texts[0] << texts[1];
+    ASSERT_GT(band.size(), 40u) << texts[0];
+    for (std::size_t i = 0; i < band.size(); ++i) EXPECT_NEAR(dmft[i], band[i], 1e-7) << i << "\n" << texts[1];
+    EXPECT_NEAR(record_at(texts[1], -0.4).second, record_at(texts[0], -0.4).second, 1e-12);
+    EXPECT_NEAR(record_at(texts[1], 0.4).first, record_at(texts[0], 0.4).first, 1e-12);
+
+    // Along the lines of the structure's directions the pass's FATFILE
+    // holds both states of every point: the band 2t (2 + cos 0.1 pi) at the
+    // second point of Gamma-X with all the orbital's weight, the pole's
+    // level 5 with none.
+    Folder fat("devuzu6_tb_sc_rat_fat");
+    fat.write("sc.ini", ini);
+    fat.write("sc.str", read_file(kDir + "sc.str"));
+    fat.write("sc.hop", read_file(dir + "sc.hop"));
+    fat.write("sc.hub", hub_text);
+    fat.write("sc.ctr", "sc\nini+str+hop+hub\nfat\n");
+    EngineRun r = run_sc(fat);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string text = read_file((fat.dir / "sc.fat").string());
+    // NB + f bands on the 55 points of the five lines.
+    EXPECT_TRUE(holds(text, "\n            2           55            5           10    0.0000000000000000")) << text;
+    const auto at = text.find("\n    0.0000000000000000       0.50000000000000003E-01    0.0000000000000000    ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string rest = text.substr(at);
+    for (char& c : rest)
+        if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream in(rest);
+    double v[9]{};
+    for (double& x : v) in >> x;
+    EXPECT_NEAR(v[3], -0.25 * (2.0 + std::cos(0.1 * std::numbers::pi)), 1e-14) << text;
+    EXPECT_NEAR(v[4], 5.0, 1e-14) << text;
+    EXPECT_NEAR(v[5], 1.0, 1e-14) << text;
+    for (int i : {6, 7, 8}) EXPECT_NEAR(v[i], 0.0, 1e-14) << text;
 }
 
 }  // namespace

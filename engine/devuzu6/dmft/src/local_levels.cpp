@@ -1,5 +1,7 @@
 #include "dmft_pass/local_levels.h"
 
+#include "impurity/impurity_step.h"
+
 #include "numlib/cfinv.h"
 #include "projection_walk.h"
 
@@ -88,6 +90,36 @@ void VUR_GRFLEV(const ProjectionSums& in, const numkernels::LocalMatrixShape& sh
                     eimp[x] = phi * MBM[e];
                 });
             }
+        }
+    }
+}
+
+void VUR_IMPLEV(const PassSettings& s, const numkernels::LocalMatrixShape& shape, std::span<const cplx> eimp,
+                std::span<cplx> zlev, std::span<cplx> zlevc, const std::function<void()>& check_abort) {
+    if (check_abort) check_abort();
+    const int nspin = s.nspin, norbs = s.norbs;
+    for (int a = 1; a <= s.natom; ++a) {
+        if (!detail::correlated_atom(s, a)) continue;
+        for (int l = 0; l <= detail::lmaxb_of(s, a); ++l) {
+            if (!s.correlated_shell(l, a)) continue;
+            const int d = 2 * l + 1, n = nspin * d;
+            auto for_shell = [&](auto&& f) {
+                for (int o = 1; o <= norbs; ++o)
+                    for (int c = 1; c <= nspin; ++c) {
+                        const detail::SpinPair pr = detail::spin_pair(nspin, c, o);
+                        for (int m2 = -l; m2 <= l; ++m2)
+                            for (int m1 = -l; m1 <= l; ++m1)
+                                f(at((pr.row - 1) * d + l + m1 + n * ((pr.col - 1) * d + l + m2)),
+                                  shape.index(harmonics::lblock_index(l, m1, m2), a, c, o), pr.phi);
+                    }
+            };
+            std::vector<cplx> h(at(n * n));
+            for_shell([&](std::size_t e, std::size_t x, double phi) { h[e] = eimp[x] / phi; });
+            const std::vector<cplx> z = impurity::level_eigenvectors(n, nspin, norbs, h, nullptr);
+            for_shell([&](std::size_t e, std::size_t x, double phi) {
+                zlev[x] = phi * z[e];
+                zlevc[x] = phi * std::conj(z[e]);
+            });
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <cstddef>
+#include <string>
 
 namespace devuzu6 {
 namespace {
@@ -189,11 +190,55 @@ void SigmaWindow::store() {
             for (int ie = 0; ie <= nmsb_; ++ie) records_->put(ie, a, 0, slice(ie, a, 0));
 }
 
+namespace {
+
+// The correlated orbital q of a projection record (tail, atom, l, m) and,
+// for the LMTO methods, its tail row: Omega over the basis orbitals of the
+// same tail energy, each with its k-matrix row for the projection spin 1
+// (spin v adds (v - 1) Mb).
+struct RecordOrbital {
+    int tail, atom, l, m;
+    std::vector<int> rows;        // k-matrix rows of the basis orbitals of the tail, spin 1
+    std::vector<cplx> omega;      // their coefficients in the tail function of the orbital
+};
+
+std::vector<RecordOrbital> record_orbitals(const PassSettings& s, const PassLayout& layout, int method,
+                                           const TailExpansion& tails) {
+    std::vector<RecordOrbital> out;
+    for (int t = 1; t <= s.nkap; ++t)
+        for (int a = 1; a <= s.natom; ++a) {
+            if (s.correlated_atom[sz(a - 1)] == 0) continue;
+            const int lmax = s.sort_lmaxb[sz(s.atom_sort[sz(a - 1)] - 1)];
+            for (int l = 0; l <= lmax; ++l) {
+                if (!s.basis_channel(l, a, t) || !s.correlated_shell(l, a)) continue;
+                for (int mm = -l; mm <= l; ++mm) out.push_back({t, a, l, mm, {}, {}});
+            }
+        }
+    if (method == 0) return out;
+    for (RecordOrbital& q : out) {
+        const int L = q.l * q.l + q.l + q.m + 1;
+        for (int ap = 1; ap <= s.natom; ++ap) {
+            const int lmax = s.sort_lmaxb[sz(s.atom_sort[sz(ap - 1)] - 1)];
+            for (int lp = 0; lp <= lmax; ++lp) {
+                if (!s.basis_channel(lp, ap, q.tail)) continue;
+                for (int mp = -lp; mp <= lp; ++mp) {
+                    q.rows.push_back(layout.idxbas(lp, mp, ap, q.tail, 1));
+                    q.omega.push_back(tails(L, q.atom, lp * lp + lp + mp + 1, ap, q.tail));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPoles& poles, int k, int ie, int nmsb,
-                int method, const BandRecords& bands, PoleTables& tables, ProjectionRecords& slot53) {
-    if (method != 0)
-        engine::stop_in("VUR_GRFEIG", {"The tail projections of the LMTO methods are not available in this build."},
-                        "LMTO DMFT pass is not available in this build.");
+                int method, const BandRecords& bands, PoleTables& tables, ProjectionRecords& slot53,
+                const TailExpansion& tails) {
+    if (method != 0 && !tails)
+        engine::stop_in("VUR_GRFEIG", {" The LMTO method " + std::to_string(method) + " needs the tail expansion of k-point " +
+                                           std::to_string(k) + " for the projections on the correlated orbitals."});
     const int m = layout.order(), mb = s.nbas + layout.nextra();
     if (poles.m != m) engine::stop_in("VUR_GRFEIG", {"The pencil's order does not match the k-matrix of the pass."});
     const bool rat_static = ie == 0 && s.scheme == 4;
@@ -216,31 +261,34 @@ void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPol
         lp.bnorm(n, k) = o[sz(n - 1)];
     }
 
+    const std::vector<RecordOrbital> orbitals = record_orbitals(s, layout, method, tails);
+    const std::size_t norb = sz(layout.norb());
     for (int j = 1; j <= s.norbs; ++j)
         for (int sp = 1; sp <= s.nspin; ++sp)
             for (int i = 1; i <= mb; ++i) {
                 const int n = s.nspin * (i - 1) + sp, v = s.norbs == 1 ? sp : j;
-                const std::size_t col = sz(m) * sz(n - 1);
-                ProjectionRecord r;
-                for (int t = 1; t <= s.nkap; ++t)
-                    for (int a = 1; a <= s.natom; ++a) {
-                        if (s.correlated_atom[sz(a - 1)] == 0) continue;
-                        const int lmax = s.sort_lmaxb[sz(s.atom_sort[sz(a - 1)] - 1)];
-                        for (int l = 0; l <= lmax; ++l) {
-                            if (!s.basis_channel(l, a, t) || !s.correlated_shell(l, a)) continue;
-                            for (int mm = -l; mm <= l; ++mm) {
-                                const std::size_t row = sz(layout.idxbas(l, mm, a, t, v) - 1);
-                                r.xh.push_back(poles.x[col + row]);
-                                r.lh.push_back(poles.l[col + row]);
-                            }
-                        }
-                    }
+                const std::size_t col = sz(m) * sz(n - 1), spin_rows = sz(v - 1) * sz(mb);
                 // A correlated shell missing on some tail leaves its share of
                 // the record zero.
-                r.xh.resize(sz(layout.norb()));
-                r.lh.resize(sz(layout.norb()));
-                r.xt.assign(sz(layout.norb()), cplx(0.0));
-                r.lt.assign(sz(layout.norb()), cplx(0.0));
+                ProjectionRecord r;
+                r.xh.assign(norb, cplx(0.0));
+                r.lh.assign(norb, cplx(0.0));
+                r.xt.assign(norb, cplx(0.0));
+                r.lt.assign(norb, cplx(0.0));
+                for (std::size_t q = 0; q < orbitals.size() && q < norb; ++q) {
+                    const RecordOrbital& o = orbitals[q];
+                    const std::size_t row = sz(layout.idxbas(o.l, o.m, o.atom, o.tail, v) - 1);
+                    r.xh[q] = poles.x[col + row];
+                    r.lh[q] = poles.l[col + row];
+                    cplx xt{}, lt{};
+                    for (std::size_t b = 0; b < o.rows.size(); ++b) {
+                        const std::size_t rb = spin_rows + sz(o.rows[b] - 1);
+                        xt += o.omega[b] * poles.x[col + rb];
+                        lt += std::conj(o.omega[b]) * poles.l[col + rb];
+                    }
+                    r.xt[q] = xt;
+                    r.lt[q] = lt;
+                }
                 slot53.put(i, sp, v, k, ie, r);
             }
 }

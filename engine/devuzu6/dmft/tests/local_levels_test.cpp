@@ -10,6 +10,7 @@
 #include "sp_atom_settings.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
+#include "impurity_model/shell_basis.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,91 @@ TEST(OlderLocalLevels, InverseOverlapAndLevelsOfTheShellMatchTheGeneralisedEigen
                     EXPECT_EQ(eimp[m.shape.index(0, 1, s, 1)], cplx(7.0));
                 }
             }
+}
+
+// The eigenbasis of the levels of a p shell, by hand:
+//  - two spins without spin-orbit coupling: the up block couples m = -1 and
+//    0 by 0.05 on levels 0.2 (eigenvalues 0.15, 0.25) beside m = 1 at 0.4,
+//    the down block is 0.1 higher; each spin is solved apart, so the
+//    levels come per block in ascending order;
+//  - with spin-orbit coupling: levels 0.1 (up) and -0.1 (down) coupled
+//    between the spins of each m by w = 0.3 + 0.1i, stored times +sqrt 2
+//    (row spin 1) and -sqrt 2 (row spin 2), and an anti-Hermitian part q
+//    = 0.02 + 0.03i that is left out: every m gives -+sqrt(0.01 + |w|^2) =
+//    -+sqrt(0.11), three times each.
+// The vectors must be a pair the impurity model takes as the "diagonal"
+// solver basis (T S^T = 1) in which the Hermitian part of the levels is
+// diagonal with these values; the levels themselves stay as they were.
+TEST(OlderLocalLevels, LevelEigenbasisDiagonalisesTheHermitianPartOfTheLevels) {
+    struct Case {
+        int norbs;
+        std::array<double, 6> levels;
+    };
+    const double r = std::sqrt(0.11);
+    const Case cases[] = {{1, {0.15, 0.25, 0.4, 0.25, 0.35, 0.5}}, {2, {-r, -r, -r, r, r, r}}};
+    const cplx w(0.3, 0.1), q(0.02, 0.03);
+    for (const Case& c : cases) {
+        PassSettings s = dmft_test::sp_atom_settings(2, 1, 1);
+        s.norbs = c.norbs;
+        numkernels::LocalMatrixShape shape;
+        shape.nlmbg = harmonics::lblock_length(1);
+        shape.natd = shape.natom = 1;
+        shape.nspd = shape.nspin = 2;
+        shape.norbs = c.norbs;
+        shape.atom_sort = {1};
+        shape.sort_lmax = {1};
+        shape.icorat = {1};
+        shape.icorsh = {{0, 1}};
+        std::vector<cplx> eimp(shape.size());
+        auto put = [&](int m1, int m2, int spin, int part, cplx v) {
+            eimp[shape.index(harmonics::lblock_index(1, m1, m2), 1, spin, part)] = v;
+        };
+        if (c.norbs == 1) {
+            for (int spin = 1; spin <= 2; ++spin) {
+                const double up = spin == 1 ? 0.0 : 0.1;
+                put(-1, -1, spin, 1, 0.2 + up);
+                put(0, 0, spin, 1, 0.2 + up);
+                put(-1, 0, spin, 1, 0.05);
+                put(0, -1, spin, 1, 0.05);
+                put(1, 1, spin, 1, 0.4 + up);
+            }
+        } else {
+            for (int m = -1; m <= 1; ++m) {
+                put(m, m, 1, 1, 0.1);
+                put(m, m, 2, 1, -0.1);
+                put(m, m, 1, 2, std::sqrt(2.0) * (w + q));
+                put(m, m, 2, 2, -std::sqrt(2.0) * (std::conj(w) - std::conj(q)));
+            }
+        }
+        const std::vector<cplx> before = eimp;
+        std::vector<cplx> zlev(shape.size()), zlevc(shape.size());
+        VUR_IMPLEV(s, shape, eimp, zlev, zlevc);
+        EXPECT_EQ(eimp, before) << "norbs " << c.norbs;
+
+        auto slice = [&](const std::vector<cplx>& set) {
+            impurity::AtomSlice x(harmonics::lblock_length(1));
+            for (int part = 1; part <= c.norbs; ++part)
+                for (int spin = 1; spin <= 2; ++spin)
+                    for (int e = 0; e < x.nlm(); ++e) x(e, spin, part) = set[shape.index(e, 1, spin, part)];
+            return x;
+        };
+        const ShellForm form{1, 2, c.norbs, "atom 1, l = 1"};
+        const impurity::AtomSlice first = slice(zlev), second = slice(zlevc);
+        const SolverBasis b = build_solver_basis(kCrdDiagonal, form, &first, &second);
+        ShellMatrix levels(6), hermitian(6);
+        unpack_lblock(slice(eimp), form, levels);
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 6; ++i) hermitian(i, j) = 0.5 * (levels(i, j) + std::conj(levels(j, i)));
+        to_solver_basis(b, hermitian);
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 6; ++i)
+                EXPECT_NEAR(std::abs(hermitian(i, j) - (i == j ? c.levels[at(i - 1)] : 0.0)), 0.0, 1e-12)
+                    << "norbs " << c.norbs << " element " << i << "," << j;
+        if (c.norbs == 1) {
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 4; j <= 6; ++j) EXPECT_EQ(b.t(i, j), cplx(0.0)) << "the spins stay apart";
+        }
+    }
 }
 
 TEST(OlderLocalLevels, AShellWithoutBandsStopsTheRun) {

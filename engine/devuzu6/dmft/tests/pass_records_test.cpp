@@ -275,10 +275,158 @@ TEST(OlderPassRecords, RationalSchemeFillsEveryEnergyIndexAndTheTablesGiveTheirM
                 EXPECT_EQ(tables.bham(n, 1, j), tables.bham(n, 1, 0)) << j;
             }
         engine::testing::CapturedOutput out;
+        // An LMTO method without the k-point's tail expansion.
         EXPECT_THROW(VUR_GRFEIG(s, layout, pl, 1, 0, 3, 1, slot57, tables, slot53), engine::RunStop);
-        EXPECT_NE(out.str().find("not available in this build"), std::string::npos);
+        EXPECT_NE(out.str().find("needs the tail expansion of k-point 1"), std::string::npos);
     }
     EXPECT_NEAR(book.current(), 0.0, 1e-15);
+}
+
+// Two atoms with s and p orbitals on two tail energies; the second tail
+// lacks the p orbitals of atom 2, so the tail functions of the correlated p
+// shell of atom 1 are expanded in a different set of basis orbitals on each
+// tail.
+PassSettings two_tail_atoms(int nspin, int norbs) {
+    PassSettings s = settings(nspin, 1, 1);
+    s.norbs = norbs;
+    s.natom = 2;
+    s.nkap = 2;
+    s.nbas = 13;
+    s.atom_sort = {1, 2};
+    s.sort_lmaxb = {1, 1};
+    s.sort_lmaxt = {1, 1};
+    s.basis_channel = [](int l, int atom, int tail) { return l <= 1 && !(tail == 2 && atom == 2 && l == 1); };
+    s.correlated_atom = {1, 0};
+    s.correlated_shell = [](int l, int atom) { return atom == 1 && l == 1; };
+    return s;
+}
+
+TEST(OlderPassRecords, TailProjectionsOfTheLmtoMethodsSumOverThePolesToTheInverseOverlap) {
+    // Whatever the k-matrix, the poles of the pencil (K, O) are complete:
+    // sum_n X_n L_n^T = O^-1 and sum_n X_n E_n L_n^T = O^-1 K O^-1.  The
+    // records' head parts must therefore sum to O^-1 at the correlated rows
+    // and their tail parts to Omega O^-1 Omega^H (and Omega O^-1 K O^-1
+    // Omega^H with the poles' energies) over the basis of each tail energy,
+    // for a k-matrix with a complex self-energy (not Hermitian).  Tight
+    // binding writes no tails.
+    struct Case {
+        int nspin, norbs;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{2, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << c.nspin << " norbs " << c.norbs);
+        const PassSettings s = two_tail_atoms(c.nspin, c.norbs);
+        const PassLayout layout(s);
+        ASSERT_EQ(layout.norb(), 6);
+        const int m = layout.order(), nb = s.nbas;
+        TempDir dir;
+        BandRecords slot57(s, layout, dir.file("s57"));
+        ProjectionRecords slot53(layout, dir.file("s53"));
+        engine::MemoryBook book;
+        PoleTables tables(s, layout, 2, &book);
+        std::mt19937 rng(29u + static_cast<unsigned>(c.nspin + c.norbs));
+        std::uniform_real_distribution<double> u(-0.5, 0.5);
+        // K not Hermitian, O Hermitian and positive; spin blocks coupled only
+        // with spin-orbit coupling.
+        KPointMatrices km{std::vector<cplx>(at(m * m)), std::vector<cplx>(at(m * m))};
+        for (int col = 0; col < m; ++col)
+            for (int row = 0; row <= col; ++row) {
+                if (c.norbs == 1 && row / nb != col / nb) continue;
+                km.k[at(row + m * col)] = cplx(u(rng), u(rng));
+                km.k[at(col + m * row)] = cplx(u(rng), u(rng));
+                const cplx ov = row == col ? cplx(1.0) : 0.15 * cplx(u(rng), u(rng));
+                km.o[at(row + m * col)] = ov;
+                km.o[at(col + m * row)] = std::conj(ov);
+            }
+        std::vector<cplx> hb(at(m * m)), sb = km.o;
+        for (auto& x : hb) x = cplx(u(rng), 0.0);
+        slot57.put(1, true, hb, sb);
+        // Omega(L, atom, L', atom', tail): the correlated orbital's tail row.
+        std::vector<cplx> omega(4 * 2 * 4 * 2 * 2);
+        for (auto& x : omega) x = cplx(u(rng), u(rng));
+        const TailExpansion tails = [&](int L, int atom, int Lp, int ap, int tail) {
+            EXPECT_EQ(atom, 1);
+            return omega[at((L - 1) + 4 * ((atom - 1) + 2 * ((Lp - 1) + 4 * ((ap - 1) + 2 * (tail - 1)))))];
+        };
+        const KMatrixShape ks{s.nspin, s.norbs, s.nbas, 0};
+        const PencilPoles pl = decompose_pencil(ks, km, 1, 1);
+
+        // The references from O and K alone.
+        std::vector<cplx> oinv = km.o;
+        std::vector<int> ipiv(at(m));
+        int info = 0;
+        numlib::LIB_CFINV(m, oinv, m, ipiv, info);
+        ASSERT_EQ(info, 0);
+        std::vector<cplx> oko(at(m * m)), ko(at(m * m));
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+                for (int p = 0; p < m; ++p) ko[at(i + m * j)] += km.k[at(i + m * p)] * oinv[at(p + m * j)];
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+                for (int p = 0; p < m; ++p) oko[at(i + m * j)] += oinv[at(i + m * p)] * ko[at(p + m * j)];
+        // The correlated orbitals q in record order (tail, m) and their rows.
+        struct Orbital {
+            int tail, mm;
+        };
+        std::vector<Orbital> q;
+        for (int t = 1; t <= 2; ++t)
+            for (int mm = -1; mm <= 1; ++mm) q.push_back({t, mm});
+        // Omega^H as columns over the rows of spin v: the tail row of q.
+        auto tail_row = [&](const Orbital& o, int v) {
+            std::vector<cplx> w(at(m));
+            for (int ap = 1; ap <= 2; ++ap)
+                for (int lp = 0; lp <= 1; ++lp) {
+                    if (!s.basis_channel(lp, ap, o.tail)) continue;
+                    for (int mp = -lp; mp <= lp; ++mp)
+                        w[at(layout.idxbas(lp, mp, ap, o.tail, v) - 1)] = tails(3 + o.mm, 1, lp * lp + lp + mp + 1, ap, o.tail);
+                }
+            return w;
+        };
+        auto sandwich = [&](const std::vector<cplx>& a, const std::vector<cplx>& mat, const std::vector<cplx>& b) {
+            cplx sum = 0.0;
+            for (int j = 0; j < m; ++j)
+                for (int i = 0; i < m; ++i) sum += a[at(i)] * mat[at(i + m * j)] * std::conj(b[at(j)]);
+            return sum;
+        };
+
+        for (const int method : {1, 0}) {
+            VUR_GRFEIG(s, layout, pl, 1, 1, 2, method, slot57, tables, slot53, tails);
+            for (int v = 1; v <= s.nspin; ++v) {
+                std::vector<cplx> head(36), tail(36), moment(36), mixed(36);
+                double largest_tail = 0.0;
+                for (int sp = 1; sp <= s.nspin; ++sp) {
+                    if (s.norbs == 1 && sp != v) continue;
+                    for (int i = 1; i <= nb; ++i) {
+                        const ProjectionRecord r = slot53.get(i, sp, v, 1, 1);
+                        const cplx e = pl.e[at(s.nspin * (i - 1) + sp - 1)];
+                        for (int a = 0; a < 6; ++a) {
+                            largest_tail = std::max({largest_tail, std::abs(r.xt[at(a)]), std::abs(r.lt[at(a)])});
+                            for (int b = 0; b < 6; ++b) {
+                                head[at(a + 6 * b)] += r.xh[at(a)] * r.lh[at(b)];
+                                tail[at(a + 6 * b)] += r.xt[at(a)] * r.lt[at(b)];
+                                moment[at(a + 6 * b)] += r.xt[at(a)] * e * r.lt[at(b)];
+                                mixed[at(a + 6 * b)] += r.xh[at(a)] * r.lt[at(b)];
+                            }
+                        }
+                    }
+                }
+                for (int a = 0; a < 6; ++a)
+                    for (int b = 0; b < 6; ++b) {
+                        const int ra = layout.idxbas(1, q[at(a)].mm, 1, q[at(a)].tail, v);
+                        const int rb = layout.idxbas(1, q[at(b)].mm, 1, q[at(b)].tail, v);
+                        EXPECT_LT(std::abs(head[at(a + 6 * b)] - oinv[at(ra - 1 + m * (rb - 1))]), 1e-10) << a << b;
+                        if (method == 0) continue;
+                        const std::vector<cplx> wa = tail_row(q[at(a)], v), wb = tail_row(q[at(b)], v);
+                        std::vector<cplx> ea(at(m));
+                        ea[at(ra - 1)] = 1.0;
+                        EXPECT_LT(std::abs(tail[at(a + 6 * b)] - sandwich(wa, oinv, wb)), 1e-10) << method << a << b;
+                        EXPECT_LT(std::abs(moment[at(a + 6 * b)] - sandwich(wa, oko, wb)), 1e-10) << method << a << b;
+                        EXPECT_LT(std::abs(mixed[at(a + 6 * b)] - sandwich(ea, oinv, wb)), 1e-10) << method << a << b;
+                    }
+                if (method == 0) EXPECT_EQ(largest_tail, 0.0) << v;
+                else EXPECT_GT(largest_tail, 0.05) << v;
+            }
+        }
+    }
 }
 
 // Atoms 1 (d, correlated), 2 (not correlated) and 3 (s, correlated).

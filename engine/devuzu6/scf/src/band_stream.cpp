@@ -14,6 +14,7 @@
 #include "scf/ftb_print_density.h"
 #include "scf/hub_pot.h"
 #include "scf/lmt_chi_run.h"
+#include "scf/lmt_grf_run_step.h"
 #include "scf/lmt_opt_run.h"
 #include "setup/band_pass_hub.h"
 #include "setup/older_setup.h"
@@ -114,9 +115,10 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
             older_static_scheme(d.hub.ctrl.scheme)
                 ? potential::FRC_HUBRENER(d.hub, d.hub_in, d.gaunt.GAUNT, &run.files.memory, d.hubbard_energy_exponent_form)
                 : 0.0;
-        // The DMFT iteration's energy terms are not handed to this step:
-        // its DMFT part is zero.
-        return energy->FTB_ENERGY(run, band, hubbard, 0.0);
+        // The DMFT total energy the last DMFT iteration kept (zero without one).
+        double dmft = 0.0;
+        impurity::VUR_KEEPVAL(bands->kept, dmft, 0, [&run] { zivazo::CHECK_ABORT(run); });
+        return energy->FTB_ENERGY(run, band, hubbard, dmft);
     };
     s.mix = [mix](int it) { mix(it, 2); };
     return s;
@@ -162,8 +164,15 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
         d.keep_all_bands = true;
         s.chi = [&run, &d, &input, newer] { LMT_CHIRUN(run, d, input, newer); };
     }
-    if (input.hub.ctrl.scheme >= hub::SCHEME_IMA || d.task.tasks.grf != 0)
-        s.dmft = not_available("The LMTO DMFT drivers LMT_GRFRUN, LMT_DMFRUN1 and LMT_DMFRUN2");
+    // The Green-function task of lda+sgm runs on the valence panel's
+    // matrices and structure constants, which the band pass keeps for it.
+    if (input.hub.ctrl.scheme == hub::SCHEME_SGM && d.task.tasks.grf != 0) {
+        auto points = std::make_shared<LmtBandPointStore>();
+        LMT_KEEPPOINTS(d, *points);
+        s.dmft = [&run, &d, &input, points] { LMT_GRFRUN_STEP(run, d, input, *points); };
+    } else if (input.hub.ctrl.scheme == hub::SCHEME_IMA || input.hub.ctrl.scheme == hub::SCHEME_RAT) {
+        s.dmft = not_available("The LMTO DMFT drivers LMT_DMFRUN1 and LMT_DMFRUN2");
+    }
     s.full_rho = newer.full_rho;
     s.ren_cor = [ren_cor = newer.ren_cor](int) { ren_cor(); };
     s.write_potential = [&run, &d, &input, write_potential = newer.write_potential] {

@@ -42,7 +42,6 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // What this build's band task cannot do, refused before any work.
 void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input) {
     if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
-    if (input.hub.ctrl.scheme == hub::SCHEME_RAT) not_available("The band pass of the tight-binding DMFT scheme lda+rat");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
     if (d.files.status("odf") != 0) not_available("The odf task of the tight-binding loop (FTB_ODFRUN)");
     (void)run;
@@ -64,6 +63,51 @@ ResultChannels channels(const bands::WriterStructure& ws, const TbModel& m) {
         }
     }
     return c;
+}
+
+// The settings of the result files at Fermi energy ef, for the band pass
+// and the DMFT pass alike.
+FatFileSettings fat_settings(const OlderBandRun& d, const FtbBandState& st, const ResultChannels& c, double ef) {
+    FatFileSettings f;
+    f.file = d.files.path("fat");
+    f.ndivdir = d.task.ndivdir;
+    f.dirs = d.task.dirs;
+    f.efermi = ef;
+    f.structure = &st.structure;
+    f.channels = c;
+    return f;
+}
+
+DosFileSettings dos_settings(const OlderBandRun& d, const FtbBandState& st, const ResultChannels& c, double ef) {
+    DosFileSettings f;
+    f.file = d.files.path("dos");
+    f.nenrdos = d.task.nenrdos;
+    // The mesh the settings reader built from DOSFILE: points 0..nenrdos.
+    if (d.task.nenrdos >= 0 && static_cast<int>(d.task.edos.size()) > d.task.nenrdos) {
+        f.emin = d.task.edos.front();
+        f.emax = d.task.edos[at(d.task.nenrdos)];
+    }
+    f.ndiv = d.kmesh.NDIV;
+    f.ndiw = d.kmesh.NDIW;
+    f.efermi = ef;
+    f.structure = &st.structure;
+    f.channels = c;
+    f.group = &d.group.group;
+    f.rotations = &d.group.rot;
+    return f;
+}
+
+FrsFileSettings frs_settings(const OlderBandRun& d, const FtbBandState& st, double ef) {
+    FrsFileSettings f;
+    f.file = d.files.path("frs");
+    f.ndiv = d.kmesh.NDIV;
+    f.ndiw = d.kmesh.NDIW;
+    f.efermi = ef;
+    f.cube = d.task.cubevec;
+    f.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
+    f.alat = d.ini.par;
+    f.structure = &st.structure;
+    return f;
 }
 
 }  // namespace
@@ -178,7 +222,10 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     // The zone integrals need the tetrahedron mesh (a fat-band run has its
     // k-points on lines instead).
     const bool grf = input.hub.ctrl.scheme == hub::SCHEME_SGM && d.task.tasks.grf != 0;
-    if ((dos || grf || d.files.status("opt") != 0 || d.task.tasks.hiq != 0 || run.lift >= 3) && !st.integration_ready) {
+    // The DMFT loop of lda+ima runs its k-sums at every run level.
+    const bool dmft_sums = input.hub.ctrl.scheme == hub::SCHEME_IMA && !fat;
+    if ((dos || grf || dmft_sums || d.files.status("opt") != 0 || d.task.tasks.hiq != 0 || run.lift >= 3) &&
+        !st.integration_ready) {
         st.integration = zone_integration(d, "FTB_BNDRUN");
         st.integration_ready = true;
     }
@@ -220,46 +267,12 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     const StateWeight weight = [&st](int j, int k) { return st.weight(j, k); };
     for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 0);
 
-    const ResultChannels result_channels = channels(st.structure, *st.model);
-    if (fat) {
-        FatFileSettings f;
-        f.file = d.files.path("fat");
-        f.ndivdir = d.task.ndivdir;
-        f.dirs = d.task.dirs;
-        f.efermi = st.efermi;
-        f.structure = &st.structure;
-        f.channels = result_channels;
-        WRIFAT(f, pass);
-    }
-    if (dos) {
-        DosFileSettings f;
-        f.file = d.files.path("dos");
-        f.nenrdos = d.task.nenrdos;
-        // The mesh the settings reader built from DOSFILE: points 0..nenrdos.
-        if (d.task.nenrdos >= 0 && static_cast<int>(d.task.edos.size()) > d.task.nenrdos) {
-            f.emin = d.task.edos.front();
-            f.emax = d.task.edos[at(d.task.nenrdos)];
-        }
-        f.ndiv = d.kmesh.NDIV;
-        f.ndiw = d.kmesh.NDIW;
-        f.efermi = st.efermi;
-        f.structure = &st.structure;
-        f.channels = result_channels;
-        f.group = &d.group.group;
-        f.rotations = &d.group.rot;
-        WRIDOS(f, pass, st.integration);
-    }
-    if (d.task.tasks.frs != 0) {
-        FrsFileSettings f;
-        f.file = d.files.path("frs");
-        f.ndiv = d.kmesh.NDIV;
-        f.ndiw = d.kmesh.NDIW;
-        f.efermi = st.efermi;
-        f.cube = d.task.cubevec;
-        f.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
-        f.alat = d.ini.par;
-        f.structure = &st.structure;
-        WRIFRS(f, pass);
+    // Under lda+rat the DMFT pass writes these files from its lattice bands.
+    if (input.hub.ctrl.scheme != hub::SCHEME_RAT) {
+        const ResultChannels result_channels = channels(st.structure, *st.model);
+        if (fat) WRIFAT(fat_settings(d, st, result_channels, st.efermi), pass);
+        if (dos) WRIDOS(dos_settings(d, st, result_channels, st.efermi), pass, st.integration);
+        if (d.task.tasks.frs != 0) WRIFRS(frs_settings(d, st, st.efermi), pass);
     }
     if (run.lift < 3) return;
 
@@ -275,6 +288,9 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     // The linear-response band counts at the new level, listed only.
     const MainPanelBands main{pass.n(), pass.settings().nspin, pass.settings().norbs, pass.points(MESH_MAIN), pass.emain};
     (void)BAND_COUNTS(st.efermi, d.ini.window, main);
+    // The DMFT iteration's final pass makes the density matrix of lda+ima
+    // and lda+rat.
+    if (input.hub.ctrl.scheme == hub::SCHEME_IMA || input.hub.ctrl.scheme == hub::SCHEME_RAT) return;
     for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 1);
     FTB_PREPARE(density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     if (older_static_scheme(d.hub.ctrl.scheme)) put_local_occupations(density.dm, d.hub.mats.local[zivazo::hub::DHUB]);
@@ -398,11 +414,16 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
 }
 
 void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input, FtbBandState& st) {
-    if (!st.dmft || !st.integration_ready || !st.model)
-        engine::stop_in("FTB_DMFRUN1", {"The DMFT iteration needs the bands of the tight-binding band task of this run."});
     hub::OlderHubState& hs = input.hub;
-    if (hs.ctrl.scheme != hub::SCHEME_IMA)
-        not_available("The tight-binding DMFT driver FTB_DMFRUN2 (lda+rat)");
+    const bool rational = hs.ctrl.scheme == hub::SCHEME_RAT;
+    const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0, frs = d.task.tasks.frs != 0;
+    // Below run level scf the lda+rat pass only makes its result files.
+    const bool files_only = rational && run.lift < 3;
+    if (files_only && !dos && !fat && !frs) return;
+    // Only the k-sums need the tetrahedron mesh: a fat-band run of lda+rat
+    // has its k-points on lines.
+    if (!st.dmft || !st.model || (!st.integration_ready && !(files_only && !dos)))
+        engine::stop_in("FTB_DMFRUN1", {"The DMFT iteration needs the bands of the tight-binding band task of this run."});
     const FtbDmftRecords& rec = *st.dmft;
     const PassSettings& p = rec.settings;
     const int nmsb = hs.dmft.nmsb;
@@ -559,6 +580,7 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     in.temp = hs.dmft.temp;
     in.ndit = hs.dmft.ndit;
     in.kfermi = hs.dmft.kfermi;
+    in.zbands = hs.dmft.zbands;
     in.valence = st.model->fill;
     std::vector<cplx> work(shape.size());
     in.symmetrise = [&](std::span<cplx> set, double factor) {
@@ -577,6 +599,35 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     in.mixfun = hs.dmft.mixfun;
     in.impurity = &impurity;
     in.shells = &shells;
+    // The energy terms of every iteration that reaches the impurity model,
+    // with the shells' solver and double-counting codes and the Coulomb
+    // matrices of their Slater integrals; the last total stays for the
+    // Energy step.
+    DmftEnergyInput energy;
+    energy.solver = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).solver : 0; };
+    energy.dcount = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).dcount : 0; };
+    energy.aconst = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).aconst : 0.5; };
+    int lmax = 0;
+    for (int l : p.sort_lmaxb) lmax = std::max(lmax, l);
+    const std::vector<double> none;
+    energy.coulomb = [&, lmax](int atom) {
+        const int lmaxb = p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)];
+        const harmonics::AtomCoulomb c = harmonics::atom_coulomb(
+            lmax, lmaxb,
+            [&](int l) -> const std::vector<double>& { return l <= hs.lmax ? hs.slot(atom, l).slater_f : none; },
+            d.gaunt.GAUNT);
+        AtomCoulomb out;
+        out.ns = c.nlb;
+        out.lmax = c.lmax;
+        out.udir = c.udir;
+        out.uexc = c.uexc;
+        out.uav = c.uavg;
+        out.jav = c.javg;
+        return out;
+    };
+    energy.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    in.energy = &energy;
+    in.kept = &st.kept;
     // Every iteration leaves its state in the correlated input and its
     // result copy.
     in.update_hub = [&](const FtbDmftState& x) {
@@ -589,6 +640,13 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
         put_back(x.sinf, hs.siginf);
         put_back(x.sig0, hs.sigw0);
         put_back(x.dinf, hs.delinf);
+        // The rational self-energy's poles, which the next pass of lda+rat
+        // starts from.
+        for (const auto& [from, to] : {std::pair{&x.p1, &hs.ratw}, std::pair{&x.p2, &hs.ratv}, std::pair{&x.p3, &hs.ratp},
+                                       std::pair{&x.p4, &hs.rato}}) {
+            to->resize(from->size());
+            for (std::size_t k = 0; k < from->size(); ++k) put_back((*from)[k], (*to)[k]);
+        }
         hs.dmft.efermi = x.efermi;
         hs.sigw_mesh.resize(at(nmsb + 1));
         hs.delw_mesh.resize(at(nmsb + 1));
@@ -612,10 +670,65 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     run.scratch.add(1, in.slot53);
     in.memory = &run.files.memory;
 
+    // lda+rat: the pass's own fat-band, DOS and Fermi-surface files in
+    // every iteration, from the lattice bands with the poles' states.
+    const ResultChannels result_channels = devuzu6::channels(st.structure, *st.model);
+    if (rational && (dos || fat || frs)) {
+        if (dos || fat) {
+            in.projections = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".dmfprj");
+            run.scratch.add(1, in.projections.string());
+        }
+        in.files_only = files_only;
+        in.pass_files = [&](const LatticePoles& poles, GreenWeights& w, double ef) {
+            ResultBands b;
+            b.nspin = p.nspin;
+            b.norbs = p.norbs;
+            b.nb = p.nbas + rec.layout->nextra();
+            b.first = 1;
+            b.last = b.nb;
+            b.nk = poles.nkp;
+            b.energy = [&poles](int j, int k) { return poles.ebndg(j, k).real(); };
+            b.kpoint = [&st](int k) { return st.pass->settings().kmain[at(k - 1)]; };
+            b.projections = in.projections;
+            if (fat) write_fat_file(fat_settings(d, st, result_channels, ef), b);
+            if (dos) {
+                // VUR_DOSOUT: the reference-band weights of the extra point at
+                // each energy, every state counted with its band norm.
+                DosWeights dw;
+                dw.totals = [&](double e, std::vector<double>& tos, std::vector<double>& dosv) {
+                    double t = 0.0, g = 0.0;
+                    VUR_TTRINT(in.ksum, poles, w, e, nmsb + 1, cplx(0.0), t, g, 0, 1, 0);
+                    std::fill(tos.begin(), tos.end(), 0.0);
+                    std::fill(dosv.begin(), dosv.end(), 0.0);
+                    for (int sp = 1; sp <= p.nspin; ++sp)
+                        for (int k = 1; k <= poles.nkp; ++k)
+                            for (int bb = 1; bb <= b.nb; ++bb) {
+                                const int j = p.nspin * (bb - 1) + sp;
+                                const double rho = poles.bnorm(j, k).real();
+                                tos[at(sp - 1)] += w.wocc0(j, k) * rho;
+                                dosv[at(sp - 1)] += w.wdos0(j, k) * rho;
+                            }
+                    if (p.norbs == 2)
+                        for (std::vector<double>* v : {&tos, &dosv}) {
+                            const double total = 0.5 * p.nspin * ((*v)[0] + v->back());
+                            for (double& x : *v) x = 0.5 * total;
+                        }
+                };
+                dw.weight = [&w](int j, int k) { return w.wdos0(j, k); };
+                write_dos_file(dos_settings(d, st, result_channels, ef), b, dw);
+            }
+            if (frs) write_frs_file(frs_settings(d, st, ef), b);
+        };
+    }
+
     PoleTables tables(p, *rec.layout, nmsb, &run.files.memory);
     GreenWeights weights(tables.lattice);
+    in.final_density = !files_only;
     const FtbDmftResult r = ftb_dmft_iterations(in, state, tables, weights);
+    if (files_only) return;
     in.update_hub(state);
+    // The final pass's density matrix is the run's from here on.
+    put_dmft_density(run_density(d, st), *st.pass, r.density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     zivazo::print_line(run, " DMFT: " + std::to_string(r.iterations) + " iterations, " +
                                 (r.converged ? "converged" : "not converged") + ", chemical potential " +
                                 std::to_string(r.efermi) + " Ry");

@@ -4,7 +4,7 @@
 
 #include "atoms_mode/atoms_driver.h"
 #include "bandmode/zivazo_mode.h"
-#include "phonons/phonon_mode.h"
+#include "phononmode/phonon_driver.h"
 #include "supercond/magnon_mode.h"
 #include "supercond/supra_mode.h"
 #include "engine/k_point_threads.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         drivers[zivazo::MODE_FLOQUET] = floquetmode::FLOQUET_DRIVER;
         drivers[zivazo::MODE_FLEX] = flexmode::FLEX_DRIVER;
         drivers[zivazo::MODE_SUPRA] = supercond::SUPRA_DRIVER;
-        drivers[zivazo::MODE_PHONONS] = phonons::PHONON_DRIVER;
+        drivers[zivazo::MODE_PHONONS] = phononmode::PHONON_DRIVER;
         drivers[zivazo::MODE_MAGNONS] = supercond::MAGNON_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
     });

@@ -72,6 +72,7 @@ struct LoopState {
     // take it back in RenCOR, after the density arrays were made anew.
     density::SphericalField frozen_core;
     double ef = 0.0;  // the chemical potential, the start of each search
+    double renormalisation = 1.0;  // the valence renormalisation of the iteration's density step
     // The previous total energy and the orbital classes of the band energy,
     // kept for the whole run.
     std::unique_ptr<IterationEnergyState> energy;
@@ -235,6 +236,12 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         steps.k_matrices = [hoppings, matrices = steps.k_matrices](int k, int p, int mode) {
             matrices(k, p, mode);
             if (mode == 0) hoppings(k, p);
+        };
+    }
+    if (d.band_point_matrices) {
+        steps.k_matrices = [&d, &work, matrices = steps.k_matrices](int k, int p, int mode) {
+            matrices(k, p, mode);
+            d.band_point_matrices(work, k, p, mode);
         };
     }
     // A self-consistent pass ends with the density arrays made empty for
@@ -410,7 +417,26 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.gplw = d.plw.GPLW;
     in.spin_average = d.ini.lsd == 0 && d.ini.gga == 0 && d.ini.nspin == 2;
     in.hub_scheme = d.ini.later.hub_scheme;
+    in.moments = &state->arrays.moment_inputs;
+    in.mesh = &state->arrays.mesh;
+    in.plane_waves = &d.plw;
+    in.spheres = &state->arrays.spheres;
+    in.gaunt = &d.gaunt.GAUNT;
+    for (const auto& s : d.ini.sorts) in.sort_names.push_back(s.name);
+    in.znuc = state->arrays.moment_inputs.ZNUC;
+    in.xc = {d.ini.lda, d.ini.gga, d.ini.lsd};
+    in.radpot = d.ini.radpot;
+    in.delrad = d.lrt.delrad;
+    in.lrt = &d.lrt;
+    in.nbroy = d.ini.nbroy;
+    in.point_atoms = &d.fft.FFTATOM;
+    in.sorts = &d.ini.sorts;
+    in.potential = &state->arrays.potential;
+    in.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     LoopState* st = state.get();
+    in.group = &d.group;
+    in.translations = d.lattice_geometry.A;
+    in.renormalisation = [st] { return st->renormalisation; };
     in.fermi_level_density = [&run, &d, st] {
         if (!st->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
         const bands::BandArray<bands::cplx> smooth = st->kept_pass->work->fermi_level_sums();
@@ -505,8 +531,10 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = [&run, &data, state] {
-        full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays,
-                                [state] { state->correlated->occupations(state->sums, state->orbitals, state->parameters); });
+        state->renormalisation =
+            full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays,
+                                    [state] { state->correlated->occupations(state->sums, state->orbitals, state->parameters); })
+                .renormalisation;
     };
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     // The response step works only for the self-consistent response scheme;

@@ -32,25 +32,34 @@ void VUR_IMPLEV(StepContext& c) {
                             f((j - 1) * d + m1 + l + 1, (jp - 1) * d + m2 + l + 1, element(l, m1, m2), j, p);
                 }
         };
-        std::vector<cplx> e(static_cast<std::size_t>(N * N)), a(e.size()), z(e.size());
+        std::vector<cplx> e(static_cast<std::size_t>(N * N));
         auto at = [N](std::vector<cplx>& v, int r, int t) -> cplx& { return v[static_cast<std::size_t>((r - 1) + N * (t - 1))]; };
         for_elements([&](int r, int t, int el, int j, int p) { at(e, r, t) = eimp(el, sh.atom, j, p); });
-        for (int t = 1; t <= N; ++t) {
-            at(z, t, t) = 1.0;
-            for (int r = 1; r <= N; ++r) at(a, r, t) = 0.5 * (at(e, r, t) + std::conj(at(e, t, r)));
-        }
-        std::vector<double> eig(static_cast<std::size_t>(N));
-        int fallback = 0;
-        const int status = numlib::LIB_EIGEN1C(N, a, z, eig, nspin - norbs + 1, 1, 1, fallback, 1, 1e-7, c.memory);
-        if (status != numlib::kEigOk) engine::TERMINATE("<VUR_IMPLEV> Error in diagonalization");
-        for (double x : eig)
-            if (!std::isfinite(x)) engine::TERMINATE("<VUR_IMPLEV>: Wrong degeneracy");
-        // The vectors replace both matrices; a holds them as well.
+        std::vector<cplx> a = level_eigenvectors(N, nspin, norbs, e, c.memory);
         for_elements([&](int r, int t, int el, int j, int p) {
             side.alam(el, sh.atom, j, p) = at(a, r, t);
             side.ebmat(el, sh.atom, j, p) = std::conj(at(a, r, t));
         });
     }
+}
+
+std::vector<cplx> level_eigenvectors(int N, int nspin, int norbs, const std::vector<cplx>& e,
+                                     engine::MemoryBook* memory) {
+    std::vector<cplx> a(static_cast<std::size_t>(N * N)), z(a.size());
+    auto at = [N](std::vector<cplx>& v, int r, int t) -> cplx& { return v[static_cast<std::size_t>((r - 1) + N * (t - 1))]; };
+    auto in = [N, &e](int r, int t) { return e[static_cast<std::size_t>((r - 1) + N * (t - 1))]; };
+    for (int t = 1; t <= N; ++t) {
+        at(z, t, t) = 1.0;
+        for (int r = 1; r <= N; ++r) at(a, r, t) = 0.5 * (in(r, t) + std::conj(in(t, r)));
+    }
+    std::vector<double> eig(static_cast<std::size_t>(N));
+    int fallback = 0;
+    const int status = numlib::LIB_EIGEN1C(N, a, z, eig, nspin - norbs + 1, 1, 1, fallback, 1, 1e-7, memory);
+    if (status != numlib::kEigOk) engine::TERMINATE("<VUR_IMPLEV> Error in diagonalization");
+    for (double x : eig)
+        if (!std::isfinite(x)) engine::TERMINATE("<VUR_IMPLEV>: Wrong degeneracy");
+    // The vectors replace the matrix.
+    return a;
 }
 
 }  // namespace impurity

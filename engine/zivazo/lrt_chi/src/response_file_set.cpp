@@ -364,4 +364,36 @@ void ResponseFileSet::write_potential(int my, int iptb, const ResponsePair& p) {
     g.call(kDpv, 'W', 'D');
 }
 
+void ResponseFileSet::read_potential(int my, int iptb, ResponsePair& p) {
+    const SphereSizes& s = s_.spheres;
+    density::SphereField& v = p.f.v_mt;
+    if (v.natom() != s.natom || v.nspin() != s.nspin || v.norbs() != s.norbs)
+        engine::stop_in("DSVFILES", {"The potential of " + pair_text(my, iptb) + " is read into arrays of other counts."});
+    DsvFiles& h = dsv(my, iptb);
+    h.call(kDsv, 'R', 'D');
+    DsvLayout& d = h.layout();
+    if (p.dv.empty()) p.dv = zivazo::hub::LocalSet(s.nlbmat(), s.natom, s.nspin, s.norbs);
+    v.data().assign(v.size(), {});
+    p.dv.zero();
+    each_sphere_value(
+        s, v,
+        [&](int i, int lm, int a, int sp, int c, bool held) {
+            if (held) v(i, lm - 1, a - 1, sp - 1, c - 1) = d.rad('D', i, lm, a, sp, c);
+        },
+        [&](int e, int a, int sp, int c) {
+            if (e <= p.dv.nlm()) p.dv(e - 1, a, sp, c) = d.mat(e, a, sp, c);
+        });
+
+    const PlaneWaveSizes& w = s_.waves;
+    if (w.nplw < 0) return;
+    need_waves(p.f.v_pw, w, "DPVFILES");
+    need_waves(p.dvstp, w, "DPVFILES");
+    DpvFiles& g = dpv(my, iptb);
+    g.call(kDpv, 'R', 'D');
+    each_wave(w, [&](int i, int sp, int c) {
+        p.f.v_pw(i, sp - 1, c - 1) = g.layout().v(i, sp, c);
+        p.dvstp(i, sp - 1, c - 1) = g.layout().w(i, sp, c);
+    });
+}
+
 }  // namespace lrt_chi

@@ -184,6 +184,47 @@ TEST(ResponseFileSet, DensityAndPotentialReachTheHandlersFilesAndComeBack) {
     }
 }
 
+// The band pass reads the potential DelPot wrote, pair by pair: the held
+// values come back, the slots the files do not hold come back zero (also
+// where the reading arrays had values), and the density is left alone.
+TEST(ResponseFileSet, ThePotentialComesBackForTheBandPass) {
+    for (auto [nspin, norbs] : {std::pair{1, 1}, std::pair{2, 2}}) {
+        SCOPED_TRACE(std::to_string(nspin) + " spins, " + std::to_string(norbs) + " channels");
+        Files t(nspin, norbs);
+        ResponseFileSet set(t.setup());
+        const ResponsePair a = filled_pair(t.s, t.w, 1.0), b = filled_pair(t.s, t.w, 500.0);
+        set.write_potential(2, 1, a);
+        set.write_potential(1, 2, b);
+        for (auto [my, iptb, want] : {std::tuple{2, 1, &a}, std::tuple{1, 2, &b}}) {
+            ResponseFileSet later(t.setup());  // a fresh set, as the pass opens its own handlers
+            ResponsePair r = filled_pair(t.s, t.w, -7.0);
+            r.dv = {};  // made by the read
+            const density::SphereField rho_before = r.f.rho_mt;
+            later.read_potential(my, iptb, r);
+            int diff = 0;
+            each_held(t.s, t.w, [&](char kind, int i, int lm, int at, int sp, int c) {
+                if (kind == 'r')
+                    diff += r.f.v_mt(i, lm - 1, at - 1, sp - 1, c - 1) != want->f.v_mt(i, lm - 1, at - 1, sp - 1, c - 1);
+                else if (kind == 'm') diff += r.dv(i - 1, at, sp, c) != want->dv(i - 1, at, sp, c);
+                else
+                    diff += r.f.v_pw(i, sp - 1, c - 1) != want->f.v_pw(i, sp - 1, c - 1) ||
+                            r.dvstp(i, sp - 1, c - 1) != want->dvstp(i, sp - 1, c - 1);
+            });
+            EXPECT_EQ(diff, 0) << my << " " << iptb;
+            EXPECT_EQ(r.f.v_mt(0, 4, 1, 0, 0), cplx{});  // l = 2 of sort 2 (lmaxv 1)
+            EXPECT_EQ(r.f.v_mt(5, 0, 1, 0, 0), cplx{});  // beyond sort 2's mesh
+            EXPECT_EQ(r.dv(3, 2, 1, 1), cplx{});         // beyond sort 2's lmaxb 0
+            EXPECT_EQ(r.f.rho_mt.data(), rho_before.data());
+        }
+        ResponsePair other = filled_pair(t.s, t.w, 0);
+        other.f.v_mt.allocate(t.s.nradmax, 9, 1, t.s.nspin, t.s.norbs);  // one atom
+        const auto r = engine::testing::run_until_stop([&] { set.read_potential(2, 1, other); });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_NE((r.message + r.printed).find("polarisation 2, perturbation 1"), std::string::npos)
+            << r.message << r.printed;
+    }
+}
+
 TEST(ResponseFileSet, ThePotentialKeepsGroupGOfAnExistingDsvFile) {
     Files t;
     {

@@ -38,6 +38,9 @@ std::size_t SphereCoefficients::at(int lm, int atom, int kappa, int channel, int
 
 ImageOperation image_operation(const numkernels::SpaceGroup& group, const harmonics::RotationData& rotations, int g) {
     if (g < 1 || g > group.NGRP) throw std::out_of_range("image_operation: no such group element");
+    if (group.IRGRP.size() < uz(group.NGRP) || group.IPATOM.size() < uz(group.natom) * uz(group.NGRP) ||
+        group.RDC.size() < uz(3) * uz(group.natom) * uz(group.NGRP))
+        throw std::out_of_range("image_operation: the group's tables are shorter than its elements and atoms");
     ImageOperation op;
     const auto u = rotations.u(group.irgrp(g));
     op.lmat.assign(u.begin(), u.end());

@@ -184,7 +184,9 @@ void interstitial_parameter_records(const InterstitialParameterInput& in,
                             cplx s1 = 0.0, s2 = 0.0;
                             for (int n = lo; n <= w.cut(r2); ++n) {
                                 s1 += yl[uz(n)] * (-i2pa * component(k, n, false)) * w.chi0(r2, n);
-                                s2 += yr[uz(n)] * std::conj(-i2pa * component(k, n, true) * w.chiq(r2, n));
+                                // The conjugated ket gains +i [q + G]_k, the component
+                                // itself (not its conjugate), as conj chi0 does above.
+                                s2 += yr[uz(n)] * (i2pa * component(k, n, true)) * std::conj(w.chiq(r2, n));
                             }
                             d1[uz(r - 1) + uz(nb) * uz(r2 - 1) + nb2 * uz(k + 1)] = wsb * s1;
                             d2[uz(r2 - 1) + uz(nb) * uz(r - 1) + nb2 * uz(k + 1)] = wsb * s2;

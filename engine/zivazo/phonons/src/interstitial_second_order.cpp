@@ -82,7 +82,9 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                                 cplx t = std::conj(dq2) * (w3[i] + w4[i]);
                                 if (a2 == a1) {
                                     const cplx sg = pre * pre * ck(m2, g) * ck(m1, g) * pw.pwka(g, a1, s2, ib);
-                                    const cplx sj = pre * pre * sign1 * std::conj(ck(m2, g)) * ck(m1, g) * pw.pwka(g, a1, s1, ib);
+                                    // The bra's second derivative: conj(sj) carries [k]_m1 [k]_m2
+                                    // as sg does, since (-1)^m [k]_-m = conj [k]_m for a real k.
+                                    const cplx sj = pre * pre * sign1 * std::conj(ck(m2, g)) * ck(-m1, g) * pw.pwka(g, a1, s1, ib);
                                     t += w1[i] * std::conj(sj) + sg * w2[i];
                                 }
                                 sk += t;

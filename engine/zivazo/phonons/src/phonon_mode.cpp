@@ -29,10 +29,4 @@ void PHN_SETUP(zivazo::RunState& run, PhononRun& d) {
     d.lrt.iter.niter = d.ptbtask.iterations;
 }
 
-void PHONON_DRIVER(zivazo::RunState& run) {
-    PhononRun d;
-    PHN_SETUP(run, d);
-    engine::TERMINATE("The phonon response pass is not available in this build.");
-}
-
 }  // namespace phonons

@@ -191,11 +191,6 @@ cplx spherical(int p, const std::array<cplx, 3>& d) {
     const cplx x = d[0] / std::sqrt(2.0), y = cplx(0.0, 1.0) * d[1] / std::sqrt(2.0);
     return p == -1 ? x - y : -(x + y);
 }
-cplx spherical_conj(int p, const std::array<cplx, 3>& d) {  // conj(e(p, unit j)) weighting
-    if (p == 0) return d[2];
-    const cplx x = d[0] / std::sqrt(2.0), y = cplx(0.0, 1.0) * d[1] / std::sqrt(2.0);
-    return p == -1 ? x + y : -(x - y);
-}
 
 TEST(InterstitialParameters, MovedRecordsAreCentralDifferencesUnderShiftsOfTheAtoms) {
     constexpr double h = 1e-4;
@@ -252,7 +247,7 @@ TEST(InterstitialParameters, MovedRecordsAreCentralDifferencesUnderShiftsOfTheAt
                         const auto &d1 = rec.at(8 * s + base - 1), &d2 = rec.at(8 * s + base);
                         for (int k = -1; k <= 1; ++k) {
                             near(d1[e1 + nb2 * uz(k + 1)], spherical(k, grad(b, 2 * s + base - 1, e1)));
-                            near(d2[e2 + nb2 * uz(k + 1)], spherical_conj(k, grad(b, 2 * s + base, e2)));
+                            near(d2[e2 + nb2 * uz(k + 1)], spherical(k, grad(b, 2 * s + base, e2)));
                         }
                     }
                 }

@@ -181,7 +181,7 @@ std::pair<cplx, cplx> want(const Fixture& f, int m1, int a1, int m2, int a2, int
             const auto Y1 = f.take(p.pwkx, a1, s1, ib), Y2 = f.take(p.pwkx, a2, s2, ib);
             const auto K1 = f.take(p.pwkt, s1, ib), K2 = f.take(p.pwkt, s2, ib), Q1 = f.take(p.pwqt, s1, ib);
             // Atom a1's own share, moved by d1 and (when a2 = a1) by d2.
-            const cplx t1 = mixed(m2, -m1, [&](const Vec3& d2, const Vec3& d1) {
+            const cplx t1 = mixed(m2, m1, [&](const Vec3& d2, const Vec3& d1) {
                 return f.element(f.moved(A1, p.kvk, plus(d1, d2, same)), u0, K2);
             });
             const cplx t2 = mixed(m2, m1, [&](const Vec3& d2, const Vec3& d1) {

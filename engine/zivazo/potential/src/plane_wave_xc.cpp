@@ -1,6 +1,7 @@
 #include "potential/plane_wave_xc.h"
 
 #include "engine/run_stop.h"
+#include "point_values.h"
 #include "shell_xc_memo.h"
 #include "xc/functionals.h"
 
@@ -19,15 +20,24 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
     const density::MeshGeometry& mesh = *in.mesh;
     const scfsetup::PlaneWaves& pw = *in.plane_waves;
     const std::size_t nt = static_cast<std::size_t>(mesh.points());
-    const int nspin = lay.NSPIN, norbs = lay.NORBS, ngrd = in.IGGA != 0 ? 3 : 1;
+    const int nspin = lay.NSPIN, norbs = lay.NORBS;
     const std::size_t ncomp = static_cast<std::size_t>(nspin * norbs);
     const std::size_t np = static_cast<std::size_t>(lay.NPLW + 1);
     const lattice::Vec3 zero{0.0, 0.0, 0.0};
+    // The energy per electron of a gradient correction depends on the
+    // density and the length of its gradient alone; the second derivatives
+    // enter the potential only.
+    const bool hessians = in.IGGA != 0 && mode == 1;
+    const std::size_t ngrd = in.IGGA != 0 ? 3 : 0, nhes = hessians ? 9 : 0;
 
-    std::vector<cplx> rho(nt * ncomp), grd(in.IGGA != 0 ? nt * ncomp * 3 : 0), hes(in.IGGA != 0 ? nt * ncomp * 9 : 0),
-        xc(nt * ncomp), work(nt);
+    std::vector<cplx> rho(nt * ncomp), grd(nt * ncomp * ngrd), hes(nt * ncomp * nhes), xc(nt * ncomp), work(nt);
+    // The book keeps the listing's figures of the full set of work arrays
+    // (NGRD = 3 with a gradient correction, 1 without), also where mode 2
+    // leaves the second derivatives out.
+    const std::size_t book_grd = in.IGGA != 0 ? 3 : 1;
     engine::MemoryCharge charge(
-        in.book, engine::MemoryBook::megabytes(16.0 * static_cast<double>(nt * (ncomp * (2 + ngrd + ngrd * ngrd) + 1))),
+        in.book,
+        engine::MemoryBook::megabytes(16.0 * static_cast<double>(nt * (ncomp * (2 + book_grd + book_grd * book_grd) + 1))),
         "MULTFTR");
     auto column = [&](const density::PlaneWaveField& f, int s, int b) {
         return std::span<const cplx>(f.data().data() + np * static_cast<std::size_t>(s + nspin * b), np);
@@ -40,6 +50,7 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
             for (int a = 0; a < 3; ++a) {
                 density::REDFCEL(mesh, pw, column(d.RHO_PW, s, b),
                                  std::span<cplx>(grd.data() + nt * (c + ncomp * static_cast<std::size_t>(a)), nt), a + 1, 0, zero);
+                if (!hessians) continue;
                 for (int e = 0; e < 3; ++e)
                     density::REDFCEL(mesh, pw, column(d.RHO_PW, s, b),
                                      std::span<cplx>(hes.data() + nt * (c + ncomp * static_cast<std::size_t>(a + 3 * e)), nt),
@@ -76,6 +87,7 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
                 return grd[j + nt * (s + static_cast<std::size_t>(nspin) * b + ncomp * static_cast<std::size_t>(a))];
             };
             auto h = [&](std::size_t s, std::size_t b, int a, int e) {
+                if (!hessians) return cplx{};
                 return hes[j + nt * (s + static_cast<std::size_t>(nspin) * b + ncomp * static_cast<std::size_t>(a + 3 * e))];
             };
             const double f = magnetic ? 1.0 / M : 0.0;
@@ -120,7 +132,8 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
         if (pt.rho_up < 0.0) pt.rho_up = 0.0;
         if (pt.rho_dn < 0.0) pt.rho_dn = 0.0;
         const auto evaluate = [&] { return xc::EXCVXC(pt, in.ILDA, in.IGGA); };
-        const xc::XcValues v = in.IGGA == 0 ? memo.value(pt.rho_up, pt.rho_dn, evaluate) : evaluate();
+        const xc::XcValues v =
+            in.IGGA == 0 ? memo.value(pt.rho_up, pt.rho_dn, evaluate) : gradient_point_values(pt, in.ILDA, in.IGGA, mode);
         double f1 = mode == 1 ? v.vxc_up : v.exc_up, f2 = mode == 1 ? v.vxc_dn : v.exc_dn;
         if (in.LSD == 0) f1 = f2 = (f1 + f2) / 2.0;
         const double fa = nspin == 2 ? (f1 + f2) / 2.0 : f1, fd = nspin == 2 ? (f1 - f2) / 2.0 : 0.0;

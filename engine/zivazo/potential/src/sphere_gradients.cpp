@@ -63,28 +63,24 @@ PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const 
     return p;
 }
 
-std::vector<int> occurring_harmonics(const DensityDerivatives& d) {
-    std::vector<int> kept;
+OccurringHarmonics occurring_harmonics(const DensityDerivatives& d) {
+    OccurringHarmonics kept(static_cast<std::size_t>(12 * d.nspin * d.norbs));
     const std::size_t rows = static_cast<std::size_t>(d.rows);
-    for (int lm = 0; lm < d.nlm; ++lm) {
-        bool any = false;
-        for (int b = 0; b < d.norbs && !any; ++b)
-            for (int s = 0; s < d.nspin && !any; ++s)
-                for (int a = 0; a < 3 && !any; ++a) {
-                    const cplx* g1 = d.d1.data() + d.i1(0, lm, s, b, a);
-                    for (std::size_t i = 0; i < rows && !any; ++i) any = g1[i] != cplx{};
-                    for (int j = 0; j < 3 && !any; ++j) {
-                        const cplx* g2 = d.d2.data() + d.i2(0, lm, s, b, a, j);
-                        for (std::size_t i = 0; i < rows && !any; ++i) any = g2[i] != cplx{};
-                    }
+    for (int b = 0; b < d.norbs; ++b)
+        for (int s = 0; s < d.nspin; ++s)
+            for (int c = 0; c < 12; ++c) {
+                std::vector<int>& set = kept[static_cast<std::size_t>(c + 12 * (s + d.nspin * b))];
+                for (int lm = 0; lm < d.nlm; ++lm) {
+                    const cplx* col = c < 3 ? d.d1.data() + d.i1(0, lm, s, b, c)
+                                            : d.d2.data() + d.i2(0, lm, s, b, (c - 3) % 3, (c - 3) / 3);
+                    if (std::any_of(col, col + rows, [](const cplx& x) { return x != cplx{}; })) set.push_back(lm);
                 }
-        if (any) kept.push_back(lm);
-    }
+            }
     return kept;
 }
 
 void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab,
-                            int directions, const std::vector<int>& kept, bool gradients_only) {
+                            int directions, const OccurringHarmonics& kept, bool gradients_only) {
     first_ = first;
     count_ = count;
     directions_ = directions;
@@ -92,30 +88,40 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     norbs_ = d.norbs;
     per_channel_ = gradients_only ? 3 : 12;
     const int ncomp = per_channel_ * d.nspin * d.norbs;
-    const std::size_t rows = static_cast<std::size_t>(ncomp) * static_cast<std::size_t>(std::max(count, 0));
-    v_.assign(rows * static_cast<std::size_t>(std::max(directions, 0)), cplx{});
-    if (count <= 0 || directions <= 0 || kept.empty()) return;
-    // The expansions of the run's points side by side, (lm, component +
-    // ncomp·point), so that one product gives every component of a point
-    // and direction next to each other.
-    const std::size_t nk = kept.size();
-    std::vector<cplx> e(nk * rows), y(nk * static_cast<std::size_t>(directions));
+    const std::size_t block = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(std::max(directions, 0));
+    v_.assign(static_cast<std::size_t>(ncomp) * block, cplx{});
+    if (count <= 0 || directions <= 0) return;
+    // One product per component, over the harmonics in which that
+    // component has a coefficient: the expansions of the run's points
+    // (lm, point) times the harmonics of the mesh (lm, direction).  A
+    // component's set is a small part of all the harmonics that occur.
+    std::vector<cplx> e, y, out(block);
+    const cplx one = 1.0, zero = 0.0;
     int k = 0;
     for (int b = 0; b < d.norbs; ++b)
         for (int s = 0; s < d.nspin; ++s)
-            for (int c = 0; c < per_channel_; ++c, ++k)
-                for (int ii = 0; ii < count; ++ii) {
-                    cplx* col = e.data() + nk * (static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * static_cast<std::size_t>(ii));
+            for (int c = 0; c < per_channel_; ++c, ++k) {
+                const std::vector<int>& set = kept[static_cast<std::size_t>(c + 12 * (s + d.nspin * b))];
+                const std::size_t nk = set.size();
+                if (nk == 0) continue;
+                e.resize(nk * static_cast<std::size_t>(count));
+                y.resize(nk * static_cast<std::size_t>(directions));
+                for (int ii = 0; ii < count; ++ii)
                     for (std::size_t q = 0; q < nk; ++q)
-                        col[q] = c < 3 ? d.d1[d.i1(first + ii, kept[q], s, b, c)]
-                                       : d.d2[d.i2(first + ii, kept[q], s, b, (c - 3) % 3, (c - 3) / 3)];
-                }
-    for (int pt = 0; pt < directions; ++pt)
-        for (std::size_t q = 0; q < nk; ++q)
-            y[q + nk * static_cast<std::size_t>(pt)] = ytab[static_cast<std::size_t>(kept[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
-    const cplx one = 1.0, zero = 0.0;
-    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows), directions, static_cast<int>(nk), &one,
-                e.data(), static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero, v_.data(), static_cast<int>(rows));
+                        e[q + nk * static_cast<std::size_t>(ii)] =
+                            c < 3 ? d.d1[d.i1(first + ii, set[q], s, b, c)]
+                                  : d.d2[d.i2(first + ii, set[q], s, b, (c - 3) % 3, (c - 3) / 3)];
+                for (int pt = 0; pt < directions; ++pt)
+                    for (std::size_t q = 0; q < nk; ++q)
+                        y[q + nk * static_cast<std::size_t>(pt)] =
+                            ytab[static_cast<std::size_t>(set[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
+                cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e.data(),
+                            static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero, out.data(), count);
+                // The components of a point and direction side by side, as
+                // the functional reads them.
+                for (std::size_t j = 0; j < block; ++j)
+                    v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = out[j];
+            }
 }
 
 PointDerivatives DerivativeValues::at(int i, int direction) const {
@@ -134,13 +140,30 @@ PointDerivatives DerivativeValues::at(int i, int direction) const {
     return p;
 }
 
+namespace {
+
+// One channel: no magnetisation, each local spin has half of it all.  g and
+// h: the channel's 3 gradient and 9 second-derivative components.
+void halves_of_one_channel(const cplx* g, const cplx* h, xc::SpinDensities& out) {
+    for (std::size_t a = 0; a < 3; ++a) out.grad_up[a] = out.grad_dn[a] = g[a] / 2.0;
+    for (std::size_t k = 0; k < 9; ++k) out.hess_up[k] = out.hess_dn[k] = h[k] / 2.0;
+    out.lap_up = out.lap_dn = out.hess_up[4].real() - out.hess_up[6].real() - out.hess_up[2].real();
+}
+
+}  // namespace
+
+void DerivativeValues::one_channel_at(int i, int direction, xc::SpinDensities& out) const {
+    const std::size_t ncomp = static_cast<std::size_t>(per_channel_);
+    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
+                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+    static constexpr cplx none[9] = {};
+    halves_of_one_channel(v, per_channel_ == 12 ? v + 3 : none, out);
+}
+
 void reduce_to_local_spins(const std::array<std::array<cplx, 2>, 2>& p, const PointDerivatives& pd, int nspin,
                            int norbs, int lsd, xc::SpinDensities& out) {
     if (nspin == 1) {
-        // One channel: no magnetisation, each local spin has half of it all.
-        for (std::size_t a = 0; a < 3; ++a) out.grad_up[a] = out.grad_dn[a] = pd.g[0][0][a] / 2.0;
-        for (std::size_t k = 0; k < 9; ++k) out.hess_up[k] = out.hess_dn[k] = pd.h[0][0][k] / 2.0;
-        out.lap_up = out.lap_dn = out.hess_up[4].real() - out.hess_up[6].real() - out.hess_up[2].real();
+        halves_of_one_channel(pd.g[0][0].data(), pd.h[0][0].data(), out);
         return;
     }
     const std::size_t N = static_cast<std::size_t>(nspin - 1);

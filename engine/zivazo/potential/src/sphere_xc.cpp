@@ -4,9 +4,12 @@
 #include "kernels/vector_extensions.h"
 #include "harmonics/ylm.h"
 #include "potential/sphere_gradients.h"
+#include "point_values.h"
 #include "shell_xc_memo.h"
 #include "radial/quadrature.h"
 #include "xc/functionals.h"
+
+#include <cblas.h>
 
 #include <algorithm>
 #include <array>
@@ -321,6 +324,64 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
     }
 }
 
+// The density of the allowed components on every direction of a run of
+// radial points, and the projection of the weighted values back onto those
+// components: each one matrix product per run, (spin-block, point) rows
+// against the harmonics of the mesh.
+class RunProducts {
+public:
+    void start(const density::SphereField& rho, int atom, const std::vector<int>& used_c,
+               const std::vector<std::size_t>& used_lm, const std::vector<cplx>& ytab, std::size_t nlm, int first,
+               int count, int directions) {
+        first_ = first;
+        count_ = count;
+        nsb_ = static_cast<std::size_t>(rho.nspin() * rho.norbs());
+        nspin_ = rho.nspin();
+        nused_ = used_c.size();
+        directions_ = static_cast<std::size_t>(directions);
+        rows_ = nsb_ * static_cast<std::size_t>(count);
+        yu_.resize(nused_ * directions_);
+        for (std::size_t pt = 0; pt < directions_; ++pt)
+            for (std::size_t k = 0; k < nused_; ++k) yu_[k + nused_ * pt] = ytab[used_lm[k] + nlm * pt];
+        std::vector<cplx> e(nused_ * rows_);
+        for (int ii = 0; ii < count; ++ii)
+            for (int b = 0; b < rho.norbs(); ++b)
+                for (int s = 0; s < rho.nspin(); ++s)
+                    for (std::size_t k = 0; k < nused_; ++k)
+                        e[k + nused_ * row(first + ii, s, b)] = rho(first + ii, used_c[k], atom, s, b);
+        density_.resize(rows_ * directions_);
+        weighted_.assign(rows_ * directions_, cplx{});
+        const cplx one = 1.0, zero = 0.0;
+        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows_), directions, static_cast<int>(nused_),
+                    &one, e.data(), static_cast<int>(nused_), yu_.data(), static_cast<int>(nused_), &zero, density_.data(),
+                    static_cast<int>(rows_));
+    }
+    bool last(int i) const { return i == first_ + count_ - 1; }
+    cplx density(int i, std::size_t pt, int s, int b) const { return density_[row(i, s, b) + rows_ * pt]; }
+    void set_weighted(int i, std::size_t pt, int s, int b, cplx v) { weighted_[row(i, s, b) + rows_ * pt] = v; }
+    // Adds the projections of the run's weighted values to pot.
+    void project(density::SphereField& pot, int atom, const std::vector<int>& used_c) const {
+        std::vector<cplx> proj(rows_ * nused_);
+        const cplx one = 1.0, zero = 0.0;
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(rows_), static_cast<int>(nused_),
+                    static_cast<int>(directions_), &one, weighted_.data(), static_cast<int>(rows_), yu_.data(),
+                    static_cast<int>(nused_), &zero, proj.data(), static_cast<int>(rows_));
+        for (int ii = 0; ii < count_; ++ii)
+            for (int b = 0; b < pot.norbs(); ++b)
+                for (int s = 0; s < pot.nspin(); ++s)
+                    for (std::size_t k = 0; k < nused_; ++k)
+                        pot(first_ + ii, used_c[k], atom, s, b) += proj[row(first_ + ii, s, b) + rows_ * k];
+    }
+
+private:
+    std::size_t row(int i, int s, int b) const {
+        return static_cast<std::size_t>(s + nspin_ * b) + nsb_ * static_cast<std::size_t>(i - first_);
+    }
+    int first_ = 0, count_ = 0, nspin_ = 1;
+    std::size_t nsb_ = 1, nused_ = 0, directions_ = 0, rows_ = 0;
+    std::vector<cplx> yu_, density_, weighted_;  // (component, direction); (row, direction) twice
+};
+
 }  // namespace
 
 // Made on first use for each l cut and set of components; the entries stay
@@ -438,43 +499,54 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         ShellXcMemo memo(in.IGGA == 0 ? std::max(set1.dir.size(), set2.dir.size()) : 0);
         // The density's derivatives on the directions of a run of radial
         // points of one mesh, made together.
+        // With gradient corrections, the density, its derivatives and the
+        // projection on the directions of a run of radial points of one
+        // mesh, made together.
+        const bool runs = in.IGGA != 0;
         DerivativeValues values;
-        const std::vector<int> kept = in.IGGA != 0 ? occurring_harmonics(der) : std::vector<int>{};
+        RunProducts products;
+        const OccurringHarmonics kept = runs ? occurring_harmonics(der) : OccurringHarmonics{};
         constexpr int kRun = 16;
         const std::size_t widest = std::max(set1.dir.size(), set2.dir.size());
         const engine::MemoryCharge run_values(
-            in.IGGA != 0 ? in.book : nullptr,
-            engine::MemoryBook::megabytes(16.0 * 12 * lay.NSPIN * lay.NORBS * kRun * static_cast<double>(widest)), "VEXCH");
+            runs ? in.book : nullptr,
+            engine::MemoryBook::megabytes(16.0 * (12 + 2) * lay.NSPIN * lay.NORBS * kRun * static_cast<double>(widest)),
+            "VEXCH");
         for (int i = 0; i <= n; ++i) {
             memo.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
-            if (in.IGGA != 0 && !values.holds(i)) {
+            if (runs && !values.holds(i)) {
                 int end = i + 1;
                 while (end <= n && end - i < kRun && (in.meshes->r(end, t) <= r2) == inner) ++end;
                 values.fill(der, i, end - i, ytab, static_cast<int>(mesh.dir.size()), kept, mode == 2);
+                products.start(d.RHO_MT, a, used_c, used_lm, ytab, nlm, i, end - i, static_cast<int>(mesh.dir.size()));
             }
-            for (std::size_t k = 0; k < nused; ++k)
-                for (int b = 0; b < lay.NORBS; ++b)
-                    for (int s = 0; s < lay.NSPIN; ++s) {
-                        rho_i[slot(k, b, s)] = d.RHO_MT(i, used_c[k], a, s, b);
-                        pot_i[slot(k, b, s)] = p.V_MT(i, used_c[k], a, s, b);
-                    }
+            if (!runs)
+                for (std::size_t k = 0; k < nused; ++k)
+                    for (int b = 0; b < lay.NORBS; ++b)
+                        for (int s = 0; s < lay.NSPIN; ++s) {
+                            rho_i[slot(k, b, s)] = d.RHO_MT(i, used_c[k], a, s, b);
+                            pot_i[slot(k, b, s)] = p.V_MT(i, used_c[k], a, s, b);
+                        }
             for (std::size_t pt = 0; pt < mesh.dir.size(); ++pt) {
                 const std::span<const cplx> yl(ytab.data() + nlm * pt, nlm);
                 std::array<std::array<cplx, 2>, 2> pv{};  // [b][s]
                 for (int b = 0; b < lay.NORBS; ++b)
                     for (int s = 0; s < lay.NSPIN; ++s) {
                         cplx v{};
-                        for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
+                        if (runs) v = products.density(i, pt, s, b);
+                        else
+                            for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
                         pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
                     }
                 // Without gradient corrections only the two densities below
                 // change from point to point; the gradients stay zero.
                 if (in.IGGA != 0) {
                     point = xc::SpinDensities{};
-                    reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
+                    if (lay.NSPIN == 1 && lay.NORBS == 1) values.one_channel_at(i, static_cast<int>(pt), point);
+                    else reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
                 }
 
                 const std::size_t N = static_cast<std::size_t>(ns);
@@ -490,7 +562,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 set_spin_densities(point, nd, mag, in.LSD);
 
                 const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
-                const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate) : evaluate();
+                const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate)
+                                                    : gradient_point_values(point, in.ILDA, in.IGGA, mode);
                 double u1 = mode == 1 ? v.vxc_up : v.exc_up;
                 double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                 if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
@@ -504,9 +577,15 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     if (lay.NORBS == 2) vs[1] = magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
                     for (int b = 0; b < lay.NORBS; ++b) {
                         const cplx wv = w * vs[static_cast<std::size_t>(b)];
-                        for (std::size_t k = 0; k < nused; ++k) pot_i[slot(k, b, s)] += wv * std::conj(yl[used_lm[k]]);
+                        if (runs) products.set_weighted(i, pt, s, b, wv);
+                        else
+                            for (std::size_t k = 0; k < nused; ++k) pot_i[slot(k, b, s)] += wv * std::conj(yl[used_lm[k]]);
                     }
                 }
+            }
+            if (runs) {
+                if (products.last(i)) products.project(p.V_MT, a, used_c);
+                continue;
             }
             for (std::size_t k = 0; k < nused; ++k)
                 for (int b = 0; b < lay.NORBS; ++b)

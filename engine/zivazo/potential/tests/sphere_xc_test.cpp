@@ -298,8 +298,16 @@ TEST(SphereGradients, ValuesOfARunOfPointsAreThoseOfEachPoint) {
     for (std::size_t p = 0; p < dirs.size(); ++p)
         harmonics::LIB_YLM(dirs[p][0], dirs[p][1], dirs[p][2], L, std::span<cplx>(ytab.data() + nlm * p, nlm));
     DerivativeValues values, gradients;
-    const std::vector<int> kept = occurring_harmonics(der);
-    EXPECT_LT(kept.size(), nlm);  // from m = 0 and m = 2 two derivatives never reach m = −3
+    const OccurringHarmonics kept = occurring_harmonics(der);
+    ASSERT_EQ(kept.size(), 24u);
+    std::vector<int> all;
+    for (const std::vector<int>& set : kept) {
+        EXPECT_LT(set.size(), nlm);
+        all.insert(all.end(), set.begin(), set.end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    EXPECT_LT(all.size(), nlm);  // from m = 0 and m = 2 two derivatives never reach m = −3
     values.fill(der, 40, 30, ytab, static_cast<int>(dirs.size()), kept);
     gradients.fill(der, 40, 30, ytab, static_cast<int>(dirs.size()), kept, true);
     EXPECT_TRUE(values.holds(69));
@@ -540,6 +548,86 @@ TEST(SphereXc, GradientCorrectedSphericalDensityMatchesTheRadialForm) {
             }
         }
     }
+}
+
+// With gradient corrections the density, its derivatives and the
+// projection of a run of radial shells come from matrix products; they must
+// give the direction-by-direction form (each direction's density summed over
+// the components, its derivatives synthesised from the expansions, a fresh
+// evaluation, w v conj(y) added onto what the array held) to rounding.  Two
+// atoms, complex components of every l and m, both direction meshes (inner
+// and outer shells), one and two spins, potential and energy.
+TEST(SphereXc, GradientCorrectedShellsEqualTheDirectionByDirectionForm) {
+    const int L = 3, nrad = 40, nlm = (L + 1) * (L + 1);
+    const harmonics::GauntTable gnt = harmonics::make_gaunt_table(L + 1);
+    for (int nspin : {1, 2})
+        for (int mode : {1, 2}) {
+            Cell c = make_cell({2.0}, L, nspin, 1, nrad, 0.08, 2);
+            for (int a = 0; a < 2; ++a)
+                for (int s = 0; s < nspin; ++s)
+                    for (int i = 0; i <= nrad; ++i) {
+                        const double r = c.meshes.r(i, 0), g = std::exp(-r);
+                        for (int lm = 0; lm < nlm; ++lm) {
+                            const double x = std::sin(1.3 * lm + 0.7 * s + 0.9 * a);
+                            const int comp = c.comps.component(lm + 1, a);
+                            c.rho.RHO_MT(i, comp, a, s, 0) =
+                                lm == 0 ? cplx{S4PI * (0.4 + 0.1 * s + 0.05 * a) * g, 0.0}
+                                        : cplx{0.03 * x, 0.02 * std::cos(2.3 * lm + a)} * r * g;
+                            c.pot.V_MT(i, comp, a, s, 0) = cplx{0.1 * x, -0.05 * x};
+                        }
+                    }
+            SphereXcInputs in = inputs_of(c, 5, 2);
+            in.gaunt = &gnt;
+            density::PotentialArrays want = c.pot;
+            const double r2 = 0.3 * std::cbrt(in.ZNUC[0]);
+            bool both_meshes[2] = {false, false};
+            for (int a = 0; a < 2; ++a) {
+                const DensityDerivatives der = sphere_density_derivatives(c.layout, c.comps, c.meshes, 2.0, c.rho.RHO_MT, a, gnt);
+                for (int i = 0; i <= nrad; ++i) {
+                    const bool inner = c.meshes.r(i, 0) <= r2;
+                    both_meshes[inner] = true;
+                    const AngularMesh m = angular_mesh(inner ? 2 * L + 3 : 2 * (2 * L + 3));
+                    std::vector<cplx> y(static_cast<std::size_t>(nlm));
+                    for (std::size_t p = 0; p < m.dir.size(); ++p) {
+                        harmonics::LIB_YLM(m.dir[p][0], m.dir[p][1], m.dir[p][2], L, y);
+                        for (int l = 0; l <= L; ++l)
+                            for (int mm = -l; mm <= l; ++mm) y[static_cast<std::size_t>(l * l + l + mm)] *= density::i_power(l);
+                        std::array<std::array<cplx, 2>, 2> pv{};
+                        for (int s = 0; s < nspin; ++s)
+                            for (int lm = 0; lm < nlm; ++lm)
+                                pv[0][static_cast<std::size_t>(s)] +=
+                                    c.rho.RHO_MT(i, c.comps.component(lm + 1, a), a, s, 0) * y[static_cast<std::size_t>(lm)];
+                        xc::SpinDensities pt;
+                        reduce_to_local_spins(pv, synthesize(der, i, y), nspin, 1, 1, pt);
+                        const double up = pv[0][0].real(), last = pv[0][static_cast<std::size_t>(nspin - 1)].real();
+                        const double nd = (up + last) * nspin / 2.0, mag = std::fabs(up - last);
+                        pt.rho_up = std::max((nd + mag) / 2.0, 0.0);
+                        pt.rho_dn = std::max((nd - mag) / 2.0, 0.0);
+                        const xc::XcValues v = xc::EXCVXC(pt, 5, 2);
+                        const double u1 = mode == 1 ? v.vxc_up : v.exc_up, u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+                        const double un = nspin == 2 ? u2 : u1;
+                        const bool magnetic = mag > 1e-14;
+                        const double e1 = magnetic ? (up - last) / mag : 0.0;
+                        for (int s = 0; s < nspin; ++s) {
+                            const double sign = s == 0 ? 1.0 : -1.0;
+                            const cplx wv = m.weight[p] * ((u1 + un) / 2.0 + (magnetic ? sign * e1 * (u1 - un) / 2.0 : 0.0));
+                            for (int lm = 0; lm < nlm; ++lm)
+                                want.V_MT(i, c.comps.component(lm + 1, a), a, s, 0) += wv * std::conj(y[static_cast<std::size_t>(lm)]);
+                        }
+                    }
+                }
+            }
+            ASSERT_TRUE(both_meshes[0] && both_meshes[1]);
+            VEXCH(in, c.rho, c.pot, mode);
+            const std::vector<cplx>& got = c.pot.V_MT.data();
+            double worst = 0.0, size = 0.0;
+            for (std::size_t j = 0; j < got.size(); ++j) {
+                worst = std::max(worst, std::abs(got[j] - want.V_MT.data()[j]));
+                size = std::max(size, std::abs(want.V_MT.data()[j]));
+            }
+            EXPECT_GT(size, 0.1);
+            EXPECT_LT(worst, 1e-12 * size) << "nspin " << nspin << " mode " << mode;
+        }
 }
 
 }  // namespace

@@ -6,9 +6,28 @@
 
 namespace xc {
 
-XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
+namespace {
+
+void check_codes(int ilda, int igga) {
     if (ilda < 0 || ilda > 6) engine::TERMINATE("<EXCVXC>:WRONG ILDA");
     if (igga < 0 || igga > 2) engine::TERMINATE("<EXCVXC>:WRONG IGGA");
+}
+
+LocalCorrelation local_correlation(const SpinDensities& point, int ilda) {
+    switch (ilda) {
+        case LDA_BARTH:
+        case LDA_GUNNARSSON:
+        case LDA_MORUZZI: return XC_LDAC13(point.rho_up, point.rho_dn, ilda);
+        case LDA_VOSKO: return XC_LDAC4(point.rho_up, point.rho_dn);
+        case LDA_PERDEW: return XC_LDAC5(point.rho_up, point.rho_dn);
+        default: return {};
+    }
+}
+
+}  // namespace
+
+XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
+    check_codes(ilda, igga);
     XcValues out;
     if (ilda == LDA_NONE) return out;
     if (igga == GGA_NONE && ilda == LDA_VOSKO && point.rho_up == point.rho_dn && std::isfinite(point.rho_up))
@@ -19,15 +38,7 @@ XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
     const LocalExchange xdn = point.rho_dn == point.rho_up ? xup : XC_LDAX(2.0 * point.rho_dn);
     out = {xup.ex, xdn.ex, xup.vx, xdn.vx};
 
-    LocalCorrelation c;
-    switch (ilda) {
-        case LDA_BARTH:
-        case LDA_GUNNARSSON:
-        case LDA_MORUZZI: c = XC_LDAC13(point.rho_up, point.rho_dn, ilda); break;
-        case LDA_VOSKO: c = XC_LDAC4(point.rho_up, point.rho_dn); break;
-        case LDA_PERDEW: c = XC_LDAC5(point.rho_up, point.rho_dn); break;
-        default: break;
-    }
+    const LocalCorrelation c = local_correlation(point, ilda);
     out.exc_up += c.ec;
     out.exc_dn += c.ec;
     out.vxc_up += c.vcup;
@@ -64,6 +75,35 @@ XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
     out.exc_dn += gc.dec;
     out.vxc_up += gc.dvcup;
     out.vxc_dn += gc.dvcdn;
+    return out;
+}
+
+XcEnergies energies_per_particle(const SpinDensities& point, int ilda, int igga) {
+    if (igga != GGA_PBE) {
+        const XcValues v = EXCVXC(point, ilda, igga);
+        return {v.exc_up, v.exc_dn};
+    }
+    check_codes(ilda, igga);
+    if (ilda == LDA_NONE) return {};
+    // EXCVXC's sums in its order, each term from the same operations.
+    const LocalExchange xup = XC_LDAX(2.0 * point.rho_up);
+    const LocalExchange xdn = point.rho_dn == point.rho_up ? xup : XC_LDAX(2.0 * point.rho_dn);
+    const LocalCorrelation c = local_correlation(point, ilda);
+    XcEnergies out{xup.ex, xdn.ex};
+    out.exc_up += c.ec;
+    out.exc_dn += c.ec;
+    auto doubled = [](const Gradient& g) { return Gradient{2.0 * g[0], 2.0 * g[1], 2.0 * g[2]}; };
+    const double dex_up = XC_GGAX96_ENERGY(2.0 * point.rho_up, doubled(point.grad_up), xup.ex);
+    // The exchange energy reads a channel's density and gradient alone.
+    const double dex_dn = point.rho_dn == point.rho_up && point.grad_dn == point.grad_up
+                              ? dex_up
+                              : XC_GGAX96_ENERGY(2.0 * point.rho_dn, doubled(point.grad_dn), xdn.ex);
+    out.exc_up += dex_up;
+    out.exc_dn += dex_dn;
+    if (ilda == LDA_GASPAR) return out;
+    const double dec = XC_GGAC96_ENERGY(point, c);
+    out.exc_up += dec;
+    out.exc_dn += dec;
     return out;
 }
 

@@ -22,7 +22,9 @@ struct CorrelationInput {
     Gradient gn;
 };
 
-CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
+// The inputs of the energy: densities, ζ, rs, g and t.  Empty (zero) where
+// the density or its gradient is below TINY.
+CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelation& local) {
     const double up = detail::raise_negative(p.rho_up), dn = detail::raise_negative(p.rho_dn);
     const double n = up + dn;
     if (n <= detail::TINY) return {};
@@ -30,9 +32,6 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
     const double gn2 = detail::dot(gn, gn);
     const double abs_g = std::sqrt(gn2);
     if (abs_g <= detail::TINY) return {};
-    Hessian h;
-    for (int i = 0; i < 9; ++i) h[i] = p.hess_up[i] + p.hess_dn[i];
-    const double lap = p.lap_up + p.lap_dn;
 
     CorrelationInput c;
     c.zero = false;
@@ -44,15 +43,28 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
     const double ks = std::sqrt(4.0 * kf / detail::PI);
     const double gks2 = 2.0 * c.g * ks;
     c.t = abs_g / (gks2 * n);
-    c.uu = detail::grad_dot_grad_abs(gn, h, abs_g) / (n * n * gks2 * gks2 * gks2);
-    c.vv = lap / (n * gks2 * gks2);
-    const double gn_gzeta = (detail::dot(detail::sub(p.grad_up, p.grad_dn), gn) - c.zeta * gn2) / n;
-    c.ww = gn_gzeta / (n * gks2 * gks2);
     c.n = n;
     c.abs_g = abs_g;
     c.gks2 = gks2;
     c.gn = gn;
     c.ec = local.ec / 2.0;
+    return c;
+}
+
+// All inputs: those of the energy and the invariants of the second
+// derivatives and of the spin gradient that the potentials need.
+CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
+    CorrelationInput c = reduce_for_energy(p, local);
+    if (c.zero) return c;
+    const Gradient& gn = c.gn;
+    const double n = c.n, gks2 = c.gks2, gn2 = detail::dot(gn, gn);
+    Hessian h;
+    for (int i = 0; i < 9; ++i) h[i] = p.hess_up[i] + p.hess_dn[i];
+    const double lap = p.lap_up + p.lap_dn;
+    c.uu = detail::grad_dot_grad_abs(gn, h, c.abs_g) / (n * n * gks2 * gks2 * gks2);
+    c.vv = lap / (n * gks2 * gks2);
+    const double gn_gzeta = (detail::dot(detail::sub(p.grad_up, p.grad_dn), gn) - c.zeta * gn2) / n;
+    c.ww = gn_gzeta / (n * gks2 * gks2);
     const double vup = local.vcup / 2.0, vdn = local.vcdn / 2.0;
     c.eczet = (vup - vdn) / 2.0;
     c.ecrs = 3.0 / c.rs * (c.ec - ((1.0 + c.zeta) * vup + (1.0 - c.zeta) * vdn) / 2.0);
@@ -75,16 +87,35 @@ struct HTerms {
     double h, hrs, hrst, hz, ht, hzt, htt;
 };
 
+// H0 itself and the pieces its derivatives reuse.
+struct HBase {
+    double g3, b, b2, t2, t4, q4, q5, h;
+};
+
+HBase h0_base(const CorrelationInput& c, double delt, double pref, double beta_exp) {
+    HBase r;
+    const double g = c.g;
+    r.g3 = g * g * g;
+    const double pon = -c.ec * delt / (r.g3 * beta_exp);
+    r.b = delt / (std::exp(pon) - 1.0);
+    r.b2 = r.b * r.b;
+    r.t2 = c.t * c.t;
+    r.t4 = r.t2 * r.t2;
+    r.q4 = 1.0 + r.b * r.t2;
+    r.q5 = 1.0 + r.b * r.t2 + r.b2 * r.t4;
+    r.h = r.g3 * pref * std::log(1.0 + delt * r.q4 * r.t2 / r.q5);
+    return r;
+}
+
 HTerms h0_terms(const CorrelationInput& c, double delt, double pref, double beta_exp) {
-    const double g = c.g, g3 = g * g * g, g4 = g3 * g;
+    const HBase base = h0_base(c, delt, pref, beta_exp);
+    const double g = c.g, g3 = base.g3, g4 = g3 * g;
     const double gz = g_zeta(c.zeta);
     const double bet = delt * pref;  // β of the prefactor terms
-    const double pon = -c.ec * delt / (g3 * beta_exp);
-    const double b = delt / (std::exp(pon) - 1.0);
-    const double b2 = b * b, t = c.t, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
-    const double q4 = 1.0 + b * t2, q5 = 1.0 + b * t2 + b2 * t4;
+    const double b = base.b, b2 = base.b2, t = c.t, t2 = base.t2, t4 = base.t4, t6 = t4 * t2;
+    const double q4 = base.q4, q5 = base.q5;
     HTerms r;
-    r.h = g3 * pref * std::log(1.0 + delt * q4 * t2 / q5);
+    r.h = base.h;
     const double rsthrd = c.rs / 3.0;
     const double fac = delt / b + 1.0;
     const double bg = -3.0 * b2 * c.ec * fac / (beta_exp * g4);
@@ -148,13 +179,22 @@ GradientCorrelation XC_GGAC91(const SpinDensities& point, const LocalCorrelation
     return assemble(c, h);
 }
 
+namespace {
+constexpr double PBE_DELT = 2.1461407380248185;           // β/γ
+constexpr double PBE_GAMMA_EXP = 0.5 / 16.081983799361694;  // γ of the exponent of A
+constexpr double PBE_PREF = 0.06218138337135315 / 2.0;      // γ of the prefactor, Hartree
+}  // namespace
+
 GradientCorrelation XC_GGAC96(const SpinDensities& point, const LocalCorrelation& local) {
     const CorrelationInput c = reduce(point, local);
     if (c.zero) return {};
-    constexpr double DELT = 2.1461407380248185;           // β/γ
-    constexpr double GAMMA_EXP = 0.5 / 16.081983799361694;  // γ of the exponent of A
-    constexpr double PREF = 0.06218138337135315 / 2.0;      // γ of the prefactor, Hartree
-    return assemble(c, h0_terms(c, DELT, PREF / 1.0, DELT * GAMMA_EXP));
+    return assemble(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP));
+}
+
+double XC_GGAC96_ENERGY(const SpinDensities& point, const LocalCorrelation& local) {
+    const CorrelationInput c = reduce_for_energy(point, local);
+    if (c.zero) return 0.0;
+    return 2.0 * h0_base(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP).h;
 }
 
 }  // namespace xc

@@ -17,14 +17,34 @@ struct Reduced {
     double abs_g = 0.0, two_kf = 0.0;
 };
 
-Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap) {
+// s alone (u and v left zero): all the energy needs.
+Reduced reduce_for_energy(double n, const Gradient& g) {
     if (n <= detail::TINY) return {};
     const double abs_g = std::sqrt(detail::dot(g, g));
     if (abs_g <= detail::TINY) return {};
     const double kf = std::cbrt(3.0 * detail::PI * detail::PI * n);
     const double two_kf = 2.0 * kf;
-    return {false, abs_g / (two_kf * n), detail::grad_dot_grad_abs(g, h, abs_g) / (n * n * two_kf * two_kf * two_kf),
-            lap / (n * two_kf * two_kf), abs_g, two_kf};
+    return {false, abs_g / (two_kf * n), 0.0, 0.0, abs_g, two_kf};
+}
+
+Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap) {
+    Reduced r = reduce_for_energy(n, g);
+    if (r.zero) return r;
+    const double two_kf = r.two_kf;
+    r.u = detail::grad_dot_grad_abs(g, h, r.abs_g) / (n * n * two_kf * two_kf * two_kf);
+    r.v = lap / (n * two_kf * two_kf);
+    return r;
+}
+
+constexpr double PBE_KAPPA = 0.804, PBE_MU = 0.21951645122089583;
+
+// The enhancement factor and p = 1 + μ s²/κ.
+struct Enhancement {
+    double p, fx;
+};
+Enhancement pbe_enhancement(double s2) {
+    const double p = 1.0 + PBE_MU * s2 / PBE_KAPPA;
+    return {p, 1.0 + PBE_KAPPA - PBE_KAPPA / p};
 }
 
 }  // namespace
@@ -60,15 +80,21 @@ GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double
                            double /*vx_local*/) {
     const Reduced r = reduce(n, g, h, lap);
     if (r.zero) return {};
-    constexpr double KAPPA = 0.804, MU = 0.21951645122089583;
+    constexpr double KAPPA = PBE_KAPPA, MU = PBE_MU;
     const double s = r.s, s2 = s * s;
-    const double p = 1.0 + MU * s2 / KAPPA;
-    const double fx = 1.0 + KAPPA - KAPPA / p;
+    const Enhancement e = pbe_enhancement(s2);
+    const double p = e.p, fx = e.fx;
     const double fs = 2.0 * MU / (p * p);
     const double fss = -8.0 * MU * MU * s / (KAPPA * p * p * p);
     const double f1 = ex_local * s * fs / r.two_kf, f2 = ex_local * (fs + s * fss) / (r.two_kf * r.two_kf * n);
     return {ex_local * (fx - 1.0), ex_local * (4.0 / 3.0 * (fx - 1.0) - (r.u - 4.0 / 3.0 * s2 * s) * fss - r.v * fs),
             detail::second_order(g, r.abs_g, f1, f2)};
+}
+
+double XC_GGAX96_ENERGY(double n, const Gradient& g, double ex_local) {
+    const Reduced r = reduce_for_energy(n, g);
+    if (r.zero) return 0.0;
+    return ex_local * (pbe_enhancement(r.s * r.s).fx - 1.0);
 }
 
 }  // namespace xc

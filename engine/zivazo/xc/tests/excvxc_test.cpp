@@ -78,6 +78,53 @@ TEST(Excvxc, EqualSpinShortcutGivesTheKernelSumsExactly) {
     EXPECT_TRUE(std::isnan(EXCVXC(SpinDensities{std::nan(""), std::nan("")}, LDA_VOSKO, GGA_NONE).exc_up));
 }
 
+// The energy of a density takes the energies alone: they must be EXCVXC's
+// to the last bit, whatever the second derivatives hold (the energy step
+// does not form them), at unpolarised, polarised, fully polarised,
+// negative, tiny and gradient-free points, for every local functional.
+TEST(Excvxc, EnergiesAloneAreExcvxcsBitForBit) {
+    struct Point {
+        double up, dn;
+        Gradient g_up, g_dn;
+    };
+    const std::complex<double> i{0.0, 1.0};
+    const Point points[] = {
+        {0.05, 0.05, {0.2, -0.1, 0.05}, {0.2, -0.1, 0.05}},
+        {0.2, 0.07, {0.3 * i, 0.1, -0.2 * i}, {0.1, 0.1, 0.0}},
+        {0.1, 0.0, {0.02, 0.01, -0.03}, {}},
+        {0.1, -1e-3, {0.02, 0.01, -0.03}, {0.0, 0.001, 0.0}},
+        {3.0, 2.5, {4.0, -1.0 + 2.0 * i, 0.5}, {-2.0, 1.0, 0.25 * i}},
+        {1e-12, 1e-12, {1e-12, 0.0, 0.0}, {1e-12, 0.0, 0.0}},
+        {2e-9, 1e-9, {1e-4, 0.0, 1e-4}, {0.0, 1e-4, 0.0}},
+        {0.4, 0.4, {}, {}},
+        {0.0, 0.0, {}, {}},
+    };
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const Point& q : points)
+        for (int ilda = 0; ilda <= 6; ++ilda)
+            for (int igga = 0; igga <= 2; ++igga) {
+                SpinDensities p{q.up, q.dn};
+                p.grad_up = q.g_up;
+                p.grad_dn = q.g_dn;
+                SpinDensities bare = p;  // no second derivatives
+                for (int k = 0; k < 9; ++k) {
+                    p.hess_up[k] = 0.01 * (k + 1);
+                    p.hess_dn[k] = -0.02 * k;
+                }
+                p.lap_up = 0.3;
+                p.lap_dn = -0.2;
+                const XcValues full = EXCVXC(p, ilda, igga);
+                for (const SpinDensities& x : {p, bare}) {
+                    const XcEnergies e = energies_per_particle(x, ilda, igga);
+                    EXPECT_EQ(bits(e.exc_up), bits(full.exc_up)) << q.up << " " << q.dn << " " << ilda << " " << igga;
+                    EXPECT_EQ(bits(e.exc_dn), bits(full.exc_dn)) << q.up << " " << q.dn << " " << ilda << " " << igga;
+                }
+            }
+    engine::testing::CapturedOutput out;
+    EXPECT_THROW(energies_per_particle(SpinDensities{0.1, 0.1}, 7, GGA_PBE), engine::RunStop);
+    EXPECT_THROW(energies_per_particle(SpinDensities{0.1, 0.1}, LDA_PERDEW, 3), engine::RunStop);
+}
+
 TEST(Excvxc, ZeroGradientGivesTheLocalResult) {
     for (int igga = 1; igga <= 2; ++igga) {
         const XcValues g = EXCVXC(SpinDensities{0.2, 0.07}, LDA_PERDEW, igga);

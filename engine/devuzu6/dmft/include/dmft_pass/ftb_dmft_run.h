@@ -24,6 +24,7 @@
 #include "dmft_pass/self_energy_mixing.h"
 #include "dmft_pass/shell_cutoff.h"
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -64,6 +65,9 @@ void VUR_SHLCUT(const ProjectionSums& sums, const GreenKSumInput& ksum, const La
 // and the self-energy records with the shells' splitting.
 struct FtbDmftState {
     std::vector<cplx> dhub, vdbc, eimp, eloc, oinv, bmas, sinf, sig0, dinf;
+    // The eigenvectors of the levels and their conjugates (VUR_IMPLEV),
+    // the solver basis of the "diagonal" shells; sized by the loop.
+    std::vector<cplx> zlev, zlevc;
     std::vector<std::vector<cplx>> p1, p2, p3, p4;  // pole tables, per pole
     double efermi = 0.0;
     SigmaRecords* records = nullptr;  // slot 54: self-energy, hybridisation, local Green function
@@ -77,8 +81,10 @@ struct FtbDmftInput {
     std::vector<double> wkpt;  // weights of the G-mesh k-points (sum 2)
     double temp = 0.0;
     int ndit = 20;
-    int kfermi = 0;            // 0 "auto": search the valence count; 2 "keep"
-    double valence = 0.0;
+    // 0 "auto": search the valence count; 1 "band": under lda+rat search
+    // `zbands` filled bands (elsewhere as "auto"); 2 "keep".
+    int kfermi = 0;
+    double valence = 0.0, zbands = 0.0;
     // VUR_LOCSYM bound to the run's group.
     std::function<void(std::span<cplx> set, double factor)> symmetrise;
     DmftMixer* mixer = nullptr;
@@ -97,6 +103,19 @@ struct FtbDmftInput {
     std::function<void(std::span<const cplx> dhub)> print_dhub;
     std::string slot53;        // scratch name of the projection records
     engine::MemoryBook* memory = nullptr;
+    // After the loop, the final pass at the last weights: every G-mesh
+    // point's density matrix in the band basis (ftb_final_density).
+    bool final_density = false;
+    // "lda+rat": the pass's own result files after the lattice pass of
+    // every iteration, from its poles, its k-sum weights and, when
+    // `projections` names a file, the orbital projections of every lattice
+    // state written there first (VUR_GRFOUT's records, k-point by k-point,
+    // in the band pass's projection-file layout); `efermi` is the chemical
+    // potential the pass ran at.  With `files_only` (a run below scf) the
+    // loop ends after the first pass's files.
+    std::function<void(const LatticePoles& poles, GreenWeights& weights, double efermi)> pass_files;
+    std::filesystem::path projections;
+    bool files_only = false;
 };
 
 struct FtbDmftResult {
@@ -104,6 +123,8 @@ struct FtbDmftResult {
     bool converged = false;
     double efermi = 0.0;
     DmftEnergyTerms energy;  // of the last iteration that formed them
+    bool energy_formed = false;
+    std::vector<std::vector<cplx>> density;  // per G-mesh point, when asked for
 };
 
 // The DMFT loop of FTB_DMFRUN1 (scheme 3) or FTB_DMFRUN2 (scheme 4); `tables` and `weights` keep the last lattice

@@ -57,4 +57,13 @@ struct ProjectionSums {
 void VUR_GRFLEV(const ProjectionSums& in, const numkernels::LocalMatrixShape& shape, std::span<cplx> eimp,
                 std::span<cplx> oinv);
 
+// VUR_IMPLEV: per correlated shell of `s` the eigenvectors Z of the
+// Hermitian part of its levels eimp (the spin-flip blocks taken without
+// their storage factors), solved per spin block: zlev = Z and zlevc =
+// conj(Z), each stored with the factors, so that the impurity model works
+// in the basis in which the levels are diagonal (for a unitary Z, Z zlevc^T
+// is the unit matrix).  Other elements keep their values.
+void VUR_IMPLEV(const PassSettings& s, const numkernels::LocalMatrixShape& shape, std::span<const cplx> eimp,
+                std::span<cplx> zlev, std::span<cplx> zlevc, const std::function<void()>& check_abort = {});
+
 }  // namespace devuzu6

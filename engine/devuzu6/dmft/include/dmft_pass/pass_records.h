@@ -17,6 +17,7 @@
 #include "dmft_pass/pass_layout.h"
 
 #include <complex>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -138,14 +139,24 @@ private:
     std::vector<impurity::AtomSlice> slices_;  // (which, atom, ie)
 };
 
+// The one-centre expansion of the LMTO basis of one k-point in the tails of
+// the spheres (the k-point's structure constants): the coefficient with which
+// the basis orbital (Lp, atom_p) of tail energy `tail` enters the tail
+// function L of `atom`, L = l^2 + l + m + 1 counting from 1.
+using TailExpansion = std::function<cplx(int L, int atom, int Lp, int atom_p, int tail)>;
+
 // VUR_GRFEIG after the pencil is solved: the eigenvalues (every energy
 // index under "lda+rat" at index 0; the weight mesh's too when both lists
 // are one), the band expectations L^T H X and L^T S X from the k-point's
 // band records, and the projection records of every eigenvector on the
-// correlated orbitals.  A run whose method is not
-// tight binding stops: the tail projections are not built.
+// correlated orbitals: the head parts X and L at the orbital's own rows and,
+// for the LMTO methods (method 1 atomic spheres, 2 plane waves), the tail
+// parts XT = sum Omega X and LT = sum conj(Omega) L over the basis orbitals
+// of the same tail energy; tight binding (method 0) has no tails.  An LMTO
+// method without the k-point's expansion stops the run.
 void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPoles& poles, int k, int ie, int nmsb,
-                int method, const BandRecords& bands, PoleTables& tables, ProjectionRecords& slot53);
+                int method, const BandRecords& bands, PoleTables& tables, ProjectionRecords& slot53,
+                const TailExpansion& tails = {});
 
 // The poles of point k of the weight mesh, when it is a list of its own:
 // EIGW (every energy index under "lda+rat" at index 0) and EBNDW.  The

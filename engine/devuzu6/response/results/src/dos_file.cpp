@@ -67,15 +67,15 @@ ChannelBlocks group_average(const DosFileSettings& s, const ChannelBlocks& A) {
 
 }  // namespace
 
-std::vector<double> dos_mesh(const DosFileSettings& s, const TbBandPass& pass) {
+std::vector<double> dos_mesh(const DosFileSettings& s, const ResultBands& bands) {
     const int n = std::max(0, s.nenrdos);
     double lo = s.emin, hi = s.emax;
     if (std::abs(hi - lo) <= 1e-10) {
         double emin = 1e15, emax = -1e15;
-        for (int ik = 1; ik <= pass.points(MESH_MAIN); ++ik)
-            for (int b = 1; b <= pass.last_band(); ++b)
-                for (int sp = 1; sp <= pass.settings().nspin; ++sp) {
-                    const double e = pass.energy(pass.settings().nspin * (b - 1) + sp, ik, MESH_MAIN);
+        for (int ik = 1; ik <= bands.nk; ++ik)
+            for (int b = 1; b <= bands.last; ++b)
+                for (int sp = 1; sp <= bands.nspin; ++sp) {
+                    const double e = bands.energy(bands.nspin * (b - 1) + sp, ik);
                     emin = std::min(emin, e);
                     emax = std::max(emax, e);
                 }
@@ -94,12 +94,13 @@ std::vector<double> dos_mesh(const DosFileSettings& s, const TbBandPass& pass) {
     return e;
 }
 
-void WRIDOS(const DosFileSettings& s, const TbBandPass& pass, const TbIntegration& in) {
+std::vector<double> dos_mesh(const DosFileSettings& s, const TbBandPass& pass) { return dos_mesh(s, result_bands(pass)); }
+
+void write_dos_file(const DosFileSettings& s, const ResultBands& bands, const DosWeights& weights) {
     const bands::WriterStructure& ws = *s.structure;
-    const std::filesystem::path& projections = pass.settings().projections;
-    require_projection_file(projections);
-    const std::vector<double> mesh = dos_mesh(s, pass);
-    const int nspin = pass.settings().nspin, norbs = pass.settings().norbs, nb = pass.n();
+    require_projection_file(bands.projections);
+    const std::vector<double> mesh = dos_mesh(s, bands);
+    const int nspin = bands.nspin, norbs = bands.norbs, nb = bands.nb;
 
     std::string out;
     append_result_header(out, "DOSFILE");
@@ -116,19 +117,18 @@ void WRIDOS(const DosFileSettings& s, const TbBandPass& pass, const TbIntegratio
     }
     append_structure_lists(out, ws, s.channels);
 
-    tetrahedra::BandWeights weights, velocity_weights;
+    std::vector<double> tos(at(nspin)), dos(at(nspin));
     for (double e : mesh) {
-        TTRINT(e, 0, pass, in, weights);
-        const bands::TtrvelResult v = TTRVEL(e, 1, pass, in, velocity_weights);
+        weights.totals(e, tos, dos);
         {
             bands::FreeRecord r(out);
             r << e;
-            for (int sp = 0; sp < nspin; ++sp) r << v.toss[at(sp)];
-            for (int sp = 0; sp < nspin; ++sp) r << v.doss[at(sp)];
+            for (int sp = 0; sp < nspin; ++sp) r << tos[at(sp)];
+            for (int sp = 0; sp < nspin; ++sp) r << dos[at(sp)];
         }
         std::vector<ChannelBlocks> A(at(nspin), empty_blocks(ws, s.channels));
-        lrt_chi::RecordReader file(projections, "WRIDOS");
-        for (int ik = 1; ik <= pass.points(MESH_MAIN); ++ik) {
+        lrt_chi::RecordReader file(bands.projections, "WRIDOS");
+        for (int ik = 1; ik <= bands.nk; ++ik) {
             // P[i - 1][atom - 1][l]: band, spin after the l-block elements.
             std::vector<ChannelBlocks> P(at(norbs));
             for (int i = 1; i <= norbs; ++i) {
@@ -138,14 +138,14 @@ void WRIDOS(const DosFileSettings& s, const TbBandPass& pass, const TbIntegratio
                     for (int l = 0; l <= ws.lmaxb_of_atom(a); ++l) {
                         if (!s.channels.on(a, l)) continue;
                         auto& rec = P[at(i - 1)][at(a - 1)][at(l)];
-                        rec.resize(at(pass.projection_values(l)));
+                        rec.resize(at(bands.projection_values(l)));
                         file.record(std::span<cplx>(rec), "projections of k-point " + std::to_string(ik));
                     }
                 }
             }
             for (int sg = 1; sg <= nspin; ++sg)
-                for (int b = 1; b <= pass.last_band(); ++b) {
-                    const double w = weights.dos(nspin * (b - 1) + sg, ik);
+                for (int b = 1; b <= bands.last; ++b) {
+                    const double w = weights.weight(nspin * (b - 1) + sg, ik);
                     if (std::abs(w) <= 1e-12) continue;
                     for (int i = 1; i <= norbs; ++i) {
                         const int ch = norbs == 1 ? sg : i;
@@ -172,6 +172,22 @@ void WRIDOS(const DosFileSettings& s, const TbBandPass& pass, const TbIntegratio
         }
     }
     bands::replace_task_file(s.file, out);
+}
+
+void WRIDOS(const DosFileSettings& s, const TbBandPass& pass, const TbIntegration& in) {
+    const int nspin = pass.settings().nspin;
+    tetrahedra::BandWeights w, velocity_weights;
+    DosWeights d;
+    d.totals = [&](double e, std::vector<double>& tos, std::vector<double>& dos) {
+        TTRINT(e, 0, pass, in, w);
+        const bands::TtrvelResult v = TTRVEL(e, 1, pass, in, velocity_weights);
+        for (int sp = 0; sp < nspin; ++sp) {
+            tos[at(sp)] = v.toss[at(sp)];
+            dos[at(sp)] = v.doss[at(sp)];
+        }
+    };
+    d.weight = [&w](int j, int k) { return w.dos(j, k); };
+    write_dos_file(s, result_bands(pass), d);
 }
 
 }  // namespace devuzu6

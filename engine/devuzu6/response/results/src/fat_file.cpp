@@ -15,11 +15,11 @@ std::string label2(char c) { return std::string(" ") + c; }
 
 }  // namespace
 
-void WRIFAT(const FatFileSettings& s, const TbBandPass& pass) {
+void write_fat_file(const FatFileSettings& s, const ResultBands& bands) {
     const bands::WriterStructure& ws = *s.structure;
-    const std::filesystem::path& projections = pass.settings().projections;
+    const std::filesystem::path& projections = bands.projections;
     require_projection_file(projections);
-    const int nspin = pass.settings().nspin, norbs = pass.settings().norbs, nb = pass.n();
+    const int nspin = bands.nspin, norbs = bands.norbs, nb = bands.nb;
     const int ndir = static_cast<int>(s.dirs.size());
 
     std::string out;
@@ -41,7 +41,7 @@ void WRIFAT(const FatFileSettings& s, const TbBandPass& pass) {
     {
         bands::FreeRecord r(out);
         put_structure_prefix(r, ws);
-        r << ws.nkapp1 << pass.last_band() << pass.first_band() << nb << pass.points(MESH_MAIN) << ndir << s.ndivdir
+        r << ws.nkapp1 << bands.last << bands.first << nb << bands.nk << ndir << s.ndivdir
           << s.efermi;
     }
     bands::append_sort_names(out, ws);
@@ -60,18 +60,18 @@ void WRIFAT(const FatFileSettings& s, const TbBandPass& pass) {
     append_channel_records(out, ws, s.channels);
 
     lrt_chi::RecordReader file(projections, "WRIFAT");
-    for (int ik = 1; ik <= pass.points(MESH_MAIN); ++ik) {
+    for (int ik = 1; ik <= bands.nk; ++ik) {
         {
             bands::FreeRecord r(out);
-            const auto& k = pass.settings().kmain[at(ik - 1)];
+            const Vec3 k = bands.kpoint(ik);
             r << k[0] << k[1] << k[2];
-            for (int j = 1; j <= nspin * nb; ++j) r << pass.energy(j, ik, MESH_MAIN);
+            for (int j = 1; j <= nspin * nb; ++j) r << bands.energy(j, ik);
         }
         for (int i = 1; i <= norbs; ++i)
             for (int a = 1; a <= ws.natom; ++a)
                 for (int l = 0; l <= ws.lmaxb_of_atom(a); ++l) {
                     if (!s.channels.on(a, l)) continue;
-                    std::vector<cplx> rec(at(pass.projection_values(l)));
+                    std::vector<cplx> rec(at(bands.projection_values(l)));
                     file.record(std::span<cplx>(rec), "projections of k-point " + std::to_string(ik));
                     bands::FreeRecord r(out);
                     for (const cplx& x : rec) r << x;
@@ -79,5 +79,7 @@ void WRIFAT(const FatFileSettings& s, const TbBandPass& pass) {
     }
     bands::replace_task_file(s.file, out);
 }
+
+void WRIFAT(const FatFileSettings& s, const TbBandPass& pass) { write_fat_file(s, result_bands(pass)); }
 
 }  // namespace devuzu6

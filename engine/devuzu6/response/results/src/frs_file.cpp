@@ -38,7 +38,7 @@ int point_of(const FrsFileSettings& s, int i1, int i2, int i3) {
 
 }  // namespace
 
-Vec3 box_velocity(const FrsFileSettings& s, const TbBandPass& pass, int j, int i1, int i2, int i3) {
+Vec3 box_velocity(const FrsFileSettings& s, const ResultBands& bands, int j, int i1, int i2, int i3) {
     const double scale = 2.0 * std::numbers::pi / s.alat;
     const auto& d = s.mesh.div;
     auto k_of = [&](int q1, int q2, int q3) {
@@ -57,7 +57,7 @@ Vec3 box_velocity(const FrsFileSettings& s, const TbBandPass& pass, int j, int i
                 std::array<double, 4> e{};
                 bands::Corners K{};
                 for (std::size_t c = 0; c < 4; ++c) {
-                    e[c] = pass.energy(j, point_of(s, q[c][0], q[c][1], q[c][2]), MESH_MAIN);
+                    e[c] = bands.energy(j, point_of(s, q[c][0], q[c][1], q[c][2]));
                     K[c] = k_of(q[c][0], q[c][1], q[c][2]);
                 }
                 Vec3 g{};
@@ -73,9 +73,13 @@ Vec3 box_velocity(const FrsFileSettings& s, const TbBandPass& pass, int j, int i
     return v;
 }
 
-void WRIFRS(const FrsFileSettings& s, const TbBandPass& pass) {
+Vec3 box_velocity(const FrsFileSettings& s, const TbBandPass& pass, int j, int i1, int i2, int i3) {
+    return box_velocity(s, result_bands(pass), j, i1, i2, i3);
+}
+
+void write_frs_file(const FrsFileSettings& s, const ResultBands& bands) {
     const bands::WriterStructure& ws = *s.structure;
-    const int nspin = pass.settings().nspin, norbs = pass.settings().norbs, nb = pass.n();
+    const int nspin = bands.nspin, norbs = bands.norbs, nb = bands.nb;
     std::string out;
     append_result_header(out, "FRSFILE");
     bands::append_line(out, control_divisions_line("nDiv(:)=", s.ndiv, "! Tetrahedron mesh"));
@@ -102,18 +106,20 @@ void WRIFRS(const FrsFileSettings& s, const TbBandPass& pass) {
                     line += e12(i1 * s.mesh.step[0][x] + i2 * s.mesh.step[1][x] + i3 * s.mesh.step[2][x] - c[x]);
                 bands::append_line(out, line);
                 const int p = point_of(s, i1, i2, i3);
-                for (int j = 1; j <= nspin * nb; ++j) v[at(j - 1)] = box_velocity(s, pass, j, i1, i2, i3);
+                for (int j = 1; j <= nspin * nb; ++j) v[at(j - 1)] = box_velocity(s, bands, j, i1, i2, i3);
                 for (int part = -1; part < 3; ++part)
                     for (int sg = 1; sg <= nspin; ++sg) {
                         std::vector<double> values;
                         for (int b = 1; b <= nb; ++b) {
                             const int j = nspin * (b - 1) + sg;
-                            values.push_back(part < 0 ? pass.energy(j, p, MESH_MAIN) : v[at(j - 1)][at(part)]);
+                            values.push_back(part < 0 ? bands.energy(j, p) : v[at(j - 1)][at(part)]);
                         }
                         append_values(out, values);
                     }
             }
     bands::replace_task_file(s.file, out);
 }
+
+void WRIFRS(const FrsFileSettings& s, const TbBandPass& pass) { write_frs_file(s, result_bands(pass)); }
 
 }  // namespace devuzu6

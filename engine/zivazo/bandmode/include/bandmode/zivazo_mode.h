@@ -34,6 +34,8 @@
 
 namespace bandmode {
 
+class BandPassWork;
+
 // What the set-up of a band-mode run leaves for its loop.
 struct BandModeRun {
     zivazo::IniSettings ini;
@@ -93,6 +95,10 @@ struct BandModeRun {
     bool hubbard_energy_exponent_form = false;
     // The stop text of MakeHAN's root searches (empty: each names itself).
     std::string han_no_root_text;
+    // Called by the LMTO band pass after the matrices and structure
+    // constants of point k of panel p (mode 0 the band list, 1 the weights
+    // mesh) are made and before they are solved; empty: not called.
+    std::function<void(BandPassWork& work, int k, int p, int mode)> band_point_matrices;
 };
 
 // One named step of the set-up: its 8-character name and its routines.

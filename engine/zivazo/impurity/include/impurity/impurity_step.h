@@ -73,6 +73,14 @@ void VUR_GRFLEV(StepContext& c, const LatticeSums& b, int islot);
 // VUR_IMPLEV: the eigenbasis of the levels of every correlated shell.
 void VUR_IMPLEV(StepContext& c);
 
+// The eigenvectors (columns of an N x N matrix, column by column) of the
+// Hermitian part of a shell's N x N level matrix e, solved apart in its
+// nspin - norbs + 1 diagonal spin blocks: VUR_IMPLEV's step for one shell,
+// which both engines share.  A failed solution or a level that is not a
+// number stops the run.
+std::vector<cplx> level_eigenvectors(int N, int nspin, int norbs, const std::vector<cplx>& e,
+                                     engine::MemoryBook* memory);
+
 // VUR_IMPHYB: the hybridisation function of every correlated shell
 // and its bath poles (DRAT0..DRAT4), through the shell's frame and
 // representation.

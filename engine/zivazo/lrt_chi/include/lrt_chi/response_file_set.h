@@ -54,6 +54,12 @@ public:
     // Part D of the DSVFILE (group G of an existing file is kept) and the
     // whole DPVFILE.
     void write_potential(int my, int iptb, const ResponsePair& p) override;
+    // The potential back from those files, as the band pass reads it: the
+    // sphere potential and the first-order matrices of the correlated
+    // shells (made when the pair has none yet), the interstitial potential
+    // and its step product.  The slots the files do not hold come back
+    // zero; the density arrays are left alone.
+    void read_potential(int my, int iptb, ResponsePair& p);
 
     // The record sets LRT_NEWDRO (units 32, 33) and LRT_NEWDPS (units 34,
     // 35) update.

@@ -1,5 +1,6 @@
 #pragma once
-// The phonon mode: its set-up and its driver.
+// The phonon mode's set-up (its driver, which also binds the phonon
+// response pass, sits above this library: phononmode/phonon_driver.h).
 
 #include "phonons/phonon_control.h"
 #include "phonons/phonon_storage.h"
@@ -25,8 +26,5 @@ struct PhononRun {
 // Control strings, INIFILE, STRFILE, LRTFILE, the task string and the file
 // plan.
 void PHN_SETUP(zivazo::RunState& run, PhononRun& d);
-
-// The set-up, then the stop at the response pass this build does not hold.
-void PHONON_DRIVER(zivazo::RunState& run);
 
 }  // namespace phonons

@@ -46,24 +46,32 @@ struct PointDerivatives {
 };
 PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const cplx> yl);
 
-// The harmonics (0-based lm) in which some derivative expansion of d has a
-// coefficient: a symmetric density's derivatives are exact zeros in the
-// others, at every radius.
-std::vector<int> occurring_harmonics(const DensityDerivatives& d);
+// For each derivative component, the harmonics (0-based lm) in which its
+// expansion has a coefficient: a symmetric density's derivatives are exact
+// zeros in the others, at every radius.  Component c (0..2 the gradient,
+// 3 + a + 3 j the second derivatives) of spin s and block b is entry
+// c + 12 (s + nspin b).
+using OccurringHarmonics = std::vector<std::vector<int>>;
+OccurringHarmonics occurring_harmonics(const DensityDerivatives& d);
 
 // The same values for a run of radial points on every direction of one
-// angular mesh at once: one matrix product of the expansions (component and
-// point × lm) with the harmonics of the mesh (lm × directions).
+// angular mesh at once: per component one matrix product of its expansions
+// (point × its harmonics) with the harmonics of the mesh (harmonics ×
+// directions).
 class DerivativeValues {
 public:
     // Points first .. first + count − 1; ytab holds d.nlm harmonics per
     // direction, directions one after the other; only the harmonics `kept`
-    // enter.  With gradients_only the second derivatives are left zero (the
-    // energy density of a gradient correction needs none).
+    // of each component enter.  With gradients_only the second derivatives
+    // are left zero (the energy density of a gradient correction needs
+    // none).
     void fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab, int directions,
-              const std::vector<int>& kept, bool gradients_only = false);
+              const OccurringHarmonics& kept, bool gradients_only = false);
     bool holds(int i) const { return i >= first_ && i < first_ + count_; }
     PointDerivatives at(int i, int direction) const;
+    // With one spin and no spin blocks: what reduce_to_local_spins makes of
+    // at(i, direction), read straight from the values.
+    void one_channel_at(int i, int direction, xc::SpinDensities& out) const;
 
 private:
     int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;

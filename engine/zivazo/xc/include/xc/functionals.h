@@ -45,6 +45,15 @@ struct XcValues {
 // densities are raised to 1e-10 on local copies; the caller's data is input.
 XcValues EXCVXC(const SpinDensities& point, int ilda, int igga);
 
+// EXCVXC's two energies per particle alone, the same values to the last
+// bit, for the energy of a density: with the PBE correction the potentials'
+// terms are left out, and the second derivatives and Laplacians are not
+// read (the other functionals go through EXCVXC).
+struct XcEnergies {
+    double exc_up = 0.0, exc_dn = 0.0;
+};
+XcEnergies energies_per_particle(const SpinDensities& point, int ilda, int igga);
+
 // Spherical densities (the atom mode): gradient ρ' passed as three equal real
 // components ρ'/√3 and second derivatives ρ''/3, so that |∇ρ| = |ρ'| and
 // ∇ρ·∇|∇ρ| = |ρ'|ρ''; Laplacian ρ'' + 2ρ'/r.
@@ -89,6 +98,10 @@ GradientExchange XC_GGAX91(double n, const Gradient& g, const Hessian& h, double
 GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
                            double vx_local);
 
+// The correction's energy per particle alone, dex of XC_GGAX96 to the last
+// bit.
+double XC_GGAX96_ENERGY(double n, const Gradient& g, double ex_local);
+
 struct GradientCorrelation {
     double dec = 0.0, dvcup = 0.0, dvcdn = 0.0;
     SecondOrder second;  // of f = n·dec with respect to the total gradient (both spins alike)
@@ -96,6 +109,8 @@ struct GradientCorrelation {
 // Corrections to the local correlation `local` of the chosen ILDA.
 GradientCorrelation XC_GGAC91(const SpinDensities& point, const LocalCorrelation& local);
 GradientCorrelation XC_GGAC96(const SpinDensities& point, const LocalCorrelation& local);
+// dec of XC_GGAC96 alone, to the last bit.
+double XC_GGAC96_ENERGY(const SpinDensities& point, const LocalCorrelation& local);
 
 // The Perdew-Wang 1992 fit G(rs) in Hartree and its derivative;
 // two_a is 2A as the parameter tables write it.

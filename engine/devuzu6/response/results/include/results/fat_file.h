@@ -5,6 +5,7 @@
 // they are.  The projection file is checked and the whole file formed
 // before it replaces any earlier one.
 
+#include "results/result_bands.h"
 #include "results/result_layout.h"
 #include "taskfiles/task_shared.h"
 #include "tbbands/tb_band_pass.h"
@@ -22,6 +23,9 @@ struct FatFileSettings {
     const bands::WriterStructure* structure = nullptr;
     ResultChannels channels;
 };
+
+// The file from any pass's bands.
+void write_fat_file(const FatFileSettings& s, const ResultBands& bands);
 
 void WRIFAT(const FatFileSettings& s, const TbBandPass& pass);
 

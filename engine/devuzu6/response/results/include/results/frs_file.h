@@ -8,6 +8,7 @@
 // smooth band is the central difference inside and the one-sided one on
 // the faces.  The file is formed first and replaces any earlier one at once.
 
+#include "results/result_bands.h"
 #include "results/result_layout.h"
 #include "tbbands/tb_band_pass.h"
 #include "tetrahedra/band_pass.h"
@@ -31,7 +32,11 @@ struct FrsFileSettings {
 };
 
 // The mean velocity (Ry bohr) of state j at box point (i1, i2, i3).
+Vec3 box_velocity(const FrsFileSettings& s, const ResultBands& bands, int j, int i1, int i2, int i3);
 Vec3 box_velocity(const FrsFileSettings& s, const TbBandPass& pass, int j, int i1, int i2, int i3);
+
+// The file from any pass's bands (all nb of every spin).
+void write_frs_file(const FrsFileSettings& s, const ResultBands& bands);
 
 void WRIFRS(const FrsFileSettings& s, const TbBandPass& pass);
 

@@ -1,0 +1,52 @@
+#pragma once
+// LMT_GRFRUN: the Green-function task (lda+sgm) on the LMTO bands of the
+// valence panel.  Per energy point of the task's mesh: the self-energy
+// there (VUR_SIGINTP), its one-centre records less the double counting
+// (VUR_HUBPAR), then per k-point the k-matrix with the self-energy carried
+// into the LMTO basis (SGMMAT), its poles with the head and tail
+// projections (VUR_GRFEIG) and the bands' orbital weights (VUR_GETLMT); the
+// k-sum at the point and the point's densities of states and local spectral
+// matrices (VUR_GRFPOINT).  The GRFFILE takes its name once the last point
+// is written.
+
+#include "dmft_pass/ftb_drivers.h"
+#include "lmtopar/sigma_matrices.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace devuzu6 {
+
+struct LmtGrfInput {
+    const PassSettings* settings = nullptr;
+    const PassLayout* layout = nullptr;
+    const LmtoSites* sites = nullptr;
+    int method = 1;                           // 1 atomic spheres, 2 plane waves
+    const BandRecords* bands = nullptr;       // the band pass's k-point matrices (slot 57)
+    // The structure constants of point k of the G mesh (own_list) or of the
+    // weights mesh, and the k-matrix row of an orbital.
+    std::function<StructureConstants(int k, bool own_list)> structure_constants;
+    OrbitalRow row;
+    OverlapTable projection;                  // the overlaps the self-energy records take
+    OverlapTable sphere;                      // the sphere integrals of the orbital weights
+    double brd = 0.0;                         // broadening (Ry)
+    int nmsb = 0;
+    AtomTable vdc;                            // the double-counting potential per atom
+    std::function<void()> check_abort;
+    GrfSettings grf;
+    RealAxisSigma sigma;
+    GreenKSumInput ksum;
+    const harmonics::RotationData* rot = nullptr;
+    const numkernels::SpaceGroup* group = nullptr;
+    std::filesystem::path grffile;
+    std::string slot53;
+    engine::MemoryBook* memory = nullptr;
+};
+
+// The k-sum reads the poles at every point of the weights mesh: when it is
+// a list of its own (nkp2 > nkp) each of its points is decomposed too.
+void LMT_GRFRUN(const LmtGrfInput& in);
+
+}  // namespace devuzu6

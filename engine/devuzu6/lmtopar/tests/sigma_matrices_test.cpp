@@ -1,0 +1,245 @@
+// The self-energy carried into the LMTO basis against the projections the
+// Green-function pass writes: to first order the self-energy moves every
+// pole of the k-point by the pole's weight in the correlated shell,
+// dE_n/d delta = [L_n head, -L_n tail] V [X_n head; -X_n tail] with V the
+// sphere overlaps times dV.  The left side comes from the eigenvalues of the
+// k-matrix SGMMAT builds from the records of VUR_HUBPAR; the right side from
+// the head and tail projections of VUR_GRFEIG with the same structure
+// constants.  A wrong sign of the tails, a conjugation, an exchanged pair of
+// tail energies or a record of the wrong spin breaks the equality.
+#include "lmtopar/sigma_matrices.h"
+
+#include "lmtopar/grf_weights.h"
+
+#include "dmft_pass/pass_records.h"
+
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace devuzu6 {
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() / ("lmtopar_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+
+// Two atoms with s and p heads on two tail energies, tails up to d on atom 1;
+// the second tail lacks the p orbitals of atom 2.  The p shell of atom 1 is
+// correlated.
+bool in_basis(int l, int atom, int tail) { return l <= 1 && !(tail == 2 && atom == 2 && l == 1); }
+
+LmtoSites sites(int nspin) {
+    LmtoSites s;
+    s.natom = 2;
+    s.nspin = nspin;
+    s.nkap = 2;
+    s.atom_sort = {1, 2};
+    s.sort_lmaxb = {1, 1};
+    s.sort_lmaxt = {2, 1};
+    s.basis = in_basis;
+    return s;
+}
+
+PassSettings pass_settings(int nspin) {
+    PassSettings p;
+    p.natom = 2;
+    p.nspin = nspin;
+    p.nkap = 2;
+    p.nbas = 13;
+    p.scheme = 5;
+    p.atom_sort = {1, 2};
+    p.sort_lmaxb = {1, 1};
+    p.sort_lmaxt = {2, 1};
+    p.basis_channel = in_basis;
+    p.correlated_atom = {1, 0};
+    p.correlated_shell = [](int l, int atom) { return atom == 1 && l == 1; };
+    p.npol = [](int, int) { return 0; };
+    return p;
+}
+
+struct Fixture {
+    int nspin;
+    LmtoSites s;
+    PassSettings p;
+    PassLayout layout;
+    std::mt19937 rng{41u};
+    std::uniform_real_distribution<double> u{-0.5, 0.5};
+    std::vector<cplx> hb, sb, sscon, overlaps, dv;
+    explicit Fixture(int ns) : nspin(ns), s(sites(ns)), p(pass_settings(ns)), layout(p) {
+        const int n = nspin * 13;
+        hb.assign(at(n * n), cplx{});
+        sb = hb;
+        for (int sp = 0; sp < nspin; ++sp)
+            for (int c = 0; c < 13; ++c)
+                for (int r = 0; r <= c; ++r) {
+                    const cplx h(u(rng), r == c ? 0.0 : u(rng)), o = r == c ? cplx(1.0) : 0.1 * cplx(u(rng), u(rng));
+                    const int R = 13 * sp + r, C = 13 * sp + c;
+                    hb[at(R + n * C)] = h;
+                    hb[at(C + n * R)] = std::conj(h);
+                    sb[at(R + n * C)] = o;
+                    sb[at(C + n * R)] = std::conj(o);
+                }
+        sscon.resize(9 * 2 * 4 * 2 * 2);
+        for (auto& x : sscon) x = cplx(u(rng), u(rng));
+        overlaps.resize(4 * 2 * 2 * 2 * 2 * 2);
+        for (auto& x : overlaps) x = cplx(u(rng), u(rng));
+        dv.resize(9 * 2);
+        for (auto& x : dv) x = cplx(u(rng), u(rng));
+    }
+    cplx S(int j, int b, int lm, int a, int k) const {
+        return sscon[at((j - 1) + 9 * ((b - 1) + 2 * ((lm - 1) + 4 * ((a - 1) + 2 * (k - 1)))))];
+    }
+    SphereOverlaps O(int kr, int kc, int l, int sort, int spin) const {
+        const std::size_t base = 4 * at((kr - 1) + 2 * ((kc - 1) + 2 * (l + 2 * ((sort - 1) + 2 * (spin - 1)))));
+        return {overlaps[base], overlaps[base + 1], overlaps[base + 2], overlaps[base + 3]};
+    }
+    // dV on one shell only, the correlated p shell of atom 1 unless chosen.
+    int dv_atom = 1, dv_l = 1;
+    cplx D(int atom, int spin, int l, int mv, int mu) const {
+        if (atom != dv_atom || l != dv_l) return 0.0;
+        return dv[at((mv + 1) + 3 * (mu + 1) + 9 * (spin - 1))];
+    }
+    KPointMatrices k_matrix(double delta) const {
+        HubbardRecords rec(s);
+        VUR_HUBPAR(
+            s, [this](int kr, int kc, int l, int sort, int s1, int) { return O(kr, kc, l, sort, s1); },
+            [this, delta](int atom, int spin, int, int l, int mv, int mu) { return delta * D(atom, spin, l, mv, mu); }, rec);
+        const KMatrixShape shape{nspin, 1, 13, 0};
+        return SGMMAT(
+            s, shape, hb, sb, -0.01, rec, [this](int j, int b, int lm, int a, int k) { return S(j, b, lm, a, k); },
+            [this](int lm, int atom, int tail, int spin) {
+                const int l = lm <= 1 ? 0 : lm <= 4 ? 1 : 2;
+                return layout.idxbas(l, lm - 1 - l * (l + 1), atom, tail, spin);
+            });
+    }
+};
+
+TEST(LmtoSigmaMatrices, SelfEnergyMovesEveryPoleByItsWeightInTheCorrelatedShell) {
+    for (const int nspin : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << nspin);
+        const Fixture f(nspin);
+        const KMatrixShape shape{nspin, 1, 13, 0};
+
+        // Without self-energy the k-matrix is the band pass's with broadening.
+        const KPointMatrices bare = f.k_matrix(0.0);
+        const impurity::AtomSlice none;
+        const AtomTable unused = [&none](int) -> const impurity::AtomSlice& { return none; };
+        const KPointMatrices plain = build_kpoint_matrices(shape, f.hb, f.sb, -0.01, {}, unused, unused);
+        EXPECT_EQ(bare.k, plain.k);
+        EXPECT_EQ(bare.o, plain.o);
+
+        // The projections of the poles at zero self-energy.
+        TempDir dir;
+        BandRecords slot57(f.p, f.layout, dir.file("s57"));
+        slot57.put(1, true, f.hb, f.sb);
+        ProjectionRecords slot53(f.layout, dir.file("s53"));
+        engine::MemoryBook book;
+        PoleTables tables(f.p, f.layout, 0, &book);
+        const PencilPoles poles = decompose_pencil(shape, bare, 1, 1);
+        VUR_GRFEIG(f.p, f.layout, poles, 1, 1, 0, 1, slot57, tables, slot53,
+                   [&f](int L, int a, int Lp, int ap, int t) { return f.S(L, a, Lp, ap, t); });
+
+        const double h = 1e-5;
+        const PencilPoles up = decompose_pencil(shape, f.k_matrix(h), 1, 1);
+        const PencilPoles down = decompose_pencil(shape, f.k_matrix(-h), 1, 1);
+        double largest = 0.0;
+        for (int sp = 1; sp <= nspin; ++sp)
+            for (int i = 1; i <= 13; ++i) {
+                const int n = nspin * (i - 1) + sp;
+                const ProjectionRecord r = slot53.get(i, sp, sp, 1, 1);
+                cplx weight{};
+                for (int k1 = 1; k1 <= 2; ++k1)
+                    for (int k2 = 1; k2 <= 2; ++k2) {
+                        const SphereOverlaps o = f.O(k1, k2, 1, 1, sp);
+                        for (int m1 = -1; m1 <= 1; ++m1)
+                            for (int m2 = -1; m2 <= 1; ++m2) {
+                                const std::size_t q1 = at(3 * (k1 - 1) + m1 + 1), q2 = at(3 * (k2 - 1) + m2 + 1);
+                                const cplx d = f.D(1, sp, 1, m1, m2);
+                                const cplx bh = r.lh[q1], bt = -r.lt[q1], kh = r.xh[q2], kt = -r.xt[q2];
+                                weight += bh * o.hh * d * kh + bh * o.hj * d * kt + bt * o.jh * d * kh + bt * o.jj * d * kt;
+                            }
+                    }
+                const cplx slope = (up.e[at(n - 1)] - down.e[at(n - 1)]) / (2.0 * h);
+                largest = std::max(largest, std::abs(weight));
+                EXPECT_LT(std::abs(slope - weight), 1e-7 * (1.0 + std::abs(weight))) << "pole " << n;
+            }
+        EXPECT_GT(largest, 0.05);  // the shell is not empty
+    }
+}
+
+TEST(LmtoGrfWeights, WeightsOfEveryShellAreTheFirstOrderShiftOfThePoles) {
+    // The Green-function task's weights of band n on shell (atom, l) are the
+    // residues of the shell's local spectral matrix: with the potential
+    // delta D on that shell alone the pole moves by delta sum W(m1, m2)
+    // D(m1, m2).  Atom 2's p orbitals lack the second tail energy.
+    struct Shell {
+        int atom, l;
+    };
+    for (const int nspin : {1, 2})
+        for (const Shell sh : {Shell{1, 0}, Shell{1, 1}, Shell{2, 0}, Shell{2, 1}}) {
+            SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " atom " << sh.atom << " l " << sh.l);
+            Fixture f(nspin);
+            f.dv_atom = sh.atom;
+            f.dv_l = sh.l;
+            const KMatrixShape shape{nspin, 1, 13, 0};
+            const PencilPoles poles = decompose_pencil(shape, f.k_matrix(0.0), 1, 1);
+            GrfProjections proj;
+            engine::MemoryBook book;
+            VUR_GETLMT(
+                f.layout, f.p, poles.l, poles.x, [&f](int j, int b, int lm, int a, int k) { return f.S(j, b, lm, a, k); },
+                [&f](int kr, int kc, int l, int sort, int s1, int) { return f.O(kr, kc, l, sort, s1); }, proj, &book, {});
+            ASSERT_EQ(proj.records.size(), 4u);  // s and p of both atoms
+            EXPECT_GT(book.current(), 0.0);
+            const std::vector<cplx>& rec = proj.records[at(2 * (sh.atom - 1) + sh.l)];
+            const int d = 2 * sh.l + 1;
+            const double h = 1e-5;
+            const PencilPoles up = decompose_pencil(shape, f.k_matrix(h), 1, 1);
+            const PencilPoles down = decompose_pencil(shape, f.k_matrix(-h), 1, 1);
+            double largest = 0.0;
+            for (int sp = 1; sp <= nspin; ++sp)
+                for (int i = 1; i <= 13; ++i) {
+                    const int n = nspin * (i - 1) + sp;
+                    cplx shift{};
+                    for (int m2 = -sh.l; m2 <= sh.l; ++m2)
+                        for (int m1 = -sh.l; m1 <= sh.l; ++m1)
+                            shift += rec[at((m1 + sh.l) + d * (m2 + sh.l) + d * d * (i - 1 + 13 * (sp - 1)))] *
+                                     f.D(sh.atom, sp, sh.l, m1, m2);
+                    const cplx slope = (up.e[at(n - 1)] - down.e[at(n - 1)]) / (2.0 * h);
+                    largest = std::max(largest, std::abs(shift));
+                    EXPECT_LT(std::abs(slope - shift), 1e-7 * (1.0 + std::abs(shift))) << "pole " << n;
+                }
+            EXPECT_GT(largest, 0.01);
+        }
+}
+
+TEST(LmtoSigmaMatrices, SpinOrbitRecordsAreRefused) {
+    LmtoSites s = sites(2);
+    s.norbs = 2;
+    HubbardRecords rec(s);
+    engine::testing::CapturedOutput out;
+    EXPECT_THROW(VUR_HUBPAR(
+                     s, [](int, int, int, int, int, int) { return SphereOverlaps{}; },
+                     [](int, int, int, int, int, int) { return cplx{}; }, rec),
+                 engine::RunStop);
+    EXPECT_NE(out.str().find("not available in this build"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace devuzu6
