@@ -46,10 +46,10 @@ double det(const V3& a, const V3& b, const V3& c) {
 }
 V3 minus(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
-std::string ihi_of(int nchi, int nflx) {
+std::string ihi_of(int nchi, int nflx, const std::string& extra = "") {
     return "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = " + std::to_string(nchi) +
            "\n wminchi = -0.4\n wmaxchi = 0.4\n distchi = linear\n nomgflx = " + std::to_string(nflx) +
-           "\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n<SECTION=FILE>\n outfile = stdout\n";
+           "\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n" + extra + "<SECTION=FILE>\n outfile = stdout\n";
 }
 
 // The imaginary part of the self-energy of one spin from a SIGFILE: the
@@ -327,6 +327,60 @@ TEST_F(FlexStep, SelfEnergyOfALocalSpinFlipInteraction) {
         for (const Point p : kImSigma) {
             const int w = int(std::lround((p.w + 0.2) / (0.4 / cs.nflx)));
             EXPECT_NEAR(up[size_t(w)], p.ref, 0.01 * std::abs(p.ref)) << "omega " << p.w;
+        }
+    }
+}
+
+// The retarded/advanced key with the sign of a real bubble: the imaginary
+// part of U^2 chi0 of retarded response is negative at positive nu, so the
+// local interaction here is Im W = -nu.  The key only chooses which branch
+// the file stores (the tetrahedron weights between E_F and E_F + w carry
+// its sign below and above E_F), while Kramers-Kronig undoes that sign, so
+// the real part is that of one retarded self-energy under every key: to
+// rounding under the keys of one sign on both halves; under "n" only to
+// the quadrature's step error (the Simpson error of the 1/(w - w') that the
+// transform subtracts enters each half with that half's sign, a few per
+// cent on this 8-step mesh), so that case is not compared.  With this W:
+// - "advanced" (the default) stores below E_F the retarded Im Sigma, which
+//   must be negative there, and its negative above E_F;
+// - "n" flips the lower half: Im Sigma >= 0 at every w, the advanced
+//   self-energy conj(Sigma_R) of a causal Sigma_R;
+// - "retarded" flips both halves of "advanced".
+TEST_F(FlexStep, TheRetardedAdvancedKeyOfTheSelfEnergy) {
+    struct Key {
+        const char* word;
+        double below, above;  // sign of the stored Im Sigma against "advanced"
+        bool same_real;
+    };
+    std::vector<double> im_adv, re_adv;
+    for (const Key k : {Key{"advanced", 1.0, 1.0, true}, Key{"n", -1.0, 1.0, false}, Key{"retarded", -1.0, -1.0, true}}) {
+        SCOPED_TRACE(k.word);
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("sig", 0) == 0 || n.rfind("pai", 0) == 0 || n.rfind("int", 0) == 0) fs::remove(e.path());
+        }
+        set_up("sigmai+1to1from1", 8, 8, 8, kLdaHub, ihi_of(4, 8, std::string(" retadv = ") + k.word + "\n"));
+        write_interaction(-1.0, 4);
+        flexmode::FlexPassState state;
+        const auto r = run_pass(state);
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+        const std::string sig = engine::testing::read_file(dir / ("sig" + flex::zero_padded(1, f->d.kmesh.NKP(1))));
+        const std::vector<double> im = sigfile_values(sig, "IMAG,Up-Up"), re = sigfile_values(sig, "REAL,Up-Up");
+        ASSERT_EQ(im.size(), 9u) << sig;
+        ASSERT_EQ(re.size(), 9u) << sig;
+        if (im_adv.empty()) {
+            im_adv = im;
+            re_adv = re;
+            for (int w = 0; w < 4; ++w) EXPECT_LT(im[size_t(w)], -1e-4) << "w index " << w;
+            for (int w = 5; w <= 8; ++w) EXPECT_GT(im[size_t(w)], 1e-4) << "w index " << w;
+            EXPECT_EQ(im[4], 0.0);
+            EXPECT_GT(std::abs(re[2]), 1e-5);
+        }
+        for (size_t w = 0; w < 9; ++w) {
+            EXPECT_NEAR(im[w], (w < 4 ? k.below : k.above) * im_adv[w], 2e-7) << "w index " << w;
+            if (k.same_real) {
+                EXPECT_NEAR(re[w], re_adv[w], 2e-7) << "w index " << w;
+            }
         }
     }
 }
