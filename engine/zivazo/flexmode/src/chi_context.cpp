@@ -203,7 +203,7 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
     return c;
 }
 
-void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep& step) {
+void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep& step, const char* routine) {
     if (!step.ftb.window_vectors)
         engine::TERMINATE("The flex mode's q-resolved steps found no eigenvector records of the band step.");
     if (step.ftb.basis.ntbs != c.model.ntbs)
@@ -214,7 +214,7 @@ void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep&
         records->read(k, tbmodel::LIST_BAND, items);
     };
     c.bands = bandmode::model_task_bands(f.d, step.ftb);
-    c.mesh = bandmode::tetrahedron_mesh(f.d, "CHI_FTBCHI", "susceptibility", c.bands);
+    c.mesh = bandmode::tetrahedron_mesh(f.d, routine, "susceptibility", c.bands);
 }
 
 int ChiQPoint::partner(int c, int j) const { return t.ikq(j, star_ops[at(c - 1)]); }
@@ -243,6 +243,45 @@ ChiQPoint prepare_q_point(const FlexRun& f, ChiRunContext& c, int iq) {
     else
         c.group.kclsop = p.t.ISTAR.front();
     return p;
+}
+
+std::unique_ptr<FlexMeshes> make_flex_meshes(const FlexRun& f, const ChiRunContext& c) {
+    const kmesh::KMesh& km = f.d.kmesh;
+    auto m = std::make_unique<FlexMeshes>();
+    m->geometry = tetrahedra::fine_in_coarse(c.mesh.meshes, "<FLX_TTRINT>:: INTERNAL ERROR: W=0", "FLX_FLXTET");
+    // The nodes of the periodic band mesh (the closed grid without its far
+    // faces), first index fastest.
+    const kmesh::Divisions& n = km.NDIV;
+    if (km.IKV.n != n || km.IOPV.n != n)
+        engine::stop_in("FLX_FLXINT", {"The k-mesh tables do not belong to the band mesh of the run."});
+    for (int i3 = 0; i3 < n[2]; ++i3)
+        for (int i2 = 0; i2 < n[1]; ++i2)
+            for (int i1 = 0; i1 < n[0]; ++i1) {
+                m->point.push_back(km.IKV(i1, i2, i3));
+                m->element.push_back(km.IOPV(i1, i2, i3));
+            }
+    for (const auto& k : km.XKP.at(0)) m->kpoints.push_back({k[0], k[1], k[2]});
+    flex::TransferMesh& t = m->transfer;
+    t.ndiv = n;
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) t.to_grid[at(r)][at(col)] = km.DKVINV[at(r)][at(col)];
+    t.point = m->point;
+    t.element = m->element;
+    t.kpoints = m->kpoints;
+    // Grid point (i1, i2, i3) is its irreducible point turned by the inverse
+    // rotation of its element.
+    const kmesh::GroupOps* ops = &f.d.kmesh_ops;
+    t.rotate_inverse = [ops](const flex::Vec3& k, int g) {
+        const kmesh::Vec3 v = ops->inverse_image(g, kmesh::Vec3{k[0], k[1], k[2]});
+        return flex::Vec3{v[0], v[1], v[2]};
+    };
+    return m;
+}
+
+flex::FlexTetMesh flex_tet_mesh(const ChiRunContext& c, const FlexMeshes& m, const ChiQPoint& p) {
+    const int ld = c.bands.table.ld;
+    return flex::FlexTetMesh{c.mesh.meshes, m.geometry, p.t.KSTGRID.v, {c.bands.weights_mesh, ld},
+                             {c.bands.table.values, ld}};
 }
 
 }  // namespace flexmode

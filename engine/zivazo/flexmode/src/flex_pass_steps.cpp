@@ -6,7 +6,12 @@
 #include "bands/dos_velocities.h"
 #include "flex/chi_ftbchi.h"
 #include "flex/chi_setloc.h"
+#include "flex/chi_setloc_pair.h"
+#include "flex/flx_qsum.h"
 #include "flex/ftb_frame.h"
+#include "dmftmesh/self_energy_file.h"
+#include "hubfile/read_hub.h"
+#include "runcontrol/print_heading.h"
 #include "harmonics/fs_harmonics.h"
 #include "lrt_chi/printq.h"
 #include "lrt_chi/wgtfile.h"
@@ -20,6 +25,7 @@
 #include "runcontrol/file_table.h"
 
 #include <filesystem>
+#include <tuple>
 #include <string>
 
 namespace flexmode {
@@ -34,6 +40,73 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 [[noreturn]] void step_not_available(const std::string& what) {
     engine::TERMINATE(what + " of the flex mode's tight-binding pass is not available in this build.");
+}
+
+// The frame of the pass's q-resolved steps: the Fermi level by the
+// correlation scheme, the densities of states, velocities and harmonic norms
+// at it (BND_TTRVEL, whose weights carry the moment factors of every state),
+// and the window of the joined band set.  The callables refer to the
+// object, which therefore stays where it was made.
+struct QStepFrame {
+    tetrahedra::BandWeights ground, velocity_weights;
+    supercond::HarmonicSettings hs;
+    std::vector<int> irgrp;
+    bands::TtrvelResult vel;
+    flex::BandWindow window;
+    flex::FtbFrame frame;
+    QStepFrame() = default;
+    QStepFrame(const QStepFrame&) = delete;
+    QStepFrame& operator=(const QStepFrame&) = delete;
+
+    // Runs `step` inside the frame, the lattice window put back afterwards.
+    void run(bandmode::BandModeRun& d, const char* routine, const std::function<void()>& step) {
+        flex::BandWindow lattice{d.window.nbfirst, d.window.nblast, d.window.nbcross};
+        flex::run_in_ftb_frame(frame, routine, d.hub.mesh.chem, lattice, step);
+        d.window.nbfirst = lattice.first;
+        d.window.nblast = lattice.last;
+        d.window.nbcross = lattice.count;
+    }
+};
+
+// `frequency`: the argument of the count (1 in the FLEX step, the HUBFILE
+// mesh count + 1 in the chi step).
+void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunContext& c, const char* routine,
+                  int frequency) {
+    bandmode::BandModeRun& d = f.d;
+    const flex::IhiSettings& ihi = f.ihi;
+    fr.hs.active = true;
+    fr.hs.lwav = ihi.LWAVE;
+    fr.hs.kharm = ihi.TBHARM;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) fr.irgrp.push_back(d.group.group.irgrp(g));
+    flex::FtbFrame& frame = fr.frame;
+    frame.hub_scheme = d.hub.ctrl.scheme;
+    frame.kfrm = d.hub.mesh.kfrm;
+    frame.electrons = d.ini.fill;
+    frame.fill = d.hub.mesh.fill;
+    frame.frequency = frequency;
+    frame.count = [&fr, &run, &c](double mu, int) {
+        const tetrahedra::LevelCount n =
+            tetrahedra::BND_TTRINT(mu, 0, c.mesh.meshes, c.mesh.settings, c.mesh.bands, fr.ground, &run.files.memory);
+        return tetrahedra::TrialCount{n.tos, n.dos};
+    };
+    frame.lattice_velocities = [&fr, &d, &c](double chem) {
+        bands::TtrvelInputs vin;
+        vin.meshes = &c.mesh.meshes;
+        vin.settings = &c.mesh.settings;
+        vin.bands = c.mesh.bands;
+        vin.volume = d.str.volume;
+        vin.harmonics = &fr.hs;
+        vin.rotations = &d.group.rot;
+        vin.irgrp = fr.irgrp;
+        fr.vel = bands::BND_TTRVEL(chem, 1, vin, fr.velocity_weights);
+    };
+    frame.joined_window = [&fr, &c, &ihi, routine](double chem) {
+        const auto [first, last] = c.bands.band_window(chem, ihi.BNDLOW, ihi.BNDTOP);
+        fr.window = {first, last, std::max(0, last - first + 1)};
+        if (fr.window.count == 0)
+            engine::stop_in(routine, {"No band lies within the window bndlow .. bndtop of IHIFILE around the Fermi level."});
+        return fr.window;
+    };
 }
 
 }  // namespace
@@ -100,15 +173,167 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
                         zivazo::case_name(zivazo::trimmed(run.project)), steps);
 }
 
+namespace {
+
+// The space-group elements as the FLEX output and the local sums turn the
+// self-energy and the pairing data.  Without spin-orbit coupling the spin
+// axes stay put.
+std::vector<flex::SymOperation> group_operations(const bandmode::BandModeRun& d, const ChiRunContext& c,
+                                                 const std::vector<int>& elements,
+                                                 std::span<const susceptibility::cplx> tmat, int nlbkw) {
+    const numkernels::SpaceGroup& G = d.group.group;
+    std::vector<flex::SymOperation> ops;
+    for (int e : elements) {
+        flex::SymOperation g;
+        const auto u = d.group.rot.u(G.irgrp(e));
+        g.D.assign(u.begin(), u.end());
+        g.U = c.group.rots[at(e - 1)];
+        for (int a = 1; a <= c.group.natom; ++a) {
+            g.atom_map.push_back(G.ipatom(a, e));
+            g.t.push_back(G.rdc(a, e));
+        }
+        g.tau = G.taugrp(e);
+        // The pairing harmonics: the column of the element's rotation-table
+        // entry without its extended-s factor.
+        const std::size_t col = at(nlbkw + 1) * at(G.irgrp(e) - 1);
+        g.R.assign(tmat.begin() + std::ptrdiff_t(col + 1), tmat.begin() + std::ptrdiff_t(col + at(nlbkw) + 1));
+        ops.push_back(std::move(g));
+    }
+    return ops;
+}
+
+// The elements of the average of q-point p: all of them for q index 0,
+// else the group of q.
+std::vector<int> q_group(const bandmode::BandModeRun& d, const ChiQPoint& p) {
+    if (p.iq != 0) return p.t.ISTAR.front();
+    std::vector<int> all;
+    for (int e = 1; e <= d.group.group.NGRP; ++e) all.push_back(e);
+    return all;
+}
+
+}  // namespace
+
+namespace {
+
+// The pailoc and sigloc branches of the SetLoc step: the per-q PAIFILEs
+// (unweighted) or SIGFILEs (with the q weights and Bloch phases) of the
+// whole q list summed, averaged over the point group and written as q
+// index 0; pailoc adds the coupling constants and their two side files.
+void local_pairing_and_self_energy(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    const bandmode::BandModeRun& d = f.d;
+    ChiRunContext& c = *state.chi;
+    const flex::IhiSettings& ihi = f.ihi;
+    const flex::QFileNames& names = state.setchi.names;
+    const int nqpnt = d.qpoints.nqpnt;
+    const int nlbkw = (ihi.LWAVE + 1) * (2 * ihi.LWAVE + 1) * (2 * ihi.LWAVE + 3) / 3;
+    std::vector<susceptibility::cplx> tmat(at(nlbkw + 1) * 48);
+    std::vector<int> irgrp, all;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) {
+        irgrp.push_back(d.group.group.irgrp(g));
+        all.push_back(g);
+    }
+    harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
+    const std::vector<flex::SymOperation> ops = group_operations(d, c, all, tmat, nlbkw);
+    if (f.task.IPAI == 2) {
+        flex::PairLocalInputs in;
+        in.nq = nqpnt;
+        in.lwave = ihi.LWAVE;
+        in.nspin = d.ini.nspin;
+        in.chi = ihi.chi;
+        in.nomgchi = ihi.NOMGCHI;
+        in.paifile = [&names](int iq) { return std::filesystem::path(names.at(flex::PAIFILE, iq)); };
+        in.ops = ops;
+        std::tie(in.channel_file, in.temperature_file) = flex::pairing_side_files(zivazo::trimmed(run.project));
+        flex::CHI_SETLOC_PAIR(in);
+    }
+    if (f.task.ISIG != 2) return;
+    const int nspin = d.ini.nspin, norbs = d.ini.norbs;
+    flex::CorrelatedOrbitals orbitals;
+    for (const susceptibility::Channel& sh : c.channels.shell_list()) orbitals.shells.push_back({sh.atom, sh.l});
+    flex::FlexArrays& F = state.flex;
+    flex::FlexDims fd;
+    fd.nspin = nspin;
+    fd.norbs = norbs;
+    fd.ncorb = orbitals.ncorb();
+    fd.nomgchi = -1;  // no pairing sums
+    fd.nomgflx = ihi.NOMGFLX;
+    fd.lwave = ihi.LWAVE;
+    fd.tsigi = 1;
+    F.FLX_ALLOCATE('A', fd, &run.files.memory);
+    flex::LocalSumInputs in;
+    for (const auto& q : d.qpoints.qpnt) in.q.push_back({q[0], q[1], q[2]});
+    in.q.resize(at(nqpnt));
+    in.w.assign(d.qpoints.qwgt.begin(), d.qpoints.qwgt.begin() + std::min<std::ptrdiff_t>(nqpnt, static_cast<std::ptrdiff_t>(d.qpoints.qwgt.size())));
+    for (const auto& p : d.str.atpos) in.tau.push_back({p[0], p[1], p[2]});
+    in.nspin = nspin;
+    in.nomgchi = ihi.NOMGCHI;
+    // Each SIGFILE is read into the scratch records of unit 50 of its
+    // q-point on the run's Sigma mesh; q index 0 is written from its own.
+    const std::vector<double> wflx(ihi.flx.omega.begin(), ihi.flx.omega.begin() + ihi.NOMGFLX + 1);
+    auto files_of = [&](int iq) {
+        dmftmesh::SigmaFiles sf;
+        sf.shells = zivazo::hub::sigma_shells(d.hub_in, d.hub);
+        sf.nspin = nspin;
+        sf.norbs = norbs;
+        sf.iharm = d.hub.ctrl.iharm;
+        sf.yharm = d.hub.ctrl.yharm;
+        sf.format = d.hub.ctrl.format;
+        sf.womg = wflx;
+        sf.names = {names.at(flex::SIGFILE, iq)};
+        const std::string scratch = state.setchi.scratch.at(50, iq);
+        run.scratch.add(1, scratch);
+        sf.records = dmftmesh::SigmaRecords({scratch}, 1, orbitals.ncorb(), nspin, norbs);
+        sf.kpoints = {iq == 0 ? dmftmesh::Vec3{} : dmftmesh::Vec3{in.q[at(iq - 1)][0], in.q[at(iq - 1)][1], in.q[at(iq - 1)][2]}};
+        dmftmesh::SigmaOperation identity;
+        for (int a = 1; a <= c.group.natom; ++a) identity.atom_image.push_back(a);
+        identity.shift.assign(at(c.group.natom), dmftmesh::Vec3{});
+        const auto u = d.group.rot.u(1);
+        identity.rot.assign(u.begin(), u.end());
+        for (auto& z : identity.rot) z = susceptibility::cplx{};
+        for (int l = 0; l <= d.group.rot.lrotg; ++l)
+            for (int m = -l; m <= l; ++m) identity.rot[at(harmonics::lblock_index(l, m, m))] = 1.0;
+        sf.operations = {identity};
+        return sf;
+    };
+    std::vector<dmftmesh::SigmaFiles> read(at(nqpnt) + 1);
+    const dmftmesh::SigmaFiles local = files_of(0);
+    flex::SelfEnergySteps steps;
+    steps.read_sigfile = [&](int iq) {
+        read[at(iq)] = files_of(iq);
+        const int point = 1, op = 1;
+        const double weight = 1.0;
+        dmftmesh::HUB_READSIG(read[at(iq)], 1, {&point, 1}, {&op, 1}, {&weight, 1});
+    };
+    steps.read_record = [&](int iq, int n, flex::Vec3& q, std::vector<susceptibility::cplx>& record) {
+        const dmftmesh::SigmaRecords& rec = read[at(iq)].records;
+        record.assign(rec.matrix_size(), susceptibility::cplx{});
+        q = rec.read(1, n, record);
+        if (n == ihi.NOMGFLX) rec.remove(1);
+    };
+    steps.write_record = [&](int n, const std::vector<susceptibility::cplx>& record) {
+        local.records.write(1, n, dmftmesh::Vec3{}, record);
+    };
+    steps.write_local = [&] {
+        dmftmesh::HUB_WRITESIG(local, 1);
+        local.records.remove(1);
+    };
+    flex::CHI_SETLOC_SIGL(in, orbitals, F, ops, steps);
+    F.FLX_ALLOCATE('D', fd, &run.files.memory);
+}
+
+}  // namespace
+
 void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     const flex::FlexTask& task = f.task;
     if (task.TASK_CODE != flex::TASK_LOCAL) return;
-    if (task.ISIG == 2) step_not_available("The local self-energy sums (CHI_SETLOC_SIGL)");
-    if (task.IPAI == 2) step_not_available("The local pairing sums (CHI_SETLOC_PAIR)");
     const bandmode::BandModeRun& d = f.d;
     if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_SETLOC");
     ChiRunContext& c = *state.chi;
     const flex::IhiSettings& ihi = f.ihi;
+    if (task.IPAI == 2 || task.ISIG == 2) {
+        local_pairing_and_self_energy(run, f, state);
+        return;
+    }
     c.arrays.CHI_ALLOCATE('A', c.dims(0, ihi.NOMGCHI), c.flags, &run.files.memory);
     std::vector<susceptibility::cplx> tmat(at(c.arrays.dims().nlbkw() + 1) * 48);
     std::vector<int> irgrp;
@@ -160,46 +385,12 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     const flex::IhiSettings& ihi = f.ihi;
     susceptibility::ChiArrays& A = c.arrays;
 
-    // The frame: the Fermi level, the densities of states and the harmonic
-    // norms at it, and the window of the joined band set.
-    tetrahedra::BandWeights ground, velocity_weights;
-    supercond::HarmonicSettings hs;
-    hs.active = true;
-    hs.lwav = ihi.LWAVE;
-    hs.kharm = ihi.TBHARM;
-    std::vector<int> irgrp;
-    for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
-    bands::TtrvelResult vel;
-    flex::BandWindow window;
-    flex::FtbFrame frame;
-    frame.hub_scheme = d.hub.ctrl.scheme;
-    frame.kfrm = d.hub.mesh.kfrm;
-    frame.electrons = d.ini.fill;
-    frame.fill = d.hub.mesh.fill;
-    frame.frequency = d.hub.meshes.nfrq + 1;
-    frame.count = [&](double mu, int) {
-        const tetrahedra::LevelCount n =
-            tetrahedra::BND_TTRINT(mu, 0, c.mesh.meshes, c.mesh.settings, c.mesh.bands, ground, &run.files.memory);
-        return tetrahedra::TrialCount{n.tos, n.dos};
-    };
-    frame.lattice_velocities = [&](double chem) {
-        bands::TtrvelInputs vin;
-        vin.meshes = &c.mesh.meshes;
-        vin.settings = &c.mesh.settings;
-        vin.bands = c.mesh.bands;
-        vin.volume = d.str.volume;
-        vin.harmonics = &hs;
-        vin.rotations = &d.group.rot;
-        vin.irgrp = irgrp;
-        vel = bands::BND_TTRVEL(chem, 1, vin, velocity_weights);
-    };
-    frame.joined_window = [&](double chem) {
-        const auto [first, last] = c.bands.band_window(chem, ihi.BNDLOW, ihi.BNDTOP);
-        window = {first, last, std::max(0, last - first + 1)};
-        if (window.count == 0)
-            engine::stop_in("CHI_FTBCHI", {"No band lies within the window bndlow .. bndtop of IHIFILE around the Fermi level."});
-        return window;
-    };
+    QStepFrame fr;
+    set_up_frame(fr, run, f, c, "CHI_FTBCHI", d.hub.meshes.nfrq + 1);
+    tetrahedra::BandWeights& ground = fr.ground;
+    const std::vector<int>& irgrp = fr.irgrp;
+    const bands::TtrvelResult& vel = fr.vel;
+    const flex::BandWindow& window = fr.window;
 
     ChiQPoint qp;
     std::filesystem::path wgt;
@@ -214,13 +405,7 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     r.iqmax = f.task.IQMAX;
     r.nomgchi = ihi.NOMGCHI;
     r.nkirr = c.nkirr;
-    r.frame = [&](const std::function<void()>& step) {
-        flex::BandWindow lattice{d.window.nbfirst, d.window.nblast, d.window.nbcross};
-        flex::run_in_ftb_frame(frame, "CHI_FTBCHI", d.hub.mesh.chem, lattice, step);
-        d.window.nbfirst = lattice.first;
-        d.window.nblast = lattice.last;
-        d.window.nbcross = lattice.count;
-    };
+    r.frame = [&](const std::function<void()>& step) { fr.run(d, "CHI_FTBCHI", step); };
     r.allocate = [&](char mode) {
         A.CHI_ALLOCATE(mode, c.dims(window.count, ihi.NOMGCHI), c.flags, &run.files.memory);
         if (mode == 'A') {
@@ -303,6 +488,183 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     flex::CHI_FTBCHI(r);
 }
 
+void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+    bandmode::BandModeRun& d = f.d;
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
+        step_not_available("The FLEX step on the bands of a DMFT scheme (VUR_TTRVEL)");
+    if (!state.bands) engine::TERMINATE("The FLEX step (FLX_FTBFLX) found no band step.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_FTBFLX");
+    ChiRunContext& c = *state.chi;
+    attach_band_step(c, f, *state.bands, "FLX_FTBFLX");
+    if (!c.flex_meshes) c.flex_meshes = make_flex_meshes(f, c);
+    const FlexMeshes& fm = *c.flex_meshes;
+    const flex::IhiSettings& ihi = f.ihi;
+    const flex::QFileNames& names = state.setchi.names;
+    susceptibility::ChiArrays& A = c.arrays;
+    flex::FlexArrays& F = state.flex;
+    const int nspin = d.ini.nspin, norbs = d.ini.norbs;
+
+    QStepFrame fr;
+    set_up_frame(fr, run, f, c, "FLX_FTBFLX", 1);
+    flex::BandWindow window;
+
+    // The interaction's look-up leaves Re W in wintq and Im W in chi0q.
+    susceptibility::ChiFlags flags = c.flags;
+    flags.tchi0 = std::max(flags.tchi0, 1);
+    flags.twint = std::max(flags.twint, 1);
+    flex::CorrelatedOrbitals orbitals;
+    for (const susceptibility::Channel& sh : c.channels.shell_list()) orbitals.shells.push_back({sh.atom, sh.l});
+    const std::vector<dmftmesh::SigmaShell> sigma_shells = zivazo::hub::sigma_shells(d.hub_in, d.hub);
+    std::vector<double> wchi(ihi.chi.omega.begin(), ihi.chi.omega.begin() + ihi.NOMGCHI + 1);
+    std::vector<double> wflx(ihi.flx.omega.begin(), ihi.flx.omega.begin() + ihi.NOMGFLX + 1);
+    std::vector<susceptibility::cplx> tmat;
+    int nlbkw = 0;
+
+    flex::FlxintInput fi;
+    fi.mesh = &fm.transfer;
+    fi.channels = &c.channels;
+    fi.group = &c.group;
+    fi.records = c.records.get();
+    fi.rotation = &c.text.rotation;
+    fi.inpharm = ihi.INPHARM;
+    fi.outharm = ihi.OUTHARM;
+    fi.inpsys = ihi.INPSYS;
+    fi.outsys = ihi.OUTSYS;
+    for (const auto& p : d.str.atpos) fi.positions.push_back({p[0], p[1], p[2]});
+
+    flex::SigmaqInput si;
+    si.channels = &c.channels;
+    si.orbitals = &orbitals;
+    si.enekpt = c.bands.table.values;
+    si.wchi = wchi;
+    si.wflx = wflx;
+    si.wfsh = ihi.OMGSUM;
+    si.ksumlist = ihi.KSUMLIST;
+    std::vector<double> moments;
+
+    flex::FlexTetSettings ts;
+    ts.temp = d.ini.temp;
+    ts.bzint = d.ini.bzint;
+    ts.gausbr = d.ini.gausbr;
+    ts.nspin = nspin;
+    ts.norbs = norbs;
+    ts.nbas = c.bands.table.nband;
+    ts.lwave = ihi.LWAVE;
+    ts.tbharm = ihi.TBHARM;
+    ts.retadv = ihi.RETADV;
+    ts.wchi = wchi;
+    ts.wflx = wflx;
+    ts.wfsh = ihi.OMGSUM;
+
+    ChiQPoint qp;
+    std::unique_ptr<flex::FlexTetMesh> tm;
+    std::vector<flex::SymOperation> ops;
+    // The self-energy records of the q-point: the scratch file of unit 50.
+    auto sigma_records = [&](int iq) {
+        return dmftmesh::SigmaRecords({state.setchi.scratch.at(50, iq)}, 1, orbitals.ncorb(), nspin, norbs);
+    };
+
+    flex::FtbflxRun r;
+    r.task_code = f.task.TASK_CODE;
+    r.iqmin = f.task.IQMIN;
+    r.iqmax = f.task.IQMAX;
+    r.nkirr = c.nkirr;
+    r.numlow = ihi.NUMLOW;
+    r.numtop = ihi.NUMTOP;
+    r.lift = run.lift;
+    r.frame = [&](const std::function<void()>& step) { fr.run(d, "FLX_FTBFLX", step); };
+    r.energy_window = [&] { return fr.window; };
+    r.allocate = [&](char mode, const flex::BandWindow& w) {
+        window = w;
+        A.CHI_ALLOCATE(mode, c.dims(w.count, ihi.NOMGCHI), flags, &run.files.memory);
+        flex::FlexDims fd;
+        fd.nspin = nspin;
+        fd.norbs = norbs;
+        fd.ncorb = orbitals.ncorb();
+        fd.nomgchi = ihi.NOMGCHI;
+        fd.nomgflx = ihi.NOMGFLX;
+        fd.lwave = ihi.LWAVE;
+        fd.nbs = w.count * nspin;
+        fd.nkpt = c.nkirr;
+        fd.nfsh = static_cast<int>(ihi.OMGSUM.size()) - 1;
+        fd.tsigi = f.task.ISIGMAI;
+        F.FLX_ALLOCATE(mode, fd, &run.files.memory);
+        if (mode == 'A') {
+            nlbkw = fd.nlbkw();
+            tmat.assign(at(nlbkw + 1) * 48, susceptibility::cplx{});
+            harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, fr.irgrp);
+            si.band_low = ts.band_low = w.first;
+            si.band_high = ts.band_high = w.last;
+        }
+    };
+    r.read_interaction = [&](int q) {
+        flex::CHI_READCHI(susceptibility::RecordKind::wint, q, names.at(flex::INTFILE, q), c.text, A, *c.records);
+    };
+    r.prepare = [&](int iq, flex::FlexQSum& sum, flex::FlexQFinish& finish) {
+        qp = prepare_q_point(f, c, iq);
+        const double chem = d.hub.mesh.chem;
+        ts.efermi = si.efermi = chem;
+        ts.q = {qp.q[0], qp.q[1], qp.q[2]};
+        ts.harmpar = fr.vel.swave;  // the extended-s harmonic's shift at this Fermi level
+        tm = std::make_unique<flex::FlexTetMesh>(flex_tet_mesh(c, fm, qp));
+        fi.q = ts.q;
+        // The moment factors of the partner point (the point q itself).
+        const int nb = c.bands.table.ld;
+        si.kpntq = qp.t.IQIRR;
+        moments.assign(at(nb) * 13, 0.0);
+        if (si.kpntq > 0)
+            for (int mu = 0; mu <= 12; ++mu)
+                for (int row = 1; row <= nb; ++row)
+                    moments[at(row - 1) + at(nb) * at(mu)] = bands::dos_plane(fr.velocity_weights, row, si.kpntq, mu);
+        si.moments = moments;
+        sum.nclass = qp.nkq();
+        sum.nkirr = c.nkirr;
+        sum.pairs = [&](int k, int j) { return qp.pair(k, j); };
+        sum.element = [&](int k) { return qp.star_ops[at(k - 1)]; };
+        sum.weights = [&](int k) { flex::FLX_FLXTET(k, *tm, ts, F); };
+        sum.vectors = [&](int j, int k) {
+            flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 2, c.vectors, A);
+            zivazo::CHECK_ABORT(run);
+        };
+        sum.interaction = &fi;
+        sum.sigma = &si;
+
+        // The pairing file carries the norms and velocities of the band pass.
+        std::copy_n(fr.vel.etat.begin(), std::min(F.pairing.etanorm.size(), fr.vel.etat.size()), F.pairing.etanorm.begin());
+        F.pairing.vsqavr = {fr.vel.v2t[0], fr.vel.v2t[1], fr.vel.v2t[2]};
+        ops = group_operations(d, c, q_group(d, qp), tmat, nlbkw);
+        finish.q = ts.q;
+        finish.flx = &ihi.flx;
+        finish.retadv = ihi.RETADV;
+        finish.orbitals = &orbitals;
+        finish.ops = &ops;
+        const flex::Vec3 header = ts.q;
+        finish.write_sigma = [&, iq, header](int n, const std::vector<susceptibility::cplx>& m) {
+            sigma_records(iq).write(1, n, header, m);
+        };
+        finish.paifile = names.at(flex::PAIFILE, iq);
+        finish.wchi = wchi;
+    };
+    r.write_self_energy = [&](int iq) {
+        dmftmesh::SigmaFiles sf;
+        sf.shells = sigma_shells;
+        sf.nspin = nspin;
+        sf.norbs = norbs;
+        sf.iharm = d.hub.ctrl.iharm;
+        sf.yharm = d.hub.ctrl.yharm;
+        sf.format = d.hub.ctrl.format;
+        sf.womg = wflx;
+        sf.names = {names.at(flex::SIGFILE, iq)};
+        sf.records = sigma_records(iq);
+        dmftmesh::HUB_WRITESIG(sf, 1);
+        sf.records.remove(1);
+    };
+    r.stop_no_scf = [&run] { zivazo::PRINT_HEADING(run, "No SCF loop"); };
+    for (int iq = std::max(0, f.task.IQMIN); iq <= f.task.IQMAX; ++iq) run.scratch.add(1, state.setchi.scratch.at(50, iq));
+    flex::FLX_FTBFLX(r, A, F);
+}
+
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     bandmode::FtbFlexPassSteps s;
     s.setchi = [&run, &f, &state] { state.setchi = set_chi(run, f); };
@@ -319,8 +681,8 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
         state.mixer.MIXDEN(1, 1, state.mixing, state.pairs, state.density, run.print_unit(),
                            [&run] { zivazo::CHECK_ABORT(run); });
     };
-    // The chi step carries the band step's eigenvectors of every band.
-    if (f.task.TASK_CODE == flex::TASK_CHI) f.d.keep_all_bands = true;
+    // The chi and FLEX steps carry the band step's eigenvectors of every band.
+    if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX) f.d.keep_all_bands = true;
     s.ftbands = [&run, &f, &state] {
         state.bands = std::make_unique<bandmode::FtbBandStep>(run, f.d);
         state.bands->run();
@@ -329,10 +691,7 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
         bandmode::tight_binding_dmft(run, f.d, state.bands->ftb, state.bands->structure, state.dmft);
     };
     s.ftbchi = [&run, &f, &state] { ftb_chi_step(run, f, state); };
-    // The FLEX step works only in a self-energy run.
-    s.flex = [&f] {
-        if (f.task.TASK_CODE == flex::TASK_FLEX) step_not_available("The FLEX step (FLX_FTBFLX)");
-    };
+    s.flex = [&run, &f, &state] { ftb_flex_step(run, f, state); };
     return s;
 }
 

@@ -37,6 +37,9 @@ class ChainProject : public engine::testing::ScratchFolderTest {
 protected:
     explicit ChainProject(const std::string& stem) : ScratchFolderTest(stem) {}
 
+    // The case the run's file names start with.
+    std::string case_name = "chain";
+
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
     // The chain's project with IHIFILE's outfile value.
@@ -61,7 +64,7 @@ protected:
         run.files.STR_PREFIX = atomic + "str.";
         run.files.DEN_PREFIX = atomic + "den.";
         run.files.RAT_PREFIX = atomic + "rat.";
-        run.project = (dir / "chain").string();
+        run.project = (dir / case_name).string();
         run.INPINFO = inpinfo;
         run.RUNMODE = runmode;
         run.files.SCRATCH_DIR = (dir / "scr").string() + "/";
@@ -70,6 +73,31 @@ protected:
         zivazo::RunState run;
         prepare(run, inpinfo, runmode);
         return run;
+    }
+};
+
+// The one-band square lattice of examples/flex-square (two spin channels)
+// on meshes of the test's choice.
+class SquareProject : public ChainProject {
+protected:
+    explicit SquareProject(const std::string& stem) : ChainProject(stem) { case_name = "square"; }
+
+    // The example's files with the band mesh n x n x 1, the weights mesh
+    // nw x nw x 1 and the q mesh nq x nq x 1; HUBFILE and IHIFILE as given.
+    void make_square(int n, int nw, int nq, const std::string& hub, const std::string& ihi) {
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "flex-square";
+        std::string ini = engine::testing::read_file(example / "square.ini");
+        const std::string div = "ndiv(:) = " + std::to_string(n) + " " + std::to_string(n) + " 1";
+        ini.replace(ini.find("ndiv(:) = 16 16 1"), 17, div);
+        ini.replace(ini.find("ndiw(:) = 32"), 12, "ndiw(:) = " + std::to_string(nw));
+        write("square.ini", ini);
+        for (const char* ext : {"str", "hop"})
+            write(std::string("square.") + ext, engine::testing::read_file(example / (std::string("square.") + ext)));
+        write("square.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nqdiv(:) = " + std::to_string(nq) + " " +
+                                std::to_string(nq) + " 1\n nqpnt = 0\n");
+        write("square.hub", hub);
+        write("square.ihi", ihi);
+        fs::create_directories(dir / "scr");
     }
 };
 

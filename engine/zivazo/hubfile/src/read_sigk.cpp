@@ -57,30 +57,6 @@ void check_state_label(const dmftmesh::SigmaShell& s) {
                         "<HUB_READHUB>:: STATE LABEL TOO LONG FOR SIGFILE");
 }
 
-std::vector<dmftmesh::SigmaShell> sigma_shells(const HubRunInputs& in, const HubState& st) {
-    const int nlm = module_nlm(in);
-    const int L = in.lmax();
-    const int lm_count = (L + 1) * (L + 1);
-    std::vector<dmftmesh::SigmaShell> shells;
-    for (const auto& sh : correlated_shells(in, st.corr)) {
-        dmftmesh::SigmaShell s;
-        s.atom = sh.atom;
-        s.l = sh.l;
-        s.n = sh.n;
-        s.sort_name = in.sort_name[static_cast<std::size_t>(in.sort_of_atom[static_cast<std::size_t>(sh.atom - 1)])];
-        s.first = st.corr.coridx[static_cast<std::size_t>(sh.l * sh.l + lm_count * (sh.atom - 1))];
-        const ShellRotation inp = frame_rotation(st.corr.inp(sh.l, sh.atom), sh.l, nlm);
-        const ShellRotation out = frame_rotation(st.corr.out(sh.l, sh.atom), sh.l, nlm);
-        s.inp_rot = inp.rotl;
-        s.out_rot = out.rotl;
-        s.inp_spin = inp.usp;
-        s.out_spin = out.usp;
-        check_state_label(s);
-        shells.push_back(std::move(s));
-    }
-    return shells;
-}
-
 dmftmesh::SigmaOperation identity_operation(const HubRunInputs& in) {
     dmftmesh::SigmaOperation op;
     for (int a = 1; a <= in.natom; ++a) op.atom_image.push_back(a);
@@ -118,6 +94,30 @@ std::vector<dmftmesh::SigmaOperation> group_operations(const HubRunInputs& in, c
 }
 
 }  // namespace
+
+std::vector<dmftmesh::SigmaShell> sigma_shells(const HubRunInputs& in, const HubState& st) {
+    const int nlm = module_nlm(in);
+    const int L = in.lmax();
+    const int lm_count = (L + 1) * (L + 1);
+    std::vector<dmftmesh::SigmaShell> shells;
+    for (const auto& sh : correlated_shells(in, st.corr)) {
+        dmftmesh::SigmaShell s;
+        s.atom = sh.atom;
+        s.l = sh.l;
+        s.n = sh.n;
+        s.sort_name = in.sort_name[static_cast<std::size_t>(in.sort_of_atom[static_cast<std::size_t>(sh.atom - 1)])];
+        s.first = st.corr.coridx[static_cast<std::size_t>(sh.l * sh.l + lm_count * (sh.atom - 1))];
+        const ShellRotation inp = frame_rotation(st.corr.inp(sh.l, sh.atom), sh.l, nlm);
+        const ShellRotation out = frame_rotation(st.corr.out(sh.l, sh.atom), sh.l, nlm);
+        s.inp_rot = inp.rotl;
+        s.out_rot = out.rotl;
+        s.inp_spin = inp.usp;
+        s.out_spin = out.usp;
+        check_state_label(s);
+        shells.push_back(std::move(s));
+    }
+    return shells;
+}
 
 void HUB_READHUB_SIGK(std::vector<Record>& records, const HubRunInputs& in, HubState& st) {
     if (in.run_mode == 8) return;  // the flex mode writes these files itself

@@ -263,9 +263,12 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
     const lattice::ClusterTables& env = *ctx.clusters;
     hopping::HoppingArrays& h = m.hop;
     h.allocate(ini.sizes.lmaxb_max, ini.natom, env.NENVMAX, ini.nspin, ini.norbs);
+    // The on-site overlap is 1 in every spin channel unless a line says
+    // otherwise (a second channel left at 0 would be normalised by 1/sqrt(0)).
     for (int a = 1; a <= ini.natom; ++a)
         for (int l = 0; l <= sort_lmaxb(ini, a); ++l)
-            for (int k = l * l + 1; k <= (l + 1) * (l + 1); ++k) h.overlaps[h.at(k, k, a, 0, 1, 1)] = 1.0;
+            for (int k = l * l + 1; k <= (l + 1) * (l + 1); ++k)
+                for (int sp = 1; sp <= ini.nspin; ++sp) h.overlaps[h.at(k, k, a, 0, sp, 1)] = 1.0;
 
     Section s = open_section(image, "hopp");
     put_header_label(s, "! TIGHT-BINDING PARAMETERS:");

@@ -246,6 +246,28 @@ TEST_F(HopFile, HoppingLinesAreStoredAndCompleted) {
     EXPECT_NE(r.printed.find(" Analyzing hoppings:Fe@   1 O@   2 via (     0.50000 ,     0.50000,     0.50000)"), std::string::npos);
 }
 
+// Without an on-site line the on-site overlap is 1 in every spin channel:
+// with two spins the second channel was left at 0 and its band came out
+// scaled by the normalisation 1/sqrt(o).
+TEST_F(HopFile, OnSiteOverlapOfEverySpinChannel) {
+    with_crystal();
+    for (const auto& [nspin, norbs] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
+        SCOPED_TRACE(testing::Message() << "nspin " << nspin << " norbs " << norbs);
+        ini.nspin = nspin;
+        ini.norbs = norbs;
+        model = HopModel{};
+        write(with_states(" ntbs = 2 ; format = real", kStates) +
+              "<section=hopp>\n nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5, 0.5, 0.5 | -0.25 | 0.0\n");
+        const auto r = run();
+        ASSERT_FALSE(r.stopped) << r.printed << r.message;
+        const hopping::HoppingArrays& h = model.hop;
+        for (int s = 1; s <= nspin; ++s) {
+            for (int k = 5; k <= 9; ++k) EXPECT_EQ(h.overlaps[h.at(k, k, 1, 0, s, 1)], std::complex<double>(1.0)) << s << " " << k;
+            for (int k = 2; k <= 4; ++k) EXPECT_EQ(h.overlaps[h.at(k, k, 2, 0, s, 1)], std::complex<double>(1.0)) << s << " " << k;
+        }
+    }
+}
+
 TEST_F(HopFile, BadHoppingLines) {
     with_crystal();
     ini.nspin = 1;

@@ -11,6 +11,8 @@
 #include "bandmode/optics_run.h"
 #include "flex/chi_ftbvec.h"
 #include "flex/chi_text_files.h"
+#include "flex/flx_flxtet.h"
+#include "flex/flx_transfer.h"
 #include "flex/flx_ftbflx.h"
 #include "flex/setchi.h"
 #include "flexmode/chi_setup.h"
@@ -23,6 +25,7 @@
 #include "susceptibility/chi_makchi.h"
 #include "susceptibility/chi_record_files.h"
 #include "susceptibility/chi_sums.h"
+#include "tetrahedra/fine_in_coarse.h"
 
 #include <memory>
 #include <string>
@@ -32,6 +35,17 @@ namespace flexmode {
 
 // Scratch units of the four record kinds in the per-q scratch name table.
 inline constexpr int CHI_RECORD_UNIT = 31;  // chi0; spfl, wint, chii follow
+
+// The FLEX step's meshes, the same for every q-point of a run: where the
+// tetrahedra of the weights mesh lie in those of the band mesh, and the
+// tables that find the momentum transfer q - k' on the band mesh (the
+// irreducible point and the element that generate every node 0..ndiv-1).
+struct FlexMeshes {
+    tetrahedra::FineInCoarse geometry;
+    std::vector<int> point, element;
+    std::vector<flex::Vec3> kpoints;
+    flex::TransferMesh transfer;
+};
 
 struct ChiRunContext {
     tbmodel::ModelBasis model;  // the tight-binding basis of HOPFILE
@@ -51,6 +65,8 @@ struct ChiRunContext {
     kmesh::KMeshInput kin;
     std::vector<std::string> sort_names;  // per atom
     int nkirr = 0;
+    // The FLEX step's meshes, made when that step first needs them.
+    std::unique_ptr<FlexMeshes> flex_meshes;
     // The arrays' sizes for a window of `nbw` bands.
     susceptibility::ChiDims dims(int nbw, int nomgchi) const;
 };
@@ -62,7 +78,8 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
                                                 const flex::SetchiResult& setchi, const char* routine);
 // The bands of the FTBands step and its eigenvector records (the band step
 // keeps them when the run's task asks for a q-resolved step).
-void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep& step);
+void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep& step,
+                      const char* routine = "CHI_FTBCHI");
 
 // The tables of one q-point: BZMESH and DELMSW, the element of every member
 // of its star, the weights meshes of CHITET, and the q set-up of the carry
@@ -80,5 +97,14 @@ struct ChiQPoint {
     int partner(int c, int j) const;
 };
 ChiQPoint prepare_q_point(const FlexRun& f, ChiRunContext& c, int iq);
+
+// The FLEX step's meshes for the context's band mesh (after
+// attach_band_step); a band mesh the weights mesh does not refine, or a
+// node the k-mesh tables leave without a point, stops the run.
+std::unique_ptr<FlexMeshes> make_flex_meshes(const FlexRun& f, const ChiRunContext& c);
+// The tetrahedron tables of FLX_FLXTET at q-point p: the band mesh with the
+// star member that claims each of its points as the class, and the band
+// energies on both meshes.
+flex::FlexTetMesh flex_tet_mesh(const ChiRunContext& c, const FlexMeshes& m, const ChiQPoint& p);
 
 }  // namespace flexmode

@@ -42,6 +42,8 @@ struct FlexPassState {
     bandmode::DmftLoopState dmft;
     // What the q-resolved steps share, built when the first of them runs.
     std::unique_ptr<ChiRunContext> chi;
+    // The FLEX step's work arrays.
+    flex::FlexArrays flex;
 };
 
 // The FtbChi step (CHI_FTBCHI) of a susceptibility run: inside the frame of
@@ -54,11 +56,25 @@ struct FlexPassState {
 // exchange tasks and the DMFT schemes stop naming what is not connected.
 void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
+// The FLEX step (FLX_FTBFLX) of a self-energy run (sigmaq, sigmai): inside
+// the same frame as the chi step, the window of the FLEX sums (IHIFILE's
+// band numbers when both are given), the interaction of every irreducible
+// point read from its INTFILE (of q index 0 alone for a range from 0), and
+// per q-point of the range the momentum and frequency sums on the carried
+// eigenvectors (the partner is the point q itself), their group average,
+// PAIFILE and the q-point's SIGFILE; then, at run level Bands, the end "No
+// SCF loop".  Nothing for the other tasks.  The DMFT schemes stop naming
+// what is not connected.
+void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
+
 // The SetLoc step of a local run for the susceptibility kinds (chiloc,
 // spfloc, intloc, hiiloc): the per-q text files of the whole q list read,
 // summed with the q weights and the atoms' Bloch phases, averaged over the
-// group and written as q index 0.  Nothing for the other tasks; the local
-// self-energy and pairing sums stop naming what is not connected.
+// group and written as q index 0; for pailoc the per-q PAIFILEs summed
+// without weights, with the coupling constants on the run output and in the
+// side files <project>.lsf and <project>.ltr; for sigloc the per-q SIGFILEs
+// summed as the susceptibility kinds are, into SIGFILE 0.  Nothing for the
+// other tasks.
 void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 // The steps of FLX_FTBSCF on the set-up `f`: SetChi (set_chi), SetLoc
@@ -67,9 +83,7 @@ void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 // model's on-site blocks and its three listings; then the mixer's first
 // phase), FTBands (the band mode's tight-binding band step on the model of
 // HOPFILE), DMFT (the band mode's tight-binding DMFT step) and FtbChi
-// (ftb_chi_step).  The steps whose connection is not built yet end the run
-// naming what is missing when they are reached: the local self-energy and
-// pairing sums and the FLEX step of a self-energy run.
+// (ftb_chi_step) and FLEX (ftb_flex_step).
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 }  // namespace flexmode

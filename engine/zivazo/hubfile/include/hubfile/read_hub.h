@@ -21,6 +21,11 @@ void HUB_READHUB(const HubRunInputs& in, HubState& st);
 // file; a missing file or a word of no scheme stops the run.
 int GET_HUBSCHEME(const std::string& hubfile);
 
+// The correlated shells as the self-energy files carry them (state labels,
+// orbital numbers, input and output frames); a state label too long for
+// the file stops the run.
+std::vector<dmftmesh::SigmaShell> sigma_shells(const HubRunInputs& in, const HubState& st);
+
 void HUB_READHUB_CTRL(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
 void HUB_READHUB_MESH(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
 void HUB_READHUB_ITER(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
