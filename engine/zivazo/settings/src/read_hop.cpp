@@ -263,9 +263,11 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
     const lattice::ClusterTables& env = *ctx.clusters;
     hopping::HoppingArrays& h = m.hop;
     h.allocate(ini.sizes.lmaxb_max, ini.natom, env.NENVMAX, ini.nspin, ini.norbs);
-    for (int a = 1; a <= ini.natom; ++a)
-        for (int l = 0; l <= sort_lmaxb(ini, a); ++l)
-            for (int k = l * l + 1; k <= (l + 1) * (l + 1); ++k) h.overlaps[h.at(k, k, a, 0, 1, 1)] = 1.0;
+    // The on-site overlap is the unit matrix in every spin channel.
+    for (int sp = 1; sp <= ini.nspin; ++sp)
+        for (int a = 1; a <= ini.natom; ++a)
+            for (int l = 0; l <= sort_lmaxb(ini, a); ++l)
+                for (int k = l * l + 1; k <= (l + 1) * (l + 1); ++k) h.overlaps[h.at(k, k, a, 0, sp, 1)] = 1.0;
 
     Section s = open_section(image, "hopp");
     put_header_label(s, "! TIGHT-BINDING PARAMETERS:");
