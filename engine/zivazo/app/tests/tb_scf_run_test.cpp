@@ -129,11 +129,10 @@ double last_occupation_of_a(const std::string& out) {
 
 // The occupation of A per spin against ab_chain_hubbard.py in
 // reference/tb_scf (the self-consistent zone average of the lower band's
-// weight on A): U = 0 is the bare model's density matrix, U = 0.5 and 1 Ry
-// shift the levels by U (1 - N) / 2 and cut the charge transfer the levels
-// make by half and by two thirds of the way to 1.  Each run converges on
-// its total energy, the last two with the density matrix mixed between
-// iterations.
+// weight on A): U = 0 is the bare model's density matrix; at U = 0.5 and
+// 1 Ry the potential U (1 - N) / 2 lowers the fuller site, pushing the
+// charge further towards A.  Each run converges on its total energy, the
+// last two with the density matrix mixed between iterations.
 TEST(TightBindingScf, LdaPlusUOccupationsOfTheTwoSublatticeChain) {
     struct Case {
         const char* u;
