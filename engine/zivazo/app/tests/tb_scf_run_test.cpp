@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,58 @@ TEST(TightBindingScf, LdaPlusUOccupationsOfTheTwoSublatticeChain) {
         EXPECT_NE(out.find(" Total valence charge true/found= 0.20000E+01   0.20000E+01"), std::string::npos) << out;
         EXPECT_NEAR(last_occupation_of_a(out), c.occupation, 1e-6) << out;
     }
+}
+
+std::string edited(std::string text, const std::vector<std::pair<std::string, std::string>>& edits) {
+    for (const auto& [from, to] : edits)
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    return text;
+}
+
+// The total energy of every iteration and the last occupations, as the
+// listing prints them.
+std::vector<std::string> listed_totals(const std::string& out) {
+    std::vector<std::string> totals;
+    const std::string label = " *       TOTAL   ENERGY  =";
+    for (std::size_t at = out.find(label); at != std::string::npos; at = out.find(label, at + 1))
+        totals.push_back(out.substr(at + label.size(), out.find('*', at + label.size()) - at - label.size()));
+    return totals;
+}
+
+// The older engine's tight-binding loop runs the same cycle on the same
+// model in its own dialect (INIFILE without the group and Fermi-search keys,
+// HOPFILE scheme Bnd1 with principal numbers, HUBFILE's solver key): every
+// iteration's total energy and the occupations agree to the listing's
+// digits.
+TEST(TightBindingScf, TheOlderEngineRunsTheSameCycle) {
+    std::string outs[2];
+    for (int older = 0; older < 2; ++older) {
+        Folder run(older ? "tb_scf_older" : "tb_scf_newer");
+        std::string ini = kIni, hop = kHop, hub = hubfile("0.5");
+        if (older) {
+            ini = edited(ini, {{"lgroup = Find\n", ""}, {"vv0 = 1.0\n", ""}, {"smts = ?\n", ""},
+                               {"kfrm = find\nchem = 0.0\n", "efermi = 0.0\n"}});
+            hop = edited(hop, {{" scheme = Electrons\n hopmod = hopp\n", " scheme = Bnd1\n yharm  = Spherical\n"}, {"::0s", "::1s"}});
+            hub = edited(hub, {{" sigmai = matfock", " solver = matfock"}});
+        }
+        run.write("ab.ini", ini);
+        run.write("ab.str", kStr);
+        run.write("ab.hop", hop);
+        run.write("ab.hub", hub);
+        run.write("ab.ctr", "ab\nini+str+hop+hub\nscf\n");
+        EngineRun engine = older ? EngineRun({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR +
+                                                  "/share/sorvane/Nuvrel/|ab.ctr|ab.log|ab.abr"},
+                                             run.dir, std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6")
+                                 : EngineRun(run, "ab", "ab.ctr");
+        ASSERT_EQ(engine.wait(), 0) << older << "\n" << engine.out();
+        outs[older] = engine.out();
+    }
+    const std::vector<std::string> newer = listed_totals(outs[0]), older = listed_totals(outs[1]);
+    ASSERT_GE(newer.size(), 3u) << outs[0];
+    EXPECT_EQ(newer, older) << outs[1];
+    EXPECT_EQ(last_occupation_of_a(outs[0]), last_occupation_of_a(outs[1]));
+    EXPECT_NEAR(last_occupation_of_a(outs[1]), 0.8877296624, 1e-6);
 }
 
 }  // namespace
