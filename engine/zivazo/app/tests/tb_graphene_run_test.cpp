@@ -230,8 +230,6 @@ TEST(TightBindingGraphene, MissingStepsStopAtOnce) {
         const char* message;
     };
     const Case cases[] = {
-        {"self-consistency", {{"lift = Bands", "lift = SCF"}}, "scf",
-         " The tight-binding self-consistency (FTB_ENERGY, MIXDEN) is not available in this build."},
         {"density of states", {}, "dos",
          " The density-of-states output of the tight-binding bands (BND_WRIDOS) is not available in this build."},
         {"eigenvector file", {}, "psi", " Writing the eigenvector files (psi, psk) of the tight-binding bands is not available in this build."},

@@ -553,28 +553,14 @@ double dmft_energy_correction(DmftLoopState& st) {
     return terms.eint_w + terms.eint_s - terms.edbc_s;
 }
 
-bool tight_binding_energy(zivazo::RunState& run, const BandModeRun& d, DmftLoopState& st) {
-    zivazo::CHECK_ABORT(run);
+bool tight_binding_energy(zivazo::RunState& run, DmftLoopState& st, TightBindingEnergy& energy) {
     const auto& s = st.pass.sums;
     const auto& z = st.pass.z;
-    double e[2] = {0.0, 0.0};
-    for (int k = 1; k <= z.nkx; ++k)
-        for (int n = 1; n <= z.nt(); ++n)
-            for (int sp = 1; sp <= z.nspin; ++sp) {
-                const int i = sp + z.nspin * (n - 1);
-                e[sp - 1] += s.wocc(i, k) * s.ebndv(i, k);
-            }
-    if (z.norbs == 2) e[0] = e[1] = 0.5 * (e[0] + e[1]);
     // The occupation weights carry the spin factor 2 / nspin.
-    const double band = z.nspin / 2.0 * (e[0] + e[z.nspin - 1]);
-    const double dmft_correction = dmft_energy_correction(st);
-    const double hubbard = 0.0;  // the LDA+U correction has no part in the DMFT schemes
-    const double total = band + hubbard + dmft_correction;
-    for (const auto& line : tight_binding_energy_block(band, hubbard, dmft_correction)) engine::write_line(line);
-    if (!std::isfinite(total)) engine::stop_in("FTB_ENERGY", {"Step Energy: the total energy is not a finite number."});
-    const bool converged = std::abs(total - st.previous_energy) <= d.ini.epstot;
-    st.previous_energy = total;
-    return converged;
+    const double band = FTB_BANDENER(z.nspin, z.norbs, z.nkx, z.nspin * z.nt(), [&s](int j, int k) { return s.wocc(j, k); },
+                                     [&s](int j, int k) { return s.ebndv(j, k); });
+    // The LDA+U correction has no part in the DMFT schemes.
+    return energy.FTB_ENERGY(run, band, 0.0, dmft_energy_correction(st));
 }
 
 }  // namespace bandmode

@@ -4,6 +4,8 @@
 #include "bandmode/chi_task.h"
 #include "bandmode/correlated_shells.h"
 #include "bandmode/dmft_step.h"
+#include "bandmode/ftb_density_step.h"
+#include "bandmode/ftb_energy.h"
 #include "bandmode/ftb_band_step.h"
 #include "bandmode/ftb_tasks.h"
 #include "bandmode/lmto_loop.h"
@@ -32,9 +34,9 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // What this build's tight-binding loop cannot do, refused before any work.
 void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     // With a DMFT scheme the loop's iterations rerun the DMFT step on the
-    // model's bands; the density-matrix mixing of the other schemes is missing.
-    if (run.lift >= 3 && !dmft_scheme_built(d.hub.ctrl.scheme))
-        not_available("The tight-binding self-consistency (FTB_ENERGY, MIXDEN)");
+    // model's bands; lda, lda+c and lda+u mix the density matrix.
+    if (run.lift >= 3 && !dmft_scheme_built(d.hub.ctrl.scheme) && !ftb_static_density(run, d))
+        not_available("The tight-binding self-consistency of this HUBFILE scheme (FTB_ENERGY, MIXDEN)");
     // With a DMFT scheme the DMFT pass writes the DOS and the Fermi surface
     // of its bands.
     if (d.task.tasks.dos != 0 && !dmft_scheme_built(d.hub.ctrl.scheme))
@@ -124,15 +126,28 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     run_step(run, "Vecgen", [&] { make_lattice_vectors(run, d); });
     if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
 
+    // Without a DMFT step the loop carries the density matrix of the
+    // occupied states, which needs the eigenvectors of every band.
+    const bool density = ftb_static_density(run, d);
+    if (density) d.keep_all_bands = true;
     FtbBandStep band_step(run, d);
     tbmodel::FtbRun& ftb = band_step.ftb;
     const bands::WriterStructure& structure = band_step.structure;
     DmftLoopState dmft;
+    FtbDensityLoop carried(run, d);
+    TightBindingEnergy energy(d.ini.epstot);
     for (int it = 1; it <= d.ini.niter1; ++it) {
         iteration_heading(run, it);
-        // The LDA+U potential of lda+c and lda+u; nothing for the DMFT schemes.
-        run_step(run, "HubPOT", [&] { tight_binding_hub_pot(run, d); });
-        run_step(run, "FTBands", [&] { band_step.run(); });
+        // The LDA+U potential of lda+c and lda+u (nothing for the DMFT
+        // schemes), then the mixer takes this iteration's input.
+        run_step(run, "HubPOT", [&] {
+            tight_binding_hub_pot(run, d);
+            carried.mix(it, 1);
+        });
+        run_step(run, "FTBands", [&] {
+            band_step.run();
+            if (density) carried.output_density(ftb);
+        });
         // The FLEX step: its mode is refused at set-up in this build.
         run_step(run, "FtbOpt", [&] {
             const bool optics = ftb_optics_step(run, d, ftb);
@@ -151,12 +166,20 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         zivazo::hub::HUB_WRIREP(engine::output(), 1, d.hub_in, d.hub);
         zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub);
         bool converged = false;
-        run_step(run, "Energy", [&] { converged = tight_binding_energy(run, d, dmft); });
+        run_step(run, "Energy", [&] {
+            if (density)
+                converged = energy.FTB_ENERGY(run, carried.band_energy(ftb), CorrelatedShells(run, d).energy(), 0.0);
+            else
+                converged = tight_binding_energy(run, dmft, energy);
+        });
         // A DMFT loop that ended on its iteration limit leaves the run
         // unconverged whatever the total energy does.
         if (converged)
             zivazo::PRINT_HEADING(run, "Total energy convergence reached",
                                   dmft.limit_reached ? engine::StopKind::not_converged : engine::StopKind::normal);
+        // A stop on convergence leaves HUBFILE with this iteration's
+        // occupations, unmixed; otherwise the output is mixed for the next.
+        carried.mix(it, 2);
     }
     zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop", engine::StopKind::not_converged);
 }

@@ -303,6 +303,23 @@ TEST_F(HopFile, NoHoppingLinesListTheIrreducibleOnes) {
     for (const auto& k : model.hop.hopkey) EXPECT_EQ(k[12], 1);
 }
 
+// The on-site overlap is the unit matrix in every spin channel: a zero
+// overlap in the second channel gives its eigenvectors a norm of 1e7.
+TEST_F(HopFile, OnSiteOverlapIsTheUnitMatrixInBothSpinChannels) {
+    with_crystal();
+    ini.norbs = 1;
+    write(with_states(" ntbs = 2", kStates));
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const hopping::HoppingArrays& h = model.hop;
+    for (int s = 1; s <= 2; ++s)
+        for (int a = 1; a <= 2; ++a)
+            for (int lm = 1; lm <= (a == 1 ? 9 : 4); ++lm)
+                for (int lmp = 1; lmp <= (a == 1 ? 9 : 4); ++lmp)
+                    EXPECT_NEAR(std::abs(h.overlaps[h.at(lm, lmp, a, 0, s, 1)] - (lm == lmp ? 1.0 : 0.0)), 0.0, 1e-12)
+                        << "spin " << s << " atom " << a << " " << lm << "," << lmp;
+}
+
 TEST_F(HopFile, DumpAndOrbitalRecords) {
     with_crystal();
     ini.nspin = 1;

@@ -4,6 +4,7 @@
 // the point-group averages of the local matrices, and the tight-binding
 // loop's energy step.
 
+#include "bandmode/ftb_energy.h"
 #include "bandmode/zivazo_mode.h"
 #include "bands/task_output.h"
 #include "dmft/step_drivers.h"
@@ -32,7 +33,6 @@ struct DmftLoopState {
     numkernels::LocalMatrixShape shape;
     // Set once a DMFT loop of the run ended on its iteration limit.
     bool limit_reached = false;
-    double previous_energy = 0.0;  // the tight-binding Energy step's last total
     // The hopping model the impurity step may take a bath from.
     qmc_fits::HoppingModelInputs tight_binding;
 };
@@ -93,6 +93,6 @@ double dmft_energy_correction(DmftLoopState& st);
 // FTB_ENERGY: the band energy of the last k-sum plus the DMFT correction,
 // in its framed block; true when the total changed by at most epstot since
 // the previous call.
-bool tight_binding_energy(zivazo::RunState& run, const BandModeRun& d, DmftLoopState& st);
+bool tight_binding_energy(zivazo::RunState& run, DmftLoopState& st, TightBindingEnergy& energy);
 
 }  // namespace bandmode
