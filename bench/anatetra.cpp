@@ -8,7 +8,7 @@
 //
 //   bench/anatetra [sets]        (default 100000)
 #include "anatetra/analytic_weights.h"
-#include "anatetra/feynman_weights.h"
+#include "feynman_weights.h"
 
 #include <algorithm>
 #include <chrono>

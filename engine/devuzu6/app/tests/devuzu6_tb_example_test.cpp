@@ -535,6 +535,51 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
     EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " iterations, converged, chemical potential")) << out;
     EXPECT_TRUE(holds(out, "Total energy convergence reached")) << out;
 
+    // The density matrix is the DMFT final pass's: its charges are listed
+    // by the DMFT step (the band task lists none under lda+ima), and the
+    // listed nearest-neighbour element is the Hubbard-I one, 0.13503 in the
+    // zone integral of two spins (tb_hubbard1_reference.py; the band pass's
+    // is 0.3336), here within the 6^3 mesh's error.
+    const std::size_t charges = out.rfind(" Total valence charge true/found= 0.10000E+01   0.10000E+01\n");
+    ASSERT_NE(charges, std::string::npos) << out;
+    EXPECT_LT(out.rfind(" DMFT ITERATION"), charges) << out;
+    EXPECT_TRUE(holds(out.substr(charges, last - charges), " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X")) << out;
+    const std::string bond = "|   1.00000, 0.00000, 0.00000|";
+    const std::size_t listed = out.rfind(bond);
+    ASSERT_NE(listed, std::string::npos) << out;
+    EXPECT_GT(listed, last) << out;
+    const double dnn = std::stod(out.substr(listed + bond.size(), 12));
+    EXPECT_NEAR(dnn, 0.13503, 0.012) << out;
+
+    // The DMFT energy terms of the last iteration that formed them, by hand
+    // for this case: Sigma_inf = Vdc = U/2 on one electron, so the static
+    // term 1/2 Tr[Sigma_inf n] = U/4 and the double counting -1/2 Tr[Vdc n]
+    // cancel; the band term is Tr[H rho] = 6 t D(nn) over the six bonds; the
+    // frequency part of the interaction is half the k-sum of (Sigma -
+    // Sigma_inf) G over both spins, (Esumk - Eband)/2 in the listing's
+    // terms, and for the two Hubbard bands (U^2/4) <(f(E+) - f(E-)) /
+    // sqrt(e^2 + U^2)> = -0.18824 in the zone integral (within the mesh's
+    // error).  The Energy step adds their total as the DMFT correction.
+    auto last_value = [&](const std::string& label, std::size_t field, std::size_t width) {
+        const std::size_t at = out.rfind(label);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << out;
+        return at == std::string::npos ? 0.0 : std::stod(out.substr(at + label.size() + field * (width + 1), width));
+    };
+    const double eband = last_value(" Eband,Esumk ==", 0, 14), esumk = last_value(" Eband,Esumk ==", 1, 14);
+    const double eintw = last_value(" EintW,EintS ==", 0, 14), eints = last_value(" EintW,EintS ==", 1, 14);
+    const double edbc1 = last_value(" Edbc1,Edbc2 ==", 0, 14);
+    EXPECT_NEAR(eints, kU / 4, 1e-6);
+    EXPECT_NEAR(edbc1, -kU / 4, 1e-6);
+    EXPECT_NEAR(eband, 6 * -0.125 * dnn, 1e-5);
+    EXPECT_NEAR(eintw, (esumk - eband) / 2, 1e-6);
+    EXPECT_NEAR(eintw, -0.18824, 0.005);
+    const double total = last_value(" *     DMFT TOTAL ENERGY =", 0, 20);
+    EXPECT_NEAR(total, eband + eintw + eints + edbc1, 1e-6);
+    const double correction = last_value(" *       DMFT CORRECTION =", 0, 21);
+    EXPECT_NEAR(correction, total, 1e-13);
+    EXPECT_NEAR(last_value(" *       TOTAL   ENERGY  =", 0, 21),
+                last_value(" *       BAND    ENERGY  =", 0, 21) + correction, 1e-13);
+
     const std::string hbr = read_file((run.dir / "sc.hbr").string());
     std::istringstream in(hbr);
     std::vector<std::string> lines;
@@ -571,6 +616,84 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
         EXPECT_NEAR(sigma[n].first, kU / 2, 1e-5) << "w " << w[n];
         EXPECT_NEAR(sigma[n].second, im, 1e-5 * std::max(1.0, std::abs(im))) << "w " << w[n];
     }
+}
+
+// The same model under lda+rat with one pole: the Hubbard-I step turns the
+// shell's self-energy into U/2 + V W / (z O - P) with V = W = U/2, O = 1 and
+// the level P at the chemical potential, the pass puts that pole into the
+// k-matrices as one auxiliary orbital, and the lattice's poles are the two
+// Hubbard bands E+-(k) with the weights r+-(k).  The lower band is filled
+// and the upper empty on every tetrahedron, so the density matrix the
+// final pass hands back is the plain mesh average 2 <r-(k) cos 2 pi k.R>:
+// 1 on the site and 0.1350364 at the neighbours, with the band term
+// 6 t D(nn) = -0.1012773 (tb_hubbard1_reference.py, 6^3 mesh).  The pole
+// form is kept from one SCF iteration to the next, so the second one
+// converges at once.  The pass's dos, fat and frs files are refused.
+TEST(Devuzu6TightBindingExample, RationalHubbardOneLoopHasTheTwoHubbardBands) {
+    constexpr double kU = 0.8;
+    Folder run("devuzu6_tb_sc_hubbard1_rat");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    for (const std::string file : {"sc.ini", "sc.str", "sc.hop", "sc.ctr"}) run.write(file, read_file(dir + file));
+    std::string hub = read_file(dir + "sc.hub");
+    hub.replace(hub.find("lda+ima"), 7, "lda+rat");
+    hub += " npol = 1\n";
+    run.write("sc.hub", hub);
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, "Total energy convergence reached")) << out;
+    std::vector<std::string> steps;
+    for (std::size_t at = out.find(" DMFT: "); at != std::string::npos; at = out.find(" DMFT: ", at + 1))
+        steps.push_back(out.substr(at, out.find('\n', at) - at));
+    ASSERT_EQ(steps.size(), 2u) << out;
+    for (const std::string& step : steps) EXPECT_TRUE(holds(step, " iterations, converged, chemical potential 0.000000 Ry")) << step;
+    EXPECT_TRUE(holds(steps[1], " DMFT: 2 iterations")) << out;
+
+    // The pole of the result copy.
+    const std::string hbr = read_file((run.dir / "sc.hbr").string());
+    const std::size_t ratp = hbr.find("<SECTION=RATP>");
+    ASSERT_NE(ratp, std::string::npos) << hbr;
+    auto real_after = [&](const std::string& title) {
+        const std::size_t at = hbr.find(title, ratp);
+        EXPECT_NE(at, std::string::npos) << title << "\n" << hbr;
+        const std::size_t value = hbr.find("REAL,Up-Up", at);
+        return std::stod(hbr.substr(hbr.find('\n', value) + 1, 12));
+    };
+    EXPECT_NEAR(real_after("Sigma(infinity)"), kU / 2, 1e-6);
+    EXPECT_NEAR(real_after("V coefficients"), kU / 2, 1e-6);
+    EXPECT_NEAR(real_after("W coefficients"), kU / 2, 1e-6);
+    EXPECT_NEAR(real_after("P poles positions"), 0.0, 1e-6);
+    EXPECT_NEAR(real_after("O overlap matrix"), 1.0, 1e-6);
+
+    // The lattice's Hubbard bands in the density matrix and the band term.
+    EXPECT_TRUE(holds(out, " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X")) << out;
+    const std::string bond = "|   1.00000, 0.00000, 0.00000|";
+    const std::size_t listed = out.rfind(bond);
+    ASSERT_NE(listed, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(listed + bond.size(), 12)), 0.1350364, 6e-6) << out;
+    const std::size_t eband = out.rfind(" Eband,Esumk ==");
+    ASSERT_NE(eband, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(eband + 15, 14)), -0.1012773, 2e-7) << out;
+    const std::string total_label = " *     DMFT TOTAL ENERGY =", correction_label = " *       DMFT CORRECTION =";
+    const std::size_t total = out.rfind(total_label), correction = out.rfind(correction_label);
+    ASSERT_NE(total, std::string::npos) << out;
+    ASSERT_NE(correction, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(correction + correction_label.size(), 21)),
+                std::stod(out.substr(total + total_label.size(), 20)), 1e-13)
+        << out;
+
+    // The pass's spectral files are not built: asked for, the band task
+    // refuses them before its bands.
+    Folder dos("devuzu6_tb_sc_hubbard1_rat_dos");
+    for (const std::string file : {"sc.ini", "sc.str", "sc.hop"}) dos.write(file, read_file(dir + file));
+    dos.write("sc.hub", hub);
+    dos.write("sc.ctr", "sc\nini+str+hop+hub\nhbr+dos\n");
+    EngineRun refused = run_sc(dos);
+    EXPECT_EQ(refused.wait(), 1) << refused.out();
+    EXPECT_TRUE(holds(refused.out(), " The density-of-states, fat-band and Fermi-surface files of the tight-binding DMFT "
+                                     "scheme lda+rat (VUR_DOSOUT, VUR_FATOUT, VUR_FRSOUT) is not available in this build.\n"))
+        << refused.out();
+    EXPECT_FALSE(holds(refused.out(), "***** FTBands  finished")) << refused.out();
 }
 
 }  // namespace

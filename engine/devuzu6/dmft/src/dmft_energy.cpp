@@ -51,7 +51,11 @@ DmftEnergyTerms VUR_ENERGY(const DmftEnergyInput& in, impurity::KeptValues& kept
     auto partner = [&](int s, int o) { return o == 1 ? std::pair{s, 1.0} : std::pair{nspin - s + 1, -0.5}; };
     auto correlated = [&](int a) { return st.correlated_atom[at(a - 1)] != 0; };
 
-    // Frequency part of the interaction.
+    // Frequency part of the interaction.  The local Green function holds
+    // one spin's G in each spin channel; with one channel it stands for
+    // both spins, as the occupation matrix of the static terms does, so its
+    // term counts twice (a run with two equal channels gives the same).
+    const double spins = 2.0 / nspin;
     for (int i = 0; i <= nmsb; ++i)
         for (int a = 1; a <= st.natom; ++a) {
             if (!correlated(a) || lmaxb_of(st, a) < 0) continue;
@@ -62,7 +66,7 @@ DmftEnergyTerms VUR_ENERGY(const DmftEnergyInput& in, impurity::KeptValues& kept
                     const auto [sp, d] = partner(s, o);
                     for (int l = 0; l <= lmaxb_of(st, a); ++l) {
                         if (!st.correlated_shell(l, a)) continue;
-                        e.eintw += T * in.mesh->smsb[at(i)] * d *
+                        e.eintw += spins * T * in.mesh->smsb[at(i)] * d *
                                    trace_product(l, [&](int x) { return g(x, s, o); },
                                                  [&](int x) { return sig(x, sp, o) - in.sinf[sh.index(x, a, sp, o)]; });
                     }

@@ -72,6 +72,53 @@ void symmetrise_records(const FtbDmftInput& in, SigmaRecords& records, int secti
     }
 }
 
+// What a lattice pass of the iteration needs from the state: the double
+// counting and static self-energy per atom, the records with the shells'
+// splitting, and for "lda+rat" the poles' orbitals at the state's chemical
+// potential.  The pass input refers to the members: not to be copied.
+struct LatticeSetup {
+    LatticeSetup(const FtbDmftInput& in, const FtbDmftState& state) : pass(in.pass) {
+        const PassSettings& s = *in.pass.settings;
+        const numkernels::LocalMatrixShape& shape = *in.shape;
+        const SigmaRecords& records = *state.records;
+        for (int a = 1; a <= s.natom; ++a) {
+            vdc.push_back(slice_of(shape, state.vdbc, a, records.slice_length(a)));
+            sinf.push_back(slice_of(shape, state.sinf, a, records.slice_length(a)));
+        }
+        pass.vdc = [this](int a) -> const impurity::AtomSlice& { return vdc[at(a - 1)]; };
+        sigma.records = &records;
+        sigma.static_sigma = sinf;
+        sigma.splits = state.splits;
+        if (s.scheme != 4) return;
+        const std::array<const std::vector<std::vector<cplx>>*, 4> sets{&state.p3, &state.p4, &state.p2, &state.p1};
+        for (std::size_t w = 0; w < 4; ++w)
+            for (const std::vector<cplx>& p : *sets[w])
+                for (int a = 1; a <= s.natom; ++a) poles[w].push_back(slice_of(shape, p, a, records.slice_length(a)));
+        const int natom = s.natom;
+        auto pick = [this, natom](std::size_t w) {
+            return [this, natom, w](int pole, int a) -> const impurity::AtomSlice& {
+                return poles[w].at(at(pole - 1) * at(natom) + at(a - 1));
+            };
+        };
+        rational = RationalSigma{pick(0), pick(1), pick(2), pick(3)};
+        const PassSettings* settings = &s;
+        const PassLayout* layout = in.pass.layout;
+        const double ef = state.efermi;
+        pass.pole_blocks = [this, settings, layout, ef](KPointMatrices& km) {
+            FTB_RATBLK(*settings, *layout, rational, ef, km);
+        };
+    }
+    LatticeSetup(const LatticeSetup&) = delete;
+    LatticeSetup& operator=(const LatticeSetup&) = delete;
+
+    std::vector<impurity::AtomSlice> vdc, sinf;
+    std::array<std::vector<impurity::AtomSlice>, 4> poles;  // level, scale, left, right
+    RationalSigma rational;
+    FtbPassInput pass;
+    MatsubaraSigma sigma;
+    WorkingSigma work;
+};
+
 }  // namespace
 
 void VUR_SHLCUT(const ProjectionSums& sums, const GreenKSumInput& ksum, const LatticePoles& poles,
@@ -203,6 +250,16 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
     // "lda+rat": one k-point pass at index 0 with the poles' orbitals, no
     // symmetrisation of the records and no exit after the first mixing.
     const bool rational = s.scheme == 4;
+    // The lattice pass of an iteration: under "lda+rat" the one index 0,
+    // whose eigenvalues stand for every index.
+    const auto lattice_pass = [&](LatticeSetup& lattice, ProjectionRecords& slot53) {
+        if (rational) {
+            VUR_SIGMATS(s, lattice.sigma, nmsb + 1, nmsb, lattice.work);
+            ftb_kpoint_steps(lattice.pass, lattice.work.sigma, 0, tables, slot53, {});
+        } else {
+            ftb_lattice_pass(lattice.pass, lattice.sigma, lattice.work, tables, slot53);
+        }
+    };
     FtbDmftResult result;
     int iconv = 0;
     ShellWeights wshl(layout.order(), s.nkp, layout.lmx(), s.natom);
@@ -213,45 +270,18 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
 
         // The lattice pass with the double counting and static self-energy
         // the iteration starts from.
-        std::vector<impurity::AtomSlice> vdc(at(s.natom)), sinf(at(s.natom));
-        for (int a = 1; a <= s.natom; ++a) {
-            vdc[at(a - 1)] = slice_of(shape, state.vdbc, a, nlm(a));
-            sinf[at(a - 1)] = slice_of(shape, state.sinf, a, nlm(a));
-        }
-        FtbPassInput pass = in.pass;
-        pass.vdc = [&vdc](int a) -> const impurity::AtomSlice& { return vdc[at(a - 1)]; };
-        MatsubaraSigma sigma;
-        sigma.records = &records;
-        sigma.static_sigma = sinf;
-        sigma.splits = state.splits;
-        WorkingSigma work;
+        LatticeSetup lattice(in, state);
         {
             ProjectionRecords slot53(layout, in.slot53);
-            if (rational) {
-                // The static self-energy and the poles' orbitals at the
-                // iteration's chemical potential: the eigenvalues of index 0
-                // stand for every index.
-                std::vector<std::vector<impurity::AtomSlice>> pole_sets(4);
-                const std::array<const std::vector<std::vector<cplx>>*, 4> sets{&state.p3, &state.p4, &state.p2, &state.p1};
-                for (std::size_t w = 0; w < 4; ++w)
-                    for (const std::vector<cplx>& p : *sets[w])
-                        for (int a = 1; a <= s.natom; ++a) pole_sets[w].push_back(slice_of(shape, p, a, nlm(a)));
-                auto pick = [&pole_sets, &s](std::size_t w) {
-                    return [&pole_sets, &s, w](int pole, int a) -> const impurity::AtomSlice& {
-                        return pole_sets[w].at(at(pole - 1) * at(s.natom) + at(a - 1));
-                    };
-                };
-                const RationalSigma rs{pick(0), pick(1), pick(2), pick(3)};
-                const double ef = state.efermi;
-                pass.pole_blocks = [&](KPointMatrices& km) { FTB_RATBLK(s, layout, rs, ef, km); };
-                VUR_SIGMATS(s, sigma, nmsb + 1, nmsb, work);
-                ftb_kpoint_steps(pass, work.sigma, 0, tables, slot53, {});
-            } else {
-                ftb_lattice_pass(pass, sigma, work, tables, slot53);
-            }
+            lattice_pass(lattice, slot53);
+            MatsubaraSigma& sigma = lattice.sigma;
+            const std::vector<impurity::AtomSlice>& sinf = lattice.sinf;
             state.splits = sigma.splits;
             double mu = state.efermi;
-            if (in.kfermi != 2) mu = EFERMI_SEARCH(in.ksum, tables.lattice, weights, mu, in.valence, 0, 0);
+            if (rational && in.kfermi == 1)
+                mu = EFERMI_SEARCH(in.ksum, tables.lattice, weights, mu, in.zbands, 0, 1);
+            else if (in.kfermi != 2)
+                mu = EFERMI_SEARCH(in.ksum, tables.lattice, weights, mu, in.valence, 0, 0);
             state.efermi = mu;
 
             ProjectionSums sums;
@@ -363,6 +393,7 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
                 return std::array<impurity::AtomSlice, 2>{records.get(i, a, 0), records.get(i, a, 2)};
             };
             result.energy = VUR_ENERGY(e, *in.kept);
+            result.energy_formed = true;
         }
         if (const int c = in.mixer->MIXSIG(iter, 2, gather, scatter); c >= 0) iconv = c;
         if (in.update_hub) in.update_hub(state);
@@ -370,6 +401,32 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             result.converged = true;
             break;
         }
+    }
+    if (in.final_density) {
+        // The final pass at the last weights with the state the loop left.
+        LatticeSetup lattice(in, state);
+        if (result.iterations == 0) {
+            // No iteration (ndit 0) left weights: those of the input's
+            // self-energy at its chemical potential.
+            {
+                ProjectionRecords slot53(layout, in.slot53);
+                lattice_pass(lattice, slot53);
+            }
+            double tos = 0.0, dos = 0.0;
+            VUR_TTRINT(in.ksum, tables.lattice, weights, state.efermi, 0, cplx(0.0), tos, dos, 1, 1, 0);
+        }
+        PairDensityPass pd;
+        pd.weights = &weights;
+        pd.mesh = in.ksum.mesh;
+        pd.temp = in.temp;
+        pd.scheme = rational ? 4 : 3;
+        pd.nmsb = nmsb;
+        {
+            ProjectionRecords slot53(layout, in.slot53);
+            result.density = ftb_final_density(lattice.pass, lattice.sigma, lattice.work, tables, slot53, pd);
+        }
+        std::error_code gone;
+        std::filesystem::remove(in.slot53, gone);
     }
     result.efermi = state.efermi;
     return result;

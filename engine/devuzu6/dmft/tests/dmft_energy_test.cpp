@@ -165,45 +165,50 @@ TEST(OlderDmftEnergy, HalfFilledAtomHasNoInteractionEnergyLeft) {
     // mesh, whose sum stands for the 1025 linear frequencies: -2 x
     // 0.0996046053744576 (dmft_energy_reference.py); EintS = U/4; together
     // U <n_up n_dn>, which vanishes at this temperature but for the mesh's
-    // missing tail.  The listing block carries the terms.
+    // missing tail.  The listing block carries the terms.  With one spin
+    // channel the occupation matrix holds both spins (1 electron) and the
+    // Green function one spin's: the terms are the same.
     const double U = 0.8, a = U / 2;
-    OneShell x(0, 2);
-    x.mesh = devuzu6::testing::hubfile_mesh(256, 1024);
-    x.in.nmsb = 256;
-    x.poles = LatticePoles(1, 1, 256, 1, 1);
-    x.bham = impurity::BandSlots(1, 1, 258);
-    x.weights = GreenWeights(x.poles);
-    for (int s = 1; s <= 2; ++s) {
-        x.occ(0, 0, s) = 0.5;
-        x.sinf[x.shape.index(0, 1, s, 1)] = U / 2;
-    }
-    x.in.record = [&](int i, int) {
-        const cplx z(0.0, x.mesh.wmsb[at(i)]);
-        std::array<impurity::AtomSlice, 2> r{impurity::AtomSlice(1), impurity::AtomSlice(1)};
-        for (int s = 1; s <= 2; ++s) {
-            r[0](0, s, 1) = U / 2 + a * a / z;
-            r[1](0, s, 1) = 1.0 / (z - a * a / z);
+    for (const int nspin : {2, 1}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << nspin);
+        OneShell x(0, nspin);
+        x.mesh = devuzu6::testing::hubfile_mesh(256, 1024);
+        x.in.nmsb = 256;
+        x.poles = LatticePoles(1, 1, 256, 1, 1);
+        x.bham = impurity::BandSlots(1, 1, 258);
+        x.weights = GreenWeights(x.poles);
+        for (int s = 1; s <= nspin; ++s) {
+            x.occ(0, 0, s) = 1.0 / nspin;
+            x.sinf[x.shape.index(0, 1, s, 1)] = U / 2;
         }
-        return r;
-    };
-    std::ostringstream out;
-    engine::set_output(&out);
-    impurity::KeptValues kept;
-    x.in.dhub = x.dhub;
-    x.in.vdbc = x.vdbc;
-    x.in.sinf = x.sinf;
-    const DmftEnergyTerms e = VUR_ENERGY(x.in, kept);
-    engine::set_output(nullptr);
-    EXPECT_NEAR(e.eintw, -2.0 * 0.099604605374457596, 1e-8);
-    EXPECT_NEAR(e.eints, U / 4, 1e-14);
-    EXPECT_NEAR(e.eint, 2.0 * (0.1 - 0.099604605374457596), 1e-8);
-    EXPECT_NEAR(e.etot, e.eint, 1e-15);
-    const std::string text = out.str();
-    EXPECT_EQ(text.rfind(" DMFT ENERGY CONTRIBUTIONS -------------------->\n Eband,Esumk ==", 0), 0u) << text;
-    EXPECT_NE(text.find(" Edbc1,Edbc2 ==  0.000000    \n " + std::string(51, '*') + "\n *     DMFT BAND ENERGY  ="),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("     *\n " + std::string(51, '*') + "\n"), std::string::npos) << text;
+        x.in.record = [&](int i, int) {
+            const cplx z(0.0, x.mesh.wmsb[at(i)]);
+            std::array<impurity::AtomSlice, 2> r{impurity::AtomSlice(1), impurity::AtomSlice(1)};
+            for (int s = 1; s <= nspin; ++s) {
+                r[0](0, s, 1) = U / 2 + a * a / z;
+                r[1](0, s, 1) = 1.0 / (z - a * a / z);
+            }
+            return r;
+        };
+        std::ostringstream out;
+        engine::set_output(&out);
+        impurity::KeptValues kept;
+        x.in.dhub = x.dhub;
+        x.in.vdbc = x.vdbc;
+        x.in.sinf = x.sinf;
+        const DmftEnergyTerms e = VUR_ENERGY(x.in, kept);
+        engine::set_output(nullptr);
+        EXPECT_NEAR(e.eintw, -2.0 * 0.099604605374457596, 1e-8);
+        EXPECT_NEAR(e.eints, U / 4, 1e-14);
+        EXPECT_NEAR(e.eint, 2.0 * (0.1 - 0.099604605374457596), 1e-8);
+        EXPECT_NEAR(e.etot, e.eint, 1e-15);
+        const std::string text = out.str();
+        EXPECT_EQ(text.rfind(" DMFT ENERGY CONTRIBUTIONS -------------------->\n Eband,Esumk ==", 0), 0u) << text;
+        EXPECT_NE(text.find(" Edbc1,Edbc2 ==  0.000000    \n " + std::string(51, '*') + "\n *     DMFT BAND ENERGY  ="),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("     *\n " + std::string(51, '*') + "\n"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

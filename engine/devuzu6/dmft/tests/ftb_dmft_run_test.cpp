@@ -306,6 +306,54 @@ TEST(OlderDmftIteration, RationalHubbardOnePolesAreTheTwoHubbardBands) {
     }
 }
 
+TEST(OlderDmftIteration, RationalBandSearchCountsThePoleBands) {
+    // "lda+rat" with kfermi "band": the chemical potential holds zbands
+    // pole bands, each counted whole whatever its weight in the orbitals.
+    // With the Hubbard-I pole in place one band (two electrons in one spin
+    // channel) is the lower Hubbard band: zbands 1 puts the level in its
+    // middle, near E-(0) = -U/2, where the orbitals hold the weight of its
+    // states below it, 2 <r-(e) [e < 0]> = 0.6405 in the zone integral
+    // (midpoint sums on 120^3 points; r- = (1 - e / sqrt(e^2 + U^2)) / 2);
+    // "auto" keeps it in the gap at 0 (the tests above).
+    HubbardModel x(1, 0.0, kDiv, 4, 1);
+    {
+        ImpurityAtomTables t;
+        for (AtomSlice* a : {&t.dhub, &t.vdbc, &t.eimp, &t.eloc, &t.oinv, &t.bmas, &t.sinf, &t.sig0, &t.dinf}) *a = AtomSlice(1);
+        for (auto* v : {&t.p1, &t.p2, &t.p3, &t.p4}) v->assign(1, AtomSlice(1));
+        t.dhub(0, 1, 1) = 1.0;
+        t.oinv(0, 1, 1) = 1.0;
+        std::vector<std::vector<AtomSlice>> records(at(x.nmsb + 1), std::vector<AtomSlice>(2, AtomSlice(1)));
+        ImpurityModelInput im = x.impurity;
+        im.tables = [&t](int) -> ImpurityAtomTables& { return t; };
+        im.record = [&records](int i, int, int which) -> AtomSlice& { return records[at(i)][at(which)]; };
+        engine::testing::CapturedOutput quiet;
+        const auto run = engine::testing::run_until_stop([&] { VUR_IMPMOD(im, x.shells); });
+        ASSERT_FALSE(run.stopped) << run.message;
+        for (const auto& [from, to] : {std::pair{&t.p1, &x.state.p1}, std::pair{&t.p2, &x.state.p2},
+                                       std::pair{&t.p3, &x.state.p3}, std::pair{&t.p4, &x.state.p4}})
+            (*to)[0][0] = (*from)[0](0, 1, 1);
+        x.state.sinf[0] = t.sinf(0, 1, 1);
+        x.state.vdbc[0] = t.vdbc(0, 1, 1);
+    }
+    DmftMixer mixer(x.mixing);
+    FtbDmftInput in = x.input(mixer, 1, 1);
+    in.zbands = 1.0;
+    PoleTables tables(x.s, *x.layout, x.nmsb, &x.book);
+    GreenWeights w(tables.lattice);
+    const auto run = engine::testing::run_until_stop([&] { (void)ftb_dmft_iterations(in, x.state, tables, w); });
+    ASSERT_FALSE(run.stopped) << run.message;
+    std::string line;  // the last count of the search
+    std::istringstream printed(run.printed);
+    for (std::string l; std::getline(printed, l);)
+        if (l.find(" Band TOS,DOS=") != std::string::npos) line = l;
+    ASSERT_FALSE(line.empty());
+    const double mu = std::stod(line.substr(12, 14)), tos = std::stod(line.substr(26, 14));
+    const double bands = std::stod(line.substr(line.find(" Band TOS,DOS=") + 14, 12));
+    EXPECT_NEAR(bands, 1.0, 1e-4) << line;
+    EXPECT_NEAR(mu, -kU / 2, 0.02) << line;
+    EXPECT_NEAR(tos, 0.6405, 0.005) << line;
+}
+
 TEST(OlderDmftIteration, RationalLoopPutsTheHubbardOnePolesIntoTheLattice) {
     // The "lda+rat" loop from poles of zero coupling (scale 1): the first
     // pass is the bare band, the impurity step makes the Hubbard-I pole of
@@ -347,6 +395,34 @@ TEST(OlderDmftIteration, RationalLoopPutsTheHubbardOnePolesIntoTheLattice) {
                 EXPECT_NEAR(std::abs(tables.lattice.bnorm(lower, row.point) - row.r_lower), 0.0, 1e-12) << row.point;
                 EXPECT_NEAR(std::abs(tables.lattice.bnorm(upper, row.point) - row.r_upper), 0.0, 1e-12) << row.point;
             }
+    }
+}
+
+TEST(OlderDmftIteration, FinalPassWithoutIterationsTakesTheWeightsOfTheInput) {
+    // ndit 0: no iteration runs, and the final pass's density matrix is
+    // that of the input's self-energy (here none) at its chemical
+    // potential: the half-filled band's one electron on the site, the sum
+    // of every point's matrix, under lda+ima and lda+rat.
+    for (const int npol : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "npol " << npol);
+        HubbardModel x(1, 0.0, kDiv, 4, npol);
+        if (npol == 1) x.state.p4[0][0] = 1.0;  // a pole of no coupling
+        DmftMixer mixer(x.mixing);
+        FtbDmftInput in = x.input(mixer, 0, 2);
+        in.final_density = true;
+        PoleTables tables(x.s, *x.layout, x.nmsb, &x.book);
+        GreenWeights w(tables.lattice);
+        FtbDmftResult r;
+        const auto run = engine::testing::run_until_stop([&] { r = ftb_dmft_iterations(in, x.state, tables, w); });
+        ASSERT_FALSE(run.stopped) << run.message;
+        EXPECT_EQ(r.iterations, 0);
+        ASSERT_EQ(r.density.size(), at(x.s.nkp));
+        cplx site{};
+        for (const std::vector<cplx>& rho : r.density) {
+            ASSERT_EQ(rho.size(), 1u);
+            site += rho[0];
+        }
+        EXPECT_NEAR(std::abs(site - 1.0), 0.0, 1e-6) << site;
     }
 }
 

@@ -114,9 +114,10 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
             older_static_scheme(d.hub.ctrl.scheme)
                 ? potential::FRC_HUBRENER(d.hub, d.hub_in, d.gaunt.GAUNT, &run.files.memory, d.hubbard_energy_exponent_form)
                 : 0.0;
-        // The DMFT iteration's energy terms are not handed to this step:
-        // its DMFT part is zero.
-        return energy->FTB_ENERGY(run, band, hubbard, 0.0);
+        // The DMFT total energy the last DMFT iteration kept (zero without one).
+        double dmft = 0.0;
+        impurity::VUR_KEEPVAL(bands->kept, dmft, 0, [&run] { zivazo::CHECK_ABORT(run); });
+        return energy->FTB_ENERGY(run, band, hubbard, dmft);
     };
     s.mix = [mix](int it) { mix(it, 2); };
     return s;

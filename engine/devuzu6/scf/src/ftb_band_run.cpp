@@ -42,7 +42,10 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // What this build's band task cannot do, refused before any work.
 void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input) {
     if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
-    if (input.hub.ctrl.scheme == hub::SCHEME_RAT) not_available("The band pass of the tight-binding DMFT scheme lda+rat");
+    // Under lda+rat the DMFT pass writes these files from its poles.
+    if (input.hub.ctrl.scheme == hub::SCHEME_RAT && (d.task.tasks.dos != 0 || d.task.tasks.fat != 0 || d.task.tasks.frs != 0))
+        not_available("The density-of-states, fat-band and Fermi-surface files of the tight-binding DMFT scheme lda+rat "
+                      "(VUR_DOSOUT, VUR_FATOUT, VUR_FRSOUT)");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
     if (d.files.status("odf") != 0) not_available("The odf task of the tight-binding loop (FTB_ODFRUN)");
     (void)run;
@@ -275,6 +278,9 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     // The linear-response band counts at the new level, listed only.
     const MainPanelBands main{pass.n(), pass.settings().nspin, pass.settings().norbs, pass.points(MESH_MAIN), pass.emain};
     (void)BAND_COUNTS(st.efermi, d.ini.window, main);
+    // The DMFT iteration's final pass makes the density matrix of lda+ima
+    // and lda+rat.
+    if (input.hub.ctrl.scheme == hub::SCHEME_IMA || input.hub.ctrl.scheme == hub::SCHEME_RAT) return;
     for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 1);
     FTB_PREPARE(density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     if (older_static_scheme(d.hub.ctrl.scheme)) put_local_occupations(density.dm, d.hub.mats.local[zivazo::hub::DHUB]);
@@ -401,8 +407,9 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     if (!st.dmft || !st.integration_ready || !st.model)
         engine::stop_in("FTB_DMFRUN1", {"The DMFT iteration needs the bands of the tight-binding band task of this run."});
     hub::OlderHubState& hs = input.hub;
-    if (hs.ctrl.scheme != hub::SCHEME_IMA)
-        not_available("The tight-binding DMFT driver FTB_DMFRUN2 (lda+rat)");
+    // Below run level scf the lda+rat pass only makes its spectral files,
+    // which this build refuses at the band task.
+    if (hs.ctrl.scheme == hub::SCHEME_RAT && run.lift < 3) return;
     const FtbDmftRecords& rec = *st.dmft;
     const PassSettings& p = rec.settings;
     const int nmsb = hs.dmft.nmsb;
@@ -559,6 +566,7 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     in.temp = hs.dmft.temp;
     in.ndit = hs.dmft.ndit;
     in.kfermi = hs.dmft.kfermi;
+    in.zbands = hs.dmft.zbands;
     in.valence = st.model->fill;
     std::vector<cplx> work(shape.size());
     in.symmetrise = [&](std::span<cplx> set, double factor) {
@@ -577,6 +585,35 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
     in.mixfun = hs.dmft.mixfun;
     in.impurity = &impurity;
     in.shells = &shells;
+    // The energy terms of every iteration that reaches the impurity model,
+    // with the shells' solver and double-counting codes and the Coulomb
+    // matrices of their Slater integrals; the last total stays for the
+    // Energy step.
+    DmftEnergyInput energy;
+    energy.solver = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).solver : 0; };
+    energy.dcount = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).dcount : 0; };
+    energy.aconst = [&hs](int l, int atom) { return l <= hs.lmax ? hs.slot(atom, l).aconst : 0.5; };
+    int lmax = 0;
+    for (int l : p.sort_lmaxb) lmax = std::max(lmax, l);
+    const std::vector<double> none;
+    energy.coulomb = [&, lmax](int atom) {
+        const int lmaxb = p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)];
+        const harmonics::AtomCoulomb c = harmonics::atom_coulomb(
+            lmax, lmaxb,
+            [&](int l) -> const std::vector<double>& { return l <= hs.lmax ? hs.slot(atom, l).slater_f : none; },
+            d.gaunt.GAUNT);
+        AtomCoulomb out;
+        out.ns = c.nlb;
+        out.lmax = c.lmax;
+        out.udir = c.udir;
+        out.uexc = c.uexc;
+        out.uav = c.uavg;
+        out.jav = c.javg;
+        return out;
+    };
+    energy.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    in.energy = &energy;
+    in.kept = &st.kept;
     // Every iteration leaves its state in the correlated input and its
     // result copy.
     in.update_hub = [&](const FtbDmftState& x) {
@@ -589,6 +626,13 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
         put_back(x.sinf, hs.siginf);
         put_back(x.sig0, hs.sigw0);
         put_back(x.dinf, hs.delinf);
+        // The rational self-energy's poles, which the next pass of lda+rat
+        // starts from.
+        for (const auto& [from, to] : {std::pair{&x.p1, &hs.ratw}, std::pair{&x.p2, &hs.ratv}, std::pair{&x.p3, &hs.ratp},
+                                       std::pair{&x.p4, &hs.rato}}) {
+            to->resize(from->size());
+            for (std::size_t k = 0; k < from->size(); ++k) put_back((*from)[k], (*to)[k]);
+        }
         hs.dmft.efermi = x.efermi;
         hs.sigw_mesh.resize(at(nmsb + 1));
         hs.delw_mesh.resize(at(nmsb + 1));
@@ -614,8 +658,11 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
 
     PoleTables tables(p, *rec.layout, nmsb, &run.files.memory);
     GreenWeights weights(tables.lattice);
+    in.final_density = true;
     const FtbDmftResult r = ftb_dmft_iterations(in, state, tables, weights);
     in.update_hub(state);
+    // The final pass's density matrix is the run's from here on.
+    put_dmft_density(run_density(d, st), *st.pass, r.density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     zivazo::print_line(run, " DMFT: " + std::to_string(r.iterations) + " iterations, " +
                                 (r.converged ? "converged" : "not converged") + ", chemical potential " +
                                 std::to_string(r.efermi) + " Ry");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
 namespace devuzu6 {
 
@@ -97,6 +98,24 @@ void FTB_DMATK(FtbDensity& d, const TbBandPass& pass, const StateWeight& weight,
     }
     add_point_density(d, pass.kpoint(k, MESH_MAIN), rho);
     if (k == pass.points(MESH_MAIN)) symmetrise_pairs(d.pairs, dm);
+}
+
+void put_dmft_density(FtbDensity& d, const TbBandPass& pass, const std::vector<std::vector<cplx>>& rho, std::ostream& out,
+                      const std::function<void()>& poll) {
+    const int nkp = pass.points(MESH_MAIN);
+    const std::size_t order = at(pass.order());
+    if (rho.size() != at(nkp))
+        engine::stop_in("FTB_DMFRUN1", {"The DMFT density matrix has " + std::to_string(rho.size()) + " k-points; the band pass has " +
+                                        std::to_string(nkp) + "."});
+    std::fill(d.dm.dmat.begin(), d.dm.dmat.end(), cplx{});
+    for (int k = 1; k <= nkp; ++k) {
+        if (rho[at(k - 1)].size() != order * order)
+            engine::stop_in("FTB_DMFRUN1", {"The DMFT density matrix of k-point " + std::to_string(k) +
+                                            " is not of the model's order."});
+        add_point_density(d, pass.kpoint(k, MESH_MAIN), rho[at(k - 1)]);
+    }
+    symmetrise_pairs(d.pairs, d.dm);
+    FTB_PREPARE(d, out, poll);
 }
 
 void FTB_PREPARE(FtbDensity& d, std::ostream& out, const std::function<void()>& poll) {

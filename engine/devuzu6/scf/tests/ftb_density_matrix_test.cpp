@@ -299,6 +299,114 @@ TEST_F(FtbDensityMatrix, DmftPassWithoutSelfEnergyGivesTheBandPassDensityMatrix)
     EXPECT_GT(largest, 0.1);
 }
 
+// The half-filled band with the Hubbard-I self-energy U/2 + U^2/(4 i w_n)
+// and the double counting U/2: the Green function 1/(z - e - U^2/(4z)) has
+// the two Hubbard bands E+-(e) = (e +- sqrt(e^2 + U^2))/2 with the weights
+// +-E+-/sqrt(e^2 + U^2), so each spin's density at k is sum r+- f(E+-).  The
+// DMFT drivers' final pass, handed to the run's density matrix and
+// completed by FTB_PREPARE, gives its tetrahedron zone integral on the site
+// and at the six neighbours (hubbard1_density_matrix.py beside this test),
+// to the accuracy of the 61-point Matsubara mesh (2e-6 here; 7e-5 with 25
+// points, 1e-7 with 151).
+TEST_F(FtbDensityMatrix, DmftFinalPassHandsTheHubbardOneDensityMatrixToTheRun) {
+    const int ndiv = 6, nmsb = 60;
+    const double temp = 0.01, fill = 1.0, U = 0.8;
+    const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(ndiv, ndiv);
+    std::vector<Vec3> points;
+    for (int k = 1; k <= meshes.coarse.points; ++k) {
+        const auto q = tetrahedra::testing::fractional(k, ndiv);
+        points.push_back({q[0], q[1], q[2]});
+    }
+    PassSettings p;
+    p.nbas = model.n();
+    p.nkp = p.nkp2 = meshes.coarse.points;
+    p.atom_sort = {1};
+    p.sort_lmaxb = {0};
+    p.sort_lmaxt = {0};
+    p.basis_channel = [](int l, int, int) { return l == 0; };
+    p.correlated_atom = {1};
+    p.correlated_shell = [](int l, int) { return l == 0; };
+    p.npol = [](int, int) { return 0; };
+    const PassLayout layout(p);
+    BandRecords slot57(p, layout, (dir / "s57").string());
+    TbBandSettings bs;
+    bs.kmain = points;
+    bs.vectors = dir / "case.ftbvec";
+    bs.store_matrices = [&](int ik, int mesh, const std::vector<cplx>& h, const std::vector<cplx>& o) {
+        slot57.put(ik, mesh == MESH_MAIN, h, o);
+    };
+    TbBandPass pass(bs, model);
+    pass.run();
+
+    const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(nmsb, 1024);
+    impurity::AtomSlice half(harmonics::lblock_length(0));
+    half(0, 1, 1) = U / 2;
+    SigmaRecords slot54(p, layout, 3, (dir / "s54").string());
+    for (int ie = 0; ie <= nmsb; ++ie) {
+        impurity::AtomSlice sigma = half;
+        sigma(0, 1, 1) += U * U / (4.0 * cplx(0.0, mesh.wmsb[static_cast<std::size_t>(ie)]));
+        slot54.put(ie, 1, 0, sigma);
+        slot54.put(ie, 1, 1, half);
+    }
+    const std::vector<CorrelatedChannel> channels = correlated_channels(p, layout);
+    FtbPassInput in;
+    in.settings = &p;
+    in.layout = &layout;
+    in.bands = &slot57;
+    in.nmsb = nmsb;
+    in.channels = &channels;
+    in.vdc = [&half](int) -> const impurity::AtomSlice& { return half; };
+    MatsubaraSigma sigma;
+    sigma.records = &slot54;
+    sigma.static_sigma = {half};
+    WorkingSigma work;
+    engine::MemoryBook book;
+    PoleTables tables(p, layout, nmsb, &book);
+    GreenWeights w(tables.lattice);
+    GreenKSumInput ksum;
+    ksum.meshes = &meshes;
+    ksum.mesh = &mesh;
+    ksum.temp = temp;
+    double mu = 1.0;
+    {
+        ProjectionRecords slot53(layout, (dir / "s53").string());
+        engine::testing::CapturedOutput quiet;
+        ftb_lattice_pass(in, sigma, work, tables, slot53);
+        mu = EFERMI_SEARCH(ksum, tables.lattice, w, 0.05, fill, 0, 0, 1e-12);
+    }
+    // Particle-hole symmetry of the mesh; in the Hubbard gap the count
+    // hardly changes with the level.
+    EXPECT_NEAR(mu, 0.0, 1e-6);
+
+    PairDensityPass pd;
+    pd.weights = &w;
+    pd.mesh = &mesh;
+    pd.temp = temp;
+    pd.nmsb = nmsb;
+    std::vector<std::vector<cplx>> rho;
+    {
+        ProjectionRecords slot53(layout, (dir / "s53").string());
+        rho = ftb_final_density(in, sigma, work, tables, slot53, pd);
+    }
+    auto density = ftb_density(model, clusters, group, rot, {"for X     "});
+    std::ostringstream out;
+    put_dmft_density(*density, pass, rho, out);
+    EXPECT_EQ(out.str(), " Total valence charge true/found= 0.10000E+01   0.10000E+01\n"
+                         "    Charge:              Moment:\n"
+                         " ( 1.00000, 0.00000)  ( 0.00000, 0.00000)  for X     \n");
+    const DensityMatrix& dm = density->dm;
+    EXPECT_NEAR(std::abs(dm.at(0, 0, 0, 0, 0, 0) - 1.0), 0.0, 1e-8);
+    EXPECT_NEAR(std::abs(dm.hub(0, 0, 0, 0, 0, 0) - 1.0), 0.0, 1e-8);
+    int neighbours = 0;
+    for (int q = 1; q <= clusters.NENV[0]; ++q) {
+        const auto& R = clusters.RENV[0][static_cast<std::size_t>(q)];
+        if (std::abs(R[0] * R[0] + R[1] * R[1] + R[2] * R[2] - 1.0) > 1e-9) continue;
+        ++neighbours;
+        EXPECT_NEAR(std::abs(dm.at(0, 0, 0, q, 0, 0) - 0.144047178306), 0.0, 5e-6) << "pair " << q << " " << dm.at(0, 0, 0, q, 0, 0);
+    }
+    EXPECT_EQ(neighbours, 6);
+}
+
 // s and p orbitals with the four two-centre parameters along +x completed
 // by the cube's group, the states below -0.2 Ry occupied: on the
 // irreducible points the group's average of every bond block, rotated

@@ -1,15 +1,21 @@
 #include "anatetra/analytic_weights.h"
 
-#include "anatetra/feynman_weights.h"
+#include "anatetra/gauss16.h"
 #include "anatetra/resolvent_core.h"
 #include "numkernels/simplex.h"
 #include "tetrahedra/complex_resolvent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace anatetra {
 
 namespace {
+
+// Two numberings of the corners agree when their moments differ by at most
+// this part of the largest.
+constexpr double kAgree = 1e-8;
 
 double sign_of(double x) { return x < 0.0 ? -1.0 : 1.0; }
 
@@ -57,6 +63,83 @@ Moments quadrature(cplx z1, cplx E10, const std::array<cplx, 3>& D, cplx z2, cpl
                 }
     if (used_pieces != n * n * n) status = -1;
     return m;
+}
+
+// Nearly equal resolvents A = z1 - E1 and B = z2 - E2 on one side of the
+// real axis: 1/(A B) = int_0^1 dt / (t A + (1 - t) B)^2, each square from the
+// single-resolvent kernel.  With |A - B| at most the smallest |Im A|, |Im B|
+// at the corners, the pole of the integrand in t lies at least two
+// half-widths from the middle of [0, 1], so the 16-point Gauss rule is exact
+// to rounding (its error falls as 3.7^-32) up to the kernel's own error:
+// where two corners of the interpolated tetrahedron come within about 1e-5
+// of each other at a node, the kernel was measured 1e-4 off there (1.5e-6
+// of the moments on one of 1000 seeded sets).  The closed form is poorly
+// conditioned there: its face denominators are the small difference of the
+// two resolvents, and with three corners equal it refuses every numbering.
+bool nearly_equal(cplx z1, const Corners& e1, cplx z2, const Corners& e2, double part) {
+    double apart = 0.0, im = std::numeric_limits<double>::infinity();
+    for (std::size_t c = 0; c < 4; ++c) {
+        const cplx a = z1 - e1[c], b = z2 - e2[c];
+        apart = std::max(apart, std::abs(a - b));
+        im = std::min({im, std::abs(a.imag()), std::abs(b.imag())});
+    }
+    return apart <= part * im;
+}
+
+Moments nearly_equal_weights(double volume, cplx z1, const Corners& e1, cplx z2, const Corners& e2) {
+    constexpr double kSixth = 0.16666666666666666;
+    Moments m{};
+    auto add = [&](double t, double w) {
+        Corners e{};
+        for (std::size_t c = 0; c < 4; ++c) e[c] = t * e1[c] + (1.0 - t) * e2[c];
+        tetrahedra::CornerBlockC r{}, dr{};
+        tetrahedra::TTR_CRESWGT(e, kSixth, t * z1 + (1.0 - t) * z2, r, dr, 1);
+        for (std::size_t k = 0; k < 4; ++k) m[k] -= (0.5 * w * volume / kSixth) * dr[k];
+    };
+    for (std::size_t j = 0; j < kGauss16X.size(); ++j) {
+        add(0.5 - 0.5 * kGauss16X[j], kGauss16W[j]);
+        add(0.5 + 0.5 * kGauss16X[j], kGauss16W[j]);
+    }
+    return m;
+}
+
+// The weights after the merge and the side test: each resolvent divided by
+// |z - E(corner 1)| (when above tol), moved off exact degeneracies, its
+// negligible slopes and imaginary parts dropped, then integrated.
+Moments normalised_weights(double volume, cplx z1, const Corners& e1, cplx z2, const Corners& e2, double tol,
+                           char method, int& kase, int& status) {
+    constexpr double kSixth = 0.16666666666666666;
+    // Divide each resolvent by |z - E(corner 1)| (when above tol).
+    auto normalise = [tol](cplx z, const Corners& e, double& s, cplx& zn, std::array<cplx, 4>& ev) {
+        const cplx d = z - e[0];
+        s = std::abs(d) > tol ? 1.0 / std::abs(d) : 1.0;
+        zn = s * z;
+        ev = {s * e[0], s * (e[1] - e[0]), s * (e[2] - e[0]), s * (e[3] - e[0])};
+    };
+    double s1 = 1.0, s2 = 1.0;
+    cplx zn1, zn2;
+    std::array<cplx, 4> u{}, v{};
+    normalise(z1, e1, s1, zn1, u);
+    normalise(z2, e2, s2, zn2, v);
+    numkernels::ANA_SIMPLEX(u, '4', 1e-10);
+    numkernels::ANA_SIMPLEX(v, '4', 1e-11);
+    const cplx d1 = zn1 - u[0], d2 = zn2 - v[0];
+    if (std::abs(d1) > tol)
+        for (std::size_t j = 1; j < 4; ++j)
+            if (std::abs(u[j] / d1) <= 1e-6) u[j] = 0.0;
+    if (std::abs(d2) > tol)
+        for (std::size_t j = 1; j < 4; ++j)
+            if (std::abs(v[j] / d2) <= 1e-6) v[j] = 0.0;
+    if (std::abs(v[1] * d1 - u[1] * d2) > 1e-6)
+        for (auto* c : {&u[1], &u[2], &u[3], &v[1], &v[2], &v[3]})
+            if (std::abs(c->imag()) <= 1e-6) c->imag(0.0);
+    kase = 0;
+    // The slopes of E are those of -u: u = z - E0 - D.r with D = E slopes.
+    const Moments m = TET_RESINT(zn1, u[0], {u[1], u[2], u[3]}, zn2, v[0], {v[1], v[2], v[3]}, 1e-6, 1e-9, tol,
+                                 method, kase, status);
+    if (status != 0 && method == 'W') return {};
+    const double c = volume * s1 * s2 / kSixth;
+    return {c * m[0], c * m[1], c * m[2], c * m[3]};
 }
 
 }  // namespace
@@ -112,44 +195,85 @@ Moments TET_ANAWGT(double volume, cplx z1, const Corners& e1in, cplx z2, const C
         status = 101;
         return {};
     }
-    // Divide each resolvent by |z - E(corner 1)| (when above tol).
-    auto normalise = [tol](cplx z, const Corners& e, double& s, cplx& zn, std::array<cplx, 4>& ev) {
-        const cplx d = z - e[0];
-        s = std::abs(d) > tol ? 1.0 / std::abs(d) : 1.0;
-        zn = s * z;
-        ev = {s * e[0], s * (e[1] - e[0]), s * (e[2] - e[0]), s * (e[3] - e[0])};
-    };
-    double s1 = 1.0, s2 = 1.0;
-    cplx zn1, zn2;
-    std::array<cplx, 4> u{}, v{};
-    normalise(z1, e1, s1, zn1, u);
-    normalise(z2, e2, s2, zn2, v);
-    numkernels::ANA_SIMPLEX(u, '4', 1e-10);
-    numkernels::ANA_SIMPLEX(v, '4', 1e-11);
-    const cplx d1 = zn1 - u[0], d2 = zn2 - v[0];
-    if (std::abs(d1) > tol)
-        for (std::size_t j = 1; j < 4; ++j)
-            if (std::abs(u[j] / d1) <= 1e-6) u[j] = 0.0;
-    if (std::abs(d2) > tol)
-        for (std::size_t j = 1; j < 4; ++j)
-            if (std::abs(v[j] / d2) <= 1e-6) v[j] = 0.0;
-    if (std::abs(v[1] * d1 - u[1] * d2) > 1e-6)
-        for (auto* c : {&u[1], &u[2], &u[3], &v[1], &v[2], &v[3]})
-            if (std::abs(c->imag()) <= 1e-6) c->imag(0.0);
-    int kase = 0;
-    // The slopes of E are those of -u: u = z - E0 - D.r with D = E slopes.
-    const Moments m = TET_RESINT(zn1, u[0], {u[1], u[2], u[3]}, zn2, v[0], {v[1], v[2], v[3]}, 1e-6, 1e-9, tol,
-                                 method, kase, status);
-    // The closed form refuses a few configurations (the face integrals of a
-    // denominator without constant term meeting a cut at their corner; no
-    // pole inside, which the tests above exclude): the Feynman-parameter
-    // integral takes them.
-    if (method == 'W' && status != 0) {
-        status = 0;
-        return detail::feynman_weights(volume, z1, e1, z2, e2, tol);
+    // Resolvents that differ by at most a tenth of their imaginary parts:
+    // the integral over the Feynman parameter (nearly_equal_weights); it
+    // also takes, up to a difference of the whole imaginary part, what every
+    // numbering of the closed form refuses.
+    if (method == 'W' && nearly_equal(z1, e1, z2, e2, 0.1)) return nearly_equal_weights(volume, z1, e1, z2, e2);
+    if (method != 'W') {
+        int kase = 0;
+        return normalised_weights(volume, z1, e1, z2, e2, tol, method, kase, status);
     }
-    const double c = volume * s1 * s2 / kSixth;
-    return {c * m[0], c * m[1], c * m[2], c * m[3]};
+    // The closed form integrates first along the edge from corner 1 to
+    // corner 2.  Where both resolvents vanish at one point of that edge's
+    // line (two bands that agree along the edge, for one: case 3), the face
+    // integrals meet a denominator without constant term; they refuse where
+    // they cannot continue its logarithms, and where they do not refuse
+    // they are poorly conditioned.  The weights do not depend on how the
+    // corners are numbered, so other numberings are tried, each mapped back,
+    // until two of them agree.
+    static constexpr int kOrders[12][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 2, 1}, {1, 2, 0, 3},
+                                           {1, 3, 0, 2}, {2, 3, 0, 1}, {0, 1, 3, 2}, {0, 2, 3, 1},
+                                           {0, 3, 1, 2}, {1, 2, 3, 0}, {1, 3, 2, 0}, {2, 3, 1, 0}};
+    auto in_order = [&](const int (&order)[4], int& kase, int& st) {
+        Corners p1, p2;
+        for (std::size_t c = 0; c < 4; ++c) {
+            p1[c] = e1[std::size_t(order[c])];
+            p2[c] = e2[std::size_t(order[c])];
+        }
+        const Moments q = normalised_weights(volume, z1, p1, z2, p2, tol, method, kase, st);
+        const std::array<cplx, 4> corner{q[0] - q[1] - q[2] - q[3], q[1], q[2], q[3]};
+        Moments m{q[0], 0.0, 0.0, 0.0};
+        for (std::size_t c = 0; c < 4; ++c)
+            if (order[c] != 0) m[std::size_t(order[c])] = corner[c];
+        return m;
+    };
+    int kase = 0;
+    const Moments m0 = in_order(kOrders[0], kase, status);
+    if (status == 0 && kase != 3) return m0;
+    // The difference of two results relative to their largest moment.
+    auto apart = [](const Moments& a, const Moments& b) {
+        double size = 0.0, diff = 0.0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            size = std::max({size, std::abs(a[k]), std::abs(b[k])});
+            diff = std::max(diff, std::abs(a[k] - b[k]));
+        }
+        return size > 0.0 ? diff / size : 0.0;
+    };
+    std::array<Moments, 12> found{};
+    std::size_t count = 0;
+    const int first = status;
+    if (status == 0) found[count++] = m0;
+    // Failing agreement, the closest pair of results is taken.
+    double closest = std::numeric_limits<double>::infinity();
+    std::size_t pick = 0;
+    for (std::size_t o = 1; o < 12; ++o) {
+        int k = 0, st = 0;
+        const Moments m = in_order(kOrders[o], k, st);
+        if (st != 0) continue;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double d = apart(found[j], m);
+            if (d <= kAgree) {
+                status = 0;
+                return found[j];
+            }
+            if (d < closest) {
+                closest = d;
+                pick = j;
+            }
+        }
+        found[count++] = m;
+    }
+    if (count > 0) {
+        status = 0;
+        return found[pick];
+    }
+    if (nearly_equal(z1, e1, z2, e2, 1.0)) {
+        status = 0;
+        return nearly_equal_weights(volume, z1, e1, z2, e2);
+    }
+    status = first;
+    return {};
 }
 
 }  // namespace anatetra

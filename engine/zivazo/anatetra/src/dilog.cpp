@@ -1,5 +1,6 @@
 #include "anatetra/dilog.h"
 
+#include "anatetra/complex_log.h"
 #include "anatetra/gauss16.h"
 
 #include "kernels/list_directed.h"
@@ -43,7 +44,10 @@ cplx power_series(cplx a) {
     for (int k = 2; k <= 100; ++k) {
         p *= a;
         const cplx term = p / static_cast<double>(k * k);
-        if (modulus(term) <= 1e-14L) break;
+        // |term| <= 1e-14, compared squared (the same long double modulus
+        // without its square root).
+        const long double re = term.real(), im = term.imag();
+        if (re * re + im * im <= 1e-28L) break;
         sum += term;
     }
     return sum;
@@ -54,8 +58,8 @@ cplx gauss_rule(cplx w) {
     for (std::size_t i = 0; i < kGauss16X.size(); ++i) {
         const double tm = 0.5 * (1.0 - kGauss16X[i]);
         const double tp = 0.5 * (1.0 + kGauss16X[i]);
-        sum += kGauss16W[i] * std::log(1.0 - w * tm) / tm;
-        sum += kGauss16W[i] * std::log(1.0 - w * tp) / tp;
+        sum += kGauss16W[i] * complex_log(1.0 - w * tm) / tm;
+        sum += kGauss16W[i] * complex_log(1.0 - w * tp) / tp;
     }
     return -0.5 * sum;
 }
@@ -63,7 +67,7 @@ cplx gauss_rule(cplx w) {
 // Li2 of the reflected argument for the inversion formula: -z negated
 // component by component keeps the sign of a zero imaginary part.
 cplx inversion_tail(cplx z) {
-    const cplx lm = std::log(cplx(-z.real(), -z.imag()));
+    const cplx lm = complex_log(cplx(-z.real(), -z.imag()));
     return -kPi2Over6 - 0.5 * lm * lm;
 }
 
@@ -82,7 +86,7 @@ cplx TET_DILOG(cplx z) {
     } else {
         const cplx a = 1.0 - w;
         if (modulus(a) <= 0.5L)
-            l = kPi2Over6 - power_series(a) - std::log(w) * std::log(a);
+            l = kPi2Over6 - power_series(a) - complex_log(w) * complex_log(a);
         else
             l = gauss_rule(w);
     }

@@ -9,6 +9,10 @@ namespace {
 
 using cplx = std::complex<double>;
 
+// |z| <= t without the square root of std::abs (these tests run on every
+// term of the face integrals).
+bool within(cplx z, double t) { return std::norm(z) <= t * t; }
+
 // Real zeros of Im(P(x) conj Q(x)) = H x^2 + v x + K.  n is the number of
 // roots found (0, 1 or 2); nan is set when the small-N series meets a value
 // that is not a number.
@@ -94,8 +98,8 @@ void plain_argument(cplx P0, cplx P1, double lo, double hi, double q, bool dilog
 
 void ratio_argument(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, double p, double q, bool dilog,
                     CutCrossing& out) {
-    if (std::abs(P1) <= q && std::abs(Q1) <= q) return;
-    if (std::abs(P0 - Q0) <= p && std::abs(P1 - Q1) <= p) return;
+    if (within(P1, q) && within(Q1, q)) return;
+    if (within(P0 - Q0, p) && within(P1 - Q1, p)) return;
     const auto w = [&](double x) { return (P0 + x * P1) / (Q0 + x * Q1); };
     const auto on_cut = [&](double x) { return dilog ? w(x).real() > 1.0 : w(x).real() < 0.0; };
     const auto inside = [&](double x) { return lo < x && x < hi; };
@@ -108,7 +112,7 @@ void ratio_argument(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, do
     if (in1 && in2) {
         if (!cut1 && !cut2) return;
         if (cut1 && cut2) {
-            if (std::abs(Q0) <= q && std::abs(Q1) <= q) {
+            if (within(Q0, q) && within(Q1, q)) {
                 out.diag = 1;
                 return;
             }
@@ -155,7 +159,7 @@ struct Interval {
 
 void TET_LOGCUTW(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, double p, double /*q*/,
                  CutCrossing& out) {
-    if (std::abs(P0 - Q0) <= p && std::abs(P1 - Q1) <= p) return;
+    if (within(P0 - Q0, p) && within(P1 - Q1, p)) return;
     if (P1.imag() == 0.0 && Q1.imag() == 0.0 &&
         ((P0.imag() >= 0.0 && Q0.imag() >= 0.0) || (P0.imag() <= 0.0 && Q0.imag() <= 0.0)))
         return;
@@ -252,8 +256,8 @@ void TET_LOGCUT(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, double
     out = CutCrossing{};
     out.b[0] = lo;
     out.r[0] = hi;
-    if (std::abs(P0 - 1.0) <= q) P0 = 1.0;
-    if (std::abs(Q0 - 1.0) <= q) Q0 = 1.0;
+    if (within(P0 - 1.0, q)) P0 = 1.0;
+    if (within(Q0 - 1.0, q)) Q0 = 1.0;
     if (kind == "PLOG" || kind == "PDIL")
         plain_argument(P0, P1, lo, hi, q, kind == "PDIL", out);
     else if (kind == "RLOG" || kind == "RDIL")

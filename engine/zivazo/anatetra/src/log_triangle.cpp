@@ -2,6 +2,7 @@
 
 #include "anatetra/log_cut.h"
 #include "anatetra/omega_moments.h"
+#include "anatetra/powers.h"
 #include "anatetra/term_select.h"
 #include "kernels/list_directed.h"
 #include "numlib/helpers.h"
@@ -67,9 +68,10 @@ void series_in_d(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, 
     if (h.error != 0) return;
     auto at = [&](int p, int q) { return L[std::size_t(p + (P + 1) * q)]; };
     const cplx u5 = z5 / z4, u6 = z6 / z4;
+    const std::vector<cplx> p5 = powers(u5, K), p6 = powers(u6, K);
     for (int k = 0; k <= K; ++k)
         for (int j = 0; j <= k; ++j) {
-            const cplx c = (k % 2 == 0 ? 1.0 : -1.0) * binom(k, j) * std::pow(u5, j) * std::pow(u6, k - j) / z4;
+            const cplx c = (k % 2 == 0 ? 1.0 : -1.0) * binom(k, j) * p5[std::size_t(j)] * p6[std::size_t(k - j)] / z4;
             out[0] += c * at(j, k - j);
             out[1] += c * at(j, k - j + 1);
             out[2] += c * at(j + 1, k - j);
@@ -84,10 +86,11 @@ void series_in_l(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, 
     if (h.error != 0) return;
     auto at = [&](int p, int q) { return W[std::size_t(p + (P + 1) * q)]; };
     const cplx lam = std::log(z1), g2 = z2 / z1, g3 = z3 / z1;
+    const std::vector<cplx> p2 = powers(g2, K), p3 = powers(g3, K);
     out = {lam * at(0, 0), lam * at(0, 1), lam * at(1, 0)};
     for (int k = 1; k <= K; ++k)
         for (int j = 0; j <= k; ++j) {
-            const cplx d = (k % 2 == 0 ? 1.0 : -1.0) / double(k) * binom(k, j) * std::pow(g2, j) * std::pow(g3, k - j);
+            const cplx d = (k % 2 == 0 ? 1.0 : -1.0) / double(k) * binom(k, j) * p2[std::size_t(j)] * p3[std::size_t(k - j)];
             out[0] -= d * at(j, k - j);
             out[1] -= d * at(j, k - j + 1);
             out[2] -= d * at(j + 1, k - j);
@@ -109,7 +112,7 @@ cplx phi1_difference(cplx t0, cplx t1, cplx b0, cplx b1, const Term& Qt, const T
 // general sub-case of the reduction is not used.  Measured on 1e5 seeded
 // tetrahedra against the Feynman-parameter integral: at 1e-3 the worst set
 // (|Delta| about 1e-4 of the products, 45 off) still took this route; 1e-2
-// sends it to the fallback.
+// sends it to another numbering of the tetrahedron's corners.
 constexpr double kProportional = 1e-2;
 
 void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {

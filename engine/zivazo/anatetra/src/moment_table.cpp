@@ -72,7 +72,7 @@ void TET_MOMTABCF(double x0, double x1, cplx A, cplx B, std::span<cplx> tab, int
                     for (int i = 1; i < m; ++i) c *= double(k + i);
                     const cplx term = c * (x1n * r1 - x0n * r0) / double(n + 1 + k);
                     s += term;
-                    if (k >= K && std::abs(term) <= 1e-17 * std::abs(s)) break;
+                    if (k >= K && std::norm(term) <= 1e-34 * std::norm(s)) break;  // |term| <= 1e-17 |s|
                     r0 *= -rho * x0;
                     r1 *= -rho * x1;
                 }

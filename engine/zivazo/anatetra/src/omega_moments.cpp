@@ -2,6 +2,7 @@
 
 #include "anatetra/log_cut.h"
 #include "anatetra/moment_table.h"
+#include "anatetra/powers.h"
 #include "anatetra/term_select.h"
 #include "kernels/list_directed.h"
 #include "numkernels/simplex.h"
@@ -27,6 +28,13 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kLogTarget = -32.23619130191664;  // ln(1e-14)
 
 // bin(i, k) = binomial(k, i) for 0 <= i <= k <= S.
+// Powers of one base, z^k = p(k).
+struct Powers {
+    std::vector<cplx> p;
+    Powers(cplx z, int n) : p(powers(z, n)) {}
+    cplx operator()(int k) const { return p[std::size_t(k)]; }
+};
+
 struct Binomials {
     int S;
     std::vector<double> b;
@@ -161,7 +169,8 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
         std::vector<cplx> F(std::size_t((P + 1) * (Q + 1))), F2(F.size());
         TET_MOMTAB(F, F2, z1, z2, 0.0, 1.0, c.flag, c.tol2, c.eps, 'R', P, Q, 'T', c.kase, c.error);
         if (c.error != 0) return;
-        auto f = [&](int p, int q) { return F[std::size_t(p + (P + 1) * q)] * std::pow(z1, q); };
+        const Powers pz1(z1, Q), pz3(z3, K);
+        auto f = [&](int p, int q) { return F[std::size_t(p + (P + 1) * q)] * pz1(q); };
         for (int m = 0; m <= M; ++m)
             for (int n = 0; n <= N; ++n) {
                 cplx sum = 0.0;
@@ -170,7 +179,7 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
                     cplx inner = 0.0;
                     for (int i = 0; i <= e; ++i)
                         inner += ((e - i) % 2 == 0 ? 1.0 : -1.0) * bin(i, e) * f(n + e - i, k + 1);
-                    sum += (k % 2 == 0 ? 1.0 : -1.0) * std::pow(z3, k) / std::pow(z1, k + 1) / double(e) * inner;
+                    sum += (k % 2 == 0 ? 1.0 : -1.0) * pz3(k) / pz1(k + 1) / double(e) * inner;
                 }
                 c.a(n, m) = sum;
             }
@@ -239,6 +248,7 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
         }
     }
     const cplx u = z1 / z3, v = z2 / z3;
+    const Powers pu(u, M + 1), pv(v, M + 1), pmu(-u, M + 1);
     auto diff = [&](int kk) { return Lb[std::size_t(kk)] - La[std::size_t(kk)] - W3[std::size_t(kk)]; };
     auto diff2 = [&](int kk) { return Lb2[std::size_t(kk)] - La2[std::size_t(kk)]; };
     const double sgn[2] = {1.0, -1.0};
@@ -246,15 +256,14 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
         for (int m = 0; m <= M; ++m)
             for (int n = 0; n <= N; ++n) {
                 for (int j = 0; j <= m; ++j) {
-                    const cplx cm = sgn[m % 2] * bin(j, m) * std::pow(u, j) * std::pow(v, m - j) / z3;
+                    const cplx cm = sgn[m % 2] * bin(j, m) * pu(j) * pv(m - j) / z3;
                     c.a(n, m) += cm * diff(n + m - j);
                     if (c.flag == 1) c.b(n, m) += cm * diff2(n + m - j);
                 }
                 for (int j = 0; j <= m - 1; ++j)
                     for (int i = 0; i <= j; ++i)
                         for (int l = 0; l <= m - j; ++l) {
-                            const cplx t = sgn[j % 2] / (double(m - j) * z3) * bin(i, j) * std::pow(u, i) *
-                                           std::pow(v, j - i) * sgn[(m - j - l) % 2] * bin(l, m - j) /
+                            const cplx t = sgn[j % 2] / (double(m - j) * z3) * bin(i, j) * pu(i) * pv(j - i) * sgn[(m - j - l) % 2] * bin(l, m - j) /
                                            double(n + m - i - l + 1);
                             c.a(n, m) += t;
                             if (c.flag == 1) c.b(n, m) += t;
@@ -265,12 +274,12 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
     c.kase = 2;
     for (int m = 0; m <= M; ++m)
         for (int n = 0; n <= N; ++n) {
-            const cplx cm = std::pow(-u, m) / z3;
+            const cplx cm = pmu(m) / z3;
             c.a(n, m) += cm * diff(n);
             if (c.flag == 1) c.b(n, m) += cm * diff2(n);
             for (int j = 0; j <= m - 1; ++j)
                 for (int l = 0; l <= m - j; ++l)
-                    c.a(n, m) += sgn[j % 2] * std::pow(u, j) / (double(m - j) * z3) * sgn[(m - j - l) % 2] *
+                    c.a(n, m) += sgn[j % 2] * pu(j) / (double(m - j) * z3) * sgn[(m - j - l) % 2] *
                                  bin(l, m - j) / double(n + m - j - l + 1);
         }
 }
@@ -325,13 +334,14 @@ void log_closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
         const Binomials bin(N + M + 2 * K + 1);
         auto Tm = [&](int p, int q) { return 1.0 / ((p + q + 2.0) * (p + q + 1.0) * bin(p, p + q)); };
         const cplx s2 = z2 / z1, s3 = z3 / z1, L1 = std::log(z1);
+        const Powers ps2(s2, K), ps3(s3, K);
         for (int m = 0; m <= M; ++m)
             for (int n = 0; n <= N; ++n) {
                 cplx sum = 0.0;
                 for (int k = 1; k <= K; ++k) {
                     cplx inner = 0.0;
                     for (int j = 0; j <= k; ++j)
-                        inner += bin(j, k) * std::pow(s2, j) * std::pow(s3, k - j) * Tm(n + j, m + k - j);
+                        inner += bin(j, k) * ps2(j) * ps3(k - j) * Tm(n + j, m + k - j);
                     sum += sgn[k % 2] / double(k) * inner;
                 }
                 c.a(n, m) = L1 * Tm(n, m) - sum;
@@ -368,6 +378,7 @@ void log_closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
         std::vector<cplx> F(std::size_t((P + 1) * (Q + 1))), F2(F.size());
         TET_MOMTAB(F, F2, z1, z2, 0.0, 1.0, c.flag, c.tol2, tz, 'R', P, Q, 'T', c.kase, c.error);
         if (c.error != 0) return;
+        const Powers pz3(z3, K);
         for (int m = 0; m <= M; ++m)
             for (int n = 0; n <= N; ++n)
                 for (int k = 1; k <= K; ++k) {
@@ -378,7 +389,7 @@ void log_closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
                         s += w * F[std::size_t(n + e - i + (P + 1) * k)];
                         s2 += w * F2[std::size_t(n + e - i + (P + 1) * k)];
                     }
-                    const cplx f = sgn[k % 2] * std::pow(z3, k) / (double(k) * double(e));
+                    const cplx f = sgn[k % 2] * pz3(k) / (double(k) * double(e));
                     c.a(n, m) -= f * s;
                     if (c.flag == 1) c.b(n, m) -= f * s2;
                 }
@@ -400,13 +411,13 @@ void log_closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
     set_base(Lb, Lb2);
     const Binomials bin1(M + 2);
     const cplx u = z1 / z3, v = z2 / z3;
+    const Powers pu(u, M + 1), pv(v, M + 1), pmu(-u, M + 1);
     if (std::abs(v) > c.tol2) {
         for (int m = 0; m <= M; ++m)
             for (int n = 0; n <= N; ++n) {
                 for (int j = 0; j <= m + 1; ++j) {
                     const int kk = n + m + 1 - j;
-                    const cplx f = sgn[(m + 1) % 2] * bin1(j, m + 1) / double(m + 1) * std::pow(u, j) *
-                                   std::pow(v, m + 1 - j);
+                    const cplx f = sgn[(m + 1) % 2] * bin1(j, m + 1) / double(m + 1) * pu(j) * pv(m + 1 - j);
                     c.a(n, m) -= f * (Lb[std::size_t(kk)] - La[std::size_t(kk)]);
                     if (c.flag == 1) c.b(n, m) -= f * (Lb2[std::size_t(kk)] - La2[std::size_t(kk)]);
                 }
@@ -414,7 +425,7 @@ void log_closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
                     for (int l = 0; l <= m - g; ++l)
                         for (int d = 0; d <= g + 1; ++d) {
                             const cplx t = -1.0 / double(m + 1) * sgn[(m - g) % 2] / double(g + 1) * bin1(l, m - g) *
-                                           std::pow(u, l) * std::pow(v, m - g - l) * sgn[(g + 1 - d) % 2] *
+                                           pu(l) * pv(m - g - l) * sgn[(g + 1 - d) % 2] *
                                            bin1(d, g + 1) / double(n + m - l - d + 2);
                             c.a(n, m) += t;
                             if (c.flag == 1) c.b(n, m) += t;
@@ -425,12 +436,12 @@ void log_closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
     c.kase = 2;
     for (int m = 0; m <= M; ++m)
         for (int n = 0; n <= N; ++n) {
-            const cplx f = sgn[(m + 1) % 2] / double(m + 1) * std::pow(u, m + 1);
+            const cplx f = sgn[(m + 1) % 2] / double(m + 1) * pu(m + 1);
             c.a(n, m) -= f * (Lb[std::size_t(n)] - La[std::size_t(n)]);
             if (c.flag == 1) c.b(n, m) -= f * (Lb2[std::size_t(n)] - La2[std::size_t(n)]);
             for (int t = 0; t <= m; ++t)
                 for (int d = 0; d <= t + 1; ++d)
-                    c.a(n, m) += -1.0 / double(m + 1) * std::pow(-u, m - t) / double(t + 1) * sgn[(t + 1 - d) % 2] *
+                    c.a(n, m) += -1.0 / double(m + 1) * pmu(m - t) / double(t + 1) * sgn[(t + 1 - d) % 2] *
                                  bin1(d, t + 1) / double(n + t - d + 2);
         }
 }

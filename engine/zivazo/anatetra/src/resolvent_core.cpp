@@ -1,6 +1,7 @@
 #include "anatetra/resolvent_core.h"
 
 #include "anatetra/log_triangle.h"
+#include "anatetra/powers.h"
 #include "anatetra/term_select.h"
 
 #include <algorithm>
@@ -53,13 +54,15 @@ void series(cplx A, cplx D1, cplx D2, cplx D3, cplx B, cplx F1, cplx F2, cplx F3
         cplx v;
     };
     auto coefficients = [&](cplx q1, cplx q2, cplx q3, int K) {
+        const std::array<std::vector<cplx>, 3> p{powers(q1, K), powers(q2, K), powers(q3, K)};
         std::vector<Coef> out;
+        out.reserve(std::size_t((K + 1) * (K + 2) * (K + 3) / 6));
         for (int a = 0; a <= K; ++a)
             for (int b = 0; a + b <= K; ++b)
                 for (int c = 0; a + b + c <= K; ++c)
                     out.push_back({a, b, c,
                                    t.bin[std::size_t(a)][std::size_t(a + b)] * t.bin[std::size_t(c)][std::size_t(a + b + c)] *
-                                       std::pow(q1, a) * std::pow(q2, b) * std::pow(q3, c)});
+                                       p[0][std::size_t(a)] * p[1][std::size_t(b)] * p[2][std::size_t(c)]});
         return out;
     };
     const auto cu = coefficients(D1 / A, D2 / A, D3 / A, series_order(ru));

@@ -5,7 +5,7 @@
 
 #include "anatetra/analytic_weights.h"
 
-#include "anatetra/feynman_weights.h"
+#include "feynman_weights.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ Moments feynman(const Corners& e1, const Corners& e2, cplx z1, cplx z2) {
     return detail::feynman_weights(1.0 / 6.0, z1, e1, z2, e2, 2e-15);
 }
 
-double worst_against_feynman(const Moments& w, const Moments& f) {
+double worst_relative(const Moments& w, const Moments& f) {
     double size = 0.0, worst = 0.0;
     for (const cplx x : f) size = std::max(size, std::abs(x));
     for (std::size_t k = 0; k < 4; ++k) worst = std::max(worst, std::abs(w[k] - f[k]) / size);
@@ -101,7 +101,7 @@ TEST(AnalyticWeights, ClosedFormAgreesWithTheFeynmanIntegral) {
         int status = -1;
         const Moments w = TET_ANAWGT(1.0 / 6.0, z1, e1, z2, e2, 2e-15, 'W', status);
         ASSERT_EQ(status, 0) << trial;
-        const double e = worst_against_feynman(w, feynman(e1, e2, z1, z2));
+        const double e = worst_relative(w, feynman(e1, e2, z1, z2));
         worst = std::max(worst, e);
         EXPECT_LE(e, 1e-7) << "trial " << trial;
     }
@@ -123,7 +123,102 @@ TEST(AnalyticWeights, NearlyProportionalFaceAgreesWithTheFeynmanIntegral) {
     int status = -1;
     const Moments w = TET_ANAWGT(1.0 / 6.0, z1, e1, z2, e2, 2e-15, 'W', status);
     ASSERT_EQ(status, 0);
-    EXPECT_LE(worst_against_feynman(w, feynman(e1, e2, z1, z2)), 1e-7);
+    EXPECT_LE(worst_relative(w, feynman(e1, e2, z1, z2)), 1e-7);
+}
+
+// Two bands that agree along the edge from corner 1 to corner 2 at one
+// frequency: both resolvents vanish at one point of that edge's line, where
+// the closed form cannot integrate along the edge (the first row is refused
+// as numbered, the second meets the normalised case-3 form).  Reference:
+// scipy's adaptive cubature (reference/anawgt_edge.py).
+TEST(AnalyticWeights, BandsAgreeingAlongAnEdgeAgainstAnIndependentIntegration) {
+    struct Row {
+        double e3, e4;  // real parts of the second band at corners 3 and 4
+        Moments ref;
+    };
+    const Row rows[] = {
+        {0.03, -0.01, {cplx(-9.238843008152604e+01, -4.808818091169007e+01), cplx(-2.874165540827401e+01, -3.108415857998784e+00), cplx(-2.945509093179157e+01, -8.875302727958850e+00), cplx(-2.005149710547857e+01, -1.733861662087818e+01)}},
+        {0.03, 0.06, {cplx(-1.004399726883881e+02, -8.557280238313846e+00), cplx(-2.707142766578984e+01, 5.929812191921592e+00), cplx(-2.923526725545792e+01, 1.282699341179070e+00), cplx(-2.444894353418628e+01, -2.140820851933613e+00)}},
+    };
+    const Corners e1{cplx(-0.05, -0.03), cplx(0.04, -0.03), cplx(0.01, -0.035), cplx(-0.03, -0.025)};
+    for (const Row& r : rows) {
+        const Corners e2{e1[0], e1[1], cplx(r.e3, -0.02), cplx(r.e4, -0.04)};
+        int status = -1;
+        const Moments w = TET_ANAWGT(1.0 / 6.0, cplx(0.01), e1, cplx(0.01), e2, 2e-15, 'W', status);
+        ASSERT_EQ(status, 0) << r.e3 << " " << r.e4;
+        // Measured: 1.5e-10 of the largest moment.
+        EXPECT_LE(worst_relative(w, r.ref), 1e-9) << r.e3 << " " << r.e4;
+    }
+}
+
+// Seeded configurations that the closed form, integrating along one edge,
+// finds singular or poorly conditioned, against the Feynman-parameter
+// integral: bands that agree along an edge or on a face (at one frequency,
+// one broadening), resolvents with a common zero on the line of an edge,
+// and nearly equal resolvents.  As numbered, these sets are refused or meet
+// case 3 (before the renumbering, the refused ones went to the
+// Feynman-parameter integral).  Each bound is a few times the worst of the
+// seeded sets measured; a refusal or a wrong branch (errors of order one)
+// fails it.
+TEST(AnalyticWeights, DegenerateConfigurationsAgreeWithTheFeynmanIntegral) {
+    enum class Kind { edge, face, common_zero, nearly_equal };
+    struct Row {
+        const char* what;
+        Kind kind;
+        double bound;
+    };
+    // Measured worst of the 150 sets of each row: 1.1e-5 (every numbering
+    // of these sets has a face through the common zero, and their results
+    // agree with each other to 1e-7), 4.2e-6, 3.7e-8, 5.3e-8.
+    const Row rows[] = {{"bands agree along edge 1-2", Kind::edge, 3e-5},
+                        {"bands agree on face 1-2-3", Kind::face, 1.5e-5},
+                        {"common zero on the line of edge 1-2", Kind::common_zero, 1.5e-7},
+                        {"nearly equal resolvents", Kind::nearly_equal, 1.5e-7}};
+    for (const Row& row : rows) {
+        std::mt19937 rng(611);
+        std::uniform_real_distribution<double> energy(-0.3, 0.3), freq(-0.05, 0.05), logb(-3.0, -1.0), unit(-1.0, 1.0);
+        double worst = 0.0;
+        int taken = 0;
+        for (int trial = 0; taken < 150; ++trial) {
+            const double g1 = std::pow(10.0, logb(rng)), g2 = std::pow(10.0, logb(rng));
+            Corners e1, e2;
+            for (std::size_t c = 0; c < 4; ++c) {
+                e1[c] = cplx(energy(rng), -g1);
+                e2[c] = cplx(energy(rng), -g2);
+            }
+            cplx z1(freq(rng), 0.0), z2(freq(rng), 0.0);
+            switch (row.kind) {
+                case Kind::edge:
+                case Kind::face:
+                    z2 = z1;
+                    for (std::size_t c = 0; c < 4; ++c) e2[c].imag(-g1);
+                    e2[0] = e1[0];
+                    e2[1] = e1[1];
+                    if (row.kind == Kind::face) e2[2] = e1[2];
+                    break;
+                case Kind::common_zero: {
+                    const cplx x = (z1 - e1[0]) / (e1[1] - e1[0]);
+                    e2[1] = e2[0] + (z2 - e2[0]) / x;
+                    if (e2[1].imag() >= 0.0) continue;
+                    break;
+                }
+                case Kind::nearly_equal: {
+                    const double rho = std::pow(10.0, 2.0 * unit(rng) - 1.0);  // 1e-3 to 10 of the broadening
+                    z2 = z1;
+                    for (std::size_t c = 0; c < 4; ++c) e2[c] = e1[c] + rho * g1 * unit(rng);
+                    break;
+                }
+            }
+            ++taken;
+            int status = -1;
+            const Moments w = TET_ANAWGT(1.0 / 6.0, z1, e1, z2, e2, 2e-15, 'W', status);
+            ASSERT_EQ(status, 0) << row.what << ", trial " << trial;
+            const double e = worst_relative(w, feynman(e1, e2, z1, z2));
+            worst = std::max(worst, e);
+            EXPECT_LE(e, row.bound) << row.what << ", trial " << trial;
+        }
+        std::printf("%s: worst %.3g\n", row.what, worst);
+    }
 }
 
 // Constant slopes give V/(A B) (1, 1/4, 1/4, 1/4); relabelling the corners

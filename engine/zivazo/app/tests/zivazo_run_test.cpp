@@ -663,8 +663,7 @@ TEST(ZivazoBandMode, ResponseStepNamesWhatItLacks) {
     EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
-    EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: PolarZ, "
-                       "LRT_NEWDRO/LRT_NEWDPS, MIXDBRD, DelPot, LrtBnd, LrtCor, LrtFrm, ScrPot."),
+    EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: LrtBnd."),
               std::string::npos)
         << out;
     const auto response = out.find("Response started ");
@@ -755,16 +754,19 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingFile) {
 }
 
 // The phonon mode reads its control strings, INIFILE, STRFILE, LRTFILE and
-// its task string and makes its file plan, then stops at the response pass
-// this build lacks; faults of the control strings and the file plan stop it
-// earlier with their texts.
+// its task string and makes its file plan, then stops at the response pass,
+// naming the response loop this build lacks; faults of the control strings
+// and the file plan stop it earlier with their texts.
 TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
     struct Case {
         std::string runmode, says;
         int status;
     };
     const Case cases[] = {
-        {"phonons: fstart+1+all", " The phonon response pass is not available in this build.", 1},
+        {"phonons: fstart+1+all",
+         " The phonon response pass is not available in this build; missing: the response loop (BND_RESPONSE) that "
+         "gives the pass its first-order densities.",
+         1},
         {"Phonons: scf", " RUNMODE string not recognized!", 1},
         {"phonons: fstart+1+0thz+ma1", " <RunTask>:: task not specified!", 1},
         {"phonons: fstart+1+a1m", " Too large string OmegaHi!", 1},

@@ -410,6 +410,22 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.gplw = d.plw.GPLW;
     in.spin_average = d.ini.lsd == 0 && d.ini.gga == 0 && d.ini.nspin == 2;
     in.hub_scheme = d.ini.later.hub_scheme;
+    in.moments = &state->arrays.moment_inputs;
+    in.mesh = &state->arrays.mesh;
+    in.plane_waves = &d.plw;
+    in.spheres = &state->arrays.spheres;
+    in.gaunt = &d.gaunt.GAUNT;
+    for (const auto& s : d.ini.sorts) in.sort_names.push_back(s.name);
+    in.znuc = state->arrays.moment_inputs.ZNUC;
+    in.xc = {d.ini.lda, d.ini.gga, d.ini.lsd};
+    in.radpot = d.ini.radpot;
+    in.delrad = d.lrt.delrad;
+    in.lrt = &d.lrt;
+    in.nbroy = d.ini.nbroy;
+    in.point_atoms = &d.fft.FFTATOM;
+    in.sorts = &d.ini.sorts;
+    in.potential = &state->arrays.potential;
+    in.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     LoopState* st = state.get();
     in.fermi_level_density = [&run, &d, st] {
         if (!st->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");

@@ -19,7 +19,54 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // The one perturbation of the band-mode response: component 2 of site 1.
 constexpr int kMy = 2, kIptb = 1;
 
+int counter(const std::map<lrt_chi::PairKey, int>& activity, int my, int iptb) {
+    const auto it = activity.find({my, iptb});
+    return it == activity.end() ? 0 : it->second;
+}
+
 }  // namespace
+
+lrt_scf::ResponseGeometry response_geometry(const density::MomentInputs& m) {
+    if (!m.layout || !m.meshes)
+        engine::TERMINATE("The response step found no layout or radial meshes of the run's density.");
+    const density::Layout& lay = *m.layout;
+    const auto sorts = at(lay.NSORT), atoms = at(lay.NATOM);
+    if (lay.LMAXV.size() < sorts || m.SMT.size() < sorts || lay.IS.size() < atoms || m.TAU.size() < atoms ||
+        m.meshes->nsort < lay.NSORT)
+        engine::TERMINATE("The response step found the spheres or atoms of the run's density incomplete.");
+    lrt_scf::ResponseGeometry g;
+    g.natom = lay.NATOM;
+    g.nsort = lay.NSORT;
+    g.nspin = lay.NSPIN;
+    g.norbs = lay.NORBS;
+    g.sort.assign(lay.IS.begin(), lay.IS.begin() + lay.NATOM);
+    g.ilsv.assign(lay.LMAXV.begin(), lay.LMAXV.begin() + lay.NSORT);
+    g.smt.assign(m.SMT.begin(), m.SMT.begin() + lay.NSORT);
+    g.mesh = m.meshes;
+    // The smoothing table is (l, sort) with l = 0..lmax_rsmh, the layout
+    // the geometry reads; without plane waves it is empty, and the Coulomb
+    // step says so if it is ever asked for.
+    g.eta = m.RSMH;
+    g.lmax_eta = m.lmax_rsmh;
+    g.tau.assign(m.TAU.begin(), m.TAU.begin() + lay.NATOM);
+    g.gplw = m.GPLW;
+    g.par = m.PAR;
+    g.vcell = m.VCELL;
+    g.scheme = lrt_scf::kBandResponse;
+    for (int t : g.sort)
+        if (t < 0 || t >= g.nsort)
+            engine::TERMINATE("The response step found an atom of sort " + std::to_string(t + 1) + " of " +
+                              std::to_string(g.nsort) + ".");
+    return g;
+}
+
+const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
+    if (!geometry_) {
+        if (!in_.moments) engine::TERMINATE("The response step was started without the moment inputs of the run.");
+        geometry_ = std::make_unique<lrt_scf::ResponseGeometry>(response_geometry(*in_.moments));
+    }
+    return *geometry_;
+}
 
 ResponseWork::ResponseWork(ResponseWorkInput in) : in_(std::move(in)) {}
 ResponseWork::~ResponseWork() = default;
@@ -31,6 +78,13 @@ void ResponseWork::join(ResponseSteps& s) {
     s.set_densities = [this] { set_densities(); };
     s.fermi_density = [this] { fermi_density(); };
     s.read_ground_density = [this] { read_ground_density(); };
+    s.potential = [this](int i) { potential(i); };
+    s.update = [this](int i) { return update(i); };
+    s.mix = [this](int i, int callcode) { mix(i, callcode); };
+    s.polarizability = [this] { polarizability(); };
+    s.fermi_correction = [this] { fermi_correction(); };
+    s.screening = [this] { screening(); };
+    s.core = [this] { core(); };
     s.get_densities = [this] { get_densities(); };
     s.remove_files = [this] { remove_files(); };
 }
@@ -147,6 +201,199 @@ void ResponseWork::get_densities() {
 void ResponseWork::read_ground_density() {
     if (!in_.density_file) engine::TERMINATE("The response step was started without the density file of the iteration.");
     density::RHOFILES(*in_.density_file, 'R', 'A', ground_);
+}
+
+void ResponseWork::potential(int) {
+    if (!in_.mesh || !in_.plane_waves || !in_.spheres || !in_.density_file || !in_.density_file->comps)
+        engine::TERMINATE("The response step was started without the interstitial tables or the spheres of the run.");
+    if (!ground_.RHO_MT.allocated())
+        engine::TERMINATE("The first-order potential was asked for before the ground-state density was read back.");
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    lrt_chi::DelPotInputs d;
+    d.geo = &geo;
+    d.q = {0.0, 0.0, 0.0};
+    d.nptb = 1;
+    d.my_lowest = d.my_highest = kMy;
+    // The band-mode response has no applied field: its source is the
+    // change of the density the step screens.
+    d.sphere_xc.layout = in_.density_file->layout;
+    d.sphere_xc.comps = in_.density_file->comps;
+    d.sphere_xc.rho0 = &ground_.RHO_MT;
+    d.sphere_xc.gaunt = in_.gaunt;
+    d.sphere_xc.znuc = in_.znuc;
+    d.sphere_xc.keys = in_.xc;
+    d.plane_wave_xc = {in_.mesh, in_.plane_waves, &ground_.RHO_PW, in_.xc};
+    d.start.mode = mode_;
+    d.lrwf = in_.radpot;
+    d.delrad = in_.delrad;
+    d.step = {in_.plane_waves, in_.spheres, nullptr, 1};
+    d.report.sort_name = in_.sort_names;
+    d.letter = [](int) { return 'v'; };
+    lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
+}
+
+lrt_chi::UpdateInputs ResponseWork::update_inputs() {
+    if (!in_.lrt || !in_.mesh || !in_.plane_waves || !in_.point_atoms)
+        engine::TERMINATE("The response step was started without the LRTFILE tables or the real-space mesh of the run.");
+    lrt_chi::UpdateInputs u;
+    u.geo = &geometry();
+    u.q = {0.0, 0.0, 0.0};
+    u.nptb = 1;
+    u.my_lowest = u.my_highest = kMy;
+    u.activity = &activity_;
+    u.mixing = &mixing_;
+    // The one perturbation is coupled to itself alone.
+    u.coupling = [](int my, int iptb, int my1, int iptb1) { return my == my1 && iptb == iptb1 ? 1.0 : 0.0; };
+    // The sphere moments the last DelPot step recorded for the pair.
+    u.screened = [this](int my, int iptb, int j, int atom, int spin) {
+        const auto it = delpot_.stores.sphere.find({my, iptb});
+        if (it == delpot_.stores.sphere.end() || !delpot_.coulomb.holds(my, iptb)) return lrt_scf::cplx{};
+        const std::size_t k = delpot_.coulomb.at(j, atom, spin, 0);
+        return k < it->second.size() ? it->second[k] : lrt_scf::cplx{};
+    };
+    u.mesh = in_.mesh;
+    u.pw = in_.plane_waves;
+    // The mesh's points come first in the table (the run's table is sized
+    // for the Miller box of the mesh, one plane more along each edge).
+    const std::size_t points = static_cast<std::size_t>(std::max(in_.mesh->points(), 0));
+    if (in_.point_atoms->size() < points)
+        engine::TERMINATE("The response step found " + std::to_string(in_.point_atoms->size()) +
+                          " entries in the table of mesh points' atoms; the real-space mesh has " + std::to_string(points) + ".");
+    u.point_class = std::span<const int>(in_.point_atoms->data(), points);
+    const supercond::LrtIterationTables& t = in_.lrt->iter;
+    const std::size_t e = t.at(kMy, kIptb);
+    u.eps = [&t, e](int, int) { return e < t.epsrho.size() ? t.epsrho[e] : 0.0; };
+    u.sort_name = in_.sort_names;
+    u.letter = [](int) { return 'v'; };
+    u.admixb = [&t, e](int, int) { return e < t.admixb.size() ? t.admixb[e] : 0.0; };
+    return u;
+}
+
+bool ResponseWork::update(int i) {
+    const lrt_chi::UpdateInputs u = update_inputs();
+    if (i <= 0) {
+        // Every step starts from the LRTFILE's values: the pair runs up to
+        // the iteration limit, its mixing weights sit at their initial
+        // values, the Broyden stage takes the tables' l limit and start.
+        const supercond::LrtIterationTables& t = in_.lrt->iter;
+        const std::size_t e = t.at(kMy, kIptb);
+        if (e >= t.niter.size() || e >= t.admix.size() || e >= t.adspin.size() || e >= t.lbroy.size() ||
+            e >= t.ibroy.size() || e >= t.admixb.size() || e >= t.admixh.size())
+            engine::TERMINATE("The LRTFILE iteration tables hold no entry of the band-mode perturbation.");
+        activity_[{kMy, kIptb}] = t.niter[e];
+        lrt_chi::MixingSettings m;
+        m.lbroy = t.lbroy[e];
+        m.admixh = t.admixh[e];
+        const auto part = [](const std::array<double, 4>& v) {
+            lrt_chi::PartWeights w;
+            w.weight = v[0];
+            w.lower = v[1];
+            w.upper = v[2];
+            w.initial = v[3];
+            return w;
+        };
+        m.charge = part(t.admix[e]);
+        m.spin = part(t.adspin[e]);
+        mixing_[{kMy, kIptb}] = m;
+        broyden_settings_[{kMy, kIptb}] = {t.lbroy[e], t.ibroy[e], t.admixb[e], 0};
+        mode_ = 1;
+        tables_ = {};
+    }
+    bool converged = false;
+    lrt_chi::ResponseFileSet& f = open_files();
+    lrt_chi::LRT_NEWDRO(i, mode_, u, f.spheres(), weights_, tables_, converged);
+    lrt_chi::LRT_NEWDPS(i, mode_, u, f.interstitial(), tables_, converged);
+    return i >= 1 && converged;
+}
+
+void ResponseWork::mix(int i, int callcode) {
+    if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE tables of the run.");
+    if (!broyden_) broyden_ = std::make_unique<lrt_chi::DensityMixing>(in_.nbroy);
+    lrt_chi::MixingInputs m;
+    m.geo = &geometry();
+    m.q = {0.0, 0.0, 0.0};
+    m.nptb = 1;
+    m.my_lowest = m.my_highest = kMy;
+    m.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    m.history_file = [this](int, int) { return history_file(); };
+    m.sort_name = in_.sort_names;
+    m.letter = [](int) { return 'v'; };
+    broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
+}
+
+void ResponseWork::polarizability() {
+    if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
+    if (in_.lrt->plzshl >= 1)
+        engine::TERMINATE("The polarizability step PolarZ with polarizability shells (LRTFILE \"plzshl\" " +
+                          std::to_string(in_.lrt->plzshl) + ") is not available in this build.");
+    lrt_chi::FermiCorrectionInputs f;
+    f.geo = &geometry();
+    lrt_chi::LRT_PLZCOUL(f, lrt_chi::PolarizabilityColumns{}, open_files(), fermi_coulomb_);
+}
+
+void ResponseWork::fermi_correction() {
+    lrt_chi::FermiCorrectionInputs f;
+    f.geo = &geometry();
+    f.my_lowest = f.my_highest = kMy;
+    f.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    lrt_chi::LRT_FRMCOUL(f, open_files(), fermi_coulomb_);
+}
+
+void ResponseWork::core() {
+    if (!in_.lrt || !in_.sorts || !in_.potential || !in_.density_file || !in_.density_file->layout)
+        engine::TERMINATE("The response step was started without the sorts or the potential of the run.");
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    const density::Layout& lay = *in_.density_file->layout;
+    lrt_chi::CoreStepInputs c;
+    c.geo = &geo;
+    c.my_lowest = c.my_highest = kMy;
+    c.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    c.delrad = in_.delrad == lrt_scf::kDelradOn;
+    c.delcor = in_.lrt->delcor == 2;
+    if (static_cast<int>(in_.sorts->size()) < geo.nsort)
+        engine::TERMINATE("The response step found " + std::to_string(in_.sorts->size()) + " sorts; the run has " +
+                          std::to_string(geo.nsort) + ".");
+    for (int t = 0; t < geo.nsort; ++t) {
+        const zivazo::SortSettings& s = (*in_.sorts)[at(t)];
+        lrt_chi::CoreSort cs;
+        cs.znuc = s.znuc;
+        cs.zcor = s.zcor;
+        cs.soft = s.icor == 1;
+        cs.name = s.name;
+        for (const zivazo::ConfLevel& l : s.conf)
+            if (l.cls == zivazo::DEEP_CORE) cs.states.push_back({l.n, l.l, l.k, l.occupation, l.energy, true});
+        c.sorts.push_back(std::move(cs));
+    }
+    // The spherical potential of each sort: the l = 0 component averaged
+    // over the sort's atoms.
+    std::vector<int> atoms(at(geo.nsort), 0);
+    for (int a = 0; a < geo.natom; ++a) ++atoms[at(geo.sort_of(a))];
+    const density::PotentialArrays* p = in_.potential;
+    c.v0 = [p, &geo, &lay, atoms](int x, int t, int s) {
+        double v = 0.0;
+        for (int a = 0; a < geo.natom; ++a)
+            if (lay.sort_of(a) == t) v += lrt_scf::Y00 * p->V_MT(x, 0, a, s, 0).real();
+        return v / std::max(atoms[at(t)], 1);
+    };
+    c.spherical = &delpot_.spherical;
+    c.sort_name = in_.sort_names;
+    c.letter = [](int) { return 'v'; };
+    c.check_abort = in_.check_abort;
+    lrt_chi::LRT_DELCOR(c, open_files());
+}
+
+void ResponseWork::screening() {
+    if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
+    lrt_chi::ScreeningInputs s;
+    s.geo = &geometry();
+    s.my_lowest = s.my_highest = kMy;
+    s.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    s.mode = mode_;
+    s.plzshl = in_.lrt->plzshl;
+    s.stores = &delpot_.stores;
+    s.sort_name = in_.sort_names;
+    s.letter = [](int) { return 'v'; };
+    lrt_chi::LRT_SCRPOT(s, open_files(), screening_);
 }
 
 void ResponseWork::remove_files() {

@@ -219,8 +219,109 @@ TEST(ResponseWork, JoinsItsOwnEntriesOnly) {
     ResponseSteps steps;
     work.join(steps);
     EXPECT_EQ(missing_response_steps(steps),
-              (std::vector<std::string>{"DelStr", "ChiTet", "PolarZ", "LRT_NEWDRO/LRT_NEWDPS", "MIXDBRD", "DelPot",
-                                        "LrtBnd", "LrtCor", "LrtFrm", "ScrPot"}));
+              (std::vector<std::string>{"DelStr", "ChiTet", "LrtBnd"}));
+}
+
+}  // namespace
+}  // namespace bandmode
+
+namespace bandmode {
+namespace {
+
+// A simple-cubic cell (a = 6) of two sorts with distinct smoothing per
+// (l, sort), fine radial meshes and the integer plane waves up to |G| = 1.5.
+struct MomentCell {
+    density::testing::Cell c;
+    density::MomentInputs in;
+    MomentCell() : c(density::testing::make_cell({2.1, 2.4}, 2, 2, 1, 800, 0.015, 1, waves().size() - 1)) {
+        in.layout = &c.layout;
+        in.comps = &c.comps;
+        in.meshes = &c.meshes;
+        in.ZNUC = {26.0, 8.0};
+        in.SMT = c.smt;
+        in.PAR = 6.0;
+        in.VCELL = 216.0;
+        in.TAU = {{0.0, 0.0, 0.0}, {0.5, 0.5, 0.5}};
+        in.GPLW = waves();
+        in.lmax_rsmh = 2;
+        in.RSMH = {1.1, 1.3, 1.5, 0.9, 1.2, 1.4};
+    }
+    static std::vector<lattice::Vec3> waves() {
+        std::vector<lattice::Vec3> g{{0.0, 0.0, 0.0}};
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                for (int k = -1; k <= 1; ++k)
+                    if ((i || j || k) && i * i + j * j + k * k <= 2) g.push_back({double(i), double(j), double(k)});
+        return g;
+    }
+};
+
+// The response Coulomb step on the geometry made from the ground-state
+// moment inputs sees the spheres, atoms, waves and smoothing the ground
+// state sees: for one density the sphere and plane-wave moments and the
+// auxiliary coefficients of RHO_BESEXP come back component by component,
+// the sphere l = 0 moment short of the nucleus alone (Z/nspin per spin).
+// The sorts differ in radius, mesh and smoothing at every l, so a swapped
+// sort, a shifted smoothing table, a wave or a position read in other
+// units shows up.  The geometry is made once and kept by the response
+// work.
+TEST(ResponseGeometry, TheResponseCoulombStepSeesTheGroundStateMoments) {
+    MomentCell m;
+    const lrt_scf::ResponseGeometry geo = response_geometry(m.in);
+    density::DensityArrays& rho = m.c.rho;
+    const density::Layout& lay = m.c.layout;
+    for (int s = 0; s < 2; ++s)
+        for (int a = 0; a < 2; ++a)
+            for (int lm = 1; lm <= 9; ++lm) {
+                const int c = m.c.comps.component(lm, a);
+                for (int i = 0; i <= lay.NRADMAX; ++i) {
+                    const double r = m.c.meshes.r(i, lay.IS[static_cast<std::size_t>(a)]);
+                    rho.RHO_MT(i, c, a, s, 0) = cplx(std::exp(-r * (1.0 + 0.1 * lm)) * (1 + s), 0.1 * lm * r * r);
+                }
+            }
+    for (int s = 0; s < 2; ++s)
+        for (int g = 0; g <= lay.NPLW; ++g) rho.RHO_PW(g, s, 0) = cplx(0.01 * (g + 1), -0.003 * g * (s + 1));
+    density::Moments ground;
+    density::RHO_BESEXP(m.in, rho, ground);
+
+    lrt_scf::FirstOrderFields f;
+    f.allocate(geo);
+    for (int s = 0; s < 2; ++s)
+        for (int a = 0; a < 2; ++a)
+            for (int lm = 1; lm <= 9; ++lm)
+                for (int i = 0; i <= lay.NRADMAX; ++i)
+                    f.rho_mt(i, lm - 1, a, s, 0) = rho.RHO_MT(i, m.c.comps.component(lm, a), a, s, 0);
+    f.rho_pw = rho.RHO_PW;
+    lrt_scf::CoulombState st;
+    lrt_scf::LRT_PLWSPH(2, 1, {0.0, 0.0, 0.0}, geo, f, nullptr, st);
+    const lrt_scf::PairCoulomb& p = st.pair(2, 1);
+    const auto close = [](cplx x, cplx y) { return std::abs(x - y) <= 1e-10 * std::max(1.0, std::abs(y)); };
+    for (int s = 0; s < 2; ++s)
+        for (int a = 0; a < 2; ++a)
+            for (int lm = 1; lm <= 9; ++lm) {
+                const int c = m.c.comps.component(lm, a);
+                const std::size_t k = st.at(lm, a, s);
+                const double nucleus = lm == 1 ? m.in.ZNUC[static_cast<std::size_t>(a)] / 2.0 : 0.0;
+                EXPECT_PRED2(close, p.true_moments[k], ground.qmom_mt(c, a, s, 0) + nucleus) << s << a << lm;
+                EXPECT_PRED2(close, p.pw_moments[0][k], ground.qmom_pw(c, a, s, 0)) << s << a << lm;
+                if (lm > 1) {
+                    EXPECT_PRED2(close, p.aux_coef[0][k], ground.caux(c, a, s)) << s << a << lm;
+                }
+            }
+    EXPECT_GT(std::abs(p.aux_coef[0][st.at(5, 1, 1)]), 1e-2);  // l = 2 really carries a charge
+
+    // The response work builds it once from the run's moment inputs.
+    ResponseRun r;
+    r.in.moments = &m.in;
+    ResponseWork work(r.in);
+    const lrt_scf::ResponseGeometry& kept = work.geometry();
+    EXPECT_EQ(&kept, &work.geometry());
+    EXPECT_EQ(kept.eta, m.in.RSMH);
+    EXPECT_EQ(kept.gplw, m.in.GPLW);
+    r.in.moments = nullptr;
+    ResponseWork without(r.in);
+    const auto stop = engine::testing::run_until_stop([&] { without.geometry(); });
+    EXPECT_TRUE(stop.stopped);
 }
 
 }  // namespace

@@ -10,6 +10,20 @@ namespace {
 
 constexpr int kDynmat = 4, kEpimat = 5;
 
+void taylor_pass(const PhononPassShape& shape, const PhononPassSteps& steps, int p) {
+    using lrt_kernel::call_step;
+    for (int a = 1; a <= shape.natom; ++a)
+        for (int mu = -1; mu <= 1; ++mu) {
+            if (shape.TASK[static_cast<std::size_t>((mu + 1) + 3 * (a - 1))] < 1) continue;
+            call_step(steps.taylor_setup, mu, a, p);
+            for (int s = 1; s <= shape.NSTARQ; ++s)
+                for (int j = 1; j <= shape.nkpan[static_cast<std::size_t>(p - 1)]; ++j)
+                    if (shape.KQSEL(s, j) >= 0) call_step(steps.taylor_kpoint, mu, a, j, s, p);
+            call_step(steps.taylor_terms, mu, a, p);
+        }
+    call_step(steps.taylor_close, p);
+}
+
 }  // namespace
 
 void PHN_DELBND(const PhononPassShape& shape, const PhononPassSteps& steps) {
@@ -36,6 +50,18 @@ void PHN_DELBND(const PhononPassShape& shape, const PhononPassSteps& steps) {
         if (dynmat) call_step(steps.band_sums, ik, icls, ipan);
         if (epimat) call_step(steps.coupling_sums, ik, icls, ipan);
     };
+    if (dynmat && shape.taylor) {
+        // The Taylor second pass runs once per panel, before the first
+        // perturbation's Bloch-sum records of the panel are deleted.
+        int done = 0;
+        s.delete_bloch_records = [&, done](PassPerturbation p, int ipan) mutable {
+            if (done != ipan) {
+                done = ipan;
+                taylor_pass(shape, steps, ipan);
+            }
+            call_step(steps.delete_bloch_records, p.my, p.iptb, ipan);
+        };
+    }
     lrt_kernel::LRT_LRTBND(pass, s);
 }
 

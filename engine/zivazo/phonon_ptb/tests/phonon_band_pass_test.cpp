@@ -22,12 +22,16 @@ PhononPassSteps tracing(std::vector<std::string>& t) {
     s.dynamical_terms = h.p5("dynk");
     s.band_sums = h.p3("dynbnd");
     s.coupling_sums = h.p3("epibnd");
+    s.taylor_setup = [&t](int mu, int a, int p) { t.push_back("tsetup" + str({mu, a, p})); };
+    s.taylor_kpoint = h.p5("tk");
+    s.taylor_terms = [&t](int mu, int a, int p) { t.push_back("tdyn" + str({mu, a, p})); };
+    s.taylor_close = [&t](int p) { t.push_back("tclose" + str({p})); };
     return s;
 }
 
 // The pass written out step by step: two atoms, two panels of 2 and 1
 // k-points, a star of two members with (s, j) = (2, 1) skipped.
-std::vector<std::string> expected(int mode, const std::vector<std::pair<int, int>>& selected, int flag) {
+std::vector<std::string> expected(int mode, const std::vector<std::pair<int, int>>& selected, int flag, bool taylor) {
     const std::vector<int> nk{2, 1};
     const bool epi = mode == 5, dyn = mode == 4;
     std::vector<std::string> t;
@@ -58,6 +62,17 @@ std::vector<std::string> expected(int mode, const std::vector<std::pair<int, int
                 t.push_back("accumulate" + str({mu, a, p}));
                 t.push_back("delete" + str({mu, a, p}));
             }
+        // The Taylor second pass: only dynmat, and only with something to delete after it.
+        if (dyn && taylor && !selected.empty()) {
+            for (auto [mu, a] : selected) {
+                t.push_back("tsetup" + str({mu, a, p}));
+                for (int s = 1; s <= 2; ++s)
+                    for (int j = 1; j <= nk[static_cast<std::size_t>(p - 1)]; ++j)
+                        if (!(s == 2 && j == 1)) t.push_back("tk" + str({mu, a, j, s, p}));
+                t.push_back("tdyn" + str({mu, a, p}));
+            }
+            t.push_back("tclose" + str({p}));
+        }
         for (auto [mu, a] : selected) t.push_back("bloch" + str({mu, a, p}));
         t.push_back("close" + str({p}));
     }
@@ -76,6 +91,7 @@ TEST(PhononBandPass, StepsByRunMode) {
         const std::vector<int>* task;
         std::vector<std::pair<int, int>> selected;
         int flag;
+        bool taylor = false;
     } cases[] = {
         {"fstart", 1, &two, sel, 1},
         {"update", 3, &two, sel, 2},
@@ -84,6 +100,11 @@ TEST(PhononBandPass, StepsByRunMode) {
         // Nothing selected: the k-steps have nothing to work on and are skipped.
         {"dynmat, nothing selected", 4, &none, {}, 1},
         {"constants not kept", 1, &two, sel, 0},
+        // The Taylor key adds the second pass to dynmat runs alone.
+        {"dynmat, Taylor key on", 4, &two, sel, 1, true},
+        {"dynmat, Taylor key on, nothing selected", 4, &none, {}, 1, true},
+        {"fstart, Taylor key on", 1, &two, sel, 1, true},
+        {"epimat, Taylor key on", 5, &two, sel, 1, true},
     };
     for (const auto& c : cases) {
         std::vector<std::string> trace;
@@ -95,8 +116,9 @@ TEST(PhononBandPass, StepsByRunMode) {
         shape.NSTARQ = 2;
         shape.KQSEL = [](int s, int j) { return s == 2 && j == 1 ? -1 : 0; };
         shape.constants_flag = c.flag;
+        shape.taylor = c.taylor;
         PHN_DELBND(shape, tracing(trace));
-        EXPECT_EQ(trace, expected(c.mode, c.selected, c.flag)) << c.name;
+        EXPECT_EQ(trace, expected(c.mode, c.selected, c.flag, c.taylor)) << c.name;
     }
 }
 

@@ -32,7 +32,12 @@ void PHN_SETUP(zivazo::RunState& run, PhononRun& d) {
 void PHONON_DRIVER(zivazo::RunState& run) {
     PhononRun d;
     PHN_SETUP(run, d);
-    engine::TERMINATE("The phonon response pass is not available in this build.");
+    // The pass's own pieces, the DynMat step and the band terms that join
+    // them are built; the response loop that gives the pass its first-order
+    // densities (and runs DelPot and ScrPot) is not.
+    engine::TERMINATE(
+        "The phonon response pass is not available in this build; missing: the response loop (BND_RESPONSE) that "
+        "gives the pass its first-order densities.");
 }
 
 }  // namespace phonons

@@ -2,6 +2,8 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace phonons {
@@ -15,6 +17,20 @@ struct Slot {
 };
 
 }  // namespace
+
+RecordReader record_reader(responsesums::ScratchRecords& file) {
+    return [&file](std::int64_t r, std::span<cplx> v) { file.read(r, v); };
+}
+
+RecordReader band_sum_reader(responsesums::ScratchRecords& sums, const responsesums::FourierSumShape& f, int nb,
+                             int ngm) {
+    if (f.nb != nb || f.last < std::max(ngm, -1))
+        engine::stop_in("PHN_TEIDYN",
+                        {"The Taylor band-sum file " + sums.path().string() + " holds " + std::to_string(f.nb) +
+                         " basis rows and plane waves 0.." + std::to_string(f.last) + "; the step needs " +
+                         std::to_string(nb) + " rows and plane waves 0.." + std::to_string(ngm) + "."});
+    return record_reader(sums);
+}
 
 void PHN_TEIDYN(int mp, int ap, const TaylorDynamicalInput& in, responsesums::DynamicalSums& dband) {
     if (in.mode != 4 || !in.taylor) return;

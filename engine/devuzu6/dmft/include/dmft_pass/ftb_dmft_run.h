@@ -77,8 +77,10 @@ struct FtbDmftInput {
     std::vector<double> wkpt;  // weights of the G-mesh k-points (sum 2)
     double temp = 0.0;
     int ndit = 20;
-    int kfermi = 0;            // 0 "auto": search the valence count; 2 "keep"
-    double valence = 0.0;
+    // 0 "auto": search the valence count; 1 "band": under lda+rat search
+    // `zbands` filled bands (elsewhere as "auto"); 2 "keep".
+    int kfermi = 0;
+    double valence = 0.0, zbands = 0.0;
     // VUR_LOCSYM bound to the run's group.
     std::function<void(std::span<cplx> set, double factor)> symmetrise;
     DmftMixer* mixer = nullptr;
@@ -97,6 +99,9 @@ struct FtbDmftInput {
     std::function<void(std::span<const cplx> dhub)> print_dhub;
     std::string slot53;        // scratch name of the projection records
     engine::MemoryBook* memory = nullptr;
+    // After the loop, the final pass at the last weights: every G-mesh
+    // point's density matrix in the band basis (ftb_final_density).
+    bool final_density = false;
 };
 
 struct FtbDmftResult {
@@ -104,6 +109,8 @@ struct FtbDmftResult {
     bool converged = false;
     double efermi = 0.0;
     DmftEnergyTerms energy;  // of the last iteration that formed them
+    bool energy_formed = false;
+    std::vector<std::vector<cplx>> density;  // per G-mesh point, when asked for
 };
 
 // The DMFT loop of FTB_DMFRUN1 (scheme 3) or FTB_DMFRUN2 (scheme 4); `tables` and `weights` keep the last lattice

@@ -146,6 +146,16 @@ void ftb_final_pass(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma&
                     ProjectionRecords& slot53, const PairDensityPass& density, const std::vector<Vec3>& kpoints,
                     PairDensity& dmat);
 
+// The final pass of the tight-binding DMFT drivers once more at the
+// converged weights, each G-mesh point's density matrix in the band basis
+// (add_pole_density over the pass's energy indices): rho[k - 1] of order
+// nspin nbas.  With the rational step set (`in.pole_blocks`, "lda+rat") the
+// pass is the one point at index 0 with the static self-energy; otherwise
+// every index 0..nmsb + 1.
+std::vector<std::vector<cplx>> ftb_final_density(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work,
+                                                 PoleTables& tables, ProjectionRecords& slot53,
+                                                 const PairDensityPass& density);
+
 // The density matrix the poles of k-point kp at energy index ie add to the
 // band basis: rho(q, p) += f_n X_n(q) L_n(p) + conj(f_n L_n(q) X_n(p)) with
 // the frequency-sum weight f_n of VUR_DMATSUM, rho of order nspin nbas

@@ -7,6 +7,7 @@
 
 #include "bands/task_output.h"
 #include "dmft_pass/pass_records.h"
+#include "impurity/dmft_energy.h"
 #include "control/band_files.h"
 #include "runcontrol/run_state.h"
 #include "chi_tb/chi_run.h"
@@ -42,6 +43,9 @@ struct FtbBandState {
     bool weights_ready = false;
     double weight(int j, int k) const { return weights.tos(j, k); }
     std::unique_ptr<FtbDmftRecords> dmft;  // the DMFT schemes only
+    // The DMFT iteration's energy terms; slot 8 is the DMFT total energy the
+    // Energy step adds (zero until an iteration has formed it).
+    impurity::KeptValues kept;
 };
 
 // The zone integration over the run's tetrahedron meshes and point group,
@@ -71,9 +75,9 @@ TbModel& ftb_model(const OlderBandRun& d, const OlderInputData& input, FtbBandSt
 FtbDensity& run_density(const OlderBandRun& d, FtbBandState& state);
 
 // The band pass; at run level scf also the Fermi level, the velocity sums,
-// the output density matrix (FTB_DMATK at every point, FTB_PREPARE) and,
-// for lda+c and lda+u, its on-site blocks as the occupations of the
-// correlated shells.
+// the output density matrix (FTB_DMATK at every point, FTB_PREPARE; under
+// lda+ima and lda+rat the DMFT step makes it instead) and, for lda+c and
+// lda+u, its on-site blocks as the occupations of the correlated shells.
 void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& state,
                 const HoppingSource& source);
 
@@ -90,7 +94,8 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
 // matrices from the correlated input's self-energy, hybridisation, local
 // matrices and chemical potential, with the impurity model of every
 // correlated shell; each iteration writes its state back into the
-// correlated input and its result copy.
+// correlated input and its result copy.  The final pass's density matrix
+// then becomes the run's (listed by FTB_PREPARE).
 void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input, FtbBandState& state);
 
 // The optics task of the FtbOpt step on the band task's bands, when the

@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace zivazo::hub {
 class LocalSet;
@@ -66,6 +67,13 @@ void add_point_density(FtbDensity& d, const Vec3& k, std::span<const cplx> rho);
 // the first point; mode 1 adds point k's states with their weights at the
 // Fermi level and, at the last point, leaves the sum in DMAT.
 void FTB_DMATK(FtbDensity& d, const TbBandPass& pass, const StateWeight& weight, int k, int mode);
+
+// The density matrix of the DMFT drivers' final pass: every main-mesh
+// point's matrix rho[k - 1] in the band basis (the frequency sums of its
+// poles, the model's order) added to the bonds from zero, the group's
+// average, then FTB_PREPARE on `out`.
+void put_dmft_density(FtbDensity& d, const TbBandPass& pass, const std::vector<std::vector<cplx>>& rho, std::ostream& out,
+                      const std::function<void()>& poll = {});
 
 // FTB_PREPARE: the generated pairs and DHUB from DMAT, then the charge
 // found against the model's filling and each atom's charge and moment on

@@ -7,16 +7,25 @@
 //
 // Both resolvents equal (within 1e-5 at every corner and in z), method "W":
 // the square of one from the single-resolvent kernel.  Otherwise nearly
-// equal corner values (1e-5) are merged, each resolvent is divided by
-// |z - E(corner 1)| (when above tol), moved off exact degeneracies, its
-// negligible slopes and imaginary parts dropped, and TET_RESINT integrates:
-// method "W" in closed form (TET_RESCORE), "N" by the corner rule on 50 steps
-// per edge.
+// equal corner values (1e-5) are merged.  Resolvents whose difference is at
+// most a tenth of their smallest imaginary part at the corners are
+// integrated over the Feynman parameter by a 16-point Gauss rule of squares.
+// Else each resolvent is divided by |z - E(corner 1)| (when above tol),
+// moved off exact degeneracies, its negligible slopes and imaginary parts
+// dropped, and TET_RESINT integrates: method "W" in closed form
+// (TET_RESCORE), "N" by the corner rule on 50 steps per edge.  When the
+// closed form refuses the corners as numbered, or meets its case 3 (both
+// resolvents vanish at one point of the line through corners 1 and 2),
+// other numberings of the corners are taken until two results agree to
+// 1e-8 of the largest moment (failing that, the closest two; failing any
+// result, the Gauss rule above up to a difference of the whole imaginary
+// part).
 //
 // status: 0 done; 101 a resolvent whose corner values lie on both sides of
 // the real axis (a pole inside; M is zero); for "N" 1 or 2 when a quadrature
 // point sits within 1e-6 of a pole of the first or second resolvent;
-// otherwise the closed form's status (M zero).
+// otherwise the closed form's status for the corners as numbered, when
+// every numbering is refused (M zero).
 
 #include <array>
 #include <complex>

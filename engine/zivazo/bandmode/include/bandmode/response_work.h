@@ -10,12 +10,23 @@
 
 #include "bandmode/response_step.h"
 #include "density/data_files.h"
+#include "density/multipoles.h"
+#include "lrt_chi/delpot.h"
+#include "lrt_chi/core_response_step.h"
+#include "lrt_chi/density_mixing.h"
+#include "lrt_chi/fermi_correction.h"
+#include "lrt_chi/screening_step.h"
+#include "lrt_chi/response_update.h"
 #include "lrt_chi/response_file_set.h"
+#include "lrt_scf/first_order.h"
 #include "lrt_setup/response_storage.h"
+#include "settings/ini_settings.h"
+#include "supercond/linear_response_settings.h"
 
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +54,51 @@ struct ResponseWorkInput {
     // the density arrays (the states at the Fermi level, each with its
     // density-of-states weight).
     std::function<density::DensityArrays()> fermi_level_density;
+    // What the ground-state moments read: the spheres, their meshes, the
+    // atoms, the plane waves and the smoothing of the auxiliary charge.  The
+    // response Coulomb potential is made on the same.
+    const density::MomentInputs* moments = nullptr;
+
+    // What the first-order potential reads besides the geometry: the
+    // real-space mesh and the plane-wave tables of the interstitial, the
+    // spheres of the step function, the Gaunt table, the nuclear charges and
+    // the sort names by sort, the functional, the radial-function key
+    // ("radpot" of the run) and the LRTFILE "delrad" code.
+    const density::MeshGeometry* mesh = nullptr;
+    const scfsetup::PlaneWaves* plane_waves = nullptr;
+    const scfsetup::SphereSet* spheres = nullptr;
+    const harmonics::GauntTable* gaunt = nullptr;
+    std::vector<double> znuc;
+    std::vector<std::string> sort_names;
+    lrt_scf::XcKeys xc;
+    int radpot = 1;
+    int delrad = lrt_scf::kDelradOn;
+
+    // What the density updates and the Broyden mixing read: the LRTFILE's
+    // iteration tables of the perturbation (limit, accuracy, mixing values,
+    // Broyden l limit and start), the Broyden history length (INIFILE
+    // "nbroy"), and the atom holding
+    // each point of the real-space mesh (0: the interstitial), the mesh's
+    // points first in a table that may be longer (the run's is sized for
+    // the Miller box).
+    const supercond::LinearResponseSettings* lrt = nullptr;
+    int nbroy = 15;
+    const std::vector<int>* point_atoms = nullptr;
+
+    // What the core step reads: the sorts' atomic configurations (nuclear
+    // and core charges, soft or frozen core, the deep-core levels as the
+    // iteration's core step left them) and the iteration's potential, whose
+    // spherical part the core states are found in; the run's abort check.
+    const std::vector<zivazo::SortSettings>* sorts = nullptr;
+    const density::PotentialArrays* potential = nullptr;
+    std::function<void()> check_abort;
 };
+
+// The geometry of the response steps from the inputs of the ground-state
+// moments: spheres, radial meshes, atoms, plane waves, the auxiliary-charge
+// smoothing by (l, sort), lattice constant and cell volume.  Every sort
+// expands up to its LMAXV.
+lrt_scf::ResponseGeometry response_geometry(const density::MomentInputs& moments);
 
 class ResponseWork {
 public:
@@ -72,8 +127,42 @@ public:
     // (the density in memory, the new density, is left as it is).
     void read_ground_density();
     const density::DensityArrays& ground_density() const { return ground_; }
+    // DelPot: the first-order potential of the perturbation from its
+    // first-order density (the working files) over the ground-state density
+    // read back last, into the potential files.
+    void potential(int iteration);
+    // The start mode the response routines read: 1 until the first
+    // iteration's update, 2 after it.
+    int start_mode() const { return mode_; }
+    // LRT_NEWDRO and LRT_NEWDPS of iteration i (0: the start, which also
+    // takes the perturbation's settings from the LRTFILE tables); whether
+    // the first-order density has converged.
+    bool update(int iteration);
+    // MIXDBRD with call code 1 (before the pass) or 2 (after it); the
+    // history of the perturbation is kept in the scratch folder under its
+    // unit-23 name.
+    void mix(int iteration, int callcode);
+    std::filesystem::path history_file() const { return file_name(23); }
+    // PolarZ: without polarizability shells ("plzshl" 0) the Fermi-level
+    // charges of the files proper and no column; shells stop the run.
+    void polarizability();
+    // LrtFrm: the output density (the working files) made neutral with the
+    // Fermi-level density of the files proper.
+    void fermi_correction();
+    // LrtCor: the change of the soft core density in the spherical
+    // first-order potential of the last DelPot step, added to the output
+    // density (LRTFILE "delrad" and "delcor" on).
+    void core();
+    // ScrPot: the screened-charge table of the output density against the
+    // input charges of the last DelPot step (up to the second start mode).
+    void screening();
+    const lrt_chi::DelPotState& potential_state() const { return delpot_; }
+
     // The four response files and WGTFILE deleted, the handlers closed.
     void remove_files();
+
+    // The geometry of the run's response steps, built at the first call.
+    const lrt_scf::ResponseGeometry& geometry();
 
     const lrt_setup::ResponseNames& names() const { return names_; }
     // The file of unit 31..37 of the perturbation: the special names for
@@ -92,6 +181,19 @@ private:
     bool report_ = true;
     std::unique_ptr<lrt_chi::ResponseFileSet> files_;
     density::DensityArrays ground_;
+    std::unique_ptr<lrt_scf::ResponseGeometry> geometry_;
+    lrt_chi::UpdateInputs update_inputs();
+
+    lrt_chi::DelPotState delpot_;
+    int mode_ = 1;
+    std::map<lrt_chi::PairKey, int> activity_;
+    std::map<lrt_chi::PairKey, lrt_chi::MixingSettings> mixing_;
+    std::map<lrt_chi::PairKey, lrt_chi::PairBroyden> broyden_settings_;
+    lrt_chi::MixingWeights weights_;
+    lrt_chi::UpdateTables tables_;
+    std::unique_ptr<lrt_chi::DensityMixing> broyden_;
+    lrt_scf::CoulombState fermi_coulomb_;
+    lrt_chi::ScreeningState screening_;
 };
 
 }  // namespace bandmode

@@ -11,6 +11,8 @@
 // serve, otherwise the first nonzero status of the cut finder) and the
 // number of moments written in `count`.
 
+#include "anatetra/complex_log.h"
+
 #include <complex>
 
 namespace logterms {
@@ -22,7 +24,7 @@ inline constexpr double kPi = 3.141592653589793;
 // The principal logarithm, Arg in (-pi, pi]: a zero imaginary part counts as
 // +0 whatever its sign, as the cut finder counts it on the upper side, so
 // that Log(-1 - 0i) is +i pi like Log(-1 + 0i).
-inline cplx principal_log(cplx z) { return std::log(z.imag() == 0.0 ? cplx(z.real(), 0.0) : z); }
+inline cplx principal_log(cplx z) { return anatetra::complex_log(z.imag() == 0.0 ? cplx(z.real(), 0.0) : z); }
 
 struct TermContext {
     int want_second = 0;     // 1 asks for B as well

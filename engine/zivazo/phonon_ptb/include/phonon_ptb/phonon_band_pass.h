@@ -6,8 +6,11 @@
 // of the panel (inner), skipping pairs whose KQSEL entry is below zero.
 // In an epimat or rmtmat run the first-order densities are neither cleared
 // nor accumulated and the change of the density of states is not formed;
-// only the coupling sums are gathered.  The Taylor second pass of dynmat
-// runs is not part of this step.
+// only the coupling sums are gathered.  A dynmat run with the Taylor key on
+// adds the Taylor second pass to every panel: after the panel's k loop and
+// before its Bloch-sum records go (the Taylor terms read the partners'
+// records), per selected perturbation the set-up, the k-points of the loop
+// again and the Taylor-sphere terms, then the Taylor files are closed.
 
 #include <functional>
 #include <span>
@@ -23,6 +26,7 @@ struct PhononPassShape {
     int NSTARQ = 1;
     std::function<int(int s, int j)> KQSEL;  // star member s, k-point j, from 1
     int constants_flag = 1;                  // CONFILE: 0 deleted at the end, > 0 kept
+    bool taylor = false;                     // the Taylor key (keyt)
 };
 
 // Each step gets the perturbation (mu, iptb), the k-point j, the star
@@ -43,6 +47,14 @@ struct PhononPassSteps {
     std::function<void(int mu, int iptb, int p)> accumulate_density;  // the k-sums into the first-order densities
     std::function<void(int mu, int iptb, int p)> delete_records;      // the perturbation's per-panel records
     std::function<void(int mu, int iptb, int p)> delete_bloch_records;
+    // dynmat with the Taylor key: the perturbation's first-order interstitial
+    // potential, its gradient file and the cleared second Taylor file; per
+    // k-point the bands and their displaced images and band sums; the
+    // Taylor-sphere terms; the gradient and second Taylor files closed.
+    std::function<void(int mu, int iptb, int p)> taylor_setup;
+    std::function<void(int mu, int iptb, int j, int s, int p)> taylor_kpoint;
+    std::function<void(int mu, int iptb, int p)> taylor_terms;
+    std::function<void(int p)> taylor_close;
     std::function<void(int p)> close_panel_files;  // the band pass's record files of the panel
     std::function<void()> symmetrise;              // densities, dynamical and coupling sums over the group of q
     std::function<void()> free;

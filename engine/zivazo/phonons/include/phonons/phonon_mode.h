@@ -26,7 +26,8 @@ struct PhononRun {
 // plan.
 void PHN_SETUP(zivazo::RunState& run, PhononRun& d);
 
-// The set-up, then the stop at the response pass this build does not hold.
+// The set-up, then the stop at the response pass, naming the response loop
+// this build does not hold.
 void PHONON_DRIVER(zivazo::RunState& run);
 
 }  // namespace phonons

@@ -8,6 +8,8 @@
 
 #include "lrt_setup/bloch_sums.h"
 #include "responsesums/phonon_sums.h"
+#include "responsesums/polarizability_sums.h"
+#include "responsesums/scratch_records.h"
 
 #include <functional>
 #include <span>
@@ -18,6 +20,18 @@ using responsesums::cplx;
 
 // Reads `values.size()` values from the start of a record (from 1).
 using RecordReader = std::function<void(std::int64_t record, std::span<cplx> values)>;
+
+// A reader of the records of a scratch set.
+RecordReader record_reader(responsesums::ScratchRecords& file);
+
+// The Taylor band-sum file of a panel is the pass's Fourier-sum set
+// (PHN_SUMFILE, summed over the k-points by PHN_SUMKQ): records 2P - 1 and
+// 2P hold the occupied states' head-head matrix and head-plane-wave
+// vectors at k' and k' + q.  Its reader for PHN_TEIDYN with nb basis rows
+// and plane waves 0..ngm; a set of other rows or fewer plane waves stops
+// the step, since its values would land in the wrong places.
+RecordReader band_sum_reader(responsesums::ScratchRecords& sums, const responsesums::FourierSumShape& f, int nb,
+                             int ngm);
 
 struct TaylorDynamicalInput {
     int mode = 4;

@@ -1,4 +1,4 @@
-#include "anatetra/feynman_weights.h"
+#include "feynman_weights.h"
 
 #include "anatetra/analytic_weights.h"
 #include "tetrahedra/complex_resolvent.h"

@@ -2,10 +2,8 @@
 // The moment weights of 1/((z1 - E1)(z2 - E2)) over a tetrahedron by an
 // adaptive integral over a Feynman parameter of the square of one resolvent,
 // each square in closed form by the single-resolvent kernel (about 1e-8
-// relative).  TET_ANAWGT falls back to it where the closed form refuses a
-// configuration (a face denominator without constant term whose face
-// integrals meet a cut at their corner); the tests use it as the oracle of
-// the closed form.
+// relative).  The oracle of the closed form in the tests and the bench; no
+// run uses it.
 
 #include "anatetra/analytic_weights.h"
 

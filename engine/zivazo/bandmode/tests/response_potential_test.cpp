@@ -1,0 +1,678 @@
+// The response iteration of the band-mode Response step on the run's files:
+// the first-order potential of a first-order density over the ground-state
+// density read back from the density file, against the Coulomb potential
+// 8π/k² and the exchange-correlation kernel of the uniform gas.
+
+#include "bandmode/response_work.h"
+
+#include "../../lrt_scf/tests/response_cell.h"
+
+#include "engine/scratch_names.h"
+#include "kernels/fortran_format.h"
+#include "runcontrol/run_state.h"
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
+#include "lrt_chi/dsvfile.h"
+#include "lrt_chi/interstitial_files.h"
+#include "radial/core_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace bandmode {
+namespace {
+
+namespace fs = std::filesystem;
+using lrt_scf::cplx;
+
+// dv/dn of the uniform gas at r_s = 1, exchange and Perdew-Wang 92
+// correlation, unpolarised (Ry bohr³), from libxc 5.2.3: the generator is
+// lrt_scf/tests/xc_kernel_reference.c.
+constexpr double kRs = 1.0;
+constexpr double kKernel = -1.7738556413648696;
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// A simple-cubic cell (a = 6, spheres 2.4 and 2.0 at the corner and the
+// centre, the integer waves up to |G| = 2.5) with its density file in a
+// scratch folder: the ground state on file is the uniform gas at r_s = 1,
+// the density in memory that plus one plane wave e^{iG0·r} (its Rayleigh
+// expansion in the spheres), so the step's source is that wave.
+struct ScreeningRun {
+    fs::path root = engine::testing::unique_temp_path("response_potential");
+    lrt_scf::testing::Cell cell, wave;
+    lattice::Vec3 G0{1.0, 0.0, -1.0};
+    double n0 = 3.0 / (4.0 * lrt_scf::PI * kRs * kRs * kRs);
+    density::Layout layout;
+    density::SiteComponents comps;
+    density::MomentInputs moments;
+    density::DataFileRun file;
+    density::DensityArrays on_file, memory;
+    scfsetup::PlaneWaves pw;
+    density::MeshGeometry mesh;
+    scfsetup::SphereSet spheres;
+    harmonics::GauntTable gaunt;
+    engine::ScratchNames registry;
+    supercond::LinearResponseSettings lrt;
+    std::vector<int> point_atoms;
+    ResponseWorkInput in;
+
+    // With two spins the ground state and the wave are shared equally
+    // between them: wave holds each spin's half.
+    explicit ScreeningRun(int nspin = 1)
+        : cell(lrt_scf::testing::make_cell(2.5, 2, nspin, 2.0, 500, 0.018)),
+          wave(lrt_scf::testing::make_cell(2.5, 2, nspin, 2.0, 500, 0.018)) {
+        fs::create_directories(root);
+        const lrt_scf::ResponseGeometry& g = cell.geo;
+        scfsetup::RadialMeshes& m = *cell.mesh;
+        m.VSPH.assign(at((m.NRADMAX + 1) * g.nsort * g.nspin), 0.0);
+        layout.NATOM = g.natom;
+        layout.NSORT = g.nsort;
+        layout.NSPIN = g.nspin;
+        layout.NORBS = g.norbs;
+        layout.IS = g.sort;
+        layout.LMAXV = g.ilsv;
+        layout.NRAD = m.NRAD;
+        layout.NRADMAX = m.NRADMAX;
+        layout.NPLW = g.nplw();
+        comps = density::all_components(std::vector<int>{2, 2});
+
+        moments.layout = &layout;
+        moments.comps = &comps;
+        moments.meshes = &m;
+        moments.ZNUC = {1.0, 1.0};
+        moments.SMT = g.smt;
+        moments.PAR = g.par;
+        moments.VCELL = g.vcell;
+        moments.TAU = g.tau;
+        moments.GPLW = g.gplw;
+        moments.RSMH = g.eta;
+        moments.lmax_rsmh = g.lmax_eta;
+
+        file.path = root / "cu.scf";
+        file.layout = &layout;
+        file.comps = &comps;
+        file.meshes = &m;
+        density::DensityFileContent& c = file.frame;
+        c.a = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        c.b = c.a;
+        c.par0 = g.par;
+        c.strain = c.a;
+        c.strain_inv = c.a;
+        c.tau0 = {0, 0, 0, 0.5, 0.5, 0.5};
+        c.tau = c.tau0;
+        c.znuc = moments.ZNUC;
+        c.smt = g.smt;
+        c.axmag = {0, 0, 1, 0, 0, 1};
+        c.nfft = {12, 12, 12};
+        for (const lattice::Vec3& v : g.gplw) c.gplw.insert(c.gplw.end(), v.begin(), v.end());
+        c.nkap = 1;
+        c.lmaxt = {2, 2};
+        c.lmaxb = {2, 2};
+        c.enu.assign(at(6 * nspin), -0.1);
+        c.dnu.assign(at(6 * nspin), -1.0);
+        c.mnu.assign(6, 4);
+        c.mqn.assign(6, 3);
+
+        density::allocate_density(on_file, layout, comps, m.VSPH, nullptr);
+        for (int a = 0; a < g.natom; ++a)
+            for (int s = 0; s < nspin; ++s)
+                for (int i = 0; i <= m.NRADMAX; ++i) on_file.RHO_MT(i, 0, a, s, 0) = lrt_scf::SQRT4PI * n0 / nspin;
+        for (int s = 0; s < nspin; ++s) on_file.RHO_PW(0, s, 0) = n0 / nspin;
+        density::RHOFILES(file, 'W', ' ', on_file);
+        memory = on_file;
+        lrt_scf::testing::set_plane_wave(wave, {0.0, 0.0, 0.0}, G0);
+        for (std::size_t k = 0; k < wave.f.rho_mt.size(); ++k) wave.f.rho_mt.data()[k] /= nspin;
+        for (std::size_t k = 0; k < wave.f.rho_pw.size(); ++k) wave.f.rho_pw.data()[k] /= nspin;
+        for (int s = 0; s < nspin; ++s) {
+            for (int a = 0; a < g.natom; ++a)
+                for (int lm = 1; lm <= 9; ++lm)
+                    for (int i = 0; i <= m.NRADMAX; ++i)
+                        memory.RHO_MT(i, comps.component(lm, a), a, s, 0) += wave.f.rho_mt(i, lm - 1, a, s, 0);
+            for (int k = 0; k <= g.nplw(); ++k) memory.RHO_PW(k, s, 0) += wave.f.rho_pw(k, s, 0);
+        }
+
+        pw = lrt_scf::testing::integer_waves(g);
+        mesh = lrt_scf::testing::cubic_mesh(g, 12);
+        spheres.par = g.par;
+        spheres.vcell = g.vcell;
+        spheres.tau = g.tau;
+        spheres.smt = g.smt;
+
+        for (int u = 1; u <= 99; ++u)
+            in.unit_paths.push_back((root / ("cu.scr" + std::string(u < 10 ? "0" : "") + std::to_string(u))).string());
+        in.plzmax = 2;
+        in.scratch_folder = root;
+        in.registry = &registry;
+        in.density_file = &file;
+        in.density = &memory;
+        in.gplw = g.gplw;
+        in.moments = &moments;
+        in.mesh = &mesh;
+        in.plane_waves = &pw;
+        in.spheres = &spheres;
+        in.gaunt = &gaunt;
+        in.znuc = moments.ZNUC;
+        in.sort_names = {"Cu        ", "O         "};
+        in.xc = {xc::LDA_PERDEW, xc::GGA_NONE, 1};
+        in.radpot = 2;
+        in.delrad = lrt_scf::kDelradOn;
+
+        // The LRTFILE tables of the one perturbation and the atom holding
+        // each point of the real-space mesh.
+        supercond::LrtIterationTables& t = lrt.iter;
+        t.mymin = 2;
+        t.ncomp = 1;
+        t.nptb = 1;
+        t.niter = {40};
+        t.epsrho = {1e-12};
+        t.counter1 = t.counter2 = {0};
+        t.lbroy = {-1};
+        t.ibroy = {0};
+        t.admix = {{0.3, 0.3, 0.3, 0.3}};
+        t.adspin = t.admix;
+        t.admixb = {0.4};
+        t.admixh = {0.3};
+        lrt.scheme = supercond::LRT_LRTSCF;
+        in.lrt = &lrt;
+        in.nbroy = 15;
+        for (int j3 = 0; j3 < mesh.n[2]; ++j3)
+            for (int j2 = 0; j2 < mesh.n[1]; ++j2)
+                for (int j1 = 0; j1 < mesh.n[0]; ++j1) {
+                    const lattice::Vec3 x{double(j1) / mesh.n[0], double(j2) / mesh.n[1], double(j3) / mesh.n[2]};
+                    int atom = 0;
+                    for (int a = 0; a < g.natom; ++a) {
+                        double d2 = 0.0;
+                        for (int k = 0; k < 3; ++k) {
+                            double d = x[at(k)] - g.tau[at(a)][at(k)];
+                            d -= std::round(d);
+                            d2 += d * d * g.par * g.par;
+                        }
+                        if (d2 < g.smt_of(a) * g.smt_of(a)) atom = a + 1;
+                    }
+                    point_atoms.push_back(atom);
+                }
+        // As the run's table: sized for the Miller box, (n + 1)³ entries,
+        // the mesh's points first.
+        point_atoms.resize(at((mesh.n[0] + 1) * (mesh.n[1] + 1) * (mesh.n[2] + 1)), 0);
+        in.point_atoms = &point_atoms;
+    }
+    ~ScreeningRun() { fs::remove_all(root); }
+
+    double coulomb() const {
+        const double k = lattice::norm(cell.geo.wave({0.0, 0.0, 0.0}, lrt_scf::testing::wave_index(cell.geo, G0)));
+        return 8.0 * lrt_scf::PI / (k * k);
+    }
+};
+
+// The potential files after DelPot, read by handlers of their own.
+struct WrittenPotential {
+    lrt_chi::DsvFiles dsv;
+    lrt_chi::DpvFiles dpv;
+    explicit WrittenPotential(ResponseWork& work)
+        : dsv(lrt_chi::DsvLayout(work.files()->setup().spheres, 0, work.file_name(36))),
+          dpv(lrt_chi::DpvLayout(work.files()->setup().waves, work.file_name(37))) {
+        dsv.call(36, 'R', 'D', 'A');
+        dpv.call(37, 'R', 'D', 'A');
+    }
+};
+
+// The first-order potential of the wave the step screens: in the
+// interstitial 8π/k² plus the exchange-correlation kernel of the gas at
+// G0 and nothing at any other wave; in the spheres the same factor on
+// every component of the wave's expansion (near the nucleus, where the
+// exchange-correlation term is spherical, the Coulomb factor alone on
+// l > 0).  The ground state the kernel is taken at is the one on file
+// (the density in memory, the new density, is not uniform), and the
+// density is the one the working files hold.
+TEST(ResponsePotential, DelPotOfAPlaneWaveIsItsCoulombAndKernelPotential) {
+  for (int nspin : {1, 2}) {
+    SCOPED_TRACE(std::to_string(nspin) + " spins");
+    ScreeningRun r(nspin);
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const auto done = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+        lrt_chi::ResponsePair p;
+        p.f.allocate(work.geometry());
+        p.f.rho_mt = r.wave.f.rho_mt;
+        p.f.rho_pw = r.wave.f.rho_pw;
+        work.files()->write_density(2, 1, p);
+        steps.open_potentials();
+        steps.read_ground_density();
+        steps.potential(1);
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    const lrt_scf::ResponseGeometry& geo = r.cell.geo;
+    const double coul = r.coulomb(), total = coul + kKernel;
+    const int g0 = lrt_scf::testing::wave_index(geo, r.G0);
+    // Each spin sees the potential of the whole wave.
+    WrittenPotential v(work);
+    for (int s = 0; s < nspin; ++s) {
+        for (int g = 0; g <= geo.nplw(); ++g) {
+            const cplx want = g == g0 ? cplx(total) : cplx{};
+            EXPECT_LT(std::abs(v.dpv.layout().v(g, s + 1, 1) - want), 2e-6 * total) << "wave " << g << " spin " << s;
+        }
+        int inner = 0;
+        for (int a = 0; a < 2; ++a)
+            for (int i : {150, 300, 450, 500})
+                for (int lm = 1; lm <= 9; ++lm) {
+                    const cplx rho = static_cast<double>(nspin) * r.wave.f.rho_mt(i, lm - 1, a, s, 0);
+                    const bool spherical_xc = geo.mesh->r(i, a) < 0.03;
+                    inner += spherical_xc && lm == 1;
+                    const double factor = spherical_xc && lm > 1 ? coul : total;
+                    EXPECT_LT(std::abs(v.dsv.layout().rad('D', i, lm, a + 1, s + 1, 1) - factor * rho),
+                              2e-6 * total * lrt_scf::FOUR_PI)
+                        << "atom " << a << " point " << i << " lm " << lm << " spin " << s;
+                }
+        EXPECT_EQ(inner, 2);
+    }
+    EXPECT_NE(done.printed.find(" Linear Response Self-Consistency Accelerator"), std::string::npos);
+  }
+}
+
+// The density the iteration hands on (part D of the files proper), as
+// multiples of the source wave: the largest deviation from c times the
+// wave over the sphere and interstitial values.
+double off_multiple(ResponseWork& work, const ScreeningRun& r, double c) {
+    lrt_chi::ResponsePair p;
+    p.f.allocate(work.geometry());
+    work.files()->spheres().read_input(2, 1, p);
+    work.files()->interstitial().read_input(2, 1, p);
+    double off = 0.0;
+    for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k)
+        off = std::max(off, std::abs(p.f.rho_mt.data()[k] - c * r.wave.f.rho_mt.data()[k]));
+    for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k)
+        off = std::max(off, std::abs(p.f.rho_pw.data()[k] - c * r.wave.f.rho_pw.data()[k]));
+    return off;
+}
+
+// The response iteration with a pass whose output is a fixed linear map of
+// its input, out = 0.6 in + b, b the wave the step screens (the start the
+// files hold after the density pass into them): the fixed point is 2.5 b.
+// The updates and the Broyden mixing see the pass only through the working
+// files.  The first iteration is one linear step with the LRTFILE weight
+// (x0 + w (out − x0)) or, with a Broyden stage over every component, the
+// first Broyden step with its mixing value; the linear mixing crawls
+// (factor 1 − 0.4 w per iteration), the Broyden stage reaches the fixed
+// point in a few iterations and says it has converged; what the step hands
+// back to the density in memory is that fixed point added to the ground
+// state.
+TEST(ResponsePotential, UpdatesAndBroydenMixingReachTheFixedPointOfALinearPass) {
+    constexpr double kSlope = 0.6;
+    struct Case {
+        int lbroy;
+        double first;  // the first iteration's weight
+        int limit;     // iterations the loop may take
+        bool converges;
+    };
+    for (const Case c : {Case{-1, 0.3, 6, false}, Case{2, 0.4, 12, true}}) {
+        SCOPED_TRACE(c.lbroy);
+        ScreeningRun r;
+        r.lrt.iter.lbroy = {c.lbroy};
+        r.lrt.iter.niter = {c.limit};
+        ResponseWork work(r.in);
+        ResponseSteps steps;
+        work.join(steps);
+        int iterations = 0;
+        bool converged = false;
+        double after_first = 1.0;
+        const auto done = engine::testing::run_until_stop([&] {
+            steps.storage();
+            steps.open_densities();
+            steps.set_densities();
+            steps.open_potentials();
+            steps.update(0);
+            for (int i = 1; i <= c.limit && !converged; ++i) {
+                steps.mix(i, 1);
+                lrt_chi::ResponsePair p;
+                p.f.allocate(work.geometry());
+                work.files()->read_density(2, 1, p);
+                for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k)
+                    p.f.rho_mt.data()[k] = kSlope * p.f.rho_mt.data()[k] + r.wave.f.rho_mt.data()[k];
+                for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k)
+                    p.f.rho_pw.data()[k] = kSlope * p.f.rho_pw.data()[k] + r.wave.f.rho_pw.data()[k];
+                work.files()->write_density(2, 1, p);
+                steps.mix(i, 2);
+                converged = steps.update(i);
+                iterations = i;
+                // x0 = b, out0 = 1.6 b.
+                if (i == 1) after_first = off_multiple(work, r, 1.0 + c.first * kSlope);
+            }
+            EXPECT_EQ(work.start_mode(), 2);
+        });
+        ASSERT_FALSE(done.stopped) << done.message << done.printed;
+        EXPECT_LT(after_first, 1e-12);
+        EXPECT_EQ(converged, c.converges);
+        const double off = off_multiple(work, r, 2.5);
+        if (c.converges) {
+            EXPECT_LE(iterations, 6);
+            EXPECT_LT(off, 1e-8);
+            // The density in memory becomes the ground state plus the
+            // converged response.
+            const density::DensityArrays before = r.memory;
+            const auto got = engine::testing::run_until_stop([&] { steps.get_densities(); });
+            ASSERT_FALSE(got.stopped) << got.message;
+            double worst = 0.0;
+            for (int a = 0; a < 2; ++a)
+                for (int lm = 1; lm <= 9; ++lm)
+                    for (int i = 0; i <= r.layout.NRADMAX; ++i)
+                        worst = std::max(worst, std::abs(r.memory.RHO_MT(i, r.comps.component(lm, a), a, 0, 0) -
+                                                         r.on_file.RHO_MT(i, r.comps.component(lm, a), a, 0, 0) -
+                                                         2.5 * r.wave.f.rho_mt(i, lm - 1, a, 0, 0)));
+            for (int g = 0; g <= r.layout.NPLW; ++g)
+                worst = std::max(worst, std::abs(r.memory.RHO_PW(g, 0, 0) - r.on_file.RHO_PW(g, 0, 0) -
+                                                 2.5 * r.wave.f.rho_pw(g, 0, 0)));
+            EXPECT_LT(worst, 1e-8);
+            EXPECT_TRUE(fs::exists(work.history_file()));
+        } else {
+            EXPECT_EQ(iterations, c.limit);
+            // Still short of the fixed point by (1 − 0.4 w)^n of its distance.
+            // The largest value of the wave is its l = 0 sphere value at
+            // the nucleus, √4π.
+            EXPECT_NEAR(off / (1.5 * lrt_scf::SQRT4PI), std::pow(1.0 - 0.4 * c.first, c.limit), 1e-6);
+            EXPECT_FALSE(fs::exists(work.history_file()));
+        }
+    }
+}
+
+// The pair's arrays with `rho` in the layout of the first-order fields.
+lrt_chi::ResponsePair pair_of(ResponseWork& work, const lrt_scf::FirstOrderFields& rho, double c = 1.0) {
+    lrt_chi::ResponsePair p;
+    p.f.allocate(work.geometry());
+    for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k) p.f.rho_mt.data()[k] = c * rho.rho_mt.data()[k];
+    for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k) p.f.rho_pw.data()[k] = c * rho.rho_pw.data()[k];
+    return p;
+}
+
+// The Fermi-level steps over part G, the uniform density n_F of the pass's
+// Fermi-level states: its cell charge n_F·Ω is the density of states that
+// PolarZ (without polarizability shells) prints, and LrtFrm takes the
+// multiple of it out of an output density that carries a charge, leaving
+// the neutral wave.  Polarizability shells stop the run.
+TEST(ResponsePotential, FermiLevelStepsNeutraliseTheOutputWithPartG) {
+    ScreeningRun r;
+    const double nF = 0.05;
+    density::DensityArrays fermi = r.on_file;
+    for (std::size_t k = 0; k < fermi.RHO_MT.size(); ++k) fermi.RHO_MT.data()[k] = 0.0;
+    for (std::size_t k = 0; k < fermi.RHO_PW.size(); ++k) fermi.RHO_PW.data()[k] = 0.0;
+    lrt_scf::testing::Cell uniform = lrt_scf::testing::make_cell(2.5, 2, 1, 2.0, 500, 0.018);
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= r.layout.NRADMAX; ++i)
+            fermi.RHO_MT(i, 0, a, 0, 0) = uniform.f.rho_mt(i, 0, a, 0, 0) = lrt_scf::SQRT4PI * nF;
+    fermi.RHO_PW(0, 0, 0) = uniform.f.rho_pw(0, 0, 0) = nF;
+    r.in.fermi_level_density = [&] { return fermi; };
+    r.lrt.plzshl = 0;
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const auto done = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+        steps.fermi_density();
+        steps.polarizability();
+        steps.open_potentials();
+        steps.update(0);
+        lrt_chi::ResponsePair out = pair_of(work, r.wave.f);
+        const lrt_chi::ResponsePair charged = pair_of(work, uniform.f, 0.7);
+        for (std::size_t k = 0; k < out.f.rho_mt.size(); ++k) out.f.rho_mt.data()[k] += charged.f.rho_mt.data()[k];
+        for (std::size_t k = 0; k < out.f.rho_pw.size(); ++k) out.f.rho_pw.data()[k] += charged.f.rho_pw.data()[k];
+        work.files()->write_density(2, 1, out);
+        steps.fermi_correction();
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    const std::vector<std::string> lines = done.lines();
+    const auto dos = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Density of States") != std::string::npos; });
+    ASSERT_NE(dos, lines.end()) << done.printed;
+    const double cel = std::stod(dos->substr(dos->find('(') + 1));
+    EXPECT_NEAR(cel, nF * r.cell.geo.vcell, 1e-5 * nF * r.cell.geo.vcell) << *dos;
+    EXPECT_NE(done.printed.find("Change in the CEL charge="), std::string::npos);
+
+    lrt_chi::ResponsePair left = pair_of(work, r.wave.f, 0.0);
+    work.files()->read_density(2, 1, left);
+    double off = 0.0;
+    for (std::size_t k = 0; k < left.f.rho_mt.size(); ++k)
+        off = std::max(off, std::abs(left.f.rho_mt.data()[k] - r.wave.f.rho_mt.data()[k]));
+    for (std::size_t k = 0; k < left.f.rho_pw.size(); ++k)
+        off = std::max(off, std::abs(left.f.rho_pw.data()[k] - r.wave.f.rho_pw.data()[k]));
+    EXPECT_LT(off, 1e-6);
+
+    r.lrt.plzshl = 1;
+    const auto shells = engine::testing::run_until_stop([&] { steps.polarizability(); });
+    EXPECT_TRUE(shells.stopped);
+    EXPECT_NE(shells.message.find("is not available in this build."), std::string::npos) << shells.message;
+}
+
+// ScrPot sets the charges the kernel pass left in the working files
+// against those the DelPot report kept of the input: an output of a quarter
+// of the input shows a quarter in every sphere's l = 0 and l = 1 rows.
+TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
+    ScreeningRun r;
+    r.lrt.plzshl = 0;
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const auto done = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+        steps.open_potentials();
+        steps.update(0);
+        steps.read_ground_density();
+        steps.potential(1);
+        work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.25));
+        steps.screening();
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    const std::vector<std::string> lines = done.lines();
+    const auto table = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Input/output induced charge transfer") != std::string::npos;
+    });
+    ASSERT_NE(table, lines.end()) << done.printed;
+    int rows = 0, seen = 0;
+    for (auto it = table; it != lines.end(); ++it) {
+        if (it->find("TOTAL") != std::string::npos) break;
+        const auto colon = it->find(" :");
+        if (colon == std::string::npos || it->find("l=") == std::string::npos) continue;
+        ++rows;
+        // "(re,im)  (re,im)"
+        const std::string rest = it->substr(colon + 2);
+        const auto p1 = rest.find('('), p2 = rest.find('(', p1 + 1);
+        const double in = std::stod(rest.substr(p1 + 1)), out = std::stod(rest.substr(p2 + 1));
+        const double in_im = std::stod(rest.substr(rest.find(',', p1) + 1)), out_im = std::stod(rest.substr(rest.find(',', p2) + 1));
+        if (std::hypot(in, in_im) < 1e-3) continue;
+        ++seen;
+        EXPECT_NEAR(out, 0.25 * in, 2e-5) << *it;
+        EXPECT_NEAR(out_im, 0.25 * in_im, 2e-5) << *it;
+    }
+    EXPECT_EQ(rows, 8);  // two spheres, l = 0 and the three l = 1
+    EXPECT_GE(seen, 4);
+}
+
+// The core step on the run's data: the deep-core levels of a soft-core
+// sort are found in the iteration's spherical potential (a bare nucleus
+// Z = 3 here, stored as the l = 0 component of V_MT) and moved by the
+// spherical first-order potential the DelPot step kept; the density change
+// added to the output equals the central difference of two core searches
+// in V0 ± ε δV.  A valence level of the configuration and a frozen-core
+// sort take no part; with "delcor" off nothing changes.
+TEST(ResponsePotential, LrtCorAddsTheCoreChangeInTheKeptSphericalPotential) {
+    constexpr double kZ = 3.0;
+    ScreeningRun r;
+    std::vector<zivazo::SortSettings> sorts(2);
+    sorts[0].znuc = kZ;
+    sorts[0].zcor = 2.0;
+    sorts[0].icor = 1;
+    sorts[0].name = "Li        ";
+    sorts[0].conf = {{1, 0, 1, 2.0, -9.0, zivazo::DEEP_CORE}, {2, 0, 1, 1.0, -1.0, zivazo::VALENCE_LEVEL}};
+    sorts[1].znuc = kZ;
+    sorts[1].icor = 0;
+    sorts[1].name = "O         ";
+    sorts[1].conf = {{1, 0, 1, 2.0, -9.0, zivazo::DEEP_CORE}};
+    density::PotentialArrays pot;
+    density::allocate_potential(pot, r.layout, r.comps, nullptr);
+    const scfsetup::RadialMeshes& m = *r.cell.mesh;
+    for (int a = 0; a < 2; ++a)
+        for (int i = 1; i <= m.NRADMAX; ++i) pot.V_MT(i, 0, a, 0, 0) = -2.0 * kZ / m.r(i, a) / lrt_scf::Y00;
+    r.in.sorts = &sorts;
+    r.in.potential = &pot;
+    int polls = 0;
+    r.in.check_abort = [&] { ++polls; };
+    r.lrt.delcor = 2;
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const auto done = engine::testing::run_until_stop([&] {
+        steps.storage();
+        steps.open_densities();
+        steps.set_densities();
+        steps.open_potentials();
+        steps.update(0);
+        steps.read_ground_density();
+        steps.potential(1);
+        work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.0));
+        steps.core();
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    EXPECT_EQ(polls, 1);
+    EXPECT_NE(done.printed.find("1s1/2"), std::string::npos) << done.printed;
+    EXPECT_EQ(done.printed.find("2s1/2"), std::string::npos) << done.printed;
+
+    const int n = m.NRAD[0];
+    const std::span<const cplx> dv = work.potential_state().spherical.potential(2, 1, 0, 0);
+    const radial::MeshView view{n, m.HRAD[0], std::span<const double>(m.R.data() + m.at(0, 0), at(n + 1)),
+                                std::span<const double>(m.DRDX.data() + m.at(0, 0), at(n + 1))};
+    const double eps = 1e-4;
+    std::vector<double> want(at(n + 1), 0.0), g(at(n + 1)), f(at(n + 1)), rv(at(n + 1));
+    for (double sign : {1.0, -1.0}) {
+        for (int i = 0; i <= n; ++i)
+            rv[at(i)] = i == 0 ? 2.0 * kZ : 2.0 * kZ - sign * eps * m.r(i, 0) * dv[at(i)].real() / lrt_scf::SQRT4PI;
+        const radial::CoreResult c = radial::CORSCH(-9.0, 0, 0, 1, rv, g, f, view, 2);
+        ASSERT_TRUE(c.ok());
+        for (int i = 0; i <= n; ++i) want[at(i)] += sign * 2.0 * lrt_scf::Y00 * (g[at(i)] * g[at(i)] + f[at(i)] * f[at(i)]) / (2 * eps);
+    }
+    lrt_chi::ResponsePair got = pair_of(work, r.wave.f, 0.0);
+    work.files()->read_density(2, 1, got);
+    double worst = 0.0, scale = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        worst = std::max(worst, std::abs(got.f.rho_mt(i, 0, 0, 0, 0) - want[at(i)]));
+        scale = std::max(scale, std::abs(want[at(i)]));
+    }
+    EXPECT_GT(scale, 1e-3);
+    EXPECT_LT(worst, 1e-3 * scale) << "largest change " << scale;
+    // Only the l = 0 component of the soft-core sphere changed.
+    double other = 0.0;
+    for (int a = 0; a < 2; ++a)
+        for (int lm = 1; lm <= 9; ++lm)
+            for (int i = 0; i <= m.NRADMAX; ++i)
+                if (a != 0 || lm != 1) other = std::max(other, std::abs(got.f.rho_mt(i, lm - 1, a, 0, 0)));
+    EXPECT_EQ(other, 0.0);
+
+    // "delcor" off: the output stays as the pass left it.
+    r.lrt.delcor = 1;
+    work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.0));
+    const auto off = engine::testing::run_until_stop([&] { steps.core(); });
+    ASSERT_FALSE(off.stopped) << off.message;
+    work.files()->read_density(2, 1, got);
+    double left = 0.0;
+    for (std::size_t k = 0; k < got.f.rho_mt.size(); ++k) left = std::max(left, std::abs(got.f.rho_mt.data()[k]));
+    EXPECT_EQ(left, 0.0);
+}
+
+// The whole step through BND_RESPONSE with every entry of the response
+// work joined and a stand-in for the kernel pass whose output is the
+// linear map out = 0.6 in + b of the density it finds in the working files
+// (b the wave the step screens; the q tables and weights, which need a band
+// pass, do nothing here): the iterations run DelPot, the pass, the core,
+// Fermi-level and screening steps, the Broyden mixing and the updates on
+// the same files until the updates call it converged; the density in
+// memory comes back as the ground state plus the fixed point 2.5 b, the
+// history records the iterations, and none of the step's files is left.
+TEST(ResponsePotential, TheStepRunsItsJoinedWorkToTheFixedPointOfAStandInPass) {
+    ScreeningRun r;
+    density::DensityArrays fermi = r.on_file;
+    for (std::size_t k = 0; k < fermi.RHO_MT.size(); ++k) fermi.RHO_MT.data()[k] = 0.0;
+    for (std::size_t k = 0; k < fermi.RHO_PW.size(); ++k) fermi.RHO_PW.data()[k] = 0.0;
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= r.layout.NRADMAX; ++i) fermi.RHO_MT(i, 0, a, 0, 0) = lrt_scf::SQRT4PI * 0.05;
+    fermi.RHO_PW(0, 0, 0) = 0.05;
+    r.in.fermi_level_density = [&] { return fermi; };
+    std::vector<zivazo::SortSettings> sorts(2);
+    density::PotentialArrays pot;
+    density::allocate_potential(pot, r.layout, r.comps, nullptr);
+    r.in.sorts = &sorts;
+    r.in.potential = &pot;
+    r.lrt.plzshl = 0;
+    r.lrt.niter1 = 12;
+    r.lrt.nitoff = 2;
+    r.lrt.lastit = 2;
+    r.lrt.iter.lbroy = {2};
+
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    steps.q_mesh = [] {};
+    steps.weights = [] {};
+    int passes = 0;
+    steps.band_pass = [&] {
+        ++passes;
+        lrt_chi::ResponsePair p = pair_of(work, r.wave.f, 0.0);
+        work.files()->read_density(2, 1, p);
+        for (std::size_t k = 0; k < p.f.rho_mt.size(); ++k)
+            p.f.rho_mt.data()[k] = 0.6 * p.f.rho_mt.data()[k] + r.wave.f.rho_mt.data()[k];
+        for (std::size_t k = 0; k < p.f.rho_pw.size(); ++k)
+            p.f.rho_pw.data()[k] = 0.6 * p.f.rho_pw.data()[k] + r.wave.f.rho_pw.data()[k];
+        work.files()->write_density(2, 1, p);
+    };
+    EXPECT_TRUE(missing_response_steps(steps).empty());
+
+    zivazo::RunState run;
+    zivazo::SET_DEFAULTS(run.files);
+    zivazo::QPointRecord qpoints;
+    FermiWindow window{1, 6, 6, 11};
+    ResponseValues values;
+    values.lrt = &r.lrt;
+    values.qpoints = &qpoints;
+    values.window = &window;
+    values.band_window = [] { return bands::BandWindow{6, 5, 2}; };
+    ResponseStep step;
+    const auto done = engine::testing::run_until_stop([&] { step.run(run, 1, values, steps); });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+
+    ASSERT_EQ(step.history().size(), 15u);
+    const int n = step.history()[0];
+    EXPECT_GE(n, 2);
+    EXPECT_LE(n, 6);
+    EXPECT_EQ(passes, n);
+    EXPECT_NE(done.printed.find("ITERATION " + kernels::format_I(n, 3)), std::string::npos);
+    EXPECT_EQ(done.printed.find("ITERATION " + kernels::format_I(n + 1, 3)), std::string::npos);
+    for (const char* sub : {"DelPot", "LrtBnd", "LrtCor", "LrtFrm", "ScrPot", "PolarZ"})
+        EXPECT_NE(done.printed.find(sub), std::string::npos) << sub;
+    EXPECT_NE(done.printed.find("Broyden is on!"), std::string::npos);
+
+    double worst = 0.0;
+    for (int a = 0; a < 2; ++a)
+        for (int lm = 1; lm <= 9; ++lm)
+            for (int i = 0; i <= r.layout.NRADMAX; ++i)
+                worst = std::max(worst, std::abs(r.memory.RHO_MT(i, r.comps.component(lm, a), a, 0, 0) -
+                                                 r.on_file.RHO_MT(i, r.comps.component(lm, a), a, 0, 0) -
+                                                 2.5 * r.wave.f.rho_mt(i, lm - 1, a, 0, 0)));
+    for (int g = 0; g <= r.layout.NPLW; ++g)
+        worst = std::max(worst, std::abs(r.memory.RHO_PW(g, 0, 0) - r.on_file.RHO_PW(g, 0, 0) - 2.5 * r.wave.f.rho_pw(g, 0, 0)));
+    EXPECT_LT(worst, 1e-7);
+
+    for (int unit : {32, 33, 34, 35, 36, 37}) EXPECT_FALSE(fs::exists(work.file_name(unit))) << unit;
+    EXPECT_FALSE(fs::exists(work.names().wgtfile));
+    EXPECT_EQ(work.files(), nullptr);
+}
+
+}  // namespace
+}  // namespace bandmode
