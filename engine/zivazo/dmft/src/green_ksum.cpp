@@ -9,7 +9,9 @@
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/single_kernels.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -38,6 +40,47 @@ void resolvent_weights(int bzint, bool hermit, const tetrahedra::BlockC& e, doub
     else tetrahedra::TTR_CRESWGT(e, v, z, a, b, ideriv);
     w = {a[0] - a[1] - a[2] - a[3], a[1], a[2], a[3]};
     dw = {b[0] - b[1] - b[2] - b[3], b[1], b[2], b[3]};
+}
+
+// The bits of the inputs of one part of the resolvent sum.
+struct MemoKey {
+    std::vector<std::uint64_t> bits;
+    void add(double x) { bits.push_back(std::bit_cast<std::uint64_t>(x)); }
+    void add(cplx x) {
+        add(x.real());
+        add(x.imag());
+    }
+    void add_int(int i) { bits.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(i))); }
+};
+
+bool memo_holds(const ResolventMemo::Part& part, const MemoKey& key, const tetrahedra::BandPassMeshes& meshes) {
+    return part.valid && part.key == key.bits && part.meshes == meshes;
+}
+
+// Keeps the weights a part integrated (visit hands each weight and its
+// derivative in a fixed order), or puts the kept ones back after a hit.
+template <class Visit>
+void keep_or_restore(ResolventMemo::Part& part, bool hit, MemoKey&& key, const tetrahedra::BandPassMeshes& meshes,
+                     Visit&& visit) {
+    if (hit) {
+        std::size_t i = 0;
+        visit([&](cplx& w, cplx& dw) {
+            w = part.w[i];
+            dw = part.dw[i];
+            ++i;
+        });
+        return;
+    }
+    part.valid = false;
+    part.w.clear();
+    part.dw.clear();
+    visit([&](cplx& w, cplx& dw) {
+        part.w.push_back(w);
+        part.dw.push_back(dw);
+    });
+    part.key = std::move(key.bits);
+    part.meshes = meshes;
+    part.valid = true;
 }
 
 // The placement of the fine tetrahedra of the pass's meshes, and the check
@@ -155,20 +198,64 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
     cplx discard{};
     auto none = [&](int) -> cplx& { return discard; };
     if (iw0 <= nw) {
+        const bool ima = scheme == zivazo::hub::SCHEME_IMA;
+        // Each part's weights depend on its energies, the chemical
+        // potential, the frequencies (and, for the band part, their sum
+        // weights) and the integration settings and meshes alone.
+        MemoKey common;
+        for (int v : {bzint, hermit ? 1 : 0, ideriv, iw0, nw, first, last, z.nspin, z.nkx, z.nkf}) common.add_int(v);
+        common.add(ef);
+        common.add(vol);
+        for (int n = iw0; n <= nw; ++n) common.add(mesh.zfrq[at(n)]);
+        MemoKey dynamic_key = common, band_key = common;
+        for (int n = iw0; n <= nw; ++n)
+            for (int sp = 1; sp <= z.nspin; ++sp)
+                for (int b = first; b <= last; ++b)
+                    for (int kf = 1; kf <= z.nkf; ++kf) dynamic_key.add(p.ebndf(sp + z.nspin * (b - 1), kf, n));
+        if (ima) {
+            for (int n = iw0; n <= nw; ++n) band_key.add(mesh.sfrq[at(n)]);
+            for (int sp = 1; sp <= z.nspin; ++sp)
+                for (int b = first; b <= last; ++b)
+                    for (int kf = 1; kf <= z.nkf; ++kf) band_key.add(p.ebandf(sp + z.nspin * (b - 1), kf));
+        }
+        auto& memo = p.resolvent_memo;
+        const bool dynamic_hit = memo_holds(memo.dynamic, dynamic_key, c.bands.meshes);
+        const bool band_hit = ima && memo_holds(memo.band_part, band_key, c.bands.meshes);
+        // Each weight collects its terms in the order of the frequencies and
+        // bands whether or not the other part is integrated.
         for (int n = iw0; n <= nw; ++n) {
             const cplx zn = mesh.zfrq[at(n)];
             for (int sp = 1; sp <= z.nspin; ++sp)
                 for (int b = first; b <= last; ++b) {
                     const int bs = sp + z.nspin * (b - 1);
-                    integrate([&](int kf) { return p.ebndf(bs, kf, n) - ef; }, zn, ideriv, 1.0,
-                              [&](int kc) -> cplx& { return s.zttr(bs, kc, n); },
-                              [&](int kc) -> cplx& { return p.wgtw2(bs, kc, n); });
-                    if (scheme == zivazo::hub::SCHEME_IMA)
+                    if (!dynamic_hit)
+                        integrate([&](int kf) { return p.ebndf(bs, kf, n) - ef; }, zn, ideriv, 1.0,
+                                  [&](int kc) -> cplx& { return s.zttr(bs, kc, n); },
+                                  [&](int kc) -> cplx& { return p.wgtw2(bs, kc, n); });
+                    if (ima && !band_hit)
                         integrate([&](int kf) { return cplx(p.ebandf(bs, kf) - ef); }, zn, ideriv, mesh.sfrq[at(n)],
                                   [&](int kc) -> cplx& { return s.zttrs(bs, kc); },
                                   [&](int kc) -> cplx& { return p.wgt02(bs, kc); });
                 }
         }
+        keep_or_restore(memo.dynamic, dynamic_hit, std::move(dynamic_key), c.bands.meshes, [&](auto&& f) {
+            for (int n = iw0; n <= nw; ++n)
+                for (int sp = 1; sp <= z.nspin; ++sp)
+                    for (int b = first; b <= last; ++b)
+                        for (int kc = 1; kc <= z.nkx; ++kc) {
+                            const int bs = sp + z.nspin * (b - 1);
+                            f(s.zttr(bs, kc, n), p.wgtw2(bs, kc, n));
+                        }
+        });
+        if (ima)
+            keep_or_restore(memo.band_part, band_hit, std::move(band_key), c.bands.meshes, [&](auto&& f) {
+                for (int sp = 1; sp <= z.nspin; ++sp)
+                    for (int b = first; b <= last; ++b)
+                        for (int kc = 1; kc <= z.nkx; ++kc) {
+                            const int bs = sp + z.nspin * (b - 1);
+                            f(s.zttrs(bs, kc), p.wgt02(bs, kc));
+                        }
+            });
     } else {
         for (int sp = 1; sp <= z.nspin; ++sp)
             for (int b = 1; b <= z.nt(); ++b) {

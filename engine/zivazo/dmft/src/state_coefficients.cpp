@@ -12,6 +12,25 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
+// acc[L] += x[L] * f and acc2[L] += conj(x[L]) * g over a run, written out in
+// real arithmetic: for finite values the same operations and bits as the
+// complex product, without its check for a NaN result on every element,
+// so the loop runs as straight vector code.
+void add_scaled(cplx* acc, cplx* acc2, const cplx* x, int count, cplx f, cplx g) {
+    auto* a = reinterpret_cast<double*>(acc);
+    auto* a2 = reinterpret_cast<double*>(acc2);
+    const auto* v = reinterpret_cast<const double*>(x);
+    const double fr = f.real(), fi = f.imag(), gr = g.real(), gi = g.imag();
+    for (int L = 0; L < count; ++L) {
+        const double xr = v[2 * L], xi = v[2 * L + 1];
+        a[2 * L] += xr * fr - xi * fi;
+        a[2 * L + 1] += xr * fi + xi * fr;
+        // conj(x) g = (xr gr + xi gi) + i (xr gi - xi gr)
+        a2[2 * L] += xr * gr - (-xi) * gi;
+        a2[2 * L + 1] += xr * gi + (-xi) * gr;
+    }
+}
+
 }  // namespace
 
 StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states, bool bare) {
@@ -46,14 +65,8 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
                     auto add = [&](int col, cplx right, cplx left) {
                         const cplx* b = bare ? &a.CLMBD(1, atom, kappa, sigma, col) : &a.CLMB(1, atom, kappa, sigma, col);
                         const cplx* v = &a.CLMV(1, atom, kappa, sigma, col);
-                        for (int L = 0; L < sc.nlmb; ++L) {
-                            hr[L] += b[L] * right;
-                            hl[L] += std::conj(b[L]) * left;
-                        }
-                        for (int L = 0; L < sc.nlmv; ++L) {
-                            vr[L] += v[L] * right;
-                            vl[L] += std::conj(v[L]) * left;
-                        }
+                        add_scaled(hr, hl, b, sc.nlmb, right, left);
+                        add_scaled(vr, vl, v, sc.nlmv, right, left);
                     };
                     if (!z.in_window(i)) {
                         add((z.band_of(i) - 1) * z.nspin + s, 1.0, 1.0);

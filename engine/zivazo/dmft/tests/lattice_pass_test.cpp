@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -283,3 +286,92 @@ TEST(LatticePass, SlotsSolvedSideBySideGiveTheSlotBySlotPoles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a k-sum leaves for the impurity side and the count, as bits.
+std::vector<std::uint64_t> k_sum_bits(OneBandLattice& m, const dmft::KSumCount& n) {
+    const auto& c = m.context;
+    const auto& z = c.pass.z;
+    const auto& s = c.pass.sums;
+    std::vector<std::uint64_t> out;
+    auto add = [&](cplx v) {
+        out.push_back(std::bit_cast<std::uint64_t>(v.real()));
+        out.push_back(std::bit_cast<std::uint64_t>(v.imag()));
+    };
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int e = 1; e <= z.nbd(); ++e) {
+            for (int slot = 0; slot <= z.nw + 1; ++slot) {
+                add(s.zttr(e, k, slot));
+                add(c.pass.wgtw2(e, k, slot));
+            }
+            add(s.zttrs(e, k));
+            add(c.pass.wgt02(e, k));
+            add(s.wocc(e, k));
+        }
+    for (double x : {n.tos, n.dos, n.band_tos, n.band_dos}) add(x);
+    return out;
+}
+
+}  // namespace
+
+// A k-sum on the inputs of the one before takes the weights kept from it;
+// after any change of the energies (one unit of the last place), of the
+// chemical potential, of a frequency or of the derivative request it must give exactly what a pass that never kept
+// weights gives.  Two spins, a self-energy on the complex energies, so the
+// frequency part and the band part differ.
+TEST(LatticePass, RepeatedKSumsGiveTheWeightsOfAFreshPass) {
+    using Edit = std::function<void(OneBandLattice&)>;
+    auto self_energy = [](OneBandLattice& m) {
+        auto& p = m.context.pass;
+        for (int k = 1; k <= p.z.nkf; ++k)
+            for (int n = 0; n <= p.z.nw; ++n)
+                for (int e = 1; e <= p.z.nbd(); ++e) p.ebndf(e, k, n) += cplx(0.003 * e, -0.002 * (n + 1));
+    };
+    auto up = [](double x) { return std::nextafter(x, 1.0); };
+    struct Step {
+        const char* what;
+        double ef;
+        int ideriv;
+        Edit edit;
+    };
+    const std::vector<Step> steps = {
+        {"first", 0.0, 0, {}},
+        {"the same again", 0.0, 0, {}},
+        {"chemical potential", 0.01, 0, {}},
+        {"derivatives", 0.01, 1, {}},
+        {"one complex energy, real part", 0.01, 1,
+         [&](OneBandLattice& m) { auto& v = m.context.pass.ebndf(2, 5, 3); v = cplx(up(v.real()), v.imag()); }},
+        {"one real band energy", 0.01, 1, [&](OneBandLattice& m) { auto& v = m.context.pass.ebandf(1, 9); v = up(v); }},
+        {"one frequency", 0.01, 1, [&](OneBandLattice& m) { auto& v = m.context.hub.meshes.zfrq[2]; v = cplx(v.real(), up(v.imag())); }},
+        {"back to no derivatives", 0.01, 0, {}},
+    };
+    OneBandLattice kept(zivazo::hub::SCHEME_IMA, 8, 0.004, 6, 2, 0.06);
+    lattice_pass(kept, 0.0);
+    self_energy(kept);
+    std::vector<Edit> so_far;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        if (st.edit) {
+            st.edit(kept);
+            so_far.push_back(st.edit);
+        }
+        const auto a = dmft::VUR_TTRINT(kept.context, st.ef, 0, cplx{}, 1, st.ideriv, 0);
+        OneBandLattice fresh(zivazo::hub::SCHEME_IMA, 8, 0.004, 6, 2, 0.06);
+        lattice_pass(fresh, 0.0);
+        self_energy(fresh);
+        for (const Edit& e : so_far) e(fresh);
+        const auto b = dmft::VUR_TTRINT(fresh.context, st.ef, 0, cplx{}, 1, st.ideriv, 0);
+        EXPECT_TRUE(k_sum_bits(kept, a) == k_sum_bits(fresh, b));
+    }
+    // The repeat is served from the kept weights: a kept weight changed by
+    // hand comes back.
+    auto& memo = kept.context.pass.resolvent_memo;
+    ASSERT_TRUE(memo.dynamic.valid && memo.band_part.valid);
+    memo.dynamic.w[0] += 1.0;
+    memo.band_part.w[0] += 1.0;
+    const cplx before_w = kept.context.pass.sums.zttr(1, 1, 0), before_s = kept.context.pass.sums.zttrs(1, 1);
+    dmft::VUR_TTRINT(kept.context, 0.01, 0, cplx{}, 1, 0, 0);
+    EXPECT_EQ(kept.context.pass.sums.zttr(1, 1, 0), before_w + 1.0);  // the spin factor 2 / nspin is 1
+    EXPECT_NE(kept.context.pass.sums.zttrs(1, 1), before_s);
+}

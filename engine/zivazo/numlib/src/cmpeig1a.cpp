@@ -48,6 +48,18 @@ struct Work {
     cplx Z(std::size_t i, std::size_t j) const { return {zr[i + j * nb], zi[i + j * nb]}; }
 };
 
+// acc += a b and acc += conj(a) b written out in real arithmetic: for finite
+// values the same operations and bits as the complex product, without its
+// check for a NaN result on every element.
+inline void add_product(cplx& acc, cplx a, cplx b) {
+    acc = {acc.real() + (a.real() * b.real() - a.imag() * b.imag()),
+           acc.imag() + (a.real() * b.imag() + a.imag() * b.real())};
+}
+inline void add_conj_product(cplx& acc, cplx a, cplx b) {
+    const double ar = a.real(), ai = -a.imag();
+    acc = {acc.real() + (ar * b.real() - ai * b.imag()), acc.imag() + (ar * b.imag() + ai * b.real())};
+}
+
 // U^-1 (upper triangular) into OC from the factor in WC and the reciprocal
 // diagonal in p.
 void invert_factor(Work& w) {
@@ -56,7 +68,7 @@ void invert_factor(Work& w) {
         w.OC(c, c) = cplx(w.p[c], 0.0);
         for (std::size_t r = c; r-- > 0;) {
             cplx s{0.0, 0.0};
-            for (std::size_t k = r + 1; k <= c; ++k) s += w.WC(r, k) * w.OC(k, c);
+            for (std::size_t k = r + 1; k <= c; ++k) add_product(s, w.WC(r, k), w.OC(k, c));
             w.OC(r, c) = -w.p[r] * s;
         }
         for (std::size_t r = c + 1; r < nb; ++r) w.OC(r, c) = 0.0;
@@ -69,14 +81,14 @@ void reduce(Work& w, const BlockView& h) {
     for (std::size_t j = 0; j < nb; ++j)
         for (std::size_t i = 0; i < nb; ++i) {
             cplx t{0.0, 0.0};
-            for (std::size_t l = 0; l <= j; ++l) t += h(i, l) * w.OC(l, j);
+            for (std::size_t l = 0; l <= j; ++l) add_product(t, h(i, l), w.OC(l, j));
             w.zr[i + j * nb] = t.real();
             w.zi[i + j * nb] = t.imag();
         }
     for (std::size_t j = 0; j < nb; ++j)
         for (std::size_t i = 0; i < nb; ++i) {
             cplx a{0.0, 0.0};
-            for (std::size_t k = 0; k <= i; ++k) a += std::conj(w.OC(k, i)) * w.Z(k, j);
+            for (std::size_t k = 0; k <= i; ++k) add_conj_product(a, w.OC(k, i), w.Z(k, j));
             w.hr[i + j * nb] = a.real();
             w.hi[i + j * nb] = a.imag();
         }
@@ -134,7 +146,7 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
     for (std::size_t j = 0; j < nb; ++j)  // X = U^-1 Z
         for (std::size_t i = 0; i < nb; ++i) {
             cplx x{0.0, 0.0};
-            for (std::size_t k = i; k < nb; ++k) x += w.OC(i, k) * w.Z(k, j);
+            for (std::size_t k = i; k < nb; ++k) add_product(x, w.OC(i, k), w.Z(k, j));
             w.WC(i, j) = x;
         }
     if (icheck == 1) {
@@ -148,7 +160,7 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
     for (std::size_t j = 0; j < nb; ++j)  // O_b X, inverted to R
         for (std::size_t i = 0; i < nb; ++i) {
             cplx y{0.0, 0.0};
-            for (std::size_t k = 0; k < nb; ++k) y += o(i, k) * w.WC(k, j);
+            for (std::size_t k = 0; k < nb; ++k) add_product(y, o(i, k), w.WC(k, j));
             w.OC(i, j) = y;
         }
     int info = 0;

@@ -13,16 +13,30 @@ void check_codes(int ilda, int igga) {
     if (igga < 0 || igga > 2) engine::TERMINATE("<EXCVXC>:WRONG IGGA");
 }
 
-LocalCorrelation local_correlation(const SpinDensities& point, int ilda) {
+LocalCorrelation local_correlation(const SpinDensities& point, int ilda, const detail::CubeRoots* roots) {
     switch (ilda) {
         case LDA_BARTH:
         case LDA_GUNNARSSON:
-        case LDA_MORUZZI: return XC_LDAC13(point.rho_up, point.rho_dn, ilda);
+        case LDA_MORUZZI: return detail::ldac13(point.rho_up, point.rho_dn, ilda, roots);
         case LDA_VOSKO: return XC_LDAC4(point.rho_up, point.rho_dn);
-        case LDA_PERDEW: return XC_LDAC5(point.rho_up, point.rho_dn);
+        case LDA_PERDEW: return detail::ldac5(point.rho_up, point.rho_dn, roots);
         default: return {};
     }
 }
+
+// With equal positive spin densities every kernel sees the one density
+// 2ρ↑ (the exchange's doubled channel is the correlation's ρ↑ + ρ↓, exactly),
+// so its two cube roots are taken once here.
+struct SharedRoots {
+    detail::CubeRoots roots{};
+    const detail::CubeRoots* ptr = nullptr;
+    explicit SharedRoots(const SpinDensities& point) {
+        if (point.rho_up == point.rho_dn && point.rho_up > 0.0) {
+            roots = detail::cube_roots(2.0 * point.rho_up);
+            ptr = &roots;
+        }
+    }
+};
 
 }  // namespace
 
@@ -33,12 +47,14 @@ XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
     if (igga == GGA_NONE && ilda == LDA_VOSKO && point.rho_up == point.rho_dn && std::isfinite(point.rho_up))
         return detail::equal_spin_values(point.rho_up);
 
+    const SharedRoots shared(point);
+    const detail::CubeRoots* roots = shared.ptr;
     // Exchange by spin scaling: Ex[ρ↑, ρ↓] = (Ex[2ρ↑] + Ex[2ρ↓]) / 2.
-    const LocalExchange xup = XC_LDAX(2.0 * point.rho_up);
+    const LocalExchange xup = detail::local_exchange(2.0 * point.rho_up, roots);
     const LocalExchange xdn = point.rho_dn == point.rho_up ? xup : XC_LDAX(2.0 * point.rho_dn);
     out = {xup.ex, xdn.ex, xup.vx, xdn.vx};
 
-    const LocalCorrelation c = local_correlation(point, ilda);
+    const LocalCorrelation c = local_correlation(point, ilda, roots);
     out.exc_up += c.ec;
     out.exc_dn += c.ec;
     out.vxc_up += c.vcup;
@@ -55,14 +71,20 @@ XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
     // Two equal channels (an unpolarised point) have one exchange.
     const bool same = point.rho_up == point.rho_dn && point.grad_up == point.grad_dn &&
                       point.hess_up == point.hess_dn && point.lap_up == point.lap_dn;
+    // The second-order coefficients are the response kernels' (G2VXC), not
+    // read here.
     GradientExchange gup, gdn;
     if (igga == GGA_PW91) {
-        gup = XC_GGAX91(nup, doubled(point.grad_up), doubled_h(point.hess_up), 2.0 * point.lap_up);
-        gdn = same ? gup : XC_GGAX91(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn);
-    } else {
-        gup = XC_GGAX96(nup, doubled(point.grad_up), doubled_h(point.hess_up), 2.0 * point.lap_up, xup.ex, xup.vx);
+        gup = detail::ggax91(nup, doubled(point.grad_up), doubled_h(point.hess_up), 2.0 * point.lap_up, roots, false);
         gdn = same ? gup
-                   : XC_GGAX96(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn, xdn.ex, xdn.vx);
+                   : detail::ggax91(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn, roots,
+                                    false);
+    } else {
+        gup = detail::ggax96(nup, doubled(point.grad_up), doubled_h(point.hess_up), 2.0 * point.lap_up, xup.ex, roots,
+                             false);
+        gdn = same ? gup
+                   : detail::ggax96(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn, xdn.ex,
+                                    roots, false);
     }
     out.exc_up += gup.dex;
     out.exc_dn += gdn.dex;
@@ -70,7 +92,8 @@ XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
     out.vxc_dn += gdn.dvx;
     if (ilda == LDA_GASPAR) return out;
 
-    const GradientCorrelation gc = igga == GGA_PW91 ? XC_GGAC91(point, c) : XC_GGAC96(point, c);
+    const GradientCorrelation gc =
+        igga == GGA_PW91 ? detail::ggac91(point, c, roots, false) : detail::ggac96(point, c, roots, false);
     out.exc_up += gc.dec;
     out.exc_dn += gc.dec;
     out.vxc_up += gc.dvcup;
@@ -86,22 +109,24 @@ XcEnergies energies_per_particle(const SpinDensities& point, int ilda, int igga)
     check_codes(ilda, igga);
     if (ilda == LDA_NONE) return {};
     // EXCVXC's sums in its order, each term from the same operations.
-    const LocalExchange xup = XC_LDAX(2.0 * point.rho_up);
+    const SharedRoots shared(point);
+    const detail::CubeRoots* roots = shared.ptr;
+    const LocalExchange xup = detail::local_exchange(2.0 * point.rho_up, roots);
     const LocalExchange xdn = point.rho_dn == point.rho_up ? xup : XC_LDAX(2.0 * point.rho_dn);
-    const LocalCorrelation c = local_correlation(point, ilda);
+    const LocalCorrelation c = local_correlation(point, ilda, roots);
     XcEnergies out{xup.ex, xdn.ex};
     out.exc_up += c.ec;
     out.exc_dn += c.ec;
     auto doubled = [](const Gradient& g) { return Gradient{2.0 * g[0], 2.0 * g[1], 2.0 * g[2]}; };
-    const double dex_up = XC_GGAX96_ENERGY(2.0 * point.rho_up, doubled(point.grad_up), xup.ex);
+    const double dex_up = detail::ggax96_energy(2.0 * point.rho_up, doubled(point.grad_up), xup.ex, roots);
     // The exchange energy reads a channel's density and gradient alone.
     const double dex_dn = point.rho_dn == point.rho_up && point.grad_dn == point.grad_up
                               ? dex_up
-                              : XC_GGAX96_ENERGY(2.0 * point.rho_dn, doubled(point.grad_dn), xdn.ex);
+                              : detail::ggax96_energy(2.0 * point.rho_dn, doubled(point.grad_dn), xdn.ex, roots);
     out.exc_up += dex_up;
     out.exc_dn += dex_dn;
     if (ilda == LDA_GASPAR) return out;
-    const double dec = XC_GGAC96_ENERGY(point, c);
+    const double dec = detail::ggac96_energy(point, c, roots);
     out.exc_up += dec;
     out.exc_dn += dec;
     return out;

@@ -24,7 +24,8 @@ struct CorrelationInput {
 
 // The inputs of the energy: densities, ζ, rs, g and t.  Empty (zero) where
 // the density or its gradient is below TINY.
-CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelation& local) {
+CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelation& local,
+                                   const detail::CubeRoots* roots) {
     const double up = detail::raise_negative(p.rho_up), dn = detail::raise_negative(p.rho_dn);
     const double n = up + dn;
     if (n <= detail::TINY) return {};
@@ -36,10 +37,10 @@ CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelatio
     CorrelationInput c;
     c.zero = false;
     c.zeta = (up - dn) / n;
-    c.rs = detail::wigner_seitz_radius(n);
+    c.rs = detail::rs_of(n, roots);
     // An unpolarised point (ζ exactly 0) gives g = 1 exactly.
     c.g = c.zeta == 0.0 ? 1.0 : (std::cbrt((1.0 + c.zeta) * (1.0 + c.zeta)) + std::cbrt((1.0 - c.zeta) * (1.0 - c.zeta))) / 2.0;
-    const double kf = std::cbrt(3.0 * detail::PI * detail::PI * n);
+    const double kf = detail::kf_of(n, roots);
     const double ks = std::sqrt(4.0 * kf / detail::PI);
     const double gks2 = 2.0 * c.g * ks;
     c.t = abs_g / (gks2 * n);
@@ -53,8 +54,8 @@ CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelatio
 
 // All inputs: those of the energy and the invariants of the second
 // derivatives and of the spin gradient that the potentials need.
-CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
-    CorrelationInput c = reduce_for_energy(p, local);
+CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local, const detail::CubeRoots* roots) {
+    CorrelationInput c = reduce_for_energy(p, local, roots);
     if (c.zero) return c;
     const Gradient& gn = c.gn;
     const double n = c.n, gks2 = c.gks2, gn2 = detail::dot(gn, gn);
@@ -134,22 +135,30 @@ HTerms h0_terms(const CorrelationInput& c, double delt, double pref, double beta
     return r;
 }
 
-GradientCorrelation assemble(const CorrelationInput& c, const HTerms& h) {
+GradientCorrelation assemble(const CorrelationInput& c, const HTerms& h, bool second) {
     const double t = c.t, t2 = t * t, gz = g_zeta(c.zeta);
     double comm = h.h + h.hrs + h.hrst + t2 * h.ht / 6.0 + 7.0 * t2 * t * h.htt / 6.0;
     const double pref = h.hz - gz * t2 * h.ht / c.g;
     const double fact5 = gz * (2.0 * h.ht + t * h.htt) / c.g;
     comm = comm - pref * c.zeta - c.uu * h.htt - c.vv * h.ht - c.ww * (h.hzt - fact5);
+    GradientCorrelation out{2.0 * h.h, 2.0 * (comm + pref), 2.0 * (comm - pref), {}};
+    if (!second) return out;
     // ht = (1/t) ∂H/∂t and htt = d(ht)/dt; f = n·2H with t = |∇n|/(2 g ks n).
     const double f1 = 2.0 * t * h.ht / c.gks2;
     const double f2 = 2.0 * (h.ht + t * h.htt) / (c.gks2 * c.gks2 * c.n);
-    return {2.0 * h.h, 2.0 * (comm + pref), 2.0 * (comm - pref), detail::second_order(c.gn, c.abs_g, f1, f2)};
+    out.second = detail::second_order(c.gn, c.abs_g, f1, f2);
+    return out;
 }
 
 }  // namespace
 
 GradientCorrelation XC_GGAC91(const SpinDensities& point, const LocalCorrelation& local) {
-    const CorrelationInput c = reduce(point, local);
+    return detail::ggac91(point, local, nullptr, true);
+}
+
+GradientCorrelation detail::ggac91(const SpinDensities& point, const LocalCorrelation& local, const CubeRoots* roots,
+                                   bool second) {
+    const CorrelationInput c = reduce(point, local, roots);
     if (c.zero) return {};
     constexpr double XNU = 15.75592, CC0 = 0.004235, CX = -0.001667212, ALF = 0.09;
     constexpr double C1 = 0.002568, C2 = 0.023266, C3 = 7.389e-6, C4 = 8.723, C5 = 0.472, C6 = 7.389e-2, A4 = 100.0;
@@ -176,7 +185,7 @@ GradientCorrelation XC_GGAC91(const SpinDensities& point, const LocalCorrelation
     h.ht += 2.0 * r3 * r2 * (1.0 - r1 * t2);
     h.hzt += 2.0 * gz * r3 * r2 * (3.0 - 11.0 * r1 * t2 + 4.0 * r1 * r1 * t4) / g;
     h.htt += 4.0 * r3 * r2 * r1 * t * (-2.0 + r1 * t2);
-    return assemble(c, h);
+    return assemble(c, h, second);
 }
 
 namespace {
@@ -186,13 +195,22 @@ constexpr double PBE_PREF = 0.06218138337135315 / 2.0;      // γ of the prefact
 }  // namespace
 
 GradientCorrelation XC_GGAC96(const SpinDensities& point, const LocalCorrelation& local) {
-    const CorrelationInput c = reduce(point, local);
+    return detail::ggac96(point, local, nullptr, true);
+}
+
+GradientCorrelation detail::ggac96(const SpinDensities& point, const LocalCorrelation& local, const CubeRoots* roots,
+                                   bool second) {
+    const CorrelationInput c = reduce(point, local, roots);
     if (c.zero) return {};
-    return assemble(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP));
+    return assemble(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP), second);
 }
 
 double XC_GGAC96_ENERGY(const SpinDensities& point, const LocalCorrelation& local) {
-    const CorrelationInput c = reduce_for_energy(point, local);
+    return detail::ggac96_energy(point, local, nullptr);
+}
+
+double detail::ggac96_energy(const SpinDensities& point, const LocalCorrelation& local, const CubeRoots* roots) {
+    const CorrelationInput c = reduce_for_energy(point, local, roots);
     if (c.zero) return 0.0;
     return 2.0 * h0_base(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP).h;
 }

@@ -18,17 +18,17 @@ struct Reduced {
 };
 
 // s alone (u and v left zero): all the energy needs.
-Reduced reduce_for_energy(double n, const Gradient& g) {
+Reduced reduce_for_energy(double n, const Gradient& g, const detail::CubeRoots* roots) {
     if (n <= detail::TINY) return {};
     const double abs_g = std::sqrt(detail::dot(g, g));
     if (abs_g <= detail::TINY) return {};
-    const double kf = std::cbrt(3.0 * detail::PI * detail::PI * n);
+    const double kf = detail::kf_of(n, roots);
     const double two_kf = 2.0 * kf;
     return {false, abs_g / (two_kf * n), 0.0, 0.0, abs_g, two_kf};
 }
 
-Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap) {
-    Reduced r = reduce_for_energy(n, g);
+Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap, const detail::CubeRoots* roots) {
+    Reduced r = reduce_for_energy(n, g, roots);
     if (r.zero) return r;
     const double two_kf = r.two_kf;
     r.u = detail::grad_dot_grad_abs(g, h, r.abs_g) / (n * n * two_kf * two_kf * two_kf);
@@ -50,7 +50,12 @@ Enhancement pbe_enhancement(double s2) {
 }  // namespace
 
 GradientExchange XC_GGAX91(double n, const Gradient& g, const Hessian& h, double lap) {
-    const Reduced r = reduce(n, g, h, lap);
+    return detail::ggax91(n, g, h, lap, nullptr, true);
+}
+
+GradientExchange detail::ggax91(double n, const Gradient& g, const Hessian& h, double lap, const CubeRoots* roots,
+                                bool second) {
+    const Reduced r = reduce(n, g, h, lap, roots);
     if (r.zero) return {};
     constexpr double A1 = 0.19645, A = 7.7956, B1 = 0.2743, B2 = -0.15084, ALF = 100.0, B4 = 0.004;
     const double s = r.s, s2 = s * s;
@@ -70,15 +75,23 @@ GradientExchange XC_GGAX91(double n, const Gradient& g, const Hessian& h, double
     const double fs = dF / s;
     const double fss = (s * d2F - dF) / s2;
     const double third4 = 1.33333333333333;
+    GradientExchange out{2.0 * fac * (F - 1.0),
+                         2.0 * fac * (third4 * F - (r.u - third4 * s2 * s) * fss - r.v * fs - third4), {}};
+    if (!second) return out;
     // f = n·2·fac·(F − 1) with s = |g|/(2 kF n).
     const double f1 = 2.0 * fac * dF / r.two_kf, f2 = 2.0 * fac * d2F / (r.two_kf * r.two_kf * n);
-    return {2.0 * fac * (F - 1.0), 2.0 * fac * (third4 * F - (r.u - third4 * s2 * s) * fss - r.v * fs - third4),
-            detail::second_order(g, r.abs_g, f1, f2)};
+    out.second = detail::second_order(g, r.abs_g, f1, f2);
+    return out;
 }
 
 GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
                            double /*vx_local*/) {
-    const Reduced r = reduce(n, g, h, lap);
+    return detail::ggax96(n, g, h, lap, ex_local, nullptr, true);
+}
+
+GradientExchange detail::ggax96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
+                                const CubeRoots* roots, bool second) {
+    const Reduced r = reduce(n, g, h, lap, roots);
     if (r.zero) return {};
     constexpr double KAPPA = PBE_KAPPA, MU = PBE_MU;
     const double s = r.s, s2 = s * s;
@@ -86,13 +99,20 @@ GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double
     const double p = e.p, fx = e.fx;
     const double fs = 2.0 * MU / (p * p);
     const double fss = -8.0 * MU * MU * s / (KAPPA * p * p * p);
+    GradientExchange out{ex_local * (fx - 1.0),
+                         ex_local * (4.0 / 3.0 * (fx - 1.0) - (r.u - 4.0 / 3.0 * s2 * s) * fss - r.v * fs), {}};
+    if (!second) return out;
     const double f1 = ex_local * s * fs / r.two_kf, f2 = ex_local * (fs + s * fss) / (r.two_kf * r.two_kf * n);
-    return {ex_local * (fx - 1.0), ex_local * (4.0 / 3.0 * (fx - 1.0) - (r.u - 4.0 / 3.0 * s2 * s) * fss - r.v * fs),
-            detail::second_order(g, r.abs_g, f1, f2)};
+    out.second = detail::second_order(g, r.abs_g, f1, f2);
+    return out;
 }
 
 double XC_GGAX96_ENERGY(double n, const Gradient& g, double ex_local) {
-    const Reduced r = reduce_for_energy(n, g);
+    return detail::ggax96_energy(n, g, ex_local, nullptr);
+}
+
+double detail::ggax96_energy(double n, const Gradient& g, double ex_local, const CubeRoots* roots) {
+    const Reduced r = reduce_for_energy(n, g, roots);
     if (r.zero) return 0.0;
     return ex_local * (pbe_enhancement(r.s * r.s).fx - 1.0);
 }

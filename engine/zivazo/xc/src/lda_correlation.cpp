@@ -68,6 +68,10 @@ LocalCorrelation vwn_unpolarised(const VwnValue& P) {
 }  // namespace
 
 LocalCorrelation XC_LDAC13(double rho_up, double rho_dn, int ilda) {
+    return detail::ldac13(rho_up, rho_dn, ilda, nullptr);
+}
+
+LocalCorrelation detail::ldac13(double rho_up, double rho_dn, int ilda, const CubeRoots* roots) {
     struct Set {
         double rp, rf, cp, cf;
     };
@@ -76,7 +80,7 @@ LocalCorrelation XC_LDAC13(double rho_up, double rho_dn, int ilda) {
     const Prepared p = prepare(rho_up, rho_dn);
     if (p.empty) return {};
     const Set& s = sets[ilda - 1];
-    const double rs = detail::wigner_seitz_radius(p.n);
+    const double rs = detail::rs_of(p.n, roots);
     const double z = p.zeta;
     const double ep = -s.cp * vbh_f(rs / s.rp), ef = -s.cf * vbh_f(rs / s.rf);
     const double dep = -s.cp * vbh_df(rs / s.rp) / s.rp, def = -s.cf * vbh_df(rs / s.rf) / s.rf;
@@ -129,11 +133,13 @@ PwFit pw92_fit(double rs, double two_a, double alpha1, double beta1, double beta
     return {q0 * lg, -two_a * alpha1 * lg - q0 * dq1 / (q1 * q1 + q1)};
 }
 
-LocalCorrelation XC_LDAC5(double rho_up, double rho_dn) {
+LocalCorrelation XC_LDAC5(double rho_up, double rho_dn) { return detail::ldac5(rho_up, rho_dn, nullptr); }
+
+LocalCorrelation detail::ldac5(double rho_up, double rho_dn, const CubeRoots* roots) {
     const Prepared p = prepare(rho_up, rho_dn);
     if (p.empty) return {};
     const double z = p.zeta;
-    const double rs = detail::wigner_seitz_radius(p.n);
+    const double rs = detail::rs_of(p.n, roots);
     const PwFit P = pw92_fit(rs, 0.0621814, 0.2137, 7.5957, 3.5876, 1.6382, 0.49294);
     if (z == 0.0) {
         // Unpolarised: f(0) = f'(0) = 0, the polarised and stiffness fits

@@ -16,11 +16,23 @@ constexpr double FLOOR = 1e-10;
 inline double raise_negative(double rho) { return rho < 0.0 ? FLOOR : rho; }
 
 inline double wigner_seitz_radius(double n) { return std::cbrt(3.0 / (4.0 * PI * n)); }
+inline double fermi_wavevector(double n) { return std::cbrt(3.0 * PI * PI * n); }
+
+// The two cube roots of one density that every kernel of an unpolarised
+// point takes (local exchange and correlation, both gradient corrections):
+// taken once by the caller and handed down, the same bits as each kernel's
+// own.  A null pointer lets a kernel take its own.
+struct CubeRoots {
+    double rs, kf;
+};
+inline CubeRoots cube_roots(double n) { return {wigner_seitz_radius(n), fermi_wavevector(n)}; }
+inline double rs_of(double n, const CubeRoots* r) { return r ? r->rs : wigner_seitz_radius(n); }
+inline double kf_of(double n, const CubeRoots* r) { return r ? r->kf : fermi_wavevector(n); }
 
 // XC_LDAX's body, inlined where the point-wise paths are hot.
-inline LocalExchange local_exchange(double n) {
+inline LocalExchange local_exchange(double n, const CubeRoots* roots = nullptr) {
     if (n <= TINY) return {};
-    const double rs = wigner_seitz_radius(n);
+    const double rs = rs_of(n, roots);
     // 2πα and πα with α = (4/(9π))^(1/3).
     return {-3.0 / (3.2739276020914367 * rs), -2.0 / (1.6369638010457184 * rs)};
 }
@@ -63,5 +75,22 @@ inline LocalCorrelation spin_potentials(double ec, double rs_third_decrs, double
 // corrections where both spin densities are the finite rho: the same values
 // to the last bit, for a fraction of the work.
 XcValues equal_spin_values(double rho);
+
+// The kernels behind the public ones, with the cube roots of the density
+// (see CubeRoots) and, where `second` is false, without the second-order
+// gradient coefficients, which only the response kernels read.  Every other
+// value is the public kernel's, bit for bit.
+LocalCorrelation ldac13(double rho_up, double rho_dn, int ilda, const CubeRoots* roots);
+LocalCorrelation ldac5(double rho_up, double rho_dn, const CubeRoots* roots);
+GradientExchange ggax91(double n, const Gradient& g, const Hessian& h, double lap, const CubeRoots* roots,
+                        bool second);
+GradientExchange ggax96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
+                        const CubeRoots* roots, bool second);
+double ggax96_energy(double n, const Gradient& g, double ex_local, const CubeRoots* roots);
+GradientCorrelation ggac91(const SpinDensities& point, const LocalCorrelation& local, const CubeRoots* roots,
+                           bool second);
+GradientCorrelation ggac96(const SpinDensities& point, const LocalCorrelation& local, const CubeRoots* roots,
+                           bool second);
+double ggac96_energy(const SpinDensities& point, const LocalCorrelation& local, const CubeRoots* roots);
 
 }  // namespace xc::detail

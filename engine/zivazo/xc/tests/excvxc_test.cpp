@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace xc::test {
 namespace {
@@ -123,6 +124,94 @@ TEST(Excvxc, EnergiesAloneAreExcvxcsBitForBit) {
     engine::testing::CapturedOutput out;
     EXPECT_THROW(energies_per_particle(SpinDensities{0.1, 0.1}, 7, GGA_PBE), engine::RunStop);
     EXPECT_THROW(energies_per_particle(SpinDensities{0.1, 0.1}, LDA_PERDEW, 3), engine::RunStop);
+}
+
+// EXCVXC as the plain sum of the public kernels, each taking its own cube
+// roots and building its second-order coefficients.
+XcValues kernel_sum(const SpinDensities& p, int ilda, int igga) {
+    if (ilda == LDA_NONE) return {};
+    const LocalExchange xup = XC_LDAX(2.0 * p.rho_up), xdn = XC_LDAX(2.0 * p.rho_dn);
+    LocalCorrelation c;
+    if (ilda <= LDA_MORUZZI) c = XC_LDAC13(p.rho_up, p.rho_dn, ilda);
+    else if (ilda == LDA_VOSKO) c = XC_LDAC4(p.rho_up, p.rho_dn);
+    else if (ilda == LDA_PERDEW) c = XC_LDAC5(p.rho_up, p.rho_dn);
+    XcValues out{xup.ex, xdn.ex, xup.vx, xdn.vx};
+    out.exc_up += c.ec;
+    out.exc_dn += c.ec;
+    out.vxc_up += c.vcup;
+    out.vxc_dn += c.vcdn;
+    if (igga == GGA_NONE) return out;
+    auto twice = [](auto a) {
+        for (auto& x : a) x *= 2.0;
+        return a;
+    };
+    const double nup = 2.0 * p.rho_up, ndn = 2.0 * p.rho_dn;
+    const GradientExchange gup =
+        igga == GGA_PW91 ? XC_GGAX91(nup, twice(p.grad_up), twice(p.hess_up), 2.0 * p.lap_up)
+                         : XC_GGAX96(nup, twice(p.grad_up), twice(p.hess_up), 2.0 * p.lap_up, xup.ex, xup.vx);
+    const GradientExchange gdn =
+        igga == GGA_PW91 ? XC_GGAX91(ndn, twice(p.grad_dn), twice(p.hess_dn), 2.0 * p.lap_dn)
+                         : XC_GGAX96(ndn, twice(p.grad_dn), twice(p.hess_dn), 2.0 * p.lap_dn, xdn.ex, xdn.vx);
+    out.exc_up += gup.dex;
+    out.exc_dn += gdn.dex;
+    out.vxc_up += gup.dvx;
+    out.vxc_dn += gdn.dvx;
+    if (ilda == LDA_GASPAR) return out;
+    const GradientCorrelation gc = igga == GGA_PW91 ? XC_GGAC91(p, c) : XC_GGAC96(p, c);
+    out.exc_up += gc.dec;
+    out.exc_dn += gc.dec;
+    out.vxc_up += gc.dvcup;
+    out.vxc_dn += gc.dvcdn;
+    return out;
+}
+
+// The driver shares one density's cube roots among the kernels of an
+// unpolarised point and leaves out the second-order coefficients: its values
+// must stay those of the kernels on their own, to the last bit, for every
+// functional, at equal spins of every size (also with unequal gradients),
+// near the density threshold, polarised, fully polarised and negative.
+TEST(Excvxc, DriverIsTheSumOfItsKernelsBitForBit) {
+    struct Point {
+        double up, dn;
+        Gradient g_up, g_dn;
+    };
+    const std::complex<double> i{0.0, 1.0};
+    const Gradient ga{0.2, -0.1 + 0.3 * i, 0.05}, gb{0.1 * i, 0.1, -0.02};
+    std::vector<Point> points;
+    for (double rho : {4e-10, 5e-10, 5.000001e-10, 1e-9, 1e-6, 1e-3, 0.0137, 0.05, 0.5, 3.0, 1e3, 1e6}) {
+        points.push_back({rho, rho, ga, ga});
+        points.push_back({rho, rho, ga, gb});
+        points.push_back({rho, rho, {}, {}});
+    }
+    points.push_back({0.2, 0.07, ga, gb});
+    points.push_back({0.1, 0.0, ga, {}});
+    points.push_back({0.1, -1e-3, ga, gb});
+    points.push_back({-1e-3, -1e-3, ga, ga});
+    points.push_back({0.0, 0.0, ga, ga});
+    points.push_back({0.05, std::nextafter(0.05, 1.0), ga, ga});
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const Point& q : points)
+        for (int ilda = 0; ilda <= 6; ++ilda)
+            for (int igga = 0; igga <= 2; ++igga) {
+                SpinDensities p{q.up, q.dn};
+                p.grad_up = q.g_up;
+                p.grad_dn = q.g_dn;
+                for (int k = 0; k < 9; ++k) {
+                    p.hess_up[k] = 0.01 * (k + 1) + 0.02 * i;
+                    p.hess_dn[k] = q.g_up == q.g_dn ? p.hess_up[k] : -0.02 * k;
+                }
+                p.lap_up = 0.3;
+                p.lap_dn = q.g_up == q.g_dn ? 0.3 : -0.2;
+                const XcValues v = EXCVXC(p, ilda, igga), ref = kernel_sum(p, ilda, igga);
+                const XcEnergies e = energies_per_particle(p, ilda, igga);
+                const auto where = [&] { return ::testing::Message() << q.up << " " << q.dn << " " << ilda << " " << igga; };
+                EXPECT_EQ(bits(v.exc_up), bits(ref.exc_up)) << where();
+                EXPECT_EQ(bits(v.exc_dn), bits(ref.exc_dn)) << where();
+                EXPECT_EQ(bits(v.vxc_up), bits(ref.vxc_up)) << where();
+                EXPECT_EQ(bits(v.vxc_dn), bits(ref.vxc_dn)) << where();
+                EXPECT_EQ(bits(e.exc_up), bits(ref.exc_up)) << where();
+                EXPECT_EQ(bits(e.exc_dn), bits(ref.exc_dn)) << where();
+            }
 }
 
 TEST(Excvxc, ZeroGradientGivesTheLocalResult) {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -118,6 +119,24 @@ struct PassSizes {
 //   wocc   static occupation weights (BND_WTKB),
 //   zbndwt band weights (BNDNRM),
 //   ebndv  the real band energies of the last slot computed (BND_EBAND).
+//
+// The resolvent weights of the last k-sum are kept with the bits of every
+// input they were integrated from (energies, chemical potential, mesh,
+// integration settings): a k-sum on the same inputs takes them instead of
+// integrating again.  The band part of the Matsubara sum repeats in every
+// DMFT iteration of one band pass, and the count after a chemical potential
+// that was kept repeats the whole sum.
+struct ResolventMemo {
+    struct Part {
+        bool valid = false;
+        tetrahedra::BandPassMeshes meshes;
+        std::vector<std::uint64_t> key;
+        std::vector<cplx> w, dw;  // the weights and their derivatives as integrated
+    };
+    Part dynamic;    // zttr and wgtw2 of the slots
+    Part band_part;  // zttrs and wgt02
+};
+
 struct LatticePass {
     PassSizes z;
     impurity::LatticeSums sums;
@@ -143,6 +162,7 @@ struct LatticePass {
     std::unique_ptr<potpar::RecordFile> projections;
     std::string projection_path;
     bool arrays_made = false;
+    ResolventMemo resolvent_memo;
 
     LatticePass();
     ~LatticePass();
