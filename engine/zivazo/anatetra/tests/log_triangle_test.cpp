@@ -109,6 +109,48 @@ TEST(LogTriangle, CommonZeroOnTheLineXEqualsZero) {
         EXPECT_LE(std::abs(w.out[std::size_t(k)] - cplx(ref.out[2 * k], ref.out[2 * k + 1])), 1e-11) << k;
 }
 
+// Faces whose resultant Delta(x) = z6 L - z3 D has its zero just off the
+// segment [0, 1] (reference/wlog_near_zero.py, mpmath).  There the
+// reduction's cut corrections can miss a branch: the first face came out
+// 6.23 + 0.195i for 0.553 - 0.589i with error 0, and the last was wrong in
+// both orders of x and y.  Such faces are either right or refused (101, on
+// which the tetrahedron weights take another numbering of the corners); the
+// first is right with x and y exchanged, the route that numbering takes.
+TEST(LogTriangle, ResultantZeroNearTheSegmentIsRightOrRefused) {
+    struct NearZero {
+        double z[12];
+        double out[6];
+    };
+    const NearZero rows[] = {
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.358, -0.15, 0.333, -0.046}, {0.55317156765741371, -0.58942100092828398, 0.22096900269469263, -0.15477831747445503, 0.1058810608286718, -0.24105483155349827}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.360194216363029, -0.12652704902335446, 0.333, -0.046}, {0.55168727022266972, -0.5835328086560102, 0.21971391573959964, -0.15343145006634573, 0.10679285362187373, -0.23816559602693529}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -0.7047269815541826, -0.2425796447138042, 0.333, -0.046}, {0.25505856686075101, 0.22428320200677748, 0.12632270716912902, 0.019890884245236187, -0.022607266695209394, 0.18994671878957972}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -27.319914905294876, -2.222659642703401, 0.333, -0.046}, {-0.065176577164892308, -0.0060373916565608097, -0.019410179860554259, 0.037418676108234808, -0.016228016835131177, -0.0042773320075784726}},
+    };
+    const bool refused[] = {true, false, false, true};  // zeros at 0.502 -+ 0.001i, 0.9 - 0.001i, 0.1 - 0.01i
+    static_assert(std::size(refused) == std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::array<cplx, 6> z;
+        for (std::size_t j = 0; j < 6; ++j) z[j] = cplx(rows[i].z[2 * j], rows[i].z[2 * j + 1]);
+        const cplx want[3] = {{rows[i].out[0], rows[i].out[1]}, {rows[i].out[2], rows[i].out[3]},
+                              {rows[i].out[4], rows[i].out[5]}};
+        const Result w = wlog(z);
+        if (refused[i]) {
+            EXPECT_EQ(w.error, 101) << "row " << i;
+        } else {
+            ASSERT_EQ(w.error, 0) << "row " << i;
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(w.out[k] - want[k]), 1e-11) << "row " << i << " out " << k;
+        }
+    }
+    const auto& z = rows[0].z;
+    const Result x = wlog({cplx(z[0], z[1]), cplx(z[4], z[5]), cplx(z[2], z[3]), cplx(z[6], z[7]), cplx(z[10], z[11]),
+                           cplx(z[8], z[9])});
+    ASSERT_EQ(x.error, 0);
+    const cplx want[3] = {{rows[0].out[0], rows[0].out[1]}, {rows[0].out[4], rows[0].out[5]},
+                          {rows[0].out[2], rows[0].out[3]}};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(x.out[k] - want[k]), 1e-11) << "exchanged, out " << k;
+}
+
 TEST(LogTriangle, ConstantsAndRefusals) {
     // L = 1: every integral is 0.
     {
