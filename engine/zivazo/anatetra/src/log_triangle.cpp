@@ -310,13 +310,28 @@ bool delta_vanishes_at_an_end(double tol2, cplx z1, cplx z2, cplx z3, cplx z4, c
 // both zeros near, the exchange was as often wrong as the first order.)
 constexpr double kNearZero = 0.25;
 constexpr double kAgree = 1e-8;
+// Where both orders have their zero near the segment (the exchange was then
+// as often wrong as the first order, and refusing such faces within 0.02
+// refused 223 of 2e4 seeded tetrahedra in every numbering), or the
+// exchanged order cannot
+// be formed, the face is taken as the first order gives it but marked
+// unchecked (case 9): the tetrahedron weights then ask another numbering to
+// agree.  (A bench tetrahedron's face with its zero at 0.575 - 0.0084i and
+// the exchanged zero 0.12 off came out 0.0357 - 0.0133i for
+// 0.0368 - 0.0204i, the weights 6.4 off the largest.  The Simpson twin as
+// the check instead cost 700 us a tetrahedron on average.)
+// Marked only within kCloseZero: the three such failures left among 1.6e4
+// seeded faces lay within 0.031, and marking within 0.25 made the median
+// tetrahedron 1.7 times slower.
+constexpr int kUnchecked = 9;
+constexpr double kCloseZero = 0.05;
 
-bool delta_zero_near_the_segment(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6) {
+bool delta_zero_near_the_segment(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, double within = kNearZero) {
     const cplx D0 = z1 * z6 - z3 * z4, D1 = z2 * z6 - z3 * z5;
     if (std::abs(D1) == 0.0) return false;
     const cplx x0 = -D0 / D1;
     const double past = std::max({0.0, -x0.real(), x0.real() - 1.0});
-    return std::hypot(past, x0.imag()) <= kNearZero;
+    return std::hypot(past, x0.imag()) <= within;
 }
 
 bool agree(const Out& a, const Out& b) {
@@ -358,13 +373,18 @@ void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out
         const int kase = h.kase;
         reduction(h, z1, z3, z2, z4, z6, z5, swapped);
         h.kase = kase;
-        if (h.error != 0)
+        if (h.error != 0) {
             h.error = 0;
-        else if (!agree(out, {swapped[0], swapped[2], swapped[1]}))
+            if (delta_zero_near_the_segment(z1, z2, z3, z4, z5, z6, kCloseZero)) h.kase = kUnchecked;
+        } else if (!agree(out, {swapped[0], swapped[2], swapped[1]})) {
             h.error = 101;
+        }
         return;
     }
     reduction(h, z1, z2, z3, z4, z5, z6, out);
+    if (h.error == 0 && h.kase == 1 && std::abs(z3) > h.tol2 && std::abs(z6) > h.tol2 &&
+        delta_zero_near_the_segment(z1, z2, z3, z4, z5, z6, kCloseZero))
+        h.kase = kUnchecked;
 }
 
 void simpson_twin(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {

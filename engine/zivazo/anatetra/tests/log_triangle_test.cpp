@@ -126,18 +126,32 @@ TEST(LogTriangle, ResultantZeroNearTheSegmentIsRightOrRefused) {
         {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.360194216363029, -0.12652704902335446, 0.333, -0.046}, {0.55168727022266972, -0.5835328086560102, 0.21971391573959964, -0.15343145006634573, 0.10679285362187373, -0.23816559602693529}},
         {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -0.7047269815541826, -0.2425796447138042, 0.333, -0.046}, {0.25505856686075101, 0.22428320200677748, 0.12632270716912902, 0.019890884245236187, -0.022607266695209394, 0.18994671878957972}},
         {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -27.319914905294876, -2.222659642703401, 0.333, -0.046}, {-0.065176577164892308, -0.0060373916565608097, -0.019410179860554259, 0.037418676108234808, -0.016228016835131177, -0.0042773320075784726}},
+        {{-0.99989244079580919, 0.014666521113698412, 1.7394251914493597, 0.0, -0.00018740295201281936, 0.0,
+          -50.317945050642798, 0.66717505685372203, 87.051987155056324, 0.0, 0.52984376927905175, 0.0},
+         {0.0367527479072428, -0.0204356354007612, 0.0106394279132689, -0.0115570286237969, 0.0155242784920372,
+          0.00265141473284196}},
     };
-    const bool refused[] = {true, false, false, true};  // zeros at 0.502 -+ 0.001i, 0.9 - 0.001i, 0.1 - 0.01i
-    static_assert(std::size(refused) == std::size(rows));
+    // Zeros at 0.502 -+ 0.001i, 0.9 - 0.001i, 0.1 - 0.01i; the last face, a
+    // tetrahedron's, has its zero at 0.575 - 0.0084i and the exchanged
+    // order's 0.12 off its segment: it is still 0.39 off, but marked
+    // unchecked (case 9), on which the tetrahedron weights seek another
+    // numbering that agrees.
+    enum Outcome { right, refused, unchecked };
+    const Outcome outcome[] = {refused, right, right, refused, unchecked};
+    static_assert(std::size(outcome) == std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         std::array<cplx, 6> z;
         for (std::size_t j = 0; j < 6; ++j) z[j] = cplx(rows[i].z[2 * j], rows[i].z[2 * j + 1]);
         const cplx want[3] = {{rows[i].out[0], rows[i].out[1]}, {rows[i].out[2], rows[i].out[3]},
                               {rows[i].out[4], rows[i].out[5]}};
         const Result w = wlog(z);
-        if (refused[i]) {
+        if (outcome[i] == refused) {
             EXPECT_EQ(w.error, 101) << "row " << i;
+        } else if (outcome[i] == unchecked) {
+            EXPECT_EQ(w.error, 0) << "row " << i;
+            EXPECT_EQ(w.kase, 9) << "row " << i;
         } else {
+            EXPECT_EQ(w.kase, 1) << "row " << i;
             ASSERT_EQ(w.error, 0) << "row " << i;
             for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(w.out[k] - want[k]), 1e-11) << "row " << i << " out " << k;
         }

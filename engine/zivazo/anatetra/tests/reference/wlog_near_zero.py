@@ -20,6 +20,12 @@ for x0 in (mp.mpc(0.502, 0.001), mp.mpc(0.9, -0.001), mp.mpc(0.1, -0.01)):
     # Rounded to doubles, as the test passes them.
     faces.append([mp.mpc(complex(v)) for v in (z1, z2, z3, z4, z5, z6)])
 
+# A face of bench/anatetra's set 72479 as the tetrahedron weights form it
+# (the zero at 0.575 - 0.0084i, the exchanged order's 0.12 off its segment).
+faces.append([mp.mpc(a, b) for a, b in ((-0.99989244079580919, 0.014666521113698412), (1.7394251914493597, 0),
+                                          (-0.00018740295201281936, 0), (-50.317945050642798, 0.66717505685372203),
+                                          (87.051987155056324, 0), (0.52984376927905175, 0))])
+
 for z1, z2, z3, z4, z5, z6 in faces:
     d1 = z2 * z6 - z3 * z5
     xs = -(z1 * z6 - z3 * z4) / d1
