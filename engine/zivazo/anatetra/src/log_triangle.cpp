@@ -347,6 +347,18 @@ void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out
     const bool d0 = std::abs(z4) > h.eps;
     const double r5 = d0 ? std::abs(z5 / z4) : 0.2, r6 = d0 ? std::abs(z6 / z4) : 0.2;
     if (r5 <= 0.1 && r6 <= 0.1) {
+        // The log moments lose accuracy at high orders where L's y-slope is
+        // small against its x-slope (a face with slopes 1.35 and 0.026 came
+        // out 0.2255 - 0.0730i for 0.2259 - 0.0735i, a tetrahedron's weights
+        // 0.12 off; on 3000 seeded faces 59 were off by more than 1e-6, all
+        // with the smaller slope in y, none with it in x): the smaller slope
+        // is put in x.
+        if (std::abs(z3) < std::abs(z2)) {
+            Out swapped{};
+            series_in_d(h, z1, z3, z2, z4, z6, z5, std::max(r5, r6), swapped);
+            out = {swapped[0], swapped[2], swapped[1]};
+            return;
+        }
         series_in_d(h, z1, z2, z3, z4, z5, z6, std::max(r5, r6), out);
         return;
     }

@@ -165,6 +165,21 @@ TEST(LogTriangle, ResultantZeroNearTheSegmentIsRightOrRefused) {
     for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(x.out[k] - want[k]), 1e-11) << "exchanged, out " << k;
 }
 
+// The series in D's slopes where L's y-slope is 0.02 of its x-slope (a face
+// of a seeded tetrahedron, reference/wlog_small_slope.py, mpmath): the log
+// moments it sums were 5e-2 off in the y-moment, the tetrahedron's weights
+// 0.12 off with status 0.
+TEST(LogTriangle, SeriesInDWithASmallYSlopeOfL) {
+    const Result w = wlog({cplx(0.99947562132218359, 0.032380278013141743), cplx(-1.3456366265726925),
+                           cplx(-0.026465191631884259), cplx(-1.8798585743869098, 0.020248498030149976),
+                           cplx(0.092783185585689099), cplx(0.17696178972271479)});
+    ASSERT_EQ(w.error, 0);
+    const cplx want[3] = {{0.225873036693346, -0.0735283680104018},
+                          {0.0520037648425282, -0.0102034984889875},
+                          {0.123778128179345, -0.0533941427267046}};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(w.out[k] - want[k]), 1e-12) << k;
+}
+
 TEST(LogTriangle, ConstantsAndRefusals) {
     // L = 1: every integral is 0.
     {
