@@ -107,7 +107,7 @@ Moments nearly_equal_weights(double volume, cplx z1, const Corners& e1, cplx z2,
 // |z - E(corner 1)| (when above tol), moved off exact degeneracies, its
 // negligible slopes and imaginary parts dropped, then integrated.
 Moments normalised_weights(double volume, cplx z1, const Corners& e1, cplx z2, const Corners& e2, double tol,
-                           char method, int& kase, int& status) {
+                           char method, int& kase, int& status, bool& unchecked) {
     constexpr double kSixth = 0.16666666666666666;
     // Divide each resolvent by |z - E(corner 1)| (when above tol).
     auto normalise = [tol](cplx z, const Corners& e, double& s, cplx& zn, std::array<cplx, 4>& ev) {
@@ -136,7 +136,7 @@ Moments normalised_weights(double volume, cplx z1, const Corners& e1, cplx z2, c
     kase = 0;
     // The slopes of E are those of -u: u = z - E0 - D.r with D = E slopes.
     const Moments m = TET_RESINT(zn1, u[0], {u[1], u[2], u[3]}, zn2, v[0], {v[1], v[2], v[3]}, 1e-6, 1e-9, tol,
-                                 method, kase, status);
+                                 method, kase, status, &unchecked);
     if (status != 0 && method == 'W') return {};
     const double c = volume * s1 * s2 / kSixth;
     return {c * m[0], c * m[1], c * m[2], c * m[3]};
@@ -145,9 +145,10 @@ Moments normalised_weights(double volume, cplx z1, const Corners& e1, cplx z2, c
 }  // namespace
 
 Moments TET_RESINT(cplx z1, cplx E10, const std::array<cplx, 3>& D, cplx z2, cplx E20, const std::array<cplx, 3>& F,
-                   double tol2, double tolp, double eps, char method, int& kase, int& status) {
+                   double tol2, double tolp, double eps, char method, int& kase, int& status, bool* unchecked) {
     kase = 0;
     status = 0;
+    if (unchecked != nullptr) *unchecked = false;
     // A pole inside: Im(z - E) changes sign between the corners.
     auto pole_inside = [](cplx z, cplx e0, const std::array<cplx, 3>& slopes) {
         const double t = sign_of((z - e0).imag());
@@ -164,7 +165,7 @@ Moments TET_RESINT(cplx z1, cplx E10, const std::array<cplx, 3>& D, cplx z2, cpl
         return quadrature(z1, E10, D, z2, E20, F, status);
     }
     Moments M{};
-    TET_RESCORE(z1, E10, D[0], D[1], D[2], z2, E20, F[0], F[1], F[2], tol2, tolp, eps, M, kase, status);
+    TET_RESCORE(z1, E10, D[0], D[1], D[2], z2, E20, F[0], F[1], F[2], tol2, tolp, eps, M, kase, status, unchecked);
     return M;
 }
 
@@ -202,7 +203,8 @@ Moments TET_ANAWGT(double volume, cplx z1, const Corners& e1in, cplx z2, const C
     if (method == 'W' && nearly_equal(z1, e1, z2, e2, 0.1)) return nearly_equal_weights(volume, z1, e1, z2, e2);
     if (method != 'W') {
         int kase = 0;
-        return normalised_weights(volume, z1, e1, z2, e2, tol, method, kase, status);
+        bool unchecked = false;
+        return normalised_weights(volume, z1, e1, z2, e2, tol, method, kase, status, unchecked);
     }
     // The closed form integrates first along the edge from corner 1 to
     // corner 2.  Where both resolvents vanish at one point of that edge's
@@ -215,22 +217,24 @@ Moments TET_ANAWGT(double volume, cplx z1, const Corners& e1in, cplx z2, const C
     static constexpr int kOrders[12][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 2, 1}, {1, 2, 0, 3},
                                            {1, 3, 0, 2}, {2, 3, 0, 1}, {0, 1, 3, 2}, {0, 2, 3, 1},
                                            {0, 3, 1, 2}, {1, 2, 3, 0}, {1, 3, 2, 0}, {2, 3, 1, 0}};
-    auto in_order = [&](const int (&order)[4], int& kase, int& st) {
+    auto in_order = [&](const int (&order)[4], int& kase, int& st, bool& unchecked) {
         Corners p1, p2;
         for (std::size_t c = 0; c < 4; ++c) {
             p1[c] = e1[std::size_t(order[c])];
             p2[c] = e2[std::size_t(order[c])];
         }
-        const Moments q = normalised_weights(volume, z1, p1, z2, p2, tol, method, kase, st);
+        const Moments q = normalised_weights(volume, z1, p1, z2, p2, tol, method, kase, st, unchecked);
         const std::array<cplx, 4> corner{q[0] - q[1] - q[2] - q[3], q[1], q[2], q[3]};
         Moments m{q[0], 0.0, 0.0, 0.0};
         for (std::size_t c = 0; c < 4; ++c)
             if (order[c] != 0) m[std::size_t(order[c])] = corner[c];
         return m;
     };
+    // So is a numbering one of whose face integrals came out unchecked.
     int kase = 0;
-    const Moments m0 = in_order(kOrders[0], kase, status);
-    if (status == 0 && kase != 3) return m0;
+    bool unchecked = false;
+    const Moments m0 = in_order(kOrders[0], kase, status, unchecked);
+    if (status == 0 && kase != 3 && !unchecked) return m0;
     // The difference of two results relative to their largest moment.
     auto apart = [](const Moments& a, const Moments& b) {
         double size = 0.0, diff = 0.0;
@@ -249,7 +253,8 @@ Moments TET_ANAWGT(double volume, cplx z1, const Corners& e1in, cplx z2, const C
     std::size_t pick = 0;
     for (std::size_t o = 1; o < 12; ++o) {
         int k = 0, st = 0;
-        const Moments m = in_order(kOrders[o], k, st);
+        bool u = false;
+        const Moments m = in_order(kOrders[o], k, st, u);
         if (st != 0) continue;
         for (std::size_t j = 0; j < count; ++j) {
             const double d = apart(found[j], m);

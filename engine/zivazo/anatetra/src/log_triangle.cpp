@@ -296,10 +296,69 @@ bool delta_vanishes_at_an_end(double tol2, cplx z1, cplx z2, cplx z3, cplx z4, c
            !(std::abs(D0) <= tol2 && std::abs(D1) <= tol2);
 }
 
+// A zero of the resultant Delta(x) near the segment [0, 1] but off it (or
+// beyond an end) is where the reduction's cut corrections can miss a branch
+// of log w or of the dilogarithm: a face with the zero at 0.502 - 0.00095i
+// came out 6.2 + 0.20i for 0.553 - 0.589i, with error 0, while the same face
+// with x and y exchanged (whose resultant in y has its zero elsewhere) was
+// right to 1e-13.  On 1.6e4 seeded faces every such failure had the zero
+// within 0.15 of the segment, and in each the two orders disagreed; right
+// faces agreed to 1.2e-9.  Where the zero lies within kNearZero of the
+// segment and the exchanged order's zero does not, both orders are
+// evaluated; a face on which they disagree by more than kAgree is refused
+// (101), so that the caller takes another numbering of the corners.  (With
+// both zeros near, the exchange was as often wrong as the first order.)
+constexpr double kNearZero = 0.25;
+constexpr double kAgree = 1e-8;
+// Where both orders have their zero near the segment (the exchange was then
+// as often wrong as the first order, and refusing such faces within 0.02
+// refused 223 of 2e4 seeded tetrahedra in every numbering), or the
+// exchanged order cannot
+// be formed, the face is taken as the first order gives it but marked
+// unchecked (case 9): the tetrahedron weights then ask another numbering to
+// agree.  (A bench tetrahedron's face with its zero at 0.575 - 0.0084i and
+// the exchanged zero 0.12 off came out 0.0357 - 0.0133i for
+// 0.0368 - 0.0204i, the weights 6.4 off the largest.  The Simpson twin as
+// the check instead cost 700 us a tetrahedron on average.)
+// Marked only within kCloseZero: the three such failures left among 1.6e4
+// seeded faces lay within 0.031, and marking within 0.25 made the median
+// tetrahedron 1.7 times slower.
+constexpr int kUnchecked = 9;
+constexpr double kCloseZero = 0.05;
+
+bool delta_zero_near_the_segment(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, double within = kNearZero) {
+    const cplx D0 = z1 * z6 - z3 * z4, D1 = z2 * z6 - z3 * z5;
+    if (std::abs(D1) == 0.0) return false;
+    const cplx x0 = -D0 / D1;
+    const double past = std::max({0.0, -x0.real(), x0.real() - 1.0});
+    return std::hypot(past, x0.imag()) <= within;
+}
+
+bool agree(const Out& a, const Out& b) {
+    double size = 1.0, diff = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        size = std::max({size, std::abs(a[k]), std::abs(b[k])});
+        diff = std::max(diff, std::abs(a[k] - b[k]));
+    }
+    return diff <= kAgree * size;
+}
+
 void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
     const bool d0 = std::abs(z4) > h.eps;
     const double r5 = d0 ? std::abs(z5 / z4) : 0.2, r6 = d0 ? std::abs(z6 / z4) : 0.2;
     if (r5 <= 0.1 && r6 <= 0.1) {
+        // The log moments lose accuracy at high orders where L's y-slope is
+        // small against its x-slope (a face with slopes 1.35 and 0.026 came
+        // out 0.2255 - 0.0730i for 0.2259 - 0.0735i, a tetrahedron's weights
+        // 0.12 off; on 3000 seeded faces 59 were off by more than 1e-6, all
+        // with the smaller slope in y, none with it in x): the smaller slope
+        // is put in x.
+        if (std::abs(z3) < std::abs(z2)) {
+            Out swapped{};
+            series_in_d(h, z1, z3, z2, z4, z6, z5, std::max(r5, r6), swapped);
+            out = {swapped[0], swapped[2], swapped[1]};
+            return;
+        }
         series_in_d(h, z1, z2, z3, z4, z5, z6, std::max(r5, r6), out);
         return;
     }
@@ -316,7 +375,28 @@ void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out
         out = {swapped[0], swapped[2], swapped[1]};
         return;
     }
+    if (std::abs(z3) > h.tol2 && std::abs(z6) > h.tol2 && delta_zero_near_the_segment(z1, z2, z3, z4, z5, z6) &&
+        !delta_zero_near_the_segment(z1, z3, z2, z4, z6, z5)) {
+        reduction(h, z1, z2, z3, z4, z5, z6, out);
+        if (h.error != 0) return;
+        // The exchanged order checks the first; where it cannot be formed
+        // (its own cut checks undecided) the first stands as it did alone.
+        Out swapped{};
+        const int kase = h.kase;
+        reduction(h, z1, z3, z2, z4, z6, z5, swapped);
+        h.kase = kase;
+        if (h.error != 0) {
+            h.error = 0;
+            if (delta_zero_near_the_segment(z1, z2, z3, z4, z5, z6, kCloseZero)) h.kase = kUnchecked;
+        } else if (!agree(out, {swapped[0], swapped[2], swapped[1]})) {
+            h.error = 101;
+        }
+        return;
+    }
     reduction(h, z1, z2, z3, z4, z5, z6, out);
+    if (h.error == 0 && h.kase == 1 && std::abs(z3) > h.tol2 && std::abs(z6) > h.tol2 &&
+        delta_zero_near_the_segment(z1, z2, z3, z4, z5, z6, kCloseZero))
+        h.kase = kUnchecked;
 }
 
 void simpson_twin(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {

@@ -88,10 +88,12 @@ struct Core {
     double tol2, eps;
     int& kase;
     int& status;
+    bool& unchecked;
     // int_U log(f)/W, t log(f)/W, s log(f)/W.
     bool face(const Face& f, const Face& w, std::array<cplx, 3>& out) {
         int k = 0;
         TET_WLOGINT(f.a, f.b, f.c, w.a, w.b, w.c, out, tol2, eps, 'W', k, status);
+        if (k == 9) unchecked = true;
         return status == 0;
     }
     bool term(char sub, cplx a0, cplx a1, cplx b0, cplx b1, std::array<cplx, 3>& R) {
@@ -270,10 +272,13 @@ bool finite(cplx v) { return std::isfinite(v.real()) && std::isfinite(v.imag());
 }  // namespace
 
 void TET_RESCORE(cplx z1, cplx E10, cplx D1, cplx D2, cplx D3, cplx z2, cplx E20, cplx F1, cplx F2, cplx F3,
-                 double tol2, double tolp, double eps, Moments4& M, int& kase, int& status) {
+                 double tol2, double tolp, double eps, Moments4& M, int& kase, int& status, bool* unchecked) {
     M = {};
     kase = 0;
     status = 0;
+    bool local = false;
+    bool& flag = unchecked != nullptr ? *unchecked : local;
+    flag = false;
     for (const cplx v : {z1, E10, D1, D2, D3, z2, E20, F1, F2, F3})
         if (!finite(v)) {
             status = 99;
@@ -287,7 +292,7 @@ void TET_RESCORE(cplx z1, cplx E10, cplx D1, cplx D2, cplx D3, cplx z2, cplx E20
     if (ru <= 0.1 && rv <= 0.1) {
         series(A, D1, D2, D3, B, F1, F2, F3, ru, rv, R);
     } else {
-        Core c{tol2, eps, kase, status};
+        Core c{tol2, eps, kase, status, flag};
         closed_form(c, A, D1, D2, D3, B, F1, F2, F3, tolp, R);
         if (status != 0) return;
     }

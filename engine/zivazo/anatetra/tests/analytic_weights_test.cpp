@@ -126,6 +126,42 @@ TEST(AnalyticWeights, NearlyProportionalFaceAgreesWithTheFeynmanIntegral) {
     EXPECT_LE(worst_relative(w, feynman(e1, e2, z1, z2)), 1e-7);
 }
 
+// Seeded tetrahedra (sets 72479, 33251 and 52738 of bench/anatetra's
+// sequence).  The first two have a face whose resultant has its zero just
+// off the segment of the first integration (0.575 - 0.0084i for the first):
+// that face came out wrong with error 0, and the weights 6.4 and 0.33 off
+// the largest moment; such faces are now marked unchecked and another
+// numbering must agree.  The third has a face summed as a series in D's
+// slopes with L's y-slope small (0.12 off).
+TEST(AnalyticWeights, SeededSetsWithAResultantZeroNearAFaceAgreeWithTheFeynmanIntegral) {
+    struct Set {
+        double z1, z2, g1, g2;
+        double e1[4], e2[4];
+    };
+    const Set sets[] = {
+        {0.02375694859709121, 0.0026556128653343336, 0.001517445257574794, -0.0035121998130458552,
+         {0.018029511371899176, -0.27863631197039362, 0.030210428375014531, 0.01711096842440446},
+         {0.24210040114847936, 0.17928942882886062, 0.24214527863215268, -0.17444069838680398}},
+        {-0.043390331225093913, -0.0303043554139838, 0.0017217052836653686, -0.0040835286826928288,
+         {-0.097895524061453465, 0.24715195229606862, -0.23002281967069804, 0.064906226578208548},
+         {-0.21224135011125178, -0.21934163792089487, -0.21944914855610714, 0.088023250290782507}},
+        {0.036340143834175595, -0.025308655370041101, 0.0099062475055827857, 0.0022302846832355622,
+         {-0.26943403403133287, 0.24456561686608763, -0.26133741616864947, 0.14224277376856204},
+         {-0.16548902921364719, -0.19353981368946574, -0.15116405432353608, -0.18021326414187291}},
+    };
+    for (const Set& s : sets) {
+        Corners e1, e2;
+        for (std::size_t c = 0; c < 4; ++c) {
+            e1[c] = cplx(s.e1[c], -s.g1);
+            e2[c] = cplx(s.e2[c], s.g2);
+        }
+        int status = -1;
+        const Moments w = TET_ANAWGT(1.0 / 6.0, cplx(s.z1), e1, cplx(s.z2), e2, 2e-15, 'W', status);
+        ASSERT_EQ(status, 0) << s.z1;
+        EXPECT_LE(worst_relative(w, feynman(e1, e2, cplx(s.z1), cplx(s.z2))), 1e-8) << s.z1;
+    }
+}
+
 // Two bands that agree along the edge from corner 1 to corner 2 at one
 // frequency: both resolvents vanish at one point of that edge's line, where
 // the closed form cannot integrate along the edge (the first row is refused

@@ -109,6 +109,77 @@ TEST(LogTriangle, CommonZeroOnTheLineXEqualsZero) {
         EXPECT_LE(std::abs(w.out[std::size_t(k)] - cplx(ref.out[2 * k], ref.out[2 * k + 1])), 1e-11) << k;
 }
 
+// Faces whose resultant Delta(x) = z6 L - z3 D has its zero just off the
+// segment [0, 1] (reference/wlog_near_zero.py, mpmath).  There the
+// reduction's cut corrections can miss a branch: the first face came out
+// 6.23 + 0.195i for 0.553 - 0.589i with error 0, and the last was wrong in
+// both orders of x and y.  Such faces are either right or refused (101, on
+// which the tetrahedron weights take another numbering of the corners); the
+// first is right with x and y exchanged, the route that numbering takes.
+TEST(LogTriangle, ResultantZeroNearTheSegmentIsRightOrRefused) {
+    struct NearZero {
+        double z[12];
+        double out[6];
+    };
+    const NearZero rows[] = {
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.358, -0.15, 0.333, -0.046}, {0.55317156765741371, -0.58942100092828398, 0.22096900269469263, -0.15477831747445503, 0.1058810608286718, -0.24105483155349827}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.360194216363029, -0.12652704902335446, 0.333, -0.046}, {0.55168727022266972, -0.5835328086560102, 0.21971391573959964, -0.15343145006634573, 0.10679285362187373, -0.23816559602693529}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -0.7047269815541826, -0.2425796447138042, 0.333, -0.046}, {0.25505856686075101, 0.22428320200677748, 0.12632270716912902, 0.019890884245236187, -0.022607266695209394, 0.18994671878957972}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -27.319914905294876, -2.222659642703401, 0.333, -0.046}, {-0.065176577164892308, -0.0060373916565608097, -0.019410179860554259, 0.037418676108234808, -0.016228016835131177, -0.0042773320075784726}},
+        {{-0.99989244079580919, 0.014666521113698412, 1.7394251914493597, 0.0, -0.00018740295201281936, 0.0,
+          -50.317945050642798, 0.66717505685372203, 87.051987155056324, 0.0, 0.52984376927905175, 0.0},
+         {0.0367527479072428, -0.0204356354007612, 0.0106394279132689, -0.0115570286237969, 0.0155242784920372,
+          0.00265141473284196}},
+    };
+    // Zeros at 0.502 -+ 0.001i, 0.9 - 0.001i, 0.1 - 0.01i; the last face, a
+    // tetrahedron's, has its zero at 0.575 - 0.0084i and the exchanged
+    // order's 0.12 off its segment: it is still 0.39 off, but marked
+    // unchecked (case 9), on which the tetrahedron weights seek another
+    // numbering that agrees.
+    enum Outcome { right, refused, unchecked };
+    const Outcome outcome[] = {refused, right, right, refused, unchecked};
+    static_assert(std::size(outcome) == std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::array<cplx, 6> z;
+        for (std::size_t j = 0; j < 6; ++j) z[j] = cplx(rows[i].z[2 * j], rows[i].z[2 * j + 1]);
+        const cplx want[3] = {{rows[i].out[0], rows[i].out[1]}, {rows[i].out[2], rows[i].out[3]},
+                              {rows[i].out[4], rows[i].out[5]}};
+        const Result w = wlog(z);
+        if (outcome[i] == refused) {
+            EXPECT_EQ(w.error, 101) << "row " << i;
+        } else if (outcome[i] == unchecked) {
+            EXPECT_EQ(w.error, 0) << "row " << i;
+            EXPECT_EQ(w.kase, 9) << "row " << i;
+        } else {
+            EXPECT_EQ(w.kase, 1) << "row " << i;
+            ASSERT_EQ(w.error, 0) << "row " << i;
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(w.out[k] - want[k]), 1e-11) << "row " << i << " out " << k;
+        }
+    }
+    const auto& z = rows[0].z;
+    const Result x = wlog({cplx(z[0], z[1]), cplx(z[4], z[5]), cplx(z[2], z[3]), cplx(z[6], z[7]), cplx(z[10], z[11]),
+                           cplx(z[8], z[9])});
+    ASSERT_EQ(x.error, 0);
+    const cplx want[3] = {{rows[0].out[0], rows[0].out[1]}, {rows[0].out[4], rows[0].out[5]},
+                          {rows[0].out[2], rows[0].out[3]}};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(x.out[k] - want[k]), 1e-11) << "exchanged, out " << k;
+}
+
+// The series in D's slopes where L's y-slope is 0.02 of its x-slope (a face
+// of a seeded tetrahedron, reference/wlog_small_slope.py, mpmath): the log
+// moments it sums were 5e-2 off in the y-moment, the tetrahedron's weights
+// 0.12 off with status 0.
+TEST(LogTriangle, SeriesInDWithASmallYSlopeOfL) {
+    const Result w = wlog({cplx(0.99947562132218359, 0.032380278013141743), cplx(-1.3456366265726925),
+                           cplx(-0.026465191631884259), cplx(-1.8798585743869098, 0.020248498030149976),
+                           cplx(0.092783185585689099), cplx(0.17696178972271479)});
+    ASSERT_EQ(w.error, 0);
+    const cplx want[3] = {{0.225873036693346, -0.0735283680104018},
+                          {0.0520037648425282, -0.0102034984889875},
+                          {0.123778128179345, -0.0533941427267046}};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(w.out[k] - want[k]), 1e-12) << k;
+}
+
 TEST(LogTriangle, ConstantsAndRefusals) {
     // L = 1: every integral is 0.
     {

@@ -42,8 +42,10 @@ Moments TET_ANAWGT(double volume, cplx z1, const Corners& e1, cplx z2, const Cor
 // The integral over the reference tetrahedron (volume 1/6) of lambda_k/(u v)
 // for the normalised resolvents u = z1 - E10 - D.r, v = z2 - E20 - F.r:
 // status 101 when either has a pole inside (M zero); method 'W' the closed
-// form (kase its case), 'N' the corner rule (kase 1).
+// form (kase its case), 'N' the corner rule (kase 1).  unchecked as for
+// TET_RESCORE.
 Moments TET_RESINT(cplx z1, cplx E10, const std::array<cplx, 3>& D, cplx z2, cplx E20, const std::array<cplx, 3>& F,
-                   double tol2, double tolp, double eps, char method, int& kase, int& status);
+                   double tol2, double tolp, double eps, char method, int& kase, int& status,
+                   bool* unchecked = nullptr);
 
 }  // namespace anatetra

@@ -15,7 +15,11 @@
 // also L nearly proportional to D, where the reduction is ill-conditioned),
 // else a callee's error; the outputs are then
 // not to be used.  kase: the reduction's sub-case (1 both y-slopes, 2 L
-// independent of y, 3 D independent of y, 5 neither) or the moment routine's.
+// independent of y, 3 D independent of y, 5 neither) or the moment routine's;
+// 9 for sub-case 1 taken unchecked where the resultant z6 L - z3 D vanishes
+// near the segment x in [0, 1] and the order with x and y exchanged could not
+// check it (where it can and disagrees, the face is refused with 101): a
+// caller that can should confirm such a value by another route.
 // No second result set is formed (nothing asks for one).
 
 #include <array>

@@ -12,7 +12,9 @@
 // 11).  status: 0, a callee's error, or 99 for an input or result that is
 // not finite; M is zero unless the evaluation succeeded.  tol2 the
 // degeneracy tolerance (1e-6), tolp the product tolerance (1e-9), eps the
-// zero tolerance.
+// zero tolerance.  unchecked (when given) is set when a face integral came
+// out unchecked (its case 9): the moments should then be confirmed by
+// another numbering of the corners.
 
 #include <array>
 #include <complex>
@@ -23,6 +25,6 @@ void TET_RESCORE(std::complex<double> z1, std::complex<double> E10, std::complex
                  std::complex<double> D2, std::complex<double> D3, std::complex<double> z2,
                  std::complex<double> E20, std::complex<double> F1, std::complex<double> F2,
                  std::complex<double> F3, double tol2, double tolp, double eps, std::array<std::complex<double>, 4>& M,
-                 int& kase, int& status);
+                 int& kase, int& status, bool* unchecked = nullptr);
 
 }  // namespace anatetra
