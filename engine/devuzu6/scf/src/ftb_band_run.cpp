@@ -1,6 +1,7 @@
 #include "scf/ftb_band_run.h"
 
 #include "scf/dmft_iteration_step.h"
+#include "scf/grf_task_settings.h"
 
 #include "bandmode/band_task_outputs.h"
 #include "bands/band_window.h"
@@ -378,18 +379,7 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     in.pass.channels = &shells;
     in.pass.vdc = [&vdc](int atom) -> const impurity::AtomSlice& { return vdc.at(at(atom - 1)); };
     in.pass.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
-    for (const auto& sort : d.ini.sorts) in.grf.sort_name.push_back(sort.name);
-    in.grf.nsort = static_cast<int>(d.ini.sorts.size());
-    in.grf.efermi = hs.dmft.efermi;
-    const auto& mesh = d.task.green.mesh;
-    in.grf.nenrgrf = std::max(mesh.n, 0);
-    if (mesh.omega.empty() || static_cast<int>(mesh.omega.size()) <= in.grf.nenrgrf)
-        engine::stop_in("FTB_GRFRUN", {"The energy mesh of the Green-function task is not set: GRFFILE's control section",
-                                       "gives no energies."});
-    in.grf.emin = mesh.omega.front();
-    in.grf.emax = mesh.omega[at(in.grf.nenrgrf)];
-    in.grf.ndiv = d.kmesh.NDIV;
-    in.grf.ndiw = d.kmesh.NDIW;
+    in.grf = grf_task_settings(d, hs.dmft.efermi, "FTB_GRFRUN");
     // The principal numbers of the model's channels, as the band task's
     // result files give them.
     const ResultChannels rc = channels(st.structure, *st.model);

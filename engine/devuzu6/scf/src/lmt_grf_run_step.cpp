@@ -1,6 +1,7 @@
 #include "scf/lmt_grf_run_step.h"
 
 #include "scf/dmft_iteration_step.h"
+#include "scf/grf_task_settings.h"
 
 #include "bandmode/band_pass_work.h"
 #include "engine/run_stop.h"
@@ -221,18 +222,7 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     const PassSettings& p = pass.p;
     LmtGrfInput in;
     static_cast<LmtoPassInput&>(in) = pass.lmto;
-    for (const auto& sort : d.ini.sorts) in.grf.sort_name.push_back(sort.name);
-    in.grf.nsort = static_cast<int>(d.ini.sorts.size());
-    in.grf.efermi = hs.dmft.efermi;
-    const auto& mesh = d.task.green.mesh;
-    in.grf.nenrgrf = std::max(mesh.n, 0);
-    if (mesh.omega.empty() || static_cast<int>(mesh.omega.size()) <= in.grf.nenrgrf)
-        engine::stop_in("LMT_GRFRUN", {"The energy mesh of the Green-function task is not set: GRFFILE's control section",
-                                       "gives no energies."});
-    in.grf.emin = mesh.omega.front();
-    in.grf.emax = mesh.omega[at(in.grf.nenrgrf)];
-    in.grf.ndiv = d.kmesh.NDIV;
-    in.grf.ndiw = d.kmesh.NDIW;
+    in.grf = grf_task_settings(d, hs.dmft.efermi, "LMT_GRFRUN");
     const zivazo::IniSettings* ini = &d.ini;
     in.grf.mqn = [ini](int l, int tail, int sort) { return ini->valence.mqn(l, sort - 1, tail - 1, 0); };
     in.sigma.x = hs.wmse;
