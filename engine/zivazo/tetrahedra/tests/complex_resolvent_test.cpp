@@ -3,6 +3,7 @@
 // and the logarithm-tail helpers.
 #include "tetrahedra/complex_resolvent.h"
 
+#include "reference/close_corners_reference.h"
 #include "reference/complex_resolvent_reference.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,41 @@ TEST(ComplexResolvent, WeightsAndDerivativesMatchQuadratureInEveryPattern) {
             EXPECT_EQ(zero[i], cplx(0.0)) << what;
         }
         ++index;
+    }
+}
+
+// Two or three corners 1e-4 down to 1e-8 apart, against the exact weights
+// (30 digits).  Three error sources, each with its own bound:
+//  - corners within 1e-5 are made equal, which moves a weight by about
+//    gap / |z - e| (first order in the gap);
+//  - two distinct corners just above that gap keep full accuracy: the
+//    all-distinct sum has one small difference per term and its series;
+//  - three distinct corners just above it lose digits in that sum (two small
+//    factors in one denominator), about 1e-16 |z - e|^2 / gap^2 relative.
+TEST(ComplexResolvent, NearlyEqualCornersAgainstExactWeights) {
+    for (const auto& c : kCloseCornersReference) {
+        const CornerBlockC e{c.e[0], c.e[1], c.e[2], c.e[3]};
+        double dmin = 1e300;
+        for (const auto& v : e) dmin = std::min(dmin, std::abs(c.z - v));
+        const bool snapped = c.gap <= 1e-5;
+        EXPECT_EQ(resolvent_equal_pairs(e), snapped ? (c.close == 3 ? 3 : 1) : 0) << c.gap;
+        double bound = 1e-9;
+        if (snapped)
+            bound = 2.0 * c.gap / dmin;
+        else if (c.close == 3)
+            bound = 1e-14 / (c.gap * c.gap);
+        CornerBlockC out, out2, out0, zero;
+        TTR_CRESWGT(e, 1.0, c.z, out, out2, 1);
+        TTR_CRESWGT(e, 1.0, c.z, out0, zero, 0);
+        const auto w = corners_of(out), dw = corners_of(out2), w0 = corners_of(out0);
+        for (int i = 0; i < 4; ++i) {
+            const std::string what = "gap " + std::to_string(c.gap) + ", " + std::to_string(c.close) +
+                                     " close corners, z " + std::to_string(c.z.imag()) + "i, corner " +
+                                     std::to_string(i + 1);
+            expect_close(w[i], c.w[i], bound, what);
+            expect_close(w0[i], c.w[i], bound, what + " mode 0");
+            expect_close(dw[i], c.dw[i], bound, what + " derivative");
+        }
     }
 }
 
