@@ -264,8 +264,11 @@ void FTB_GRFRUN(const FtbGrfInput& in) {
         {
             // Slot 53 lives for one energy point.
             ProjectionRecords slot53(layout, in.slot53);
-            ftb_kpoint_steps(in.pass, sigma, nmsb + 1, tables, slot53, [&](int, const PencilPoles& poles) {
-                VUR_GRFOUT(layout, s, poles.l, poles.x, proj, in.memory, in.pass.check_abort);
+            ftb_kpoint_steps(in.pass, sigma, nmsb + 1, tables, slot53, [&](int k, const PencilPoles& poles) {
+                if (in.point_weights)
+                    in.point_weights(k, poles, proj);
+                else
+                    VUR_GRFOUT(layout, s, poles.l, poles.x, proj, in.memory, in.pass.check_abort);
             });
         }
         std::error_code gone;

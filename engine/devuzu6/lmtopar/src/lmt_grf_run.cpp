@@ -6,15 +6,8 @@
 
 #include <memory>
 #include <string>
-#include <system_error>
 
 namespace devuzu6 {
-namespace {
-
-// Points of the real axis are taken just above it.
-constexpr double kZeroPlus = 1e-10;
-
-}  // namespace
 
 FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
     const PassSettings& s = *in.settings;
@@ -55,39 +48,25 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
 
 void LMT_GRFRUN(const LmtGrfInput& in) {
     const PassSettings& s = *in.settings;
-    const PassLayout& layout = *in.layout;
     if (s.nkp2 < s.nkp)
         engine::stop_in("LMT_GRFRUN", {" The weights mesh has fewer points (" + std::to_string(s.nkp2) + ") than the G mesh (" +
                                            std::to_string(s.nkp) + ")."});
-    check_grf_task(s);
-    const int nmsb = in.nmsb, ie = nmsb + 1;
-    const FtbPassInput pass = lmto_pass_input(in);
-    GrfFile file(in.grffile, s, in.grf);
-    PoleTables tables(s, layout, nmsb, in.memory);
-    for (int i = 0; i <= in.grf.nenrgrf; ++i) {
-        const double e = grf_mesh(in.grf, i) + 1e-9 - in.grf.efermi;
-        GrfProjections proj;
-        {
-            // Slot 53 lives for one energy point.
-            ProjectionRecords slot53(layout, in.slot53);
-            ftb_kpoint_steps(pass, VUR_SIGINTP(s, in.sigma, e), ie, tables, slot53, [&](int k, const PencilPoles& poles) {
-                VUR_GETLMT(layout, s, poles.l, poles.x, in.structure_constants(k, true), in.sphere, proj, in.memory, {});
-            });
-        }
-        std::error_code gone;
-        std::filesystem::remove(in.slot53, gone);
-        GreenWeights w(tables.lattice);
-        double tos = 0.0, dos = 0.0;
-        VUR_TTRINT(in.ksum, tables.lattice, w, in.grf.efermi, ie, cplx(e, kZeroPlus), tos, dos, 1, 0, 2);
-        GrfPointInput point;
-        point.nkp = s.nkp;
-        point.wgrf = [&w, ie](int n, int k) { return w.wgrf(n, k, ie); };
-        point.bnorm = [&tables](int n, int k) { return tables.lattice.bnorm(n, k); };
-        point.rot = in.rot;
-        point.group = in.group;
-        VUR_GRFPOINT(i, layout, s, in.grf, point, proj, file, in.memory);
-    }
-    file.finish();
+    // The tight-binding task's energy loop, on the LMTO k-matrices, with
+    // the weights of the basis's heads and tails.
+    FtbGrfInput g;
+    g.pass = lmto_pass_input(in);
+    g.grf = in.grf;
+    g.sigma = in.sigma;
+    g.ksum = in.ksum;
+    g.rot = in.rot;
+    g.group = in.group;
+    g.grffile = in.grffile;
+    g.slot53 = in.slot53;
+    g.memory = in.memory;
+    g.point_weights = [&in, &s](int k, const PencilPoles& poles, GrfProjections& proj) {
+        VUR_GETLMT(*in.layout, s, poles.l, poles.x, in.structure_constants(k, true), in.sphere, proj, in.memory, {});
+    };
+    FTB_GRFRUN(g);
 }
 
 }  // namespace devuzu6

@@ -107,6 +107,10 @@ struct FtbGrfInput {
     std::filesystem::path grffile;
     std::string slot53;                  // scratch name of the projection records
     engine::MemoryBook* memory = nullptr;
+    // The orbital weights of one point's poles on the correlated shells;
+    // empty: the band basis's own rows (VUR_GRFOUT).  The LMTO task adds
+    // the tails of the basis here.
+    std::function<void(int k, const PencilPoles& poles, GrfProjections& proj)> point_weights;
 };
 
 // The spin splitting of a correlated shell (HUBFILE corr keys split, axmag,
