@@ -215,6 +215,22 @@ std::vector<int> q_group(const bandmode::BandModeRun& d, const ChiQPoint& p) {
 
 namespace {
 
+// The SIGFILE of one q-point: the run's correlated shells, spin layout and
+// harmonics, on the FLEX frequency mesh; the records are the caller's.
+dmftmesh::SigmaFiles sigfile_of(const bandmode::BandModeRun& d, std::vector<dmftmesh::SigmaShell> shells, int nspin, int norbs,
+                                const std::vector<double>& wflx, std::string name) {
+    dmftmesh::SigmaFiles sf;
+    sf.shells = std::move(shells);
+    sf.nspin = nspin;
+    sf.norbs = norbs;
+    sf.iharm = d.hub.ctrl.iharm;
+    sf.yharm = d.hub.ctrl.yharm;
+    sf.format = d.hub.ctrl.format;
+    sf.womg = wflx;
+    sf.names = {std::move(name)};
+    return sf;
+}
+
 // The pailoc and sigloc branches of the SetLoc step: the per-q PAIFILEs
 // (unweighted) or SIGFILEs (with the q weights and Bloch phases) of the
 // whole q list summed, averaged over the point group and written as q
@@ -271,15 +287,7 @@ void local_pairing_and_self_energy(zivazo::RunState& run, FlexRun& f, FlexPassSt
     // q-point on the run's Sigma mesh; q index 0 is written from its own.
     const std::vector<double> wflx(ihi.flx.omega.begin(), ihi.flx.omega.begin() + ihi.NOMGFLX + 1);
     auto files_of = [&](int iq) {
-        dmftmesh::SigmaFiles sf;
-        sf.shells = zivazo::hub::sigma_shells(d.hub_in, d.hub);
-        sf.nspin = nspin;
-        sf.norbs = norbs;
-        sf.iharm = d.hub.ctrl.iharm;
-        sf.yharm = d.hub.ctrl.yharm;
-        sf.format = d.hub.ctrl.format;
-        sf.womg = wflx;
-        sf.names = {names.at(flex::SIGFILE, iq)};
+        dmftmesh::SigmaFiles sf = sigfile_of(d, zivazo::hub::sigma_shells(d.hub_in, d.hub), nspin, norbs, wflx, names.at(flex::SIGFILE, iq));
         const std::string scratch = state.setchi.scratch.at(50, iq);
         run.scratch.add(1, scratch);
         sf.records = dmftmesh::SigmaRecords({scratch}, 1, orbitals.ncorb(), nspin, norbs);
@@ -647,15 +655,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         finish.wchi = wchi;
     };
     r.write_self_energy = [&](int iq) {
-        dmftmesh::SigmaFiles sf;
-        sf.shells = sigma_shells;
-        sf.nspin = nspin;
-        sf.norbs = norbs;
-        sf.iharm = d.hub.ctrl.iharm;
-        sf.yharm = d.hub.ctrl.yharm;
-        sf.format = d.hub.ctrl.format;
-        sf.womg = wflx;
-        sf.names = {names.at(flex::SIGFILE, iq)};
+        dmftmesh::SigmaFiles sf = sigfile_of(d, sigma_shells, nspin, norbs, wflx, names.at(flex::SIGFILE, iq));
         sf.records = sigma_records(iq);
         dmftmesh::HUB_WRITESIG(sf, 1);
         sf.records.remove(1);
