@@ -16,6 +16,7 @@
 #include <complex>
 #include <sstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,33 @@ std::vector<std::vector<std::vector<double>>> band_energies(const Folder& run, c
     return e;
 }
 
+// The older listing's sphere-boundary and charge-transfer reports: every
+// number in E14.7 and each atom under its sort tag, "for " and six
+// characters of the name in ten.
+void expect_older_report_forms(const std::string& out, const std::string& sort) {
+    const std::string tag = ("for " + sort + "      ").substr(0, 10);
+    const auto at = out.rfind(" Input data " + tag + " in the position   1 ------->\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::regex e14(R"([ -][0-9]\.[0-9]{7}E[+-][0-9]{2})");
+    std::istringstream block(out.substr(at));
+    std::string line;
+    std::getline(block, line);
+    std::getline(block, line);
+    ASSERT_EQ(line.substr(0, 9), "    V(S)=") << line;
+    EXPECT_TRUE(std::regex_match(line.substr(9, 14), e14)) << line;
+    EXPECT_TRUE(std::regex_match(line.substr(37, 14), e14)) << line;
+    const auto interstitial = out.rfind(" Average potential in the interstitial region is ");
+    ASSERT_NE(interstitial, std::string::npos);
+    EXPECT_TRUE(std::regex_match(out.substr(interstitial + 49, 14), e14)) << out.substr(interstitial, 70);
+    const auto transfer = out.rfind(" Input/output charge transfer at the iteration  --->\n");
+    ASSERT_NE(transfer, std::string::npos) << out;
+    std::istringstream table(out.substr(transfer));
+    for (int i = 0; i < 3; ++i) std::getline(table, line);
+    EXPECT_TRUE(std::regex_match(line.substr(1, 14), e14)) << line;
+    EXPECT_TRUE(std::regex_match(line.substr(21, 14), e14)) << line;
+    EXPECT_EQ(line.substr(35), "  " + tag) << line;
+}
+
 struct Crystal {
     std::string name;
     Edits edits;  // of the example's INIFILE, besides lift = scf
@@ -117,6 +145,7 @@ void expect_reference_physics(const Crystal& c, std::size_t tolerance_column) {
     const double vint = last_number_after(out, " Average potential in the interstitial region is");
     if (tolerance_column == 1) EXPECT_LT(vint, -1e-3) << c.name;
     else EXPECT_EQ(vint, 0.0) << c.name;
+    expect_older_report_forms(out, c.name == "cu" ? "Cu" : "Fe");
     if (c.nspin == 2) {
         const double moment = named_values(SORVANE_LAPW_REFERENCE).at("fe.spin_moment_cell");
         EXPECT_NEAR(last_number_after(out, " Total magnetization found in elementary cell is"), moment, 0.05) << c.name;

@@ -185,6 +185,7 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
         report_correlated_shells(run, d, input);
     };
     s.energy = newer.energy;
+    s.charge_transfer = newer.charge_report;
     // The older loop writes the mixed density inside its mixing step, before
     // the charge test's heading can end the run.
     s.mix = [mix = newer.mix, write_density = newer.write_density](int it, bool flag) {

@@ -83,7 +83,7 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     std::vector<std::string> names;
     for (const auto& s : ini.sorts) {
         znuc.push_back(s.znuc);
-        names.push_back(label10(s.name));
+        names.push_back(d.boundary_report_older_form ? label10(s.tag) : label10(s.name));
         a.fields.axmag.push_back({s.axmag[0], s.axmag[1], s.axmag[2]});
         a.fields.axext.push_back({s.axext[0], s.axext[1], s.axext[2]});
         a.fields.split.push_back(s.split);
@@ -166,6 +166,7 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     r.TAU = tau;
     r.GPLW = d.plw.GPLW;
     r.tables = potential::make_fullpot_report_tables();
+    r.exponent_form = d.boundary_report_older_form;
 
     auto& m = a.moment_inputs;
     m.layout = &a.layout;
@@ -210,6 +211,7 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     q.VCELL = d.str.volume;
     q.FILL = ini.fill;
     q.ZVTOT = ini.zval_cell;
+    q.exponent_form = d.boundary_report_older_form;
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ void BND_LMTSCF(zivazo::RunState& run, int niter, const LmtLoopSteps& s) {
             if (s.energy) converged = s.energy();
         });
         if (s.energy_history) s.energy_history();
+        if (s.charge_report) s.charge_report();
         if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached");
         if (s.mix) converged = s.mix(it, converged);
         if (s.write_density) s.write_density();

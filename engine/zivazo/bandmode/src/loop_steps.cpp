@@ -584,6 +584,12 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
                                 [state] { return state->correlated->energy(); },
                                 data.ini.later.hub_scheme > 2 ? std::function<double()>(dmft) : std::function<double()>());
     };
+    // The Energy step left the output density's moments in the arrays; the
+    // input's were kept when the iteration read its density.
+    s.charge_report = [state] {
+        IterationArrays& a = state->arrays;
+        a.charges.SCF_CHGREPORT(a.charge_inputs, a.rho, a.moments, 2);
+    };
     s.mix = [&data, state](int it, bool) -> bool {
         bool converged = mix_density(it, state->mixing, state->arrays.rho);
         // A small density residual while the total energy still jumps is no

@@ -45,7 +45,7 @@ void ChargeReport::SCF_CHGREPORT(const ChargeReportInputs& in, const DensityArra
     if (mode != 2) return;
     const Values out = values_of(in, d, m);
     const Layout& lay = *in.layout;
-    auto G = [](double x) { return kernels::format_G(x, 14, 7); };
+    auto G = [&in](double x) { return in.exponent_form ? kernels::format_E(x, 14, 7) : kernels::format_G(x, 14, 7); };
     auto pair = [&](std::optional<double> a, double b) {
         return " " + (a ? G(*a) : std::string(14, ' ')) + std::string(6, ' ') + G(b);
     };

@@ -17,11 +17,13 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double R2 = 1.4142135623730951;
 
-std::string G(double x) { return kernels::format_G(x, 14, 7); }
-
-void line(const char* t1, double v1, const char* t2, double v2) {
-    engine::write_line(std::string(" ") + t1 + G(v1) + "  |" + t2 + G(v2));
-}
+// One number of the report: G14.7, or E14.7 in the older engine's listing.
+struct Numbers {
+    bool exponent_form = false;
+    std::string operator()(double x) const {
+        return exponent_form ? kernels::format_E(x, 14, 7) : kernels::format_G(x, 14, 7);
+    }
+};
 
 // (spin, block) values of one quantity: [b][s].
 using Pair = std::array<std::array<cplx, 2>, 2>;
@@ -57,6 +59,10 @@ std::shared_ptr<FullpotReportTables> make_fullpot_report_tables() { return std::
 void FULLPOT_AUX1(const FullpotReportInputs& in, const density::DensityArrays& d, const density::PotentialArrays& p,
                   const density::Moments& m, const PotentialZero& zero) {
     const density::Layout& lay = *in.layout;
+    const Numbers G{in.exponent_form};
+    auto line = [&G](const char* t1, double v1, const char* t2, double v2) {
+        engine::write_line(std::string(" ") + t1 + G(v1) + "  |" + t2 + G(v2));
+    };
     const int N = lay.NSPIN, ns = N - 1;
     const bool collinear = N == 2 && lay.NORBS == 1, noncollinear = N == 2 && lay.NORBS == 2;
     const double y = std::sqrt(4.0 * PI);

@@ -235,7 +235,7 @@ void DensityMatrixMixer::MIXDEN(int iteration, int mode, MixdenSettings& set, co
     set.lbroy = c.lbroy = c.lbroy0;
     if (set.lbroy < 0) return;
     if (c.MTER == set.nbroy - 1) {
-        engine::write_line("<MIXROB>:: MTER>NTERMEM, BROYDEN RESTARTED");
+        engine::write_line(" <MIXROB>:: MTER>NTERMEM, BROYDEN RESTARTED");  // a list-directed line
         c.restart = true;
     }
     if (c.restart) {

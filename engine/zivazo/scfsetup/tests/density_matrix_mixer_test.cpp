@@ -184,7 +184,7 @@ TEST_F(Mixden, AFullHistoryRestartsTheCycle) {
     EXPECT_EQ(mixer.MTER(), 2);
     EXPECT_EQ(log.str(), "");
     iterate(4);  // the mode 1 call opens a new cycle
-    EXPECT_EQ(log.str(), "<MIXROB>:: MTER>NTERMEM, BROYDEN RESTARTED\n");
+    EXPECT_EQ(log.str(), " <MIXROB>:: MTER>NTERMEM, BROYDEN RESTARTED\n");
     EXPECT_EQ(mixer.MTER(), 1);
 }
 

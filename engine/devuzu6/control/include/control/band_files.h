@@ -22,12 +22,14 @@ namespace devuzu6 {
 struct OlderBandRun : bandmode::BandModeRun {
     // The older loop stops on a failed Broyden step and writes its density
     // file in the older layout; its structure-constant files are its own.
-    // Its MakeHAN stops with one text for both smoothing root searches.
+    // Its MakeHAN stops with one text for both smoothing root searches; its
+    // sphere-boundary report prints E14.7 numbers beside the sort tags.
     OlderBandRun() {
         failed_broyden_step_stops = true;
         older_density_layout = true;
         cache_owner = "devuzu6";
         han_no_root_text = " NO ROOT FOUND IN <GAROOT>";
+        boundary_report_older_form = true;
     }
 };
 

@@ -30,6 +30,7 @@ struct LmtLoopSteps {
     std::function<void()> write_potential;           // potential written and freed
     std::function<bool()> energy;                    // step "Energy": the total-energy flag
     std::function<void()> energy_history;            // after the Energy step
+    std::function<void()> charge_report;             // the sphere charges and moments in and out
     std::function<bool(int it, bool flag)> mix;      // mixers and density read-back: the density flag
     std::function<void()> write_density;             // mixed density written, HUBFILE rewritten
     // What the last band pass left (orbitals, parameters, the iteration's

@@ -93,6 +93,9 @@ struct BandModeRun {
     // The Hubbard energy's two parts are listed in exponent form (the older
     // engine's listing) instead of G14.7.
     bool hubbard_energy_exponent_form = false;
+    // The sphere-boundary and charge-transfer reports in the older engine's
+    // form: E14.7 numbers and the sorts' "for " tags.
+    bool boundary_report_older_form = false;
     // The stop text of MakeHAN's root searches (empty: each names itself).
     std::string han_no_root_text;
     // Called by the LMTO band pass after the matrices and structure

@@ -17,6 +17,7 @@ struct ChargeReportInputs {
     std::vector<std::string> NAME;     // per sort, 10 characters
     std::vector<double> SMT, SASA;     // per sort
     double VCELL = 1.0, FILL = 0.0, ZVTOT = 0.0;
+    bool exponent_form = false;        // E14.7 instead of G14.7 (the older engine's listing)
 };
 
 class ChargeReport {

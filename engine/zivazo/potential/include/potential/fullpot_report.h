@@ -29,6 +29,9 @@ struct FullpotReportInputs {
     std::vector<lattice::Vec3> TAU;   // per atom
     std::vector<lattice::Vec3> GPLW;  // 0..NPLW
     std::shared_ptr<FullpotReportTables> tables;  // kept between calls; empty: made for each call
+    // The older engine's listing: numbers in E14.7 instead of G14.7 (NAME
+    // then holds its sort tags, "for " and six characters of the name).
+    bool exponent_form = false;
 };
 
 // FULLPOT_AUX1.  Prints only; the renormalisation line is left out when
