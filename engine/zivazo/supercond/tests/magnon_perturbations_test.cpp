@@ -111,6 +111,8 @@ TEST(MagnonPlaneWaves, CountsDegeneraciesAndPermutationsOnFcc) {
         {{0, 0, 0.3}, 2, 6, 8, {1, 1, 4, 4, 4, 4}},
         {{0.25, 0.25, 0}, 3, 9, 4, {1, 2, 2, 2, 2, 4, 4, 4, 4}},
         {{0.1, 0.2, 0.3}, 3, 11, 1, std::vector<int>(11, 1)},
+        {{0.5, 0.5, 0.5}, 1, 2, 6, {1, 1}},     // L: q and q - (1, 1, 1), of equal length
+        {{0, 0, 0.3}, 1000, 1, 8, {1}},         // past the last star: the cutoff stays |q|
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(where(c.q, c.ptbmax));

@@ -3,7 +3,8 @@
 # units of 2 pi / a), enumerated independently of the engine: spglib gives
 # the point group of the fcc cell, numpy the reciprocal lattice.  For each
 # (q, ptbmax) it prints the number of q + G inside the cutoff (the radius of
-# star ptbmax - 1 of the non-zero G, |q| for ptbmax 1, plus 1e-10) and the
+# star ptbmax - 1 of the non-zero G, |q| for ptbmax 1 or past the last star,
+# plus 1e-10) and the
 # degeneracy of each (its distinct images under the operations R with
 # R q = q, acting on G alone), sorted.  The table of
 # magnon_perturbations_test.cpp holds these numbers.
@@ -32,7 +33,8 @@ def key(v):
 
 def case(q, ptbmax):
     q = np.array(q, float)
-    r = radii[ptbmax - 2] if ptbmax >= 2 else float(np.sqrt(q @ q))
+    # ptbmax beyond the stars (1000 here, past the engine's list too) keeps |q|
+    r = radii[ptbmax - 2] if 2 <= ptbmax < 100 else float(np.sqrt(q @ q))
     members = [g for g in G if np.sqrt((q + g) @ (q + g)) <= r + 1e-10]
     little = [R for R in cart if np.allclose(R @ q, q)]
     inside = {key(g) for g in members}
@@ -45,5 +47,5 @@ def case(q, ptbmax):
 
 
 for q, s in [((0, 0, 0), 1), ((0, 0, 0), 2), ((0, 0, 0), 3), ((0, 0, 0.3), 2), ((0.25, 0.25, 0), 3),
-             ((0.1, 0.2, 0.3), 3)]:
+             ((0.1, 0.2, 0.3), 3), ((0.5, 0.5, 0.5), 1), ((0, 0, 0.3), 1000)]:
     print(q, s, *case(q, s))

@@ -123,15 +123,7 @@ for ip, q in enumerate(mesh.irreducible_points(4), start=1):
             lines.append("! Hopfield matrix (%s,%s) is given by ---->" % (xyz[a], xyz[b]))
             lines.append(" " + cmpl(w[a, b]) + " !     s    ")
             lines.append(" " + cmpl(w[a, b]) + " ! s         ")
-    titles = ("<v(k  j)_a*v(k  j)_b>", "<v(k+qj)_a*v(k+qj_)b>", "<v(k  j)_a*v(k+qj)_b>")
-    for a in range(3):
-        for b in range(3):
-            for title, scale in zip(titles, (1.0, 1.0, 0.5)):
-                lines.append("! Transport matrix (%s,%s) %s" % (xyz[a], xyz[b], title))
-                lines.append("!" + "".join(" " * 11 + c + " " * 12 for c in xyz))
-                for r in range(3):
-                    row = [scale * w[a, b] / 3 if r == c else 0.0 for c in range(3)]
-                    lines.append(" " + ",".join(cmpl(complex(v)) for v in row) + " ! " + xyz[r])
+    lines += mesh.transport_blocks(w, lambda v: cmpl(complex(v)))
     write("epi%d" % ip, lines)
     reference.append("point %d  %.4f %.4f %.4f  %s" % (ip, *q, " ".join("%.6f" % f for f in sorted(stars[iq][1]))))
 
