@@ -6,6 +6,7 @@
 
 #include "engine_runs.h"
 
+#include "engine/testing/command_output.h"
 #include "kernels/list_directed.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,25 @@ std::string spring_phnfile(const std::array<double, 3>& q) {
     return text;
 }
 
+// The linearised isotropic Eliashberg equations (supercond's
+// tests/reference/eliashberg.py, numpy) on the run's alpha^2F, ELIFILE's
+// first section: 2 int a2F/w dw gives the run's total lambda back (to 3 %:
+// on the 4x4x4 mesh the tetrahedra take the 1/omega of the integrand over
+// whole cells, the point sum at the points without Gamma's modes; 1.9 % for
+// the spring model, 2.4 % for aluminium), and the
+// equations' Tc at the same mu* lies above the run's Allen-Dynes estimate,
+// which leaves out the strong-coupling factors and the shape of the spectrum.
+void expect_eliashberg_above(const fs::path& elifile, double lambda, double tc, double mustar, double lambda_tolerance) {
+    const auto solved = engine::testing::command_output(std::string(SORVANE_PYTHON) + " " + ELIASHBERG_SCRIPT + " '" +
+                                                        elifile.string() + "' " + std::to_string(mustar));
+    ASSERT_EQ(solved.status, 0) << solved.text;
+    const auto lam = solved.rows_of("lambda"), eliashberg = solved.rows_of("tc");
+    ASSERT_EQ(lam.size(), 1u) << solved.text;
+    ASSERT_EQ(eliashberg.size(), 1u) << solved.text;
+    EXPECT_NEAR(lam[0].at(0) / lambda, 1.0, lambda_tolerance) << solved.text;
+    EXPECT_GT(eliashberg[0].at(0), tc) << solved.text;
+}
+
 // The dynamical matrices on the 4x4x4 mesh itself, or on a coarse 2x2x2
 // mesh (Gamma, L, X) interpolated onto it; the coupling files are on the
 // 4x4x4 mesh of PNTFILE's list either way, and must be found there: on the
@@ -83,7 +103,9 @@ TEST(ZivazoSupraRun, SpringExampleGivesItsClosedForms) {
         ASSERT_FALSE(wlog.empty()) << out;
         EXPECT_NEAR(wlog[0], 328.0306, 2e-4);
         EXPECT_NEAR(numbers_after(out, " Estimated <omega^2>^1/2  =").at(0), 351.5999, 2e-4);
-        EXPECT_NEAR(numbers_after(out, " Estimated Tc             =").at(0), 18.68424, 2e-5);
+        const double tc = numbers_after(out, " Estimated Tc             =").at(0);
+        EXPECT_NEAR(tc, 18.68424, 2e-5);
+        if (!coarse) expect_eliashberg_above(run.path("al.eli"), lambda[0], tc, 0.1, 3e-2);
         // X and L: sqrt(8K/M) in the engine's units, 10.2794 THz
         EXPECT_NEAR(numbers_after(out, " Maximal frequency =").at(0), 10.2794, 1e-4);
         for (const char* kind : {"fat", "omg", "pds", "fre", "lwd", "eli", "tra", "spe", "res"}) {
@@ -241,6 +263,7 @@ TEST(ZivazoSupraRun, PlaneWaveReferenceOfAluminium) {
     const double tc_direct = wlog_direct / 1.2 * std::exp(-1.04 * (1 + lam_direct) / (lam_direct - mu * (1 + 0.62 * lam_direct)));
     EXPECT_NEAR(tc / tc_direct, 1.0, 1e-3);
     EXPECT_NEAR(tc / tc_x, 1.0, 5e-3);
+    expect_eliashberg_above(run.path("al.eli"), lambda[0], tc, mu, 3e-2);
 }
 
 }  // namespace
