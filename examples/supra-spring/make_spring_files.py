@@ -121,6 +121,13 @@ def epifile(q, lwave=0):
                 for m in range(n):
                     lines.append("".join(" " + cmpl(ALPHA * d[a][b] if m == mp else 0.0) for mp in range(n)) +
                                  " ! " + ("Y%d%+d" % (l, m - l)).ljust(10))
+    return lines + transport_blocks(d, cmpl)
+
+
+def transport_blocks(d, text):
+    # the three transport matrices of every (a, b): d(a, b) times (1, 1, 1/2)
+    # over 3 on the diagonal, each value written by `text`
+    xyz, lines = "xyz", []
     titles = ("<v(k  j)_a*v(k  j)_b>", "<v(k+qj)_a*v(k+qj_)b>", "<v(k  j)_a*v(k+qj)_b>")
     for a in range(3):
         for b in range(3):
@@ -129,7 +136,7 @@ def epifile(q, lwave=0):
                 lines.append("!" + "".join(" " * 11 + c + " " * 12 for c in xyz))
                 for r in range(3):
                     row = [scale * d[a][b] / 3 if r == c else 0.0 for c in range(3)]
-                    lines.append(" " + ",".join(cmpl(v) for v in row) + " ! " + xyz[r])
+                    lines.append(" " + ",".join(text(v) for v in row) + " ! " + xyz[r])
     return lines
 
 

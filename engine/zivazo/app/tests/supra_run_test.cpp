@@ -6,6 +6,7 @@
 
 #include "engine_runs.h"
 
+#include "engine/testing/command_output.h"
 #include "kernels/list_directed.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,25 @@ std::string spring_phnfile(const std::array<double, 3>& q) {
     return text;
 }
 
+// The linearised isotropic Eliashberg equations (supercond's
+// tests/reference/eliashberg.py, numpy) on the run's alpha^2F, ELIFILE's
+// first section: 2 int a2F/w dw gives the run's total lambda back (to 3 %:
+// on the 4x4x4 mesh the tetrahedra take the 1/omega of the integrand over
+// whole cells, the point sum at the points without Gamma's modes; 1.9 % for
+// the spring model, 2.4 % for aluminium), and the
+// equations' Tc at the same mu* lies above the run's Allen-Dynes estimate,
+// which leaves out the strong-coupling factors and the shape of the spectrum.
+void expect_eliashberg_above(const fs::path& elifile, double lambda, double tc, double mustar, double lambda_tolerance) {
+    const auto solved = engine::testing::command_output(std::string(SORVANE_PYTHON) + " " + ELIASHBERG_SCRIPT + " '" +
+                                                        elifile.string() + "' " + std::to_string(mustar));
+    ASSERT_EQ(solved.status, 0) << solved.text;
+    const auto lam = solved.rows_of("lambda"), eliashberg = solved.rows_of("tc");
+    ASSERT_EQ(lam.size(), 1u) << solved.text;
+    ASSERT_EQ(eliashberg.size(), 1u) << solved.text;
+    EXPECT_NEAR(lam[0].at(0) / lambda, 1.0, lambda_tolerance) << solved.text;
+    EXPECT_GT(eliashberg[0].at(0), tc) << solved.text;
+}
+
 // The dynamical matrices on the 4x4x4 mesh itself, or on a coarse 2x2x2
 // mesh (Gamma, L, X) interpolated onto it; the coupling files are on the
 // 4x4x4 mesh of PNTFILE's list either way, and must be found there: on the
@@ -83,7 +103,9 @@ TEST(ZivazoSupraRun, SpringExampleGivesItsClosedForms) {
         ASSERT_FALSE(wlog.empty()) << out;
         EXPECT_NEAR(wlog[0], 328.0306, 2e-4);
         EXPECT_NEAR(numbers_after(out, " Estimated <omega^2>^1/2  =").at(0), 351.5999, 2e-4);
-        EXPECT_NEAR(numbers_after(out, " Estimated Tc             =").at(0), 18.68424, 2e-5);
+        const double tc = numbers_after(out, " Estimated Tc             =").at(0);
+        EXPECT_NEAR(tc, 18.68424, 2e-5);
+        if (!coarse) expect_eliashberg_above(run.path("al.eli"), lambda[0], tc, 0.1, 3e-2);
         // X and L: sqrt(8K/M) in the engine's units, 10.2794 THz
         EXPECT_NEAR(numbers_after(out, " Maximal frequency =").at(0), 10.2794, 1e-4);
         for (const char* kind : {"fat", "omg", "pds", "fre", "lwd", "eli", "tra", "spe", "res"}) {
@@ -159,6 +181,89 @@ TEST(ZivazoSupraRun, FatBandFile) {
         for (std::size_t l = 0; l < 3; ++l)
             EXPECT_NEAR((p[9 * l] + p[9 * l + 4] + p[9 * l + 8]).real(), 1.0, 1e-12) << l;
     }
+}
+
+// The supra run on the plane-wave reference of fcc Al (a = 7.5 bohr, LDA,
+// 15 Ry, 4x4x4 q-mesh): engine/zivazo/supercond/tests/reference/qe_al holds
+// ph.x's force constants and lambda(q nu) at the broadening 0.025 Ry turned
+// into PHNFILE and EPIFILE by its convert.py, and in reference.txt ph.x's
+// frequencies and lambda.x's lambda, omega_log and Tc (mu* = 0.1).  The
+// engine's frequency scale (109.752) and its mass of Al (26.982 against
+// 26.98) put its frequencies 1.3e-4 above ph.x's (omega_log 1.8e-4).  lambda.x takes omega_log
+// from its alpha^2F broadened by 0.12 THz Gaussians, which moves it 3e-3
+// below the direct sum over the modes that the supra run forms (and that
+// convert.py forms from the same per-mode values): omega_log and Tc are
+// held to the direct sum at 3e-4 and to lambda.x at 5e-3.
+TEST(ZivazoSupraRun, PlaneWaveReferenceOfAluminium) {
+    const fs::path qe(SORVANE_SUPRA_QE_DIR);
+    Folder run("supra-qe");
+    copy_supra_example(run);
+    std::string ini = read_file(run.path("al.ini"));
+    const auto par = ini.find("par0 = 7.65");
+    ASSERT_NE(par, std::string::npos);
+    ini.replace(par, 11, "par0 = 7.5");
+    run.write("al.ini", ini);
+    for (int iq = 1; iq <= 8; ++iq)
+        for (const char* kind : {"phn", "epi"}) {
+            const std::string name = kind + std::to_string(iq);
+            run.write(name, read_file(qe / name));
+        }
+
+    // reference.txt: "point n  q1 q2 q3  f1 f2 f3", "lambda.x l w t", "direct l w"
+    std::vector<std::array<double, 3>> freq;
+    double lam_x = 0, wlog_x = 0, tc_x = 0, lam_direct = 0, wlog_direct = 0;
+    for (const std::string& line : text_lines(read_file(qe / "reference.txt"))) {
+        std::istringstream in(line);
+        std::string tag;
+        in >> tag;
+        if (tag == "point") {
+            int n = 0;
+            std::array<double, 3> q{}, f{};
+            in >> n >> q[0] >> q[1] >> q[2] >> f[0] >> f[1] >> f[2];
+            freq.push_back(f);
+        } else if (tag == "lambda.x") {
+            in >> lam_x >> wlog_x >> tc_x;
+        } else if (tag == "direct") {
+            in >> lam_direct >> wlog_direct;
+        }
+    }
+    ASSERT_EQ(freq.size(), 8u);
+    ASSERT_GT(tc_x, 0.0);
+
+    EngineRun child(run, "al", "al.ctr");
+    ASSERT_EQ(child.wait(), 0) << child.out();
+    const std::string out = child.out();
+
+    // OMGFILE's data: per point a line with q, then one with its
+    // frequencies (THz, five significant digits).
+    const auto omg = text_lines(read_file(run.path("al.omg")));
+    const auto data = std::find_if(omg.begin(), omg.end(),
+                                   [](const std::string& l) { return l.find("<SECTION=DATA>") != std::string::npos; });
+    ASSERT_NE(data, omg.end());
+    std::vector<std::array<double, 3>> got;
+    for (auto line = data + 1; line != omg.end() && line + 1 != omg.end(); line += 2) {
+        std::array<double, 3> f{};
+        ASSERT_EQ(kernels::read_values(*(line + 1), std::span<double>(f)), kernels::ListStatus::ok) << *(line + 1);
+        got.push_back(f);
+    }
+    ASSERT_EQ(got.size(), freq.size()) << read_file(run.path("al.omg"));
+    for (std::size_t p = 0; p < freq.size(); ++p)
+        for (std::size_t l = 0; l < 3; ++l)
+            EXPECT_NEAR(got[p][l] / freq[p][l], 1.0, 3e-4) << "point " << p + 1 << " mode " << l + 1;
+
+    const auto lambda = numbers_after(out, " TOTAL LAMBDA - COUPLING CONSTANT  =");
+    ASSERT_EQ(lambda.size(), 1u) << out;
+    EXPECT_NEAR(lambda[0] / lam_x, 1.0, 1e-3);
+    EXPECT_NEAR(lambda[0] / lam_direct, 1.0, 1e-3);
+    const double wlog = numbers_after(out, " Estimated exp<ln(omega)> =").at(0);
+    EXPECT_NEAR(wlog / wlog_direct, 1.0, 3e-4);
+    EXPECT_NEAR(wlog / wlog_x, 1.0, 5e-3);
+    const double tc = numbers_after(out, " Estimated Tc             =").at(0);
+    const double mu = 0.1;
+    const double tc_direct = wlog_direct / 1.2 * std::exp(-1.04 * (1 + lam_direct) / (lam_direct - mu * (1 + 0.62 * lam_direct)));
+    EXPECT_NEAR(tc / tc_direct, 1.0, 1e-3);
+    EXPECT_NEAR(tc / tc_x, 1.0, 5e-3);
+    expect_eliashberg_above(run.path("al.eli"), lambda[0], tc, mu, 3e-2);
 }
 
 }  // namespace

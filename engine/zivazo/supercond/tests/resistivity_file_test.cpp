@@ -111,7 +111,8 @@ TEST(Resistivity, TaskFileGridInItsUnit) {
     const Case cases[] = {{"K", 11605.0, 10, 5.0, 105.0},
                           {"THz", 241.807, 4, 1.0, 3.0},
                           {"eV", 1.0, 3, 0.01, 0.04},
-                          {"K", 11605.0, 2, 300.0, 100.0}};  // a descending grid stays as given
+                          {"K", 11605.0, 2, 300.0, 100.0},   // a descending grid stays as given
+                          {"K", 11605.0, 0, 50.0, 300.0}};   // no steps: one row at tmin
     const fs::path dir = fs::temp_directory_path() / ("resistivity_grid_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const Case& c : cases) {
@@ -131,7 +132,7 @@ TEST(Resistivity, TaskFileGridInItsUnit) {
         for (int i = 0; i <= c.ntmp; ++i) {
             double T = 0, rho = 0;
             std::istringstream(lines[8 + static_cast<std::size_t>(i)]) >> T >> rho;
-            const double expected = c.tmin + i * (c.tmax - c.tmin) / c.ntmp;
+            const double expected = c.ntmp == 0 ? c.tmin : c.tmin + i * (c.tmax - c.tmin) / c.ntmp;
             EXPECT_NEAR(T, expected, 1e-4 * expected) << c.unit << " row " << i;
             const double at = resistivity_at(m.s, m.in, m.tr, V, volume, expected / c.factor).rho;
             EXPECT_NEAR(rho, at, 1e-4 * at) << c.unit << " row " << i;

@@ -158,7 +158,8 @@ TEST_F(FreeEnergyFile, TaskFileGridInItsUnit) {
         int ntmp;
         double tmin, tmax;
     };
-    const Case cases[] = {{"K", 11605.0, 10, 50.0, 550.0}, {"THz", 241.807, 4, 2.0, 10.0}, {"eV", 1.0, 2, 0.01, 0.05}};
+    const Case cases[] = {{"K", 11605.0, 10, 50.0, 550.0}, {"THz", 241.807, 4, 2.0, 10.0}, {"eV", 1.0, 2, 0.01, 0.05},
+                          {"K", 11605.0, 1, 3e4, 3e5}};  // far above Omega: Cv -> 3 NATOM R
     for (const Case& c : cases) {
         std::ostringstream text;
         text << " <FILE=FREFILE,INPUT=MODERN>\n <SECTION=CTRL>\n Units  =" << c.unit << "\n nTmpFRE=" << c.ntmp
@@ -168,13 +169,18 @@ TEST_F(FreeEnergyFile, TaskFileGridInItsUnit) {
         const auto l = file_lines();
         ASSERT_EQ(l.size(), 8u + static_cast<std::size_t>(c.ntmp) + 1u) << c.unit;
         for (int i = 0; i <= c.ntmp; ++i) {
-            double T = 0, zf = 0;
-            std::istringstream(l[8 + static_cast<std::size_t>(i)]) >> T >> zf;
+            double T = 0, zf = 0, zg = 0, cv = 0;
+            std::istringstream(l[8 + static_cast<std::size_t>(i)]) >> T >> zf >> zg >> cv;
             const double expected = c.tmin + i * (c.tmax - c.tmin) / c.ntmp;
             EXPECT_NEAR(T, expected, 1e-6 * expected) << c.unit << " row " << i;
             const double t = expected / c.factor;  // eV
             const double F = 1.5 * omega + 3 * t * std::log(-std::expm1(-omega / t));
             EXPECT_NEAR(zf, F * c.factor, 1e-6 * std::abs(F * c.factor)) << c.unit << " row " << i;
+            const double x = omega / t;
+            EXPECT_NEAR(cv, 3 * 8.314000129699707 * x * x * std::exp(x) / std::pow(std::expm1(x), 2), 1e-5) << c.unit << " row " << i;
+            if (c.tmax > 1e5 && i == c.ntmp) {
+                EXPECT_NEAR(cv, 3 * 8.314000129699707, 1e-5);  // one atom: 3 R
+            }
         }
     }
 }

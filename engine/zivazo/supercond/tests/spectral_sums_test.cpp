@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/testing/command_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "supercond/spectral_sums.h"
 
@@ -20,6 +21,39 @@ TEST(CouplingEstimates, AllenDynesAndItsInverse) {
             const double tc = allen_dynes_tc(lam, 300.0, mu);
             EXPECT_NEAR(mustar_from_tc(lam, 300.0, tc), mu, 1e-12) << lam << " " << mu;
         }
+}
+
+// The Allen-Dynes form against the linearised isotropic Eliashberg equations
+// on the Matsubara axis (tests/reference/eliashberg.py, numpy), for an
+// Einstein spectrum of Omega = 300 K with mu* = 0.1 cut at 10 Omega.  The
+// solver itself is checked first: its Tc tends to 0.1827 sqrt(lambda) Omega
+// at strong coupling (0.1821 at lambda = 100), and its values at lambda =
+// 0.4, 1, 2 are 1.88, 24.0 and 51.7 K.  The formula,
+// without the strong-coupling factors, gives 1.26, 20.9 and 43.2 K: below the
+// equations' Tc at every coupling, by 33 % at weak coupling.
+TEST(CouplingEstimates, AllenDynesBelowTheEliashbergEquations) {
+    const auto solver = engine::testing::command_output(std::string(SORVANE_PYTHON) + " " + ELIASHBERG_SCRIPT + " einstein");
+    ASSERT_EQ(solver.status, 0) << solver.text;
+    const auto limit = solver.rows_of("limit");
+    ASSERT_EQ(limit.size(), 2u) << solver.text;
+    EXPECT_NEAR(limit[1][1], 0.1821, 2e-4);
+    EXPECT_LT(limit[0][1], limit[1][1]);  // rising towards the limit 0.1827
+    EXPECT_LT(limit[1][1], 0.1827);
+    struct Case {
+        double lam, eliashberg, formula;
+    };
+    const Case cases[] = {{0.4, 1.88, 1.26}, {1.0, 24.0, 20.9}, {2.0, 51.7, 43.2}};
+    const auto einstein = solver.rows_of("einstein");
+    ASSERT_EQ(einstein.size(), std::size(cases)) << solver.text;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        ASSERT_EQ(einstein[i][0], c.lam);
+        const double tc_eliashberg = einstein[i][1];
+        EXPECT_NEAR(tc_eliashberg, c.eliashberg, 0.006 * c.eliashberg) << c.lam;
+        const double tc = allen_dynes_tc(c.lam, 300.0, 0.1);
+        EXPECT_NEAR(tc, c.formula, 0.05) << c.lam;
+        EXPECT_LT(tc, tc_eliashberg) << c.lam;
+    }
 }
 
 // An Einstein spectrum: one frequency Omega on every q-point.  Each average

@@ -1,6 +1,7 @@
 #pragma once
 // Test support: OUTPUT_UNIT written into a string for as long as the object
-// lives; standard output again afterwards, also when the test throws.
+// lives; the output it found (standard output, or an enclosing capture)
+// again afterwards, also when the test throws.
 
 #include "engine/run_stop.h"
 
@@ -13,8 +14,8 @@ namespace engine::testing {
 
 class CapturedOutput {
 public:
-    CapturedOutput() { set_output(&text_); }
-    ~CapturedOutput() { set_output(nullptr); }
+    CapturedOutput() : previous_(&output()) { set_output(&text_); }
+    ~CapturedOutput() { set_output(previous_); }
     CapturedOutput(const CapturedOutput&) = delete;
     CapturedOutput& operator=(const CapturedOutput&) = delete;
 
@@ -40,6 +41,7 @@ public:
     }
 
 private:
+    std::ostream* previous_;  // a quiet capture inside a test's own (a fixture made lazily) hands it back
     std::ostringstream text_;
 };
 

@@ -12,6 +12,7 @@
 #include "lattice/vec3.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace scfsetup {
@@ -47,5 +48,21 @@ struct PolarizabilitySet {
 // larger than nplzmem with "<PLWCRD>: IPLZ.GT.NPLZMEM" and a member whose
 // image is not in the set with "<PLWCRD>:: ERROR IN ROTATING G-VECTORS".
 void PLWCRD(const PlaneWaveCoordinatesInput& in, PolarizabilitySet& set);
+
+// What the users of the one plane-wave selection (the polarizability set,
+// the magnon perturbations) name differently.  The star search always
+// stops naming PLWCRD; the selection and the rotation table name `routine`.
+struct PlaneWaveSetTexts {
+    std::string_view routine = "PLWCRD";
+    std::string_view too_many = "<PLWCRD>: IPLZ.GT.NPLZMEM";
+    std::string_view set_name = "polarizability set";
+    std::string_view capacity_key = "plzmax", shell_key = "plzshl";
+    std::string_view heading = "Reciprocal lattice, # of vectors:";
+    bool no_shell_no_wave = true;  // shell setting 0: radius 0 (else |q| as for 1)
+};
+
+// The selection, rotation table and listing of PLWCRD for a run with plane
+// waves (in.pw set), under the given texts.
+void plane_wave_set(const PlaneWaveCoordinatesInput& in, const PlaneWaveSetTexts& texts, PolarizabilitySet& set);
 
 }  // namespace phonon_ptb
