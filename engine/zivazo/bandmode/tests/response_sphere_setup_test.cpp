@@ -24,7 +24,9 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace bandmode {
 namespace {
@@ -262,6 +264,147 @@ TEST(ResponseSphereSetup, PotentialsThatDoNotFitStop) {
         EXPECT_NE(r.printed.find(c.says), std::string::npos) << r.printed;
         EXPECT_FALSE(std::filesystem::exists(file));
     }
+}
+
+// The band energies' first-order change in a spherical potential change
+// of the sphere that is not a constant: Re(dV - e dO) on the diagonal of
+// the band-pair matrices that the set-up's records give, summed over each
+// group of degenerate bands, against central differences of the band
+// energies of two band passes on V0 +- eps dV, whose channel energies move
+// by +- eps times the set-up's shifts (the change of the basis the
+// response describes).
+TEST(ResponseSphereSetup, BandEnergyChangesAreTheDerivativeOfThePassesBands) {
+    FccCell cell(4, 1);
+    const int n = cell.potential.sorts[0].mesh.nrad;
+    const std::vector<double>& r = cell.potential.sorts[0].mesh.r;
+    lrt_chi::ResponsePair dv;
+    dv.f.v_mt.allocate(n, 16, 1, 1, 1);
+    for (int i = 0; i <= n; ++i) dv.f.v_mt(i, 0, 0, 0, 0) = 0.2 * std::exp(-r[static_cast<std::size_t>(i)] / 0.9) * kSqrt4Pi;
+    const auto stage = [&cell] {
+        potpar::SearchReport report;
+        const potpar::StageContext ctx{cell.setup, cell.potential, cell.parameters, report, {}, nullptr, nullptr};
+        potpar::BND_POTPAR(ctx, 0);
+        potpar::BND_PARALLOC(ctx, 0);
+    };
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("lrt_radial_bands_" + std::to_string(::getpid()));
+    RemovedAtEnd removed;
+    removed.path = file;
+    ResponseSphereInput in;
+    in.setup = &cell.setup;
+    in.potential = &cell.potential;
+    in.parameters = &cell.parameters;
+    in.response = &dv;
+    in.lmaxv = {3};
+    lrt_setup::ResponseDims dims = response_dims(cell.setup, 1);
+    const auto set_up = [&](int nband) {
+        dims.nbfs = dims.nball = {nband};
+        auto records = std::make_unique<lrt_setup::ResponseArrays>();
+        records->LRT_ALLOCATE('A', dims, nullptr);
+        ResponseSphereSetup made;
+        const auto run = run_until_stop([&] { made = response_sphere_setup(in, 0, *records, file); });
+        EXPECT_FALSE(run.stopped) << run.printed;
+        return std::pair{std::move(records), std::move(made)};
+    };
+    stage();
+    const std::vector<std::vector<cplx>> shifts = set_up(1).second.shifts[0];
+
+    // The band energies of the passes at V0 + eps dV and V0 - eps dV.
+    const double eps = 1e-4;
+    const std::vector<double> rv0 = cell.potential.sorts[0].rv[0];
+    const potpar::AtomPotential v0 = cell.potential.atoms[0];
+    const int lmaxt = cell.setup.sorts[0].lmaxt;
+    std::vector<double> enu0;
+    for (int l = 0; l <= lmaxt; ++l) enu0.push_back(cell.parameters.ENU(l, 0, 0, 0, 0));
+    const auto pass = [&](double f, bool keep) {
+        for (int i = 0; i <= n; ++i) {
+            const double d = f * dv.f.v_mt(i, 0, 0, 0, 0).real();
+            cell.potential.sorts[0].rv[0][static_cast<std::size_t>(i)] = rv0[static_cast<std::size_t>(i)] - r[static_cast<std::size_t>(i)] * d / kSqrt4Pi;
+            cell.potential.atoms[0].at(i, 0, 0, 0) = v0.at(i, 0, 0, 0) + d;
+        }
+        for (int l = 0; l <= lmaxt; ++l) cell.parameters.ENU(l, 0, 0, 0, 0) = enu0[static_cast<std::size_t>(l)] + f * shifts[0][static_cast<std::size_t>(l)].real();
+        BandPassWorkInput w = cell.input();
+        w.window = {5, 9, 5, 9};
+        w.keep_all_bands = keep;
+        auto work = std::make_unique<BandPassWork>(w);
+        BandPassInput pin = pass_input(*work, 11.0);
+        pin.input_first = 5;
+        pin.input_last = 7;
+        zivazo::RunState run;
+        double ef = 0.0;
+        FermiWindow window;
+        const auto done = run_until_stop([&] { BND_BANDS(run, pin, work->steps(), ef, window); });
+        EXPECT_FALSE(done.stopped) << done.message;
+        for (int l = 0; l <= lmaxt; ++l)
+            EXPECT_EQ(cell.parameters.ENU(l, 0, 0, 0, 0), enu0[static_cast<std::size_t>(l)] + f * shifts[0][static_cast<std::size_t>(l)].real());
+        return work;
+    };
+    const auto energies = [](const BandPassWork& w) {
+        const bands::BandTable t = w.panel1_bands();
+        std::vector<double> e;
+        for (int k = 1; k <= t.nk; ++k)
+            for (int b = 1; b <= t.nband; ++b) e.push_back(t.band(b, 1, k));
+        return e;
+    };
+    const std::vector<double> up = energies(*pass(eps, false)), down = energies(*pass(-eps, false));
+
+    // The base pass, its set-up and the band-pair matrices of every band.
+    std::unique_ptr<BandPassWork> work = pass(0.0, true);
+    removed.file = work->take_all_band_records();
+    stage();
+    const int nb = work->nband(1), nk = work->points_per_panel().at(0);
+    auto [records, setup] = set_up(nb);
+    cell.group.group.RDC.assign(3 * 48, 0.0);
+    cell.group.rot = {};
+    cell.group.rot.lrotg = 4;
+    harmonics::WIGMAT(cell.group.rot, 4, 'C');
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    kmesh::QTables q;
+    {
+        engine::testing::CapturedOutput quiet;
+        q = kmesh::BZMESH(cell.mesh, cell.geometry.B, {0, 0, 0}, kmesh::group_ops(rot), {0, 0, 0}, 1);
+    }
+    // Run task 4 forms the Hamiltonian change of every pair.
+    const lrt_kernel::CoefficientTables t = coefficient_tables(*work, removed.file.get(), cell.mesh, q, cell.group, 4);
+    lrt_kernel::SphereMatrixInputs m;
+    m.records = records.get();
+    m.read_slice = [&](int ispin, int iorb) {
+        lrt_setup::LRT_DIRFILE(*records, one_centre_sizes(cell.setup, 0), file, ispin, iorb, 'R', true, 4);
+    };
+    m.basis_code = [&cell](int l, int, int k, int ipan) { return cell.setup.is_basis(l, 0, k - 1, ipan - 1) ? 1 : 0; };
+    const std::vector<double> e0 = energies(*work);
+    double worst = 0.0, largest = 0.0;
+    int groups = 0;
+    const auto run = run_until_stop([&] {
+        for (int ik = 1; ik <= nk; ++ik) {
+            lrt_kernel::CoefficientPair pair;
+            lrt_kernel::LRT_GETCOEF(t, ik, 1, 1, pair);
+            lrt_kernel::PairMatrix d, dov;
+            lrt_kernel::LRT_DELVEC(t, m, pair, 1, d, dov);
+            const auto e = [&](const std::vector<double>& x, int b) { return x[static_cast<std::size_t>((ik - 1) * nb + b - 1)]; };
+            for (int b = 1; b <= nb;) {
+                int last = b;
+                while (last < nb && std::abs(e(e0, last + 1) - e(e0, b)) < 1e-6) ++last;
+                double response = 0.0, difference = 0.0;
+                for (int j = b; j <= last; ++j) {
+                    response += (d(j, j) - e(e0, j) * dov(j, j)).real();
+                    difference += (e(up, j) - e(down, j)) / (2.0 * eps);
+                }
+                worst = std::max(worst, std::abs(response - difference));
+                largest = std::max(largest, std::abs(difference));
+                ++groups;
+                b = last + 1;
+            }
+        }
+    });
+    ASSERT_FALSE(run.stopped) << run.printed;
+    ASSERT_GT(groups, nk);
+    ASSERT_GT(largest, 1e-2);
+    // The energy derivatives of the radial solutions are five-point
+    // differences (step 0.025 Ry): they set the agreement, about 1e-5.
+    EXPECT_LT(worst, 3e-5 * largest) << worst << " of " << largest;
 }
 
 }  // namespace
