@@ -165,5 +165,58 @@ TEST(ResponsePassSums, SphereShiftChargeIsTheBandSpaceSumOfThePairWeights) {
     }
 }
 
+// A weight file made for another window of the pass would pair the states
+// of its records with the wrong bands: the sums refuse it, naming the field.
+TEST(ResponsePassSums, WeightsOfAnotherWindowStop) {
+    PassAtGamma g(1);
+    FccCell& cell = g.cell;
+    BandPassWork& work = *g.work;
+    const auto [w1, w2] = work.window_bands();
+    const fs::path dir = engine::testing::unique_temp_path("response_pass_window");
+    fs::create_directories(dir);
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps ops = kmesh::group_ops(rot);
+    ResponseWeightsInput r;
+    r.kmesh = &cell.mesh;
+    r.b = cell.geometry.B;
+    r.ops = &ops;
+    r.group = &cell.group;
+    r.volume = kPar * kPar * kPar / 4.0;
+    r.broad = 0.01;
+    const kmesh::QTables q = response_q_tables(r);
+    const lrt_kernel::CoefficientTables t = coefficient_tables(work, g.kept.file.get(), cell.mesh, q, cell.group, 2);
+    struct Case {
+        int first, last;
+        std::string says;
+    };
+    const Case cases[] = {
+        {w1 + 1, w2, "holds first window band " + std::to_string(w1 + 1)},
+        {w1, w2 - 1, "holds last window band " + std::to_string(w2 - 1)},
+    };
+    ResponseSphereSetup setup;
+    lrt_setup::ResponseArrays records;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const fs::path wgt = dir / ("weights" + std::to_string(c.first) + std::to_string(c.last));
+        const auto chi = run_until_stop([&] { response_weights(r, work, q, g.ef, c.first, c.last, wgt); });
+        ASSERT_FALSE(chi.stopped) << chi.message;
+        ResponsePassSumsInput p;
+        p.pass = &work;
+        p.tables = &t;
+        p.sphere = &setup;
+        p.records = &records;
+        p.read_radial = [](int, int) {};
+        p.wgtfile = wgt;
+        const auto made = run_until_stop([&] { ResponsePassSums sums(p); });
+        EXPECT_TRUE(made.stopped);
+        const std::string said = made.message + made.printed;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find(wgt.string()), std::string::npos) << said;
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace bandmode
