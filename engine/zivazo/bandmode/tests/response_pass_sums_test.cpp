@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ using testing::constant_potential;
 using testing::FccCell;
 using testing::kPar;
 using testing::kSqrt4Pi;
+using testing::pass_input;
 using testing::PassAtGamma;
 using testing::response_dims;
 
@@ -215,6 +218,173 @@ TEST(ResponsePassSums, WeightsOfAnotherWindowStop) {
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_NE(said.find(wgt.string()), std::string::npos) << said;
     }
+    fs::remove_all(dir);
+}
+
+// A spherical potential change that is not a constant changes the radial
+// functions as well: the sphere charge of the summed density (the states'
+// first-order coefficients, the functions' changes with the pass's own
+// density matrices, the overlap changes) is the change of the pass's sphere
+// charge at a fixed Fermi level.  Two band passes on V0 +- eps dV, their
+// channel energies moved by the set-up's shifts, give it at a fixed electron
+// count; the move of their Fermi level times the sphere charge of the
+// Fermi-level states takes it to the fixed level.
+TEST(ResponsePassSums, SphereChargeChangeIsTheDerivativeOfThePassesCharge) {
+    FccCell cell(4, 1);
+    const int n = cell.potential.sorts[0].mesh.nrad;
+    const std::vector<double>& rr = cell.potential.sorts[0].mesh.r;
+    lrt_chi::ResponsePair dv;
+    dv.f.v_mt.allocate(n, 16, 1, 1, 1);
+    for (int i = 0; i <= n; ++i)
+        dv.f.v_mt(i, 0, 0, 0, 0) = 0.2 * std::exp(-rr[static_cast<std::size_t>(i)] / 0.9) * kSqrt4Pi;
+    const lrt_chi::ResponsePair shift = constant_potential(cell, cplx(1.0, 0.0), 3);
+    const auto stage = [&cell] {
+        potpar::SearchReport report;
+        const potpar::StageContext ctx{cell.setup, cell.potential, cell.parameters, report, {}, nullptr, nullptr};
+        potpar::BND_POTPAR(ctx, 0);
+        potpar::BND_PARALLOC(ctx, 0);
+    };
+    const fs::path dir = engine::testing::unique_temp_path("response_pass_charge");
+    fs::create_directories(dir);
+    const fs::path radial_file = dir / "radial", shift_file = dir / "shift", wgt = dir / "weights";
+    const auto set_up = [&](const lrt_chi::ResponsePair& v, int nband, const fs::path& file) {
+        lrt_setup::ResponseDims dims = response_dims(cell.setup, nband);
+        auto records = std::make_unique<lrt_setup::ResponseArrays>();
+        records->LRT_ALLOCATE('A', dims, nullptr);
+        ResponseSphereInput in;
+        in.setup = &cell.setup;
+        in.potential = &cell.potential;
+        in.parameters = &cell.parameters;
+        in.response = &v;
+        in.lmaxv = {3};
+        ResponseSphereSetup made;
+        const auto run = run_until_stop([&] { made = response_sphere_setup(in, 0, *records, file); });
+        EXPECT_FALSE(run.stopped) << run.printed;
+        return std::pair{std::move(records), std::move(made)};
+    };
+    stage();
+    const std::vector<std::vector<cplx>> shifts = set_up(dv, 1, radial_file).second.shifts[0];
+
+    const double eps = 1e-4;
+    const std::vector<double> rv0 = cell.potential.sorts[0].rv[0];
+    const potpar::AtomPotential v0 = cell.potential.atoms[0];
+    const int lmaxt = cell.setup.sorts[0].lmaxt;
+    std::vector<double> enu0;
+    for (int l = 0; l <= lmaxt; ++l) enu0.push_back(cell.parameters.ENU(l, 0, 0, 0, 0));
+    struct Pass {
+        std::unique_ptr<BandPassWork> work;
+        double ef = 0.0, charge = 0.0;
+    };
+    const auto pass = [&](double f, bool keep) {
+        for (int i = 0; i <= n; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            const double d = f * dv.f.v_mt(i, 0, 0, 0, 0).real();
+            cell.potential.sorts[0].rv[0][u] = rv0[u] - rr[u] * d / kSqrt4Pi;
+            cell.potential.atoms[0].at(i, 0, 0, 0) = v0.at(i, 0, 0, 0) + d;
+        }
+        for (int l = 0; l <= lmaxt; ++l)
+            cell.parameters.ENU(l, 0, 0, 0, 0) = enu0[static_cast<std::size_t>(l)] + f * shifts[0][static_cast<std::size_t>(l)].real();
+        BandPassWorkInput w = cell.input();
+        w.window = {5, 9, 5, 9};
+        w.keep_all_bands = keep;
+        Pass out;
+        out.work = std::make_unique<BandPassWork>(w);
+        BandPassInput pin = pass_input(*out.work, 11.0);
+        pin.input_first = 5;
+        pin.input_last = 7;
+        zivazo::RunState run;
+        FermiWindow window;
+        const auto done = run_until_stop([&] { BND_BANDS(run, pin, out.work->steps(), out.ef, window); });
+        EXPECT_FALSE(done.stopped) << done.message;
+        for (int l = 0; l <= lmaxt; ++l) out.charge += out.work->sphere_charge(l, 1);
+        return out;
+    };
+    const Pass up = pass(eps, false), down = pass(-eps, false);
+    Pass base = pass(0.0, true);
+    BandPassWork& work = *base.work;
+    testing::RemovedAtEnd kept;
+    kept.file = work.take_all_band_records();
+    stage();
+    const int nb = work.nband(1), nk = work.points_per_panel().at(0);
+    const auto [w1, w2] = work.window_bands();
+    auto [records, setup] = set_up(dv, nb, radial_file);
+    auto [shift_records, shift_setup] = set_up(shift, nb, shift_file);
+
+    cell.group.group.RDC.assign(3 * 48, 0.0);
+    cell.group.rot = {};
+    cell.group.rot.lrotg = 4;
+    harmonics::WIGMAT(cell.group.rot, 4, 'C');
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps ops = kmesh::group_ops(rot);
+    ResponseWeightsInput r;
+    r.kmesh = &cell.mesh;
+    r.b = cell.geometry.B;
+    r.ops = &ops;
+    r.group = &cell.group;
+    r.volume = kPar * kPar * kPar / 4.0;
+    r.broad = 0.01;
+    const kmesh::QTables q = response_q_tables(r);
+    const auto chi = run_until_stop([&] { response_weights(r, work, q, base.ef, w1, w2, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+    const lrt_kernel::CoefficientTables t = coefficient_tables(work, kept.file.get(), cell.mesh, q, cell.group, 2);
+
+    const auto sums_input = [&](lrt_setup::ResponseArrays& rec, const ResponseSphereSetup& set, const fs::path& file) {
+        ResponsePassSumsInput p;
+        p.pass = &work;
+        p.tables = &t;
+        p.sphere = &set;
+        p.records = &rec;
+        p.read_radial = [&rec, &cell, file](int ispin, int iorb) {
+            lrt_setup::LRT_DIRFILE(rec, one_centre_sizes(cell.setup, 0), file, ispin, iorb, 'R', true, 2);
+        };
+        p.wgtfile = wgt;
+        p.broad = r.broad;
+        p.runtask_state = 2;
+        p.shape.natom = 1;
+        p.shape.nradmax = n;
+        p.shape.nlmv = 16;
+        p.shape.nloc = 1 + 9 + 25;
+        p.shape.atom_sort = {1};
+        p.shape.lmaxv = {3};
+        p.shape.lmaxb = {2};
+        p.shape.nrad = {n};
+        return p;
+    };
+    std::vector<cplx> radial, local;
+    double fermi_share = 0.0;
+    const tetrahedra::BandWeights& occ = work.weights();
+    const auto summed = run_until_stop([&] {
+        ResponsePassSums sums(sums_input(*records, setup, radial_file));
+        const ResponsePassSums overlap(sums_input(*shift_records, shift_setup, shift_file));
+        for (int ik = 1; ik <= nk; ++ik) {
+            lrt_kernel::CoefficientPair pair;
+            lrt_kernel::LRT_GETCOEF(t, ik, 1, 1, pair);
+            lrt_kernel::PairMatrix d, dov, o, none;
+            overlap.pair_matrices(pair, 1, o, none);
+            for (int m = w1; m <= w2; ++m) fermi_share += occ.dos(m, ik) * o(m, m).real();
+            sums.pair_matrices(pair, 1, d, dov);
+            sums.add_pair(pair, ik, 1, d, dov);
+        }
+        sums.sphere_density(radial, local);
+    });
+    ASSERT_FALSE(summed.stopped) << summed.message << summed.printed;
+    const radial::RadialMesh& mesh = cell.potential.sorts[0].mesh;
+    std::vector<cplx> f;
+    for (int i = 0; i <= n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        f.push_back(radial[u] * mesh.r[u] * mesh.r[u] * mesh.dr[u]);
+    }
+    const cplx response = kSqrt4Pi * radial::csimpson_total(mesh.h, f);
+    const double fixed_count = (up.charge - down.charge) / (2.0 * eps);
+    const double level = (up.ef - down.ef) / (2.0 * eps);
+    const double fixed_level = fixed_count - level * fermi_share;
+    ASSERT_GT(std::abs(fixed_level), 1e-2);
+    // The energy derivatives of the radial solutions are five-point
+    // differences: they set the agreement, about 2e-4.
+    EXPECT_LT(std::abs(response - fixed_level), 1e-3 * std::abs(fixed_level)) << response << " " << fixed_level;
+    EXPECT_LT(std::abs(response.imag()), 1e-10);
     fs::remove_all(dir);
 }
 
