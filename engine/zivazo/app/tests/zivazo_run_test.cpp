@@ -654,21 +654,24 @@ TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
     EXPECT_NE(read_file(run.path("cu.atm")).find("Cu        \n"), std::string::npos);
 }
 
-// A self-consistent run with the response scheme lrtscf goes through its
-// first iteration up to the Response step, which stops the run naming the
-// work this build does not join to it yet, with nothing of the step done.
-TEST(ZivazoBandMode, ResponseStepNamesWhatItLacks) {
+// A self-consistent run of the plane-wave method with the response scheme
+// lrtscf (no polarizability shells) goes through its first iteration and
+// the Response step's preparation and first-order potential up to the band
+// pass, which stops the run: the interstitial part of that pass is not in
+// this build.
+TEST(ZivazoBandMode, ResponseStepStopsAtTheInterstitialBandPass) {
     Folder run = copper_folder("ini+str+scs+lrt", "con+scf", false);
-    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n");
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
     EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
-    EXPECT_NE(out.find("The response step BND_RESPONSE is not available in this build; missing: LrtBnd."),
+    EXPECT_NE(out.find("The interstitial part of the response band pass (LRT_DELMAT, LRT_WFPROD, DTOSINT, LRT_DPSBND) "
+                       "is not available in this build."),
               std::string::npos)
         << out;
     const auto response = out.find("Response started ");
     EXPECT_NE(response, std::string::npos) << out;
-    EXPECT_EQ(out.find("DelStr  ", response == std::string::npos ? 0 : response), std::string::npos);
+    EXPECT_NE(out.find("DelPot", response == std::string::npos ? 0 : response), std::string::npos) << out;
 }
 
 TEST(ZivazoBandMode, RefusedControlStrings) {

@@ -12,6 +12,7 @@
 #include "potpar/basis_positions.h"
 #include "potpar/bloch_sums.h"
 #include "potpar/k_matrices.h"
+#include "potpar/parameter_stage.h"
 #include "potpar/record_file.h"
 #include "potpar/screening_transformation.h"
 #include "scfsetup/space_group_setup.h"
@@ -427,6 +428,12 @@ void BandPassWork::open_panel(int p) {
     sk_.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax);
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, s.avw};
     expansion_ = std::make_unique<potpar::StructureConstantExpansion>(context(), bs, p - 1, 0);
+}
+
+void BandPassWork::response_parameters(int p) {
+    const potpar::StageContext ctx = context();
+    potpar::BND_POTPAR(ctx, p - 1);
+    potpar::BND_PARALLOC(ctx, p - 1);
 }
 
 void BandPassWork::panel_parameters(int p) {

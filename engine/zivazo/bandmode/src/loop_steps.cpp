@@ -13,6 +13,7 @@
 #include "bandmode/lmto_optics.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
+#include "bandmode/response_pass_sums.h"
 #include "bandmode/response_step.h"
 #include "bandmode/response_work.h"
 #include "bandmode/setup_structure_constants.h"
@@ -538,9 +539,9 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     };
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     // The response step works only for the self-consistent response scheme;
-    // any other run (no LRTFILE) passes through it untouched.  This build
-    // joins part of its work only, so a lrtscf run stops there, naming what
-    // the step lacks, before anything has changed.
+    // any other run (no LRTFILE) passes through it untouched.  The band pass
+    // of the step has no interstitial part in this build: a run with plane
+    // waves stops there.
     s.response = [&run, &data, state](int it) {
         if (data.lrt.scheme != supercond::LRT_LRTSCF) {
             data.ini.later.lrt_scheme = data.lrt.scheme;
@@ -568,6 +569,24 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
             response_weights(response_weights_input(run, data), *state->kept_pass->work, *tables, state->ef,
                              data.window.nbfirst, data.window.nblast, state->response_work->names().wgtfile);
+        };
+        // "LrtBnd" on the same pass and tables, its radial records under the
+        // perturbation's unit-41 name.
+        steps.band_pass = [&run, &data, state, tables] {
+            if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
+            ResponseBandPassInput in;
+            in.pass = state->kept_pass->work.get();
+            in.all_bands = state->optics_vectors.get();
+            in.mesh = &data.kmesh;
+            in.q = tables.get();
+            in.group = &data.group;
+            in.work = state->response_work.get();
+            for (const auto& sort : data.ini.sorts) in.lmaxv.push_back(sort.lmaxv);
+            in.delrad = data.lrt.delrad;
+            in.broad = data.ini.broad;
+            in.radial_file = state->response_work->names().per_perturbation.at(40);
+            in.memory = &run.files.memory;
+            response_band_pass(in);
         };
         state->response.run(run, it, v, steps);
         data.ini.later.lrt_scheme = data.lrt.scheme;

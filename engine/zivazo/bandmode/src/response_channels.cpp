@@ -62,6 +62,9 @@ ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potp
             co.aj.push_back(a.AJK(l, sort, k, ipan, spin));
             co.bj.push_back(a.BJK(l, sort, k, ipan, spin));
             basis[at(l)] = setup.is_basis(l, sort, k, ipan);
+            // The tail envelope the stage matched, J - (alpha / F) H.
+            const bool screened = !setup.alpha.empty() && a.QALP(l, sort) != 0.0;
+            e.screening.push_back(screened ? setup.alpha(l, sort, k, ipan) / a.QALP(l, sort) : lrt_setup::cplx{});
         }
         c.kaps.push_back(std::move(e));
         c.coefficients.push_back(std::move(co));

@@ -441,5 +441,52 @@ TEST(ResponseChannels, SphereRecordsThatDoNotFitStop) {
     EXPECT_FALSE(engine::testing::run_until_stop([&] { put_sphere_records(two_indices, 1, 1, 1, b, o); }).stopped);
 }
 
+// Whatever the sphere potential does, the head and tail functions of a
+// channel keep their value at the sphere radius: that of the envelope they
+// continue, the head K_l and the tail J_l - (alpha_l / F_l) K_l, screened or
+// bare.  Their first-order changes in a potential change that is not a
+// constant therefore vanish at S.
+TEST(ResponseChannels, FirstOrderFunctionsKeepTheEnvelopeAtTheSphere) {
+    for (double alpha : {0.0, 0.06}) {
+        SCOPED_TRACE("screening " + std::to_string(alpha));
+        FccCell cell(2);
+        for (int l = 0; l <= cell.setup.sorts[0].lmaxt; ++l) cell.setup.alpha(l, 0, 0, 0) = alpha / (2 * l + 1);
+        run_parameter_stage(cell);
+        const ResponseChannels ch = response_channels(cell.setup, cell.potential, cell.parameters, 0, 0, 0);
+        const radial::MeshView& mesh = ch.sphere.mesh;
+        const int n = mesh.nrad;
+        std::vector<cplx> dv(at(n + 1));
+        for (int i = 0; i <= n; ++i) dv[at(i)] = cplx(0.3, 0.1) * std::exp(-mesh.r[at(i)] / 0.8) * kSqrt4Pi;
+        std::vector<lrt_setup::EnvelopeIndex> kaps = ch.kaps;
+        lrt_setup::ShiftRequest r;
+        r.enu = ch.kaps[0].enu;
+        r.sphere = &ch.sphere;
+        r.dv = dv;
+        r.lmaxt = ch.lmaxt;
+        r.lmaxb = ch.lmaxb;
+        kaps[0].drae1 = lrt_setup::LRT_SETHAN(r);
+        kaps[0].drae1.resize(at(ch.lmaxt + 1));
+        const lrt_setup::EnvelopeChanges changes = lrt_setup::LRT_SETBES(kaps, ch.sphere, dv, 2, ch.lmaxt, ch.overlaps, 1, 1);
+        const lrt_setup::ChannelFunctions f = lrt_setup::channel_functions(
+            ch.kaps[0].enu, kaps[0].drae1, ch.coefficients[0], changes, 0, ch.sphere, dv, 2, ch.lmaxt);
+        const potpar::ParameterArrays& a = cell.parameters;
+        for (int l = 0; l <= ch.lmaxt; ++l) {
+            // The functions at S are the stage's envelope values.
+            EXPECT_LT(std::abs(f.t[at(l)][at(n)] - a.JKS(l, 0, 0, 0, 0)), 1e-8 * std::abs(a.JKS(l, 0, 0, 0, 0))) << l;
+            EXPECT_LT(std::abs(f.h[at(l)][at(n)] - a.HKS(l, 0, 0, 0, 0)), 1e-8 * std::abs(a.HKS(l, 0, 0, 0, 0))) << l;
+            double inside_t = 0.0, inside_h = 0.0;
+            for (int i = 0; i <= n; ++i) {
+                inside_t = std::max(inside_t, std::abs(f.dt[0][at(l)][at(i)]));
+                inside_h = std::max(inside_h, std::abs(f.dh[0][at(l)][at(i)]));
+            }
+            ASSERT_GT(inside_t, 1e-4) << l;
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_LT(std::abs(f.dt[c][at(l)][at(n)]), 1e-6 * inside_t) << "l " << l << " side " << c;
+                EXPECT_LT(std::abs(f.dh[c][at(l)][at(n)]), 1e-6 * inside_h) << "l " << l << " side " << c;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bandmode

@@ -100,7 +100,11 @@ EnvelopeChanges LRT_SETBES(const std::vector<EnvelopeIndex>& kaps, const SphereR
             const Boundary& u = b[at(k)][at(l)];
             out.e2(l, k) = (S / u.p) * (u.dq - (u.q / u.p) * u.dp);
             const lattice::Triple& h = H[at(l)];
-            const lattice::Triple& j = J[at(l)];
+            // The tail envelope J - x H of the index (x = 0: bare).
+            const cplx x = at(l) < K.screening.size() ? K.screening[at(l)] : cplx{};
+            lattice::Triple j = J[at(l)];
+            j.f -= x * h.f;
+            j.d1 -= x * h.d1;
             for (int cc = 0; cc < 2; ++cc) {
                 const cplx hf = cc == 0 ? h.f : std::conj(h.f), hd = cc == 0 ? h.d1 : std::conj(h.d1);
                 const cplx jf = cc == 0 ? j.f : std::conj(j.f), jd = cc == 0 ? j.d1 : std::conj(j.d1);

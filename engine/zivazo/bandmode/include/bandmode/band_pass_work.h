@@ -237,6 +237,11 @@ public:
     bands::PlaneWaveBandSums& plane_wave_kept() { return pw_kept_; }
     const potpar::OrbitalSetup& orbitals() const { return *in_.setup; }
     const potpar::ParameterArrays& parameters() const { return *in_.parameters; }
+    // The potential the pass solved in, and the potential parameters of
+    // panel p (from 1) made anew on it for the response pass on the pass's
+    // records (the pass frees them after each panel).
+    const potpar::SphericalPotentialInput& potential() const { return *in_.potential; }
+    void response_parameters(int p);
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
     // integration's results.
     bands::TtrvelResult occupations(double ef, int iquiet = 0);

@@ -14,11 +14,15 @@
 namespace lrt_setup {
 
 // One envelope index k: channel energies E_l and logarithmic-derivative
-// parameters D_l (l = 0..lmax), the tail energy, and the shifts dE_l.
+// parameters D_l (l = 0..lmax), the tail energy, and the shifts dE_l.  In a
+// screened run the tail envelope of channel l is J_l - x_l H_l with
+// x_l = alpha_l / F_l (the screening constant over the tail factor); empty
+// `screening` is the bare tail J_l.
 struct EnvelopeIndex {
     std::vector<double> enu, dnu;
     cplx ek;
     std::vector<cplx> drae1;
+    std::vector<cplx> screening;
 };
 
 // Radial overlaps of the channel functions of indices k and k' (0-based) at
@@ -46,6 +50,8 @@ struct EnvelopeChanges {
     cplx& s(int which, int k, int kp, int l) { return spt[which][static_cast<std::size_t>(k + nk * (kp + nk * l))]; }
 };
 
+// The tail changes DRAD_3, DRAD_4 match the tail envelope of the index,
+// screened or bare, as the parameter stage's tail coefficients do.
 // delrad 1 ("off") solves with dV = 0.  A zero P(S) or dot P(S) stops the
 // run naming sort, l and spin.
 EnvelopeChanges LRT_SETBES(const std::vector<EnvelopeIndex>& kaps, const SphereRadial& sphere,

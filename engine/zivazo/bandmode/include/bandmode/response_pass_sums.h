@@ -1,0 +1,113 @@
+#pragma once
+// The k-point and panel work of the band-mode response pass on the band
+// pass's own records, after the sphere set-up of the panel: per visited
+// pair (k, k + q) the first-order band matrices dV and dO from the panel's
+// radial records (LRT_DELVEC), the band-pair sums of the tetrahedron weights
+// of WGTFILE into the first-order density matrices of the spheres (DELTOS),
+// and at the panel's end the sphere density they give with the set-up's
+// functions and overlaps (LRT_DROBND).  The sums cover the spheres: the
+// interstitial part of the band matrices and of the density is not in this
+// build.
+
+#include "bandmode/response_sphere_setup.h"
+
+#include "lrt_chi/wgtfile.h"
+#include "lrt_kernel/band_pair_sums.h"
+#include "lrt_kernel/sphere_matrices.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+class MemoryBook;
+}
+namespace kmesh {
+struct KMesh;
+struct QTables;
+}
+namespace potpar {
+class RecordFile;
+}
+namespace scfsetup {
+struct GroupSetup;
+}
+
+namespace bandmode {
+
+class BandPassWork;
+class ResponseWork;
+
+struct ResponsePassSumsInput {
+    BandPassWork* pass = nullptr;                          // the band pass whose records are read
+    const lrt_kernel::CoefficientTables* tables = nullptr;  // LRT_GETCOEF's tables over that pass
+    const ResponseSphereSetup* sphere = nullptr;           // the panel's set-up
+    // Reads the (spin, spinor pair) slice of the panel's radial records.
+    std::function<void(int ispin, int iorb)> read_radial;
+    lrt_setup::ResponseArrays* records = nullptr;          // the arrays read_radial fills
+    std::filesystem::path wgtfile;                         // the tetrahedron weights of q
+    double broad = 0.0;                                    // INIFILE "broad", Ry
+    int runtask_state = 2;
+    // The layout of the sphere density (atoms, spins, lmaxv and radial
+    // points per sort) that sphere_density() fills.
+    responsesums::SphereRecordShape shape;
+};
+
+class ResponsePassSums {
+public:
+    // Opens WGTFILE and checks it against the pass: its window, bands and
+    // spins; a file of another pass stops naming the field.
+    explicit ResponsePassSums(ResponsePassSumsInput in);
+    ~ResponsePassSums();
+
+    // LRT_DELVEC on the radial records: dV and dO of the pair as
+    // LRT_GETCOEF left it.
+    void pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
+                       lrt_kernel::PairMatrix& dov) const;
+    // DELTOS for the pair (ik, star member icls) with the matrices of
+    // pair_matrices: record (icls - 1) npts + ik + 1 of WGTFILE, the band
+    // energies of the pass at k and at its partner k + q.
+    void add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls, const lrt_kernel::PairMatrix& dv,
+                  const lrt_kernel::PairMatrix& dov);
+    // The pair's matrices and band-pair sums in one.
+    void visit(int ik, int icls, int ipan, lrt_kernel::CoefficientPair& pair);
+
+    // LRT_DROBND: the panel's sphere density (radial components and local
+    // matrices in the layout of `shape`) from the summed density matrices.
+    void sphere_density(std::vector<lrt_kernel::cplx>& radial, std::vector<lrt_kernel::cplx>& local) const;
+
+    const lrt_kernel::FirstOrderDensityMatrices& density_matrices(int ispin, int iorb) const;
+
+private:
+    ResponsePassSumsInput in_;
+    std::unique_ptr<lrt_chi::WgtFileReader> file_;
+    std::unique_ptr<lrt_chi::WeightRecordLayout> layout_;
+    std::vector<lrt_kernel::FirstOrderDensityMatrices> matrices_;  // (ispin, iorb)
+};
+
+// "LrtBnd" of the band-mode Response step: LRT_LRTBND at q = 0 and frequency
+// 0 on the band pass of the iteration, for the one perturbation.  The pass's
+// first-order density (part D of the working files) is cleared; per panel
+// the parameters are made anew, the first-order potential DelPot wrote is
+// read back and the sphere set-up writes the radial records; every pair of
+// the mesh adds its band-pair sums; the panel's sphere density goes into
+// the working files and the radial records are deleted; then the density
+// is symmetrised.  A run with plane waves stops: the interstitial part of
+// the pass is not in this build.
+struct ResponseBandPassInput {
+    BandPassWork* pass = nullptr;
+    potpar::RecordFile* all_bands = nullptr;  // the records of every band of the pass
+    const kmesh::KMesh* mesh = nullptr;
+    const kmesh::QTables* q = nullptr;        // the tables of q = 0 ("DelStr")
+    const scfsetup::GroupSetup* group = nullptr;
+    ResponseWork* work = nullptr;             // the response files and their geometry
+    std::vector<int> lmaxv;                   // per sort
+    int delrad = 2;                           // LRTFILE "delrad": 2 on, 1 off
+    double broad = 0.0;                       // INIFILE "broad", Ry
+    std::filesystem::path radial_file;        // the perturbation's radial records
+    engine::MemoryBook* memory = nullptr;
+};
+void response_band_pass(const ResponseBandPassInput& in);
+
+}  // namespace bandmode

@@ -1,0 +1,68 @@
+#pragma once
+// The sphere set-up of one energy panel of the band-mode response pass:
+// for every atom and spin, from the first-order potential the pass works
+// in, the shifts of the channel energies (LRT_SETHAN, on LRT_DELRAD1), the
+// changes of the envelope matching and of the phi/phidot overlaps
+// (LRT_SETBES), the same-spin overlap and Hamiltonian changes (LRT_SETSPD),
+// the first-order head and tail functions (LRT_DELRAD2) and the one-centre
+// blocks of the potential change (LRT_RADMAT2); the blocks and the radial
+// overlap changes of each spin go to the panel's radial records
+// (LRT_DIRFILE2), which the sphere part of the band-pair matrices reads
+// back, and the functions with their changes are kept for the sphere
+// density of the pass.
+//
+// The band-mode perturbation is the charge component: each spin sees its
+// own first-order potential, so every spin pair is a same-spin pair.
+
+#include "bandmode/response_channels.h"
+#include "lrt_chi/response_pair.h"
+#include "lrt_setup/perturbation_records.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace bandmode {
+
+struct ResponseSphereInput {
+    const potpar::OrbitalSetup* setup = nullptr;                  // orbitals, atoms and panels of the run
+    const potpar::SphericalPotentialInput* potential = nullptr;   // the iteration's potential
+    const potpar::ParameterArrays* parameters = nullptr;          // the band pass's parameter stage
+    const lrt_chi::ResponsePair* response = nullptr;              // the pass's first-order potential
+    std::vector<int> lmaxv;  // per sort: the harmonics of the first-order potential the set-up reads
+    int delrad = 2;          // LRTFILE "delrad": 2 on, 1 off
+    int lrttask = 2;
+};
+
+// What the set-up keeps of one panel, by atom (0-based), spin (0-based) and
+// envelope index (0-based).
+struct ResponseSphereSetup {
+    int natom = 0, nspin = 1, nk = 0;
+    std::vector<ResponseChannels> channels;                       // (sort, spin)
+    std::vector<std::vector<std::vector<lrt_setup::cplx>>> shifts;  // (atom, spin) -> [k][l], DRAE_1
+    std::vector<lrt_setup::EnvelopeChanges> changes;              // (atom, spin)
+    std::vector<lrt_setup::RadialOverlapChanges> overlap_changes;  // (atom, spin)
+    std::vector<lrt_kernel::AugmentationFunctions> functions;     // (atom, spin, k)
+
+    std::size_t slot(int atom, int spin) const { return static_cast<std::size_t>(atom + natom * spin); }
+    const lrt_kernel::AugmentationFunctions& function(int atom, int spin, int k) const {
+        return functions[static_cast<std::size_t>(k + nk * (atom + natom * spin))];
+    }
+};
+
+// The run's one-centre sizes of panel `ipan` (0-based) for the radial records.
+lrt_setup::OneCentreSizes one_centre_sizes(const potpar::OrbitalSetup& setup, int ipan);
+
+// The head and tail functions of the pass's densities from the channel
+// functions: F_T = F J, F_B = -H and their changes, F the tail factor.
+lrt_kernel::AugmentationFunctions augmentation_functions(const lrt_setup::ChannelFunctions& f,
+                                                         const std::vector<double>& tailfac);
+
+// The set-up of panel `ipan` (0-based): the records of every spin written
+// to `radial_file` through `records` (which must hold the one-centre record
+// arrays of LRT_ALLOCATE).  A spin-orbit run, or a first-order potential
+// whose atoms, spins or radial meshes do not fit the run, stops naming
+// what does not fit.
+ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipan, lrt_setup::ResponseArrays& records,
+                                          const std::filesystem::path& radial_file);
+
+}  // namespace bandmode

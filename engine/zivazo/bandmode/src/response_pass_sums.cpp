@@ -1,0 +1,258 @@
+#include "bandmode/response_pass_sums.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/response_records.h"
+#include "bandmode/response_work.h"
+#include "engine/run_stop.h"
+#include "lrt_chi/response_file_set.h"
+#include "scfsetup/space_group_setup.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <string>
+#include <utility>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The band mode's run task of the response pass: the first-order density.
+constexpr int kTask = 2;
+
+}  // namespace
+
+ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)) {
+    if (!in_.pass || !in_.tables || !in_.sphere || !in_.records || !in_.read_radial)
+        engine::TERMINATE("The response band sums were started without the band pass, its tables or the panel's set-up.");
+    BandPassWork& pass = *in_.pass;
+    const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
+    file_ = std::make_unique<lrt_chi::WgtFileReader>(in_.wgtfile);
+    const lrt_chi::WgtHeader& h = file_->header();
+    const auto [first, last] = pass.window_bands();
+    const std::string name = in_.wgtfile.string();
+    const auto differs = [&name](const char* field, long long file, long long run) {
+        if (file != run)
+            engine::TERMINATE("The weight file " + name + " holds " + field + " " + std::to_string(file) +
+                              "; the band pass has " + std::to_string(run) + ".");
+    };
+    differs("first window band", h.empty, first);
+    differs("last window band", h.filled, last);
+    differs("bands", h.bands, pass.nband(1));
+    differs("spins", h.nspin, lim.nspin);
+    differs("k-points", h.npts, in_.tables->nkpt.at(0));
+    const int states = (last - first + 1) * lim.nspin;
+    int lwave = -1;
+    for (int l = 0; l <= 8 && lwave < 0; ++l)
+        if (lrt_chi::wgt_record_bytes(states, l) == 4LL * h.record_units) lwave = l;
+    if (lwave < 0)
+        engine::TERMINATE("The weight file " + name + " has records of " + std::to_string(4LL * h.record_units) +
+                          " bytes, which fit no harmonic order for " + std::to_string(states) + " window states.");
+    layout_ = std::make_unique<lrt_chi::WeightRecordLayout>(states, lwave);
+
+    int lt = 0;
+    for (int l : lim.lmaxt) lt = std::max(lt, l);
+    lrt_kernel::FirstOrderDensityMatrices zero;
+    zero.nlm = (lt + 1) * (lt + 1);
+    zero.natom = lim.natom();
+    zero.nk = lim.nkap;
+    for (auto& b : zero.b) b.assign(at(zero.nlm * zero.nlm * zero.natom * zero.nk * zero.nk), {});
+    matrices_.assign(at(lim.nspin * lim.norbs), zero);
+}
+
+ResponsePassSums::~ResponsePassSums() = default;
+
+const lrt_kernel::FirstOrderDensityMatrices& ResponsePassSums::density_matrices(int ispin, int iorb) const {
+    return matrices_.at(at((ispin - 1) + in_.tables->limits.nspin * (iorb - 1)));
+}
+
+void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
+                                     lrt_kernel::PairMatrix& dov) const {
+    const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
+    lrt_kernel::SphereMatrixInputs m;
+    m.read_slice = in_.read_radial;
+    m.records = in_.records;
+    m.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
+    lrt_kernel::LRT_DELVEC(*in_.tables, m, pair, ipan, dv, dov);
+}
+
+void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls,
+                                const lrt_kernel::PairMatrix& dv, const lrt_kernel::PairMatrix& dov) {
+    const lrt_kernel::CoefficientTables& t = *in_.tables;
+    const lrt_kernel::CoefficientLimits& lim = t.limits;
+    const potpar::OrbitalSetup& o = in_.pass->orbitals();
+    const auto [first, last] = in_.pass->window_bands();
+    const bands::BandTable bands = in_.pass->panel1_bands();
+
+    lrt_kernel::BandPairSumInput b;
+    b.lrttask = in_.runtask_state;
+    b.lrtscheme = 1;
+    b.my = 2;
+    b.ik = ik;
+    b.ikq = t.kq(t.kq_index, ik, t.star_op.at(at(icls - 1)), 1);
+    b.natom = lim.natom();
+    b.nspin = lim.nspin;
+    b.norbs = lim.norbs;
+    b.nkap = lim.nkap;
+    for (int s : o.atom_sort) b.atom_sort.push_back(s + 1);
+    for (const auto& s : o.sorts) {
+        b.lmaxb.push_back(s.lmaxb);
+        b.lmaxt.push_back(s.lmaxt);
+    }
+    b.weights = {lim.nspin, first, last, in_.pass->nband(1), 1, in_.broad, 1, in_.runtask_state};
+    b.record.assign(at(static_cast<int>(layout_->reals)), 0.0);
+    file_->read(static_cast<std::int64_t>(icls - 1) * t.nkpt.at(0) + ik + 1, b.record);
+    b.layout = layout_.get();
+    b.in_basis = [&lim](int l, int a, int k) { return lim.basis_code(l, a, k + 1) != 0; };
+    // Heads above the basis's lmax have no coefficient: the sums read them as 0.
+    const auto coefficient = [](const lrt_kernel::SphereCoefficients& c) {
+        return [&c](int lm, int a, int k, int s, int ibs) {
+            return lm <= c.nlm() ? c(lm, a, k + 1, s, ibs) : lrt_kernel::cplx();
+        };
+    };
+    b.cfk_b = coefficient(pair.vk_basis);
+    b.cfk_t = coefficient(pair.vk_wave);
+    b.cfq_b = coefficient(pair.vkq_basis);
+    b.cfq_t = coefficient(pair.vkq_wave);
+    b.bbm1 = [&dv](int q, int k) { return dv(q, k); };
+    b.bbm2 = [&dov](int q, int k) { return dov(q, k); };
+    b.eband = [&bands](int ibs, int k) { return bands(ibs, k); };
+    b.read = [this](int ispin, int iorb) { return density_matrices(ispin, iorb); };
+    b.write = [this, &lim](int ispin, int iorb, const lrt_kernel::FirstOrderDensityMatrices& m) {
+        matrices_.at(at((ispin - 1) + lim.nspin * (iorb - 1))) = m;
+    };
+    lrt_kernel::DELTOS(b);
+}
+
+void ResponsePassSums::visit(int ik, int icls, int ipan, lrt_kernel::CoefficientPair& pair) {
+    lrt_kernel::LRT_GETCOEF(*in_.tables, ik, icls, ipan, pair);
+    lrt_kernel::PairMatrix dv, dov;
+    pair_matrices(pair, ipan, dv, dov);
+    add_pair(pair, ik, icls, dv, dov);
+}
+
+void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std::vector<lrt_kernel::cplx>& local) const {
+    const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
+    const potpar::OrbitalSetup& o = in_.pass->orbitals();
+    const ResponseSphereSetup& set = *in_.sphere;
+    bands::BandScratchFiles& records = in_.pass->density_records();
+    radial.assign(in_.shape.radial_size(), {});
+    local.assign(in_.shape.local_size(), {});
+
+    lrt_kernel::SphereDensityInput d;
+    d.shape = &in_.shape;
+    for (const auto& s : o.sorts) d.lmaxt.push_back(s.lmaxt);
+    d.nkap = lim.nkap;
+    d.runtask_state = in_.runtask_state;
+    d.in_basis = [&lim](int l, int a, int k) { return lim.basis_code(l, a, k + 1) != 0; };
+    d.in_basis_sort = [&o](int l, int s, int k) { return o.is_basis(l, s - 1, k, 0); };
+    d.functions = [&set](int a, int sigma, int k) -> const lrt_kernel::AugmentationFunctions& {
+        return set.function(a - 1, sigma - 1, k);
+    };
+    d.density_matrices = [this](int ispin, int iorb) -> const lrt_kernel::FirstOrderDensityMatrices& {
+        return density_matrices(ispin, iorb);
+    };
+    d.overlap_changes = [&set](int a, int ispin, int) -> const lrt_setup::RadialOverlapChanges& {
+        return set.overlap_changes.at(set.slot(a - 1, ispin - 1));
+    };
+    d.overlaps = [&set, &o](int s, int ispin, int) -> const lrt_setup::RadialOverlaps& {
+        return set.channels.at(at((s - 1) + o.nsort() * (ispin - 1))).elements;
+    };
+    // The band pass's density matrices of the atom: DENBB, DENVB, DENBV and
+    // DENVV one after the other, each by columns.
+    d.ground_density = [&records](int iorb, int ispin, int a, int k2, int k1) {
+        lrt_kernel::GroundDensityRecord g;
+        g.nb = records.layout().head_count(a);
+        g.nt = records.layout().tail_count(a);
+        const std::span<const lrt_kernel::cplx> r = records.density_record(records.denrec(iorb, ispin, a, k2, k1, 1, 0), a);
+        const std::size_t sizes[4] = {at(g.nb * g.nb), at(g.nt * g.nb), at(g.nb * g.nt), at(g.nt * g.nt)};
+        std::size_t from = 0;
+        for (int w = 0; w < 4; ++w) {
+            g.b[w].assign(r.begin() + static_cast<std::ptrdiff_t>(from), r.begin() + static_cast<std::ptrdiff_t>(from + sizes[w]));
+            from += sizes[w];
+        }
+        return g;
+    };
+    lrt_kernel::LRT_DROBND(d, radial, local);
+}
+
+void response_band_pass(const ResponseBandPassInput& in) {
+    if (!in.pass || !in.all_bands || !in.mesh || !in.q || !in.group || !in.work)
+        engine::TERMINATE("The response band pass LrtBnd was started without the band pass, its records or the tables of q.");
+    BandPassWork& pass = *in.pass;
+    ResponseWork& work = *in.work;
+    work.clear_pass_density();
+    if (work.files()->setup().waves.nplw >= 0)
+        engine::TERMINATE(
+            "The interstitial part of the response band pass (LRT_DELMAT, LRT_WFPROD, DTOSINT, LRT_DPSBND) is not "
+            "available in this build.");
+
+    const lrt_kernel::CoefficientTables tables = coefficient_tables(pass, in.all_bands, *in.mesh, *in.q, *in.group, kTask);
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    lrt_setup::ResponseDims dims;
+    dims.natom = o.natom();
+    dims.nspin = o.nspin;
+    dims.lmbmax = o.lmaxbmax;
+    dims.lmtvmax = o.lmaxtmax;
+    for (int l : in.lmaxv) dims.lmtvmax = std::max(dims.lmtvmax, l);
+    dims.nkap = o.nkap.at(0);
+    dims.iboff = {0};
+    dims.nbfs = dims.nball = {pass.nband(1)};
+    dims.lrttask = kTask;
+    lrt_setup::ResponseArrays records;
+    records.LRT_ALLOCATE('A', dims, in.memory);
+
+    const lrt_chi::ResponsePair* potential = nullptr;
+    ResponseSphereSetup setup;
+    std::optional<ResponsePassSums> sums;
+    lrt_kernel::CoefficientPair pair;
+    lrt_kernel::PairMatrix dv, dov;
+    BandResponsePassSteps s;
+    s.panel_parameters = [&pass](int ipan) { pass.response_parameters(ipan); };
+    s.read_potentials = [&](int, int) { potential = &work.read_pass_potential(); };
+    s.setup = [&](int, int, int ipan) {
+        ResponseSphereInput si;
+        si.setup = &o;
+        si.potential = &pass.potential();
+        si.parameters = &pass.parameters();
+        si.response = potential;
+        si.lmaxv = in.lmaxv;
+        si.delrad = in.delrad;
+        si.lrttask = kTask;
+        setup = response_sphere_setup(si, ipan - 1, records, in.radial_file);
+        ResponsePassSumsInput p;
+        p.pass = &pass;
+        p.tables = &tables;
+        p.sphere = &setup;
+        p.records = &records;
+        const lrt_setup::OneCentreSizes sizes = one_centre_sizes(o, ipan - 1);
+        p.read_radial = [&records, sizes, name = in.radial_file](int ispin, int iorb) {
+            lrt_setup::LRT_DIRFILE(records, sizes, name, ispin, iorb, 'R', true, kTask);
+        };
+        p.wgtfile = work.names().wgtfile;
+        p.broad = in.broad;
+        p.runtask_state = kTask;
+        p.shape = work.pass_sphere_shape();
+        sums.reset();
+        sums.emplace(std::move(p));
+    };
+    s.kernel = [&](int, int, int, int, int ipan) { sums->pair_matrices(pair, ipan, dv, dov); };
+    s.band_pair_weights = [&](int, int, int ik, int icls, int) { sums->add_pair(pair, ik, icls, dv, dov); };
+    s.accumulate_density = [&](int, int, int) {
+        std::vector<lrt_kernel::cplx> radial, local;
+        sums->sphere_density(radial, local);
+        work.add_pass_density(radial, local, {});
+    };
+    s.delete_records = [&](int, int, int) {
+        sums.reset();
+        std::error_code ec;
+        std::filesystem::remove(in.radial_file, ec);
+    };
+    s.symmetrise = [&work] { work.symmetrise(); };
+    band_response_pass(tables, *in.q, kTask, s, pair);
+}
+
+}  // namespace bandmode

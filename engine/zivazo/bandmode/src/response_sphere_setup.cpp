@@ -1,0 +1,169 @@
+#include "bandmode/response_sphere_setup.h"
+
+#include "engine/run_stop.h"
+
+#include <algorithm>
+#include <string>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+[[noreturn]] void refuse(const std::string& what) { engine::stop_in("BND_RESPONSE", {what}); }
+
+}  // namespace
+
+lrt_setup::OneCentreSizes one_centre_sizes(const potpar::OrbitalSetup& setup, int ipan) {
+    lrt_setup::OneCentreSizes s;
+    for (int a = 0; a < setup.natom(); ++a) {
+        const potpar::SortOrbitals& so = setup.sort_of_atom(a);
+        s.lmaxb.push_back(so.lmaxb);
+        s.lmaxt.push_back(so.lmaxt);
+    }
+    s.nspin = setup.nspin;
+    s.norbs = setup.norbs;
+    s.nk = setup.nkap.at(at(ipan));
+    return s;
+}
+
+lrt_kernel::AugmentationFunctions augmentation_functions(const lrt_setup::ChannelFunctions& f,
+                                                         const std::vector<double>& tailfac) {
+    lrt_kernel::AugmentationFunctions a;
+    const std::size_t nl = f.h.size();
+    for (auto* v : {&a.ft, &a.fb, &a.dft[0], &a.dft[1], &a.dfb[0], &a.dfb[1]}) v->resize(nl);
+    for (std::size_t l = 0; l < nl; ++l) {
+        const double F = tailfac.at(l);
+        const auto scaled = [](const std::vector<lrt_setup::cplx>& x, double s) {
+            std::vector<lrt_setup::cplx> y(x.size());
+            std::transform(x.begin(), x.end(), y.begin(), [s](lrt_setup::cplx z) { return s * z; });
+            return y;
+        };
+        a.ft[l] = scaled(f.t[l], F);
+        a.fb[l] = scaled(f.h[l], -1.0);
+        for (int v = 0; v < 2; ++v) {
+            a.dft[v][l] = scaled(f.dt[v][l], F);
+            a.dfb[v][l] = scaled(f.dh[v][l], -1.0);
+        }
+    }
+    return a;
+}
+
+ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipan, lrt_setup::ResponseArrays& records,
+                                          const std::filesystem::path& radial_file) {
+    if (!in.setup || !in.potential || !in.parameters || !in.response)
+        refuse("The response set-up was started without the orbitals, the potential or the first-order potential of the pass.");
+    const potpar::OrbitalSetup& setup = *in.setup;
+    const potpar::SphericalPotentialInput& pot = *in.potential;
+    const density::SphereField& dv = in.response->f.v_mt;
+    if (setup.norbs == 2 || dv.norbs() > 1)
+        refuse("The band-mode response set-up with spin-orbit coupling is not available in this build.");
+    const int natom = setup.natom(), nspin = setup.nspin;
+    if (ipan < 0 || ipan >= setup.npan || at(ipan) >= setup.nkap.size())
+        refuse("The response set-up has no panel " + std::to_string(ipan + 1) + ".");
+    if (!dv.allocated() || dv.natom() != natom || dv.nspin() != nspin)
+        refuse("The first-order potential holds " + std::to_string(dv.natom()) + " atoms and " +
+               std::to_string(dv.nspin()) + " spins; the run has " + std::to_string(natom) + " and " +
+               std::to_string(nspin) + ".");
+    if (pot.atoms.size() < at(natom) || in.lmaxv.size() < at(setup.nsort()))
+        refuse("The response set-up found the potential or the harmonics of fewer atoms or sorts than the run has.");
+
+    ResponseSphereSetup out;
+    out.natom = natom;
+    out.nspin = nspin;
+    out.nk = setup.nkap[at(ipan)];
+    const int nk = out.nk;
+    for (int s = 0; s < nspin; ++s)
+        for (int t = 0; t < setup.nsort(); ++t)
+            out.channels.push_back(response_channels(setup, pot, *in.parameters, t, ipan, s));
+    out.shifts.resize(at(natom * nspin));
+    out.changes.resize(at(natom * nspin));
+    out.overlap_changes.resize(at(natom * nspin));
+    out.functions.resize(at(natom * nspin * nk));
+    const lrt_setup::OneCentreSizes sizes = one_centre_sizes(setup, ipan);
+
+    for (int s = 0; s < nspin; ++s) {
+        // The one-centre blocks hold one spin at a time.
+        for (const char* name : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"}) {
+            lrt_setup::WorkArray& w = records[name];
+            std::fill(w.v.begin(), w.v.end(), lrt_setup::cplx{});
+        }
+        for (int a = 0; a < natom; ++a) {
+            const int t = setup.atom_sort[at(a)];
+            const ResponseChannels& ch = out.channels[at(t + setup.nsort() * s)];
+            const int n = ch.sphere.mesh.nrad;
+            if (n > dv.nradmax())
+                refuse("The first-order potential of atom " + std::to_string(a + 1) + " holds " +
+                       std::to_string(dv.nradmax() + 1) + " radial points; the sphere has " + std::to_string(n + 1) + ".");
+            const auto radial = [&](int lm) {
+                const std::span<const lrt_setup::cplx> r = dv.radial(lm, a, s, 0);
+                return std::vector<lrt_setup::cplx>(r.begin(), r.begin() + n + 1);
+            };
+            const std::vector<lrt_setup::cplx> delv0 = radial(0);
+
+            // Shifts, envelope changes and same-spin changes of the atom.
+            std::vector<lrt_setup::EnvelopeIndex> kaps = ch.kaps;
+            std::vector<std::vector<lrt_setup::cplx>>& shifts = out.shifts[out.slot(a, s)];
+            for (int k = 0; k < nk; ++k) {
+                lrt_setup::ShiftRequest r;
+                r.enu = ch.kaps[at(k)].enu;
+                r.sphere = &ch.sphere;
+                r.dv = delv0;
+                r.lmaxt = ch.lmaxt;
+                r.lmaxb = ch.lmaxb;
+                r.delrad = in.delrad;
+                r.panel = ipan + 1;
+                r.atom_in_panel = setup.sortpan(t, ipan) != 0;
+                for (int l = 0; l <= ch.lmaxt; ++l) r.tail.push_back(ch.in_basis[at(k)][at(l)]);
+                r.sort = t + 1;
+                r.spin = s + 1;
+                shifts.push_back(lrt_setup::LRT_SETHAN(r));
+                shifts.back().resize(at(ch.lmaxt + 1));
+                kaps[at(k)].drae1 = shifts.back();
+            }
+            lrt_setup::EnvelopeChanges& changes = out.changes[out.slot(a, s)];
+            changes = lrt_setup::LRT_SETBES(kaps, ch.sphere, delv0, in.delrad, ch.lmaxt, ch.overlaps, t + 1, s + 1);
+            const lrt_setup::SameSpinChanges spd =
+                lrt_setup::LRT_SETSPD(ch.coefficients, changes, ch.overlaps, ch.elements, ch.energies(), shifts,
+                                      ch.in_basis, ch.tailfac, ch.lmaxb, ch.lmaxt);
+
+            // The first-order head and tail functions and the one-centre blocks.
+            std::vector<lrt_setup::ChannelFunctions> f;
+            for (int k = 0; k < nk; ++k) {
+                f.push_back(lrt_setup::channel_functions(ch.kaps[at(k)].enu, shifts[at(k)], ch.coefficients[at(k)],
+                                                         changes, k, ch.sphere, delv0, in.delrad, ch.lmaxt));
+                out.functions[at(k + nk * (a + natom * s))] = augmentation_functions(f.back(), ch.tailfac);
+            }
+            lrt_setup::SpherePotentials p;
+            // The harmonics of the first-order potential that the file holds,
+            // up to those that couple two tail functions.
+            p.lmaxv = std::min(std::max(in.lmaxv[at(t)], 0), 2 * ch.lmaxt);
+            while (p.lmaxv > 0 && (p.lmaxv + 1) * (p.lmaxv + 1) > dv.nlmc()) --p.lmaxv;
+            const int nlmv = (p.lmaxv + 1) * (p.lmaxv + 1);
+            const potpar::AtomPotential& v0 = pot.atoms[at(a)];
+            p.vlm.resize(at(nlmv));
+            p.dvlm.resize(at(nlmv));
+            for (int lm = 0; lm < nlmv; ++lm) {
+                p.dvlm[at(lm)] = radial(lm);
+                const int e = v0.harmonic(lm);
+                if (e < 0 || s >= v0.nspin) continue;
+                if (v0.nrad < n)
+                    refuse("The potential of atom " + std::to_string(a + 1) + " holds fewer radial points than its sphere.");
+                const lrt_setup::cplx* x = v0.points(e, s, 0);
+                p.vlm[at(lm)].assign(x, x + n + 1);
+            }
+            p.rv = ch.sphere.rv;
+            p.delv0 = delv0;
+            const lrt_setup::OneCentreBlocks blocks =
+                lrt_setup::LRT_RADMAT2(f, f, ch.in_basis, ch.tailfac, ch.lmaxt, ch.sphere.mesh, p, in.delrad, true, 1.0,
+                                       in.delrad == 2 ? &spd.hamiltonian : nullptr);
+            out.overlap_changes[out.slot(a, s)] = spd.overlap;
+            put_sphere_records(records, a + 1, s + 1, 1, blocks, spd.overlap);
+        }
+        lrt_setup::LRT_DIRFILE(records, sizes, radial_file, s + 1, 1, 'W', true, in.lrttask);
+    }
+    return out;
+}
+
+}  // namespace bandmode
