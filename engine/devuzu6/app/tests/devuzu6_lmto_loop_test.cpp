@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -572,17 +573,34 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     }
 }
 
+// Every number of a text file, in order.
+std::vector<double> file_numbers(const fs::path& path) {
+    std::istringstream in(read_file(path));
+    std::vector<double> v;
+    for (std::string word; in >> word;) {
+        for (char& c : word)
+            if (c == 'D' || c == 'd') c = 'E';
+        char* end = nullptr;
+        const double x = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') v.push_back(x);
+    }
+    return v;
+}
+
 // lda+ima in the LMTO loop without interaction (F0 = 0): the Hubbard-I
-// self-energy vanishes, so the DMFT iteration on the LMTO bands, its
-// self-energy carried in with the structure constants and its shell
-// projected with the tails, must keep the band pass's chemical potential
-// and band energy and find the d occupations the band pass lists for lda+u
-// with the same zero interaction.  The iteration then stops at the final pass, which is
-// not built.
-TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotentialAndOccupations) {
+// self-energy and the double counting vanish, so the DMFT iteration on the
+// LMTO bands (its self-energy carried in with the structure constants, its
+// shell projected with the tails) must keep the band pass's chemical
+// potential, band energy and d occupations, and its final pass, whose poles
+// are then the bands, must give the band pass's density back: the loop's
+// output density, charges and total energy are those of the plain band pass
+// (lda+u with the same zero interaction) to the accuracy of the Matsubara
+// sums, which with 12 frequencies at T = 5 mRy is about 1e-7 Ry (with 4 the
+// total energy is off by 4e-7, the density by 3e-6).
+TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEnergyBack) {
     const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
     const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
-    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 4\n ndit = 3\n"
+    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n"
                                  "<section=corr>\n" + shell + " solver = sunhub1\n";
     // The four runs go side by side: per spin count the band pass and the
     // DMFT iteration.
@@ -609,21 +627,23 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotent
     for (std::size_t c = 0; c < 2; ++c) {
         SCOPED_TRACE("nspin " + std::to_string(c + 1));
         EngineRun &band_run = *runs[2 * c], &dmft_run = *runs[2 * c + 1];
+        // One iteration each, not converged.
         EXPECT_EQ(band_run.wait(), 3) << band_run.out();
-        EXPECT_EQ(dmft_run.wait(), 1) << dmft_run.out();
+        EXPECT_EQ(dmft_run.wait(), 3) << dmft_run.out();
         const std::string band = band_run.out(), dmft = dmft_run.out();
         const fs::path hbr = folders[2 * c + 1]->path("cu.hbr");
         const std::string dmft_hbr = fs::exists(hbr) ? read_file(hbr) : std::string();
         EXPECT_TRUE(holds(dmft, " DMFT ITERATION 1\n")) << dmft;
         EXPECT_TRUE(holds(dmft, ", converged, chemical potential ")) << dmft;
-        EXPECT_TRUE(holds(dmft, "The final pass of the DMFT density into the LMTO band sums (VUR_PUTLMT, VUR_ENELMT,\n"
-                                "VUR_TOSPAR) is not available in this build.")) << dmft;
+        EXPECT_TRUE(holds(dmft, "***** DMFT     finished")) << dmft;
+        EXPECT_TRUE(holds(dmft, "***** FullRHO  finished")) << dmft;
+        EXPECT_FALSE(holds(dmft, "is not available in this build.")) << dmft;
         const double ef = last_number_after(band, " EF,TOS,DOS=="), mu = last_number_after(dmft, " EF,TOS,DOS= ");
         EXPECT_GT(ef, 0.6);
         EXPECT_NEAR(mu, ef, 2e-7);
+        const std::string band_energy = " *       BAND ENERGY     =", total = " *       TOTAL ENERGY    =";
         // The band energy of the iteration's k-sum is the band pass's.
-        EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, " *       BAND ENERGY     ="),
-                    1e-6);
+        EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, band_energy), 1e-6);
         EXPECT_NEAR(last_number_after(dmft, " *     DMFT INT. ENERGY  ="), 0.0, 1e-9);
         // The first block is spin up's.
         const auto d_band = last_d_block(band, " <SECTION=DHUB>"), d_dmft = last_d_block(dmft_hbr, " <SECTION=DHUB>");
@@ -633,6 +653,22 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotent
         double trace = 0.0;
         for (std::size_t i = 0; i < 25; i += 6) trace += d_dmft[i];
         traces.push_back(trace);
+        // The final pass's band sums: the band energy of their moments, the
+        // charge the density step finds, the total energy and the mixed
+        // output density of the loop.
+        EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), 3e-7);
+        EXPECT_NEAR(last_number_after(dmft, " Renormalization coefficient of the val.density is"),
+                    last_number_after(band, " Renormalization coefficient of the val.density is"), 1e-7);
+        EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), 3e-7);
+        const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
+                                  rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
+        ASSERT_GT(rho_band.size(), 1000u);
+        ASSERT_EQ(rho_dmft.size(), rho_band.size());
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < rho_band.size(); ++i)
+            if (std::abs(rho_dmft[i] - rho_band[i]) > 1e-6 + 1e-8 * std::abs(rho_band[i]) && off++ < 5)
+                ADD_FAILURE() << "density file number " << i << ": " << rho_dmft[i] << " against " << rho_band[i];
+        EXPECT_EQ(off, 0u);
     }
     // Nearly ten d electrons, half of them in each spin of the two-spin run.
     EXPECT_GT(traces[0], 9.0);
