@@ -675,4 +675,36 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
     EXPECT_NEAR(2.0 * traces[1], traces[0], 1e-5);
 }
 
+// lda+ima with interaction (F0 = 0.02 Ry): at convergence the final pass
+// sums the poles of the converged self-energy, so the d charge its
+// one-centre sums put in the copper sphere (the occupation listing of the
+// density step, from the density-matrix records and the sphere integrals)
+// is the trace of the shell occupation the iteration found from the same
+// Green function by its own projection (the DHUB section of the result
+// file).  Without interaction both are 9.3677 (the test above); here the
+// d charge falls by 0.29 and the two agree to the iteration's convergence
+// (2e-5).
+TEST(Devuzu6LmtoLoop, HubbardOneFinalPassPutsTheIterationsShellOccupationInTheSphere) {
+    Folder run("devuzu6_lmto_ima_f0");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 12\n"
+                        " ndit = 20\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.02\n solver = sunhub1\n");
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    EngineRun r = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(r.wait(), 3) << r.out();
+    const std::string out = r.out();
+    ASSERT_TRUE(holds(out, " iterations, converged, chemical potential ")) << out;
+    const auto d = last_d_block(read_file(run.path("cu.hbr")), " <SECTION=DHUB>");
+    ASSERT_EQ(d.size(), 25u);
+    double trace = 0.0;
+    for (std::size_t i = 0; i < 25; i += 6) trace += d[i];
+    const double sphere = last_number_after(out, "  3d   fix.D", 1);
+    EXPECT_LT(sphere, 9.3677 - 0.2);
+    EXPECT_NEAR(sphere, trace, 1e-4);
+    // The loop's total energy carries the iteration's interaction energy.
+    EXPECT_NEAR(last_number_after(out, " *       DMFT CORRECTION ="), last_number_after(out, " *     DMFT INT. ENERGY  ="), 1e-10);
+    EXPECT_GT(last_number_after(out, " *       DMFT CORRECTION ="), 0.0);
+}
+
 }  // namespace

@@ -95,6 +95,13 @@ dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilP
 
 void lmto_final_point(const FinalPassSums& in, int ie, int k, const PencilPoles& poles, const PairDensityPass& weights) {
     if (in.check_abort) in.check_abort();
+    // The frequency-sum weights are those of the Matsubara slots and the
+    // static slot (lda+ima) or of slot 0 alone (lda+rat); any other call
+    // would sum states with weights that mean nothing.
+    const bool matsubara = weights.scheme == 3 && ie >= 0 && ie <= weights.nmsb + 1;
+    if (!matsubara && !(weights.scheme == 4 && ie == 0))
+        engine::stop_in("VUR_ENELMT", {" The final pass has no band weights for scheme " + std::to_string(weights.scheme) +
+                                       " at energy index " + std::to_string(ie) + "."});
     const PassSettings& p = *in.settings;
     std::vector<int> states;
     std::vector<dmft::StateWeights> w;
