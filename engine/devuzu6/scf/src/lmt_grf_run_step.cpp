@@ -248,6 +248,10 @@ void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                       double& ef, double& dmft_energy) {
     if (input.hub.ctrl.scheme != hub::SCHEME_IMA) return;
+    // The final pass sums the densities of the DMFT states, not their Pulay
+    // terms: the forces would be the band pass's.
+    if (d.ini.frcpul != 0)
+        engine::stop_in("LMT_DMFRUN1", {" The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build."});
     const LmtBandPoints& bp = kept_points(store, "LMT_DMFRUN1", "The DMFT iteration");
     LmtoBandPass pass;
     lmto_band_pass(run, d, input, bp, "LMT_DMFRUN1", pass);
