@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <sstream>
 #include <memory>
 #include <regex>
@@ -573,20 +575,26 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
 }
 
 // The DMFT iteration schemes of the older HUBFILE pass ReadHUB and the
-// plain band pass, and the run stops at the DMFT step, whose drivers this
-// build lacks.
+// plain band pass, and the run stops at the DMFT step where this build
+// lacks the driver (lda+rat) or the Pulay terms of the DMFT density that
+// the forces of a plane-wave run need (lda+ima with frcpul): such a run
+// would report the band pass's forces for the DMFT density.
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     struct Case {
-        std::string scheme, shell;
+        std::string scheme, shell, fulpot, frcpul, message;
     };
     const Case cases[] = {
-        {"lda+rat", " solver = sunirat\n npol = 1\n"},
+        {"lda+rat", " solver = sunirat\n npol = 1\n", "ASA", "none",
+         " The LMTO DMFT driver LMT_DMFRUN2 is not available in this build.\n"},
+        {"lda+ima", " solver = sunhub1\n", "PLW", "fast",
+         "Terminated in <LMT_DMFRUN1>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
     };
     for (const Case& c : cases) {
         Folder run("devuzu6_lmto_dmft_scheme");
         // The DMFT schemes need a temperature.
-        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
-                                       {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = " + c.fulpot},
+                                       {"frcpul = none", "frcpul = " + c.frcpul}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
+                                       {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
         run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme +
                                 "\n ncrl = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.3\n" + c.shell);
         run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
@@ -596,29 +604,55 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         EXPECT_TRUE(holds(out, "***** ReadHUB  finished")) << c.scheme << out;
         EXPECT_TRUE(holds(out, "***** Bands    finished")) << c.scheme << out;
         EXPECT_TRUE(holds(out, "***** DMFT     started")) << c.scheme << out;
-        EXPECT_TRUE(holds(out, " The LMTO DMFT driver LMT_DMFRUN2 is not available in this build.\n"))
-            << c.scheme << out;
+        EXPECT_FALSE(holds(out, " DMFT ITERATION 1")) << c.scheme << out;
+        EXPECT_TRUE(holds(out, c.message)) << c.scheme << out;
     }
 }
 
+// Every number of a text file, in order.
+std::vector<double> file_numbers(const fs::path& path) {
+    std::istringstream in(read_file(path));
+    std::vector<double> v;
+    for (std::string word; in >> word;) {
+        for (char& c : word)
+            if (c == 'D' || c == 'd') c = 'E';
+        char* end = nullptr;
+        const double x = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') v.push_back(x);
+    }
+    return v;
+}
+
 // lda+ima in the LMTO loop without interaction (F0 = 0): the Hubbard-I
-// self-energy vanishes, so the DMFT iteration on the LMTO bands, its
-// self-energy carried in with the structure constants and its shell
-// projected with the tails, must keep the band pass's chemical potential
-// and band energy and find the d occupations the band pass lists for lda+u
-// with the same zero interaction.  The iteration then stops at the final pass, which is
-// not built.
-TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotentialAndOccupations) {
+// self-energy and the double counting vanish, so the DMFT iteration on the
+// LMTO bands (its self-energy carried in with the structure constants, its
+// shell projected with the tails) must keep the band pass's chemical
+// potential, band energy and d occupations, and its final pass, whose poles
+// are then the bands, must give the band pass's density back: the loop's
+// output density, charges and total energy are those of the plain band pass
+// (lda+u with the same zero interaction) to the accuracy of the Matsubara
+// sums.  With 12 frequencies at T = 5 mRy that is about 1e-7 Ry with atomic
+// spheres (with 4 the total energy is off by 4e-7, the density by 3e-6);
+// the plane-wave sums of the full potential converge more slowly (5e-6 Ry
+// with 12 frequencies, 4e-7 with 40).
+TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEnergyBack) {
     const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
     const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
-    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 4\n ndit = 3\n"
+    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n"
                                  "<section=corr>\n" + shell + " solver = sunhub1\n";
-    // The four runs go side by side: per spin count the band pass and the
-    // DMFT iteration.
+    struct Case {
+        const char* method;
+        int nspin;
+        double energy_tol, density_tol;  // Ry; absolute, in the density file
+    };
+    const Case cases[] = {{"ASA", 1, 3e-7, 1e-6}, {"ASA", 2, 3e-7, 1e-6}, {"PLW", 1, 2e-5, 3e-5}};
+    // The six runs go side by side: per case the band pass and the DMFT
+    // iteration.
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
-    for (int nspin : {1, 2}) {
-        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+    for (const Case& c : cases) {
+        const int nspin = c.nspin;
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", std::string("fulpot = ") + c.method}, {"niter1 = 30", "niter1 = 1"},
                     {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
         // Two spins start unsplit, so that the run stays nonmagnetic.
         if (nspin == 2) {
@@ -634,25 +668,27 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotent
             runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
         }
     }
-    std::vector<double> traces;  // of the spin-up d occupations, per spin count
-    for (std::size_t c = 0; c < 2; ++c) {
-        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+    std::vector<double> traces;  // of the spin-up d occupations, per case
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(std::string(cases[c].method) + " nspin " + std::to_string(cases[c].nspin));
         EngineRun &band_run = *runs[2 * c], &dmft_run = *runs[2 * c + 1];
+        // One iteration each, not converged.
         EXPECT_EQ(band_run.wait(), 3) << band_run.out();
-        EXPECT_EQ(dmft_run.wait(), 1) << dmft_run.out();
+        EXPECT_EQ(dmft_run.wait(), 3) << dmft_run.out();
         const std::string band = band_run.out(), dmft = dmft_run.out();
         const fs::path hbr = folders[2 * c + 1]->path("cu.hbr");
         const std::string dmft_hbr = fs::exists(hbr) ? read_file(hbr) : std::string();
         EXPECT_TRUE(holds(dmft, " DMFT ITERATION 1\n")) << dmft;
         EXPECT_TRUE(holds(dmft, ", converged, chemical potential ")) << dmft;
-        EXPECT_TRUE(holds(dmft, "The final pass of the DMFT density into the LMTO band sums (VUR_PUTLMT, VUR_ENELMT,\n"
-                                "VUR_TOSPAR) is not available in this build.")) << dmft;
+        EXPECT_TRUE(holds(dmft, "***** DMFT     finished")) << dmft;
+        EXPECT_TRUE(holds(dmft, "***** FullRHO  finished")) << dmft;
+        EXPECT_FALSE(holds(dmft, "is not available in this build.")) << dmft;
         const double ef = last_number_after(band, " EF,TOS,DOS=="), mu = last_number_after(dmft, " EF,TOS,DOS= ");
         EXPECT_GT(ef, 0.6);
         EXPECT_NEAR(mu, ef, 2e-7);
+        const std::string band_energy = " *       BAND ENERGY     =", total = " *       TOTAL ENERGY    =";
         // The band energy of the iteration's k-sum is the band pass's.
-        EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, " *       BAND ENERGY     ="),
-                    1e-6);
+        EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, band_energy), 1e-6);
         EXPECT_NEAR(last_number_after(dmft, " *     DMFT INT. ENERGY  ="), 0.0, 1e-9);
         // The first block is spin up's.
         const auto d_band = last_d_block(band, " <SECTION=DHUB>"), d_dmft = last_d_block(dmft_hbr, " <SECTION=DHUB>");
@@ -662,10 +698,63 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionKeepsTheBandPassChemicalPotent
         double trace = 0.0;
         for (std::size_t i = 0; i < 25; i += 6) trace += d_dmft[i];
         traces.push_back(trace);
+        // The final pass's band sums: the band energy of their moments, the
+        // charge the density step finds, the total energy and the mixed
+        // output density of the loop.
+        EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), cases[c].energy_tol);
+        EXPECT_NEAR(last_number_after(dmft, " Renormalization coefficient of the val.density is"),
+                    last_number_after(band, " Renormalization coefficient of the val.density is"), 1e-7);
+        EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), cases[c].energy_tol);
+        if (std::string(cases[c].method) == "PLW") {
+            const std::string interstitial = " Interst. Charge after Broyden  =";
+            EXPECT_GT(std::abs(last_number_after(band, interstitial)), 0.1);
+            EXPECT_NEAR(last_number_after(dmft, interstitial), last_number_after(band, interstitial), 1e-5);
+        }
+        const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
+                                  rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
+        ASSERT_GT(rho_band.size(), 1000u);
+        ASSERT_EQ(rho_dmft.size(), rho_band.size());
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < rho_band.size(); ++i)
+            if (std::abs(rho_dmft[i] - rho_band[i]) > cases[c].density_tol + 1e-8 * std::abs(rho_band[i]) && off++ < 5)
+                ADD_FAILURE() << "density file number " << i << ": " << rho_dmft[i] << " against " << rho_band[i];
+        EXPECT_EQ(off, 0u);
     }
     // Nearly ten d electrons, half of them in each spin of the two-spin run.
     EXPECT_GT(traces[0], 9.0);
     EXPECT_NEAR(2.0 * traces[1], traces[0], 1e-5);
+}
+
+// lda+ima with interaction (F0 = 0.02 Ry): at convergence the final pass
+// sums the poles of the converged self-energy, so the d charge its
+// one-centre sums put in the copper sphere (the occupation listing of the
+// density step, from the density-matrix records and the sphere integrals)
+// is the trace of the shell occupation the iteration found from the same
+// Green function by its own projection (the DHUB section of the result
+// file).  Without interaction both are 9.3677 (the test above); here the
+// d charge falls by 0.29 and the two agree to the iteration's convergence
+// (2e-5).
+TEST(Devuzu6LmtoLoop, HubbardOneFinalPassPutsTheIterationsShellOccupationInTheSphere) {
+    Folder run("devuzu6_lmto_ima_f0");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 12\n"
+                        " ndit = 20\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.02\n solver = sunhub1\n");
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    EngineRun r = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(r.wait(), 3) << r.out();
+    const std::string out = r.out();
+    ASSERT_TRUE(holds(out, " iterations, converged, chemical potential ")) << out;
+    const auto d = last_d_block(read_file(run.path("cu.hbr")), " <SECTION=DHUB>");
+    ASSERT_EQ(d.size(), 25u);
+    double trace = 0.0;
+    for (std::size_t i = 0; i < 25; i += 6) trace += d[i];
+    const double sphere = last_number_after(out, "  3d   fix.D", 1);
+    EXPECT_LT(sphere, 9.3677 - 0.2);
+    EXPECT_NEAR(sphere, trace, 1e-4);
+    // The loop's total energy carries the iteration's interaction energy.
+    EXPECT_NEAR(last_number_after(out, " *       DMFT CORRECTION ="), last_number_after(out, " *     DMFT INT. ENERGY  ="), 1e-10);
+    EXPECT_GT(last_number_after(out, " *       DMFT CORRECTION ="), 0.0);
 }
 
 }  // namespace

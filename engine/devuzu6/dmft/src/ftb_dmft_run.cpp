@@ -469,7 +469,11 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
         pd.nmsb = nmsb;
         {
             ProjectionRecords slot53(layout, in.slot53);
-            result.density = ftb_final_density(lattice.pass, lattice.sigma, lattice.work, tables, slot53, pd);
+            if (in.final_poles)
+                ftb_final_poles(lattice.pass, lattice.sigma, lattice.work, tables, slot53,
+                                [&](int ie, int k, const PencilPoles& poles) { in.final_poles(ie, k, poles, pd); });
+            else
+                result.density = ftb_final_density(lattice.pass, lattice.sigma, lattice.work, tables, slot53, pd);
         }
         std::error_code gone;
         std::filesystem::remove(in.slot53, gone);

@@ -218,16 +218,20 @@ std::vector<std::vector<cplx>> ftb_final_density(const FtbPassInput& in, Matsuba
     const PassSettings& s = *in.settings;
     const std::size_t order = sz(s.nspin * s.nbas);
     std::vector<std::vector<cplx>> rho(sz(s.nkp), std::vector<cplx>(order * order));
-    const auto add = [&](int ie, int k, const PencilPoles& poles) {
+    ftb_final_poles(in, sigma, work, tables, slot53, [&](int ie, int k, const PencilPoles& poles) {
         add_pole_density(density, poles, k, ie, s.nspin, s.nbas, rho[sz(k - 1)]);
-    };
-    if (in.pole_blocks) {
-        VUR_SIGMATS(s, sigma, in.nmsb + 1, in.nmsb, work);
-        ftb_kpoint_steps(in, work.sigma, 0, tables, slot53, [&](int k, const PencilPoles& poles) { add(0, k, poles); });
-    } else {
-        ftb_lattice_pass(in, sigma, work, tables, slot53, add);
-    }
+    });
     return rho;
+}
+
+void ftb_final_poles(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
+                     ProjectionRecords& slot53, const std::function<void(int ie, int k, const PencilPoles&)>& each) {
+    if (in.pole_blocks) {
+        VUR_SIGMATS(*in.settings, sigma, in.nmsb + 1, in.nmsb, work);
+        ftb_kpoint_steps(in, work.sigma, 0, tables, slot53, [&](int k, const PencilPoles& poles) { each(0, k, poles); });
+    } else {
+        ftb_lattice_pass(in, sigma, work, tables, slot53, each);
+    }
 }
 
 void add_pole_density(const PairDensityPass& in, const PencilPoles& poles, int kp, int ie, int nspin, int nbas,

@@ -119,6 +119,13 @@ cplx dmatsum_weight(const PairDensityPass& in, int n, int kp, int ie) {
     return 0.5 * w.wocc0(n, kp) - in.temp * w.wgrf0(n, kp);
 }
 
+cplx fermi_level_weight(const PairDensityPass& in, int n, int kp, int ie) {
+    const GreenWeights& w = *in.weights;
+    if (in.scheme == 4) return ie == 0 ? 0.5 * w.wdos0(n, kp) : cplx{};
+    if (ie <= in.nmsb) return in.temp * in.mesh->smsb[at(ie)] * w.wdgrf(n, kp, ie);
+    return 0.5 * w.wdos0(n, kp) - in.temp * w.wdgrf0(n, kp);
+}
+
 void VUR_DMATSUM(const PairDensityPass& in, const PencilPoles& poles, int kp, const Vec3& k, int ie, int flag,
                  PairDensity& dmat) {
     if (flag != 0) return;

@@ -171,10 +171,18 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
         LMT_KEEPPOINTS(d, *points);
         s.dmft = [&run, &d, &input, points] { LMT_GRFRUN_STEP(run, d, input, *points); };
     } else if (input.hub.ctrl.scheme == hub::SCHEME_IMA) {
+        // The band pass is kept for the DMFT step, whose final pass sums its
+        // valence panel anew; the total energy takes the DMFT correction.
         auto points = std::make_shared<LmtBandPointStore>();
         auto kept = std::make_shared<impurity::KeptValues>();
+        auto energy = std::make_shared<double>(0.0);
         LMT_KEEPPOINTS(d, *points);
-        s.dmft = [&run, &d, &input, points, kept] { LMT_DMFRUN1_STEP(run, d, input, *points, *kept); };
+        d.lmto_dmft_driver = [&run, &d, &input, points, kept, energy](bandmode::BandPassWork& work,
+                                                                       const std::function<void()>& density_arrays, double& ef) {
+            LMT_DMFRUN1_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy);
+        };
+        d.lmto_dmft_energy = [energy] { return *energy; };
+        s.dmft = newer.dmft;
     } else if (input.hub.ctrl.scheme == hub::SCHEME_RAT) {
         s.dmft = not_available("The LMTO DMFT driver LMT_DMFRUN2");
     }

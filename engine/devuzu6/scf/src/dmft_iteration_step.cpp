@@ -273,6 +273,7 @@ FtbDmftResult DMFT_ITERATION_STEP(zivazo::RunState& run, const OlderBandRun& d, 
     PoleTables tables(p, layout, nmsb, &run.files.memory);
     GreenWeights weights(tables.lattice);
     in.final_density = !src.files_only;
+    in.final_poles = src.final_poles;
     const FtbDmftResult r = ftb_dmft_iterations(in, state, tables, weights);
     if (!src.files_only) in.update_hub(state);
     return r;

@@ -7,7 +7,9 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "input/older_inifile.h"
+#include "bands/band_arrays.h"
 #include "lmtopar/band_pass_tables.h"
+#include "lmtopar/final_pass_sums.h"
 #include "lmtopar/lmt_grf_run.h"
 #include "runcontrol/step_gate.h"
 #include "runcontrol/file_table.h"
@@ -243,8 +245,13 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
 
 
 void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
-                      impurity::KeptValues& kept) {
+                      impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
+                      double& ef, double& dmft_energy) {
     if (input.hub.ctrl.scheme != hub::SCHEME_IMA) return;
+    // The final pass sums the densities of the DMFT states, not their Pulay
+    // terms: the forces would be the band pass's.
+    if (d.ini.frcpul != 0)
+        engine::stop_in("LMT_DMFRUN1", {" The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build."});
     const LmtBandPoints& bp = kept_points(store, "LMT_DMFRUN1", "The DMFT iteration");
     LmtoBandPass pass;
     lmto_band_pass(run, d, input, bp, "LMT_DMFRUN1", pass);
@@ -253,12 +260,38 @@ void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
     src.pass = lmto_pass_input(pass.lmto);
     src.meshes = &bp.meshes;
     src.valence = d.ini.fill;
+    // The final pass sums the valence panel of the band pass anew (its own
+    // sums cleared): every pole of every slot and k-point into its
+    // one-centre and plane-wave sums, which then make the output density as
+    // the band pass's would.
+    FinalPassSums fin;
+    fin.settings = &pass.p;
+    fin.layout = pass.layout.get();
+    fin.structure_constants = [&pass](int k) { return pass.lmto.structure_constants(k, true); };
+    const potpar::OrbitalSetup* setup = &bp.setup;
+    if (setup->lmto != 1)
+        fin.alpha = [setup](int l, int sort, int tail) { return setup->alpha(l, sort - 1, tail - 1, 0); };
+    fin.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    bool summed = false;
+    src.final_poles = [&](int ie, int k, const PencilPoles& poles, const PairDensityPass& weights) {
+        if (!summed) {
+            work.reopen_valence_sums();
+            fin.sums = {&work.arrays(),     &work.basis(),             &work.density_records(), &work.orbitals(),
+                        &work.parameters(), &work.plane_wave_inputs(), &work.plane_wave_kept()};
+            fin.nlmb = static_cast<int>(work.arrays().CLMB.extent[0]);
+            fin.nlmv = static_cast<int>(work.arrays().CLMV.extent[0]);
+            summed = true;
+        }
+        lmto_final_point(fin, ie, k, poles, weights);
+    };
     const FtbDmftResult r = DMFT_ITERATION_STEP(run, d, input, src, kept);
     zivazo::print_line(run, " DMFT: " + std::to_string(r.iterations) + " iterations, " +
                                 (r.converged ? "converged" : "not converged") + ", chemical potential " +
                                 std::to_string(r.efermi) + " Ry");
-    engine::stop_in("LMT_DMFRUN1", {"The final pass of the DMFT density into the LMTO band sums (VUR_PUTLMT, VUR_ENELMT,",
-                                    "VUR_TOSPAR) is not available in this build."});
+    if (!summed) engine::stop_in("LMT_DMFRUN1", {" The DMFT iteration made no final pass into the band sums."});
+    work.close_correlated_sums(density_arrays);
+    ef = r.efermi;
+    if (r.energy_formed) dmft_energy = r.energy.eint;
 }
 
 }  // namespace devuzu6

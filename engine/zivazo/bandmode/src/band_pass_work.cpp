@@ -860,6 +860,12 @@ void BandPassWork::close_reaccumulation() {
 
 void BandPassWork::open_correlated_sums() { open_reaccumulation(); }
 
+void BandPassWork::reopen_valence_sums() {
+    if (panel1_closing_pending_) engine::TERMINATE("The valence panel's sums are reopened before the pass closed them.");
+    open_reaccumulation();
+    scratch_->clear_panel(1, 0, *arrays_);
+}
+
 void BandPassWork::open_point_coefficients() {
     arrays_->BND_ALLOCATE('A', 1);
     basis_ = bands::panel_basis(*in_.setup, positions_[0], 1);

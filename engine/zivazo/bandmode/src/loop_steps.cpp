@@ -270,7 +270,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     work.save_coefficient_files();
     st.optics_vectors = work.take_all_band_records();
     hold_kept_tables();
-    if (hub_scheme > 2 || response) st.kept_pass = std::move(kept);
+    if (hub_scheme > 2 || response || d.lmto_dmft_driver) st.kept_pass = std::move(kept);
 }
 
 }  // namespace
@@ -293,10 +293,13 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
 
 // The DMFT step on the pass the Bands step kept; the pass goes with it.
 void dmft_step(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
-    if (!st.kept_pass || d.ini.later.hub_scheme <= 2) return;
+    if (!st.kept_pass || (d.ini.later.hub_scheme <= 2 && !d.lmto_dmft_driver)) return;
     const std::unique_ptr<LoopState::KeptBandPass> kept = std::move(st.kept_pass);
-    lmto_dmft(run, d, *kept->work, [&st] { density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho); }, st.ef,
-              st.dmft);
+    const auto density_arrays = [&st] { density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho); };
+    if (d.lmto_dmft_driver)
+        d.lmto_dmft_driver(*kept->work, density_arrays, st.ef);
+    else
+        lmto_dmft(run, d, *kept->work, density_arrays, st.ef, st.dmft);
 }
 
 // The run's orbitals as the parameter stage reads them: INIFILE's orbital
@@ -598,10 +601,13 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         state->correlated->report_occupations();
     };
     s.energy = [&run, &data, state]() -> bool {
-        const auto dmft = [state] { return dmft_energy_correction(state->dmft); };
+        const auto dmft = [&data, state] {
+            return data.lmto_dmft_energy ? data.lmto_dmft_energy() : dmft_energy_correction(state->dmft);
+        };
         return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy, nullptr,
                                 [state] { return state->correlated->energy(); },
-                                data.ini.later.hub_scheme > 2 ? std::function<double()>(dmft) : std::function<double()>());
+                                data.ini.later.hub_scheme > 2 || data.lmto_dmft_energy ? std::function<double()>(dmft)
+                                                                                       : std::function<double()>());
     };
     // The Energy step left the output density's moments in the arrays; the
     // input's were kept when the iteration read its density.

@@ -150,6 +150,10 @@ void BandScratchFiles::BND_NULFILES(int ipan, int mode, BandPassArrays& a) {
         record_length_ = len;
         reset_resident();
     }
+    clear_panel(ipan, mode, a);
+}
+
+void BandScratchFiles::clear_panel(int ipan, int mode, BandPassArrays& a) {
     if (!unit21_)
         engine::stop_in("BND_NULFILES", {" The density-matrix records were never created in this band pass."},
                         "<BND_NULFILES>: NO DENSITY RECORDS");

@@ -36,4 +36,22 @@ void VUR_TOSPAR(PassContext& c, const SphereSumInputs& in, int k, int iw) {
     bands::BND_TOSINT_STATES(k, *in.arrays, *in.plane_waves, *in.plane_wave_sums, ws);
 }
 
+void add_state_plane_waves(int k, const SphereSumInputs& in, int nspin, StateCoefficients& screened) {
+    if (!in.plane_waves || !in.plane_wave_sums || in.plane_waves->nplw == -1) return;
+    bands::WeightedStates ws;
+    std::vector<int> kept;
+    for (std::size_t q = 0; q < screened.states.size(); ++q) {
+        const cplx w = screened.weights[q].occupation;
+        if (std::abs(w) <= 1e-14) continue;
+        kept.push_back(static_cast<int>(q));
+        ws.spin.push_back((screened.states[q] - 1) % nspin + 1);
+        ws.weight.push_back(w);
+    }
+    if (kept.empty()) return;
+    ws.heads = [&screened, &kept](std::size_t q, int atom, int ikap, int sigma, bool left) -> const cplx* {
+        return screened.head(left ? screened.head_l : screened.head_r, atom, ikap, sigma, kept[q]);
+    };
+    bands::BND_TOSINT_STATES(k, *in.arrays, *in.plane_waves, *in.plane_wave_sums, ws);
+}
+
 }  // namespace dmft

@@ -43,8 +43,10 @@ StateCoefficients state_coefficients(PassContext& c, const SphereSumInputs& in, 
 // The density-matrix records: DEN(L1, L2) += z X2(L1) Y(L2) + conj(z X(L1)
 // Y2(L2)), X on the first orbital spin, Y on the second, X2 and Y2 their
 // left partners, every block completed to its Hermitian form.
-void add_density_records(const PassContext& c, const SphereSumInputs& in, StateCoefficients& sc) {
-    const auto& z = c.pass.z;
+void add_density_records(const SphereSumInputs& in, int nspin, int norbs, StateCoefficients& sc) {
+    const struct {
+        int nspin, norbs;
+    } z{nspin, norbs};
     const bands::PanelBasis& basis = *in.basis;
     bands::BandScratchFiles& files = *in.scratch;
     const int nkp = sc.nkap;
@@ -132,8 +134,10 @@ void add_density_records(const PassContext& c, const SphereSumInputs& in, StateC
 }
 
 // The energy moments, the Fermi-level sums and the panel totals.
-void add_moments(const PassContext& c, const SphereSumInputs& in, StateCoefficients& sc, int k) {
-    const auto& z = c.pass.z;
+void add_moments(const SphereSumInputs& in, int nspin, int norbs, StateCoefficients& sc, const std::vector<double>& energy) {
+    const struct {
+        int nspin, norbs;
+    } z{nspin, norbs};
     bands::BandPassArrays& a = *in.arrays;
     const auto& counts = a.counts();
     // The bra of the overlap is conjugated: it is given the conjugate of the
@@ -150,7 +154,7 @@ void add_moments(const PassContext& c, const SphereSumInputs& in, StateCoefficie
         const int t = sc.states[q];
         const int s = (t - 1) % z.nspin + 1;
         const cplx w = sc.weights[q].occupation, v = sc.weights[q].fermi;
-        const double e = c.pass.sums.ebndv(t, k);
+        const double e = energy[q];
         const int iq = static_cast<int>(q);
         for (int pass = 1; pass <= z.norbs; ++pass) {
             const int sigma = z.norbs == 1 ? s : pass;
@@ -182,12 +186,19 @@ void add_moments(const PassContext& c, const SphereSumInputs& in, StateCoefficie
 
 }  // namespace
 
+void add_state_sphere_sums(const SphereSumInputs& in, int nspin, int norbs, StateCoefficients& sc,
+                           const std::vector<double>& energy) {
+    if (sc.states.empty()) return;
+    add_density_records(in, nspin, norbs, sc);
+    add_moments(in, nspin, norbs, sc, energy);
+}
+
 void VUR_TOSKPT(PassContext& c, const SphereSumInputs& in, int k, int iw) {
     c.poll();
     StateCoefficients sc = state_coefficients(c, in, k, iw);
-    if (sc.states.empty()) return;
-    add_density_records(c, in, sc);
-    add_moments(c, in, sc, k);
+    std::vector<double> energy;
+    for (const int t : sc.states) energy.push_back(c.pass.sums.ebndv(t, k));
+    add_state_sphere_sums(in, c.pass.z.nspin, c.pass.z.norbs, sc, energy);
 }
 
 }  // namespace dmft

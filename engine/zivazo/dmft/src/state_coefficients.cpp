@@ -33,6 +33,14 @@ void add_scaled(cplx* acc, cplx* acc2, const cplx* x, int count, cplx f, cplx g)
 
 }  // namespace
 
+void StateCoefficients::allocate() {
+    const std::size_t blocks = at(natom) * at(nkap) * 2 * at(std::max(static_cast<int>(states.size()), 1));
+    head_r.assign(blocks * at(nlmb), cplx{});
+    head_l.assign(blocks * at(nlmb), cplx{});
+    tail_r.assign(blocks * at(nlmv), cplx{});
+    tail_l.assign(blocks * at(nlmv), cplx{});
+}
+
 StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states, bool bare) {
     auto& p = c.pass;
     const auto& z = p.z;
@@ -45,11 +53,7 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
     sc.nkap = basis.nkapp;
     sc.states = std::move(states);
     const int nq = static_cast<int>(sc.states.size());
-    const std::size_t blocks = at(sc.natom) * at(sc.nkap) * 2 * at(std::max(nq, 1));
-    sc.head_r.assign(blocks * at(sc.nlmb), cplx{});
-    sc.head_l.assign(blocks * at(sc.nlmb), cplx{});
-    sc.tail_r.assign(blocks * at(sc.nlmv), cplx{});
-    sc.tail_l.assign(blocks * at(sc.nlmv), cplx{});
+    sc.allocate();
     const int nb = z.nb();
     for (int q = 0; q < nq; ++q) {
         const int t = sc.states[at(q)];

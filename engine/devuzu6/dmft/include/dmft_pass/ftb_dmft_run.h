@@ -106,6 +106,10 @@ struct FtbDmftInput {
     // After the loop, the final pass at the last weights: every G-mesh
     // point's density matrix in the band basis (ftb_final_density).
     bool final_density = false;
+    // With final_density: where the loop's own band sums take the final
+    // pass's poles, each point's poles with the weights that sum them (the
+    // density matrices are then not formed).
+    std::function<void(int ie, int k, const PencilPoles& poles, const PairDensityPass& weights)> final_poles;
     // "lda+rat": the pass's own result files after the lattice pass of
     // every iteration, from its poles, its k-sum weights and, when
     // `projections` names a file, the orbital projections of every lattice

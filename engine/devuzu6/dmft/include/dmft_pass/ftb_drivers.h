@@ -174,6 +174,12 @@ std::vector<std::vector<cplx>> ftb_final_density(const FtbPassInput& in, Matsuba
                                                  PoleTables& tables, ProjectionRecords& slot53,
                                                  const PairDensityPass& density);
 
+// The points of that final pass: `each` sees the poles of every G-mesh
+// point at every energy index the pass visits (index 0 alone with the
+// rational step).
+void ftb_final_poles(const FtbPassInput& in, MatsubaraSigma& sigma, WorkingSigma& work, PoleTables& tables,
+                     ProjectionRecords& slot53, const std::function<void(int ie, int k, const PencilPoles&)>& each);
+
 // The density matrix the poles of k-point kp at energy index ie add to the
 // band basis: rho(q, p) += f_n X_n(q) L_n(p) + conj(f_n L_n(q) X_n(p)) with
 // the frequency-sum weight f_n of VUR_DMATSUM, rho of order nspin nbas

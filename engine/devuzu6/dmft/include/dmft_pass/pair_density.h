@@ -93,6 +93,10 @@ struct PairDensityPass {
 // The frequency-sum weight of pole n of k-point kp at energy index ie, as
 // VUR_DMATSUM takes it (0 where the index adds nothing).
 cplx dmatsum_weight(const PairDensityPass& in, int n, int kp, int ie);
+// The same pole's share of the density of states at the chemical potential
+// (the derivative of that weight with the chemical potential), from the
+// k-sum's derivative weights.
+cplx fermi_level_weight(const PairDensityPass& in, int n, int kp, int ie);
 
 // VUR_DMATSUM: with flag 0 (the final pass) adds the poles of k-point `kp`
 // (coordinates k) at energy index ie to dmat, each with its frequency-sum

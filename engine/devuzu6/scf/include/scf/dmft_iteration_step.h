@@ -28,6 +28,9 @@ struct DmftBandSource {
     // Where the loop's pass writes result files of its own: completes the
     // iteration's input before the iteration runs.
     std::function<void(FtbDmftInput&)> result_files;
+    // Where the loop's band sums take the final pass's poles (the LMTO
+    // loop); empty: the final pass forms the density matrices.
+    std::function<void(int ie, int k, const PencilPoles& poles, const PairDensityPass& weights)> final_poles;
 };
 
 FtbDmftResult DMFT_ITERATION_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input,

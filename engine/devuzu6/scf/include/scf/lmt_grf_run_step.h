@@ -9,6 +9,7 @@
 #include "impurity/dmft_energy.h"
 #include "setup/older_setup.h"
 
+#include <functional>
 #include <memory>
 
 namespace devuzu6 {
@@ -37,10 +38,14 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
 
 // LMT_DMFRUN1 (lda+ima): the DMFT iteration with the impurity solvers of
 // HUBFILE on the kept points, the self-energy carried into the LMTO basis
-// (SGMMAT) and the projections with their tails.  The final pass into the
-// LMTO band sums is not built: the step stops after the iteration, naming
-// it.  Returns at once for every other scheme.
+// (SGMMAT) and the projections with their tails; then the final pass, whose
+// poles make the valence panel's band sums of `work` anew (VUR_PUTLMT,
+// VUR_ENELMT, VUR_TOSPAR) and the output density in the arrays that
+// `density_arrays` makes.  `ef` receives the chemical potential,
+// `dmft_energy` the interaction less double-counting energy of the last
+// iteration that formed it.  Returns at once for every other scheme.
 void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
-                      impurity::KeptValues& kept);
+                      impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
+                      double& ef, double& dmft_energy);
 
 }  // namespace devuzu6

@@ -220,6 +220,10 @@ public:
     // the coefficients of every band of point k read back, closed with the
     // plane-wave totals, and the pass's sums symmetrised.
     void open_correlated_sums();
+    // The same after a finished pass of the valence panel (a self-consistent
+    // pass that made its own sums): its sums are cleared first, so that the
+    // states summed next make them alone.
+    void reopen_valence_sums();
     void read_point_coefficients(int k);
     // The valence panel's arrays made (and freed) for reading the kept
     // coefficients of points without summing anything: the DMFT pass's

@@ -102,6 +102,13 @@ struct BandModeRun {
     // constants of point k of panel p (mode 0 the band list, 1 the weights
     // mesh) are made and before they are solved; empty: not called.
     std::function<void(BandPassWork& work, int k, int p, int mode)> band_point_matrices;
+    // A DMFT driver of the LMTO loop in place of this engine's (empty: this
+    // engine's): it runs on the band pass the Bands step kept, fills the
+    // density arrays made by `density_arrays` through the pass's band sums
+    // and sets the chemical potential `ef`.  `lmto_dmft_energy` is then the
+    // DMFT correction of the total energy.
+    std::function<void(BandPassWork& work, const std::function<void()>& density_arrays, double& ef)> lmto_dmft_driver;
+    std::function<double()> lmto_dmft_energy;
 };
 
 // One named step of the set-up: its 8-character name and its routines.

@@ -47,6 +47,9 @@ public:
     // BND_NULFILES: recreates the density-matrix file on panel 1 (not in mode
     // 2), zeroes the panel's records and, unless mode is 2, its band sums.
     void BND_NULFILES(int ipan, int mode, BandPassArrays& a);
+    // The same zeroing on the records as they are, the file kept: the
+    // panel's sums started anew after a finished pass.
+    void clear_panel(int ipan, int mode, BandPassArrays& a);
     // BND_WRIREC1 / BND_WRIREC2: the plane-wave and force files of a panel.
     void BND_WRIREC1(int ipan, BandPassArrays& a);
     void BND_WRIREC2(int ipan, BandPassArrays& a);
