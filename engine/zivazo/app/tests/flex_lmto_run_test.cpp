@@ -1,0 +1,112 @@
+// The flex mode's LMTO pass on converged copper with atomic spheres: the
+// pass runs the set-up's file steps, then the band mode's LMTO steps of one
+// iteration on the stored density, then the chi step on the LMTO bands.
+//
+// The check of the chi sums: with the s, p and d shells of the atom all
+// correlated, the sum over the shells' orbitals of the vertex between two
+// band states is their overlap inside the sphere, which the atomic-sphere
+// normalisation of the eigenvectors makes the unit matrix (up to the tails
+// of l > 2).  At q = 0 and w = 0 the sum of chi0 over the diagonal channel
+// pairs (m1 = m2, m3 = m4) of every shell pair then keeps only the
+// intraband term, minus the density of states at the Fermi level that the
+// band pass's tetrahedron integration prints (EF,TOS,DOS): a different
+// code path from the channel vertices and the pair weights.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+class FlexLmtoRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<Folder>("flexlmto");
+        copy_example(*folder_, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}});
+        EngineRun scf(*folder_, "cu", "cu.ctr");
+        ASSERT_EQ(scf.wait(), 0);
+        ASSERT_TRUE(converged(scf.out())) << scf.out();
+        fs::copy_file(folder_->path("cu.scf"), folder_->path("cu.scs"), fs::copy_options::overwrite_existing);
+        folder_->write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n"
+                                 " wmaxchi = 0.0\n distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+        folder_->write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 2 2 2\nnqpnt = 0\n");
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static void write_hub(const std::vector<std::string>& shells) {
+        std::string text = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = " +
+                           std::to_string(shells.size()) + "\n";
+        for (const std::string& s : shells) text += "<SECTION=CORR>\n cstate = " + s + "\n";
+        folder_->write("cu.hub", text);
+    }
+
+    // The steps started after the set-up's last one.
+    static std::vector<std::string> pass_steps(const std::string& out) {
+        std::vector<std::string> started;
+        const std::size_t setup_end = out.find("***** MakeUPG  finished");
+        if (setup_end == std::string::npos) return started;
+        for (std::size_t p = out.find("***** ", setup_end + 1); p != std::string::npos; p = out.find("***** ", p + 1)) {
+            const std::string line = out.substr(p, out.find('\n', p) - p);
+            if (line.find(" started ") != std::string::npos) {
+                std::string name = line.substr(6, 8);
+                name.erase(name.find_last_not_of(' ') + 1);
+                started.push_back(name);
+            }
+        }
+        return started;
+    }
+
+    // The real parts of CHIFILE's values whose orbital labels pair as
+    // (m, m, m', m'), summed; `count` gets their number.
+    static double diagonal_sum(const std::string& text, int& count) {
+        std::istringstream in(text);
+        double sum = 0.0;
+        count = 0;
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t bang = line.find('!');
+            if (line.rfind(" (", 0) != 0 || bang == std::string::npos || line.size() < bang + 1 + 43) continue;
+            const std::string labels = line.substr(bang + 1);
+            auto label = [&](int i) { return labels.substr(static_cast<std::size_t>(11 * i), 10); };
+            if (label(0) != label(1) || label(2) != label(3)) continue;
+            char c;
+            double re = 0.0, im = 0.0;
+            std::istringstream(line) >> c >> re >> c >> im;
+            sum += re;
+            ++count;
+        }
+        return sum;
+    }
+
+    static inline std::unique_ptr<Folder> folder_;
+};
+
+TEST_F(FlexLmtoRun, ChiAtZeroQSummedOverTheWholeBasisIsTheDensityOfStates) {
+    write_hub({"Cu@1::4s", "Cu@1::4p", "Cu@1::3d"});
+    folder_->write("chi.ctr", "cu\nini+str+scs+hub+ihi+pnt\ngetchi+1to1from3 flex:\n");
+    EngineRun run(*folder_, "cu", "chi.ctr");
+    ASSERT_EQ(run.wait(), 0) << run.out();
+    const std::string out = run.out();
+    EXPECT_EQ(pass_steps(out), (std::vector<std::string>{"SetChi", "SetLoc", "Strmsh", "Scrcon", "FullPOT", "Bands",
+                                                          "DMFT", "LmtChi", "FLEX"}))
+        << out;
+    // One pass on the stored density: no iteration heading.
+    EXPECT_EQ(out.find("ITERATION"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Stopped"), std::string::npos) << out;
+    const double dos = last_number_after(out, " EF,TOS,DOS==", 2);
+    ASSERT_GT(dos, 1.0) << out;
+
+    const std::string chi = read_file(folder_->path("chi1"));
+    int count = 0;
+    const double sum = diagonal_sum(chi, count);
+    // (1 + 3 + 5)^2 diagonal pairs.
+    EXPECT_EQ(count, 81) << chi;
+    EXPECT_NEAR(-sum, dos, 0.01 * dos) << chi;
+}
+
+}  // namespace
