@@ -10,12 +10,17 @@
 // pairs (m1 = m2, m3 = m4) of every shell pair then keeps only the
 // intraband term, minus the density of states at the Fermi level that the
 // band pass's tetrahedron integration prints (EF,TOS,DOS): a different
-// code path from the channel vertices and the pair weights.
+// code path from the channel vertices and the pair weights.  The bands at
+// the Fermi level keep about 1 % of their norm in the tails of l > 2, which
+// the sum counts squared: it lies 2 % short.  At w > 0 the intraband term
+// vanishes and so does the sum.  The chi step takes the bands within
+// 0.3 Ry of the Fermi level (six of them).
 
 #include "engine_runs.h"
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,8 +38,8 @@ protected:
         ASSERT_EQ(scf.wait(), 0);
         ASSERT_TRUE(converged(scf.out())) << scf.out();
         fs::copy_file(folder_->path("cu.scf"), folder_->path("cu.scs"), fs::copy_options::overwrite_existing);
-        folder_->write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n"
-                                 " wmaxchi = 0.0\n distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+        folder_->write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 2\n wminchi = 0.0\n"
+                                 " wmaxchi = 0.2\n distchi = linear\n bndlow = 0.3\n bndtop = 0.3\n<SECTION=FILE>\n outfile = stdout\n");
         folder_->write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 2 2 2\nnqpnt = 0\n");
     }
     static void TearDownTestSuite() { folder_.reset(); }
@@ -62,31 +67,41 @@ protected:
         return started;
     }
 
-    // The real parts of CHIFILE's values whose orbital labels pair as
-    // (m, m, m', m'), summed; `count` gets their number.
-    static double diagonal_sum(const std::string& text, int& count) {
+    struct FrequencySum {
+        double w = 0.0;
+        std::complex<double> sum;
+        int count = 0;
+    };
+    // Per frequency of CHIFILE, the sum of the values whose orbital labels
+    // pair as (m, m, m', m').
+    static std::vector<FrequencySum> diagonal_sums(const std::string& text) {
         std::istringstream in(text);
-        double sum = 0.0;
-        count = 0;
+        std::vector<FrequencySum> sums;
         for (std::string line; std::getline(in, line);) {
+            if (line.find("! Frequency") != std::string::npos) {
+                sums.push_back({});
+                std::istringstream(line) >> sums.back().w;
+                continue;
+            }
             const std::size_t bang = line.find('!');
-            if (line.rfind(" (", 0) != 0 || bang == std::string::npos || line.size() < bang + 1 + 43) continue;
+            if (sums.empty() || line.rfind(" (", 0) != 0 || bang == std::string::npos || line.size() < bang + 1 + 43)
+                continue;
             const std::string labels = line.substr(bang + 1);
             auto label = [&](int i) { return labels.substr(static_cast<std::size_t>(11 * i), 10); };
             if (label(0) != label(1) || label(2) != label(3)) continue;
             char c;
             double re = 0.0, im = 0.0;
             std::istringstream(line) >> c >> re >> c >> im;
-            sum += re;
-            ++count;
+            sums.back().sum += std::complex<double>(re, im);
+            ++sums.back().count;
         }
-        return sum;
+        return sums;
     }
 
     static inline std::unique_ptr<Folder> folder_;
 };
 
-TEST_F(FlexLmtoRun, ChiAtZeroQSummedOverTheWholeBasisIsTheDensityOfStates) {
+TEST_F(FlexLmtoRun, ChiAtZeroQSummedOverTheWholeBasisIsTheIntrabandTerm) {
     write_hub({"Cu@1::4s", "Cu@1::4p", "Cu@1::3d"});
     folder_->write("chi.ctr", "cu\nini+str+scs+hub+ihi+pnt\ngetchi+1to1from3 flex:\n");
     EngineRun run(*folder_, "cu", "chi.ctr");
@@ -102,11 +117,20 @@ TEST_F(FlexLmtoRun, ChiAtZeroQSummedOverTheWholeBasisIsTheDensityOfStates) {
     ASSERT_GT(dos, 1.0) << out;
 
     const std::string chi = read_file(folder_->path("chi1"));
-    int count = 0;
-    const double sum = diagonal_sum(chi, count);
-    // (1 + 3 + 5)^2 diagonal pairs.
-    EXPECT_EQ(count, 81) << chi;
-    EXPECT_NEAR(-sum, dos, 0.01 * dos) << chi;
+    const std::vector<FrequencySum> sums = diagonal_sums(chi);
+    ASSERT_EQ(sums.size(), 3u) << chi;
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+        const FrequencySum& f = sums[j];
+        SCOPED_TRACE("w = " + std::to_string(f.w));
+        EXPECT_NEAR(f.w, 0.1 * static_cast<double>(j), 1e-6);
+        // (1 + 3 + 5)^2 diagonal pairs.
+        EXPECT_EQ(f.count, 81);
+        EXPECT_NEAR(f.sum.imag(), 0.0, 1e-3 * dos);
+        if (j == 0)
+            EXPECT_NEAR(-f.sum.real(), dos, 0.03 * dos) << chi;
+        else
+            EXPECT_NEAR(f.sum.real(), 0.0, 0.005 * dos);
+    }
 }
 
 }  // namespace
