@@ -531,15 +531,23 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     chi_step(run, f, state, m);
 }
 
-void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
-    if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+namespace {
+
+// What differs between the FLEX steps of the two passes: the step's name,
+// the Fermi level the frame searches, the coefficient sets of a pair (star
+// member k, irreducible point j, its partner the point q itself) and, for
+// the LMTO bases, the overlaps of the correlated shells.
+struct FlexStepMethod {
+    const char* routine = "";
+    double* chem = nullptr;
+    std::function<void(int j, int k, const ChiQPoint& qp)> vectors;
+    const chiq::OverlapParameters* overlaps = nullptr;
+};
+
+// The FLEX step of both passes on the context's bands (FLX_FTBFLX's loop).
+void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const FlexStepMethod& m) {
     bandmode::BandModeRun& d = f.d;
-    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
-        step_not_available("The FLEX step on the bands of a DMFT scheme (VUR_TTRVEL)");
-    if (!state.bands) engine::TERMINATE("The FLEX step (FLX_FTBFLX) found no band step.");
-    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_FTBFLX");
     ChiRunContext& c = *state.chi;
-    attach_band_step(c, f, *state.bands, "FLX_FTBFLX");
     if (!c.flex_meshes) c.flex_meshes = make_flex_meshes(f, c);
     const FlexMeshes& fm = *c.flex_meshes;
     const flex::IhiSettings& ihi = f.ihi;
@@ -549,7 +557,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     const int nspin = d.ini.nspin, norbs = d.ini.norbs;
 
     QStepFrame fr;
-    set_up_frame(fr, run, f, c, "FLX_FTBFLX", 1);
+    set_up_frame(fr, run, f, c, m.routine, 1);
     flex::BandWindow window;
 
     // The interaction's look-up leaves Re W in wintq and Im W in chi0q.
@@ -584,6 +592,8 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     si.wflx = wflx;
     si.wfsh = ihi.OMGSUM;
     si.ksumlist = ihi.KSUMLIST;
+    si.overlaps = m.overlaps;
+    si.basis = m.overlaps ? &c.basis : nullptr;
     std::vector<double> moments;
 
     flex::FlexTetSettings ts;
@@ -616,7 +626,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     r.numlow = ihi.NUMLOW;
     r.numtop = ihi.NUMTOP;
     r.lift = run.lift;
-    r.frame = [&](const std::function<void()>& step) { fr.run(d, "FLX_FTBFLX", d.hub.mesh.chem, step); };
+    r.frame = [&](const std::function<void()>& step) { fr.run(d, m.routine, *m.chem, step); };
     r.energy_window = [&] { return fr.window; };
     r.allocate = [&](char mode, const flex::BandWindow& w) {
         window = w;
@@ -646,7 +656,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     };
     r.prepare = [&](int iq, flex::FlexQSum& sum, flex::FlexQFinish& finish) {
         qp = prepare_q_point(f, c, iq);
-        const double chem = d.hub.mesh.chem;
+        const double chem = *m.chem;
         ts.efermi = si.efermi = chem;
         ts.q = {qp.q[0], qp.q[1], qp.q[2]};
         ts.harmpar = fr.vel.swave;  // the extended-s harmonic's shift at this Fermi level
@@ -667,7 +677,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         sum.element = [&](int k) { return qp.star_ops[at(k - 1)]; };
         sum.weights = [&](int k) { flex::FLX_FLXTET(k, *tm, ts, F); };
         sum.vectors = [&](int j, int k) {
-            flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 2, c.vectors, A);
+            m.vectors(j, k, qp);
             zivazo::CHECK_ABORT(run);
         };
         sum.interaction = &fi;
@@ -698,6 +708,26 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     r.stop_no_scf = [&run] { zivazo::PRINT_HEADING(run, "No SCF loop"); };
     for (int iq = std::max(0, f.task.IQMIN); iq <= f.task.IQMAX; ++iq) run.scratch.add(1, state.setchi.scratch.at(50, iq));
     flex::FLX_FTBFLX(r, A, F);
+}
+
+}  // namespace
+
+void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+    bandmode::BandModeRun& d = f.d;
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
+        step_not_available("The FLEX step on the bands of a DMFT scheme (VUR_TTRVEL)");
+    if (!state.bands) engine::TERMINATE("The FLEX step (FLX_FTBFLX) found no band step.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_FTBFLX");
+    ChiRunContext& c = *state.chi;
+    attach_band_step(c, f, *state.bands, "FLX_FTBFLX");
+    FlexStepMethod m;
+    m.routine = "FLX_FTBFLX";
+    m.chem = &d.hub.mesh.chem;
+    m.vectors = [&c](int j, int k, const ChiQPoint& qp) {
+        flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 2, c.vectors, c.arrays);
+    };
+    flex_step(run, f, state, m);
 }
 
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
@@ -750,6 +780,24 @@ void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const
     chi_step(run, f, state, m);
 }
 
+void lmt_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in) {
+    if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+    bandmode::BandModeRun& d = f.d;
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
+        engine::TERMINATE("The FLEX step on the LMTO bands of a DMFT scheme (VUR_TTRVEL) is not available in this build.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_LMTFLX");
+    ChiRunContext& c = *state.chi;
+    attach_lmto_pass(c, run, f, in, "FLX_LMTFLX");
+    FlexStepMethod m;
+    m.routine = "FLX_LMTFLX";
+    m.chem = in.ef;
+    m.vectors = [&c](int j, int k, const ChiQPoint&) {
+        susceptibility::CHI_LMTVEC(j, k, 1, 2, c.vectors.carry, c.arrays);
+    };
+    m.overlaps = &c.overlaps;
+    flex_step(run, f, state, m);
+}
+
 bandmode::LmtFlexPassSteps lmt_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     bandmode::LmtFlexPassSteps s;
     s.setchi = [&run, &f, &state] { state.setchi = set_chi(run, f); };
@@ -764,9 +812,9 @@ bandmode::LmtFlexPassSteps lmt_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
         if (f.task.TASK_CODE != flex::TASK_CHI) return;
         with_pass([&](const bandmode::LmtoOpticsInput& in) { lmt_chi_step(run, f, state, in); });
     };
-    s.flex = [&f] {
-        if (f.task.TASK_CODE == flex::TASK_FLEX)
-            engine::TERMINATE("The FLEX step on the LMTO bands (FLX_LMTFLX) is not available in this build.");
+    s.flex = [&run, &f, &state, with_pass] {
+        if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+        with_pass([&](const bandmode::LmtoOpticsInput& in) { lmt_flex_step(run, f, state, in); });
     };
     return s;
 }
