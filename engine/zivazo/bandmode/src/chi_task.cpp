@@ -282,27 +282,31 @@ bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
     return true;
 }
 
-bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* a, double* ef) {
-    if (d.task.tasks.hiq == 0) return false;
-    if (a == nullptr || ef == nullptr) engine::TERMINATE("The susceptibility task CHI_LMTHIQ found no band pass.");
-    const int ld = static_cast<int>(a->EBND.extent.at(0));
+OpticsBands lmto_pass_bands(const BandModeRun& d, const bands::BandPassArrays& a, double ef) {
+    const int ld = static_cast<int>(a.EBND.extent.at(0));
     const int nk = static_cast<int>(d.kmesh.XKP.at(0).size());
     OpticsBands b;
-    b.table.values = std::span<const double>(a->EBND.data.data(), at(ld) * at(nk));
+    b.table.values = std::span<const double>(a.EBND.data.data(), at(ld) * at(nk));
     b.table.ld = ld;
-    b.table.nband = a->counts().nband.at(0);
+    b.table.nband = a.counts().nband.at(0);
     b.table.nspin = d.ini.nspin;
     b.table.norbs = d.ini.norbs;
     b.table.nk = nk;
-    b.weights_mesh = a->EBNDW.data;
+    b.weights_mesh = a.EBNDW.data;
     b.method = d.ini.method;
-    b.ef_start = *ef;
+    b.ef_start = ef;
     const bands::BandTable table = b.table;
     b.band_window = [table](double c, double lo, double hi) {
         const bands::BandWindow w = bands::GET_BAND_WINDOW(table, c, lo, hi);
         return std::pair{w.nbot, w.ntop};
     };
-    *ef = run_chi_task(run, d, "CHI_LMTHIQ", b);
+    return b;
+}
+
+bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* a, double* ef) {
+    if (d.task.tasks.hiq == 0) return false;
+    if (a == nullptr || ef == nullptr) engine::TERMINATE("The susceptibility task CHI_LMTHIQ found no band pass.");
+    *ef = run_chi_task(run, d, "CHI_LMTHIQ", lmto_pass_bands(d, *a, *ef));
     return true;
 }
 

@@ -270,7 +270,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     work.save_coefficient_files();
     st.optics_vectors = work.take_all_band_records();
     hold_kept_tables();
-    if (hub_scheme > 2 || response || d.lmto_dmft_driver) st.kept_pass = std::move(kept);
+    if (hub_scheme > 2 || response || d.lmto_dmft_driver || d.keep_band_pass) st.kept_pass = std::move(kept);
 }
 
 }  // namespace
@@ -525,7 +525,8 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         const potpar::SphericalPotentialInput spheres =
             iteration_potential(data.meshes, state->arrays.layout, state->arrays.comps, state->arrays.potential);
         use(LmtoOpticsInput{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
-                            &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef});
+                            &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef,
+                            state->kept_pass ? state->kept_pass->work.get() : nullptr});
     };
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     s.lmt_hiq = [&run, &data, state] {

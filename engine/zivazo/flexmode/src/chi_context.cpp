@@ -2,6 +2,13 @@
 
 #include "bandmode/chi_task.h"
 #include "bandmode/ftb_tasks.h"
+#include "bandmode/band_pass_work.h"
+#include "bandmode/response_records.h"
+#include "bands/band_arrays.h"
+#include "potpar/parameter_stage.h"
+#include "potpar/search_report.h"
+#include "radial/radial_solutions.h"
+#include "runcontrol/step_gate.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
@@ -11,6 +18,7 @@
 #include "tbmodel/model_basis.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 
 namespace flexmode {
@@ -51,8 +59,9 @@ susceptibility::ChiDims ChiRunContext::dims(int nbw, int nomgchi) const {
     d.nsort = static_cast<int>(vectors.carry.lmaxb.size());
     d.nspin = channels.shells().nspin;
     d.norbs = text.rotation.norbs;
-    d.nkap = 1;
-    d.lmxb = d.lmxt = basis.lmxb;
+    d.nkap = nkap;
+    d.lmxb = basis.lmxb;
+    d.lmxt = tight_binding ? basis.lmxb : lmxt;
     d.nlbk = harmonics::lblock_length(basis.lmxb);
     d.lwave = text.lwave;
     d.ncrl = static_cast<int>(channels.shell_list().size());
@@ -61,18 +70,64 @@ susceptibility::ChiDims ChiRunContext::dims(int nbw, int nomgchi) const {
     d.nbas = vectors.carry.nbrec;
     d.nbw = nbw;
     d.nomgchi = nomgchi;
-    d.method = susceptibility::ChiMethod::ftb;
+    d.method = tight_binding ? susceptibility::ChiMethod::ftb : susceptibility::ChiMethod::asa;
     return d;
 }
+
+namespace {
+
+// The shells of the run's basis the channels are taken from: per atom the
+// highest orbital moment and which (l, atom) orbitals the basis holds.  The
+// tight-binding basis is HOPFILE's model; the LMTO basis is that of the
+// valence panel of INIFILE (an orbital counts when any of its tail
+// energies holds it).
+struct ShellBasis {
+    int natom = 0, nkap = 1;
+    std::vector<int> lmax;  // per atom
+    std::function<bool(int l, int atom, int kappa)> in_basis_k;
+    bool in_basis(int l, int atom) const {
+        for (int k = 1; k <= nkap; ++k)
+            if (in_basis_k(l, atom, k)) return true;
+        return false;
+    }
+};
+
+ShellBasis lmto_shell_basis(const zivazo::IniSettings& ini) {
+    ShellBasis b;
+    b.natom = ini.natom;
+    b.nkap = ini.nkap.empty() ? 1 : ini.nkap.front();
+    for (int a = 0; a < ini.natom; ++a) b.lmax.push_back(ini.sorts[at(ini.sort_of(a))].lmaxb);
+    const zivazo::IniSettings* s = &ini;
+    const std::vector<int> lmax = b.lmax;
+    b.in_basis_k = [s, lmax](int l, int atom, int k) {
+        if (l < 0 || l > lmax[at(atom - 1)] || l > s->valence.lmax_l) return false;
+        return s->orbitals.basatm(l, atom - 1, k - 1, 0) != 0;
+    };
+    return b;
+}
+
+}  // namespace
 
 std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const FlexRun& f,
                                                 const flex::SetchiResult& setchi, const char* routine) {
     const bandmode::BandModeRun& d = f.d;
-    if (!d.hop.read) engine::TERMINATE("The flex mode's susceptibility channels need the hopping file: add hop to INPINFO.");
     auto c = std::make_unique<ChiRunContext>();
-    c->model = tbmodel::model_basis(d.hop, d.ini);
-    const tbmodel::ModelBasis& mb = c->model;
-    const int natom = mb.natom;
+    c->tight_binding = d.ini.method == 4;
+    ShellBasis sb;
+    if (c->tight_binding) {
+        if (!d.hop.read)
+            engine::TERMINATE("The flex mode's susceptibility channels need the hopping file: add hop to INPINFO.");
+        c->model = tbmodel::model_basis(d.hop, d.ini);
+        const tbmodel::ModelBasis* model = &c->model;
+        sb.natom = model->natom;
+        sb.lmax = model->lmax;
+        sb.in_basis_k = [model](int l, int atom, int) {
+            return l <= model->lmax[at(atom - 1)] && model->in_basis(l, atom);
+        };
+    } else {
+        sb = lmto_shell_basis(d.ini);
+    }
+    const int natom = sb.natom;
     std::vector<int> sort_of_atom;
     for (int a = 0; a < d.ini.natom; ++a) sort_of_atom.push_back(d.ini.sort_of(a) + 1);
 
@@ -81,20 +136,21 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
     shells.nspin = d.ini.nspin;
     int lmxb = 0;
     for (int a = 1; a <= natom; ++a) {
-        const int lmax = mb.lmax[at(a - 1)];
+        const int lmax = sb.lmax[at(a - 1)];
         lmxb = std::max(lmxb, lmax);
         shells.lmaxb.push_back(lmax);
         shells.corrat.push_back(false);
         shells.corrl.emplace_back(at(std::max(lmax, -1) + 1), false);
     }
     for (const zivazo::hub::Shell& sh : zivazo::hub::correlated_shells(d.hub_in, d.hub.corr)) {
-        if (sh.atom < 1 || sh.atom > natom || sh.l > mb.lmax[at(sh.atom - 1)] || !mb.in_basis(sh.l, sh.atom)) continue;
+        if (sh.atom < 1 || sh.atom > natom || sh.l > sb.lmax[at(sh.atom - 1)] || !sb.in_basis(sh.l, sh.atom)) continue;
         shells.corrat[at(sh.atom - 1)] = true;
         shells.corrl[at(sh.atom - 1)][at(sh.l)] = true;
     }
     c->channels = susceptibility::ChiChannels(shells);
     if (c->channels.nchi() == 0)
-        engine::stop_in(routine, {"HUBFILE names no correlated shell of the tight-binding basis:",
+        engine::stop_in(routine, {c->tight_binding ? "HUBFILE names no correlated shell of the tight-binding basis:"
+                                                   : "HUBFILE names no correlated shell of the LMTO basis:",
                                        "the susceptibility matrices would have no channel."});
 
     const flex::FlexTask& t = f.task;
@@ -102,8 +158,11 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
 
     c->basis.lmxb = lmxb;
     for (int a = 1; a <= natom; ++a) c->basis.sort.push_back(sort_of_atom[at(a - 1)]);
-    for (int a = 1; a <= natom; ++a)
-        for (int l = 0; l <= lmxb; ++l) c->basis.flags.push_back(l <= mb.lmax[at(a - 1)] && mb.in_basis(l, a));
+    c->nkap = sb.nkap;
+    for (int k = 1; k <= sb.nkap; ++k)
+        for (int a = 1; a <= natom; ++a)
+            for (int l = 0; l <= lmxb; ++l)
+                c->basis.flags.push_back(l <= sb.lmax[at(a - 1)] && sb.in_basis_k(l, a, k));
 
     // The group tables: one element g maps atom k onto IPATOM(k, g), whose
     // position is M(TAU(k) - t) = TAU(IPATOM) + RDC; the averages take the
@@ -137,8 +196,8 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
     cg.rotidx = g.rotidx;
     cg.spinrot = g.rots;
 
-    // The carry of the band step's eigenvectors: all bands, the orbital rows
-    // of the basis, the correlated shells only.
+    // The carry of the band step's eigenvectors: all bands, the correlated
+    // shells only; in the tight-binding basis through its orbital rows.
     flex::FtbvecInput& v = c->vectors;
     susceptibility::LmtvecInput& ci = v.carry;
     ci.atom_sort = c->basis.sort;
@@ -146,22 +205,24 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
     ci.lmaxb.assign(at(nsort), -1);
     for (int a = 1; a <= natom; ++a) {
         int& l = ci.lmaxb[at(ci.atom_sort[at(a - 1)] - 1)];
-        l = std::max(l, mb.lmax[at(a - 1)]);
+        l = std::max(l, sb.lmax[at(a - 1)]);
     }
     ci.lmaxt = ci.lmaxb;
     ci.nlmh = (lmxb + 1) * (lmxb + 1);
     ci.nlmj = 0;
-    ci.nbrec = mb.ntbs;
-    const tbmodel::ModelBasis* model = &c->model;
-    ci.in_basis = [model](int l, int atom, int) { return l <= model->lmax[at(atom - 1)] && model->in_basis(l, atom); };
+    ci.in_basis = sb.in_basis_k;
     const susceptibility::ChiChannels* channels = &c->channels;
     ci.carried = [channels](int l, int atom) { return channels->shells().correlated(atom, l); };
     for (const auto& k : d.kmesh.XKP.at(0)) ci.kpt.push_back({k[0], k[1], k[2]});
     ci.group = &c->carry_group;
-    v.norbtb = mb.ntbs;
-    for (int a = 1; a <= natom; ++a) {
-        const std::vector<int>& states = mb.state[at(a - 1)];
-        for (int lm = 1; lm <= ci.nlmh; ++lm) v.orbidx.push_back(at(lm) <= states.size() ? states[at(lm - 1)] : 0);
+    if (c->tight_binding) {
+        const tbmodel::ModelBasis& mb = c->model;
+        ci.nbrec = mb.ntbs;
+        v.norbtb = mb.ntbs;
+        for (int a = 1; a <= natom; ++a) {
+            const std::vector<int>& states = mb.state[at(a - 1)];
+            for (int lm = 1; lm <= ci.nlmh; ++lm) v.orbidx.push_back(at(lm) <= states.size() ? states[at(lm - 1)] : 0);
+        }
     }
 
     // The record files of the four kinds on consecutive scratch units; the
@@ -191,7 +252,7 @@ std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const Fle
     std::vector<std::string> labels;
     for (int a = 1; a <= natom; ++a)
         for (int l = 0; l <= lmxb; ++l) {
-            std::string label = l <= mb.lmax[at(a - 1)] ? zivazo::trimmed(corr.state_label(l, a)) : std::string();
+            std::string label = l <= sb.lmax[at(a - 1)] ? zivazo::trimmed(corr.state_label(l, a)) : std::string();
             label.resize(15, ' ');
             labels.push_back(label);
         }
@@ -215,6 +276,114 @@ void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep&
     };
     c.bands = bandmode::model_task_bands(f.d, step.ftb);
     c.mesh = bandmode::tetrahedron_mesh(f.d, routine, "susceptibility", c.bands);
+}
+
+void attach_lmto_pass(ChiRunContext& c, zivazo::RunState& run, const FlexRun& f, const bandmode::LmtoOpticsInput& in,
+                      const char* routine) {
+    if (c.tight_binding) engine::TERMINATE("The LMTO band pass does not belong to the tight-binding channels.");
+    if (!in.work || !in.vectors || !in.bands || !in.setup || !in.parameters || !in.potential || !in.ef)
+        engine::stop_in(routine, {"The Bands step kept no band pass with the coefficients of every band."});
+    bandmode::BandPassWork& work = *in.work;
+    const potpar::OrbitalSetup& s = *in.setup;
+    const bandmode::BandModeRun& d = f.d;
+    c.bands = bandmode::lmto_pass_bands(d, *in.bands, *in.ef);
+    c.mesh = bandmode::tetrahedron_mesh(d, routine, "susceptibility", c.bands);
+    if (s.natom() != c.carry_group.natom || s.nsort() != static_cast<int>(c.vectors.carry.lmaxb.size()))
+        engine::stop_in(routine, {"The band pass's atoms and sorts are not those of the susceptibility channels."});
+
+    // The carry of the heads (l up to the basis l) and the tails (l up to
+    // the one-centre l) of every band.
+    susceptibility::LmtvecInput& ci = c.vectors.carry;
+    c.nkap = s.nkap.at(0);
+    c.lmxt = 0;
+    for (int t = 0; t < s.nsort(); ++t) {
+        ci.lmaxt[at(t)] = s.sorts[at(t)].lmaxt;
+        c.lmxt = std::max(c.lmxt, s.sorts[at(t)].lmaxt);
+    }
+    ci.nlmh = (c.basis.lmxb + 1) * (c.basis.lmxb + 1);
+    ci.nlmj = (c.lmxt + 2) * (c.lmxt + 2);
+    ci.nbrec = work.nband(1);
+    const potpar::OrbitalSetup* sp = &s;
+    ci.in_basis = [sp](int l, int atom, int kappa) { return sp->is_atom_basis(l, atom - 1, kappa - 1, 0); };
+    c.basis.flags.clear();
+    for (int k = 1; k <= c.nkap; ++k)
+        for (int a = 1; a <= s.natom(); ++a)
+            for (int l = 0; l <= c.basis.lmxb; ++l) c.basis.flags.push_back(s.is_atom_basis(l, a - 1, k - 1, 0));
+    const lrt_kernel::BandRecordReader reader = bandmode::band_record_reader(work, in.vectors);
+    const int nband = ci.nbrec, nlmh = ci.nlmh, nlmj = ci.nlmj;
+    ci.read = [reader, nband, nlmh, nlmj](int k, susceptibility::EigenvectorRecord& rec) {
+        lrt_kernel::SphereCoefficients heads, tails;
+        reader(11, k, 1, nband, heads, tails);
+        const int na = heads.natom(), nk = heads.nkap(), nc = heads.nchannel(), nj = heads.njb();
+        const std::size_t n = std::size_t(na) * std::size_t(nk) * std::size_t(nc) * std::size_t(nj);
+        rec.H.assign(std::size_t(nlmh) * n, susceptibility::cplx{});
+        rec.J.assign(std::size_t(nlmj) * n, susceptibility::cplx{});
+        std::size_t col = 0;
+        for (int j = 1; j <= nj; ++j)
+            for (int ch = 1; ch <= nc; ++ch)
+                for (int kap = 1; kap <= nk; ++kap)
+                    for (int a = 1; a <= na; ++a, ++col) {
+                        for (int lm = 1; lm <= std::min(nlmh, heads.nlm()); ++lm)
+                            rec.H[at(lm - 1) + std::size_t(nlmh) * col] = heads(lm, a, kap, ch, j);
+                        for (int lm = 1; lm <= std::min(nlmj, tails.nlm()); ++lm)
+                            rec.J[at(lm - 1) + std::size_t(nlmj) * col] = tails(lm, a, kap, ch, j);
+                    }
+    };
+
+    // The overlaps of the heads and tails on the potential of the pass,
+    // with the parameters of the valence panel.
+    potpar::ParameterArrays left = *in.parameters;
+    potpar::SearchReport report;
+    const potpar::StageContext ctx{s, *in.potential, *in.parameters, report, [&run] { zivazo::CHECK_ABORT(run); },
+                                   &run.files.memory};
+    potpar::BND_POTPAR(ctx, 0);
+    potpar::BND_PARALLOC(ctx, 0);
+    const potpar::ParameterArrays& P = *in.parameters;
+    chiq::OvrparInput oi;
+    oi.nspin = s.nspin;
+    oi.norbs = s.norbs;
+    oi.nkap = c.nkap;
+    oi.locpro = s.locpro;
+    for (int t = 0; t < s.nsort(); ++t) {
+        const potpar::SortOrbitals& so = s.sorts[at(t)];
+        const potpar::SortSphere& sph = in.potential->sorts.at(at(t));
+        chiq::OvrparSort o;
+        o.lmaxb = so.lmaxb;
+        o.lmaxt = so.lmaxt;
+        o.znuc = so.znuc;
+        o.smt = sph.smt();
+        o.nrad = sph.mesh.nrad;
+        o.h = sph.mesh.h;
+        o.r = sph.mesh.r;
+        o.drdx = sph.mesh.dr;
+        for (int k = 1; k <= c.nkap; ++k)
+            for (int l = 0; l <= so.lmaxt; ++l) o.basis.push_back(s.is_basis(l, t, k - 1, 0));
+        // Every tail function carries the weight (a / S) / (2l + 1) of the
+        // band pass's parameters; inside the sphere a state is its heads
+        // less its one-centre tails, a sign the chi vertex takes itself.
+        for (int l = 0; l <= so.lmaxt; ++l) o.tail_scale.push_back(P.QALP(l, t));
+        oi.sorts.push_back(std::move(o));
+    }
+    for (int a = 0; a < s.natom(); ++a) oi.atom_sort.push_back(s.atom_sort[at(a)] + 1);
+    for (const susceptibility::Channel& sh : c.channels.shell_list()) oi.shells.push_back({sh.atom, sh.l});
+    oi.radsol = [&](int t, int spin, int k, std::vector<double>& phi, std::vector<double>& phidot) {
+        const potpar::SortOrbitals& so = s.sorts[at(t - 1)];
+        const potpar::SortSphere& sph = in.potential->sorts.at(at(t - 1));
+        const int n = sph.mesh.nrad, lmax = so.lmaxt;
+        const std::size_t cols = at(n + 1) * at(lmax + 1);
+        phi.assign(cols, 0.0);
+        phidot.assign(cols, 0.0);
+        std::vector<double> dphi(cols), dphid(cols), enu(at(lmax + 1));
+        for (int l = 0; l <= lmax; ++l) enu[at(l)] = P.ENU(l, t - 1, k - 1, 0, spin - 1);
+        radial::RADSOL(enu, phi, phidot, dphi, dphid, sph.rv.at(at(spin - 1)), lmax, n, sph.view(), so.lrtv);
+    };
+    oi.coefficients = [&P](int l, int t, int k, int spin) {
+        return radial::HeadTailCoefficients{P.AHK(l, t - 1, k - 1, 0, spin - 1), P.BHK(l, t - 1, k - 1, 0, spin - 1),
+                                            P.AJK(l, t - 1, k - 1, 0, spin - 1), P.BJK(l, t - 1, k - 1, 0, spin - 1)};
+    };
+    oi.book = &run.files.memory;
+    c.overlaps = chiq::CHI_OVRPAR(oi);
+    *in.parameters = left;
 }
 
 int ChiQPoint::partner(int c, int j) const { return t.ikq(j, star_ops[at(c - 1)]); }

@@ -14,9 +14,10 @@ void FLEX_DRIVER(zivazo::RunState& run) {
     CHI_SETUP(run, *f);
     switch (f->d.ini.method) {
         case 1:
-        case 2:
-            engine::TERMINATE(
-                "The flex mode's LMTO pass (FLX_LMTSCF with CHI_LMTCHI and FLX_LMTFLX) is not available in this build.");
+        case 2: {
+            auto state = std::make_unique<FlexPassState>();
+            bandmode::FLX_LMTSCF(run, f->task.TASK_CODE, lmt_pass_steps(run, *f, *state));
+        }
         case 4: {
             if (!f->d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
             auto state = std::make_unique<FlexPassState>();

@@ -2,7 +2,9 @@
 
 #include "bandmode/chi_task.h"
 #include "bandmode/correlated_shells.h"
+#include "bandmode/loop_steps.h"
 #include "chiq/chi_invchii.h"
+#include "susceptibility/chi_lmtvec.h"
 #include "bands/dos_velocities.h"
 #include "flex/chi_ftbchi.h"
 #include "flex/chi_setloc.h"
@@ -58,10 +60,11 @@ struct QStepFrame {
     QStepFrame(const QStepFrame&) = delete;
     QStepFrame& operator=(const QStepFrame&) = delete;
 
-    // Runs `step` inside the frame, the lattice window put back afterwards.
-    void run(bandmode::BandModeRun& d, const char* routine, const std::function<void()>& step) {
+    // Runs `step` inside the frame at the Fermi level `chem` (searched and
+    // updated), the lattice window put back afterwards.
+    void run(bandmode::BandModeRun& d, const char* routine, double& chem, const std::function<void()>& step) {
         flex::BandWindow lattice{d.window.nbfirst, d.window.nblast, d.window.nbcross};
-        flex::run_in_ftb_frame(frame, routine, d.hub.mesh.chem, lattice, step);
+        flex::run_in_ftb_frame(frame, routine, chem, lattice, step);
         d.window.nbfirst = lattice.first;
         d.window.nblast = lattice.last;
         d.window.nbcross = lattice.count;
@@ -380,21 +383,30 @@ void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     c.arrays.CHI_ALLOCATE('D', c.dims(0, ihi.NOMGCHI), c.flags, &run.files.memory);
 }
 
-void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
-    if (f.task.TASK_CODE != flex::TASK_CHI) return;
-    if (f.task.exchange()) step_not_available("The exchange sums and files (CHI_FTBJEY, CHI_WRITEJEY)");
+namespace {
+
+// What differs between the chi steps of the two passes: the step's name,
+// the Fermi level the frame searches, the set-up after the arrays are made
+// and the coefficient sets of a pair (star member k, irreducible point j).
+struct ChiStepMethod {
+    const char* routine = "";
+    double* chem = nullptr;
+    std::function<void()> prepare_run;
+    std::function<void(int j, int k, const ChiQPoint& qp)> vectors;
+};
+
+// The chi step of both passes on the context's bands (CHI_FTBCHI's loop):
+// the frame, per q-point and frequency the CHITET weights, the pair sums
+// (the method's coefficient sets, CHI_LBLKSUM, CHI_INTCHI), the group
+// average and the q-point's CHIFILE and SPFFILE.
+void chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const ChiStepMethod& m) {
     bandmode::BandModeRun& d = f.d;
-    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
-        step_not_available("The susceptibility step on the bands of a DMFT scheme (VUR_TTRVEL)");
-    if (!state.bands) engine::TERMINATE("The susceptibility step (CHI_FTBCHI) found no band step.");
-    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_FTBCHI");
-    attach_band_step(*state.chi, f, *state.bands);
     ChiRunContext& c = *state.chi;
     const flex::IhiSettings& ihi = f.ihi;
     susceptibility::ChiArrays& A = c.arrays;
 
     QStepFrame fr;
-    set_up_frame(fr, run, f, c, "CHI_FTBCHI", d.hub.meshes.nfrq + 1);
+    set_up_frame(fr, run, f, c, m.routine, d.hub.meshes.nfrq + 1);
     tetrahedra::BandWeights& ground = fr.ground;
     const std::vector<int>& irgrp = fr.irgrp;
     const bands::TtrvelResult& vel = fr.vel;
@@ -413,7 +425,7 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     r.iqmax = f.task.IQMAX;
     r.nomgchi = ihi.NOMGCHI;
     r.nkirr = c.nkirr;
-    r.frame = [&](const std::function<void()>& step) { fr.run(d, "CHI_FTBCHI", step); };
+    r.frame = [&](const std::function<void()>& step) { fr.run(d, m.routine, *m.chem, step); };
     r.allocate = [&](char mode) {
         A.CHI_ALLOCATE(mode, c.dims(window.count, ihi.NOMGCHI), c.flags, &run.files.memory);
         if (mode == 'A') {
@@ -422,8 +434,10 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         }
     };
     // The magnetic field and the occupancies feed only the exchange sums,
-    // whose tasks stop above.
-    r.prepare_run = [] {};
+    // whose tasks stop before the step.
+    r.prepare_run = [&] {
+        if (m.prepare_run) m.prepare_run();
+    };
     r.prepare = [&](int iq) {
         qp = prepare_q_point(f, c, iq);
         return qp.nkq();
@@ -441,7 +455,7 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         cs.first_band = window.first;
         cs.last_band = window.last;
         cs.broad = d.ini.broad;
-        cs.ef = d.hub.mesh.chem;
+        cs.ef = *m.chem;
         cs.lwave = ihi.LWAVE;
         cs.harmonics = ihi.TBHARM;
         cs.harmonics_parameter = vel.swave;
@@ -457,7 +471,7 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         susceptibility::CHI_SAVCHI(iq, n, A, *c.records);
     };
     r.pair = [&](int j, int k, int, int n) {
-        flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 1, c.vectors, A);
+        m.vectors(j, k, qp);
         susceptibility::CHI_LBLKSUM(A, c.channels, c.basis, window.first);
         susceptibility::IntchiInput in;
         in.wgt = reader.get();
@@ -496,15 +510,44 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     flex::CHI_FTBCHI(r);
 }
 
-void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
-    if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+}  // namespace
+
+void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    if (f.task.TASK_CODE != flex::TASK_CHI) return;
+    if (f.task.exchange()) step_not_available("The exchange sums and files (CHI_FTBJEY, CHI_WRITEJEY)");
     bandmode::BandModeRun& d = f.d;
     if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
-        step_not_available("The FLEX step on the bands of a DMFT scheme (VUR_TTRVEL)");
-    if (!state.bands) engine::TERMINATE("The FLEX step (FLX_FTBFLX) found no band step.");
-    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_FTBFLX");
+        step_not_available("The susceptibility step on the bands of a DMFT scheme (VUR_TTRVEL)");
+    if (!state.bands) engine::TERMINATE("The susceptibility step (CHI_FTBCHI) found no band step.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_FTBCHI");
+    attach_band_step(*state.chi, f, *state.bands);
     ChiRunContext& c = *state.chi;
-    attach_band_step(c, f, *state.bands, "FLX_FTBFLX");
+    ChiStepMethod m;
+    m.routine = "CHI_FTBCHI";
+    m.chem = &d.hub.mesh.chem;
+    m.vectors = [&c](int j, int k, const ChiQPoint& qp) {
+        flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 1, c.vectors, c.arrays);
+    };
+    chi_step(run, f, state, m);
+}
+
+namespace {
+
+// What differs between the FLEX steps of the two passes: the step's name,
+// the Fermi level the frame searches, the coefficient sets of a pair (star
+// member k, irreducible point j, its partner the point q itself) and, for
+// the LMTO bases, the overlaps of the correlated shells.
+struct FlexStepMethod {
+    const char* routine = "";
+    double* chem = nullptr;
+    std::function<void(int j, int k, const ChiQPoint& qp)> vectors;
+    const chiq::OverlapParameters* overlaps = nullptr;
+};
+
+// The FLEX step of both passes on the context's bands (FLX_FTBFLX's loop).
+void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const FlexStepMethod& m) {
+    bandmode::BandModeRun& d = f.d;
+    ChiRunContext& c = *state.chi;
     if (!c.flex_meshes) c.flex_meshes = make_flex_meshes(f, c);
     const FlexMeshes& fm = *c.flex_meshes;
     const flex::IhiSettings& ihi = f.ihi;
@@ -514,7 +557,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     const int nspin = d.ini.nspin, norbs = d.ini.norbs;
 
     QStepFrame fr;
-    set_up_frame(fr, run, f, c, "FLX_FTBFLX", 1);
+    set_up_frame(fr, run, f, c, m.routine, 1);
     flex::BandWindow window;
 
     // The interaction's look-up leaves Re W in wintq and Im W in chi0q.
@@ -549,6 +592,8 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     si.wflx = wflx;
     si.wfsh = ihi.OMGSUM;
     si.ksumlist = ihi.KSUMLIST;
+    si.overlaps = m.overlaps;
+    si.basis = m.overlaps ? &c.basis : nullptr;
     std::vector<double> moments;
 
     flex::FlexTetSettings ts;
@@ -581,7 +626,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     r.numlow = ihi.NUMLOW;
     r.numtop = ihi.NUMTOP;
     r.lift = run.lift;
-    r.frame = [&](const std::function<void()>& step) { fr.run(d, "FLX_FTBFLX", step); };
+    r.frame = [&](const std::function<void()>& step) { fr.run(d, m.routine, *m.chem, step); };
     r.energy_window = [&] { return fr.window; };
     r.allocate = [&](char mode, const flex::BandWindow& w) {
         window = w;
@@ -611,7 +656,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     };
     r.prepare = [&](int iq, flex::FlexQSum& sum, flex::FlexQFinish& finish) {
         qp = prepare_q_point(f, c, iq);
-        const double chem = d.hub.mesh.chem;
+        const double chem = *m.chem;
         ts.efermi = si.efermi = chem;
         ts.q = {qp.q[0], qp.q[1], qp.q[2]};
         ts.harmpar = fr.vel.swave;  // the extended-s harmonic's shift at this Fermi level
@@ -632,7 +677,7 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
         sum.element = [&](int k) { return qp.star_ops[at(k - 1)]; };
         sum.weights = [&](int k) { flex::FLX_FLXTET(k, *tm, ts, F); };
         sum.vectors = [&](int j, int k) {
-            flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 2, c.vectors, A);
+            m.vectors(j, k, qp);
             zivazo::CHECK_ABORT(run);
         };
         sum.interaction = &fi;
@@ -665,6 +710,26 @@ void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     flex::FLX_FTBFLX(r, A, F);
 }
 
+}  // namespace
+
+void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+    bandmode::BandModeRun& d = f.d;
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
+        step_not_available("The FLEX step on the bands of a DMFT scheme (VUR_TTRVEL)");
+    if (!state.bands) engine::TERMINATE("The FLEX step (FLX_FTBFLX) found no band step.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_FTBFLX");
+    ChiRunContext& c = *state.chi;
+    attach_band_step(c, f, *state.bands, "FLX_FTBFLX");
+    FlexStepMethod m;
+    m.routine = "FLX_FTBFLX";
+    m.chem = &d.hub.mesh.chem;
+    m.vectors = [&c](int j, int k, const ChiQPoint& qp) {
+        flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 2, c.vectors, c.arrays);
+    };
+    flex_step(run, f, state, m);
+}
+
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     bandmode::FtbFlexPassSteps s;
     s.setchi = [&run, &f, &state] { state.setchi = set_chi(run, f); };
@@ -692,6 +757,65 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     };
     s.ftbchi = [&run, &f, &state] { ftb_chi_step(run, f, state); };
     s.flex = [&run, &f, &state] { ftb_flex_step(run, f, state); };
+    return s;
+}
+
+void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in) {
+    if (f.task.TASK_CODE != flex::TASK_CHI) return;
+    if (f.task.exchange())
+        engine::TERMINATE("The exchange sums and files of the LMTO pass (MAGPAR, CHI_WRITEJEY) are not available in this build.");
+    bandmode::BandModeRun& d = f.d;
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
+        engine::TERMINATE("The susceptibility step on the LMTO bands of a DMFT scheme (VUR_TTRVEL) is not available in this build.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_LMTCHI");
+    ChiRunContext& c = *state.chi;
+    attach_lmto_pass(c, run, f, in, "CHI_LMTCHI");
+    ChiStepMethod m;
+    m.routine = "CHI_LMTCHI";
+    m.chem = in.ef;
+    m.prepare_run = [&c] { susceptibility::take_overlaps(c.arrays, c.overlaps); };
+    m.vectors = [&c](int j, int k, const ChiQPoint&) {
+        susceptibility::CHI_LMTVEC(j, k, 1, 1, c.vectors.carry, c.arrays);
+    };
+    chi_step(run, f, state, m);
+}
+
+void lmt_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in) {
+    if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+    bandmode::BandModeRun& d = f.d;
+    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
+        engine::TERMINATE("The FLEX step on the LMTO bands of a DMFT scheme (VUR_TTRVEL) is not available in this build.");
+    if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_LMTFLX");
+    ChiRunContext& c = *state.chi;
+    attach_lmto_pass(c, run, f, in, "FLX_LMTFLX");
+    FlexStepMethod m;
+    m.routine = "FLX_LMTFLX";
+    m.chem = in.ef;
+    m.vectors = [&c](int j, int k, const ChiQPoint&) {
+        susceptibility::CHI_LMTVEC(j, k, 1, 2, c.vectors.carry, c.arrays);
+    };
+    m.overlaps = &c.overlaps;
+    flex_step(run, f, state, m);
+}
+
+bandmode::LmtFlexPassSteps lmt_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
+    bandmode::LmtFlexPassSteps s;
+    s.setchi = [&run, &f, &state] { state.setchi = set_chi(run, f); };
+    s.setloc = [&run, &f, &state] { set_loc(run, f, state); };
+    // The chi and FLEX steps read the coefficients of every band of the
+    // pass, with the pass's own tables.
+    if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX)
+        f.d.keep_all_bands = f.d.keep_band_pass = true;
+    s.loop = bandmode::band_loop_steps(run, f.d);
+    const auto with_pass = s.loop.with_band_pass;
+    s.lmtchi = [&run, &f, &state, with_pass] {
+        if (f.task.TASK_CODE != flex::TASK_CHI) return;
+        with_pass([&](const bandmode::LmtoOpticsInput& in) { lmt_chi_step(run, f, state, in); });
+    };
+    s.flex = [&run, &f, &state, with_pass] {
+        if (f.task.TASK_CODE != flex::TASK_FLEX) return;
+        with_pass([&](const bandmode::LmtoOpticsInput& in) { lmt_flex_step(run, f, state, in); });
+    };
     return s;
 }
 

@@ -44,6 +44,11 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
 // CHI_FTBHIQ: the task on the tight-binding bands; true when it ran.
 bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb);
 
+// The band pass's LMTO bands of panel 1 as the tasks read them: the band
+// table of the band list, the energies on the weights mesh and the window
+// search; `ef` starts the tasks' Fermi search.
+OpticsBands lmto_pass_bands(const BandModeRun& d, const bands::BandPassArrays& a, double ef);
+
 // CHI_LMTHIQ: the task on the band pass's LMTO bands; `ef` is the run's
 // Fermi level, the start of the search and the level found, which stays in
 // force for the iteration.  True when it ran.

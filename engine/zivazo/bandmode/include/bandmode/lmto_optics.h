@@ -38,6 +38,7 @@ struct LmtoOpticsInput {
     potpar::BlochSumCache* bloch_sums = nullptr;                 // sums the loop keeps (null: summed here)
     std::string scratch;                                         // prefix of the task's record files
     double* ef = nullptr;                                        // the run's Fermi level: start, and the one found
+    BandPassWork* work = nullptr;  // the pass itself when the Bands step kept it (keep_band_pass)
 };
 
 // The transport task (LMT_TRANSP) runs after it on the same matrices and

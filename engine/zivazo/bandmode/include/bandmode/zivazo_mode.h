@@ -69,6 +69,9 @@ struct BandModeRun {
     // The band pass keeps the coefficients of every band for a later step
     // (also when no optics or transport task asks for them).
     bool keep_all_bands = false;
+    // The Bands step keeps its pass (the work with the panel's arrays and
+    // record tables) for a later step of the same iteration.
+    bool keep_band_pass = false;
     // The structure constants of the loop's first steps.
     lattice::LatticeInput lattice_geometry;
     lattice::LatticeLists lattice_lists;

@@ -8,6 +8,8 @@
 // weights meshes.
 
 #include "bandmode/ftb_band_step.h"
+#include "bandmode/lmto_optics.h"
+#include "chiq/chi_ovrpar.h"
 #include "bandmode/optics_run.h"
 #include "flex/chi_ftbvec.h"
 #include "flex/chi_text_files.h"
@@ -48,6 +50,7 @@ struct FlexMeshes {
 };
 
 struct ChiRunContext {
+    bool tight_binding = true;  // the channels lie in HOPFILE's basis (else the LMTO basis)
     tbmodel::ModelBasis model;  // the tight-binding basis of HOPFILE
     susceptibility::ChiChannels channels;
     susceptibility::ChiFlags flags;
@@ -67,19 +70,33 @@ struct ChiRunContext {
     int nkirr = 0;
     // The FLEX step's meshes, made when that step first needs them.
     std::unique_ptr<FlexMeshes> flex_meshes;
+    // The LMTO basis: tail energies of the valence panel, the largest l of
+    // the one-centre expansions, and the radial overlaps of the heads and
+    // tails of the band pass's potential (CHI_OVRPAR).
+    int nkap = 1, lmxt = -1;
+    chiq::OverlapParameters overlaps;
     // The arrays' sizes for a window of `nbw` bands.
     susceptibility::ChiDims dims(int nbw, int nomgchi) const;
 };
 
 // Everything but the bands, from the set-up and the SetChi step's names
-// (the local sums need no bands).  Stops naming `routine` when HUBFILE
-// names no correlated shell in the tight-binding basis.
+// (the local sums need no bands).  The channels lie in the tight-binding
+// basis of HOPFILE for the tight-binding method, else in the LMTO basis of
+// INIFILE's valence panel.  Stops naming `routine` when HUBFILE names no
+// correlated shell in that basis.
 std::unique_ptr<ChiRunContext> make_chi_context(zivazo::RunState& run, const FlexRun& f,
                                                 const flex::SetchiResult& setchi, const char* routine);
 // The bands of the FTBands step and its eigenvector records (the band step
 // keeps them when the run's task asks for a q-resolved step).
 void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep& step,
                       const char* routine = "CHI_FTBCHI");
+
+// The bands and coefficient records of the LMTO band pass the Bands step
+// kept, the carry of its coefficients of every band (heads and tails) and
+// the overlaps of its heads and tails; the pass's potential parameters of
+// the valence panel are made again for them and put back afterwards.
+void attach_lmto_pass(ChiRunContext& c, zivazo::RunState& run, const FlexRun& f, const bandmode::LmtoOpticsInput& in,
+                      const char* routine);
 
 // The tables of one q-point: BZMESH and DELMSW, the element of every member
 // of its star, the weights meshes of CHITET, and the q set-up of the carry

@@ -86,4 +86,25 @@ void set_loc(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 // (ftb_chi_step) and FLEX (ftb_flex_step).
 bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
+// The LmtChi step (CHI_LMTCHI) of a susceptibility run on the band pass the
+// Bands step kept: the same frame and sums as the tight-binding chi step,
+// with the coefficients of every band carried by CHI_LMTVEC (heads and
+// tails) and the vertices of CHI_LBLKSUM on the overlaps of CHI_OVRPAR.
+// The exchange tasks and the DMFT schemes stop naming what is not built.
+void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in);
+
+// The FLEX step (FLX_LMTFLX) of a self-energy run on the band pass the
+// Bands step kept: the same frame and sums as the tight-binding FLEX step,
+// with the coefficients carried by CHI_LMTVEC and the projections of
+// FLX_SIGMAQ on the overlaps of the correlated shells (CHI_OVRPAR).  The
+// DMFT schemes stop naming what is not built.
+void lmt_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in);
+
+// The steps of FLX_LMTSCF on the set-up `f`: SetChi and SetLoc as in the
+// tight-binding pass (the channels in the LMTO basis), the band mode's LMTO
+// steps of one iteration on the stored density (the band pass keeping the
+// coefficients of every band and itself for a chi or FLEX task), then
+// LmtChi (lmt_chi_step) and FLEX (lmt_flex_step).
+bandmode::LmtFlexPassSteps lmt_pass_steps(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
+
 }  // namespace flexmode

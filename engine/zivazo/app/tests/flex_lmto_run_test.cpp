@@ -1,0 +1,242 @@
+// The flex mode's LMTO pass on converged copper with atomic spheres: the
+// pass runs the set-up's file steps, then the band mode's LMTO steps of one
+// iteration on the stored density, then the chi step on the LMTO bands.
+//
+// The check of the chi sums: with the s, p and d shells of the atom all
+// correlated, the sum over the shells' orbitals of the vertex between two
+// band states is their overlap inside the sphere, which the atomic-sphere
+// normalisation of the eigenvectors makes the unit matrix (up to the tails
+// of l > 2).  At q = 0 and w = 0 the sum of chi0 over the diagonal channel
+// pairs (m1 = m2, m3 = m4) of every shell pair then keeps only the
+// intraband term, minus the density of states at the Fermi level that the
+// band pass's tetrahedron integration prints (EF,TOS,DOS): a different
+// code path from the channel vertices and the pair weights.  The bands at
+// the Fermi level keep about 1 % of their norm in the tails of l > 2, which
+// the sum counts squared: it lies 2 % short.  At w > 0 the intraband term
+// vanishes and so does the sum.  The chi step takes the bands within
+// 0.3 Ry of the Fermi level (six of them).
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+class FlexLmtoRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<Folder>("flexlmto");
+        copy_example(*folder_, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}});
+        EngineRun scf(*folder_, "cu", "cu.ctr");
+        ASSERT_EQ(scf.wait(), 0);
+        ASSERT_TRUE(converged(scf.out())) << scf.out();
+        fs::copy_file(folder_->path("cu.scf"), folder_->path("cu.scs"), fs::copy_options::overwrite_existing);
+        folder_->write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 2\n wminchi = 0.0\n"
+                                 " wmaxchi = 0.2\n distchi = linear\n bndlow = 0.3\n bndtop = 0.3\n<SECTION=FILE>\n outfile = stdout\n");
+        folder_->write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 2 2 2\nnqpnt = 0\n");
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static void write_hub(const std::vector<std::string>& shells) {
+        std::string text = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = " +
+                           std::to_string(shells.size()) + "\n";
+        for (const std::string& s : shells) text += "<SECTION=CORR>\n cstate = " + s + "\n";
+        folder_->write("cu.hub", text);
+    }
+
+    // The steps started after the set-up's last one.
+    static std::vector<std::string> pass_steps(const std::string& out) {
+        std::vector<std::string> started;
+        const std::size_t setup_end = out.find("***** MakeUPG  finished");
+        if (setup_end == std::string::npos) return started;
+        for (std::size_t p = out.find("***** ", setup_end + 1); p != std::string::npos; p = out.find("***** ", p + 1)) {
+            const std::string line = out.substr(p, out.find('\n', p) - p);
+            if (line.find(" started ") != std::string::npos) {
+                std::string name = line.substr(6, 8);
+                name.erase(name.find_last_not_of(' ') + 1);
+                started.push_back(name);
+            }
+        }
+        return started;
+    }
+
+    struct FrequencySum {
+        double w = 0.0;
+        std::complex<double> sum;
+        int count = 0;
+    };
+    // Per frequency of CHIFILE, the sum of the values whose orbital labels
+    // pair as (m, m, m', m').
+    static std::vector<FrequencySum> diagonal_sums(const std::string& text) {
+        std::istringstream in(text);
+        std::vector<FrequencySum> sums;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("! Frequency") != std::string::npos) {
+                sums.push_back({});
+                std::istringstream(line) >> sums.back().w;
+                continue;
+            }
+            const std::size_t bang = line.find('!');
+            if (sums.empty() || line.rfind(" (", 0) != 0 || bang == std::string::npos || line.size() < bang + 1 + 43)
+                continue;
+            const std::string labels = line.substr(bang + 1);
+            auto label = [&](int i) { return labels.substr(static_cast<std::size_t>(11 * i), 10); };
+            if (label(0) != label(1) || label(2) != label(3)) continue;
+            char c;
+            double re = 0.0, im = 0.0;
+            std::istringstream(line) >> c >> re >> c >> im;
+            sums.back().sum += std::complex<double>(re, im);
+            ++sums.back().count;
+        }
+        return sums;
+    }
+
+    static inline std::unique_ptr<Folder> folder_;
+};
+
+TEST_F(FlexLmtoRun, ChiAtZeroQSummedOverTheWholeBasisIsTheIntrabandTerm) {
+    write_hub({"Cu@1::4s", "Cu@1::4p", "Cu@1::3d"});
+    folder_->write("chi.ctr", "cu\nini+str+scs+hub+ihi+pnt\ngetchi+1to1from3 flex:\n");
+    EngineRun run(*folder_, "cu", "chi.ctr");
+    ASSERT_EQ(run.wait(), 0) << run.out();
+    const std::string out = run.out();
+    EXPECT_EQ(pass_steps(out), (std::vector<std::string>{"SetChi", "SetLoc", "Strmsh", "Scrcon", "FullPOT", "Bands",
+                                                          "DMFT", "LmtChi", "FLEX"}))
+        << out;
+    // One pass on the stored density: no iteration heading.
+    EXPECT_EQ(out.find("ITERATION"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Stopped"), std::string::npos) << out;
+    const double dos = last_number_after(out, " EF,TOS,DOS==", 2);
+    ASSERT_GT(dos, 1.0) << out;
+
+    const std::string chi = read_file(folder_->path("chi1"));
+    const std::vector<FrequencySum> sums = diagonal_sums(chi);
+    ASSERT_EQ(sums.size(), 3u) << chi;
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+        const FrequencySum& f = sums[j];
+        SCOPED_TRACE("w = " + std::to_string(f.w));
+        EXPECT_NEAR(f.w, 0.1 * static_cast<double>(j), 1e-6);
+        // (1 + 3 + 5)^2 diagonal pairs.
+        EXPECT_EQ(f.count, 81);
+        EXPECT_NEAR(f.sum.imag(), 0.0, 1e-3 * dos);
+        if (j == 0)
+            EXPECT_NEAR(-f.sum.real(), dos, 0.03 * dos) << chi;
+        else
+            EXPECT_NEAR(f.sum.real(), 0.0, 0.005 * dos);
+    }
+}
+
+// The FLEX chain on the LMTO bands of copper (getchi, setint, sigmaq) on a
+// 4 x 4 x 4 mesh, the q-mesh the band mesh itself, with the d shell
+// correlated.  Without an interaction (F0 = 0) W and so the self-energy
+// vanish identically; with F0 = 0.2 Ry the imaginary part of the diagonal
+// has the sign of the retarded self-energy below the Fermi level (and the
+// file's opposite sign above it) and nearly vanishes at the Fermi level.
+class FlexLmtoChain : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<Folder>("flexlmto_chain");
+        copy_example(*folder_, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}});
+        EngineRun scf(*folder_, "cu", "cu.ctr");
+        ASSERT_EQ(scf.wait(), 0);
+        fs::copy_file(folder_->path("cu.scf"), folder_->path("cu.scs"), fs::copy_options::overwrite_existing);
+        folder_->write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 2\n wminchi = -0.2\n"
+                                 " wmaxchi = 0.2\n distchi = linear\n nomgflx = 2\n wminflx = -0.2\n wmaxflx = 0.2\n"
+                                 " distflx = linear\n bndlow = 0.3\n bndtop = 0.3\n<SECTION=FILE>\n outfile = stdout\n");
+        folder_->write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 4 4 4\nnqpnt = 0\n");
+        hub(0.2);
+        run_key("getchi+1to8from8");
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static void hub(double f0) {
+        folder_->write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = 1\n"
+                                 "<SECTION=CORR>\n cstate = Cu@1::3d\n f0 = " + std::to_string(f0) + "\n");
+    }
+    static std::string run_key(const std::string& key) {
+        folder_->write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\n" + key + " flex:\n");
+        EngineRun run(*folder_, "cu", "run.ctr");
+        EXPECT_EQ(run.wait(), 0) << key << "\n" << run.out();
+        return run.out();
+    }
+
+    struct Block {
+        bool imaginary = false;
+        std::vector<std::vector<double>> rows;
+    };
+    // The 5 x 5 blocks of SIGFILE, real and imaginary, in file order.
+    static std::vector<Block> blocks(const std::string& text) {
+        std::istringstream in(text);
+        std::vector<Block> out;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("REAL,") != std::string::npos || line.find("IMAG,") != std::string::npos) {
+                out.push_back({line.find("IMAG,") != std::string::npos, {}});
+                continue;
+            }
+            if (out.empty() || out.back().rows.size() == 5 || line.find('!') == std::string::npos) continue;
+            std::istringstream l(line.substr(0, line.find('!')));
+            std::vector<double> row;
+            for (double x; l >> x;) row.push_back(x);
+            if (row.size() == 5) out.back().rows.push_back(row);
+        }
+        return out;
+    }
+
+    static inline std::unique_ptr<Folder> folder_;
+};
+
+TEST_F(FlexLmtoChain, SelfEnergyVanishesWithoutInteractionAndHasTheRetardedSignWithIt) {
+    struct Case {
+        double f0;
+        bool zero;
+    };
+    for (const Case c : {Case{0.0, true}, Case{0.2, false}}) {
+        SCOPED_TRACE("f0 = " + std::to_string(c.f0));
+        hub(c.f0);
+        // The runs refuse to overwrite their files.
+        for (const std::string& name : folder_->entries())
+            if (name.rfind("int", 0) == 0 || name == "sig1" || name == "pai1") fs::remove(folder_->path(name));
+        run_key("setint+1to8from8");
+        const std::string out = run_key("sigmaq+1to1from8");
+        // At run level 2 the FLEX step ends the run once it has done its task.
+        EXPECT_NE(out.find(" No SCF loop"), std::string::npos) << out;
+        const std::vector<Block> b = blocks(read_file(folder_->path("sig1")));
+        // Real and imaginary parts at w = -0.2, 0 and 0.2 Ry.
+        ASSERT_EQ(b.size(), 6u);
+        double largest = 0.0;
+        for (const Block& k : b) {
+            ASSERT_EQ(k.rows.size(), 5u);
+            for (const auto& row : k.rows)
+                for (double x : row) largest = std::max(largest, std::abs(x));
+        }
+        if (c.zero) {
+            EXPECT_EQ(largest, 0.0);
+            continue;
+        }
+        EXPECT_GT(largest, 1e-3);
+        // The file holds the retarded Im Sigma below E_F and its negative
+        // above: -Im Sigma(-0.2) >= 0 and Im Sigma(0.2) >= 0 on the
+        // diagonal, and at E_F (no states between E_F and E_F + w) almost
+        // nothing.
+        const Block &below = b[1], &at_ef = b[3], &above = b[5];
+        ASSERT_TRUE(below.imaginary && at_ef.imaginary && above.imaginary);
+        for (std::size_t m = 0; m < 5; ++m) {
+            SCOPED_TRACE("m = " + std::to_string(static_cast<int>(m) - 2));
+            EXPECT_LT(below.rows[m][m], 0.0);
+            EXPECT_GT(above.rows[m][m], 0.0);
+            EXPECT_LT(std::abs(at_ef.rows[m][m]), 0.05 * std::min(-below.rows[m][m], above.rows[m][m]));
+        }
+        EXPECT_TRUE(fs::exists(folder_->path("pai1")));
+    }
+}
+
+}  // namespace
