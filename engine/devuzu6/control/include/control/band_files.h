@@ -29,6 +29,9 @@ struct OlderBandRun : bandmode::BandModeRun {
         cache_owner = "devuzu6";
         han_no_root_text = " NO ROOT FOUND IN <GAROOT>";
     }
+    // The odf task's internal energy points per frequency step (ODFFILE
+    // nenropt).
+    int odf_nenr = 2;
 };
 
 // The codes of the older file rules, in the order they are applied.
@@ -51,6 +54,9 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d);
 // mesh(i) = EminGRF + i (EmaxGRF - EminGRF) / nEnrGRF, i = 0..nEnrGRF, and
 // the tetrahedron mesh.
 void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::GreenTaskSettings& green);
+
+// The odf task's nenropt from the control section of ODFFILE (default 2).
+int READODF_NENR(const std::string& path);
 
 // READINI, READSTR, BND_STORAGE, TESTINP and the settings listing, in that
 // order.
