@@ -252,8 +252,9 @@ TEST(Devuzu6LmtoLoop, TheTaylorKeyOnAndOffGiveOneCopper) {
 // The odf task of lda+sgm on the LMTO bands (Cu with atomic spheres, s p d
 // heads on two tail energies, a constant self-energy -0.05 i on the d
 // orbitals, a broadening of 0.02 Ry, the window below E_F = 0.6 Ry in the d
-// band): a cubic crystal's tensor is isotropic, eps_2 of an absorbing
-// crystal is positive at every frequency, and the tensor of w = 0 is zero.
+// band): eps_2 of an absorbing crystal is positive at every frequency, the
+// cubic group's average leaves a multiple of the unit tensor, and the
+// tensor of w = 0 is zero.
 // Without a HUBFILE of that scheme the task returns at once, leaving the
 // settings file as it was.
 TEST(Devuzu6LmtoLoop, OdfTaskGivesAnIsotropicPositiveEps2) {
