@@ -2,7 +2,7 @@
 // (one record group per k-point) and as a POLFILE (one block of k-point
 // records per frequency) of two atoms of one sort with s and p orbitals,
 // two spins, three bands and three points of the mesh for weights; then as
-// the control part of the older engine's GRFFILE.
+// the control part of the older engine's GRFFILE and of its ODFFILE.
 #include "bands/band_file_reader.h"
 #include "control/band_files.h"
 #include "fuzz_support.h"
@@ -59,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         taskfiles::TaskShared shared;
         taskfiles::GreenTaskSettings green;
         devuzu6::READGRF_CTRL(grf, shared, green);
+    });
+    const std::string odf = fuzzing::write_input("case.odf", data, size);
+    fuzzing::run_reader([&] {
+        static volatile int sink = 0;
+        sink = sink + devuzu6::READODF_NENR(odf);
     });
     return 0;
 }

@@ -280,27 +280,70 @@ TEST(Devuzu6LmtoLoop, TheTaylorKeyOnAndOffGiveOneCopper) {
         EXPECT_NEAR(gamma[0][i] - ef[0], gamma[1][i] - ef[1], 1e-3) << "Gamma level " << i + 1;
 }
 
-// A run that asks for the file of a task driver this build lacks stops at
-// that driver's step, after its band pass, instead of ending without the
-// file.
-TEST(Devuzu6LmtoLoop, TaskDriversThisBuildLacksStopAtTheirStep) {
-    struct Task {
-        std::string code, file, step, message;
+// The odf task of lda+sgm on the LMTO bands (Cu with atomic spheres, s p d
+// heads on two tail energies, a constant self-energy -0.05 i on the d
+// orbitals, a broadening of 0.02 Ry, the window below E_F = 0.6 Ry in the d
+// band): eps_2 of an absorbing crystal is positive at every frequency, the
+// cubic group's average leaves a multiple of the unit tensor, and the
+// tensor of w = 0 is zero.
+// Without a HUBFILE of that scheme the task returns at once, leaving the
+// settings file as it was.
+TEST(Devuzu6LmtoLoop, OdfTaskGivesAnIsotropicPositiveEps2) {
+    const auto d_block = [](double c) {
+        std::string rows;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) rows += i == j ? " " + std::to_string(c) : " 0.0";
+            rows += "\n";
+        }
+        return rows;
     };
-    const Task tasks[] = {
-        {"odf", "case.opt", "LmtOpt", "The LMTO odf driver LMT_ODFRUN is not available in this build."},
-    };
-    for (const auto& t : tasks) {
-        Folder run("devuzu6_lmto_task");
-        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
-                                       {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}});
-        run.write("cu." + t.code, read_file(std::string(SORVANE_EXAMPLES_DIR) + "taskfiles/" + t.file));
-        run.write("cu.ctr", "cu\nini+str+scs\ncon+scf+" + t.code + "\n");
+    const Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                      {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.001"}};
+    const std::string odf_ctrl = "<FILE=ODFFILE,INPUT=MODERN>\n<section=ctrl>\n nOmgOPT = 2\n WminOPT = 0.0\n WmaxOPT = 0.4\n"
+                                 " NenrOPT = 1\n nDiv(:) = 4 4 4\n";
+    {
+        Folder run("devuzu6_lmto_odf_plain");
+        copy_older_example(run, "cu", edits);
+        run.write("cu.odf", odf_ctrl);
+        run.write("cu.ctr", "cu\nini+str+scs\ncon+scf+odf\n");
         EngineRun r = run_older(run, "cu", "cu.ctr");
-        EXPECT_EQ(r.wait(), 1) << t.code << r.out();
-        EXPECT_TRUE(holds(r.out(), "***** Bands    finished")) << t.code << r.out();
-        EXPECT_TRUE(holds(r.out(), "***** " + t.step)) << t.code << r.out();
-        EXPECT_TRUE(holds(r.out(), " " + t.message + "\n")) << t.code << r.out();
+        EXPECT_EQ(r.wait(), 3) << r.out();
+        EXPECT_EQ(read_file(run.path("cu.odf")), odf_ctrl);
+    }
+    Folder run("devuzu6_lmto_odf");
+    copy_older_example(run, "cu", edits);
+    std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                      "<section=dmft>\n efermi = 0.6\n brddmf = -0.02\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n"
+                      "<section=sgmp>\n nmse = 1\n";
+    for (const char* w : {"-3.0", "3.0"})
+        hub += std::string(" cState=Cu@1::3d ; wMse = ") + w + "\n t\n" + d_block(0.0) + " t\n" + d_block(-0.05);
+    run.write("cu.hub", hub);
+    run.write("cu.odf", odf_ctrl);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+odf\n");
+    EngineRun job = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(job.wait(), 3) << job.out();  // one iteration, not converged
+    EXPECT_TRUE(holds(job.out(), "***** LmtOpt   finished")) << job.out();
+    const std::string odf = read_file(run.path("cu.odf"));
+    std::istringstream in(odf);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 11u + 3u) << odf;
+    for (std::size_t i = 0; i <= 2; ++i) {
+        std::istringstream row(lines[11 + i]);
+        double w = -1;
+        std::vector<double> e(9, -1.0);
+        row >> w;
+        for (double& x : e) row >> x;
+        EXPECT_NEAR(w, 0.2 * static_cast<double>(i), 1e-12);
+        if (i > 0) {
+            EXPECT_GT(e[0], 0.0) << odf;
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const double want = i == 0 || r != c ? 0.0 : e[0];
+                EXPECT_NEAR(e[static_cast<std::size_t>(r + 3 * c)], want, 1e-4 * std::abs(e[0]) + 1e-30)
+                    << "w " << w << " element " << r << c << "\n" << odf;
+            }
     }
 }
 

@@ -168,21 +168,17 @@ TEST(Devuzu6TightBindingExample, FatBandsAlongTheLines) {
     EXPECT_EQ(read_file((run.dir / "sc.fat").string()), fat);
 }
 
-// The tasks of the loop that this build lacks are refused before the band
-// pass, naming them.
-TEST(Devuzu6TightBindingExample, MissingTasksAreRefusedBeforeTheBands) {
-    struct Case {
-        std::string runmode, message;
-    };
-    for (const Case& c : {Case{"odf", " The odf task of the tight-binding loop (FTB_ODFRUN) is not available in this build.\n"}}) {
-        Folder run("devuzu6_tb_sc_" + c.runmode);
-        copy_example(run);
-        run.write("sc.ctr", "sc\nini+str+hop\n" + c.runmode + "\n");
-        EngineRun r = run_sc(run);
-        EXPECT_EQ(r.wait(), 1) << r.out();
-        EXPECT_TRUE(holds(r.out(), c.message)) << r.out();
-        EXPECT_FALSE(holds(r.out(), "***** FTBands  finished")) << r.out();
-    }
+// The odf task belongs to the real-axis self-energy of lda+sgm: without it
+// (no HUBFILE) the task driver returns at once, after a band pass that
+// made no DMFT records, and writes no ODFFILE.
+TEST(Devuzu6TightBindingExample, OdfTaskWithoutTheRealAxisSchemeReturnsAtOnce) {
+    Folder run("devuzu6_tb_sc_odf_plain");
+    copy_example(run);
+    run.write("sc.ctr", "sc\nini+str+hop\nodf\n");
+    EngineRun r = run_sc(run);
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    EXPECT_TRUE(holds(r.out(), "***** FTBands  finished")) << r.out();
+    EXPECT_FALSE(std::filesystem::exists(run.dir / "sc.odf")) << r.out();
 }
 
 // The number after the last `label` in the listing.
@@ -839,6 +835,60 @@ TEST(Devuzu6TightBindingExample, RationalPassWithoutSelfEnergyWritesTheBandDensi
     EXPECT_NEAR(v[4], 5.0, 1e-14) << text;
     EXPECT_NEAR(v[5], 1.0, 1e-14) << text;
     for (int i : {6, 7, 8}) EXPECT_NEAR(v[i], 0.0, 1e-14) << text;
+}
+
+// The odf task of lda+sgm on the band pass's matrices: with the constant
+// self-energy -0.05 i (the rational form's Sigma(infinity), no pole
+// weight), no broadening and E_F = 0.1, ODFFILE holds the Kubo-Greenwood
+// eps_2(w) of the s band with Lorentzian spectral functions, averaged over
+// the 8^3 mesh (numpy: engine/devuzu6/response/odf/tests/odf_kubo_reference.py),
+// isotropic, reached through the irreducible points and the cubic group's
+// average.  The next run takes its settings from the file and writes it
+// again.
+TEST(Devuzu6TightBindingExample, OdfTaskGivesTheKuboGreenwoodEps2OfTheBand) {
+    const double reference[] = {2.1947742677e+01, 4.6717386102e+00, 1.4503014166e+00, 5.9139277010e-01};
+    Folder run("devuzu6_tb_sc_odf");
+    // The DMFT schemes need a temperature; the odf task does not read it.
+    copy_example(run, "temp = 0.0\nndiv(:) = 12 12 12", "temp = 0.001\nndiv(:) = 8 8 8");
+    run.write("sc.ctr", "sc\nini+str+hop+hub\nodf\n");
+    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                        "<section=dmft>\n efermi = 0.1\n brddmf = 0.0\n<section=corr>\n cstate = X@1::1s\n npol = 1\n"
+                        "<section=ratp>\n cState=X@1::1s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n t\n 0.0\n t\n -0.05\n"
+                        "!!! V\n iPol = 1\n t\n 0.0\n t\n 0\n!!! W\n iPol = 1\n t\n 0.0\n t\n 0\n"
+                        "!!! P\n iPol = 1\n t\n 5\n t\n 0\n!!! O\n iPol = 1\n t\n 1\n t\n 0\n");
+    run.write("sc.odf", "<FILE=ODFFILE,INPUT=MODERN>\n<section=ctrl>\n nOmgOPT = 4\n WminOPT = 0.0\n WmaxOPT = 0.4\n"
+                        " NenrOPT = 3\n nDiv(:) = 8 8 8\n");
+    std::string first;
+    for (int pass = 1; pass <= 2; ++pass) {
+        EngineRun r = run_sc(run);
+        ASSERT_EQ(r.wait(), 0) << r.out();
+        const std::string odf = read_file((run.dir / "sc.odf").string());
+        if (pass == 2) {
+            EXPECT_EQ(odf, first);
+            break;
+        }
+        first = odf;
+        std::istringstream in(odf);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 11u + 5u) << odf;
+        EXPECT_EQ(lines[6], " NenrOPT=    3                ! Internal energy mesh for optics" + std::string(7, ' '));
+        EXPECT_EQ(lines[10], "     4  0.0000000E+00  0.4000000E+00  0.4000000E+01  0.6400000E+02");
+        for (int i = 0; i <= 4; ++i) {
+            std::istringstream row(lines[11 + static_cast<std::size_t>(i)]);
+            double w = -1;
+            std::vector<double> e(9, -1.0);
+            row >> w;
+            for (double& x : e) row >> x;
+            EXPECT_NEAR(w, 0.1 * i, 1e-12);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    const double want = i == 0 || r != c ? 0.0 : reference[i - 1];
+                    EXPECT_NEAR(e[static_cast<std::size_t>(r + 3 * c)], want, 2e-5 * (want + 1e-3))
+                        << "w " << w << " element " << r << c;
+                }
+        }
+    }
 }
 
 }  // namespace

@@ -57,6 +57,14 @@ void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
         green.mesh.omega[static_cast<std::size_t>(i)] = n == 0 ? emin : emin + i * (emax - emin) / n;
 }
 
+int READODF_NENR(const std::string& path) {
+    auto text = taskfiles::control_part(path);
+    zivazo::Section ctrl = zivazo::open_section(text, "ctrl");
+    int n = 2;
+    zivazo::READ_CHAR(ctrl, "nenropt", n, taskfiles::label("! Energy mesh for optics"));
+    return n;
+}
+
 void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
     using bandmode::BandFile;
     d.files = bandmode::BandRunFiles{};
@@ -202,7 +210,10 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
             widen();
         }
         if (x.R) task.tasks.opt = 1;
-        read_task(x, [&](const std::string& p) { taskfiles::GET_GETOPT(p, ctx, task, task.optics); });
+        read_task(x, [&](const std::string& p) {
+            taskfiles::GET_GETOPT(p, ctx, task, task.optics);
+            if (code == "odf") d.odf_nenr = READODF_NENR(p);
+        });
     }
     {
         Found x = look("chi", false, true);

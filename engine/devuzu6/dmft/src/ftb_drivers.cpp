@@ -71,18 +71,23 @@ std::vector<impurity::AtomSlice> VUR_SIGINTP(const PassSettings& s, const RealAx
     return out;
 }
 
+std::function<KPointMatrices(int k, bool own_list)> pass_kpoint_matrices(const FtbPassInput& in,
+                                                                        const std::vector<impurity::AtomSlice>& sigma) {
+    if (in.k_matrices) return in.k_matrices(sigma, in.vdc);
+    const KMatrixShape shape = shape_of(*in.settings, *in.layout);
+    return [&in, &sigma, shape](int k, bool own_list) {
+        const AtomTable sig = [&sigma](int atom) -> const impurity::AtomSlice& { return sigma.at(sz(atom - 1)); };
+        std::vector<cplx> hb, sb;
+        in.bands->get(k, own_list, hb, sb);
+        return build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc);
+    };
+}
+
 void ftb_kpoint_steps(const FtbPassInput& in, const std::vector<impurity::AtomSlice>& sigma, int ie, PoleTables& tables,
                       ProjectionRecords& slot53, const std::function<void(int k, const PencilPoles&)>& each) {
     const PassSettings& s = *in.settings;
     const KMatrixShape shape = shape_of(s, *in.layout);
-    const AtomTable sig = [&sigma](int atom) -> const impurity::AtomSlice& { return sigma.at(sz(atom - 1)); };
-    std::vector<cplx> hb, sb;
-    const auto lmto = in.k_matrices ? in.k_matrices(sigma, in.vdc) : std::function<KPointMatrices(int, bool)>{};
-    const auto matrices = [&](int k, bool own_list) {
-        if (lmto) return lmto(k, own_list);
-        in.bands->get(k, own_list, hb, sb);
-        return build_kpoint_matrices(shape, hb, sb, in.brd, *in.channels, sig, in.vdc);
-    };
+    const auto matrices = pass_kpoint_matrices(in, sigma);
     // The k-sum reads the poles at every weight-mesh point: a list of its own
     // is decomposed point by point too.
     if (s.nkp < s.nkp2)

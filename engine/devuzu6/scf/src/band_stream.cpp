@@ -93,7 +93,10 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
         mix(it, 1);
     };
     s.bands = [&run, &d, &input, bands] { FTB_BNDRUN(run, d, input, *bands, hopfile_model(d, input)); };
-    s.optics = [&d, bands] { FTB_OPTRUN_STEP(d, *bands); };
+    s.optics = [&run, &d, &input, bands] {
+        FTB_OPTRUN_STEP(d, *bands);
+        FTB_ODFRUN_STEP(run, d, input, *bands);
+    };
     s.chi = [&d, bands] { FTB_CHIRUN_STEP(d, *bands); };
     // The DMFT step runs for the DMFT schemes only: the Green-function task
     // of lda+sgm when RUNMODE asks for grf, the DMFT iteration otherwise.
@@ -147,36 +150,34 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     };
     s.release_density = newer.release_density;
     s.bands = newer.bands;
-    // The optics and susceptibility drivers run on the band pass's bands;
-    // the other task drivers after the band pass are not in this build: a
-    // run that asks for their files stops at their step rather than end
-    // without them.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
-    // GRFFILE has work for the DMFT step.
-    if (d.task.tasks.opt != 0) {
-        const auto odf = not_available("The LMTO odf driver LMT_ODFRUN");
-        s.optics = [&run, &d, newer, odf] {
-            LMT_OPTRUN(run, d, newer);
-            if (d.files.status("odf") != 0) odf();
-        };
+    // The optics, odf and susceptibility drivers run on the band pass's
+    // bands.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a
+    // GRFFILE has work for the DMFT step.  The Green-function and odf tasks
+    // of lda+sgm run on the valence panel's matrices and structure
+    // constants, which the band pass keeps for them.
+    const bool sgm = input.hub.ctrl.scheme == hub::SCHEME_SGM;
+    std::shared_ptr<LmtBandPointStore> points;
+    if ((sgm && (d.task.tasks.grf != 0 || d.files.status("odf") != 0)) || input.hub.ctrl.scheme == hub::SCHEME_IMA) {
+        points = std::make_shared<LmtBandPointStore>();
+        LMT_KEEPPOINTS(d, *points);
     }
+    if (d.task.tasks.opt != 0)
+        s.optics = [&run, &d, &input, newer, points] {
+            LMT_OPTRUN(run, d, newer);
+            if (points) LMT_ODFRUN_STEP(run, d, input, *points, newer);
+        };
     if (d.task.tasks.hiq != 0) {
         // The susceptibility sums need the coefficients of every band.
         d.keep_all_bands = true;
         s.chi = [&run, &d, &input, newer] { LMT_CHIRUN(run, d, input, newer); };
     }
-    // The Green-function task of lda+sgm runs on the valence panel's
-    // matrices and structure constants, which the band pass keeps for it.
-    if (input.hub.ctrl.scheme == hub::SCHEME_SGM && d.task.tasks.grf != 0) {
-        auto points = std::make_shared<LmtBandPointStore>();
-        LMT_KEEPPOINTS(d, *points);
+    if (sgm && d.task.tasks.grf != 0) {
         s.dmft = [&run, &d, &input, points] { LMT_GRFRUN_STEP(run, d, input, *points); };
     } else if (input.hub.ctrl.scheme == hub::SCHEME_IMA) {
         // The band pass is kept for the DMFT step, whose final pass sums its
         // valence panel anew; the total energy takes the DMFT correction.
-        auto points = std::make_shared<LmtBandPointStore>();
         auto kept = std::make_shared<impurity::KeptValues>();
         auto energy = std::make_shared<double>(0.0);
-        LMT_KEEPPOINTS(d, *points);
         d.lmto_dmft_driver = [&run, &d, &input, points, kept, energy](bandmode::BandPassWork& work,
                                                                        const std::function<void()>& density_arrays, double& ef) {
             LMT_DMFRUN1_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy);

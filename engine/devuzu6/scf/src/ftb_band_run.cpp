@@ -12,6 +12,7 @@
 #include "results/fat_file.h"
 #include "results/frs_file.h"
 #include "optics_tb/optics_run.h"
+#include "scf/odf_task_step.h"
 #include "chi_tb/chi_run.h"
 #include "dmft_pass/ftb_drivers.h"
 #include "dmft_pass/ftb_dmft_run.h"
@@ -46,7 +47,6 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input) {
     if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
     if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
-    if (d.files.status("odf") != 0) not_available("The odf task of the tight-binding loop (FTB_ODFRUN)");
     (void)run;
 }
 
@@ -114,6 +114,33 @@ FrsFileSettings frs_settings(const OlderBandRun& d, const FtbBandState& st, doub
 }
 
 }  // namespace
+
+void FTB_ODFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, FtbBandState& st) {
+    const hub::OlderHubState& hs = input.hub;
+    if (d.files.status("odf") == 0 || hs.ctrl.scheme != hub::SCHEME_SGM) return;
+    if (!st.pass || !st.dmft || !st.integration_ready)
+        engine::stop_in("FTB_ODFRUN", {"The odf task needs the bands of the tight-binding band task of this run."});
+    const FtbDmftRecords& rec = *st.dmft;
+    const PassSettings& p = rec.settings;
+    std::vector<impurity::AtomSlice> vdc;
+    for (int a = 1; a <= p.natom; ++a) vdc.push_back(local_set_slice(p, hs.mats[2], a));
+    const std::vector<CorrelatedChannel> shells = correlated_channels(p, *rec.layout);
+
+    OdfPassSource src;
+    src.pass.settings = &p;
+    src.pass.layout = rec.layout.get();
+    src.pass.bands = rec.bands.get();
+    src.pass.brd = hs.dmft.brddmf;
+    src.pass.channels = &shells;
+    src.pass.vdc = [&vdc](int atom) -> const impurity::AtomSlice& { return vdc.at(at(atom - 1)); };
+    src.pass.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    src.meshes = &st.integration.meshes;
+    src.alat = st.integration.meshes.lattice_constant;
+    const TbBandPass* pass = st.pass.get();
+    const double alat = src.alat;
+    src.velocity = [pass, alat](int k, VelocityMatrices& v) { OPT_FTBDHK(*pass, k, alat, v); };
+    ODF_TASK_STEP(d, hs, src);
+}
 
 TbIntegration zone_integration(const OlderBandRun& d, const char* routine) {
     TbIntegration in;
@@ -227,7 +254,8 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     const bool grf = input.hub.ctrl.scheme == hub::SCHEME_SGM && d.task.tasks.grf != 0;
     // The DMFT loop of lda+ima runs its k-sums at every run level.
     const bool dmft_sums = input.hub.ctrl.scheme == hub::SCHEME_IMA && !fat;
-    if ((dos || grf || dmft_sums || d.files.status("opt") != 0 || d.task.tasks.hiq != 0 || run.lift >= 3) &&
+    const bool odf = input.hub.ctrl.scheme == hub::SCHEME_SGM && d.files.status("odf") != 0;
+    if ((dos || grf || dmft_sums || odf || d.files.status("opt") != 0 || d.task.tasks.hiq != 0 || run.lift >= 3) &&
         !st.integration_ready) {
         st.integration = zone_integration(d, "FTB_BNDRUN");
         st.integration_ready = true;
@@ -356,18 +384,8 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     const FtbDmftRecords& rec = *st.dmft;
     const PassSettings& p = rec.settings;
     const hub::OlderHubState& hs = input.hub;
-    const int nspin = p.nspin, norbs = p.norbs;
-    // Per atom its l-blocked slice of a local set.
-    auto slice = [&](const hub::LocalSet& set, int atom) {
-        const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
-        impurity::AtomSlice x(harmonics::lblock_length(lmax));
-        for (int iso = 1; iso <= norbs; ++iso)
-            for (int sp = 1; sp <= nspin; ++sp)
-                for (int e = 0; e < x.nlm() && e < set.n1; ++e) x(e, sp, iso) = set.at(e, atom, sp, iso);
-        return x;
-    };
     std::vector<impurity::AtomSlice> vdc;
-    for (int a = 1; a <= p.natom; ++a) vdc.push_back(slice(hs.mats[2], a));
+    for (int a = 1; a <= p.natom; ++a) vdc.push_back(local_set_slice(p, hs.mats[2], a));
     const std::vector<CorrelatedChannel> shells = correlated_channels(p, *rec.layout);
 
     FtbGrfInput in;
@@ -389,8 +407,7 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
                 return rc.nprinc[at(a - 1)][at(l)] - l - 1;
         return 0;
     };
-    in.sigma.x = hs.wmse;
-    in.sigma.point = [&](int i, int atom) { return slice(hs.sgmp_points.at(at(i)), atom); };
+    in.sigma = real_axis_sigma(p, hs);
     in.ksum.meshes = &st.integration.meshes;
     in.ksum.bzint = d.ini.bzint;
     in.ksum.temp = d.ini.temp;

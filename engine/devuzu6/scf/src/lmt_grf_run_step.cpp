@@ -2,8 +2,10 @@
 
 #include "scf/dmft_iteration_step.h"
 #include "scf/grf_task_settings.h"
+#include "scf/odf_task_step.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/lmto_optics.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "input/older_inifile.h"
@@ -87,16 +89,6 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
 
 namespace {
 
-// An atom's l-blocked slice of a local set of HUBFILE.
-impurity::AtomSlice atom_slice(const PassSettings& p, const hub::LocalSet& s, int atom) {
-    const int lmax = std::max(p.sort_lmaxb[at(p.atom_sort[at(atom - 1)] - 1)], 0);
-    impurity::AtomSlice x(harmonics::lblock_length(lmax));
-    for (int iso = 1; iso <= p.norbs; ++iso)
-        for (int sp = 1; sp <= p.nspin; ++sp)
-            for (int e = 0; e < x.nlm() && e < s.n1; ++e) x(e, sp, iso) = s.at(e, atom, sp, iso);
-    return x;
-}
-
 // The DMFT pass's view of the valence panel the band pass kept: its
 // settings and layout, the k-point matrices (slot 57), the double counting
 // of HUBFILE, the sites and the LMTO input of the k-point steps.
@@ -179,7 +171,7 @@ void lmto_band_pass(zivazo::RunState& run, const OlderBandRun& d, const OlderInp
         for (int k = 1; k <= p.nkp2; ++k) keep(bp.weights[at(k - 1)], k, false);
     for (int k = 1; k <= p.nkp; ++k) keep(bp.points[at(k - 1)], k, true);
 
-    for (int a = 1; a <= p.natom; ++a) out.vdc.push_back(atom_slice(p, hs.mats[2], a));
+    for (int a = 1; a <= p.natom; ++a) out.vdc.push_back(local_set_slice(p, hs.mats[2], a));
     out.sites = lmto_sites(set);
     LmtoPassInput& in = out.lmto;
     in.settings = &p;
@@ -227,8 +219,7 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     in.grf = grf_task_settings(d, hs.dmft.efermi, "LMT_GRFRUN");
     const zivazo::IniSettings* ini = &d.ini;
     in.grf.mqn = [ini](int l, int tail, int sort) { return ini->valence.mqn(l, sort - 1, tail - 1, 0); };
-    in.sigma.x = hs.wmse;
-    in.sigma.point = [&](int i, int atom) { return atom_slice(p, hs.sgmp_points.at(at(i)), atom); };
+    in.sigma = real_axis_sigma(p, hs);
     in.ksum.meshes = &bp.meshes;
     in.ksum.bzint = d.ini.bzint;
     in.ksum.temp = d.ini.temp;
@@ -243,6 +234,47 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     LMT_GRFRUN(in);
 }
 
+
+void LMT_ODFRUN_STEP(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, LmtBandPointStore& store,
+                     const bandmode::LmtLoopSteps& newer) {
+    const hub::OlderHubState& hs = input.hub;
+    if (d.files.status("odf") == 0 || hs.ctrl.scheme != hub::SCHEME_SGM) return;
+    if (!newer.with_band_pass) engine::stop_in("LMT_ODFRUN", {"The odf task found no band pass of this run."});
+    // The momentum matrix of the basis at every point of the band list, in
+    // the basis of the kept k-matrices (order nspin nlmto).
+    std::vector<std::vector<cplx>> dipole;
+    int order = 0;
+    newer.with_band_pass([&](const bandmode::LmtoOpticsInput& in) {
+        bandmode::lmto_momentum_pass(run, d, in, [&](int k, std::span<const cplx> optmat, std::span<const cplx>, int rows) {
+            if (k != static_cast<int>(dipole.size()) + 1 || (order != 0 && rows != order) ||
+                optmat.size() != 3 * at(rows) * at(rows))
+                engine::stop_in("LMT_ODFRUN", {" The momentum matrix of point " + std::to_string(k) + " does not follow the band list."});
+            order = rows;
+            dipole.emplace_back(optmat.begin(), optmat.end());
+        });
+    });
+    const LmtBandPoints& bp = kept_points(store, "LMT_ODFRUN", "The odf task");
+    LmtoBandPass pass;
+    lmto_band_pass(run, d, input, bp, "LMT_ODFRUN", pass);
+    const PassSettings& p = pass.p;
+    const int n = p.nspin * p.nbas;
+    if (static_cast<int>(dipole.size()) != p.nkp || order != n)
+        engine::stop_in("LMT_ODFRUN", {" The momentum matrices (" + std::to_string(dipole.size()) + " points, order " +
+                                           std::to_string(order) + ") do not fit the band pass's " + std::to_string(p.nkp) +
+                                           " points of order " + std::to_string(n) + "."});
+    OdfPassSource src;
+    src.pass = lmto_pass_input(pass.lmto);
+    src.meshes = &bp.meshes;
+    src.alat = bp.meshes.lattice_constant;
+    src.velocity = [&dipole, n](int k, VelocityMatrices& v) {
+        const std::size_t nn = at(n) * at(n);
+        const std::vector<cplx>& m = dipole.at(at(k - 1));
+        v.order = n;
+        for (std::size_t c = 0; c < 3; ++c)
+            v.V[c].assign(m.begin() + static_cast<std::ptrdiff_t>(c * nn), m.begin() + static_cast<std::ptrdiff_t>((c + 1) * nn));
+    };
+    ODF_TASK_STEP(d, hs, src);
+}
 
 void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,

@@ -59,14 +59,18 @@ bandmode::SetupSteps older_setup_steps(OlderInputData* keep) {
         in.hbrfile = d.files.path("hbr");
         in.memory = &run.files.memory;
         // lda+sgm without section sgmp takes its real frequencies from the
-        // Green-function task's energy mesh (GRFFILE, points 0..n).  The odf
-        // task's count comes from the ODFFILE control reader, which this
-        // build lacks: such a run still cannot prepare the self-energy.
+        // Green-function task's energy mesh (GRFFILE, points 0..n), or else
+        // from the odf task's frequency mesh (ODFFILE, points 0..n).
         in.grf = d.task.tasks.grf != 0;
         const auto& grf = d.task.green.mesh;
         if (in.grf)
             for (int i = 0; i <= grf.n && i < static_cast<int>(grf.omega.size()); ++i)
                 in.grf_energies.push_back(grf.omega[static_cast<std::size_t>(i)]);
+        in.odf = d.files.status("odf") != 0;
+        const auto& odf = d.task.optics.mesh;
+        if (in.odf)
+            for (int i = 0; i <= odf.n && i < static_cast<int>(odf.omega.size()); ++i)
+                in.odf_frequencies.push_back(odf.omega[static_cast<std::size_t>(i)]);
         hub::OlderHubState& st = kept.hub;
         hub::READHUB(in, st);
         hub::HUB_ECHOHUB(in, st, [&run](std::string_view line) { zivazo::print_line(run, line); });

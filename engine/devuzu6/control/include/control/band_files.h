@@ -31,6 +31,9 @@ struct OlderBandRun : bandmode::BandModeRun {
         han_no_root_text = " NO ROOT FOUND IN <GAROOT>";
         boundary_report_older_form = true;
     }
+    // The odf task's internal energy points per frequency step (ODFFILE
+    // nenropt).
+    int odf_nenr = 2;
 };
 
 // The codes of the older file rules, in the order they are applied.
@@ -53,6 +56,9 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d);
 // mesh(i) = EminGRF + i (EmaxGRF - EminGRF) / nEnrGRF, i = 0..nEnrGRF, and
 // the tetrahedron mesh.
 void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::GreenTaskSettings& green);
+
+// The odf task's nenropt from the control section of ODFFILE (default 2).
+int READODF_NENR(const std::string& path);
 
 // READINI, READSTR, BND_STORAGE, TESTINP and the settings listing, in that
 // order.

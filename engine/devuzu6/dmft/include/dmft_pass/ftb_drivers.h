@@ -90,6 +90,13 @@ struct RationalSigma {
 void FTB_RATBLK(const PassSettings& s, const PassLayout& layout, const RationalSigma& sigma, double ef,
                 KPointMatrices& km);
 
+// The builder of point k's k-matrix and k-overlap with the self-energy
+// `sigma` (per atom, kept by reference): the LMTO loop's k_matrices, or
+// else GRNMAT on the band records (own_list: the G mesh, else the weights
+// mesh), without the auxiliary pole blocks.
+std::function<KPointMatrices(int k, bool own_list)> pass_kpoint_matrices(const FtbPassInput& in,
+                                                                        const std::vector<impurity::AtomSlice>& sigma);
+
 // The k-point steps of energy index ie with the self-energy `sigma` (per
 // atom): every weight-mesh point of a list of its own, then every G-mesh
 // point (band records, GRNMAT, the pencil, VUR_GRFEIG); `each` sees the

@@ -102,6 +102,11 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
 // run asks for OPTFILE: its own Fermi level, the sums and the file.
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& state);
 
+// The odf task of the tight-binding loop (HUBFILE scheme "lda+sgm" with
+// RUNMODE odf): the optical tensor from the band pass's matrices with the
+// real-axis self-energy, written to ODFFILE.
+void FTB_ODFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, FtbBandState& state);
+
 // The susceptibility task's q-points, frequencies, broadening, meshes and
 // group operations, and the labels of the atoms' channels (principal
 // quantum numbers per atom and l).

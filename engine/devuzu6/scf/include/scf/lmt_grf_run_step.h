@@ -5,6 +5,7 @@
 // double counting of HUBFILE, the Green-function task (lda+sgm, RUNMODE
 // grf) or the DMFT iteration of lda+ima.
 
+#include "bandmode/lmto_loop.h"
 #include "control/band_files.h"
 #include "impurity/dmft_energy.h"
 #include "setup/older_setup.h"
@@ -35,6 +36,14 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store);
 // LMT_GRFRUN on the kept points; returns at once unless HUBFILE's scheme is
 // lda+sgm and RUNMODE asks for grf.
 void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, LmtBandPointStore& store);
+
+// LMT_ODFRUN: the odf task on the kept points, with the self-energy carried
+// into the LMTO basis (SGMMAT) at each slot energy and the velocity from the
+// momentum matrix of the basis that the optics task makes (OPTPAR_MAT);
+// returns at once unless HUBFILE's scheme is lda+sgm and RUNMODE asks for
+// odf.
+void LMT_ODFRUN_STEP(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, LmtBandPointStore& store,
+                     const bandmode::LmtLoopSteps& newer);
 
 // LMT_DMFRUN1 (lda+ima): the DMFT iteration with the impurity solvers of
 // HUBFILE on the kept points, the self-energy carried into the LMTO basis
