@@ -346,7 +346,7 @@ TEST_F(FlexStep, SelfEnergyOfALocalSpinFlipInteraction) {
 // - "advanced" (the default) stores the retarded Im Sigma, negative on both
 //   sides of E_F, and its real part falls through E_F (the slope of
 //   Re Sigma at E_F is (1/pi) times the integral of Im Sigma / w^2, negative
-//   for a one-signed Im Sigma; an Im Sigma odd in w would leave it near 0);
+//   for a negative Im Sigma);
 // - "retarded" flips both halves: Im Sigma >= 0 at every w, the advanced
 //   self-energy conj(Sigma_R);
 // - "n" flips the lower half only.
@@ -456,7 +456,6 @@ TEST_F(FlexStep, LocalSumsOfTheSelfEnergyAndThePairingData) {
     EXPECT_TRUE(fs::exists(dir / "square.lsf"));
     EXPECT_TRUE(fs::exists(dir / "square.ltr"));
 }
-
 
 // The whole chain in second order on the 16 x 16 square lattice (45
 // irreducible points), U = 0.2 Ry: getchi makes the bubble chi0 of every
