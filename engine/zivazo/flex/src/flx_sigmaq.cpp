@@ -156,7 +156,18 @@ void FLX_SIGMAQ(int i, int l, const SigmaqInput& in, const susceptibility::ChiAr
         return size_t(s1 - 1) + size_t(ns) * (size_t(s2 - 1) + size_t(ns) * (size_t(s3 - 1) + size_t(ns) * size_t(s4 - 1))) +
                nv * (size_t(n - 1) + size_t(nw) * size_t(mu));
     };
-    auto imw = [&](int P, int Q) { return A.chi0q[size_t(P - 1) + size_t(nchi) * size_t(Q - 1)]; };
+    // The interaction files hold the retarded W, whose imaginary part is odd
+    // in nu (negative at nu > 0 for U^2 chi0 of a band-pair bubble).  The
+    // sums below are those of the time-ordered W, Im W_T(nu) = sgn(nu) Im W_R(nu),
+    // even in nu: with it Im Sigma has one sign on both sides of E_F and
+    // vanishes there as w^2, the real part is the principal-value transform
+    // of that Im Sigma (the moments of occupied states lie at nu >= 0, those
+    // of empty states at nu <= 0), and the pairing function of the two
+    // halves of the chi mesh adds up instead of cancelling.  X and V carry
+    // the sign of the node nu_l (Im W_R(0) = 0 makes the node nu = 0
+    // harmless); the imaginary part below takes the sign of its window instead.
+    const double node_sign = in.wchi[size_t(l)] < 0.0 ? -1.0 : 1.0;
+    auto imw = [&](int P, int Q) { return node_sign * A.chi0q[size_t(P - 1) + size_t(nchi) * size_t(Q - 1)]; };
     for (int n = 1; n <= nw; ++n) {
         const int s = (n - 1) % ns + 1;
         for (int s1 = 1; s1 <= ns; ++s1)
@@ -212,7 +223,14 @@ void FLX_SIGMAQ(int i, int l, const SigmaqInput& in, const susceptibility::ChiAr
             const double lam = FLX_LININTWGT(nomgchi, in.wchi, e - in.efermi - om)[size_t(l)];
             const double c2 = F.ttrwflx[size_t(w) + nf * (size_t(n - 1) + nbs * size_t(i - 1))] * lam;
             if (std::abs(c1) <= 1e-10 && std::abs(c2) <= 1e-10) continue;
-            const cplx f{c1, c2};
+            // The states between E_F and E_F + w all have nu = e - E_F - w of
+            // the sign -sgn(w), but the weight of a fine-mesh state sits at
+            // band-mesh corners whose energy can put nu on the other side of
+            // 0: interpolating Im W_R there and applying the window's sign
+            // keeps the sum exact for a linear Im W_R, where sgn(nu_l) at the
+            // corner's nodes would add |nu| of the wrong side.
+            const double window_sign = om > 0.0 ? -1.0 : 1.0;
+            const cplx f{c1, window_sign * node_sign * c2};
             for (int o = 1; o <= d.norbs; ++o)
                 for (int sg = 1; sg <= ns; ++sg) {
                     const int s2 = o == 1 ? sg : ns + 1 - sg;

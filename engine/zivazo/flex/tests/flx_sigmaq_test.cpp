@@ -31,13 +31,18 @@ struct Point {
 };
 constexpr Point kImSigma[] = {{-0.1, 0.011116421101240316},   {-0.075, 0.006358301285962769},
                               {-0.05, 0.002875973319607818},  {-0.025, 0.0007324498310208845},
-                              {0.025, -0.0007628907720352707}, {0.05, -0.003121542709534697},
-                              {0.075, -0.007199294172280943}, {0.1, -0.013154601340498714}};
-constexpr Point kPaiflx[] = {{-0.2, 0.1419105526265501}, {-0.1, 0.08056796200898558},
+                              {0.025, 0.0007628907720352707}, {0.05, 0.003121542709534697},
+                              {0.075, 0.007199294172280943}, {0.1, 0.013154601340498714}};
+constexpr Point kPaiflx[] = {{-0.2, -0.1419105526265501}, {-0.1, -0.08056796200898558},
                              {0.1, -0.04674801879140106}, {0.2, -0.07028919961727685}};
 constexpr double kDos2 = 2.3904337589099347;  // 2 N(E_F)
 constexpr double kFsVxx = 2.4741550752769306;  // 2 int delta(e - E_F) v_x^2
 
+// The fixture's interaction is the retarded Im W = c nu, odd in nu; the
+// sums take its time-ordered form c |nu|, so with c > 0 Im Sigma is
+// positive on both sides of E_F (a bubble's W has c < 0 and a negative
+// Im Sigma) and the pairing sums of both halves of the chi mesh have one
+// sign.
 TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
     fixture::BandMeshes fine;
     fine.nflx = 8;  // the step 0.025
@@ -51,12 +56,16 @@ TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
         EXPECT_NEAR(sq.sigma(w).imag(), p.ref, 3e-3 * std::abs(p.ref)) << "omega " << p.x;
     }
     EXPECT_EQ(sq.sigma(4), cplx{}) << "nothing lies between E_F and E_F + 0";
-    // -Im Sigma grows as omega^2 near E_F with the density of states as its
-    // coefficient: the even part of Im Sigma / omega^2 at omega = 0.025.
-    const double even = (sq.sigma(5).imag() - sq.sigma(3).imag()) / 2 / (0.025 * 0.025);
-    EXPECT_NEAR(even, -kDos2 / 2, 0.02 * kDos2 / 2);
-    // The pairing sum of the partner's unit vertex: c nu |nu| / pi times
-    // the zone integral of -1 / (E_F + nu - e)^2 on the far side of E_F.
+    // Im Sigma grows as c omega^2 near E_F with the density of states as its
+    // coefficient, on both sides: the mean of Im Sigma / omega^2 at
+    // omega = +-0.025, and each side within 5 % of it (the slope
+    // of N(e) makes the two sides differ at first order in omega).
+    const double w2 = 0.025 * 0.025;
+    const double even = (sq.sigma(5).imag() + sq.sigma(3).imag()) / 2 / w2;
+    EXPECT_NEAR(even, kDos2 / 2, 0.02 * kDos2 / 2);
+    for (int w : {3, 5}) EXPECT_NEAR(sq.sigma(w).imag() / w2, kDos2 / 2, 0.05 * kDos2 / 2) << w;
+    // The pairing sum of the partner's unit vertex: c nu^2 / pi times the
+    // zone integral of -1 / (E_F + nu - e)^2 on the far side of E_F.
     for (const Point p : kPaiflx) {
         const int l = int(std::lround((p.x + 0.2) / 0.1));
         EXPECT_NEAR(sq.flex.pairing.paiflx[size_t(l)].real(), p.ref, 3e-3 * std::abs(p.ref)) << "nu " << p.x;
@@ -64,7 +73,7 @@ TEST(FlxSigmaq, OneSquareLatticeBandCollapsesToTheDensityOfStates) {
         // v_beta v_alpha (diagonal, the same along x and y), t = 2 the
         // partner's moment factor times the density of states, t = 3 the
         // Fermi-surface average of v_beta, zero.
-        const double unit = p.x / std::numbers::pi;
+        const double unit = std::abs(p.x) / std::numbers::pi;
         auto vec = [&](int t, int b, int a) { return sq.flex.pairing.vec(l, t, b, a); };
         for (int a = 1; a <= 2; ++a) EXPECT_NEAR(vec(1, a, a).real(), unit * kFsVxx, 3e-3 * std::abs(unit * kFsVxx)) << "nu " << p.x;
         EXPECT_NEAR(std::abs(vec(1, 1, 2)), 0.0, 1e-6 * std::abs(unit * kFsVxx));

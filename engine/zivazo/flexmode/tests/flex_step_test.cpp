@@ -265,7 +265,8 @@ TEST_F(FlexStep, TheMeshesCoverTheZoneOnce) {
 // whose imaginary part is c nu on the spin-flip channels alone, written as
 // the INTFILE of every irreducible point (a setint run would make them
 // from CHIFILE).  Each spin's self-energy then comes from the other spin's
-// states, and the sums are one zone sum that
+// states, the step takes the time-ordered c |nu| of that retarded W, and
+// the sums are one zone sum that
 // reference/square_sigma_direct.py does directly on a 4000 x 4000 mesh
 // (with E_F of 0.8 electrons per site).  The tetrahedra of the 32 x 32 band
 // mesh meet it to 1 % at the FLEX frequencies 0.1 .. 0.2 Ry from E_F.
@@ -279,8 +280,8 @@ TEST_F(FlexStep, SelfEnergyOfALocalSpinFlipInteraction) {
     };
     constexpr double kEf = -0.10663093118032049;
     constexpr Point kImSigma[] = {{-0.2, 0.01293372496795529},  {-0.15, 0.007473738764720774},
-                                  {-0.1, 0.0034218189880478745}, {0.1, -0.004129632802066123},
-                                  {0.15, -0.010242555234607601}, {0.2, -0.018739419534218118}};
+                                  {-0.1, 0.0034218189880478745}, {0.1, 0.004129632802066123},
+                                  {0.15, 0.010242555234607601}, {0.2, 0.018739419534218118}};
     struct Case {
         const char* runmode;
         int n;
@@ -333,19 +334,22 @@ TEST_F(FlexStep, SelfEnergyOfALocalSpinFlipInteraction) {
 
 // The retarded/advanced key with the sign of a real bubble: the imaginary
 // part of U^2 chi0 of retarded response is negative at positive nu, so the
-// local interaction here is Im W = -nu.  The key only chooses which branch
-// the file stores (the tetrahedron weights between E_F and E_F + w carry
-// its sign below and above E_F), while Kramers-Kronig undoes that sign, so
-// the real part is that of one retarded self-energy under every key: to
-// rounding under the keys of one sign on both halves; under "n" only to
-// the quadrature's step error (the Simpson error of the 1/(w - w') that the
+// local interaction here is Im W = -nu, and its time-ordered form, which
+// the step sums, is -|nu|.  The key only chooses which branch the file
+// stores (the tetrahedron weights between E_F and E_F + w carry its sign
+// below and above E_F), while Kramers-Kronig undoes that sign, so the real
+// part is that of one retarded self-energy under every key: to rounding
+// under the keys of one sign on both halves; under "n" only to the
+// quadrature's step error (the Simpson error of the 1/(w - w') that the
 // transform subtracts enters each half with that half's sign, a few per
 // cent on this 8-step mesh), so that case is not compared.  With this W:
-// - "advanced" (the default) stores below E_F the retarded Im Sigma, which
-//   must be negative there, and its negative above E_F;
-// - "n" flips the lower half: Im Sigma >= 0 at every w, the advanced
-//   self-energy conj(Sigma_R) of a causal Sigma_R;
-// - "retarded" flips both halves of "advanced".
+// - "advanced" (the default) stores the retarded Im Sigma, negative on both
+//   sides of E_F, and its real part falls through E_F (the slope of
+//   Re Sigma at E_F is (1/pi) times the integral of Im Sigma / w^2, negative
+//   for a negative Im Sigma);
+// - "retarded" flips both halves: Im Sigma >= 0 at every w, the advanced
+//   self-energy conj(Sigma_R);
+// - "n" flips the lower half only.
 TEST_F(FlexStep, TheRetardedAdvancedKeyOfTheSelfEnergy) {
     struct Key {
         const char* word;
@@ -371,10 +375,13 @@ TEST_F(FlexStep, TheRetardedAdvancedKeyOfTheSelfEnergy) {
         if (im_adv.empty()) {
             im_adv = im;
             re_adv = re;
-            for (int w = 0; w < 4; ++w) EXPECT_LT(im[size_t(w)], -1e-4) << "w index " << w;
-            for (int w = 5; w <= 8; ++w) EXPECT_GT(im[size_t(w)], 1e-4) << "w index " << w;
+            for (int w = 0; w <= 8; ++w) {
+                if (w == 4) continue;
+                EXPECT_LT(im[size_t(w)], -1e-4) << "w index " << w;
+            }
             EXPECT_EQ(im[4], 0.0);
             EXPECT_GT(std::abs(re[2]), 1e-5);
+            EXPECT_LT(re[5] - re[3], -1e-5) << "the slope of Re Sigma at E_F";
         }
         for (size_t w = 0; w < 9; ++w) {
             EXPECT_NEAR(im[w], (w < 4 ? k.below : k.above) * im_adv[w], 2e-7) << "w index " << w;
@@ -448,6 +455,54 @@ TEST_F(FlexStep, LocalSumsOfTheSelfEnergyAndThePairingData) {
     EXPECT_GT(largest, 1e-4);
     EXPECT_TRUE(fs::exists(dir / "square.lsf"));
     EXPECT_TRUE(fs::exists(dir / "square.ltr"));
+}
+
+// The whole chain in second order on the 16 x 16 square lattice (45
+// irreducible points), U = 0.2 Ry: getchi makes the bubble chi0 of every
+// q-point, setint with soptkey the interaction W = Gamma (chi0 / 2) Gamma,
+// and sigmai the self-energy of q = 0 from that retarded W.  Im Sigma must
+// be the Born self-energy of the Hubbard model: negative on both sides of
+// E_F (the odd Im W of the files, summed as it stands, gave a sign change
+// at E_F) and growing as w^2 near it.  reference/square_second_order.py
+// sums the same expression directly (chi0 by a 1024 x 1024 zone sum at the
+// run's q-nodes and chi frequencies, no tetrahedra); the run meets it to
+// 12 % (6 % at w = -0.2, -0.05, 0.15, 0.2 Ry; on 12 x 12 the points next
+// to E_F are off by a factor 2, the corner energies of the band mesh spread
+// too far).  Doubling w from 0.05 to 0.1 Ry multiplies Im Sigma by 3.70
+// below and 4.12 above E_F, the direct sum by 3.94 and 4.15.  The case takes
+// about a minute (getchi), the price of a band mesh fine enough for it.
+TEST_F(FlexStep, SecondOrderSelfEnergyThroughTheChain) {
+    struct Point {
+        double w, ref;
+    };
+    constexpr Point kImSigma[] = {{-0.2, -0.000722324495527444},    {-0.15, -0.00040856977033577635},
+                                  {-0.1, -0.0001835900831004859},   {-0.05, -4.6645869780745926e-05},
+                                  {0.05, -4.872572979300083e-05},   {0.1, -0.00020209677489080544},
+                                  {0.15, -0.0004791563140838853},   {0.2, -0.0008632744426244276}};
+    const std::string hub = std::string(kLdaHub) + " f0 = 0.2\n";
+    const std::string ihi = ihi_of(8, 8, " soptkey = true\n");
+    const int n = 16, nq = 45;
+    const std::string range = "+1to45from45";
+    for (const std::string& key : {"getchi" + range, "setint" + range, std::string("sigmai+1to1from45")}) {
+        set_up(key, n, n, n, hub, ihi);
+        ASSERT_EQ(f->d.qpoints.nqpnt, nq);
+        flexmode::FlexPassState state;
+        const auto r = run_pass(state);
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << key << ": " << r.message << "\n" << r.printed;
+    }
+    const std::string sig = engine::testing::read_file(dir / ("sig" + flex::zero_padded(1, nq)));
+    const std::vector<double> up = sigfile_values(sig, "IMAG,Up-Up"), dn = sigfile_values(sig, "IMAG,Dn-Dn");
+    ASSERT_EQ(up.size(), 9u) << sig;
+    EXPECT_EQ(up, dn);
+    EXPECT_EQ(up[4], 0.0);
+    for (const Point p : kImSigma) {
+        const size_t w = size_t(std::lround((p.w + 0.2) / 0.05));
+        EXPECT_LT(up[w], 0.0) << "omega " << p.w;
+        EXPECT_NEAR(up[w], p.ref, 0.15 * std::abs(p.ref)) << "omega " << p.w;
+    }
+    // ~ w^2 on each side, against the direct sum's ratios.
+    EXPECT_NEAR(up[2] / up[3], kImSigma[2].ref / kImSigma[3].ref, 0.1 * 4.0);
+    EXPECT_NEAR(up[6] / up[5], kImSigma[5].ref / kImSigma[4].ref, 0.1 * 4.0);
 }
 
 }  // namespace

@@ -249,8 +249,10 @@ std::vector<Block> TTR_BINMOM(const X4& in, double v, double z1, double z2, int 
             }
             return sum;
         };
-        auto derivative_coef = [&](double y, int j, int base, double factor, const std::array<double, 5>& low) {
-            if (j < base || j <= 4) return low[std::min(j, 4)];
+        // The closed forms (low) are evaluated only for the orders they give:
+        // the series of a crowded group asks for some fifty orders per node.
+        auto derivative_coef = [&](double y, int j, int base, double factor, const auto& low) {
+            if (j < base || j <= 4) return low(y)[std::min(j, 4)];
             const int p = j - base;
             double c = factor;
             for (int i = 2; i <= p; ++i) c *= i;
@@ -260,9 +262,9 @@ std::vector<Block> TTR_BINMOM(const X4& in, double v, double z1, double z2, int 
         };
         auto fc = [&](double y, int j) {
             if (j == 4) return 2.0 * (-1.0) * q(y, 2) / 24.0;
-            return derivative_coef(y, j, 3, 2.0, f(y));
+            return derivative_coef(y, j, 3, 2.0, f);
         };
-        auto gc = [&](double y, int j) { return derivative_coef(y, j, 4, 6.0, g(y)); };
+        auto gc = [&](double y, int j) { return derivative_coef(y, j, 4, 6.0, g); };
         // The integrands are singular where t + y = 0 inside the bin.
         auto distance = [&](double y) {
             const double lo = -z2, hi = -z1;

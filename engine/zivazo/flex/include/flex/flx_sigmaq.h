@@ -2,8 +2,9 @@
 // FLX_SIGMAQ: one term of the momentum and frequency sums of the FLEX step,
 // for one k-point k' of the full mesh (irreducible point i turned by a
 // star element) and one chi frequency nu_l.  With Im W(q - k', nu_l) in
-// chi0q (as FLX_FLXINT leaves it), the band states of the window at k'
-// (vecb1/vect1) and at the partner point (vecb2/vect2), it adds
+// chi0q (as FLX_FLXINT leaves it: the retarded W of the interaction files,
+// summed in its time-ordered form sgn(nu) Im W), the band states of the
+// window at k' (vecb1/vect1) and at the partner point (vecb2/vect2), it adds
 //   sigflx(c, c', s, o, w) += X_r(c, c', s1, s2) (c1 + i c2),
 //     c1 = -(A1 + A2)/pi from the joined-mesh moments (sigmaq only),
 //     c2 = ttrwflx(w, n, i) lambda_l(e_r - efermi - w),
