@@ -194,7 +194,7 @@ protected:
     static inline std::unique_ptr<Folder> folder_;
 };
 
-TEST_F(FlexLmtoChain, SelfEnergyVanishesWithoutInteractionAndHasTheRetardedSignWithIt) {
+TEST_F(FlexLmtoChain, SelfEnergyVanishesWithoutInteractionAndIsAbsorptiveOnBothSidesWithIt) {
     struct Case {
         double f0;
         bool zero;
@@ -223,17 +223,17 @@ TEST_F(FlexLmtoChain, SelfEnergyVanishesWithoutInteractionAndHasTheRetardedSignW
             continue;
         }
         EXPECT_GT(largest, 1e-3);
-        // The file holds the retarded Im Sigma below E_F and its negative
-        // above: -Im Sigma(-0.2) >= 0 and Im Sigma(0.2) >= 0 on the
-        // diagonal, and at E_F (no states between E_F and E_F + w) almost
-        // nothing.
+        // The file holds the retarded Im Sigma of the time-ordered sum:
+        // negative on the diagonal below and above E_F, and at E_F (no
+        // states between E_F and E_F + w) almost nothing: on the 4^3 mesh
+        // below 2 % of the mean of the two sides (measured 0.3 to 1.1 %).
         const Block &below = b[1], &at_ef = b[3], &above = b[5];
         ASSERT_TRUE(below.imaginary && at_ef.imaginary && above.imaginary);
         for (std::size_t m = 0; m < 5; ++m) {
             SCOPED_TRACE("m = " + std::to_string(static_cast<int>(m) - 2));
             EXPECT_LT(below.rows[m][m], 0.0);
-            EXPECT_GT(above.rows[m][m], 0.0);
-            EXPECT_LT(std::abs(at_ef.rows[m][m]), 0.05 * std::min(-below.rows[m][m], above.rows[m][m]));
+            EXPECT_LT(above.rows[m][m], 0.0);
+            EXPECT_LT(std::abs(at_ef.rows[m][m]), 0.02 * (-below.rows[m][m] - above.rows[m][m]) / 2.0);
         }
         EXPECT_TRUE(fs::exists(folder_->path("pai1")));
     }
