@@ -655,23 +655,32 @@ TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
 }
 
 // A self-consistent run of the plane-wave method with the response scheme
-// lrtscf (no polarizability shells) goes through its first iteration and
-// the Response step's preparation and first-order potential up to the band
-// pass, which stops the run: the interstitial part of that pass is not in
-// this build.
-TEST(ZivazoBandMode, ResponseStepStopsAtTheInterstitialBandPass) {
+// lrtscf (no polarizability shells) runs the Response step's band pass with
+// its interstitial part in the first iterations and converges to the fixed
+// point of the plain run: the same total energy to 2e-8 Ry.
+TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
+    const auto last_total = [](const std::string& listing) {
+        const std::string key = " *       TOTAL ENERGY    =";
+        const auto at = listing.rfind(key);
+        return at == std::string::npos ? 0.0 : std::stod(listing.substr(at + key.size(), 24));
+    };
+    Folder plain = copper_folder("ini+str+scs", "con+scf", false);
+    EngineRun plain_child({command_line(plain, "cu", "cu.ctr")}, plain.dir);
+    ASSERT_EQ(plain_child.wait(), 0) << plain_child.out();
+    const double e_plain = last_total(plain_child.out());
+
     Folder run = copper_folder("ini+str+scs+lrt", "con+scf", false);
     run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
     EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
-    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.wait(), 0);
     const std::string out = child.out();
-    EXPECT_NE(out.find("The interstitial part of the response band pass (LRT_DELMAT, LRT_WFPROD, DTOSINT, LRT_DPSBND) "
-                       "is not available in this build."),
-              std::string::npos)
-        << out;
     const auto response = out.find("Response started ");
-    EXPECT_NE(response, std::string::npos) << out;
-    EXPECT_NE(out.find("DelPot", response == std::string::npos ? 0 : response), std::string::npos) << out;
+    ASSERT_NE(response, std::string::npos) << out;
+    for (const char* step : {"DelPot", "LrtBnd   finished", "LrtFrm", "ScrPot"})
+        EXPECT_NE(out.find(step, response), std::string::npos) << step;
+    EXPECT_NE(out.find("Charge density convergence reached"), std::string::npos) << out;
+    EXPECT_NE(e_plain, 0.0);
+    EXPECT_NEAR(last_total(out), e_plain, 2e-8);
 }
 
 TEST(ZivazoBandMode, RefusedControlStrings) {

@@ -543,9 +543,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     };
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     // The response step works only for the self-consistent response scheme;
-    // any other run (no LRTFILE) passes through it untouched.  The band pass
-    // of the step has no interstitial part in this build: a run with plane
-    // waves stops there.
+    // any other run (no LRTFILE) passes through it untouched.
     s.response = [&run, &data, state](int it) {
         if (data.lrt.scheme != supercond::LRT_LRTSCF) {
             data.ini.later.lrt_scheme = data.lrt.scheme;
@@ -590,6 +588,8 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             in.broad = data.ini.broad;
             in.radial_file = state->response_work->names().per_perturbation.at(40);
             in.memory = &run.files.memory;
+            in.first_band = data.window.nbfirst;
+            in.last_band = data.window.nblast;
             response_band_pass(in);
         };
         state->response.run(run, it, v, steps);

@@ -1,10 +1,15 @@
 #include "bandmode/response_pass_sums.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_records.h"
 #include "bandmode/response_work.h"
 #include "engine/run_stop.h"
 #include "lrt_chi/response_file_set.h"
+#include "lrt_kernel/interstitial_density.h"
+#include "lrt_kernel/interstitial_matrices.h"
+#include "lrt_kernel/wave_function_products.h"
+#include "lrt_setup/bloch_sums.h"
 #include "scfsetup/space_group_setup.h"
 
 #include <algorithm>
@@ -32,7 +37,7 @@ ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)
     const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
     file_ = std::make_unique<lrt_chi::WgtFileReader>(in_.wgtfile);
     const lrt_chi::WgtHeader& h = file_->header();
-    const auto [first, last] = pass.window_bands();
+    const auto [first, last] = window();
     const std::string name = in_.wgtfile.string();
     const auto differs = [&name](const char* field, long long file, long long run) {
         if (file != run)
@@ -61,7 +66,56 @@ ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)
     zero.nk = lim.nkap;
     for (auto& b : zero.b) b.assign(at(zero.nlm * zero.nlm * zero.natom * zero.nk * zero.nk), {});
     matrices_.assign(at(lim.nspin * lim.norbs), zero);
+
+    if (!plane_waves()) return;
+    const PlaneWaveSetup& pw = *in_.plane_waves;
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    if (in_.nplw != pw.nplw || in_.dvstp.size() < at(in_.nplw + 1) * at(lim.nspin * lim.norbs))
+        engine::TERMINATE("The response band sums were given an interstitial potential of " +
+                          std::to_string(in_.dvstp.size()) + " values for " + std::to_string(pw.nplw + 1) +
+                          " plane waves.");
+    positions_ = potpar::basis_positions(o, in_.ipan - 1);
+    nb_ = positions_.nlmto;
+    const int ng = std::min(pw.nghan(), pw.ngtei());
+    dps_.assign(at(in_.nplw + 1) * at(lim.nspin * lim.norbs), {});
+    if (pw.interstitial.keyt == 0) return;
+    // The envelope tails beyond the Taylor sphere against the potential,
+    // once for the panel; the products the k-sum keeps for LRT_DPSBND.
+    lrt_setup::TailSumInputs tail;
+    tail.envelopes = &pw.envelopes;
+    tail.box = &pw.box;
+    tail.ipan = in_.ipan;
+    tail.nfour = pw.ngtei();
+    for (const auto& r : pw.interstitial.positions) tail.tau.push_back({r[0], r[1], r[2]});
+    for (int s : o.atom_sort) tail.atom_sort.push_back(s + 1);
+    for (int k = 0; k < positions_.nkap; ++k)
+        for (int a = 0; a < positions_.natom; ++a)
+            for (int L = 0; L < positions_.nlm; ++L) {
+                const int row = positions_(L, a, k, 0);
+                if (row < 0) continue;
+                int l = 0;
+                while ((l + 1) * (l + 1) <= L) ++l;
+                tail.orbitals.push_back({a + 1, l, L - l * l - l, k + 1, row + 1});
+            }
+    std::sort(tail.orbitals.begin(), tail.orbitals.end(),
+              [](const lrt_setup::BasisOrbital& x, const lrt_setup::BasisOrbital& y) { return x.row < y.row; });
+    lrt_setup::bloch_sum_records(tail, {0.0, 0.0, 0.0}, in_.dvstp, in_.nplw, lim.nspin, lim.norbs,
+                                 [this](std::int64_t r, std::span<const lrt_kernel::cplx> v) {
+                                     bloch_[r].assign(v.begin(), v.end());
+                                 });
+    lrt_kernel::OuterProductRecord empty;
+    empty.w.assign(at(nb_ * nb_), {});
+    empty.x1.assign(at(nb_ * (ng + 1)), {});
+    empty.x2 = empty.x1;
+    products_.assign(at(lim.nspin * lim.norbs), empty);
 }
+
+std::pair<int, int> ResponsePassSums::window() const {
+    if (in_.first_band > 0 && in_.last_band >= in_.first_band) return {in_.first_band, in_.last_band};
+    return in_.pass->window_bands();
+}
+
+bool ResponsePassSums::plane_waves() const { return in_.plane_waves && in_.plane_waves->active(); }
 
 ResponsePassSums::~ResponsePassSums() = default;
 
@@ -79,12 +133,61 @@ void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, in
     lrt_kernel::LRT_DELVEC(*in_.tables, m, pair, ipan, dv, dov);
 }
 
+void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
+                                             lrt_kernel::PairMatrix& dv) {
+    if (!plane_waves()) return;
+    const PlaneWaveSetup& pw = *in_.plane_waves;
+    const lrt_kernel::CoefficientTables& t = *in_.tables;
+    const lrt_kernel::CoefficientLimits& lim = t.limits;
+    const potpar::OrbitalSetup& o = in_.pass->orbitals();
+    std::vector<lrt_kernel::Vec3> tau;
+    for (const auto& r : pw.interstitial.positions) tau.push_back({r[0], r[1], r[2]});
+    const auto code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
+
+    lrt_kernel::PlaneWaveImageInputs im;
+    im.envelopes = &pw.envelopes;
+    im.tau = tau;
+    for (int s : o.atom_sort) im.atom_sort.push_back(s + 1);
+    im.qvec = {{0.0, 0.0, 0.0}};
+    im.basis_code = code;
+    lrt_kernel::LRT_OVRKQ(t, im, pair, 1, ik, icls, ipan, 1, images_);
+
+    const int ng = std::min(pw.nghan(), pw.ngtei());
+    lrt_kernel::InterstitialInputs m;
+    m.box = &pw.box;
+    m.gplw = pw.gplw;
+    m.ng = ng;
+    m.alat = pw.envelopes.alat;
+    m.dpvw = in_.dvstp;
+    m.npot = in_.nplw + 1;
+    lrt_kernel::PairMatrix bas;
+    lrt_kernel::LRT_DELMAT(t, m, images_, 0, ipan, dv, bas);
+
+    if (pw.interstitial.keyt == 0) return;
+    lrt_kernel::OrbitalProductInputs w;
+    w.taylor = true;
+    w.ng = ng;
+    w.tau = tau;
+    const int nb = nb_;
+    w.orbidx = [this, nb](int lm, int a, int k, int j, int) { return (j - 1) * nb + positions_(lm - 1, a - 1, k - 1, 0) + 1; };
+    w.basis_code = code;
+    w.read_bloch = [this](long long r, std::span<lrt_kernel::cplx> values) {
+        const auto it = bloch_.find(r);
+        if (it == bloch_.end() || it->second.size() < values.size())
+            engine::TERMINATE("The envelope-tail record " + std::to_string(r) + " of the response pass is missing.");
+        std::copy_n(it->second.begin(), values.size(), values.begin());
+    };
+    w.alat = pw.envelopes.alat;
+    w.gplw = pw.gplw;
+    lrt_kernel::LRT_WFPROD(t, w, pair, images_, 0, 1, ipan, dv, bas);
+}
+
 void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls,
                                 const lrt_kernel::PairMatrix& dv, const lrt_kernel::PairMatrix& dov) {
     const lrt_kernel::CoefficientTables& t = *in_.tables;
     const lrt_kernel::CoefficientLimits& lim = t.limits;
     const potpar::OrbitalSetup& o = in_.pass->orbitals();
-    const auto [first, last] = in_.pass->window_bands();
+    const auto [first, last] = window();
     const bands::BandTable bands = in_.pass->panel1_bands();
 
     lrt_kernel::BandPairSumInput b;
@@ -125,13 +228,71 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
         matrices_.at(at((ispin - 1) + lim.nspin * (iorb - 1))) = m;
     };
     lrt_kernel::DELTOS(b);
+    if (!plane_waves()) return;
+
+    const PlaneWaveSetup& pw = *in_.plane_waves;
+    lrt_kernel::InterstitialPairSumInput d;
+    static_cast<lrt_kernel::BandPairSumInput&>(d) = b;
+    d.keyt = pw.interstitial.keyt;
+    d.ngrec = std::min(pw.nghan(), pw.ngtei());
+    d.gplw = pw.gplw;
+    d.alat = pw.envelopes.alat;
+    for (const auto& r : pw.interstitial.positions) d.tau.push_back({r[0], r[1], r[2]});
+    d.xkpt = images_.xk;
+    d.xkqpt = images_.xkq;
+    d.box = &pw.box;
+    d.ncolumn = in_.nplw + 1;
+    d.nball = nb_;
+    d.iorb = [this](int lm, int a, int k) { return positions_(lm - 1, a - 1, k, 0) + 1; };
+    const lrt_kernel::PlaneWaveImages& im = images_;
+    d.pwk_a = [&im](int j, int s, int ibs) { return im.pwk(j, s, ibs); };
+    d.pwk_b = [&im](int j, int s, int ibs) { return im.pwkq(j, s, ibs); };
+    d.pwq_a = d.pwq_b = [](int, int, int) { return lrt_kernel::cplx(); };
+    d.read_products = [this](int n) { return products_.at(at(n - 1)); };
+    d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };
+    lrt_kernel::DTOSINT(d, dps_);
 }
 
 void ResponsePassSums::visit(int ik, int icls, int ipan, lrt_kernel::CoefficientPair& pair) {
     lrt_kernel::LRT_GETCOEF(*in_.tables, ik, icls, ipan, pair);
     lrt_kernel::PairMatrix dv, dov;
     pair_matrices(pair, ipan, dv, dov);
+    interstitial_matrices(pair, ik, icls, ipan, dv);
     add_pair(pair, ik, icls, dv, dov);
+}
+
+std::vector<lrt_kernel::cplx> ResponsePassSums::interstitial_density() const {
+    if (!plane_waves()) return {};
+    std::vector<lrt_kernel::cplx> dps = dps_;
+    const PlaneWaveSetup& pw = *in_.plane_waves;
+    if (pw.interstitial.keyt == 0) return dps;
+    const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
+    const potpar::OrbitalSetup& o = in_.pass->orbitals();
+    lrt_kernel::InterstitialDensityInput d;
+    d.keyt = pw.interstitial.keyt;
+    d.runtask_state = in_.runtask_state;
+    d.lrt_scheme = 1;
+    d.my = 2;
+    d.ipan = in_.ipan;
+    d.natom = lim.natom();
+    d.nspin = lim.nspin;
+    d.norbs = lim.norbs;
+    for (int s : o.atom_sort) d.atom_sort.push_back(s + 1);
+    for (const auto& s : o.sorts) d.lmaxb.push_back(s.lmaxb);
+    for (const auto& r : pw.interstitial.positions) d.tau.push_back({r[0], r[1], r[2]});
+    d.nb = nb_;
+    d.ngtei = pw.ngtei();
+    d.nghan = pw.nghan();
+    d.envelopes = &pw.envelopes;
+    d.box = &pw.box;
+    d.ncolumn = in_.nplw + 1;
+    d.in_basis = [&lim](int l, int a, int k) { return lim.basis_code(l, a, k + 1) != 0; };
+    d.orbidx = [this](int lm, int a, int k) { return positions_(lm - 1, a - 1, k, 0) + 1; };
+    const int ipan = in_.ipan;
+    d.ngcut = [&pw, ipan](int l, int s, int k) { return pw.envelopes.channel(l, s - 1, k, ipan - 1).count; };
+    d.products = [this](int n) { return products_.at(at(n - 1)); };
+    lrt_kernel::LRT_DPSBND(d, dps);
+    return dps;
 }
 
 void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std::vector<lrt_kernel::cplx>& local) const {
@@ -185,12 +346,17 @@ void response_band_pass(const ResponseBandPassInput& in) {
     BandPassWork& pass = *in.pass;
     ResponseWork& work = *in.work;
     work.clear_pass_density();
-    if (work.files()->setup().waves.nplw >= 0)
-        engine::TERMINATE(
-            "The interstitial part of the response band pass (LRT_DELMAT, LRT_WFPROD, DTOSINT, LRT_DPSBND) is not "
-            "available in this build.");
+    const int nplw = work.files()->setup().waves.nplw;
+    const PlaneWaveSetup* waves = pass.plane_wave_setup();
+    if (nplw >= 0 && (!waves || !waves->active() || waves->nplw != nplw))
+        engine::TERMINATE("The response files hold " + std::to_string(nplw + 1) +
+                          " plane waves; the band pass has no plane-wave set-up of that size.");
 
-    const lrt_kernel::CoefficientTables tables = coefficient_tables(pass, in.all_bands, *in.mesh, *in.q, *in.group, kTask);
+    lrt_kernel::CoefficientTables tables = coefficient_tables(pass, in.all_bands, *in.mesh, *in.q, *in.group, kTask);
+    if (in.first_band > 0 && in.last_band >= in.first_band) {
+        tables.nb_empty = {in.first_band};
+        tables.nb_filled = {in.last_band};
+    }
     const potpar::OrbitalSetup& o = pass.orbitals();
     lrt_setup::ResponseDims dims;
     dims.natom = o.natom();
@@ -236,15 +402,26 @@ void response_band_pass(const ResponseBandPassInput& in) {
         p.broad = in.broad;
         p.runtask_state = kTask;
         p.shape = work.pass_sphere_shape();
+        p.ipan = ipan;
+        p.first_band = in.first_band;
+        p.last_band = in.last_band;
+        if (nplw >= 0) {
+            p.plane_waves = waves;
+            p.dvstp = potential->dvstp.data();
+            p.nplw = nplw;
+        }
         sums.reset();
         sums.emplace(std::move(p));
     };
-    s.kernel = [&](int, int, int, int, int ipan) { sums->pair_matrices(pair, ipan, dv, dov); };
+    s.kernel = [&](int, int, int ik, int icls, int ipan) {
+        sums->pair_matrices(pair, ipan, dv, dov);
+        sums->interstitial_matrices(pair, ik, icls, ipan, dv);
+    };
     s.band_pair_weights = [&](int, int, int ik, int icls, int) { sums->add_pair(pair, ik, icls, dv, dov); };
     s.accumulate_density = [&](int, int, int) {
         std::vector<lrt_kernel::cplx> radial, local;
         sums->sphere_density(radial, local);
-        work.add_pass_density(radial, local, {});
+        work.add_pass_density(radial, local, sums->interstitial_density());
     };
     s.delete_records = [&](int, int, int) {
         sums.reset();

@@ -240,6 +240,8 @@ public:
     const bands::PlaneWaveSumInputs& plane_wave_inputs() const { return pw_sums_; }
     bands::PlaneWaveBandSums& plane_wave_kept() { return pw_kept_; }
     const potpar::OrbitalSetup& orbitals() const { return *in_.setup; }
+    // The run's plane-wave set-up (null without plane waves).
+    const PlaneWaveSetup* plane_wave_setup() const { return in_.plane_waves; }
     const potpar::ParameterArrays& parameters() const { return *in_.parameters; }
     // The potential the pass solved in, and the potential parameters of
     // panel p (from 1) made anew on it for the response pass on the pass's

@@ -5,19 +5,26 @@
 // radial records (LRT_DELVEC), the band-pair sums of the tetrahedron weights
 // of WGTFILE into the first-order density matrices of the spheres (DELTOS),
 // and at the panel's end the sphere density they give with the set-up's
-// functions and overlaps (LRT_DROBND).  The sums cover the spheres: the
-// interstitial part of the band matrices and of the density is not in this
-// build.
+// functions and overlaps (LRT_DROBND).  A run with plane waves adds the
+// interstitial part: the pair's plane-wave coefficients (LRT_OVRKQ), the
+// interstitial dV of the step-function product of the first-order potential
+// (LRT_DELMAT and, in the Taylor scheme, the envelope tails of LRT_BLOCHSUM
+// through LRT_WFPROD), the band-pair sums of the interstitial density
+// (DTOSINT) and at the panel's end its outer terms (LRT_DPSBND).
 
 #include "bandmode/response_sphere_setup.h"
 
 #include "lrt_chi/wgtfile.h"
 #include "lrt_kernel/band_pair_sums.h"
+#include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_matrices.h"
+#include "potpar/basis_positions.h"
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -38,6 +45,7 @@ namespace bandmode {
 
 class BandPassWork;
 class ResponseWork;
+struct PlaneWaveSetup;
 
 struct ResponsePassSumsInput {
     BandPassWork* pass = nullptr;                          // the band pass whose records are read
@@ -52,6 +60,16 @@ struct ResponsePassSumsInput {
     // The layout of the sphere density (atoms, spins, lmaxv and radial
     // points per sort) that sphere_density() fills.
     responsesums::SphereRecordShape shape;
+    // The interstitial part: the run's plane-wave set-up (null or inactive:
+    // spheres only) and the step-function product of the first-order
+    // interstitial potential, columns (spin, block) of nplw + 1 waves.
+    const PlaneWaveSetup* plane_waves = nullptr;
+    std::span<const lrt_kernel::cplx> dvstp;
+    int nplw = -1;
+    int ipan = 1;  // the panel of the set-up, from 1
+    // The response window of WGTFILE (first band with empty states, last
+    // band with filled ones); 0: the pass's own window.
+    int first_band = 0, last_band = 0;
 };
 
 class ResponsePassSums {
@@ -65,9 +83,14 @@ public:
     // LRT_GETCOEF left it.
     void pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
                        lrt_kernel::PairMatrix& dov) const;
+    // The interstitial terms of the pair (ik, star member icls) added to
+    // dv: LRT_OVRKQ, LRT_DELMAT and LRT_WFPROD.  Nothing without plane waves.
+    void interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
+                               lrt_kernel::PairMatrix& dv);
     // DELTOS for the pair (ik, star member icls) with the matrices of
     // pair_matrices: record (icls - 1) npts + ik + 1 of WGTFILE, the band
-    // energies of the pass at k and at its partner k + q.
+    // energies of the pass at k and at its partner k + q; with plane waves
+    // also DTOSINT on the coefficients of interstitial_matrices.
     void add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls, const lrt_kernel::PairMatrix& dv,
                   const lrt_kernel::PairMatrix& dov);
     // The pair's matrices and band-pair sums in one.
@@ -77,13 +100,26 @@ public:
     // matrices in the layout of `shape`) from the summed density matrices.
     void sphere_density(std::vector<lrt_kernel::cplx>& radial, std::vector<lrt_kernel::cplx>& local) const;
 
+    // The panel's interstitial density, (wave 0..nplw, spin, block): the
+    // DTOSINT sums with LRT_DPSBND's outer terms; empty without plane waves.
+    std::vector<lrt_kernel::cplx> interstitial_density() const;
+
     const lrt_kernel::FirstOrderDensityMatrices& density_matrices(int ispin, int iorb) const;
 
 private:
+    bool plane_waves() const;
+    std::pair<int, int> window() const;
     ResponsePassSumsInput in_;
     std::unique_ptr<lrt_chi::WgtFileReader> file_;
     std::unique_ptr<lrt_chi::WeightRecordLayout> layout_;
     std::vector<lrt_kernel::FirstOrderDensityMatrices> matrices_;  // (ispin, iorb)
+    // The interstitial part of the panel.
+    potpar::BasisPositions positions_;
+    int nb_ = 0;                                                // basis orbitals per spin
+    std::map<long long, std::vector<lrt_kernel::cplx>> bloch_;  // LRT_BLOCHSUM's records
+    lrt_kernel::PlaneWaveImages images_;                        // of the last pair
+    std::vector<lrt_kernel::cplx> dps_;                         // DTOSINT's sums
+    std::vector<lrt_kernel::OuterProductRecord> products_;      // Taylor records, by (iorb, spin)
 };
 
 // "LrtBnd" of the band-mode Response step: LRT_LRTBND at q = 0 and frequency
@@ -93,8 +129,8 @@ private:
 // read back and the sphere set-up writes the radial records; every pair of
 // the mesh adds its band-pair sums; the panel's sphere density goes into
 // the working files and the radial records are deleted; then the density
-// is symmetrised.  A run with plane waves stops: the interstitial part of
-// the pass is not in this build.
+// is symmetrised.  With plane waves the pairs also get their interstitial
+// terms and the panel its interstitial density.
 struct ResponseBandPassInput {
     BandPassWork* pass = nullptr;
     potpar::RecordFile* all_bands = nullptr;  // the records of every band of the pass
@@ -107,6 +143,9 @@ struct ResponseBandPassInput {
     double broad = 0.0;                       // INIFILE "broad", Ry
     std::filesystem::path radial_file;        // the perturbation's radial records
     engine::MemoryBook* memory = nullptr;
+    // The response window the weights were made for (GET_BAND_WINDOW at
+    // the Fermi level); 0: the pass's own window.
+    int first_band = 0, last_band = 0;
 };
 void response_band_pass(const ResponseBandPassInput& in);
 
