@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace numlib {
@@ -112,9 +113,34 @@ void report_residual(cplx value, std::size_t i, std::size_t j) {
                                           static_cast<int>(i + 1), static_cast<int>(j + 1)));
 }
 
+bool finite_block(const BlockView& m, std::size_t nb) {
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i)
+            if (!std::isfinite(m(i, j).real()) || !std::isfinite(m(i, j).imag())) return false;
+    return true;
+}
+
+// A block whose H or O holds a NaN or an infinity has no eigen-solution: it
+// fails as an iteration that found none of its roots (code nb), with NaN in
+// place of the eigenvalues and, when vectors were asked for, of the vectors.
+void fail_non_finite(const BlockView& h, const BlockView& o, std::span<cplx> eig, std::size_t nb,
+                     int ivec, int& code) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    code = static_cast<int>(nb);
+    engine::write_line("<CMPEIG1A>: ERROR IN DIAGONALIZATION PROGRAM");
+    for (std::size_t i = 0; i < nb; ++i) eig[i] = cplx(nan, nan);
+    if (ivec == 0) return;
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) h(i, j) = o(i, j) = cplx(nan, nan);
+}
+
 void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx> eig, int ivec,
                  int& code, int icheck, double tol) {
     const std::size_t nb = w.nb;
+    if (!finite_block(h, nb) || !finite_block(o, nb)) {
+        fail_non_finite(h, o, eig, nb, ivec, code);
+        return;
+    }
     for (std::size_t j = 0; j < nb; ++j)
         for (std::size_t i = 0; i < nb; ++i) w.WC(i, j) = w.OC(i, j) = o(i, j);
 

@@ -90,6 +90,11 @@ void EIG_CBAL(int nm, int n, std::span<double> ar_in, std::span<double> ai_in, i
                 r += std::abs(ar(i, j)) + std::abs(ai(i, j));
             }
             if (c == 0.0 || r == 0.0) continue;  // guards against underflow
+            // A non-finite norm (a NaN or infinite element, or a sum that
+            // overflowed) cannot be balanced: the scaling loops below would
+            // never leave an infinite c, and a NaN fails the convergence test
+            // on every sweep.  Such a row keeps its scale.
+            if (!std::isfinite(c + r)) continue;
             double g = r / kRadix;
             double f = 1.0;
             const double s = c + r;
@@ -97,6 +102,7 @@ void EIG_CBAL(int nm, int n, std::span<double> ar_in, std::span<double> ai_in, i
                 f *= kRadix;
                 c *= b2;
             }
+            if (!std::isfinite(c)) continue;  // r so large that c overflowed on its way up
             g = r * kRadix;
             while (c >= g) {
                 f /= kRadix;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace numlib {
@@ -16,6 +17,11 @@ using detail::Matrix1;
 using detail::Vector1;
 
 double EIG_PYTHAG(double a, double b) {
+    // The refinement below stops when the correction no longer changes 4; a
+    // NaN ratio (a NaN argument, or two infinite ones) never gets there.
+    // Hence the non-finite cases first: a NaN gives NaN, an infinity Inf.
+    if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+    if (std::isinf(a) || std::isinf(b)) return std::numeric_limits<double>::infinity();
     double p = std::max(std::abs(a), std::abs(b));
     if (p == 0.0) return 0.0;
     double r = std::min(std::abs(a), std::abs(b)) / p;

@@ -10,10 +10,16 @@
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "bounded_call.h"
 #include "matrix_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -251,6 +257,101 @@ TEST(Cmpeig1a, ZeroEigenvaluesKeepTheirVectors) {
             EXPECT_LT(residual, 1e-12) << j;
         }
         EXPECT_LT(max_abs_difference(multiply(rmat, r.right, n), identity(n)), 1e-8);
+    }
+}
+
+// A NaN or an infinity in H or O once sent the balancing into a sweep that
+// never ended.  Each such block now fails at once as an iteration that found
+// no root: status nb, NaN eigenvalues (and NaN vectors when asked for), the
+// diagonalisation line once; eigenvalues only still leaves both matrices as
+// they came.  The row without a fault solves the same pencil, eigenvalues
+// chosen in advance.
+TEST(Cmpeig1a, NonFiniteInputFailsAtOnceWithTheSolverStatus) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::size_t n = 4;
+    const HermitianPair base = hermitian_pair(std::vector<double>(n, 1.0), 3.0, 51u);
+    const std::vector<cplx> d{cplx(-1.0, 0.5), cplx(0.25, -0.3), cplx(1.5, 0.0), cplx(3.0, 0.2)};
+    const CMatrix h0 = non_hermitian_h(base.o, d, 52u);
+
+    struct Fault {
+        const char* name;
+        bool in_overlap;
+        int i, j;  // -1: every element
+        cplx value;
+    };
+    const Fault faults[] = {
+        {"no fault", false, 0, 0, h0[0]},
+        {"NaN in one element of H", false, 2, 1, cplx(nan, 0.0)},
+        {"Inf in one element of H", false, 0, 3, cplx(0.0, inf)},
+        {"H all NaN", false, -1, -1, cplx(nan, nan)},
+        {"NaN on the diagonal of O", true, 1, 1, cplx(nan, 0.0)},
+        {"NaN in the lower triangle of O", true, 3, 0, cplx(0.0, nan)},
+        {"NaN in the upper triangle of O", true, 0, 2, cplx(nan, 0.0)},
+        {"-Inf in O", true, 2, 3, cplx(-inf, 0.0)},
+    };
+    for (const Fault& f : faults)
+        for (int ivec : {0, 1}) {
+            SCOPED_TRACE(std::string(f.name) + ", ivec " + std::to_string(ivec));
+            CMatrix h = h0, o = base.o;
+            CMatrix& m = f.in_overlap ? o : h;
+            if (f.i < 0) {
+                for (cplx& x : m) x = f.value;
+            } else {
+                at(m, n, static_cast<std::size_t>(f.i), static_cast<std::size_t>(f.j)) = f.value;
+            }
+            auto r = std::make_shared<Result>();
+            const BoundedCall call = run_bounded(
+                [r, h, o, ivec] { *r = solve(h, o, n, 1, 1, ivec); }, std::chrono::seconds(20));
+            ASSERT_TRUE(call.finished) << "the solver did not return";
+            ASSERT_EQ(call.stop, "");
+            const bool faulty = std::string(f.name) != "no fault";
+            if (!faulty) {
+                ASSERT_EQ(r->ierr, 0);
+                EXPECT_EQ(call.output, "");
+                for (std::size_t k = 0; k < n; ++k) EXPECT_LT(std::abs(r->eig[k] - d[k]), 1e-10) << k;
+                continue;
+            }
+            EXPECT_EQ(r->ierr, static_cast<int>(n));
+            EXPECT_EQ(call.output, "<CMPEIG1A>: ERROR IN DIAGONALIZATION PROGRAM\n");
+            for (const cplx& e : r->eig) EXPECT_TRUE(std::isnan(e.real()) && std::isnan(e.imag()));
+            if (ivec == 0) {
+                EXPECT_EQ(std::memcmp(r->left.data(), h.data(), n * n * sizeof(cplx)), 0);
+                EXPECT_EQ(std::memcmp(r->right.data(), o.data(), n * n * sizeof(cplx)), 0);
+            } else {
+                for (std::size_t k = 0; k < n * n; ++k)
+                    EXPECT_TRUE(std::isnan(r->left[k].real()) && std::isnan(r->right[k].real())) << k;
+            }
+        }
+}
+
+// Two spin blocks, the second one broken: the status reports it, while the
+// first block is still solved and interleaved in its places.
+TEST(Cmpeig1a, NonFiniteSecondBlockLeavesTheFirstSolved) {
+    const std::size_t nb = 3, n = 2 * nb;
+    const HermitianPair base = hermitian_pair(std::vector<double>(nb, 1.0), 2.0, 61u);
+    const std::vector<cplx> d{cplx(-2.0, 0.1), cplx(0.5, 0.0), cplx(1.0, -0.4)};
+    const CMatrix h1 = non_hermitian_h(base.o, d, 62u);
+    CMatrix h(n * n), o(n * n);
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) {
+            at(h, n, i, j) = at(h1, nb, i, j);
+            at(o, n, i, j) = at(base.o, nb, i, j);
+            at(h, n, nb + i, nb + j) = at(h1, nb, i, j);
+            at(o, n, nb + i, nb + j) = at(base.o, nb, i, j);
+        }
+    at(h, n, nb + 1, nb + 2) = std::numeric_limits<double>::quiet_NaN();
+    for (int ivec : {0, 1}) {
+        SCOPED_TRACE("ivec " + std::to_string(ivec));
+        auto r = std::make_shared<Result>();
+        const BoundedCall call =
+            run_bounded([r, h, o, ivec] { *r = solve(h, o, n, 2, 1, ivec); }, std::chrono::seconds(20));
+        ASSERT_TRUE(call.finished) << "the solver did not return";
+        EXPECT_EQ(r->ierr, static_cast<int>(nb));
+        for (std::size_t k = 0; k < nb; ++k) {
+            EXPECT_LT(std::abs(r->eig[2 * k] - d[k]), 1e-10) << k;
+            EXPECT_TRUE(std::isnan(r->eig[2 * k + 1].real())) << k;
+        }
     }
 }
 

@@ -3,13 +3,17 @@
 
 #include "numlib/eispack_complex.h"
 
+#include "bounded_call.h"
 #include "matrix_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -219,6 +223,71 @@ TEST(EispackCchol, FactorAndNegativeSecondPivot) {
     numlib::EIG_CCHOL(2, bad, 2, p, ierr);
     EXPECT_EQ(ierr, 1);
     EXPECT_NEAR(p[1], -3.0, 1e-15);
+}
+
+// The modulus once looped for ever on a NaN ratio: a NaN argument, or two
+// infinite ones.  IEEE hypot gives Inf for an infinite argument; here a NaN
+// wins, so that a NaN is never hidden.
+TEST(EispackHelpers, PythagOfNonFiniteArgumentsReturns) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double a, b;
+        bool want_nan;
+    };
+    const Case cases[] = {{nan, 1.0, true},  {1.0, nan, true},   {nan, nan, true},  {inf, nan, true},
+                          {inf, inf, false}, {-inf, 3.0, false}, {0.0, -inf, false}};
+    for (const Case& c : cases) {
+        auto out = std::make_shared<double>(0.0);
+        const BoundedCall call =
+            run_bounded([out, c] { *out = numlib::EIG_PYTHAG(c.a, c.b); }, std::chrono::seconds(20));
+        ASSERT_TRUE(call.finished) << c.a << ' ' << c.b;
+        if (c.want_nan) {
+            EXPECT_TRUE(std::isnan(*out)) << c.a << ' ' << c.b;
+        } else {
+            EXPECT_EQ(*out, inf) << c.a << ' ' << c.b;
+        }
+    }
+}
+
+// The driver on a matrix with a NaN or an infinity: the balancing leaves the
+// broken rows alone and the QR iteration spends its budget of 30 n steps,
+// so the call returns with a nonzero code instead of running for ever.  Also
+// a finite matrix whose row sums overflow, which the scaling loop of the
+// balancing could not leave.
+TEST(EispackCg, NonFiniteMatrixEndsWithTheIterationCode) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::size_t n = 5;
+    struct Case {
+        const char* name;
+        int i, j;  // -1: every element
+        cplx value;
+        bool finite;
+    };
+    const Case cases[] = {{"NaN in one element", 3, 1, cplx(nan, 0.0), false},
+                          {"Inf in one element", 0, 4, cplx(inf, 0.0), false},
+                          {"-Inf imaginary part", 2, 2, cplx(0.0, -inf), false},
+                          {"all NaN", -1, -1, cplx(nan, nan), false},
+                          {"row sum overflows", 1, 3, cplx(1.7e308, 1.7e308), true}};
+    for (const Case& c : cases)
+        for (int matz : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + ", matz " + std::to_string(matz));
+            CMatrix a = random_matrix(n, 71u);
+            if (c.i < 0) {
+                for (cplx& x : a) x = c.value;
+            } else {
+                at(a, n, static_cast<std::size_t>(c.i), static_cast<std::size_t>(c.j)) = c.value;
+            }
+            if (c.finite) at(a, n, 1, 4) = c.value;
+            auto r = std::make_shared<GeneralEigen>();
+            const BoundedCall call =
+                run_bounded([r, a, matz] { *r = eig_cg(a, n, matz); }, std::chrono::seconds(20));
+            ASSERT_TRUE(call.finished) << "the eigenroutines did not return";
+            if (!c.finite) {
+                EXPECT_GT(r->ierr, 0);
+            }
+        }
 }
 
 }  // namespace

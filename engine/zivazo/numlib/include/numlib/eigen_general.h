@@ -17,7 +17,10 @@ using cplx = std::complex<double>;
 // omat's blocks receive the right eigenvectors x_j (x_j^H O x_j = 1) and
 // hmat's blocks the left ones transposed, hmat(i, j) = r_j(i), with
 // R = (O X)^-1, so that (z O - H)^-1 = sum_j x_j r_j / (z - lambda_j).
-// ierr: 0, or the QR code of the last block whose iteration failed.
+// ierr: 0, or the code of the last block that failed: the QR code (the
+// root at which its iteration budget ran out), or the block order for a
+// block of H or O holding a NaN or an infinity; such a block returns NaN
+// eigenvalues (and, with ivec, NaN vectors) at once.
 // icheck = 1 (with ivec) prints the residuals >= tol.  Stops the run on a
 // block count that does not divide n, on an overlap that is not positive
 // definite and on a failed inversion of O X.

@@ -12,7 +12,8 @@ namespace numlib {
 
 // Balancing (radix 16): isolates eigenvalues by permutation and scales rows
 // and columns low..igh.  scale: the factors within low..igh, the exchanged
-// index (as a real) outside.
+// index (as a real) outside.  Rows or columns with a non-finite norm are
+// left unscaled.
 void EIG_CBAL(int nm, int n, std::span<double> ar, std::span<double> ai, int& low, int& igh,
               std::span<double> scale);
 
@@ -48,7 +49,8 @@ void EIG_CSROOT(double xr, double xi, double& yr, double& yi);
 // (ar + i ai) / (br + i bi), scaled against overflow.
 void EIG_CDIV(double ar, double ai, double br, double bi, double& cr, double& ci);
 
-// sqrt(a^2 + b^2) without destructive over- or underflow.
+// sqrt(a^2 + b^2) without destructive over- or underflow; NaN when either
+// argument is NaN, otherwise Inf when either is infinite.
 double EIG_PYTHAG(double a, double b);
 
 // O = U^H U from the lower triangle of the Hermitian matrix a (leading
