@@ -109,7 +109,17 @@ PairLambdas CHI_SETLOC_PAIR(const PairLocalInputs& in) {
                             }
                     r.superconducting += lam(1, s1, s2, s3, s4);
                 }
-    const cplx vnorm = inverse_or_one(vel[0] + vel[1] + vel[2]);
+    // Transport.  The velocity matrices hold the Fermi-surface double sum of
+    // Im W_T(nu) / pi with v_a v_a at k (t = 1), at the partner (t = 2) and
+    // v_a v'_a (t = 3), so t1 + t2 - 2 t3 is the sum of (v_a - v'_a)^2.  In
+    // the sign of the interaction files (Im W_R < 0 at nu > 0, the one with
+    // which Im Sigma < 0) Im W_T / pi is minus the coupling's spectral
+    // function, and (v - v')^2 counts the squared velocity of both ends:
+    //   lambda_tr = -1/2 sum_a Int[t1 + t2 - 2 t3] / sum_a <v_a^2>,
+    // positive, and equal to the mass lambda (the specific-heat one, whose
+    // weights -1/(E_F + nu - e)^2 carry the minus sign) for a coupling that
+    // does not depend on k and k'.
+    const cplx vnorm = -0.5 * inverse_or_one(vel[0] + vel[1] + vel[2]);
     for (int a = 1; a <= 3; ++a) {
         auto lv = [&](int t) {
             return coupling_integral(in.chi, in.nomgchi, [&](int n) { return sum.vec(n, t, a, a); }) * vnorm;
@@ -153,7 +163,8 @@ PairLambdas CHI_SETLOC_PAIR(const PairLocalInputs& in) {
     }
 
     // lambda_tr(T): the transport integrand damped by (x / sinh x)^2,
-    // x = |w| / 2T, T in Ry from kelvin by T / 13.6 / 11600.
+    // x = |w| / 2T, T in Ry from kelvin by T / 13.6 / 11600, with the sign
+    // and the factor 1/2 of lambda_tr above.
     std::string table;
     for (int T = 0; T <= 1000; ++T) {
         const double t_ry = T / 13.6 / 11600.0;

@@ -11,10 +11,12 @@
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/scratch_folder_test.h"
 #include "flex/ihi_file.h"
+#include "square_lattice_band.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <numbers>
 #include <tuple>
 #include <sstream>
 
@@ -83,8 +85,10 @@ TEST_F(PairLocal, CouplingConstantsOfKnownIntegrals) {
         double sc = 0.0;
         for (int s = 0; s < 16; ++s) sc += (0.2 + 0.01 * s) * 3.0 * third / 4.0;
         EXPECT_NEAR(std::abs(r.superconducting - sc), 0.0, 1e-6 * sc);
-        // Transport: sum_a a (1 + 1 - 2 * 0.25) (1 + 1) 2/3 over V1 + V2 + V3 = 1.
-        EXPECT_NEAR(std::abs(r.transport - 6.0 * 1.5 * 2.0 * third), 0.0, 1e-6 * 12.0);
+        // Transport: minus half of sum_a a (1 + 1 - 2 * 0.25) (1 + 1) 2/3
+        // over V1 + V2 + V3 = 1 (the files' pairing functions have the sign
+        // of Im W, here positive).
+        EXPECT_NEAR(std::abs(r.transport + 0.5 * 6.0 * 1.5 * 2.0 * third), 0.0, 1e-6 * 6.0);
         ASSERT_EQ(r.transport_of_T.size(), 1001u);
         EXPECT_EQ(r.transport_of_T[0], 0.0);
     });
@@ -118,8 +122,52 @@ TEST_F(PairLocal, TransportLambdaAtHighTemperatureAndZeroDensity) {
     const auto run = engine::testing::run_until_stop([&] {
         const PairLambdas r = CHI_SETLOC_PAIR(in);
         EXPECT_NEAR(r.transport_of_T[1000], r.transport.real(), 1e-4 * std::abs(r.transport.real()));
-        EXPECT_LT(r.transport_of_T[1], r.transport_of_T[1000]);
+        EXPECT_LT(std::abs(r.transport_of_T[1]), std::abs(r.transport_of_T[1000]));
         EXPECT_NEAR(std::abs(r.specific_heat - 1.5 * 2.0 / 3.0), 0.0, 1e-6);
+    });
+    ASSERT_FALSE(run.stopped) << run.printed;
+}
+
+// The transport lambda of a coupling that depends on neither k nor k'
+// equals the mass lambda and is positive.  The sums come from FLX_SIGMAQ
+// on the 64 x 64 square lattice with the retarded Im W = c nu, c = -1 (the
+// sign of a bubble's W, with which Im Sigma < 0), and a partner carrying
+// the Fermi-surface weight 1 and the mean squared velocity of the band
+// (kFsVxx / kDos2 along x and y, the isotropic case).
+// reference/isotropic_transport_lambda.py: lambda = -(1/pi) Int[c |nu|] =
+// 1/(3 pi) on the chi mesh -0.2..0.2 (step 0.1, the node nu = 0 left out),
+// and the specific-heat lambda, the same integral of the exact kernel
+// -1/(E_F + nu - e)^2 over the elliptic-integral density of states,
+// 0.0858092 (lower, as the density of states falls away from E_F).  Without
+// the sign and the factor 1/2 (the bare sum over (v - v')^2 / <v^2>) the
+// transport lambda came out as -2/(3 pi).
+TEST_F(PairLocal, AnIsotropicLocalCouplingGivesTheMassLambda) {
+    constexpr double kDos2 = 2.3904337589099347, kFsVxx = 2.4741550752769306;
+    fixture::BandMeshes mesh;
+    mesh.nchi = 4;
+    fixture::SquareLattice sq(64, 1, 1, 1, mesh);
+    sq.moments[4] = sq.moments[8] = kFsVxx / kDos2;  // <v_x^2>, <v_y^2> per state
+    sq.run_linear(-1.0);
+
+    PairLocalInputs in = inputs(0.2, sq.flex.pairing.lwave);
+    in.nq = 1;
+    in.nspin = 1;
+    in.nomgchi = 4;
+    in.chi = taskfiles::chi_frequency_mesh(4, taskfiles::MESH_LINEAR, -0.2, 0.2, 0.0, flex_mesh_rule(true));
+    PairingData p = sq.flex.pairing;
+    p.etanorm.assign(static_cast<std::size_t>((p.lwave + 1) * (p.lwave + 1) + 1), kDos2);
+    p.vsqavr = {kFsVxx, kFsVxx, 0.0};
+    FLX_WRITEPAI(in.paifile(1), 1, {0.0, 0.0, 0.0}, sq.wchi, p);
+    const auto run = engine::testing::run_until_stop([&] {
+        const PairLambdas r = CHI_SETLOC_PAIR(in);
+        const double lambda = 1.0 / (3.0 * std::numbers::pi);
+        EXPECT_NEAR(r.transport.real(), lambda, 3e-3 * lambda);
+        EXPECT_NEAR(r.transport.imag(), 0.0, 1e-9);
+        EXPECT_NEAR(r.specific_heat.real(), 0.0858092, 3e-3 * 0.0858092);
+        // At 1000 K (x = |nu| / 2T >= 7.9) the damping leaves a small
+        // positive part of the undamped value.
+        EXPECT_GT(r.transport_of_T[1000], 0.0);
+        EXPECT_LT(r.transport_of_T[1000], 0.1 * r.transport.real());
     });
     ASSERT_FALSE(run.stopped) << run.printed;
 }

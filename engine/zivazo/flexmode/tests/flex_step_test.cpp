@@ -444,6 +444,20 @@ TEST_F(FlexStep, LocalSumsOfTheSelfEnergyAndThePairingData) {
     const auto r = run_pass(state);
     ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
     EXPECT_NE(r.printed.find(" Superconducting    Lambda="), std::string::npos) << r.printed;
+    // The local interaction couples k and k' alike: the transport lambda
+    // takes the sign of the specific-heat (mass) lambda, here the negative
+    // one of c > 0, and the size of the s-wave lambda, the same Fermi-surface
+    // double sum without the velocities (before the factor -1/2 of the
+    // transport lambda it came out at +2 times that).
+    auto lambda = [&](const std::string& key) {
+        const size_t at = r.printed.find(key);
+        return at == std::string::npos ? 0.0 : std::stod(r.printed.substr(at + key.size() + 1));
+    };
+    const double lam_c = lambda(" Specific Heat (SF) Lambda="), lam_tr = lambda(" Transport     (SF) Lambda="),
+                 lam_s = lambda(" Superconducting    Lambda=");
+    EXPECT_LT(lam_c, -1e-4) << r.printed;
+    EXPECT_LT(lam_tr, -1e-4) << r.printed;
+    EXPECT_NEAR(std::abs(lam_tr), std::abs(lam_s), 1e-3 * std::abs(lam_s)) << r.printed;
     flex::PairingData p;
     p.allocate(0, 2, 4);
     flex::FLX_READPAI(dir / ("pai" + flex::zero_padded(0, 15)), std::vector<double>{-0.4, -0.2, 0.0, 0.2, 0.4}, p);
