@@ -155,16 +155,23 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
         // Tetrahedra with the same fine corners, in order, give every state the
         // same corner weights: each set is integrated once per state, and every
         // tetrahedron of it hands those weights to its coarse corners in the
-        // order of the pairs, as if it had integrated them itself.
+        // order of the pairs, as if it had integrated them itself.  Where few
+        // tetrahedra share a set (a mesh without symmetry), or the weights of
+        // the sets would take more than 64 MB, each tetrahedron integrates
+        // its own.
         auto corner_split = [](const CornerBlockC& r) {
             return CornerBlockC{r[0] - r[1] - r[2] - r[3], r[1], r[2], r[3]};
         };
-        const std::size_t nsets = geo->fine_sets > 0 ? at(geo->fine_sets) : geo->pairs.size();
         const int iw_first = std::max(iw0, 0);
         const std::size_t nmat = iw0 <= nmsb ? at(nmsb + 1 - iw_first) : 0;
         struct MatsubaraWeights {
             CornerBlockC g, dg, g0, dg0;  // resolvent and reference band, with derivatives
         };
+        const std::size_t nfine = geo->fine_sets > 0 ? at(geo->fine_sets) : 0;
+        const bool by_sets = nfine > 0 && 2 * nfine <= geo->pairs.size() &&
+                             nfine * (nmat * sizeof(MatsubaraWeights) + sizeof(tetrahedra::CornerWeights) +
+                                      sizeof(CornerBlockC)) <= (std::size_t{64} << 20);
+        const std::size_t nsets = by_sets ? nfine : 1;
         std::vector<MatsubaraWeights> matsubara(nsets * nmat);
         std::vector<tetrahedra::CornerWeights> occupation(nsets);
         std::vector<CornerBlockC> extra(iw0 == nmsb + 1 ? nsets : 0);
@@ -173,8 +180,8 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
             std::fill(made.begin(), made.end(), 0);
             for (std::size_t q = 0; q < geo->pairs.size(); ++q) {
                 const auto& pair = geo->pairs[q];
-                const std::size_t fs = geo->fine_sets > 0 ? at(pair.fine_set) : q;
-                if (!made[fs]) {
+                const std::size_t fs = by_sets ? at(pair.fine_set) : 0;
+                if (!by_sets || !made[fs]) {
                     CornerBlockC e{}, r{}, s{};
                     for (std::size_t m = 0; m < nmat; ++m) {
                         const int iw = iw_first + static_cast<int>(m);
