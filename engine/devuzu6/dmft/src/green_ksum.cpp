@@ -9,9 +9,13 @@
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devuzu6 {
 
@@ -58,6 +62,37 @@ void average_run(const LatticePoles& p, int s, int b, int g, Get get) {
     for (int q = 0; q < g; ++q) get(s + p.nspin * (b + q - 1)) = sum;
 }
 
+// The bits of every input of a k-sum over the Matsubara points iw0..nmsb.
+std::vector<std::uint64_t> ksum_key(const GreenKSumInput& in, const LatticePoles& p, double mu, int iw0, int dflag) {
+    std::vector<std::uint64_t> key;
+    auto add = [&key](double x) { key.push_back(std::bit_cast<std::uint64_t>(x)); };
+    auto add_c = [&add](cplx x) {
+        add(x.real());
+        add(x.imag());
+    };
+    for (int i : {in.bzint, iw0, dflag, p.nspin, p.nb, p.nmsb, p.nkp, p.nkp2})
+        key.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(i)));
+    key.push_back(reinterpret_cast<std::uintptr_t>(in.geometry));
+    for (double x : {mu, in.temp, in.gausbr}) add(x);
+    for (int iw = iw0; iw <= p.nmsb + 1; ++iw) {
+        add(in.mesh->wmsb[at(iw)]);
+        add(in.mesh->smsb[at(iw)]);
+    }
+    const int nel = p.order();
+    for (int iw = iw0; iw <= p.nmsb; ++iw)
+        for (int k = 1; k <= p.nkp2; ++k)
+            for (int n = 1; n <= nel; ++n) add_c(p.eigw(n, k, iw));
+    for (int k = 1; k <= p.nkp2; ++k)
+        for (int n = 1; n <= nel; ++n) add_c(p.ebndw(n, k));
+    for (int k = 1; k <= p.nkp; ++k)
+        for (int n = 1; n <= nel; ++n) {
+            add_c(p.ebndg(n, k));
+            add_c(p.bnorm(n, k));
+            for (int iw = iw0; iw <= p.nmsb; ++iw) add_c(p.eigg(n, k, iw));
+        }
+    return key;
+}
+
 }  // namespace
 
 LatticePoles::LatticePoles(int nspin_, int nb_, int nmsb_, int nkp_, int nkp2_)
@@ -77,114 +112,182 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
     const int nmsb = p.nmsb, nel = p.order();
     const double T = in.temp;
 
-    out.wgrf.fill(cplx{});
-    out.wdgrf.fill(cplx{});
-    out.wgrf0.fill(cplx{});
-    out.wdgrf0.fill(cplx{});
-    out.wocc0.fill(0.0);
-    out.wdos0.fill(0.0);
+    // A sum over the Matsubara points on the inputs of the kept one gives
+    // the kept weights (an own placement of the fine tetrahedra is the same
+    // for the same meshes).
+    std::vector<std::uint64_t> key;
+    const bool matsubara_sum = iw0 >= 0 && iw0 <= nmsb;
+    GreenKSumMemo& memo = out.memo;
+    if (matsubara_sum) key = ksum_key(in, p, mu, iw0, dflag);
+    if (matsubara_sum && memo.valid && memo.key == key && memo.meshes == meshes) {
+        out.wgrf = memo.wgrf;
+        out.wdgrf = memo.wdgrf;
+        out.wgrf0 = memo.wgrf0;
+        out.wdgrf0 = memo.wdgrf0;
+        out.wocc0 = memo.wocc0;
+        out.wdos0 = memo.wdos0;
+    } else {
+        out.wgrf.fill(cplx{});
+        out.wdgrf.fill(cplx{});
+        out.wgrf0.fill(cplx{});
+        out.wdgrf0.fill(cplx{});
+        out.wocc0.fill(0.0);
+        out.wdos0.fill(0.0);
 
-    std::optional<tetrahedra::FineInCoarse> own;
-    const tetrahedra::FineInCoarse* geo = in.geometry;
-    if (!geo || !geo->built_for(meshes))
-        geo = &own.emplace(tetrahedra::fine_in_coarse(meshes, "<TTRGRF>:: INTERNAL ERROR: W=0", "TTRGRF"));
-    const double v = tetrahedra::fine_tetrahedron_volume(meshes);
+        std::optional<tetrahedra::FineInCoarse> own;
+        const tetrahedra::FineInCoarse* geo = in.geometry;
+        if (!geo || !geo->built_for(meshes))
+            geo = &own.emplace(tetrahedra::fine_in_coarse(meshes, "<TTRGRF>:: INTERNAL ERROR: W=0", "TTRGRF"));
+        const double v = tetrahedra::fine_tetrahedron_volume(meshes);
 
-    // Fermi moments of the reference bands at the weight-mesh points.
-    const bool tetra = in.bzint < 2;
-    const bool warm = tetra && T != 0.0;
-    std::vector<std::array<double, 5>> fermom;
-    if (warm) {
-        fermom.resize(at(nel) * at(p.nkp2));
-        for (int k = 1; k <= p.nkp2; ++k)
-            for (int n = 1; n <= nel; ++n)
-                tetrahedra::TTR_FERMIMOM((p.ebndw(n, k).real() - mu) / T, 40,
-                                         fermom[at(n - 1) + at(nel) * at(k - 1)], 0.0);
-    }
+        // Fermi moments of the reference bands at the weight-mesh points.
+        const bool tetra = in.bzint < 2;
+        const bool warm = tetra && T != 0.0;
+        std::vector<std::array<double, 5>> fermom;
+        if (warm) {
+            fermom.resize(at(nel) * at(p.nkp2));
+            for (int k = 1; k <= p.nkp2; ++k)
+                for (int n = 1; n <= nel; ++n)
+                    tetrahedra::TTR_FERMIMOM((p.ebndw(n, k).real() - mu) / T, 40,
+                                             fermom[at(n - 1) + at(nel) * at(k - 1)], 0.0);
+        }
 
-    for (const auto& pair : geo->pairs) {
-        const auto& l = geo->interpolation(pair);
-        // X(n, coarse corner c) += sum over fine corners c' of l[c][c'] w(c').
-        auto share = [&](auto&& target, const auto& w, auto factor) {
-            for (int c = 0; c < 4; ++c) {
-                if (pair.coarse[at(c)] == 0) continue;
-                auto sum = l[at(c)][0] * w[0];
-                for (int f = 1; f < 4; ++f) sum += l[at(c)][at(f)] * w[at(f)];
-                target(pair.coarse[at(c)]) += factor * sum;
-            }
+        // Tetrahedra with the same fine corners, in order, give every state the
+        // same corner weights: each set is integrated once per state, and every
+        // tetrahedron of it hands those weights to its coarse corners in the
+        // order of the pairs, as if it had integrated them itself.  Where few
+        // tetrahedra share a set (a mesh without symmetry), or the weights of
+        // the sets would take more than 64 MB, each tetrahedron integrates
+        // its own.
+        auto corner_split = [](const CornerBlockC& r) {
+            return CornerBlockC{r[0] - r[1] - r[2] - r[3], r[1], r[2], r[3]};
         };
-        auto corner_split = [](const CornerBlockC& r) { return CornerBlockC{r[0] - r[1] - r[2] - r[3], r[1], r[2], r[3]}; };
-        CornerBlockC e{}, r{}, s{};
+        const int iw_first = std::max(iw0, 0);
+        const std::size_t nmat = iw0 <= nmsb ? at(nmsb + 1 - iw_first) : 0;
+        struct MatsubaraWeights {
+            CornerBlockC g, dg, g0, dg0;  // resolvent and reference band, with derivatives
+        };
+        const std::size_t nfine = geo->fine_sets > 0 ? at(geo->fine_sets) : 0;
+        const bool by_sets = nfine > 0 && 2 * nfine <= geo->pairs.size() &&
+                             nfine * (nmat * sizeof(MatsubaraWeights) + sizeof(tetrahedra::CornerWeights) +
+                                      sizeof(CornerBlockC)) <= (std::size_t{64} << 20);
+        const std::size_t nsets = by_sets ? nfine : 1;
+        std::vector<MatsubaraWeights> matsubara(nsets * nmat);
+        std::vector<tetrahedra::CornerWeights> occupation(nsets);
+        std::vector<CornerBlockC> extra(iw0 == nmsb + 1 ? nsets : 0);
+        std::vector<char> made(nsets);
         for (int n = 1; n <= nel; ++n) {
-            if (iw0 <= nmsb) {
-                for (int iw = iw0; iw <= nmsb; ++iw) {
-                    const cplx zn(0.0, fm.wmsb[at(iw)]);
-                    for (int c = 0; c < 4; ++c) e[at(c)] = p.eigw(n, pair.fine[at(c)], iw) - mu;
-                    TTR_CRESWGT(e, v, zn, r, s, dflag);
-                    share([&](int k) -> cplx& { return out.wgrf(n, k, iw); }, corner_split(r), 1.0);
-                    share([&](int k) -> cplx& { return out.wdgrf(n, k, iw); }, corner_split(s), 1.0);
-                    for (int c = 0; c < 4; ++c) e[at(c)] = p.ebndw(n, pair.fine[at(c)]) - mu;
-                    TTR_CRESWGT(e, v, zn, r, s, dflag);
-                    const double cn = fm.smsb[at(iw)];
-                    share([&](int k) -> cplx& { return out.wgrf0(n, k); }, corner_split(r), cn);
-                    share([&](int k) -> cplx& { return out.wdgrf0(n, k); }, corner_split(s), cn);
-                }
-            }
-            tetrahedra::Corner4 er{};
-            for (int c = 0; c < 4; ++c) er[at(c)] = p.ebndw(n, pair.fine[at(c)]).real();
-            tetrahedra::CornerWeights w;
-            if (tetra) {
-                w = tetrahedra::TTR_INTSEL(er, mu, v, 'B', 'W');
-                if (warm) {
-                    tetrahedra::CornerMoments mom{};
-                    for (int c = 0; c < 4; ++c) mom[at(c)] = fermom[at(n - 1) + at(nel) * at(pair.fine[at(c)] - 1)];
-                    const tetrahedra::CornerWeights d = tetrahedra::TTR_CORNWGT(er, mu, T, mom, v);
-                    for (int c = 0; c < 4; ++c) {
-                        w.w[at(c)] += d.w[at(c)];
-                        w.dw[at(c)] += d.dw[at(c)];
+            std::fill(made.begin(), made.end(), 0);
+            for (std::size_t q = 0; q < geo->pairs.size(); ++q) {
+                const auto& pair = geo->pairs[q];
+                const std::size_t fs = by_sets ? at(pair.fine_set) : 0;
+                if (!by_sets || !made[fs]) {
+                    CornerBlockC e{}, r{}, s{};
+                    for (std::size_t m = 0; m < nmat; ++m) {
+                        const int iw = iw_first + static_cast<int>(m);
+                        const cplx zn(0.0, fm.wmsb[at(iw)]);
+                        MatsubaraWeights& mw = matsubara[fs * nmat + m];
+                        for (int c = 0; c < 4; ++c) e[at(c)] = p.eigw(n, pair.fine[at(c)], iw) - mu;
+                        TTR_CRESWGT(e, v, zn, r, s, dflag);
+                        mw.g = corner_split(r);
+                        mw.dg = corner_split(s);
+                        for (int c = 0; c < 4; ++c) e[at(c)] = p.ebndw(n, pair.fine[at(c)]) - mu;
+                        TTR_CRESWGT(e, v, zn, r, s, dflag);
+                        mw.g0 = corner_split(r);
+                        mw.dg0 = corner_split(s);
                     }
+                    tetrahedra::Corner4 er{};
+                    for (int c = 0; c < 4; ++c) er[at(c)] = p.ebndw(n, pair.fine[at(c)]).real();
+                    tetrahedra::CornerWeights& w = occupation[fs];
+                    if (tetra) {
+                        w = tetrahedra::TTR_INTSEL(er, mu, v, 'B', 'W');
+                        if (warm) {
+                            tetrahedra::CornerMoments mom{};
+                            for (int c = 0; c < 4; ++c)
+                                mom[at(c)] = fermom[at(n - 1) + at(nel) * at(pair.fine[at(c)] - 1)];
+                            const tetrahedra::CornerWeights d = tetrahedra::TTR_CORNWGT(er, mu, T, mom, v);
+                            for (int c = 0; c < 4; ++c) {
+                                w.w[at(c)] += d.w[at(c)];
+                                w.dw[at(c)] += d.dw[at(c)];
+                            }
+                        }
+                    } else {
+                        w = tetrahedra::TTR_GAUSWGT(er, mu, in.gausbr, v);
+                    }
+                    if (iw0 == nmsb + 1) {
+                        for (int c = 0; c < 4; ++c) e[at(c)] = p.eigw(n, pair.fine[at(c)], nmsb + 1) - mu;
+                        TTR_CRESWGT(e, v, z, r, s, dflag);
+                        extra[fs] = corner_split(r);
+                    }
+                    made[fs] = 1;
                 }
-            } else {
-                w = tetrahedra::TTR_GAUSWGT(er, mu, in.gausbr, v);
-            }
-            share([&](int k) -> double& { return out.wocc0(n, k); }, w.w, 1.0);
-            share([&](int k) -> double& { return out.wdos0(n, k); }, w.dw, 1.0);
-            if (iw0 == nmsb + 1) {
-                for (int c = 0; c < 4; ++c) e[at(c)] = p.eigw(n, pair.fine[at(c)], nmsb + 1) - mu;
-                TTR_CRESWGT(e, v, z, r, s, dflag);
-                share([&](int k) -> cplx& { return out.wgrf(n, k, nmsb + 1); }, corner_split(r), 1.0);
+                const auto& l = geo->interpolation(pair);
+                // X(n, coarse corner c) += sum over fine corners c' of l[c][c'] w(c').
+                auto share = [&](auto&& target, const auto& w, auto factor) {
+                    for (int c = 0; c < 4; ++c) {
+                        if (pair.coarse[at(c)] == 0) continue;
+                        auto sum = l[at(c)][0] * w[0];
+                        for (int f = 1; f < 4; ++f) sum += l[at(c)][at(f)] * w[at(f)];
+                        target(pair.coarse[at(c)]) += factor * sum;
+                    }
+                };
+                for (std::size_t m = 0; m < nmat; ++m) {
+                    const int iw = iw_first + static_cast<int>(m);
+                    const MatsubaraWeights& mw = matsubara[fs * nmat + m];
+                    share([&](int k) -> cplx& { return out.wgrf(n, k, iw); }, mw.g, 1.0);
+                    share([&](int k) -> cplx& { return out.wdgrf(n, k, iw); }, mw.dg, 1.0);
+                    const double cn = fm.smsb[at(iw)];
+                    share([&](int k) -> cplx& { return out.wgrf0(n, k); }, mw.g0, cn);
+                    share([&](int k) -> cplx& { return out.wdgrf0(n, k); }, mw.dg0, cn);
+                }
+                share([&](int k) -> double& { return out.wocc0(n, k); }, occupation[fs].w, 1.0);
+                share([&](int k) -> double& { return out.wdos0(n, k); }, occupation[fs].dw, 1.0);
+                if (iw0 == nmsb + 1) share([&](int k) -> cplx& { return out.wgrf(n, k, nmsb + 1); }, extra[fs], 1.0);
             }
         }
-    }
 
-    if (in.bzint == 0) {
-        for (int k = 1; k <= p.nkp; ++k) {
-            for (int iw = iw0; iw <= nmsb; ++iw)
-                degenerate_runs(p, [&](int n) { return p.eigg(n, k, iw); }, [&](int s, int b, int g) {
-                    average_run(p, s, b, g, [&](int n) -> cplx& { return out.wgrf(n, k, iw); });
-                    average_run(p, s, b, g, [&](int n) -> cplx& { return out.wdgrf(n, k, iw); });
+        if (in.bzint == 0) {
+            for (int k = 1; k <= p.nkp; ++k) {
+                for (int iw = iw0; iw <= nmsb; ++iw)
+                    degenerate_runs(p, [&](int n) { return p.eigg(n, k, iw); }, [&](int s, int b, int g) {
+                        average_run(p, s, b, g, [&](int n) -> cplx& { return out.wgrf(n, k, iw); });
+                        average_run(p, s, b, g, [&](int n) -> cplx& { return out.wdgrf(n, k, iw); });
+                    });
+                degenerate_runs(p, [&](int n) { return p.ebndg(n, k).real(); }, [&](int s, int b, int g) {
+                    average_run(p, s, b, g, [&](int n) -> cplx& { return out.wgrf0(n, k); });
+                    average_run(p, s, b, g, [&](int n) -> cplx& { return out.wdgrf0(n, k); });
+                    average_run(p, s, b, g, [&](int n) -> double& { return out.wocc0(n, k); });
+                    average_run(p, s, b, g, [&](int n) -> double& { return out.wdos0(n, k); });
                 });
-            degenerate_runs(p, [&](int n) { return p.ebndg(n, k).real(); }, [&](int s, int b, int g) {
-                average_run(p, s, b, g, [&](int n) -> cplx& { return out.wgrf0(n, k); });
-                average_run(p, s, b, g, [&](int n) -> cplx& { return out.wdgrf0(n, k); });
-                average_run(p, s, b, g, [&](int n) -> double& { return out.wocc0(n, k); });
-                average_run(p, s, b, g, [&](int n) -> double& { return out.wdos0(n, k); });
-            });
-        }
-    }
-
-    const double spin = 2.0 / p.nspin;
-    for (int k = 1; k <= p.nkp; ++k)
-        for (int n = 1; n <= nel; ++n) {
-            for (int iw = std::max(iw0, 0); iw <= nmsb + 1; ++iw) {
-                out.wgrf(n, k, iw) *= spin;
-                out.wdgrf(n, k, iw) *= spin;
             }
-            out.wgrf0(n, k) *= spin;
-            out.wdgrf0(n, k) *= spin;
-            out.wocc0(n, k) *= spin;
-            out.wdos0(n, k) *= spin;
         }
+
+        const double spin = 2.0 / p.nspin;
+        for (int k = 1; k <= p.nkp; ++k)
+            for (int n = 1; n <= nel; ++n) {
+                for (int iw = std::max(iw0, 0); iw <= nmsb + 1; ++iw) {
+                    out.wgrf(n, k, iw) *= spin;
+                    out.wdgrf(n, k, iw) *= spin;
+                }
+                out.wgrf0(n, k) *= spin;
+                out.wdgrf0(n, k) *= spin;
+                out.wocc0(n, k) *= spin;
+                out.wdos0(n, k) *= spin;
+            }
+
+    if (matsubara_sum) {
+        memo.valid = false;
+        memo.wgrf = out.wgrf;
+        memo.wdgrf = out.wdgrf;
+        memo.wgrf0 = out.wgrf0;
+        memo.wdgrf0 = out.wdgrf0;
+        memo.wocc0 = out.wocc0;
+        memo.wdos0 = out.wdos0;
+        memo.key = std::move(key);
+        memo.meshes = meshes;
+        memo.valid = true;
+    }
+    }
 
     GreenCount count;
     const int first = std::max(iw0, 0), nw = std::max(nmsb + 1 - first, 0);

@@ -16,6 +16,7 @@
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "tetrahedra/fine_in_coarse.h"
 #include "older_matsubara_mesh.h"
 
 namespace {
@@ -169,6 +170,100 @@ TEST(OlderGreenKSum, DispersiveBandCountsAgreeWithTheZoneAverage) {
     Lattice shifted(4, 8, 2, 1, 64, [&](const K3& k, int, int, int iw) { return dispersive(k) + shift.at(m, iw); });
     Lattice bare(4, 8, 2, 1, 64, [&](const K3& k, int, int, int) { return cplx(dispersive(k)); });
     EXPECT_NEAR(shifted.count(0.0).tos, bare.count(-0.02).tos, 1e-13);
+}
+
+// The k-sum integrates every set of fine corners once and hands the weights
+// to each tetrahedron of the set, and takes the kept weights when a sum over
+// the Matsubara points meets the inputs of the last one: neither may change
+// a bit of any weight against a sum that integrates every tetrahedron anew.
+// The meshes are folded by the exchanges of the axes, as a symmetry-reduced
+// mesh is, so that many tetrahedra share their fine corners.
+TEST(OlderGreenKSum, SharedSetsAndKeptWeightsGiveTheBitsOfAFreshSum) {
+    const int nmsb = 6;
+    const dmftmesh::FrequencyMeshes m = devuzu6::testing::hubfile_mesh(nmsb, 1024);
+    const OnePole sigma{-0.01, 0.03, 0.02};
+    auto e = [&](const K3& k, int b, int s, int iw) {
+        return dispersive(k) + 0.03 * (b - 1) + 0.004 * (s - 1) + sigma.at(m, iw);
+    };
+    const tetrahedra::testing::FoldedGrid coarse = tetrahedra::testing::folded_grid(3), fine = tetrahedra::testing::folded_grid(6);
+    tetrahedra::BandPassMeshes meshes;
+    meshes.coarse = coarse.grid;
+    meshes.fine = fine.grid;
+    meshes.corners = tetrahedra::testing::diagonal_corners();
+    LatticePoles poles(2, 2, nmsb, coarse.grid.points, fine.grid.points);
+    for (int b = 1; b <= 2; ++b)
+        for (int s = 1; s <= 2; ++s) {
+            const int n = s + 2 * (b - 1);
+            for (int k = 1; k <= poles.nkp2; ++k) {
+                for (int iw = 0; iw <= nmsb; ++iw) poles.eigw(n, k, iw) = e(fine.points[k - 1u], b, s, iw);
+                poles.eigw(n, k, nmsb + 1) = poles.ebndw(n, k) = e(fine.points[k - 1u], b, s, -1);
+            }
+            for (int k = 1; k <= poles.nkp; ++k) {
+                for (int iw = 0; iw <= nmsb; ++iw) poles.eigg(n, k, iw) = e(coarse.points[k - 1u], b, s, iw);
+                poles.eigg(n, k, nmsb + 1) = poles.ebndg(n, k) = e(coarse.points[k - 1u], b, s, -1);
+            }
+        }
+    // The placement with its sets numbered (far fewer sets than
+    // tetrahedra), and the same without numbers: every tetrahedron alone.
+    const tetrahedra::FineInCoarse sets = tetrahedra::fine_in_coarse(meshes, "W=0", "TEST");
+    ASSERT_GT(sets.fine_sets, 0);
+    ASSERT_LT(2 * static_cast<std::size_t>(sets.fine_sets), sets.pairs.size());
+    tetrahedra::FineInCoarse alone = sets;
+    alone.fine_sets = 0;
+    for (auto& pair : alone.pairs) pair.fine_set = -1;
+    auto same = [&poles](const GreenWeights& a, const GreenWeights& b) {
+        std::size_t off = 0;
+        for (int k = 1; k <= poles.nkp; ++k)
+            for (int n = 1; n <= poles.order(); ++n) {
+                for (int iw = 0; iw <= poles.nmsb + 1; ++iw)
+                    off += (a.wgrf(n, k, iw) != b.wgrf(n, k, iw)) + (a.wdgrf(n, k, iw) != b.wdgrf(n, k, iw));
+                off += (a.wgrf0(n, k) != b.wgrf0(n, k)) + (a.wdgrf0(n, k) != b.wdgrf0(n, k)) +
+                       (a.wocc0(n, k) != b.wocc0(n, k)) + (a.wdos0(n, k) != b.wdos0(n, k));
+            }
+        return off;
+    };
+    for (int bzint : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "bzint " << bzint);
+        GreenKSumInput in;
+        in.meshes = &meshes;
+        in.mesh = &m;
+        in.bzint = bzint;
+        in.temp = kT;
+        in.geometry = &sets;
+        GreenKSumInput in_alone = in;
+        in_alone.geometry = &alone;
+        auto count = [](const GreenKSumInput& i, const LatticePoles& p, GreenWeights& w, double mu, int iw0, cplx z = {}) {
+            double tos = 0, dos = 0;
+            return devuzu6::VUR_TTRINT(i, p, w, mu, iw0, z, tos, dos, 1, 1, 0);
+        };
+        const double mu = 0.013;
+        GreenWeights w(poles), w_alone(poles);
+        for (int iw0 : {0, 2, nmsb + 1}) {
+            const GreenCount a = count(in, poles, w, mu, iw0, cplx(0.0, 0.01)),
+                             b = count(in_alone, poles, w_alone, mu, iw0, cplx(0.0, 0.01));
+            EXPECT_EQ(same(w, w_alone), 0u) << "sets, iw0 " << iw0;
+            EXPECT_EQ(a.tos, b.tos);
+            EXPECT_EQ(a.dos, b.dos);
+        }
+        // The extra point in between overwrites the weights; the sum at mu
+        // again takes the kept ones, and they are a fresh sum's.
+        count(in, poles, w, mu, 0);
+        count(in, poles, w, mu + 0.01, nmsb + 1, cplx(0.0, 0.01));
+        const GreenCount kept = count(in, poles, w, mu, 0);
+        GreenWeights fresh(poles);
+        const GreenCount made = count(in, poles, fresh, mu, 0);
+        EXPECT_EQ(same(w, fresh), 0u) << "kept";
+        EXPECT_EQ(kept.tos, made.tos);
+        EXPECT_EQ(kept.dos, made.dos);
+        // A moved pole: the kept weights are not taken.
+        LatticePoles moved = poles;
+        moved.eigw(3, 5, 4) += 0.002;
+        count(in, moved, w, mu, 0);
+        GreenWeights moved_fresh(moved);
+        count(in, moved, moved_fresh, mu, 0);
+        EXPECT_EQ(same(w, moved_fresh), 0u) << "moved pole";
+        EXPECT_NE(same(w, fresh), 0u);
+    }
 }
 
 TEST(OlderGreenKSum, SttrAveragesTheWeightsOfDegenerateBands) {

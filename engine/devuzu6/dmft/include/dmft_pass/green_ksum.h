@@ -23,6 +23,8 @@
 #include "tetrahedra/band_pass.h"
 
 #include <complex>
+#include <cstdint>
+#include <vector>
 
 namespace dmftmesh {
 struct FrequencyMeshes;
@@ -49,11 +51,24 @@ struct LatticePoles {
     int order() const { return nspin * nb; }
 };
 
+// The weights of the last k-sum over the Matsubara points, with the bits
+// of every input they came from: a chemical potential search ends on a
+// count whose weights the next k-sum at that potential takes again.
+struct GreenKSumMemo {
+    bool valid = false;
+    std::vector<std::uint64_t> key;
+    tetrahedra::BandPassMeshes meshes;
+    impurity::BandSlots wgrf, wdgrf;
+    impurity::BandTable<cplx> wgrf0, wdgrf0;
+    impurity::BandTable<double> wocc0, wdos0;
+};
+
 // What the k-sum leaves (all on the G mesh).
 struct GreenWeights {
     impurity::BandSlots wgrf, wdgrf;          // (n, k, 0..nmsb+1)
     impurity::BandTable<cplx> wgrf0, wdgrf0;  // reference band, summed with the mesh weights
     impurity::BandTable<double> wocc0, wdos0; // reference band occupation and DOS at mu
+    GreenKSumMemo memo;                       // kept by VUR_TTRINT
 
     GreenWeights() = default;
     explicit GreenWeights(const LatticePoles& p);
