@@ -297,6 +297,9 @@ TEST(ResponsePassSums, SphereChargeChangeIsTheDerivativeOfThePassesCharge) {
         const auto done = run_until_stop([&] { BND_BANDS(run, pin, out.work->steps(), out.ef, window); });
         EXPECT_FALSE(done.stopped) << done.message;
         for (int l = 0; l <= lmaxt; ++l) out.charge += out.work->sphere_charge(l, 1);
+        // The passes share the cell's band sums, which the next pass clears:
+        // only the kept pass may outlive its successor.
+        if (!keep) out.work.reset();
         return out;
     };
     const Pass up = pass(eps, false), down = pass(-eps, false);
