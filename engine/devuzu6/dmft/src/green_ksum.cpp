@@ -74,7 +74,9 @@ std::vector<std::uint64_t> ksum_key(const GreenKSumInput& in, const LatticePoles
         key.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(i)));
     key.push_back(reinterpret_cast<std::uintptr_t>(in.geometry));
     for (double x : {mu, in.temp, in.gausbr}) add(x);
-    for (int iw = iw0; iw <= p.nmsb + 1; ++iw) {
+    // The sum reads the mesh at iw0..nmsb (the extra point nmsb + 1 is a
+    // call of its own, never kept), all that the size check guarantees.
+    for (int iw = iw0; iw <= p.nmsb; ++iw) {
         add(in.mesh->wmsb[at(iw)]);
         add(in.mesh->smsb[at(iw)]);
     }
