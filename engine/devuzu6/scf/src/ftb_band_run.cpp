@@ -113,6 +113,29 @@ FrsFileSettings frs_settings(const OlderBandRun& d, const FtbBandState& st, doub
     return f;
 }
 
+// What the lda+sgm tasks (GRF, odf) hand their pass of the band task's
+// records: the correlated channels and each atom's double counting, held
+// here while the pass input points at them.
+struct SgmPassParts {
+    std::vector<impurity::AtomSlice> vdc;
+    std::vector<CorrelatedChannel> shells;
+    SgmPassParts(const FtbDmftRecords& rec, const hub::OlderHubState& hs)
+        : shells(correlated_channels(rec.settings, *rec.layout)) {
+        for (int a = 1; a <= rec.settings.natom; ++a) vdc.push_back(local_set_slice(rec.settings, hs.mats[2], a));
+    }
+    FtbPassInput pass_input(zivazo::RunState& run, const FtbDmftRecords& rec, const hub::OlderHubState& hs) const {
+        FtbPassInput pass;
+        pass.settings = &rec.settings;
+        pass.layout = rec.layout.get();
+        pass.bands = rec.bands.get();
+        pass.brd = hs.dmft.brddmf;
+        pass.channels = &shells;
+        pass.vdc = [this](int atom) -> const impurity::AtomSlice& { return vdc.at(at(atom - 1)); };
+        pass.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+        return pass;
+    }
+};
+
 }  // namespace
 
 void FTB_ODFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, FtbBandState& st) {
@@ -121,19 +144,10 @@ void FTB_ODFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     if (!st.pass || !st.dmft || !st.integration_ready)
         engine::stop_in("FTB_ODFRUN", {"The odf task needs the bands of the tight-binding band task of this run."});
     const FtbDmftRecords& rec = *st.dmft;
-    const PassSettings& p = rec.settings;
-    std::vector<impurity::AtomSlice> vdc;
-    for (int a = 1; a <= p.natom; ++a) vdc.push_back(local_set_slice(p, hs.mats[2], a));
-    const std::vector<CorrelatedChannel> shells = correlated_channels(p, *rec.layout);
+    const SgmPassParts parts(rec, hs);
 
     OdfPassSource src;
-    src.pass.settings = &p;
-    src.pass.layout = rec.layout.get();
-    src.pass.bands = rec.bands.get();
-    src.pass.brd = hs.dmft.brddmf;
-    src.pass.channels = &shells;
-    src.pass.vdc = [&vdc](int atom) -> const impurity::AtomSlice& { return vdc.at(at(atom - 1)); };
-    src.pass.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    src.pass = parts.pass_input(run, rec, hs);
     src.meshes = &st.integration.meshes;
     src.alat = st.integration.meshes.lattice_constant;
     const TbBandPass* pass = st.pass.get();
@@ -384,19 +398,11 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     const FtbDmftRecords& rec = *st.dmft;
     const PassSettings& p = rec.settings;
     const hub::OlderHubState& hs = input.hub;
-    std::vector<impurity::AtomSlice> vdc;
-    for (int a = 1; a <= p.natom; ++a) vdc.push_back(local_set_slice(p, hs.mats[2], a));
-    const std::vector<CorrelatedChannel> shells = correlated_channels(p, *rec.layout);
+    const SgmPassParts parts(rec, hs);
 
     FtbGrfInput in;
-    in.pass.settings = &p;
-    in.pass.layout = rec.layout.get();
-    in.pass.bands = rec.bands.get();
-    in.pass.brd = hs.dmft.brddmf;
+    in.pass = parts.pass_input(run, rec, hs);
     in.pass.nmsb = hs.dmft.nmsb;
-    in.pass.channels = &shells;
-    in.pass.vdc = [&vdc](int atom) -> const impurity::AtomSlice& { return vdc.at(at(atom - 1)); };
-    in.pass.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     in.grf = grf_task_settings(d, hs.dmft.efermi, "FTB_GRFRUN");
     // The principal numbers of the model's channels, as the band task's
     // result files give them.
