@@ -681,6 +681,115 @@ TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
     EXPECT_NE(out.find("Charge density convergence reached"), std::string::npos) << out;
     EXPECT_NE(e_plain, 0.0);
     EXPECT_NEAR(last_total(out), e_plain, 2e-8);
+    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=="), last_number_after(plain_child.out(), " EF,TOS,DOS=="), 1e-6);
+}
+
+// The Response steps of one lrtscf run, one entry per SCF iteration: the
+// sub-step names and iteration banners in the order the listing prints
+// them, and the number of memory-report lines.
+struct ResponseListing {
+    std::vector<std::vector<std::string>> order;
+    std::vector<int> memory_lines;
+    std::vector<std::string> blocks;
+};
+
+ResponseListing response_listing(const std::string& out) {
+    ResponseListing r;
+    const std::string begin = "***** Response started ", end = "***** Response finished";
+    const std::regex item(R"(\n(?:\*\*\*\*\* (\S+) +started |(ITERATION +\d+)\n))");
+    for (std::size_t at = out.find(begin); at != std::string::npos; at = out.find(begin, at + 1)) {
+        const std::size_t stop = out.find(end, at);
+        if (stop == std::string::npos) break;
+        const std::string block = out.substr(at, stop - at);
+        std::vector<std::string> names;
+        for (std::sregex_iterator m(block.begin(), block.end(), item), none; m != none; ++m)
+            names.push_back((*m)[1].matched ? (*m)[1].str() : (*m)[2].str());
+        int memory = 0;
+        for (std::size_t p = block.find(" Maximum memory allocated (Mbyte) =="); p != std::string::npos;
+             p = block.find(" Maximum memory allocated (Mbyte) ==", p + 1))
+            ++memory;
+        r.order.push_back(names);
+        r.memory_lines.push_back(memory);
+        r.blocks.push_back(block);
+    }
+    return r;
+}
+
+// Aluminium on a coarse mesh with the response scheme lrtscf (no
+// polarizability shells) converges to the plain run's fixed point: total
+// energy within 2e-8 Ry, Fermi level within 1e-6 Ry.  Each active Response
+// step prints its preparation sub-steps, then per response iteration the
+// banner and the five sub-steps, with the memory lines between iterations;
+// after two SCF iterations that each needed at most two response iterations
+// (the default nitoff and lastit) the step does nothing for the rest of the
+// run; and the run leaves no response or weight file behind.
+TEST(ZivazoBandMode, ResponseStepOnAluminiumConvergesToThePlainFixedPoint) {
+    const Edits coarse{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}};
+    Folder plain("al_plain");
+    copy_example(plain, "al", coarse);
+    EngineRun plain_child(plain, "al", "al.ctr");
+    ASSERT_EQ(plain_child.wait(), 0) << plain_child.out();
+    const std::string plain_out = plain_child.out();
+    ASSERT_TRUE(converged(plain_out)) << plain_out;
+
+    Folder run("al_lrtscf");
+    copy_example(run, "al", coarse);
+    run.write("al.ctr", "al\nini+str+scs+lrt\ncon+scf\n");
+    run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
+    EngineRun child(run, "al", "al.ctr");
+    ASSERT_EQ(child.wait(), 0) << child.out();
+    const std::string out = child.out();
+    ASSERT_TRUE(converged(out)) << out;
+
+    const std::string total = " *       TOTAL ENERGY    =", fermi = " EF,TOS,DOS==";
+    EXPECT_NEAR(last_number_after(out, total), last_number_after(plain_out, total), 2e-8);
+    EXPECT_NEAR(last_number_after(out, fermi), last_number_after(plain_out, fermi), 1e-6);
+
+    const ResponseListing steps = response_listing(out);
+    const std::size_t scf_iterations = numbers_after(out, total).size();
+    ASSERT_EQ(steps.order.size(), scf_iterations) << out;
+    // The response iterations of each SCF iteration, 0 where the step did
+    // nothing; the step is off from the SCF iteration after the first two
+    // consecutive ones of at most two response iterations.
+    std::vector<int> counts;
+    for (std::size_t k = 0; k < steps.order.size(); ++k) {
+        const auto& names = steps.order[k];
+        int n = 0;
+        for (const std::string& name : names) n += name.rfind("ITERATION", 0) == 0;
+        counts.push_back(n);
+        if (names.empty()) {
+            EXPECT_EQ(steps.blocks[k].find('\n'), steps.blocks[k].size() - 1) << steps.blocks[k];
+            continue;
+        }
+        std::vector<std::string> expected{"DelStr", "ChiTet", "PolarZ"};
+        for (int i = 1; i <= n; ++i) {
+            expected.push_back("ITERATION" + std::string(i < 10 ? 3 : 2, ' ') + std::to_string(i));
+            for (const char* sub : {"DelPot", "LrtBnd", "LrtCor", "LrtFrm", "ScrPot"}) expected.emplace_back(sub);
+        }
+        EXPECT_EQ(names, expected) << "SCF iteration " << k + 1;
+        // Converged before the limit: the memory lines close every
+        // iteration but the last.
+        EXPECT_EQ(steps.memory_lines[k], n - 1) << "SCF iteration " << k + 1;
+        const std::string rule(63, '=');
+        EXPECT_NE(steps.blocks[k].find("\n\n" + rule + "\nITERATION   1\n" + rule + "\n\n***** DelPot   started "),
+                  std::string::npos)
+            << steps.blocks[k];
+    }
+    std::size_t off = counts.size();
+    for (std::size_t k = 1; k < counts.size(); ++k)
+        if (counts[k - 1] >= 1 && counts[k - 1] <= 2 && counts[k] >= 1 && counts[k] <= 2) {
+            off = k + 1;
+            break;
+        }
+    ASSERT_LT(off, counts.size()) << "the response never switched off";
+    for (std::size_t k = 0; k < counts.size(); ++k) EXPECT_EQ(counts[k] > 0, k < off) << "SCF iteration " << k + 1;
+
+    // The same files as the plain run's, and the LRTFILE.
+    std::vector<std::string> files = run.entries(), plain_files = plain.entries();
+    plain_files.push_back("al.lrt");
+    std::sort(files.begin(), files.end());
+    std::sort(plain_files.begin(), plain_files.end());
+    EXPECT_EQ(files, plain_files);
 }
 
 TEST(ZivazoBandMode, RefusedControlStrings) {
