@@ -682,6 +682,9 @@ TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
     EXPECT_NE(e_plain, 0.0);
     EXPECT_NEAR(last_total(out), e_plain, 2e-8);
     EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=="), last_number_after(plain_child.out(), " EF,TOS,DOS=="), 1e-6);
+    // The screened density, not the output density, goes to the mixing.
+    const std::string measure = " Charge Density Self-Consistency=";
+    EXPECT_LT(first_number_after(out, measure), 0.98 * first_number_after(plain_child.out(), measure));
 }
 
 // The Response steps of one lrtscf run, one entry per SCF iteration: the
@@ -744,6 +747,12 @@ TEST(ZivazoBandMode, ResponseStepOnAluminiumConvergesToThePlainFixedPoint) {
     const std::string total = " *       TOTAL ENERGY    =", fermi = " EF,TOS,DOS==";
     EXPECT_NEAR(last_number_after(out, total), last_number_after(plain_out, total), 2e-8);
     EXPECT_NEAR(last_number_after(out, fermi), last_number_after(plain_out, fermi), 1e-6);
+    // The step hands the screened density to the mixing: in the first
+    // iteration the residual the mixing measures is the screened change,
+    // smaller than the bare output-minus-input change of the plain run (a
+    // metal screens the long-wavelength part of it).
+    const std::string measure = " Charge Density Self-Consistency=";
+    EXPECT_LT(first_number_after(out, measure), 0.98 * first_number_after(plain_out, measure));
 
     const ResponseListing steps = response_listing(out);
     const std::size_t scf_iterations = numbers_after(out, total).size();
