@@ -619,16 +619,16 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
 
 // The DMFT iteration schemes of the older HUBFILE pass ReadHUB and the
 // plain band pass, and the run stops at the DMFT step where this build
-// lacks the driver (lda+rat) or the Pulay terms of the DMFT density that
-// the forces of a plane-wave run need (lda+ima with frcpul): such a run
-// would report the band pass's forces for the DMFT density.
+// lacks the Pulay terms of the DMFT density that the forces of a
+// plane-wave run need (lda+ima and lda+rat with frcpul): such a run would
+// report the band pass's forces for the DMFT density.
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     struct Case {
         std::string scheme, shell, fulpot, frcpul, message;
     };
     const Case cases[] = {
-        {"lda+rat", " solver = sunirat\n npol = 1\n", "ASA", "none",
-         " The LMTO DMFT driver LMT_DMFRUN2 is not available in this build.\n"},
+        {"lda+rat", " solver = sunhub1\n npol = 1\n", "PLW", "fast",
+         "Terminated in <LMT_DMFRUN2>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
         {"lda+ima", " solver = sunhub1\n", "PLW", "fast",
          "Terminated in <LMT_DMFRUN1>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
     };
@@ -766,6 +766,104 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
     // Nearly ten d electrons, half of them in each spin of the two-spin run.
     EXPECT_GT(traces[0], 9.0);
     EXPECT_NEAR(2.0 * traces[1], traces[0], 1e-5);
+}
+
+// lda+rat in the LMTO loop without interaction and without poles (F0 = 0,
+// npol 0): the lattice pass at its one energy index has the band pass's
+// bands, so the chemical potential, the final pass's band sums, the total
+// energy and the output density are the band pass's (lda+u with the same
+// zero interaction), with atomic spheres for one and two spins.
+TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
+    const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
+    const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
+    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n"
+                                 "<section=corr>\n" + shell + " solver = sunhub1\n npol = 0\n";
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const int nspin : {1, 2}) {
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+        if (nspin == 2) {
+            edits.push_back({"nspin = 1", "nspin = 2"});
+            edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
+        }
+        for (const std::string* hub : {&band_hub, &dmft_hub}) {
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat" + std::to_string(runs.size())));
+            const Folder& run = *folders.back();
+            copy_older_example(run, "cu", edits);
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + *hub);
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+            runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+        }
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+        EngineRun &band_run = *runs[2 * c], &dmft_run = *runs[2 * c + 1];
+        EXPECT_EQ(band_run.wait(), 3) << band_run.out();
+        EXPECT_EQ(dmft_run.wait(), 3) << dmft_run.out();
+        const std::string band = band_run.out(), dmft = dmft_run.out();
+        EXPECT_TRUE(holds(dmft, ", converged, chemical potential ")) << dmft;
+        EXPECT_TRUE(holds(dmft, "***** FullRHO  finished")) << dmft;
+        const double ef = last_number_after(band, " EF,TOS,DOS=="), mu = last_number_after(dmft, " EF,TOS,DOS= ");
+        EXPECT_GT(ef, 0.6);
+        EXPECT_NEAR(mu, ef, 2e-7);
+        const std::string band_energy = " *       BAND ENERGY     =", total = " *       TOTAL ENERGY    =";
+        EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, band_energy), 1e-6);
+        EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), 3e-7);
+        EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), 3e-7);
+        const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
+                                  rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
+        ASSERT_GT(rho_band.size(), 1000u);
+        ASSERT_EQ(rho_dmft.size(), rho_band.size());
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < rho_band.size(); ++i)
+            if (std::abs(rho_dmft[i] - rho_band[i]) > 1e-6 + 1e-8 * std::abs(rho_band[i]) && off++ < 5)
+                ADD_FAILURE() << "density file number " << i << ": " << rho_dmft[i] << " against " << rho_band[i];
+        EXPECT_EQ(off, 0u);
+    }
+}
+
+// lda+rat with one pole per d orbital coupled to the bands (V = W = 0.1 Ry,
+// the level 0.3 Ry below the chemical potential, HUBFILE section ratp, no
+// solver): the poles of the k-matrices carry part of their norm on the
+// auxiliary states, and the final pass counts each in the panel totals
+// with its weight in the LMTO basis only.  Its band energy is then the
+// iteration's (the k-sum of L H X over the LMTO rows) to 0.02 Ry, where
+// counting the poles whole adds the d level's 10 electrons at 0.43 Ry
+// (4.3 Ry); the sphere's d charge is the iteration's shell occupation.
+TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
+    Folder run("devuzu6_lmto_rat_poles");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+    // One 5 x 5 matrix per block, real parts only.
+    auto matrix = [](double diagonal) {
+        std::string m = "     -2          -1           0          +1          +2        REAL,Up-Up\n";
+        for (int r = 0; r < 5; ++r) {
+            for (int c = 0; c < 5; ++c) m += c == r ? (diagonal < 0 ? " " : "  ") + std::to_string(diagonal).substr(0, 9) + " " : "  0.0000000 ";
+            m += "\n";
+        }
+        return m;
+    };
+    std::string ratp = "<section=ratp>\n cState=Cu@1::3d   ; nPol =   1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" + matrix(0.0);
+    const char* kinds[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions", "!!! O overlap matrix"};
+    const double values[] = {0.1, 0.1, -0.3, 1.0};
+    for (int i = 0; i < 4; ++i) ratp += std::string(kinds[i]) + "\n cState=Cu@1::3d   ; iPol =   1\n" + matrix(values[i]);
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n<section=dmft>\n"
+                        " nmsb = 12\n ndit = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = none\n npol = 1\n" + ratp);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    EngineRun r = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(r.wait(), 3) << r.out();
+    const std::string out = r.out();
+    ASSERT_TRUE(holds(out, "***** FullRHO  finished")) << out;
+    const double lattice = last_number_after(out, " *     DMFT BAND ENERGY  ="),
+                 summed = last_number_after(out, " *       BAND ENERGY     =");
+    EXPECT_GT(lattice, 5.0);
+    EXPECT_NEAR(summed, lattice, 0.02);
+    const auto d = last_d_block(read_file(run.path("cu.hbr")), " <SECTION=DHUB>");
+    ASSERT_EQ(d.size(), 25u);
+    double trace = 0.0;
+    for (std::size_t i = 0; i < 25; i += 6) trace += d[i];
+    EXPECT_NEAR(last_number_after(out, "  3d   fix.D", 1), trace, 0.01);
 }
 
 // lda+ima with interaction (F0 = 0.02 Ry): at convergence the final pass

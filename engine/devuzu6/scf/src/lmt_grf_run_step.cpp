@@ -330,6 +330,7 @@ void lmt_dmft_step(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input
     if (setup->lmto != 1)
         fin.alpha = [setup](int l, int sort, int tail) { return setup->alpha(l, sort - 1, tail - 1, 0); };
     fin.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    fin.bands = pass.bands.get();
     bool summed = false;
     src.final_poles = [&](int ie, int k, const PencilPoles& poles, const PairDensityPass& weights) {
         if (!summed) {
