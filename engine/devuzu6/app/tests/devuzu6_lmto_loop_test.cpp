@@ -621,16 +621,21 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
 // plain band pass, and the run stops at the DMFT step where this build
 // lacks the Pulay terms of the DMFT density that the forces of a
 // plane-wave run need (lda+ima and lda+rat with frcpul): such a run would
-// report the band pass's forces for the DMFT density.
+// report the band pass's forces for the DMFT density.  Nor does it make
+// the DOS, fat-band and Fermi-surface files of the lattice bands of lda+rat
+// on LMTO bands: a run that asks for one stops there too.
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     struct Case {
-        std::string scheme, shell, fulpot, frcpul, message;
+        std::string scheme, shell, fulpot, frcpul, tasks, message;
     };
     const Case cases[] = {
-        {"lda+rat", " solver = sunhub1\n npol = 1\n", "PLW", "fast",
+        {"lda+rat", " solver = sunhub1\n npol = 1\n", "PLW", "fast", "con+scf",
          "Terminated in <LMT_DMFRUN2>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
-        {"lda+ima", " solver = sunhub1\n", "PLW", "fast",
+        {"lda+ima", " solver = sunhub1\n", "PLW", "fast", "con+scf",
          "Terminated in <LMT_DMFRUN1>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
+        {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf+dos",
+         "Terminated in <LMT_DMFRUN2>:\n The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this "
+         "build.\n"},
     };
     for (const Case& c : cases) {
         Folder run("devuzu6_lmto_dmft_scheme");
@@ -640,7 +645,8 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
                                        {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
         run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme +
                                 "\n ncrl = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.3\n" + c.shell);
-        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        run.write("cu.ctr", "cu\nini+str+scs+hub\n" + c.tasks + "\n");
+        run.write("cu.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = -1.2\n EmaxDOS = 1.2\n");
         EngineRun r = run_older(run, "cu", "cu.ctr");
         EXPECT_EQ(r.wait(), 1) << c.scheme << r.out();
         const std::string out = r.out();
