@@ -872,6 +872,65 @@ TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
     EXPECT_NEAR(last_number_after(out, "  3d   fix.D", 1), trace, 0.01);
 }
 
+// Hubbard-I on the copper d shell (F0 = 0.02 Ry) under lda+rat and under
+// lda+ima: the one-pole self-energy enters the first as auxiliary states
+// coupled through the partial-wave coefficients of the heads and tails
+// (VUR_MATLMT), the second as Sigma(i w) carried in by the sphere overlaps
+// (SGMMAT) and summed over the Matsubara points.  For so weak an
+// interaction the one pole is nearly the whole Hubbard-I self-energy, and
+// the two converged runs agree: chemical potential 1.3e-3 Ry, d charge
+// 1.2e-3, band energy 5e-4 Ry, total energy 4e-4 Ry (to be compared with
+// the shifts the interaction makes: 0.12 Ry, 0.29, 1.5 Ry, 2.4 Ry), with
+// one spin and with two (whose pole states follow each spin's LMTO
+// functions).  The lda+rat run's sphere d charge is its iteration's shell
+// occupation.
+TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const int nspin : {1, 2}) {
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+        // Two spins start unsplit, so that the run stays nonmagnetic.
+        if (nspin == 2) {
+            edits.push_back({"nspin = 1", "nspin = 2"});
+            edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
+        }
+        for (const std::string scheme : {"lda+rat", "lda+ima"}) {
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_weak_" + scheme.substr(4) + std::to_string(nspin)));
+            const Folder& run = *folders.back();
+            copy_older_example(run, "cu", edits);
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + scheme + "\n ncrl = 1\n<section=dmft>\n"
+                                " nmsb = 12\n ndit = 20\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.02\n solver = sunhub1\n" +
+                                    (scheme == "lda+rat" ? " npol = 1\n" : ""));
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+            runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+        }
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+        EngineRun &rat_run = *runs[2 * c], &ima_run = *runs[2 * c + 1];
+        EXPECT_EQ(rat_run.wait(), 3) << rat_run.out();
+        EXPECT_EQ(ima_run.wait(), 3) << ima_run.out();
+        const std::string rat = rat_run.out(), ima = ima_run.out();
+        ASSERT_TRUE(holds(rat, " iterations, converged, chemical potential ")) << rat;
+        ASSERT_TRUE(holds(ima, " iterations, converged, chemical potential ")) << ima;
+        const std::string mu = " EF,TOS,DOS= ", d = "  3d   fix.D", band = " *       BAND ENERGY     =",
+                          total = " *       TOTAL ENERGY    =";
+        EXPECT_GT(last_number_after(rat, mu), 0.8);
+        EXPECT_NEAR(last_number_after(rat, mu), last_number_after(ima, mu), 4e-3);
+        EXPECT_NEAR(last_number_after(rat, d, 1), last_number_after(ima, d, 1), 4e-3);
+        EXPECT_NEAR(last_number_after(rat, band), last_number_after(ima, band), 2e-3);
+        EXPECT_NEAR(last_number_after(rat, total), last_number_after(ima, total), 1.5e-3);
+        if (c == 1) continue;
+        EXPECT_LT(last_number_after(rat, d, 1), 9.3677 - 0.2);
+        const auto dhub = last_d_block(read_file(folders[2 * c]->path("cu.hbr")), " <SECTION=DHUB>");
+        ASSERT_EQ(dhub.size(), 25u);
+        double trace = 0.0;
+        for (std::size_t i = 0; i < 25; i += 6) trace += dhub[i];
+        EXPECT_NEAR(last_number_after(rat, d, 1), trace, 1e-4);
+    }
+}
+
 // lda+ima with interaction (F0 = 0.02 Ry): at convergence the final pass
 // sums the poles of the converged self-energy, so the d charge its
 // one-centre sums put in the copper sphere (the occupation listing of the
