@@ -829,6 +829,31 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
     }
 }
 
+// Below run level scf the lda+rat pass of the LMTO loop would only make
+// the lattice bands' result files, which it does not make: the DMFT step
+// runs no iteration and leaves the correlated input as it was, and the run ends after
+// the step as every run below scf does.
+TEST(Devuzu6LmtoLoop, RationalSchemeBelowTheScfLevelLeavesTheCorrelatedInput) {
+    Folder run("devuzu6_lmto_rat_bands");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = bands"}, {"fulpot = PLW", "fulpot = ASA"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+    const std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n"
+                            " ndit = 20\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.02\n solver = sunhub1\n npol = 1\n";
+    run.write("cu.hub", hub);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    EngineRun r = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, "***** DMFT     finished")) << out;
+    EXPECT_FALSE(holds(out, " DMFT ITERATION")) << out;
+    EXPECT_TRUE(holds(out, " No SCF loop")) << out;
+    EXPECT_FALSE(fs::exists(run.path("cu.hbr")));
+    // The input's echo keeps its empty occupations: no iteration wrote them.
+    const auto d = last_d_block(read_file(run.path("cu.hub")), " <SECTION=DHUB>");
+    ASSERT_EQ(d.size(), 25u);
+    EXPECT_TRUE(std::all_of(d.begin(), d.end(), [](double x) { return x == 0.0; }));
+}
+
 // lda+rat with one pole per d orbital coupled to the bands (V = W = 0.1 Ry,
 // the level 0.3 Ry below the chemical potential, HUBFILE section ratp, no
 // solver): the poles of the k-matrices carry part of their norm on the

@@ -370,6 +370,9 @@ void LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
     // bands are made on tight-binding bands only.
     if (d.task.tasks.dos != 0 || d.task.tasks.fat != 0 || d.task.tasks.frs != 0)
         engine::stop_in("LMT_DMFRUN2", {" The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this build."});
+    // Below run level scf the lda+rat pass would only make those files: the
+    // correlated input is left as it was.
+    if (run.lift < 3) return;
     lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN2");
 }
 
