@@ -619,18 +619,23 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
 
 // The DMFT iteration schemes of the older HUBFILE pass ReadHUB and the
 // plain band pass, and the run stops at the DMFT step where this build
-// lacks the driver (lda+rat) or the Pulay terms of the DMFT density that
-// the forces of a plane-wave run need (lda+ima with frcpul): such a run
-// would report the band pass's forces for the DMFT density.
+// lacks the Pulay terms of the DMFT density that the forces of a
+// plane-wave run need (lda+ima and lda+rat with frcpul): such a run would
+// report the band pass's forces for the DMFT density.  Nor does it make
+// the DOS, fat-band and Fermi-surface files of the lattice bands of lda+rat
+// on LMTO bands: a run that asks for one stops there too.
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     struct Case {
-        std::string scheme, shell, fulpot, frcpul, message;
+        std::string scheme, shell, fulpot, frcpul, tasks, message;
     };
     const Case cases[] = {
-        {"lda+rat", " solver = sunirat\n npol = 1\n", "ASA", "none",
-         " The LMTO DMFT driver LMT_DMFRUN2 is not available in this build.\n"},
-        {"lda+ima", " solver = sunhub1\n", "PLW", "fast",
+        {"lda+rat", " solver = sunhub1\n npol = 1\n", "PLW", "fast", "con+scf",
+         "Terminated in <LMT_DMFRUN2>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
+        {"lda+ima", " solver = sunhub1\n", "PLW", "fast", "con+scf",
          "Terminated in <LMT_DMFRUN1>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
+        {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf+dos",
+         "Terminated in <LMT_DMFRUN2>:\n The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this "
+         "build.\n"},
     };
     for (const Case& c : cases) {
         Folder run("devuzu6_lmto_dmft_scheme");
@@ -640,7 +645,8 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
                                        {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
         run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme +
                                 "\n ncrl = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.3\n" + c.shell);
-        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        run.write("cu.ctr", "cu\nini+str+scs+hub\n" + c.tasks + "\n");
+        run.write("cu.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = -1.2\n EmaxDOS = 1.2\n");
         EngineRun r = run_older(run, "cu", "cu.ctr");
         EXPECT_EQ(r.wait(), 1) << c.scheme << r.out();
         const std::string out = r.out();
@@ -766,6 +772,188 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
     // Nearly ten d electrons, half of them in each spin of the two-spin run.
     EXPECT_GT(traces[0], 9.0);
     EXPECT_NEAR(2.0 * traces[1], traces[0], 1e-5);
+}
+
+// lda+rat in the LMTO loop without interaction and without poles (F0 = 0,
+// npol 0): the lattice pass at its one energy index has the band pass's
+// bands, so the chemical potential, the final pass's band sums, the total
+// energy and the output density are the band pass's (lda+u with the same
+// zero interaction), with atomic spheres for one and two spins.
+TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
+    const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
+    const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
+    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n"
+                                 "<section=corr>\n" + shell + " solver = sunhub1\n npol = 0\n";
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const int nspin : {1, 2}) {
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+        if (nspin == 2) {
+            edits.push_back({"nspin = 1", "nspin = 2"});
+            edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
+        }
+        for (const std::string* hub : {&band_hub, &dmft_hub}) {
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat" + std::to_string(runs.size())));
+            const Folder& run = *folders.back();
+            copy_older_example(run, "cu", edits);
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + *hub);
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+            runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+        }
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+        EngineRun &band_run = *runs[2 * c], &dmft_run = *runs[2 * c + 1];
+        EXPECT_EQ(band_run.wait(), 3) << band_run.out();
+        EXPECT_EQ(dmft_run.wait(), 3) << dmft_run.out();
+        const std::string band = band_run.out(), dmft = dmft_run.out();
+        EXPECT_TRUE(holds(dmft, ", converged, chemical potential ")) << dmft;
+        EXPECT_TRUE(holds(dmft, "***** FullRHO  finished")) << dmft;
+        const double ef = last_number_after(band, " EF,TOS,DOS=="), mu = last_number_after(dmft, " EF,TOS,DOS= ");
+        EXPECT_GT(ef, 0.6);
+        EXPECT_NEAR(mu, ef, 2e-7);
+        const std::string band_energy = " *       BAND ENERGY     =", total = " *       TOTAL ENERGY    =";
+        EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, band_energy), 1e-6);
+        EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), 3e-7);
+        EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), 3e-7);
+        const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
+                                  rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
+        ASSERT_GT(rho_band.size(), 1000u);
+        ASSERT_EQ(rho_dmft.size(), rho_band.size());
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < rho_band.size(); ++i)
+            if (std::abs(rho_dmft[i] - rho_band[i]) > 1e-6 + 1e-8 * std::abs(rho_band[i]) && off++ < 5)
+                ADD_FAILURE() << "density file number " << i << ": " << rho_dmft[i] << " against " << rho_band[i];
+        EXPECT_EQ(off, 0u);
+    }
+}
+
+// Below run level scf the lda+rat pass of the LMTO loop would only make
+// the lattice bands' result files, which it does not make: the DMFT step
+// runs no iteration and leaves the correlated input as it was, and the run ends after
+// the step as every run below scf does.
+TEST(Devuzu6LmtoLoop, RationalSchemeBelowTheScfLevelLeavesTheCorrelatedInput) {
+    Folder run("devuzu6_lmto_rat_bands");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = bands"}, {"fulpot = PLW", "fulpot = ASA"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+    const std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n"
+                            " ndit = 20\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.02\n solver = sunhub1\n npol = 1\n";
+    run.write("cu.hub", hub);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    EngineRun r = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    EXPECT_TRUE(holds(out, "***** DMFT     finished")) << out;
+    EXPECT_FALSE(holds(out, " DMFT ITERATION")) << out;
+    EXPECT_TRUE(holds(out, " No SCF loop")) << out;
+    EXPECT_FALSE(fs::exists(run.path("cu.hbr")));
+    // The input's echo keeps its empty occupations: no iteration wrote them.
+    const auto d = last_d_block(read_file(run.path("cu.hub")), " <SECTION=DHUB>");
+    ASSERT_EQ(d.size(), 25u);
+    EXPECT_TRUE(std::all_of(d.begin(), d.end(), [](double x) { return x == 0.0; }));
+}
+
+// lda+rat with one pole per d orbital coupled to the bands (V = W = 0.1 Ry,
+// the level 0.3 Ry below the chemical potential, HUBFILE section ratp, no
+// solver): the poles of the k-matrices carry part of their norm on the
+// auxiliary states, and the final pass counts each in the panel totals
+// with its weight in the LMTO basis only.  Its band energy is then the
+// iteration's (the k-sum of L H X over the LMTO rows) to 0.02 Ry, where
+// counting the poles whole adds the d level's 10 electrons at 0.43 Ry
+// (4.3 Ry); the sphere's d charge is the iteration's shell occupation.
+TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
+    Folder run("devuzu6_lmto_rat_poles");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+    // One 5 x 5 matrix per block, real parts only.
+    auto matrix = [](double diagonal) {
+        std::string m = "     -2          -1           0          +1          +2        REAL,Up-Up\n";
+        for (int r = 0; r < 5; ++r) {
+            for (int c = 0; c < 5; ++c) m += c == r ? (diagonal < 0 ? " " : "  ") + std::to_string(diagonal).substr(0, 9) + " " : "  0.0000000 ";
+            m += "\n";
+        }
+        return m;
+    };
+    std::string ratp = "<section=ratp>\n cState=Cu@1::3d   ; nPol =   1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" + matrix(0.0);
+    const char* kinds[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions", "!!! O overlap matrix"};
+    const double values[] = {0.1, 0.1, -0.3, 1.0};
+    for (int i = 0; i < 4; ++i) ratp += std::string(kinds[i]) + "\n cState=Cu@1::3d   ; iPol =   1\n" + matrix(values[i]);
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n<section=dmft>\n"
+                        " nmsb = 12\n ndit = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = none\n npol = 1\n" + ratp);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    EngineRun r = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(r.wait(), 3) << r.out();
+    const std::string out = r.out();
+    ASSERT_TRUE(holds(out, "***** FullRHO  finished")) << out;
+    const double lattice = last_number_after(out, " *     DMFT BAND ENERGY  ="),
+                 summed = last_number_after(out, " *       BAND ENERGY     =");
+    EXPECT_GT(lattice, 5.0);
+    EXPECT_NEAR(summed, lattice, 0.02);
+    const auto d = last_d_block(read_file(run.path("cu.hbr")), " <SECTION=DHUB>");
+    ASSERT_EQ(d.size(), 25u);
+    double trace = 0.0;
+    for (std::size_t i = 0; i < 25; i += 6) trace += d[i];
+    EXPECT_NEAR(last_number_after(out, "  3d   fix.D", 1), trace, 0.01);
+}
+
+// Hubbard-I on the copper d shell (F0 = 0.02 Ry) under lda+rat and under
+// lda+ima: the one-pole self-energy enters the first as auxiliary states
+// coupled through the partial-wave coefficients of the heads and tails
+// (VUR_MATLMT), the second as Sigma(i w) carried in by the sphere overlaps
+// (SGMMAT) and summed over the Matsubara points.  For so weak an
+// interaction the one pole is nearly the whole Hubbard-I self-energy, and
+// the two converged runs agree: chemical potential 1.3e-3 Ry, d charge
+// 1.2e-3, band energy 5e-4 Ry, total energy 4e-4 Ry (to be compared with
+// the shifts the interaction makes: 0.12 Ry, 0.29, 1.5 Ry, 2.4 Ry), with
+// one spin and with two (whose pole states follow each spin's LMTO
+// functions).  The lda+rat run's sphere d charge is its iteration's shell
+// occupation.
+TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const int nspin : {1, 2}) {
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+        // Two spins start unsplit, so that the run stays nonmagnetic.
+        if (nspin == 2) {
+            edits.push_back({"nspin = 1", "nspin = 2"});
+            edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
+        }
+        for (const std::string scheme : {"lda+rat", "lda+ima"}) {
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_weak_" + scheme.substr(4) + std::to_string(nspin)));
+            const Folder& run = *folders.back();
+            copy_older_example(run, "cu", edits);
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + scheme + "\n ncrl = 1\n<section=dmft>\n"
+                                " nmsb = 12\n ndit = 20\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.02\n solver = sunhub1\n" +
+                                    (scheme == "lda+rat" ? " npol = 1\n" : ""));
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+            runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+        }
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+        EngineRun &rat_run = *runs[2 * c], &ima_run = *runs[2 * c + 1];
+        EXPECT_EQ(rat_run.wait(), 3) << rat_run.out();
+        EXPECT_EQ(ima_run.wait(), 3) << ima_run.out();
+        const std::string rat = rat_run.out(), ima = ima_run.out();
+        ASSERT_TRUE(holds(rat, " iterations, converged, chemical potential ")) << rat;
+        ASSERT_TRUE(holds(ima, " iterations, converged, chemical potential ")) << ima;
+        const std::string mu = " EF,TOS,DOS= ", d = "  3d   fix.D", band = " *       BAND ENERGY     =",
+                          total = " *       TOTAL ENERGY    =";
+        EXPECT_GT(last_number_after(rat, mu), 0.8);
+        EXPECT_NEAR(last_number_after(rat, mu), last_number_after(ima, mu), 4e-3);
+        EXPECT_NEAR(last_number_after(rat, d, 1), last_number_after(ima, d, 1), 4e-3);
+        EXPECT_NEAR(last_number_after(rat, band), last_number_after(ima, band), 2e-3);
+        EXPECT_NEAR(last_number_after(rat, total), last_number_after(ima, total), 1.5e-3);
+        if (c == 1) continue;
+        EXPECT_LT(last_number_after(rat, d, 1), 9.3677 - 0.2);
+        const auto dhub = last_d_block(read_file(folders[2 * c]->path("cu.hbr")), " <SECTION=DHUB>");
+        ASSERT_EQ(dhub.size(), 25u);
+        double trace = 0.0;
+        for (std::size_t i = 0; i < 25; i += 6) trace += dhub[i];
+        EXPECT_NEAR(last_number_after(rat, d, 1), trace, 1e-4);
+    }
 }
 
 // lda+ima with interaction (F0 = 0.02 Ry): at convergence the final pass

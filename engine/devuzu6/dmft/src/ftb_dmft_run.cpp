@@ -105,9 +105,14 @@ struct LatticeSetup {
         const PassSettings* settings = &s;
         const PassLayout* layout = in.pass.layout;
         const double ef = state.efermi;
-        pass.pole_blocks = [this, settings, layout, ef](KPointMatrices& km) {
-            FTB_RATBLK(*settings, *layout, rational, ef, km);
-        };
+        if (in.pass.rational_blocks)
+            pass.pole_blocks = [this, ef](int k, bool own_list, KPointMatrices& km) {
+                pass.rational_blocks(k, own_list, rational, ef, km);
+            };
+        else
+            pass.pole_blocks = [this, settings, layout, ef](int, bool, KPointMatrices& km) {
+                FTB_RATBLK(*settings, *layout, rational, ef, km);
+            };
     }
     LatticeSetup(const LatticeSetup&) = delete;
     LatticeSetup& operator=(const LatticeSetup&) = delete;

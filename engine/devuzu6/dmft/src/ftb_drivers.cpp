@@ -94,14 +94,14 @@ void ftb_kpoint_steps(const FtbPassInput& in, const std::vector<impurity::AtomSl
         for (int k = 1; k <= s.nkp2; ++k) {
             if (in.check_abort) in.check_abort();
             KPointMatrices km = matrices(k, false);
-            if (in.pole_blocks) in.pole_blocks(km);
+            if (in.pole_blocks) in.pole_blocks(k, false, km);
             const PencilPoles poles = decompose_pencil(shape, std::move(km), k, ie);
             store_weight_mesh_poles(s, poles, k, ie, in.nmsb, tables);
         }
     for (int k = 1; k <= s.nkp; ++k) {
         if (in.check_abort) in.check_abort();
         KPointMatrices km = matrices(k, true);
-        if (in.pole_blocks) in.pole_blocks(km);
+        if (in.pole_blocks) in.pole_blocks(k, true, km);
         const PencilPoles poles = decompose_pencil(shape, std::move(km), k, ie);
         VUR_GRFEIG(s, *in.layout, poles, k, ie, in.nmsb, in.method, *in.bands, tables, slot53,
                    in.tails ? in.tails(k) : TailExpansion{});

@@ -285,7 +285,7 @@ TEST(OlderDmftIteration, RationalHubbardOnePolesAreTheTwoHubbardBands) {
         DmftMixer mixer(x.mixing);
         FtbDmftInput in = x.input(mixer, 1, 2);
         in.pass.vdc = [&t](int) -> const AtomSlice& { return t.vdbc; };
-        in.pass.pole_blocks = [&](KPointMatrices& km) { FTB_RATBLK(x.s, *x.layout, rs, 0.0, km); };
+        in.pass.pole_blocks = [&](int, bool, KPointMatrices& km) { FTB_RATBLK(x.s, *x.layout, rs, 0.0, km); };
         PoleTables tables(x.s, *x.layout, x.nmsb, &x.book);
         std::vector<PencilPoles> poles(at(x.s.nkp));
         {

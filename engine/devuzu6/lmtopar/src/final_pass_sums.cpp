@@ -1,5 +1,6 @@
 #include "lmtopar/final_pass_sums.h"
 
+#include "bands/band_arrays.h"
 #include "bands/plane_wave_sums.h"
 #include "engine/run_stop.h"
 
@@ -121,6 +122,29 @@ void lmto_final_point(const FinalPassSums& in, int ie, int k, const PencilPoles&
     dmft::StateCoefficients sc = VUR_PUTLMT(in, k, poles, states, false);
     sc.weights = w;
     dmft::add_state_sphere_sums(in.sums, p.nspin, p.norbs, sc, energy);
+    // The sums of states count every state's occupation whole in the panel
+    // totals (its charge and band energy); a pole with auxiliary components
+    // has only the part L^T S X of its norm in the LMTO basis, which the
+    // density records carry through its coefficients: the rest is taken out
+    // of the totals again.
+    if (in.layout->nextra() > 0) {
+        if (in.bands == nullptr)
+            engine::stop_in("VUR_ENELMT", {" The weights of the poles in the LMTO basis need the band pass's overlap."});
+        std::vector<cplx> hb, sb;
+        in.bands->get(k, true, hb, sb);
+        const int mb = p.nbas + in.layout->nextra();
+        std::vector<int> rows;
+        for (int sp = 1; sp <= p.nspin; ++sp)
+            for (int b = 1; b <= p.nbas; ++b) rows.push_back((sp - 1) * mb + b);
+        const std::vector<cplx> norm = band_expectations(poles, sb, rows);
+        bands::BandPassArrays& a = *in.sums.arrays;
+        for (std::size_t q = 0; q < sc.states.size(); ++q) {
+            const int n = sc.states[q], s = (n - 1) % p.nspin + 1;
+            const double rest = 2.0 * w[q].occupation.real() * (1.0 - norm[sz(n - 1)].real());
+            a.TOSPAN(1, 0, s) -= rest;
+            a.TOSPAN(1, 1, s) -= rest * energy[q];
+        }
+    }
     // VUR_TOSPAR: the plane-wave sums from the screened heads.
     if (!in.sums.plane_waves || !in.sums.plane_wave_sums || in.sums.plane_waves->nplw == -1) return;
     dmft::StateCoefficients screened = VUR_PUTLMT(in, k, poles, std::move(states), true);

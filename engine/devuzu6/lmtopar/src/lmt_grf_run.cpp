@@ -11,7 +11,7 @@ namespace devuzu6 {
 
 FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
     const PassSettings& s = *in.settings;
-    const KMatrixShape shape{s.nspin, s.norbs, s.nbas, 0};
+    const KMatrixShape shape{s.nspin, s.norbs, s.nbas, in.layout->nextra()};
     FtbPassInput pass;
     pass.settings = &s;
     pass.layout = in.layout;
@@ -37,6 +37,10 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
             return SGMMAT(*in.sites, shape, hb, sb, in.brd, *records, in.structure_constants(k, own_list), in.row);
         };
     };
+    if (s.scheme == 4)
+        pass.rational_blocks = [&in](int k, bool own_list, const RationalSigma& sigma, double ef, KPointMatrices& km) {
+            VUR_MATLMT(*in.settings, *in.layout, in.phi, in.structure_constants(k, own_list), sigma, ef, km, in.check_abort);
+        };
     pass.method = in.method;
     pass.tails = [&in](int k) { return TailExpansion(in.structure_constants(k, true)); };
     pass.overlap = [&in](int which, int k1, int k2, int l, int sort, int spin, int) {

@@ -28,10 +28,6 @@ namespace devuzu6 {
 
 namespace {
 
-std::function<void()> not_available(std::string what) {
-    return [what = std::move(what)] { engine::TERMINATE(what + " is not available in this build."); };
-}
-
 void fill_summary(zivazo::RunState& run, const zivazo::IniSettings& ini, const zivazo::StructureRecord& str) {
     SummarySettings s;
     s.par = ini.par;
@@ -157,7 +153,8 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     // constants, which the band pass keeps for them.
     const bool sgm = input.hub.ctrl.scheme == hub::SCHEME_SGM;
     std::shared_ptr<LmtBandPointStore> points;
-    if ((sgm && (d.task.tasks.grf != 0 || d.files.status("odf") != 0)) || input.hub.ctrl.scheme == hub::SCHEME_IMA) {
+    const bool dmft_iteration = input.hub.ctrl.scheme == hub::SCHEME_IMA || input.hub.ctrl.scheme == hub::SCHEME_RAT;
+    if ((sgm && (d.task.tasks.grf != 0 || d.files.status("odf") != 0)) || dmft_iteration) {
         points = std::make_shared<LmtBandPointStore>();
         LMT_KEEPPOINTS(d, *points);
     }
@@ -173,19 +170,18 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     }
     if (sgm && d.task.tasks.grf != 0) {
         s.dmft = [&run, &d, &input, points] { LMT_GRFRUN_STEP(run, d, input, *points); };
-    } else if (input.hub.ctrl.scheme == hub::SCHEME_IMA) {
+    } else if (dmft_iteration) {
         // The band pass is kept for the DMFT step, whose final pass sums its
         // valence panel anew; the total energy takes the DMFT correction.
         auto kept = std::make_shared<impurity::KeptValues>();
         auto energy = std::make_shared<double>(0.0);
         d.lmto_dmft_driver = [&run, &d, &input, points, kept, energy](bandmode::BandPassWork& work,
                                                                        const std::function<void()>& density_arrays, double& ef) {
-            LMT_DMFRUN1_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy);
+            if (input.hub.ctrl.scheme == hub::SCHEME_IMA) LMT_DMFRUN1_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy);
+            else LMT_DMFRUN2_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy);
         };
         d.lmto_dmft_energy = [energy] { return *energy; };
         s.dmft = newer.dmft;
-    } else if (input.hub.ctrl.scheme == hub::SCHEME_RAT) {
-        s.dmft = not_available("The LMTO DMFT driver LMT_DMFRUN2");
     }
     s.full_rho = newer.full_rho;
     s.ren_cor = [ren_cor = newer.ren_cor](int) { ren_cor(); };

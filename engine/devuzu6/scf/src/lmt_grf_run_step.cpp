@@ -17,6 +17,7 @@
 #include "runcontrol/file_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
             kept->tables = {};
             kept->tables.SPHH = a.SPHH, kept->tables.SPJH = a.SPJH, kept->tables.SPHJ = a.SPHJ, kept->tables.SPJJ = a.SPJJ;
             kept->tables.PRHH = a.PRHH, kept->tables.PRJH = a.PRJH, kept->tables.PRHJ = a.PRHJ, kept->tables.PRJJ = a.PRJJ;
+            kept->tables.AHK = a.AHK, kept->tables.AJK = a.AJK, kept->tables.QALP = a.QALP;
             kept->basis = potpar::basis_positions(kept->setup, 0);
             kept->meshes = work.meshes();
             kept->weights_points = work.weights_mesh_points();
@@ -135,17 +137,30 @@ void lmto_band_pass(zivazo::RunState& run, const OlderBandRun& d, const OlderInp
         const auto& f = shell[at(atom - 1)];
         return l >= 0 && at(l) < f.size() && f[at(l)] != 0;
     };
-    p.npol = [](int, int) { return 0; };
+    // The poles of lda+rat's rational self-energy (none in the other schemes).
+    std::vector<std::vector<int>> npol(at(p.natom));
+    if (p.scheme == hub::SCHEME_RAT)
+        for (const hub::Shell& sh : hub::correlated_shells(input.hub_in, hs)) {
+            auto& n = npol[at(sh.atom - 1)];
+            n.resize(std::max(n.size(), at(sh.l + 1)), 0);
+            n[at(sh.l)] = hs.slot(sh.atom, sh.l).npol;
+        }
+    p.npol = [npol](int l, int atom) {
+        const auto& n = npol[at(atom - 1)];
+        return l >= 0 && at(l) < n.size() ? n[at(l)] : 0;
+    };
     out.layout = std::make_unique<PassLayout>(p);
     const PassLayout& layout = *out.layout;
     // The pass and the band pass number the basis alike (spin, tail, atom,
-    // l, m).
+    // l, m); the pass's spin blocks carry the auxiliary states of the poles
+    // after their LMTO functions.
     for (int sp = 1; sp <= nspin; ++sp)
         for (int t = 1; t <= p.nkap; ++t)
             for (int a = 1; a <= p.natom; ++a)
                 for (int l = 0; l <= p.sort_lmaxb[at(p.atom_sort[at(a - 1)] - 1)]; ++l)
                     for (int m = -l; m <= l && p.basis_channel(l, a, t); ++m)
-                        if (bp.basis(l * l + l + m, a - 1, t - 1, sp - 1) + 1 != layout.idxbas(l, m, a, t, sp))
+                        if (bp.basis(l * l + l + m, a - 1, t - 1, sp - 1) + 1 + (sp - 1) * layout.nextra() !=
+                            layout.idxbas(l, m, a, t, sp))
                             engine::stop_in(routine, {" The band pass's basis is not numbered as the DMFT pass numbers it."});
 
     const std::string slot57 = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr57");
@@ -192,7 +207,15 @@ void lmto_band_pass(zivazo::RunState& run, const OlderBandRun& d, const OlderInp
             return pt->sk[at(j - 1) + e[0] * (at(b - 1) + e[1] * (at(lm - 1) + e[2] * (at(a - 1) + e[3] * at(kappa - 1))))];
         });
     };
-    in.row = basis_rows(bp.basis);
+    const PassLayout* rows = out.layout.get();
+    in.row = [rows](int lm, int atom, int tail, int spin) {
+        const int l = lm < 1 ? 0 : static_cast<int>(std::sqrt(static_cast<double>(lm - 1)) + 1e-9);
+        return lm < 1 ? 0 : rows->idxbas(l, lm - 1 - l * l - l, atom, tail, spin);
+    };
+    const potpar::ParameterArrays* tables = &bp.tables;
+    in.phi.head = [tables](int l, int sort, int tail, int spin) { return tables->AHK(l, sort - 1, tail - 1, 0, spin - 1); };
+    in.phi.tail = [tables](int l, int sort, int tail, int spin) { return tables->AJK(l, sort - 1, tail - 1, 0, spin - 1); };
+    in.phi.tail_scale = [tables](int l, int sort) { return tables->QALP(l, sort - 1); };
     in.projection = projection_overlaps(bp.tables);
     in.sphere = sphere_integrals(bp.tables);
     in.brd = hs.dmft.brddmf;
@@ -276,19 +299,22 @@ void LMT_ODFRUN_STEP(zivazo::RunState& run, OlderBandRun& d, const OlderInputDat
     ODF_TASK_STEP(d, hs, src);
 }
 
-void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
-                      impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
-                      double& ef, double& dmft_energy) {
-    if (input.hub.ctrl.scheme != hub::SCHEME_IMA) return;
+namespace {
+
+// LMT_DMFRUN1 and LMT_DMFRUN2: the DMFT iteration on the kept points and its
+// final pass into the band sums of `work`.
+void lmt_dmft_step(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+                   impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
+                   double& ef, double& dmft_energy, const char* routine) {
     // The final pass sums the densities of the DMFT states, not their Pulay
     // terms: the forces would be the band pass's.
     if (d.ini.frcpul != 0)
-        engine::stop_in("LMT_DMFRUN1", {" The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build."});
-    const LmtBandPoints& bp = kept_points(store, "LMT_DMFRUN1", "The DMFT iteration");
+        engine::stop_in(routine, {" The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build."});
+    const LmtBandPoints& bp = kept_points(store, routine, "The DMFT iteration");
     LmtoBandPass pass;
-    lmto_band_pass(run, d, input, bp, "LMT_DMFRUN1", pass);
+    lmto_band_pass(run, d, input, bp, routine, pass);
     DmftBandSource src;
-    src.routine = "LMT_DMFRUN1";
+    src.routine = routine;
     src.pass = lmto_pass_input(pass.lmto);
     src.meshes = &bp.meshes;
     src.valence = d.ini.fill;
@@ -304,6 +330,7 @@ void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
     if (setup->lmto != 1)
         fin.alpha = [setup](int l, int sort, int tail) { return setup->alpha(l, sort - 1, tail - 1, 0); };
     fin.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    fin.bands = pass.bands.get();
     bool summed = false;
     src.final_poles = [&](int ie, int k, const PencilPoles& poles, const PairDensityPass& weights) {
         if (!summed) {
@@ -320,10 +347,33 @@ void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
     zivazo::print_line(run, " DMFT: " + std::to_string(r.iterations) + " iterations, " +
                                 (r.converged ? "converged" : "not converged") + ", chemical potential " +
                                 std::to_string(r.efermi) + " Ry");
-    if (!summed) engine::stop_in("LMT_DMFRUN1", {" The DMFT iteration made no final pass into the band sums."});
+    if (!summed) engine::stop_in(routine, {" The DMFT iteration made no final pass into the band sums."});
     work.close_correlated_sums(density_arrays);
     ef = r.efermi;
     if (r.energy_formed) dmft_energy = r.energy.eint;
+}
+
+}  // namespace
+
+void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+                      impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
+                      double& ef, double& dmft_energy) {
+    if (input.hub.ctrl.scheme != hub::SCHEME_IMA) return;
+    lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN1");
+}
+
+void LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+                      impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
+                      double& ef, double& dmft_energy) {
+    if (input.hub.ctrl.scheme != hub::SCHEME_RAT) return;
+    // The pass's own fat-band, DOS and Fermi-surface files of the lattice
+    // bands are made on tight-binding bands only.
+    if (d.task.tasks.dos != 0 || d.task.tasks.fat != 0 || d.task.tasks.frs != 0)
+        engine::stop_in("LMT_DMFRUN2", {" The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this build."});
+    // Below run level scf the lda+rat pass would only make those files: the
+    // correlated input is left as it was.
+    if (run.lift < 3) return;
+    lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN2");
 }
 
 }  // namespace devuzu6

@@ -44,6 +44,15 @@ struct RealAxisSigma {
 // mesh); uncorrelated atoms get zero slices of their length.
 std::vector<impurity::AtomSlice> VUR_SIGINTP(const PassSettings& s, const RealAxisSigma& sigma, double e);
 
+// The rational self-energy of the correlated atoms per pole p (from 1):
+// Sigma(z) = Sigma(inf) + sum_p V_p (z O_p - P_p)^-1 W_p with the pole
+// level P and scale O measured from the chemical potential, the right
+// coupling V (orbital row, auxiliary column) and the left one W (auxiliary
+// row, orbital column), each an l-blocked slice of the atom.
+struct RationalSigma {
+    std::function<const impurity::AtomSlice&(int pole, int atom)> level, scale, right, left;
+};
+
 // What one pass over the k-points of both lists needs.
 struct FtbPassInput {
     const PassSettings* settings = nullptr;
@@ -55,8 +64,12 @@ struct FtbPassInput {
     AtomTable vdc;                        // the double-counting potential per atom
     std::function<void()> check_abort;
     // The rational step of "lda+rat": fills the auxiliary rows and columns
-    // of the k-matrix and k-overlap after GRNMAT; empty otherwise.
-    std::function<void(KPointMatrices&)> pole_blocks;
+    // of point k's k-matrix and k-overlap (own_list: the G mesh, else the
+    // weights mesh) after GRNMAT; empty otherwise.
+    std::function<void(int k, bool own_list, KPointMatrices&)> pole_blocks;
+    // The LMTO loop's rational step in place of FTB_RATBLK: given the pole
+    // tables and the chemical potential, fills those blocks of point k.
+    std::function<void(int k, bool own_list, const RationalSigma& sigma, double ef, KPointMatrices&)> rational_blocks;
     // The LMTO loop's k-matrices in place of GRNMAT on the band records:
     // given the self-energy of the energy index (per atom) and the pass's
     // double counting, the builder of point k's matrices (own_list: the G
@@ -71,15 +84,6 @@ struct FtbPassInput {
     // The projection overlaps O1..O4 of those methods, as the shell sums
     // read them (ProjectionSums::overlap).
     std::function<cplx(int which, int k1, int k2, int l, int sort, int spin, int part)> overlap;
-};
-
-// The rational self-energy of the correlated atoms per pole p (from 1):
-// Sigma(z) = Sigma(inf) + sum_p V_p (z O_p - P_p)^-1 W_p with the pole
-// level P and scale O measured from the chemical potential, the right
-// coupling V (orbital row, auxiliary column) and the left one W (auxiliary
-// row, orbital column), each an l-blocked slice of the atom.
-struct RationalSigma {
-    std::function<const impurity::AtomSlice&(int pole, int atom)> level, scale, right, left;
 };
 
 // FTB_RATBLK: the auxiliary orbitals of every correlated shell, npol per

@@ -21,6 +21,7 @@
 #include "dmft_pass/kpoint_matrices.h"
 #include "dmft_pass/pair_density.h"
 #include "dmft_pass/pass_layout.h"
+#include "dmft_pass/pass_records.h"
 #include "lmtopar/sigma_matrices.h"
 
 #include <functional>
@@ -40,6 +41,10 @@ struct FinalPassSums {
     dmft::SphereSumInputs sums;
     int nlmb = 0, nlmv = 0;  // the lm extents of its head and tail coefficients
     std::function<void()> check_abort;
+    // The band pass's k-point matrices: with auxiliary pole states in the
+    // k-matrix (lda+rat) a pole's weight in the LMTO basis, L^T S X over the
+    // LMTO rows, is below 1, and the panel totals count it with that weight.
+    const BandRecords* bands = nullptr;
 };
 
 // VUR_PUTLMT: the coefficients of the poles `states` (n = nspin (i - 1) + s)

@@ -10,6 +10,7 @@
 // is written.
 
 #include "dmft_pass/ftb_drivers.h"
+#include "lmtopar/pole_blocks.h"
 #include "lmtopar/sigma_matrices.h"
 
 #include <filesystem>
@@ -37,12 +38,16 @@ struct LmtoPassInput {
     double brd = 0.0;                         // broadening (Ry)
     int nmsb = 0;
     AtomTable vdc;                            // the double-counting potential per atom
+    // lda+rat: the coefficients of phi with which the pole states couple to
+    // the LMTO orbitals (VUR_MATLMT).
+    PartialWaveCoefficients phi;
     std::function<void()> check_abort;
 };
 
 // The k-point steps' input on these bands: per energy index the one-centre
 // records of Sigma - Vdc (VUR_HUBPAR, Vdc the pass's) and per point SGMMAT in place of
-// GRNMAT; the tails of VUR_GRFEIG from the structure constants; the
+// GRNMAT, under lda+rat followed by the pole blocks (VUR_MATLMT); the
+// tails of VUR_GRFEIG from the structure constants; the
 // projection overlaps O1..O4 of the shell sums (tail-tail, head-tail,
 // tail-head, head-head).  `in` is kept by reference.
 FtbPassInput lmto_pass_input(const LmtoPassInput& in);

@@ -57,4 +57,12 @@ void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                       double& ef, double& dmft_energy);
 
+// LMT_DMFRUN2 (lda+rat): the same iteration with the rational self-energy,
+// whose poles enter every k-point's problem as auxiliary states
+// (VUR_MATLMT); its lattice pass and final pass run at the one energy
+// index 0.  Returns at once for every other scheme.
+void LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+                      impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
+                      double& ef, double& dmft_energy);
+
 }  // namespace devuzu6
