@@ -137,6 +137,7 @@ TEST_F(BandStorage, Refusals) {
         int lmto;
         const char* file;  // written before the call, "" for none
         const char* expected;
+        int method = 1;  // INIFILE method: 1 asa, 2 plw
     };
     const Case cases[] = {
         {"missing INIFILE", "ini+str+hop", "scf", 1, "", "Terminated in <STORAGE>::\nHoppings integrals HOPFILE case.hop\n"},
@@ -147,13 +148,14 @@ TEST_F(BandStorage, Refusals) {
         {"real space without ftr", "ini+str", "scf", 3, "", "For real-space calculations of the hamiltonian,"},
         {"dirs without lines", "ini+str", "fat", 1, "", "High Symmetry Directions Settings not found!"},
         {"Green-function task", "ini+str", "grf", 1, "", "The Green-function task (GRFFILE) is not available in this build."},
-        {"LMTO topology task", "ini+str", "scf+top", 1, "",
-         "The topology task of the LMTO bands (TOPFILE) is not available in this build."},
+        {"plane-wave LMTO topology task", "ini+str", "scf+top", 1, "",
+         "The topology task of the plane-wave LMTO bands (TOPFILE) is not available in this build.", 2},
     };
     for (const auto& c : cases) {
         SetUp();
         if (*c.file) write(c.file, "x\n");
         in.lmto = c.lmto;
+        in.task_context.method = c.method;
         Stopped o = storage(c.inpinfo, c.runmode);
         EXPECT_TRUE(o.stopped) << c.what;
         EXPECT_EQ(o.kind, engine::StopKind::fatal) << c.what;
