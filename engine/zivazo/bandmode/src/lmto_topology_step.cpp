@@ -187,8 +187,11 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
     const potpar::OrbitalSetup& o = pass.orbitals();
     topology::TopologyTask task;
     task.set = topology_settings(d.task);
+    // The set-up refuses both; a run that got here otherwise would write
+    // parities or links it has not made.
     if (task.set.scheme == topology::SCHEME_TRIMS)
-        engine::TERMINATE("The parities of the LMTO bands at the time-reversal invariant momenta (TOPFILE scheme trims) are not available in this build.");
+        engine::TERMINATE("The parities of the LMTO bands at the time-reversal invariant momenta (TOPFILE scheme trims) "
+                          "are not available in this build.");
     if (d.plw.NPLW >= 0)
         engine::TERMINATE("The topology task of the LMTO bands (TOPFILE) is not available for the plane-wave method in this build: "
                           "the interstitial part of the link overlaps is missing.");

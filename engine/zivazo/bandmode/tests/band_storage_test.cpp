@@ -179,6 +179,28 @@ TEST_F(BandStorage, OpticsTaskOfTheLmtoBandsIsTaken) {
     EXPECT_EQ(lift, 2);
 }
 
+// The topology task of the atomic-sphere LMTO bands is taken for the
+// schemes whose links it makes, and refused for the parities of trims.
+TEST_F(BandStorage, TopologyTaskOfTheSphereBands) {
+    struct Case {
+        const char* scheme;
+        bool stops;
+    };
+    for (const Case c : {Case{"chern", false}, Case{"trims", true}}) {
+        SetUp();
+        in.lmto = 1;
+        in.task_context.method = 1;
+        write("top", std::string("<FILE=TOPFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ") + c.scheme + "\n");
+        const Stopped o = storage("ini+str", "top");
+        EXPECT_EQ(o.stopped, c.stops) << c.scheme << "\n" << o.printed << o.message;
+        if (c.stops)
+            EXPECT_NE((o.printed + o.message).find("(TOPFILE scheme trims) are not available in this build."), std::string::npos)
+                << o.printed << o.message;
+        else
+            EXPECT_EQ(task.tasks.top, 1);
+    }
+}
+
 TEST_F(BandStorage, WeightsSources) {
     write("frs", "<SECTION=CTRL>\n ndiv(:) = 8,8,8\n<SECTION=FILE>\n enrfile = auto\n");
     Stopped o = storage("ini+str", "frs");
