@@ -180,24 +180,32 @@ TEST_F(BandStorage, OpticsTaskOfTheLmtoBandsIsTaken) {
 }
 
 // The topology task of the atomic-sphere LMTO bands is taken for the
-// schemes whose links it makes, and refused for the parities of trims.
+// Berry-field schemes, and refused for the parities of trims and the Weyl
+// mesh.
 TEST_F(BandStorage, TopologyTaskOfTheSphereBands) {
     struct Case {
         const char* scheme;
-        bool stops;
+        const char* says;  // "": taken
     };
-    for (const Case c : {Case{"chern", false}, Case{"trims", true}}) {
+    const Case cases[] = {
+        {"chern", ""},
+        {"z2inv", ""},
+        {"trims", "(TOPFILE scheme trims) are not available in this build."},
+        {"weyls", "(TOPFILE scheme weyls) are not available in this build."},
+    };
+    for (const Case& c : cases) {
         SetUp();
         in.lmto = 1;
         in.task_context.method = 1;
         write("top", std::string("<FILE=TOPFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ") + c.scheme + "\n");
         const Stopped o = storage("ini+str", "top");
-        EXPECT_EQ(o.stopped, c.stops) << c.scheme << "\n" << o.printed << o.message;
-        if (c.stops)
-            EXPECT_NE((o.printed + o.message).find("(TOPFILE scheme trims) are not available in this build."), std::string::npos)
-                << o.printed << o.message;
-        else
+        const bool stops = *c.says != 0;
+        EXPECT_EQ(o.stopped, stops) << c.scheme << "\n" << o.printed << o.message;
+        if (stops) {
+            EXPECT_NE((o.printed + o.message).find(c.says), std::string::npos) << o.printed << o.message;
+        } else {
             EXPECT_EQ(task.tasks.top, 1);
+        }
     }
 }
 
