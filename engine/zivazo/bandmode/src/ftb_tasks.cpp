@@ -28,6 +28,8 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 topology::Surface surface(const taskfiles::KSurface& s) { return {s.label, s.v}; }
 
+}  // namespace
+
 topology::TopologySettings topology_settings(const BandTaskSettings& task) {
     const auto& top = task.topology;
     topology::TopologySettings s;
@@ -48,6 +50,8 @@ topology::TopologySettings topology_settings(const BandTaskSettings& task) {
     s.area = top.area;
     return s;
 }
+
+namespace {
 
 // The group tables a Weyl mesh point's states are carried with from their
 // irreducible point: the harmonic rotation of the element's rotation, its

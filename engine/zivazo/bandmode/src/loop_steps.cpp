@@ -11,6 +11,7 @@
 #include "bandmode/iteration_energy.h"
 #include "bandmode/lmto_hoppings.h"
 #include "bandmode/lmto_optics.h"
+#include "bandmode/lmto_topology_step.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_pass_sums.h"
@@ -207,7 +208,9 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     // after the density steps: its Fermi-level pass sums the window bands
     // anew, and its band pass reads the coefficients of every band.
     const bool response = d.lrt.scheme == supercond::LRT_LRTSCF;
-    w.keep_all_bands = d.task.tasks.opt != 0 || d.task.tasks.tra != 0 || d.keep_all_bands || response;
+    // The topology task reads the coefficients of every band at its points.
+    const bool topology = d.task.tasks.top != 0;
+    w.keep_all_bands = d.task.tasks.opt != 0 || d.task.tasks.tra != 0 || d.keep_all_bands || response || topology;
     // The coefficients of every band (kept for the optics task, or saved as
     // PSKFILE) live in a scratch file that the run's end deletes.
     const std::string all_bands = w.scratch + ".psk";
@@ -270,7 +273,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     work.save_coefficient_files();
     st.optics_vectors = work.take_all_band_records();
     hold_kept_tables();
-    if (hub_scheme > 2 || response || d.lmto_dmft_driver || d.keep_band_pass) st.kept_pass = std::move(kept);
+    if (hub_scheme > 2 || response || d.lmto_dmft_driver || d.keep_band_pass || topology) st.kept_pass = std::move(kept);
 }
 
 }  // namespace
@@ -531,6 +534,15 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     s.lmt_hiq = [&run, &data, state] {
         if (lmto_chi_step(run, data, state->sums.arrays.get(), &state->ef) && run.lift <= 2)
+            zivazo::PRINT_HEADING(run, "No SCF loop");
+    };
+    s.lmt_top = [&run, &data, state] {
+        LmtoTopologyInput in;
+        in.pass = state->kept_pass ? state->kept_pass->work.get() : nullptr;
+        in.all_bands = state->optics_vectors.get();
+        in.ef = state->ef;
+        const TopologyStepEnd end = lmto_topology_step(run, data, in);
+        if (end == TopologyStepEnd::stop || (end == TopologyStepEnd::ran && run.lift <= 2))
             zivazo::PRINT_HEADING(run, "No SCF loop");
     };
     // The task and correlated steps have nothing to do here: their task

@@ -137,6 +137,7 @@ TEST_F(BandStorage, Refusals) {
         int lmto;
         const char* file;  // written before the call, "" for none
         const char* expected;
+        int method = 1;  // INIFILE method: 1 asa, 2 plw
     };
     const Case cases[] = {
         {"missing INIFILE", "ini+str+hop", "scf", 1, "", "Terminated in <STORAGE>::\nHoppings integrals HOPFILE case.hop\n"},
@@ -147,13 +148,14 @@ TEST_F(BandStorage, Refusals) {
         {"real space without ftr", "ini+str", "scf", 3, "", "For real-space calculations of the hamiltonian,"},
         {"dirs without lines", "ini+str", "fat", 1, "", "High Symmetry Directions Settings not found!"},
         {"Green-function task", "ini+str", "grf", 1, "", "The Green-function task (GRFFILE) is not available in this build."},
-        {"LMTO topology task", "ini+str", "scf+top", 1, "",
-         "The topology task of the LMTO bands (TOPFILE) is not available in this build."},
+        {"plane-wave LMTO topology task", "ini+str", "scf+top", 1, "",
+         "The topology task of the plane-wave LMTO bands (TOPFILE) is not available in this build.", 2},
     };
     for (const auto& c : cases) {
         SetUp();
         if (*c.file) write(c.file, "x\n");
         in.lmto = c.lmto;
+        in.task_context.method = c.method;
         Stopped o = storage(c.inpinfo, c.runmode);
         EXPECT_TRUE(o.stopped) << c.what;
         EXPECT_EQ(o.kind, engine::StopKind::fatal) << c.what;
@@ -175,6 +177,36 @@ TEST_F(BandStorage, OpticsTaskOfTheLmtoBandsIsTaken) {
     ASSERT_FALSE(o.stopped) << o.printed << o.message;
     EXPECT_EQ(task.tasks.opt, 1);
     EXPECT_EQ(lift, 2);
+}
+
+// The topology task of the atomic-sphere LMTO bands is taken for the
+// Berry-field schemes, and refused for the parities of trims and the Weyl
+// mesh.
+TEST_F(BandStorage, TopologyTaskOfTheSphereBands) {
+    struct Case {
+        const char* scheme;
+        const char* says;  // "": taken
+    };
+    const Case cases[] = {
+        {"chern", ""},
+        {"z2inv", ""},
+        {"trims", "(TOPFILE scheme trims) are not available in this build."},
+        {"weyls", "(TOPFILE scheme weyls) are not available in this build."},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        in.lmto = 1;
+        in.task_context.method = 1;
+        write("top", std::string("<FILE=TOPFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ") + c.scheme + "\n");
+        const Stopped o = storage("ini+str", "top");
+        const bool stops = *c.says != 0;
+        EXPECT_EQ(o.stopped, stops) << c.scheme << "\n" << o.printed << o.message;
+        if (stops) {
+            EXPECT_NE((o.printed + o.message).find(c.says), std::string::npos) << o.printed << o.message;
+        } else {
+            EXPECT_EQ(task.tasks.top, 1);
+        }
+    }
 }
 
 TEST_F(BandStorage, WeightsSources) {

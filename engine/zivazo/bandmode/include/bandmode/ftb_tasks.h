@@ -5,6 +5,7 @@
 
 #include "bandmode/optics_run.h"
 #include "bandmode/zivazo_mode.h"
+#include "topology/topology_task.h"
 
 namespace tbmodel {
 struct FtbRun;
@@ -15,6 +16,9 @@ namespace bandmode {
 // The band step's energies of both meshes and the model's band window, as
 // the optics, transport and susceptibility tasks read them.
 OpticsBands model_task_bands(const BandModeRun& d, tbmodel::FtbRun& ftb);
+
+// The settings of TOPFILE as the topology drivers (of both methods) read them.
+topology::TopologySettings topology_settings(const BandTaskSettings& task);
 
 // FTB_TOPFLD, then FTB_TOPLNK; true when one of them did its task.
 bool ftb_topology_step(zivazo::RunState& run, BandModeRun& data, tbmodel::FtbRun& ftb);

@@ -1,0 +1,302 @@
+#include "bandmode/lmto_topology_step.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/band_task_outputs.h"
+#include "bandmode/ftb_tasks.h"
+#include "bandmode/response_channels.h"
+#include "bandmode/response_records.h"
+#include "bands/band_window.h"
+#include "bands/task_output.h"
+#include "engine/run_stop.h"
+#include "radial/radial_solutions.h"
+#include "responsesums/band_pair_matrix.h"
+#include "responsesums/plane_wave_spheres.h"
+#include "runcontrol/run_state.h"
+#include "topology/lmto_topology.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace bandmode {
+
+namespace {
+
+using topology::cplx;
+using topology::Vec3;
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The spheres of the pass as the polarizability pieces read them: the head
+// functions H and tail functions J of every sort, spin, envelope index and
+// l on the sort's mesh, H = ah phi + bh phidot and J = aj phi + bj phidot
+// at the channel energies of the pass, and the tail factors F_l.  A state
+// of coefficients A (heads) and T (tails) is A H - T F J in a sphere, up
+// to a sign common to all states.
+struct PassSpheres {
+    responsesums::SphereShape shape;
+    responsesums::PlaneWaveSpheres in;
+    std::vector<ResponseChannels> channels;  // (sort, spin)
+    std::map<std::array<int, 5>, std::vector<cplx>> functions;  // (sort, spin, k, l, tail)
+
+    PassSpheres(const BandModeRun& d, const BandPassWork& pass) {
+        const potpar::OrbitalSetup& o = pass.orbitals();
+        const int nsort = o.nsort(), nspin = o.nspin;
+        shape.natom = o.natom();
+        shape.nspin = nspin;
+        shape.norbs = d.ini.norbs;
+        shape.nkap = o.nkap.at(0);
+        for (int s : o.atom_sort) shape.atom_sort.push_back(s + 1);
+        for (const auto& s : o.sorts) {
+            shape.lmaxb.push_back(s.lmaxb);
+            shape.lmaxt.push_back(s.lmaxt);
+        }
+        shape.set_all_heads();
+        for (int k = 1; k <= shape.nkap; ++k)
+            for (int a = 1; a <= shape.natom; ++a)
+                for (int l = 0; l <= shape.lbmax; ++l)
+                    shape.basis[at(((k - 1) * shape.natom + a - 1) * (shape.lbmax + 1) + l)] =
+                        o.is_atom_basis(l, a - 1, k - 1, 0) ? 1 : 0;
+
+        in.shape = &shape;
+        in.alat = d.ini.par;
+        for (const auto& r : d.str.atpos) in.pos.push_back({r[0], r[1], r[2]});
+        in.gaunt = &d.gaunt.GAUNT;
+        int nradmax = 0, lvmax = 0;
+        for (int s = 0; s < nsort; ++s) {
+            const int lv = d.ini.sorts.at(at(s)).lmaxv;
+            in.lmaxv.push_back(lv);
+            lvmax = std::max(lvmax, lv);
+            for (int sp = 0; sp < nspin; ++sp)
+                channels.push_back(response_channels(o, pass.potential(), pass.parameters(), s, 0, sp));
+            const ResponseChannels& c = channels[at(s * nspin)];
+            const radial::MeshView& m = c.sphere.mesh;
+            responsesums::SortMesh sm;
+            sm.nrad = m.nrad;
+            sm.h = m.h;
+            sm.smt = m.s();
+            sm.r.assign(m.r.begin(), m.r.begin() + m.nrad + 1);
+            sm.w.assign(m.dr.begin(), m.dr.begin() + m.nrad + 1);
+            in.mesh.push_back(sm);
+            nradmax = std::max(nradmax, m.nrad);
+            // The tail factors belong to the sort's sphere, the same for
+            // both spins.
+            for (int sp = 1; sp < nspin; ++sp)
+                for (std::size_t l = 0; l < c.tailfac.size(); ++l)
+                    if (std::abs(channels[at(s * nspin + sp)].tailfac.at(l) - c.tailfac[l]) > 1e-12 * std::abs(c.tailfac[l]))
+                        engine::TERMINATE("The tail factors of sort " + std::to_string(s + 1) + " differ between the spins.");
+            in.tnorm.push_back(c.tailfac);
+        }
+        if (d.gaunt.LGNT >= 0 && d.gaunt.LGNT < lvmax)
+            engine::TERMINATE("The Gaunt table of the run reaches l = " + std::to_string(d.gaunt.LGNT) +
+                              "; the plane wave of a link is expanded up to l = " + std::to_string(lvmax) + ".");
+        responsesums::SphereRecordShape& p = in.potential;
+        p.natom = shape.natom;
+        p.nspin = nspin;
+        p.norbs = shape.norbs;
+        p.nradmax = nradmax;
+        p.nlmv = (lvmax + 1) * (lvmax + 1);
+        p.atom_sort = shape.atom_sort;
+        p.lmaxv = in.lmaxv;
+        for (const auto& m : in.mesh) p.nrad.push_back(m.nrad);
+        in.radial = [this](int a, int l, int k, int spin, bool tail) -> std::span<const cplx> {
+            return function(shape.sort(a) - 1, spin - 1, k - 1, l, tail);
+        };
+    }
+
+    const std::vector<cplx>& function(int sort, int spin, int k, int l, bool tail) {
+        auto& f = functions[{sort, spin, k, l, tail ? 1 : 0}];
+        if (!f.empty()) return f;
+        const ResponseChannels& c = channels.at(at(sort * shape.nspin + spin));
+        const radial::MeshView& m = c.sphere.mesh;
+        std::vector<double> phi(at(m.nrad + 1)), phid(at(m.nrad + 1));
+        radial::partial_wave(c.kaps.at(at(k)).enu.at(at(l)), l, c.sphere.rv, m, c.sphere.mode, phi, phid);
+        const lrt_setup::ChannelCoefficients& co = c.coefficients.at(at(k));
+        const cplx a = tail ? co.aj.at(at(l)) : co.ah.at(at(l)), b = tail ? co.bj.at(at(l)) : co.bh.at(at(l));
+        f.resize(at(m.nrad + 1));
+        for (int i = 0; i <= m.nrad; ++i) f[at(i)] = a * phi[at(i)] + b * phid[at(i)];
+        return f;
+    }
+
+    std::int64_t record_values() const {
+        std::int64_t v = 1;
+        for (int a = 1; a <= shape.natom; ++a) v = std::max<std::int64_t>(v, (shape.nlb(a) + shape.nlt(a)) * (shape.nlb(a) + shape.nlt(a)));
+        return v;
+    }
+};
+
+// The three coefficient blocks of one record of the pass as the link
+// states read them: heads over (lmaxb + 1)^2, a second block they do not
+// read, tails over (lmaxt + 2)^2, each for band, spin, [component,]
+// envelope index, atom and harmonic innermost.
+topology::LmtoLinkModel link_model(BandPassWork& pass, potpar::RecordFile* all_bands, int norbs) {
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    topology::LmtoLinkModel m;
+    for (int a = 0; a < o.natom(); ++a) {
+        m.lmax1.push_back(o.sort_of_atom(a).lmaxb);
+        m.lmax2.push_back(o.sort_of_atom(a).lmaxt);
+    }
+    m.linbasis = [&o](int l, int atom, int kap) { return o.is_atom_basis(l, atom - 1, kap - 1, 0); };
+    const lrt_kernel::BandRecordReader read = band_record_reader(pass, all_bands);
+    const int nband = pass.nband(1), nspin = o.nspin, nkap = o.nkap.at(0), natom = o.natom();
+    const std::vector<int> lmax1 = m.lmax1, lmax2 = m.lmax2;
+    m.read_record = [read, nband, nspin, nkap, natom, norbs, lmax1, lmax2](int k, std::span<cplx> rec) {
+        lrt_kernel::SphereCoefficients basis, wave;
+        read(11, k, 1, nband, basis, wave);
+        std::size_t x = 0;
+        for (int blk = 1; blk <= 3; ++blk)
+            for (int b = 1; b <= nband; ++b)
+                for (int s = 1; s <= nspin; ++s)
+                    for (int c = 1; c <= norbs; ++c) {
+                        const int comp = norbs == 1 ? s : c;
+                        for (int kap = 1; kap <= nkap; ++kap)
+                            for (int a = 1; a <= natom; ++a) {
+                                const int nlm = blk < 3 ? (lmax1[at(a - 1)] + 1) * (lmax1[at(a - 1)] + 1)
+                                                        : (lmax2[at(a - 1)] + 2) * (lmax2[at(a - 1)] + 2);
+                                const lrt_kernel::SphereCoefficients& src = blk == 3 ? wave : basis;
+                                for (int lm = 1; lm <= nlm; ++lm, ++x) {
+                                    if (x >= rec.size())
+                                        engine::TERMINATE("The coefficient record of k-point " + std::to_string(k) +
+                                                          " is longer than the topology task's record.");
+                                    rec[x] = blk == 2 || lm > src.nlm() ? cplx{} : src(lm, a, kap, comp, nspin * (b - 1) + s);
+                                }
+                            }
+                    }
+    };
+    return m;
+}
+
+responsesums::CoefficientTable table_of(const topology::StateCoefficients& c, int nlm, const responsesums::SphereShape& s,
+                                        int nstates) {
+    responsesums::CoefficientTable t;
+    t.resize(nlm, s.natom, s.nkap, s.nspin, nstates);
+    for (int st = 1; st <= nstates; ++st)
+        for (int sp = 1; sp <= s.nspin; ++sp)
+            for (int k = 1; k <= s.nkap; ++k)
+                for (int a = 1; a <= s.natom; ++a)
+                    for (int lm = 1; lm <= std::min(nlm, c.nlm()); ++lm) t(lm, a, k, sp, st) = c(lm, a, k, sp, st);
+    return t;
+}
+
+}  // namespace
+
+TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const LmtoTopologyInput& in) {
+    if (d.task.tasks.top == 0 || d.ini.later.hub_scheme > 2) return TopologyStepEnd::none;
+    if (!in.pass || !in.all_bands) engine::TERMINATE("The topology task of the LMTO bands found no band pass with its coefficients.");
+    BandPassWork& pass = *in.pass;
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    topology::TopologyTask task;
+    task.set = topology_settings(d.task);
+    // The set-up refuses both; a run that got here otherwise would write
+    // parities or links it has not made.
+    if (task.set.scheme == topology::SCHEME_TRIMS)
+        engine::TERMINATE("The parities of the LMTO bands at the time-reversal invariant momenta (TOPFILE scheme trims) "
+                          "are not available in this build.");
+    if (d.plw.NPLW >= 0)
+        engine::TERMINATE("The topology task of the LMTO bands (TOPFILE) is not available for the plane-wave method in this build: "
+                          "the interstitial part of the link overlaps is missing.");
+    task.method = topology::METHOD_ASA;
+    task.nspin = o.nspin;
+    task.norbs = d.ini.norbs;
+    task.natom = o.natom();
+    task.nbst = pass.nband(1);
+    task.nkap = o.nkap.at(0);
+    std::vector<Vec3> kpoints;
+    for (const auto& k : d.kmesh.XKP.at(0)) kpoints.push_back({k[0], k[1], k[2]});
+    task.nkpt = static_cast<int>(kpoints.size());
+    task.ngrp = d.group.group.NGRP;
+    int nlm1 = 1;
+    for (const auto& s : o.sorts) nlm1 = std::max(nlm1, (s.lmaxb + 1) * (s.lmaxb + 1));
+    task.nlm1 = nlm1;
+    task.memory = &run.files.memory;
+
+    PassSpheres spheres(d, pass);
+    std::unique_ptr<responsesums::ScratchRecords> radial;
+    const std::string radial_name = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".tpr");
+    Vec3 q{};
+    std::vector<cplx> dvmt;
+
+    topology::LmtoTopologyRun t;
+    t.task = &task;
+    t.model = link_model(pass, in.all_bands, task.norbs);
+    t.topfile = true;
+    t.hub_scheme = d.ini.later.hub_scheme;
+    topology::LmtoOverlapChain& c = t.chain;
+    c.plane_wave_set = [&q](const Vec3& v) {
+        q = v;
+        return 1;
+    };
+    c.set_up = [&](int) {
+        radial = std::make_unique<responsesums::ScratchRecords>(
+            radial_name, spheres.record_values(),
+            std::int64_t{spheres.shape.natom} * spheres.shape.nkap * spheres.shape.nkap * spheres.shape.nspin * spheres.shape.norbs,
+            &run.files.memory, "LMT_TOPFLD");
+        responsesums::PLZ_PLWMAT(spheres.in, q, dvmt, *radial);
+    };
+    c.link = [&](const topology::TopologyTask& tk, const topology::LmtoLinkCoefficients& x, const topology::LinkEnds&) {
+        const int nd = tk.ndimb();
+        int nlt = 1;
+        for (int a = 1; a <= tk.natom; ++a) nlt = std::max(nlt, spheres.shape.nlt(a));
+        const auto h1 = table_of(tk.coef2, nlm1, spheres.shape, nd), t1 = table_of(x.coef2x, nlt, spheres.shape, nd);
+        const auto h2 = table_of(tk.coef1, nlm1, spheres.shape, nd), t2 = table_of(x.coef1x, nlt, spheres.shape, nd);
+        responsesums::PairBands b;
+        b.mode = 5;
+        b.nbtot = tk.nbst;
+        b.nbemp = b.nbemp1 = tk.itbot;
+        b.nbfil = b.nbfil1 = tk.ittop;
+        responsesums::PairMatrix m;
+        responsesums::PLZ_GETVEC(spheres.shape, b, *radial, {&h1, &t1, &h2, &t2}, m);
+        return topology::LinkBandMatrix{m.n, m.v};
+    };
+    c.close_scratch = [&radial] { radial.reset(); };
+    c.read_coefficients = [&](topology::TopologyTask& tk, topology::LmtoLinkCoefficients& x, int k, int g, int k1, int g1) {
+        // The mesh's points come from their irreducible points by the group
+        // elements of the tables; only points that are their own
+        // representatives are carried here.
+        if (g > 1 || g1 > 1)
+            engine::TERMINATE("The Weyl mesh of the LMTO bands names group element " + std::to_string(std::max(g, g1)) +
+                              "; the link pass carries states only to the irreducible points themselves in this build.");
+        topology::TOP_GETKPT(tk, t.model, x, k, 0, k1, 0);
+        return topology::LinkEnds{kpoints.at(at(std::abs(k) - 1)), kpoints.at(at(std::abs(k1) - 1))};
+    };
+
+    t.file.path = d.files.path("top");
+    t.file.requested = true;
+    const bands::WriterStructure ws = writer_structure(d);
+    t.file.to_task = [ws](const Vec3& v) { return bands::to_task_representation(v, ws); };
+    t.file.chempot = in.ef;
+    const bands::BandTable table = pass.panel1_bands();
+    t.file.band_window = [table](double centre, double lo, double hi) {
+        const bands::BandWindow w = bands::GET_BAND_WINDOW(table, centre, lo, hi);
+        return std::pair{w.nbot, w.ntop};
+    };
+    for (std::size_t i = 0; i < 3; ++i) t.file.kstep[i] = d.kmesh.DKV[i];
+    t.file.log = &engine::output();
+    const kmesh::GridIndex& ikv = d.kmesh.IKV;
+    const kmesh::GridIndex& iop = d.kmesh.IOPV;
+    t.kmeshidx = [&ikv](int i1, int i2, int i3) { return ikv(i1, i2, i3); };
+    t.kmeshgrp = [&iop](int i1, int i2, int i3) { return iop(i1, i2, i3); };
+    const auto& rbas = d.str.rbas;
+    t.lattice_vector = [&rbas](const Vec3& v) {
+        for (const auto& a : rbas) {
+            const double x = a[0] * v[0] + a[1] * v[1] + a[2] * v[2];
+            if (std::abs(x - std::round(x)) > 1e-6) return false;
+        }
+        return true;
+    };
+    t.kpoints = &kpoints;
+    std::vector<Vec3> run_qvec;
+    t.run_qvec = &run_qvec;
+    int stage = 0;
+    t.stage = &stage;
+    t.plzshl = &d.lrt.plzshl;
+    t.plzmax = &d.lrt.plzmax;
+
+    const topology::TaskEnd field = topology::LMT_TOPFLD(t);
+    const topology::TaskEnd links = topology::LMT_TOPLNK(t);
+    d.task.topology.bndtop = task.set.bndtop;
+    if (field == topology::TaskEnd::stop || links == topology::TaskEnd::stop) return TopologyStepEnd::stop;
+    return field == topology::TaskEnd::ran || links == topology::TaskEnd::ran ? TopologyStepEnd::ran : TopologyStepEnd::none;
+}
+
+}  // namespace bandmode
