@@ -54,10 +54,11 @@ struct WaveVector {
 const WaveVector kWaveVectors[] = {{"Gamma", {0.0, 0.0, 0.0}}, {"X", {0.0, 0.0, 1.0}}};
 
 TEST(ResponsePassSums, SphereShiftChargeIsTheBandSpaceSumOfThePairWeights) {
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium})
     for (const WaveVector& wv : kWaveVectors)
     for (int nspin : {1, 2}) {
-        SCOPED_TRACE(std::string("q ") + wv.name + ", spins " + std::to_string(nspin));
-        PassAtGamma g(nspin);
+        SCOPED_TRACE(std::string(metal.name) + ", q " + wv.name + ", spins " + std::to_string(nspin));
+        PassAtGamma g(nspin, metal);
         FccCell& cell = g.cell;
         BandPassWork& work = *g.work;
         const int nb = work.nband(1), nk = work.points_per_panel().at(0);
@@ -525,36 +526,39 @@ lrt_chi::ResponsePair shaped_potential(const FccCell& cell, cplx c) {
 // gives i times the density of dV (a conjugated potential or coefficient
 // on either side of the pair breaks one of the two).
 TEST(ResponsePassSums, ResponseAtXIsRealForARealPotentialAndComplexLinear) {
-    PassAtGamma g(1);
-    const fs::path dir = engine::testing::unique_temp_path("response_pass_x");
-    fs::create_directories(dir);
-    const WeightsOfQ wq(g.cell, {0.0, 0.0, 1.0});
-    ASSERT_GT(wq.q.NSTAR, 1);
-    const auto [w1, w2] = g.work->window_bands();
-    const fs::path wgt = dir / "weights";
-    const auto chi = run_until_stop([&] { response_weights(wq.r, *g.work, wq.q, g.ef, w1, w2, wgt); });
-    ASSERT_FALSE(chi.stopped) << chi.message;
-    const SphereSums real = sphere_sums(g, wq, shaped_potential(g.cell, 1.0), wgt, dir / "radial");
-    const SphereSums imag = sphere_sums(g, wq, shaped_potential(g.cell, cplx(0.0, 1.0)), wgt, dir / "radial");
-    ASSERT_FALSE(real.stopped) << real.said;
-    ASSERT_FALSE(imag.stopped) << imag.said;
-    ASSERT_EQ(real.radial.size(), imag.radial.size());
-    double size = 0.0, off = 0.0, im00 = 0.0, size00 = 0.0;
-    for (std::size_t k = 0; k < real.radial.size(); ++k) {
-        size = std::max(size, std::abs(real.radial[k]));
-        off = std::max(off, std::abs(imag.radial[k] - cplx(0.0, 1.0) * real.radial[k]));
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium}) {
+        SCOPED_TRACE(metal.name);
+        PassAtGamma g(1, metal);
+        const fs::path dir = engine::testing::unique_temp_path("response_pass_x");
+        fs::create_directories(dir);
+        const WeightsOfQ wq(g.cell, {0.0, 0.0, 1.0});
+        ASSERT_GT(wq.q.NSTAR, 1);
+        const auto [w1, w2] = g.work->window_bands();
+        const fs::path wgt = dir / "weights";
+        const auto chi = run_until_stop([&] { response_weights(wq.r, *g.work, wq.q, g.ef, w1, w2, wgt); });
+        ASSERT_FALSE(chi.stopped) << chi.message;
+        const SphereSums real = sphere_sums(g, wq, shaped_potential(g.cell, 1.0), wgt, dir / "radial");
+        const SphereSums imag = sphere_sums(g, wq, shaped_potential(g.cell, cplx(0.0, 1.0)), wgt, dir / "radial");
+        ASSERT_FALSE(real.stopped) << real.said;
+        ASSERT_FALSE(imag.stopped) << imag.said;
+        ASSERT_EQ(real.radial.size(), imag.radial.size());
+        double size = 0.0, off = 0.0, im00 = 0.0, size00 = 0.0;
+        for (std::size_t k = 0; k < real.radial.size(); ++k) {
+            size = std::max(size, std::abs(real.radial[k]));
+            off = std::max(off, std::abs(imag.radial[k] - cplx(0.0, 1.0) * real.radial[k]));
+        }
+        for (int i = 0; i <= real.shape.nradmax; ++i) {
+            const cplx v = real.radial[real.shape.radial(i, 1, 1, 1, 1)];
+            size00 = std::max(size00, std::abs(v));
+            im00 = std::max(im00, std::abs(v.imag()));
+        }
+        for (std::size_t k = 0; k < real.local.size(); ++k)
+            off = std::max(off, std::abs(imag.local[k] - cplx(0.0, 1.0) * real.local[k]));
+        ASSERT_GT(size00, 1e-6);
+        EXPECT_LT(off, 1e-12 * size) << off << " of " << size;
+        EXPECT_LT(im00, 1e-10 * size00) << im00 << " of " << size00;
+        fs::remove_all(dir);
     }
-    for (int i = 0; i <= real.shape.nradmax; ++i) {
-        const cplx v = real.radial[real.shape.radial(i, 1, 1, 1, 1)];
-        size00 = std::max(size00, std::abs(v));
-        im00 = std::max(im00, std::abs(v.imag()));
-    }
-    for (std::size_t k = 0; k < real.local.size(); ++k)
-        off = std::max(off, std::abs(imag.local[k] - cplx(0.0, 1.0) * real.local[k]));
-    ASSERT_GT(size00, 1e-6);
-    EXPECT_LT(off, 1e-12 * size) << off << " of " << size;
-    EXPECT_LT(im00, 1e-10 * size00) << im00 << " of " << size00;
-    fs::remove_all(dir);
 }
 
 // WGTFILE pairs k with k + q: a file made for another wave vector, of
@@ -572,8 +576,10 @@ TEST(ResponsePassSums, WeightsOfAnotherWaveVectorAreRefusedAndMadeAgain) {
         std::string says;
     };
     const Case cases[] = {
-        {{0.0, 0.0, 1.0}, {0.0, 0.0, 0.0}, "holds q (0.000000, 0.000000, 1.000000); the band pass works at q (0.000000, 0.000000, 0.000000)"},
-        {{0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, "holds q (0.000000, 0.000000, 0.000000); the band pass works at q (0.000000, 0.000000, 1.000000)"},
+        {{0.0, 0.0, 1.0}, {0.0, 0.0, 0.0},
+         "holds q (0.000000, 0.000000, 1.000000); the band pass works at q (0.000000, 0.000000, 0.000000)"},
+        {{0.0, 0.0, 0.0}, {0.0, 0.0, 1.0},
+         "holds q (0.000000, 0.000000, 0.000000); the band pass works at q (0.000000, 0.000000, 1.000000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -604,88 +610,94 @@ TEST(ResponsePassSums, WeightsOfAnotherWaveVectorAreRefusedAndMadeAgain) {
 // change nothing: the density equals the one of the potential in memory,
 // value for value.  A potential file of another q is refused, naming q.
 TEST(ResponsePassSums, PassAtXRunsFromTheHandlersPotentialIntoTheDensityFile) {
-    PassAtGamma g(1);
-    FccCell& cell = g.cell;
-    const fs::path dir = engine::testing::unique_temp_path("response_pass_files");
-    fs::create_directories(dir);
-    const WeightsOfQ wq(cell, {0.0, 0.0, 1.0});
-    const auto [w1, w2] = g.work->window_bands();
-    const fs::path wgt = dir / "weights";
-    const auto chi = run_until_stop([&] { response_weights(wq.r, *g.work, wq.q, g.ef, w1, w2, wgt); });
-    ASSERT_FALSE(chi.stopped) << chi.message;
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium}) {
+        SCOPED_TRACE(metal.name);
+        PassAtGamma g(1, metal);
+        FccCell& cell = g.cell;
+        const fs::path dir = engine::testing::unique_temp_path("response_pass_files");
+        fs::create_directories(dir);
+        const WeightsOfQ wq(cell, {0.0, 0.0, 1.0});
+        const auto [w1, w2] = g.work->window_bands();
+        const fs::path wgt = dir / "weights";
+        const auto chi = run_until_stop([&] { response_weights(wq.r, *g.work, wq.q, g.ef, w1, w2, wgt); });
+        ASSERT_FALSE(chi.stopped) << chi.message;
 
-    const int n = cell.potential.sorts[0].mesh.nrad;
-    lrt_chi::ResponseFileSetup x;
-    lrt_chi::SphereSizes& sp = x.spheres;
-    sp.sort_of = {1};
-    sp.lmaxv = {3};
-    sp.lmaxb = {2};
-    sp.nrad = {n};
-    sp.rmesh = {cell.potential.sorts[0].mesh.r};
-    sp.nradmax = n;
-    sp.lmaxvmem = 3;
-    sp.axmag = {{0.0, 0.0, 1.0}};
-    x.waves.nspin = 1;
-    x.q = {wq.r.q[0], wq.r.q[1], wq.r.q[2]};
-    x.name = [&dir](int, int, int unit) { return dir / ("unit" + std::to_string(unit)); };
+        const int n = cell.potential.sorts[0].mesh.nrad;
+        lrt_chi::ResponseFileSetup x;
+        lrt_chi::SphereSizes& sp = x.spheres;
+        sp.sort_of = {1};
+        sp.lmaxv = {3};
+        sp.lmaxb = {2};
+        sp.nrad = {n};
+        sp.rmesh = {cell.potential.sorts[0].mesh.r};
+        sp.nradmax = n;
+        sp.lmaxvmem = 3;
+        sp.axmag = {{0.0, 0.0, 1.0}};
+        x.waves.nspin = 1;
+        x.q = {wq.r.q[0], wq.r.q[1], wq.r.q[2]};
+        x.name = [&dir](int, int, int unit) { return dir / ("unit" + std::to_string(unit)); };
 
-    const lrt_chi::ResponsePair dv = shaped_potential(cell, cplx(0.7, -0.4));
-    lrt_chi::ResponsePair back;
-    back.f.v_mt.allocate(n, 16, 1, 1, 1);
-    SphereSums from_file;
-    {
-        lrt_chi::ResponseFileSet files(x);
-        const auto run = run_until_stop([&] {
-            files.write_potential(2, 1, dv);
-            lrt_chi::ResponseFileSet reader(x);
+        const lrt_chi::ResponsePair dv = shaped_potential(cell, cplx(0.7, -0.4));
+        lrt_chi::ResponsePair back;
+        back.f.v_mt.allocate(n, 16, 1, 1, 1);
+        SphereSums from_file;
+        {
+            lrt_chi::ResponseFileSet files(x);
+            const auto run = run_until_stop([&] {
+                files.write_potential(2, 1, dv);
+                lrt_chi::ResponseFileSet reader(x);
+                reader.read_potential(2, 1, back);
+            });
+            ASSERT_FALSE(run.stopped) << run.message << run.printed;
+            ASSERT_TRUE(fs::exists(dir / "unit36"));
+            from_file = sphere_sums(g, wq, back, wgt, dir / "radial");
+            ASSERT_FALSE(from_file.stopped) << from_file.said;
+            const auto put = run_until_stop([&] {
+                clear_pass_density(files);
+                add_pass_density(files, from_file.radial, from_file.local, {});
+            });
+            ASSERT_FALSE(put.stopped) << put.message << put.printed;
+        }
+        const SphereSums in_memory = sphere_sums(g, wq, dv, wgt, dir / "radial");
+        ASSERT_FALSE(in_memory.stopped) << in_memory.said;
+        ASSERT_EQ(from_file.radial.size(), in_memory.radial.size());
+        double size = 0.0, off = 0.0;
+        for (std::size_t k = 0; k < in_memory.radial.size(); ++k) {
+            size = std::max(size, std::abs(in_memory.radial[k]));
+            off = std::max(off, std::abs(from_file.radial[k] - in_memory.radial[k]));
+        }
+        ASSERT_GT(size, 1e-6);
+        EXPECT_EQ(off, 0.0);
+
+        // The working DROFILE read by a handler of its own, at the run's q.
+        lrt_chi::DroFiles dro(lrt_chi::DroLayout(sp, {{32, dir / "unit32"}, {33, dir / "unit33"}}));
+        dro.layout().q() = x.q;
+        const auto read = run_until_stop([&] { dro.call(33, 'R', 'D', 'A'); });
+        ASSERT_FALSE(read.stopped) << read.message << read.printed;
+        const responsesums::SphereRecordShape& shape = in_memory.shape;
+        double file_off = 0.0;
+        for (int L = 1; L <= shape.nlmv; ++L)
+            for (int i = 0; i <= n; ++i)
+                file_off = std::max(file_off, std::abs(dro.layout().rad('D', i, L, 1, 1, 1) -
+                                                       in_memory.radial[shape.radial(i, L, 1, 1, 1)]));
+        for (int e = 1; e <= shape.nloc; ++e)
+            file_off = std::max(file_off, std::abs(dro.layout().mat('D', e, 1, 1, 1) -
+                                                   in_memory.local[shape.local(e - 1, 1, 1, 1)]));
+        EXPECT_EQ(file_off, 0.0);
+
+        // The potential file of X read by a run at q = 0.
+        lrt_chi::ResponseFileSetup gamma = x;
+        gamma.q = {0.0, 0.0, 0.0};
+        const auto other = run_until_stop([&] {
+            lrt_chi::ResponseFileSet reader(gamma);
             reader.read_potential(2, 1, back);
         });
-        ASSERT_FALSE(run.stopped) << run.message << run.printed;
-        ASSERT_TRUE(fs::exists(dir / "unit36"));
-        from_file = sphere_sums(g, wq, back, wgt, dir / "radial");
-        ASSERT_FALSE(from_file.stopped) << from_file.said;
-        const auto put = run_until_stop([&] {
-            clear_pass_density(files);
-            add_pass_density(files, from_file.radial, from_file.local, {});
-        });
-        ASSERT_FALSE(put.stopped) << put.message << put.printed;
+        EXPECT_TRUE(other.stopped);
+        const std::string said = other.message + other.printed;
+        const std::string says = "The file " + (dir / "unit36").string() + " was written for another q";
+        EXPECT_NE(said.find(says), std::string::npos) << said;
+        fs::remove_all(dir);
     }
-    const SphereSums in_memory = sphere_sums(g, wq, dv, wgt, dir / "radial");
-    ASSERT_FALSE(in_memory.stopped) << in_memory.said;
-    ASSERT_EQ(from_file.radial.size(), in_memory.radial.size());
-    double size = 0.0, off = 0.0;
-    for (std::size_t k = 0; k < in_memory.radial.size(); ++k) {
-        size = std::max(size, std::abs(in_memory.radial[k]));
-        off = std::max(off, std::abs(from_file.radial[k] - in_memory.radial[k]));
-    }
-    ASSERT_GT(size, 1e-6);
-    EXPECT_EQ(off, 0.0);
-
-    // The working DROFILE read by a handler of its own, at the run's q.
-    lrt_chi::DroFiles dro(lrt_chi::DroLayout(sp, {{32, dir / "unit32"}, {33, dir / "unit33"}}));
-    dro.layout().q() = x.q;
-    const auto read = run_until_stop([&] { dro.call(33, 'R', 'D', 'A'); });
-    ASSERT_FALSE(read.stopped) << read.message << read.printed;
-    const responsesums::SphereRecordShape& shape = in_memory.shape;
-    double file_off = 0.0;
-    for (int L = 1; L <= shape.nlmv; ++L)
-        for (int i = 0; i <= n; ++i)
-            file_off = std::max(file_off, std::abs(dro.layout().rad('D', i, L, 1, 1, 1) - in_memory.radial[shape.radial(i, L, 1, 1, 1)]));
-    for (int e = 1; e <= shape.nloc; ++e)
-        file_off = std::max(file_off, std::abs(dro.layout().mat('D', e, 1, 1, 1) - in_memory.local[shape.local(e - 1, 1, 1, 1)]));
-    EXPECT_EQ(file_off, 0.0);
-
-    // The potential file of X read by a run at q = 0.
-    lrt_chi::ResponseFileSetup gamma = x;
-    gamma.q = {0.0, 0.0, 0.0};
-    const auto other = run_until_stop([&] {
-        lrt_chi::ResponseFileSet reader(gamma);
-        reader.read_potential(2, 1, back);
-    });
-    EXPECT_TRUE(other.stopped);
-    const std::string said = other.message + other.printed;
-    EXPECT_NE(said.find("The file " + (dir / "unit36").string() + " was written for another q"), std::string::npos) << said;
-    fs::remove_all(dir);
 }
 
 }  // namespace
