@@ -700,5 +700,64 @@ TEST(ResponsePassSums, PassAtXRunsFromTheHandlersPotentialIntoTheDensityFile) {
     }
 }
 
+// The static response of potentials that change no radial function (a
+// constant and harmonics above l = 0 of the sphere) is Hermitian:
+// <dV2|drho(dV1)> = conj <dV1|drho(dV2)>, at q = 0 (the pass's Fermi level
+// fixed) and at X.  One side comes from the density the pass builds from
+// the radial functions and the harmonics' products, the other from the band
+// matrices of the radial integrals: a conjugation, a harmonic's phase or a
+// Gaunt factor wrong on either side shows.  (A spherical potential with a
+// shape is left out: it changes the linearised functions, whose terms are
+// not the derivative of an energy.)
+TEST(ResponsePassSums, ResponseIsHermitianInPotentialsThatKeepTheRadialFunctions) {
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium})
+        for (const WaveVector& wv : kWaveVectors) {
+            SCOPED_TRACE(std::string(metal.name) + ", q " + wv.name);
+            PassAtGamma g(1, metal);
+            const radial::RadialMesh& mesh = g.cell.potential.sorts[0].mesh;
+            const fs::path dir = engine::testing::unique_temp_path("response_pass_hermitian");
+            fs::create_directories(dir);
+            const WeightsOfQ wq(g.cell, wv.q);
+            const auto [w1, w2] = g.work->window_bands();
+            const fs::path wgt = dir / "weights";
+            const auto chi = run_until_stop([&] { response_weights(wq.r, *g.work, wq.q, g.ef, w1, w2, wgt); });
+            ASSERT_FALSE(chi.stopped) << chi.message;
+            // dV1: shapes in (L, M) = (2, 0), (2, 2) and (4, 0); dV2: a
+            // constant and a shape in (2, 0).
+            lrt_chi::ResponsePair dv1;
+            dv1.f.v_mt.allocate(mesh.nrad, 25, 1, 1, 1);
+            lrt_chi::ResponsePair dv2 = constant_potential(g.cell, cplx(0.3, 0.2), 3);
+            for (int i = 0; i <= mesh.nrad; ++i) {
+                const double x = mesh.r[static_cast<std::size_t>(i)];
+                dv1.f.v_mt(i, 6, 0, 0, 0) = cplx(0.5, -0.1) * x * x * std::exp(-x);
+                dv1.f.v_mt(i, 8, 0, 0, 0) = cplx(0.0, 0.2) * x * x;
+                dv1.f.v_mt(i, 20, 0, 0, 0) = 0.1 * x * x * x * x;
+                dv2.f.v_mt(i, 6, 0, 0, 0) = cplx(-0.2, 0.4) * x * x;
+            }
+            const SphereSums rho1 = sphere_sums(g, wq, dv1, wgt, dir / "radial1");
+            const SphereSums rho2 = sphere_sums(g, wq, dv2, wgt, dir / "radial2");
+            ASSERT_FALSE(rho1.stopped) << rho1.said;
+            ASSERT_FALSE(rho2.stopped) << rho2.said;
+            // Sum over the harmonics both hold of conj(v) rho r^2 dr.
+            const auto project = [&mesh](const lrt_chi::ResponsePair& v, const SphereSums& rho) {
+                cplx total;
+                for (int L = 1; L <= std::min(rho.shape.nlmv, v.f.v_mt.nlmc()); ++L) {
+                    std::vector<cplx> f;
+                    for (int i = 0; i <= mesh.nrad; ++i) {
+                        const auto u = static_cast<std::size_t>(i);
+                        const cplx density = rho.radial[rho.shape.radial(i, L, 1, 1, 1)];
+                        f.push_back(std::conj(v.f.v_mt(i, L - 1, 0, 0, 0)) * density * mesh.r[u] * mesh.r[u] * mesh.dr[u]);
+                    }
+                    total += radial::csimpson_total(mesh.h, f);
+                }
+                return total;
+            };
+            const cplx a = project(dv2, rho1), b = std::conj(project(dv1, rho2));
+            ASSERT_GT(std::abs(a), 1e-4);
+            EXPECT_LT(std::abs(a - b), 1e-8 * std::abs(a)) << a << " " << b;
+            fs::remove_all(dir);
+        }
+}
+
 }  // namespace
 }  // namespace bandmode
