@@ -65,7 +65,7 @@ struct PassAtGamma {
     kmesh::QTables q;
     double ef = 0.0;
 
-    explicit PassAtGamma(int nspin, const Metal& metal = kCopper) : cell(4, nspin, 0, 3, metal.z) {
+    explicit PassAtGamma(int nspin, const Metal& metal = kCopper, int nw = 0, int n = 4) : cell(n, nspin, nw, 3, metal.z) {
         using engine::testing::run_until_stop;
         BandPassWorkInput w = cell.input();
         w.window = {metal.first, 9, metal.first, 9};

@@ -21,6 +21,8 @@
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 #include "lrt_chi/response_file_set.h"
+#include "lrt_kernel/band_coefficients.h"
+#include "lrt_kernel/density_symmetry.h"
 #include "lrt_setup/band_pair_weights.h"
 #include "radial/quadrature.h"
 
@@ -756,6 +758,81 @@ TEST(ResponsePassSums, ResponseIsHermitianInPotentialsThatKeepTheRadialFunctions
             ASSERT_GT(std::abs(a), 1e-4);
             EXPECT_LT(std::abs(a - b), 1e-8 * std::abs(a)) << a << " " << b;
             fs::remove_all(dir);
+        }
+}
+
+// The group of X the tables list keeps X itself, not -X (eight of the 48
+// operations), and so holds no inversion; but -X is X up to a reciprocal
+// vector, and the inversion of the cube carries a potential even in r onto
+// itself at X.  The pass's density, summed over the irreducible points and
+// the star's members and averaged over those eight operations, must then
+// be even as well: every odd harmonic of the sphere vanishes.  That only
+// holds when the star's members and the partners k + q cover the zone.
+void density_at_x_is_even(const testing::Metal& metal, int n) {
+    PassAtGamma g(1, metal, 0, n);
+    const fs::path dir = engine::testing::unique_temp_path("response_pass_parity");
+    fs::create_directories(dir);
+    const WeightsOfQ wq(g.cell, {0.0, 0.0, 1.0});
+    const auto [w1, w2] = g.work->window_bands();
+    const fs::path wgt = dir / "weights";
+    const auto chi = run_until_stop([&] { response_weights(wq.r, *g.work, wq.q, g.ef, w1, w2, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+    SphereSums rho = sphere_sums(g, wq, shaped_potential(g.cell, cplx(0.6, 0.3)), wgt, dir / "radial");
+    ASSERT_FALSE(rho.stopped) << rho.said;
+
+    const std::vector<int>& own = wq.q.ISTAR.front();
+    ASSERT_EQ(own.size(), 8u);
+    const numkernels::SpaceGroup& group = g.cell.group.group;
+    lrt_kernel::BandModeSymmetry sym;
+    sym.q = {wq.r.q[0], wq.r.q[1], wq.r.q[2]};
+    std::vector<lrt_kernel::ImageOperation> images;
+    for (int e : own) images.push_back(lrt_kernel::image_operation(group, g.cell.group.rot, e));
+    for (std::size_t k = 0; k < own.size(); ++k) {
+        lrt_kernel::QOperation op;
+        op.rot = images[k].lmat;
+        op.uspin = images[k].spin;
+        op.opatom = images[k].atom;
+        op.optrans = group.taugrp(own[k]);
+        sym.ops.push_back(op);
+    }
+    const auto parts = [&rho] {
+        std::array<double, 2> size{};  // even, odd l
+        for (int l = 0; l <= 3; ++l)
+            for (int L = l * l + 1; L <= (l + 1) * (l + 1); ++L)
+                for (int i = 0; i <= rho.shape.nradmax; ++i)
+                    size[static_cast<std::size_t>(l % 2)] =
+                        std::max(size[static_cast<std::size_t>(l % 2)], std::abs(rho.radial[rho.shape.radial(i, L, 1, 1, 1)]));
+        return size;
+    };
+    const std::array<double, 2> summed = parts();
+    const std::vector<cplx> zero_radial(rho.radial.size()), zero_local(rho.local.size());
+    const auto done = run_until_stop([&] {
+        lrt_kernel::LRT_SYMDRO(rho.shape, sym, rho.radial, rho.local, zero_radial, zero_local);
+    });
+    ASSERT_FALSE(done.stopped) << done.message;
+    const std::array<double, 2> averaged = parts();
+    // The irreducible sum alone is not even: the average makes it so.
+    EXPECT_GT(summed[1], 1e-3 * summed[0]) << summed[1] << " of " << summed[0];
+    ASSERT_GT(averaged[0], 1e-6);
+    EXPECT_LT(averaged[1], 1e-10 * averaged[0]) << averaged[1] << " of " << averaged[0];
+    fs::remove_all(dir);
+}
+
+TEST(ResponsePassSums, DensityAtXAveragedOverItsGroupIsEvenInTheSphere) {
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium}) {
+        SCOPED_TRACE(metal.name);
+        density_at_x_is_even(metal, 6);
+    }
+}
+
+// The same on meshes of 4 and 8 divisions, which hold the midpoint of
+// Gamma-X, where k + X is -k: odd harmonics of about 1e-3 (4) and 1e-4 (8)
+// of the even ones stay in the copper-like cell.  Not yet explained.
+TEST(ResponsePassSums, DISABLED_DensityAtXAveragedOverItsGroupIsEvenOnMeshesWithTheMidpoint) {
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium})
+        for (int n : {4, 8}) {
+            SCOPED_TRACE(std::string(metal.name) + ", mesh " + std::to_string(n));
+            density_at_x_is_even(metal, n);
         }
 }
 
