@@ -819,18 +819,23 @@ void density_at_x_is_even(const testing::Metal& metal, int n) {
 }
 
 TEST(ResponsePassSums, DensityAtXAveragedOverItsGroupIsEvenInTheSphere) {
-    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium}) {
-        SCOPED_TRACE(metal.name);
-        density_at_x_is_even(metal, 6);
-    }
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium})
+        for (int n : {6}) {
+            SCOPED_TRACE(std::string(metal.name) + ", mesh " + std::to_string(n));
+            density_at_x_is_even(metal, n);
+        }
 }
 
-// The same on meshes of 4 and 8 divisions, which hold the midpoint of
-// Gamma-X, where k + X is -k: odd harmonics of about 1e-3 (4) and 1e-4 (8)
-// of the even ones stay in the copper-like cell.  Not yet explained.
-TEST(ResponsePassSums, DISABLED_DensityAtXAveragedOverItsGroupIsEvenOnMeshesWithTheMidpoint) {
+// The same on meshes whose divisions are multiples of 4, which hold W,
+// k = (0, 1/2, 1) 2 pi / A: odd harmonics of 1e-3 (4 divisions), 8e-5 (8)
+// and 4e-5 (12) of the even ones stay in the copper-like cell, 2e-4, 2e-6
+// and 3e-10 in the aluminium-like one, as much with a constant potential.  On
+// 4 divisions they come wholly from the pairs of W, one of which has its
+// partner k + X on a rotated W; the pairs of every other point average to
+// an even density.  Not yet mended.
+TEST(ResponsePassSums, DISABLED_DensityAtXAveragedOverItsGroupIsEvenOnMeshesHoldingW) {
     for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium})
-        for (int n : {4, 8}) {
+        for (int n : {4, 8, 12}) {
             SCOPED_TRACE(std::string(metal.name) + ", mesh " + std::to_string(n));
             density_at_x_is_even(metal, n);
         }
