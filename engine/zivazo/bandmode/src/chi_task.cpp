@@ -223,8 +223,7 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
 
 kmesh::QTables response_q_tables(const ResponseWeightsInput& in) {
     if (!in.kmesh || !in.ops) engine::TERMINATE("The response step's q-mesh found no k-mesh.");
-    const kmesh::Vec3 zero{0.0, 0.0, 0.0};
-    kmesh::QTables t = kmesh::BZMESH(*in.kmesh, in.b, in.bzshift, *in.ops, zero, 1);
+    kmesh::QTables t = kmesh::BZMESH(*in.kmesh, in.b, in.bzshift, *in.ops, in.q, 1);
     kmesh::DELMSW(t, *in.kmesh, in.b, in.bzshift, *in.ops, 1);
     return t;
 }
@@ -232,7 +231,7 @@ kmesh::QTables response_q_tables(const ResponseWeightsInput& in) {
 void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
                       int last, const std::filesystem::path& wgtfile) {
     if (!in.kmesh || !in.group) engine::TERMINATE("The response step's weights found no k-mesh.");
-    if (t.NSTAR < 1 || t.ISTAR.empty()) engine::TERMINATE("The response step's weights found no tables of q = 0.");
+    if (t.NSTAR < 1 || t.ISTAR.empty()) engine::TERMINATE("The response step's weights found no tables of q.");
     const tetrahedra::BandPassMeshes& m = pass.meshes();
     const tetrahedra::BandPassSettings& integration = pass.integration();
     const bands::BandPassArrays& a = pass.arrays();
@@ -265,7 +264,7 @@ void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const 
     cs.harmonics = in.tbharm;
     cs.harmonics_parameter = vel.swave;
     cs.scratch = wgtfile;
-    const lrt_chi::Vec3 q{0.0, 0.0, 0.0};
+    const lrt_chi::Vec3 q{in.q[0], in.q[1], in.q[2]};
     const double w = 0.0;
     std::vector<int> first_op;
     for (const auto& member : t.ISTAR) first_op.push_back(member.front());

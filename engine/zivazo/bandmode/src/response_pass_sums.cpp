@@ -13,6 +13,8 @@
 #include "scfsetup/space_group_setup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -44,6 +46,18 @@ ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)
             engine::TERMINATE("The weight file " + name + " holds " + field + " " + std::to_string(file) +
                               "; the band pass has " + std::to_string(run) + ".");
     };
+    // The weights pair k with k + q: a file of another wave vector would
+    // pair the states with the wrong partners.
+    for (int d = 0; d < 3; ++d)
+        if (std::abs(h.q[at(d)] - in_.q[at(d)]) > 1e-10) {
+            const auto vec = [](const std::array<double, 3>& v) {
+                char text[96];
+                std::snprintf(text, sizeof text, "(%.6f, %.6f, %.6f)", v[0], v[1], v[2]);
+                return std::string(text);
+            };
+            engine::TERMINATE("The weight file " + name + " holds q " + vec(h.q) + "; the band pass works at q " +
+                              vec(in_.q) + ".");
+        }
     differs("first window band", h.empty, first);
     differs("last window band", h.filled, last);
     differs("bands", h.bands, pass.nband(1));
@@ -99,7 +113,7 @@ ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)
             }
     std::sort(tail.orbitals.begin(), tail.orbitals.end(),
               [](const lrt_setup::BasisOrbital& x, const lrt_setup::BasisOrbital& y) { return x.row < y.row; });
-    lrt_setup::bloch_sum_records(tail, {0.0, 0.0, 0.0}, in_.dvstp, in_.nplw, lim.nspin, lim.norbs,
+    lrt_setup::bloch_sum_records(tail, in_.q, in_.dvstp, in_.nplw, lim.nspin, lim.norbs,
                                  [this](std::int64_t r, std::span<const lrt_kernel::cplx> v) {
                                      bloch_[r].assign(v.begin(), v.end());
                                  });
@@ -148,7 +162,7 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     im.envelopes = &pw.envelopes;
     im.tau = tau;
     for (int s : o.atom_sort) im.atom_sort.push_back(s + 1);
-    im.qvec = {{0.0, 0.0, 0.0}};
+    im.qvec = {{in_.q[0], in_.q[1], in_.q[2]}};
     im.basis_code = code;
     lrt_kernel::LRT_OVRKQ(t, im, pair, 1, ik, icls, ipan, 1, images_);
 

@@ -444,20 +444,14 @@ void ResponseWork::symmetrise() {
     lrt_kernel::LRT_SYMDPS(files_->dps(2, 1), {in_.plane_waves, in_.translations}, waves.nspin, waves.norbs, g);
 }
 
-void ResponseWork::clear_pass_density() {
-    lrt_chi::ResponseFileSet& f = open_files();
-    f.dro(2, 1).call(lrt_chi::ResponseFileSet::kDro2, 'I', 'D');
-    if (f.setup().waves.nplw >= 0) f.dps(2, 1).call(lrt_chi::ResponseFileSet::kDps2, 'I', 'D');
+void clear_pass_density(lrt_chi::ResponseFileSet& f) {
+    f.dro(kMy, kIptb).call(lrt_chi::ResponseFileSet::kDro2, 'I', 'D');
+    if (f.setup().waves.nplw >= 0) f.dps(kMy, kIptb).call(lrt_chi::ResponseFileSet::kDps2, 'I', 'D');
 }
 
-responsesums::SphereRecordShape ResponseWork::pass_sphere_shape() {
-    return responsesums::sphere_record_shape(open_files().setup().spheres);
-}
-
-void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::span<const lrt_scf::cplx> local,
-                                    std::span<const lrt_scf::cplx> dps) {
-    lrt_chi::ResponseFileSet& f = open_files();
-    const responsesums::SphereRecordShape s = pass_sphere_shape();
+void add_pass_density(lrt_chi::ResponseFileSet& f, std::span<const lrt_scf::cplx> radial,
+                      std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps) {
+    const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(f.setup().spheres);
     const lrt_chi::PlaneWaveSizes& w = f.setup().waves;
     const std::size_t nwave = w.nplw >= 0 ? static_cast<std::size_t>(w.nplw + 1) * static_cast<std::size_t>(w.nspin * w.norbs) : 0;
     if (radial.size() != s.radial_size() || local.size() != s.local_size() || dps.size() != nwave)
@@ -465,7 +459,7 @@ void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::
                           std::to_string(local.size()) + " local and " + std::to_string(dps.size()) +
                           " interstitial values; the response files hold " + std::to_string(s.radial_size()) + ", " +
                           std::to_string(s.local_size()) + " and " + std::to_string(nwave) + ".");
-    lrt_chi::DroFiles& dro = f.dro(2, 1);
+    lrt_chi::DroFiles& dro = f.dro(kMy, kIptb);
     dro.call(lrt_chi::ResponseFileSet::kDro2, 'R', 'D');
     lrt_chi::DroLayout& d = dro.layout();
     for (int c = 1; c <= s.norbs; ++c)
@@ -477,7 +471,7 @@ void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::
             }
     dro.call(lrt_chi::ResponseFileSet::kDro2, 'W', 'D');
     if (w.nplw < 0) return;
-    lrt_chi::DpsFiles& ps = f.dps(2, 1);
+    lrt_chi::DpsFiles& ps = f.dps(kMy, kIptb);
     ps.call(lrt_chi::ResponseFileSet::kDps2, 'R', 'D');
     const auto column = static_cast<std::size_t>(w.nplw + 1);
     for (int c = 1; c <= w.norbs; ++c)
@@ -485,6 +479,17 @@ void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::
             for (int i = 0; i <= w.nplw; ++i)
                 ps.layout().at('D', i, j, c) += dps[static_cast<std::size_t>(i) + column * static_cast<std::size_t>((j - 1) + w.nspin * (c - 1))];
     ps.call(lrt_chi::ResponseFileSet::kDps2, 'W', 'D');
+}
+
+void ResponseWork::clear_pass_density() { bandmode::clear_pass_density(open_files()); }
+
+responsesums::SphereRecordShape ResponseWork::pass_sphere_shape() {
+    return responsesums::sphere_record_shape(open_files().setup().spheres);
+}
+
+void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::span<const lrt_scf::cplx> local,
+                                    std::span<const lrt_scf::cplx> dps) {
+    bandmode::add_pass_density(open_files(), radial, local, dps);
 }
 
 const lrt_chi::ResponsePair& ResponseWork::read_pass_potential() {

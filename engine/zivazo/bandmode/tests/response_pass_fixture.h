@@ -1,5 +1,6 @@
 #pragma once
-// The copper-like fcc band pass of the response tests at q = 0: the pass
+// The fcc band pass of the response tests (a copper-like or an
+// aluminium-like sphere) at q = 0: the pass
 // with every band's records kept, the group's rotations up to the
 // wave-function moments, the tables of q = 0 and the panel's parameters made
 // anew (the pass frees them), with the sizes of the response records and a
@@ -40,6 +41,21 @@ struct RemovedAtEnd {
     }
 };
 
+// The metal of the cell: the nuclear charge of its model sphere, its
+// valence electrons and the band window of the pass (the bands from
+// `first` on are summed with their tetrahedron occupations; the band check
+// looks at first..last).
+struct Metal {
+    const char* name;
+    double z;
+    double nelec;
+    int first, last;
+};
+// Copper-like: a d band below the Fermi level; aluminium-like: the free
+// s-p bands of three electrons, in the same lattice.
+inline constexpr Metal kCopper{"Cu", 29.0, 11.0, 5, 7};
+inline constexpr Metal kAluminium{"Al", 13.0, 3.0, 1, 3};
+
 // The band pass of the cell with every band's records kept, the group's
 // rotations up to the wave-function moments, and the tables of q = 0.
 struct PassAtGamma {
@@ -49,15 +65,15 @@ struct PassAtGamma {
     kmesh::QTables q;
     double ef = 0.0;
 
-    explicit PassAtGamma(int nspin) : cell(4, nspin) {
+    explicit PassAtGamma(int nspin, const Metal& metal = kCopper, int nw = 0, int n = 4) : cell(n, nspin, nw, 3, metal.z) {
         using engine::testing::run_until_stop;
         BandPassWorkInput w = cell.input();
-        w.window = {5, 9, 5, 9};
+        w.window = {metal.first, 9, metal.first, 9};
         w.keep_all_bands = true;
         work = std::make_unique<BandPassWork>(w);
-        BandPassInput in = pass_input(*work, 11.0);
-        in.input_first = 5;
-        in.input_last = 7;
+        BandPassInput in = pass_input(*work, metal.nelec);
+        in.input_first = metal.first;
+        in.input_last = metal.last;
         zivazo::RunState run;
         FermiWindow window;
         const auto r = run_until_stop([&] { BND_BANDS(run, in, work->steps(), ef, window); });

@@ -157,6 +157,18 @@ TEST_F(DroFile, FilesThatDoNotFitTheRun) {
     std::ofstream(names[33]) << "left by a killed run";
     const auto stale = engine::testing::run_until_stop([&] { h.call(33, 'I'); h.call(33, 'R', 'D'); });
     EXPECT_FALSE(stale.stopped) << stale.message << stale.printed;
+    // A handler whose arrays were never taken stops on a read, a clear or a
+    // write (it ran off empty arrays); a delete needs none.
+    for (char action : {'R', 'I', 'W'}) {
+        DroFiles bare(DroLayout(s, names));
+        const auto r = engine::testing::run_until_stop([&] { bare.call(33, action, 'D'); });
+        EXPECT_EQ(r.message, "<DROFILES>: the arrays of " + names[33].string() + " were not taken (storage 'A') before the call.")
+            << action;
+    }
+    DroFiles bare(DroLayout(s, names));
+    const auto deleted = engine::testing::run_until_stop([&] { bare.call(33, 'D'); });
+    EXPECT_FALSE(deleted.stopped) << deleted.message;
+    EXPECT_FALSE(fs::exists(names[33]));
 }
 
 }  // namespace

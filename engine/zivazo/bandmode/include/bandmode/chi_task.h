@@ -56,9 +56,9 @@ bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassA
 
 class BandPassWork;
 
-// The static response of the band mode at q = 0 on the band pass of the
-// iteration: the tables of the one wave vector and the tetrahedron weights
-// of its band pairs.
+// The static response of the band mode on the band pass of the iteration:
+// the tables of the one wave vector (q = 0 in the screening step) and the
+// tetrahedron weights of its band pairs.
 struct ResponseWeightsInput {
     const kmesh::KMesh* kmesh = nullptr;       // the run's k-mesh, the pass's points
     kmesh::Mat3 b{};                           // reciprocal translations
@@ -69,12 +69,13 @@ struct ResponseWeightsInput {
     double broad = 0.0;                        // INIFILE "broad", Ry
     int lwave = 0, tbharm = 1;                 // LRTFILE "lwave" and its harmonics
     engine::MemoryBook* memory = nullptr;
+    kmesh::Vec3 q{};                           // the wave vector, Cartesian, units 2 pi / A
 };
 
-// "DelStr": BZMESH and DELMSW of q = 0.
+// "DelStr": BZMESH and DELMSW of the input's q.
 kmesh::QTables response_q_tables(const ResponseWeightsInput& in);
 
-// "ChiTet": CHITET at q = 0 and frequency 0 over the window bands
+// "ChiTet": CHITET at the input's q and frequency 0 over the window bands
 // first..last of `pass` at the Fermi level ef, written to `wgtfile`, then
 // PRINTQ, which checks the file against the run and its band table against
 // the ground-state band integration at every k-point.

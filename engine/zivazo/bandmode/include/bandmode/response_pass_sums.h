@@ -20,6 +20,7 @@
 #include "lrt_kernel/sphere_matrices.h"
 #include "potpar/basis_positions.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -55,6 +56,7 @@ struct ResponsePassSumsInput {
     std::function<void(int ispin, int iorb)> read_radial;
     lrt_setup::ResponseArrays* records = nullptr;          // the arrays read_radial fills
     std::filesystem::path wgtfile;                         // the tetrahedron weights of q
+    std::array<double, 3> q{};                             // the wave vector, Cartesian, units 2 pi / A
     double broad = 0.0;                                    // INIFILE "broad", Ry
     int runtask_state = 2;
     // The layout of the sphere density (atoms, spins, lmaxv and radial
@@ -74,8 +76,8 @@ struct ResponsePassSumsInput {
 
 class ResponsePassSums {
 public:
-    // Opens WGTFILE and checks it against the pass: its window, bands and
-    // spins; a file of another pass stops naming the field.
+    // Opens WGTFILE and checks it against the pass: its q, window, bands,
+    // spins and k-points; a file of another pass stops naming the field.
     explicit ResponsePassSums(ResponsePassSumsInput in);
     ~ResponsePassSums();
 

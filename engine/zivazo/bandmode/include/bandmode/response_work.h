@@ -106,6 +106,14 @@ struct ResponseWorkInput {
     std::function<double()> renormalisation;
 };
 
+// The band pass's first-order density of the perturbation (2, 1) on its
+// working files: part D of units 33 and 35 cleared, and a panel's sums
+// added to it, the sphere sums in the layout of the files' sphere record
+// shape and the interstitial ones by (wave 0..NPLW, spin, channel).
+void clear_pass_density(lrt_chi::ResponseFileSet& files);
+void add_pass_density(lrt_chi::ResponseFileSet& files, std::span<const lrt_scf::cplx> radial,
+                      std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps);
+
 // The geometry of the response steps from the inputs of the ground-state
 // moments: spheres, radial meshes, atoms, plane waves, the auxiliary-charge
 // smoothing by (l, sort), lattice constant and cell volume.  Every sort

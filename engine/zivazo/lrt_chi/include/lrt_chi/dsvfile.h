@@ -19,6 +19,7 @@ public:
     std::string groups(int) const { return "DG"; }
     void allocate();
     void release();
+    bool allocated() const { return !rad_[0].empty(); }
     // Part 'D' clears group D, 'G' group G, ' ' both, anything else nothing.
     void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);

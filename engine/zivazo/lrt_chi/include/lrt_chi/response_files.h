@@ -8,6 +8,7 @@
 // work.  Part: 'A' every group, or one group letter.  Storage: 'A' takes the
 // arrays before the action, 'D' gives them back after it (not after 'D').
 // Every write goes through a temporary file renamed over the old one.
+// A read, clear or write of a handler whose arrays were never taken stops.
 //
 // A layout provides:
 //   std::string routine() const;                     // "DROFILES"
@@ -38,6 +39,13 @@ public:
 
     void call(int unit, char action, char part = 'A', char storage = ' ') {
         if (storage == 'A') layout_.allocate();
+        // A layout that can tell has its arrays before any action reads,
+        // clears or writes them: without them the action would run off
+        // empty arrays.
+        if constexpr (requires(const Layout& l) { l.allocated(); })
+            if (action != 'D' && action != ' ' && !layout_.allocated())
+                engine::TERMINATE("<" + layout_.routine() + ">: the arrays of " + layout_.name(unit).string() +
+                                  " were not taken (storage 'A') before the call.");
         switch (action) {
             case 'D': {
                 std::error_code ec;
