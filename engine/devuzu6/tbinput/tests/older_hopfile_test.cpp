@@ -219,6 +219,12 @@ TEST_F(OlderHop, ALineForBothSpinsIsWrittenBackForEach) {
 TEST_F(OlderHop, SpinFlipLinesFillTheirBlock) {
     ini.nspin = 2;
     ini.norbs = 2;
+    // An on-site spin flip of an s shell is a field on the spin, which only a
+    // group without rotations leaves in place: the identity alone here (the
+    // full group's case follows).
+    ASSERT_EQ(ctx.rotation[0], 1);
+    ctx.rotation.resize(1);
+    ctx.igatom.resize(1);
     write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 1\n"
           "! title\n X@1-up::1s{s} | X@1-dn::1s{s} | 0,0,0 | (0.2,0.1) | (0,0)\n");
     const auto r = run();
@@ -234,6 +240,24 @@ TEST_F(OlderHop, SpinFlipLinesFillTheirBlock) {
     EXPECT_NE(read().find(" X@1-up::1s{s}       |  X@1-dn::1s{s}       |   0.00000, 0.00000, 0.00000|  ( 0.20000, 0.10000) |"),
               std::string::npos)
         << read();
+}
+
+TEST_F(OlderHop, SpinFieldTheCubicGroupForbidsIsZeroed) {
+    // The same on-site spin flip under the 48 operations with their spin
+    // rotations: no direction of the spin is left in place, so the line
+    // contradicts the symmetry, is reported and set to zero.
+    ini.nspin = 2;
+    ini.norbs = 2;
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 1\n"
+          "! title\n X@1-up::1s{s} | X@1-dn::1s{s} | 0,0,0 | (0.2,0.1) | (0,0)\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const auto& h = model.tb;
+    EXPECT_EQ(h.hoppings[h.at(1, 1, 1, 0, 2, 2)], cplx(0.0));
+    EXPECT_EQ(h.hoppings[h.at(1, 1, 1, 0, 1, 2)], cplx(0.0));
+    EXPECT_NE(r.printed.find(" Warning from <FindIRR>::\n Input hopping will be set to zero due to symmetry\n iAtom,l1,l,m1,m =="),
+              std::string::npos)
+        << r.printed;
 }
 
 TEST_F(OlderHop, FilesThatStop) {
