@@ -166,16 +166,16 @@ struct SimpleCubic {
     }
     // Gives element (row, col) of the +x block (cubic p x, y, z, then spin:
     // index orbital + 3 (spin - 1)) as a hopping line.
-    void give(int row, int col, cplx v) {
-        const int ex = site(1, 0, 0), rev = site(-1, 0, 0);
+    void give(int row, int col, cplx v, int e = -1, int rev = -1) {
+        if (e < 0) e = site(1, 0, 0), rev = site(-1, 0, 0);
         const int s1 = row / 3 + 1, s2 = col / 3 + 1, blk = s1 == s2 ? 1 : 2;
-        h.hoppings[h.at(row % 3 + 2, col % 3 + 2, 1, ex, s1, blk)] = v;
-        h.hopkey.push_back({1, 0, 1, row % 3 - 1, 1, 0, 1, col % 3 - 1, ex, rev, s1, blk, 1});
+        h.hoppings[h.at(row % 3 + 2, col % 3 + 2, 1, e, s1, blk)] = v;
+        h.hopkey.push_back({1, 0, 1, row % 3 - 1, 1, 0, 1, col % 3 - 1, e, rev, s1, blk, 1});
         ++h.nhop;
     }
-    cplx element(int row, int col) const {
+    cplx element(int row, int col, int e = -1) const {
         const int s1 = row / 3 + 1, s2 = col / 3 + 1;
-        return h.hoppings[h.at(row % 3 + 2, col % 3 + 2, 1, site(1, 0, 0), s1, s1 == s2 ? 1 : 2)];
+        return h.hoppings[h.at(row % 3 + 2, col % 3 + 2, 1, e < 0 ? site(1, 0, 0) : e, s1, s1 == s2 ? 1 : 2)];
     }
 };
 
@@ -230,6 +230,41 @@ TEST(FindIrr, SpinFreeBlocksKeepTheOrbitalAnalysis) {
     EXPECT_EQ(completed[1][4], cplx(-0.2, 0.0));  // (y, y): the pi bond
     EXPECT_NEAR(std::abs(completed[1][8] - cplx(-0.2, 0.0)), 0.0, 1e-14);  // (z, z) follows from it
     EXPECT_EQ(completed[1][5], cplx(0.0, 0.0));   // (y, z) zeroed
+}
+
+TEST(FindIrr, ListsTheIrreducibleElementsOfSpinBlocksOverBothSpins) {
+    // The model's block on the representative nearest-neighbour bond -y:
+    // the listing names its irreducible elements over both spins, spin-flip
+    // ones among them, and the model's values there complete to its block.
+    SimpleCubic f(2);
+    const int ey = f.site(0, -1, 0), rev = f.site(0, 1, 0);
+    ASSERT_EQ(f.clusters.IRRENV[0][static_cast<std::size_t>(ey)], 1);
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 6; ++col) {
+            const int s1 = row / 3 + 1, s2 = col / 3 + 1;
+            f.h.hoppings[f.h.at(row % 3 + 2, col % 3 + 2, 1, ey, s1, s1 == s2 ? 1 : 2)] =
+                spin_orbit_bond::bond_minus_y[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+        }
+    const auto r = run_until_stop([&] { FindIRR(1, f.m, f.h, false, 2); });
+    ASSERT_FALSE(r.stopped) << r.printed;
+    SimpleCubic g(2);
+    int listed = 0, flips = 0;
+    for (const HopKey& k : f.h.hopkey) {
+        if (k[8] != ey) continue;
+        ++listed;
+        flips += k[11] == 2;
+        const int row = k[3] + 1 + 3 * (k[10] - 1), col = k[7] + 1 + 3 * (f.h.column_spin(k[10], k[11]) - 1);
+        g.give(row, col, spin_orbit_bond::bond_minus_y[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)], ey, rev);
+    }
+    EXPECT_EQ(listed, spin_orbit_bond::parameters);
+    EXPECT_GE(flips, 1);
+    const auto r2 = run_until_stop([&] { FindIRR(1, g.m, g.h, false, 1); });
+    ASSERT_FALSE(r2.stopped) << r2.printed;
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 6; ++col)
+            EXPECT_NEAR(std::abs(g.element(row, col, ey) - spin_orbit_bond::bond_minus_y[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]),
+                        0.0, 1e-10)
+                << row << " " << col;
 }
 
 }  // namespace

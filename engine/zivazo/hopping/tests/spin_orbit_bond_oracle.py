@@ -12,7 +12,7 @@ header with
 
   - the elements of the +x bond a HOPFILE gives (rows of spin up only,
     independent on the space of symmetric blocks),
-  - the whole +x block,
+  - the whole +x block and that of the -y bond,
   - the Bloch Hamiltonian H(k) = sum_d t(d) exp(2 pi i k.d) at two general
     k (units 2 pi / a), basis (x, y, z) up then (x, y, z) down.
 
@@ -143,6 +143,12 @@ print("// The whole +x block, t[row][col].")
 print("inline const std::array<std::array<std::complex<double>, 6>, 6> bond_x = {{")
 for r in range(6):
     print("    {{" + ", ".join(cplx(t[r, c]) for c in range(6)) + "}},")
+print("}};")
+print()
+print("// The block of the -y bond.")
+print("inline const std::array<std::array<std::complex<double>, 6>, 6> bond_minus_y = {{")
+for r in range(6):
+    print("    {{" + ", ".join(cplx(bonds[(0, -1, 0)][r, c]) for c in range(6)) + "}},")
 print("}};")
 print()
 print("inline const std::array<std::array<double, 3>, %d> kpoints = {{" % len(kpoints))

@@ -425,8 +425,9 @@ TEST_F(HopFile, FunctionsOfK) {
 // Hamiltonian equals the model's at general k, the bands are the same at k
 // and at its 48 images, and a line the symmetry forbids, (x up, z up), is
 // reported and dropped.
-TEST_F(HopFile, SpinOrbitBondIsCompletedWithTheSpinRotations) {
-    with_simple_cubic_p();
+// The hopp section of the +x bond lines: the given elements of the
+// independent model and the forbidden (x up, z up).
+std::string spin_orbit_bond_lines() {
     const char* names[3] = {"x", "y", "z"};
     auto line = [&](int row, int col, std::complex<double> v) {
         std::ostringstream o;
@@ -438,8 +439,12 @@ TEST_F(HopFile, SpinOrbitBondIsCompletedWithTheSpinRotations) {
     std::string lines;
     for (const auto& e : spin_orbit_bond::given) lines += line(e.row, e.col, e.value);
     lines += line(0, 2, {0.3, 0.0});
-    write(with_states(" ntbs = 1 ; iharm = cubic ; yharm = cubic", "<section=tbas>\n hstate = X@1::0p\n") + "<section=hopp>\n nhop = " +
-          std::to_string(spin_orbit_bond::given.size() + 1) + "\n\n" + lines);
+    return "<section=hopp>\n nhop = " + std::to_string(spin_orbit_bond::given.size() + 1) + "\n\n" + lines;
+}
+
+TEST_F(HopFile, SpinOrbitBondIsCompletedWithTheSpinRotations) {
+    with_simple_cubic_p();
+    write(with_states(" ntbs = 1 ; iharm = cubic ; yharm = cubic", "<section=tbas>\n hstate = X@1::0p\n") + spin_orbit_bond_lines());
     const auto r = run();
     ASSERT_FALSE(r.stopped) << r.printed << r.message;
     EXPECT_NE(r.printed.find(" Input hopping will be set to zero due to symmetry\n iAtom,l1,l,m1,m ==           1           1           1          -1           1"),
