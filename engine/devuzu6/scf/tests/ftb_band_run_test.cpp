@@ -60,11 +60,16 @@ protected:
 };
 
 // The Bloch matrices at k (units 2 pi / a), rows and columns orbital + n (spin - 1):
-// H(up, up) = H(dn, dn) = e0 + 2t (cos + cos + cos), the spin-flip element
-// H(up, dn) = 2v (cos + cos + cos) of the line from up to down, and its
-// conjugate at H(dn, up).  A spin-flip block taken by the row spin instead
-// would put conj v at H(up, dn).
+// H(up, up) = H(dn, dn) = e0 + 2t cos, the spin-flip element H(up, dn) =
+// 2v cos of the line from up to down, and its conjugate at H(dn, up).  A
+// spin-flip block taken by the row spin instead would put conj v at
+// H(up, dn).  A spin flip on a bond is a field on the spin that the cubic
+// group with its spin rotations does not keep: the identity alone leaves
+// the lines on their bond, +x and its reverse -x (cos = cos 2 pi k_x).
 TEST_F(OlderHopfileModel, BlochMatricesCarryTheSpinFlipHoppingOfTheLine) {
+    ASSERT_EQ(ctx.rotation[0], 1);
+    ctx.rotation.resize(1);
+    ctx.igatom.resize(1);
     read(0.2, -0.125, "(0.03,0.04)");
     const TbModel m = older_hopfile_model(hop, ini, tau, clusters);
     ASSERT_EQ(m.n(), 1);
@@ -77,8 +82,7 @@ TEST_F(OlderHopfileModel, BlochMatricesCarryTheSpinFlipHoppingOfTheLine) {
         s.kmain = {k};
         TbBandPass pass(s, m);
         pass.FTBSTR(1, MESH_MAIN);
-        double c = 0;
-        for (double x : k) c += std::cos(2.0 * std::numbers::pi * x);
+        const double c = std::cos(2.0 * std::numbers::pi * k[0]);
         const std::string where = std::to_string(k[0]) + " " + std::to_string(k[1]) + " " + std::to_string(k[2]);
         EXPECT_NEAR(std::abs(pass.h(1, 1) - (0.2 - 0.25 * c)), 0.0, 1e-12) << where;
         EXPECT_NEAR(std::abs(pass.h(2, 2) - (0.2 - 0.25 * c)), 0.0, 1e-12) << where;

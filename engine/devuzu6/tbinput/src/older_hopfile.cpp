@@ -12,6 +12,7 @@
 #include "calc/engine_calc.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
+#include "harmonics/local_rotation.h"
 #include "hopping/findirr.h"
 #include "harmonics/rotation_blocks.h"
 #include "kernels/fortran_format.h"
@@ -395,49 +396,86 @@ void to_working_representation(OlderHopModel& m, const lattice::ClusterTables& e
 }
 
 // Every listed block carried by every operation to its equivalent pair,
-// with the reverse hop its conjugate transpose.
+// with the reverse hop its conjugate transpose.  With spin-orbit coupling a
+// spin-dependent block turns over both spins with the operation's spin
+// rotation, W^H X W with W = R (x) U; other blocks spin block by spin block
+// with R alone.
 void complete_by_symmetry(OlderHopModel& m, const OlderHopContext& ctx) {
     hopping::HoppingArrays& h = m.tb;
     const lattice::ClusterTables& env = *ctx.clusters;
     const bool check = m.source == 1 && m.scheme == 1;
+    // Stores one rotated element at (ap, ep) after the check against the
+    // lines, and its conjugate at the reverse hop (bp, jp) with the spins
+    // exchanged.
+    auto store = [&](int which, cplx value, int i, int j, int l1, int l2, int ap, int ep, int bp, int jp, int s, int blk) {
+        std::vector<cplx>& arr = which == 0 ? h.hoppings : h.overlaps;
+        cplx& held = arr[h.at(l1 * l1 + i + 1, l2 * l2 + j + 1, ap, ep, s, blk)];
+        if (check)
+            for (const auto& r : h.hopkey)
+                if (r[0] == ap && r[2] == l1 && r[3] == i - l1 && r[4] == bp && r[6] == l2 && r[7] == j - l2 && r[8] == ep &&
+                    std::abs(held - value) >= 1e-4) {
+                    std::ostringstream o;
+                    o << " <READHOP>: ROTATED " << (which == 0 ? "TMATRIX" : "SMATRIX") << " MISMATCHES WITH INPUT: "
+                      << kernels::list_directed_complex(value) << " " << kernels::list_directed_complex(held) << " "
+                      << l1 * l1 + i + 1 << " " << l2 * l2 + j + 1 << " " << ap << " " << ep;
+                    engine::write_line(o.str());
+                    break;
+                }
+        held = value;
+        const int srev = blk == 1 ? s : h.nspin + 1 - s;
+        arr[h.at(l2 * l2 + j + 1, l1 * l1 + i + 1, bp, jp, srev, blk)] = std::conj(value);
+    };
     for (const auto& key : h.blockkey) {
         const int l1 = key[0], l2 = key[1], a = key[2], ienv = key[3];
         const int n1 = 2 * l1 + 1, n2 = 2 * l2 + 1;
+        const bool spinor = h.spin_dependent_block(l1, l2, a, ienv);
+        // The block over both spins, row (m1 + l1) + n1 (s1 - 1), column
+        // (m2 + l2) + n2 (s2 - 1), by columns.
+        auto spin_block = [&](const std::vector<cplx>& arr) {
+            std::vector<cplx> x(static_cast<std::size_t>(4 * n1 * n2));
+            for (int blk = 1; blk <= 2; ++blk)
+                for (int s = 1; s <= 2; ++s)
+                    for (int i = 0; i < n1; ++i)
+                        for (int j = 0; j < n2; ++j)
+                            x[at(i + n1 * (s - 1) + 2 * n1 * (j + n2 * (h.column_spin(s, blk) - 1)))] =
+                                arr[h.at(l1 * l1 + i + 1, l2 * l2 + j + 1, a, ienv, s, blk)];
+            return x;
+        };
+        const std::vector<cplx> t2 = spinor ? spin_block(h.hoppings) : std::vector<cplx>{};
+        const std::vector<cplx> o2 = spinor ? spin_block(h.overlaps) : std::vector<cplx>{};
         for (int blk = 1; blk <= h.norbs; ++blk)
             for (int s = 1; s <= h.nspin; ++s) {
+                if (spinor && (blk != 1 || s != 1)) continue;  // all spins at once
                 const Block t0 = gather(h, h.hoppings, l1, l2, a, ienv, s, blk);
                 const Block o0 = gather(h, h.overlaps, l1, l2, a, ienv, s, blk);
-                const int srev = blk == 1 ? s : h.nspin + 1 - s;
                 for (std::size_t g = 0; g < ctx.rotation.size(); ++g) {
                     const int ap = ctx.igatom[g][at(a - 1)];
                     const int ep = env.IGENV[g][at(a - 1)][at(ienv)];
                     const int bp = env.IATENV[at(ap - 1)][at(ep)];
                     const int jp = reverse_site(env, bp, env.RENV[at(ap - 1)][at(ep)], 1e-10);
                     if (jp < 0) engine::TERMINATE("<READHOP> WRONG CONJUGATION");
+                    if (spinor) {
+                        const auto d = ctx.rotations->u(ctx.rotation[g]);
+                        const auto u = ctx.rotations->uspin(ctx.rotation[g]);
+                        for (int which = 0; which < 2; ++which) {
+                            std::vector<cplx> x(t2.size());
+                            harmonics::LIB_LLBLKROT1(x, which == 0 ? t2 : o2, l1, l2, d, d, u, u, 2, 2);
+                            for (int b2 = 1; b2 <= 2; ++b2)
+                                for (int s2 = 1; s2 <= 2; ++s2)
+                                    for (int i = 0; i < n1; ++i)
+                                        for (int j = 0; j < n2; ++j)
+                                            store(which, x[at(i + n1 * (s2 - 1) + 2 * n1 * (j + n2 * (h.column_spin(s2, b2) - 1)))], i, j, l1, l2,
+                                                  ap, ep, bp, jp, s2, b2);
+                        }
+                        continue;
+                    }
                     const LBlock r1 = group_block(*ctx.rotations, ctx.rotation[g], l1);
                     const LBlock r2 = group_block(*ctx.rotations, ctx.rotation[g], l2);
                     for (int which = 0; which < 2; ++which) {
                         const Block x = sandwich(which == 0 ? t0 : o0, l1, l2, [&](int i, int p) { return std::conj(r1(p, i)); },
                                                  [&](int q, int j) { return r2(q, j); });
-                        std::vector<cplx>& arr = which == 0 ? h.hoppings : h.overlaps;
                         for (int i = 0; i < n1; ++i)
-                            for (int j = 0; j < n2; ++j) {
-                                const cplx value = x[at(i + n1 * j)];
-                                cplx& held = arr[h.at(l1 * l1 + i + 1, l2 * l2 + j + 1, ap, ep, s, blk)];
-                                if (check)
-                                    for (const auto& r : h.hopkey)
-                                        if (r[0] == ap && r[2] == l1 && r[3] == i - l1 && r[4] == bp && r[6] == l2 && r[7] == j - l2 && r[8] == ep &&
-                                            std::abs(held - value) >= 1e-4) {
-                                            std::ostringstream o;
-                                            o << " <READHOP>: ROTATED " << (which == 0 ? "TMATRIX" : "SMATRIX") << " MISMATCHES WITH INPUT: "
-                                              << kernels::list_directed_complex(value) << " " << kernels::list_directed_complex(held) << " "
-                                              << l1 * l1 + i + 1 << " " << l2 * l2 + j + 1 << " " << ap << " " << ep;
-                                            engine::write_line(o.str());
-                                            break;
-                                        }
-                                held = value;
-                                arr[h.at(l2 * l2 + j + 1, l1 * l1 + i + 1, bp, jp, srev, blk)] = std::conj(value);
-                            }
+                            for (int j = 0; j < n2; ++j) store(which, x[at(i + n1 * j)], i, j, l1, l2, ap, ep, bp, jp, s, blk);
                     }
                 }
             }

@@ -13,6 +13,8 @@
 #include "numkernels/space_group.h"
 #include "tbinput/older_hopfile.h"
 #include "simple_cubic_site.h"
+#include "spin_orbit_bond.h"
+#include "spin_orbit_checks.h"
 
 namespace {
 
@@ -219,6 +221,12 @@ TEST_F(OlderHop, ALineForBothSpinsIsWrittenBackForEach) {
 TEST_F(OlderHop, SpinFlipLinesFillTheirBlock) {
     ini.nspin = 2;
     ini.norbs = 2;
+    // An on-site spin flip of an s shell is a field on the spin, which only a
+    // group without rotations leaves in place: the identity alone here (the
+    // full group's case follows).
+    ASSERT_EQ(ctx.rotation[0], 1);
+    ctx.rotation.resize(1);
+    ctx.igatom.resize(1);
     write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 1\n"
           "! title\n X@1-up::1s{s} | X@1-dn::1s{s} | 0,0,0 | (0.2,0.1) | (0,0)\n");
     const auto r = run();
@@ -234,6 +242,68 @@ TEST_F(OlderHop, SpinFlipLinesFillTheirBlock) {
     EXPECT_NE(read().find(" X@1-up::1s{s}       |  X@1-dn::1s{s}       |   0.00000, 0.00000, 0.00000|  ( 0.20000, 0.10000) |"),
               std::string::npos)
         << read();
+}
+
+TEST_F(OlderHop, SpinFieldTheCubicGroupForbidsIsZeroed) {
+    // The same on-site spin flip under the 48 operations with their spin
+    // rotations: no direction of the spin is left in place, so the line
+    // contradicts the symmetry, is reported and set to zero.
+    ini.nspin = 2;
+    ini.norbs = 2;
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 1\n"
+          "! title\n X@1-up::1s{s} | X@1-dn::1s{s} | 0,0,0 | (0.2,0.1) | (0,0)\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const auto& h = model.tb;
+    EXPECT_EQ(h.hoppings[h.at(1, 1, 1, 0, 2, 2)], cplx(0.0));
+    EXPECT_EQ(h.hoppings[h.at(1, 1, 1, 0, 1, 2)], cplx(0.0));
+    EXPECT_NE(r.printed.find(" Warning from <FindIRR>::\n Input hopping will be set to zero due to symmetry\n iAtom,l1,l,m1,m =="),
+              std::string::npos)
+        << r.printed;
+}
+
+// A spin-orbit hopping given on the +x bond alone (the spin-up rows of the
+// independent model of spin_orbit_bond_oracle.py, numpy; a spin flip from i
+// up to j down is the line from i down to j up here) is completed over the
+// pairs with R (x) U(R): the Bloch Hamiltonian equals the model's at general
+// k, the bands are the same at the 48 images of k, no rotated element
+// mismatches a line, and a line the symmetry forbids is reported.
+TEST_F(OlderHop, SpinOrbitBondIsCompletedWithTheSpinRotations) {
+    ini.nspin = 2;
+    ini.norbs = 2;
+    const char* names[3] = {"x", "y", "z"};
+    auto line = [&](int row, int col, cplx v) {
+        const bool flip = row / 3 != col / 3;
+        std::ostringstream o;
+        o.precision(15);
+        o << " X@1-" << (flip ? "dn" : row < 3 ? "up" : "dn") << "::2p{" << names[row % 3] << "} | X@1-" << (flip ? "up" : col < 3 ? "up" : "dn")
+          << "::2p{" << names[col % 3] << "} | 1, 0, 0 | (" << v.real() << "," << v.imag() << ") | (0,0)\n";
+        return o.str();
+    };
+    std::string lines;
+    for (const auto& e : spin_orbit_bond::given) lines += line(e.row, e.col, e.value);
+    lines += line(0, 2, {0.3, 0.0});
+    write("<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = complex\n ntbs = 1\n<section=tbas>\n"
+          " hstate = X@1::2p\n<section=hopp>\n nhop = " +
+          std::to_string(spin_orbit_bond::given.size() + 1) + "\n! title\n" + lines);
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(r.printed.find("MISMATCHES"), std::string::npos) << r.printed;
+    EXPECT_NE(r.printed.find(" Input hopping will be set to zero due to symmetry\n iAtom,l1,l,m1,m ==           1           1           1          -1           1"),
+              std::string::npos)
+        << r.printed;
+    auto site = [&](int e) { return clusters.RENV[0][static_cast<std::size_t>(e)]; };
+    auto element = [&](int e, int row, int col) {
+        const int s1 = row / 3 + 1, s2 = col / 3 + 1;
+        return cubic(1, row % 3, 1, col % 3, site(e), s1, s1 == s2 ? 1 : 2);
+    };
+    auto bloch = [&](const std::array<double, 3>& k) { return spin_orbit_bond::bloch_sum(k, clusters.NENV[0] + 1, site, element); };
+    for (std::size_t n = 0; n < spin_orbit_bond::kpoints.size(); ++n) {
+        const auto hk = bloch(spin_orbit_bond::kpoints[n]);
+        for (std::size_t a = 0; a < 6; ++a)
+            for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(std::abs(hk[a][b] - spin_orbit_bond::bloch[n][a][b]), 0.0, 1e-10) << n << " " << a << " " << b;
+    }
+    EXPECT_LT(spin_orbit_bond::band_asymmetry({0.11, 0.23, 0.37}, bloch), 1e-10);
 }
 
 TEST_F(OlderHop, FilesThatStop) {

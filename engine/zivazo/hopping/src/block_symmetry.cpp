@@ -15,28 +15,51 @@ namespace {
 
 using kernels::format_I;
 
-cplx bilinear(const std::vector<cplx>& x, const std::vector<cplx>& y) {
+// The product of two element vectors: bilinear (unconjugated) for orbital
+// blocks; for blocks of both spins, whose conditions are complex through the
+// spin rotations, conjugated in the first factor, so that no vector of
+// vanishing bilinear norm is mistaken for a dependent one.
+cplx bilinear(const std::vector<cplx>& x, const std::vector<cplx>& y, bool conjugated = false) {
     cplx s = 0.0;
+    if (conjugated) {
+        for (std::size_t k = 0; k < x.size(); ++k) s += std::conj(x[k]) * y[k];
+        return s;
+    }
     for (std::size_t k = 0; k < x.size(); ++k) s += x[k] * y[k];
     return s;
 }
 
-cplx at(const std::vector<cplx>& d, int l, int mp, int m) {
-    return d[static_cast<std::size_t>((mp + l) + (m + l) * (2 * l + 1))];
+// The rotation of one side of the block under every operation, element
+// (r', r) at r' + n r: the orbital block itself, or D (x) U over both spins.
+std::vector<std::vector<cplx>> side_rotations(const std::vector<std::vector<cplx>>& d, const std::vector<std::array<cplx, 4>>& u, int l) {
+    if (u.empty()) return d;
+    const int n = 2 * l + 1, ns = 2 * n;
+    std::vector<std::vector<cplx>> w;
+    for (std::size_t k = 0; k < d.size(); ++k) {
+        std::vector<cplx> x(static_cast<std::size_t>(ns * ns));
+        for (int s2 = 0; s2 < 2; ++s2)
+            for (int m2 = 0; m2 < n; ++m2)
+                for (int s1 = 0; s1 < 2; ++s1)
+                    for (int m1 = 0; m1 < n; ++m1)
+                        x[static_cast<std::size_t>((m1 + n * s1) + ns * (m2 + n * s2))] =
+                            d[k][static_cast<std::size_t>(m1 + n * m2)] * u[k][static_cast<std::size_t>(s1 + 2 * s2)];
+        w.push_back(std::move(x));
+    }
+    return w;
 }
 
-// Gram-Schmidt step of the bilinear (unconjugated) product.
-void project_out(std::vector<cplx>& t, const std::vector<std::vector<cplx>>& rows, std::size_t count) {
+// Gram-Schmidt step of that product.
+void project_out(std::vector<cplx>& t, const std::vector<std::vector<cplx>>& rows, std::size_t count, bool conjugated = false) {
     for (std::size_t r = 0; r < count; ++r) t = [&] {
-        const cplx f = bilinear(rows[r], t) / bilinear(rows[r], rows[r]);
+        const cplx f = bilinear(rows[r], t, conjugated) / bilinear(rows[r], rows[r], conjugated);
         std::vector<cplx> out = t;
         for (std::size_t k = 0; k < t.size(); ++k) out[k] -= f * rows[r][k];
         return out;
     }();
 }
 
-std::vector<cplx> normalised(std::vector<cplx> v) {
-    const cplx n = std::sqrt(bilinear(v, v));
+std::vector<cplx> normalised(std::vector<cplx> v, bool conjugated = false) {
+    const cplx n = std::sqrt(bilinear(v, v, conjugated));
     for (cplx& x : v) x /= n;
     return v;
 }
@@ -55,51 +78,56 @@ BlockAnalysis analyse_block(int l1, int l, const LittleGroup& g, bool print) {
     BlockAnalysis b;
     b.l1 = l1;
     b.l = l;
-    const int n1 = 2 * l1 + 1, n2 = 2 * l + 1;
+    b.nsp = g.spinor() ? 2 : 1;
+    const int n1 = b.nrows(), n2 = b.ncols();
     const int ne = n1 * n2;
-    auto index = [&](int m1, int m) { return (m1 + l1) * n2 + (m + l); };
+    auto index = [&](int r, int c) { return r * n2 + c; };
+    const std::vector<std::vector<cplx>> w1 = side_rotations(g.d1, g.u1, l1), w2 = side_rotations(g.d2, g.u2, l);
+    auto at1 = [&](std::size_t k, int rp, int r) { return w1[k][static_cast<std::size_t>(rp + n1 * r)]; };
+    auto at2 = [&](std::size_t k, int cp, int c) { return w2[k][static_cast<std::size_t>(cp + n2 * c)]; };
     const std::size_t ops = g.d1.size();
+    const bool spins = b.nsp == 2;
 
     // Vanishing elements: the symmetrised image of the unit element is zero.
     b.position.assign(static_cast<std::size_t>(ne), 0);
-    for (int m1 = -l1; m1 <= l1; ++m1)
-        for (int m = -l; m <= l; ++m) {
+    for (int r = 0; r < n1; ++r)
+        for (int c = 0; c < n2; ++c) {
             double s = 0.0;
-            for (int a = -l1; a <= l1; ++a)
-                for (int c = -l; c <= l; ++c) {
+            for (int a = 0; a < n1; ++a)
+                for (int d = 0; d < n2; ++d) {
                     cplx p = 0.0;
-                    for (std::size_t k = 0; k < ops; ++k) p += std::conj(at(g.d1[k], l1, a, m1)) * at(g.d2[k], l, c, m);
+                    for (std::size_t k = 0; k < ops; ++k) p += std::conj(at1(k, a, r)) * at2(k, d, c);
                     s += std::abs(p);
                 }
-            if (s > 1e-5) b.position[static_cast<std::size_t>(index(m1, m))] = ++b.nv;
+            if (s > 1e-5) b.position[static_cast<std::size_t>(index(r, c))] = ++b.nv;
         }
 
-    // Conditions h = D1^H h D2, one row per element and operation.
-    for (int m1 = -l1; m1 <= l1; ++m1)
-        for (int m = -l; m <= l; ++m) {
-            if (b.position[static_cast<std::size_t>(index(m1, m))] == 0) continue;
+    // Conditions h = W1^H h W2, one row per element and operation.
+    for (int r = 0; r < n1; ++r)
+        for (int c = 0; c < n2; ++c) {
+            if (b.position[static_cast<std::size_t>(index(r, c))] == 0) continue;
             for (std::size_t k = 0; k < ops; ++k) {
-                std::vector<cplx> c(static_cast<std::size_t>(ne), 0.0);
+                std::vector<cplx> row(static_cast<std::size_t>(ne), 0.0);
                 bool any = false;
-                for (int a = -l1; a <= l1; ++a)
-                    for (int d = -l; d <= l; ++d) {
+                for (int a = 0; a < n1; ++a)
+                    for (int d = 0; d < n2; ++d) {
                         const auto e = static_cast<std::size_t>(index(a, d));
                         if (b.position[e] == 0) continue;
-                        c[e] = std::conj(at(g.d1[k], l1, a, m1)) * at(g.d2[k], l, d, m);
-                        if (a == m1 && d == m) c[e] -= 1.0;
-                        any = any || std::abs(c[e]) > 1e-7;
+                        row[e] = std::conj(at1(k, a, r)) * at2(k, d, c);
+                        if (a == r && d == c) row[e] -= 1.0;
+                        any = any || std::abs(row[e]) > 1e-7;
                     }
                 if (!any) continue;
-                project_out(c, b.rows, b.rows.size());
-                if (!b.rows.empty() && std::abs(bilinear(c, c)) < 1e-10) continue;
-                b.rows.push_back(normalised(c));
+                project_out(row, b.rows, b.rows.size(), spins);
+                if (!b.rows.empty() && std::abs(bilinear(row, row, spins)) < 1e-10) continue;
+                b.rows.push_back(normalised(row, spins));
             }
         }
     b.nc = static_cast<int>(b.rows.size());
     if (b.nv > 0 && b.nc >= b.nv) {
         for (int p = 0; p < b.nc; ++p)
             for (int q = 0; q < b.nc; ++q)
-                engine::write_line(" " + kernels::list_directed_complex(bilinear(b.rows[static_cast<std::size_t>(p)], b.rows[static_cast<std::size_t>(q)])) +
+                engine::write_line(" " + kernels::list_directed_complex(bilinear(b.rows[static_cast<std::size_t>(p)], b.rows[static_cast<std::size_t>(q)], spins)) +
                                    kernels::list_directed_int(p + 1) + kernels::list_directed_int(q + 1));
         FINDIRR_STOP(2);
     }
@@ -115,16 +143,19 @@ BlockAnalysis analyse_block(int l1, int l, const LittleGroup& g, bool print) {
         for (int u = 1; u <= 10; ++u) {
             ++attempts;
             t.assign(static_cast<std::size_t>(ne), 0.0);
-            for (int m1 = -l1; m1 <= l1; ++m1)
-                for (int m = -l; m <= l; ++m) {
-                    const auto e = static_cast<std::size_t>(index(m1, m));
+            // Rows and columns numbered from -l1 and -l: m1 and m in an
+            // orbital block, distinct for the two spins of a spin block.
+            for (int r = 0; r < n1; ++r)
+                for (int c = 0; c < n2; ++c) {
+                    const auto e = static_cast<std::size_t>(index(r, c));
                     if (b.position[e] == 0) continue;
+                    const int m1 = r - l1, m = c - l;
                     const double y = std::cos(static_cast<double>(k + m)) + std::log(std::abs(25.0 * m1 + u + 100.0));
                     t[e] = cplx(std::cos(y), std::sin(y * y));
                 }
-            project_out(t, b.rows, b.rows.size());
-            if (std::abs(bilinear(t, t)) >= 1e-10) {
-                t = normalised(t);
+            project_out(t, b.rows, b.rows.size(), spins);
+            if (std::abs(bilinear(t, t, spins)) >= 1e-10) {
+                t = normalised(t, spins);
                 break;
             }
         }
@@ -154,13 +185,13 @@ BlockAnalysis analyse_block(int l1, int l, const LittleGroup& g, bool print) {
 }
 
 void choose_irreducible(BlockAnalysis& b, std::vector<bool> given, const BlockPlace& where, std::vector<int>* zeroed) {
-    const int n2 = 2 * b.l + 1;
     const int ne = b.elements();
+    const bool spins = b.nsp == 2;
     for (int e = 0; e < ne; ++e)
         if (b.position[static_cast<std::size_t>(e)] == 0 && given[static_cast<std::size_t>(e)]) {
             given[static_cast<std::size_t>(e)] = false;
             if (zeroed) zeroed->push_back(e);
-            const int m1 = e / n2 - b.l1, m = e % n2 - b.l;
+            const int m1 = b.m1_of(e), m = b.m_of(e);
             engine::write_line(" Warning from <FindIRR>::");
             engine::write_line(" Input hopping will be set to zero due to symmetry");
             engine::write_line(" iAtom,l1,l,m1,m ==" + kernels::list_directed_int(where.atom) + kernels::list_directed_int(b.l1) +
@@ -207,15 +238,15 @@ void choose_irreducible(BlockAnalysis& b, std::vector<bool> given, const BlockPl
         }
         if (nfree == 0 || !any) FINDIRR_STOP(5);
         if (accepted.empty()) {
-            accepted.push_back(normalised(v));
+            accepted.push_back(normalised(v, spins));
             b.pointer[static_cast<std::size_t>(cand)] = 1;
             continue;
         }
-        project_out(v, accepted, accepted.size());
-        if (std::abs(bilinear(v, v)) < 1e-10) {
+        project_out(v, accepted, accepted.size(), spins);
+        if (std::abs(bilinear(v, v, spins)) < 1e-10) {
             b.pointer[static_cast<std::size_t>(cand)] = -1;
         } else {
-            accepted.push_back(normalised(v));
+            accepted.push_back(normalised(v, spins));
             b.pointer[static_cast<std::size_t>(cand)] = static_cast<int>(accepted.size());
         }
     }
@@ -263,15 +294,14 @@ std::vector<std::string> pointer_table(const BlockAnalysis& b, int harmonics) {
         return labels[static_cast<std::size_t>(kernels::cubnames_index(m, l, harmonics))];
     };
     std::vector<std::string> out;
+    // A block of both spins: the rows and columns of spin up, then of spin down.
     std::string head = " m1=" + std::string(10, ' ') + " | ";
-    for (int m = -b.l; m <= b.l; ++m) head += label(m, b.l);
+    for (int c = 0; c < b.ncols(); ++c) head += label(b.m_of(c), b.l);
     out.push_back(head);
     out.push_back(" ---------------");
-    const int n2 = 2 * b.l + 1;
-    for (int m1 = -b.l1; m1 <= b.l1; ++m1) {
-        std::string row = " m =" + label(m1, b.l1) + " | ";
-        for (int m = -b.l; m <= b.l; ++m)
-            row += "    " + format_I(b.pointer[static_cast<std::size_t>((m1 + b.l1) * n2 + (m + b.l))], 2) + "    ";
+    for (int r = 0; r < b.nrows(); ++r) {
+        std::string row = " m =" + label(b.m1_of(r * b.ncols()), b.l1) + " | ";
+        for (int c = 0; c < b.ncols(); ++c) row += "    " + format_I(b.pointer[static_cast<std::size_t>(r * b.ncols() + c)], 2) + "    ";
         out.push_back(row);
     }
     return out;

@@ -90,16 +90,51 @@ std::vector<cplx> group_matrix(const FindIrrModel& m, int g, int l, const std::v
     return d;
 }
 
-LittleGroup little_group(const FindIrrModel& m, int code, int l1, int l, int i, int j) {
+using Spin = std::array<cplx, 4>;  // 2 x 2 by columns
+
+Spin spin_product(const Spin& a, const Spin& b) {
+    Spin p{};
+    kernels::LIB_CMUL2(a, b, p);
+    return p;
+}
+
+Spin spin_adjoint(const Spin& a) { return {std::conj(a[0]), std::conj(a[2]), std::conj(a[1]), std::conj(a[3])}; }
+
+// The spinor axes of a shell: the spin rotation of its local frame.
+Spin spin_frame(const FindIrrModel& m, int l, int atom) {
+    const LocalFrame f = m.frame(l, atom);
+    Spin u{};
+    harmonics::LIB_YROTMAT(f.axis, f.angle, f.inversion, f.spin, u);
+    return u;
+}
+
+// The operation's spin rotation in the spinor axes of a shell: V^H U V.
+Spin group_spin(const FindIrrModel& m, int g, const Spin& v) {
+    const auto us = m.rotations->uspin(m.rotation[static_cast<std::size_t>(g - 1)]);
+    const Spin u{us[0], us[1], us[2], us[3]};
+    return spin_product(spin_adjoint(v), spin_product(u, v));
+}
+
+LittleGroup little_group(const FindIrrModel& m, int code, int l1, int l, int i, int j, bool spinor) {
     const int a = nbatom(m, j, i);
     const std::vector<cplx> u1 = local_frame(m, l1, i), u2 = local_frame(m, l, a);
+    const Spin v1 = spinor ? spin_frame(m, l1, i) : Spin{}, v2 = spinor ? spin_frame(m, l, a) : Spin{};
     LittleGroup lg;
     for (int g = 1; g <= static_cast<int>(m.rotation.size()); ++g) {
         if (image_atom(m, i, g) != i || image_site(m, j, i, g) != j) continue;
         lg.d1.push_back(group_matrix(m, g, l1, u1, code));
         lg.d2.push_back(group_matrix(m, g, l, u2, code));
+        if (!spinor) continue;
+        lg.u1.push_back(group_spin(m, g, v1));
+        lg.u2.push_back(group_spin(m, g, v2));
     }
     return lg;
+}
+
+// The place in the hopping arrays of element e of a block of both spins.
+std::size_t spin_element(const HoppingArrays& h, const BlockAnalysis& b, int e, int i, int j) {
+    const int s1 = b.s1_of(e), s2 = b.s_of(e);
+    return h.at(b.l1 * (b.l1 + 1) + b.m1_of(e) + 1, b.l * (b.l + 1) + b.m_of(e) + 1, i, j, s1, s1 == s2 ? 1 : 2);
 }
 
 std::string name_of(const FindIrrModel& m, int atom) {
@@ -169,29 +204,53 @@ void FindIRR(int code, const FindIrrModel& m, HoppingArrays& h, bool print, int 
                                " via (" + format_F(r[0], 12, 5) + " ," + format_F(r[1], 12, 5) + "," + format_F(r[2], 12, 5) + ")");
             engine::write_line(" Processing subblock l1=" + format_I(l1, 1) + " ,l=" + format_I(l, 1));
         }
-        BlockAnalysis an = analyse_block(l1, l, little_group(m, code, l1, l, i, j), print);
+        const bool spinor = h.spin_dependent_block(l1, l, i, j);
+        BlockAnalysis an = analyse_block(l1, l, little_group(m, code, l1, l, i, j, spinor), print);
         const int n2 = 2 * l + 1;
         std::vector<bool> given(static_cast<std::size_t>(an.elements()), false);
         // Every record of the lines: with two spins a line for both spins
-        // is kept as one record per spin, more records than lines.
+        // is kept as one record per spin, more records than lines.  In a
+        // block of both spins every spin pair of a named orbital pair that
+        // holds a value is given.
         for (const HopKey& key : h.hopkey) {
             if (key[0] != i || key[4] != a || key[2] != l1 || key[6] != l || key[8] != j) continue;
             const int m1 = key[3], mm = key[7];
+            if (spinor) {
+                for (int e = 0; e < an.elements(); ++e) {
+                    if (an.m1_of(e) != m1 || an.m_of(e) != mm) continue;
+                    const std::size_t at = spin_element(h, an, e, i, j);
+                    if (std::abs(h.hoppings[at]) > 1e-10 || std::abs(h.overlaps[at]) > 1e-10) given[static_cast<std::size_t>(e)] = true;
+                }
+                continue;
+            }
             const std::size_t at = h.at(l1 * (l1 + 1) + m1 + 1, l * (l + 1) + mm + 1, i, j, key[10], key[11]);
             if (std::abs(h.hoppings[at]) > 1e-10 || std::abs(h.overlaps[at]) > 1e-10)
                 given[static_cast<std::size_t>((m1 + l1) * n2 + (mm + l))] = true;
         }
         std::vector<int> zeroed;
         choose_irreducible(an, given, {i}, &zeroed);
-        for (int e : zeroed)
+        for (int e : zeroed) {
+            if (spinor) {
+                const std::size_t at = spin_element(h, an, e, i, j);
+                h.hoppings[at] = h.overlaps[at] = 0.0;
+                continue;
+            }
             for (int o = 1; o <= h.norbs; ++o)
                 for (int s = 1; s <= h.nspin; ++s) {
                     const std::size_t at = h.at(l1 * l1 + e / n2 + 1, l * l + e % n2 + 1, i, j, s, o);
                     h.hoppings[at] = h.overlaps[at] = 0.0;
                 }
+        }
         if (print)
             for (const std::string& line : pointer_table(an, code)) engine::write_line(line);
-        if (mode == 1)
+        if (mode == 1 && spinor)
+            for (auto* arr : {&h.hoppings, &h.overlaps}) {
+                std::vector<cplx> v(static_cast<std::size_t>(an.elements()));
+                for (int e = 0; e < an.elements(); ++e) v[static_cast<std::size_t>(e)] = (*arr)[spin_element(h, an, e, i, j)];
+                complete_block(an, v);
+                for (int e = 0; e < an.elements(); ++e) (*arr)[spin_element(h, an, e, i, j)] = v[static_cast<std::size_t>(e)];
+            }
+        else if (mode == 1)
             for (int o = 1; o <= h.norbs; ++o)
                 for (int s = 1; s <= h.nspin; ++s)
                     for (auto* arr : {&h.hoppings, &h.overlaps}) {
@@ -206,10 +265,14 @@ void FindIRR(int code, const FindIrrModel& m, HoppingArrays& h, bool print, int 
     if (mode == 2) {
         h.hopkey.clear();
         for (int o = 1; o <= h.norbs; ++o)
-            for (int s = 1; s <= h.nspin; ++s) {
-                if (s == 2 && o == 2) continue;
+            for (int s = 1; s <= h.nspin; ++s)
                 for (std::size_t k = 0; k < h.blockkey.size(); ++k) {
                     const auto [l1, l, i, j] = h.blockkey[k];
+                    const BlockAnalysis& an = analyses[k];
+                    // In an orbital block the down-up elements are those of
+                    // the up-down ones; in a block of both spins they have
+                    // their own.
+                    if (s == 2 && o == 2 && an.nsp == 1) continue;
                     const int a = nbatom(m, j, i);
                     const int rev = reverse_neighbour(m, a, j, i);
                     int b1 = 0, b2 = 0;
@@ -217,13 +280,13 @@ void FindIRR(int code, const FindIrrModel& m, HoppingArrays& h, bool print, int 
                         b1 = l1 + (m.orbital_offset ? m.orbital_offset(l1, sort_of(m, i)) : 0) + 1;
                         b2 = l + (m.orbital_offset ? m.orbital_offset(l, sort_of(m, a)) : 0) + 1;
                     }
-                    const BlockAnalysis& an = analyses[k];
+                    const int r0 = an.nsp == 1 ? 0 : (2 * l1 + 1) * (s - 1);
+                    const int c0 = an.nsp == 1 ? 0 : (2 * l + 1) * (h.column_spin(s, o) - 1);
                     for (int m1 = -l1; m1 <= l1; ++m1)
                         for (int mm = -l; mm <= l; ++mm)
-                            if (an.pointer[static_cast<std::size_t>((m1 + l1) * (2 * l + 1) + (mm + l))] >= 1)
+                            if (an.pointer[static_cast<std::size_t>((r0 + m1 + l1) * an.ncols() + (c0 + mm + l))] >= 1)
                                 h.hopkey.push_back({i, b1, l1, m1, a, b2, l, mm, j, rev, s, o, 1});
                 }
-            }
         h.nhop = static_cast<int>(h.hopkey.size());
     }
 }

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/basis_matrices.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
 #include "hopping/block_symmetry.h"
 #include "kernels/specfun.h"
+#include "spin_orbit_bond.h"
 
 namespace {
 
@@ -24,6 +26,16 @@ struct CubicGroup {
         const auto u = rot.u(h);
         const auto off = static_cast<std::size_t>(harmonics::lblock_offset(l));
         return {u.begin() + static_cast<std::ptrdiff_t>(off), u.begin() + static_cast<std::ptrdiff_t>(off + static_cast<std::size_t>((2 * l + 1) * (2 * l + 1)))};
+    }
+    // Block l of element h in cubic harmonics.
+    std::vector<cplx> cubic_block(int h, int l) const {
+        const auto u = rot.u(h);
+        std::vector<cplx> full(u.begin(), u.begin() + harmonics::lblock_length(l)), out(full.size());
+        std::vector<cplx> s(kernels::trans_table_size);
+        kernels::LIB_SPH2CUB(s);
+        harmonics::LIB_CUBWIG(full, out, l, s);
+        const auto off = static_cast<std::size_t>(harmonics::lblock_offset(l));
+        return {out.begin() + static_cast<std::ptrdiff_t>(off), out.begin() + static_cast<std::ptrdiff_t>(off + static_cast<std::size_t>((2 * l + 1) * (2 * l + 1)))};
     }
     // The operations that keep the direction `axis` in place (all for 0).
     LittleGroup little(int l1, int l, std::array<double, 3> axis) const {
@@ -139,6 +151,65 @@ TEST(BlockSymmetry, IdentityGroupLeavesEveryElementFree) {
     EXPECT_EQ(b.nv, 3);
     EXPECT_EQ(b.nc, 0);
     EXPECT_EQ(b.pointer, (std::vector<int>{1, 2, 3}));
+}
+
+// A p-p block of both spins along +x under the full cubic group: turned with
+// the spin rotations the given elements of the independent model
+// (spin_orbit_bond_oracle.py) complete to its block; turned with the
+// orbitals alone, or with the conjugate spin rotations, to another one.
+TEST(BlockSymmetry, SpinBlocksTurnWithTheSpinRotations) {
+    const CubicGroup c;
+    struct Case {
+        const char* spin;
+        bool matches;
+    };
+    for (const Case& k : {Case{"U", true}, Case{"conjugate", false}, Case{"unit", false}}) {
+        SCOPED_TRACE(k.spin);
+        LittleGroup g;
+        for (int h = 1; h <= c.rot.NROT; ++h) {
+            const auto u = c.rot.u(h);
+            double x, y, z;
+            kernels::LIB_ROTVEC(1.0, 0.0, 0.0, x, y, z, u.subspan(1, 9), 1);
+            if (std::abs(x - 1.0) + std::abs(y) + std::abs(z) > 1e-10) continue;
+            g.d1.push_back(c.cubic_block(h, 1));
+            g.d2.push_back(c.cubic_block(h, 1));
+            const auto us = c.rot.uspin(h);
+            std::array<cplx, 4> v{us[0], us[1], us[2], us[3]};
+            if (k.spin[0] == 'c')
+                for (cplx& e : v) e = std::conj(e);
+            if (k.spin[0] == 'u') v = {1.0, 0.0, 0.0, 1.0};
+            g.u1.push_back(v);
+            g.u2.push_back(v);
+        }
+        ASSERT_EQ(g.d1.size(), 8u);
+        BlockAnalysis b;
+        std::vector<cplx> h(36, 0.0);
+        std::vector<bool> given(36, false);
+        for (const auto& e : spin_orbit_bond::given) {
+            h[static_cast<std::size_t>(e.row * 6 + e.col)] = e.value;
+            given[static_cast<std::size_t>(e.row * 6 + e.col)] = true;
+        }
+        const auto r = run_until_stop([&] {
+            b = analyse_block(1, 1, g, false);
+            choose_irreducible(b, given, {1});
+            complete_block(b, h);
+        });
+        ASSERT_FALSE(r.stopped) << r.printed;
+        ASSERT_EQ(b.nsp, 2);
+        if (k.matches) {
+            EXPECT_EQ(b.irreducible(), spin_orbit_bond::parameters);
+        }
+        double worst = 0.0;
+        for (int row = 0; row < 6; ++row)
+            for (int col = 0; col < 6; ++col)
+                worst = std::max(worst, std::abs(h[static_cast<std::size_t>(row * 6 + col)] -
+                                                 spin_orbit_bond::bond_x[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
+        if (k.matches) {
+            EXPECT_LT(worst, 1e-10);
+        } else {
+            EXPECT_GT(worst, 1e-2);
+        }
+    }
 }
 
 }  // namespace

@@ -247,6 +247,7 @@ hopping::FindIrrModel findirr_model(const HopModel& m, const IniSettings& ini, c
         fr.angle = input_frames ? m.inpanglev(l, atom) : m.outanglev(l, atom);
         fr.inversion = input_frames ? m.inpinvv(l, atom) : m.outinvv(l, atom);
         fr.kind = input_frames ? m.inpsysv(l, atom) : m.outsysv(l, atom);
+        fr.spin = input_frames ? m.inpspnv(l, atom) : m.outspnv(l, atom);
         return fr;
     };
     f.scheme = m.scheme;

@@ -11,6 +11,8 @@
 #include "numkernels/space_group.h"
 #include "settings/hop_model.h"
 #include "settings/hop_output.h"
+#include "spin_orbit_bond.h"
+#include "spin_orbit_checks.h"
 
 namespace {
 
@@ -67,6 +69,40 @@ protected:
         ctx.nenvmax = clusters.NENVMAX;
         ini.sorts[0].name = "Fe        ";
         ini.sorts[1].name = "O         ";
+    }
+    // One atom (sort X) with a p basis on a simple cubic lattice of edge 1,
+    // its 48 operations and the clusters of its six nearest neighbours.
+    void with_simple_cubic_p() {
+        ini.natom = 1;
+        ini.nsort = 1;
+        ini.is = {1};
+        ini.sorts.resize(1);
+        ini.sorts[0].lmaxb = 1;
+        ini.sorts[0].tag = "for X     ";
+        ini.sorts[0].name = "X         ";
+        ini.sizes.lmaxb_max = 1;
+        rot.lrotg = 1;
+        harmonics::WIGMAT(rot, 1, 'C');
+        numkernels::SpaceGroup g;
+        std::vector<double> tau = {0, 0, 0};
+        numkernels::GROUPS(rot, g, std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}, tau, std::vector<int>{1}, 1, 1, 1,
+                           std::vector<double>(3, 0.0), std::vector<double>(3, 0.0), 1e-5);
+        lattice::ClusterInput ci;
+        ci.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        ci.TAU = {{0, 0, 0}};
+        ci.IS = {1};
+        ci.labels = {"for X     "};
+        ci.RLOC = {1.05};
+        ci.rotl1 = kmesh::group_ops(rot, g).rotl1;
+        for (int e = 1; e <= g.NGRP; ++e) {
+            ci.IGATOM.push_back({g.ipatom(1, e)});
+            ctx.igatom.push_back({g.ipatom(1, e)});
+            ctx.rotation.push_back(g.irgrp(e));
+        }
+        run_until_stop([&] { clusters = lattice::MAKEENV(ci); });
+        ctx.clusters = &clusters;
+        ctx.rotations = &rot;
+        ctx.nenvmax = clusters.NENVMAX;
     }
     void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& text) { std::ofstream(ctx.path) << text; }
@@ -381,6 +417,52 @@ TEST_F(HopFile, FunctionsOfK) {
         ASSERT_TRUE(b.stopped) << c.body;
         EXPECT_EQ(b.message, c.message);
     }
+}
+
+// A spin-orbit hopping given on the +x bond alone (the spin-up rows of the
+// independent model of spin_orbit_bond_oracle.py, numpy) is completed by
+// the group, each operation turning the block with R (x) U(R): the Bloch
+// Hamiltonian equals the model's at general k, the bands are the same at k
+// and at its 48 images, and a line the symmetry forbids, (x up, z up), is
+// reported and dropped.
+// The hopp section of the +x bond lines: the given elements of the
+// independent model and the forbidden (x up, z up).
+std::string spin_orbit_bond_lines() {
+    const char* names[3] = {"x", "y", "z"};
+    auto line = [&](int row, int col, std::complex<double> v) {
+        std::ostringstream o;
+        o.precision(15);
+        o << " X@1-" << (row < 3 ? "up" : "dn") << "::0p{" << names[row % 3] << "} | X@1-" << (col < 3 ? "up" : "dn") << "::0p{"
+          << names[col % 3] << "} | 1, 0, 0 | (" << v.real() << "," << v.imag() << ") | (0,0)\n";
+        return o.str();
+    };
+    std::string lines;
+    for (const auto& e : spin_orbit_bond::given) lines += line(e.row, e.col, e.value);
+    lines += line(0, 2, {0.3, 0.0});
+    return "<section=hopp>\n nhop = " + std::to_string(spin_orbit_bond::given.size() + 1) + "\n\n" + lines;
+}
+
+TEST_F(HopFile, SpinOrbitBondIsCompletedWithTheSpinRotations) {
+    with_simple_cubic_p();
+    write(with_states(" ntbs = 1 ; iharm = cubic ; yharm = cubic", "<section=tbas>\n hstate = X@1::0p\n") + spin_orbit_bond_lines());
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_NE(r.printed.find(" Input hopping will be set to zero due to symmetry\n iAtom,l1,l,m1,m ==           1           1           1          -1           1"),
+              std::string::npos)
+        << r.printed;
+    const hopping::HoppingArrays& h = model.hop;
+    auto element = [&](int e, int row, int col) {
+        const int s1 = row / 3 + 1, s2 = col / 3 + 1;
+        return h.hoppings[h.at(row % 3 + 2, col % 3 + 2, 1, e, s1, s1 == s2 ? 1 : 2)];
+    };
+    auto site = [&](int e) { return clusters.RENV[0][static_cast<std::size_t>(e)]; };
+    auto bloch = [&](const std::array<double, 3>& k) { return spin_orbit_bond::bloch_sum(k, clusters.NENV[0] + 1, site, element); };
+    for (std::size_t n = 0; n < spin_orbit_bond::kpoints.size(); ++n) {
+        const auto hk = bloch(spin_orbit_bond::kpoints[n]);
+        for (std::size_t a = 0; a < 6; ++a)
+            for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(std::abs(hk[a][b] - spin_orbit_bond::bloch[n][a][b]), 0.0, 1e-10) << n << " " << a << " " << b;
+    }
+    EXPECT_LT(spin_orbit_bond::band_asymmetry({0.11, 0.23, 0.37}, bloch), 1e-10);
 }
 
 }  // namespace

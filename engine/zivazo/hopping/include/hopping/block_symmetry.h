@@ -11,7 +11,14 @@
 // Elements are numbered in scan order, m1 outer and m inner:
 // e = (m1 + l1) (2l + 1) + (m + l).  Rotation blocks are (2l+1)-square,
 // element (m', m) at (m' + l) + (m + l)(2l + 1).
+//
+// With spin-orbit coupling a spin-dependent block holds both spins of both
+// shells: row r = (m1 + l1) + (2l1 + 1)(s1 - 1), column
+// c = (m + l) + (2l + 1)(s - 1), element e = r (2(2l + 1)) + c, spin 1 up.
+// Each operation then turns it with W = D (x) U, U its 2 x 2 spin rotation,
+// and a symmetric block satisfies h = W1^H h W2.
 
+#include <array>
 #include <complex>
 #include <string>
 #include <vector>
@@ -23,19 +30,32 @@ using cplx = std::complex<double>;
 struct LittleGroup {
     std::vector<std::vector<cplx>> d1;  // per operation, the l1 block
     std::vector<std::vector<cplx>> d2;  // per operation, the l block
+    // Per operation the spin rotation of each side (by columns, spin 1 up),
+    // for blocks of both spins; empty for orbital blocks.
+    std::vector<std::array<cplx, 4>> u1, u2;
+    bool spinor() const { return !u1.empty(); }
 };
 
 // Element pointers after the analysis: 0 vanishes by symmetry, r >= 1 the
 // r-th irreducible element, -1 follows from the irreducible ones.
 struct BlockAnalysis {
     int l1 = 0, l = 0;
+    int nsp = 1;                             // 2 for a block of both spins
     std::vector<int> pointer;                // per element
     std::vector<int> position;               // 1..Nv for non-vanishing elements, 0 otherwise
     int nv = 0, nc = 0;
     std::vector<std::vector<cplx>> rows;     // conditions 1..nc, then completion vectors
     std::vector<cplx> xinv;                  // inverse basis matrix, nv x nv, leading dimension nv
     int irreducible() const { return nv - nc; }
-    int elements() const { return (2 * l1 + 1) * (2 * l + 1); }
+    int nrows() const { return nsp * (2 * l1 + 1); }
+    int ncols() const { return nsp * (2 * l + 1); }
+    int elements() const { return nrows() * ncols(); }
+    // The orbital indices m1, m and the spins of element e (spins 1 for an
+    // orbital block).
+    int m1_of(int e) const { return e / ncols() % (2 * l1 + 1) - l1; }
+    int m_of(int e) const { return e % ncols() % (2 * l + 1) - l; }
+    int s1_of(int e) const { return e / ncols() / (2 * l1 + 1) + 1; }
+    int s_of(int e) const { return e % ncols() / (2 * l + 1) + 1; }
 };
 
 // The internal-error stop of the analysis: four lines and "Terminated".

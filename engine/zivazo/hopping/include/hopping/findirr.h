@@ -4,6 +4,11 @@
 // give and completes their values; mode 2 lists all symmetry-inequivalent
 // blocks and produces the hopping lines an input may give; other modes
 // analyse the existing block list again.
+//
+// With spin-orbit coupling (two spins, two blocks) a block whose values
+// depend on spin is analysed and completed over both spins, each operation
+// turning it with its spin rotation as well; spin-free blocks, and all blocks
+// without spin-orbit coupling, with the orbital rotations alone.
 
 #include <array>
 #include <functional>
@@ -19,6 +24,7 @@ namespace hopping {
 struct LocalFrame {
     std::array<double, 3> axis{0.0, 0.0, 1.0};
     double angle = 0.0, inversion = 0.0, kind = 0.0;  // kind 1 local, 0 global
+    double spin = 0.0;                                // spinor axes: 1 local, 0 global
 };
 
 struct FindIrrModel {

@@ -49,6 +49,26 @@ struct HoppingArrays {
                              (static_cast<std::size_t>(ienv) +
                               static_cast<std::size_t>(nenv1) * (static_cast<std::size_t>(spin - 1) + static_cast<std::size_t>(nspin) * static_cast<std::size_t>(block - 1)))));
     }
+    // The spins of the element at (spin, block): row spin `spin`, column spin
+    // the same in block 1, the other one in the spin-flip block 2.
+    int column_spin(int spin, int block) const { return block == 1 ? spin : nspin + 1 - spin; }
+    // With spin-orbit coupling (two spins, two blocks): the hoppings or
+    // overlaps of the l1 x l2 block of (atom, ienv) depend on spin, that is,
+    // a spin-flip element is not zero or the two spins differ.  A spin-free
+    // block turns with its orbitals alone; a spin-dependent one with the
+    // spin rotation as well.
+    bool spin_dependent_block(int l1, int l2, int atom, int ienv) const {
+        if (nspin != 2 || norbs != 2) return false;
+        for (const auto* a : {&hoppings, &overlaps})
+            for (int m1 = l1 * l1 + 1; m1 <= (l1 + 1) * (l1 + 1); ++m1)
+                for (int m2 = l2 * l2 + 1; m2 <= (l2 + 1) * (l2 + 1); ++m2) {
+                    const auto& v = *a;
+                    if (v[at(m1, m2, atom, ienv, 1, 2)] != 0.0 || v[at(m1, m2, atom, ienv, 2, 2)] != 0.0 ||
+                        v[at(m1, m2, atom, ienv, 1, 1)] != v[at(m1, m2, atom, ienv, 2, 1)])
+                        return true;
+                }
+        return false;
+    }
 };
 
 }  // namespace hopping
