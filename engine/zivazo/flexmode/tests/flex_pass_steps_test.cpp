@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include <filesystem>
@@ -32,8 +33,10 @@ protected:
 
     // The set-up of the chain for `runmode`, run in the project folder (the
     // per-q files of IHIFILE lie in the folder the run was started in).
-    void set_up(const std::string& runmode, const std::string& hub = {}, const std::string& ihi = {}) {
+    void set_up(const std::string& runmode, const std::string& hub = {}, const std::string& ihi = {},
+                const std::string& ini = {}) {
         make_project();
+        if (!ini.empty()) write("chain.ini", ini);
         if (!hub.empty()) write("chain.hub", hub);
         if (!ihi.empty()) write("chain.ihi", ihi);
         run = std::make_unique<zivazo::RunState>();
@@ -393,4 +396,80 @@ TEST_F(FlexPassSteps, SetintMakesTheInteractionFromTheChiFile) {
     }
     for (const auto& e : fs::directory_iterator(dir / "scr"))
         EXPECT_EQ(e.path().filename().string().find("scr3"), std::string::npos) << e.path();
+}
+
+namespace {
+
+// The 3 x 3 block `tag` of the JMAT section of a JEYFILE, rows x, y, z.
+std::vector<std::complex<double>> jmat_block(const std::string& text, const std::string& tag) {
+    std::vector<std::complex<double>> out;
+    const std::size_t section = text.find("<SECTION=JMAT>");
+    if (section == std::string::npos) return out;
+    std::istringstream in(text.substr(section));
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < tag.size() || line.compare(line.size() - tag.size(), tag.size(), tag) != 0) continue;
+        std::getline(in, line);  // the column head
+        for (int row = 0; row < 3 && std::getline(in, line); ++row) {
+            std::istringstream l(line);
+            for (int col = 0; col < 3; ++col) {
+                char c;
+                double re = 0.0, im = 0.0;
+                l >> c >> re >> c >> im >> c;
+                out.emplace_back(re, im);
+            }
+        }
+        break;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The exchange sum of getjey on the chain with two spins split by a
+// constrained on-site field (lda+c, V_up = -0.05 Ry, V_dn = +0.05 Ry): the
+// spin torque of the field, T = i[S, H], between the bands at k and k + q
+// summed with the static pair weights, K(q) = b^2 sum_k [(f_up(k) -
+// f_dn(k+q)) / (e_up(k) - e_dn(k+q)) + (up <-> dn)], b = -0.05 Ry.  The
+// oracle (reference/chain_exchange.py) sums the closed-form bands over 2e6
+// points.  At q = 0 it is the torque sum rule K(0) = -b0 (n_up - n_dn),
+// the field times the moment (the run's Fermi level and the closed form's
+// agree to 1e-7 Ry).  The collinear field leaves xx = yy real, no zz and,
+// up to the tetrahedra's asymmetry between the two spin orders, no xy.
+TEST_F(FlexPassSteps, GetjeyGivesTheTorqueSumOfTheSpinSplitChain) {
+    std::string ini = engine::testing::read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi" / "chain.ini");
+    ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
+    ini.replace(ini.find("nspin = 1"), 9, "nspin = 2");
+    set_up("getjey+1to16from16",
+           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
+           "<section=corr>\n cstate = X@1::1s\n<section=vcns>\n cState=X@1::1s\n!     s        REAL,Up-Up\n"
+           " -0.0500000  !      s\n!     s        REAL,Dn-Dn\n  0.0500000  !      s\n",
+           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n",
+           ini);
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    ASSERT_TRUE(r.stopped);
+    ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+
+    struct Case {
+        int iq;
+        double K;  // Ry, the oracle
+    };
+    for (const Case c : {Case{1, -0.0035800}, Case{2, -0.0035967}, Case{9, -0.0051598}, Case{16, -0.0045464}}) {
+        const std::string name = "jey" + flex::zero_padded(c.iq, 16);
+        SCOPED_TRACE(name);
+        const std::string text = engine::testing::read_file(dir / name);
+        // The on-site section stands in the file of q index 1 alone.
+        EXPECT_EQ(text.find("<SECTION=JNOT>") != std::string::npos, c.iq == 1);
+        const std::vector<std::complex<double>> J = jmat_block(text, "!spn-spn");
+        ASSERT_EQ(J.size(), 9u) << text;
+        EXPECT_NEAR(J[0].real(), c.K, 1e-3 * std::abs(c.K));
+        EXPECT_EQ(J[0], J[4]);
+        EXPECT_EQ(J[8], std::complex<double>{});
+        for (int e : {1, 2, 3, 5, 6, 7}) EXPECT_LT(std::abs(J[static_cast<std::size_t>(e)]), 5e-3 * std::abs(c.K)) << e;
+        // Only the spin kind carries the field's torque.
+        EXPECT_EQ(jmat_block(text, "!tot-tot"), J);
+    }
 }
