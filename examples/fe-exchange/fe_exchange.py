@@ -66,27 +66,47 @@ def is_reciprocal_vector(g):
     return np.allclose(g, n, atol=1e-6) and int(n.sum()) % 2 == 0
 
 
+def star_of(r, ops):
+    return {tuple(np.round(g @ np.array(r, dtype=float), 6)) for g in ops}
+
+
+def transform(full, ops):
+    """J of the four shells (mRy) from K(q) on the full mesh."""
+    out = {}
+    for name, r in SHELLS.items():
+        star = star_of(r, ops)
+        kr = np.mean([np.mean([k * np.cos(2 * np.pi * np.dot(q, R)) for R in star]) for q, k in full])
+        out[name] = -0.5 * kr * 1000.0
+    return out
+
+
 def main():
     folder, ndiv = pathlib.Path(sys.argv[1]), int(sys.argv[2])
     files = sorted(folder.glob("jey[0-9]*"), key=lambda p: int(p.name[3:]))
     irr = [read_jey(p) for p in files]
     ops = cubic_operations()
     b = np.array([[0, 1, 1], [1, 0, 1], [1, 1, 0]], dtype=float)
-    full = []
+    full, owner = [], []
     for n in itertools.product(range(ndiv), repeat=3):
         q = np.array(n, dtype=float) @ b / ndiv
         match = [k for k, (qi, _) in enumerate(irr) if any(is_reciprocal_vector(g @ qi - q) for g in ops)]
         if not match:
             sys.exit(f"mesh point {q} has no irreducible point in the files")
         full.append((q, irr[match[0]][1]))
+        owner.append(match[0])
     print(f"{len(irr)} irreducible points, {len(full)} mesh points")
+    # The transform itself: a K(q) made of the paper's first four shells on
+    # the same irreducible points must give them back.
+    def model(q):
+        return sum(-2e-3 * PAPER[name] * sum(np.cos(2 * np.pi * np.dot(q, R)) for R in star_of(r, ops))
+                   for name, r in SHELLS.items())
+    back = transform([(q, model(irr[o][0])) for (q, _), o in zip(full, owner)], ops)
+    # (the files hold q to seven digits)
+    if any(abs(back[name] - PAPER[name]) > 1e-5 for name in PAPER):
+        sys.exit(f"the transform does not give the model's shells back: {back}")
     k0 = irr[0][1]
     print(f"K(q=0) = {k0:.6f} Ry (the torque sum rule: (1/2) int (V_up - V_dn) m)")
-    result = {}
-    for name, r in SHELLS.items():
-        star = {tuple(np.round(g @ np.array(r), 6)) for g in ops}
-        kr = np.mean([np.mean([k * np.cos(2 * np.pi * np.dot(q, R)) for R in star]) for q, k in full])
-        result[name] = -0.5 * kr * 1000.0
+    result = transform(full, ops)
     bad = False
     for name, j in result.items():
         ref = PAPER[name]
