@@ -400,11 +400,13 @@ TEST_F(FlexPassSteps, SetintMakesTheInteractionFromTheChiFile) {
 
 namespace {
 
-// The 3 x 3 block `tag` of the JMAT section of a JEYFILE, rows x, y, z: of
-// the shell pair `pair` (from 0, in the file's order).
-std::vector<std::complex<double>> jmat_block(const std::string& text, const std::string& tag, int pair = 0) {
+// The 3 x 3 block `tag` of the JMAT section of a JEYFILE (or of another
+// section), rows x, y, z: of the shell pair `pair` (from 0, in the file's
+// order).
+std::vector<std::complex<double>> jmat_block(const std::string& text, const std::string& tag, int pair = 0,
+                                             const std::string& name = "<SECTION=JMAT>") {
     std::vector<std::complex<double>> out;
-    const std::size_t section = text.find("<SECTION=JMAT>");
+    const std::size_t section = text.find(name);
     if (section == std::string::npos) return out;
     std::istringstream in(text.substr(section));
     for (std::string line; std::getline(in, line);) {
@@ -427,7 +429,7 @@ std::vector<std::complex<double>> jmat_block(const std::string& text, const std:
 
 }  // namespace
 
-// The exchange sum of getjey on the chain with two spins split by a
+// The exchange sum of chijey on the chain with two spins split by a
 // constrained on-site field (lda+c, V_up = -0.05 Ry, V_dn = +0.05 Ry): the
 // spin torque of the field, T = i[S, H], between the bands at k and k + q
 // summed with the static pair weights, K(q) = b^2 sum_k [(f_up(k) -
@@ -437,11 +439,13 @@ std::vector<std::complex<double>> jmat_block(const std::string& text, const std:
 // the field times the moment (the run's Fermi level and the closed form's
 // agree to 1e-7 Ry).  The collinear field leaves xx = yy real, no zz and,
 // up to the tetrahedra's asymmetry between the two spin orders, no xy.
-TEST_F(FlexPassSteps, GetjeyGivesTheTorqueSumOfTheSpinSplitChain) {
+// JHIFILE holds the same xx by the other road, chi0 of the run's CHIFILE
+// records between the torque vertices of the shell.
+TEST_F(FlexPassSteps, ChijeyGivesTheTorqueSumOfTheSpinSplitChain) {
     std::string ini = engine::testing::read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi" / "chain.ini");
     ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
     ini.replace(ini.find("nspin = 1"), 9, "nspin = 2");
-    set_up("getjey+1to16from16",
+    set_up("chijey+1to16from16",
            "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
            "<section=corr>\n cstate = X@1::1s\n<section=vcns>\n cState=X@1::1s\n!     s        REAL,Up-Up\n"
            " -0.0500000  !      s\n!     s        REAL,Dn-Dn\n  0.0500000  !      s\n",
@@ -473,6 +477,11 @@ TEST_F(FlexPassSteps, GetjeyGivesTheTorqueSumOfTheSpinSplitChain) {
         for (int e : {1, 2, 3, 5, 6, 7}) EXPECT_LT(std::abs(J[static_cast<std::size_t>(e)]), 5e-3 * std::abs(c.K)) << e;
         // Only the spin kind carries the field's torque.
         EXPECT_EQ(jmat_block(text, "!tot-tot"), J);
+        const std::string jhi = engine::testing::read_file(dir / ("jhi" + flex::zero_padded(c.iq, 16)));
+        const std::vector<std::complex<double>> X = jmat_block(jhi, "! Chi_SS", 0, "<SECTION=JCHI>");
+        ASSERT_EQ(X.size(), 9u) << jhi;
+        EXPECT_EQ(X[0], J[0]);
+        EXPECT_EQ(X[4], J[4]);
     }
 }
 
