@@ -240,3 +240,100 @@ TEST_F(FlexLmtoChain, SelfEnergyVanishesWithoutInteractionAndIsAbsorptiveOnBothS
 }
 
 }  // namespace
+
+namespace {
+
+// getjey on the LMTO bands of ferromagnetic bcc iron (atomic spheres, the
+// d shell as the exchange site) on a 6 x 6 x 6 mesh, at q index 0 (q = 0)
+// and two points of one star, (1/6, 1/6, 1/3) and (-1/3, 1/6, -1/6) in
+// units of 2 pi / a.  The exchange sum of the "lsd" kind is the transverse
+// correlation of the torque T = i[S, V_mag] of the sphere's spin-dependent
+// potential.  Its q = 0 value obeys the torque sum rule K(0) = (1/2) int
+// (V_up - V_dn) m: the field times the moment, about -Delta m / 2 with the
+// exchange splitting Delta of iron's d band (about 2 eV) and m = 2.15: the
+// check takes Delta between 1.6 and 2.7 eV from K(0) / m (a sum that kept
+// only the aspherical part of the field, or lost the spin-flip vertices, is
+// orders of magnitude off).  The collinear moment leaves xx = yy real and
+// no zz (xy, nothing but for the asymmetry of the tetrahedra between the
+// two spin orders: under 1e-3 of xx on this mesh); the ferromagnet is
+// stable, K(q) above K(0), and the two points of the star agree but for
+// the tetrahedra's orientation in the mesh (measured: 0.4 % of K(q) -
+// K(0)); scheme lda has no local field, so the spin and orbital kinds are
+// zero.
+class FlexLmtoExchange : public ::testing::Test {
+protected:
+    static std::vector<std::complex<double>> block(const std::string& text, const std::string& section,
+                                                   const std::string& tag) {
+        std::vector<std::complex<double>> out;
+        const std::size_t at = text.find(section);
+        if (at == std::string::npos) return out;
+        std::istringstream in(text.substr(at));
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() < tag.size() || line.compare(line.size() - tag.size(), tag.size(), tag) != 0) continue;
+            std::getline(in, line);
+            for (int row = 0; row < 3 && std::getline(in, line); ++row) {
+                std::istringstream l(line);
+                for (int col = 0; col < 3; ++col) {
+                    char c;
+                    double re = 0.0, im = 0.0;
+                    l >> c >> re >> c >> im >> c;
+                    out.emplace_back(re, im);
+                }
+            }
+            break;
+        }
+        return out;
+    }
+};
+
+TEST_F(FlexLmtoExchange, GetjeyGivesTheTorqueSumOfIronsExchangeField) {
+    Folder folder("flexlmto_jey");
+    copy_example(folder, "fe", {{"ndiv(:) = 20 20 20", "ndiv(:) = 6 6 6"}});
+    EngineRun scf(folder, "fe", "fe.ctr");
+    ASSERT_EQ(scf.wait(), 0);
+    ASSERT_TRUE(converged(scf.out())) << scf.out();
+    fs::copy_file(folder.path("fe.scf"), folder.path("fe.scs"), fs::copy_options::overwrite_existing);
+    folder.write("fe.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = 1\n"
+                           "<SECTION=CORR>\n cstate = Fe@1::3d\n");
+    folder.write("fe.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n"
+                           " wmaxchi = 0.0\n distchi = linear\n bndlow = 1.0\n bndtop = 1.0\n<SECTION=FILE>\n outfile = stdout\n");
+    folder.write("fe.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nqdiv(:) =1 1 1\n nqpnt =2\n<SECTION=QPNT>\n"
+                           " iqpnt=1 ; qpnt(:)= 0.1666666666666667 0.1666666666666667 0.3333333333333333\n"
+                           " iqpnt=2 ; qpnt(:)= -0.3333333333333333 0.1666666666666667 -0.1666666666666667\n");
+    folder.write("jey.ctr", "fe\nini+str+scs+hub+ihi+pnt\ngetjey+0to2from2 flex:\n");
+    EngineRun run(folder, "fe", "jey.ctr");
+    ASSERT_EQ(run.wait(), 0) << run.out();
+    const std::string out = run.out();
+    EXPECT_NE(out.find("***** LmtChi   finished"), std::string::npos) << out;
+    double k0 = 0.0;
+    std::vector<double> star;
+    for (int iq = 0; iq <= 2; ++iq) {
+        SCOPED_TRACE("q index " + std::to_string(iq));
+        const std::string text = read_file(folder.path("jey" + std::to_string(iq)));
+        EXPECT_EQ(text.find("<SECTION=JNOT>") != std::string::npos, iq == 1);
+        const auto K = block(text, "<SECTION=JMAT>", "!lsd-lsd");
+        ASSERT_EQ(K.size(), 9u) << text;
+        EXPECT_EQ(K[0], K[4]);
+        EXPECT_EQ(K[0].imag(), 0.0);
+        EXPECT_EQ(K[8], std::complex<double>{});
+        EXPECT_LT(std::abs(K[1]), 1e-3 * std::abs(K[0]));
+        for (const char* tag : {"!spn-spn", "!orb-orb"}) {
+            const auto Z = block(text, "<SECTION=JMAT>", tag);
+            ASSERT_EQ(Z.size(), 9u);
+            for (const auto& z : Z) EXPECT_EQ(z, std::complex<double>{}) << tag;
+        }
+        if (iq == 0) {
+            k0 = K[0].real();
+            const double ry = 13.605693, m = 2.15;
+            EXPECT_GT(-2.0 * k0 / m * ry, 1.6) << text;
+            EXPECT_LT(-2.0 * k0 / m * ry, 2.7) << text;
+        } else {
+            EXPECT_GT(K[0].real(), k0);
+            star.push_back(K[0].real());
+        }
+    }
+    ASSERT_EQ(star.size(), 2u);
+    EXPECT_LT(std::abs(star[0] - star[1]), 0.02 * (star[0] - k0));
+}
+
+}  // namespace

@@ -86,9 +86,10 @@ void MAGPAR(MagparFile& file, const MagparInput& in) {
                                             for (std::size_t i = 1; i < np; ++i)
                                                 f[i] = std::conj(x[i]) * F[i] * y[i] * S.r[i] * S.r[i] * S.drdx[i];
                                             radial::LIB_CSIMPSON(S.h, f, g);
-                                            cplx v = g[np - 1];
-                                            if (s1 == s2 && p == 1) v = 0.0;
-                                            return v;
+                                            // The spherical component carries the whole
+                                            // exchange field of an atomic-sphere potential:
+                                            // it stays in the spin-diagonal integrals.
+                                            return g[np - 1];
                                         };
                                         auto edge = [&](const cplx* x, const cplx* y) {
                                             return shell * F[np - 1] * std::conj(x[np - 1]) * y[np - 1];

@@ -95,5 +95,65 @@ TEST(MagparCommutator, CollinearFieldGivesTheSpinFlipRecords) {
     fs::remove_all(dir);
 }
 
+// The spherical component of a collinear field, V_up - V_dn = 2 b in LM =
+// (0, 0): the whole exchange field of an atomic-sphere potential.  It
+// couples every orbital to itself, G(l m, 0 0, l m) = 1 / sqrt(4 pi), with
+// the spin-flip elements i sqrt2 b of the commutator as above: the
+// tail-tail element of (l, m) is
+//   i sqrt2 b X_l^2 (|t|^2 + |d|^2 D_l) / sqrt(4 pi)
+// for both flip records (c = +1 up-down, c = -1 down-up), and the sphere
+// ends at the atomic sphere, so that no shell term adds to it.
+TEST(MagparCommutator, SphericalFieldFlipsEveryOrbitalOnItself) {
+    const fs::path dir = engine::testing::unique_temp_path("magpar_sph");
+    fs::create_directories(dir);
+    const double b = 0.03;
+    MagparInput in;
+    in.nkap = 1;
+    in.atom_sort = {1};
+    in.sorts = {testing::sphere_sort(25.0)};
+    in.sorts[0].tail_scale = {1.5, 0.5, 2.0};
+    in.lmaxv = {0};
+    in.sasa = {25.0};
+    in.atomic_spheres = true;
+    in.in_basis = [](int, int, int) { return true; };
+    in.radsol = [&in](int t, int, int, std::vector<double>& phi, std::vector<double>& dot) {
+        testing::analytic_solutions(in.sorts[std::size_t(t - 1)], phi, dot);
+    };
+    in.coefficients = coefficients;
+    in.lm_pos = [](int LM, int) { return LM == 1 ? 1 : 0; };
+    const std::size_t np = 801;
+    const std::vector<cplx> up(np, cplx(-0.3 + b)), dn(np, cplx(-0.3 - b)), zero(np, cplx{});
+    in.vlm = [&](int, int, int s, int o) -> std::span<const cplx> {
+        if (o == 2) return zero;
+        return s == 1 ? up : dn;
+    };
+    MagparFile file(dir / "magpar", MagparSizes{2, 1, {1}, {2}});
+    MAGPAR(file, in);
+    const double y00 = 1.0 / std::sqrt(4.0 * std::acos(-1.0));
+    struct Flip {
+        int c, so, si;
+    };
+    for (const Flip f : {Flip{1, 1, 2}, Flip{-1, 2, 1}}) {
+        const FourBlocks r = file.read(3, 1, f.c, f.so, f.si, 1, 1);
+        for (int l = 0; l <= 2; ++l) {
+            const auto k = coefficients(l, 1, 1, 1);
+            const double X = in.sorts[0].tail_scale[std::size_t(l)];
+            const cplx want = cplx(0.0, std::sqrt(2.0)) * b * X * X * y00 *
+                              (std::norm(k.tail_phi) + std::norm(k.tail_dot) * testing::dot_norm(l));
+            for (int m = -l; m <= l; ++m) {
+                const std::size_t lm = std::size_t(l * l + l + m);
+                for (std::size_t col = 0; col < std::size_t(r.nt); ++col) {
+                    const cplx x = r.JJ[lm + std::size_t(r.nt) * col];
+                    EXPECT_NEAR(std::abs(x - (col == lm ? want : cplx{})), 0.0, 1e-9)
+                        << "c " << f.c << " l " << l << " m " << m << " column " << col;
+                }
+            }
+        }
+    }
+    // sigma_z commutes with the field: nothing in the c = 0 records.
+    for (const cplx x : file.read(3, 1, 0, 1, 1, 1, 1).JJ) EXPECT_EQ(x, cplx{});
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace chiq

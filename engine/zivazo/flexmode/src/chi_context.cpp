@@ -1,5 +1,7 @@
 #include "flexmode/chi_context.h"
 
+#include "chiq/magpar.h"
+
 #include "bandmode/chi_task.h"
 #include "bandmode/ftb_tasks.h"
 #include "bandmode/band_pass_work.h"
@@ -383,6 +385,55 @@ void attach_lmto_pass(ChiRunContext& c, zivazo::RunState& run, const FlexRun& f,
     };
     oi.book = &run.files.memory;
     c.overlaps = chiq::CHI_OVRPAR(oi);
+    if (c.flags.tjey > 0) {
+        // The magnetic parameters of every atom on the same radial
+        // functions: the file is the run's scratch file of unit 41.
+        susceptibility::MagparInput& mi = c.magpar_in;
+        mi.atom_sort = oi.atom_sort;
+        mi.lmaxb.clear();
+        mi.lmaxt.clear();
+        for (const potpar::SortOrbitals& so : s.sorts) {
+            mi.lmaxb.push_back(so.lmaxb);
+            mi.lmaxt.push_back(so.lmaxt);
+        }
+        mi.in_basis = ci.in_basis;
+        chiq::MagparSizes sizes;
+        sizes.nspin = s.nspin;
+        sizes.nkap = c.nkap;
+        for (int a = 0; a < s.natom(); ++a) {
+            sizes.lmaxb.push_back(s.sort_of_atom(a).lmaxb);
+            sizes.lmaxt.push_back(s.sort_of_atom(a).lmaxt);
+        }
+        const std::string path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".mag");
+        run.scratch.add(1, path);
+        c.magpar = std::make_unique<chiq::MagparFile>(path, sizes);
+        const potpar::SphericalPotentialInput* pot = in.potential;
+        if (static_cast<int>(pot->atoms.size()) != s.natom())
+            engine::stop_in("MAGPAR", {"The band pass holds no sphere potential of every atom."});
+        chiq::MagparInput m;
+        m.nspin = s.nspin;
+        m.norbs = s.norbs;
+        m.nkap = c.nkap;
+        m.atomic_spheres = s.method == 1;
+        m.atom_sort = oi.atom_sort;
+        m.sorts = oi.sorts;
+        for (const potpar::SortOrbitals& so : s.sorts) {
+            m.lmaxv.push_back(so.lmaxv);
+            m.sasa.push_back(so.sasa);
+        }
+        m.in_basis = ci.in_basis;
+        m.radsol = oi.radsol;
+        m.coefficients = oi.coefficients;
+        // Component p (from 1, 1 the spherical one) of harmonic LM of the
+        // atom's potential, V itself in Ry.
+        m.lm_pos = [pot](int LM, int atom) { return pot->atoms[at(atom - 1)].harmonic(LM - 1) + 1; };
+        m.vlm = [pot](int atom, int p, int spin, int o) {
+            const potpar::AtomPotential& v = pot->atoms[at(atom - 1)];
+            return std::span<const susceptibility::cplx>(v.points(p - 1, spin - 1, o - 1), at(v.nrad + 1));
+        };
+        m.book = &run.files.memory;
+        chiq::MAGPAR(*c.magpar, m);
+    }
     *in.parameters = left;
 }
 

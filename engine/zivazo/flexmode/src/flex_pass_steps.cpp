@@ -5,6 +5,9 @@
 #include "bandmode/loop_steps.h"
 #include "chiq/chi_invchii.h"
 #include "susceptibility/chi_lmtvec.h"
+#include "hubfile/hub_state.h"
+#include "susceptibility/exchange_files.h"
+#include "susceptibility/chi_magpar_field.h"
 #include "bands/dos_velocities.h"
 #include "flex/chi_ftbchi.h"
 #include "flex/chi_setloc.h"
@@ -393,7 +396,81 @@ struct ChiStepMethod {
     double* chem = nullptr;
     std::function<void()> prepare_run;
     std::function<void(int j, int k, const ChiQPoint& qp)> vectors;
+    // The magnetic vertices of the pair whose coefficients `vectors` set,
+    // between the bands of the window from `first` (exchange tasks only).
+    std::function<void(int first)> exchange_vertices;
 };
+
+// The local field of the correlated shells as the magnetic vertices read
+// it: the local matrices of HUBFILE (zero where a set is absent).
+susceptibility::MagFieldInput magnetic_field(const bandmode::BandModeRun& d) {
+    susceptibility::MagFieldInput in;
+    in.hub_scheme = d.hub.ctrl.scheme;
+    in.yharm = d.hub.ctrl.yharm;
+    auto local = [&d](int kind) {
+        const zivazo::hub::LocalSet* set = &d.hub.mats.local[at(kind)];
+        return [set](int e, int atom, int s, int o) {
+            if (set->empty() || e < 0 || e >= set->nlm()) return susceptibility::cplx{};
+            return (*set)(e, atom, s, o);
+        };
+    };
+    in.vhub = local(zivazo::hub::VHUB);
+    in.vdbc = local(zivazo::hub::VDBC);
+    in.vcns = local(zivazo::hub::VCNS);
+    // The DMFT schemes stop before the step: their static self-energy
+    // starts as the shell's VHUB block.
+    in.sigstat = in.vhub;
+    return in;
+}
+
+// What the exchange files of a q-point need: the correlated shells with
+// their labels and frames, the task flags, the chi mesh, the q list and
+// the per-q names, and the local occupations for the on-site tensors.
+susceptibility::ExchangeSetup exchange_setup(const bandmode::BandModeRun& d, const ChiRunContext& c,
+                                             const flex::FlexTask& task, const flex::IhiSettings& ihi,
+                                             const flex::QFileNames& names) {
+    susceptibility::ExchangeSetup e;
+    e.nspin = d.ini.nspin;
+    e.norbs = d.ini.norbs;
+    auto frame = [](const zivazo::hub::Frame& f) {
+        susceptibility::ShellFrame s;
+        s.axis = f.axis;
+        s.angle = f.angle;
+        s.inversion = f.inv;
+        s.local = f.sys;
+        return s;
+    };
+    for (const zivazo::hub::Shell& sh : zivazo::hub::correlated_shells(d.hub_in, d.hub.corr)) {
+        bool channel = false;
+        for (const susceptibility::Channel& ch : c.channels.shell_list()) channel |= ch.atom == sh.atom && ch.l == sh.l;
+        if (!channel) continue;
+        susceptibility::ExchangeShell x;
+        x.atom = sh.atom;
+        x.l = sh.l;
+        x.label = susceptibility::exchange_label(c.sort_names.at(at(sh.atom - 1)), sh.atom, sh.n, sh.l);
+        x.in = frame(d.hub.corr.inp(sh.l, sh.atom));
+        x.out = frame(d.hub.corr.out(sh.l, sh.atom));
+        e.shells.push_back(std::move(x));
+    }
+    e.inpsys_local = ihi.INPSYS == 2;
+    e.outsys_local = ihi.OUTSYS == 2;
+    e.tjey = task.IJEY;
+    e.tjhi = task.IJHI;
+    e.nomgchi = ihi.NOMGCHI;
+    e.wchi.assign(ihi.chi.omega.begin(), ihi.chi.omega.begin() + ihi.NOMGCHI + 1);
+    for (int q = 0; q < d.qpoints.nqpnt; ++q) {
+        const auto& v = d.qpoints.qpnt.at(at(q));
+        e.qpnt.push_back({v[0], v[1], v[2]});
+    }
+    const flex::QFileNames* n = &names;
+    e.names = [n](bool jhi, int iq) { return std::filesystem::path(n->at(jhi ? flex::JHIFILE : flex::JEYFILE, iq)); };
+    const zivazo::hub::LocalSet* dhub = &d.hub.mats.local[zivazo::hub::DHUB];
+    e.local_density = [dhub](int el, int atom, int s, int block) {
+        if (dhub->empty() || el < 0 || el >= dhub->nlm()) return susceptibility::cplx{};
+        return (*dhub)(el, atom, s, block);
+    };
+    return e;
+}
 
 // The chi step of both passes on the context's bands (CHI_FTBCHI's loop):
 // the frame, per q-point and frequency the CHITET weights, the pair sums
@@ -433,9 +510,10 @@ void chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Chi
             harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
         }
     };
-    // The magnetic field and the occupancies feed only the exchange sums,
-    // whose tasks stop before the step.
+    // The magnetic vertices of the correlated shells feed the exchange sums.
+    const bool exchange = f.task.exchange();
     r.prepare_run = [&] {
+        if (exchange) susceptibility::CHI_MAGPAR_FIELD(A, c.channels, magnetic_field(d));
         if (m.prepare_run) m.prepare_run();
     };
     r.prepare = [&](int iq) {
@@ -473,6 +551,7 @@ void chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Chi
     r.pair = [&](int j, int k, int, int n) {
         m.vectors(j, k, qp);
         susceptibility::CHI_LBLKSUM(A, c.channels, c.basis, window.first);
+        if (exchange && m.exchange_vertices) m.exchange_vertices(window.first);
         susceptibility::IntchiInput in;
         in.wgt = reader.get();
         in.nk = c.nkirr;
@@ -506,6 +585,10 @@ void chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Chi
                            *c.records);
         flex::CHI_WRITECHI(susceptibility::RecordKind::spfl, iq, q, state.setchi.names.at(1, iq), c.text, A,
                            *c.records, std::vector<double>(vel.etat.begin(), vel.etat.end()));
+        if (!exchange) return;
+        const susceptibility::ExchangeSetup es = exchange_setup(d, c, f.task, ihi, state.setchi.names);
+        susceptibility::CHI_WRITEJEY("jmat", iq, es, A, c.channels, *c.records);
+        susceptibility::CHI_WRITEJEY("jchi", iq, es, A, c.channels, *c.records);
     };
     flex::CHI_FTBCHI(r);
 }
@@ -514,7 +597,6 @@ void chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Chi
 
 void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     if (f.task.TASK_CODE != flex::TASK_CHI) return;
-    if (f.task.exchange()) step_not_available("The exchange sums and files (CHI_FTBJEY, CHI_WRITEJEY)");
     bandmode::BandModeRun& d = f.d;
     if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
         step_not_available("The susceptibility step on the bands of a DMFT scheme (VUR_TTRVEL)");
@@ -528,6 +610,7 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     m.vectors = [&c](int j, int k, const ChiQPoint& qp) {
         flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 1, c.vectors, c.arrays);
     };
+    m.exchange_vertices = [&c](int first) { susceptibility::CHI_FTBJEY(c.arrays, c.channels, c.basis, first); };
     chi_step(run, f, state, m);
 }
 
@@ -762,8 +845,6 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
 
 void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in) {
     if (f.task.TASK_CODE != flex::TASK_CHI) return;
-    if (f.task.exchange())
-        engine::TERMINATE("The exchange sums and files of the LMTO pass (MAGPAR, CHI_WRITEJEY) are not available in this build.");
     bandmode::BandModeRun& d = f.d;
     if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
         engine::TERMINATE("The susceptibility step on the LMTO bands of a DMFT scheme (VUR_TTRVEL) is not available in this build.");
@@ -773,11 +854,26 @@ void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const
     ChiStepMethod m;
     m.routine = "CHI_LMTCHI";
     m.chem = in.ef;
-    m.prepare_run = [&c] { susceptibility::take_overlaps(c.arrays, c.overlaps); };
+    m.prepare_run = [&c] {
+        susceptibility::take_overlaps(c.arrays, c.overlaps);
+        if (c.magpar) susceptibility::MAGPAR_WRITE(*c.magpar, c.arrays, c.channels, c.overlaps, c.magpar_in);
+    };
     m.vectors = [&c](int j, int k, const ChiQPoint&) {
         susceptibility::CHI_LMTVEC(j, k, 1, 1, c.vectors.carry, c.arrays);
     };
+    m.exchange_vertices = [&c](int first) {
+        if (!c.magpar) return;
+        c.magpar_in.first = first;
+        susceptibility::MAGPAR_READ(*c.magpar, c.arrays, c.channels, c.magpar_in);
+    };
     chi_step(run, f, state, m);
+    // The magnetic-parameter file lives for the step.
+    if (c.magpar) {
+        const std::filesystem::path path = c.magpar->path();
+        c.magpar.reset();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
 }
 
 void lmt_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in) {

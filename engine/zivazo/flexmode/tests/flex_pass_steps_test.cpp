@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include <filesystem>
@@ -32,8 +33,10 @@ protected:
 
     // The set-up of the chain for `runmode`, run in the project folder (the
     // per-q files of IHIFILE lie in the folder the run was started in).
-    void set_up(const std::string& runmode, const std::string& hub = {}, const std::string& ihi = {}) {
+    void set_up(const std::string& runmode, const std::string& hub = {}, const std::string& ihi = {},
+                const std::string& ini = {}) {
         make_project();
+        if (!ini.empty()) write("chain.ini", ini);
         if (!hub.empty()) write("chain.hub", hub);
         if (!ihi.empty()) write("chain.ihi", ihi);
         run = std::make_unique<zivazo::RunState>();
@@ -393,4 +396,249 @@ TEST_F(FlexPassSteps, SetintMakesTheInteractionFromTheChiFile) {
     }
     for (const auto& e : fs::directory_iterator(dir / "scr"))
         EXPECT_EQ(e.path().filename().string().find("scr3"), std::string::npos) << e.path();
+}
+
+namespace {
+
+// The 3 x 3 block `tag` of the JMAT section of a JEYFILE (or of another
+// section), rows x, y, z: of the shell pair `pair` (from 0, in the file's
+// order).
+std::vector<std::complex<double>> jmat_block(const std::string& text, const std::string& tag, int pair = 0,
+                                             const std::string& name = "<SECTION=JMAT>") {
+    std::vector<std::complex<double>> out;
+    const std::size_t section = text.find(name);
+    if (section == std::string::npos) return out;
+    std::istringstream in(text.substr(section));
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < tag.size() || line.compare(line.size() - tag.size(), tag.size(), tag) != 0) continue;
+        if (pair-- > 0) continue;
+        std::getline(in, line);  // the column head
+        for (int row = 0; row < 3 && std::getline(in, line); ++row) {
+            std::istringstream l(line);
+            for (int col = 0; col < 3; ++col) {
+                char c;
+                double re = 0.0, im = 0.0;
+                l >> c >> re >> c >> im >> c;
+                out.emplace_back(re, im);
+            }
+        }
+        break;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The exchange sum of chijey on the chain with two spins split by a
+// constrained on-site field (lda+c, V_up = -0.05 Ry, V_dn = +0.05 Ry): the
+// spin torque of the field, T = i[S, H], between the bands at k and k + q
+// summed with the static pair weights, K(q) = b^2 sum_k [(f_up(k) -
+// f_dn(k+q)) / (e_up(k) - e_dn(k+q)) + (up <-> dn)], b = -0.05 Ry.  The
+// oracle (reference/chain_exchange.py) sums the closed-form bands over 2e6
+// points.  At q = 0 it is the torque sum rule K(0) = -b0 (n_up - n_dn),
+// the field times the moment (the run's Fermi level and the closed form's
+// agree to 1e-7 Ry).  The collinear field leaves xx = yy real, no zz and,
+// up to the tetrahedra's asymmetry between the two spin orders, no xy.
+// JHIFILE holds the same xx by the other road, chi0 of the run's CHIFILE
+// records between the torque vertices of the shell.
+TEST_F(FlexPassSteps, ChijeyGivesTheTorqueSumOfTheSpinSplitChain) {
+    std::string ini = engine::testing::read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi" / "chain.ini");
+    ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
+    ini.replace(ini.find("nspin = 1"), 9, "nspin = 2");
+    set_up("chijey+1to16from16",
+           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
+           "<section=corr>\n cstate = X@1::1s\n<section=vcns>\n cState=X@1::1s\n!     s        REAL,Up-Up\n"
+           " -0.0500000  !      s\n!     s        REAL,Dn-Dn\n  0.0500000  !      s\n",
+           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n",
+           ini);
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    ASSERT_TRUE(r.stopped);
+    ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+
+    struct Case {
+        int iq;
+        double K;  // Ry, the oracle
+    };
+    for (const Case c : {Case{1, -0.0035800}, Case{2, -0.0035967}, Case{9, -0.0051598}, Case{16, -0.0045464}}) {
+        const std::string name = "jey" + flex::zero_padded(c.iq, 16);
+        SCOPED_TRACE(name);
+        const std::string text = engine::testing::read_file(dir / name);
+        // The on-site section stands in the file of q index 1 alone.
+        EXPECT_EQ(text.find("<SECTION=JNOT>") != std::string::npos, c.iq == 1);
+        const std::vector<std::complex<double>> J = jmat_block(text, "!spn-spn");
+        ASSERT_EQ(J.size(), 9u) << text;
+        EXPECT_NEAR(J[0].real(), c.K, 1e-3 * std::abs(c.K));
+        EXPECT_EQ(J[0], J[4]);
+        EXPECT_EQ(J[8], std::complex<double>{});
+        for (int e : {1, 2, 3, 5, 6, 7}) EXPECT_LT(std::abs(J[static_cast<std::size_t>(e)]), 5e-3 * std::abs(c.K)) << e;
+        // Only the spin kind carries the field's torque.
+        EXPECT_EQ(jmat_block(text, "!tot-tot"), J);
+        const std::string jhi = engine::testing::read_file(dir / ("jhi" + flex::zero_padded(c.iq, 16)));
+        const std::vector<std::complex<double>> X = jmat_block(jhi, "! Chi_SS", 0, "<SECTION=JCHI>");
+        ASSERT_EQ(X.size(), 9u) << jhi;
+        EXPECT_EQ(X[0], J[0]);
+        EXPECT_EQ(X[4], J[4]);
+    }
+}
+
+namespace {
+
+// The ferromagnetic two-sublattice chain: A at 0 and B at a/2, one s
+// orbital each, the hopping t = -0.25 Ry to the two neighbours, on both
+// sites the constrained spin field -(Delta/2) sigma_z, two electrons per
+// cell (the up bands full, the down bands empty).
+const char* const kAbIni = R"(<FILE=INIFILE, INPUT=MODERN, TRACE=FALSE>
+<section=head>
+title = two-sublattice chain
+<section=ctrl>
+lift = SCF
+lmto = Screened
+fulpot = FTB
+lgroup = Find
+<section=exch>
+lda = Vosko
+lsd = auto
+<section=iter>
+niter1 = 1
+<section=main>
+natom = 2
+nsort = 2
+nspin = 2
+norbs = 1
+par0 = 2.0
+vv0 = 1.0
+is(:) = 1 2
+rcls = 1.05
+<section=sort>
+name = A
+znuc = 1
+smts = ?
+sasa = ?
+lmaxv = 1
+lmaxt = 1
+rloc = 1.05
+<section=sort>
+name = B
+znuc = 1
+smts = ?
+sasa = ?
+lmaxv = 1
+lmaxt = 1
+rloc = 1.05
+<section=ffts>
+kfrm = find
+chem = 0.0
+temp = 0.0
+ndiv(:) = 60 1 1
+)";
+const char* const kAbStr = R"(<FILE=STRFILE,INPUT=MODERN>
+ <SECTION=HEDS>          ! STRUCTURE TITLE:
+  slabl=two-sublattice chain
+ <SECTION=CTRS>          ! CONTROL STRUCTURE:
+  natom=2                ! # of atoms
+  btoa= 2.00000          ! b over a ratio
+  ctoa= 3.00000          ! c over a ratio
+  icrd=1                 ! controls coordinate system
+  iang=0                 ! controls angles between A,B,C
+  nvecs=500              ! # of structure vectors
+  evald= 1.00000         ! Evalds splitting parameter
+ <SECTION=TRAN>          ! PRIMITIVE TRANSLATIONS:
+  1, 0, 0
+  0, 1, 0
+  0, 0, 1
+ <SECTION=BASS>          ! BASIS ATOMS :
+  0, 0, 0
+  1/2, 0, 0
+ <SECTION=SYMM>          ! SYMMETRY GROUP:
+  rsys=C                 ! (C)ubic or (H)exagonal system
+)";
+const char* const kAbHop = R"(<FILE=HOPFILE,INPUT=MODERN>
+<section=ctrl>
+ scheme = Electrons
+ hopmod = hopp
+ format = Real
+ ntbs = 2
+ fill = 2.0
+<section=tbas>
+ hstate = A@1::0s
+<section=tbas>
+ hstate = B@2::0s
+<section=hopp>
+ nhop = 3
+
+ A@1::0s{s} | B@2::0s{s} | 0.5, 0.0, 0.0 | -0.25 | 0.0
+ A@1::0s{s} | A@1::0s{s} | 0.0, 0.0, 0.0 | 0.0 | 1.0
+ B@2::0s{s} | B@2::0s{s} | 0.0, 0.0, 0.0 | 0.0 | 1.0
+)";
+
+std::string ab_hub(double half_delta) {
+    char v[64];
+    std::snprintf(v, sizeof v, "%.7f", half_delta);
+    std::string text = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 2\n format = real\n";
+    for (const char* s : {"A@1::1s", "B@2::1s"}) text += std::string("<section=corr>\n cstate = ") + s + "\n";
+    text += "<section=vcns>\n";
+    for (const char* s : {"A@1::1s", "B@2::1s"})
+        text += std::string(" cState=") + s + "\n!     s        REAL,Up-Up\n -" + v + "  !      s\n!     s        REAL,Dn-Dn\n  " +
+                v + "  !      s\n";
+    return text;
+}
+
+}  // namespace
+
+// The force theorem on that chain: turning the field of sublattice B
+// rigidly by theta changes the band energy by E''(0) theta^2 / 2, and
+// E''(0) = -K_AB(q = 0), the transverse exchange sum between the
+// sublattices (the row sum rule K_BB + K_BA = <[S_y, [S_y, H_B]]> = b m
+// takes out the on-site terms; b = -Delta/2, m = 1 per site).  The oracle
+// (reference/ab_chain_rotation.py) diagonalises the turned chain on 4000
+// points and differentiates E(theta): per bond -1.139 t^2/Delta at Delta =
+// 10|t| and -1.008 t^2/Delta at 40|t| (the superexchange t^2/Delta in the
+// limit; the ferromagnet is unstable).
+TEST_F(FlexPassSteps, GetjeyOnTheTwoSublatticeChainIsTheCurvatureOfTheTurnedBandEnergy) {
+    struct Case {
+        double ratio;  // Delta / |t|
+        double kab;    // -E''(0), Ry per cell
+    };
+    for (const Case c : {Case{10.0, 0.0569309}, Case{40.0, 0.0125945}}) {
+        SCOPED_TRACE("Delta = " + std::to_string(c.ratio) + " |t|");
+        case_name = "ab";
+        write("ab.ini", kAbIni);
+        write("ab.str", kAbStr);
+        write("ab.hop", kAbHop);
+        const double half = c.ratio * 0.25 / 2.0;
+        write("ab.hub", ab_hub(half));
+        write("ab.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+                        " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+        write("ab.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nqdiv(:) = 1 1 1\n nqpnt = 0\n");
+        fs::create_directories(dir / "scr");
+        fs::remove(dir / "jey1");
+        run = std::make_unique<zivazo::RunState>();
+        f = std::make_unique<flexmode::FlexRun>();
+        prepare(*run, "ini+str+hop+hub+ihi+pnt", "getjey+1to1from1");
+        const auto setup = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+        ASSERT_FALSE(setup.stopped) << setup.message << "\n" << setup.printed;
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+        const std::string text = engine::testing::read_file(dir / "jey1");
+        // The blocks of the shell pairs (A, A), (A, B), (B, A), (B, B).
+        std::vector<std::vector<std::complex<double>>> pairs;
+        for (int p = 0; p < 4; ++p) {
+            pairs.push_back(jmat_block(text, "!spn-spn", p));
+            ASSERT_EQ(pairs.back().size(), 9u) << text;
+        }
+        EXPECT_NEAR(pairs[1][0].real(), c.kab, 1e-5 * c.kab);
+        EXPECT_EQ(pairs[1][0], pairs[2][0]);
+        EXPECT_EQ(pairs[1][0], pairs[1][4]);
+        EXPECT_NEAR(-pairs[1][0].real() / 2.0 / (0.0625 / (c.ratio * 0.25)),
+                    c.ratio == 10.0 ? -1.139 : -1.008, 1e-3);
+        // The row sum rule: K_AA + K_AB = b m = -Delta/2.
+        EXPECT_NEAR(pairs[0][0].real() + pairs[1][0].real(), -half, 1e-6 * half);
+    }
 }

@@ -142,7 +142,9 @@ void save_lines(const fs::path& path, const std::vector<std::string>& lines, con
     }
 }
 
-const std::array<double, 3>& q_of(const ExchangeSetup& setup, int iq, const std::string& routine) {
+std::array<double, 3> q_of(const ExchangeSetup& setup, int iq, const std::string& routine) {
+    // q index 0 stands for q = 0.
+    if (iq == 0) return {0.0, 0.0, 0.0};
     if (iq < 1 || at(iq) > setup.qpnt.size())
         engine::stop_in(routine, {"q index " + std::to_string(iq) + " is not in the q-point list."});
     return setup.qpnt[at(iq - 1)];

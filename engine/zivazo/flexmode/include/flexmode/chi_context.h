@@ -10,6 +10,7 @@
 #include "bandmode/ftb_band_step.h"
 #include "bandmode/lmto_optics.h"
 #include "chiq/chi_ovrpar.h"
+#include "chiq/magpar_file.h"
 #include "bandmode/optics_run.h"
 #include "flex/chi_ftbvec.h"
 #include "flex/chi_text_files.h"
@@ -27,6 +28,7 @@
 #include "susceptibility/chi_makchi.h"
 #include "susceptibility/chi_record_files.h"
 #include "susceptibility/chi_sums.h"
+#include "susceptibility/magpar_records.h"
 #include "tetrahedra/fine_in_coarse.h"
 
 #include <memory>
@@ -75,6 +77,13 @@ struct ChiRunContext {
     // tails of the band pass's potential (CHI_OVRPAR).
     int nkap = 1, lmxt = -1;
     chiq::OverlapParameters overlaps;
+    // The exchange tasks on LMTO bands: the magnetic one-centre matrices of
+    // every atom's sphere (the scratch file of unit 41, its kind 3 from the
+    // spin-dependent sphere potential of the pass written at attach_lmto_pass,
+    // kinds 1 and 2 from the local field once the arrays are made) and what
+    // their contraction with the band coefficients needs.
+    std::unique_ptr<chiq::MagparFile> magpar;
+    susceptibility::MagparInput magpar_in;
     // The arrays' sizes for a window of `nbw` bands.
     susceptibility::ChiDims dims(int nbw, int nomgchi) const;
 };
@@ -94,7 +103,9 @@ void attach_band_step(ChiRunContext& c, const FlexRun& f, bandmode::FtbBandStep&
 // The bands and coefficient records of the LMTO band pass the Bands step
 // kept, the carry of its coefficients of every band (heads and tails) and
 // the overlaps of its heads and tails; the pass's potential parameters of
-// the valence panel are made again for them and put back afterwards.
+// the valence panel are made again for them and put back afterwards.  With
+// an exchange task the magnetic-parameter file is made as well and its
+// records of the sphere potential (MAGPAR) written.
 void attach_lmto_pass(ChiRunContext& c, zivazo::RunState& run, const FlexRun& f, const bandmode::LmtoOpticsInput& in,
                       const char* routine);
 
