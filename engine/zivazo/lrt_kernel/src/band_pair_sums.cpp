@@ -6,6 +6,16 @@
 #include <numbers>
 
 namespace lrt_kernel {
+namespace {
+
+// One partner of an occupied state in DELTOS: its label, the two pair
+// weights and the two matrix elements of the perturbation.
+struct PairTerm {
+    int inb;
+    cplx wh, wg, mh, mg;
+};
+
+}  // namespace
 
 void DELTOS(const BandPairSumInput& in) {
     if (in.lrttask == 5) return;
@@ -36,6 +46,11 @@ void DELTOS(const BandPairSumInput& in) {
             std::vector<cplx> dlq_t(static_cast<std::size_t>(nlt * nk * nbs)), dlk_t(dlq_t.size()), dlq_b(dlq_t.size()),
                 dlk_b(dlq_t.size());
             auto basis = [&](int l, int k) { return l <= lb && in.in_basis(l, a, k); };
+            // The pair weights and matrix elements of each occupied state,
+            // with its partners in their order.
+            std::vector<std::vector<PairTerm>> pair_terms(static_cast<std::size_t>(nbs));
+            std::vector<char> terms_kept(static_cast<std::size_t>(nbs), 0);
+            std::vector<int> kept_at(static_cast<std::size_t>(nbs), 0);
             for (int k = 0; k < nk; ++k)
                 for (int m = 1; m <= st.nbfs; ++m)
                     for (int s : sm) {
@@ -46,23 +61,38 @@ void DELTOS(const BandPairSumInput& in) {
                             for (int ml = -l; ml <= l; ++ml) {
                                 const int lm = l * l + l + ml + 1;
                                 cplx qt, kt, qb, kb;
-                                for (int n = st.nbfi; n <= st.nbtop; ++n)
-                                    for (int s2 : sn) {
-                                        const int inb = label(n, s2);
-                                        const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
-                                        const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
-                                        const auto pw = w.pair(m, s, n, s2, dh, dg, sp.factor);
-                                        const cplx mh = in.bbm1(inb, im) -
-                                                        0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im);
-                                        const cplx mg = in.bbm1(im, inb) -
-                                                        0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb);
-                                        qt += pw.wh * in.cfq_t(lm, a, k, spq, inb) * mh;
-                                        kt += pw.wg * std::conj(in.cfk_t(lm, a, k, spk, inb)) * mg;
-                                        if (f) {
-                                            qb += pw.wh * in.cfq_b(lm, a, k, spq, inb) * mh;
-                                            kb += pw.wg * std::conj(in.cfk_b(lm, a, k, spk, inb)) * mg;
+                                const std::size_t slot = static_cast<std::size_t>(im - 1);
+                                if (!terms_kept[slot] || kept_at[slot] != w.changed()) {
+                                    const int reported = w.reported(), changed = w.changed();
+                                    std::vector<PairTerm>& terms = pair_terms[slot];
+                                    terms.clear();
+                                    for (int n = st.nbfi; n <= st.nbtop; ++n)
+                                        for (int s2 : sn) {
+                                            const int inb = label(n, s2);
+                                            const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
+                                            const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
+                                            const auto pw = w.pair(m, s, n, s2, dh, dg, sp.factor);
+                                            const cplx mh = in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) *
+                                                                                   in.bbm2(inb, im);
+                                            const cplx mg = in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) *
+                                                                                   in.bbm2(im, inb);
+                                            terms.push_back({inb, pw.wh, pw.wg, mh, mg});
                                         }
+                                    // The weights of the pairs are the same for every lm and
+                                    // radial function while the checks leave the record as it
+                                    // is; once they move, each pass takes them again, as the
+                                    // record then says, with its warnings.
+                                    terms_kept[slot] = w.reported() == reported && w.changed() == changed;
+                                    kept_at[slot] = changed;
+                                }
+                                for (const PairTerm& t : pair_terms[slot]) {
+                                    qt += t.wh * in.cfq_t(lm, a, k, spq, t.inb) * t.mh;
+                                    kt += t.wg * std::conj(in.cfk_t(lm, a, k, spk, t.inb)) * t.mg;
+                                    if (f) {
+                                        qb += t.wh * in.cfq_b(lm, a, k, spq, t.inb) * t.mh;
+                                        kb += t.wg * std::conj(in.cfk_b(lm, a, k, spk, t.inb)) * t.mg;
                                     }
+                                }
                                 for (int u = 1; u <= st.nbtop; ++u)
                                     for (int s3 : sn) {
                                         const int iu = label(u, s3);
