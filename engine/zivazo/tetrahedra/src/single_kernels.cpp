@@ -117,10 +117,16 @@ private:
     static constexpr std::size_t kEntries = 16;
 
     Entry& entry(const T& y) {
+        // A series asks for its centre some fifty times in a row.
+        if (used_ > 0 && same_value(entries_[last_].y, y)) return entries_[last_];
         for (std::size_t i = 0; i < used_; ++i)
-            if (same_value(entries_[i].y, y)) return entries_[i];
+            if (same_value(entries_[i].y, y)) {
+                last_ = i;
+                return entries_[i];
+            }
         // Full: the oldest value gives way.
         const std::size_t i = used_ < kEntries ? used_++ : (next_++ % kEntries);
+        last_ = i;
         Entry& e = entries_[i];
         e.y = y;
         e.l = log_of_(y);
@@ -131,7 +137,7 @@ private:
 
     const Log& log_of_;
     std::array<Entry, kEntries> entries_;
-    std::size_t used_ = 0, next_ = 0;
+    std::size_t used_ = 0, next_ = 0, last_ = 0;
 };
 
 // The block (scale1 times the third antiderivative's divided difference for
