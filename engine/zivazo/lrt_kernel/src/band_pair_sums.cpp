@@ -51,11 +51,46 @@ void DELTOS(const BandPairSumInput& in) {
             std::vector<std::vector<PairTerm>> pair_terms(static_cast<std::size_t>(nbs));
             std::vector<char> terms_kept(static_cast<std::size_t>(nbs), 0);
             std::vector<int> kept_at(static_cast<std::size_t>(nbs), 0);
-            for (int k = 0; k < nk; ++k)
+            // The coefficients of every partner state at this atom and radial
+            // function, read once (lm, state) for all the occupied states.
+            const std::size_t nc = static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs);
+            std::vector<cplx> cq_t(nc), ck_t(nc), cq_b(nc), ck_b(nc);
+            auto ci = [&](int lm, int ibs) { return static_cast<std::size_t>((lm - 1) + nlt * (ibs - 1)); };
+            // bbm2 of each occupied state with every state of the panel.
+            std::vector<std::vector<cplx>> b2_to(static_cast<std::size_t>(nbs)), b2_from(b2_to.size());
+            for (int k = 0; k < nk; ++k) {
+                if (st.nbfs >= 1 && !sm.empty())
+                    for (int u = 1; u <= st.nbtop; ++u)
+                        for (int s3 : sn) {
+                            const int iu = label(u, s3);
+                            for (int l = 0; l <= lt; ++l) {
+                                const bool f = basis(l, k);
+                                for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
+                                    cq_t[ci(lm, iu)] = in.cfq_t(lm, a, k, spq, iu);
+                                    ck_t[ci(lm, iu)] = in.cfk_t(lm, a, k, spk, iu);
+                                    if (f) {
+                                        cq_b[ci(lm, iu)] = in.cfq_b(lm, a, k, spq, iu);
+                                        ck_b[ci(lm, iu)] = in.cfk_b(lm, a, k, spk, iu);
+                                    }
+                                }
+                            }
+                        }
                 for (int m = 1; m <= st.nbfs; ++m)
                     for (int s : sm) {
                         const int im = label(m, s);
                         const auto diag = w.diagonal(m, s, sp.factor);
+                        std::vector<cplx>& to = b2_to[static_cast<std::size_t>(im - 1)];
+                        std::vector<cplx>& from = b2_from[static_cast<std::size_t>(im - 1)];
+                        if (to.empty()) {
+                            to.resize(static_cast<std::size_t>(nbs));
+                            from.resize(static_cast<std::size_t>(nbs));
+                            for (int u = 1; u <= st.nbtop; ++u)
+                                for (int s3 : sn) {
+                                    const int iu = label(u, s3);
+                                    to[static_cast<std::size_t>(iu - 1)] = in.bbm2(iu, im);
+                                    from[static_cast<std::size_t>(iu - 1)] = in.bbm2(im, iu);
+                                }
+                        }
                         for (int l = 0; l <= lt; ++l) {
                             const bool f = basis(l, k);
                             for (int ml = -l; ml <= l; ++ml) {
@@ -86,21 +121,25 @@ void DELTOS(const BandPairSumInput& in) {
                                     kept_at[slot] = changed;
                                 }
                                 for (const PairTerm& t : pair_terms[slot]) {
-                                    qt += t.wh * in.cfq_t(lm, a, k, spq, t.inb) * t.mh;
-                                    kt += t.wg * std::conj(in.cfk_t(lm, a, k, spk, t.inb)) * t.mg;
+                                    const std::size_t c = ci(lm, t.inb);
+                                    qt += t.wh * cq_t[c] * t.mh;
+                                    kt += t.wg * std::conj(ck_t[c]) * t.mg;
                                     if (f) {
-                                        qb += t.wh * in.cfq_b(lm, a, k, spq, t.inb) * t.mh;
-                                        kb += t.wg * std::conj(in.cfk_b(lm, a, k, spk, t.inb)) * t.mg;
+                                        qb += t.wh * cq_b[c] * t.mh;
+                                        kb += t.wg * std::conj(ck_b[c]) * t.mg;
                                     }
                                 }
                                 for (int u = 1; u <= st.nbtop; ++u)
                                     for (int s3 : sn) {
                                         const int iu = label(u, s3);
-                                        qt -= diag.wh * 0.5 * in.cfq_t(lm, a, k, spq, iu) * in.bbm2(iu, im);
-                                        kt += diag.wg * 0.5 * std::conj(in.cfk_t(lm, a, k, spk, iu)) * in.bbm2(im, iu);
+                                        const std::size_t c = ci(lm, iu);
+                                        const cplx b2t = to[static_cast<std::size_t>(iu - 1)];
+                                        const cplx b2f = from[static_cast<std::size_t>(iu - 1)];
+                                        qt -= diag.wh * 0.5 * cq_t[c] * b2t;
+                                        kt += diag.wg * 0.5 * std::conj(ck_t[c]) * b2f;
                                         if (f) {
-                                            qb -= diag.wh * 0.5 * in.cfq_b(lm, a, k, spq, iu) * in.bbm2(iu, im);
-                                            kb += diag.wg * 0.5 * std::conj(in.cfk_b(lm, a, k, spk, iu)) * in.bbm2(im, iu);
+                                            qb -= diag.wh * 0.5 * cq_b[c] * b2t;
+                                            kb += diag.wg * 0.5 * std::conj(ck_b[c]) * b2f;
                                         }
                                     }
                                 if (phonon) {
@@ -115,6 +154,7 @@ void DELTOS(const BandPairSumInput& in) {
                             }
                         }
                     }
+            }
             for (int k1 = 0; k1 < nk; ++k1)
                 for (int k2 = 0; k2 < nk; ++k2)
                     for (int s : sm)
