@@ -249,6 +249,18 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             if (in.norbs == 2 || s == spk) sn.push_back(s);
         }
         const auto len = uz(std::max(ng + 1, 0));
+        // The plane-wave coefficients of every partner state, read once for
+        // all the occupied states.
+        std::vector<cplx> wb(len * uz(ns * st.nbtop)), wa(wb.size());
+        if (st.nbfs >= 1 && !sm.empty())
+            for (int u = 1; u <= st.nbtop; ++u)
+                for (int s3 : sn) {
+                    const int iu = label(u, s3);
+                    for (int j = 0; j <= ng; ++j) {
+                        wb[uz(j) + len * uz(iu - 1)] = in.pwk_b(j, spq, iu);
+                        wa[uz(j) + len * uz(iu - 1)] = in.pwk_a(j, spk, iu);
+                    }
+                }
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
@@ -261,9 +273,11 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         const auto pw = w.pair(m, s, nn, s2, dh, dg, sp.factor);
                         const cplx mh = pw.wh * (in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im));
                         const cplx mg = pw.wg * (in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb));
+                        const cplx* b = wb.data() + len * uz(inb - 1);
+                        const cplx* a = wa.data() + len * uz(inb - 1);
                         for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] += mh * in.pwk_b(j, spq, inb);
-                            dpk[uz(j)] += mg * std::conj(in.pwk_a(j, spk, inb));
+                            dpq[uz(j)] += mh * b[j];
+                            dpk[uz(j)] += mg * std::conj(a[j]);
                         }
                         if (keyt)
                             for (const Orbital& o : orbitals) {
@@ -276,9 +290,11 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     for (int s3 : sn) {
                         const int iu = label(u, s3);
                         const cplx oh = 0.5 * diag.wh * in.bbm2(iu, im), og = 0.5 * diag.wg * in.bbm2(im, iu);
+                        const cplx* b = wb.data() + len * uz(iu - 1);
+                        const cplx* a = wa.data() + len * uz(iu - 1);
                         for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] -= oh * in.pwk_b(j, spq, iu);
-                            dpk[uz(j)] += og * std::conj(in.pwk_a(j, spk, iu));
+                            dpq[uz(j)] -= oh * b[j];
+                            dpk[uz(j)] += og * std::conj(a[j]);
                         }
                         if (keyt)
                             for (const Orbital& o : orbitals) {
