@@ -51,14 +51,20 @@ void DELTOS(const BandPairSumInput& in) {
             std::vector<std::vector<PairTerm>> pair_terms(static_cast<std::size_t>(nbs));
             std::vector<char> terms_kept(static_cast<std::size_t>(nbs), 0);
             std::vector<int> kept_at(static_cast<std::size_t>(nbs), 0);
-            // The coefficients of every partner state at this atom and radial
-            // function, read once (lm, state) for all the occupied states.
-            const std::size_t nc = static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs);
+            // The coefficients of every state at this atom, read once per (lm,
+            // state, radial function) for all the sums below: the states of
+            // the occupied bands are among the partners (their spins are the
+            // partners' spins), and the basis coefficients are only used
+            // where the basis holds l.
+            const std::size_t nc = static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs) * static_cast<std::size_t>(nk);
             std::vector<cplx> cq_t(nc), ck_t(nc), cq_b(nc), ck_b(nc);
-            auto ci = [&](int lm, int ibs) { return static_cast<std::size_t>((lm - 1) + nlt * (ibs - 1)); };
+            int kc = 0;  // the radial function of the reads below
+            auto cik = [&](int lm, int ibs, int k) { return static_cast<std::size_t>((lm - 1) + nlt * ((ibs - 1) + nbs * k)); };
+            auto ci = [&](int lm, int ibs) { return cik(lm, ibs, kc); };
             // bbm2 of each occupied state with every state of the panel.
             std::vector<std::vector<cplx>> b2_to(static_cast<std::size_t>(nbs)), b2_from(b2_to.size());
             for (int k = 0; k < nk; ++k) {
+                kc = k;
                 if (st.nbfs >= 1 && !sm.empty())
                     for (int u = 1; u <= st.nbtop; ++u)
                         for (int s3 : sn) {
@@ -155,6 +161,7 @@ void DELTOS(const BandPairSumInput& in) {
                         }
                     }
             }
+            const bool read = sm == sn && st.nbfs <= st.nbtop;  // the occupied states among those read
             for (int k1 = 0; k1 < nk; ++k1)
                 for (int k2 = 0; k2 < nk; ++k2)
                     for (int s : sm)
@@ -164,13 +171,17 @@ void DELTOS(const BandPairSumInput& in) {
                                 const bool f1 = basis(l1, k1);
                                 for (int m1 = -l1; m1 <= l1; ++m1) {
                                     const int lm1 = l1 * l1 + l1 + m1 + 1;
-                                    const cplx kB = in.cfk_b(lm1, a, k1, spk, ib), kT = in.cfk_t(lm1, a, k1, spk, ib);
+                                    const std::size_t c1 = cik(lm1, ib, k1);
+                                    const cplx kB = read ? ck_b[c1] : in.cfk_b(lm1, a, k1, spk, ib);
+                                    const cplx kT = read ? ck_t[c1] : in.cfk_t(lm1, a, k1, spk, ib);
                                     const cplx dkB = dlk_b[at(lm1, k1, ib)], dkT = dlk_t[at(lm1, k1, ib)];
                                     for (int l2 = 0; l2 <= lt; ++l2) {
                                         const bool f2 = basis(l2, k2);
                                         for (int m2 = -l2; m2 <= l2; ++m2) {
                                             const int lm2 = l2 * l2 + l2 + m2 + 1;
-                                            const cplx qB = in.cfq_b(lm2, a, k2, spq, ib), qT = in.cfq_t(lm2, a, k2, spq, ib);
+                                            const std::size_t c2 = cik(lm2, ib, k2);
+                                            const cplx qB = read ? cq_b[c2] : in.cfq_b(lm2, a, k2, spq, ib);
+                                            const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
                                             const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
                                             const std::size_t e = ocr.index(lm1 - 1, lm2 - 1, a, k1, k2);
                                             if (f1 && f2) ocr.b[kBB][e] += std::conj(kB) * dqB - dkB * qB;
