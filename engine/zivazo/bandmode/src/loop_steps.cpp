@@ -428,6 +428,7 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.mesh = &state->arrays.mesh;
     in.plane_waves = &d.plw;
     in.spheres = &state->arrays.spheres;
+    in.step_product = state->arrays.full_pot.completion.step_product;
     in.gaunt = &d.gaunt.GAUNT;
     for (const auto& s : d.ini.sorts) in.sort_names.push_back(s.name);
     in.znuc = state->arrays.moment_inputs.ZNUC;

@@ -229,7 +229,7 @@ void ResponseWork::potential(int) {
     d.start.mode = mode_;
     d.lrwf = in_.radpot;
     d.delrad = in_.delrad;
-    d.step = {in_.plane_waves, in_.spheres, nullptr, 1};
+    d.step = {in_.plane_waves, in_.spheres, nullptr, 1, in_.step_product.get()};
     d.report.sort_name = in_.sort_names;
     d.letter = [](int) { return 'v'; };
     lrt_chi::LRT_DELPOT(d, open_files(), delpot_);

@@ -25,16 +25,7 @@ SphereCoefficients::SphereCoefficients(int nlm, int natom, int nkap, int nchanne
     data_.assign(uz(nlm) * uz(natom) * uz(nkap) * uz(nchannel) * uz(njb), cplx{});
 }
 
-std::size_t SphereCoefficients::at(int lm, int atom, int kappa, int channel, int jb) const {
-    const std::array<int, 5> i{lm, atom, kappa, channel, jb};
-    std::size_t off = 0;
-    for (int d = 4; d >= 0; --d) {
-        const auto k = static_cast<std::size_t>(d);
-        if (i[k] < 1 || i[k] > dims_[k]) throw std::out_of_range("sphere coefficients: index outside the array");
-        off = off * uz(dims_[k]) + uz(i[k] - 1);
-    }
-    return off;
-}
+void SphereCoefficients::out_of_range() { throw std::out_of_range("sphere coefficients: index outside the array"); }
 
 ImageOperation image_operation(const numkernels::SpaceGroup& group, const harmonics::RotationData& rotations, int g) {
     if (g < 1 || g > group.NGRP) throw std::out_of_range("image_operation: no such group element");

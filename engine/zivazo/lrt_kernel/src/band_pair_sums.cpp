@@ -6,6 +6,16 @@
 #include <numbers>
 
 namespace lrt_kernel {
+namespace {
+
+// One partner of an occupied state in DELTOS: its label, the two pair
+// weights and the two matrix elements of the perturbation.
+struct PairTerm {
+    int inb;
+    cplx wh, wg, mh, mg;
+};
+
+}  // namespace
 
 void DELTOS(const BandPairSumInput& in) {
     if (in.lrttask == 5) return;
@@ -36,41 +46,106 @@ void DELTOS(const BandPairSumInput& in) {
             std::vector<cplx> dlq_t(static_cast<std::size_t>(nlt * nk * nbs)), dlk_t(dlq_t.size()), dlq_b(dlq_t.size()),
                 dlk_b(dlq_t.size());
             auto basis = [&](int l, int k) { return l <= lb && in.in_basis(l, a, k); };
-            for (int k = 0; k < nk; ++k)
+            // The pair weights and matrix elements of each occupied state,
+            // with its partners in their order.
+            std::vector<std::vector<PairTerm>> pair_terms(static_cast<std::size_t>(nbs));
+            std::vector<char> terms_kept(static_cast<std::size_t>(nbs), 0);
+            std::vector<int> kept_at(static_cast<std::size_t>(nbs), 0);
+            // The coefficients of every state at this atom, read once per (lm,
+            // state, radial function) for all the sums below: the states of
+            // the occupied bands are among the partners (their spins are the
+            // partners' spins), and the basis coefficients are only used
+            // where the basis holds l.
+            const std::size_t nc = static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs) * static_cast<std::size_t>(nk);
+            std::vector<cplx> cq_t(nc), ck_t(nc), cq_b(nc), ck_b(nc);
+            int kc = 0;  // the radial function of the reads below
+            auto cik = [&](int lm, int ibs, int k) { return static_cast<std::size_t>((lm - 1) + nlt * ((ibs - 1) + nbs * k)); };
+            auto ci = [&](int lm, int ibs) { return cik(lm, ibs, kc); };
+            // bbm2 of each occupied state with every state of the panel.
+            std::vector<std::vector<cplx>> b2_to(static_cast<std::size_t>(nbs)), b2_from(b2_to.size());
+            for (int k = 0; k < nk; ++k) {
+                kc = k;
+                if (st.nbfs >= 1 && !sm.empty())
+                    for (int u = 1; u <= st.nbtop; ++u)
+                        for (int s3 : sn) {
+                            const int iu = label(u, s3);
+                            for (int l = 0; l <= lt; ++l) {
+                                const bool f = basis(l, k);
+                                for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
+                                    cq_t[ci(lm, iu)] = in.cfq_t(lm, a, k, spq, iu);
+                                    ck_t[ci(lm, iu)] = in.cfk_t(lm, a, k, spk, iu);
+                                    if (f) {
+                                        cq_b[ci(lm, iu)] = in.cfq_b(lm, a, k, spq, iu);
+                                        ck_b[ci(lm, iu)] = in.cfk_b(lm, a, k, spk, iu);
+                                    }
+                                }
+                            }
+                        }
                 for (int m = 1; m <= st.nbfs; ++m)
                     for (int s : sm) {
                         const int im = label(m, s);
                         const auto diag = w.diagonal(m, s, sp.factor);
+                        std::vector<cplx>& to = b2_to[static_cast<std::size_t>(im - 1)];
+                        std::vector<cplx>& from = b2_from[static_cast<std::size_t>(im - 1)];
+                        if (to.empty()) {
+                            to.resize(static_cast<std::size_t>(nbs));
+                            from.resize(static_cast<std::size_t>(nbs));
+                            for (int u = 1; u <= st.nbtop; ++u)
+                                for (int s3 : sn) {
+                                    const int iu = label(u, s3);
+                                    to[static_cast<std::size_t>(iu - 1)] = in.bbm2(iu, im);
+                                    from[static_cast<std::size_t>(iu - 1)] = in.bbm2(im, iu);
+                                }
+                        }
                         for (int l = 0; l <= lt; ++l) {
                             const bool f = basis(l, k);
                             for (int ml = -l; ml <= l; ++ml) {
                                 const int lm = l * l + l + ml + 1;
                                 cplx qt, kt, qb, kb;
-                                for (int n = st.nbfi; n <= st.nbtop; ++n)
-                                    for (int s2 : sn) {
-                                        const int inb = label(n, s2);
-                                        const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
-                                        const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
-                                        const auto pw = w.pair(m, s, n, s2, dh, dg, sp.factor);
-                                        const cplx mh = in.bbm1(inb, im) -
-                                                        0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im);
-                                        const cplx mg = in.bbm1(im, inb) -
-                                                        0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb);
-                                        qt += pw.wh * in.cfq_t(lm, a, k, spq, inb) * mh;
-                                        kt += pw.wg * std::conj(in.cfk_t(lm, a, k, spk, inb)) * mg;
-                                        if (f) {
-                                            qb += pw.wh * in.cfq_b(lm, a, k, spq, inb) * mh;
-                                            kb += pw.wg * std::conj(in.cfk_b(lm, a, k, spk, inb)) * mg;
+                                const std::size_t slot = static_cast<std::size_t>(im - 1);
+                                if (!terms_kept[slot] || kept_at[slot] != w.changed()) {
+                                    const int reported = w.reported(), changed = w.changed();
+                                    std::vector<PairTerm>& terms = pair_terms[slot];
+                                    terms.clear();
+                                    for (int n = st.nbfi; n <= st.nbtop; ++n)
+                                        for (int s2 : sn) {
+                                            const int inb = label(n, s2);
+                                            const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
+                                            const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
+                                            const auto pw = w.pair(m, s, n, s2, dh, dg, sp.factor);
+                                            const cplx mh = in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) *
+                                                                                   in.bbm2(inb, im);
+                                            const cplx mg = in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) *
+                                                                                   in.bbm2(im, inb);
+                                            terms.push_back({inb, pw.wh, pw.wg, mh, mg});
                                         }
+                                    // The weights of the pairs are the same for every lm and
+                                    // radial function while the checks leave the record as it
+                                    // is; once they move, each pass takes them again, as the
+                                    // record then says, with its warnings.
+                                    terms_kept[slot] = w.reported() == reported && w.changed() == changed;
+                                    kept_at[slot] = changed;
+                                }
+                                for (const PairTerm& t : pair_terms[slot]) {
+                                    const std::size_t c = ci(lm, t.inb);
+                                    qt += t.wh * cq_t[c] * t.mh;
+                                    kt += t.wg * std::conj(ck_t[c]) * t.mg;
+                                    if (f) {
+                                        qb += t.wh * cq_b[c] * t.mh;
+                                        kb += t.wg * std::conj(ck_b[c]) * t.mg;
                                     }
+                                }
                                 for (int u = 1; u <= st.nbtop; ++u)
                                     for (int s3 : sn) {
                                         const int iu = label(u, s3);
-                                        qt -= diag.wh * 0.5 * in.cfq_t(lm, a, k, spq, iu) * in.bbm2(iu, im);
-                                        kt += diag.wg * 0.5 * std::conj(in.cfk_t(lm, a, k, spk, iu)) * in.bbm2(im, iu);
+                                        const std::size_t c = ci(lm, iu);
+                                        const cplx b2t = to[static_cast<std::size_t>(iu - 1)];
+                                        const cplx b2f = from[static_cast<std::size_t>(iu - 1)];
+                                        qt -= diag.wh * 0.5 * cq_t[c] * b2t;
+                                        kt += diag.wg * 0.5 * std::conj(ck_t[c]) * b2f;
                                         if (f) {
-                                            qb -= diag.wh * 0.5 * in.cfq_b(lm, a, k, spq, iu) * in.bbm2(iu, im);
-                                            kb += diag.wg * 0.5 * std::conj(in.cfk_b(lm, a, k, spk, iu)) * in.bbm2(im, iu);
+                                            qb -= diag.wh * 0.5 * cq_b[c] * b2t;
+                                            kb += diag.wg * 0.5 * std::conj(ck_b[c]) * b2f;
                                         }
                                     }
                                 if (phonon) {
@@ -85,6 +160,8 @@ void DELTOS(const BandPairSumInput& in) {
                             }
                         }
                     }
+            }
+            const bool read = sm == sn && st.nbfs <= st.nbtop;  // the occupied states among those read
             for (int k1 = 0; k1 < nk; ++k1)
                 for (int k2 = 0; k2 < nk; ++k2)
                     for (int s : sm)
@@ -94,13 +171,17 @@ void DELTOS(const BandPairSumInput& in) {
                                 const bool f1 = basis(l1, k1);
                                 for (int m1 = -l1; m1 <= l1; ++m1) {
                                     const int lm1 = l1 * l1 + l1 + m1 + 1;
-                                    const cplx kB = in.cfk_b(lm1, a, k1, spk, ib), kT = in.cfk_t(lm1, a, k1, spk, ib);
+                                    const std::size_t c1 = cik(lm1, ib, k1);
+                                    const cplx kB = read ? ck_b[c1] : in.cfk_b(lm1, a, k1, spk, ib);
+                                    const cplx kT = read ? ck_t[c1] : in.cfk_t(lm1, a, k1, spk, ib);
                                     const cplx dkB = dlk_b[at(lm1, k1, ib)], dkT = dlk_t[at(lm1, k1, ib)];
                                     for (int l2 = 0; l2 <= lt; ++l2) {
                                         const bool f2 = basis(l2, k2);
                                         for (int m2 = -l2; m2 <= l2; ++m2) {
                                             const int lm2 = l2 * l2 + l2 + m2 + 1;
-                                            const cplx qB = in.cfq_b(lm2, a, k2, spq, ib), qT = in.cfq_t(lm2, a, k2, spq, ib);
+                                            const std::size_t c2 = cik(lm2, ib, k2);
+                                            const cplx qB = read ? cq_b[c2] : in.cfq_b(lm2, a, k2, spq, ib);
+                                            const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
                                             const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
                                             const std::size_t e = ocr.index(lm1 - 1, lm2 - 1, a, k1, k2);
                                             if (f1 && f2) ocr.b[kBB][e] += std::conj(kB) * dqB - dkB * qB;
@@ -179,6 +260,18 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             if (in.norbs == 2 || s == spk) sn.push_back(s);
         }
         const auto len = uz(std::max(ng + 1, 0));
+        // The plane-wave coefficients of every partner state, read once for
+        // all the occupied states.
+        std::vector<cplx> wb(len * uz(ns * st.nbtop)), wa(wb.size());
+        if (st.nbfs >= 1 && !sm.empty())
+            for (int u = 1; u <= st.nbtop; ++u)
+                for (int s3 : sn) {
+                    const int iu = label(u, s3);
+                    for (int j = 0; j <= ng; ++j) {
+                        wb[uz(j) + len * uz(iu - 1)] = in.pwk_b(j, spq, iu);
+                        wa[uz(j) + len * uz(iu - 1)] = in.pwk_a(j, spk, iu);
+                    }
+                }
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
@@ -191,9 +284,11 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         const auto pw = w.pair(m, s, nn, s2, dh, dg, sp.factor);
                         const cplx mh = pw.wh * (in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im));
                         const cplx mg = pw.wg * (in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb));
+                        const cplx* b = wb.data() + len * uz(inb - 1);
+                        const cplx* a = wa.data() + len * uz(inb - 1);
                         for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] += mh * in.pwk_b(j, spq, inb);
-                            dpk[uz(j)] += mg * std::conj(in.pwk_a(j, spk, inb));
+                            dpq[uz(j)] += mh * b[j];
+                            dpk[uz(j)] += mg * std::conj(a[j]);
                         }
                         if (keyt)
                             for (const Orbital& o : orbitals) {
@@ -206,9 +301,11 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     for (int s3 : sn) {
                         const int iu = label(u, s3);
                         const cplx oh = 0.5 * diag.wh * in.bbm2(iu, im), og = 0.5 * diag.wg * in.bbm2(im, iu);
+                        const cplx* b = wb.data() + len * uz(iu - 1);
+                        const cplx* a = wa.data() + len * uz(iu - 1);
                         for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] -= oh * in.pwk_b(j, spq, iu);
-                            dpk[uz(j)] += og * std::conj(in.pwk_a(j, spk, iu));
+                            dpq[uz(j)] -= oh * b[j];
+                            dpk[uz(j)] += og * std::conj(a[j]);
                         }
                         if (keyt)
                             for (const Orbital& o : orbitals) {

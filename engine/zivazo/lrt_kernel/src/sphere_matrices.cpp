@@ -10,11 +10,14 @@ namespace {
 
 std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
+[[noreturn]] void block_too_small() {
+    throw std::out_of_range("LRT_DELVEC: one-centre block smaller than the coefficients");
+}
+
 // Element (i, j) of a one-centre block at (atom, kappa, kappa').
-cplx block(lrt_setup::WorkArray& w, int i, int j, int a, int k, int kp) {
+inline cplx block(lrt_setup::WorkArray& w, int i, int j, int a, int k, int kp) {
     const auto& e = w.extents;
-    if (i < 1 || i > e[0] || j < 1 || j > e[1] || a > e[2] || k > e[3] || kp > e[4])
-        throw std::out_of_range("LRT_DELVEC: one-centre block smaller than the coefficients");
+    if (i < 1 || i > e[0] || j < 1 || j > e[1] || a > e[2] || k > e[3] || kp > e[4]) block_too_small();
     return w.v[uz((i - 1) + e[0] * ((j - 1) + e[1] * ((a - 1) + e[2] * ((k - 1) + e[3] * (kp - 1)))))];
 }
 
@@ -58,14 +61,21 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
     auto hamiltonian_pair = [&](int n, int np) {
         return matrix_tasks || (ipan == 1 && ((n <= w2 && np >= w1) || (n >= w1 && np <= w2)));
     };
-    // Bit 0 of the basis code, never set above the atom's basis moments.
-    auto in_basis = [&](int l, int a, int k) {
-        return l <= lim.lmaxb[uz(a - 1)] && (in.basis_code(l, a, k, ipan) & 1) != 0;
-    };
     lrt_setup::ResponseArrays& r = *in.records;
     const int nkap = lim.nkap;
-    int nlm_max = 0;
-    for (int a = 1; a <= natom; ++a) nlm_max = std::max(nlm_max, (lim.lmaxt[uz(a - 1)] + 1) * (lim.lmaxt[uz(a - 1)] + 1));
+    int nlm_max = 0, lmax = 0;
+    for (int a = 1; a <= natom; ++a) {
+        nlm_max = std::max(nlm_max, (lim.lmaxt[uz(a - 1)] + 1) * (lim.lmaxt[uz(a - 1)] + 1));
+        lmax = std::max(lmax, lim.lmaxt[uz(a - 1)]);
+    }
+    // Bit 0 of the basis code, never set above the atom's basis moments;
+    // read once for each (l, atom, kappa) the sums below visit.
+    std::vector<signed char> basis(uz(lmax + 1) * uz(natom) * uz(nkap), -1);
+    auto in_basis = [&](int l, int a, int k) {
+        signed char& b = basis[uz(l) + uz(lmax + 1) * (uz(a - 1) + uz(natom) * uz(k - 1))];
+        if (b < 0) b = l <= lim.lmaxb[uz(a - 1)] && (in.basis_code(l, a, k, ipan) & 1) != 0;
+        return b != 0;
+    };
     std::vector<cplx> d(uz(4) * uz(nlm_max) * uz(natom) * uz(nkap));
     auto dat = [&](int x, int lm, int a, int k) -> cplx& {
         return d[uz(x) + 4 * (uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)))];

@@ -1,6 +1,7 @@
 #include "lrt_scf/step_potential.h"
 
 #include "engine/run_stop.h"
+#include "potential/step_product.h"
 
 #include <algorithm>
 #include <string>
@@ -48,18 +49,26 @@ void LRT_STEPPOT(int ipol, int iatom, const lattice::Vec3& q, const ResponseGeom
                  const FirstOrderFields& f, density::PlaneWaveField& dvstp) {
     const scfsetup::PlaneWaves& pw = *in.pw;
     const std::span<const lattice::Vec3> g2(pw.G2PLW.data(), static_cast<std::size_t>(std::max(pw.NG2PLW + 1, 0)));
-    const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(*in.spheres, g2);
     if (geo.norbs <= 0 || geo.nspin <= 0 || geo.nplw() < 0) return;
     if (pw.NPLW != geo.nplw())
         engine::stop_in("LRT_STEPPOT", {"The plane-wave set has " + std::to_string(pw.NPLW + 1) + " waves, the potential " +
                                         std::to_string(geo.nplw() + 1) + "."});
     const std::size_t np = static_cast<std::size_t>(geo.nplw() + 1);
-    for (int o = 0; o < geo.norbs; ++o) {
-        for (int s = 0; s < geo.nspin; ++s)
-            for (std::size_t i = 0; i < np; ++i) dvstp(static_cast<int>(i), s, o) = 0.0;
-        for (int s = 0; s < geo.nspin; ++s)
-            difference_convolution(pw, th, std::span<const cplx>(&f.v_pw(0, s, o), np), std::span<cplx>(&dvstp(0, s, o), np),
-                                   1.0, "LRT_STEPPOT");
+    const potential::StepProduct* table = in.step_product ? &in.step_product->table_for(pw, *in.spheres) : nullptr;
+    if (table && table->waves() == np) {
+        for (int o = 0; o < geo.norbs; ++o)
+            for (int s = 0; s < geo.nspin; ++s)
+                table->apply(std::span<const cplx>(&f.v_pw(0, s, o), np), 1, std::span<cplx>(&dvstp(0, s, o), np));
+        in.step_product->account();
+    } else {
+        const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(*in.spheres, g2);
+        for (int o = 0; o < geo.norbs; ++o) {
+            for (int s = 0; s < geo.nspin; ++s)
+                for (std::size_t i = 0; i < np; ++i) dvstp(static_cast<int>(i), s, o) = 0.0;
+            for (int s = 0; s < geo.nspin; ++s)
+                difference_convolution(pw, th, std::span<const cplx>(&f.v_pw(0, s, o), np),
+                                       std::span<cplx>(&dvstp(0, s, o), np), 1.0, "LRT_STEPPOT");
+        }
     }
     if (in.lrtmode == 2 || geo.scheme != kPhonons) return;
     if (!in.v0) engine::stop_in("LRT_STEPPOT", {"The phonon term needs the ground-state interstitial potential."});

@@ -8,6 +8,7 @@
 #include "response_cell.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "potential/step_product.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +31,32 @@ scfsetup::SphereSet spheres(const ResponseGeometry& geo) {
     return s;
 }
 
+// Both ways of taking the product, the plain pair sums and the run's
+// step-function table, against the step function's own Fourier integral.
 TEST(StepPotential, ProductPicksTheStepFunctionAtTheWaveDifference) {
     Cell c = make_cell(1.5, 1, 2, 2.0, 60, 0.1);
     const scfsetup::PlaneWaves pw = testing::integer_waves(c.geo);
     const scfsetup::SphereSet sph = spheres(c.geo);
-    const StepInputs in{&pw, &sph, nullptr, 1};
-    const int h = 5;
-    c.f.v_pw(h, 1, 0) = cplx(0.5, -2.0);
-    density::PlaneWaveField out;
-    out.allocate(c.geo.nplw(), 2, 1);
-    out(3, 0, 0) = 99.0;  // overwritten
-    LRT_STEPPOT(0, 0, {0.1, 0.0, 0.2}, c.geo, in, c.f, out);
-    const lattice::Vec3& Gh = c.geo.gplw[static_cast<std::size_t>(h)];
-    for (int i = 0; i <= c.geo.nplw(); ++i) {
-        const lattice::Vec3& Gi = c.geo.gplw[static_cast<std::size_t>(i)];
-        const cplx th = scfsetup::LIB_PHASES(sph, {Gh[0] - Gi[0], Gh[1] - Gi[1], Gh[2] - Gi[2]});
-        EXPECT_LT(std::abs(out(i, 1, 0) - th * cplx(0.5, -2.0)), 1e-12) << i;
-        EXPECT_EQ(out(i, 0, 0), cplx{}) << i;
+    potential::StepProductCache cache;
+    for (potential::StepProductCache* table : {static_cast<potential::StepProductCache*>(nullptr), &cache}) {
+        SCOPED_TRACE(table ? "the run's table" : "pair sums");
+        const StepInputs in{&pw, &sph, nullptr, 1, table};
+        const int h = 5;
+        c.f.v_pw(h, 1, 0) = cplx(0.5, -2.0);
+        density::PlaneWaveField out;
+        out.allocate(c.geo.nplw(), 2, 1);
+        out(3, 0, 0) = 99.0;  // overwritten
+        LRT_STEPPOT(0, 0, {0.1, 0.0, 0.2}, c.geo, in, c.f, out);
+        const lattice::Vec3& Gh = c.geo.gplw[static_cast<std::size_t>(h)];
+        for (int i = 0; i <= c.geo.nplw(); ++i) {
+            const lattice::Vec3& Gi = c.geo.gplw[static_cast<std::size_t>(i)];
+            const cplx th = scfsetup::LIB_PHASES(sph, {Gh[0] - Gi[0], Gh[1] - Gi[1], Gh[2] - Gi[2]});
+            EXPECT_LT(std::abs(out(i, 1, 0) - th * cplx(0.5, -2.0)), 1e-12) << i;
+            EXPECT_EQ(out(i, 0, 0), cplx{}) << i;
+        }
     }
+    EXPECT_EQ(cache.builds(), 1);
+    EXPECT_EQ(cache.table_for(pw, sph).waves(), static_cast<std::size_t>(c.geo.nplw() + 1));  // the table was used
 }
 
 TEST(StepPotential, ZeroDifferenceOnlyTableIsTheIdentity) {

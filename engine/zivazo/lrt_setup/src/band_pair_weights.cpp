@@ -56,11 +56,13 @@ BandPairWeights::Weights BandPairWeights::pair(int m, int s, int n, int sn, doub
         if (std::fabs(dh) <= 1e-10) {
             if (std::fabs(wocc(a, 1)) >= 1e-10) report();
             wocc(a, 1) = 0.0;
+            ++changed_;
             dh = 1.0;
         }
         if (std::fabs(dg) <= 1e-10) {
             if (std::fabs(wocc(a, 2)) >= 1e-10) report();
             wocc(a, 2) = 0.0;
+            ++changed_;
             dg = 1.0;
         }
         h = wocc(a, 1) / dh;
@@ -76,11 +78,13 @@ BandPairWeights::Weights BandPairWeights::pair(int m, int s, int n, int sn, doub
         if (std::fabs(dh) <= 1e-10) {
             if (std::fabs(W - wocc(b, 2)) >= 1e-10) report();
             wocc(b, 2) = W;
+            ++changed_;
             dh = 1.0;
         }
         if (std::fabs(dg) <= 1e-10) {
             if (std::fabs(W - wocc(b, 1)) >= 1e-10) report();
             wocc(b, 1) = W;
+            ++changed_;
             dg = 1.0;
         }
         h = (W - wocc(b, 2)) / dh;

@@ -4,23 +4,6 @@
 
 namespace numkernels {
 
-int PlaneWaveBox::difference(int i, int j) const {
-    return number(kvec[3 * i] - kvec[3 * j], kvec[3 * i + 1] - kvec[3 * j + 1], kvec[3 * i + 2] - kvec[3 * j + 2]);
-}
-
-int PlaneWaveBox::number(long d1, long d2, long d3) const {
-    const long n1 = hi[0] - lo[0] + 1;
-    const long n2 = hi[1] - lo[1] + 1;
-    const long n3 = hi[2] - lo[2] + 1;
-    // A vector outside the box is not in the list: tested coordinate by
-    // coordinate, since one that leaves the box along one axis would land
-    // on another point of the box through the linear index alone.
-    if (d1 < lo[0] || d1 > hi[0] || d2 < lo[1] || d2 > hi[1] || d3 < lo[2] || d3 > hi[2]) return -1;
-    const long p = (d1 - lo[0]) + (d2 - lo[1]) * n1 + (d3 - lo[2]) * n1 * n2;
-    if (p < 0 || p >= n1 * n2 * n3 || p >= static_cast<long>(indg.size())) return -1;
-    return indg[static_cast<std::size_t>(p)] >= 0 ? indg[static_cast<std::size_t>(p)] : -1;
-}
-
 namespace {
 void check_number(int n, std::size_t size) {
     if (static_cast<std::size_t>(n) >= size)

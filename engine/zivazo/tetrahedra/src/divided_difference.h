@@ -47,23 +47,47 @@ T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const 
         for (int m = kTerms; m >= 0; --m) sum += coef(c, static_cast<int>(level) + m) * h[m];
         return sum;
     };
-    std::array<std::array<T, 5>, N> exact{};
-    for (std::size_t k = 0; k < N; ++k) exact[k] = (k > 0 && nodes[k] == nodes[k - 1]) ? exact[k - 1] : taylor(nodes[k]);
-    std::array<T, N> t{};
-    for (std::size_t k = 0; k < N; ++k) t[k] = exact[k][0];
-    for (std::size_t level = 1; level < N; ++level)
+    // Which rule gives each entry of the table (level, first node), and
+    // which entries the top one needs: a crowded group taken from its series
+    // needs none of the lower entries under it, so they are not made.
+    enum class Rule : unsigned char { kExact, kSeries, kQuotient };
+    std::array<std::array<Rule, N>, N> rule{};
+    std::array<std::array<bool, N>, N> needed{};
+    needed[N - 1][0] = true;
+    for (std::size_t level = N - 1; level >= 1; --level)
         for (std::size_t k = 0; k + level < N; ++k) {
+            if (!needed[level][k]) continue;
             double spread = 0.0, nearest = distance(nodes[k]);
             for (std::size_t i = k + 1; i <= k + level; ++i) {
                 spread = std::max(spread, magnitude_of(nodes[i] - nodes[k]));
                 nearest = std::min(nearest, distance(nodes[i]));
             }
-            if (spread == 0.0)
-                t[k] = exact[k][level];
-            else if (spread <= 0.2 * nearest)
-                t[k] = series(k, level);
-            else
-                t[k] = (t[k + 1] - t[k]) / (nodes[k + level] - nodes[k]);
+            if (spread == 0.0) {
+                rule[level][k] = Rule::kExact;
+                needed[0][k] = true;
+            } else if (spread <= 0.2 * nearest) {
+                rule[level][k] = Rule::kSeries;
+            } else {
+                rule[level][k] = Rule::kQuotient;
+                needed[level - 1][k] = needed[level - 1][k + 1] = true;
+            }
+        }
+    std::array<std::array<T, 5>, N> exact{};
+    std::array<T, N> t{};
+    for (std::size_t k = 0; k < N; ++k) {
+        if (!needed[0][k]) continue;
+        exact[k] = (k > 0 && needed[0][k - 1] && nodes[k] == nodes[k - 1]) ? exact[k - 1] : taylor(nodes[k]);
+        t[k] = exact[k][0];
+    }
+    // In place, first node ascending: t[k + 1] still holds the level below.
+    for (std::size_t level = 1; level < N; ++level)
+        for (std::size_t k = 0; k + level < N; ++k) {
+            if (!needed[level][k]) continue;
+            switch (rule[level][k]) {
+                case Rule::kExact: t[k] = exact[k][level]; break;
+                case Rule::kSeries: t[k] = series(k, level); break;
+                case Rule::kQuotient: t[k] = (t[k + 1] - t[k]) / (nodes[k + level] - nodes[k]); break;
+            }
         }
     return t[0];
 }

@@ -26,15 +26,18 @@ X4 prepared(X4 x, double snap) {
     return x;
 }
 
-// Taylor data f, f', f''/2, f'''/6, f''''/24 of y^k ln|y| for k = 1, 2, 3.
-std::array<double, 5> y_log_y(int k, double y) {
-    const double l = std::log(std::fabs(y));
+// Taylor data f, f', f''/2, f'''/6, f''''/24 of y^k ln|y| for k = 1, 2, 3,
+// from l = ln|y| (or log(y/r) for complex values).
+template <class T>
+std::array<T, 5> y_log_y_row(int k, const T& y, const T& l) {
     switch (k) {
         case 1: return {y * l, l + 1.0, 0.5 / y, -1.0 / (6.0 * y * y), 1.0 / (12.0 * y * y * y)};
         case 2: return {y * y * l, 2.0 * y * l + y, l + 1.5, 1.0 / (3.0 * y), -1.0 / (12.0 * y * y)};
         default: return {y * y * y * l, 3.0 * y * y * l + y * y, 3.0 * y * l + 2.5 * y, l + 11.0 / 6.0, 0.25 / y};
     }
 }
+
+double real_log(double y) { return std::log(std::fabs(y)); }
 
 // f^(j)(y)/j! of y^k ln|y| (or y^k log(y/r)) for j > k:
 // k! (-1)^(j-k-1) (j-k-1)! / (j! y^(j-k)); lower orders from the closed forms.
@@ -52,38 +55,108 @@ double y_log_y_factor(int k, int j) {
     return c;
 }
 
-template <class T>
-T y_log_y_coefficient(int k, const T& y, int j, const std::array<T, 5>& low) {
-    if (j <= 4) return low[j];  // k <= 3
+double y_log_y_table_factor(int k, int j) {
     static const auto table = [] {
         std::array<std::array<double, kMaxCoefficientOrder + 1>, 4> t{};
         for (int kk = 1; kk <= 3; ++kk)
             for (int jj = 5; jj <= kMaxCoefficientOrder; ++jj) t[kk][jj] = y_log_y_factor(kk, jj);
         return t;
     }();
-    const double c = j <= kMaxCoefficientOrder ? table[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]
-                                               : y_log_y_factor(k, j);
-    T p = y;
-    for (int i = 1; i < j - k; ++i) p *= y;
-    return c / p;
+    return table[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
 }
+
+bool same_value(double a, double b) { return a == b && std::signbit(a) == std::signbit(b); }
+bool same_value(const std::complex<double>& a, const std::complex<double>& b) {
+    return same_value(a.real(), b.real()) && same_value(a.imag(), b.imag());
+}
+
+// The Taylor data of y^k ln|y| at the few values one block visits: its
+// corner values and the centres of its crowded groups, each visited by both
+// families, by every order of a series and by all the divided differences
+// of the block.  Each value's logarithm, rows and powers y^n (the running
+// product, as the coefficients take them) are made once.
+template <class T, class Log>
+class YLogYValues {
+public:
+    explicit YLogYValues(const Log& log_of) : log_of_(log_of) {}
+
+    const std::array<T, 5>& row(int k, const T& y) {
+        Entry& e = entry(y);
+        const auto kk = static_cast<std::size_t>(k);
+        if (!e.have_row[kk]) {
+            e.rows[kk] = y_log_y_row(k, e.y, e.l);
+            e.have_row[kk] = true;
+        }
+        return e.rows[kk];
+    }
+
+    T coefficient(int k, const T& y, int j) {
+        if (j <= 4) return row(k, y)[static_cast<std::size_t>(j)];  // k <= 3
+        const int n = j - k;
+        if (j > kMaxCoefficientOrder) {
+            T p = y;
+            for (int i = 1; i < n; ++i) p *= y;
+            return y_log_y_factor(k, j) / p;
+        }
+        Entry& e = entry(y);
+        for (; e.powers < n; ++e.powers) {
+            const auto i = static_cast<std::size_t>(e.powers);
+            e.power[i + 1] = i == 0 ? e.y : e.power[i] * e.y;
+        }
+        return y_log_y_table_factor(k, j) / e.power[static_cast<std::size_t>(n)];
+    }
+
+private:
+    struct Entry {
+        T y{}, l{};
+        int powers = 0;
+        std::array<bool, 4> have_row{};
+        std::array<std::array<T, 5>, 4> rows;
+        std::array<T, kMaxCoefficientOrder + 1> power;
+    };
+    static constexpr std::size_t kEntries = 16;
+
+    Entry& entry(const T& y) {
+        // A series asks for its centre some fifty times in a row.
+        if (used_ > 0 && same_value(entries_[last_].y, y)) return entries_[last_];
+        for (std::size_t i = 0; i < used_; ++i)
+            if (same_value(entries_[i].y, y)) {
+                last_ = i;
+                return entries_[i];
+            }
+        // Full: the oldest value gives way.
+        const std::size_t i = used_ < kEntries ? used_++ : (next_++ % kEntries);
+        last_ = i;
+        Entry& e = entries_[i];
+        e.y = y;
+        e.l = log_of_(y);
+        e.powers = 0;
+        e.have_row = {};
+        return e;
+    }
+
+    const Log& log_of_;
+    std::array<Entry, kEntries> entries_;
+    std::size_t used_ = 0, next_ = 0, last_ = 0;
+};
 
 // The block (scale1 times the third antiderivative's divided difference for
 // element 1, the fourth's for the corners) of y^k1 ln|y| and y^kc ln|y|
-// types, with series for crowded corner values.
-template <class T, class Low>
+// types, with series for crowded corner values; log_of(y) gives ln|y| or
+// its complex counterpart.
+template <class T, class Log>
 std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double scale1, int k1, int kc, double scalec,
-                                  const Low& low) {
+                                  const Log& log_of) {
     std::array<T, 4> out{};
-    auto f1 = [&](const T& y) { return low(k1, y); };
-    // The closed forms (a logarithm each) only for the orders they hold.
-    auto c1 = [&](const T& y, int j) { return j <= 4 ? low(k1, y)[j] : y_log_y_coefficient(k1, y, j, {}); };
+    YLogYValues<T, Log> values(log_of);
+    auto f1 = [&](const T& y) { return values.row(k1, y); };
+    auto c1 = [&](const T& y, int j) { return values.coefficient(k1, y, j); };
     auto fc = [&](const T& y) {
-        auto t = low(kc, y);
+        auto t = values.row(kc, y);
         for (auto& e : t) e *= scalec;
         return t;
     };
-    auto cc = [&](const T& y, int j) { return scalec * (j <= 4 ? low(kc, y)[j] : y_log_y_coefficient(kc, y, j, {})); };
+    auto cc = [&](const T& y, int j) { return scalec * values.coefficient(kc, y, j); };
     auto distance = [](const T& y) { return detail::magnitude_of(y); };  // the logarithm's branch point
     out[0] = v * scale1 * divided_difference(detail::sorted(x), f1, c1, distance);
     for (int c = 1; c < 4; ++c) {
@@ -94,7 +167,7 @@ std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double sc
 }
 
 Block log_block(const X4& x, double v) {
-    return log_family_block(x, v, 3.0, 2, 3, 1.0, [](int k, double y) { return y_log_y(k, y); });
+    return log_family_block(x, v, 3.0, 2, 3, 1.0, real_log);
 }
 
 int equal_pairs(const X4& x) {
@@ -172,7 +245,7 @@ void TTR_RESWGT(const X4& in, double v, Block& a, Block& b) {
         return;
     }
     a = log_block(x, v);
-    b = log_family_block(x, v, 6.0, 1, 2, 3.0, [](int k, double y) { return y_log_y(k, y); });
+    b = log_family_block(x, v, 6.0, 1, 2, 3.0, real_log);
     if (count == 3) {
         // The threefold value W is the one shared by at least two corners.
         const double w = std::fabs(x[0] - x[1]) <= 1e-5 || std::fabs(x[0] - x[2]) <= 1e-5 ? x[0] : x[1];
@@ -299,12 +372,8 @@ BlockC TTR_CINVWGT(const BlockC& in, double v) {
     // quadratic and cubic terms the reference adds drop out of the divided
     // differences.
     const C r = d[0];
-    auto low = [r](int k, const C& y) {
-        const C l = std::log(y / r);
-        if (k == 2) return std::array<C, 5>{y * y * l, 2.0 * y * l + y, l + 1.5, 1.0 / (3.0 * y), -1.0 / (12.0 * y * y)};
-        return std::array<C, 5>{y * y * y * l, 3.0 * y * y * l + y * y, 3.0 * y * l + 2.5 * y, l + 11.0 / 6.0, 0.25 / y};
-    };
-    return log_family_block(d, v, 3.0, 2, 3, 1.0, low);
+    auto log_of = [r](const C& y) { return std::log(y / r); };
+    return log_family_block(d, v, 3.0, 2, 3, 1.0, log_of);
 }
 
 }  // namespace tetrahedra

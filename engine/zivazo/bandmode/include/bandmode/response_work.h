@@ -34,6 +34,10 @@
 #include <string>
 #include <vector>
 
+namespace potential {
+class StepProductCache;
+}
+
 namespace engine {
 class ScratchNames;
 }
@@ -70,6 +74,9 @@ struct ResponseWorkInput {
     const density::MeshGeometry* mesh = nullptr;
     const scfsetup::PlaneWaves* plane_waves = nullptr;
     const scfsetup::SphereSet* spheres = nullptr;
+    // The ground state's step-function table, shared with the first-order
+    // potential's product with the step function (may be null).
+    std::shared_ptr<potential::StepProductCache> step_product;
     const harmonics::GauntTable* gaunt = nullptr;
     std::vector<double> znuc;
     std::vector<std::string> sort_names;

@@ -54,7 +54,19 @@ public:
     int njb() const { return dims_[4]; }
 
 private:
-    std::size_t at(int lm, int atom, int kappa, int channel, int jb) const;
+    // Inline: the band kernels index the coefficients in their innermost
+    // loops.
+    std::size_t at(int lm, int atom, int kappa, int channel, int jb) const {
+        const std::array<int, 5> i{lm, atom, kappa, channel, jb};
+        std::size_t off = 0;
+        for (int d = 4; d >= 0; --d) {
+            const auto k = static_cast<std::size_t>(d);
+            if (i[k] < 1 || i[k] > dims_[k]) out_of_range();
+            off = off * static_cast<std::size_t>(dims_[k]) + static_cast<std::size_t>(i[k] - 1);
+        }
+        return off;
+    }
+    [[noreturn]] static void out_of_range();
     std::array<int, 5> dims_{};
     std::vector<cplx> data_;
 };

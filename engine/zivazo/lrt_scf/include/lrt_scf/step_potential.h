@@ -10,6 +10,10 @@
 
 #include <span>
 
+namespace potential {
+class StepProductCache;
+}
+
 namespace lrt_scf {
 
 // out(i) += sign · Σ_j table(K(j) − K(i)) · v(j) for i, j = 0..NPLW, the
@@ -24,6 +28,11 @@ struct StepInputs {
     const scfsetup::SphereSet* spheres = nullptr;
     const density::PlaneWaveField* v0 = nullptr;     // ground-state interstitial potential (phonon term)
     int lrtmode = 1;                                 // 2: restart, no phonon term
+    // The run's step-function table (the ground state's), when it has one:
+    // the product of DVPLW with the step function is then taken through its
+    // pair sums, the same terms in the same order as the plain sums here,
+    // without looking up every pair in every call.
+    potential::StepProductCache* step_product = nullptr;
 };
 
 // LRT_STEPPOT: f.v_pw (DVPLW) times the step function into `dvstp`

@@ -59,6 +59,10 @@ public:
     double pair_weight(int a, int b, int plane) const { return wpair(a, b, plane); }
     // How many "ERROR IN WEIGHTS" warnings this record gave so far.
     int reported() const { return reported_; }
+    // How many times the checks of pair() set an occupation weight of the
+    // record.  While neither count moves, pair() gives the same weights for
+    // the same arguments.
+    int changed() const { return changed_; }
 
 private:
     double& wocc(int w, int col) { return rec_[static_cast<std::size_t>(layout_.b(w, col))]; }
@@ -74,6 +78,7 @@ private:
     PairWeightSettings s_;
     std::string routine_;
     mutable int reported_ = 0;
+    int changed_ = 0;
 };
 
 }  // namespace lrt_setup
