@@ -85,6 +85,31 @@ topology::GroupCarry group_carry(const BandModeRun& d) {
 
 }  // namespace
 
+TopologyMesh bind_topology_file(const BandModeRun& d, topology::TopfileInputs& file, double chempot) {
+    file.path = d.files.path("top");
+    file.requested = true;
+    const bands::WriterStructure ws = writer_structure(d);
+    file.to_task = [ws](const Vec3& v) { return bands::to_task_representation(v, ws); };
+    file.chempot = chempot;
+    for (std::size_t i = 0; i < 3; ++i) file.kstep[i] = d.kmesh.DKV[i];
+    file.log = &engine::output();
+    TopologyMesh m;
+    const kmesh::GridIndex& ikv = d.kmesh.IKV;
+    const kmesh::GridIndex& iop = d.kmesh.IOPV;
+    m.kmeshidx = [&ikv](int i1, int i2, int i3) { return ikv(i1, i2, i3); };
+    m.kmeshgrp = [&iop](int i1, int i2, int i3) { return iop(i1, i2, i3); };
+    // A vector of whole coordinates in the reciprocal basis.
+    const auto& rbas = d.str.rbas;
+    m.lattice_vector = [&rbas](const Vec3& v) {
+        for (const auto& a : rbas) {
+            const double c = a[0] * v[0] + a[1] * v[1] + a[2] * v[2];
+            if (std::abs(c - std::round(c)) > 1e-6) return false;
+        }
+        return true;
+    };
+    return m;
+}
+
 bool ftb_topology_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
     if (d.task.tasks.top == 0) return false;
     // Only the plain and LDA+U schemes have the bands the links are made of.
@@ -105,32 +130,16 @@ bool ftb_topology_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& f
     topology::TbTopologyRun t;
     t.task = &task;
     t.model = topology::tb_link_model(ftb);
-    t.file.path = d.files.path("top");
-    t.file.requested = true;
-    const bands::WriterStructure ws = writer_structure(d);
-    t.file.to_task = [ws](const Vec3& v) { return bands::to_task_representation(v, ws); };
-    t.file.chempot = ftb.s.chem;
+    TopologyMesh mesh = bind_topology_file(d, t.file, ftb.s.chem);
+    t.kmeshidx = std::move(mesh.kmeshidx);
+    t.kmeshgrp = std::move(mesh.kmeshgrp);
+    t.lattice_vector = std::move(mesh.lattice_vector);
     t.file.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
     t.file.kpt = ftb.s.kband;
     const int nroot = ftb.nroot();
     t.file.eband = [&ftb, nroot](int state, int k) { return ftb.eband[at((state - 1) + nroot * (k - 1))]; };
     t.file.parity = [&ftb, nroot](int state, int k) {
         return ftb.parity.empty() ? tbmodel::cplx{} : ftb.parity[at((state - 1) + nroot * (k - 1))];
-    };
-    for (std::size_t i = 0; i < 3; ++i) t.file.kstep[i] = d.kmesh.DKV[i];
-    t.file.log = &engine::output();
-    const kmesh::GridIndex& ikv = d.kmesh.IKV;
-    const kmesh::GridIndex& iop = d.kmesh.IOPV;
-    t.kmeshidx = [&ikv](int i1, int i2, int i3) { return ikv(i1, i2, i3); };
-    t.kmeshgrp = [&iop](int i1, int i2, int i3) { return iop(i1, i2, i3); };
-    // A vector of whole coordinates in the reciprocal basis.
-    const auto& rbas = d.str.rbas;
-    t.lattice_vector = [&rbas](const Vec3& v) {
-        for (const auto& a : rbas) {
-            const double c = a[0] * v[0] + a[1] * v[1] + a[2] * v[2];
-            if (std::abs(c - std::round(c)) > 1e-6) return false;
-        }
-        return true;
     };
     t.group = group_carry(d);
     std::vector<Vec3> run_qvec;

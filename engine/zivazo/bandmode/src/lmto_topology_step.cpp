@@ -260,29 +260,14 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
         return topology::LinkEnds{kpoints.at(at(std::abs(k) - 1)), kpoints.at(at(std::abs(k1) - 1))};
     };
 
-    t.file.path = d.files.path("top");
-    t.file.requested = true;
-    const bands::WriterStructure ws = writer_structure(d);
-    t.file.to_task = [ws](const Vec3& v) { return bands::to_task_representation(v, ws); };
-    t.file.chempot = in.ef;
+    TopologyMesh mesh = bind_topology_file(d, t.file, in.ef);
+    t.kmeshidx = std::move(mesh.kmeshidx);
+    t.kmeshgrp = std::move(mesh.kmeshgrp);
+    t.lattice_vector = std::move(mesh.lattice_vector);
     const bands::BandTable table = pass.panel1_bands();
     t.file.band_window = [table](double centre, double lo, double hi) {
         const bands::BandWindow w = bands::GET_BAND_WINDOW(table, centre, lo, hi);
         return std::pair{w.nbot, w.ntop};
-    };
-    for (std::size_t i = 0; i < 3; ++i) t.file.kstep[i] = d.kmesh.DKV[i];
-    t.file.log = &engine::output();
-    const kmesh::GridIndex& ikv = d.kmesh.IKV;
-    const kmesh::GridIndex& iop = d.kmesh.IOPV;
-    t.kmeshidx = [&ikv](int i1, int i2, int i3) { return ikv(i1, i2, i3); };
-    t.kmeshgrp = [&iop](int i1, int i2, int i3) { return iop(i1, i2, i3); };
-    const auto& rbas = d.str.rbas;
-    t.lattice_vector = [&rbas](const Vec3& v) {
-        for (const auto& a : rbas) {
-            const double x = a[0] * v[0] + a[1] * v[1] + a[2] * v[2];
-            if (std::abs(x - std::round(x)) > 1e-6) return false;
-        }
-        return true;
     };
     t.kpoints = &kpoints;
     std::vector<Vec3> run_qvec;

@@ -1,6 +1,7 @@
 #include "topology/lmto_topology.h"
 
 #include "topology/link_fields.h"
+#include "topology/surface_walk.h"
 #include "topology/tb_topology.h"
 
 #include "engine/run_stop.h"
@@ -83,57 +84,36 @@ TaskEnd LMT_TOPFLD(LmtoTopologyRun& run) {
         engine::TERMINATE("The topology task of the LMTO bands was started without the k-points of its surfaces.");
     if (chern || z2) {
         const std::vector<Surface>& surfaces = chern ? s.plaq : s.tori;
-        const int N = t.n;
         std::vector<Vec3>& kpt = *run.kpoints;
         for (int surf = 1; surf <= static_cast<int>(surfaces.size()); ++surf) {
             const Surface& S = surfaces[static_cast<std::size_t>(surf - 1)];
-            t.qvec[0] = scaled(S.v[0], 1.0 / N);
-            t.qvec[1] = scaled(S.v[1], 1.0 / N);
-            // The far edges of a plaquette that spans a closed torus carry the
-            // states of its near edges, so that the circulations cancel.
-            const bool closed = chern && run.lattice_vector && run.lattice_vector(S.v[0]) && run.lattice_vector(S.v[1]);
-            auto point = [&](int b, int c) {
-                if (closed) {
-                    if (b == N) b = 0;
-                    if (c == N) c = 0;
-                }
-                return std::pair{run.kmeshidx(b, c, surf - 1), run.kmeshgrp(b, c, surf - 1)};
-            };
+            const SurfaceWalk walk(t, S, surf, chern, SurfaceTables{run.kmeshidx, run.kmeshgrp, run.lattice_vector});
             for (int dir = 1; dir <= 2; ++dir) {
                 const Vec3 q = t.qvec[static_cast<std::size_t>(dir - 1)];
                 set_up_direction(run, q);
-                for (int c = 0; c <= N; ++c)
-                    for (int b = 0; b <= N; ++b) {
-                        const int bn = dir == 1 ? b + 1 : b, cn = dir == 2 ? c + 1 : c;
-                        if (bn > N || cn > N) continue;
-                        const auto [k1, g1] = point(b, c);
-                        const auto [k2, g2] = point(bn, cn);
-                        if (k1 == 0 || k2 == 0 || std::abs(k1) > static_cast<int>(kpt.size()) ||
-                            std::abs(k2) > static_cast<int>(kpt.size()))
-                            engine::TERMINATE("The surface mesh of the topology task names the k-point " +
-                                              std::to_string(k1 == 0 || std::abs(k1) > static_cast<int>(kpt.size()) ? k1 : k2) +
-                                              ", outside the list of " + std::to_string(kpt.size()) + ".");
-                        t.link_k1 = k1;
-                        t.link_k2 = k2;
-                        t.link_where = std::string(chern ? "plaquette " : "torus ") + std::to_string(surf) + ", point (" +
-                                       std::to_string(b) + ", " + std::to_string(c) + "), direction " + std::to_string(dir);
-                        TOP_GETKPT(t, run.model, run.coefficients, k1, g1, k2, g2);
-                        // The two ends take the first two columns of the
-                        // k-point list for the chain; k + q of point 1 is
-                        // point 2.
-                        const Vec3 first = scaled(kpt[static_cast<std::size_t>(std::abs(k1) - 1)], k1 < 0 ? -1.0 : 1.0);
-                        const std::size_t kept = kpt.size();
-                        if (kpt.size() < 2) kpt.resize(2);
-                        const Vec3 save1 = kpt[0], save2 = kpt[1];
-                        kpt[0] = first;
-                        kpt[1] = sum(first, q);
-                        const LinkBandMatrix m = run.chain.link(t, run.coefficients, LinkEnds{kpt[0], kpt[1]});
-                        kpt[0] = save1;
-                        kpt[1] = save2;
-                        kpt.resize(kept);
-                        fill_overlaps(t, m);
-                        TOP_FLDTOP(t, k1, k2, dir, b, c, surf);
-                    }
+                walk.links(dir, [&](int b, int c, int k1, int g1, int k2, int g2) {
+                    if (k1 == 0 || k2 == 0 || std::abs(k1) > static_cast<int>(kpt.size()) ||
+                        std::abs(k2) > static_cast<int>(kpt.size()))
+                        engine::TERMINATE("The surface mesh of the topology task names the k-point " +
+                                          std::to_string(k1 == 0 || std::abs(k1) > static_cast<int>(kpt.size()) ? k1 : k2) +
+                                          ", outside the list of " + std::to_string(kpt.size()) + ".");
+                    TOP_GETKPT(t, run.model, run.coefficients, k1, g1, k2, g2);
+                    // The two ends take the first two columns of the
+                    // k-point list for the chain; k + q of point 1 is
+                    // point 2.
+                    const Vec3 first = scaled(kpt[static_cast<std::size_t>(std::abs(k1) - 1)], k1 < 0 ? -1.0 : 1.0);
+                    const std::size_t kept = kpt.size();
+                    if (kpt.size() < 2) kpt.resize(2);
+                    const Vec3 save1 = kpt[0], save2 = kpt[1];
+                    kpt[0] = first;
+                    kpt[1] = sum(first, q);
+                    const LinkBandMatrix m = run.chain.link(t, run.coefficients, LinkEnds{kpt[0], kpt[1]});
+                    kpt[0] = save1;
+                    kpt[1] = save2;
+                    kpt.resize(kept);
+                    fill_overlaps(t, m);
+                    TOP_FLDTOP(t, k1, k2, dir, b, c, surf);
+                });
                 run.chain.close_scratch();
             }
         }

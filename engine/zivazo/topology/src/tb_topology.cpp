@@ -1,6 +1,7 @@
 #include "topology/tb_topology.h"
 
 #include "topology/link_fields.h"
+#include "topology/surface_walk.h"
 
 #include <cmath>
 #include <functional>
@@ -96,7 +97,6 @@ bool FTB_TOPFLD(TbTopologyRun& run) {
     const bool z2 = s.scheme == SCHEME_Z2INV && s.kgrid == KGRID_TORI;
     if (chern || z2) {
         const std::vector<Surface>& surfaces = chern ? s.plaq : s.tori;
-        const int N = t.n;
         t.surface_gap.clear();
         t.surface_step.clear();
         for (int surf = 1; surf <= static_cast<int>(surfaces.size()); ++surf) {
@@ -105,34 +105,14 @@ bool FTB_TOPFLD(TbTopologyRun& run) {
             window_gap(t, run.file, [&](int b, int c) { return run.kmeshidx(b, c, surf - 1); }, gap, step);
             t.surface_gap.push_back(gap);
             t.surface_step.push_back(step);
-            t.qvec[0] = scaled(S.v[0], 1.0 / N);
-            t.qvec[1] = scaled(S.v[1], 1.0 / N);
-            // The far edges of a plaquette that spans a closed torus carry the
-            // states of its near edges, so that the circulations cancel.
-            const bool closed = chern && run.lattice_vector && run.lattice_vector(S.v[0]) && run.lattice_vector(S.v[1]);
-            auto point = [&](int b, int c) {
-                if (closed) {
-                    if (b == N) b = 0;
-                    if (c == N) c = 0;
-                }
-                return std::pair{run.kmeshidx(b, c, surf - 1), run.kmeshgrp(b, c, surf - 1)};
-            };
+            const SurfaceWalk walk(t, S, surf, chern, SurfaceTables{run.kmeshidx, run.kmeshgrp, run.lattice_vector});
             for (int dir = 1; dir <= 2; ++dir)
-                for (int c = 0; c <= N; ++c)
-                    for (int b = 0; b <= N; ++b) {
-                        const int bn = dir == 1 ? b + 1 : b, cn = dir == 2 ? c + 1 : c;
-                        if (bn > N || cn > N) continue;
-                        const auto [k1, g1] = point(b, c);
-                        const auto [k2, g2] = point(bn, cn);
-                        t.link_k1 = k1;
-                        t.link_k2 = k2;
-                        t.link_where = std::string(chern ? "plaquette " : "torus ") + std::to_string(surf) + ", point (" +
-                                       std::to_string(b) + ", " + std::to_string(c) + "), direction " + std::to_string(dir);
-                        TOP_GETKFTB(t, run.model, k1, g1, k2, g2);
-                        // The overlaps are those of the first end.
-                        TOP_FTBHAM(t, run.model, kvector(run.model, k1));
-                        TOP_FLDTOP(t, k1, k2, dir, b, c, surf);
-                    }
+                walk.links(dir, [&](int b, int c, int k1, int g1, int k2, int g2) {
+                    TOP_GETKFTB(t, run.model, k1, g1, k2, g2);
+                    // The overlaps are those of the first end.
+                    TOP_FTBHAM(t, run.model, kvector(run.model, k1));
+                    TOP_FLDTOP(t, k1, k2, dir, b, c, surf);
+                });
         }
     }
     TOP_SETOP(t, run.file);
