@@ -988,4 +988,91 @@ TEST(Devuzu6LmtoLoop, HubbardOneFinalPassPutsTheIterationsShellOccupationInTheSp
     EXPECT_GT(last_number_after(out, " *       DMFT CORRECTION ="), 0.0);
 }
 
+// The real 5 x 5 blocks (spin by spin, shell by shell) of the last section
+// `header` of a listing or a HUBFILE.
+std::vector<std::vector<double>> real_d_blocks(const std::string& text, const std::string& header) {
+    std::vector<std::vector<double>> blocks;
+    const auto at = text.rfind(header);
+    if (at == std::string::npos) return blocks;
+    std::istringstream in(text.substr(at + header.size()));
+    std::string line;
+    while (std::getline(in, line) && !holds(line, "<SECTION=")) {
+        if (!holds(line, "REAL,")) continue;
+        std::vector<double> v;
+        for (int r = 0; r < 5 && std::getline(in, line); ++r) {
+            std::istringstream row(line.substr(0, line.find('!')));
+            double x = 0.0;
+            for (int c = 0; c < 5 && row >> x; ++c) v.push_back(x);
+        }
+        blocks.push_back(v);
+    }
+    return blocks;
+}
+
+// examples/devuzu6-nio-hubbard1 on a 3 x 3 x 3 mesh from its LSDA density,
+// one SCF iteration with one DMFT iteration.  Without interaction (F0 = F2
+// = F4 = 0) the DMFT pass's shell occupations, summed from the lattice
+// Green function over the Matsubara mesh, are the band pass's (lda+u with
+// the same zero interaction, its occupations summed from the band states):
+// both Ni shells and both spins, the antiferromagnetic pattern of the LSDA
+// moments included, to the 7 decimals the files carry.  With the example's
+// U and J every Ni shell is solved as the d8 ion (levels averaged over the
+// spin channels: 4 electrons in each spin, to the temperature's accuracy).
+TEST(Devuzu6NioExample, WithoutInteractionTheShellsAreTheBandPassesAndWithItTheIonIsD8) {
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-nio-hubbard1/";
+    const Edits mesh{{"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"}};
+    Folder lsda("devuzu6_nio_lsda");
+    lsda.write("nio.ini", edited(read_file(dir + "nio.ini"), mesh));
+    for (const std::string f : {"nio.str", "lsda.ctr"}) lsda.write(f, read_file(dir + f));
+    EngineRun first = run_older(lsda, "nio", "lsda.ctr");
+    ASSERT_EQ(first.wait(), 0) << first.out();
+    const std::string density = read_file(lsda.path("nio.scf"));
+
+    const std::string example_hub = read_file(dir + "nio.hub");
+    Edits no_u{{" ndit = 30", " ndit = 1"}};
+    for (const char* f : {" f0 = 0.58799", " f2 = 0.60155", " f4 = 0.37597"})
+        for (int shell = 0; shell < 2; ++shell) no_u.push_back({f, std::string(f).substr(0, 5) + " 0.0"});
+    const std::string band_hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 2\n"
+                                 "<section=corr>\n cstate = Ni@1::3d\n f0 = 0.0\n solver = matfock\n"
+                                 "<section=corr>\n cstate = Ni@2::3d\n f0 = 0.0\n solver = matfock\n";
+    const std::string hubs[] = {edited(example_hub, no_u), band_hub, edited(example_hub, {{" ndit = 30", " ndit = 1"}})};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const std::string& hub : hubs) {
+        folders.push_back(std::make_unique<Folder>("devuzu6_nio_dmft" + std::to_string(runs.size())));
+        const Folder& run = *folders.back();
+        run.write("nio.ini", edited(read_file(dir + "nio.ini"), {{"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"}, {"niter1 = 60", "niter1 = 1"}}));
+        run.write("nio.str", read_file(dir + "nio.str"));
+        run.write("nio.ctr", read_file(dir + "nio.ctr"));
+        run.write("nio.scs", density);
+        run.write("nio.hub", hub);
+        runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "nio", "nio.ctr")}, run.dir, kDevuzu6));
+    }
+    for (auto& r : runs) EXPECT_EQ(r->wait(), 3) << r->out();  // one iteration, not converged
+    const std::string dmft = runs[0]->out(), band = runs[1]->out(), ion = runs[2]->out();
+    EXPECT_TRUE(holds(dmft, " DMFT: 1 iterations")) << dmft;
+    const auto d_dmft = real_d_blocks(read_file(folders[0]->path("nio.hbr")), " <SECTION=DHUB>");
+    const auto d_band = real_d_blocks(band, " <SECTION=DHUB>");
+    ASSERT_EQ(d_dmft.size(), 4u) << dmft;
+    ASSERT_EQ(d_band.size(), 4u) << band;
+    std::vector<double> traces;
+    for (std::size_t b = 0; b < 4; ++b) {
+        ASSERT_EQ(d_dmft[b].size(), 25u);
+        ASSERT_EQ(d_band[b].size(), 25u);
+        double trace = 0.0;
+        for (std::size_t i = 0; i < 25; ++i) EXPECT_NEAR(d_dmft[b][i], d_band[b][i], 3e-7) << "block " << b << " element " << i;
+        for (std::size_t i = 0; i < 25; i += 6) trace += d_band[b][i];
+        traces.push_back(trace);
+    }
+    // Ni1 up is Ni2 down: the antiferromagnet, with a moment of about 1.2.
+    EXPECT_NEAR(traces[0], traces[3], 1e-4);
+    EXPECT_NEAR(traces[1], traces[2], 1e-4);
+    EXPECT_GT(std::abs(traces[0] - traces[1]), 1.0);
+
+    // The d8 ion: per shell "Zhub" of each spin channel.
+    const auto zhub = numbers_after(ion, " Zhub=");
+    ASSERT_EQ(zhub.size(), 4u) << ion;
+    for (const double z : zhub) EXPECT_NEAR(z, 4.0, 1e-3) << ion;
+}
+
 }  // namespace

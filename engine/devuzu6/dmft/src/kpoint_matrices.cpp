@@ -66,16 +66,30 @@ PencilPoles decompose_pencil(const KMatrixShape& shape, KPointMatrices kmat, int
     return p;
 }
 
+// The terms with a zero element of L_n or X_n (the other spin blocks of a
+// pole solved block by block) are left out: the sum starts at +0, so a
+// signed-zero term changes no bit, and the others keep their order.
 std::vector<cplx> band_expectations(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows) {
     const int m = poles.m, nband = static_cast<int>(rows.size());
     std::vector<cplx> out(static_cast<std::size_t>(m));
+    std::vector<int> left;
+    std::vector<cplx> lv;
+    left.reserve(static_cast<std::size_t>(nband));
+    lv.reserve(static_cast<std::size_t>(nband));
     for (int n = 1; n <= m; ++n) {
+        left.clear();
+        lv.clear();
+        for (int p = 1; p <= nband; ++p) {
+            const cplx lp = poles.l[at(m, rows[static_cast<std::size_t>(p - 1)], n)];
+            if (lp == cplx(0.0)) continue;
+            left.push_back(p);
+            lv.push_back(lp);
+        }
         cplx sum = 0.0;
         for (int q = 1; q <= nband; ++q) {
             const cplx xq = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n)];
             if (xq == cplx(0.0)) continue;
-            for (int p = 1; p <= nband; ++p)
-                sum += poles.l[at(m, rows[static_cast<std::size_t>(p - 1)], n)] * a[at(nband, p, q)] * xq;
+            for (std::size_t i = 0; i < left.size(); ++i) sum += lv[i] * a[at(nband, left[i], q)] * xq;
         }
         out[static_cast<std::size_t>(n - 1)] = sum;
     }

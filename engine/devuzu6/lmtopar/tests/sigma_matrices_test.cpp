@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -226,6 +229,85 @@ TEST(LmtoGrfWeights, WeightsOfEveryShellAreTheFirstOrderShiftOfThePoles) {
                     EXPECT_LT(std::abs(slope - shift), 1e-7 * (1.0 + std::abs(shift))) << "pole " << n;
                 }
             EXPECT_GT(largest, 0.01);
+        }
+}
+
+// Every term of the operator (head - S_k1 tails)^H V (head - S_k2 tails),
+// the zeros of the records included, summed element by element: head-head,
+// minus the bra's tails against tail-head, minus head-tail against the
+// ket's tails, plus the tails through tail-tail of every atom.
+std::vector<cplx> every_term(const Fixture& f, const HubbardRecords& rec, const KMatrixShape& shape) {
+    const impurity::AtomSlice none;
+    const AtomTable unused = [&none](int) -> const impurity::AtomSlice& { return none; };
+    std::vector<cplx> k = build_kpoint_matrices(shape, f.hb, f.sb, -0.01, {}, unused, unused).k;
+    const LmtoSites& s = f.s;
+    const int m = shape.order();
+    const auto row = [&f](int lm, int atom, int tail, int spin) {
+        const int l = lm <= 1 ? 0 : lm <= 4 ? 1 : 2;
+        return f.layout.idxbas(l, lm - 1 - l * (l + 1), atom, tail, spin);
+    };
+    for (int sp = 1; sp <= s.nspin; ++sp)
+        for (int k1 = 1; k1 <= 2; ++k1)
+            for (int k2 = 1; k2 <= 2; ++k2)
+                for (int y = 1; y <= 2; ++y)
+                    for (int lm = 1; lm <= 4; ++lm) {
+                        if (!in_basis(lm == 1 ? 0 : 1, y, k1)) continue;
+                        std::vector<std::vector<cplx>> tails(2);
+                        for (int b = 1; b <= 2; ++b) {
+                            const HubbardBlocks& v = rec.at(1, sp, b, k1, k2);
+                            for (int i = 1; i <= v.nt; ++i) {
+                                cplx sum{};
+                                for (int j = 1; j <= v.nt; ++j) sum += v.TT(j, i) * std::conj(f.S(j, b, lm, y, k1));
+                                tails[at(b - 1)].push_back(sum);
+                            }
+                        }
+                        const HubbardBlocks& vy = rec.at(1, sp, y, k1, k2);
+                        for (int a = 1; a <= 2; ++a)
+                            for (int lmp = 1; lmp <= 4; ++lmp) {
+                                if (!in_basis(lmp == 1 ? 0 : 1, a, k2)) continue;
+                                const HubbardBlocks& va = rec.at(1, sp, a, k1, k2);
+                                cplx v = y == a ? vy.BB(lm, lmp) : cplx{};
+                                for (int j = 1; j <= va.nt; ++j) v -= std::conj(f.S(j, a, lm, y, k1)) * va.TB(j, lmp);
+                                for (int j = 1; j <= vy.nt; ++j) v -= vy.BT(lm, j) * f.S(j, y, lmp, a, k2);
+                                for (int b = 1; b <= 2; ++b)
+                                    for (std::size_t i = 0; i < tails[at(b - 1)].size(); ++i)
+                                        v += tails[at(b - 1)][i] * f.S(static_cast<int>(i) + 1, b, lmp, a, k2);
+                                k[at(row(lm, y, k1, sp) - 1) + at(m) * at(row(lmp, a, k2, sp) - 1)] += v;
+                            }
+                    }
+    return k;
+}
+
+// SGMMAT leaves out the products with a zero record element (most of them:
+// one shell of one atom carries dV).  The k-matrix must still hold the bits
+// of the sum of every term, or the files of a run would change: a term
+// left out that is not zero, or the order of the others changed, shows in
+// the last bits.
+TEST(LmtoSigmaMatrices, SkippedZeroTermsLeaveEveryBitOfTheFullSum) {
+    struct Shell {
+        int atom, l;
+    };
+    for (const int nspin : {1, 2})
+        for (const Shell sh : {Shell{1, 1}, Shell{1, 0}, Shell{2, 1}}) {
+            SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " atom " << sh.atom << " l " << sh.l);
+            Fixture f(nspin);
+            f.dv_atom = sh.atom;
+            f.dv_l = sh.l;
+            HubbardRecords rec(f.s);
+            VUR_HUBPAR(
+                f.s, [&f](int kr, int kc, int l, int sort, int s1, int) { return f.O(kr, kc, l, sort, s1); },
+                [&f](int atom, int spin, int, int l, int mv, int mu) { return f.D(atom, spin, l, mv, mu); }, rec);
+            const KMatrixShape shape{nspin, 1, 13, 0};
+            const std::vector<cplx> full = every_term(f, rec, shape);
+            const std::vector<cplx> k = f.k_matrix(1.0).k, bare = f.k_matrix(0.0).k;
+            ASSERT_EQ(k.size(), full.size());
+            std::size_t differ = 0, moved = 0;
+            for (std::size_t i = 0; i < k.size(); ++i) {
+                if (std::bit_cast<std::array<std::uint64_t, 2>>(k[i]) != std::bit_cast<std::array<std::uint64_t, 2>>(full[i])) ++differ;
+                if (k[i] != bare[i]) ++moved;
+            }
+            EXPECT_EQ(differ, 0u);
+            EXPECT_GT(moved, 10u);  // the shell's dV reaches the k-matrix
         }
 }
 
