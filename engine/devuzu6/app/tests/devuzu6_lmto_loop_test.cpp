@@ -778,12 +778,22 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
 // npol 0): the lattice pass at its one energy index has the band pass's
 // bands, so the chemical potential, the final pass's band sums, the total
 // energy and the output density are the band pass's (lda+u with the same
-// zero interaction), with atomic spheres for one and two spins.
+// zero interaction), with atomic spheres for one and two spins, whether
+// the shell's solver is the Hubbard-I step or the rational one (whose
+// slave-boson mixer keeps its history in a scratch file that the run
+// deletes at its end; without interaction its atomic self-energy is a
+// constant with no poles to expand, where the zero search between the
+// coinciding Hubbard poles used to stop the run with status 2).
 TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
     const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
     const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
-    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n"
-                                 "<section=corr>\n" + shell + " solver = sunhub1\n npol = 0\n";
+    const char* solvers[] = {"sunhub1", "sunirat"};
+    auto dmft_hub = [&shell](const std::string& solver) {
+        return "<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n<section=corr>\n" + shell +
+               " solver = " + solver + "\n npol = 0\n";
+    };
+    // Per spin count the band pass, then one run per solver.
+    const std::size_t per = 1 + std::size(solvers);
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
     for (const int nspin : {1, 2}) {
@@ -793,39 +803,49 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
             edits.push_back({"nspin = 1", "nspin = 2"});
             edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
         }
-        for (const std::string* hub : {&band_hub, &dmft_hub}) {
+        std::vector<std::string> hubs{band_hub};
+        for (const char* solver : solvers) hubs.push_back(dmft_hub(solver));
+        for (const std::string& hub : hubs) {
             folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat" + std::to_string(runs.size())));
             const Folder& run = *folders.back();
             copy_older_example(run, "cu", edits);
-            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + *hub);
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + hub);
             run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
             runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
         }
     }
     for (std::size_t c = 0; c < 2; ++c) {
-        SCOPED_TRACE("nspin " + std::to_string(c + 1));
-        EngineRun &band_run = *runs[2 * c], &dmft_run = *runs[2 * c + 1];
+        EngineRun& band_run = *runs[per * c];
         EXPECT_EQ(band_run.wait(), 3) << band_run.out();
-        EXPECT_EQ(dmft_run.wait(), 3) << dmft_run.out();
-        const std::string band = band_run.out(), dmft = dmft_run.out();
-        EXPECT_TRUE(holds(dmft, ", converged, chemical potential ")) << dmft;
-        EXPECT_TRUE(holds(dmft, "***** FullRHO  finished")) << dmft;
-        const double ef = last_number_after(band, " EF,TOS,DOS=="), mu = last_number_after(dmft, " EF,TOS,DOS= ");
+        const std::string band = band_run.out();
+        const double ef = last_number_after(band, " EF,TOS,DOS==");
         EXPECT_GT(ef, 0.6);
-        EXPECT_NEAR(mu, ef, 2e-7);
-        const std::string band_energy = " *       BAND ENERGY     =", total = " *       TOTAL ENERGY    =";
-        EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, band_energy), 1e-6);
-        EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), 3e-7);
-        EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), 3e-7);
-        const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
-                                  rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
+        const std::vector<double> rho_band = file_numbers(folders[per * c]->path("cu.scf"));
         ASSERT_GT(rho_band.size(), 1000u);
-        ASSERT_EQ(rho_dmft.size(), rho_band.size());
-        std::size_t off = 0;
-        for (std::size_t i = 0; i < rho_band.size(); ++i)
-            if (std::abs(rho_dmft[i] - rho_band[i]) > 1e-6 + 1e-8 * std::abs(rho_band[i]) && off++ < 5)
-                ADD_FAILURE() << "density file number " << i << ": " << rho_dmft[i] << " against " << rho_band[i];
-        EXPECT_EQ(off, 0u);
+        for (std::size_t s = 0; s < std::size(solvers); ++s) {
+            SCOPED_TRACE("nspin " + std::to_string(c + 1) + ", solver " + solvers[s]);
+            EngineRun& dmft_run = *runs[per * c + 1 + s];
+            const Folder& folder = *folders[per * c + 1 + s];
+            EXPECT_EQ(dmft_run.wait(), 3) << dmft_run.out();
+            const std::string dmft = dmft_run.out();
+            EXPECT_TRUE(holds(dmft, ", converged, chemical potential ")) << dmft;
+            EXPECT_TRUE(holds(dmft, "***** FullRHO  finished")) << dmft;
+            EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS= "), ef, 2e-7);
+            const std::string band_energy = " *       BAND ENERGY     =", total = " *       TOTAL ENERGY    =";
+            EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, band_energy), 1e-6);
+            EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), 3e-7);
+            EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), 3e-7);
+            const std::vector<double> rho_dmft = file_numbers(folder.path("cu.scf"));
+            ASSERT_EQ(rho_dmft.size(), rho_band.size());
+            std::size_t off = 0;
+            for (std::size_t i = 0; i < rho_band.size(); ++i)
+                if (std::abs(rho_dmft[i] - rho_band[i]) > 1e-6 + 1e-8 * std::abs(rho_band[i]) && off++ < 5)
+                    ADD_FAILURE() << "density file number " << i << ": " << rho_dmft[i] << " against " << rho_band[i];
+            EXPECT_EQ(off, 0u);
+            // The rational solver's history file was made and is gone.
+            EXPECT_EQ(holds(dmft, "cu.scr55 DELETED !"), s > 0) << dmft;
+            EXPECT_FALSE(fs::exists(folder.path("cu.scr55")));
+        }
     }
 }
 
@@ -953,6 +973,67 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
         double trace = 0.0;
         for (std::size_t i = 0; i < 25; i += 6) trace += dhub[i];
         EXPECT_NEAR(last_number_after(rat, d, 1), trace, 1e-4);
+    }
+}
+
+// The rational Hubbard-I step ("sunirat") and the Hubbard-I step under
+// lda+rat on the copper d shell (F0 = 0.02 Ry, one pole), with one spin and
+// with two: both expand the atomic self-energy of the shell into its pole;
+// the rational step takes the pole's amplitudes from the slave-boson
+// solution of the hybridised shell instead of the bare atomic
+// probabilities and scales the pole's energy argument by its weight.  For
+// so weak an interaction the slave-boson quasiparticle weight is 1 to 1e-4
+// (sqrt Z = 0.99995 in BMAS) and the slave-boson weights are nearly the
+// atomic ones, so the converged runs agree: chemical potential 8e-4 Ry, d
+// charge 1.1e-3, band energy 1.5e-4 Ry, total energy 1e-4 Ry, under 1% of
+// the shifts the interaction makes (0.12 Ry, 0.29, 1.5 Ry, 2.4 Ry).
+TEST(Devuzu6LmtoLoop, RationalHubbardOneAndHubbardOneAgreeUnderTheRationalScheme) {
+    const char* solvers[] = {"sunhub1", "sunirat"};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const int nspin : {1, 2}) {
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+        // Two spins start unsplit, so that the run stays nonmagnetic.
+        if (nspin == 2) {
+            edits.push_back({"nspin = 1", "nspin = 2"});
+            edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
+        }
+        for (const char* solver : solvers) {
+            folders.push_back(std::make_unique<Folder>(std::string("devuzu6_lmto_rat_") + solver + std::to_string(nspin)));
+            const Folder& run = *folders.back();
+            copy_older_example(run, "cu", edits);
+            run.write("cu.hub", std::string("<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n"
+                                            " nmsb = 12\n ndit = 20\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.02\n solver = ") +
+                                    solver + "\n npol = 1\n");
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+            runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+        }
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+        EngineRun &hub1_run = *runs[2 * c], &irat_run = *runs[2 * c + 1];
+        EXPECT_EQ(hub1_run.wait(), 3) << hub1_run.out();
+        EXPECT_EQ(irat_run.wait(), 3) << irat_run.out();
+        const std::string hub1 = hub1_run.out(), irat = irat_run.out();
+        ASSERT_TRUE(holds(hub1, " iterations, converged, chemical potential ")) << hub1;
+        ASSERT_TRUE(holds(irat, " iterations, converged, chemical potential ")) << irat;
+        const std::string mu = " EF,TOS,DOS= ", d = "  3d   fix.D", band = " *       BAND ENERGY     =",
+                          total = " *       TOTAL ENERGY    =";
+        // The interaction lowers the d charge (9.3677 without it).
+        EXPECT_LT(last_number_after(irat, d, 1), 9.3677 - 0.2);
+        EXPECT_NEAR(last_number_after(irat, mu), last_number_after(hub1, mu), 2e-3);
+        EXPECT_NEAR(last_number_after(irat, d, 1), last_number_after(hub1, d, 1), 2.5e-3);
+        EXPECT_NEAR(last_number_after(irat, band), last_number_after(hub1, band), 5e-4);
+        EXPECT_NEAR(last_number_after(irat, total), last_number_after(hub1, total), 3e-4);
+        // The slave-boson step ran: its weight is just below 1.
+        const auto bmas = last_d_block(read_file(folders[2 * c + 1]->path("cu.hbr")), " <SECTION=BMAS>");
+        ASSERT_EQ(bmas.size(), 25u);
+        EXPECT_LT(bmas[0], 1.0);
+        EXPECT_GT(bmas[0], 0.999);
+        // Its history went to the run's scratch file, deleted at the end.
+        EXPECT_TRUE(holds(irat, "cu.scr55 DELETED !")) << irat;
+        EXPECT_FALSE(fs::exists(folders[2 * c + 1]->path("cu.scr55")));
     }
 }
 

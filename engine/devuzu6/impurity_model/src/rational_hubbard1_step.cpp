@@ -31,6 +31,17 @@ constexpr int kStatusSlaveBoson = 1, kStatusPoles = 2;
 
 std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
+// Without interaction every Hubbard pole of the shell lies at its level, so
+// the atomic self-energy is its constant alone: there are no poles to
+// expand, and the zero search between coinciding poles would only fail.
+impsolvers::SigmaPoles no_poles(std::size_t channels) {
+    impsolvers::SigmaPoles none;
+    none.weight.assign(channels, {});
+    none.position.assign(channels, {});
+    none.channel_failed.assign(channels, false);
+    return none;
+}
+
 // The run's class labels: a label outside 1..4l+2 joins no class, so it is
 // given one of its own that no other orbital carries.
 std::vector<int> run_labels(const std::vector<int>& kstates, int nso) {
@@ -107,7 +118,7 @@ int sun_run(int irun, int m, const std::vector<double>& binom, const ImpurityShe
         for (int n = 0; n <= m; ++n) block.psik[at(n)] = std::sqrt(std::abs(block.w[at(n)]));
 
     const impsolvers::SigmaPoles expansion =
-        impsolvers::IMP_HUB1SIG_PROB(m, level, u, binom, sig_zero, sig_inf, zmas, block.psik);
+        u == 0.0 ? no_poles(1) : impsolvers::IMP_HUB1SIG_PROB(m, level, u, binom, sig_zero, sig_inf, zmas, block.psik);
     if (expansion.failed) return kStatusPoles;
     const int npole = expansion.npole;
     const std::vector<cplx>& amp = expansion.weight[0];
@@ -234,8 +245,10 @@ int crystal_field_run(int irun, const std::vector<int>& labels, const impurity::
         for (int q = 1; q <= c.cshell.ncnf0; ++q)
             for (int p = 1; p <= c.cshell.ncnf; ++p) c.block.psik(p, q) = std::sqrt(std::abs(c.block.w(p, q)));
 
-    const impsolvers::SigmaPoles expansion =
-        impsolvers::IMP_HUB1SIG_PSIK(c.cshell, c.level, u, j, sig_zero, sighf, zqp, c.block.psik);
+    const impsolvers::SigmaPoles expansion = u == 0.0 && j == 0.0
+                                                 ? no_poles(at(nrep * ns))
+                                                 : impsolvers::IMP_HUB1SIG_PSIK(c.cshell, c.level, u, j, sig_zero, sighf, zqp,
+                                                                                c.block.psik);
     if (expansion.failed) return kStatusPoles;
     const int npole = expansion.npole;
     const bool rat = run.scheme == 4;

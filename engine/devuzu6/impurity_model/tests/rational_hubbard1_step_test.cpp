@@ -520,3 +520,38 @@ TEST(OlderRationalCrystalField, StaticSelfEnergySeesTheOccupationTheRecordChoose
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OlderRationalStep, ShellWithoutInteractionHasNoSelfEnergy) {
+    // U = J = 0: every Hubbard pole of the shell is at its level, so the
+    // atomic self-energy is zero at every frequency and has no poles; the
+    // step must hand back Sigma = 0 and empty poles (weight 1) under lda+ima
+    // and lda+rat, for a hybridised shell at any filling (an isolated shell
+    // has no slave-boson level for a fractional charge).
+    const struct {
+        double nel;
+        cplx hyb;
+    } rows[] = {{1.0, 0.2}, {0.4, 0.3}, {1.7, 0.1}};
+    for (int scheme : {3, 4})
+        for (const auto& r : rows) {
+            SCOPED_TRACE("scheme " + std::to_string(scheme) + ", nel " + std::to_string(r.nel));
+            impurity::ShellProblem p = problem(-0.2, kRun, r.nel, r.hyb);
+            p.uavg = p.javg = 0.0;
+            std::vector<std::string> info;
+            int status = -1;
+            const auto s = run_until_stop([&] { status = IMP_IMPIRAT(31, 1, p, settings(30), run_values(scheme), info); });
+            ASSERT_FALSE(s.stopped) << s.message;
+            EXPECT_EQ(status, 0);
+            for (int a : {1, 4}) {
+                for (int n = 0; n <= kNw; ++n) EXPECT_NEAR(std::abs(p.sigma(n, a, a)), 0.0, 1e-12) << n;
+                EXPECT_NEAR(std::abs(p.sigma_inf(a, a)), 0.0, 1e-12);
+                for (int q = 1; q <= 2; ++q) {
+                    EXPECT_EQ(p.sigma_poles.right(a, a, q), cplx(0.0));
+                    EXPECT_EQ(p.sigma_poles.factor(a, a, q), cplx(1.0));
+                }
+            }
+        }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "harmonics/coulomb.h"
 #include "hubinput/older_hubfile.h"
 #include "impurity_model/hubbard1_step.h"
+#include "impurity_model/rational_hubbard1_step.h"
 #include "impurity_model/impurity_driver.h"
 #include "hubinput/older_hub_state.h"
 #include "harmonics/lblock.h"
@@ -22,6 +23,12 @@ namespace devuzu6 {
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// A scratch file is booked once, whichever iteration opens it first.
+void book_scratch(zivazo::RunState& run, const std::string& path) {
+    const auto& listed = run.scratch.registry(1);
+    if (std::find(listed.begin(), listed.end(), path) == listed.end()) run.scratch.add(1, path);
+}
 
 }  // namespace
 
@@ -122,6 +129,10 @@ FtbDmftResult DMFT_ITERATION_STEP(zivazo::RunState& run, const OlderBandRun& d, 
     impurity.run.wmsb.assign(hs.dmft.meshes.smsb.begin(), hs.dmft.meshes.smsb.begin() + nmsb + 1);
     impurity.run.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     impurity.check_abort = impurity.run.check_abort;
+    // The slave-boson mixer of the rational Hubbard-I step keeps its
+    // history in a scratch file of the run, deleted at the run's end.
+    impurity.run.sbm_history = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr55");
+    book_scratch(run, impurity.run.sbm_history.string());
     std::vector<ImpurityModelShell> shells;
     std::vector<hub::CorrSlot*> slots;
     for (const hub::Shell& sh : hub::correlated_shells(input.hub_in, hs)) {
@@ -146,19 +157,29 @@ FtbDmftResult DMFT_ITERATION_STEP(zivazo::RunState& run, const OlderBandRun& d, 
         shells.push_back(std::move(m));
         slots.push_back(&c);
     }
-    // The impurity step visits the shells in their order and calls the
-    // Hubbard-I solver once for each shell of that family: the next such
-    // shell of the orbital moment asked for is the one being solved.
+    // The impurity step visits the shells in their order and calls a
+    // solver once for each shell of its family (the 20s Hubbard-I, the 30s
+    // rational Hubbard-I): the next such shell of the orbital moment asked
+    // for is the one being solved.
     std::size_t next = 0;
-    impurity.solvers.hubbard1 = [&](int l, impurity::ShellProblem& problem) {
+    auto next_shell = [&](int family, int l, const char* what) {
+        auto other = [&](std::size_t i) { return shells[i].solver / 10 != family || shells[i].l != l; };
         std::size_t i = next;
-        while (i < shells.size() && (shells[i].solver / 10 != 2 || shells[i].l != l)) ++i;
+        while (i < shells.size() && other(i)) ++i;
         if (i == shells.size()) {
-            for (i = 0; i < shells.size() && (shells[i].solver / 10 != 2 || shells[i].l != l);) ++i;
-            if (i == shells.size()) engine::stop_in(src.routine, {"No Hubbard-I shell of l = " + std::to_string(l) + "."});
+            for (i = 0; i < shells.size() && other(i);) ++i;
+            if (i == shells.size()) engine::stop_in(src.routine, {std::string("No ") + what + " shell of l = " + std::to_string(l) + "."});
         }
         next = (i + 1) % shells.size();
+        return i;
+    };
+    impurity.solvers.hubbard1 = [&](int l, impurity::ShellProblem& problem) {
+        const std::size_t i = next_shell(2, l, "Hubbard-I");
         return IMP_IMPHUB1(shells[i].solver, l, problem, shells[i].settings, impurity.run, slots[i]->info);
+    };
+    impurity.solvers.rational_hubbard1 = [&](int l, impurity::ShellProblem& problem) {
+        const std::size_t i = next_shell(3, l, "rational Hubbard-I");
+        return IMP_IMPIRAT(shells[i].solver, l, problem, shells[i].settings, impurity.run, slots[i]->info);
     };
 
     FtbDmftInput in;

@@ -18,7 +18,8 @@
 // record's occupation choices kOcc and kAtm, the static self-energy SigInf;
 // with Z <= 1e-5 the pole expansion takes the square roots of the atomic
 // probabilities as amplitudes, otherwise the slave-boson ones.  The
-// expansion Sigma(z) = SigInf + sum_p A_p / (z - B_p) gives nPol poles.
+// expansion Sigma(z) = SigInf + sum_p A_p / (z - B_p) gives nPol poles
+// (none without interaction, U = 0: Sigma is SigInf alone).
 //
 // Outputs on the run's block (diagonal, zero elsewhere): sigw at 0..nmsb
 // (lda+ima: every pole; lda+rat: the first min(nPol, npol) poles at s z),
