@@ -18,9 +18,15 @@ struct Element {
 };
 
 // The elements of the local +x block a HOPFILE gives, independent.
-inline const std::array<Element, 2> given = {{
+inline const std::array<Element, 2> given_x = {{
     {0, 0, 0.37205577800466222},
     {0, 1, -0.41522409144557859},
+}};
+
+// The elements of the local -y block a HOPFILE gives, independent.
+inline const std::array<Element, 2> given_minus_y = {{
+    {0, 0, 0.032891864269615427},
+    {0, 1, 0.50348552436014682},
 }};
 
 // The local block of the +x bond, t[row][col].

@@ -10,9 +10,9 @@ Cartesian rotation, acting on the p orbitals as p'_j = sum_i p_i R_ij)
 takes every block to F^T t F with F = R on both ends.  The script prints a
 C++ header with
 
-  - the elements of the local +x block a HOPFILE gives (in scan order while
-    independent on the blocks the operations keeping +x leave unchanged,
-    written in the local frame),
+  - the elements of the local +x block, and of the -y block, a HOPFILE
+    gives (in scan order while independent on the blocks the operations
+    keeping the bond leave unchanged, written in the local frame),
   - the local blocks of the +x and -y bonds,
   - the local Bloch Hamiltonian H(k) = sum_d F^T t(d) F exp(2 pi i k.d) at
     two general k (units 2 pi / a).
@@ -58,28 +58,33 @@ def local(t):
     return F.T @ t @ F
 
 
-# The local blocks the little group of +x leaves unchanged: W t W^T = t with
-# W = F^T R F for the operations R keeping +x in place.
-x = np.array([1.0, 0.0, 0.0])
-little = [F.T @ r @ F for r in cubic_group() if np.allclose(r @ x, x)]
-assert len(little) == 8
-P = sum(np.kron(w, w) for w in little) / len(little)
-u, s, _ = np.linalg.svd(P)
-span = u[:, : int(np.sum(s > 1e-8))]
-assert span.shape[1] == 2  # V_sigma and V_pi
+# The local blocks the little group of a bond d leaves unchanged: W t W^T = t
+# with W = F^T R F for the operations R keeping d in place.  The given
+# elements: nonzero ones in scan order while independent on those blocks.
+def given_of(d):
+    little = [F.T @ r @ F for r in cubic_group() if np.allclose(r @ d, d)]
+    assert len(little) == 8
+    P = sum(np.kron(w, w) for w in little) / len(little)
+    u, s, _ = np.linalg.svd(P)
+    span = u[:, : int(np.sum(s > 1e-8))]
+    assert span.shape[1] == 2  # V_sigma and V_pi
+    t = local(bond(d))
+    assert np.allclose(P @ t.reshape(-1, order="F"), t.reshape(-1, order="F"))
+    given = []
+    for row in range(3):
+        for col in range(3):
+            if abs(t[row, col]) < 1e-10:
+                continue
+            trial = given + [(row, col)]
+            rows = np.array([span[r + 3 * c, :] for r, c in trial])
+            if np.linalg.matrix_rank(rows, 1e-8) == len(trial):
+                given = trial
+    assert len(given) == 2
+    return [(r, c, t[r, c]) for r, c in given]
 
-tx = local(bond(x))
-assert np.allclose(P @ tx.reshape(-1, order="F"), tx.reshape(-1, order="F"))
-given = []
-for row in range(3):
-    for col in range(3):
-        if abs(tx[row, col]) < 1e-10:
-            continue
-        trial = given + [(row, col)]
-        rows = np.array([span[r + 3 * c, :] for r, c in trial])
-        if np.linalg.matrix_rank(rows, 1e-8) == len(trial):
-            given = trial
-assert len(given) == 2
+
+x = np.array([1.0, 0.0, 0.0])
+minus_y = np.array([0.0, -1.0, 0.0])
 
 kpoints = [(0.13, 0.29, 0.41), (-0.37, 0.07, 0.22)]
 
@@ -112,13 +117,15 @@ print("    int row, col;")
 print("    double value;")
 print("};")
 print()
-print("// The elements of the local +x block a HOPFILE gives, independent.")
-print("inline const std::array<Element, %d> given = {{" % len(given))
-for r, c in given:
-    print("    {%d, %d, %.17g}," % (r, c, tx[r, c]))
-print("}};")
-print()
-for name, d in (("bond_x", x), ("bond_minus_y", np.array([0.0, -1.0, 0.0]))):
+for name, d in (("given_x", x), ("given_minus_y", minus_y)):
+    g = given_of(d)
+    print("// The elements of the local %s block a HOPFILE gives, independent." % ("+x" if name == "given_x" else "-y"))
+    print("inline const std::array<Element, %d> %s = {{" % (len(g), name))
+    for r, c, v in g:
+        print("    {%d, %d, %.17g}," % (r, c, v))
+    print("}};")
+    print()
+for name, d in (("bond_x", x), ("bond_minus_y", minus_y)):
     print("// The local block of the %s bond, t[row][col]." % name[5:].replace("minus_", "-").replace("x", "+x"))
     print("inline const std::array<std::array<std::complex<double>, 3>, 3> %s = {{" % name)
     print(matrix(local(bond(d)), "    "))
