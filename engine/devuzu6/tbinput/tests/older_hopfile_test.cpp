@@ -12,6 +12,7 @@
 #include "kmesh/group_ops.h"
 #include "numkernels/space_group.h"
 #include "tbinput/older_hopfile.h"
+#include "frame_bond.h"
 #include "simple_cubic_site.h"
 #include "spin_orbit_bond.h"
 #include "spin_orbit_checks.h"
@@ -304,6 +305,64 @@ TEST_F(OlderHop, SpinOrbitBondIsCompletedWithTheSpinRotations) {
             for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(std::abs(hk[a][b] - spin_orbit_bond::bloch[n][a][b]), 0.0, 1e-10) << n << " " << a << " " << b;
     }
     EXPECT_LT(spin_orbit_bond::band_asymmetry({0.11, 0.23, 0.37}, bloch), 1e-10);
+}
+
+// A sigma/pi bond of p orbitals without spin, given by two local elements
+// of frame_bond_oracle.py (numpy) in site frames turned about an axis: the
+// reader keeps the completed model in the global frame, where it must be
+// the two-centre form at every neighbour, so the bands are the same at k
+// and at its 48 images.  With output frames other than the input ones the
+// list of the output representation is made in those frames from blocks
+// stored in the global one, and must leave them as they are.
+TEST_F(OlderHop, BondInTurnedSiteFramesGivesTheTwoCentreForm) {
+    struct Case {
+        const char* bond;
+        const std::array<frame_bond::Element, 2>& given;
+        const char* output;  // the output frames
+    };
+    std::ostringstream turned;
+    turned.precision(17);
+    turned << " outsys = local\n outaxis = " << frame_bond::axis[0] << "," << frame_bond::axis[1] << "," << frame_bond::axis[2]
+           << "\n outangle = " << frame_bond::angle << "\n";
+    const std::string local = turned.str();
+    const std::string swapped = " outsys = local\n outaxis = 0,0,1\n outangle = 1.1\n";
+    const Case cases[] = {{"1,0,0", frame_bond::given_x, ""},           {"0,-1,0", frame_bond::given_minus_y, ""},
+                          {"1,0,0", frame_bond::given_x, local.c_str()}, {"0,-1,0", frame_bond::given_minus_y, local.c_str()},
+                          {"0,-1,0", frame_bond::given_minus_y, swapped.c_str()}};
+    for (const Case& c : cases)
+        for (const int nspin : {1, 2}) {
+            ini.nspin = nspin;
+            ini.norbs = nspin;
+            const char* names[3] = {"x", "y", "z"};
+            std::ostringstream o;
+            o.precision(17);
+            o << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = bnd1\n yharm = cubic\n format = real\n ntbs = 1\n<section=tbas>\n"
+              << " hstate = X@1::2p\n inpsys = local\n inpaxis = " << frame_bond::axis[0] << "," << frame_bond::axis[1] << ","
+              << frame_bond::axis[2] << "\n inpangle = " << frame_bond::angle << "\n" << c.output << "<section=hopp>\n nhop = " << c.given.size()
+              << "\n! title\n";
+            for (const auto& e : c.given)
+                o << " X@1::2p{" << names[e.row] << "} | X@1::2p{" << names[e.col] << "} | " << c.bond << " | " << e.value << " | 0.0\n";
+            write(o.str());
+            const auto r = run();
+            const std::string where = std::string(c.bond) + " output " + c.output + " nspin " + std::to_string(nspin);
+            ASSERT_FALSE(r.stopped) << r.printed << r.message;
+            EXPECT_EQ(r.printed.find("MISMATCHES"), std::string::npos) << r.printed;
+            for (const lattice::Vec3& d : {lattice::Vec3{1, 0, 0}, lattice::Vec3{-1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, -1, 0},
+                                           lattice::Vec3{0, 0, 1}, lattice::Vec3{0, 0, -1}}) {
+                ASSERT_GE(site(d), 1);
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) {
+                        const double dd = d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)];
+                        const double want = dd * frame_bond::v_sigma + ((i == j ? 1.0 : 0.0) - dd) * frame_bond::v_pi;
+                        EXPECT_NEAR(std::abs(cubic(1, i, 1, j, d, nspin) - want), 0.0, 1e-12)
+                            << where << " at " << d[0] << " " << d[1] << " " << d[2] << " p-p " << i << j;
+                    }
+            }
+            auto sitevec = [&](int e) { return clusters.RENV[0][static_cast<std::size_t>(e)]; };
+            auto element = [&](int e, int row, int col) { return cubic(1, row, 1, col, sitevec(e), nspin); };
+            auto bloch = [&](const std::array<double, 3>& k) { return spin_orbit_bond::bloch_sum<3>(k, clusters.NENV[0] + 1, sitevec, element); };
+            EXPECT_LT(spin_orbit_bond::band_asymmetry({0.11, 0.23, 0.37}, bloch), 1e-10) << where;
+        }
 }
 
 TEST_F(OlderHop, FilesThatStop) {

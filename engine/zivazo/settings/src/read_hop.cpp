@@ -630,8 +630,16 @@ void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     list_basis(m, ini);
     m.representation_changes = !same_representation(m, ini);
     if (m.representation_changes && ctx.clusters) {
+        // The list of the output representation.  The analysis runs in the
+        // output frames and harmonics on blocks stored in the input ones, so
+        // an element it finds forbidden there may be a true one here: it
+        // works on a copy and only its lists are taken.
         const hopping::FindIrrModel f = findirr_model(m, ini, ctx, false);
-        hopping::FindIRR(m.yharm, f, m.hop, true, 2);
+        hopping::HoppingArrays listing = m.hop;
+        hopping::FindIRR(m.yharm, f, listing, true, 2);
+        m.hop.hopkey = std::move(listing.hopkey);
+        m.hop.blockkey = std::move(listing.blockkey);
+        m.hop.nhop = listing.nhop;
     }
     m.read = true;
     model = std::move(m);

@@ -11,6 +11,7 @@
 #include "numkernels/space_group.h"
 #include "settings/hop_model.h"
 #include "settings/hop_output.h"
+#include "frame_bond.h"
 #include "spin_orbit_bond.h"
 #include "spin_orbit_checks.h"
 
@@ -463,6 +464,85 @@ TEST_F(HopFile, SpinOrbitBondIsCompletedWithTheSpinRotations) {
             for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(std::abs(hk[a][b] - spin_orbit_bond::bloch[n][a][b]), 0.0, 1e-10) << n << " " << a << " " << b;
     }
     EXPECT_LT(spin_orbit_bond::band_asymmetry({0.11, 0.23, 0.37}, bloch), 1e-10);
+}
+
+// A sigma/pi bond of p orbitals without spin, given in site frames turned
+// about a general axis (two local elements of frame_bond_oracle.py, numpy,
+// that fix the block of the bond they name): the completed model is the
+// global two-centre model turned into the local frames, F^T t F on every
+// bond, so its Bloch Hamiltonian is the oracle's (with the on-site level) at
+// general k and its bands are the same at k and at the 48 images of k; with
+// one spin and with spin-orbit coupling, where the spin-free block keeps
+// the orbital analysis.  An on-site line of the same shell puts a second
+// block on the list.  With global output frames the list of the output
+// representation is made in the global frame from blocks stored in the
+// local ones: it zeroed the local (x, y) element of the -y bond, the bond
+// that list names, as forbidden (the bands differed by 1.3 between k and
+// its images).
+TEST_F(HopFile, BondInTurnedSiteFramesIsCompletedLikeTheGlobalModel) {
+    with_simple_cubic_p();
+    struct Case {
+        const char* bond;
+        const std::array<frame_bond::Element, 2>& given;
+        bool output_local;  // the output frames those of the input, or global
+    };
+    const Case cases[] = {{"1, 0, 0", frame_bond::given_x, true},
+                          {"1, 0, 0", frame_bond::given_x, false},
+                          {"0, -1, 0", frame_bond::given_minus_y, true},
+                          {"0, -1, 0", frame_bond::given_minus_y, false}};
+    for (const Case& c : cases)
+        for (const int nspin : {1, 2}) {
+            ini.nspin = nspin;
+            ini.norbs = nspin;
+            const char* names[3] = {"x", "y", "z"};
+            std::ostringstream lines;
+            lines.precision(17);
+            for (const auto& e : c.given)
+                lines << " X@1::0p{" << names[e.row] << "} | X@1::0p{" << names[e.col] << "} | " << c.bond << " | " << e.value << " | 0\n";
+            lines << " X@1::0p{z} | X@1::0p{z} | 0, 0, 0 | 0.25 | 1\n";
+            std::ostringstream frame;
+            frame.precision(17);
+            for (const char* side : {"inp", "out"}) {
+                if (side[0] == 'o' && !c.output_local) continue;
+                frame << " " << side << "sys = local ; " << side << "axis = " << frame_bond::axis[0] << "," << frame_bond::axis[1] << ","
+                      << frame_bond::axis[2] << " ; " << side << "angle = " << frame_bond::angle << "\n";
+            }
+            write(with_states(" ntbs = 1 ; iharm = cubic ; yharm = cubic ; format = real", "<section=tbas>\n hstate = X@1::0p\n" + frame.str()) +
+                  "<section=hopp>\n nhop = " + std::to_string(c.given.size() + 1) + "\n\n" + lines.str());
+            const auto r = run();
+            ASSERT_FALSE(r.stopped) << r.printed << r.message;
+            const std::string where = std::string(c.bond) + (c.output_local ? " local" : " global") + " output, nspin " + std::to_string(nspin);
+            EXPECT_EQ(model.representation_changes, !c.output_local) << where;
+            ASSERT_EQ(model.inpsysv(1, 1), 1.0);
+            const hopping::HoppingArrays& h = model.hop;
+            auto element = [&](int e, int row, int col) { return h.hoppings[h.at(row + 2, col + 2, 1, e, 1, 1)]; };
+            auto site = [&](int e) { return clusters.RENV[0][static_cast<std::size_t>(e)]; };
+            auto find_site = [&](const lattice::Vec3& v) {
+                for (int e = 0; e <= clusters.NENV[0]; ++e)
+                    if (site(e) == v) return e;
+                return -1;
+            };
+            const int ex = find_site({1, 0, 0}), emy = find_site({0, -1, 0});
+            ASSERT_GE(ex, 1);
+            ASSERT_GE(emy, 1);
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) {
+                    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+                    EXPECT_NEAR(std::abs(element(ex, a, b) - frame_bond::bond_x[ua][ub]), 0.0, 1e-12) << where << " " << a << " " << b;
+                    EXPECT_NEAR(std::abs(element(emy, a, b) - frame_bond::bond_minus_y[ua][ub]), 0.0, 1e-12) << where << " " << a << " " << b;
+                    // The cubic on-site block is a multiple of the unit
+                    // matrix in any frame: one element fixes it.
+                    EXPECT_NEAR(std::abs(element(0, a, b) - (a == b ? 0.25 : 0.0)), 0.0, 1e-12) << where << " " << a << " " << b;
+                }
+            auto bloch = [&](const std::array<double, 3>& k) { return spin_orbit_bond::bloch_sum<3>(k, clusters.NENV[0] + 1, site, element); };
+            for (std::size_t n = 0; n < frame_bond::kpoints.size(); ++n) {
+                auto hk = bloch(frame_bond::kpoints[n]);
+                for (std::size_t a = 0; a < 3; ++a) hk[a][a] -= 0.25;
+                for (std::size_t a = 0; a < 3; ++a)
+                    for (std::size_t b = 0; b < 3; ++b) EXPECT_NEAR(std::abs(hk[a][b] - frame_bond::bloch[n][a][b]), 0.0, 1e-10) << where << " k " << n << " " << a << " " << b;
+            }
+            EXPECT_LT(spin_orbit_bond::band_asymmetry({0.11, 0.23, 0.37}, bloch), 1e-10) << where;
+        }
 }
 
 }  // namespace
