@@ -156,6 +156,15 @@ TEST(ResponsePassSums, SphereShiftChargeIsTheBandSpaceSumOfThePairWeights) {
                     std::vector<double> record(static_cast<std::size_t>(layout.reals));
                     file.read(static_cast<std::int64_t>(icls - 1) * nk + ik + 1, record);
                     lrt_setup::BandPairWeights w(record, layout, {nspin, w1, w2, nb, 1, r.broad, 1, 2}, "test");
+                    // The sums give the states of a degenerate group their
+                    // group's weights; the band-space sum takes them alike.
+                    std::vector<double> at_k, at_kq;
+                    for (int m = w1; m <= w2; ++m)
+                        for (int s = 1; s <= nspin; ++s) {
+                            at_k.push_back(e((m - 1) * nspin + s, ik));
+                            at_kq.push_back(e((m - 1) * nspin + s, ikq));
+                        }
+                    w.average_over_degenerate_states(at_k, at_kq, ik == ikq);
                     for (int s = 1; s <= nspin; ++s)
                         for (int m = 1; m <= w2; ++m)
                             for (int n = w1; n <= nb; ++n) {
@@ -827,18 +836,34 @@ TEST(ResponsePassSums, DensityAtXAveragedOverItsGroupIsEvenInTheSphere) {
 }
 
 // The same on meshes whose divisions are multiples of 4, which hold W,
-// k = (0, 1/2, 1) 2 pi / A: odd harmonics of 1e-3 (4 divisions), 8e-5 (8)
-// and 4e-5 (12) of the even ones stay in the copper-like cell, 2e-4, 2e-6
-// and 3e-10 in the aluminium-like one, as much with a constant potential.  On
-// 4 divisions they come wholly from the pairs of W, one of which has its
-// partner k + X on a rotated W; the pairs of every other point average to
-// an even density.  Not yet mended.
-TEST(ResponsePassSums, DISABLED_DensityAtXAveragedOverItsGroupIsEvenOnMeshesHoldingW) {
-    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium})
-        for (int n : {4, 8, 12}) {
-            SCOPED_TRACE(std::string(metal.name) + ", mesh " + std::to_string(n));
-            density_at_x_is_even(metal, n);
-        }
+// k = (0, 1/2, 1) 2 pi / A, whose group holds no inversion and whose bands
+// are partly degenerate.  One of W's pairs has its partner k + X on a
+// rotated W, whose states the partner rotation gives as one unitary mixing
+// of each degenerate group among many; the tetrahedra weigh the states of
+// such a group differently.  Unless the sums give every state of a group
+// the group's mean weights, the mixing shows as odd harmonics: 1e-3 (4
+// divisions), 8e-5 (8) and 4e-5 (12) of the even ones in the copper-like
+// cell, 2e-4, 2e-6 and 3e-10 in the aluminium-like one.
+TEST(ResponsePassSums, DensityAtXAveragedOverItsGroupIsEvenOnMeshesHoldingW) {
+    struct Case {
+        const testing::Metal& metal;
+        int n;
+    } cases[] = {{testing::kCopper, 4}, {testing::kCopper, 8}, {testing::kCopper, 12},
+                 {testing::kAluminium, 8}, {testing::kAluminium, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.metal.name) + ", mesh " + std::to_string(c.n));
+        density_at_x_is_even(c.metal, c.n);
+    }
+}
+
+// The aluminium-like cell on 4 divisions keeps odd harmonics of 6e-9 of the
+// even ones with the degenerate groups' weights shared (2e-4 without).  They
+// do not move when states up to 1e-3 apart are grouped as well, and fall to
+// 2e-10 when all window states share one weight: they come from the pair
+// weights of states that are not degenerate, not from a mixing inside a
+// group.  Not yet mended.
+TEST(ResponsePassSums, DISABLED_DensityAtXAveragedOverItsGroupIsEvenOnTheCoarsestMeshHoldingW) {
+    density_at_x_is_even(testing::kAluminium, 4);
 }
 
 }  // namespace

@@ -15,12 +15,29 @@ struct PairTerm {
     cplx wh, wg, mh, mg;
 };
 
+// The pair's weights of one k-point, the same for the states of each
+// degenerate group at k and at k + q.
+lrt_setup::BandPairWeights pair_weights(const BandPairSumInput& in, const char* routine) {
+    lrt_setup::BandPairWeights w(in.record, *in.layout, in.weights, routine);
+    const auto& st = in.weights;
+    if (st.panel > 1 || st.nbfs < st.nbfi) return w;
+    std::vector<double> at_k, at_kq;
+    for (int b = st.nbfi; b <= st.nbfs; ++b)
+        for (int s = 1; s <= in.nspin; ++s) {
+            const int ibs = (b - 1) * in.nspin + s;
+            at_k.push_back(in.eband(ibs, in.ik));
+            at_kq.push_back(in.eband(ibs, in.ikq));
+        }
+    w.average_over_degenerate_states(at_k, at_kq, in.ik == in.ikq);
+    return w;
+}
+
 }  // namespace
 
 void DELTOS(const BandPairSumInput& in) {
     if (in.lrttask == 5) return;
     if (in.omega < 0.0) engine::TERMINATE("<LRT_DTOSPAR>: Omega<0 not ready");
-    lrt_setup::BandPairWeights w(in.record, *in.layout, in.weights, "DELTOS");
+    lrt_setup::BandPairWeights w = pair_weights(in, "DELTOS");
     const auto& st = in.weights;
     const int ns = in.nspin, nk = in.nkap;
     const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);
@@ -212,7 +229,7 @@ cplx spherical(int my, const std::array<double, 3>& v) {
 
 void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     if (in.lrttask == 5) return;
-    lrt_setup::BandPairWeights w(in.record, *in.layout, in.weights, "DTOSINT");
+    lrt_setup::BandPairWeights w = pair_weights(in, "DTOSINT");
     const auto& st = in.weights;
     const int ns = in.nspin, nk = in.nkap, ng = in.ngrec, nb = in.nball;
     const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);

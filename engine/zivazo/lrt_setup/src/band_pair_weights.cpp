@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +33,79 @@ BandPairWeights::BandPairWeights(std::vector<double> record, const lrt_chi::Weig
 void BandPairWeights::report() const {
     ++reported_;
     engine::write_line(" <" + routine_ + "> :: ERROR IN WEIGHTS");
+}
+
+namespace {
+
+// Window states 1..n (spin label inner) grouped by equal energy and spin:
+// the group number of each state, from 0.
+std::vector<int> degenerate_groups(std::span<const double> e, int nspin, double tol) {
+    std::vector<int> group(e.size(), -1);
+    int next = 0;
+    for (std::size_t j = 0; j < e.size(); ++j) {
+        if (group[j] >= 0) continue;
+        group[j] = next;
+        for (std::size_t i = j + 1; i < e.size(); ++i)
+            if (group[i] < 0 && (i - j) % static_cast<std::size_t>(nspin) == 0 && std::fabs(e[i] - e[j]) <= tol)
+                group[i] = next;
+        ++next;
+    }
+    return group;
+}
+
+}  // namespace
+
+void BandPairWeights::average_over_degenerate_states(std::span<const double> at_k, std::span<const double> at_kq,
+                                                     bool same_states) {
+    const int n = layout_.n;
+    if (at_k.size() != static_cast<std::size_t>(n) || at_kq.size() != static_cast<std::size_t>(n))
+        engine::stop_in(routine_, {"The band energies of " + std::to_string(at_k.size()) + " and " +
+                                       std::to_string(at_kq.size()) + " window states do not fit the weight record's " +
+                                       std::to_string(n) + "."});
+    // Energies of one group differ by rounding only; distinct levels of a
+    // band pass lie far further apart.
+    constexpr double tol = 1e-8;
+    const std::vector<int> gk = degenerate_groups(at_k, s_.nspin, tol), gq = degenerate_groups(at_kq, s_.nspin, tol);
+    const auto count = [](const std::vector<int>& g) { return g.empty() ? 0 : *std::max_element(g.begin(), g.end()) + 1; };
+    const int nk = count(gk), nq = count(gq);
+    if (nk == n && nq == n) return;
+    const auto u = [](int i) { return static_cast<std::size_t>(i); };
+    std::vector<int> size_k(u(nk)), size_q(u(nq));
+    for (int g : gk) ++size_k[u(g)];
+    for (int g : gq) ++size_q[u(g)];
+    // Every block of pair planes (j at k, jq at k + q), plane by plane.
+    const std::int64_t nn = layout_.nn();
+    // With the same states at k and k + q one mixing acts on both sides: a
+    // group's pairs with itself keep a diagonal and an off-diagonal weight.
+    // Otherwise the two sides mix independently and a block has one weight.
+    const auto part = [&](int j, int jq) {
+        return same_states && gk[u(j)] == gq[u(jq)] && j != jq ? 1 : 0;
+    };
+    std::vector<double> mean(u(2 * nk * nq));
+    std::vector<int> members(mean.size());
+    const auto slot = [&](int j, int jq) { return u(gk[u(j)] + nk * (gq[u(jq)] + nq * part(j, jq))); };
+    for (int jq = 0; jq < n; ++jq)
+        for (int j = 0; j < n; ++j) ++members[slot(j, jq)];
+    for (std::int64_t start = layout_.P; start < layout_.reals; start += nn) {
+        if (start == layout_.B) start = layout_.I;
+        if (start >= layout_.reals) break;
+        std::fill(mean.begin(), mean.end(), 0.0);
+        const auto value = [&](int j, int jq) -> double& {
+            return rec_[static_cast<std::size_t>(start + j + static_cast<std::int64_t>(n) * jq)];
+        };
+        for (int jq = 0; jq < n; ++jq)
+            for (int j = 0; j < n; ++j) mean[slot(j, jq)] += value(j, jq);
+        for (int jq = 0; jq < n; ++jq)
+            for (int j = 0; j < n; ++j) value(j, jq) = mean[slot(j, jq)] / members[slot(j, jq)];
+    }
+    // Occupation columns: 1 and 3 at k, 2 and 4 at k + q.
+    for (int col = 1; col <= 4; ++col) {
+        const std::vector<int>& g = col % 2 == 1 ? gk : gq;
+        const std::vector<int>& size = col % 2 == 1 ? size_k : size_q;
+        std::vector<double> sum(size.size());
+        for (int j = 1; j <= n; ++j) sum[u(g[u(j - 1)])] += wocc(j, col);
+        for (int j = 1; j <= n; ++j) wocc(j, col) = sum[u(g[u(j - 1)])] / size[u(g[u(j - 1)])];
+    }
 }
 
 BandPairWeights::Weights BandPairWeights::complex_weights(double h, double g, double p, double f) const {

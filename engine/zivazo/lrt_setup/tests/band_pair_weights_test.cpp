@@ -133,5 +133,88 @@ TEST(BandPairWeights, SpinPairsAndSchemes) {
     EXPECT_EQ(stop.message, "<DELTOS>: Error in empty bands for ipan>1");
 }
 
+// Degenerate window states share their weights: a pair's weight becomes the
+// mean over the group at k and the group at k + q (with the same states on
+// both sides, the diagonal pairs and the others apart), an occupation weight
+// the mean over its group, on every plane of the record; levels apart and
+// states of different spin labels keep their own, and sums over a group stay.
+TEST(BandPairWeights, DegenerateStatesShareTheirWeights) {
+    struct Case {
+        const char* what;
+        std::vector<double> at_k, at_kq;
+        bool k_group, kq_group;
+        bool same = false;  // k + q is k, with its states
+    } cases[] = {
+        {"no degeneracy", {0.1, 0.2}, {0.3, 0.4}, false, false},
+        {"apart by more than rounding", {0.1, 0.1 + 1e-6}, {0.3, 0.3 + 1e-6}, false, false},
+        {"degenerate at k", {0.1, 0.1 + 1e-12}, {0.3, 0.4}, true, false},
+        {"degenerate at k + q", {0.1, 0.2}, {0.3, 0.3}, false, true},
+        {"degenerate at both", {0.1, 0.1}, {0.3, 0.3}, true, true},
+        {"the same degenerate states on both sides", {0.1, 0.1}, {0.1, 0.1}, true, true, true},
+        {"the same states, not degenerate", {0.1, 0.2}, {0.1, 0.2}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Record rec;
+        const auto& L = rec.layout;
+        for (std::int64_t i = L.I; i < L.reals; ++i) rec.r[static_cast<std::size_t>(i)] = 0.001 * static_cast<double>(i % 7);
+        rec.r[static_cast<std::size_t>(L.b(1, 3))] = 0.4;
+        rec.r[static_cast<std::size_t>(L.b(2, 4))] = 0.6;
+        BandPairWeights w(rec.r, L, rec.settings(), "DELTOS");
+        w.average_over_degenerate_states(c.at_k, c.at_kq, c.same);
+        BandPairWeights got(rec.r, L, rec.settings(), "DELTOS");  // the record as read
+        // The record's value at a, b on a plane block, before and after.
+        const auto before = [&](std::int64_t start, int a, int b) {
+            return rec.r[static_cast<std::size_t>(start + (a - 1) + 2 * (b - 1))];
+        };
+        const auto expected = [&](std::int64_t start, int a, int b) {
+            double sum = 0.0;
+            int count = 0;
+            for (int a2 = 1; a2 <= 2; ++a2)
+                for (int b2 = 1; b2 <= 2; ++b2)
+                    if ((a2 == a || c.k_group) && (b2 == b || c.kq_group) && (!c.same || (a2 == b2) == (a == b))) {
+                        sum += before(start, a2, b2);
+                        ++count;
+                    }
+            return sum / count;
+        };
+        for (int a = 1; a <= 2; ++a)
+            for (int b = 1; b <= 2; ++b) {
+                for (int pl = 1; pl <= 6; ++pl)
+                    EXPECT_NEAR(w.pair_weight(a, b, pl), expected(L.p(1, 1, pl), a, b), 1e-15) << c.what << " plane " << pl;
+                EXPECT_EQ(got.pair_weight(a, b, 1), before(L.p(1, 1, 1), a, b)) << c.what;
+            }
+        for (int col = 1; col <= 4; ++col) {
+            const bool grouped = col % 2 == 1 ? c.k_group : c.kq_group;
+            const double b1 = rec.r[static_cast<std::size_t>(L.b(1, col))], b2 = rec.r[static_cast<std::size_t>(L.b(2, col))];
+            EXPECT_NEAR(w.occupation(3, 1, col), grouped ? 0.5 * (b1 + b2) : b1, 1e-15) << c.what << " column " << col;
+            EXPECT_NEAR(w.occupation(3, 1, col) + w.occupation(4, 1, col), b1 + b2, 1e-15) << c.what << " column " << col;
+        }
+        // The resonance plane goes through pair(): its imaginary part under
+        // the magnon scheme is -pi times the pair's mean there.
+        PairWeightSettings magnons = rec.settings();
+        magnons.scheme = 3;
+        BandPairWeights m(rec.r, L, magnons, "DELTOS");
+        m.average_over_degenerate_states(c.at_k, c.at_kq, c.same);
+        EXPECT_NEAR(m.pair(3, 1, 4, 1, 0.5, 0.5, 1.0).wh.imag(), -std::numbers::pi * expected(L.i(1, 1, 1), 1, 2), 1e-15)
+            << c.what;
+    }
+    // Two spin labels of one band at equal energies are two states.
+    lrt_chi::WeightRecordLayout layout(2, 0);
+    std::vector<double> r(static_cast<std::size_t>(layout.reals), 0.0);
+    r[static_cast<std::size_t>(layout.b(1, 1))] = 0.3;
+    BandPairWeights w(r, layout, {2, 3, 3, 6, 1, 0.01, 1, 1}, "DELTOS");
+    w.average_over_degenerate_states(std::vector<double>{0.1, 0.1}, std::vector<double>{0.2, 0.2});
+    EXPECT_EQ(w.occupation(3, 1, 1), 0.3);
+    EXPECT_EQ(w.occupation(3, 2, 1), 0.0);
+    // Energies that do not fit the record stop, naming the caller.
+    const auto stop = engine::testing::run_until_stop(
+        [&] { w.average_over_degenerate_states(std::vector<double>{0.1}, std::vector<double>{0.2, 0.2}); });
+    ASSERT_TRUE(stop.stopped);
+    std::string said;
+    for (const std::string& line : stop.lines()) said += line + "\n";
+    EXPECT_NE(said.find("DELTOS"), std::string::npos) << said;
+    EXPECT_NE(said.find("1 and 2 window states do not fit the weight record's 2"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace lrt_setup

@@ -10,6 +10,7 @@
 #include "lrt_chi/wgtfile.h"
 
 #include <complex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,23 @@ public:
     // Band m (spin s) occupied, band n (spin sn) its partner; dh and dg the
     // energy denominators E_m(k) + W - E_n(k+q) and E_n(k) + W - E_m(k+q).
     Weights pair(int m, int s, int n, int sn, double dh, double dg, double spin_factor);
+    // Makes the record's weights the same for every state of a group of
+    // degenerate window states, at k and at k + q: each weight of a pair
+    // becomes the mean over the two groups, each occupation weight the mean
+    // over its group.  The tetrahedra give degenerate bands of one point
+    // different weights (their energies part at the other corners), while
+    // the states of such a group are only defined up to a unitary mixing,
+    // which the partner rotation of k + q picks: a sum with unequal weights
+    // inside a group depends on that choice and breaks the symmetry of the
+    // density.  `at_k` and `at_kq` hold the energies of the window states
+    // in the record's order (band outer, spin inner); states of different
+    // spin labels are never grouped.  `same_states`: k + q is k itself, with
+    // the same states on both sides; then a group's pairs with itself keep
+    // two weights, the mean of the diagonal pairs and that of the others.
+    // Sums of the weights over a group stay as they are.  Call before the
+    // first pair().
+    void average_over_degenerate_states(std::span<const double> at_k, std::span<const double> at_kq,
+                                        bool same_states = false);
     // The diagonal weights OH, OG of occupied band m, complex.
     Weights diagonal(int m, int s, double spin_factor) const;
 
