@@ -130,21 +130,11 @@ bool FTB_TOPLNK(TbTopologyRun& run) {
         for (int q = 0; q < t.nqpt(); ++q) t.qvec[static_cast<std::size_t>(q)] = run.file.kstep[static_cast<std::size_t>(q)];
         const std::array<int, 3>& N = s.ndiv;
         for (int q = 1; q <= t.nqpt(); ++q)
-            for (int i3 = 0; i3 <= N[2]; ++i3)
-                for (int i2 = 0; i2 <= N[1]; ++i2)
-                    for (int i1 = 0; i1 <= N[0]; ++i1) {
-                        const int j1 = i1 + (q == 1), j2 = i2 + (q == 2), j3 = i3 + (q == 3);
-                        if (j1 > N[0] || j2 > N[1] || j3 > N[2]) continue;
-                        const int k = run.kmeshidx(i1, i2, i3), g0 = run.kmeshgrp(i1, i2, i3);
-                        const int k1 = run.kmeshidx(j1, j2, j3), g1 = run.kmeshgrp(j1, j2, j3);
-                        t.link_k1 = k;
-                        t.link_k2 = k1;
-                        t.link_where = "mesh point (" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) +
-                                       "), direction " + std::to_string(q);
-                        TOP_GETKFTB2(t, run.model, run.group, k, g0, k1, g1);
-                        TOP_FTBHAM(t, run.model, kvector(run.model, k));
-                        TOP_FLDLNK(t, i1, i2, i3, q);
-                    }
+            box_mesh_links(t, N, run.kmeshidx, run.kmeshgrp, q, [&](int i1, int i2, int i3, int k, int g0, int k1, int g1) {
+                TOP_GETKFTB2(t, run.model, run.group, k, g0, k1, g1);
+                TOP_FTBHAM(t, run.model, kvector(run.model, k));
+                TOP_FLDLNK(t, i1, i2, i3, q);
+            });
     }
     TOP_SETOP(t, run.file);
     TOP_ALLOCATE(t, 'D', *run.run_qvec);

@@ -1,11 +1,12 @@
 #pragma once
-// The walk over the links of one surface of the Berry-field pass (both
-// band sources): the surface's two link vectors are its sides over the
-// divisions, and each point (b, c) = 0..N with a neighbour along the
-// direction gives one link.
+// The walks over the links of both band sources' topology passes: a
+// surface of the Berry-field pass, whose two link vectors are its sides
+// over the divisions and where each point (b, c) = 0..N with a neighbour
+// along the direction gives one link, and the box mesh of the link pass.
 
 #include "topology/topology_task.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -65,5 +66,26 @@ private:
     bool closed_ = false;
     SurfaceTables tables_;
 };
+
+// Calls link(i1, i2, i3, k, g, k1, g1) for each point of the box mesh with
+// divisions N that has a neighbour along direction q (1 to 3), with the
+// task's link ends and their description set first.
+template <class Link>
+void box_mesh_links(TopologyTask& task, const std::array<int, 3>& N, const std::function<int(int, int, int)>& kmeshidx,
+                    const std::function<int(int, int, int)>& kmeshgrp, int q, Link&& link) {
+    for (int i3 = 0; i3 <= N[2]; ++i3)
+        for (int i2 = 0; i2 <= N[1]; ++i2)
+            for (int i1 = 0; i1 <= N[0]; ++i1) {
+                const int j1 = i1 + (q == 1), j2 = i2 + (q == 2), j3 = i3 + (q == 3);
+                if (j1 > N[0] || j2 > N[1] || j3 > N[2]) continue;
+                const int k = kmeshidx(i1, i2, i3), g = kmeshgrp(i1, i2, i3);
+                const int k1 = kmeshidx(j1, j2, j3), g1 = kmeshgrp(j1, j2, j3);
+                task.link_k1 = k;
+                task.link_k2 = k1;
+                task.link_where = "mesh point (" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) +
+                                  "), direction " + std::to_string(q);
+                link(i1, i2, i3, k, g, k1, g1);
+            }
+}
 
 }  // namespace topology
