@@ -32,6 +32,19 @@ lrt_setup::BandPairWeights pair_weights(const BandPairSumInput& in, const char* 
     return w;
 }
 
+// The weights of the pair of state im (band m, spin s) at k and state inb
+// (band n, spin s2) at k + q, and its two band-energy matrix elements:
+// <inb|dH - e dO|im> at the pair's mean energy, and its partner.
+PairTerm pair_term(const BandPairSumInput& in, lrt_setup::BandPairWeights& w, int m, int s, int im, int n, int s2, int inb,
+                   double spin_factor) {
+    const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
+    const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
+    const auto pw = w.pair(m, s, n, s2, dh, dg, spin_factor);
+    const cplx mh = in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im);
+    const cplx mg = in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb);
+    return {inb, pw.wh, pw.wg, mh, mg};
+}
+
 }  // namespace
 
 void DELTOS(const BandPairSumInput& in) {
@@ -126,15 +139,7 @@ void DELTOS(const BandPairSumInput& in) {
                                     terms.clear();
                                     for (int n = st.nbfi; n <= st.nbtop; ++n)
                                         for (int s2 : sn) {
-                                            const int inb = label(n, s2);
-                                            const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
-                                            const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
-                                            const auto pw = w.pair(m, s, n, s2, dh, dg, sp.factor);
-                                            const cplx mh = in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) *
-                                                                                   in.bbm2(inb, im);
-                                            const cplx mg = in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) *
-                                                                                   in.bbm2(im, inb);
-                                            terms.push_back({inb, pw.wh, pw.wg, mh, mg});
+                                            terms.push_back(pair_term(in, w, m, s, im, n, s2, label(n, s2), sp.factor));
                                         }
                                     // The weights of the pairs are the same for every lm and
                                     // radial function while the checks leave the record as it
@@ -296,11 +301,8 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                 for (int nn = st.nbfi; nn <= st.nbtop; ++nn)
                     for (int s2 : sn) {
                         const int inb = label(nn, s2);
-                        const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
-                        const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
-                        const auto pw = w.pair(m, s, nn, s2, dh, dg, sp.factor);
-                        const cplx mh = pw.wh * (in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im));
-                        const cplx mg = pw.wg * (in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb));
+                        const PairTerm t = pair_term(in, w, m, s, im, nn, s2, inb, sp.factor);
+                        const cplx mh = t.wh * t.mh, mg = t.wg * t.mg;
                         const cplx* b = wb.data() + len * uz(inb - 1);
                         const cplx* a = wa.data() + len * uz(inb - 1);
                         for (int j = 0; j <= ng; ++j) {
