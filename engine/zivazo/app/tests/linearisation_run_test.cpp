@@ -275,6 +275,48 @@ TEST(SemicorePanel, MagnesiumTwoPAsBandsOrAsCoreGiveOneEnergy) {
     EXPECT_NEAR(e[1], e[0], 5e-3);
 }
 
+// f orbitals in MgO's basis (lmaxb = 3 on both sorts, the rest of their
+// settings from the default data files): they add a little freedom, so the
+// total energy goes down by a mRy or so and the gap at Gamma hardly moves.
+// Linearised at the centre of their bands (6.3 Ry on Mg, 9.5 Ry on O, where
+// the free atom's f shells are empty) they raised the energy by 18 mRy,
+// lifted the valence-band top by 9 mRy and closed the gap by 0.11 eV: those
+// energies also augment the f tails of every other orbital.
+TEST(EmptyChannels, FOrbitalsLowerTheEnergyOfMgO) {
+    const Edits coarse = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"}, {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                          {"name = Mg\nznuc = 12", "name = Mg\nznuc = 12\nlrtv = semi"},
+                          {"name = O\nznuc = 8", "name = O\nznuc = 8\nlrtv = semi"}};
+    Edits with_f = coarse;
+    with_f[2].second += "\nlmaxb = 3";
+    with_f[3].second += "\nlmaxb = 3";
+    with_f.push_back({"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1",
+                      "mqn(:) = 3 3 3 4\nbas(:) = 1 1 1 1\nmqn(:) = 3 3 3 4\nbas(:) = 1 1 1 1"});
+    with_f.push_back({"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1",
+                      "mqn(:) = 2 2 3 4\nbas(:) = 1 1 1 1\nmqn(:) = 2 2 3 4\nbas(:) = 1 1 1 1"});
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Edits* edits : std::vector<const Edits*>{&coarse, &with_f}) {
+        folders.push_back(std::make_unique<Folder>("mgo_f"));
+        folders.back()->write("mgo.ini", edited(kMgoIni, *edits));
+        folders.back()->write("mgo.str", kMgoStr);
+        folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+        runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+    }
+    std::vector<std::string> outs;
+    for (const auto& run : runs) {
+        EXPECT_EQ(run->wait(), 0) << run->out();
+        outs.push_back(run->out());
+        ASSERT_TRUE(converged(outs.back())) << outs.back();
+    }
+    EXPECT_NE(outs[1].find("  4f   center "), std::string::npos) << outs[1];
+    const double e_spd = last_number_after(outs[0], "TOTAL ENERGY    ="), e_f = last_number_after(outs[1], "TOTAL ENERGY    =");
+    EXPECT_LT(e_f, e_spd + 2e-4);
+    EXPECT_GT(e_f, e_spd - 5e-3);
+    const double gap_spd = last_number_after(outs[0], "dielectric gap value is"),
+                 gap_f = last_number_after(outs[1], "dielectric gap value is");
+    EXPECT_NEAR(gap_f, gap_spd, 0.0015);  // Ry: 0.02 eV
+}
+
 // Three tail energies with O's s function of the first one fixed at 1 Ry:
 // at the spheres the engine finds the run converges; with an O sphere of
 // 1.652 bohr the s wave at 1 Ry gets its node at the sphere boundary after

@@ -84,7 +84,16 @@ std::string lmt_file_text(const FreeAtom& atom) {
     for (int v : b.mqn) out += " " + std::to_string(v);
     out += "\nbas(:) =";
     for (int v : b.bas) out += " " + std::to_string(v);
-    out += "\nmnu(:) = 1 1 1 1 1\nenu(:) =";
+    // Each orbital is linearised where its logarithmic derivative is -(l+1),
+    // at the centre of its band.  For the f and g orbitals of an atom whose
+    // f and g shells are empty that centre lies 5 to 10 Ry above the valence
+    // and conduction states (6.3 Ry for Mg in MgO), and with lmaxb = 3 those
+    // energies also augment the f tails of every other orbital: the run then
+    // ends higher than without the f orbitals.  These orbitals follow the
+    // centre of their occupied weight instead.
+    out += "\nmnu(:) =";
+    for (int l = 0; l < 5; ++l) out += l >= 3 && !shells.count({b.mqn[l], l}) ? " 3" : " 1";
+    out += "\nenu(:) =";
     for (int l = 0; l < 5; ++l) out += " " + fmt("%.5f", energy_of(b.mqn[l], l, top_s));
     out += "\ndnu(:) =";
     for (int l = 0; l < 5; ++l) out += " " + fmt("%.1f", -(l + 1.0));

@@ -89,5 +89,16 @@ TEST(LibraryFiles, ConfigurationRowsCarryTwiceJAndTheEigenvalues) {
     EXPECT_NEAR(electrons, 26.0, 1e-4);
 }
 
+// The f and g orbitals of an atom whose f and g shells are empty follow the
+// centre of their occupied weight (choice 3); every orbital of an occupied
+// shell, and the s, p and d orbitals, keep the fixed logarithmic derivative.
+TEST(LibraryFiles, EmptyFAndGShellsFollowTheirBandCentre) {
+    const std::pair<int, const char*> cases[] = {{12, "mnu(:) = 1 1 1 3 3\n"}, {64, "mnu(:) = 1 1 1 1 3\n"}};
+    for (const auto& [z, line] : cases) {
+        const FreeAtom a = solve_free_atom(z, atom_levels(z, 2), FreeAtomSettings{});
+        EXPECT_NE(lmt_file_text(a).find(line), std::string::npos) << z << "\n" << lmt_file_text(a);
+    }
+}
+
 }  // namespace
 }  // namespace atomdata
