@@ -884,9 +884,9 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingFile) {
 }
 
 // The phonon mode reads its control strings, INIFILE, STRFILE, LRTFILE and
-// its task string and makes its file plan, then stops at the response pass,
-// naming the response loop this build lacks; faults of the control strings
-// and the file plan stop it earlier with their texts.
+// its task string and makes its file plan, then stops at the response run,
+// naming the steps this build does not bind, before any step line; faults of
+// the control strings and the file plan stop it earlier with their texts.
 TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
     struct Case {
         std::string runmode, says;
@@ -894,8 +894,7 @@ TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
     };
     const Case cases[] = {
         {"phonons: fstart+1+all",
-         " The phonon response pass is not available in this build; missing: the response loop (BND_RESPONSE) that "
-         "gives the pass its first-order densities.",
+         " The phonon response pass is not available in this build; missing: StrMsh, ScrCon, DelStr (BZMESH, DELMSW), ",
          1},
         {"Phonons: scf", " RUNMODE string not recognized!", 1},
         {"phonons: fstart+1+0thz+ma1", " <RunTask>:: task not specified!", 1},
@@ -916,6 +915,8 @@ TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), c.status) << c.runmode;
         EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
+        // The missing steps are named before any of the response run's steps starts.
+        EXPECT_EQ(child.out().find("***** StrMsh"), std::string::npos) << c.runmode << "\n" << child.out();
     }
 }
 
