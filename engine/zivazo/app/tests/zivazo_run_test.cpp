@@ -884,9 +884,10 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingFile) {
 }
 
 // The phonon mode reads its control strings, INIFILE, STRFILE, LRTFILE and
-// its task string and makes its file plan, then stops at the response run,
-// naming the steps this build does not bind, before any step line; faults of
-// the control strings and the file plan stop it earlier with their texts.
+// its task string, makes its file plan and runs its twelve set-up steps,
+// then stops at the response run, naming the steps this build does not
+// bind, before any of their step lines; faults of the control strings and
+// the file plan stop it earlier with their texts.
 TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
     struct Case {
         std::string runmode, says;
@@ -909,14 +910,28 @@ TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
         const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
         copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
                                       {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
-        run.write("cu.ctr", "cu\nini+str+lrt\n" + c.runmode + "\n");
+        run.write("cu.ctr", "cu\nini+str+scs+lrt\n" + c.runmode + "\n");
         run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
         run.write("phn1", "an earlier dynamical matrix\n");
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), c.status) << c.runmode;
-        EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
+        const std::string out = child.out();
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.runmode << "\n" << out;
         // The missing steps are named before any of the response run's steps starts.
-        EXPECT_EQ(child.out().find("***** StrMsh"), std::string::npos) << c.runmode << "\n" << child.out();
+        EXPECT_EQ(out.find("***** StrMsh"), std::string::npos) << c.runmode << "\n" << out;
+        if (c.says.find("missing") == std::string::npos) continue;
+        // The twelve set-up steps, in order, each closed before the next.
+        std::size_t at = 0;
+        for (const char* step : {"MakeATM ", "MakeGRP ", "MakeSYM ", "MakeSMT ", "MakeFFT ", "MakePLW ", "MakeSCF ",
+                                 "MakeHAN ", "MakeTEI ", "MakeTTR ", "ReadHUB ", "ReadPNT "}) {
+            at = out.find("***** " + std::string(step) + " started ", at);
+            ASSERT_NE(at, std::string::npos) << step << "\n" << out;
+            at = out.find("***** " + std::string(step) + " finished", at);
+            ASSERT_NE(at, std::string::npos) << step << "\n" << out;
+        }
+        EXPECT_LT(at, out.find(c.says));
+        for (const char* absent : {"MakeENV", "ReadHOP", "MakeUPG"})
+            EXPECT_EQ(out.find(std::string("***** ") + absent), std::string::npos) << absent;
     }
 }
 

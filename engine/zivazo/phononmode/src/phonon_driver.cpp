@@ -1,20 +1,20 @@
 #include "phononmode/phonon_driver.h"
 
 #include "phononmode/phonon_response.h"
-#include "phonons/phonon_mode.h"
+#include "phononmode/phonon_setup.h"
 
 #include "runcontrol/run_state.h"
 
 namespace phononmode {
 
 void PHONON_DRIVER(zivazo::RunState& run) {
-    phonons::PhononRun d;
-    phonons::PHN_SETUP(run, d);
+    PhononModeRun p;
+    PHN_SETUP(run, p);
     PhononResponseValues v;
-    v.QVEC = d.control.QVEC;
-    v.OMEGAHI = d.control.OMEGAHI;
-    v.niter = d.lrt.niter1;
-    v.MODE = d.control.MODE;
+    v.QVEC = p.control.QVEC;
+    v.OMEGAHI = p.control.OMEGAHI;
+    v.niter = p.d.lrt.niter1;
+    v.MODE = p.control.MODE;
     // The pieces of the pass (PHN_DELBND), the DynMat step and the band
     // terms that join them (phonon_ptb::DynamicalBandTerms) are built; the
     // ground state of the run and the response files they work on are not
