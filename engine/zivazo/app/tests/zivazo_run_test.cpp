@@ -885,18 +885,19 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingFile) {
 
 // The phonon mode reads its control strings, INIFILE, STRFILE, LRTFILE and
 // its task string, makes its file plan and runs its twelve set-up steps,
-// then stops at the response run, naming the steps this build does not
-// bind, before any of their step lines; faults of the control strings and
-// the file plan stop it earlier with their texts.
-TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
+// then the structure constants; without a q-point list (no PNTFILE in
+// INPINFO) it stops at DelStr, naming the q-point it lacks.  Faults of the
+// control strings and the file plan stop it before any step with their
+// texts.
+TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
     struct Case {
         std::string runmode, says;
         int status;
     };
+    const std::string no_qpoint =
+        " <PHONONS>:: q-point   1 is not in the q-point list of the run (0 points; PNTFILE in INPINFO gives them)!";
     const Case cases[] = {
-        {"phonons: fstart+1+all",
-         " The phonon response pass is not available in this build; missing: StrMsh, ScrCon, DelStr (BZMESH, DELMSW), ",
-         1},
+        {"phonons: fstart+1+all", no_qpoint, 1},
         {"Phonons: scf", " RUNMODE string not recognized!", 1},
         {"phonons: fstart+1+0thz+ma1", " <RunTask>:: task not specified!", 1},
         {"phonons: fstart+1+a1m", " Too large string OmegaHi!", 1},
@@ -917,22 +918,81 @@ TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
         EXPECT_EQ(child.wait(), c.status) << c.runmode;
         const std::string out = child.out();
         EXPECT_NE(out.find(c.says), std::string::npos) << c.runmode << "\n" << out;
-        // The missing steps are named before any of the response run's steps starts.
-        EXPECT_EQ(out.find("***** StrMsh"), std::string::npos) << c.runmode << "\n" << out;
-        if (c.says.find("missing") == std::string::npos) continue;
-        // The twelve set-up steps, in order, each closed before the next.
+        if (c.says != no_qpoint) {
+            EXPECT_EQ(out.find("***** "), std::string::npos) << c.runmode << "\n" << out;
+            continue;
+        }
+        // The twelve set-up steps, then StrMsh, ScrCon and DelStr, in order,
+        // each closed before the next.
         std::size_t at = 0;
         for (const char* step : {"MakeATM ", "MakeGRP ", "MakeSYM ", "MakeSMT ", "MakeFFT ", "MakePLW ", "MakeSCF ",
-                                 "MakeHAN ", "MakeTEI ", "MakeTTR ", "ReadHUB ", "ReadPNT "}) {
+                                 "MakeHAN ", "MakeTEI ", "MakeTTR ", "ReadHUB ", "ReadPNT ", "StrMsh  ", "ScrCon  "}) {
             at = out.find("***** " + std::string(step) + " started ", at);
             ASSERT_NE(at, std::string::npos) << step << "\n" << out;
             at = out.find("***** " + std::string(step) + " finished", at);
             ASSERT_NE(at, std::string::npos) << step << "\n" << out;
         }
-        EXPECT_LT(at, out.find(c.says));
-        for (const char* absent : {"MakeENV", "ReadHOP", "MakeUPG"})
+        EXPECT_LT(at, out.find("***** DelStr   started "));
+        EXPECT_LT(out.find("***** DelStr   started "), out.find(c.says));
+        for (const char* absent : {"MakeENV", "ReadHOP", "MakeUPG", "FulPot"})
             EXPECT_EQ(out.find(std::string("***** ") + absent), std::string::npos) << absent;
     }
+}
+
+// A phonon run at q = Gamma on aluminium (coarse mesh), after a ground-state
+// run whose density it starts from: the set-up, the structure constants,
+// the q-point tables with the displacements the group of q couples (all
+// three of the one atom, one task), the ground state's potential and band
+// pass, which finds the converged run's Fermi level again; then it stops
+// before the weights, naming the steps this build does not bind yet.
+TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughTheGroundState) {
+    Folder run("al_phonons");
+    const std::string panels = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1";
+    copy_example(run, "al", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                                  {panels, "mqn(:) = 3 3 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 3 3 3 4\nbas(:) = 1 1 1 0"}});
+    EngineRun ground(run, "al", "al.ctr");
+    ASSERT_EQ(ground.wait(), 0) << ground.out();
+    const std::string ground_out = ground.out();
+    ASSERT_TRUE(converged(ground_out)) << ground_out;
+    // The phonon run starts from the converged density.
+    fs::copy_file(run.path("al.scf"), run.path("al.scs"), fs::copy_options::overwrite_existing);
+    run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+    run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+1+all\n");
+    EngineRun child(run, "al", "ph.ctr");
+    EXPECT_EQ(child.wait(), 1);
+    const std::string out = child.out();
+
+    std::size_t at = out.find("***** ReadPNT  finished");
+    ASSERT_NE(at, std::string::npos) << out;
+    for (const char* step : {"StrMsh  ", "ScrCon  ", "DelStr  ", "FulPot  ", "Bands   ", "DMFT    "}) {
+        at = out.find("***** " + std::string(step) + " started ", at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << out;
+        at = out.find("***** " + std::string(step) + " finished", at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << out;
+    }
+    const std::size_t del_str = out.find("***** DelStr   started ");
+    const std::string expected_q[] = {
+        " Symmetry analysis for q = (     0.0000,     0.0000,     0.0000)\n",
+        " 1) group of q-vector contains 48 elements\n",
+        " 2) star  of q-vector contains  1 elements\n",
+        "   -1    |    Y    |    Y    |    Y    |\n",
+        "    0    |    Y    |    Y    |    Y    |\n",
+        "    1    |    Y    |    Y    |    Y    |\n",
+        " Sorting displacements over tasks, TOTAL # =  1\n",
+        " <tsk1>     a1m   a1z   a1p",
+    };
+    for (const std::string& line : expected_q) {
+        const std::size_t p = out.find(line, del_str);
+        EXPECT_TRUE(p != std::string::npos && p < out.find("***** DelStr   finished")) << line << "\n" << out;
+    }
+    const std::string fermi = " EF,TOS,DOS==";
+    EXPECT_NEAR(last_number_after(out, fermi), last_number_after(ground_out, fermi), 1e-6);
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: the chemical potential of "
+                       "the ground state, the band counts, ChiTet, PolarZ, "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("***** FullRHO"), std::string::npos) << out;
 }
 
 // The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its

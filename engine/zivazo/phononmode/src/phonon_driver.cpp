@@ -3,9 +3,67 @@
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
 
+#include "bandmode/chi_task.h"
+#include "bandmode/loop_steps.h"
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "phonon_ptb/displacement_tasks.h"
 #include "runcontrol/run_state.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace phononmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// What the bound steps share over the run: the tables of the q-point and
+// the coupling of the displacements by its group.
+struct DriverState {
+    int iq = 0;
+    kmesh::QTables tables;
+    std::vector<double> symcpl;
+};
+
+// The q-point iq of the run's q-point list (units of 2 pi / ALAT).
+std::array<double, 3> qpoint_of(const bandmode::BandModeRun& d, int iq) {
+    if (iq < 1 || iq > d.qpoints.nqpnt || at(iq) > d.qpoints.qpnt.size())
+        engine::TERMINATE("<PHONONS>:: q-point" + kernels::format_I(iq, 4) + " is not in the q-point list of the run (" +
+                          std::to_string(d.qpoints.nqpnt) + " points; PNTFILE in INPINFO gives them)!");
+    const auto& q = d.qpoints.qpnt[at(iq - 1)];
+    return {q[0], q[1], q[2]};
+}
+
+// SYMNUC and QVECTOR over the group of q: the elements of star member 1,
+// each with its l = 1 Wigner block and the atom each atom goes into.
+void displacements(const PhononModeRun& p, DriverState& st) {
+    const bandmode::BandModeRun& d = p.d;
+    const int natom = d.ini.natom;
+    if (st.tables.ISTAR.empty()) engine::TERMINATE("<PHONONS>:: the tables of q hold no group of q.");
+    std::vector<std::vector<int>> images;
+    std::vector<phonon_ptb::QGroupOperation> group;
+    images.reserve(st.tables.ISTAR[0].size());
+    for (int g : st.tables.ISTAR[0]) {
+        std::vector<int> image;
+        for (int a = 1; a <= natom; ++a) image.push_back(d.group.group.ipatom(a, g));
+        images.push_back(std::move(image));
+    }
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const int g = st.tables.ISTAR[0][k];
+        group.push_back({d.group.rot.u(d.group.group.irgrp(g)).subspan(1, 9), images[k]});
+    }
+    std::vector<int> isort;
+    std::vector<std::string> labels;
+    for (int a = 0; a < natom; ++a) isort.push_back(d.ini.sort_of(a) + 1);
+    for (const auto& s : d.ini.sorts) labels.push_back(s.name);
+    st.symcpl = phonon_ptb::SYMNUC(natom, isort, labels, group, p.ptbtask.iterations);
+    phonon_ptb::QVECTOR(natom, st.symcpl);
+}
+
+}  // namespace
 
 void PHONON_DRIVER(zivazo::RunState& run) {
     PhononModeRun p;
@@ -15,13 +73,38 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     v.OMEGAHI = p.control.OMEGAHI;
     v.niter = p.d.lrt.niter1;
     v.MODE = p.control.MODE;
-    // The pieces of the pass (PHN_DELBND), the DynMat step and the band
-    // terms that join them (phonon_ptb::DynamicalBandTerms) are built; the
-    // ground state of the run and the response files they work on are not
-    // bound to this run yet, so the sequence stops before its first step,
-    // naming every step it lacks.
-    PhononResponseSteps steps;
-    PHN_RESPONSE(run, v, steps);
+
+    // The structure and the ground state come from the band mode's loop
+    // steps on the same set-up; the q-point tables from its response step.
+    const bandmode::LmtLoopSteps loop = bandmode::band_loop_steps(run, p.d);
+    auto st = std::make_shared<DriverState>();
+    PhononResponseSteps s;
+    s.structure_constants = loop.strmsh;
+    s.screening_constants = loop.scrcon;
+    s.q_mesh = [&run, &p, st](int iq) {
+        bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
+        const std::array<double, 3> q = qpoint_of(p.d, iq);
+        in.q = {q[0], q[1], q[2]};
+        st->iq = iq;
+        st->tables = bandmode::response_q_tables(in);
+    };
+    s.displacements = [&p, st](int) { displacements(p, *st); };
+    s.qpoint = [&p, st] { return qpoint_of(p.d, st->iq); };
+    s.ground_density = [loop] {
+        loop.ldiagavg_setup();
+        loop.read_density(1);
+    };
+    s.full_potential = loop.full_pot;
+    s.release_density = loop.release_density;
+    s.bands = loop.bands;
+    s.dmft = loop.dmft;
+    s.full_rho = loop.full_rho;
+    s.ren_cor = loop.ren_cor;
+    // The chemical potential, the band counts, the weights at q, the
+    // polarizability and the response run with the phonon pass are not
+    // bound to this run yet: the run stops before the stage that needs
+    // them, naming each.
+    PHN_RESPONSE(run, v, s);
 }
 
 }  // namespace phononmode
