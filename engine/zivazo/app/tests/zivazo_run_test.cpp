@@ -943,9 +943,12 @@ TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
 // run whose density it starts from: the set-up, the structure constants,
 // the q-point tables with the displacements the group of q couples (all
 // three of the one atom, one task), the ground state's potential and band
-// pass, which finds the converged run's Fermi level again; then it stops
-// before the weights, naming the steps this build does not bind yet.
-TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughTheGroundState) {
+// pass, which finds the converged run's Fermi level again, its density and
+// core, the band counts and the weights at q = 0, whose Fermi-surface part
+// of the susceptibility is minus the density of states at the Fermi level;
+// then it stops before the polarizability, naming the steps this build
+// does not bind yet.
+TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughTheWeights) {
     Folder run("al_phonons");
     const std::string panels = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1";
     copy_example(run, "al", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
@@ -965,7 +968,8 @@ TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughTheGroundState) {
 
     std::size_t at = out.find("***** ReadPNT  finished");
     ASSERT_NE(at, std::string::npos) << out;
-    for (const char* step : {"StrMsh  ", "ScrCon  ", "DelStr  ", "FulPot  ", "Bands   ", "DMFT    "}) {
+    for (const char* step : {"StrMsh  ", "ScrCon  ", "DelStr  ", "FulPot  ", "Bands   ", "DMFT    ", "FullRHO ",
+                             "RenCOR  ", "ChiTet  "}) {
         at = out.find("***** " + std::string(step) + " started ", at);
         ASSERT_NE(at, std::string::npos) << step << "\n" << out;
         at = out.find("***** " + std::string(step) + " finished", at);
@@ -988,11 +992,18 @@ TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughTheGroundState) {
     }
     const std::string fermi = " EF,TOS,DOS==";
     EXPECT_NEAR(last_number_after(out, fermi), last_number_after(ground_out, fermi), 1e-6);
-    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: the chemical potential of "
-                       "the ground state, the band counts, ChiTet, PolarZ, "),
+    // The band counts of both windows come before the weights.
+    const std::size_t epi = out.find("\n*** EPI Setup: # of filled and Fermi bands\n");
+    const std::size_t phn = out.find("\n*** PHN Setup: # of filled and Fermi bands\n");
+    EXPECT_TRUE(epi != std::string::npos && epi < phn && phn < out.find("***** ChiTet   started")) << out;
+    // At q = 0 the intraband (Fermi-surface) part of the static
+    // susceptibility is -N(EF), the ground state's density of states.
+    EXPECT_NEAR(last_number_after(out, " CHIT,CHID,CHIS==", 1), -last_number_after(ground_out, fermi, 2), 1e-6);
+    EXPECT_TRUE(fs::exists(run.path("wgt1")));
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: PolarZ, the response start "),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find("***** FullRHO"), std::string::npos) << out;
+    EXPECT_EQ(out.find("***** PolarZ"), std::string::npos) << out;
 }
 
 // The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its

@@ -4,7 +4,10 @@
 #include "phononmode/phonon_setup.h"
 
 #include "bandmode/chi_task.h"
+#include "bandmode/band_pass_work.h"
+#include "bandmode/lmto_optics.h"
 #include "bandmode/loop_steps.h"
+#include "bands/band_window.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "phonon_ptb/displacement_tasks.h"
@@ -63,6 +66,42 @@ void displacements(const PhononModeRun& p, DriverState& st) {
     phonon_ptb::QVECTOR(natom, st.symcpl);
 }
 
+// The band pass the Bands step kept, with the run's Fermi level.
+bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) {
+    bandmode::LmtoOpticsInput kept;
+    loop.with_band_pass([&kept](const bandmode::LmtoOpticsInput& in) { kept = in; });
+    if (!kept.work || !kept.ef) engine::TERMINATE("<PHONONS>:: the ground state's band pass was not kept.");
+    return kept;
+}
+
+// The filled and Fermi bands: at the Fermi level (within 1e-7 Ry), then
+// in the energy window of INIFILE, whose bands become the run's window
+// unless the run only gathers the coupling sums (epimat), which compares
+// them with the window INIFILE gave.
+void band_counts(zivazo::RunState& run, PhononModeRun& p, const bandmode::LmtLoopSteps& loop) {
+    const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+    const bands::BandTable table = kept.work->panel1_bands();
+    const double ef = *kept.ef;
+    bandmode::FermiWindow& w = p.d.window;
+    zivazo::print_line(run, "");
+    zivazo::print_line(run, "*** EPI Setup: # of filled and Fermi bands");
+    const bands::BandWindow fermi = bands::GET_BAND_WINDOW2(table, ef, -1e-7, 1e-7);
+    if (p.control.MODE == 5 && (fermi.ntop != w.nblast || fermi.nbot != w.nbfirst)) {
+        zivazo::print_line(run, " WARNING: check # of bands crossing Ef  :::");
+        zivazo::print_line(run, " From INIFILE: # of fully filled bands (nff) =" + kernels::format_I(w.nbfirst - 1, 4));
+        zivazo::print_line(run, " From INIFILE: # of bands crossing  EF (nef) =" +
+                                    kernels::format_I(w.nblast - w.nbfirst + 1, 4));
+    }
+    zivazo::print_line(run, "");
+    zivazo::print_line(run, "*** PHN Setup: # of filled and Fermi bands");
+    const bands::BandWindow window = bands::GET_BAND_WINDOW2(table, ef, -p.d.ini.window, p.d.ini.window);
+    if (p.control.MODE != 5) {
+        w.nblast = window.ntop;
+        w.nbfirst = window.nbot;
+        w.nbcross = window.nwin;
+    }
+}
+
 }  // namespace
 
 void PHONON_DRIVER(zivazo::RunState& run) {
@@ -76,6 +115,8 @@ void PHONON_DRIVER(zivazo::RunState& run) {
 
     // The structure and the ground state come from the band mode's loop
     // steps on the same set-up; the q-point tables from its response step.
+    // The Bands step keeps its pass for the band counts and the weights.
+    p.d.keep_band_pass = true;
     const bandmode::LmtLoopSteps loop = bandmode::band_loop_steps(run, p.d);
     auto st = std::make_shared<DriverState>();
     PhononResponseSteps s;
@@ -100,8 +141,25 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     s.dmft = loop.dmft;
     s.full_rho = loop.full_rho;
     s.ren_cor = loop.ren_cor;
-    // The chemical potential, the band counts, the weights at q, the
-    // polarizability and the response run with the phonon pass are not
+    // Without correlated self-energies the Fermi search of the Bands step
+    // is the ground state's chemical potential.
+    s.chemical_potential = [&p, loop] {
+        if (p.d.ini.later.hub_scheme > 2)
+            engine::TERMINATE("<PHONONS>:: the chemical potential of a DMFT scheme (HUBFILE scheme" +
+                              kernels::format_I(p.d.ini.later.hub_scheme, 2) + ") is not available in this build.");
+        kept_pass(loop);
+    };
+    s.band_counts = [&run, &p, loop] { band_counts(run, p, loop); };
+    s.weights = [&run, &p, loop, st](double omega_hi) {
+        if (omega_hi != 0.0)
+            engine::TERMINATE("<PHONONS>:: the weights above frequency zero (OmegaHi) are not available in this build.");
+        const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+        bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
+        in.q = st->tables.q;
+        bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, p.d.window.nbfirst, p.d.window.nblast,
+                                   p.files.wgt);
+    };
+    // The polarizability and the response run with the phonon pass are not
     // bound to this run yet: the run stops before the stage that needs
     // them, naming each.
     PHN_RESPONSE(run, v, s);
