@@ -945,10 +945,11 @@ TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
 // three of the one atom, one task), the ground state's potential and band
 // pass, which finds the converged run's Fermi level again, its density and
 // core, the band counts and the weights at q = 0, whose Fermi-surface part
-// of the susceptibility is minus the density of states at the Fermi level;
-// then it stops before the polarizability, naming the steps this build
-// does not bind yet.
-TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughTheWeights) {
+// of the susceptibility is minus the density of states at the Fermi level,
+// and the polarizability step, which at q = 0 switches to the unscreened
+// mode; then it stops before the response iterations, naming the steps
+// this build does not bind yet.
+TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughThePolarizability) {
     Folder run("al_phonons");
     const std::string panels = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1";
     copy_example(run, "al", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
@@ -969,7 +970,7 @@ TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughTheWeights) {
     std::size_t at = out.find("***** ReadPNT  finished");
     ASSERT_NE(at, std::string::npos) << out;
     for (const char* step : {"StrMsh  ", "ScrCon  ", "DelStr  ", "FulPot  ", "Bands   ", "DMFT    ", "FullRHO ",
-                             "RenCOR  ", "ChiTet  "}) {
+                             "RenCOR  ", "ChiTet  ", "PolarZ  "}) {
         at = out.find("***** " + std::string(step) + " started ", at);
         ASSERT_NE(at, std::string::npos) << step << "\n" << out;
         at = out.find("***** " + std::string(step) + " finished", at);
@@ -1000,10 +1001,16 @@ TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughTheWeights) {
     // susceptibility is -N(EF), the ground state's density of states.
     EXPECT_NEAR(last_number_after(out, " CHIT,CHID,CHIS==", 1), -last_number_after(ground_out, fermi, 2), 1e-6);
     EXPECT_TRUE(fs::exists(run.path("wgt1")));
-    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: PolarZ, the response start "),
+    const std::size_t polarz = out.find("***** PolarZ   started ");
+    EXPECT_NE(out.find("\n <PLZ_POLARZ>:: Q-vector is ZERO [G-point]! LPLZ=0 MODE IS USED!\n", polarz), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: the response start "
+                       "(first-order files, LRT_DROINIT, LRT_NEWDRO/LRT_NEWDPS), PHN_INIDRO/PHN_INIDPS/PHN_INIDSV, "
+                       "MIXDBRD, the ground state of each iteration, DelPot, DelBnd (PHN_DELBND), LrtCor, ScrPot, "
+                       "DynMat (BNDMAT, PHN_DYNEIG), WRIPHN/WRIEPI, LRT_NEWDRO/LRT_NEWDPS.\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find("***** PolarZ"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" ITERATION "), std::string::npos) << out;
 }
 
 // The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its

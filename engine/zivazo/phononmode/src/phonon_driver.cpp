@@ -11,6 +11,10 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "phonon_ptb/displacement_tasks.h"
+#include "phonon_ptb/polarizability_set.h"
+#include "phonon_ptb/polarizability_step.h"
+#include "phonon_ptb/screening_inversion.h"
+#include "supercond/linear_response_settings.h"
 #include "runcontrol/run_state.h"
 
 #include <memory>
@@ -23,13 +27,75 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// What the bound steps share over the run: the tables of the q-point and
-// the coupling of the displacements by its group.
+// What the bound steps share over the run: the tables of the q-point, the
+// coupling of the displacements by its group, and the polarizability set
+// with its shell count (LPLZ) and file status (PLZSTAT).
 struct DriverState {
     int iq = 0;
     kmesh::QTables tables;
     std::vector<double> symcpl;
+    phonon_ptb::PolarizabilitySet set;
+    int lplz = 1, plzstat = 0;
+    phonon_ptb::ScreeningMatrices screening;
 };
+
+// The band sums of the polarizability: PLZ_POLARZ calls them only where the
+// perturbation has a long-range part to screen (q off Gamma and off the
+// zone boundary, or more than one shell).
+class UnboundPolarizability : public phonon_ptb::PolarizabilityServices {
+public:
+    void allocate(char) override { stop(); }
+    void clear_member(int) override { stop(); }
+    void potential_parameters(int) override { stop(); }
+    void prepare_member(int, int) override { stop(); }
+    void add_pair(int, int, int, int, double) override { stop(); }
+    void finish_member(int, int) override { stop(); }
+    void symmetrise() override { stop(); }
+
+private:
+    [[noreturn]] static void stop() {
+        engine::TERMINATE(
+            "<PHONONS>:: the band sums of the polarizability (PLZ_PLWMAT ... PLSBND) are not available in this build; "
+            "a q-point off Gamma and the zone boundary, or plzshl above 1, needs them.");
+    }
+};
+
+// PolarZ: the polarizability set of q, the polarizability, the dielectric
+// matrix and the screening.  At Gamma and on the zone boundary with one
+// shell the step switches the run to the unscreened mode, which needs none
+// of the band sums.
+void polarizability(zivazo::RunState& run, PhononModeRun& p, DriverState& st) {
+    const bandmode::BandModeRun& d = p.d;
+    if (st.tables.ISTAR.empty()) engine::TERMINATE("<PHONONS>:: the tables of q hold no group of q.");
+    phonon_ptb::PlaneWaveCoordinatesInput in;
+    in.q = st.tables.q;
+    in.pw = &d.plw;
+    in.t = d.lattice_geometry.A;
+    in.group = &d.kmesh_ops;
+    in.igrpq = st.tables.ISTAR[0];
+    in.lplz = d.lrt.plzshl;
+    in.nplzmem = d.lrt.plzmax;
+    phonon_ptb::PLWCRD(in, st.set);
+    phonon_ptb::PolarizabilityStepInput step;
+    step.lrtscheme = supercond::LRT_PHONONS;
+    step.q = st.tables.q;
+    step.nplz = st.set.nplz;
+    step.nstarq = st.tables.NSTAR;
+    step.nkp = st.tables.nkp;
+    step.kqsel = st.tables.KSTAR;
+    step.print_unit = p.files.OUTFLAG == 2 ? &run.print_unit() : nullptr;
+    st.lplz = d.lrt.plzshl;
+    st.plzstat = p.files.PLZFLAG;
+    UnboundPolarizability services;
+    phonon_ptb::PLZ_POLARZ(step, st.lplz, st.plzstat, services);
+    if (st.lplz != 0)
+        engine::TERMINATE("<PHONONS>:: the dielectric matrix of stored polarizability files (PLZ_DIELEC) is not "
+                          "available in this build.");
+    // Unscreened: the dielectric matrix and the screening do nothing.
+    phonon_ptb::ScreeningInput screen;
+    screen.lplz = st.lplz;
+    phonon_ptb::SCREEN(screen, st.screening);
+}
 
 // The q-point iq of the run's q-point list (units of 2 pi / ALAT).
 std::array<double, 3> qpoint_of(const bandmode::BandModeRun& d, int iq) {
@@ -159,9 +225,9 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, p.d.window.nbfirst, p.d.window.nblast,
                                    p.files.wgt);
     };
-    // The polarizability and the response run with the phonon pass are not
-    // bound to this run yet: the run stops before the stage that needs
-    // them, naming each.
+    s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
+    // The response run with the phonon pass is not bound to this run yet:
+    // the run stops before it, naming each step it lacks.
     PHN_RESPONSE(run, v, s);
 }
 

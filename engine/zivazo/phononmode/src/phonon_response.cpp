@@ -44,8 +44,8 @@ struct Entry {
 };
 
 // The entries in the order the run needs them; the stages end after
-// entries 4 (DelStr), 11 (DMFT), 14 (ChiTet) and 27.
-constexpr std::size_t kStageEnds[] = {4, 11, 14, 27};
+// entries 4 (DelStr), 11 (DMFT), 14 (ChiTet), 15 (PolarZ) and 27.
+constexpr std::size_t kStageEnds[] = {4, 11, 14, 15, 27};
 
 std::vector<Entry> entries(const PhononResponseSteps& s) {
     return {
@@ -79,7 +79,7 @@ std::vector<Entry> entries(const PhononResponseSteps& s) {
     };
 }
 
-// Before stage `stage` (0..3) starts: when one of its entries is empty, the
+// Before stage `stage` (0..4) starts: when one of its entries is empty, the
 // run stops naming every empty entry from the stage on.
 void require_stage(const PhononResponseSteps& s, int stage) {
     const std::size_t first = stage == 0 ? 0 : kStageEnds[stage - 1];
@@ -167,8 +167,9 @@ void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const Ph
     if (run.lift <= 3) zivazo::PRINT_HEADING(run, "No SCF-loop");
 
     require_stage(s, 3);
-
     zivazo::timed_step(run, "PolarZ", s.polarizability);
+
+    require_stage(s, 4);
     s.response_start();
     s.starting_gradients();
 

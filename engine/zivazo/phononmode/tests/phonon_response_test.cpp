@@ -115,10 +115,14 @@ TEST_F(PhononResponse, StopsAtTheFirstStageThatLacksAStepNamingEveryMissingOne) 
          "The phonon response pass is not available in this build; missing: the ground-state density, "
          "DelBnd (PHN_DELBND), DynMat (BNDMAT, PHN_DYNEIG).",
          structure},
+        {"the polarizability lacking", {[](PhononResponseSteps& s) { s.polarizability = nullptr; }}, 4,
+         "The phonon response pass is not available in this build; missing: PolarZ.",
+         {"strmsh", "scrcon", "qmesh1", "symnuc1", "rho", "fulpot", "release", "bands", "dmft", "fullrho", "rencor",
+          "mu", "counts", "chitet"}},
         {"the last stage lacking a step", {[](PhononResponseSteps& s) { s.qpoint = nullptr; }}, 4,
          "The phonon response pass is not available in this build; missing: the current q-point.",
          {"strmsh", "scrcon", "qmesh1", "symnuc1", "rho", "fulpot", "release", "bands", "dmft", "fullrho", "rencor",
-          "mu", "counts", "chitet"}},
+          "mu", "counts", "chitet", "polarz"}},
         {"a run level that ends before the missing step", {[](PhononResponseSteps& s) { s.band_pass = nullptr; }}, 1,
          "", structure},
     };

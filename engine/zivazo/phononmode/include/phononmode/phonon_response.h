@@ -22,8 +22,9 @@
 
 namespace phononmode {
 
-// The work of the run, in four stages: the structure (StrMsh to DelStr),
-// the ground state (to DMFT), the weights (to ChiTet) and the response.  A
+// The work of the run, in five stages: the structure (StrMsh to DelStr),
+// the ground state (to DMFT), the weights (to ChiTet), the polarizability
+// (PolarZ) and the response.  A
 // stage starts only when all its entries are set: otherwise the run stops
 // there, naming every empty entry from that stage on (the run level may end
 // the run before a stage, and then its entries are not needed).
