@@ -948,8 +948,9 @@ TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
 // of the susceptibility is minus the density of states at the Fermi level,
 // and the polarizability step, which at q = 0 switches to the unscreened
 // mode; then it stops before the response iterations, naming the steps
-// this build does not bind yet.
-TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughThePolarizability) {
+// this build does not bind yet.  At X the same run sorts the displacements
+// into the longitudinal and the transverse task.
+TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     Folder run("al_phonons");
     const std::string panels = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1";
     copy_example(run, "al", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
@@ -1011,6 +1012,30 @@ TEST(ZivazoPhononMode, AluminiumAtGammaRunsThroughThePolarizability) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find(" ITERATION "), std::string::npos) << out;
+
+    // At X (q-point 3 of the 2x2x2 q-mesh) the operations that keep q
+    // (a fourfold axis along q and the mirrors through it) leave the
+    // longitudinal displacement z alone and mix the transverse m and p:
+    // two tasks; and the polarizability step finds the zone boundary.
+    run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
+    EngineRun at_x(run, "al", "x.ctr");
+    EXPECT_EQ(at_x.wait(), 1);
+    const std::string x = at_x.out();
+    const std::string expected_x[] = {
+        " Symmetry analysis for q = (     0.0000,     0.0000,     1.0000)\n",
+        "   -1    |    Y    |    N    |    Y    |\n",
+        "    0    |    N    |    Y    |    N    |\n",
+        "    1    |    Y    |    N    |    Y    |\n",
+        " Sorting displacements over tasks, TOTAL # =  2\n",
+        " <tsk1>     a1m   a1p  \n <tsk2>     a1z  \n",
+        " <PLZ_POLARZ>:: Q-vector is ZONE BOUNDARY ! LPLZ=0 MODE IS USED!\n",
+        " The phonon response pass is not available in this build; missing: the response start ",
+    };
+    std::size_t from = 0;
+    for (const std::string& line : expected_x) {
+        from = x.find(line, from);
+        ASSERT_NE(from, std::string::npos) << line << "\n" << x;
+    }
 }
 
 // The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its
