@@ -884,19 +884,20 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingFile) {
 }
 
 // The phonon mode reads its control strings, INIFILE, STRFILE, LRTFILE and
-// its task string and makes its file plan, then stops at the response pass,
-// naming the response loop this build lacks; faults of the control strings
-// and the file plan stop it earlier with their texts.
-TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
+// its task string, makes its file plan and runs its twelve set-up steps,
+// then the structure constants; without a q-point list (no PNTFILE in
+// INPINFO) it stops at DelStr, naming the q-point it lacks.  Faults of the
+// control strings and the file plan stop it before any step with their
+// texts.
+TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
     struct Case {
         std::string runmode, says;
         int status;
     };
+    const std::string no_qpoint =
+        " <PHONONS>:: q-point   1 is not in the q-point list of the run (0 points; PNTFILE in INPINFO gives them)!";
     const Case cases[] = {
-        {"phonons: fstart+1+all",
-         " The phonon response pass is not available in this build; missing: the response loop (BND_RESPONSE) that "
-         "gives the pass its first-order densities.",
-         1},
+        {"phonons: fstart+1+all", no_qpoint, 1},
         {"Phonons: scf", " RUNMODE string not recognized!", 1},
         {"phonons: fstart+1+0thz+ma1", " <RunTask>:: task not specified!", 1},
         {"phonons: fstart+1+a1m", " Too large string OmegaHi!", 1},
@@ -910,12 +911,130 @@ TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
         const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
         copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
                                       {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
-        run.write("cu.ctr", "cu\nini+str+lrt\n" + c.runmode + "\n");
+        run.write("cu.ctr", "cu\nini+str+scs+lrt\n" + c.runmode + "\n");
         run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
         run.write("phn1", "an earlier dynamical matrix\n");
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), c.status) << c.runmode;
-        EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
+        const std::string out = child.out();
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.runmode << "\n" << out;
+        if (c.says != no_qpoint) {
+            EXPECT_EQ(out.find("***** "), std::string::npos) << c.runmode << "\n" << out;
+            continue;
+        }
+        // The twelve set-up steps, then StrMsh, ScrCon and DelStr, in order,
+        // each closed before the next.
+        std::size_t at = 0;
+        for (const char* step : {"MakeATM ", "MakeGRP ", "MakeSYM ", "MakeSMT ", "MakeFFT ", "MakePLW ", "MakeSCF ",
+                                 "MakeHAN ", "MakeTEI ", "MakeTTR ", "ReadHUB ", "ReadPNT ", "StrMsh  ", "ScrCon  "}) {
+            at = out.find("***** " + std::string(step) + " started ", at);
+            ASSERT_NE(at, std::string::npos) << step << "\n" << out;
+            at = out.find("***** " + std::string(step) + " finished", at);
+            ASSERT_NE(at, std::string::npos) << step << "\n" << out;
+        }
+        EXPECT_LT(at, out.find("***** DelStr   started "));
+        EXPECT_LT(out.find("***** DelStr   started "), out.find(c.says));
+        for (const char* absent : {"MakeENV", "ReadHOP", "MakeUPG", "FulPot"})
+            EXPECT_EQ(out.find(std::string("***** ") + absent), std::string::npos) << absent;
+    }
+}
+
+// A phonon run at q = Gamma on aluminium (coarse mesh), after a ground-state
+// run whose density it starts from: the set-up, the structure constants,
+// the q-point tables with the displacements the group of q couples (all
+// three of the one atom, one task), the ground state's potential and band
+// pass, which finds the converged run's Fermi level again, its density and
+// core, the band counts and the weights at q = 0, whose Fermi-surface part
+// of the susceptibility is minus the density of states at the Fermi level,
+// and the polarizability step, which at q = 0 switches to the unscreened
+// mode; then it stops before the response iterations, naming the steps
+// this build does not bind yet.  At X the same run sorts the displacements
+// into the longitudinal and the transverse task.
+TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
+    Folder run("al_phonons");
+    const std::string panels = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1";
+    copy_example(run, "al", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                                  {panels, "mqn(:) = 3 3 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 3 3 3 4\nbas(:) = 1 1 1 0"}});
+    EngineRun ground(run, "al", "al.ctr");
+    ASSERT_EQ(ground.wait(), 0) << ground.out();
+    const std::string ground_out = ground.out();
+    ASSERT_TRUE(converged(ground_out)) << ground_out;
+    // The phonon run starts from the converged density.
+    fs::copy_file(run.path("al.scf"), run.path("al.scs"), fs::copy_options::overwrite_existing);
+    run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+    run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+1+all\n");
+    EngineRun child(run, "al", "ph.ctr");
+    EXPECT_EQ(child.wait(), 1);
+    const std::string out = child.out();
+
+    std::size_t at = out.find("***** ReadPNT  finished");
+    ASSERT_NE(at, std::string::npos) << out;
+    for (const char* step : {"StrMsh  ", "ScrCon  ", "DelStr  ", "FulPot  ", "Bands   ", "DMFT    ", "FullRHO ",
+                             "RenCOR  ", "ChiTet  ", "PolarZ  "}) {
+        at = out.find("***** " + std::string(step) + " started ", at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << out;
+        at = out.find("***** " + std::string(step) + " finished", at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << out;
+    }
+    const std::size_t del_str = out.find("***** DelStr   started ");
+    const std::string expected_q[] = {
+        " Symmetry analysis for q = (     0.0000,     0.0000,     0.0000)\n",
+        " 1) group of q-vector contains 48 elements\n",
+        " 2) star  of q-vector contains  1 elements\n",
+        "   -1    |    Y    |    Y    |    Y    |\n",
+        "    0    |    Y    |    Y    |    Y    |\n",
+        "    1    |    Y    |    Y    |    Y    |\n",
+        " Sorting displacements over tasks, TOTAL # =  1\n",
+        " <tsk1>     a1m   a1z   a1p",
+    };
+    for (const std::string& line : expected_q) {
+        const std::size_t p = out.find(line, del_str);
+        EXPECT_TRUE(p != std::string::npos && p < out.find("***** DelStr   finished")) << line << "\n" << out;
+    }
+    const std::string fermi = " EF,TOS,DOS==";
+    EXPECT_NEAR(last_number_after(out, fermi), last_number_after(ground_out, fermi), 1e-6);
+    // The band counts of both windows come before the weights.
+    const std::size_t epi = out.find("\n*** EPI Setup: # of filled and Fermi bands\n");
+    const std::size_t phn = out.find("\n*** PHN Setup: # of filled and Fermi bands\n");
+    EXPECT_TRUE(epi != std::string::npos && epi < phn && phn < out.find("***** ChiTet   started")) << out;
+    // At q = 0 the intraband (Fermi-surface) part of the static
+    // susceptibility is -N(EF), the ground state's density of states.
+    EXPECT_NEAR(last_number_after(out, " CHIT,CHID,CHIS==", 1), -last_number_after(ground_out, fermi, 2), 1e-6);
+    EXPECT_TRUE(fs::exists(run.path("wgt1")));
+    const std::size_t polarz = out.find("***** PolarZ   started ");
+    EXPECT_NE(out.find("\n <PLZ_POLARZ>:: Q-vector is ZERO [G-point]! LPLZ=0 MODE IS USED!\n", polarz), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: the response start "
+                       "(first-order files, LRT_DROINIT, LRT_NEWDRO/LRT_NEWDPS), PHN_INIDRO/PHN_INIDPS/PHN_INIDSV, "
+                       "MIXDBRD, the ground state of each iteration, DelPot, DelBnd (PHN_DELBND), LrtCor, ScrPot, "
+                       "DynMat (BNDMAT, PHN_DYNEIG), WRIPHN/WRIEPI, LRT_NEWDRO/LRT_NEWDPS.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(" ITERATION "), std::string::npos) << out;
+
+    // At X (q-point 3 of the 2x2x2 q-mesh) the operations that keep q
+    // (a fourfold axis along q and the mirrors through it) leave the
+    // longitudinal displacement z alone and mix the transverse m and p:
+    // two tasks; and the polarizability step finds the zone boundary.
+    run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
+    EngineRun at_x(run, "al", "x.ctr");
+    EXPECT_EQ(at_x.wait(), 1);
+    const std::string x = at_x.out();
+    const std::string expected_x[] = {
+        " Symmetry analysis for q = (     0.0000,     0.0000,     1.0000)\n",
+        "   -1    |    Y    |    N    |    Y    |\n",
+        "    0    |    N    |    Y    |    N    |\n",
+        "    1    |    Y    |    N    |    Y    |\n",
+        " Sorting displacements over tasks, TOTAL # =  2\n",
+        " <tsk1>     a1m   a1p  \n <tsk2>     a1z  \n",
+        " <PLZ_POLARZ>:: Q-vector is ZONE BOUNDARY ! LPLZ=0 MODE IS USED!\n",
+        " The phonon response pass is not available in this build; missing: the response start ",
+    };
+    std::size_t from = 0;
+    for (const std::string& line : expected_x) {
+        from = x.find(line, from);
+        ASSERT_NE(from, std::string::npos) << line << "\n" << x;
     }
 }
 

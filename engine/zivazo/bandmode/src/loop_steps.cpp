@@ -456,6 +456,8 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     return in;
 }
 
+}  // namespace
+
 ResponseWeightsInput response_weights_input(zivazo::RunState& run, const BandModeRun& d) {
     const kmesh::KMeshInput kin = scfsetup::kmesh_input(d.ini, d.str, d.group);
     ResponseWeightsInput in;
@@ -471,8 +473,6 @@ ResponseWeightsInput response_weights_input(zivazo::RunState& run, const BandMod
     in.memory = &run.files.memory;
     return in;
 }
-
-}  // namespace
 
 // The largest change of the total energy (Ry) in an iteration whose density
 // residual may end the run; epstot when that is larger.

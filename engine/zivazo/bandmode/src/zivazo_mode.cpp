@@ -263,7 +263,8 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
     fill_heading(run, d);
 
     for (const auto& step : steps) {
-        if (!zivazo::STEP_GATE(run, step.name)) continue;
+        if (step.name.empty()) continue;
+        if (phase.gated && !zivazo::STEP_GATE(run, step.name)) continue;
         zivazo::timed_step(run, step.name, [&] {
             if (step.work) step.work(run, d);
         });

@@ -1,22 +1,234 @@
 #include "phononmode/phonon_driver.h"
 
-#include "phonons/phonon_mode.h"
+#include "phononmode/phonon_response.h"
+#include "phononmode/phonon_setup.h"
 
+#include "bandmode/chi_task.h"
+#include "bandmode/band_pass_work.h"
+#include "bandmode/lmto_optics.h"
+#include "bandmode/loop_steps.h"
+#include "bands/band_window.h"
 #include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "phonon_ptb/displacement_tasks.h"
+#include "phonon_ptb/polarizability_set.h"
+#include "phonon_ptb/polarizability_step.h"
+#include "phonon_ptb/screening_inversion.h"
+#include "supercond/linear_response_settings.h"
 #include "runcontrol/run_state.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace phononmode {
 
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// What the bound steps share over the run: the tables of the q-point, the
+// coupling of the displacements by its group, and the polarizability set
+// with its shell count (LPLZ) and file status (PLZSTAT).
+struct DriverState {
+    int iq = 0;
+    kmesh::QTables tables;
+    std::vector<double> symcpl;
+    phonon_ptb::PolarizabilitySet set;
+    int lplz = 1, plzstat = 0;
+    phonon_ptb::ScreeningMatrices screening;
+};
+
+// The band sums of the polarizability: PLZ_POLARZ calls them only where the
+// perturbation has a long-range part to screen (q off Gamma and off the
+// zone boundary, or more than one shell).
+class UnboundPolarizability : public phonon_ptb::PolarizabilityServices {
+public:
+    void allocate(char) override { stop(); }
+    void clear_member(int) override { stop(); }
+    void potential_parameters(int) override { stop(); }
+    void prepare_member(int, int) override { stop(); }
+    void add_pair(int, int, int, int, double) override { stop(); }
+    void finish_member(int, int) override { stop(); }
+    void symmetrise() override { stop(); }
+
+private:
+    [[noreturn]] static void stop() {
+        engine::TERMINATE(
+            "<PHONONS>:: the band sums of the polarizability (PLZ_PLWMAT ... PLSBND) are not available in this build; "
+            "a q-point off Gamma and the zone boundary, or plzshl above 1, needs them.");
+    }
+};
+
+// PolarZ: the polarizability set of q, the polarizability, the dielectric
+// matrix and the screening.  At Gamma and on the zone boundary with one
+// shell the step switches the run to the unscreened mode, which needs none
+// of the band sums.
+void polarizability(zivazo::RunState& run, PhononModeRun& p, DriverState& st) {
+    const bandmode::BandModeRun& d = p.d;
+    if (st.tables.ISTAR.empty()) engine::TERMINATE("<PHONONS>:: the tables of q hold no group of q.");
+    phonon_ptb::PlaneWaveCoordinatesInput in;
+    in.q = st.tables.q;
+    in.pw = &d.plw;
+    in.t = d.lattice_geometry.A;
+    in.group = &d.kmesh_ops;
+    in.igrpq = st.tables.ISTAR[0];
+    in.lplz = d.lrt.plzshl;
+    in.nplzmem = d.lrt.plzmax;
+    phonon_ptb::PLWCRD(in, st.set);
+    phonon_ptb::PolarizabilityStepInput step;
+    step.lrtscheme = supercond::LRT_PHONONS;
+    step.q = st.tables.q;
+    step.nplz = st.set.nplz;
+    step.nstarq = st.tables.NSTAR;
+    step.nkp = st.tables.nkp;
+    step.kqsel = st.tables.KSTAR;
+    step.print_unit = p.files.OUTFLAG == 2 ? &run.print_unit() : nullptr;
+    st.lplz = d.lrt.plzshl;
+    st.plzstat = p.files.PLZFLAG;
+    UnboundPolarizability services;
+    phonon_ptb::PLZ_POLARZ(step, st.lplz, st.plzstat, services);
+    if (st.lplz != 0)
+        engine::TERMINATE("<PHONONS>:: the dielectric matrix of stored polarizability files (PLZ_DIELEC) is not "
+                          "available in this build.");
+    // Unscreened: the dielectric matrix and the screening do nothing.
+    phonon_ptb::ScreeningInput screen;
+    screen.lplz = st.lplz;
+    phonon_ptb::SCREEN(screen, st.screening);
+}
+
+// The q-point iq of the run's q-point list (units of 2 pi / ALAT).
+std::array<double, 3> qpoint_of(const bandmode::BandModeRun& d, int iq) {
+    if (iq < 1 || iq > d.qpoints.nqpnt || at(iq) > d.qpoints.qpnt.size())
+        engine::TERMINATE("<PHONONS>:: q-point" + kernels::format_I(iq, 4) + " is not in the q-point list of the run (" +
+                          std::to_string(d.qpoints.nqpnt) + " points; PNTFILE in INPINFO gives them)!");
+    const auto& q = d.qpoints.qpnt[at(iq - 1)];
+    return {q[0], q[1], q[2]};
+}
+
+// SYMNUC and QVECTOR over the group of q: the elements of star member 1,
+// each with its l = 1 Wigner block and the atom each atom goes into.
+void displacements(const PhononModeRun& p, DriverState& st) {
+    const bandmode::BandModeRun& d = p.d;
+    const int natom = d.ini.natom;
+    if (st.tables.ISTAR.empty()) engine::TERMINATE("<PHONONS>:: the tables of q hold no group of q.");
+    std::vector<std::vector<int>> images;
+    std::vector<phonon_ptb::QGroupOperation> group;
+    images.reserve(st.tables.ISTAR[0].size());
+    for (int g : st.tables.ISTAR[0]) {
+        std::vector<int> image;
+        for (int a = 1; a <= natom; ++a) image.push_back(d.group.group.ipatom(a, g));
+        images.push_back(std::move(image));
+    }
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const int g = st.tables.ISTAR[0][k];
+        group.push_back({d.group.rot.u(d.group.group.irgrp(g)).subspan(1, 9), images[k]});
+    }
+    std::vector<int> isort;
+    std::vector<std::string> labels;
+    for (int a = 0; a < natom; ++a) isort.push_back(d.ini.sort_of(a) + 1);
+    for (const auto& s : d.ini.sorts) labels.push_back(s.name);
+    st.symcpl = phonon_ptb::SYMNUC(natom, isort, labels, group, p.ptbtask.iterations);
+    phonon_ptb::QVECTOR(natom, st.symcpl);
+}
+
+// The band pass the Bands step kept, with the run's Fermi level.
+bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) {
+    bandmode::LmtoOpticsInput kept;
+    loop.with_band_pass([&kept](const bandmode::LmtoOpticsInput& in) { kept = in; });
+    if (!kept.work || !kept.ef) engine::TERMINATE("<PHONONS>:: the ground state's band pass was not kept.");
+    return kept;
+}
+
+// The filled and Fermi bands: at the Fermi level (within 1e-7 Ry), then
+// in the energy window of INIFILE, whose bands become the run's window
+// unless the run only gathers the coupling sums (epimat), which compares
+// them with the window INIFILE gave.
+void band_counts(zivazo::RunState& run, PhononModeRun& p, const bandmode::LmtLoopSteps& loop) {
+    const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+    const bands::BandTable table = kept.work->panel1_bands();
+    const double ef = *kept.ef;
+    bandmode::FermiWindow& w = p.d.window;
+    zivazo::print_line(run, "");
+    zivazo::print_line(run, "*** EPI Setup: # of filled and Fermi bands");
+    const bands::BandWindow fermi = bands::GET_BAND_WINDOW2(table, ef, -1e-7, 1e-7);
+    if (p.control.MODE == 5 && (fermi.ntop != w.nblast || fermi.nbot != w.nbfirst)) {
+        zivazo::print_line(run, " WARNING: check # of bands crossing Ef  :::");
+        zivazo::print_line(run, " From INIFILE: # of fully filled bands (nff) =" + kernels::format_I(w.nbfirst - 1, 4));
+        zivazo::print_line(run, " From INIFILE: # of bands crossing  EF (nef) =" +
+                                    kernels::format_I(w.nblast - w.nbfirst + 1, 4));
+    }
+    zivazo::print_line(run, "");
+    zivazo::print_line(run, "*** PHN Setup: # of filled and Fermi bands");
+    const bands::BandWindow window = bands::GET_BAND_WINDOW2(table, ef, -p.d.ini.window, p.d.ini.window);
+    if (p.control.MODE != 5) {
+        w.nblast = window.ntop;
+        w.nbfirst = window.nbot;
+        w.nbcross = window.nwin;
+    }
+}
+
+}  // namespace
+
 void PHONON_DRIVER(zivazo::RunState& run) {
-    phonons::PhononRun d;
-    phonons::PHN_SETUP(run, d);
-    // The pass's own pieces (PHN_DELBND), the DynMat step and the band terms
-    // that join them (phonon_ptb::DynamicalBandTerms) are built, and this is
-    // where they are bound to one another; the response loop that gives the
-    // pass its first-order densities (and runs DelPot and ScrPot) is not.
-    engine::TERMINATE(
-        "The phonon response pass is not available in this build; missing: the response loop (BND_RESPONSE) that "
-        "gives the pass its first-order densities.");
+    PhononModeRun p;
+    PHN_SETUP(run, p);
+    PhononResponseValues v;
+    v.QVEC = p.control.QVEC;
+    v.OMEGAHI = p.control.OMEGAHI;
+    v.niter = p.d.lrt.niter1;
+    v.MODE = p.control.MODE;
+
+    // The structure and the ground state come from the band mode's loop
+    // steps on the same set-up; the q-point tables from its response step.
+    // The Bands step keeps its pass for the band counts and the weights.
+    p.d.keep_band_pass = true;
+    const bandmode::LmtLoopSteps loop = bandmode::band_loop_steps(run, p.d);
+    auto st = std::make_shared<DriverState>();
+    PhononResponseSteps s;
+    s.structure_constants = loop.strmsh;
+    s.screening_constants = loop.scrcon;
+    s.q_mesh = [&run, &p, st](int iq) {
+        bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
+        const std::array<double, 3> q = qpoint_of(p.d, iq);
+        in.q = {q[0], q[1], q[2]};
+        st->iq = iq;
+        st->tables = bandmode::response_q_tables(in);
+    };
+    s.displacements = [&p, st](int) { displacements(p, *st); };
+    s.qpoint = [&p, st] { return qpoint_of(p.d, st->iq); };
+    s.ground_density = [loop] {
+        loop.ldiagavg_setup();
+        loop.read_density(1);
+    };
+    s.full_potential = loop.full_pot;
+    s.release_density = loop.release_density;
+    s.bands = loop.bands;
+    s.dmft = loop.dmft;
+    s.full_rho = loop.full_rho;
+    s.ren_cor = loop.ren_cor;
+    // Without correlated self-energies the Fermi search of the Bands step
+    // is the ground state's chemical potential.
+    s.chemical_potential = [&p, loop] {
+        if (p.d.ini.later.hub_scheme > 2)
+            engine::TERMINATE("<PHONONS>:: the chemical potential of a DMFT scheme (HUBFILE scheme" +
+                              kernels::format_I(p.d.ini.later.hub_scheme, 2) + ") is not available in this build.");
+        kept_pass(loop);
+    };
+    s.band_counts = [&run, &p, loop] { band_counts(run, p, loop); };
+    s.weights = [&run, &p, loop, st](double omega_hi) {
+        if (omega_hi != 0.0)
+            engine::TERMINATE("<PHONONS>:: the weights above frequency zero (OmegaHi) are not available in this build.");
+        const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+        bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
+        in.q = st->tables.q;
+        bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, p.d.window.nbfirst, p.d.window.nblast,
+                                   p.files.wgt);
+    };
+    s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
+    // The response run with the phonon pass is not bound to this run yet:
+    // the run stops before it, naming each step it lacks.
+    PHN_RESPONSE(run, v, s);
 }
 
 }  // namespace phononmode

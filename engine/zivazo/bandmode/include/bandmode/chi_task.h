@@ -72,6 +72,9 @@ struct ResponseWeightsInput {
     kmesh::Vec3 q{};                           // the wave vector, Cartesian, units 2 pi / A
 };
 
+// The input of the run's k-mesh, group and settings, at q = 0.
+ResponseWeightsInput response_weights_input(zivazo::RunState& run, const BandModeRun& d);
+
 // "DelStr": BZMESH and DELMSW of the input's q.
 kmesh::QTables response_q_tables(const ResponseWeightsInput& in);
 

@@ -114,7 +114,8 @@ struct BandModeRun {
     std::function<double()> lmto_dmft_energy;
 };
 
-// One named step of the set-up: its 8-character name and its routines.
+// One named step of the set-up: its 8-character name and its routines.  A
+// step without a name is not a step of the set-up that runs it.
 struct SetupStep {
     std::string_view name;
     std::function<void(zivazo::RunState&, BandModeRun&)> work;
@@ -140,6 +141,9 @@ void check_and_echo_settings(zivazo::RunState& run, zivazo::IniSettings& ini, co
 // and BND_STORAGE (which receives the storage inputs of the settings read,
 // sets the run level and may widen data.window).
 struct SetupInputPhase {
+    // Without the gate every step runs with its two step lines: no question
+    // is asked in trace mode and the abort file is not polled.
+    bool gated = true;
     std::function<void(zivazo::RunState&)> control_strings;
     std::function<void(zivazo::RunState&, BandModeRun&)> mode_file;
     std::function<void(zivazo::RunState&, BandModeRun&, const BandStorageInputs&, int& lift)> storage;

@@ -7,8 +7,8 @@ struct RunState;
 
 namespace phononmode {
 
-// The set-up (PHN_SETUP), then the stop at the response pass, naming the
-// response loop this build does not hold.
+// The set-up (PHN_SETUP), then the response run (PHN_RESPONSE) with the
+// steps this build binds; it stops naming the steps it lacks.
 void PHONON_DRIVER(zivazo::RunState& run);
 
 }  // namespace phononmode
