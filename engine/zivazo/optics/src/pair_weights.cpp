@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <unordered_map>
 
@@ -54,6 +55,30 @@ void PairWeightMesh::weights(const OpticsTask& task, int ik, PairWeights& W) con
             slot_of[t] = it->second;
         }
     }
+    // What each tetrahedron hands on, in the mesh's order and corner by
+    // corner: the weights of its slot with one row of its interpolation,
+    // that of a coarse corner at the point.  Tetrahedra of one slot that
+    // sit alike in their coarse tetrahedra hand on the same shares, made
+    // once per band pair.
+    struct Share {
+        int slot = 0;
+        const std::array<double, 4>* row = nullptr;
+    };
+    std::vector<Share> shares;
+    std::vector<int> handed;  // the share of each hand-on, in order
+    {
+        std::map<std::array<int, 3>, int> share_of;
+        for (std::size_t t = 0; t < tetrahedra_of_point.size(); ++t) {
+            const tetrahedra::FineInCoarse::Pair& pair = placement_.pairs[tetrahedra_of_point[t]];
+            for (int j = 0; j < 4; ++j) {
+                if (pair.coarse[at(j)] != ik) continue;
+                const auto [it, added] = share_of.try_emplace({slot_of[t], pair.placement, j}, static_cast<int>(shares.size()));
+                if (added) shares.push_back({slot_of[t], &placement_.interpolation(pair)[at(j)]});
+                handed.push_back(it->second);
+            }
+        }
+    }
+    std::vector<std::vector<double>> beta_of(shares.size());
     // The band energies of every state at the corners of each slot.
     const int nstate = nspin * task.nbnd;
     std::vector<std::array<double, 4>> energies(first_of_slot.size() * at(nstate));
@@ -124,20 +149,23 @@ void PairWeightMesh::weights(const OpticsTask& task, int ik, PairWeights& W) con
                     const int m = nspin * (bm - 1) + sm;
                     for (std::size_t s = 0; s < first_of_slot.size(); ++s)
                         weigh(energies[s * at(nstate) + at(n - 1)], energies[s * at(nstate) + at(m - 1)], of_slot[s]);
-                    // The share of each coarse corner of the fine-corner
-                    // weights, tetrahedron by tetrahedron in the mesh's order.
-                    for (std::size_t t = 0; t < tetrahedra_of_point.size(); ++t) {
-                        const std::vector<AtFrequency>& slot = of_slot[at(slot_of[t])];
-                        if (slot.empty()) continue;
-                        const tetrahedra::FineInCoarse::Pair& pair = placement_.pairs[tetrahedra_of_point[t]];
-                        const tetrahedra::CornerInterpolation& l = placement_.interpolation(pair);
-                        for (const AtFrequency& f : slot)
-                            for (int j = 0; j < 4; ++j) {
-                                if (pair.coarse[at(j)] != ik) continue;
-                                double beta = 0.0;
-                                for (int c = 0; c < 4; ++c) beta += l[at(j)][at(c)] * f.w[at(c)];
-                                W(n, m, f.i) += beta;
-                            }
+                    // The share of a coarse corner of the fine-corner weights.
+                    for (std::size_t k = 0; k < shares.size(); ++k) {
+                        const std::vector<AtFrequency>& slot = of_slot[at(shares[k].slot)];
+                        const std::array<double, 4>& row = *shares[k].row;
+                        std::vector<double>& beta = beta_of[k];
+                        beta.resize(slot.size());
+                        for (std::size_t f = 0; f < slot.size(); ++f) {
+                            double b = 0.0;
+                            for (int c = 0; c < 4; ++c) b += row[at(c)] * slot[f].w[at(c)];
+                            beta[f] = b;
+                        }
+                    }
+                    // Added tetrahedron by tetrahedron in the mesh's order.
+                    for (int k : handed) {
+                        const std::vector<AtFrequency>& slot = of_slot[at(shares[at(k)].slot)];
+                        const std::vector<double>& beta = beta_of[at(k)];
+                        for (std::size_t f = 0; f < slot.size(); ++f) W(n, m, slot[f].i) += beta[f];
                     }
                 }
             }
