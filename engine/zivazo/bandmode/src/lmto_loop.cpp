@@ -42,7 +42,11 @@ void BND_LMTSCF(zivazo::RunState& run, int niter, const LmtLoopSteps& s) {
         run_step(run, "FullPOT", s.full_pot);
         if (s.release_density) s.release_density();
         run_step(run, "Bands", s.bands);
-        run_step(run, "LmtOpt", s.lmt_opt);
+        bool optics_ran = false;
+        run_step(run, "LmtOpt", [&] {
+            if (s.lmt_opt) optics_ran = s.lmt_opt();
+        });
+        if (optics_ran && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         run_step(run, "DMFT", s.dmft);
         run_step(run, "LmtHiQ", s.lmt_hiq);
         run_step(run, "LmtTop", s.lmt_top);

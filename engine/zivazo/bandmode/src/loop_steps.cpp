@@ -523,7 +523,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             iteration_potential(data.meshes, state->arrays.layout, state->arrays.comps, state->arrays.potential);
         LmtoOpticsInput in{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
                            &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef};
-        if (lmto_optics_step(run, data, in) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+        return lmto_optics_step(run, data, in);
     };
     s.with_band_pass = [&run, &data, state](const std::function<void(const LmtoOpticsInput&)>& use) {
         const potpar::SphericalPotentialInput spheres =

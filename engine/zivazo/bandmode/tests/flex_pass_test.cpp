@@ -128,9 +128,13 @@ struct LmtRecorder {
         l.release_density = note("release");
         l.bands = note("bands");
         l.dmft = note("dmft");
-        for (auto* later : {&l.lmt_opt, &l.lmt_hiq, &l.lmt_top, &l.full_rho, &l.ren_cor, &l.write_potential,
-                            &l.energy_history, &l.write_density})
+        for (auto* later : {&l.lmt_hiq, &l.lmt_top, &l.full_rho, &l.ren_cor, &l.write_potential, &l.energy_history,
+                            &l.write_density})
             *later = note("later");
+        l.lmt_opt = [this] {
+            calls.push_back("later");
+            return false;
+        };
         l.energy = [this] {
             calls.push_back("later");
             return true;

@@ -104,6 +104,45 @@ TEST_F(LmtLoop, EndsAsTheRunLevelAndTheFlagsSay) {
     }
 }
 
+TEST_F(LmtLoop, AnOpticsTaskEndsABandsRunAfterItsStepLines) {
+    struct Case {
+        const char* what;
+        int lift;
+        bool task;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"bands run with the task", 2, true, {"bands", "optics"}},
+        {"bands run without it", 2, false, {"bands", "optics", "dmft"}},
+        {"scf run with the task", 3, true, {"bands", "optics", "dmft", "fullrho"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        rec = Recorder{};
+        rec.density_converges_at = 1;
+        run.lift = c.lift;
+        LmtLoopSteps steps = rec.steps();
+        steps.lmt_opt = [&] {
+            rec.calls.push_back("optics");
+            return c.task;
+        };
+        steps.dmft = [&] { rec.calls.push_back("dmft"); };
+        const Stopped o = run_until_stop([&] { BND_LMTSCF(run, 1, steps); });
+        ASSERT_TRUE(o.stopped) << c.what;
+        std::vector<std::string> reached;
+        for (const std::string& call : rec.calls)
+            if (call == "bands" || call == "optics" || call == "dmft" || call == "fullrho") reached.push_back(call);
+        EXPECT_EQ(reached, c.calls) << c.what;
+        // The step's finished line comes before the run's end.
+        const auto finished = o.printed.find("***** LmtOpt   finished");
+        ASSERT_NE(finished, std::string::npos) << c.what << "\n" << o.printed;
+        const auto end = o.printed.find(c.lift <= 2 ? " No SCF loop\n" : " Charge density convergence reached\n");
+        ASSERT_NE(end, std::string::npos) << c.what << "\n" << o.printed;
+        EXPECT_LT(finished, end) << c.what;
+        EXPECT_EQ(count(o.printed, " No SCF loop\n"), c.lift <= 2 ? 1 : 0) << c.what;
+    }
+}
+
 TEST_F(LmtLoop, EveryStepHasItsLinesAndEveryIterationItsHeadingAndMemory) {
     run.lift = 3;
     Stopped o = loop(2);

@@ -389,6 +389,10 @@ LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, doub
 
 namespace {
 
+// Below this, a piece's corner values stay below the level whatever small
+// shifts the occupation kernel gives them (at most about 1e-7).
+constexpr double kWhollyBelow = 1e-6;
+
 // The weights of one frequency over the cut of its sign; lam holds lambda_n
 // at the pieces' corners (the sums of carry_corners in the same order).
 // Without theta, W[1] stays zero.
@@ -398,7 +402,16 @@ LindhardWeights2 lindopt_on(const TetraCut& c, const std::array<std::array<doubl
     X4 x{};
     for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
     for (int q = 0; q < c.npieces; ++q) {
-        const CornerWeights k = TTR_INTSEL(piece_values(c, q, x), 0.0, c.volumes[q], 'T', 'W');
+        const X4 px = piece_values(c, q, x);
+        // A piece wholly above the level holds no weight; one wholly below
+        // it only the theta weight.  The occupation kernel only ever raises
+        // corner values, by far less than kWhollyBelow, to part coinciding
+        // ones, so it would return zeros for such a piece: the terms skipped
+        // are exact zeros, and the sums are those of every piece.
+        const double lo = std::min(std::min(px[0], px[1]), std::min(px[2], px[3]));
+        const double hi = std::max(std::max(px[0], px[1]), std::max(px[2], px[3]));
+        if (lo >= 0.0 || (!theta && hi < -kWhollyBelow)) continue;
+        const CornerWeights k = TTR_INTSEL(px, 0.0, c.volumes[q], 'T', 'W');
         const auto& l = lam[q];
         for (int n = 0; n < 4; ++n)
             for (int m = 0; m < 4; ++m) out[0][n] += l[4 * n + m] * k.dw[m];
@@ -411,8 +424,7 @@ LindhardWeights2 lindopt_on(const TetraCut& c, const std::array<std::array<doubl
 
 }  // namespace
 
-LindhardWeights2 LindoptPair::at(double w, bool theta) {
-    const int s = w >= 0.0 ? 1 : 0;
+const TetraCut& LindoptPair::cut(int s) {
     if (!made_[s]) {
         cut_[s] = s == 1 ? TTR_CUT2(e1_, mu_, e2_, mu_, v_, 1, 0) : TTR_CUT2(e1_, mu_, e2_, mu_, v_, 0, 1);
         const TetraCut& c = cut_[s];
@@ -421,7 +433,20 @@ LindhardWeights2 LindoptPair::at(double w, bool theta) {
                 for (int m = 0; m < 4; ++m) lambda_[s][q][4 * n + m] = lambda(c.points[c.pieces[q][m]], n);
         made_[s] = true;
     }
-    return lindopt_on(cut_[s], lambda_[s], e1_, e2_, w, theta);
+    return cut_[s];
+}
+
+LindhardWeights2 LindoptPair::at(double w, bool theta) {
+    const int s = w >= 0.0 ? 1 : 0;
+    return lindopt_on(cut(s), lambda_[s], e1_, e2_, w, theta);
+}
+
+bool LindoptPair::vanishes(double w) {
+    // weights() reads the cut of w's sign, or on a corner's transition
+    // energy those of w -+ kOpticsLevelTouch.
+    for (double u : {w - kOpticsLevelTouch, w, w + kOpticsLevelTouch})
+        if (cut(u >= 0.0 ? 1 : 0).npieces > 0) return false;
+    return true;
 }
 
 LindhardWeights2 LindoptPair::weights(double w, bool theta) {

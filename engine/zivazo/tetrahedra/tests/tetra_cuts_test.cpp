@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace tetrahedra {
 namespace {
@@ -143,6 +144,77 @@ TEST(Lindhard, OnePairServesEveryFrequencyAsIfCutAfresh) {
             EXPECT_EQ(reused.delta(w), fresh[0]) << w;
         }
     }
+}
+
+// The optics weights summed over every piece of the cut, none left out:
+// lambda_n at each piece corner times the piece's linear-tetrahedron
+// weights, in the kernel's order of the sums.
+LindhardWeights2 over_every_piece(const X4& e1, const X4& e2, double mu, double w, double v) {
+    const TetraCut c = w >= 0.0 ? TTR_CUT2(e1, mu, e2, mu, v, 1, 0) : TTR_CUT2(e1, mu, e2, mu, v, 0, 1);
+    X4 x{};
+    for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
+    LindhardWeights2 out{};
+    for (int q = 0; q < c.npieces; ++q) {
+        X4 px{};
+        for (int m = 0; m < 4; ++m) px[m] = interpolate(x, c.points[c.pieces[q][m]]);
+        const CornerWeights k = TTR_INTSEL(px, 0.0, c.volumes[q], 'T', 'W');
+        for (int n = 0; n < 4; ++n)
+            for (int m = 0; m < 4; ++m) out[0][n] += lambda(c.points[c.pieces[q][m]], n) * k.dw[m];
+        for (int n = 0; n < 4; ++n)
+            for (int m = 0; m < 4; ++m) out[1][n] += lambda(c.points[c.pieces[q][m]], n) * k.w[m];
+    }
+    return out;
+}
+
+TEST(Lindhard, PiecesLeftOutOfTheOpticsSumHoldNothing) {
+    // Pieces wholly above the level, or (for the delta weight) wholly below
+    // it, are skipped, and a pair whose part is empty is passed over: the
+    // weights must be those of the sum over every piece to the last bit,
+    // also where a piece's corners sit within the kernel's shifts of the
+    // level (transition energies 1e-7 to 3e-6 apart, frequencies a few 1e-7
+    // off them) and where the bands tie at corners.
+    struct Case {
+        const char* what;
+        X4 e1, e2;
+    };
+    const Case cases[] = {
+        {"general", {-0.21, -0.05, 0.02, -0.13}, {0.11, 0.34, 0.27, 0.05}},
+        {"close transitions", {-0.2, -0.1, -0.15, -0.05}, {0.1, 0.2 + 1e-7, 0.15 + 3e-6, 0.25 + 1.5e-6}},
+        {"tied corners", {-0.1, -0.1, 0.05, -0.1}, {0.2, 0.2, 0.3, 0.2}},
+        {"both below mu", {-0.3, -0.2, -0.25, -0.1}, {-0.05, -0.02, -0.04, -0.01}},
+    };
+    for (const auto& c : cases) {
+        LindoptPair pair(c.e1, c.e2, 0.0, 0.7);
+        std::vector<double> ws;
+        for (int i = 0; i <= 120; ++i) ws.push_back(0.005 * i);
+        for (int n = 0; n < 4; ++n)
+            for (double d : {-3e-6, -2e-6, -1.1e-6, -9e-7, -3e-7, -1e-7, 1e-7, 3e-7, 9e-7, 2e-6})
+                ws.push_back(c.e2[n] - c.e1[n] + d);
+        for (double w : ws) {
+            if (std::fabs(w) < 1e-10) continue;
+            bool touching = false;
+            for (int n = 0; n < 4; ++n) touching = touching || std::fabs(c.e1[n] - c.e2[n] + w) < kOpticsLevelTouch;
+            LindhardWeights2 expected{};
+            if (touching) {
+                const auto below = over_every_piece(c.e1, c.e2, 0.0, w - kOpticsLevelTouch, 0.7);
+                const auto above = over_every_piece(c.e1, c.e2, 0.0, w + kOpticsLevelTouch, 0.7);
+                for (int r = 0; r < 2; ++r)
+                    for (int n = 0; n < 4; ++n) expected[r][n] = 0.5 * (below[r][n] + above[r][n]);
+            } else {
+                expected = over_every_piece(c.e1, c.e2, 0.0, w, 0.7);
+            }
+            EXPECT_EQ(pair.delta(w), expected[0]) << c.what << " w=" << w;
+            EXPECT_EQ(pair(w), expected) << c.what << " w=" << w;
+            if (pair.vanishes(w)) {
+                EXPECT_EQ(expected[0], (X4{0, 0, 0, 0})) << c.what << " w=" << w;
+            }
+        }
+    }
+    // The part below mu in E1 and above it in E2 is empty here.
+    LindoptPair none({-0.3, -0.2, -0.25, -0.1}, {-0.05, -0.02, -0.04, -0.01}, 0.0, 0.7);
+    EXPECT_TRUE(none.vanishes(0.2));
+    LindoptPair some({-0.21, -0.05, 0.02, -0.13}, {0.11, 0.34, 0.27, 0.05}, 0.0, 0.7);
+    EXPECT_FALSE(some.vanishes(0.3));
 }
 
 TEST(Lindhard, OpticsWeightOnAFaceAtTheLevelIsTheMeanOfBothSides) {

@@ -23,7 +23,10 @@ struct LmtLoopSteps {
     std::function<void()> full_pot;                  // step "FullPOT"
     std::function<void()> release_density;           // density arrays freed; potential file when asked
     std::function<void()> bands;                     // step "Bands": the band pass
-    std::function<void()> lmt_opt, dmft, lmt_hiq, lmt_top;
+    // step "LmtOpt": whether its optics task ran; a run of level 2 or
+    // lower then ends with "No SCF loop", after the step's lines.
+    std::function<bool()> lmt_opt;
+    std::function<void()> dmft, lmt_hiq, lmt_top;
     std::function<void()> full_rho;                  // step "FullRHO"
     std::function<void()> ren_cor;                   // step "RenCOR"
     std::function<void(int it)> response;            // step "Response"

@@ -110,10 +110,15 @@ public:
     LindhardWeights2 operator()(double w);
     // W[0] alone, as operator() gives it.
     std::array<double, 4> delta(double w);
+    // Whether the weights at w are zero because the part of the tetrahedron
+    // they integrate over is empty (both bands on one side of mu, say); the
+    // cuts this needs are kept for the frequencies after it.
+    bool vanishes(double w);
 
 private:
     LindhardWeights2 weights(double w, bool theta);
     LindhardWeights2 at(double w, bool theta);
+    const TetraCut& cut(int s);
     std::array<double, 4> e1_{}, e2_{};
     double mu_ = 0.0, v_ = 0.0;
     TetraCut cut_[2];
