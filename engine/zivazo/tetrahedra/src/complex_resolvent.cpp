@@ -2,6 +2,7 @@
 
 #include "dual.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -13,6 +14,16 @@ using detail::magnitude;
 using detail::value;
 
 constexpr double kSeriesSwitch = 0.025;
+
+// magnitude(x) <= limit, without the modulus when a part alone is larger:
+// |x| >= max(|re x|, |im x|), and the margin covers the modulus's rounding,
+// so the answer is that of the comparison of the modulus itself.
+template <class S>
+bool within(const S& x, double limit) {
+    const cplx v = value(x);
+    if (std::fabs(v.real()) > limit * (1.0 + 1e-9) || std::fabs(v.imag()) > limit * (1.0 + 1e-9)) return false;
+    return magnitude(x) <= limit;
+}
 // The corner pairs in the order of the snapping and the flags.
 constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 
@@ -55,7 +66,7 @@ S s_of(const S& x, const S& log_one_minus_x) {
 // A(x) = 1/3 - 1/(2x) + 1/x^2 - log(1 + x)/x^3.
 template <class S>
 S a_of(const S& x, const S& log_one_plus_x, int n) {
-    if (magnitude(x) <= kSeriesSwitch) return alt(x, n);
+    if (within(x, kSeriesSwitch)) return alt(x, n);
     return S(1.0 / 3.0) - S(1.0) / (2.0 * x) + S(1.0) / (x * x) - log_one_plus_x / (x * x * x);
 }
 
@@ -63,7 +74,7 @@ S a_of(const S& x, const S& log_one_plus_x, int n) {
 // value 1e-8), so an energy on a corner value gives finite weights.
 template <class S>
 S floored(const S& d) {
-    return magnitude(d) <= 1e-8 ? S(1e-8) : d;
+    return within(d, 1e-8) ? S(1e-8) : d;
 }
 
 // One-pair corner kernel: weight of corner i, corner k of the pair, j the
@@ -75,13 +86,13 @@ S cres3(const S& z, const std::array<S, 4>& ep, int i, int j, int k) {
     const S x1 = (ei - a) / za, x2 = (ei - ej) / zj;
     const S h = (ei - a) / ((ej - a) * za);
     S t1, t2;
-    if (magnitude(x1) > kSeriesSwitch) {
+    if (!within(x1, kSeriesSwitch)) {
         t1 = s_of(x1, log(zi / za)) * (zj / (ej - a) + 2.0 * zi / (ei - a)) / ((ej - a) * x1 * x1);
     } else {
         const S q = -log_tail(x1, 4, 30, 2, false), r = -log_tail(x1, 4, 30, 3, false);
         t1 = (3.0 * q - r * (S(2.0) + (ei - a) / (ej - a))) / (ej - a);
     }
-    if (magnitude(x2) > kSeriesSwitch) {
+    if (!within(x2, kSeriesSwitch)) {
         t2 = -s_of(x2, log(zi / zj)) * (ei - ej) / ((ej - a) * (ej - a) * x2 * x2 * x2);
     } else {
         t2 = (ei - ej) / ((ej - a) * (ej - a)) * phi(x2, 30);
@@ -107,7 +118,7 @@ void cresd3(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w, const R
     const S delta = b - a, da = repeated(z - a, rules), db = repeated(z - b, rules);
     const S x = delta / db;
     S wa, wb;
-    if (magnitude(x) <= kSeriesSwitch) {
+    if (within(x, kSeriesSwitch)) {
         wa = alt(x, n) / delta;
         wb = -3.0 * (g_minus(x, n) + alt(x, n)) / delta;
     } else {
@@ -134,12 +145,12 @@ void cresd22(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w, const 
     const S d3 = delta * delta * delta, d4 = d3 * delta;
     S wa, wb;
     S x = delta / db;
-    if (magnitude(x) <= kSeriesSwitch)
+    if (within(x, kSeriesSwitch))
         wa = -3.0 * (alt(x, n) + g_minus(x, n)) / delta;
     else
         wa = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + 3.0 * da * db * db * log(da / db) / d4;
     x = delta / da;
-    if (magnitude(x) <= kSeriesSwitch)
+    if (within(x, kSeriesSwitch))
         wb = 3.0 * (g_plus(x, n) - phi(x, n)) / delta;
     else
         wb = S(1.0) / delta + 3.0 * (2.0 * da + delta) * db / (2.0 * d3) + 3.0 * da * da * db * log(db / da) / d4;
@@ -155,11 +166,17 @@ bool meets(cplx z, cplx value, const ResolventRules& rules) { return !rules.floo
 CornerBlockC snapped(const CornerBlockC& e) {
     CornerBlockC s = e;
     for (auto& v : s)
-        if (std::abs(v) <= 1e-8) v = 1e-8;
+        if (within(v, 1e-8)) v = 1e-8;
     for (const auto& pr : kPairs) {
         cplx& a = s[pr[0]];
         cplx& b = s[pr[1]];
-        const double diff = std::abs(a - b);
+        // Corners far apart in either part against both moduli (bounded by
+        // the sums of the parts) meet neither test below.
+        const cplx d = a - b;
+        const double part = std::max(std::fabs(d.real()), std::fabs(d.imag()));
+        const double bound = std::max(std::fabs(a.real()) + std::fabs(a.imag()), std::fabs(b.real()) + std::fabs(b.imag()));
+        if (part > 1e-5 * (1.0 + 1e-9) && part > 1e-5 * bound * (1.0 + 1e-9)) continue;
+        const double diff = std::abs(d);
         if (diff <= 1e-5) {
             b = a;
         } else if (std::abs(a) > 1e-7 && std::abs(b) > 1e-7 && diff / std::abs(a) <= 1e-5 && diff / std::abs(b) <= 1e-5) {
@@ -187,17 +204,21 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
     found = {count, RepeatedHit::none, 0.0};
     std::array<S, 4> w{};
     if (count == 0) {
+        // The floored denominators z - e_k, each formed once.
+        std::array<S, 4> den;
+        for (int k = 0; k < 4; ++k) den[k] = floored(z - S(es[k]));
         for (int i = 0; i < 4; ++i) {
             w[i] = S(0.0);
             for (int j = 0; j < 4; ++j) {
                 if (j == i) continue;
                 const S ei = S(es[i]), ej = S(es[j]);
-                const S dj = floored(z - ej), di = floored(z - ei);
+                const S& dj = den[j];
+                const S& di = den[i];
                 const S x = (ei - ej) / dj;
                 S p(1.0);
                 for (int k = 0; k < 4; ++k)
                     if (k != i && k != j) p = p * (S(es[k]) - ej);
-                if (magnitude(x) <= kSeriesSwitch)
+                if (within(x, kSeriesSwitch))
                     w[i] += (ei - ej) / p * phi(x, nseries);
                 else
                     w[i] += -(dj * dj * dj) * s_of(x, log(di / dj)) / ((ei - ej) * (ei - ej) * p);
