@@ -155,5 +155,56 @@ TEST(MagparCommutator, SphericalFieldFlipsEveryOrbitalOnItself) {
     fs::remove_all(dir);
 }
 
+// The spin-flip element joins the bra's radial functions of its spin with
+// the ket's of the other: with the down-spin functions lambda times the
+// up-spin ones, the tail-tail element of (l, m) in the spherical field of
+// the test above is lambda times its value there, for both flip records
+// (up-down and down-up), where radial functions of one spin on both sides
+// would give (1 + lambda^2) / 2 times it.
+TEST(MagparCommutator, SpinFlipJoinsTheRadialFunctionsOfBothSpins) {
+    const fs::path dir = engine::testing::unique_temp_path("magpar_flip");
+    fs::create_directories(dir);
+    const double b = 0.03, lambda = 1.2;
+    MagparInput in;
+    in.nkap = 1;
+    in.atom_sort = {1};
+    in.sorts = {testing::sphere_sort(25.0)};
+    in.sorts[0].tail_scale = {1.5, 0.5, 2.0};
+    in.lmaxv = {0};
+    in.sasa = {25.0};
+    in.atomic_spheres = true;
+    in.in_basis = [](int, int, int) { return true; };
+    in.radsol = [&](int t, int spin, int, std::vector<double>& phi, std::vector<double>& dot) {
+        testing::analytic_solutions(in.sorts[std::size_t(t - 1)], phi, dot);
+        if (spin == 2) {
+            for (double& x : phi) x *= lambda;
+            for (double& x : dot) x *= lambda;
+        }
+    };
+    in.coefficients = coefficients;
+    in.lm_pos = [](int LM, int) { return LM == 1 ? 1 : 0; };
+    const std::size_t np = 801;
+    const std::vector<cplx> up(np, cplx(-0.3 + b)), dn(np, cplx(-0.3 - b)), zero(np, cplx{});
+    in.vlm = [&](int, int, int s, int o) -> std::span<const cplx> {
+        if (o == 2) return zero;
+        return s == 1 ? up : dn;
+    };
+    MagparFile file(dir / "magpar", MagparSizes{2, 1, {1}, {2}});
+    MAGPAR(file, in);
+    const double y00 = 1.0 / std::sqrt(4.0 * std::acos(-1.0));
+    for (const int c : {1, -1}) {
+        const FourBlocks r = file.read(3, 1, c, c == 1 ? 1 : 2, c == 1 ? 2 : 1, 1, 1);
+        for (int l = 0; l <= 2; ++l) {
+            const auto k = coefficients(l, 1, 1, 1);
+            const double X = in.sorts[0].tail_scale[std::size_t(l)];
+            const cplx want = cplx(0.0, std::sqrt(2.0)) * b * lambda * X * X * y00 *
+                              (std::norm(k.tail_phi) + std::norm(k.tail_dot) * testing::dot_norm(l));
+            const std::size_t lm = std::size_t(l * l + l);
+            EXPECT_NEAR(std::abs(r.JJ[lm + std::size_t(r.nt) * lm] - want), 0.0, 1e-9) << "c " << c << " l " << l;
+        }
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace chiq

@@ -642,3 +642,173 @@ TEST_F(FlexPassSteps, GetjeyOnTheTwoSublatticeChainIsTheCurvatureOfTheTurnedBand
         EXPECT_NEAR(pairs[0][0].real() + pairs[1][0].real(), -half, 1e-6 * half);
     }
 }
+
+namespace {
+
+// The half-metallic ferromagnet on the bcc lattice (a = 2 bohr): one s
+// orbital per site, the hoppings t1 = -0.05 Ry to the eight neighbours at
+// a(1/2, 1/2, 1/2) and t2 = -0.02 Ry to the six at a(1, 0, 0), on every
+// site the constrained spin field -b0 sigma_z with b0 = 0.6 Ry, wider than
+// the band (0.8 Ry), and 0.6 electrons per site: the up band is partly
+// filled and the down band empty.
+const char* const kBccIni = R"(<FILE=INIFILE, INPUT=MODERN, TRACE=FALSE>
+<section=head>
+title = bcc half-metal
+<section=ctrl>
+lift = SCF
+lmto = Screened
+fulpot = FTB
+lgroup = Find
+<section=exch>
+lda = Vosko
+lsd = auto
+<section=iter>
+niter1 = 1
+<section=main>
+natom = 1
+nsort = 1
+nspin = 2
+norbs = 1
+par0 = 2.0
+vv0 = 1.0
+is(:) = 1
+rcls = 1.05
+<section=sort>
+name = X
+znuc = 1
+smts = ?
+sasa = ?
+lmaxv = 1
+lmaxt = 1
+rloc = 1.05
+<section=ffts>
+kfrm = find
+chem = 0.0
+temp = 0.0
+ndiv(:) = 16 16 16
+)";
+const char* const kBccStr = R"(<FILE=STRFILE,INPUT=MODERN>
+ <SECTION=HEDS>          ! STRUCTURE TITLE:
+  slabl=bcc half-metal
+ <SECTION=CTRS>          ! CONTROL STRUCTURE:
+  natom=1                ! # of atoms
+  btoa= 1.00000          ! b over a ratio
+  ctoa= 1.00000          ! c over a ratio
+  icrd=1                 ! controls coordinate system
+  iang=0                 ! controls angles between A,B,C
+  nvecs=500              ! # of structure vectors
+  evald= 1.00000         ! Evalds splitting parameter
+ <SECTION=TRAN>          ! PRIMITIVE TRANSLATIONS:
+  -0.5, 0.5, 0.5
+  0.5, -0.5, 0.5
+  0.5, 0.5, -0.5
+ <SECTION=BASS>          ! BASIS ATOMS :
+  0, 0, 0
+ <SECTION=SYMM>          ! SYMMETRY GROUP:
+  rsys=C                 ! (C)ubic or (H)exagonal system
+)";
+const char* const kBccHop = R"(<FILE=HOPFILE,INPUT=MODERN>
+<section=ctrl>
+ scheme = Electrons
+ hopmod = hopp
+ format = Real
+ ntbs = 1
+ fill = 0.6
+<section=tbas>
+ hstate = X@1::0s
+<section=hopp>
+ nhop = 3
+
+ X@1::0s{s} | X@1::0s{s} | 0.0, 0.0, 0.0 |  0.0  | 1.0
+ X@1::0s{s} | X@1::0s{s} | 0.5, 0.5, 0.5 | -0.05 | 0.0
+ X@1::0s{s} | X@1::0s{s} | 1.0, 0.0, 0.0 | -0.02 | 0.0
+)";
+const char* const kBccHub = R"(<FILE=HUBFILE,INPUT=MODERN>
+<section=ctrl>
+ scheme = lda+c
+ ncrl = 1
+ format = real
+<section=corr>
+ cstate = X@1::1s
+<section=vcns>
+ cState=X@1::1s
+!     s        REAL,Up-Up
+ -0.6000000  !      s
+!     s        REAL,Dn-Dn
+  0.6000000  !      s
+)";
+
+// The q-point of a JEYFILE (units 2 pi / a): the line after the section head.
+std::vector<double> jey_q(const std::string& text) {
+    std::istringstream in(text.substr(text.find("<SECTION=JMAT>")));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::istringstream l(line);
+    std::vector<double> q(3);
+    l >> q[0] >> q[1] >> q[2];
+    return q;
+}
+
+}  // namespace
+
+// getjey on the bcc half-metal, every irreducible point of a 4 x 4 x 4
+// q-mesh: the torque sum K(q) = b0^2 sum_k f_up(k) [1 / (e_up(k) -
+// e_dn(k+q)) + 1 / (e_up(k) - e_dn(k-q))] of the three-dimensional zone,
+// whose q dependence gives the exchange of the first shells (to leading
+// order J_R = -t_R^2 / (4 b0)).  The oracle (reference/bcc_exchange.py)
+// sums the same expression on a 200^3 mesh.  The sums of the run go over
+// the irreducible k-points of each q-point's own little group with the
+// tetrahedron pair weights of the 16^3 mesh, whose error falls as the
+// square of the mesh step (3 % of K(q) - K(0) here, 0.8 % on 32^3 points,
+// always toward the oracle): the test holds K(q) - K(0) to 4 % and the sum
+// rule K(0) = -b0 m to 1e-6.  A sum over the wrong k-points of a q-point's
+// little group, or a lost spin-flip pair, is off by far more.
+TEST_F(FlexPassSteps, GetjeyOnTheBccHalfMetalIsTheTorqueSumOfTheZone) {
+    case_name = "bcc";
+    write("bcc.ini", kBccIni);
+    write("bcc.str", kBccStr);
+    write("bcc.hop", kBccHop);
+    write("bcc.hub", kBccHub);
+    write("bcc.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+                     " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n");
+    write("bcc.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nqdiv(:) = 4 4 4\n nqpnt = 0\n");
+    fs::create_directories(dir / "scr");
+    run = std::make_unique<zivazo::RunState>();
+    f = std::make_unique<flexmode::FlexRun>();
+    prepare(*run, "ini+str+hop+hub+ihi+pnt", "getjey+1to8from8");
+    const auto setup = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+    ASSERT_FALSE(setup.stopped) << setup.message << "\n" << setup.printed;
+    flexmode::FlexPassState state;
+    const auto r = run_until_stop([&] {
+        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+    });
+    ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    struct Case {
+        double q[3];  // 2 pi / a
+        double K;     // Ry, the oracle on 240^3 points
+    };
+    const Case cases[] = {{{0, 0, 0}, -0.36},           {{0, 0.25, 0.25}, -0.3550486},   {{0, 0.5, 0.5}, -0.3483493},
+                          {{0.25, 0.25, 0.5}, -0.3470320}, {{0.5, 0.5, 0.5}, -0.3456315}, {{0.5, 1, 1}, -0.3462824},
+                          {{0.75, 0.75, 1}, -0.3359874}, {{1, 1, 1}, -0.3246090}};
+    for (int iq = 1; iq <= 8; ++iq) {
+        const Case& c = cases[iq - 1];
+        SCOPED_TRACE("q index " + std::to_string(iq));
+        const std::string text = engine::testing::read_file(dir / ("jey" + flex::zero_padded(iq, 8)));
+        const std::vector<double> q = jey_q(text);
+        for (int x = 0; x < 3; ++x) ASSERT_NEAR(q[static_cast<std::size_t>(x)], c.q[x], 1e-6) << text;
+        const std::vector<std::complex<double>> J = jmat_block(text, "!spn-spn");
+        ASSERT_EQ(J.size(), 9u) << text;
+        EXPECT_EQ(J[0], J[4]);
+        EXPECT_EQ(J[0].imag(), 0.0);
+        EXPECT_EQ(J[8], std::complex<double>{});
+        if (iq == 1) {
+            // The sum rule: the field times the moment, -0.6 Ry x 0.6.
+            EXPECT_NEAR(J[0].real(), c.K, 1e-6);
+        } else {
+            // The linear tetrahedra of 16^3 points leave 3 % of K(q) - K(0)
+            // (0.8 % on 32^3 points).
+            EXPECT_NEAR(J[0].real() - cases[0].K, c.K - cases[0].K, 0.04 * (c.K - cases[0].K));
+        }
+    }
+}
