@@ -6,7 +6,8 @@
 // from that density with it (U = 8 eV, J = 0.95 eV, fully localised limit),
 // and the gaps and moments are compared with each other and with an
 // all-electron LAPW program run on the same crystal with the same U, J and
-// double counting (tests/reference/lapw_nio/).
+// double counting (tests/reference/lapw_nio/).  The full-potential example
+// (examples/nio-fp, the program's spheres) is converged and compared too.
 
 #include "engine_runs.h"
 
@@ -118,3 +119,23 @@ TEST(LdaUNickelOxide, HubbardTermOpensTheGapAndRaisesTheMoment) {
 }
 
 }  // namespace
+
+// The same crystal in the full potential on the all-electron program's own
+// muffin-tin spheres (examples/nio-fp): the Ni moments are those of the same
+// spheres on both sides, and with the example's conduction basis the gap
+// lies within a few hundredths of an eV of the program's.  The atomic-sphere
+// example above is 0.65 eV wider; the default basis on these spheres 0.25 eV.
+TEST(LdaUNickelOxide, FullPotentialExampleMatchesTheAllElectronGapAndMoment) {
+    const auto lapw = named_values(SORVANE_NIO_LAPW_REFERENCE);
+    ASSERT_EQ(lapw.size(), 4u);
+    Folder run("nio-fp");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "nio-fp";
+    for (const char* name : {"nio.ini", "nio.str", "nio.hub", "nio.ctr"}) run.write(name, read_file(example / name));
+    const NioRun ldau = converge(run, "nio.ctr");
+    EXPECT_GT(last_number_after(ldau.out, "*       LDA+U CORRECTION="), 0.1);
+    EXPECT_NE(ldau.out.find("MT-sphere is now set to the  value =   2.222857"), std::string::npos) << ldau.out;
+    EXPECT_NE(ldau.out.find("MT-sphere is now set to the  value =   1.667143"), std::string::npos) << ldau.out;
+    EXPECT_NEAR(ldau.moment1, -ldau.moment2, 1e-4);
+    EXPECT_NEAR(ldau.gap_ev, lapw.at("nio.ldau.gap_ev"), 0.1);
+    EXPECT_NEAR(ldau.moment1, lapw.at("nio.ldau.moment"), 0.02);
+}
