@@ -1096,7 +1096,8 @@ std::vector<std::vector<double>> real_d_blocks(const std::string& text, const st
 // Green function over the Matsubara mesh, are the band pass's (lda+u with
 // the same zero interaction, its occupations summed from the band states):
 // both Ni shells and both spins, the antiferromagnetic pattern of the LSDA
-// moments included, to the 7 decimals the files carry.  With the example's
+// moments included, to the 7 decimals the files carry; and each shell's
+// count is the band pass's sphere charge of its d channel.  With the example's
 // U and J every Ni shell is solved as the d8 ion (levels averaged over the
 // spin channels: 4 electrons in each spin, to the temperature's accuracy).
 TEST(Devuzu6NioExample, WithoutInteractionTheShellsAreTheBandPassesAndWithItTheIonIsD8) {
@@ -1144,6 +1145,17 @@ TEST(Devuzu6NioExample, WithoutInteractionTheShellsAreTheBandPassesAndWithItTheI
         for (std::size_t i = 0; i < 25; ++i) EXPECT_NEAR(d_dmft[b][i], d_band[b][i], 3e-7) << "block " << b << " element " << i;
         for (std::size_t i = 0; i < 25; i += 6) trace += d_band[b][i];
         traces.push_back(trace);
+    }
+    // The correlated orbital is the d partial wave inside the Ni sphere, its
+    // phi-dot part included: the count of each shell and spin is the band
+    // pass's own sphere charge of that d channel (the "3d" lines of its
+    // occupation tables, Ni1 up, Ni1 down, Ni2 up, Ni2 down, then O).
+    const auto sphere = numbers_after(band, "  3d   fix.D", 1);
+    ASSERT_GE(sphere.size(), 6u) << band;
+    for (std::size_t b = 0; b < 4; ++b) {
+        double trace = 0.0;
+        for (std::size_t i = 0; i < 25; i += 6) trace += d_dmft[b][i];
+        EXPECT_NEAR(trace, sphere[sphere.size() - 6 + b], 2e-6) << "block " << b;
     }
     // Ni1 up is Ni2 down: the antiferromagnet, with a moment of about 1.2.
     EXPECT_NEAR(traces[0], traces[3], 1e-4);
