@@ -19,6 +19,7 @@
 #include "bandmode/band_pass.h"
 #include "bandmode/band_pass_work.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "harmonics/gaunt.h"
 #include "kmesh/group_ops.h"
@@ -29,8 +30,6 @@
 #include "radial/radial_solutions.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/space_group_setup.h"
-
-#include <cblas.h>
 
 #include <chrono>
 #include <cmath>
@@ -235,7 +234,7 @@ void report(const char* name, int cells, int ndiv) {
 int main() {
     // The engine runs on one thread; a threaded BLAS would only add its
     // start-up cost to the small products of one k-point.
-    openblas_set_num_threads(1);
+    engine::blas_on_calling_thread();
     std::ostringstream log;  // the pass's own lines are not the bench's output
     engine::set_output(&log);
     try {

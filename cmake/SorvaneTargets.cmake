@@ -36,11 +36,11 @@ function(sorvane_add_test)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    # ctest runs the tests side by side: OpenBLAS's own threads would only
+    # ctest runs the tests side by side: the BLAS's own threads would only
     # busy-wait against each other.  The engine's k-point loops run on two
     # threads, so that every engine test goes through them without taking
     # the machine.
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "OPENBLAS_NUM_THREADS=1"
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${SORVANE_BLAS_THREADS_ENV}"
       ENVIRONMENT_MODIFICATION "OMP_NUM_THREADS=set:2"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 endfunction()

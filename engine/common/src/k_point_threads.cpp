@@ -5,16 +5,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
 #include <vector>
 
-// OpenBLAS, which the engines link for their basis-sized products (its
-// cblas.h declares this only where it is the system's chosen BLAS).
+// The thread settings of the BLAS the build links (SORVANE_BLAS): BLIS's
+// count (its dim_t, 64 bits wide on a 64-bit system), or OpenBLAS's count
+// and the stop of its thread pool (the handler it runs before a fork).  The
+// library's own call is a strong reference, so that the program holds the
+// library even where nothing else of it is called.  Under BLIS a program may
+// also load OpenBLAS for LAPACK (the tests' reference): its count is then set
+// as well.
+#if defined(SORVANE_BLAS_BLIS)
+extern "C" void bli_thread_set_num_threads(std::int64_t num_threads);
+extern "C" void openblas_set_num_threads(int num_threads) __attribute__((weak));
+#else
 extern "C" void openblas_set_num_threads(int num_threads);
-// OpenBLAS's stop of its thread pool (the handler it runs before a fork);
-// weak, so a BLAS without it leaves the call out.
+#endif
 extern "C" void blas_thread_shutdown_() __attribute__((weak));
 
 namespace engine {
@@ -79,7 +88,12 @@ void rest_idle_threads(char** argv) {
 }
 
 void blas_on_calling_thread() {
+#if defined(SORVANE_BLAS_BLIS)
+    bli_thread_set_num_threads(1);
+    if (openblas_set_num_threads) openblas_set_num_threads(1);
+#else
     openblas_set_num_threads(1);
+#endif
     if (blas_thread_shutdown_) blas_thread_shutdown_();
 }
 

@@ -5,10 +5,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The thread count of the BLAS the build links.
+#if defined(SORVANE_BLAS_BLIS)
+extern "C" void bli_thread_set_num_threads(std::int64_t num_threads);
+extern "C" std::int64_t bli_thread_get_num_threads();
+#else
+extern "C" void openblas_set_num_threads(int num_threads);
+extern "C" int openblas_get_num_threads();
+#endif
 
 namespace {
 
@@ -113,6 +123,22 @@ TEST(KPointThreads, TheMinimumWorkSettingOnlyLowersTheDefault) {
                                            {"1 ", kDefault},
                                            {"one", kDefault}})
         EXPECT_EQ(engine::thread_min_work(c.setting), c.min_work) << (c.setting ? c.setting : "unset");
+}
+
+// Whatever count the linked BLAS had, it ends on one thread: the engine's
+// settings call must reach the library the program holds (a misnamed or
+// unresolved symbol would leave the library's own threads on inside the
+// k-point loops).
+TEST(KPointThreads, TheLinkedBlasEndsOnOneThread) {
+#if defined(SORVANE_BLAS_BLIS)
+    bli_thread_set_num_threads(3);
+    engine::blas_on_calling_thread();
+    EXPECT_EQ(bli_thread_get_num_threads(), 1);
+#else
+    openblas_set_num_threads(3);
+    engine::blas_on_calling_thread();
+    EXPECT_EQ(openblas_get_num_threads(), 1);
+#endif
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ void rest_idle_threads(char** argv);
 // pass).  The library starts its pool of one thread per processor when it
 // is loaded, before main; with one thread asked for it never hands work to
 // the pool again, so the pool is stopped here rather than left waiting.
+// BLIS, the other BLAS the build can link, also takes OMP_NUM_THREADS when
+// BLIS_NUM_THREADS is unset; it is set to one thread as well.
 // Called in main before any BLAS call.
 void blas_on_calling_thread();
 
