@@ -1,6 +1,7 @@
 #include "lrt_kernel/band_pair_sums.h"
 
 #include "engine/run_stop.h"
+#include "numkernels/complex_product.h"
 
 #include <cmath>
 #include <numbers>
@@ -206,10 +207,11 @@ void DELTOS(const BandPairSumInput& in) {
                                             const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
                                             const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
                                             const std::size_t e = ocr.index(lm1 - 1, lm2 - 1, a, k1, k2);
-                                            if (f1 && f2) ocr.b[kBB][e] += std::conj(kB) * dqB - dkB * qB;
-                                            if (f1) ocr.b[kBT][e] += std::conj(kB) * dqT - dkB * qT;
-                                            if (f2) ocr.b[kTB][e] += std::conj(kT) * dqB - dkT * qB;
-                                            ocr.b[kTT][e] += std::conj(kT) * dqT - dkT * qT;
+                                            using numkernels::times;
+                                            if (f1 && f2) ocr.b[kBB][e] += times(std::conj(kB), dqB) - times(dkB, qB);
+                                            if (f1) ocr.b[kBT][e] += times(std::conj(kB), dqT) - times(dkB, qT);
+                                            if (f2) ocr.b[kTB][e] += times(std::conj(kT), dqB) - times(dkT, qB);
+                                            ocr.b[kTT][e] += times(std::conj(kT), dqT) - times(dkT, qT);
                                         }
                                     }
                                 }

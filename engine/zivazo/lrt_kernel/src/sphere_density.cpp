@@ -2,6 +2,7 @@
 
 #include "harmonics/gaunt.h"
 #include "harmonics/lblock.h"
+#include "numkernels/complex_product.h"
 
 #include <cmath>
 #include <numbers>
@@ -113,9 +114,10 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                                         const auto& dfy = dF(y, f2, 0, l2);
                                                         for (int r = 0; r <= nr; ++r) {
                                                             const auto ur = uz(r);
+                                                            using numkernels::times;
                                                             radial[s.radial(r, LM, a, ispin, iorb)] +=
-                                                                kc * std::conj(fx[ur]) * fy[ur] +
-                                                                nc * (dfx[ur] * fy[ur] + std::conj(fx[ur]) * dfy[ur]);
+                                                                times(times(kc, std::conj(fx[ur])), fy[ur]) +
+                                                                times(nc, times(dfx[ur], fy[ur]) + times(std::conj(fx[ur]), dfy[ur]));
                                                         }
                                                     }
                                             }

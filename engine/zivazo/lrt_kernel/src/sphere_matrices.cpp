@@ -1,6 +1,7 @@
 #include "lrt_kernel/sphere_matrices.h"
 
 #include "lrt_setup/response_arrays.h"
+#include "numkernels/complex_product.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -158,15 +159,15 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                                             const cplx* pb = rows_b > 0 ? block_column(bb, rows_b, lm2, a, k, k2) : nullptr;
                                             const cplx* pt = block_column(tb, nlt, lm2, a, k, k2);
                                             for (int i = 0; i < nlt; ++i) {
-                                                if (row_in[uz(i)]) L1[uz(i)] += pb[i] * v;
-                                                L2[uz(i)] += pt[i] * v;
+                                                if (row_in[uz(i)]) L1[uz(i)] += numkernels::times(pb[i], v);
+                                                L2[uz(i)] += numkernels::times(pt[i], v);
                                             }
                                         }
                                         const cplx* pb = rows_b > 0 ? block_column(bt, rows_b, lm2, a, k, k2) : nullptr;
                                         const cplx* pt = block_column(tt, nlt, lm2, a, k, k2);
                                         for (int i = 0; i < nlt; ++i) {
-                                            if (row_in[uz(i)]) L3[uz(i)] += pb[i] * w;
-                                            L4[uz(i)] += pt[i] * w;
+                                            if (row_in[uz(i)]) L3[uz(i)] += numkernels::times(pb[i], w);
+                                            L4[uz(i)] += numkernels::times(pt[i], w);
                                         }
                                     }
                                 }

@@ -1,5 +1,7 @@
 #include "numkernels/plane_wave_convolution.h"
 
+#include "numkernels/complex_product.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -42,7 +44,7 @@ void FFT_PLWMAP(const PlaneWaveBox& box, std::span<const cplx> pwf, std::span<co
                 const int n = di[step * static_cast<std::size_t>(j)];
                 if (n < 0) continue;
                 check_number(n, pwf.size());
-                sum += pwf[static_cast<std::size_t>(n)] * vin[static_cast<std::size_t>(j)];
+                sum += times(pwf[static_cast<std::size_t>(n)], vin[static_cast<std::size_t>(j)]);
             }
             vout[static_cast<std::size_t>(i)] = sum;
         }
@@ -73,7 +75,7 @@ void FFT_PLWMAPP(const PlaneWaveBox& box, std::span<cplx> pwf, std::span<const c
                 const int n = di[j];
                 if (n < 0) continue;
                 check_number(n, pwf.size());
-                pwf[static_cast<std::size_t>(n)] += sign * (left * vright[static_cast<std::size_t>(j)]);
+                pwf[static_cast<std::size_t>(n)] += sign * times(left, vright[static_cast<std::size_t>(j)]);
             }
         }
         return;

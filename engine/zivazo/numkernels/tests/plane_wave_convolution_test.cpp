@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
+#include "numkernels/complex_product.h"
 #include "numkernels/plane_wave_convolution.h"
 
 namespace {
@@ -183,6 +186,21 @@ TEST(PlaneWaveConvolution, TabulatedDifferencesGiveTheBoxsNumbers) {
             EXPECT_NE(a, pwf) << mode;
         }
     }
+}
+
+// The written-out product gives the bits of std::complex's operator* for
+// finite operands: signed zeros, subnormal and huge parts, cancellation.
+TEST(ComplexProduct, SameBitsAsTheOperatorForFiniteOperands) {
+    const double tiny = std::numeric_limits<double>::denorm_min(), big = 1e300;
+    const cplx values[] = {{0.0, 0.0},   {-0.0, 0.0},     {0.0, -0.0},         {-0.0, -0.0},  {1.0, -1.0},
+                           {0.1, 0.7},   {-3.25, 1e-17},  {tiny, -tiny},       {big, 1.0},    {1.0 / 3.0, 2.0 / 7.0},
+                           {1e-300, big}, {-2.5e8, 2.5e8}, {1.0 + 1e-16, 1.0}, {-big, -big}};
+    for (const cplx& x : values)
+        for (const cplx& y : values) {
+            const cplx want = x * y, got = numkernels::times(x, y);
+            if (std::isnan(want.real()) && std::isnan(want.imag())) continue;  // the operator's own recovery
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof(cplx)), 0) << x << " * " << y << " = " << want << ", not " << got;
+        }
 }
 
 }  // namespace
