@@ -185,38 +185,62 @@ void DELTOS(const BandPairSumInput& in) {
                     }
             }
             const bool read = sm == sn && st.nbfs <= st.nbtop;  // the occupied states among those read
+            // Each element of the blocks takes the occupied states in the
+            // order (spin, band); the rows lm1 of one column lm2 go along
+            // together, with the k-side factors of the state read into rows.
+            const std::size_t rows = static_cast<std::size_t>(nlt);
+            std::vector<cplx> ckB(rows), ckT(rows), dkBv(rows), dkTv(rows);
+            // The l1 whose rows hold basis terms, as runs of rows.
+            std::vector<std::pair<int, int>> basis_rows;
             for (int k1 = 0; k1 < nk; ++k1)
-                for (int k2 = 0; k2 < nk; ++k2)
+                for (int k2 = 0; k2 < nk; ++k2) {
+                    basis_rows.clear();
+                    for (int l1 = 0; l1 <= lt; ++l1)
+                        if (basis(l1, k1)) basis_rows.emplace_back(l1 * l1, (l1 + 1) * (l1 + 1));
+                    cplx* BB = ocr.b[kBB].data() + ocr.index(0, 0, a, k1, k2);
+                    cplx* BT = ocr.b[kBT].data() + ocr.index(0, 0, a, k1, k2);
+                    cplx* TB = ocr.b[kTB].data() + ocr.index(0, 0, a, k1, k2);
+                    cplx* TT = ocr.b[kTT].data() + ocr.index(0, 0, a, k1, k2);
+                    const std::size_t ld = static_cast<std::size_t>(ocr.nlm);
+                    if (ld < rows || ocr.b[kTT].size() < ocr.index(0, 0, a, k1, k2) + ld * rows)
+                        engine::TERMINATE("DELTOS: the first-order density matrices are smaller than the atom's harmonics.");
                     for (int s : sm)
                         for (int b = 1; b <= st.nbfs; ++b) {
                             const int ib = label(b, s);
-                            for (int l1 = 0; l1 <= lt; ++l1) {
-                                const bool f1 = basis(l1, k1);
-                                for (int m1 = -l1; m1 <= l1; ++m1) {
-                                    const int lm1 = l1 * l1 + l1 + m1 + 1;
-                                    const std::size_t c1 = cik(lm1, ib, k1);
-                                    const cplx kB = read ? ck_b[c1] : in.cfk_b(lm1, a, k1, spk, ib);
-                                    const cplx kT = read ? ck_t[c1] : in.cfk_t(lm1, a, k1, spk, ib);
-                                    const cplx dkB = dlk_b[at(lm1, k1, ib)], dkT = dlk_t[at(lm1, k1, ib)];
-                                    for (int l2 = 0; l2 <= lt; ++l2) {
-                                        const bool f2 = basis(l2, k2);
-                                        for (int m2 = -l2; m2 <= l2; ++m2) {
-                                            const int lm2 = l2 * l2 + l2 + m2 + 1;
-                                            const std::size_t c2 = cik(lm2, ib, k2);
-                                            const cplx qB = read ? cq_b[c2] : in.cfq_b(lm2, a, k2, spq, ib);
-                                            const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
-                                            const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
-                                            const std::size_t e = ocr.index(lm1 - 1, lm2 - 1, a, k1, k2);
-                                            using numkernels::times;
-                                            if (f1 && f2) ocr.b[kBB][e] += times(std::conj(kB), dqB) - times(dkB, qB);
-                                            if (f1) ocr.b[kBT][e] += times(std::conj(kB), dqT) - times(dkB, qT);
-                                            if (f2) ocr.b[kTB][e] += times(std::conj(kT), dqB) - times(dkT, qB);
-                                            ocr.b[kTT][e] += times(std::conj(kT), dqT) - times(dkT, qT);
+                            for (int lm1 = 1; lm1 <= nlt; ++lm1) {
+                                const std::size_t i = static_cast<std::size_t>(lm1 - 1);
+                                const std::size_t c1 = cik(lm1, ib, k1);
+                                int l1 = 0;
+                                while ((l1 + 1) * (l1 + 1) < lm1) ++l1;
+                                ckB[i] = std::conj(read ? ck_b[c1] : (basis(l1, k1) ? in.cfk_b(lm1, a, k1, spk, ib) : cplx()));
+                                ckT[i] = std::conj(read ? ck_t[c1] : in.cfk_t(lm1, a, k1, spk, ib));
+                                dkBv[i] = dlk_b[at(lm1, k1, ib)];
+                                dkTv[i] = dlk_t[at(lm1, k1, ib)];
+                            }
+                            using numkernels::times;
+                            for (int l2 = 0; l2 <= lt; ++l2) {
+                                const bool f2 = basis(l2, k2);
+                                for (int lm2 = l2 * l2 + 1; lm2 <= (l2 + 1) * (l2 + 1); ++lm2) {
+                                    const std::size_t c2 = cik(lm2, ib, k2);
+                                    const cplx qB = read ? cq_b[c2] : (f2 ? in.cfq_b(lm2, a, k2, spq, ib) : cplx());
+                                    const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
+                                    const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
+                                    const std::size_t col = ld * static_cast<std::size_t>(lm2 - 1);
+                                    for (const auto& [r1, r2] : basis_rows)
+                                        for (int r = r1; r < r2; ++r) {
+                                            const std::size_t i = static_cast<std::size_t>(r);
+                                            if (f2) BB[col + i] += times(ckB[i], dqB) - times(dkBv[i], qB);
+                                            BT[col + i] += times(ckB[i], dqT) - times(dkBv[i], qT);
                                         }
-                                    }
+                                    if (f2)
+                                        for (std::size_t i = 0; i < rows; ++i)
+                                            TB[col + i] += times(ckT[i], dqB) - times(dkTv[i], qB);
+                                    for (std::size_t i = 0; i < rows; ++i)
+                                        TT[col + i] += times(ckT[i], dqT) - times(dkTv[i], qT);
                                 }
                             }
                         }
+                }
         }
         in.write(sp.ispin, sp.iorbs, ocr);
     }
