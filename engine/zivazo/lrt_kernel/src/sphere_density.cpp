@@ -72,6 +72,7 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
     };
     // Pair block of bra type x and ket type y.
     auto block = [](int x, int y) { return x == 1 ? (y == 1 ? kBB : kBT) : (y == 1 ? kTB : kTT); };
+    std::vector<cplx> cfx[2], change[4];
     for (int iorb = 1; iorb <= s.norbs; ++iorb)
         for (int ispin = 1; ispin <= s.nspin; ++ispin) {
             const FirstOrderDensityMatrices& K = in.density_matrices(ispin, iorb);
@@ -88,11 +89,31 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                         const AugmentationFunctions& f1 = in.functions(a, s1, k1);
                         const AugmentationFunctions& f2 = in.functions(a, s2, k2);
                         const GroundDensityRecord N = in.ground_density(iorb, ispin, a, k2 + 1, k1 + 1);
-                        // Terms 1 and 2: radial components.
+                        // Terms 1 and 2: radial components.  The change of
+                        // the functions' product, (dF_x)* F_y + F_x* dF_y, and
+                        // F_x* depend on (l1, l2, x, y) only: made once for all
+                        // (m1, m2, L).
                         if (nr >= 0)
                             for (int l1 = 0; l1 <= lt; ++l1)
                                 for (int l2 = 0; l2 <= lt; ++l2) {
                                     const int nx = in.in_basis(l1, a, k1) ? 2 : 1, ny = in.in_basis(l2, a, k2) ? 2 : 1;
+                                    for (int x = 0; x < nx; ++x) {
+                                        const auto& fx = F(x, f1, l1);
+                                        const auto& dfx = dF(x, f1, 1, l1);
+                                        std::vector<cplx>& c = cfx[uz(x)];
+                                        c.resize(uz(nr + 1));
+                                        for (int r = 0; r <= nr; ++r) c[uz(r)] = std::conj(fx[uz(r)]);
+                                        for (int y = 0; y < ny; ++y) {
+                                            const auto& fy = F(y, f2, l2);
+                                            const auto& dfy = dF(y, f2, 0, l2);
+                                            std::vector<cplx>& d = change[uz(2 * x + y)];
+                                            d.resize(uz(nr + 1));
+                                            for (int r = 0; r <= nr; ++r) {
+                                                const auto ur = uz(r);
+                                                d[ur] = numkernels::times(dfx[ur], fy[ur]) + numkernels::times(c[ur], dfy[ur]);
+                                            }
+                                        }
+                                    }
                                     for (int m1 = -l1; m1 <= l1; ++m1)
                                         for (int m2 = -l2; m2 <= l2; ++m2) {
                                             const int lm1 = l1 * l1 + l1 + m1, lm2 = l2 * l2 + l2 + m2;
@@ -102,23 +123,19 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                                                 harmonics::gaunt_coefficient(l2, m2, L, l1, m1);
                                                 if (wg == cplx()) continue;
                                                 const int LM = L * L + L + (m2 - m1) + 1;
+                                                cplx* out = radial.data() + s.radial(0, LM, a, ispin, iorb);
                                                 for (int x = 0; x < nx; ++x)
                                                     for (int y = 0; y < ny; ++y) {
                                                         const int bk = block(x, y);
                                                         const cplx kc = wg * K.b[bk][K.index(lm1, lm2, a, k1, k2)];
                                                         const bool in_n = (x == 0 || lm1 < N.nb) && (y == 0 || lm2 < N.nb);
                                                         const cplx nc = in_n ? wg * N.at(bk, lm1, lm2) : cplx();
-                                                        const auto& fx = F(x, f1, l1);
-                                                        const auto& fy = F(y, f2, l2);
-                                                        const auto& dfx = dF(x, f1, 1, l1);
-                                                        const auto& dfy = dF(y, f2, 0, l2);
-                                                        for (int r = 0; r <= nr; ++r) {
-                                                            const auto ur = uz(r);
-                                                            using numkernels::times;
-                                                            radial[s.radial(r, LM, a, ispin, iorb)] +=
-                                                                times(times(kc, std::conj(fx[ur])), fy[ur]) +
-                                                                times(nc, times(dfx[ur], fy[ur]) + times(std::conj(fx[ur]), dfy[ur]));
-                                                        }
+                                                        const cplx* cx = cfx[uz(x)].data();
+                                                        const cplx* fy = F(y, f2, l2).data();
+                                                        const cplx* d = change[uz(2 * x + y)].data();
+                                                        using numkernels::times;
+                                                        for (int r = 0; r <= nr; ++r)
+                                                            out[r] += times(times(kc, cx[r]), fy[r]) + times(nc, d[r]);
                                                     }
                                             }
                                         }
