@@ -320,6 +320,33 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         wa[uz(j) + len * uz(iu - 1)] = in.pwk_a(j, spk, iu);
                     }
                 }
+        // The basis coefficients of every partner state by orbital: at k + q
+        // as they are, at k with the atom's phase and conjugated.
+        const std::size_t no = orbitals.size();
+        std::vector<cplx> cq(keyt ? no * uz(ns * st.nbtop) : 0), ck(cq.size());
+        std::vector<char> have(uz(ns * st.nbtop), 0);
+        if (keyt && st.nbfs >= 1 && !sm.empty())
+            for (int u = 1; u <= st.nbtop; ++u)
+                for (int s3 : sn) {
+                    const int iu = label(u, s3);
+                    have[uz(iu - 1)] = 1;
+                    for (std::size_t c = 0; c < no; ++c) {
+                        const Orbital& o = orbitals[c];
+                        cq[c + no * uz(iu - 1)] = in.cfq_b(o.lm, o.a, o.k, spq, iu);
+                        ck[c + no * uz(iu - 1)] = std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, iu));
+                    }
+                }
+        // The k + q coefficient of orbital c of state i, and the conjugated
+        // phased k coefficient.
+        const auto q_of = [&](std::size_t c, int i) {
+            const Orbital& o = orbitals[c];
+            return have[uz(i - 1)] ? cq[c + no * uz(i - 1)] : in.cfq_b(o.lm, o.a, o.k, spq, i);
+        };
+        const auto k_of = [&](std::size_t c, int i) {
+            const Orbital& o = orbitals[c];
+            return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, i));
+        };
+        std::vector<cplx> mph(uz(in.natom + 1));
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
@@ -335,11 +362,14 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                             dpq[uz(j)] += mh * b[j];
                             dpk[uz(j)] += mg * std::conj(a[j]);
                         }
-                        if (keyt)
-                            for (const Orbital& o : orbitals) {
-                                doq[uz(o.o)] += mh * ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spq, inb);
-                                dok[uz(o.o)] += mg * std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, inb));
+                        if (keyt) {
+                            for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = mh * ph[uz(a)];
+                            for (std::size_t c = 0; c < no; ++c) {
+                                const Orbital& o = orbitals[c];
+                                doq[uz(o.o)] += mph[uz(o.a)] * q_of(c, inb);
+                                dok[uz(o.o)] += mg * k_of(c, inb);
                             }
+                        }
                     }
                 const auto diag = w.diagonal(m, s, sp.factor);
                 for (int u = 1; u <= st.nbtop; ++u)
@@ -352,11 +382,14 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                             dpq[uz(j)] -= oh * b[j];
                             dpk[uz(j)] += og * std::conj(a[j]);
                         }
-                        if (keyt)
-                            for (const Orbital& o : orbitals) {
-                                doq[uz(o.o)] -= oh * ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spq, iu);
-                                dok[uz(o.o)] += og * std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, iu));
+                        if (keyt) {
+                            for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = oh * ph[uz(a)];
+                            for (std::size_t c = 0; c < no; ++c) {
+                                const Orbital& o = orbitals[c];
+                                doq[uz(o.o)] -= mph[uz(o.a)] * q_of(c, iu);
+                                dok[uz(o.o)] += og * k_of(c, iu);
                             }
+                        }
                     }
                 if (phonon) {
                     for (int j = 0; j <= ng; ++j) {
@@ -373,8 +406,8 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         }
                 }
                 // The density of band m.
+                std::vector<cplx> p(len), q(len);
                 if (ng >= 0) {
-                    std::vector<cplx> p(len), q(len);
                     for (int j = 0; j <= ng; ++j) {
                         p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
                         q[uz(j)] = in.pwk_b(j, spq, im);
@@ -383,18 +416,21 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     numkernels::FFT_PLWMAPP(*in.box, out, dpk, q, "M", 0, ng, 0, ng);
                 }
                 if (!keyt) continue;
-                for (const Orbital& o1 : orbitals) {
-                    const cplx k1 = in.cfk_b(o1.lm, o1.a, o1.k, spk, im), q1 = in.cfq_b(o1.lm, o1.a, o1.k, spq, im);
-                    const cplx ph1 = ph[uz(o1.a)];
+                // p and q hold the band's plane-wave coefficients, conj(a) and b.
+                std::vector<cplx> kim(no);
+                for (std::size_t c = 0; c < no; ++c) kim[c] = k_of(c, im);
+                for (std::size_t c1 = 0; c1 < no; ++c1) {
+                    const Orbital& o1 = orbitals[c1];
+                    const cplx pq1 = ph[uz(o1.a)] * q_of(c1, im), ck1 = kim[c1];
+                    const cplx dq1 = doq[uz(o1.o)], dk1 = dok[uz(o1.o)];
                     for (int j = 0; j <= ng; ++j) {
                         const auto e = uz((o1.o - 1) + nb * j);
-                        rec.x1[e] += doq[uz(o1.o)] * std::conj(in.pwk_a(j, spk, im)) - ph1 * q1 * dpk[uz(j)];
-                        rec.x2[e] += std::conj(ph1 * k1) * dpq[uz(j)] - dok[uz(o1.o)] * in.pwk_b(j, spq, im);
+                        rec.x1[e] += dq1 * p[uz(j)] - pq1 * dpk[uz(j)];
+                        rec.x2[e] += ck1 * dpq[uz(j)] - dk1 * q[uz(j)];
                     }
-                    for (const Orbital& o2 : orbitals) {
-                        const cplx k2 = in.cfk_b(o2.lm, o2.a, o2.k, spk, im);
-                        rec.w[uz((o2.o - 1) + nb * (o1.o - 1))] +=
-                            doq[uz(o1.o)] * std::conj(ph[uz(o2.a)] * k2) - ph1 * q1 * dok[uz(o2.o)];
+                    for (std::size_t c2 = 0; c2 < no; ++c2) {
+                        const Orbital& o2 = orbitals[c2];
+                        rec.w[uz((o2.o - 1) + nb * (o1.o - 1))] += dq1 * kim[c2] - pq1 * dok[uz(o2.o)];
                     }
                 }
             }
