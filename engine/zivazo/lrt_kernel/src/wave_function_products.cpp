@@ -107,23 +107,34 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
 void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_iptb, int iptb) {
     const std::vector<int> ms = band_spins();
     std::vector<cplx> scratch(uz(nbs_));
+    // The weights of every (band-spin, orbital), the same for each row and
+    // column below: at k, and conjugated at k + q.
+    const std::size_t no = orbitals_.size();
+    std::vector<cplx> wk(ms.size() * no), wq(wk.size());
+    for (std::size_t i = 0; i < ms.size(); ++i)
+        for (std::size_t c = 0; c < no; ++c) {
+            wk[c + no * i] = weight(orbitals_[c], ms[i], false, v);
+            wq[c + no * i] = std::conj(weight(orbitals_[c], ms[i], true, v));
+        }
     // k side: every orbital-spin row, summed over the k orbitals into the band-spin columns.
     for (int row = 1; row <= nbs_; ++row) {
         std::fill(scratch.begin(), scratch.end(), cplx{});
-        for (const int m : ms)
-            for (const Orbital& o : orbitals_) {
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            for (std::size_t c = 0; c < no; ++c) {
+                const Orbital& o = orbitals_[c];
                 if (k_only_iptb && o.atom != iptb) continue;
-                scratch[uz(m - 1)] += q(row, o.pos) * weight(o, m, false, v);
+                scratch[uz(ms[i] - 1)] += q(row, o.pos) * wk[c + no * i];
             }
         for (const int m : ms) q(row, m) = scratch[uz(m - 1)];
     }
     // k + q side: every band-spin column, over the k + q orbitals into the band-spin rows.
     for (const int col : ms) {
         std::fill(scratch.begin(), scratch.end(), cplx{});
-        for (const int m : ms)
-            for (const Orbital& o : orbitals_) {
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            for (std::size_t c = 0; c < no; ++c) {
+                const Orbital& o = orbitals_[c];
                 if (kq_only_iptb && o.atom != iptb) continue;
-                scratch[uz(m - 1)] += std::conj(weight(o, m, true, v)) * q(o.pos, col);
+                scratch[uz(ms[i] - 1)] += wq[c + no * i] * q(o.pos, col);
             }
         for (const int m : ms) q(m, col) = scratch[uz(m - 1)];
     }
