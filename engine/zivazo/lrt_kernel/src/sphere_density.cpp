@@ -4,6 +4,7 @@
 #include "harmonics/lblock.h"
 #include "numkernels/complex_product.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +74,21 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
     // Pair block of bra type x and ket type y.
     auto block = [](int x, int y) { return x == 1 ? (y == 1 ? kBB : kBT) : (y == 1 ? kTB : kTT); };
     std::vector<cplx> cfx[2], change[4];
+    // The Gaunt coefficients the sums take, each worked out once per call:
+    // (l1 m1, l2 m2, L) with l1, l2 <= the largest lmaxt, L <= their sum.
+    int lmax = 0;
+    for (int l : in.lmaxt) lmax = std::max(lmax, l);
+    const std::size_t nlm = uz((lmax + 1) * (lmax + 1)), nL = uz(2 * lmax + 1);
+    std::vector<double> gaunts(nlm * nlm * nL);
+    std::vector<char> known(gaunts.size(), 0);
+    auto gaunt = [&](int l2, int m2, int L, int l1, int m1) {
+        const std::size_t e = uz(l1 * l1 + l1 + m1) + nlm * (uz(l2 * l2 + l2 + m2) + nlm * uz(L));
+        if (!known[e]) {
+            gaunts[e] = harmonics::gaunt_coefficient(l2, m2, L, l1, m1);
+            known[e] = 1;
+        }
+        return gaunts[e];
+    };
     for (int iorb = 1; iorb <= s.norbs; ++iorb)
         for (int ispin = 1; ispin <= s.nspin; ++ispin) {
             const FirstOrderDensityMatrices& K = in.density_matrices(ispin, iorb);
@@ -119,8 +135,7 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                             const int lm1 = l1 * l1 + l1 + m1, lm2 = l2 * l2 + l2 + m2;
                                             for (int L = std::abs(l1 - l2); L <= std::min(l1 + l2, lv); L += 2) {
                                                 if (L < std::abs(m2 - m1)) continue;
-                                                const cplx wg = ipow(-(l1 - l2 + L)) *
-                                                                harmonics::gaunt_coefficient(l2, m2, L, l1, m1);
+                                                const cplx wg = ipow(-(l1 - l2 + L)) * gaunt(l2, m2, L, l1, m1);
                                                 if (wg == cplx()) continue;
                                                 const int LM = L * L + L + (m2 - m1) + 1;
                                                 cplx* out = radial.data() + s.radial(0, LM, a, ispin, iorb);
