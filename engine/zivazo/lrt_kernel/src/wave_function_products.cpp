@@ -174,14 +174,39 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     w.LRT_WFTRANS(pw.xk, false, false, 0);
     w.LRT_WFTERM(pw.xk, "0N*0N", false, 0);
     w.LRT_WFTERM(pw.xk, "QN*QC", false, 0);
-    each_pair([&](int row, int col) {
-        cplx sum = w.q(row, col);
-        const auto [c1, c2] = channels(row);
-        for (int ch = c1; ch <= c2; ++ch)
-            for (int ig = 0; ig <= ng; ++ig)
-                sum += std::conj(pw.pwkq(ig, ch, row)) * w.x0(col, ig, ch) + pw.pwk(ig, ch, col) * w.xq(row, ig, ch);
-        dv(row, col) += sum;
-    });
+    {
+        // The rows' and columns' plane-wave coefficients and products by
+        // (band-spin, channel), each wave after the other, read once for all
+        // the pairs they meet in.
+        const std::size_t len = uz(ng + 1);
+        auto slot = [&](int m, int ch) { return len * (uz(m - 1) + uz(nbs) * uz(ch - 1)); };
+        std::vector<cplx> a(len * uz(nbs) * uz(nspin)), bk(a.size()), x0(a.size()), xq(a.size());
+        for (int m = 1; m <= nbs; ++m) {
+            const int band = (m - 1) / nspin + 1;
+            if (band < w.lo() || band > w.hi()) continue;
+            const auto [c1, c2] = channels(m);
+            for (int ch = c1; ch <= c2; ++ch)
+                for (int ig = 0; ig <= ng; ++ig) {
+                    const std::size_t e = slot(m, ch) + uz(ig);
+                    a[e] = std::conj(pw.pwkq(ig, ch, m));
+                    bk[e] = pw.pwk(ig, ch, m);
+                    x0[e] = w.x0(m, ig, ch);
+                    xq[e] = w.xq(m, ig, ch);
+                }
+        }
+        each_pair([&](int row, int col) {
+            cplx sum = w.q(row, col);
+            const auto [c1, c2] = channels(row);
+            for (int ch = c1; ch <= c2; ++ch) {
+                const cplx* ar = a.data() + slot(row, ch);
+                const cplx* xr = xq.data() + slot(row, ch);
+                const cplx* bc = bk.data() + slot(col, ch);
+                const cplx* xc = x0.data() + slot(col, ch);
+                for (std::size_t ig = 0; ig < len; ++ig) sum += ar[ig] * xc[ig] + bc[ig] * xr[ig];
+            }
+            dv(row, col) += sum;
+        });
+    }
     if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
 
     // The moving-basis blocks of the displaced atom.
