@@ -18,6 +18,7 @@
 #include "lrt_kernel/band_pair_sums.h"
 #include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_matrices.h"
+#include "numkernels/plane_wave_convolution.h"
 #include "potpar/basis_positions.h"
 
 #include <array>
