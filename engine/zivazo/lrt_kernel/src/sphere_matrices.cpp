@@ -4,6 +4,8 @@
 #include "numkernels/complex_product.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 namespace lrt_kernel {
@@ -81,6 +83,7 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
     std::vector<cplx> vb(nv), vw(nv);
     std::vector<cplx> L1(uz(nlm_max)), L2(L1.size()), L3(L1.size()), L4(L1.size());
     std::vector<char> row_in(uz(nlm_max)), col_in(uz(nlm_max));
+    std::vector<std::pair<int, int>> basis_rows;  // runs of rows [from, to) whose l is in the basis
     // The partners' conjugated coefficients at k + q, the same for every band
     // at k: (lm, atom, kappa) by partner.
     const int nrange = std::max(hi - lo + 1, 0);
@@ -135,11 +138,14 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                             const int lt = lim.lmaxt[uz(a - 1)];
                             const int nlt = (lt + 1) * (lt + 1);
                             int rows_b = 0;
-                            for (int l = 0; l <= lt; ++l)
+                            basis_rows.clear();
+                            for (int l = 0; l <= lt; ++l) {
                                 for (int m = 0; m <= 2 * l; ++m) {
                                     row_in[uz(l * l + m)] = in_basis(l, a, k);
                                     if (row_in[uz(l * l + m)]) rows_b = l * l + m + 1;
                                 }
+                                if (row_in[uz(l * l)]) basis_rows.emplace_back(l * l, (l + 1) * (l + 1));
+                            }
                             std::fill_n(L1.begin(), nlt, cplx{});
                             std::fill_n(L2.begin(), nlt, cplx{});
                             std::fill_n(L3.begin(), nlt, cplx{});
@@ -156,19 +162,21 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                                         const cplx w = vw[vat(lm2, a, k2)];
                                         if (col) {
                                             const cplx v = vb[vat(lm2, a, k2)];
-                                            const cplx* pb = rows_b > 0 ? block_column(bb, rows_b, lm2, a, k, k2) : nullptr;
                                             const cplx* pt = block_column(tb, nlt, lm2, a, k, k2);
-                                            for (int i = 0; i < nlt; ++i) {
-                                                if (row_in[uz(i)]) L1[uz(i)] += numkernels::times(pb[i], v);
-                                                L2[uz(i)] += numkernels::times(pt[i], v);
+                                            if (rows_b > 0) {
+                                                const cplx* pb = block_column(bb, rows_b, lm2, a, k, k2);
+                                                for (const auto& [r1, r2] : basis_rows)
+                                                    for (int i = r1; i < r2; ++i) L1[uz(i)] += numkernels::times(pb[i], v);
                                             }
+                                            for (int i = 0; i < nlt; ++i) L2[uz(i)] += numkernels::times(pt[i], v);
                                         }
-                                        const cplx* pb = rows_b > 0 ? block_column(bt, rows_b, lm2, a, k, k2) : nullptr;
                                         const cplx* pt = block_column(tt, nlt, lm2, a, k, k2);
-                                        for (int i = 0; i < nlt; ++i) {
-                                            if (row_in[uz(i)]) L3[uz(i)] += numkernels::times(pb[i], w);
-                                            L4[uz(i)] += numkernels::times(pt[i], w);
+                                        if (rows_b > 0) {
+                                            const cplx* pb = block_column(bt, rows_b, lm2, a, k, k2);
+                                            for (const auto& [r1, r2] : basis_rows)
+                                                for (int i = r1; i < r2; ++i) L3[uz(i)] += numkernels::times(pb[i], w);
                                         }
+                                        for (int i = 0; i < nlt; ++i) L4[uz(i)] += numkernels::times(pt[i], w);
                                     }
                                 }
                             for (int l = 0; l <= lt; ++l) {
