@@ -92,6 +92,10 @@ ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)
     nb_ = positions_.nlmto;
     const int ng = std::min(pw.nghan(), pw.ngtei());
     dps_.assign(at(in_.nplw + 1) * at(lim.nspin * lim.norbs), {});
+    box_ = pw.box;
+    differences_ = numkernels::difference_table(box_, ng + 1);
+    box_.differences = differences_;
+    box_.tabulated = ng + 1;
     if (pw.interstitial.keyt == 0) return;
     // The envelope tails beyond the Taylor sphere against the potential,
     // once for the panel; the products the k-sum keeps for LRT_DPSBND.
@@ -141,10 +145,32 @@ void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, in
                                      lrt_kernel::PairMatrix& dov) const {
     const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
     lrt_kernel::SphereMatrixInputs m;
-    m.read_slice = in_.read_radial;
+    m.read_slice = [this](int ispin, int iorb) { read_slice(ispin, iorb); };
     m.records = in_.records;
     m.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
     lrt_kernel::LRT_DELVEC(*in_.tables, m, pair, ipan, dv, dov);
+}
+
+void ResponsePassSums::read_slice(int ispin, int iorb) const {
+    const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
+    const int n = (ispin - 1) + lim.nspin * (iorb - 1);
+    if (n == loaded_slice_) return;
+    static constexpr const char* kBlocks[4] = {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"};
+    lrt_setup::ResponseArrays& r = *in_.records;
+    if (slices_.size() < at(lim.nspin * lim.norbs)) slices_.resize(at(lim.nspin * lim.norbs));
+    std::array<std::vector<lrt_kernel::cplx>, 4>& kept = slices_.at(at(n));
+    if (kept[0].empty()) {
+        // A read fills the same elements of the blocks for every slice, and
+        // the radial integrals of its own (spin, spinor pair) only.
+        in_.read_radial(ispin, iorb);
+        for (int x = 0; x < 4; ++x) kept[at(x)] = r[kBlocks[x]].v;
+    } else {
+        for (int x = 0; x < 4; ++x) {
+            std::vector<lrt_kernel::cplx>& v = r[kBlocks[x]].v;
+            std::copy(kept[at(x)].begin(), kept[at(x)].end(), v.begin());
+        }
+    }
+    loaded_slice_ = n;
 }
 
 void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
@@ -168,7 +194,7 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
 
     const int ng = std::min(pw.nghan(), pw.ngtei());
     lrt_kernel::InterstitialInputs m;
-    m.box = &pw.box;
+    m.box = &box_;
     m.gplw = pw.gplw;
     m.ng = ng;
     m.alat = pw.envelopes.alat;
@@ -254,7 +280,7 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     for (const auto& r : pw.interstitial.positions) d.tau.push_back({r[0], r[1], r[2]});
     d.xkpt = images_.xk;
     d.xkqpt = images_.xkq;
-    d.box = &pw.box;
+    d.box = &box_;
     d.ncolumn = in_.nplw + 1;
     d.nball = nb_;
     d.iorb = [this](int lm, int a, int k) { return positions_(lm - 1, a - 1, k, 0) + 1; };

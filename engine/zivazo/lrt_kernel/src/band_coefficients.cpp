@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,11 @@ SphereCoefficients::SphereCoefficients(int nlm, int natom, int nkap, int nchanne
     for (const int d : dims_)
         if (d < 0) throw std::invalid_argument("sphere coefficients: negative dimension");
     data_.assign(uz(nlm) * uz(natom) * uz(nkap) * uz(nchannel) * uz(njb), cplx{});
+}
+
+bool SphereCoefficients::same_bits(const SphereCoefficients& other) const {
+    return dims_ == other.dims_ && data_.size() == other.data_.size() &&
+           (data_.empty() || std::memcmp(data_.data(), other.data_.data(), data_.size() * sizeof(cplx)) == 0);
 }
 
 void SphereCoefficients::out_of_range() { throw std::out_of_range("sphere coefficients: index outside the array"); }
@@ -183,7 +189,13 @@ void LRT_GETCOEF(const CoefficientTables& t, int ik, int iw, int ipan, Coefficie
     if (t.runtask_state != 5) {
         hi = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
         t.read(11, off + ik, lo, hi, out.cf_k_basis, out.cf_k_wave);
-        t.read(11, off + kq, lo, hi, out.cf_kq_basis, out.cf_kq_wave);
+        // k + q on k itself (q = 0): the same record.
+        if (kq == ik) {
+            out.cf_kq_basis = out.cf_k_basis;
+            out.cf_kq_wave = out.cf_k_wave;
+        } else {
+            t.read(11, off + kq, lo, hi, out.cf_kq_basis, out.cf_kq_wave);
+        }
     } else {
         // The window records are written for the first panel only; rotating
         // what another panel's call left in the buffers would hand on the
@@ -194,7 +206,12 @@ void LRT_GETCOEF(const CoefficientTables& t, int ik, int iw, int ipan, Coefficie
         lo = t.nb_empty[0];
         hi = t.nb_filled[0];
         t.read(15, ik, lo, hi, out.cf_k_basis, out.cf_k_wave);
-        t.read(15, kq, lo, hi, out.cf_kq_basis, out.cf_kq_wave);
+        if (kq == ik) {
+            out.cf_kq_basis = out.cf_k_basis;
+            out.cf_kq_wave = out.cf_k_wave;
+        } else {
+            t.read(15, kq, lo, hi, out.cf_kq_basis, out.cf_kq_wave);
+        }
     }
     // Output arrays of another shape than what was read are remade.
     auto like = [](SphereCoefficients& dst, const SphereCoefficients& src) {
@@ -223,6 +240,14 @@ void LRT_GETCOEF(const CoefficientTables& t, int ik, int iw, int ipan, Coefficie
     }
     rotate_sphere_coefficients(t.limits, t.ops[uz(op - 1)], kpt[uz(ik - 1)], lo, hi, out.cf_k_basis, out.cf_k_wave,
                                out.vk_basis, out.vk_wave);
+    // The same point by the same operation: the same rotated coefficients
+    // (every state from band 1 is rotated, so nothing of an earlier pair
+    // stays in either).
+    if (kq == ik && opq == op && lo == 1) {
+        out.vkq_basis = out.vk_basis;
+        out.vkq_wave = out.vk_wave;
+        return;
+    }
     rotate_sphere_coefficients(t.limits, t.ops[uz(opq - 1)], kpt[uz(kq - 1)], lo, hi, out.cf_kq_basis,
                                out.cf_kq_wave, out.vkq_basis, out.vkq_wave);
 }

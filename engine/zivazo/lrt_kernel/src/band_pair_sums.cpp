@@ -1,6 +1,7 @@
 #include "lrt_kernel/band_pair_sums.h"
 
 #include "engine/run_stop.h"
+#include "numkernels/complex_product.h"
 
 #include <cmath>
 #include <numbers>
@@ -184,37 +185,62 @@ void DELTOS(const BandPairSumInput& in) {
                     }
             }
             const bool read = sm == sn && st.nbfs <= st.nbtop;  // the occupied states among those read
+            // Each element of the blocks takes the occupied states in the
+            // order (spin, band); the rows lm1 of one column lm2 go along
+            // together, with the k-side factors of the state read into rows.
+            const std::size_t rows = static_cast<std::size_t>(nlt);
+            std::vector<cplx> ckB(rows), ckT(rows), dkBv(rows), dkTv(rows);
+            // The l1 whose rows hold basis terms, as runs of rows.
+            std::vector<std::pair<int, int>> basis_rows;
             for (int k1 = 0; k1 < nk; ++k1)
-                for (int k2 = 0; k2 < nk; ++k2)
+                for (int k2 = 0; k2 < nk; ++k2) {
+                    basis_rows.clear();
+                    for (int l1 = 0; l1 <= lt; ++l1)
+                        if (basis(l1, k1)) basis_rows.emplace_back(l1 * l1, (l1 + 1) * (l1 + 1));
+                    cplx* BB = ocr.b[kBB].data() + ocr.index(0, 0, a, k1, k2);
+                    cplx* BT = ocr.b[kBT].data() + ocr.index(0, 0, a, k1, k2);
+                    cplx* TB = ocr.b[kTB].data() + ocr.index(0, 0, a, k1, k2);
+                    cplx* TT = ocr.b[kTT].data() + ocr.index(0, 0, a, k1, k2);
+                    const std::size_t ld = static_cast<std::size_t>(ocr.nlm);
+                    if (ld < rows || ocr.b[kTT].size() < ocr.index(0, 0, a, k1, k2) + ld * rows)
+                        engine::TERMINATE("DELTOS: the first-order density matrices are smaller than the atom's harmonics.");
                     for (int s : sm)
                         for (int b = 1; b <= st.nbfs; ++b) {
                             const int ib = label(b, s);
-                            for (int l1 = 0; l1 <= lt; ++l1) {
-                                const bool f1 = basis(l1, k1);
-                                for (int m1 = -l1; m1 <= l1; ++m1) {
-                                    const int lm1 = l1 * l1 + l1 + m1 + 1;
-                                    const std::size_t c1 = cik(lm1, ib, k1);
-                                    const cplx kB = read ? ck_b[c1] : in.cfk_b(lm1, a, k1, spk, ib);
-                                    const cplx kT = read ? ck_t[c1] : in.cfk_t(lm1, a, k1, spk, ib);
-                                    const cplx dkB = dlk_b[at(lm1, k1, ib)], dkT = dlk_t[at(lm1, k1, ib)];
-                                    for (int l2 = 0; l2 <= lt; ++l2) {
-                                        const bool f2 = basis(l2, k2);
-                                        for (int m2 = -l2; m2 <= l2; ++m2) {
-                                            const int lm2 = l2 * l2 + l2 + m2 + 1;
-                                            const std::size_t c2 = cik(lm2, ib, k2);
-                                            const cplx qB = read ? cq_b[c2] : in.cfq_b(lm2, a, k2, spq, ib);
-                                            const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
-                                            const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
-                                            const std::size_t e = ocr.index(lm1 - 1, lm2 - 1, a, k1, k2);
-                                            if (f1 && f2) ocr.b[kBB][e] += std::conj(kB) * dqB - dkB * qB;
-                                            if (f1) ocr.b[kBT][e] += std::conj(kB) * dqT - dkB * qT;
-                                            if (f2) ocr.b[kTB][e] += std::conj(kT) * dqB - dkT * qB;
-                                            ocr.b[kTT][e] += std::conj(kT) * dqT - dkT * qT;
+                            for (int lm1 = 1; lm1 <= nlt; ++lm1) {
+                                const std::size_t i = static_cast<std::size_t>(lm1 - 1);
+                                const std::size_t c1 = cik(lm1, ib, k1);
+                                int l1 = 0;
+                                while ((l1 + 1) * (l1 + 1) < lm1) ++l1;
+                                ckB[i] = std::conj(read ? ck_b[c1] : (basis(l1, k1) ? in.cfk_b(lm1, a, k1, spk, ib) : cplx()));
+                                ckT[i] = std::conj(read ? ck_t[c1] : in.cfk_t(lm1, a, k1, spk, ib));
+                                dkBv[i] = dlk_b[at(lm1, k1, ib)];
+                                dkTv[i] = dlk_t[at(lm1, k1, ib)];
+                            }
+                            using numkernels::times;
+                            for (int l2 = 0; l2 <= lt; ++l2) {
+                                const bool f2 = basis(l2, k2);
+                                for (int lm2 = l2 * l2 + 1; lm2 <= (l2 + 1) * (l2 + 1); ++lm2) {
+                                    const std::size_t c2 = cik(lm2, ib, k2);
+                                    const cplx qB = read ? cq_b[c2] : (f2 ? in.cfq_b(lm2, a, k2, spq, ib) : cplx());
+                                    const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
+                                    const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
+                                    const std::size_t col = ld * static_cast<std::size_t>(lm2 - 1);
+                                    for (const auto& [r1, r2] : basis_rows)
+                                        for (int r = r1; r < r2; ++r) {
+                                            const std::size_t i = static_cast<std::size_t>(r);
+                                            if (f2) BB[col + i] += times(ckB[i], dqB) - times(dkBv[i], qB);
+                                            BT[col + i] += times(ckB[i], dqT) - times(dkBv[i], qT);
                                         }
-                                    }
+                                    if (f2)
+                                        for (std::size_t i = 0; i < rows; ++i)
+                                            TB[col + i] += times(ckT[i], dqB) - times(dkTv[i], qB);
+                                    for (std::size_t i = 0; i < rows; ++i)
+                                        TT[col + i] += times(ckT[i], dqT) - times(dkTv[i], qT);
                                 }
                             }
                         }
+                }
         }
         in.write(sp.ispin, sp.iorbs, ocr);
     }
@@ -294,6 +320,33 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         wa[uz(j) + len * uz(iu - 1)] = in.pwk_a(j, spk, iu);
                     }
                 }
+        // The basis coefficients of every partner state by orbital: at k + q
+        // as they are, at k with the atom's phase and conjugated.
+        const std::size_t no = orbitals.size();
+        std::vector<cplx> cq(keyt ? no * uz(ns * st.nbtop) : 0), ck(cq.size());
+        std::vector<char> have(uz(ns * st.nbtop), 0);
+        if (keyt && st.nbfs >= 1 && !sm.empty())
+            for (int u = 1; u <= st.nbtop; ++u)
+                for (int s3 : sn) {
+                    const int iu = label(u, s3);
+                    have[uz(iu - 1)] = 1;
+                    for (std::size_t c = 0; c < no; ++c) {
+                        const Orbital& o = orbitals[c];
+                        cq[c + no * uz(iu - 1)] = in.cfq_b(o.lm, o.a, o.k, spq, iu);
+                        ck[c + no * uz(iu - 1)] = std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, iu));
+                    }
+                }
+        // The k + q coefficient of orbital c of state i, and the conjugated
+        // phased k coefficient.
+        const auto q_of = [&](std::size_t c, int i) {
+            const Orbital& o = orbitals[c];
+            return have[uz(i - 1)] ? cq[c + no * uz(i - 1)] : in.cfq_b(o.lm, o.a, o.k, spq, i);
+        };
+        const auto k_of = [&](std::size_t c, int i) {
+            const Orbital& o = orbitals[c];
+            return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, i));
+        };
+        std::vector<cplx> mph(uz(in.natom + 1));
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
@@ -309,11 +362,14 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                             dpq[uz(j)] += mh * b[j];
                             dpk[uz(j)] += mg * std::conj(a[j]);
                         }
-                        if (keyt)
-                            for (const Orbital& o : orbitals) {
-                                doq[uz(o.o)] += mh * ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spq, inb);
-                                dok[uz(o.o)] += mg * std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, inb));
+                        if (keyt) {
+                            for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = mh * ph[uz(a)];
+                            for (std::size_t c = 0; c < no; ++c) {
+                                const Orbital& o = orbitals[c];
+                                doq[uz(o.o)] += mph[uz(o.a)] * q_of(c, inb);
+                                dok[uz(o.o)] += mg * k_of(c, inb);
                             }
+                        }
                     }
                 const auto diag = w.diagonal(m, s, sp.factor);
                 for (int u = 1; u <= st.nbtop; ++u)
@@ -326,11 +382,14 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                             dpq[uz(j)] -= oh * b[j];
                             dpk[uz(j)] += og * std::conj(a[j]);
                         }
-                        if (keyt)
-                            for (const Orbital& o : orbitals) {
-                                doq[uz(o.o)] -= oh * ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spq, iu);
-                                dok[uz(o.o)] += og * std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, iu));
+                        if (keyt) {
+                            for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = oh * ph[uz(a)];
+                            for (std::size_t c = 0; c < no; ++c) {
+                                const Orbital& o = orbitals[c];
+                                doq[uz(o.o)] -= mph[uz(o.a)] * q_of(c, iu);
+                                dok[uz(o.o)] += og * k_of(c, iu);
                             }
+                        }
                     }
                 if (phonon) {
                     for (int j = 0; j <= ng; ++j) {
@@ -347,8 +406,8 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         }
                 }
                 // The density of band m.
+                std::vector<cplx> p(len), q(len);
                 if (ng >= 0) {
-                    std::vector<cplx> p(len), q(len);
                     for (int j = 0; j <= ng; ++j) {
                         p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
                         q[uz(j)] = in.pwk_b(j, spq, im);
@@ -357,18 +416,21 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     numkernels::FFT_PLWMAPP(*in.box, out, dpk, q, "M", 0, ng, 0, ng);
                 }
                 if (!keyt) continue;
-                for (const Orbital& o1 : orbitals) {
-                    const cplx k1 = in.cfk_b(o1.lm, o1.a, o1.k, spk, im), q1 = in.cfq_b(o1.lm, o1.a, o1.k, spq, im);
-                    const cplx ph1 = ph[uz(o1.a)];
+                // p and q hold the band's plane-wave coefficients, conj(a) and b.
+                std::vector<cplx> kim(no);
+                for (std::size_t c = 0; c < no; ++c) kim[c] = k_of(c, im);
+                for (std::size_t c1 = 0; c1 < no; ++c1) {
+                    const Orbital& o1 = orbitals[c1];
+                    const cplx pq1 = ph[uz(o1.a)] * q_of(c1, im), ck1 = kim[c1];
+                    const cplx dq1 = doq[uz(o1.o)], dk1 = dok[uz(o1.o)];
                     for (int j = 0; j <= ng; ++j) {
                         const auto e = uz((o1.o - 1) + nb * j);
-                        rec.x1[e] += doq[uz(o1.o)] * std::conj(in.pwk_a(j, spk, im)) - ph1 * q1 * dpk[uz(j)];
-                        rec.x2[e] += std::conj(ph1 * k1) * dpq[uz(j)] - dok[uz(o1.o)] * in.pwk_b(j, spq, im);
+                        rec.x1[e] += dq1 * p[uz(j)] - pq1 * dpk[uz(j)];
+                        rec.x2[e] += ck1 * dpq[uz(j)] - dk1 * q[uz(j)];
                     }
-                    for (const Orbital& o2 : orbitals) {
-                        const cplx k2 = in.cfk_b(o2.lm, o2.a, o2.k, spk, im);
-                        rec.w[uz((o2.o - 1) + nb * (o1.o - 1))] +=
-                            doq[uz(o1.o)] * std::conj(ph[uz(o2.a)] * k2) - ph1 * q1 * dok[uz(o2.o)];
+                    for (std::size_t c2 = 0; c2 < no; ++c2) {
+                        const Orbital& o2 = orbitals[c2];
+                        rec.w[uz((o2.o - 1) + nb * (o1.o - 1))] += dq1 * kim[c2] - pq1 * dok[uz(o2.o)];
                     }
                 }
             }

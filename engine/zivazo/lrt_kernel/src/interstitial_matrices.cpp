@@ -1,6 +1,7 @@
 #include "lrt_kernel/interstitial_matrices.h"
 
 #include "lrt_kernel/gradient_components.h"
+#include "numkernels/complex_product.h"
 
 #include <cmath>
 #include <numbers>
@@ -57,6 +58,9 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
         hkq[uz(ig)] = two_pi_i * detail::h_component(my, pq);
     }
     std::vector<cplx> x(uz(ng + 1)), w0(uz(ng + 1)), w1v(uz(ng + 1)), w2v(uz(ng + 1)), l2(uz(ng + 1));
+    // The box's table of differences, when it holds every wave of the sums.
+    const bool tabulated = in.box->tabulated > ng && in.box->differences.size() >= uz(in.box->tabulated) * uz(in.box->tabulated);
+    std::vector<cplx> xs, ws, pk(uz(ng + 1));
     for (int j = 1; j <= lim.norbs; ++j)
         for (int s = 1; s <= nspin; ++s) {
             int s_k = s, s_kq = s;
@@ -70,6 +74,48 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
             const auto dpot = potential(in.dpvw, s_v, j);
             for (int c = 1; c <= nspin; ++c) {
                 if (lim.norbs == 1 && c != s_kq) continue;
+                if (!moving && tabulated) {
+                    // All rows at once: each difference looked up once for
+                    // every row, each row's sums over j in the same order.
+                    const std::size_t nrow = uz(std::max(hi - lo + 1, 0)), len = uz(ng + 1);
+                    xs.assign(len * nrow, cplx{});
+                    ws.assign(len * nrow, cplx{});
+                    for (int bp = lo; bp <= hi; ++bp) {
+                        const int row = (bp - 1) * nspin + c;
+                        for (int ig = 0; ig <= ng; ++ig) xs[uz(bp - lo) + nrow * uz(ig)] = std::conj(pw.pwkq(ig, s_kq, row));
+                    }
+                    const std::size_t nt = uz(in.box->tabulated);
+                    std::vector<cplx> acc(nrow);
+                    for (int i = 0; i <= ng; ++i) {
+                        std::fill(acc.begin(), acc.end(), cplx{});
+                        const int* di = in.box->differences.data() + nt * uz(i);
+                        for (int j = 0; j <= ng; ++j) {
+                            const int n = di[j];
+                            if (n < 0) continue;
+                            if (uz(n) >= dpot.size()) throw std::invalid_argument("LRT_DELMAT: a plane-wave difference beyond the potential");
+                            const cplx v = dpot[uz(n)];
+                            const cplx* x = xs.data() + nrow * uz(j);
+                            for (std::size_t r = 0; r < nrow; ++r) acc[r] += numkernels::times(v, x[r]);
+                        }
+                        for (std::size_t r = 0; r < nrow; ++r) ws[uz(i) + len * r] = acc[r];
+                    }
+                    for (int sp = 1; sp <= nspin; ++sp) {
+                        if (lim.norbs == 1 && sp != s_k) continue;
+                        for (int b = lo; b <= hi; ++b) {
+                            const int col = (b - 1) * nspin + sp;
+                            for (int ig = 0; ig <= ng; ++ig) pk[uz(ig)] = pw.pwk(ig, s_k, col);
+                            for (int bp = lo; bp <= hi; ++bp) {
+                                if (!selected(bp, b)) continue;
+                                const int row = (bp - 1) * nspin + c;
+                                const cplx* w = ws.data() + len * uz(bp - lo);
+                                cplx sum = 0.0, p = 0.0;
+                                for (int ig = 0; ig <= ng; ++ig) sum += pk[uz(ig)] * w[ig];
+                                dv(row, col) += f * (sum + p);
+                            }
+                        }
+                    }
+                    continue;
+                }
                 for (int bp = lo; bp <= hi; ++bp) {
                     const int row = (bp - 1) * nspin + c;
                     for (int ig = 0; ig <= ng; ++ig) x[uz(ig)] = std::conj(pw.pwkq(ig, s_kq, row));

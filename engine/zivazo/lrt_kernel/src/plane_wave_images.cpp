@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -130,6 +131,22 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     side(out.xk, c.vk_basis, c.vkq_basis, out.pwk, out.dpwk);
     const Vec3& q = in.qvec[uz(iq - 1)];
     out.xkq = {out.xk[0] + q[0], out.xk[1] + q[1], out.xk[2] + q[2]};
+    // k + q on k with the same coefficients and no displaced atom (q = 0):
+    // the plane waves of k, taken over wave by wave as side() writes them.
+    if (!moving && std::memcmp(out.xkq.data(), out.xk.data(), sizeof(Vec3)) == 0 && c.vkq_basis.same_bits(c.vk_basis)) {
+        for (int s = 1; s <= lim.nspin; ++s)
+            for (int n = lo; n <= hi; ++n) {
+                const int jb = (n - 1) * lim.nspin + s;
+                for (int ch = 1; ch <= lim.norbs; ++ch) {
+                    const int j = lim.norbs == 2 ? ch : s;
+                    for (int ig = 0; ig <= ng; ++ig) {
+                        out.pwkq(ig, j, jb) = out.pwk(ig, j, jb);
+                        out.dpwkq(ig, j, jb) = 0.0;
+                    }
+                }
+            }
+        return;
+    }
     side(out.xkq, c.vkq_basis, c.vk_basis, out.pwkq, out.dpwkq);
 }
 

@@ -2,7 +2,9 @@
 
 #include "harmonics/gaunt.h"
 #include "harmonics/lblock.h"
+#include "numkernels/complex_product.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -71,6 +73,22 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
     };
     // Pair block of bra type x and ket type y.
     auto block = [](int x, int y) { return x == 1 ? (y == 1 ? kBB : kBT) : (y == 1 ? kTB : kTT); };
+    std::vector<cplx> cfx[2], change[4];
+    // The Gaunt coefficients the sums take, each worked out once per call:
+    // (l1 m1, l2 m2, L) with l1, l2 <= the largest lmaxt, L <= their sum.
+    int lmax = 0;
+    for (int l : in.lmaxt) lmax = std::max(lmax, l);
+    const std::size_t nlm = uz((lmax + 1) * (lmax + 1)), nL = uz(2 * lmax + 1);
+    std::vector<double> gaunts(nlm * nlm * nL);
+    std::vector<char> known(gaunts.size(), 0);
+    auto gaunt = [&](int l2, int m2, int L, int l1, int m1) {
+        const std::size_t e = uz(l1 * l1 + l1 + m1) + nlm * (uz(l2 * l2 + l2 + m2) + nlm * uz(L));
+        if (!known[e]) {
+            gaunts[e] = harmonics::gaunt_coefficient(l2, m2, L, l1, m1);
+            known[e] = 1;
+        }
+        return gaunts[e];
+    };
     for (int iorb = 1; iorb <= s.norbs; ++iorb)
         for (int ispin = 1; ispin <= s.nspin; ++ispin) {
             const FirstOrderDensityMatrices& K = in.density_matrices(ispin, iorb);
@@ -87,36 +105,52 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                         const AugmentationFunctions& f1 = in.functions(a, s1, k1);
                         const AugmentationFunctions& f2 = in.functions(a, s2, k2);
                         const GroundDensityRecord N = in.ground_density(iorb, ispin, a, k2 + 1, k1 + 1);
-                        // Terms 1 and 2: radial components.
+                        // Terms 1 and 2: radial components.  The change of
+                        // the functions' product, (dF_x)* F_y + F_x* dF_y, and
+                        // F_x* depend on (l1, l2, x, y) only: made once for all
+                        // (m1, m2, L).
                         if (nr >= 0)
                             for (int l1 = 0; l1 <= lt; ++l1)
                                 for (int l2 = 0; l2 <= lt; ++l2) {
                                     const int nx = in.in_basis(l1, a, k1) ? 2 : 1, ny = in.in_basis(l2, a, k2) ? 2 : 1;
+                                    for (int x = 0; x < nx; ++x) {
+                                        const auto& fx = F(x, f1, l1);
+                                        const auto& dfx = dF(x, f1, 1, l1);
+                                        std::vector<cplx>& c = cfx[uz(x)];
+                                        c.resize(uz(nr + 1));
+                                        for (int r = 0; r <= nr; ++r) c[uz(r)] = std::conj(fx[uz(r)]);
+                                        for (int y = 0; y < ny; ++y) {
+                                            const auto& fy = F(y, f2, l2);
+                                            const auto& dfy = dF(y, f2, 0, l2);
+                                            std::vector<cplx>& d = change[uz(2 * x + y)];
+                                            d.resize(uz(nr + 1));
+                                            for (int r = 0; r <= nr; ++r) {
+                                                const auto ur = uz(r);
+                                                d[ur] = numkernels::times(dfx[ur], fy[ur]) + numkernels::times(c[ur], dfy[ur]);
+                                            }
+                                        }
+                                    }
                                     for (int m1 = -l1; m1 <= l1; ++m1)
                                         for (int m2 = -l2; m2 <= l2; ++m2) {
                                             const int lm1 = l1 * l1 + l1 + m1, lm2 = l2 * l2 + l2 + m2;
                                             for (int L = std::abs(l1 - l2); L <= std::min(l1 + l2, lv); L += 2) {
                                                 if (L < std::abs(m2 - m1)) continue;
-                                                const cplx wg = ipow(-(l1 - l2 + L)) *
-                                                                harmonics::gaunt_coefficient(l2, m2, L, l1, m1);
+                                                const cplx wg = ipow(-(l1 - l2 + L)) * gaunt(l2, m2, L, l1, m1);
                                                 if (wg == cplx()) continue;
                                                 const int LM = L * L + L + (m2 - m1) + 1;
+                                                cplx* out = radial.data() + s.radial(0, LM, a, ispin, iorb);
                                                 for (int x = 0; x < nx; ++x)
                                                     for (int y = 0; y < ny; ++y) {
                                                         const int bk = block(x, y);
                                                         const cplx kc = wg * K.b[bk][K.index(lm1, lm2, a, k1, k2)];
                                                         const bool in_n = (x == 0 || lm1 < N.nb) && (y == 0 || lm2 < N.nb);
                                                         const cplx nc = in_n ? wg * N.at(bk, lm1, lm2) : cplx();
-                                                        const auto& fx = F(x, f1, l1);
-                                                        const auto& fy = F(y, f2, l2);
-                                                        const auto& dfx = dF(x, f1, 1, l1);
-                                                        const auto& dfy = dF(y, f2, 0, l2);
-                                                        for (int r = 0; r <= nr; ++r) {
-                                                            const auto ur = uz(r);
-                                                            radial[s.radial(r, LM, a, ispin, iorb)] +=
-                                                                kc * std::conj(fx[ur]) * fy[ur] +
-                                                                nc * (dfx[ur] * fy[ur] + std::conj(fx[ur]) * dfy[ur]);
-                                                        }
+                                                        const cplx* cx = cfx[uz(x)].data();
+                                                        const cplx* fy = F(y, f2, l2).data();
+                                                        const cplx* d = change[uz(2 * x + y)].data();
+                                                        using numkernels::times;
+                                                        for (int r = 0; r <= nr; ++r)
+                                                            out[r] += times(times(kc, cx[r]), fy[r]) + times(nc, d[r]);
                                                     }
                                             }
                                         }

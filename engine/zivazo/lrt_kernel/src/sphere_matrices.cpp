@@ -1,8 +1,11 @@
 #include "lrt_kernel/sphere_matrices.h"
 
 #include "lrt_setup/response_arrays.h"
+#include "numkernels/complex_product.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 namespace lrt_kernel {
@@ -12,13 +15,6 @@ std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
 [[noreturn]] void block_too_small() {
     throw std::out_of_range("LRT_DELVEC: one-centre block smaller than the coefficients");
-}
-
-// Element (i, j) of a one-centre block at (atom, kappa, kappa').
-inline cplx block(lrt_setup::WorkArray& w, int i, int j, int a, int k, int kp) {
-    const auto& e = w.extents;
-    if (i < 1 || i > e[0] || j < 1 || j > e[1] || a > e[2] || k > e[3] || kp > e[4]) block_too_small();
-    return w.v[uz((i - 1) + e[0] * ((j - 1) + e[1] * ((a - 1) + e[2] * ((k - 1) + e[3] * (kp - 1)))))];
 }
 
 // A radial integral at (kappa, kappa', l, atom, spin, spinor pair).
@@ -80,55 +76,128 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
     auto dat = [&](int x, int lm, int a, int k) -> cplx& {
         return d[uz(x) + 4 * (uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)))];
     };
+    // (lm, atom, kappa) of the coefficient vectors below.
+    const std::size_t nv = uz(nlm_max) * uz(natom) * uz(nkap);
+    auto vat = [&](int lm, int a, int k) { return uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)); };
+    // The band's coefficients at k, read once for every row of the blocks.
+    std::vector<cplx> vb(nv), vw(nv);
+    std::vector<cplx> L1(uz(nlm_max)), L2(L1.size()), L3(L1.size()), L4(L1.size());
+    std::vector<char> row_in(uz(nlm_max)), col_in(uz(nlm_max));
+    std::vector<std::pair<int, int>> basis_rows;  // runs of rows [from, to) whose l is in the basis
+    // The partners' conjugated coefficients at k + q, the same for every band
+    // at k: (lm, atom, kappa) by partner.
+    const int nrange = std::max(hi - lo + 1, 0);
+    std::vector<cplx> qw_all(nv * uz(nrange) * uz(nspin)), qb_all(qw_all.size());
+    // A block of the records at (atom, kappa, kappa'): the rows of the
+    // coefficients it is used for and the columns must lie inside it.
+    auto block_column = [&](lrt_setup::WorkArray& w, int rows, int col, int a, int k, int kp) -> const cplx* {
+        const auto& e = w.extents;
+        if (rows > e[0] || col < 1 || col > e[1] || a > e[2] || k > e[3] || kp > e[4]) block_too_small();
+        return w.v.data() + uz((col - 1) + e[1] * ((a - 1) + e[2] * ((k - 1) + e[3] * (kp - 1)))) * uz(e[0]);
+    };
     for (int iorb = 1; iorb <= lim.norbs; ++iorb)
         for (int ispin = 1; ispin <= nspin; ++ispin) {
             in.read_slice(ispin, iorb);
             lrt_setup::WorkArray &bb = r["OCR_BB"], &tb = r["OCR_TB"], &bt = r["OCR_BT"], &tt = r["OCR_TT"];
             lrt_setup::WorkArray &b1 = r["RMB_1"], &b2 = r["RMB_2"], &b3 = r["RMB_3"], &rt = r["RMT_1"];
             const int c_out = ispin, c_in = iorb == 1 ? ispin : nspin - ispin + 1;
+            for (int s2 = 1; s2 <= nspin; ++s2) {
+                if (lim.norbs == 1 && s2 != c_out) continue;
+                for (int np = lo; np <= hi; ++np) {
+                    const int jbp = (np - 1) * nspin + s2;
+                    const std::size_t off = nv * uz((np - lo) + nrange * (s2 - 1));
+                    for (int k = 1; k <= nkap; ++k)
+                        for (int a = 1; a <= natom; ++a)
+                            for (int l = 0; l <= lim.lmaxt[uz(a - 1)]; ++l) {
+                                const bool row = in_basis(l, a, k);
+                                for (int m = 0; m <= 2 * l; ++m) {
+                                    const int lm = l * l + m + 1;
+                                    qw_all[off + vat(lm, a, k)] = std::conj(c.vkq_wave(lm, a, k, c_out, jbp));
+                                    qb_all[off + vat(lm, a, k)] = row ? std::conj(c.vkq_basis(lm, a, k, c_out, jbp)) : cplx{};
+                                }
+                            }
+                }
+            }
             for (int s = 1; s <= nspin; ++s) {
                 if (lim.norbs == 1 && s != c_in) continue;
                 for (int n = lo; n <= hi; ++n) {
                     const int jb = (n - 1) * nspin + s;
                     std::fill(d.begin(), d.end(), cplx{});
+                    for (int k2 = 1; k2 <= nkap; ++k2)
+                        for (int a = 1; a <= natom; ++a)
+                            for (int l2 = 0; l2 <= lim.lmaxt[uz(a - 1)]; ++l2) {
+                                const bool col = in_basis(l2, a, k2);
+                                for (int m2 = 0; m2 <= 2 * l2; ++m2) {
+                                    const int lm2 = l2 * l2 + m2 + 1;
+                                    vw[vat(lm2, a, k2)] = c.vk_wave(lm2, a, k2, c_in, jb);
+                                    if (col) vb[vat(lm2, a, k2)] = c.vk_basis(lm2, a, k2, c_in, jb);
+                                }
+                            }
                     for (int k = 1; k <= nkap; ++k)
                         for (int a = 1; a <= natom; ++a) {
                             const int lt = lim.lmaxt[uz(a - 1)];
+                            const int nlt = (lt + 1) * (lt + 1);
+                            int rows_b = 0;
+                            basis_rows.clear();
                             for (int l = 0; l <= lt; ++l) {
-                                const bool row = in_basis(l, a, k);
+                                for (int m = 0; m <= 2 * l; ++m) {
+                                    row_in[uz(l * l + m)] = in_basis(l, a, k);
+                                    if (row_in[uz(l * l + m)]) rows_b = l * l + m + 1;
+                                }
+                                if (row_in[uz(l * l)]) basis_rows.emplace_back(l * l, (l + 1) * (l + 1));
+                            }
+                            std::fill_n(L1.begin(), nlt, cplx{});
+                            std::fill_n(L2.begin(), nlt, cplx{});
+                            std::fill_n(L3.begin(), nlt, cplx{});
+                            std::fill_n(L4.begin(), nlt, cplx{});
+                            // Each row sums its block row against the band's
+                            // coefficients, column by column in (kappa', l', m')
+                            // order; all rows go along together.
+                            if (blocks)
+                                for (int k2 = 1; k2 <= nkap; ++k2) {
+                                    for (int l2 = 0; l2 <= lt; ++l2)
+                                        for (int m2 = 0; m2 <= 2 * l2; ++m2) col_in[uz(l2 * l2 + m2)] = in_basis(l2, a, k2);
+                                    for (int lm2 = 1; lm2 <= nlt; ++lm2) {
+                                        const bool col = col_in[uz(lm2 - 1)] != 0;
+                                        const cplx w = vw[vat(lm2, a, k2)];
+                                        if (col) {
+                                            const cplx v = vb[vat(lm2, a, k2)];
+                                            const cplx* pt = block_column(tb, nlt, lm2, a, k, k2);
+                                            if (rows_b > 0) {
+                                                const cplx* pb = block_column(bb, rows_b, lm2, a, k, k2);
+                                                for (const auto& [r1, r2] : basis_rows)
+                                                    for (int i = r1; i < r2; ++i) L1[uz(i)] += numkernels::times(pb[i], v);
+                                            }
+                                            for (int i = 0; i < nlt; ++i) L2[uz(i)] += numkernels::times(pt[i], v);
+                                        }
+                                        const cplx* pt = block_column(tt, nlt, lm2, a, k, k2);
+                                        if (rows_b > 0) {
+                                            const cplx* pb = block_column(bt, rows_b, lm2, a, k, k2);
+                                            for (const auto& [r1, r2] : basis_rows)
+                                                for (int i = r1; i < r2; ++i) L3[uz(i)] += numkernels::times(pb[i], w);
+                                        }
+                                        for (int i = 0; i < nlt; ++i) L4[uz(i)] += numkernels::times(pt[i], w);
+                                    }
+                                }
+                            for (int l = 0; l <= lt; ++l) {
+                                const bool row = row_in[uz(l * l)] != 0;
                                 for (int m = 0; m <= 2 * l; ++m) {
                                     const int lm = l * l + m + 1;
-                                    cplx L1 = 0.0, L2 = 0.0, L3 = 0.0, L4 = 0.0, R1 = 0.0, R2 = 0.0, R3 = 0.0, R4 = 0.0;
-                                    for (int k2 = 1; k2 <= nkap; ++k2) {
-                                        if (blocks)
-                                            for (int l2 = 0; l2 <= lt; ++l2) {
-                                                const bool col = in_basis(l2, a, k2);
-                                                for (int m2 = 0; m2 <= 2 * l2; ++m2) {
-                                                    const int lm2 = l2 * l2 + m2 + 1;
-                                                    const cplx vw = c.vk_wave(lm2, a, k2, c_in, jb);
-                                                    if (col) {
-                                                        const cplx vb = c.vk_basis(lm2, a, k2, c_in, jb);
-                                                        if (row) L1 += block(bb, lm, lm2, a, k, k2) * vb;
-                                                        L2 += block(tb, lm, lm2, a, k, k2) * vb;
-                                                    }
-                                                    if (row) L3 += block(bt, lm, lm2, a, k, k2) * vw;
-                                                    L4 += block(tt, lm, lm2, a, k, k2) * vw;
-                                                }
-                                            }
-                                        if (c_out == c_in) {
+                                    cplx R1 = 0.0, R2 = 0.0, R3 = 0.0, R4 = 0.0;
+                                    if (c_out == c_in)
+                                        for (int k2 = 1; k2 <= nkap; ++k2) {
                                             const bool col = in_basis(l, a, k2);
-                                            const cplx vw = c.vk_wave(lm, a, k2, c_in, jb);
+                                            const cplx w = vw[vat(lm, a, k2)];
                                             if (col) {
-                                                const cplx vb = c.vk_basis(lm, a, k2, c_in, jb);
-                                                if (row) R1 += radial(b1, k, k2, l, a, ispin, iorb) * vb;
-                                                R2 += radial(b2, k, k2, l, a, ispin, iorb) * vb;
+                                                const cplx v = vb[vat(lm, a, k2)];
+                                                if (row) R1 += radial(b1, k, k2, l, a, ispin, iorb) * v;
+                                                R2 += radial(b2, k, k2, l, a, ispin, iorb) * v;
                                             }
-                                            if (row) R3 += radial(b3, k, k2, l, a, ispin, iorb) * vw;
-                                            R4 += radial(rt, k, k2, l, a, ispin, iorb) * vw;
+                                            if (row) R3 += radial(b3, k, k2, l, a, ispin, iorb) * w;
+                                            R4 += radial(rt, k, k2, l, a, ispin, iorb) * w;
                                         }
-                                    }
-                                    dat(0, lm, a, k) = L1 - L3;
-                                    dat(1, lm, a, k) = L4 - L2;
+                                    dat(0, lm, a, k) = L1[uz(lm - 1)] - L3[uz(lm - 1)];
+                                    dat(1, lm, a, k) = L4[uz(lm - 1)] - L2[uz(lm - 1)];
                                     dat(2, lm, a, k) = R1 - R3;
                                     dat(3, lm, a, k) = R4 - R2;
                                 }
@@ -139,19 +208,18 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                         for (int np = lo; np <= hi; ++np) {
                             const int jbp = (np - 1) * nspin + s2;
                             const bool ham = hamiltonian_pair(n, np);
+                            const std::size_t off = nv * uz((np - lo) + nrange * (s2 - 1));
                             cplx sv = 0.0, so = 0.0;
                             for (int k = 1; k <= nkap; ++k)
                                 for (int a = 1; a <= natom; ++a)
-                                    for (int l = 0; l <= lim.lmaxt[uz(a - 1)]; ++l) {
-                                        const bool row = in_basis(l, a, k);
+                                    for (int l = 0; l <= lim.lmaxt[uz(a - 1)]; ++l)
                                         for (int m = 0; m <= 2 * l; ++m) {
                                             const int lm = l * l + m + 1;
-                                            const cplx qw = std::conj(c.vkq_wave(lm, a, k, c_out, jbp));
-                                            const cplx qb = row ? std::conj(c.vkq_basis(lm, a, k, c_out, jbp)) : cplx{};
+                                            const cplx qw = qw_all[off + vat(lm, a, k)];
+                                            const cplx qb = qb_all[off + vat(lm, a, k)];
                                             so += qb * dat(2, lm, a, k) + qw * dat(3, lm, a, k);
                                             if (ham) sv += qb * dat(0, lm, a, k) + qw * dat(1, lm, a, k);
                                         }
-                                    }
                             dov(jbp, jb) += so;
                             if (ham) dv(jbp, jb) += sv;
                         }

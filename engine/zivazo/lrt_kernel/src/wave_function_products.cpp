@@ -107,23 +107,34 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
 void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_iptb, int iptb) {
     const std::vector<int> ms = band_spins();
     std::vector<cplx> scratch(uz(nbs_));
+    // The weights of every (band-spin, orbital), the same for each row and
+    // column below: at k, and conjugated at k + q.
+    const std::size_t no = orbitals_.size();
+    std::vector<cplx> wk(ms.size() * no), wq(wk.size());
+    for (std::size_t i = 0; i < ms.size(); ++i)
+        for (std::size_t c = 0; c < no; ++c) {
+            wk[c + no * i] = weight(orbitals_[c], ms[i], false, v);
+            wq[c + no * i] = std::conj(weight(orbitals_[c], ms[i], true, v));
+        }
     // k side: every orbital-spin row, summed over the k orbitals into the band-spin columns.
     for (int row = 1; row <= nbs_; ++row) {
         std::fill(scratch.begin(), scratch.end(), cplx{});
-        for (const int m : ms)
-            for (const Orbital& o : orbitals_) {
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            for (std::size_t c = 0; c < no; ++c) {
+                const Orbital& o = orbitals_[c];
                 if (k_only_iptb && o.atom != iptb) continue;
-                scratch[uz(m - 1)] += q(row, o.pos) * weight(o, m, false, v);
+                scratch[uz(ms[i] - 1)] += q(row, o.pos) * wk[c + no * i];
             }
         for (const int m : ms) q(row, m) = scratch[uz(m - 1)];
     }
     // k + q side: every band-spin column, over the k + q orbitals into the band-spin rows.
     for (const int col : ms) {
         std::fill(scratch.begin(), scratch.end(), cplx{});
-        for (const int m : ms)
-            for (const Orbital& o : orbitals_) {
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            for (std::size_t c = 0; c < no; ++c) {
+                const Orbital& o = orbitals_[c];
                 if (kq_only_iptb && o.atom != iptb) continue;
-                scratch[uz(m - 1)] += std::conj(weight(o, m, true, v)) * q(o.pos, col);
+                scratch[uz(ms[i] - 1)] += wq[c + no * i] * q(o.pos, col);
             }
         for (const int m : ms) q(m, col) = scratch[uz(m - 1)];
     }
@@ -163,14 +174,39 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     w.LRT_WFTRANS(pw.xk, false, false, 0);
     w.LRT_WFTERM(pw.xk, "0N*0N", false, 0);
     w.LRT_WFTERM(pw.xk, "QN*QC", false, 0);
-    each_pair([&](int row, int col) {
-        cplx sum = w.q(row, col);
-        const auto [c1, c2] = channels(row);
-        for (int ch = c1; ch <= c2; ++ch)
-            for (int ig = 0; ig <= ng; ++ig)
-                sum += std::conj(pw.pwkq(ig, ch, row)) * w.x0(col, ig, ch) + pw.pwk(ig, ch, col) * w.xq(row, ig, ch);
-        dv(row, col) += sum;
-    });
+    {
+        // The rows' and columns' plane-wave coefficients and products by
+        // (band-spin, channel), each wave after the other, read once for all
+        // the pairs they meet in.
+        const std::size_t len = uz(ng + 1);
+        auto slot = [&](int m, int ch) { return len * (uz(m - 1) + uz(nbs) * uz(ch - 1)); };
+        std::vector<cplx> a(len * uz(nbs) * uz(nspin)), bk(a.size()), x0(a.size()), xq(a.size());
+        for (int m = 1; m <= nbs; ++m) {
+            const int band = (m - 1) / nspin + 1;
+            if (band < w.lo() || band > w.hi()) continue;
+            const auto [c1, c2] = channels(m);
+            for (int ch = c1; ch <= c2; ++ch)
+                for (int ig = 0; ig <= ng; ++ig) {
+                    const std::size_t e = slot(m, ch) + uz(ig);
+                    a[e] = std::conj(pw.pwkq(ig, ch, m));
+                    bk[e] = pw.pwk(ig, ch, m);
+                    x0[e] = w.x0(m, ig, ch);
+                    xq[e] = w.xq(m, ig, ch);
+                }
+        }
+        each_pair([&](int row, int col) {
+            cplx sum = w.q(row, col);
+            const auto [c1, c2] = channels(row);
+            for (int ch = c1; ch <= c2; ++ch) {
+                const cplx* ar = a.data() + slot(row, ch);
+                const cplx* xr = xq.data() + slot(row, ch);
+                const cplx* bc = bk.data() + slot(col, ch);
+                const cplx* xc = x0.data() + slot(col, ch);
+                for (std::size_t ig = 0; ig < len; ++ig) sum += ar[ig] * xc[ig] + bc[ig] * xr[ig];
+            }
+            dv(row, col) += sum;
+        });
+    }
     if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
 
     // The moving-basis blocks of the displaced atom.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numbers>
 #include <random>
 
@@ -206,6 +207,42 @@ TEST(InterstitialMatrices, EqualTheCellAverageOfTheProductsInRealSpace) {
             EXPECT_GT(skipped, 0);
         }
     }
+}
+
+// A box carrying its table of differences (as the band pass hands it on)
+// takes the all-rows branch where nothing moves: every element, the
+// skipped pairs and the moving-basis slice included, has the bits of the
+// plain box's sums, and a table shorter than the waves falls back to them.
+TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
+    const std::vector<Case> cases{{1, 1, 1, 1, 1, 0}, {2, 1, 1, 1, 1, 0}, {2, 2, 3, 1, 1, 0},
+                                  {1, 1, 1, 1, 2, 0}, {1, 1, 1, 5, 1, 0}, {1, 1, 2, 1, 1, 1}};
+    for (const Case& cs : cases)
+        for (const bool short_table : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "nspin " << cs.nspin << " norbs " << cs.norbs << " scheme " << cs.scheme
+                                            << " task " << cs.task << " panel " << cs.ipan << " short " << short_table);
+            Fixture f(cs);
+            const int count = f.in.ng + (short_table ? 0 : 1);
+            const std::vector<int> table = numkernels::difference_table(f.box, count);
+            numkernels::PlaneWaveBox tabulated = f.box;
+            tabulated.differences = table;
+            tabulated.tabulated = count;
+            PairMatrix dv(f.nbs), bas(f.nbs);
+            for (int j = 1; j <= f.nbs; ++j)
+                for (int i = 1; i <= f.nbs; ++i) {
+                    dv(i, j) = cplx(0.5 * i, -3.0 * j);
+                    bas(i, j) = cplx(3.0, 3.0);
+                }
+            PairMatrix dv2 = dv, bas2 = bas;
+            LRT_DELMAT(f.t, f.in, f.pw, cs.my, cs.ipan, dv, bas);
+            InterstitialInputs in2 = f.in;
+            in2.box = &tabulated;
+            LRT_DELMAT(f.t, in2, f.pw, cs.my, cs.ipan, dv2, bas2);
+            for (int j = 1; j <= f.nbs; ++j)
+                for (int i = 1; i <= f.nbs; ++i) {
+                    EXPECT_EQ(std::memcmp(&dv(i, j), &dv2(i, j), sizeof(cplx)), 0) << i << " " << j;
+                    EXPECT_EQ(std::memcmp(&bas(i, j), &bas2(i, j), sizeof(cplx)), 0) << i << " " << j;
+                }
+        }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
+#include "numkernels/complex_product.h"
 #include "numkernels/plane_wave_convolution.h"
 
 namespace {
@@ -138,6 +141,66 @@ TEST(PlaneWaveConvolution, EmptyRangesAndUnknownCodes) {
     std::vector<cplx> acc = pwf;
     FFT_PLWMAPP(list.box, acc, vin, vin, "R", 0, n - 1, 0, n - 1);
     EXPECT_EQ(acc, pwf);
+}
+
+// A box carrying its table of differences gives the very numbers of the
+// box alone (same pairs, same order): for ranges inside the table and for
+// ranges that reach past it (those go back to the box), with differences
+// that leave the box (the narrow box of -1..1) counted absent in both.
+TEST(PlaneWaveConvolution, TabulatedDifferencesGiveTheBoxsNumbers) {
+    const List list;
+    const int n = list.count();
+    std::vector<int> narrow(27, -1);
+    for (int k = 0; k < n; ++k)
+        narrow[static_cast<std::size_t>((list.kvec[3 * k] + 1) + 3 * (list.kvec[3 * k + 1] + 1) +
+                                        9 * (list.kvec[3 * k + 2] + 1))] = k;
+    const auto pwf = sample(n, 0.61), left = sample(n, 0.23), right = sample(n, 1.41);
+    struct Case {
+        bool narrow_box;
+        int tabulated, i1, i2, j1, j2;
+    };
+    const Case cases[] = {
+        {false, 19, 0, 18, 0, 18}, {false, 19, 2, 15, 1, 17}, {false, 12, 0, 11, 3, 11},
+        {false, 12, 0, 18, 0, 18},  // past the table
+        {true, 19, 0, 18, 0, 18},   {true, 10, 1, 9, 0, 9},
+    };
+    for (const Case& c : cases) {
+        PlaneWaveBox plain = c.narrow_box ? PlaneWaveBox{list.kvec, {-1, -1, -1}, {1, 1, 1}, narrow} : list.box;
+        const std::vector<int> table = numkernels::difference_table(plain, c.tabulated);
+        ASSERT_EQ(table.size(), static_cast<std::size_t>(c.tabulated * c.tabulated));
+        EXPECT_EQ(table[static_cast<std::size_t>(3 + c.tabulated * 5)], plain.difference(3, 5));
+        PlaneWaveBox tab = plain;
+        tab.differences = table;
+        tab.tabulated = c.tabulated;
+        for (const char* mode : {"R", "L"}) {
+            std::vector<cplx> a(n, cplx(7.0, 7.0)), b = a;
+            FFT_PLWMAP(plain, pwf, right, a, mode, c.i1, c.i2, c.j1, c.j2);
+            FFT_PLWMAP(tab, pwf, right, b, mode, c.i1, c.i2, c.j1, c.j2);
+            EXPECT_EQ(a, b) << mode << " " << c.tabulated << " " << c.i2 << " " << c.narrow_box;
+        }
+        for (const char* mode : {"P", "M"}) {
+            std::vector<cplx> a = pwf, b = pwf;
+            FFT_PLWMAPP(plain, a, left, right, mode, c.i1, c.i2, c.j1, c.j2);
+            FFT_PLWMAPP(tab, b, left, right, mode, c.i1, c.i2, c.j1, c.j2);
+            EXPECT_EQ(a, b) << mode << " " << c.tabulated << " " << c.i2 << " " << c.narrow_box;
+            EXPECT_NE(a, pwf) << mode;
+        }
+    }
+}
+
+// The written-out product gives the bits of std::complex's operator* for
+// finite operands: signed zeros, subnormal and huge parts, cancellation.
+TEST(ComplexProduct, SameBitsAsTheOperatorForFiniteOperands) {
+    const double tiny = std::numeric_limits<double>::denorm_min(), big = 1e300;
+    const cplx values[] = {{0.0, 0.0},   {-0.0, 0.0},     {0.0, -0.0},         {-0.0, -0.0},  {1.0, -1.0},
+                           {0.1, 0.7},   {-3.25, 1e-17},  {tiny, -tiny},       {big, 1.0},    {1.0 / 3.0, 2.0 / 7.0},
+                           {1e-300, big}, {-2.5e8, 2.5e8}, {1.0 + 1e-16, 1.0}, {-big, -big}};
+    for (const cplx& x : values)
+        for (const cplx& y : values) {
+            const cplx want = x * y, got = numkernels::times(x, y);
+            if (std::isnan(want.real()) && std::isnan(want.imag())) continue;  // the operator's own recovery
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof(cplx)), 0) << x << " * " << y << " = " << want << ", not " << got;
+        }
 }
 
 }  // namespace

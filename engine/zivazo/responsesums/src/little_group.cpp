@@ -5,6 +5,7 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "kernels/specfun.h"
+#include "numkernels/complex_product.h"
 
 #include <cmath>
 #include <numbers>
@@ -69,8 +70,9 @@ void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std
                                 const cplx d = D(op.rot, l, m, mp) * fs;
                                 if (d == cplx()) continue;
                                 const int L = l * l + l + m + 1, Lp = l * l + l + mp + 1;
-                                for (int r = 0; r <= nr; ++r)
-                                    sum_radial[s.radial(r, L, a, j, c)] += d * src_radial[s.radial(r, Lp, b, src.j, src.c)];
+                                cplx* to = sum_radial.data() + s.radial(0, L, a, j, c);
+                                const cplx* from = src_radial.data() + s.radial(0, Lp, b, src.j, src.c);
+                                for (int r = 0; r <= nr; ++r) to[r] += numkernels::times(d, from[r]);
                             }
                     const int lb = s.lmaxb[static_cast<std::size_t>(sort - 1)];
                     for (int l = 0; l <= lb; ++l)
@@ -94,6 +96,23 @@ void add_rotated_interstitial(const PlaneWaveLattice& lat, const LittleGroupOp& 
     const auto& pw = *lat.pw;
     const auto column = static_cast<std::size_t>(pw.NPLW + 1);
     const std::span<const cplx> r1 = op.rot.subspan(1, 9);
+    // The (channel, spin) sums and their sources, with the spin factors of
+    // the element, the same for every plane wave.
+    struct Term {
+        std::size_t to, from;
+        double w, pf;
+        cplx S;
+    };
+    std::vector<Term> terms;
+    for (int c = 1; c <= norbs; ++c)
+        for (int j = 1; j <= nspin; ++j) {
+            const int o = partner(c, j, nspin);
+            const double w = pair_factor(c, j, nspin);
+            for (const Source& s : sources(nspin, norbs, j))
+                terms.push_back({column * static_cast<std::size_t>((j - 1) + nspin * (c - 1)),
+                                 column * static_cast<std::size_t>((s.j - 1) + nspin * (s.c - 1)), w,
+                                 pair_factor(s.c, s.j, nspin), std::conj(op.spin(j, s.j)) * op.spin(o, partner(s.c, s.j, nspin))});
+        }
     for (int n = 0; n <= pw.NPLW; ++n) {
         const auto& G = pw.GPLW[static_cast<std::size_t>(n)];
         std::array<double, 3> g{};
@@ -115,17 +134,8 @@ void add_rotated_interstitial(const PlaneWaveLattice& lat, const LittleGroupOp& 
                             "<" + routine + ">:: ERROR IN IPLWR");
         const double ph = -2.0 * std::numbers::pi * (G[0] * op.shift[0] + G[1] * op.shift[1] + G[2] * op.shift[2]);
         const cplx P = cplx(std::cos(ph), std::sin(ph)) * op.factor;
-        for (int c = 1; c <= norbs; ++c)
-            for (int j = 1; j <= nspin; ++j) {
-                const int o = partner(c, j, nspin);
-                const double w = pair_factor(c, j, nspin);
-                for (const Source& s : sources(nspin, norbs, j)) {
-                    const cplx S = std::conj(op.spin(j, s.j)) * op.spin(o, partner(s.c, s.j, nspin));
-                    const cplx v = src[static_cast<std::size_t>(np) + column * static_cast<std::size_t>((s.j - 1) + nspin * (s.c - 1))];
-                    sum[static_cast<std::size_t>(n) + column * static_cast<std::size_t>((j - 1) + nspin * (c - 1))] +=
-                        P * v * w / pair_factor(s.c, s.j, nspin) * S;
-                }
-            }
+        for (const Term& t : terms)
+            sum[static_cast<std::size_t>(n) + t.to] += P * src[static_cast<std::size_t>(np) + t.from] * t.w / t.pf * t.S;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "lrt_kernel/band_pair_sums.h"
 #include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_matrices.h"
+#include "numkernels/plane_wave_convolution.h"
 #include "potpar/basis_positions.h"
 
 #include <array>
@@ -122,6 +123,18 @@ private:
     lrt_kernel::PlaneWaveImages images_;                        // of the last pair
     std::vector<lrt_kernel::cplx> dps_;                         // DTOSINT's sums
     std::vector<lrt_kernel::OuterProductRecord> products_;      // Taylor records, by (iorb, spin)
+    // The slices of the radial records LRT_DELVEC asked for, read from the
+    // file once each: the one-centre blocks of each (spin, spinor pair) as
+    // they were read, and the slice the records hold now.  The records
+    // object is this pass's own while it lives (the set-up of the next
+    // panel makes a new one of these).
+    void read_slice(int ispin, int iorb) const;
+    mutable std::vector<std::array<std::vector<lrt_kernel::cplx>, 4>> slices_;
+    mutable int loaded_slice_ = -1;
+    // The plane-wave box of the set-up with the differences of the waves
+    // the pair sums combine, looked up once for the whole pass.
+    std::vector<int> differences_;
+    numkernels::PlaneWaveBox box_;
 };
 
 // "LrtBnd" of the band-mode Response step: LRT_LRTBND at q = 0 and frequency

@@ -52,6 +52,8 @@ public:
     int nkap() const { return dims_[2]; }
     int nchannel() const { return dims_[3]; }
     int njb() const { return dims_[4]; }
+    // The same shape and the same bits in every element.
+    bool same_bits(const SphereCoefficients& other) const;
 
 private:
     // Inline: the band kernels index the coefficients in their innermost

@@ -7,6 +7,7 @@
 #include <complex>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace numkernels {
 
@@ -41,7 +42,18 @@ struct PlaneWaveBox {
         if (p < 0 || p >= n1 * n2 * n3 || p >= static_cast<long>(indg.size())) return -1;
         return indg[static_cast<std::size_t>(p)] >= 0 ? indg[static_cast<std::size_t>(p)] : -1;
     }
+
+    // Optional: difference(i, j) of the waves i, j < tabulated, at
+    // differences[i + tabulated * j] (see difference_table).  The
+    // convolutions below read it for index ranges it covers, where a pass
+    // over many bands would otherwise look every pair up in the box again.
+    std::span<const int> differences{};
+    int tabulated = 0;
 };
+
+// difference(i, j) of the box for the waves i, j = 0 .. count-1, i fastest:
+// the table a PlaneWaveBox may carry in `differences` (with tabulated = count).
+std::vector<int> difference_table(const PlaneWaveBox& box, int count);
 
 // mode 'R': vout(i) = sum_j pwf(n(G_i - G_j)) vin(j); 'L': pwf(n(G_j - G_i)).
 // vout(i1..i2) is cleared first; pairs whose difference is absent add
