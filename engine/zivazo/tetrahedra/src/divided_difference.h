@@ -37,11 +37,26 @@ T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const 
         T c{};
         for (std::size_t i = first; i <= first + level; ++i) c += nodes[i];
         c /= static_cast<double>(level + 1);
-        std::array<T, kTerms + 1> h{};
+        // h_j over the first i nodes is h_j over i - 1 nodes plus z_i times
+        // h_(j-1) over i nodes.  Taken order by order with the nodes inner,
+        // each node keeps its h_(j-1) and the chains of the nodes overlap
+        // instead of running one after another; every sum and product is the
+        // one of the node-by-node recurrence.
+        const std::size_t count = level + 1;
+        std::array<T, N> z{}, below{};
+        for (std::size_t i = 0; i < count; ++i) {
+            z[i] = nodes[first + i] - c;
+            below[i] = T(1.0);
+        }
+        std::array<T, kTerms + 1> h;
         h[0] = T(1.0);
-        for (std::size_t i = first; i <= first + level; ++i) {
-            const T z = nodes[i] - c;
-            for (int j = 1; j <= kTerms; ++j) h[j] += z * h[j - 1];
+        for (int j = 1; j <= kTerms; ++j) {
+            T v{};
+            for (std::size_t i = 0; i < count; ++i) {
+                v += z[i] * below[i];
+                below[i] = v;
+            }
+            h[j] = v;
         }
         T sum{};
         for (int m = kTerms; m >= 0; --m) sum += coef(c, static_cast<int>(level) + m) * h[m];
