@@ -20,6 +20,28 @@ namespace tetrahedra::detail {
 inline double magnitude_of(double x) { return std::fabs(x); }
 inline double magnitude_of(const std::complex<double>& x) { return std::abs(x); }
 
+// The complete homogeneous symmetric polynomials h_0..h_K of the M nodes
+// from `first` on, less c: order by order, each node's h_(j-1) held apart.
+template <std::size_t M, class T, std::size_t N, std::size_t K>
+void homogeneous_sums(const std::array<T, N>& nodes, std::size_t first, const T& c, std::array<T, K>& h) {
+    if constexpr (M <= N) {
+        std::array<T, M> z, below;
+        for (std::size_t i = 0; i < M; ++i) {
+            z[i] = nodes[first + i] - c;
+            below[i] = T(1.0);
+        }
+        h[0] = T(1.0);
+        for (std::size_t j = 1; j < K; ++j) {
+            T v{};
+            for (std::size_t i = 0; i < M; ++i) {
+                v += z[i] * below[i];
+                below[i] = v;
+            }
+            h[j] = v;
+        }
+    }
+}
+
 // The divided difference of f over the nodes.  coef(c, j) gives the Taylor
 // coefficient f^(j)(c)/j! of any order, taylor(y) the orders 0..4 (used
 // where nodes coincide exactly), distance(y) how far y lies from the
@@ -42,22 +64,12 @@ T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const 
         // each node keeps its h_(j-1) and the chains of the nodes overlap
         // instead of running one after another; every sum and product is the
         // one of the node-by-node recurrence.
-        const std::size_t count = level + 1;
-        std::array<T, N> z{}, below{};
-        for (std::size_t i = 0; i < count; ++i) {
-            z[i] = nodes[first + i] - c;
-            below[i] = T(1.0);
-        }
         std::array<T, kTerms + 1> h;
-        h[0] = T(1.0);
-        for (int j = 1; j <= kTerms; ++j) {
-            T v{};
-            for (std::size_t i = 0; i < count; ++i) {
-                v += z[i] * below[i];
-                below[i] = v;
-            }
-            h[j] = v;
-        }
+        const std::size_t count = level + 1;
+        if (count == 2) homogeneous_sums<2>(nodes, first, c, h);
+        else if (count == 3) homogeneous_sums<3>(nodes, first, c, h);
+        else if (count == 4) homogeneous_sums<4>(nodes, first, c, h);
+        else homogeneous_sums<5>(nodes, first, c, h);
         T sum{};
         for (int m = kTerms; m >= 0; --m) sum += coef(c, static_cast<int>(level) + m) * h[m];
         return sum;
