@@ -14,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstring>
 
 namespace tetrahedra::detail {
 
@@ -42,6 +43,36 @@ void homogeneous_sums(const std::array<T, N>& nodes, std::size_t first, const T&
     }
 }
 
+// Series values of groups already summed, for the calls of one function
+// whose node sets share groups: a group's series depends only on its nodes,
+// matched bit for bit.
+template <class T>
+class SeriesMemo {
+public:
+    const T* find(const T* group, std::size_t count) const {
+        for (std::size_t e = 0; e < used_; ++e)
+            if (entries_[e].count == count && std::memcmp(entries_[e].nodes.data(), group, count * sizeof(T)) == 0)
+                return &entries_[e].value;
+        return nullptr;
+    }
+    void keep(const T* group, std::size_t count, const T& value) {
+        if (used_ == entries_.size()) return;
+        Entry& e = entries_[used_++];
+        e.count = count;
+        std::memcpy(e.nodes.data(), group, count * sizeof(T));
+        e.value = value;
+    }
+
+private:
+    struct Entry {
+        std::size_t count = 0;
+        std::array<T, 5> nodes;
+        T value;
+    };
+    std::array<Entry, 16> entries_;
+    std::size_t used_ = 0;
+};
+
 // The divided difference of f over the nodes.  coef(c, j) gives the Taylor
 // coefficient f^(j)(c)/j! of any order, taylor(y) the orders 0..4 (used
 // where nodes coincide exactly), distance(y) how far y lies from the
@@ -53,9 +84,12 @@ void homogeneous_sums(const std::array<T, N>& nodes, std::size_t first, const T&
 // h_m the complete homogeneous symmetric polynomials.  Nodes must be sorted
 // so that nearby values are adjacent (equal values are then adjacent too).
 template <class T, class Taylor, class Coef, class Distance, std::size_t N>
-T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const Coef& coef, const Distance& distance) {
+T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const Coef& coef, const Distance& distance,
+                     SeriesMemo<T>* memo = nullptr) {
     constexpr int kTerms = 50;
     auto series = [&](std::size_t first, std::size_t level) {
+        if (memo != nullptr)
+            if (const T* known = memo->find(&nodes[first], level + 1)) return *known;
         T c{};
         for (std::size_t i = first; i <= first + level; ++i) c += nodes[i];
         c /= static_cast<double>(level + 1);
@@ -72,6 +106,7 @@ T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const 
         else homogeneous_sums<5>(nodes, first, c, h);
         T sum{};
         for (int m = kTerms; m >= 0; --m) sum += coef(c, static_cast<int>(level) + m) * h[m];
+        if (memo != nullptr) memo->keep(&nodes[first], level + 1, sum);
         return sum;
     };
     // Which rule gives each entry of the table (level, first node), and

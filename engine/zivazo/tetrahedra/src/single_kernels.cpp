@@ -164,9 +164,11 @@ std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double sc
     auto cc = [&](const T& y, int j) { return scalec * values.coefficient(kc, y, j); };
     auto distance = [](const T& y) { return detail::magnitude_of(y); };  // the logarithm's branch point
     out[0] = v * scale1 * divided_difference(detail::sorted(x), f1, c1, distance);
+    // The three corner sets differ in one node: their crowded groups recur.
+    detail::SeriesMemo<T> memo;
     for (int c = 1; c < 4; ++c) {
         const std::array<T, 5> nodes{x[0], x[1], x[2], x[3], x[c]};
-        out[c] = v * divided_difference(detail::sorted(nodes), fc, cc, distance);
+        out[c] = v * divided_difference(detail::sorted(nodes), fc, cc, distance, &memo);
     }
     return out;
 }
