@@ -14,11 +14,64 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstring>
 
 namespace tetrahedra::detail {
 
 inline double magnitude_of(double x) { return std::fabs(x); }
 inline double magnitude_of(const std::complex<double>& x) { return std::abs(x); }
+
+// The complete homogeneous symmetric polynomials h_0..h_K of the M nodes
+// from `first` on, less c: order by order, each node's h_(j-1) held apart.
+template <std::size_t M, class T, std::size_t N, std::size_t K>
+void homogeneous_sums(const std::array<T, N>& nodes, std::size_t first, const T& c, std::array<T, K>& h) {
+    if constexpr (M <= N) {
+        std::array<T, M> z, below;
+        for (std::size_t i = 0; i < M; ++i) {
+            z[i] = nodes[first + i] - c;
+            below[i] = T(1.0);
+        }
+        h[0] = T(1.0);
+        for (std::size_t j = 1; j < K; ++j) {
+            T v{};
+            for (std::size_t i = 0; i < M; ++i) {
+                v += z[i] * below[i];
+                below[i] = v;
+            }
+            h[j] = v;
+        }
+    }
+}
+
+// Series values of groups already summed, for the calls of one function
+// whose node sets share groups: a group's series depends only on its nodes,
+// matched bit for bit.
+template <class T>
+class SeriesMemo {
+public:
+    const T* find(const T* group, std::size_t count) const {
+        for (std::size_t e = 0; e < used_; ++e)
+            if (entries_[e].count == count && std::memcmp(entries_[e].nodes.data(), group, count * sizeof(T)) == 0)
+                return &entries_[e].value;
+        return nullptr;
+    }
+    void keep(const T* group, std::size_t count, const T& value) {
+        if (used_ == entries_.size()) return;
+        Entry& e = entries_[used_++];
+        e.count = count;
+        std::memcpy(e.nodes.data(), group, count * sizeof(T));
+        e.value = value;
+    }
+
+private:
+    struct Entry {
+        std::size_t count = 0;
+        std::array<T, 5> nodes;
+        T value;
+    };
+    std::array<Entry, 16> entries_;
+    std::size_t used_ = 0;
+};
 
 // The divided difference of f over the nodes.  coef(c, j) gives the Taylor
 // coefficient f^(j)(c)/j! of any order, taylor(y) the orders 0..4 (used
@@ -31,20 +84,29 @@ inline double magnitude_of(const std::complex<double>& x) { return std::abs(x); 
 // h_m the complete homogeneous symmetric polynomials.  Nodes must be sorted
 // so that nearby values are adjacent (equal values are then adjacent too).
 template <class T, class Taylor, class Coef, class Distance, std::size_t N>
-T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const Coef& coef, const Distance& distance) {
+T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const Coef& coef, const Distance& distance,
+                     SeriesMemo<T>* memo = nullptr) {
     constexpr int kTerms = 50;
     auto series = [&](std::size_t first, std::size_t level) {
+        if (memo != nullptr)
+            if (const T* known = memo->find(&nodes[first], level + 1)) return *known;
         T c{};
         for (std::size_t i = first; i <= first + level; ++i) c += nodes[i];
         c /= static_cast<double>(level + 1);
-        std::array<T, kTerms + 1> h{};
-        h[0] = T(1.0);
-        for (std::size_t i = first; i <= first + level; ++i) {
-            const T z = nodes[i] - c;
-            for (int j = 1; j <= kTerms; ++j) h[j] += z * h[j - 1];
-        }
+        // h_j over the first i nodes is h_j over i - 1 nodes plus z_i times
+        // h_(j-1) over i nodes.  Taken order by order with the nodes inner,
+        // each node keeps its h_(j-1) and the chains of the nodes overlap
+        // instead of running one after another; every sum and product is the
+        // one of the node-by-node recurrence.
+        std::array<T, kTerms + 1> h;
+        const std::size_t count = level + 1;
+        if (count == 2) homogeneous_sums<2>(nodes, first, c, h);
+        else if (count == 3) homogeneous_sums<3>(nodes, first, c, h);
+        else if (count == 4) homogeneous_sums<4>(nodes, first, c, h);
+        else homogeneous_sums<5>(nodes, first, c, h);
         T sum{};
         for (int m = kTerms; m >= 0; --m) sum += coef(c, static_cast<int>(level) + m) * h[m];
+        if (memo != nullptr) memo->keep(&nodes[first], level + 1, sum);
         return sum;
     };
     // Which rule gives each entry of the table (level, first node), and

@@ -55,14 +55,16 @@ double y_log_y_factor(int k, int j) {
     return c;
 }
 
-double y_log_y_table_factor(int k, int j) {
-    static const auto table = [] {
-        std::array<std::array<double, kMaxCoefficientOrder + 1>, 4> t{};
+using FactorTable = std::array<std::array<double, kMaxCoefficientOrder + 1>, 4>;
+
+const FactorTable& y_log_y_factor_table() {
+    static const FactorTable table = [] {
+        FactorTable t{};
         for (int kk = 1; kk <= 3; ++kk)
             for (int jj = 5; jj <= kMaxCoefficientOrder; ++jj) t[kk][jj] = y_log_y_factor(kk, jj);
         return t;
     }();
-    return table[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
+    return table;
 }
 
 bool same_value(double a, double b) { return a == b && std::signbit(a) == std::signbit(b); }
@@ -103,7 +105,8 @@ public:
             const auto i = static_cast<std::size_t>(e.powers);
             e.power[i + 1] = i == 0 ? e.y : e.power[i] * e.y;
         }
-        return y_log_y_table_factor(k, j) / e.power[static_cast<std::size_t>(n)];
+        const auto row = static_cast<std::size_t>(k), order = static_cast<std::size_t>(j);
+        return factors_[row][order] / e.power[static_cast<std::size_t>(n)];
     }
 
 private:
@@ -136,6 +139,8 @@ private:
     }
 
     const Log& log_of_;
+    // Fetched once per block rather than once per coefficient.
+    const FactorTable& factors_ = y_log_y_factor_table();
     std::array<Entry, kEntries> entries_;
     std::size_t used_ = 0, next_ = 0, last_ = 0;
 };
@@ -159,9 +164,11 @@ std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double sc
     auto cc = [&](const T& y, int j) { return scalec * values.coefficient(kc, y, j); };
     auto distance = [](const T& y) { return detail::magnitude_of(y); };  // the logarithm's branch point
     out[0] = v * scale1 * divided_difference(detail::sorted(x), f1, c1, distance);
+    // The three corner sets differ in one node: their crowded groups recur.
+    detail::SeriesMemo<T> memo;
     for (int c = 1; c < 4; ++c) {
         const std::array<T, 5> nodes{x[0], x[1], x[2], x[3], x[c]};
-        out[c] = v * divided_difference(detail::sorted(nodes), fc, cc, distance);
+        out[c] = v * divided_difference(detail::sorted(nodes), fc, cc, distance, &memo);
     }
     return out;
 }
