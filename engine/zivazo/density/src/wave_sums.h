@@ -8,6 +8,7 @@
 
 #include "density/moment_tables.h"
 #include "density/representation.h"
+#include "numkernels/complex_product.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,9 +57,8 @@ int take_partner(const MomentTables& tab, int g, std::vector<char>& taken, Joins
     return h;
 }
 
-inline std::complex<double> times(std::complex<double> x, std::complex<double> y) {
-    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
-}
+// The written-out complex product of the inner loops (the band sums' own).
+using numkernels::times;
 
 // The waves G and −G of a real function f, f(−G) = f(G)*, summed with one
 // factor each: x + (−1)^l x* is 2 Re x for even l and 2i Im x for odd l.
