@@ -429,6 +429,121 @@ TEST(SphereRadii, MgOEnergyIsConvergedInTheInterstitialTermsAtBothRadiusSets) {
     }
 }
 
+// The minimum of E(a) from a least-squares fit of E as a cubic polynomial
+// in a^-2 (the third-order Birch-Murnaghan form, which is linear in its four
+// coefficients); NaN when the fitted curve has no minimum in the range.
+double fitted_lattice_constant(const std::vector<double>& a, const std::vector<double>& e) {
+    const double ref = a[a.size() / 2];
+    double m[4][5] = {};
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double t = ref * ref / (a[i] * a[i]) - 1.0;
+        const double p[4] = {1.0, t, t * t, t * t * t};
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) m[r][c] += p[r] * p[c];
+            m[r][4] += p[r] * (e[i] - e[a.size() / 2]);
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+        for (int r = k + 1; r < 4; ++r) {
+            const double f = m[r][k] / m[k][k];
+            for (int c = k; c < 5; ++c) m[r][c] -= f * m[k][c];
+        }
+    double c[4];
+    for (int k = 3; k >= 0; --k) {
+        c[k] = m[k][4];
+        for (int j = k + 1; j < 4; ++j) c[k] -= m[k][j] * c[j];
+        c[k] /= m[k][k];
+    }
+    // dE/dt = c1 + 2 c2 t + 3 c3 t^2 = 0 where d2E/dt2 = 2 c2 + 6 c3 t > 0.
+    const double qa = 3.0 * c[3], qb = 2.0 * c[2], qc = c[1];
+    double t = std::nan("");
+    if (std::abs(qa) < 1e-14) {
+        t = -qc / qb;
+    } else {
+        const double disc = qb * qb - 4.0 * qa * qc;
+        if (disc < 0.0) return std::nan("");
+        for (const double sign : {1.0, -1.0}) {
+            const double root = (-qb + sign * std::sqrt(disc)) / (2.0 * qa);
+            if (qb + 2.0 * qa * root > 0.0) t = root;
+        }
+    }
+    const double a0 = ref / std::sqrt(1.0 + t);
+    return a0 >= a.front() && a0 <= a.back() ? a0 : std::nan("");
+}
+
+// MgO's equation of state at the smallest and the largest of the usual
+// radius sets (Mg/O 1.8/1.4 and 2.10/1.72 bohr), E(a) at 7.70 to 8.10 bohr
+// with scalar-relativistic valence states on a 4x4x4 mesh (the lattice
+// constant is the same on 6x6x6 within 0.001 bohr).  The all-electron
+// program (tests/reference/lapw_mgo) gives a0 = 7.869 bohr at 1.8/1.4 (and
+// 7.845 at a lower plane-wave cut-off); the reference is
+// 7.8674-7.8694 at every set.  The empty Mg 3s, 3p, 3d and O 3d channels
+// carry most of the difference between the sets: linearised at the centre
+// of their bands (1-5 Ry above the O 2p states whose tails they describe in
+// the spheres) a0 is 7.869 and 7.999 bohr, a spread of 1.7 %; at the centre
+// of their occupied weight (mnu 3) 7.866 and 7.916.  The rest, 0.05 bohr,
+// moves with both spheres (O 1.4 -> 1.72 alone +0.046, Mg 1.8 -> 2.10 alone
+// +0.030) and not with the plane-wave mesh, the envelope smoothing and
+// cut-off, lmax of the sphere expansions, a third tail energy, the k-mesh or
+// Mg 2s/2p as semicore states (bench/mgo_radii); the bounds below hold
+// what is reached and fail if the occupied-weight linearisation is lost.
+TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
+    struct Case {
+        const char* what;
+        const char* mg;
+        const char* o;
+        bool occupied_centre;
+        double tolerance;  // bohr, around the all-electron 7.868
+    };
+    const std::vector<Case> cases = {
+        {"small spheres, default linearisation", "1.8", "1.4", false, 0.015},
+        {"small spheres, empty channels at their occupied centre", "1.8", "1.4", true, 0.015},
+        {"large spheres, empty channels at their occupied centre", "2.10", "1.72", true, 0.06},
+    };
+    const std::vector<double> lattice = {7.70, 7.80, 7.90, 8.00, 8.10};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Case& c : cases)
+        for (const double a : lattice) {
+            std::ostringstream par0;
+            par0 << "par0 = " << a;
+            Edits edits = {{"par0 = 7.96", par0.str()},
+                           {"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                           {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                           {"name = Mg\nznuc = 12\nsmts = ?", std::string("name = Mg\nznuc = 12\nlrtv = semi\nsmts = ") + c.mg},
+                           {"name = O\nznuc = 8\nsmts = ?", std::string("name = O\nznuc = 8\nlrtv = semi\nsmts = ") + c.o}};
+            if (c.occupied_centre) {
+                edits.push_back({"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n",
+                                 "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n"
+                                 "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n"});
+                edits.push_back({"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
+                                 "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"
+                                 "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"});
+            }
+            folders.push_back(std::make_unique<Folder>("mgo_eos"));
+            folders.back()->write("mgo.ini", edited(kMgoIni, edits));
+            folders.back()->write("mgo.str", kMgoStr);
+            folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+            runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+        }
+    std::vector<double> a0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<double> e;
+        for (std::size_t j = 0; j < lattice.size(); ++j) {
+            EngineRun& run = *runs[i * lattice.size() + j];
+            ASSERT_EQ(run.wait(), 0) << cases[i].what << "\n" << run.out();
+            ASSERT_TRUE(converged(run.out())) << cases[i].what << "\n" << run.out();
+            if (cases[i].occupied_centre) {
+                EXPECT_NE(run.out().find("  3d   center "), std::string::npos) << cases[i].what;
+            }
+            e.push_back(last_number_after(run.out(), "TOTAL ENERGY    ="));
+        }
+        a0.push_back(fitted_lattice_constant(lattice, e));
+        EXPECT_NEAR(a0.back(), 7.868, cases[i].tolerance) << cases[i].what;
+    }
+    EXPECT_LT(std::abs(a0[2] - a0[1]), 0.06);
+}
+
 // A loose density bound (0.12) that the residual meets while the total
 // energy still moves by 0.9 Ry: those iterations say why they do not end
 // the run, and the run ends only once the energy has settled within 1 mRy.
