@@ -476,13 +476,13 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // with scalar-relativistic valence states on a 4x4x4 mesh (the lattice
 // constant is the same on 6x6x6 within 0.001 bohr).  The all-electron
 // program (tests/reference/lapw_mgo) gives a0 = 7.869 bohr at 1.8/1.4 (and
-// 7.845 at a lower plane-wave cut-off); the reference is
-// 7.8674-7.8694 at every set.  The empty Mg 3s, 3p, 3d and O 3d channels
+// 7.845 at a lower plane-wave cut-off), and 7.8674-7.8694 was measured with
+// it at every set.  The empty Mg 3s, 3p, 3d and O 3d channels
 // carry most of the difference between the sets: linearised at the centre
 // of their bands (1-5 Ry above the O 2p states whose tails they describe in
 // the spheres) a0 is 7.869 and 7.999 bohr, a spread of 1.7 %; at the centre
 // of their occupied weight (mnu 3) 7.866 and 7.916.  The rest, 0.05 bohr,
-// moves with both spheres (O 1.4 -> 1.72 alone +0.046, Mg 1.8 -> 2.10 alone
+// moves with both spheres (O 1.4 -> 1.72 alone +0.045, Mg 1.8 -> 2.10 alone
 // +0.030) and not with the plane-wave mesh, the envelope smoothing and
 // cut-off, lmax of the sphere expansions, a third tail energy, the k-mesh or
 // Mg 2s/2p as semicore states (bench/mgo_radii); the bounds below hold
