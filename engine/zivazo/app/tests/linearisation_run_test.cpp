@@ -475,30 +475,47 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // radius sets (Mg/O 1.8/1.4 and 2.10/1.72 bohr), E(a) at 7.70 to 8.10 bohr
 // with scalar-relativistic valence states on a 4x4x4 mesh (the lattice
 // constant is the same on 6x6x6 within 0.001 bohr).  The all-electron
-// program (tests/reference/lapw_mgo) gives a0 = 7.869 bohr at 1.8/1.4 (and
-// 7.845 at a lower plane-wave cut-off), and 7.8674-7.8694 was measured with
-// it at every set.  The empty Mg 3s, 3p, 3d and O 3d channels
-// carry most of the difference between the sets: linearised at the centre
-// of their bands (1-5 Ry above the O 2p states whose tails they describe in
-// the spheres) a0 is 7.869 and 7.999 bohr, a spread of 1.7 %; at the centre
-// of their occupied weight (mnu 3) 7.866 and 7.916.  The rest, 0.05 bohr,
-// moves with both spheres (O 1.4 -> 1.72 alone +0.045, Mg 1.8 -> 2.10 alone
-// +0.030) and not with the plane-wave mesh, the envelope smoothing and
-// cut-off, lmax of the sphere expansions, a third tail energy, the k-mesh or
-// Mg 2s/2p as semicore states (bench/mgo_radii); the bounds below hold
-// what is reached and fail if the occupied-weight linearisation is lost.
+// program (tests/reference/lapw_mgo) gives a0 = 7.869 bohr at 1.8/1.4 (7.845
+// at a lower plane-wave cut-off), and 7.8674-7.8694 was measured with it at
+// every set.  The default basis gives 7.869 and 7.999 bohr at the two sets.
+// Three settings of the basis carry that spread (bench/mgo_radii):
+// - the empty Mg 3s, 3p, 3d and O 3d channels, linearised at the centre of
+//   their bands, 1-5 Ry above the O 2p states whose tails they describe in
+//   the spheres: at the centre of their occupied weight (mnu 3) a0 is 7.866
+//   and 7.916;
+// - the tails of the neighbours' orbitals inside the Mg sphere augmented up
+//   to l = 4 only: with lmaxt = 8 the large set gives 7.899 (and 1.9/1.5,
+//   2.0/1.6 within 0.004 of it; lmaxv, the l of the density and potential,
+//   does nothing);
+// - the small O sphere, which leaves more of the O 2p states to the
+//   envelopes: a third, more compact tail energy (-2.5 Ry) with the finer
+//   plane-wave mesh it needs takes 1.8/1.4 to 7.885.
+// With all three the sets give 7.885 and 7.903 bohr (0.23 % apart; 0.034
+// with lmaxt 4, 0.089 at the band centres).  The rest does not move with the
+// plane-wave mesh, the envelope smoothing, the k-mesh or Mg 2s and 2p as
+// semicore states; it is 0.2-0.4 % above the all-electron value.
 TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
+    const Edits converged_basis = {
+        {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
+        {"nfft(:) = 24 24 24", "nfft(:) = 32 32 32"},
+        {"lmaxv = 4\nlmaxt = 4", "lmaxv = 4\nlmaxt = 8"},
+        {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n",
+         "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n"
+         "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n"},
+        {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
+         "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"
+         "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"}};
     struct Case {
         const char* what;
         const char* mg;
         const char* o;
-        bool occupied_centre;
+        Edits basis;
         double tolerance;  // bohr, around the all-electron 7.868
     };
     const std::vector<Case> cases = {
-        {"small spheres, default linearisation", "1.8", "1.4", false, 0.015},
-        {"small spheres, empty channels at their occupied centre", "1.8", "1.4", true, 0.015},
-        {"large spheres, empty channels at their occupied centre", "2.10", "1.72", true, 0.06},
+        {"small spheres, default basis", "1.8", "1.4", {}, 0.015},
+        {"small spheres, converged basis", "1.8", "1.4", converged_basis, 0.04},
+        {"large spheres, converged basis", "2.10", "1.72", converged_basis, 0.04},
     };
     const std::vector<double> lattice = {7.70, 7.80, 7.90, 8.00, 8.10};
     std::vector<std::unique_ptr<Folder>> folders;
@@ -512,14 +529,7 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
                            {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
                            {"name = Mg\nznuc = 12\nsmts = ?", std::string("name = Mg\nznuc = 12\nlrtv = semi\nsmts = ") + c.mg},
                            {"name = O\nznuc = 8\nsmts = ?", std::string("name = O\nznuc = 8\nlrtv = semi\nsmts = ") + c.o}};
-            if (c.occupied_centre) {
-                edits.push_back({"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n",
-                                 "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n"
-                                 "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n"});
-                edits.push_back({"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
-                                 "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"
-                                 "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"});
-            }
+            edits.insert(edits.end(), c.basis.begin(), c.basis.end());
             folders.push_back(std::make_unique<Folder>("mgo_eos"));
             folders.back()->write("mgo.ini", edited(kMgoIni, edits));
             folders.back()->write("mgo.str", kMgoStr);
@@ -533,7 +543,7 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
             EngineRun& run = *runs[i * lattice.size() + j];
             ASSERT_EQ(run.wait(), 0) << cases[i].what << "\n" << run.out();
             ASSERT_TRUE(converged(run.out())) << cases[i].what << "\n" << run.out();
-            if (cases[i].occupied_centre) {
+            if (!cases[i].basis.empty()) {
                 EXPECT_NE(run.out().find("  3d   center "), std::string::npos) << cases[i].what;
             }
             e.push_back(last_number_after(run.out(), "TOTAL ENERGY    ="));
@@ -541,7 +551,7 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         a0.push_back(fitted_lattice_constant(lattice, e));
         EXPECT_NEAR(a0.back(), 7.868, cases[i].tolerance) << cases[i].what;
     }
-    EXPECT_LT(std::abs(a0[2] - a0[1]), 0.06);
+    EXPECT_LT(std::abs(a0[2] - a0[1]), 0.025);
 }
 
 // A loose density bound (0.12) that the residual meets while the total
