@@ -475,9 +475,9 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // radius sets (Mg/O 1.8/1.4 and 2.10/1.72 bohr), E(a) at 7.70 to 8.10 bohr
 // with scalar-relativistic valence states on a 4x4x4 mesh (the lattice
 // constant is the same on 6x6x6 within 0.001 bohr).  The all-electron
-// program (tests/reference/lapw_mgo) gives a0 = 7.869 bohr at 1.8/1.4 (7.845
-// at a lower plane-wave cut-off), and 7.8674-7.8694 was measured with it at
-// every set.  The default basis gives 7.869 and 7.999 bohr at the two sets.
+// program (tests/reference/lapw_mgo) gives a0 = 7.869 and 7.868 bohr at
+// 1.8/1.4 with two plane-wave cut-offs (rgkmax 8 and 9), and 7.8674-7.8694
+// was measured with it at every set.  The default basis gives 7.869 and 7.999 bohr at the two sets.
 // Three settings of the basis carry that spread (bench/mgo_radii):
 // - the empty Mg 3s, 3p, 3d and O 3d channels, linearised at the centre of
 //   their bands, 1-5 Ry above the O 2p states whose tails they describe in
@@ -491,9 +491,10 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 //   envelopes: a third, more compact tail energy (-2.5 Ry) with the finer
 //   plane-wave mesh it needs takes 1.8/1.4 to 7.885.
 // With all three the sets give 7.885 and 7.903 bohr (0.23 % apart; 0.034
-// with lmaxt 4, 0.089 at the band centres).  The rest does not move with the
-// plane-wave mesh, the envelope smoothing, the k-mesh or Mg 2s and 2p as
-// semicore states; it is 0.2-0.4 % above the all-electron value.
+// with lmaxt 4, 0.089 at the band centres), and twelve radius sets from
+// 1.7/1.6 to 2.2/1.6 lie at 7.888-7.908 (6x6x6).  The rest does not move with
+// the plane-wave mesh, the envelope smoothing, the k-mesh or Mg 2s and 2p as
+// semicore states; it is 0.2-0.5 % above the all-electron value.
 TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
     const Edits converged_basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
