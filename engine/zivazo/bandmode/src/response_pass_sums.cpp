@@ -142,12 +142,18 @@ const lrt_kernel::FirstOrderDensityMatrices& ResponsePassSums::density_matrices(
 }
 
 void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
-                                     lrt_kernel::PairMatrix& dov) const {
+                                     lrt_kernel::PairMatrix& dov, const lrt_kernel::PairMatrix* dv_start,
+                                     const lrt_kernel::PairMatrix* dov_start) const {
     const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
     lrt_kernel::SphereMatrixInputs m;
     m.read_slice = [this](int ispin, int iorb) { read_slice(ispin, iorb); };
     m.records = in_.records;
     m.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
+    if (dv_start && dov_start) {
+        m.lrt_scheme = 2;
+        m.dv_start = dv_start;
+        m.dov_start = dov_start;
+    }
     lrt_kernel::LRT_DELVEC(*in_.tables, m, pair, ipan, dv, dov);
 }
 

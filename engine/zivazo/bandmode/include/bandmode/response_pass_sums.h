@@ -83,9 +83,11 @@ public:
     ~ResponsePassSums();
 
     // LRT_DELVEC on the radial records: dV and dO of the pair as
-    // LRT_GETCOEF left it.
+    // LRT_GETCOEF left it.  A phonon pass starts them from the moving
+    // basis's matrices (both given) outside run-task state 2.
     void pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
-                       lrt_kernel::PairMatrix& dov) const;
+                       lrt_kernel::PairMatrix& dov, const lrt_kernel::PairMatrix* dv_start = nullptr,
+                       const lrt_kernel::PairMatrix* dov_start = nullptr) const;
     // The interstitial terms of the pair (ik, star member icls) added to
     // dv: LRT_OVRKQ, LRT_DELMAT and LRT_WFPROD.  Nothing without plane waves.
     void interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
