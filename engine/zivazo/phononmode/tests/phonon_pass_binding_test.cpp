@@ -16,6 +16,15 @@
 // every point of one star of the group of q.  A pair whose structure
 // constants were carried by another element than its coefficients breaks
 // it.
+//
+// Band energies.  With the sphere potentials carried along by the atoms
+// the band energy of a non-degenerate state changes at first order by
+// <psi| dH - e dO |psi> of the moving basis alone: in a cell of two atoms
+// (one moved off the body centre of a simple cubic cell, so that few states
+// are degenerate) the diagonal of the pass's matrices for one atom's z
+// displacement at q = 0 equals the central difference of the band pass's
+// energies with that atom moved by +-0.005 a, per bohr, along each axis;
+// and at q = 0 the matrices are those of a Hermitian change.
 #include "phononmode/phonon_pass_binding.h"
 
 #include "bandmode/chi_task.h"
@@ -26,11 +35,18 @@
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/rotation_data.h"
 #include "kmesh/group_ops.h"
+#include "lattice/ewald.h"
+#include "radial/radial_solutions.h"
+#include "runcontrol/run_state.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <numbers>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -72,6 +88,125 @@ struct PhononCell {
         b.gaunt = &g.cell.gnt;
         b.mode = 1;
         return b;
+    }
+};
+
+// Two aluminium-like atoms in a simple cubic cell, the second near the body
+// centre and moved by d (units of a), with only the identity as
+// symmetry, so that the mesh holds every point and the pass runs on the
+// displaced structure as it stands.
+constexpr double kCubic = 5.4;
+
+struct TwoAtomCell {
+    potpar::OrbitalSetup setup;
+    potpar::SphericalPotentialInput potential;
+    potpar::ParameterArrays parameters;
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    harmonics::GauntTable gnt;
+    kmesh::KMesh mesh;
+    std::string scratch;
+    scfsetup::GroupSetup group;
+    bandmode::BandSums sums;
+    std::unique_ptr<bandmode::BandPassWork> work;
+    bandmode::testing::RemovedAtEnd kept;
+    kmesh::GroupOps ops;
+
+    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag) {
+        constexpr int lmaxb = 2, lmaxt = 3;
+        constexpr double z = 13.0;
+        gnt = harmonics::make_gaunt_table(8);
+        setup.nspin = 1;
+        setup.npan = 1;
+        setup.nkapmax = 1;
+        setup.alat = kCubic;
+        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (8.0 * std::numbers::pi)) * kCubic, 2, z, 1.0, lmaxt});
+        setup.lmaxtmax = lmaxt;
+        setup.lmaxbmax = lmaxb;
+        setup.atom_sort = {0, 0};
+        setup.nkap = {1};
+        setup.ek.resize({1, 1});
+        setup.ek(0, 0) = -0.3;
+        setup.allocate_tables();
+        setup.sortpan(0, 0) = 1;
+        for (int l = 0; l <= lmaxt; ++l) {
+            setup.sbasis(l, 0, 0, 0) = l <= lmaxb;
+            setup.orbclass(l, 0, 0, 0) = 1;
+        }
+        potpar::SortSphere sphere{radial::make_radial_mesh(0.40 * kCubic, 800, 12.0 / 800), {}};
+        std::vector<double> rv;
+        for (double r : sphere.mesh.r) rv.push_back(2.0 * z * std::exp(-r / 1.5) + 2.0);
+        sphere.rv.push_back(rv);
+        potential.sorts.push_back(sphere);
+        potpar::AtomPotential v;
+        v.allocate(sphere.mesh.nrad, 1, 1, 1, 0);
+        v.harmonic_of[0] = 0;
+        for (int i = 1; i <= sphere.mesh.nrad; ++i)
+            v.at(i, 0, 0, 0) = -std::sqrt(4.0 * std::numbers::pi) * rv[static_cast<std::size_t>(i)] /
+                               sphere.mesh.r[static_cast<std::size_t>(i)];
+        potential.atoms = {v, v};
+        potpar::ensure_orbital_tables(parameters, setup);
+        const double enu[] = {-0.2, -0.1, 0.0, 0.0};
+        for (int l = 0; l <= lmaxt; ++l) {
+            parameters.ENU(l, 0, 0, 0, 0) = enu[std::min(l, lmaxb)];
+            const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, 0, 0, 0, 0), l, rv, sphere.view(), 0);
+            setup.mqn(l, 0, 0, 0) = static_cast<int>(std::floor(ph.phase));
+        }
+
+        geometry.PAR = kCubic;
+        geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        geometry.B = lattice::reciprocal(geometry.A);
+        geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}};
+        geometry.IS = {1, 1};
+        geometry.LMAXB = {lmaxb};
+        geometry.LMAXT = {lmaxt};
+        geometry.LMAXV = {lmaxt};
+        geometry.NKAP = {1};
+
+        ops.rotl1 = {std::array<cplx, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        kmesh::KMeshInput k;
+        k.NDIV = k.NDIC = k.NDIW = {n, n, n};
+        k.BZVEC = k.B = geometry.B;
+        k.ops = ops;
+        group.rot.lrotg = lmaxt + 1;
+        harmonics::WIGMAT(group.rot, lmaxt + 1, 'C');
+        group.group.natom = 2;
+        group.group.NGRP = 1;
+        group.group.IRGRP = {1};
+        group.group.IPATOM = {1, 2};
+        group.group.TAUGRP = {0.0, 0.0, 0.0};
+        group.group.RDC.assign(6, 0.0);
+        group.group.USPINGRP = {1.0, 0.0, 0.0, 1.0};
+        engine::testing::CapturedOutput quiet;
+        mesh = kmesh::MAKETTR(k);
+        geometry.XKP = mesh.XKP;
+        lists = lattice::VECGEN(geometry);
+        setup.avw = lattice::EwaldSums(lists, geometry.A, 2).w() * kCubic;
+        scratch = (std::filesystem::temp_directory_path() / ("phn2at_" + tag + std::to_string(::getpid()))).string();
+
+        bandmode::BandPassWorkInput w;
+        w.setup = &setup;
+        w.potential = &potential;
+        w.parameters = &parameters;
+        w.geometry = &geometry;
+        w.lists = &lists;
+        w.gaunt = &gnt;
+        w.kmesh = &mesh;
+        w.scratch = scratch;
+        w.sums = &sums;
+        w.group = &group;
+        w.window = {1, 18, 1, 18};
+        w.keep_all_bands = true;
+        work = std::make_unique<bandmode::BandPassWork>(w);
+        bandmode::BandPassInput in = bandmode::testing::pass_input(*work, 6.0);
+        in.input_first = 1;
+        in.input_last = 6;
+        zivazo::RunState run;
+        bandmode::FermiWindow window;
+        double ef = 0.0;
+        const auto r = run_until_stop([&] { bandmode::BND_BANDS(run, in, work->steps(), ef, window); });
+        EXPECT_FALSE(r.stopped) << r.message;
+        kept.file = work->take_all_band_records();
     }
 };
 
@@ -185,5 +320,114 @@ TEST(PhononPassBinding, PairsOfOneStarOfTheGroupOfXHaveOneMatrixNorm) {
     EXPECT_LT(worst, 1e-8);
 }
 
+TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedPasses) {
+    // The atom moved by +-h and +-h/2 (units of a) along x, y and z: the two
+    // central differences, extrapolated, leave an error of order h^4.  The
+    // first-order change along a Cartesian axis from the spherical
+    // components: d/dz = d_0, d/dx = (d_-1 - d_+1) / sqrt 2,
+    // d/dy = i (d_-1 + d_+1) / sqrt 2.
+    constexpr double h = 0.005;
+    TwoAtomCell cell({0, 0, 0}, 3, "0");
+    bandmode::ResponseWeightsInput r;
+    r.kmesh = &cell.mesh;
+    r.b = cell.geometry.B;
+    r.ops = &cell.ops;
+    r.group = &cell.group;
+    r.volume = kCubic * kCubic * kCubic;
+    kmesh::QTables q;
+    {
+        engine::testing::CapturedOutput quiet;
+        q = bandmode::response_q_tables(r);
+    }
+    lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 1);
+    PhononPassBinding b;
+    b.pass = cell.work.get();
+    b.tables = &tables;
+    b.group = &cell.group;
+    b.gaunt = &cell.gnt;
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const bands::BandTable e0 = cell.work->panel1_bands();
+    const int nk = tables.nkpt.at(0), nb = tables.nb_total.at(0);
+    // The first-order changes dE(state, k, axis).
+    std::vector<cplx> first(static_cast<std::size_t>(3 * nb * nk));
+    auto at = [&](int n, int ik, int axis) { return static_cast<std::size_t>((n - 1) + nb * ((ik - 1) + nk * axis)); };
+    double herm_a = 0.0, herm_b = 0.0, big_a = 0.0, big_b = 0.0;
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int ik = 1; ik <= nk; ++ik) {
+            steps.coefficients(ik, 1, 1);
+            std::array<std::vector<cplx>, 3> by_mu;
+            for (int mu = -1; mu <= 1; ++mu) {
+                steps.kernel(mu, 2, ik, 1, 1);
+                const lrt_kernel::PairMatrix& dv = w->dvmat_ph[PhononPairWork::slot(mu, 2)];
+                const lrt_kernel::PairMatrix& dov = w->dovmat_ph[PhononPairWork::slot(mu, 2)];
+                for (int n = 1; n <= nb; ++n) by_mu[static_cast<std::size_t>(mu + 1)].push_back(dv(n, n) - e0(n, ik) * dov(n, n));
+            }
+            for (int mu = -1; mu <= 1; ++mu) {
+                const responsesums::PairMatrix& a = w->ptbmata[PhononPairWork::slot(mu, 2)];
+                const responsesums::PairMatrix& am = w->ptbmata[PhononPairWork::slot(-mu, 2)];
+                const responsesums::PairMatrix& bb = w->ptbmatb[PhononPairWork::slot(mu, 2)];
+                const responsesums::PairMatrix& bm = w->ptbmatb[PhononPairWork::slot(-mu, 2)];
+                const double sg = mu == 0 ? 1.0 : -1.0;
+                for (int rr = 1; rr <= nb; ++rr)
+                    for (int cc = 1; cc <= nb; ++cc) {
+                        herm_a = std::max(herm_a, std::abs(a(rr, cc) - sg * std::conj(am(cc, rr))));
+                        herm_b = std::max(herm_b, std::abs(bb(rr, cc) - sg * std::conj(bm(cc, rr))));
+                        big_a = std::max(big_a, std::abs(a(rr, cc)));
+                        big_b = std::max(big_b, std::abs(bb(rr, cc)));
+                    }
+            }
+            const double r2 = 1.0 / std::sqrt(2.0);
+            const cplx i(0.0, 1.0);
+            for (int n = 1; n <= nb; ++n) {
+                const auto u = static_cast<std::size_t>(n - 1);
+                first[at(n, ik, 0)] = (by_mu[0][u] - by_mu[2][u]) * r2;
+                first[at(n, ik, 1)] = i * (by_mu[0][u] + by_mu[2][u]) * r2;
+                first[at(n, ik, 2)] = by_mu[1][u];
+            }
+        }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    // At q = 0 the moving basis's matrices are those of a Hermitian change:
+    // A_mu(r, c) = (-1)^mu conj(A_-mu(c, r)), the kernel's start is A itself.
+    EXPECT_GT(big_a, 0.1);
+    EXPECT_GT(big_b, 0.1);
+    EXPECT_LT(herm_a, 1e-12 * big_a);
+    EXPECT_LT(herm_b, 1e-12 * big_b);
+
+    for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE("axis " + std::to_string(axis + 1));
+        lattice::Vec3 d{0, 0, 0};
+        d[static_cast<std::size_t>(axis)] = h;
+        const lattice::Vec3 d2{d[0] / 2, d[1] / 2, d[2] / 2};
+        TwoAtomCell up(d, 3, "p"), down({-d[0], -d[1], -d[2]}, 3, "m"), up2(d2, 3, "q"),
+            down2({-d2[0], -d2[1], -d2[2]}, 3, "n");
+        const bands::BandTable ep = up.work->panel1_bands(), em = down.work->panel1_bands();
+        const bands::BandTable ep2 = up2.work->panel1_bands(), em2 = down2.work->panel1_bands();
+        double worst = 0.0, largest_change = 0.0;
+        int compared = 0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nb; ++n) {
+                // States closer than 0.05 Ry to a neighbour are left out: the
+                // displacement (up to 0.5 Ry/bohr times 0.027 bohr) mixes them
+                // beyond first order.
+                const double gap =
+                    std::min(n > 1 ? e0(n, ik) - e0(n - 1, ik) : 1.0, n < nb ? e0(n + 1, ik) - e0(n, ik) : 1.0);
+                if (gap < 0.05) continue;
+                const double fd1 = (ep(n, ik) - em(n, ik)) / (2.0 * h * kCubic);
+                const double fd2 = (ep2(n, ik) - em2(n, ik)) / (h * kCubic);
+                const double fd = (4.0 * fd2 - fd1) / 3.0;
+                worst = std::max(worst, std::abs(first[at(n, ik, axis)] - fd));
+                largest_change = std::max(largest_change, std::abs(fd));
+                ++compared;
+            }
+        EXPECT_GT(compared, 50);
+        EXPECT_GT(largest_change, 0.1);
+        EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
+    }
+}
 }  // namespace
 }  // namespace phononmode
