@@ -25,14 +25,23 @@
 // displacement at q = 0 equals the central difference of the band pass's
 // energies with that atom moved by +-0.005 a, per bohr, along each axis;
 // and at q = 0 the matrices are those of a Hermitian change.
+//
+// First-order potential.  With the moving basis's terms gone (the one-atom
+// cell at q = 0), a perturbation whose potential change is a constant in
+// the sphere gives, through the pass, the first-order sphere density that
+// the band mode's response sums give for that potential over the same
+// pairs.
 #include "phononmode/phonon_pass_binding.h"
 
 #include "bandmode/chi_task.h"
+#include "bandmode/response_pass_sums.h"
+#include "bandmode/response_sphere_setup.h"
 #include "bandmode/response_records.h"
 #include "response_pass_fixture.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
 #include "harmonics/rotation_data.h"
 #include "kmesh/group_ops.h"
 #include "lattice/ewald.h"
@@ -44,6 +53,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <unistd.h>
@@ -429,5 +439,123 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
         EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
     }
 }
+TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
+    PhononCell cell(1, {0.0, 0.0, 0.0});
+    bandmode::testing::FccCell& fcc = cell.g.cell;
+    bandmode::BandPassWork& work = *cell.g.work;
+    const int nb = work.nband(1);
+    const auto [w1, w2] = work.window_bands();
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_pass_binding");
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights", radial_file = dir / "radial";
+
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps ops = kmesh::group_ops(rot);
+    bandmode::ResponseWeightsInput r;
+    r.kmesh = &fcc.mesh;
+    r.b = fcc.geometry.B;
+    r.ops = &ops;
+    r.group = &fcc.group;
+    r.volume = kPar * kPar * kPar / 4.0;
+    r.broad = 0.01;
+    const auto chi = run_until_stop([&] { bandmode::response_weights(r, work, cell.q, cell.g.ef, w1, w2, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+
+    const lrt_chi::ResponsePair dv = bandmode::testing::constant_potential(fcc, {0.04, 0.015}, 3);
+    lrt_setup::ResponseArrays records;
+    records.LRT_ALLOCATE('A', bandmode::testing::response_dims(fcc.setup, nb), nullptr);
+    bandmode::ResponseSphereInput si;
+    si.setup = &fcc.setup;
+    si.potential = &fcc.potential;
+    si.parameters = &fcc.parameters;
+    si.response = &dv;
+    si.lmaxv = {3};
+    si.lrttask = 1;
+    bandmode::ResponseSphereSetup setup;
+    const auto made = run_until_stop([&] { setup = bandmode::response_sphere_setup(si, 0, records, radial_file); });
+    ASSERT_FALSE(made.stopped) << made.message;
+    bandmode::ResponsePassSumsInput p;
+    p.pass = &work;
+    p.tables = &cell.tables;
+    p.sphere = &setup;
+    p.records = &records;
+    p.read_radial = [&](int ispin, int iorb) {
+        lrt_setup::LRT_DIRFILE(records, bandmode::one_centre_sizes(fcc.setup, 0), radial_file, ispin, iorb, 'R', true, 1);
+    };
+    p.wgtfile = wgt;
+    p.runtask_state = 1;
+    p.broad = r.broad;
+    const int nrad = fcc.potential.sorts[0].mesh.nrad;
+    p.shape.natom = 1;
+    p.shape.nradmax = nrad;
+    p.shape.nlmv = 16;
+    p.shape.nloc = 1 + 9 + 25;
+    p.shape.atom_sort = {1};
+    p.shape.lmaxv = {3};
+    p.shape.lmaxb = {2};
+    p.shape.nrad = {nrad};
+
+    // The band mode's sums over the pairs of the mesh.
+    std::vector<cplx> radial_band, local_band;
+    const auto band = run_until_stop([&] {
+        bandmode::ResponsePassSums sums(p);
+        for (int icls = 1; icls <= cell.q.NSTAR; ++icls)
+            for (int ik = 1; ik <= cell.tables.nkpt.at(0); ++ik) {
+                if (cell.q.kstar(icls, ik) < 0) continue;
+                lrt_kernel::CoefficientPair pair;
+                lrt_kernel::LRT_GETCOEF(cell.tables, ik, icls, 1, pair);
+                lrt_kernel::PairMatrix d, dov;
+                sums.pair_matrices(pair, 1, d, dov);
+                sums.add_pair(pair, ik, icls, d, dov);
+            }
+        sums.sphere_density(radial_band, local_band);
+    });
+    ASSERT_FALSE(band.stopped) << band.message << band.printed;
+
+    // The phonon pass of the one perturbation (0, 1).
+    PhononPassBinding b = cell.binding();
+    int made_sums = 0, added = 0;
+    b.potential_sums = [&](int mu, int iptb, int) {
+        EXPECT_EQ(mu, 0);
+        EXPECT_EQ(iptb, 1);
+        ++made_sums;
+        return std::make_unique<bandmode::ResponsePassSums>(p);
+    };
+    std::vector<cplx> radial_phonon, local_phonon;
+    b.add_density = [&](int, int, std::span<const cplx> radial, std::span<const cplx> local, std::span<const cplx>) {
+        ++added;
+        radial_phonon.assign(radial.begin(), radial.end());
+        local_phonon.assign(local.begin(), local.end());
+    };
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const std::vector<int> task{0, 1, 0};
+    phonon_ptb::PhononPassShape shape;
+    shape.LRTMODE = 1;
+    shape.natom = 1;
+    shape.TASK = task;
+    shape.nkpan = {cell.tables.nkpt.at(0)};
+    shape.NSTARQ = cell.q.NSTAR;
+    shape.KQSEL = [&](int s, int j) { return cell.q.kstar(s, j); };
+    const auto run = run_until_stop([&] { phonon_ptb::PHN_DELBND(shape, steps); });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_EQ(made_sums, 1);
+    EXPECT_EQ(added, 1);
+    ASSERT_EQ(radial_phonon.size(), radial_band.size());
+    ASSERT_EQ(local_phonon.size(), local_band.size());
+    double scale = 0.0, worst = 0.0;
+    for (std::size_t i = 0; i < radial_band.size(); ++i) {
+        scale = std::max(scale, std::abs(radial_band[i]));
+        worst = std::max(worst, std::abs(radial_phonon[i] - radial_band[i]));
+    }
+    for (std::size_t i = 0; i < local_band.size(); ++i) worst = std::max(worst, std::abs(local_phonon[i] - local_band[i]));
+    EXPECT_GT(scale, 1e-4);
+    EXPECT_LT(worst, 1e-10 * scale) << worst << " " << scale;
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace phononmode
