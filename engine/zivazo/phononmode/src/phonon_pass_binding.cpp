@@ -20,17 +20,19 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The pair's coefficients in the layout of the phonon pieces, states at
-// their band-spin index of the panel (the window records of run mode 5
-// start at their first band).
-void copy_coefficients(const lrt_kernel::SphereCoefficients& c, int first_state, int nstates,
-                       responsesums::CoefficientTable& out) {
+// The pair's coefficients in the layout of the phonon pieces: the records
+// hold each band at its band-spin index of the panel (the window records of
+// run mode 5 from their first band on, zero below it).
+void copy_coefficients(const lrt_kernel::SphereCoefficients& c, int nstates, responsesums::CoefficientTable& out) {
+    if (c.njb() > nstates)
+        engine::TERMINATE("The band records of the phonon pass hold " + std::to_string(c.njb()) +
+                          " band-spin states; the panel has " + std::to_string(nstates) + ".");
     out.resize(c.nlm(), c.natom(), c.nkap(), c.nchannel(), nstates);
     for (int n = 1; n <= c.njb(); ++n)
         for (int x = 1; x <= c.nchannel(); ++x)
             for (int k = 1; k <= c.nkap(); ++k)
                 for (int a = 1; a <= c.natom(); ++a)
-                    for (int lm = 1; lm <= c.nlm(); ++lm) out(lm, a, k, x, first_state + n - 1) = c(lm, a, k, x, n);
+                    for (int lm = 1; lm <= c.nlm(); ++lm) out(lm, a, k, x, n) = c(lm, a, k, x, n);
 }
 
 // Structure constants from the band pass's layout (every index from 0) to
@@ -144,11 +146,10 @@ void PhononPairWork::coefficients(int j, int s, int p) {
     icls = s;
     const int nspin = t.limits.nspin;
     const int nstates = nspin * (t.nb_total.at(at(p - 1)) + t.nb_h.at(at(p - 1)));
-    const int first = t.runtask_state == 5 ? nspin * (t.nb_empty.at(at(p - 1)) - 1) + 1 : 1;
-    copy_coefficients(pair.vk_basis, first, nstates, head1);
-    copy_coefficients(pair.vk_wave, first, nstates, tail1);
-    copy_coefficients(pair.vkq_basis, first, nstates, head2);
-    copy_coefficients(pair.vkq_wave, first, nstates, tail2);
+    copy_coefficients(pair.vk_basis, nstates, head1);
+    copy_coefficients(pair.vk_wave, nstates, tail1);
+    copy_coefficients(pair.vkq_basis, nstates, head2);
+    copy_coefficients(pair.vkq_wave, nstates, tail2);
 
     // The structure constants at the pair's points: those of the two
     // irreducible points behind it, carried by the operations that carry

@@ -31,6 +31,10 @@
 // the sphere gives, through the pass, the first-order sphere density that
 // the band mode's response sums give for that potential over the same
 // pairs.
+//
+// Electron-phonon mode.  There the pass reads the window bands' records
+// alone and forms the matrices between window bands only; those are the
+// elements the self-consistency modes form between the same bands.
 #include "phononmode/phonon_pass_binding.h"
 
 #include "bandmode/chi_task.h"
@@ -73,7 +77,9 @@ struct PhononCell {
     kmesh::QTables q;
     lrt_kernel::CoefficientTables tables;
 
-    PhononCell(int nspin, const kmesh::Vec3& qv) : g(nspin, bandmode::testing::kAluminium) {
+    PhononCell(int nspin, const kmesh::Vec3& qv, const bandmode::testing::Metal& metal = bandmode::testing::kAluminium,
+               int runtask_state = 1)
+        : g(nspin, metal) {
         harmonics::RotationData rot;
         rot.lrotg = 1;
         harmonics::WIGMAT(rot, 1, 'C');
@@ -87,7 +93,7 @@ struct PhononCell {
         r.q = qv;
         engine::testing::CapturedOutput quiet;
         q = bandmode::response_q_tables(r);
-        tables = bandmode::coefficient_tables(*g.work, g.kept.file.get(), g.cell.mesh, q, g.cell.group, 1);
+        tables = bandmode::coefficient_tables(*g.work, g.kept.file.get(), g.cell.mesh, q, g.cell.group, runtask_state);
     }
 
     PhononPassBinding binding() {
@@ -96,7 +102,7 @@ struct PhononCell {
         b.tables = &tables;
         b.group = &g.cell.group;
         b.gaunt = &g.cell.gnt;
-        b.mode = 1;
+        b.mode = tables.runtask_state;
         return b;
     }
 };
@@ -555,6 +561,48 @@ TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
     EXPECT_GT(scale, 1e-4);
     EXPECT_LT(worst, 1e-10 * scale) << worst << " " << scale;
     fs::remove_all(dir);
+}
+
+TEST(PhononPassBinding, ElectronPhononModeFormsTheWindowBandsElements) {
+    // The copper-like cell: its window starts above the d bands.
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE("spins " + std::to_string(nspin));
+        PhononCell all(nspin, {0.0, 0.0, 1.0}, bandmode::testing::kCopper, 1);
+        PhononCell window(nspin, {0.0, 0.0, 1.0}, bandmode::testing::kCopper, 5);
+        const int w1 = window.tables.nb_empty.at(0), w2 = window.tables.nb_filled.at(0);
+        ASSERT_GT(w1, 1);
+        ASSERT_GE(w2, w1);
+        phonon_ptb::PhononPassSteps sa, sw;
+        const std::shared_ptr<PhononPairWork> wa = bind_phonon_pass(all.binding(), sa);
+        const std::shared_ptr<PhononPairWork> ww = bind_phonon_pass(window.binding(), sw);
+        double worst = 0.0, scale = 0.0;
+        const auto run = run_until_stop([&] {
+            sa.panel_parameters(1);
+            sw.panel_parameters(1);
+            for (int c = 1; c <= all.q.NSTAR; ++c)
+                for (int ik = 1; ik <= all.tables.nkpt.at(0); ++ik) {
+                    if (all.q.kstar(c, ik) < 0) continue;
+                    sa.coefficients(ik, c, 1);
+                    sw.coefficients(ik, c, 1);
+                    for (int mu = -1; mu <= 1; ++mu) {
+                        sa.kernel(mu, 1, ik, c, 1);
+                        sw.kernel(mu, 1, ik, c, 1);
+                        const std::size_t n = PhononPairWork::slot(mu, 1);
+                        for (int r = (w1 - 1) * nspin + 1; r <= w2 * nspin; ++r)
+                            for (int col = (w1 - 1) * nspin + 1; col <= w2 * nspin; ++col) {
+                                scale = std::max(scale, std::abs(wa->dvmat[n](r, col)));
+                                worst = std::max({worst, std::abs(ww->dvmat[n](r, col) - wa->dvmat[n](r, col)),
+                                                  std::abs(ww->dovmat[n](r, col) - wa->dovmat[n](r, col))});
+                            }
+                    }
+                }
+            sa.close_panel_files(1);
+            sw.close_panel_files(1);
+        });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        EXPECT_GT(scale, 1e-3);
+        EXPECT_LT(worst, 1e-12 * scale) << worst << " " << scale;
+    }
 }
 
 }  // namespace
