@@ -184,10 +184,23 @@ void PhononPairWork::coefficients(int j, int s, int p) {
 
 void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     const std::size_t n = slot(mu, iptb);
+    const lrt_kernel::CoefficientTables& t = *in.tables;
+    const int side = t.limits.nspin * (t.nb_total.at(at(p - 1)) + t.nb_h.at(at(p - 1)));
+    bandmode::ResponsePassSums* v = potential[n].get();
+    // The rstart mode reuses the moving basis's terms of the first
+    // iteration: only the first-order potential's terms are formed.
+    if (in.mode == 2) {
+        if (v) {
+            v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
+            v->interstitial_matrices(pair, j, s, p, dvmat[n]);
+        } else {
+            dvmat[n] = lrt_kernel::PairMatrix(side);
+            dovmat[n] = lrt_kernel::PairMatrix(side);
+        }
+        return;
+    }
     if (site_atom != iptb) {
-        const lrt_kernel::CoefficientTables& t = *in.tables;
-        const int nstates = t.limits.nspin * (t.nb_total.at(at(p - 1)) + t.nb_h.at(at(p - 1)));
-        d1.resize(head1.nlm, tail1.nlm, shape.natom, shape.nkap, t.limits.nchannel(), nstates);
+        d1.resize(head1.nlm, tail1.nlm, shape.natom, shape.nkap, t.limits.nchannel(), side);
         phonons::PHN_D1SITE(iptb, site, d1);
         site_atom = iptb;
     }
@@ -204,7 +217,6 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
         mb = &bm;
     }
     const double sign = mu == 0 ? 1.0 : -1.0;
-    const int side = a.n;
     lrt_kernel::PairMatrix& dvph = dvmat_ph[n];
     lrt_kernel::PairMatrix& dovph = dovmat_ph[n];
     if (dvph.size() != side) dvph = lrt_kernel::PairMatrix(side);
@@ -214,12 +226,12 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
             dvph(r, c) = sign * std::conj((*ma)(c, r));
             dovph(r, c) = sign * std::conj((*mb)(c, r));
         }
-    if (bandmode::ResponsePassSums* v = potential[n].get()) {
+    if (v) {
         v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
         v->interstitial_matrices(pair, j, s, p, dvmat[n]);
     } else {
-        dvmat[n] = in.mode == 2 ? lrt_kernel::PairMatrix(side) : dvph;
-        dovmat[n] = in.mode == 2 ? lrt_kernel::PairMatrix(side) : dovph;
+        dvmat[n] = dvph;
+        dovmat[n] = dovph;
     }
 }
 

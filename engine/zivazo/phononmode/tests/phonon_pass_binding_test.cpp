@@ -24,7 +24,8 @@
 // are degenerate) the diagonal of the pass's matrices for one atom's z
 // displacement at q = 0 equals the central difference of the band pass's
 // energies with that atom moved by +-0.005 a, per bohr, along each axis;
-// and at q = 0 the matrices are those of a Hermitian change.
+// and at q = 0 the matrices are those of a Hermitian change, and those of
+// the two atoms sum to zero (the translation of this crystal).
 //
 // First-order potential.  With the moving basis's terms gone (the one-atom
 // cell at q = 0), a perturbation whose potential change is a constant in
@@ -369,14 +370,23 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
     // The first-order changes dE(state, k, axis).
     std::vector<cplx> first(static_cast<std::size_t>(3 * nb * nk));
     auto at = [&](int n, int ik, int axis) { return static_cast<std::size_t>((n - 1) + nb * ((ik - 1) + nk * axis)); };
-    double herm_a = 0.0, herm_b = 0.0, big_a = 0.0, big_b = 0.0;
+    double herm_a = 0.0, herm_b = 0.0, big_a = 0.0, big_b = 0.0, rigid = 0.0, single = 0.0;
     const auto run = run_until_stop([&] {
         steps.panel_parameters(1);
         for (int ik = 1; ik <= nk; ++ik) {
             steps.coefficients(ik, 1, 1);
             std::array<std::vector<cplx>, 3> by_mu;
             for (int mu = -1; mu <= 1; ++mu) {
+                // Both atoms moved alike: a translation of the crystal.
+                steps.kernel(mu, 1, ik, 1, 1);
                 steps.kernel(mu, 2, ik, 1, 1);
+                const std::size_t s1 = PhononPairWork::slot(mu, 1), s2 = PhononPairWork::slot(mu, 2);
+                for (int rr = 1; rr <= nb; ++rr)
+                    for (int cc = 1; cc <= nb; ++cc) {
+                        single = std::max({single, std::abs(w->dvmat_ph[s2](rr, cc)), std::abs(w->dovmat_ph[s2](rr, cc))});
+                        rigid = std::max({rigid, std::abs(w->dvmat_ph[s1](rr, cc) + w->dvmat_ph[s2](rr, cc)),
+                                          std::abs(w->dovmat_ph[s1](rr, cc) + w->dovmat_ph[s2](rr, cc))});
+                    }
                 const lrt_kernel::PairMatrix& dv = w->dvmat_ph[PhononPairWork::slot(mu, 2)];
                 const lrt_kernel::PairMatrix& dov = w->dovmat_ph[PhononPairWork::slot(mu, 2)];
                 for (int n = 1; n <= nb; ++n) by_mu[static_cast<std::size_t>(mu + 1)].push_back(dv(n, n) - e0(n, ik) * dov(n, n));
@@ -413,6 +423,8 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
     EXPECT_GT(big_b, 0.1);
     EXPECT_LT(herm_a, 1e-12 * big_a);
     EXPECT_LT(herm_b, 1e-12 * big_b);
+    EXPECT_GT(single, 0.1);
+    EXPECT_LT(rigid, 1e-8 * single) << rigid << " " << single;
 
     for (int axis = 0; axis < 3; ++axis) {
         SCOPED_TRACE("axis " + std::to_string(axis + 1));
