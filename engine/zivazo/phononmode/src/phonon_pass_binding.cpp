@@ -187,8 +187,9 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     const lrt_kernel::CoefficientTables& t = *in.tables;
     const int side = t.limits.nspin * (t.nb_total.at(at(p - 1)) + t.nb_h.at(at(p - 1)));
     bandmode::ResponsePassSums* v = potential[n].get();
-    // The rstart mode reuses the moving basis's terms of the first
-    // iteration: only the first-order potential's terms are formed.
+    // In the rstart mode the moving basis's terms are not formed again and
+    // the kernel starts from zero, as LRT_DELVEC does in that run-task
+    // state: the matrices hold the first-order potential's terms alone.
     if (in.mode == 2) {
         if (v) {
             v->pair_matrices(pair, p, dvmat[n], dovmat[n]);

@@ -485,41 +485,31 @@ TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
     const lrt_chi::ResponsePair dv = bandmode::testing::constant_potential(fcc, {0.04, 0.015}, 3);
     lrt_setup::ResponseArrays records;
     records.LRT_ALLOCATE('A', bandmode::testing::response_dims(fcc.setup, nb), nullptr);
-    bandmode::ResponseSphereInput si;
-    si.setup = &fcc.setup;
-    si.potential = &fcc.potential;
-    si.parameters = &fcc.parameters;
-    si.response = &dv;
-    si.lmaxv = {3};
-    si.lrttask = 1;
-    bandmode::ResponseSphereSetup setup;
-    const auto made = run_until_stop([&] { setup = bandmode::response_sphere_setup(si, 0, records, radial_file); });
-    ASSERT_FALSE(made.stopped) << made.message;
-    bandmode::ResponsePassSumsInput p;
-    p.pass = &work;
-    p.tables = &cell.tables;
-    p.sphere = &setup;
-    p.records = &records;
-    p.read_radial = [&](int ispin, int iorb) {
-        lrt_setup::LRT_DIRFILE(records, bandmode::one_centre_sizes(fcc.setup, 0), radial_file, ispin, iorb, 'R', true, 1);
-    };
-    p.wgtfile = wgt;
-    p.runtask_state = 1;
-    p.broad = r.broad;
+    bandmode::PanelResponseInput pi;
+    pi.pass = &work;
+    pi.tables = &cell.tables;
+    pi.potential = &dv;
+    pi.lmaxv = {3};
+    pi.runtask_state = 1;
+    pi.radial_file = radial_file;
+    pi.wgtfile = wgt;
+    pi.broad = r.broad;
     const int nrad = fcc.potential.sorts[0].mesh.nrad;
-    p.shape.natom = 1;
-    p.shape.nradmax = nrad;
-    p.shape.nlmv = 16;
-    p.shape.nloc = 1 + 9 + 25;
-    p.shape.atom_sort = {1};
-    p.shape.lmaxv = {3};
-    p.shape.lmaxb = {2};
-    p.shape.nrad = {nrad};
+    pi.shape.natom = 1;
+    pi.shape.nradmax = nrad;
+    pi.shape.nlmv = 16;
+    pi.shape.nloc = 1 + 9 + 25;
+    pi.shape.atom_sort = {1};
+    pi.shape.lmaxv = {3};
+    pi.shape.lmaxb = {2};
+    pi.shape.nrad = {nrad};
+    bandmode::ResponseSphereSetup setup_band, setup_phonon;
 
     // The band mode's sums over the pairs of the mesh.
     std::vector<cplx> radial_band, local_band;
     const auto band = run_until_stop([&] {
-        bandmode::ResponsePassSums sums(p);
+        const std::unique_ptr<bandmode::ResponsePassSums> made = bandmode::panel_response_sums(pi, 1, records, setup_band);
+        bandmode::ResponsePassSums& sums = *made;
         for (int icls = 1; icls <= cell.q.NSTAR; ++icls)
             for (int ik = 1; ik <= cell.tables.nkpt.at(0); ++ik) {
                 if (cell.q.kstar(icls, ik) < 0) continue;
@@ -536,11 +526,11 @@ TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
     // The phonon pass of the one perturbation (0, 1).
     PhononPassBinding b = cell.binding();
     int made_sums = 0, added = 0;
-    b.potential_sums = [&](int mu, int iptb, int) {
+    b.potential_sums = [&](int mu, int iptb, int ipan) {
         EXPECT_EQ(mu, 0);
         EXPECT_EQ(iptb, 1);
         ++made_sums;
-        return std::make_unique<bandmode::ResponsePassSums>(p);
+        return bandmode::panel_response_sums(pi, ipan, records, setup_phonon);
     };
     std::vector<cplx> radial_phonon, local_phonon;
     b.add_density = [&](int, int, std::span<const cplx> radial, std::span<const cplx> local, std::span<const cplx>) {

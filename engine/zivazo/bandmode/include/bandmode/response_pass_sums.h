@@ -139,6 +139,29 @@ private:
     numkernels::PlaneWaveBox box_;
 };
 
+// The set-up step of a response pass on the band pass's records, for one
+// first-order potential and panel: the sphere set-up writes the panel's
+// radial records to `radial_file` (read back into `records`, which the
+// caller sized for the pass) and the response sums over them and the
+// tetrahedron weights of WGTFILE are made.  `records` and `setup` must
+// outlive the sums.
+struct PanelResponseInput {
+    BandPassWork* pass = nullptr;
+    const lrt_kernel::CoefficientTables* tables = nullptr;
+    const lrt_chi::ResponsePair* potential = nullptr;  // the first-order potential the pass works in
+    std::vector<int> lmaxv;                            // per sort
+    int delrad = 2;                                    // LRTFILE "delrad": 2 on, 1 off
+    int runtask_state = 2;
+    std::filesystem::path radial_file, wgtfile;
+    std::array<double, 3> q{};  // the wave vector, Cartesian, units 2 pi / A
+    double broad = 0.0;         // INIFILE "broad", Ry
+    responsesums::SphereRecordShape shape;
+    int nplw = -1;  // plane waves of the first-order potential (-1: the spheres only)
+    int first_band = 0, last_band = 0;
+};
+std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& in, int ipan,
+                                                      lrt_setup::ResponseArrays& records, ResponseSphereSetup& setup);
+
 // "LrtBnd" of the band-mode Response step: LRT_LRTBND at q = 0 and frequency
 // 0 on the band pass of the iteration, for the one perturbation.  The pass's
 // first-order density (part D of the working files) is cleared; per panel
