@@ -436,6 +436,35 @@ void BandPassWork::response_parameters(int p) {
     potpar::BND_PARALLOC(ctx, p - 1);
 }
 
+potpar::PanelFiles BandPassWork::response_panel_files(int p, const std::string& suffix) {
+    potpar::PanelStageInput stage;
+    stage.gaunt = in_.gaunt;
+    stage.interstitial = interstitial_;
+    stage.hubbard = in_.hubbard;
+    stage.one_centre_path = in_.scratch + suffix + ".nmt";
+    stage.interstitial_path = in_.scratch + suffix + ".itr";
+    return potpar::run_panel_stage(context(), stage, p - 1);
+}
+
+void BandPassWork::point_structure_constants(int k, int p, potpar::StructureConstants& out) {
+    const potpar::OrbitalSetup& s = *in_.setup;
+    const potpar::StageContext ctx = context();
+    const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, s.avw};
+    const potpar::StructureConstantExpansion expansion(ctx, bs, p - 1, 0);
+    std::unique_ptr<potpar::RecordFile> records =
+        potpar::create_bloch_sum_records(in_.scratch + ".phb", *in_.lists, s.nkapmax);
+    try {
+        potpar::STRSUM(ctx, bs, *records, kpoint(k, p, 0), p - 1, true, true);
+        out.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax);
+        expansion.apply(ctx, potpar::records_source(*records, *in_.lists), out);
+    } catch (...) {
+        records->remove();
+        throw;
+    }
+    records->remove();
+    potpar::STRALP(ctx, out, p - 1);
+}
+
 void BandPassWork::panel_parameters(int p) {
     // A non-finite potential would come out of the radial solutions as
     // parameters that no later check can trace back; stop here instead.

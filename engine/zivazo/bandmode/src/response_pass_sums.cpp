@@ -142,12 +142,18 @@ const lrt_kernel::FirstOrderDensityMatrices& ResponsePassSums::density_matrices(
 }
 
 void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
-                                     lrt_kernel::PairMatrix& dov) const {
+                                     lrt_kernel::PairMatrix& dov, const lrt_kernel::PairMatrix* dv_start,
+                                     const lrt_kernel::PairMatrix* dov_start) const {
     const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
     lrt_kernel::SphereMatrixInputs m;
     m.read_slice = [this](int ispin, int iorb) { read_slice(ispin, iorb); };
     m.records = in_.records;
     m.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
+    if (dv_start && dov_start) {
+        m.lrt_scheme = 2;
+        m.dv_start = dv_start;
+        m.dov_start = dov_start;
+    }
     lrt_kernel::LRT_DELVEC(*in_.tables, m, pair, ipan, dv, dov);
 }
 
@@ -380,6 +386,44 @@ void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std
     lrt_kernel::LRT_DROBND(d, radial, local);
 }
 
+std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& in, int ipan,
+                                                      lrt_setup::ResponseArrays& records, ResponseSphereSetup& setup) {
+    BandPassWork& pass = *in.pass;
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    ResponseSphereInput si;
+    si.setup = &o;
+    si.potential = &pass.potential();
+    si.parameters = &pass.parameters();
+    si.response = in.potential;
+    si.lmaxv = in.lmaxv;
+    si.delrad = in.delrad;
+    si.lrttask = in.runtask_state;
+    setup = response_sphere_setup(si, ipan - 1, records, in.radial_file);
+    ResponsePassSumsInput p;
+    p.pass = &pass;
+    p.tables = in.tables;
+    p.sphere = &setup;
+    p.records = &records;
+    const lrt_setup::OneCentreSizes sizes = one_centre_sizes(o, ipan - 1);
+    p.read_radial = [&records, sizes, name = in.radial_file, task = in.runtask_state](int ispin, int iorb) {
+        lrt_setup::LRT_DIRFILE(records, sizes, name, ispin, iorb, 'R', true, task);
+    };
+    p.wgtfile = in.wgtfile;
+    p.q = in.q;
+    p.broad = in.broad;
+    p.runtask_state = in.runtask_state;
+    p.shape = in.shape;
+    p.ipan = ipan;
+    p.first_band = in.first_band;
+    p.last_band = in.last_band;
+    if (in.nplw >= 0) {
+        p.plane_waves = pass.plane_wave_setup();
+        p.dvstp = in.potential->dvstp.data();
+        p.nplw = in.nplw;
+    }
+    return std::make_unique<ResponsePassSums>(std::move(p));
+}
+
 void response_band_pass(const ResponseBandPassInput& in) {
     if (!in.pass || !in.all_bands || !in.mesh || !in.q || !in.group || !in.work)
         engine::TERMINATE("The response band pass LrtBnd was started without the band pass, its records or the tables of q.");
@@ -413,45 +457,29 @@ void response_band_pass(const ResponseBandPassInput& in) {
 
     const lrt_chi::ResponsePair* potential = nullptr;
     ResponseSphereSetup setup;
-    std::optional<ResponsePassSums> sums;
+    std::unique_ptr<ResponsePassSums> sums;
     lrt_kernel::CoefficientPair pair;
     lrt_kernel::PairMatrix dv, dov;
     BandResponsePassSteps s;
     s.panel_parameters = [&pass](int ipan) { pass.response_parameters(ipan); };
     s.read_potentials = [&](int, int) { potential = &work.read_pass_potential(); };
     s.setup = [&](int, int, int ipan) {
-        ResponseSphereInput si;
-        si.setup = &o;
-        si.potential = &pass.potential();
-        si.parameters = &pass.parameters();
-        si.response = potential;
-        si.lmaxv = in.lmaxv;
-        si.delrad = in.delrad;
-        si.lrttask = kTask;
-        setup = response_sphere_setup(si, ipan - 1, records, in.radial_file);
-        ResponsePassSumsInput p;
+        PanelResponseInput p;
         p.pass = &pass;
         p.tables = &tables;
-        p.sphere = &setup;
-        p.records = &records;
-        const lrt_setup::OneCentreSizes sizes = one_centre_sizes(o, ipan - 1);
-        p.read_radial = [&records, sizes, name = in.radial_file](int ispin, int iorb) {
-            lrt_setup::LRT_DIRFILE(records, sizes, name, ispin, iorb, 'R', true, kTask);
-        };
+        p.potential = potential;
+        p.lmaxv = in.lmaxv;
+        p.delrad = in.delrad;
+        p.runtask_state = kTask;
+        p.radial_file = in.radial_file;
         p.wgtfile = work.names().wgtfile;
         p.broad = in.broad;
-        p.runtask_state = kTask;
         p.shape = work.pass_sphere_shape();
-        p.ipan = ipan;
+        p.nplw = nplw;
         p.first_band = in.first_band;
         p.last_band = in.last_band;
-        if (nplw >= 0) {
-            p.plane_waves = waves;
-            p.dvstp = potential->dvstp.data();
-            p.nplw = nplw;
-        }
         sums.reset();
-        sums.emplace(std::move(p));
+        sums = panel_response_sums(p, ipan, records, setup);
     };
     s.kernel = [&](int, int, int ik, int icls, int ipan) {
         sums->pair_matrices(pair, ipan, dv, dov);

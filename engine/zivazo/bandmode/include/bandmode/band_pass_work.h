@@ -248,6 +248,14 @@ public:
     // records (the pass frees them after each panel).
     const potpar::SphericalPotentialInput& potential() const { return *in_.potential; }
     void response_parameters(int p);
+    // The phonon pass on the pass's records: the whole parameter stage of
+    // panel p made anew on the pass's potential, with its one-centre records
+    // (under the pass's scratch name and `suffix`), which the caller removes;
+    // and the screened structure constants of irreducible point k of panel
+    // p summed afresh, in the rows the pass expands its tails with (l up to
+    // lmaxt + 1, energy derivatives up to lmaxb + 1).
+    potpar::PanelFiles response_panel_files(int p, const std::string& suffix);
+    void point_structure_constants(int k, int p, potpar::StructureConstants& out);
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
     // integration's results.
     bands::TtrvelResult occupations(double ef, int iquiet = 0);

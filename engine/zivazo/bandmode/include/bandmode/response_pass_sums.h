@@ -83,9 +83,11 @@ public:
     ~ResponsePassSums();
 
     // LRT_DELVEC on the radial records: dV and dO of the pair as
-    // LRT_GETCOEF left it.
+    // LRT_GETCOEF left it.  A phonon pass starts them from the moving
+    // basis's matrices (both given) outside run-task state 2.
     void pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
-                       lrt_kernel::PairMatrix& dov) const;
+                       lrt_kernel::PairMatrix& dov, const lrt_kernel::PairMatrix* dv_start = nullptr,
+                       const lrt_kernel::PairMatrix* dov_start = nullptr) const;
     // The interstitial terms of the pair (ik, star member icls) added to
     // dv: LRT_OVRKQ, LRT_DELMAT and LRT_WFPROD.  Nothing without plane waves.
     void interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
@@ -136,6 +138,29 @@ private:
     std::vector<int> differences_;
     numkernels::PlaneWaveBox box_;
 };
+
+// The set-up step of a response pass on the band pass's records, for one
+// first-order potential and panel: the sphere set-up writes the panel's
+// radial records to `radial_file` (read back into `records`, which the
+// caller sized for the pass) and the response sums over them and the
+// tetrahedron weights of WGTFILE are made.  `records` and `setup` must
+// outlive the sums.
+struct PanelResponseInput {
+    BandPassWork* pass = nullptr;
+    const lrt_kernel::CoefficientTables* tables = nullptr;
+    const lrt_chi::ResponsePair* potential = nullptr;  // the first-order potential the pass works in
+    std::vector<int> lmaxv;                            // per sort
+    int delrad = 2;                                    // LRTFILE "delrad": 2 on, 1 off
+    int runtask_state = 2;
+    std::filesystem::path radial_file, wgtfile;
+    std::array<double, 3> q{};  // the wave vector, Cartesian, units 2 pi / A
+    double broad = 0.0;         // INIFILE "broad", Ry
+    responsesums::SphereRecordShape shape;
+    int nplw = -1;  // plane waves of the first-order potential (-1: the spheres only)
+    int first_band = 0, last_band = 0;
+};
+std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& in, int ipan,
+                                                      lrt_setup::ResponseArrays& records, ResponseSphereSetup& setup);
 
 // "LrtBnd" of the band-mode Response step: LRT_LRTBND at q = 0 and frequency
 // 0 on the band pass of the iteration, for the one perturbation.  The pass's

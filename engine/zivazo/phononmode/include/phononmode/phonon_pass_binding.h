@@ -1,0 +1,117 @@
+#pragma once
+// The per-pair steps of the phonon band pass (PHN_DELBND) on a band pass
+// kept at the ground state: per panel the pass's parameter stage made anew
+// with its one-centre records; per visited pair (k, k + q) the band
+// coefficients at both points (LRT_GETCOEF) and the structure constants at
+// the same points (PHN_STRKQ, from the pass's own Bloch sums of the two
+// irreducible points behind the pair); per selected perturbation (mu, atom)
+// the first-order site terms of the displaced atom (PHN_D1SITE) and the
+// band-pair matrices of the moving basis (PHN_D1BAND), which start the
+// kernel's first-order matrices; with a first-order potential the band
+// mode's response sums add its sphere and interstitial terms (LRT_DELVEC,
+// LRT_DELMAT, LRT_WFPROD), the change of the density of states of the pair
+// (DELTOS, DTOSINT) and, at the panel's end, the panel's first-order
+// density.
+//
+// Orientation.  PHN_D1BAND leaves its matrices with the state at k as row
+// and the state at k + q as column: the bra side takes the set-1 terms at
+// -mu, conjugated and signed (-1)^mu, the ket side the set-2 terms at +mu,
+// so that A_mu(i, j) = <psi_k,i| dH(-q, mu) |psi_k+q,j>.  The kernel's
+// matrices are those of the perturbation at +q, row k + q and column k;
+// with dH(q, mu)^+ = (-1)^mu dH(-q, -mu) they are
+//   DVMAT_PH_mu(j, i) = (-1)^mu conj(A_-mu(i, j)),
+// and the same for the overlap side.  At q = 0 this is A_mu(j, i) itself.
+
+#include "phonon_ptb/phonon_band_pass.h"
+
+#include "lrt_kernel/band_coefficients.h"
+#include "lrt_kernel/sphere_matrices.h"
+#include "phonons/band_matrices.h"
+#include "phonons/site_terms.h"
+#include "phonons/structure_constants_kq.h"
+#include "potpar/panel_stage.h"
+#include "responsesums/band_states.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace bandmode {
+class BandPassWork;
+class ResponsePassSums;
+}
+namespace harmonics {
+struct GauntTable;
+}
+namespace scfsetup {
+struct GroupSetup;
+}
+
+namespace phononmode {
+
+using cplx = std::complex<double>;
+
+struct PhononPassBinding {
+    bandmode::BandPassWork* pass = nullptr;                 // the kept band pass
+    const lrt_kernel::CoefficientTables* tables = nullptr;  // LRT_GETCOEF's tables over it at q
+    const scfsetup::GroupSetup* group = nullptr;            // the space group and its rotation data
+    const harmonics::GauntTable* gaunt = nullptr;
+    int mode = 1;  // 1 fstart, 2 rstart, 3 update, 4 dynmat, 5 epimat or rmtmat
+    // The first-order potential's part of the kernel of perturbation (mu,
+    // atom) on panel p, made by the set-up step (empty, or null returned:
+    // the moving basis alone, no density).
+    std::function<std::unique_ptr<bandmode::ResponsePassSums>(int mu, int iptb, int p)> potential_sums;
+    // Where a panel's first-order density of a perturbation goes: the sphere
+    // part (radial, local) and the interstitial part.
+    std::function<void(int mu, int iptb, std::span<const cplx> radial, std::span<const cplx> local,
+                       std::span<const cplx> dps)>
+        add_density;
+    std::function<void()> symmetrise;
+};
+
+// What the bound steps leave for the later pieces of a pair (the dynmat and
+// electron-phonon sums) and for their checks.
+struct PhononPairWork {
+    explicit PhononPairWork(PhononPassBinding b);
+    PhononPassBinding in;
+
+    // The panel.
+    int panel = 0;
+    potpar::PanelFiles files;
+    responsesums::SphereShape shape;
+    std::map<int, potpar::StructureConstants> sums;  // by irreducible point of the panel
+
+    // The pair (after `coefficients`).
+    int ik = 0, icls = 0;
+    lrt_kernel::CoefficientPair pair;
+    responsesums::CoefficientTable head1, head2, tail1, tail2;  // at k and at k + q
+    phonons::PairStructureConstants constants;
+    phonons::StructureConstants skk, skkq, sdkk, sdkkq;
+    phonons::SiteTermInput site;
+    phonons::BandMatrixInput band;
+
+    // The perturbations of the pair (after `kernel`), by (mu + 1) + 3 (atom - 1).
+    int site_atom = 0;  // the atom the site terms hold
+    phonons::SiteTerms d1;
+    std::vector<responsesums::PairMatrix> ptbmata, ptbmatb;  // as PHN_D1BAND leaves them
+    std::vector<lrt_kernel::PairMatrix> dvmat_ph, dovmat_ph;  // the kernel's start
+    std::vector<lrt_kernel::PairMatrix> dvmat, dovmat;        // the kernel's matrices
+    std::vector<std::unique_ptr<bandmode::ResponsePassSums>> potential;
+
+    static std::size_t slot(int mu, int iptb) { return static_cast<std::size_t>((mu + 1) + 3 * (iptb - 1)); }
+
+    void panel_parameters(int p);
+    void coefficients(int j, int s, int p);
+    void kernel(int mu, int iptb, int j, int s, int p);
+    ~PhononPairWork();
+};
+
+// Sets the per-panel, per-pair and closing steps of `steps` on the kept
+// pass: panel_parameters, setup, coefficients, kernel, dos_change,
+// accumulate_density, delete_records, close_panel_files, symmetrise and
+// free.  The steps share the returned work, which lives while a step does.
+std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_ptb::PhononPassSteps& steps);
+
+}  // namespace phononmode

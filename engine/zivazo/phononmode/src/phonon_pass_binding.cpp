@@ -1,0 +1,279 @@
+#include "phononmode/phonon_pass_binding.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/response_pass_sums.h"
+#include "engine/run_stop.h"
+#include "harmonics/gaunt.h"
+#include "potpar/parameter_arrays.h"
+#include "potpar/record_file.h"
+#include "potpar/stage_input.h"
+#include "scfsetup/space_group_setup.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace phononmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The pair's coefficients in the layout of the phonon pieces: the records
+// hold each band at its band-spin index of the panel (the window records of
+// run mode 5 from their first band on, zero below it).
+void copy_coefficients(const lrt_kernel::SphereCoefficients& c, int nstates, responsesums::CoefficientTable& out) {
+    if (c.njb() > nstates)
+        engine::TERMINATE("The band records of the phonon pass hold " + std::to_string(c.njb()) +
+                          " band-spin states; the panel has " + std::to_string(nstates) + ".");
+    out.resize(c.nlm(), c.natom(), c.nkap(), c.nchannel(), nstates);
+    for (int n = 1; n <= c.njb(); ++n)
+        for (int x = 1; x <= c.nchannel(); ++x)
+            for (int k = 1; k <= c.nkap(); ++k)
+                for (int a = 1; a <= c.natom(); ++a)
+                    for (int lm = 1; lm <= c.nlm(); ++lm) out(lm, a, k, x, n) = c(lm, a, k, x, n);
+}
+
+// Structure constants from the band pass's layout (every index from 0) to
+// the phonon pieces' (from 1); `dots` the energy derivatives.
+void copy_constants(const potpar::StructureConstants& s, bool dots, phonons::StructureConstants& out) {
+    const int nrow = dots ? s.nrow_skdot : s.nrow_sk;
+    out.resize(nrow, s.ncol, s.natom, s.nkap);
+    for (int ie = 0; ie < s.nkap; ++ie)
+        for (int a = 0; a < s.natom; ++a)
+            for (int Lp = 0; Lp < s.ncol; ++Lp)
+                for (int t = 0; t < s.natom; ++t)
+                    for (int L = 0; L < nrow; ++L)
+                        out(L + 1, t + 1, Lp + 1, a + 1, ie + 1) = dots ? s.skdot(L, t, Lp, a, ie) : s.sk(L, t, Lp, a, ie);
+}
+
+}  // namespace
+
+PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)) {}
+
+PhononPairWork::~PhononPairWork() { files.remove(); }
+
+void PhononPairWork::panel_parameters(int p) {
+    bandmode::BandPassWork& pass = *in.pass;
+    files.remove();
+    files = pass.response_panel_files(p, ".phn");
+    panel = p;
+    sums.clear();
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    shape = {};
+    shape.natom = o.natom();
+    shape.nspin = o.nspin;
+    shape.norbs = o.norbs;
+    shape.nkap = o.nkap.at(at(p - 1));
+    for (int s : o.atom_sort) shape.atom_sort.push_back(s + 1);
+    for (const auto& s : o.sorts) {
+        shape.lmaxb.push_back(s.lmaxb);
+        shape.lmaxt.push_back(s.lmaxt);
+    }
+    shape.lbmax = o.lmaxbmax;
+    shape.basis.assign(at(shape.nkap * shape.natom * (shape.lbmax + 1)), 0);
+    for (int k = 1; k <= shape.nkap; ++k)
+        for (int a = 1; a <= shape.natom; ++a)
+            for (int l = 0; l <= shape.lbmax; ++l)
+                shape.basis[at(((k - 1) * shape.natom + a - 1) * (shape.lbmax + 1) + l)] =
+                    o.is_atom_basis(l, a - 1, k - 1, p - 1) ? 1 : 0;
+
+    const lrt_kernel::CoefficientTables& t = *in.tables;
+    std::vector<cplx> ekap;
+    for (int k = 0; k < shape.nkap; ++k) ekap.push_back(o.ek(k, p - 1));
+    site = {};
+    site.mode = in.mode;
+    site.ipan = p;
+    site.nbfirst = t.nb_empty.at(at(p - 1));
+    site.nblast = t.nb_filled.at(at(p - 1));
+    site.nbas = t.nb_total.at(at(p - 1));
+    site.nbh = t.nb_h.at(at(p - 1));
+    site.shape = &shape;
+    site.ekap = ekap;
+    for (const auto& sort : pass.potential().sorts) site.srad.push_back(sort.smt());
+    site.alat = o.alat;
+    site.gaunt = in.gaunt;
+    site.head1 = &head1;
+    site.head2 = &head2;
+    site.tail1 = &tail1;
+    site.tail2 = &tail2;
+    site.skk = &skk;
+    site.skkq = &skkq;
+    site.sdkk = &sdkk;
+    site.sdkkq = &sdkkq;
+
+    band = {};
+    band.mode = in.mode;
+    band.ipan = p;
+    band.nbfirst = site.nbfirst;
+    band.nblast = site.nblast;
+    band.nbas = site.nbas;
+    band.nbh = site.nbh;
+    band.nbfirst1 = t.nb_empty.at(0);
+    band.nblast1 = t.nb_filled.at(0);
+    band.shape = &shape;
+    band.ekap = ekap;
+    band.head1 = &head1;
+    band.head2 = &head2;
+    band.tail1 = &tail1;
+    band.tail2 = &tail2;
+    const potpar::ParameterArrays* par = &pass.parameters();
+    // The head blocks exist up to the sort's basis l only; above it the
+    // pieces read the tail-tail overlap alone.
+    band.overlaps = [par, &o](int k, int kp, int l, int sort, int spin) {
+        const bool head = l <= o.sorts.at(at(sort - 1)).lmaxb;
+        return std::array<cplx, 3>{par->OVJJ(k - 1, kp - 1, l, sort - 1, spin - 1),
+                                   head ? par->OVJH(k - 1, kp - 1, l, sort - 1, spin - 1) : cplx(),
+                                   head ? par->OVHJ(k - 1, kp - 1, l, sort - 1, spin - 1) : cplx()};
+    };
+
+    const std::size_t nslot = at(3 * shape.natom);
+    ptbmata.assign(nslot, {});
+    ptbmatb.assign(nslot, {});
+    dvmat_ph.assign(nslot, {});
+    dovmat_ph.assign(nslot, {});
+    dvmat.assign(nslot, {});
+    dovmat.assign(nslot, {});
+    potential.resize(nslot);
+}
+
+void PhononPairWork::coefficients(int j, int s, int p) {
+    if (p != panel) engine::TERMINATE("The phonon band pass reached panel " + std::to_string(p) + " without its parameters.");
+    const lrt_kernel::CoefficientTables& t = *in.tables;
+    lrt_kernel::LRT_GETCOEF(t, j, s, p, pair);
+    ik = j;
+    icls = s;
+    const int nspin = t.limits.nspin;
+    const int nstates = nspin * (t.nb_total.at(at(p - 1)) + t.nb_h.at(at(p - 1)));
+    copy_coefficients(pair.vk_basis, nstates, head1);
+    copy_coefficients(pair.vk_wave, nstates, tail1);
+    copy_coefficients(pair.vkq_basis, nstates, head2);
+    copy_coefficients(pair.vkq_wave, nstates, tail2);
+
+    // The structure constants at the pair's points: those of the two
+    // irreducible points behind it, carried by the operations that carry
+    // their coefficients.
+    phonons::StructurePairInputs sp;
+    sp.mode = in.mode;
+    sp.nkap = shape.nkap;
+    sp.element = t.star_op.at(at(s - 1));
+    sp.partner = t.kq(t.kq_index, j, sp.element, p);
+    sp.partner_element = t.kq(t.kq_op, j, sp.element, p);
+    const auto& kpt = t.kpt.at(at(p - 1));
+    sp.k = kpt.at(at(j - 1));
+    sp.kq = kpt.at(at(sp.partner - 1));
+    sp.lmaxb = t.limits.lmaxb;
+    sp.lmaxt = t.limits.lmaxt;
+    sp.sums = [this, p](int kp, potpar::StructureConstants& out) {
+        auto it = sums.find(kp);
+        if (it == sums.end()) {
+            potpar::StructureConstants made;
+            in.pass->point_structure_constants(kp, p, made);
+            it = sums.emplace(kp, std::move(made)).first;
+        }
+        out = it->second;
+    };
+    phonons::PHN_STRKQ(in.group->group, in.group->rot, j, sp, constants);
+    copy_constants(constants.at_k, false, skk);
+    copy_constants(constants.at_k, true, sdkk);
+    copy_constants(constants.at_kq, false, skkq);
+    copy_constants(constants.at_kq, true, sdkkq);
+    site_atom = 0;
+}
+
+void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
+    const std::size_t n = slot(mu, iptb);
+    const lrt_kernel::CoefficientTables& t = *in.tables;
+    const int side = t.limits.nspin * (t.nb_total.at(at(p - 1)) + t.nb_h.at(at(p - 1)));
+    bandmode::ResponsePassSums* v = potential[n].get();
+    // In the rstart mode the moving basis's terms are not formed again and
+    // the kernel starts from zero, as LRT_DELVEC does in that run-task
+    // state: the matrices hold the first-order potential's terms alone.
+    if (in.mode == 2) {
+        if (v) {
+            v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
+            v->interstitial_matrices(pair, j, s, p, dvmat[n]);
+        } else {
+            dvmat[n] = lrt_kernel::PairMatrix(side);
+            dovmat[n] = lrt_kernel::PairMatrix(side);
+        }
+        return;
+    }
+    if (site_atom != iptb) {
+        d1.resize(head1.nlm, tail1.nlm, shape.natom, shape.nkap, t.limits.nchannel(), side);
+        phonons::PHN_D1SITE(iptb, site, d1);
+        site_atom = iptb;
+    }
+    // Both components: the kernel's start at mu reads PHN_D1BAND's at -mu.
+    responsesums::PairMatrix& a = ptbmata[n];
+    responsesums::PairMatrix& b = ptbmatb[n];
+    phonons::PHN_D1BAND(mu, band, *files.one_centre, d1, a, b);
+    responsesums::PairMatrix am, bm;
+    const responsesums::PairMatrix* ma = &a;
+    const responsesums::PairMatrix* mb = &b;
+    if (mu != 0) {
+        phonons::PHN_D1BAND(-mu, band, *files.one_centre, d1, am, bm);
+        ma = &am;
+        mb = &bm;
+    }
+    const double sign = mu == 0 ? 1.0 : -1.0;
+    lrt_kernel::PairMatrix& dvph = dvmat_ph[n];
+    lrt_kernel::PairMatrix& dovph = dovmat_ph[n];
+    if (dvph.size() != side) dvph = lrt_kernel::PairMatrix(side);
+    if (dovph.size() != side) dovph = lrt_kernel::PairMatrix(side);
+    for (int c = 1; c <= side; ++c)
+        for (int r = 1; r <= side; ++r) {
+            dvph(r, c) = sign * std::conj((*ma)(c, r));
+            dovph(r, c) = sign * std::conj((*mb)(c, r));
+        }
+    if (v) {
+        v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
+        v->interstitial_matrices(pair, j, s, p, dvmat[n]);
+    } else {
+        dvmat[n] = dvph;
+        dovmat[n] = dovph;
+    }
+}
+
+std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_ptb::PhononPassSteps& steps) {
+    if (!in.pass || !in.tables || !in.group || !in.gaunt)
+        engine::TERMINATE("The phonon band pass was bound without its band pass, coefficient tables, group or Gaunt table.");
+    auto w = std::make_shared<PhononPairWork>(std::move(in));
+    steps.panel_parameters = [w](int p) { w->panel_parameters(p); };
+    steps.setup = [w](int mu, int iptb, int p) {
+        auto& slot = w->potential.at(PhononPairWork::slot(mu, iptb));
+        slot.reset();
+        if (w->in.potential_sums) slot = w->in.potential_sums(mu, iptb, p);
+    };
+    steps.coefficients = [w](int j, int s, int p) { w->coefficients(j, s, p); };
+    steps.kernel = [w](int mu, int iptb, int j, int s, int p) { w->kernel(mu, iptb, j, s, p); };
+    steps.dos_change = [w](int mu, int iptb, int j, int s, int) {
+        const std::size_t n = PhononPairWork::slot(mu, iptb);
+        if (bandmode::ResponsePassSums* v = w->potential.at(n).get())
+            v->add_pair(w->pair, j, s, w->dvmat.at(n), w->dovmat.at(n));
+    };
+    steps.accumulate_density = [w](int mu, int iptb, int) {
+        bandmode::ResponsePassSums* v = w->potential.at(PhononPairWork::slot(mu, iptb)).get();
+        if (!v || !w->in.add_density) return;
+        std::vector<cplx> radial, local;
+        v->sphere_density(radial, local);
+        const std::vector<cplx> dps = v->interstitial_density();
+        w->in.add_density(mu, iptb, radial, local, dps);
+    };
+    steps.delete_records = [w](int mu, int iptb, int) { w->potential.at(PhononPairWork::slot(mu, iptb)).reset(); };
+    steps.close_panel_files = [w](int) {
+        w->files.remove();
+        w->files = {};
+        w->sums.clear();
+    };
+    steps.symmetrise = [w] {
+        if (w->in.symmetrise) w->in.symmetrise();
+    };
+    steps.free = [w] {
+        for (auto& v : w->potential) v.reset();
+    };
+    return w;
+}
+
+}  // namespace phononmode

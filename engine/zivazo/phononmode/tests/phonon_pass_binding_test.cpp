@@ -1,0 +1,611 @@
+// The per-pair steps of the phonon band pass on a real band pass: the
+// aluminium-like one-atom fcc cell of the band mode's response tests.
+//
+// Translation.  Moving every atom of the crystal by the same u moves the
+// potential and the basis with it: no band energy changes, and the moving
+// basis's first-order matrices <psi_k| dH - e dO |psi_k'> vanish.  In a cell
+// of one atom the displacement of that atom at q = 0 is such a translation,
+// so each matrix the pass forms at q = 0 must vanish, the moving heads'
+// terms cancelling the moving expansion centre's.  The heads' terms alone
+// set the scale.
+//
+// Group of q.  At q = X the matrices of a pair (k', k' + q) and of its image
+// (h k', h k' + q) under an element h of the group of q hold the same
+// states, rotated, and the three displacement components mix unitarily:
+// the sum over the components of the squared matrix norms is the same for
+// every point of one star of the group of q.  A pair whose structure
+// constants were carried by another element than its coefficients breaks
+// it.
+//
+// Band energies.  With the sphere potentials carried along by the atoms
+// the band energy of a non-degenerate state changes at first order by
+// <psi| dH - e dO |psi> of the moving basis alone: in a cell of two atoms
+// (one moved off the body centre of a simple cubic cell, so that few states
+// are degenerate) the diagonal of the pass's matrices for one atom's z
+// displacement at q = 0 equals the central difference of the band pass's
+// energies with that atom moved by +-0.005 a, per bohr, along each axis;
+// and at q = 0 the matrices are those of a Hermitian change, and those of
+// the two atoms sum to zero (the translation of this crystal).
+//
+// First-order potential.  With the moving basis's terms gone (the one-atom
+// cell at q = 0), a perturbation whose potential change is a constant in
+// the sphere gives, through the pass, the first-order sphere density that
+// the band mode's response sums give for that potential over the same
+// pairs.
+//
+// Electron-phonon mode.  There the pass reads the window bands' records
+// alone and forms the matrices between window bands only; those are the
+// elements the self-consistency modes form between the same bands.
+#include "phononmode/phonon_pass_binding.h"
+
+#include "bandmode/chi_task.h"
+#include "bandmode/response_pass_sums.h"
+#include "bandmode/response_sphere_setup.h"
+#include "bandmode/response_records.h"
+#include "response_pass_fixture.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
+#include "harmonics/rotation_data.h"
+#include "kmesh/group_ops.h"
+#include "lattice/ewald.h"
+#include "radial/radial_solutions.h"
+#include "runcontrol/run_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace phononmode {
+namespace {
+
+using bandmode::testing::kPar;
+using bandmode::testing::PassAtGamma;
+using engine::testing::run_until_stop;
+
+// The kept pass of the cell and the coefficient tables of one wave vector.
+struct PhononCell {
+    PassAtGamma g;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables;
+
+    PhononCell(int nspin, const kmesh::Vec3& qv, const bandmode::testing::Metal& metal = bandmode::testing::kAluminium,
+               int runtask_state = 1)
+        : g(nspin, metal) {
+        harmonics::RotationData rot;
+        rot.lrotg = 1;
+        harmonics::WIGMAT(rot, 1, 'C');
+        const kmesh::GroupOps ops = kmesh::group_ops(rot);
+        bandmode::ResponseWeightsInput r;
+        r.kmesh = &g.cell.mesh;
+        r.b = g.cell.geometry.B;
+        r.ops = &ops;
+        r.group = &g.cell.group;
+        r.volume = kPar * kPar * kPar / 4.0;
+        r.q = qv;
+        engine::testing::CapturedOutput quiet;
+        q = bandmode::response_q_tables(r);
+        tables = bandmode::coefficient_tables(*g.work, g.kept.file.get(), g.cell.mesh, q, g.cell.group, runtask_state);
+    }
+
+    PhononPassBinding binding() {
+        PhononPassBinding b;
+        b.pass = g.work.get();
+        b.tables = &tables;
+        b.group = &g.cell.group;
+        b.gaunt = &g.cell.gnt;
+        b.mode = tables.runtask_state;
+        return b;
+    }
+};
+
+// Two aluminium-like atoms in a simple cubic cell, the second near the body
+// centre and moved by d (units of a), with only the identity as
+// symmetry, so that the mesh holds every point and the pass runs on the
+// displaced structure as it stands.
+constexpr double kCubic = 5.4;
+
+struct TwoAtomCell {
+    potpar::OrbitalSetup setup;
+    potpar::SphericalPotentialInput potential;
+    potpar::ParameterArrays parameters;
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    harmonics::GauntTable gnt;
+    kmesh::KMesh mesh;
+    std::string scratch;
+    scfsetup::GroupSetup group;
+    bandmode::BandSums sums;
+    std::unique_ptr<bandmode::BandPassWork> work;
+    bandmode::testing::RemovedAtEnd kept;
+    kmesh::GroupOps ops;
+
+    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag) {
+        constexpr int lmaxb = 2, lmaxt = 3;
+        constexpr double z = 13.0;
+        gnt = harmonics::make_gaunt_table(8);
+        setup.nspin = 1;
+        setup.npan = 1;
+        setup.nkapmax = 1;
+        setup.alat = kCubic;
+        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (8.0 * std::numbers::pi)) * kCubic, 2, z, 1.0, lmaxt});
+        setup.lmaxtmax = lmaxt;
+        setup.lmaxbmax = lmaxb;
+        setup.atom_sort = {0, 0};
+        setup.nkap = {1};
+        setup.ek.resize({1, 1});
+        setup.ek(0, 0) = -0.3;
+        setup.allocate_tables();
+        setup.sortpan(0, 0) = 1;
+        for (int l = 0; l <= lmaxt; ++l) {
+            setup.sbasis(l, 0, 0, 0) = l <= lmaxb;
+            setup.orbclass(l, 0, 0, 0) = 1;
+        }
+        potpar::SortSphere sphere{radial::make_radial_mesh(0.40 * kCubic, 800, 12.0 / 800), {}};
+        std::vector<double> rv;
+        for (double r : sphere.mesh.r) rv.push_back(2.0 * z * std::exp(-r / 1.5) + 2.0);
+        sphere.rv.push_back(rv);
+        potential.sorts.push_back(sphere);
+        potpar::AtomPotential v;
+        v.allocate(sphere.mesh.nrad, 1, 1, 1, 0);
+        v.harmonic_of[0] = 0;
+        for (int i = 1; i <= sphere.mesh.nrad; ++i)
+            v.at(i, 0, 0, 0) = -std::sqrt(4.0 * std::numbers::pi) * rv[static_cast<std::size_t>(i)] /
+                               sphere.mesh.r[static_cast<std::size_t>(i)];
+        potential.atoms = {v, v};
+        potpar::ensure_orbital_tables(parameters, setup);
+        const double enu[] = {-0.2, -0.1, 0.0, 0.0};
+        for (int l = 0; l <= lmaxt; ++l) {
+            parameters.ENU(l, 0, 0, 0, 0) = enu[std::min(l, lmaxb)];
+            const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, 0, 0, 0, 0), l, rv, sphere.view(), 0);
+            setup.mqn(l, 0, 0, 0) = static_cast<int>(std::floor(ph.phase));
+        }
+
+        geometry.PAR = kCubic;
+        geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        geometry.B = lattice::reciprocal(geometry.A);
+        geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}};
+        geometry.IS = {1, 1};
+        geometry.LMAXB = {lmaxb};
+        geometry.LMAXT = {lmaxt};
+        geometry.LMAXV = {lmaxt};
+        geometry.NKAP = {1};
+
+        ops.rotl1 = {std::array<cplx, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        kmesh::KMeshInput k;
+        k.NDIV = k.NDIC = k.NDIW = {n, n, n};
+        k.BZVEC = k.B = geometry.B;
+        k.ops = ops;
+        group.rot.lrotg = lmaxt + 1;
+        harmonics::WIGMAT(group.rot, lmaxt + 1, 'C');
+        group.group.natom = 2;
+        group.group.NGRP = 1;
+        group.group.IRGRP = {1};
+        group.group.IPATOM = {1, 2};
+        group.group.TAUGRP = {0.0, 0.0, 0.0};
+        group.group.RDC.assign(6, 0.0);
+        group.group.USPINGRP = {1.0, 0.0, 0.0, 1.0};
+        engine::testing::CapturedOutput quiet;
+        mesh = kmesh::MAKETTR(k);
+        geometry.XKP = mesh.XKP;
+        lists = lattice::VECGEN(geometry);
+        setup.avw = lattice::EwaldSums(lists, geometry.A, 2).w() * kCubic;
+        scratch = (std::filesystem::temp_directory_path() / ("phn2at_" + tag + std::to_string(::getpid()))).string();
+
+        bandmode::BandPassWorkInput w;
+        w.setup = &setup;
+        w.potential = &potential;
+        w.parameters = &parameters;
+        w.geometry = &geometry;
+        w.lists = &lists;
+        w.gaunt = &gnt;
+        w.kmesh = &mesh;
+        w.scratch = scratch;
+        w.sums = &sums;
+        w.group = &group;
+        w.window = {1, 18, 1, 18};
+        w.keep_all_bands = true;
+        work = std::make_unique<bandmode::BandPassWork>(w);
+        bandmode::BandPassInput in = bandmode::testing::pass_input(*work, 6.0);
+        in.input_first = 1;
+        in.input_last = 6;
+        zivazo::RunState run;
+        bandmode::FermiWindow window;
+        double ef = 0.0;
+        const auto r = run_until_stop([&] { bandmode::BND_BANDS(run, in, work->steps(), ef, window); });
+        EXPECT_FALSE(r.stopped) << r.message;
+        kept.file = work->take_all_band_records();
+    }
+};
+
+double largest(const responsesums::PairMatrix& m) {
+    double x = 0.0;
+    for (cplx v : m.v) x = std::max(x, std::abs(v));
+    return x;
+}
+
+double squared_norm(const responsesums::PairMatrix& m) {
+    double x = 0.0;
+    for (cplx v : m.v) x += std::norm(v);
+    return x;
+}
+
+// The moving heads' part of the matrices of component mu at the work's pair:
+// the site terms without the displaced atom's own tails and expansion.
+std::pair<double, double> heads_alone(PhononPairWork& w, int mu) {
+    responsesums::CoefficientTable no_tails = w.tail1;
+    std::fill(no_tails.v.begin(), no_tails.v.end(), cplx());
+    phonons::StructureConstants no_centre = w.sdkkq;
+    std::fill(no_centre.v.begin(), no_centre.v.end(), cplx());
+    phonons::SiteTermInput s = w.site;
+    s.tail1 = s.tail2 = &no_tails;
+    s.sdkkq = &no_centre;
+    phonons::SiteTerms d = w.d1;
+    phonons::PHN_D1SITE(1, s, d);
+    responsesums::PairMatrix a, b;
+    phonons::PHN_D1BAND(mu, w.band, *w.files.one_centre, d, a, b);
+    return {largest(a), largest(b)};
+}
+
+TEST(PhononPassBinding, DisplacingTheOnlyAtomAtGammaIsATranslation) {
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE("spins " + std::to_string(nspin));
+        PhononCell cell(nspin, {0.0, 0.0, 0.0});
+        phonon_ptb::PhononPassSteps steps;
+        const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(cell.binding(), steps);
+        const std::vector<int> task{1, 1, 1};
+        phonon_ptb::PhononPassShape shape;
+        shape.LRTMODE = 1;
+        shape.natom = 1;
+        shape.TASK = task;
+        shape.nkpan = {cell.tables.nkpt.at(0)};
+        shape.NSTARQ = cell.q.NSTAR;
+        shape.KQSEL = [&](int s, int j) { return cell.q.kstar(s, j); };
+        int pairs = 0;
+        double worst = 0.0, smallest_scale = 1e300;
+        const auto bound = steps.kernel;
+        steps.kernel = [&](int mu, int iptb, int j, int s, int p) {
+            bound(mu, iptb, j, s, p);
+            ++pairs;
+            const std::size_t n = PhononPairWork::slot(mu, iptb);
+            const auto [sa, sb] = heads_alone(*w, mu);
+            smallest_scale = std::min({smallest_scale, sa, sb});
+            worst = std::max({worst, largest(w->ptbmata[n]) / sa, largest(w->ptbmatb[n]) / sb});
+            // The kernel's start is the same matrices, row k + q, column k.
+            for (int r = 1; r <= w->dvmat[n].size(); ++r)
+                for (int c = 1; c <= w->dvmat[n].size(); ++c)
+                    worst = std::max(worst, std::abs(w->dvmat[n](r, c)) / sa);
+        };
+        const auto run = run_until_stop([&] { phonon_ptb::PHN_DELBND(shape, steps); });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        EXPECT_EQ(pairs, 3 * cell.tables.nkpt.at(0));
+        EXPECT_GT(smallest_scale, 1e-3);
+        EXPECT_LT(worst, 1e-8);
+    }
+}
+
+TEST(PhononPassBinding, PairsOfOneStarOfTheGroupOfXHaveOneMatrixNorm) {
+    PhononCell cell(1, {0.0, 0.0, 1.0});
+    ASSERT_GT(cell.q.NSTAR, 1);
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(cell.binding(), steps);
+    const int nk = cell.tables.nkpt.at(0);
+    int compared = 0, moved = 0;
+    double worst = 0.0, smallest = 1e300;
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int c = 1; c <= cell.q.NSTAR; ++c) {
+                const std::vector<int>& members = cell.q.ISTAR.at(static_cast<std::size_t>(c - 1));
+                std::vector<double> norm_a, norm_b;
+                for (int g : members) {
+                    cell.tables.star_op.at(static_cast<std::size_t>(c - 1)) = g;
+                    steps.coefficients(ik, c, 1);
+                    double a = 0.0, b = 0.0;
+                    for (int mu = -1; mu <= 1; ++mu) {
+                        steps.kernel(mu, 1, ik, c, 1);
+                        a += squared_norm(w->ptbmata[PhononPairWork::slot(mu, 1)]);
+                        b += squared_norm(w->ptbmatb[PhononPairWork::slot(mu, 1)]);
+                    }
+                    norm_a.push_back(a);
+                    norm_b.push_back(b);
+                    moved += g != members.front();
+                }
+                for (const auto* v : {&norm_a, &norm_b}) {
+                    const auto [lo, hi] = std::minmax_element(v->begin(), v->end());
+                    smallest = std::min(smallest, *lo);
+                    worst = std::max(worst, (*hi - *lo) / *hi);
+                }
+                cell.tables.star_op.at(static_cast<std::size_t>(c - 1)) = members.front();
+                ++compared;
+            }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_GT(compared, 0);
+    EXPECT_GT(moved, 0);
+    EXPECT_GT(smallest, 1e-6);
+    EXPECT_LT(worst, 1e-8);
+}
+
+TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedPasses) {
+    // The atom moved by +-h and +-h/2 (units of a) along x, y and z: the two
+    // central differences, extrapolated, leave an error of order h^4.  The
+    // first-order change along a Cartesian axis from the spherical
+    // components: d/dz = d_0, d/dx = (d_-1 - d_+1) / sqrt 2,
+    // d/dy = i (d_-1 + d_+1) / sqrt 2.
+    constexpr double h = 0.005;
+    TwoAtomCell cell({0, 0, 0}, 3, "0");
+    bandmode::ResponseWeightsInput r;
+    r.kmesh = &cell.mesh;
+    r.b = cell.geometry.B;
+    r.ops = &cell.ops;
+    r.group = &cell.group;
+    r.volume = kCubic * kCubic * kCubic;
+    kmesh::QTables q;
+    {
+        engine::testing::CapturedOutput quiet;
+        q = bandmode::response_q_tables(r);
+    }
+    lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 1);
+    PhononPassBinding b;
+    b.pass = cell.work.get();
+    b.tables = &tables;
+    b.group = &cell.group;
+    b.gaunt = &cell.gnt;
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const bands::BandTable e0 = cell.work->panel1_bands();
+    const int nk = tables.nkpt.at(0), nb = tables.nb_total.at(0);
+    // The first-order changes dE(state, k, axis).
+    std::vector<cplx> first(static_cast<std::size_t>(3 * nb * nk));
+    auto at = [&](int n, int ik, int axis) { return static_cast<std::size_t>((n - 1) + nb * ((ik - 1) + nk * axis)); };
+    double herm_a = 0.0, herm_b = 0.0, big_a = 0.0, big_b = 0.0, rigid = 0.0, single = 0.0;
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int ik = 1; ik <= nk; ++ik) {
+            steps.coefficients(ik, 1, 1);
+            std::array<std::vector<cplx>, 3> by_mu;
+            for (int mu = -1; mu <= 1; ++mu) {
+                // Both atoms moved alike: a translation of the crystal.
+                steps.kernel(mu, 1, ik, 1, 1);
+                steps.kernel(mu, 2, ik, 1, 1);
+                const std::size_t s1 = PhononPairWork::slot(mu, 1), s2 = PhononPairWork::slot(mu, 2);
+                for (int rr = 1; rr <= nb; ++rr)
+                    for (int cc = 1; cc <= nb; ++cc) {
+                        single = std::max({single, std::abs(w->dvmat_ph[s2](rr, cc)), std::abs(w->dovmat_ph[s2](rr, cc))});
+                        rigid = std::max({rigid, std::abs(w->dvmat_ph[s1](rr, cc) + w->dvmat_ph[s2](rr, cc)),
+                                          std::abs(w->dovmat_ph[s1](rr, cc) + w->dovmat_ph[s2](rr, cc))});
+                    }
+                const lrt_kernel::PairMatrix& dv = w->dvmat_ph[PhononPairWork::slot(mu, 2)];
+                const lrt_kernel::PairMatrix& dov = w->dovmat_ph[PhononPairWork::slot(mu, 2)];
+                for (int n = 1; n <= nb; ++n) by_mu[static_cast<std::size_t>(mu + 1)].push_back(dv(n, n) - e0(n, ik) * dov(n, n));
+            }
+            for (int mu = -1; mu <= 1; ++mu) {
+                const responsesums::PairMatrix& a = w->ptbmata[PhononPairWork::slot(mu, 2)];
+                const responsesums::PairMatrix& am = w->ptbmata[PhononPairWork::slot(-mu, 2)];
+                const responsesums::PairMatrix& bb = w->ptbmatb[PhononPairWork::slot(mu, 2)];
+                const responsesums::PairMatrix& bm = w->ptbmatb[PhononPairWork::slot(-mu, 2)];
+                const double sg = mu == 0 ? 1.0 : -1.0;
+                for (int rr = 1; rr <= nb; ++rr)
+                    for (int cc = 1; cc <= nb; ++cc) {
+                        herm_a = std::max(herm_a, std::abs(a(rr, cc) - sg * std::conj(am(cc, rr))));
+                        herm_b = std::max(herm_b, std::abs(bb(rr, cc) - sg * std::conj(bm(cc, rr))));
+                        big_a = std::max(big_a, std::abs(a(rr, cc)));
+                        big_b = std::max(big_b, std::abs(bb(rr, cc)));
+                    }
+            }
+            const double r2 = 1.0 / std::sqrt(2.0);
+            const cplx i(0.0, 1.0);
+            for (int n = 1; n <= nb; ++n) {
+                const auto u = static_cast<std::size_t>(n - 1);
+                first[at(n, ik, 0)] = (by_mu[0][u] - by_mu[2][u]) * r2;
+                first[at(n, ik, 1)] = i * (by_mu[0][u] + by_mu[2][u]) * r2;
+                first[at(n, ik, 2)] = by_mu[1][u];
+            }
+        }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    // At q = 0 the moving basis's matrices are those of a Hermitian change:
+    // A_mu(r, c) = (-1)^mu conj(A_-mu(c, r)), the kernel's start is A itself.
+    EXPECT_GT(big_a, 0.1);
+    EXPECT_GT(big_b, 0.1);
+    EXPECT_LT(herm_a, 1e-12 * big_a);
+    EXPECT_LT(herm_b, 1e-12 * big_b);
+    EXPECT_GT(single, 0.1);
+    EXPECT_LT(rigid, 1e-8 * single) << rigid << " " << single;
+
+    for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE("axis " + std::to_string(axis + 1));
+        lattice::Vec3 d{0, 0, 0};
+        d[static_cast<std::size_t>(axis)] = h;
+        const lattice::Vec3 d2{d[0] / 2, d[1] / 2, d[2] / 2};
+        TwoAtomCell up(d, 3, "p"), down({-d[0], -d[1], -d[2]}, 3, "m"), up2(d2, 3, "q"),
+            down2({-d2[0], -d2[1], -d2[2]}, 3, "n");
+        const bands::BandTable ep = up.work->panel1_bands(), em = down.work->panel1_bands();
+        const bands::BandTable ep2 = up2.work->panel1_bands(), em2 = down2.work->panel1_bands();
+        double worst = 0.0, largest_change = 0.0;
+        int compared = 0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nb; ++n) {
+                // States closer than 0.05 Ry to a neighbour are left out: the
+                // displacement (up to 0.5 Ry/bohr times 0.027 bohr) mixes them
+                // beyond first order.
+                const double gap =
+                    std::min(n > 1 ? e0(n, ik) - e0(n - 1, ik) : 1.0, n < nb ? e0(n + 1, ik) - e0(n, ik) : 1.0);
+                if (gap < 0.05) continue;
+                const double fd1 = (ep(n, ik) - em(n, ik)) / (2.0 * h * kCubic);
+                const double fd2 = (ep2(n, ik) - em2(n, ik)) / (h * kCubic);
+                const double fd = (4.0 * fd2 - fd1) / 3.0;
+                worst = std::max(worst, std::abs(first[at(n, ik, axis)] - fd));
+                largest_change = std::max(largest_change, std::abs(fd));
+                ++compared;
+            }
+        EXPECT_GT(compared, 50);
+        EXPECT_GT(largest_change, 0.1);
+        EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
+    }
+}
+TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
+    PhononCell cell(1, {0.0, 0.0, 0.0});
+    bandmode::testing::FccCell& fcc = cell.g.cell;
+    bandmode::BandPassWork& work = *cell.g.work;
+    const int nb = work.nband(1);
+    const auto [w1, w2] = work.window_bands();
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_pass_binding");
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights", radial_file = dir / "radial";
+
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps ops = kmesh::group_ops(rot);
+    bandmode::ResponseWeightsInput r;
+    r.kmesh = &fcc.mesh;
+    r.b = fcc.geometry.B;
+    r.ops = &ops;
+    r.group = &fcc.group;
+    r.volume = kPar * kPar * kPar / 4.0;
+    r.broad = 0.01;
+    const auto chi = run_until_stop([&] { bandmode::response_weights(r, work, cell.q, cell.g.ef, w1, w2, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+
+    const lrt_chi::ResponsePair dv = bandmode::testing::constant_potential(fcc, {0.04, 0.015}, 3);
+    lrt_setup::ResponseArrays records;
+    records.LRT_ALLOCATE('A', bandmode::testing::response_dims(fcc.setup, nb), nullptr);
+    bandmode::PanelResponseInput pi;
+    pi.pass = &work;
+    pi.tables = &cell.tables;
+    pi.potential = &dv;
+    pi.lmaxv = {3};
+    pi.runtask_state = 1;
+    pi.radial_file = radial_file;
+    pi.wgtfile = wgt;
+    pi.broad = r.broad;
+    const int nrad = fcc.potential.sorts[0].mesh.nrad;
+    pi.shape.natom = 1;
+    pi.shape.nradmax = nrad;
+    pi.shape.nlmv = 16;
+    pi.shape.nloc = 1 + 9 + 25;
+    pi.shape.atom_sort = {1};
+    pi.shape.lmaxv = {3};
+    pi.shape.lmaxb = {2};
+    pi.shape.nrad = {nrad};
+    bandmode::ResponseSphereSetup setup_band, setup_phonon;
+
+    // The band mode's sums over the pairs of the mesh.
+    std::vector<cplx> radial_band, local_band;
+    const auto band = run_until_stop([&] {
+        const std::unique_ptr<bandmode::ResponsePassSums> made = bandmode::panel_response_sums(pi, 1, records, setup_band);
+        bandmode::ResponsePassSums& sums = *made;
+        for (int icls = 1; icls <= cell.q.NSTAR; ++icls)
+            for (int ik = 1; ik <= cell.tables.nkpt.at(0); ++ik) {
+                if (cell.q.kstar(icls, ik) < 0) continue;
+                lrt_kernel::CoefficientPair pair;
+                lrt_kernel::LRT_GETCOEF(cell.tables, ik, icls, 1, pair);
+                lrt_kernel::PairMatrix d, dov;
+                sums.pair_matrices(pair, 1, d, dov);
+                sums.add_pair(pair, ik, icls, d, dov);
+            }
+        sums.sphere_density(radial_band, local_band);
+    });
+    ASSERT_FALSE(band.stopped) << band.message << band.printed;
+
+    // The phonon pass of the one perturbation (0, 1).
+    PhononPassBinding b = cell.binding();
+    int made_sums = 0, added = 0;
+    b.potential_sums = [&](int mu, int iptb, int ipan) {
+        EXPECT_EQ(mu, 0);
+        EXPECT_EQ(iptb, 1);
+        ++made_sums;
+        return bandmode::panel_response_sums(pi, ipan, records, setup_phonon);
+    };
+    std::vector<cplx> radial_phonon, local_phonon;
+    b.add_density = [&](int, int, std::span<const cplx> radial, std::span<const cplx> local, std::span<const cplx>) {
+        ++added;
+        radial_phonon.assign(radial.begin(), radial.end());
+        local_phonon.assign(local.begin(), local.end());
+    };
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const std::vector<int> task{0, 1, 0};
+    phonon_ptb::PhononPassShape shape;
+    shape.LRTMODE = 1;
+    shape.natom = 1;
+    shape.TASK = task;
+    shape.nkpan = {cell.tables.nkpt.at(0)};
+    shape.NSTARQ = cell.q.NSTAR;
+    shape.KQSEL = [&](int s, int j) { return cell.q.kstar(s, j); };
+    const auto run = run_until_stop([&] { phonon_ptb::PHN_DELBND(shape, steps); });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_EQ(made_sums, 1);
+    EXPECT_EQ(added, 1);
+    ASSERT_EQ(radial_phonon.size(), radial_band.size());
+    ASSERT_EQ(local_phonon.size(), local_band.size());
+    double scale = 0.0, worst = 0.0;
+    for (std::size_t i = 0; i < radial_band.size(); ++i) {
+        scale = std::max(scale, std::abs(radial_band[i]));
+        worst = std::max(worst, std::abs(radial_phonon[i] - radial_band[i]));
+    }
+    for (std::size_t i = 0; i < local_band.size(); ++i) worst = std::max(worst, std::abs(local_phonon[i] - local_band[i]));
+    EXPECT_GT(scale, 1e-4);
+    EXPECT_LT(worst, 1e-10 * scale) << worst << " " << scale;
+    fs::remove_all(dir);
+}
+
+TEST(PhononPassBinding, ElectronPhononModeFormsTheWindowBandsElements) {
+    // The copper-like cell: its window starts above the d bands.
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE("spins " + std::to_string(nspin));
+        PhononCell all(nspin, {0.0, 0.0, 1.0}, bandmode::testing::kCopper, 1);
+        PhononCell window(nspin, {0.0, 0.0, 1.0}, bandmode::testing::kCopper, 5);
+        const int w1 = window.tables.nb_empty.at(0), w2 = window.tables.nb_filled.at(0);
+        ASSERT_GT(w1, 1);
+        ASSERT_GE(w2, w1);
+        phonon_ptb::PhononPassSteps sa, sw;
+        const std::shared_ptr<PhononPairWork> wa = bind_phonon_pass(all.binding(), sa);
+        const std::shared_ptr<PhononPairWork> ww = bind_phonon_pass(window.binding(), sw);
+        double worst = 0.0, scale = 0.0;
+        const auto run = run_until_stop([&] {
+            sa.panel_parameters(1);
+            sw.panel_parameters(1);
+            for (int c = 1; c <= all.q.NSTAR; ++c)
+                for (int ik = 1; ik <= all.tables.nkpt.at(0); ++ik) {
+                    if (all.q.kstar(c, ik) < 0) continue;
+                    sa.coefficients(ik, c, 1);
+                    sw.coefficients(ik, c, 1);
+                    for (int mu = -1; mu <= 1; ++mu) {
+                        sa.kernel(mu, 1, ik, c, 1);
+                        sw.kernel(mu, 1, ik, c, 1);
+                        const std::size_t n = PhononPairWork::slot(mu, 1);
+                        for (int r = (w1 - 1) * nspin + 1; r <= w2 * nspin; ++r)
+                            for (int col = (w1 - 1) * nspin + 1; col <= w2 * nspin; ++col) {
+                                scale = std::max(scale, std::abs(wa->dvmat[n](r, col)));
+                                worst = std::max({worst, std::abs(ww->dvmat[n](r, col) - wa->dvmat[n](r, col)),
+                                                  std::abs(ww->dovmat[n](r, col) - wa->dovmat[n](r, col))});
+                            }
+                    }
+                }
+            sa.close_panel_files(1);
+            sw.close_panel_files(1);
+        });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        EXPECT_GT(scale, 1e-3);
+        EXPECT_LT(worst, 1e-12 * scale) << worst << " " << scale;
+    }
+}
+
+}  // namespace
+}  // namespace phononmode
