@@ -43,7 +43,6 @@ using engine::testing::run_until_stop;
 using lrt_setup::cplx;
 using testing::constant_potential;
 using testing::FccCell;
-using testing::kPar;
 using testing::kSqrt4Pi;
 using testing::pass_input;
 using testing::PassAtGamma;
@@ -56,7 +55,7 @@ struct WaveVector {
 const WaveVector kWaveVectors[] = {{"Gamma", {0.0, 0.0, 0.0}}, {"X", {0.0, 0.0, 1.0}}};
 
 TEST(ResponsePassSums, SphereShiftChargeIsTheBandSpaceSumOfThePairWeights) {
-    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium})
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium, testing::kAluminiumLattice})
     for (const WaveVector& wv : kWaveVectors)
     for (int nspin : {1, 2}) {
         SCOPED_TRACE(std::string(metal.name) + ", q " + wv.name + ", spins " + std::to_string(nspin));
@@ -79,7 +78,7 @@ TEST(ResponsePassSums, SphereShiftChargeIsTheBandSpaceSumOfThePairWeights) {
         r.b = cell.geometry.B;
         r.ops = &ops;
         r.group = &cell.group;
-        r.volume = kPar * kPar * kPar / 4.0;
+        r.volume = std::pow(cell.geometry.PAR, 3) / 4.0;
         r.broad = 0.01;
         r.q = wv.q;
         const kmesh::QTables q = response_q_tables(r);
@@ -223,7 +222,7 @@ TEST(ResponsePassSums, WeightsOfAnotherWindowStop) {
     r.b = cell.geometry.B;
     r.ops = &ops;
     r.group = &cell.group;
-    r.volume = kPar * kPar * kPar / 4.0;
+    r.volume = std::pow(cell.geometry.PAR, 3) / 4.0;
     r.broad = 0.01;
     const kmesh::QTables q = response_q_tables(r);
     const lrt_kernel::CoefficientTables t = coefficient_tables(work, g.kept.file.get(), cell.mesh, q, cell.group, 2);
@@ -363,7 +362,7 @@ TEST(ResponsePassSums, SphereChargeChangeIsTheDerivativeOfThePassesCharge) {
     r.b = cell.geometry.B;
     r.ops = &ops;
     r.group = &cell.group;
-    r.volume = kPar * kPar * kPar / 4.0;
+    r.volume = std::pow(cell.geometry.PAR, 3) / 4.0;
     r.broad = 0.01;
     const kmesh::QTables q = response_q_tables(r);
     const auto chi = run_until_stop([&] { response_weights(r, work, q, base.ef, w1, w2, wgt); });
@@ -442,7 +441,7 @@ struct WeightsOfQ {
         r.b = cell.geometry.B;
         r.ops = &ops;
         r.group = &cell.group;
-        r.volume = kPar * kPar * kPar / 4.0;
+        r.volume = std::pow(cell.geometry.PAR, 3) / 4.0;
         r.broad = 0.01;
         r.q = qv;
         q = response_q_tables(r);
@@ -537,7 +536,7 @@ lrt_chi::ResponsePair shaped_potential(const FccCell& cell, cplx c) {
 // gives i times the density of dV (a conjugated potential or coefficient
 // on either side of the pair breaks one of the two).
 TEST(ResponsePassSums, ResponseAtXIsRealForARealPotentialAndComplexLinear) {
-    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium}) {
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium, testing::kAluminiumLattice}) {
         SCOPED_TRACE(metal.name);
         PassAtGamma g(1, metal);
         const fs::path dir = engine::testing::unique_temp_path("response_pass_x");
