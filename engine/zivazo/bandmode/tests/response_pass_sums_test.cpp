@@ -620,7 +620,7 @@ TEST(ResponsePassSums, WeightsOfAnotherWaveVectorAreRefusedAndMadeAgain) {
 // change nothing: the density equals the one of the potential in memory,
 // value for value.  A potential file of another q is refused, naming q.
 TEST(ResponsePassSums, PassAtXRunsFromTheHandlersPotentialIntoTheDensityFile) {
-    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium}) {
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium, testing::kAluminiumLattice}) {
         SCOPED_TRACE(metal.name);
         PassAtGamma g(1, metal);
         FccCell& cell = g.cell;
@@ -720,7 +720,7 @@ TEST(ResponsePassSums, PassAtXRunsFromTheHandlersPotentialIntoTheDensityFile) {
 // shape is left out: it changes the linearised functions, whose terms are
 // not the derivative of an energy.)
 TEST(ResponsePassSums, ResponseIsHermitianInPotentialsThatKeepTheRadialFunctions) {
-    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium})
+    for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium, testing::kAluminiumLattice})
         for (const WaveVector& wv : kWaveVectors) {
             SCOPED_TRACE(std::string(metal.name) + ", q " + wv.name);
             PassAtGamma g(1, metal);
