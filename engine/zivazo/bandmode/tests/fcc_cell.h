@@ -26,7 +26,8 @@ constexpr double kPar = 6.8;
 
 // One atom with an s, p, d basis (up to lmaxb) and tails up to lmaxt in a
 // sphere of a transition metal, -rV = 2Z exp(-r/1.5) + 2 with Z = 29, on an
-// n x n x n mesh reduced by the cubic group.
+// n x n x n mesh reduced by the cubic group; the lattice constant `par`
+// (bohr) sets the cell, the sphere (0.35 par) and the atomic sphere.
 struct FccCell {
     potpar::OrbitalSetup setup;
     potpar::SphericalPotentialInput potential;
@@ -41,14 +42,15 @@ struct FccCell {
     scfsetup::GroupSetup group;
     BandSums sums;
 
-    explicit FccCell(int n, int nspin = 1, int nw = 0, int lmaxt = 3, double z = 29.0, int lmaxb = 2, double range = 1.5) {
+    explicit FccCell(int n, int nspin = 1, int nw = 0, int lmaxt = 3, double z = 29.0, int lmaxb = 2, double range = 1.5,
+                     double par = kPar) {
         gnt = harmonics::make_gaunt_table(std::max(8, lmaxt + lmaxb + 2));
-        const double smt = 0.35 * kPar;
+        const double smt = 0.35 * par;
         setup.nspin = nspin;
         setup.npan = 1;
         setup.nkapmax = 1;
-        setup.alat = kPar;
-        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, 1, z, 1.0, lmaxt});
+        setup.alat = par;
+        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * par, 1, z, 1.0, lmaxt});
         setup.lmaxtmax = lmaxt;
         setup.lmaxbmax = lmaxb;
         setup.atom_sort = {0};
@@ -82,7 +84,7 @@ struct FccCell {
             setup.mqn(l, 0, 0, 0) = static_cast<int>(std::floor(ph.phase));
         }
 
-        geometry.PAR = kPar;
+        geometry.PAR = par;
         geometry.A = {Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
         geometry.B = lattice::reciprocal(geometry.A);
         geometry.TAU = {Vec3{0, 0, 0}};
@@ -114,7 +116,7 @@ struct FccCell {
         mesh = kmesh::MAKETTR(k);
         geometry.XKP = mesh.XKP;
         lists = lattice::VECGEN(geometry);
-        setup.avw = lattice::EwaldSums(lists, geometry.A, 1).w() * kPar;
+        setup.avw = lattice::EwaldSums(lists, geometry.A, 1).w() * par;
         scratch = (std::filesystem::temp_directory_path() / ("bpwork_" + std::to_string(::getpid()))).string();
     }
 

@@ -42,19 +42,22 @@ struct RemovedAtEnd {
 };
 
 // The metal of the cell: the nuclear charge of its model sphere, its
-// valence electrons and the band window of the pass (the bands from
-// `first` on are summed with their tetrahedron occupations; the band check
-// looks at first..last).
+// valence electrons, the band window of the pass (the bands from `first`
+// on are summed with their tetrahedron occupations; the band check looks
+// at first..last) and the lattice constant (bohr).
 struct Metal {
     const char* name;
     double z;
     double nelec;
     int first, last;
+    double par = kPar;
 };
 // Copper-like: a d band below the Fermi level; aluminium-like: the free
-// s-p bands of three electrons, in the same lattice.
+// s-p bands of three electrons, in the same lattice; and the aluminium-like
+// sphere in the lattice of aluminium itself (examples/al).
 inline constexpr Metal kCopper{"Cu", 29.0, 11.0, 5, 7};
 inline constexpr Metal kAluminium{"Al", 13.0, 3.0, 1, 3};
+inline constexpr Metal kAluminiumLattice{"Al at 7.65 bohr", 13.0, 3.0, 1, 3, 7.65};
 
 // The band pass of the cell with every band's records kept, the group's
 // rotations up to the wave-function moments, and the tables of q = 0.
@@ -65,7 +68,8 @@ struct PassAtGamma {
     kmesh::QTables q;
     double ef = 0.0;
 
-    explicit PassAtGamma(int nspin, const Metal& metal = kCopper, int nw = 0, int n = 4) : cell(n, nspin, nw, 3, metal.z) {
+    explicit PassAtGamma(int nspin, const Metal& metal = kCopper, int nw = 0, int n = 4)
+        : cell(n, nspin, nw, 3, metal.z, 2, 1.5, metal.par) {
         using engine::testing::run_until_stop;
         BandPassWorkInput w = cell.input();
         w.window = {metal.first, 9, metal.first, 9};
