@@ -1053,9 +1053,9 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     const std::size_t polarz = out.find("***** PolarZ   started ");
     EXPECT_NE(out.find("\n <PLZ_POLARZ>:: Q-vector is ZERO [G-point]! LPLZ=0 MODE IS USED!\n", polarz), std::string::npos)
         << out;
-    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: MIXDBRD, the ground "
-                       "state of each iteration, DelPot, DelBnd (PHN_DELBND), LrtCor, ScrPot, DynMat (BNDMAT, "
-                       "PHN_DYNEIG), WRIPHN/WRIEPI, LRT_NEWDRO/LRT_NEWDPS.\n"),
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: DelPot, DelBnd "
+                       "(PHN_DELBND), LrtCor, ScrPot, DynMat (BNDMAT, PHN_DYNEIG), WRIPHN/WRIEPI, "
+                       "LRT_NEWDRO/LRT_NEWDPS.\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find(" ITERATION "), std::string::npos) << out;
@@ -1154,7 +1154,7 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         " Sorting displacements over tasks, TOTAL # =  2\n",
         " <tsk1>     a1m   a1p  \n <tsk2>     a1z  \n",
         " <PLZ_POLARZ>:: Q-vector is ZONE BOUNDARY ! LPLZ=0 MODE IS USED!\n",
-        " The phonon response pass is not available in this build; missing: MIXDBRD, ",
+        " The phonon response pass is not available in this build; missing: DelPot, ",
     };
     std::size_t from = 0;
     for (const std::string& line : expected_x) {

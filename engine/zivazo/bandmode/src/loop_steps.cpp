@@ -539,6 +539,12 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         use(valence_inputs(run, data, {&st->orbitals, &st->parameters, &st->sums}, st->arrays, meshes));
     };
     s.iteration_arrays = [state]() -> const IterationArrays& { return state->arrays; };
+    s.ground_state_again = [state] {
+        iteration_moments(state->arrays);
+        state->arrays.history.RHO_HISTORY(state->arrays.rho);
+        make_iteration_potential(state->arrays);
+        state->correlated->potential();
+    };
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     s.lmt_hiq = [&run, &data, state] {
         if (lmto_chi_step(run, data, state->sums.arrays.get(), &state->ef) && run.lift <= 2)

@@ -78,6 +78,10 @@ const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
 
 ResponseWork::ResponseWork(ResponseWorkInput in) : in_(std::move(in)), held_(in_.memory) {
     if (in_.pairs.empty()) engine::TERMINATE("The response step was given no perturbation to work on.");
+    // The run's unit names hold the files of one perturbation.
+    if (in_.pairs.size() > 1 && !in_.names)
+        engine::TERMINATE("The response step was given " + std::to_string(in_.pairs.size()) +
+                          " perturbations without the names of their files.");
     mode_ = in_.run_mode;
 }
 ResponseWork::~ResponseWork() = default;
@@ -378,6 +382,7 @@ void ResponseWork::mix(int i, int callcode) {
     m.history_file = [this](int my, int iptb) { return file_name(my, iptb, 23); };
     m.sort_name = in_.sort_names;
     m.letter = [this](int my) { return letter_of(in_.letter, my); };
+    m.ground = in_.ground;
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
 }
 

@@ -38,7 +38,9 @@ struct DriverState {
     phonon_ptb::PolarizabilitySet set;
     int lplz = 1, plzstat = 0;
     phonon_ptb::ScreeningMatrices screening;
-    // The response files of the computed perturbations at q.
+    // The response files of the computed perturbations at q, and the ground
+    // state they are carried with.
+    lrt_scf::GroundCharge ground;
     std::unique_ptr<bandmode::ResponseWork> response;
 };
 
@@ -230,10 +232,12 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
     s.response_start = [&run, &p, loop, st] {
-        st->response = phonon_response_work(run, p, loop, st->tables.q);
+        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground);
         response_start(*st->response);
     };
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };
+    s.mix = [st](int i, int callcode) { st->response->mix(i, callcode); };
+    s.iteration_ground_state = loop.ground_state_again;
     // The response iterations with the phonon pass are not bound to this
     // run yet: the run stops before them, naming each step it lacks.
     PHN_RESPONSE(run, v, s);

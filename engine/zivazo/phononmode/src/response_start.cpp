@@ -153,9 +153,16 @@ std::filesystem::path perturbation_file(const PhononModeRun& p, int ipol, int at
 
 std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& run, const PhononModeRun& p,
                                                              const bandmode::LmtLoopSteps& loop,
-                                                             const std::array<double, 3>& q) {
-    if (!loop.response_work_input) engine::TERMINATE("<PHONONS>:: the band loop offers no response file work.");
+                                                             const std::array<double, 3>& q,
+                                                             lrt_scf::GroundCharge& ground) {
+    if (!loop.response_work_input || !loop.iteration_arrays)
+        engine::TERMINATE("<PHONONS>:: the band loop offers no response file work.");
     bandmode::ResponseWorkInput in = loop.response_work_input();
+    // The ground state of each iteration: the density in memory with its
+    // auxiliary charge and moments.
+    const bandmode::IterationArrays& a = loop.iteration_arrays();
+    ground = {&a.rho.RHO_PW, &a.rho.AUX_PW, &a.moments, &a.comps};
+    in.ground = &ground;
     in.pairs.clear();
     for (int atom = 1; atom <= p.ptbtask.natom; ++atom)
         for (int ipol = -1; ipol <= 1; ++ipol)

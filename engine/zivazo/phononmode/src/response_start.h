@@ -21,10 +21,12 @@ namespace phononmode {
 std::filesystem::path perturbation_file(const PhononModeRun& p, int ipol, int atom, int unit);
 
 // The file work of the response, on the loop's arrays at q (units of
-// 2 pi / ALAT), for every perturbation the task computes.
+// 2 pi / ALAT), for every perturbation the task computes; `ground` points
+// into the loop's arrays for as long as the work lives.
 std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& run, const PhononModeRun& p,
                                                              const bandmode::LmtLoopSteps& loop,
-                                                             const std::array<double, 3>& q);
+                                                             const std::array<double, 3>& q,
+                                                             lrt_scf::GroundCharge& ground);
 
 // The four handlers of every computed perturbation taken ("A"), the stored
 // files of a restart brought to the run, and the start of iteration 0

@@ -54,6 +54,10 @@ struct LmtLoopSteps {
     std::function<ResponseWorkInput()> response_work_input;
     std::function<void(const std::function<void(const density::ValenceInputs&)>&)> with_valence;
     std::function<const IterationArrays&()> iteration_arrays;
+    // The ground state made again from the density in memory, without step
+    // lines: its expansions and moments (RHO_BESEXP, MULTFTR), RHO_HISTORY,
+    // and the potential of the FullPOT step with the correlated shells'.
+    std::function<void()> ground_state_again;
 };
 
 // A step of a loop through the step gate, with its step lines; an empty

@@ -65,6 +65,9 @@ struct ResponseWorkInput {
     std::function<double(int my, int iptb, int my1, int iptb1)> coupling;
     // The book the arrays of the response files are held on (may be null).
     engine::MemoryBook* memory = nullptr;
+    // The ground state's plane-wave density, auxiliary charge and moments,
+    // which the phonon scheme's moving spheres carry (phonon runs only).
+    const lrt_scf::GroundCharge* ground = nullptr;
 
     int plzmax = 30;                          // LRTFILE "plzmax"
     std::vector<std::string> unit_paths;      // the run's scratch paths of units 1..99
