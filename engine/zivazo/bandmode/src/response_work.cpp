@@ -5,6 +5,7 @@
 #include "lrt_chi/band_response_density.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_chi/density_axes.h"
+#include "lrt_chi/stored_files_update.h"
 #include "lrt_kernel/density_symmetry.h"
 #include "supercond/linear_response_settings.h"
 
@@ -218,12 +219,25 @@ void ResponseWork::open_potentials() {
 }
 
 void ResponseWork::restart_files() {
-    if (in_.run_mode == 3)
-        engine::TERMINATE("The update of stored response files onto the run's radial meshes and plane waves "
-                          "(LRT_DROINIT, SPLDPS) is not available in this build.");
     lrt_chi::ResponseFileSet& f = open_files();
     const lrt_chi::ResponseFileSetup& setup = f.setup();
-    if (setup.spheres.nspin != 2 || setup.spheres.norbs != 2 || in_.run_mode < 2 || in_.run_mode > 4) return;
+    const bool turned = setup.spheres.nspin == 2 && setup.spheres.norbs == 2;
+    // The carrying onto the run's meshes writes the run's axes into the
+    // headers the turn reads the stored axes from, and a turn first would
+    // give the headers the run's mesh before the carrying reads the stored
+    // one: an update run cannot have both yet.
+    if (in_.run_mode == 3 && turned)
+        engine::TERMINATE("The update of stored non-collinear response files (LRT_DROINIT with LRT_DROROT) is not "
+                          "available in this build.");
+    std::vector<lrt_chi::DroFiles*> dro;
+    std::vector<lrt_chi::DpsFiles*> dps;
+    for (const auto& [my, iptb] : in_.pairs) {
+        dro.push_back(&f.dro(my, iptb));
+        dps.push_back(&f.dps(my, iptb));
+    }
+    lrt_chi::LRT_DROINIT(in_.run_mode, setup.spheres, dro);
+    if (setup.waves.nplw >= 0) lrt_chi::SPLDPS(in_.run_mode, setup.waves, dps);
+    if (!turned || in_.run_mode < 2 || in_.run_mode > 4) return;
     std::vector<lrt_chi::AxisPair> active;
     for (const auto& [my, iptb] : in_.pairs)
         active.push_back({my, iptb, file_name(my, iptb, lrt_chi::ResponseFileSet::kDro),

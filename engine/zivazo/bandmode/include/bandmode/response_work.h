@@ -170,11 +170,11 @@ public:
     // names with their arrays taken (held on the memory book).
     void open_densities();
     void open_potentials();
-    // The start of a stored-file run before the loop: LRT_DROROT turns the
-    // densities of every active pair to the run's magnetisation axes (two
-    // spins with off-diagonal components, start modes 2 to 4).  Meshes or
-    // plane-wave lists changed since the files were written (update runs)
-    // are refused.
+    // The start of a stored-file run before the loop: in an update run
+    // (run task 3) LRT_DROINIT and SPLDPS carry every pair's stored density
+    // onto the run's radial meshes and plane waves; LRT_DROROT turns them to
+    // the run's magnetisation axes (two spins with off-diagonal components,
+    // run tasks 2 and 4; an update run of such densities is refused).
     void restart_files();
     void set_densities();
     void fermi_density();
