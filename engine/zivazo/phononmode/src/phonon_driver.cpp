@@ -232,7 +232,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
     s.response_start = [&run, &p, loop, st] {
-        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground);
+        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl);
         response_start(*st->response);
     };
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };

@@ -4,6 +4,7 @@
 #include "density/valence_density.h"
 #include "engine/run_stop.h"
 #include "lrt_scf/first_order.h"
+#include "phonon_ptb/displacement_tasks.h"
 #include "phonon_ptb/starting_density.h"
 #include "phonon_ptb/starting_gradients.h"
 #include "runcontrol/run_state.h"
@@ -154,7 +155,8 @@ std::filesystem::path perturbation_file(const PhononModeRun& p, int ipol, int at
 std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& run, const PhononModeRun& p,
                                                              const bandmode::LmtLoopSteps& loop,
                                                              const std::array<double, 3>& q,
-                                                             lrt_scf::GroundCharge& ground) {
+                                                             lrt_scf::GroundCharge& ground,
+                                                             const std::vector<double>& symcpl) {
     if (!loop.response_work_input || !loop.iteration_arrays)
         engine::TERMINATE("<PHONONS>:: the band loop offers no response file work.");
     bandmode::ResponseWorkInput in = loop.response_work_input();
@@ -172,6 +174,15 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
     in.my_highest = 1;
     in.q = q;
     in.names = [&p](int my, int iptb, int unit) { return perturbation_file(p, my, iptb, unit); };
+    // Displacements the group of q carries into each other are coupled.
+    const int n = p.ptbtask.natom;
+    if (symcpl.size() != at(9 * n * n))
+        engine::TERMINATE("<PHONONS>:: the coupling of the displacements holds " + std::to_string(symcpl.size()) +
+                          " entries; the run has " + std::to_string(3 * n) + " displacements.");
+    const std::vector<double>* cpl = &symcpl;
+    in.coupling = [cpl, n](int my, int iptb, int my1, int iptb1) {
+        return (*cpl)[phonon_ptb::displacement(my, iptb) + at(3 * n) * phonon_ptb::displacement(my1, iptb1)];
+    };
     in.scheme = lrt_scf::kPhonons;
     in.run_mode = p.control.MODE;
     const supercond::LinearResponseSettings* lrt = &p.d.lrt;
