@@ -5,6 +5,7 @@
 #include "engine/testing/run_until_stop.h"
 #include "engine_runs.h"
 #include "lrt_chi/drofile.h"
+#include "lrt_chi/dsvfile.h"
 #include "lrt_chi/interstitial_files.h"
 
 #include <gtest/gtest.h>
@@ -1120,6 +1121,27 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         EXPECT_LT(worst, 1e-4 * largest) << worst << " of " << largest;
         // The parts the response iterations fill start at zero.
         for (char group : {'D', 'T'}) EXPECT_EQ(z.layout().rad(group, 40, 3, 1, 1, 1), std::complex<double>{}) << group;
+
+        // The sphere potential's part G is r^2 times the gradient: at the
+        // nucleus the Coulomb field of the charge Z, r^2 dV/dr = 2 sqrt(4 pi)
+        // Z in the spherical channel, so -i 2 sqrt(4 pi) Z / sqrt 3 at (1, 0)
+        // of the z displacement; at every point the channels keep the ratio
+        // of the density's.
+        {
+            lrt_chi::DsvFiles dz(lrt_chi::DsvLayout(response_sphere_sizes(rho), 0, run.path("dsv1z01")));
+            lrt_chi::DsvFiles dm(lrt_chi::DsvLayout(response_sphere_sizes(rho), 0, run.path("dsv1m01")));
+            lrt_chi::DsvFiles dp(lrt_chi::DsvLayout(response_sphere_sizes(rho), 0, run.path("dsv1p01")));
+            for (lrt_chi::DsvFiles* d : {&dz, &dm, &dp}) d->call(36, 'R', 'A', 'A');
+            ASSERT_EQ(rho.znuc.size(), 1u);
+            const std::complex<double> nucleus = -I * 2.0 * std::sqrt(4.0 * std::acos(-1.0)) * rho.znuc[0] / std::sqrt(3.0);
+            EXPECT_LT(std::abs(dz.layout().rad('G', 0, 3, 1, 1, 1) - nucleus), 1e-10 * std::abs(nucleus));
+            for (int k = 0; k < static_cast<int>(r.size()); ++k) {
+                const std::complex<double> xm = c * (dm.layout().rad('G', k, 2, 1, 1, 1) - dp.layout().rad('G', k, 2, 1, 1, 1));
+                const std::complex<double> zz = dz.layout().rad('G', k, 3, 1, 1, 1);
+                EXPECT_LE(std::abs(zz - std::sqrt(2.0) * xm), 1e-12 * std::abs(zz)) << k;
+                EXPECT_EQ(dz.layout().rad('D', k, 3, 1, 1, 1), std::complex<double>{}) << k;
+            }
+        }
 
         lrt_chi::DpsFiles pm = read_dpsfile(run.path("dps1m01"), rho);
         lrt_chi::DpsFiles pp = read_dpsfile(run.path("dps1p01"), rho);
