@@ -2,7 +2,11 @@
 // no shell, the command line as arguments, standard output read back.
 
 #include "density/data_files.h"
+#include "engine/testing/run_until_stop.h"
 #include "engine_runs.h"
+#include "lrt_chi/drofile.h"
+#include "lrt_chi/dsvfile.h"
+#include "lrt_chi/interstitial_files.h"
 
 #include <gtest/gtest.h>
 
@@ -939,6 +943,49 @@ TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
     }
 }
 
+// The response files of a phonon run read back with the sizes of the stored
+// density the run started from, at the q given (units of 2 pi / a).
+lrt_chi::SphereSizes response_sphere_sizes(const density::DensityFileContent& rho) {
+    lrt_chi::SphereSizes s;
+    s.natom = rho.natom;
+    s.nsort = rho.nsort;
+    s.nspin = rho.nspin;
+    s.norbs = rho.norbs;
+    s.sort_of = rho.is;
+    s.lmaxv = rho.lmaxv;
+    s.lmaxb = rho.lmaxb;
+    s.nrad = rho.nrad;
+    s.rmesh = rho.r;
+    for (int n : rho.nrad) s.nradmax = std::max(s.nradmax, n);
+    for (int l : rho.lmaxv) s.lmaxvmem = std::max(s.lmaxvmem, l);
+    for (int t = 0; t < rho.nsort; ++t)
+        s.axmag.push_back({rho.axmag[3 * static_cast<std::size_t>(t)], rho.axmag[3 * static_cast<std::size_t>(t) + 1],
+                           rho.axmag[3 * static_cast<std::size_t>(t) + 2]});
+    s.plzmax = 30;
+    return s;
+}
+
+lrt_chi::DroFiles read_drofile(const std::string& path, const density::DensityFileContent& rho,
+                               const std::array<double, 3>& q) {
+    lrt_chi::DroFiles f(lrt_chi::DroLayout(response_sphere_sizes(rho), {{31, path + ".31"}, {32, path}, {33, path + ".33"}}));
+    f.layout().q() = q;
+    f.call(32, 'R', 'A', 'A');
+    return f;
+}
+
+lrt_chi::DpsFiles read_dpsfile(const std::string& path, const density::DensityFileContent& rho) {
+    lrt_chi::PlaneWaveSizes w;
+    w.nplw = w.nplwmem = rho.nplw;
+    w.nspin = rho.nspin;
+    w.norbs = rho.norbs;
+    for (int g = 0; g <= rho.nplw; ++g)
+        w.gplw.push_back({rho.gplw[3 * static_cast<std::size_t>(g)], rho.gplw[3 * static_cast<std::size_t>(g) + 1],
+                          rho.gplw[3 * static_cast<std::size_t>(g) + 2]});
+    lrt_chi::DpsFiles f(lrt_chi::DpsLayout(w, {{34, path}, {35, path + ".35"}}));
+    f.call(34, 'R', 'A', 'A');
+    return f;
+}
+
 // A phonon run at q = Gamma on aluminium (coarse mesh), after a ground-state
 // run whose density it starts from: the set-up, the structure constants,
 // the q-point tables with the displacements the group of q couples (all
@@ -947,9 +994,11 @@ TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
 // core, the band counts and the weights at q = 0, whose Fermi-surface part
 // of the susceptibility is minus the density of states at the Fermi level,
 // and the polarizability step, which at q = 0 switches to the unscreened
-// mode; then it stops before the response iterations, naming the steps
-// this build does not bind yet.  At X the same run sorts the displacements
-// into the longitudinal and the transverse task.
+// mode; then the response files of the three displacements with their
+// rigid-shift parts, and it stops before the response iterations, naming
+// the steps this build does not bind yet.  At X the same run sorts the
+// displacements into the longitudinal and the transverse task, and its
+// response files belong to X alone.
 TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     Folder run("al_phonons");
     const std::string panels = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1";
@@ -1005,13 +1054,111 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     const std::size_t polarz = out.find("***** PolarZ   started ");
     EXPECT_NE(out.find("\n <PLZ_POLARZ>:: Q-vector is ZERO [G-point]! LPLZ=0 MODE IS USED!\n", polarz), std::string::npos)
         << out;
-    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: the response start "
-                       "(first-order files, LRT_DROINIT, LRT_NEWDRO/LRT_NEWDPS), PHN_INIDRO/PHN_INIDPS/PHN_INIDSV, "
-                       "MIXDBRD, the ground state of each iteration, DelPot, DelBnd (PHN_DELBND), LrtCor, ScrPot, "
-                       "DynMat (BNDMAT, PHN_DYNEIG), WRIPHN/WRIEPI, LRT_NEWDRO/LRT_NEWDPS.\n"),
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: DelPot, DelBnd "
+                       "(PHN_DELBND), LrtCor, ScrPot, DynMat (BNDMAT, PHN_DYNEIG), WRIPHN/WRIEPI, "
+                       "LRT_NEWDRO/LRT_NEWDPS.\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find(" ITERATION "), std::string::npos) << out;
+
+    // The starting density of a rigid translation of the crystal along x
+    // (every atom displaced by u) is -u d(rho0)/dx.  Its x component is
+    // c (m - p) of the stored gradients (c = 1/sqrt 2), which for the
+    // spherical valence density f(r) Y00 of the sphere is f'(r) Y00 x/r,
+    // in the channels f = sum f_lm i^l Y_lm with the Condon-Shortley
+    // harmonics: -i f'/sqrt 6 at (1, -1), +i f'/sqrt 6 at (1, 1), none at
+    // (1, 0), where the z displacement has -i f'/sqrt 3.  f' is a
+    // five-point difference of the stored density less its core; the
+    // gradient is made from the valence density of the phonon run's band
+    // pass with its analytic radial derivative, and the two agree to about
+    // 2e-5 of the largest value, compared as r^2 times the density (the
+    // measure of every sphere integral: at the first points off the
+    // nucleus the differences, whose stencil reaches r = 0, part from the
+    // analytic derivative by several per cent).  In the interstitial the x
+    // component is i k_x rho(G), k = 2 pi G / a, with the plane-wave density
+    // of the same pass, which agrees with the stored one to about 5e-5 of
+    // the largest term; at G = 0 it is zero.
+    {
+        const std::string scs = run.path("al.scs");
+        const auto rho = density::parse_data_file(read_file(scs), scs, density::DataFileKind::density);
+        ASSERT_EQ(rho.natom, 1);
+        ASSERT_EQ(rho.nspin, 1);
+        ASSERT_EQ(rho.harmonics[0].front(), 1);
+        const std::array<double, 3> gamma{0.0, 0.0, 0.0};
+        lrt_chi::DroFiles m = read_drofile(run.path("dro1m01"), rho, gamma);
+        lrt_chi::DroFiles z = read_drofile(run.path("dro1z01"), rho, gamma);
+        lrt_chi::DroFiles p = read_drofile(run.path("dro1p01"), rho, gamma);
+        const std::vector<double>& r = rho.r[0];
+        const auto& f = rho.rho_mt[rho.mt_record(0, 0, 0, 0)];
+        const auto& core = rho.core[0];
+        const double c = std::sqrt(0.5);
+        const std::complex<double> I(0.0, 1.0);
+        double largest = 0.0, worst = 0.0;
+        for (std::size_t i = 2; i + 2 < r.size(); ++i) {
+            // The mesh is even in the point index: five-point differences in
+            // the index of the density and of r.
+            const auto v = [&](std::size_t j) { return f[j].real() - core[j]; };
+            const auto d5 = [i](const auto& g) { return (g(i - 2) - 8.0 * g(i - 1) + 8.0 * g(i + 1) - g(i + 2)) / 12.0; };
+            const double df = d5(v) / d5([&](std::size_t j) { return r[j]; });
+            const int k = static_cast<int>(i);
+            auto x = [&](int lm) { return c * (m.layout().rad('G', k, lm, 1, 1, 1) - p.layout().rad('G', k, lm, 1, 1, 1)); };
+            const std::complex<double> want_m = -I * df / std::sqrt(6.0), want_z = -I * df / std::sqrt(3.0);
+            const double r2 = r[i] * r[i];
+            largest = std::max(largest, r2 * std::abs(want_z));
+            worst = std::max({worst, r2 * std::abs(x(2) - want_m), r2 * std::abs(x(4) + want_m), r2 * std::abs(x(3)),
+                              r2 * std::abs(z.layout().rad('G', k, 3, 1, 1, 1) - want_z),
+                              r2 * std::abs(z.layout().rad('G', k, 2, 1, 1, 1)),
+                              r2 * std::abs(z.layout().rad('G', k, 4, 1, 1, 1))});
+            // Between the channels the rule is exact: x(1, 1) = -x(1, -1) and
+            // z(1, 0) = sqrt 2 x(1, -1).
+            const std::complex<double> xm = x(2), zz = z.layout().rad('G', k, 3, 1, 1, 1);
+            EXPECT_LE(std::abs(x(4) + xm), 1e-12 * std::abs(xm)) << i;
+            EXPECT_LE(std::abs(zz - std::sqrt(2.0) * xm), 1e-12 * std::abs(zz)) << i;
+            // Only l = 1 takes the gradient of a spherical density.
+            EXPECT_EQ(z.layout().rad('G', k, 1, 1, 1, 1), std::complex<double>{}) << i;
+        }
+        EXPECT_GT(largest, 0.1);
+        EXPECT_LT(worst, 1e-4 * largest) << worst << " of " << largest;
+        // The parts the response iterations fill start at zero.
+        for (char group : {'D', 'T'}) EXPECT_EQ(z.layout().rad(group, 40, 3, 1, 1, 1), std::complex<double>{}) << group;
+
+        // The sphere potential's part G is r^2 times the gradient: at the
+        // nucleus the Coulomb field of the charge Z, r^2 dV/dr = 2 sqrt(4 pi)
+        // Z in the spherical channel, so -i 2 sqrt(4 pi) Z / sqrt 3 at (1, 0)
+        // of the z displacement; at every point the channels keep the ratio
+        // of the density's.
+        {
+            lrt_chi::DsvFiles dz(lrt_chi::DsvLayout(response_sphere_sizes(rho), 0, run.path("dsv1z01")));
+            lrt_chi::DsvFiles dm(lrt_chi::DsvLayout(response_sphere_sizes(rho), 0, run.path("dsv1m01")));
+            lrt_chi::DsvFiles dp(lrt_chi::DsvLayout(response_sphere_sizes(rho), 0, run.path("dsv1p01")));
+            for (lrt_chi::DsvFiles* d : {&dz, &dm, &dp}) d->call(36, 'R', 'A', 'A');
+            ASSERT_EQ(rho.znuc.size(), 1u);
+            const std::complex<double> nucleus = -I * 2.0 * std::sqrt(4.0 * std::acos(-1.0)) * rho.znuc[0] / std::sqrt(3.0);
+            EXPECT_LT(std::abs(dz.layout().rad('G', 0, 3, 1, 1, 1) - nucleus), 1e-10 * std::abs(nucleus));
+            for (int k = 0; k < static_cast<int>(r.size()); ++k) {
+                const std::complex<double> xm = c * (dm.layout().rad('G', k, 2, 1, 1, 1) - dp.layout().rad('G', k, 2, 1, 1, 1));
+                const std::complex<double> zz = dz.layout().rad('G', k, 3, 1, 1, 1);
+                EXPECT_LE(std::abs(zz - std::sqrt(2.0) * xm), 1e-12 * std::abs(zz)) << k;
+                EXPECT_EQ(dz.layout().rad('D', k, 3, 1, 1, 1), std::complex<double>{}) << k;
+            }
+        }
+
+        lrt_chi::DpsFiles pm = read_dpsfile(run.path("dps1m01"), rho);
+        lrt_chi::DpsFiles pp = read_dpsfile(run.path("dps1p01"), rho);
+        ASSERT_GT(rho.nplw, 10);
+        const double two_pi_over_a = 2.0 * std::acos(-1.0) / rho.par0;
+        double top = 0.0, off = 0.0;
+        for (int g = 0; g <= rho.nplw; ++g) {
+            const std::complex<double> want = I * two_pi_over_a * rho.gplw[3 * static_cast<std::size_t>(g)] *
+                                              rho.c1[0][static_cast<std::size_t>(g)];
+            const std::complex<double> got = c * (pm.layout().at('G', g, 1, 1) - pp.layout().at('G', g, 1, 1));
+            top = std::max(top, std::abs(want));
+            off = std::max(off, std::abs(got - want));
+        }
+        EXPECT_GT(top, 1e-3);
+        EXPECT_LT(off, 2e-4 * top) << off << " of " << top;
+        EXPECT_EQ(pm.layout().at('G', 0, 1, 1), std::complex<double>{});
+    }
 
     // At X (q-point 3 of the 2x2x2 q-mesh) the operations that keep q
     // (a fourfold axis along q and the mirrors through it) leave the
@@ -1029,12 +1176,34 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         " Sorting displacements over tasks, TOTAL # =  2\n",
         " <tsk1>     a1m   a1p  \n <tsk2>     a1z  \n",
         " <PLZ_POLARZ>:: Q-vector is ZONE BOUNDARY ! LPLZ=0 MODE IS USED!\n",
-        " The phonon response pass is not available in this build; missing: the response start ",
+        " The phonon response pass is not available in this build; missing: DelPot, ",
     };
     std::size_t from = 0;
     for (const std::string& line : expected_x) {
         from = x.find(line, from);
         ASSERT_NE(from, std::string::npos) << line << "\n" << x;
+    }
+    // The response files carry the q they were made at: a reader at
+    // another q refuses them, the files of Gamma as those of X.
+    const std::string scs = run.path("al.scs");
+    const auto rho = density::parse_data_file(read_file(scs), scs, density::DataFileKind::density);
+    struct Read {
+        const char* file;
+        std::array<double, 3> q;
+        bool refused;
+    };
+    const Read reads[] = {
+        {"dro3z01", {0.0, 0.0, 1.0}, false}, {"dro3m01", {0.0, 0.0, 1.0}, false}, {"dro3z01", {0.0, 0.0, 0.0}, true},
+        {"dro3p01", {0.0, 1.0, 0.0}, true},  {"dro1z01", {0.0, 0.0, 1.0}, true},  {"dro1z01", {0.0, 0.0, 0.0}, false},
+    };
+    for (const Read& r : reads) {
+        const engine::testing::Stopped o =
+            engine::testing::run_until_stop([&] { read_drofile(run.path(r.file), rho, r.q); });
+        EXPECT_EQ(o.stopped, r.refused) << r.file << " " << o.message;
+        if (r.refused) {
+            EXPECT_NE((o.printed + o.message).find("was written for another q"), std::string::npos)
+                << r.file << o.printed << o.message;
+        }
     }
 }
 

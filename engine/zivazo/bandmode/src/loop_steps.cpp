@@ -532,6 +532,19 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
                             &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef,
                             state->kept_pass ? state->kept_pass->work.get() : nullptr});
     };
+    s.response_work_input = [&run, &data, state] { return response_work_input(run, data, state); };
+    s.with_valence = [&run, &data, state](const std::function<void(const density::ValenceInputs&)>& use) {
+        LoopState* st = state.get();
+        const scfsetup::RadialMeshes meshes = iteration_meshes(data, st->arrays);
+        use(valence_inputs(run, data, {&st->orbitals, &st->parameters, &st->sums}, st->arrays, meshes));
+    };
+    s.iteration_arrays = [state]() -> const IterationArrays& { return state->arrays; };
+    s.ground_state_again = [state] {
+        iteration_moments(state->arrays);
+        state->arrays.history.RHO_HISTORY(state->arrays.rho);
+        make_iteration_potential(state->arrays);
+        state->correlated->potential();
+    };
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     s.lmt_hiq = [&run, &data, state] {
         if (lmto_chi_step(run, data, state->sums.arrays.get(), &state->ef) && run.lift <= 2)

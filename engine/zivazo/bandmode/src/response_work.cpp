@@ -4,6 +4,8 @@
 #include "engine/scratch_names.h"
 #include "lrt_chi/band_response_density.h"
 #include "lrt_kernel/band_coefficients.h"
+#include "lrt_chi/density_axes.h"
+#include "lrt_chi/stored_files_update.h"
 #include "lrt_kernel/density_symmetry.h"
 #include "supercond/linear_response_settings.h"
 
@@ -19,8 +21,11 @@ namespace fs = std::filesystem;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The one perturbation of the band-mode response: component 2 of site 1.
+// The one perturbation of the band-mode response: component 2 of site 1
+// (the pass's density sums go into its files).
 constexpr int kMy = 2, kIptb = 1;
+
+char letter_of(const std::function<char(int)>& letter, int my) { return letter ? letter(my) : 'v'; }
 
 int counter(const std::map<lrt_chi::PairKey, int>& activity, int my, int iptb) {
     const auto it = activity.find({my, iptb});
@@ -67,11 +72,19 @@ const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
     if (!geometry_) {
         if (!in_.moments) engine::TERMINATE("The response step was started without the moment inputs of the run.");
         geometry_ = std::make_unique<lrt_scf::ResponseGeometry>(response_geometry(*in_.moments));
+        geometry_->scheme = in_.scheme;
     }
     return *geometry_;
 }
 
-ResponseWork::ResponseWork(ResponseWorkInput in) : in_(std::move(in)) {}
+ResponseWork::ResponseWork(ResponseWorkInput in) : in_(std::move(in)), held_(in_.memory) {
+    if (in_.pairs.empty()) engine::TERMINATE("The response step was given no perturbation to work on.");
+    // The run's unit names hold the files of one perturbation.
+    if (in_.pairs.size() > 1 && !in_.names)
+        engine::TERMINATE("The response step was given " + std::to_string(in_.pairs.size()) +
+                          " perturbations without the names of their files.");
+    mode_ = in_.run_mode;
+}
 ResponseWork::~ResponseWork() = default;
 
 void ResponseWork::join(ResponseSteps& s) {
@@ -93,6 +106,8 @@ void ResponseWork::join(ResponseSteps& s) {
 }
 
 void ResponseWork::storage() {
+    // A run whose file plan named the files has nothing to name here.
+    if (in_.names) return;
     if (in_.unit_paths.size() < 99)
         engine::TERMINATE("The response step found " + std::to_string(in_.unit_paths.size()) +
                           " scratch unit names; it needs those of units 1 to 99.");
@@ -107,7 +122,13 @@ void ResponseWork::storage() {
     named_ = true;
 }
 
+fs::path ResponseWork::file_name(int my, int iptb, int unit) const {
+    if (in_.names) return in_.names(my, iptb, unit);
+    return file_name(unit);
+}
+
 fs::path ResponseWork::file_name(int unit) const {
+    if (in_.names) return in_.names(kMy, kIptb, unit);
     if (!named_) engine::TERMINATE("The response files were asked for before LRT_STORAGE named them.");
     switch (unit) {
     case lrt_chi::ResponseFileSet::kDro: return names_.drofile;
@@ -169,21 +190,59 @@ lrt_chi::ResponseFileSet& ResponseWork::open_files() {
             w.b[j][i] = frame.b[3 * j + i];
         }
     w.spin_average = in_.spin_average;
-    x.name = [this](int, int, int unit) { return file_name(unit); };
+    x.q = in_.q;
+    x.name = [this](int my, int iptb, int unit) { return file_name(my, iptb, unit); };
     files_ = std::make_unique<lrt_chi::ResponseFileSet>(std::move(x));
     return *files_;
 }
 
+void ResponseWork::hold_arrays() {
+    if (files_) held_.hold(engine::MemoryBook::megabytes(static_cast<double>(files_->array_bytes())), "DROFILES");
+}
+
 void ResponseWork::open_densities() {
     lrt_chi::ResponseFileSet& f = open_files();
-    f.dro(kMy, kIptb);
-    f.dps(kMy, kIptb);
+    for (const auto& [my, iptb] : in_.pairs) {
+        f.dro(my, iptb);
+        f.dps(my, iptb);
+    }
+    hold_arrays();
 }
 
 void ResponseWork::open_potentials() {
     lrt_chi::ResponseFileSet& f = open_files();
-    f.dsv(kMy, kIptb);
-    f.dpv(kMy, kIptb);
+    for (const auto& [my, iptb] : in_.pairs) {
+        f.dsv(my, iptb);
+        f.dpv(my, iptb);
+    }
+    hold_arrays();
+}
+
+void ResponseWork::restart_files() {
+    lrt_chi::ResponseFileSet& f = open_files();
+    const lrt_chi::ResponseFileSetup& setup = f.setup();
+    const bool turned = setup.spheres.nspin == 2 && setup.spheres.norbs == 2;
+    // The carrying onto the run's meshes writes the run's axes into the
+    // headers the turn reads the stored axes from, and a turn first would
+    // give the headers the run's mesh before the carrying reads the stored
+    // one: an update run cannot have both yet.
+    if (in_.run_mode == 3 && turned)
+        engine::TERMINATE("The update of stored non-collinear response files (LRT_DROINIT with LRT_DROROT) is not "
+                          "available in this build.");
+    std::vector<lrt_chi::DroFiles*> dro;
+    std::vector<lrt_chi::DpsFiles*> dps;
+    for (const auto& [my, iptb] : in_.pairs) {
+        dro.push_back(&f.dro(my, iptb));
+        dps.push_back(&f.dps(my, iptb));
+    }
+    lrt_chi::LRT_DROINIT(in_.run_mode, setup.spheres, dro);
+    if (setup.waves.nplw >= 0) lrt_chi::SPLDPS(in_.run_mode, setup.waves, dps);
+    if (!turned || in_.run_mode < 2 || in_.run_mode > 4) return;
+    std::vector<lrt_chi::AxisPair> active;
+    for (const auto& [my, iptb] : in_.pairs)
+        active.push_back({my, iptb, file_name(my, iptb, lrt_chi::ResponseFileSet::kDro),
+                          file_name(my, iptb, lrt_chi::ResponseFileSet::kDps)});
+    lrt_chi::LRT_DROROT(in_.run_mode, setup.spheres, setup.waves, active, setup.q);
 }
 
 void ResponseWork::set_densities() {
@@ -194,7 +253,7 @@ void ResponseWork::fermi_density() {
     if (!in_.fermi_level_density) engine::TERMINATE("The response step found no Fermi-level pass of the iteration.");
     const density::DensityArrays fermi = in_.fermi_level_density();
     const density::DataFileRun& f = *in_.density_file;
-    lrt_chi::LRTFRM(*f.layout, *f.comps, fermi, {{kMy, kIptb}}, in_.hub_scheme, open_files());
+    lrt_chi::LRTFRM(*f.layout, *f.comps, fermi, in_.pairs, in_.hub_scheme, open_files());
 }
 
 void ResponseWork::get_densities() {
@@ -214,9 +273,10 @@ void ResponseWork::potential(int) {
     const lrt_scf::ResponseGeometry& geo = geometry();
     lrt_chi::DelPotInputs d;
     d.geo = &geo;
-    d.q = {0.0, 0.0, 0.0};
-    d.nptb = 1;
-    d.my_lowest = d.my_highest = kMy;
+    d.q = in_.q;
+    d.nptb = in_.nptb;
+    d.my_lowest = in_.my_lowest;
+    d.my_highest = in_.my_highest;
     // The band-mode response has no applied field: its source is the
     // change of the density the step screens.
     d.sphere_xc.layout = in_.density_file->layout;
@@ -231,7 +291,7 @@ void ResponseWork::potential(int) {
     d.delrad = in_.delrad;
     d.step = {in_.plane_waves, in_.spheres, nullptr, 1, in_.step_product.get()};
     d.report.sort_name = in_.sort_names;
-    d.letter = [](int) { return 'v'; };
+    d.letter = [this](int my) { return letter_of(in_.letter, my); };
     lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
 }
 
@@ -240,13 +300,16 @@ lrt_chi::UpdateInputs ResponseWork::update_inputs() {
         engine::TERMINATE("The response step was started without the LRTFILE tables or the real-space mesh of the run.");
     lrt_chi::UpdateInputs u;
     u.geo = &geometry();
-    u.q = {0.0, 0.0, 0.0};
-    u.nptb = 1;
-    u.my_lowest = u.my_highest = kMy;
+    u.q = in_.q;
+    u.nptb = in_.nptb;
+    u.my_lowest = in_.my_lowest;
+    u.my_highest = in_.my_highest;
     u.activity = &activity_;
     u.mixing = &mixing_;
-    // The one perturbation is coupled to itself alone.
-    u.coupling = [](int my, int iptb, int my1, int iptb1) { return my == my1 && iptb == iptb1 ? 1.0 : 0.0; };
+    // Without a coupling table each pair is coupled to itself alone.
+    u.coupling = in_.coupling ? in_.coupling : [](int my, int iptb, int my1, int iptb1) {
+        return my == my1 && iptb == iptb1 ? 1.0 : 0.0;
+    };
     // The sphere moments the last DelPot step recorded for the pair.
     u.screened = [this](int my, int iptb, int j, int atom, int spin) {
         const auto it = delpot_.stores.sphere.find({my, iptb});
@@ -264,42 +327,53 @@ lrt_chi::UpdateInputs ResponseWork::update_inputs() {
                           " entries in the table of mesh points' atoms; the real-space mesh has " + std::to_string(points) + ".");
     u.point_class = std::span<const int>(in_.point_atoms->data(), points);
     const supercond::LrtIterationTables& t = in_.lrt->iter;
-    const std::size_t e = t.at(kMy, kIptb);
-    u.eps = [&t, e](int, int) { return e < t.epsrho.size() ? t.epsrho[e] : 0.0; };
+    u.eps = [&t](int my, int iptb) {
+        const std::size_t e = t.at(my, iptb);
+        return e < t.epsrho.size() ? t.epsrho[e] : 0.0;
+    };
     u.sort_name = in_.sort_names;
-    u.letter = [](int) { return 'v'; };
-    u.admixb = [&t, e](int, int) { return e < t.admixb.size() ? t.admixb[e] : 0.0; };
+    u.letter = [this](int my) { return letter_of(in_.letter, my); };
+    u.admixb = [&t](int my, int iptb) {
+        const std::size_t e = t.at(my, iptb);
+        return e < t.admixb.size() ? t.admixb[e] : 0.0;
+    };
     return u;
 }
 
 bool ResponseWork::update(int i) {
     const lrt_chi::UpdateInputs u = update_inputs();
     if (i <= 0) {
-        // Every step starts from the LRTFILE's values: the pair runs up to
-        // the iteration limit, its mixing weights sit at their initial
-        // values, the Broyden stage takes the tables' l limit and start.
+        // Every step starts from the LRTFILE's values: each pair runs up
+        // to its iteration limit, its mixing weights sit at their initial
+        // values, the Broyden stage takes the tables' l limit and start;
+        // the start mode is the run task's.
         const supercond::LrtIterationTables& t = in_.lrt->iter;
-        const std::size_t e = t.at(kMy, kIptb);
-        if (e >= t.niter.size() || e >= t.admix.size() || e >= t.adspin.size() || e >= t.lbroy.size() ||
-            e >= t.ibroy.size() || e >= t.admixb.size() || e >= t.admixh.size())
-            engine::TERMINATE("The LRTFILE iteration tables hold no entry of the band-mode perturbation.");
-        activity_[{kMy, kIptb}] = t.niter[e];
-        lrt_chi::MixingSettings m;
-        m.lbroy = t.lbroy[e];
-        m.admixh = t.admixh[e];
-        const auto part = [](const std::array<double, 4>& v) {
-            lrt_chi::PartWeights w;
-            w.weight = v[0];
-            w.lower = v[1];
-            w.upper = v[2];
-            w.initial = v[3];
-            return w;
-        };
-        m.charge = part(t.admix[e]);
-        m.spin = part(t.adspin[e]);
-        mixing_[{kMy, kIptb}] = m;
-        broyden_settings_[{kMy, kIptb}] = {t.lbroy[e], t.ibroy[e], t.admixb[e], 0};
-        mode_ = 1;
+        activity_.clear();
+        for (const auto& [my, iptb] : in_.pairs) {
+            const std::size_t e = t.at(my, iptb);
+            if (my < t.mymin || my >= t.mymin + t.ncomp || iptb < 1 || iptb > t.nptb || e >= t.niter.size() ||
+                e >= t.admix.size() || e >= t.adspin.size() || e >= t.lbroy.size() || e >= t.ibroy.size() ||
+                e >= t.admixb.size() || e >= t.admixh.size())
+                engine::TERMINATE("The LRTFILE iteration tables hold no entry of the perturbation (" + std::to_string(my) +
+                                  ", " + std::to_string(iptb) + ").");
+            activity_[{my, iptb}] = t.niter[e];
+            lrt_chi::MixingSettings m;
+            m.lbroy = t.lbroy[e];
+            m.admixh = t.admixh[e];
+            const auto part = [](const std::array<double, 4>& v) {
+                lrt_chi::PartWeights w;
+                w.weight = v[0];
+                w.lower = v[1];
+                w.upper = v[2];
+                w.initial = v[3];
+                return w;
+            };
+            m.charge = part(t.admix[e]);
+            m.spin = part(t.adspin[e]);
+            mixing_[{my, iptb}] = m;
+            broyden_settings_[{my, iptb}] = {t.lbroy[e], t.ibroy[e], t.admixb[e], 0};
+        }
+        mode_ = in_.run_mode;
         tables_ = {};
     }
     bool converged = false;
@@ -314,13 +388,15 @@ void ResponseWork::mix(int i, int callcode) {
     if (!broyden_) broyden_ = std::make_unique<lrt_chi::DensityMixing>(in_.nbroy);
     lrt_chi::MixingInputs m;
     m.geo = &geometry();
-    m.q = {0.0, 0.0, 0.0};
-    m.nptb = 1;
-    m.my_lowest = m.my_highest = kMy;
+    m.q = in_.q;
+    m.nptb = in_.nptb;
+    m.my_lowest = in_.my_lowest;
+    m.my_highest = in_.my_highest;
     m.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
-    m.history_file = [this](int, int) { return history_file(); };
+    m.history_file = [this](int my, int iptb) { return file_name(my, iptb, 23); };
     m.sort_name = in_.sort_names;
-    m.letter = [](int) { return 'v'; };
+    m.letter = [this](int my) { return letter_of(in_.letter, my); };
+    m.ground = in_.ground;
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
 }
 
@@ -337,7 +413,8 @@ void ResponseWork::polarizability() {
 void ResponseWork::fermi_correction() {
     lrt_chi::FermiCorrectionInputs f;
     f.geo = &geometry();
-    f.my_lowest = f.my_highest = kMy;
+    f.my_lowest = in_.my_lowest;
+    f.my_highest = in_.my_highest;
     f.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
     lrt_chi::LRT_FRMCOUL(f, open_files(), fermi_coulomb_);
 }
@@ -349,7 +426,8 @@ void ResponseWork::core() {
     const density::Layout& lay = *in_.density_file->layout;
     lrt_chi::CoreStepInputs c;
     c.geo = &geo;
-    c.my_lowest = c.my_highest = kMy;
+    c.my_lowest = in_.my_lowest;
+    c.my_highest = in_.my_highest;
     c.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
     c.delrad = in_.delrad == lrt_scf::kDelradOn;
     c.delcor = in_.lrt->delcor == 2;
@@ -380,7 +458,7 @@ void ResponseWork::core() {
     };
     c.spherical = &delpot_.spherical;
     c.sort_name = in_.sort_names;
-    c.letter = [](int) { return 'v'; };
+    c.letter = [this](int my) { return letter_of(in_.letter, my); };
     c.check_abort = in_.check_abort;
     lrt_chi::LRT_DELCOR(c, open_files());
 }
@@ -389,19 +467,21 @@ void ResponseWork::screening() {
     if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
     lrt_chi::ScreeningInputs s;
     s.geo = &geometry();
-    s.my_lowest = s.my_highest = kMy;
+    s.my_lowest = in_.my_lowest;
+    s.my_highest = in_.my_highest;
     s.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
     s.mode = mode_;
     s.plzshl = in_.lrt->plzshl;
     s.stores = &delpot_.stores;
     s.sort_name = in_.sort_names;
-    s.letter = [](int) { return 'v'; };
+    s.letter = [this](int my) { return letter_of(in_.letter, my); };
     lrt_chi::LRT_SCRPOT(s, open_files(), screening_);
 }
 
 void ResponseWork::remove_files() {
     ground_ = {};
     files_.reset();
+    held_.hold(0.0, "");
     if (!named_) return;
     for (const std::string* name : {&names_.drofile, &names_.dpsfile, &names_.dsvfile, &names_.dpvfile, &names_.wgtfile})
         if (lrt_setup::in_folder(*name, in_.scratch_folder)) {

@@ -769,6 +769,88 @@ TEST(ResponsePotential, LrtCorAddsTheCoreChangeInTheKeptSphericalPotential) {
 // the same files until the updates call it converged; the density in
 // memory comes back as the ground state plus the fixed point 2.5 b, the
 // history records the iterations, and none of the step's files is left.
+// Two displacements of a phonon run at iteration 1 on their own files: the
+// start clears both files of each, the Broyden mixing keeps a history per
+// pair under the pair's unit-23 name, and with inputs and outputs of the
+// second pair twice those of the first (a linear stand-in pass), its mixed
+// density stays twice the first's: no pair's history or state reaches the
+// other.
+TEST(ResponsePotential, SeveralPairsMixOnHistoriesOfTheirOwn) {
+    ScreeningRun r;
+    supercond::LrtIterationTables& t = r.lrt.iter;
+    t.mymin = -1;
+    t.ncomp = 3;
+    t.nptb = 1;
+    t.niter = {40, 0, 40};
+    t.epsrho.assign(3, 1e-12);
+    t.counter1 = t.counter2 = {0, 0, 0};
+    t.lbroy.assign(3, 2);
+    t.ibroy.assign(3, 0);
+    t.admix.assign(3, {0.3, 0.3, 0.3, 0.3});
+    t.adspin = t.admix;
+    t.admixb.assign(3, 0.4);
+    t.admixh.assign(3, 0.3);
+    r.lrt.scheme = supercond::LRT_PHONONS;
+    r.in.pairs = {{-1, 1}, {1, 1}};
+    r.in.my_lowest = -1;
+    r.in.my_highest = 1;
+    r.in.q = {0.0, 0.0, 0.5};
+    r.in.scheme = lrt_scf::kPhonons;
+    // The ground state the displaced spheres carry: the uniform gas on file.
+    density::Moments moments;
+    density::RHO_BESEXP(r.moments, r.on_file, moments);
+    density::MULTFTR(r.moments, r.on_file, moments);
+    const lrt_scf::GroundCharge ground{&r.on_file.RHO_PW, &r.on_file.AUX_PW, &moments, &r.comps};
+    r.in.ground = &ground;
+    const fs::path root = r.root;
+    r.in.names = [root](int my, int iptb, int unit) {
+        return root / ("ptb" + std::to_string(my + 1) + std::to_string(iptb) + "u" + std::to_string(unit));
+    };
+    ResponseWork work(r.in);
+    const double scale[] = {1.0, 2.0};
+    const auto done = engine::testing::run_until_stop([&] {
+        work.open_densities();
+        work.open_potentials();
+        work.update(0);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto [my, iptb] = r.in.pairs[k];
+            EXPECT_TRUE(fs::exists(r.in.names(my, iptb, 32)));
+            EXPECT_TRUE(fs::exists(r.in.names(my, iptb, 33)));
+            work.files()->write_density(my, iptb, pair_of(work, r.wave.f, scale[k]));
+        }
+        work.mix(1, 1);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto [my, iptb] = r.in.pairs[k];
+            lrt_chi::ResponsePair p = pair_of(work, r.wave.f, 0.0);
+            work.files()->read_density(my, iptb, p);
+            for (std::size_t j = 0; j < p.f.rho_mt.size(); ++j)
+                p.f.rho_mt.data()[j] = 0.6 * p.f.rho_mt.data()[j] + scale[k] * r.wave.f.rho_mt.data()[j];
+            for (std::size_t j = 0; j < p.f.rho_pw.size(); ++j)
+                p.f.rho_pw.data()[j] = 0.6 * p.f.rho_pw.data()[j] + scale[k] * r.wave.f.rho_pw.data()[j];
+            work.files()->write_density(my, iptb, p);
+        }
+        work.mix(1, 2);
+        lrt_chi::ResponsePair first = pair_of(work, r.wave.f, 0.0), second = first;
+        work.files()->read_density(-1, 1, first);
+        work.files()->read_density(1, 1, second);
+        double top = 0.0, off = 0.0, moved = 0.0;
+        for (std::size_t j = 0; j < first.f.rho_mt.size(); ++j) {
+            top = std::max(top, std::abs(first.f.rho_mt.data()[j]));
+            off = std::max(off, std::abs(second.f.rho_mt.data()[j] - 2.0 * first.f.rho_mt.data()[j]));
+            moved = std::max(moved, std::abs(first.f.rho_mt.data()[j] - 1.6 * r.wave.f.rho_mt.data()[j]));
+        }
+        for (std::size_t j = 0; j < first.f.rho_pw.size(); ++j)
+            off = std::max(off, std::abs(second.f.rho_pw.data()[j] - 2.0 * first.f.rho_pw.data()[j]));
+        EXPECT_GT(top, 0.0);
+        EXPECT_LE(off, 1e-12 * top);
+        // The mixing did something: the density is not the stand-in's output.
+        EXPECT_GT(moved, 1e-6 * top);
+        for (const auto& [my, iptb] : r.in.pairs) EXPECT_TRUE(fs::exists(r.in.names(my, iptb, 23))) << my;
+        EXPECT_FALSE(fs::exists(r.in.names(0, 1, 23)));
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+}
+
 TEST(ResponsePotential, TheStepRunsItsJoinedWorkToTheFixedPointOfAStandInPass) {
     ScreeningRun r;
     density::DensityArrays fermi = r.on_file;

@@ -213,6 +213,70 @@ TEST(ResponseWork, OneStepsFilesGoThroughTheRunsNamesAndAreGoneAfterIt) {
 
 // The joined entries are those this object does; the others stay empty
 // for the step to name.
+// A phonon run's work: several (polarisation, atom) pairs at a q off Gamma,
+// on the names its file plan gives.  Every pair's four files lie under its
+// own names and carry q, which a reader at another q refuses; the arrays of
+// the open handlers are held on the memory book (16 bytes a value: three
+// groups of radial functions and matrices and the polarizability values of
+// the density, three groups of plane waves, two radial groups and two
+// matrix sets of the potential, and its two plane-wave arrays) and given
+// back with the files.
+TEST(ResponseWork, SeveralPairsAtQLieUnderTheirNamesAndAreHeldOnTheBook) {
+    ResponseRun r;
+    engine::MemoryBook book;
+    book.add(1.0, "EARLIER");
+    r.in.pairs = {{-1, 1}, {0, 1}, {1, 2}};
+    r.in.nptb = 2;
+    r.in.my_lowest = -1;
+    r.in.my_highest = 1;
+    r.in.q = {0.5, 0.0, 0.25};
+    r.in.scheme = lrt_scf::kPhonons;
+    r.in.memory = &book;
+    const fs::path folder = r.scratch;
+    r.in.names = [folder](int my, int iptb, int unit) {
+        return folder / ("ptb" + std::to_string(my + 1) + std::to_string(iptb) + "u" + std::to_string(unit));
+    };
+    ResponseWork work(r.in);
+    const auto done = engine::testing::run_until_stop([&] {
+        work.storage();  // the plan named the files: nothing to do
+        work.open_densities();
+        work.open_potentials();
+        ASSERT_NE(work.files(), nullptr);
+        const lrt_chi::ResponseFileSetup& setup = work.files()->setup();
+        EXPECT_EQ(setup.q, r.in.q);
+        const lrt_chi::SphereSizes& sp = setup.spheres;
+        const lrt_chi::PlaneWaveSizes& w = setup.waves;
+        const double per = sp.natom * sp.nspin * sp.norbs;
+        const double rad = (sp.nradmax + 1.0) * sp.nlmvmem() * per, mat = sp.nlbmat() * per;
+        const double waves = (w.nplwmem + 1.0) * w.nspin * w.norbs;
+        const double values = 3 * (3 * rad + 3 * mat + sp.plzmax + 3 * waves + 2 * rad + 2 * mat + 2 * waves);
+        EXPECT_GT(waves, 0.0);
+        EXPECT_NEAR(book.current(), 1.0 + 16.0 * values / 1048576.0, 1e-12);
+        EXPECT_NEAR(work.held_megabytes(), 16.0 * values / 1048576.0, 1e-12);
+        EXPECT_EQ(book.peak_routine(), "<DROFILES> Subroutine");
+        for (const auto& [my, iptb] : r.in.pairs) {
+            lrt_chi::DroFiles& dro = work.files()->dro(my, iptb);
+            dro.call(32, 'I');
+            work.files()->dsv(my, iptb).call(36, 'I', ' ');
+            EXPECT_TRUE(fs::exists(r.in.names(my, iptb, 32))) << my << " " << iptb;
+            EXPECT_TRUE(fs::exists(r.in.names(my, iptb, 36))) << my << " " << iptb;
+            EXPECT_EQ(work.file_name(my, iptb, 33), r.in.names(my, iptb, 33));
+        }
+        // Read at the run's q the file is taken; at another it is refused.
+        for (const auto& [q, refused] : {std::pair{r.in.q, false}, std::pair{std::array<double, 3>{0.5, 0.0, 0.0}, true},
+                                         std::pair{std::array<double, 3>{}, true}}) {
+            lrt_chi::DroFiles other(lrt_chi::DroLayout(setup.spheres, {{32, r.in.names(0, 1, 32)}}));
+            other.layout().q() = q;
+            const auto read = engine::testing::run_until_stop([&] { other.call(32, 'R', 'A', 'A'); });
+            EXPECT_EQ(read.stopped, refused) << q[2] << read.message;
+        }
+        work.remove_files();
+    });
+    ASSERT_FALSE(done.stopped) << done.message;
+    EXPECT_NEAR(book.current(), 1.0, 1e-12);
+    EXPECT_EQ(work.held_megabytes(), 0.0);
+}
+
 TEST(ResponseWork, JoinsItsOwnEntriesOnly) {
     ResponseRun r;
     ResponseWork work(r.in);

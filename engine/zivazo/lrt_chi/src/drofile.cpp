@@ -133,6 +133,13 @@ void DroLayout::allocate() {
     plz_.assign(at(s_.plzmax), 0.0);
 }
 
+std::size_t DroLayout::bytes() const {
+    std::size_t n = plz_.size();
+    for (const auto& r : rad_) n += r.size();
+    for (const auto& m : mat_) n += m.size();
+    return n * sizeof(cplx);
+}
+
 void DroLayout::release() {
     for (auto& r : rad_) r = {};
     for (auto& m : mat_) m = {};

@@ -37,6 +37,12 @@ void DsvLayout::allocate() {
     gmat_ = mat_;
     for (auto& h : hub_) h.assign(at(s_.nlbmat()) * per * at(std::max(nhub_, 0)), 0.0);
 }
+std::size_t DsvLayout::bytes() const {
+    std::size_t n = mat_.size() + gmat_.size();
+    for (const auto& r : rad_) n += r.size();
+    for (const auto& h : hub_) n += h.size();
+    return n * sizeof(cplx);
+}
 void DsvLayout::release() {
     for (auto& r : rad_) r = {};
     mat_ = gmat_ = {};

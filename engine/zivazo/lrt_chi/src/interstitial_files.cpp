@@ -76,6 +76,11 @@ cplx& DpsLayout::at(char g, int i, int spin, int channel) {
 void DpsLayout::allocate() {
     for (auto& v : v_) v.assign(uz(s_.nplwmem + 1) * uz(s_.nspin) * uz(s_.norbs), 0.0);
 }
+std::size_t DpsLayout::bytes() const {
+    std::size_t n = 0;
+    for (const auto& v : v_) n += v.size();
+    return n * sizeof(cplx);
+}
 void DpsLayout::release() {
     for (auto& v : v_) v = {};
 }
@@ -145,6 +150,7 @@ void DpvLayout::allocate() {
     v_.assign(uz(s_.nplwmem + 1) * uz(s_.nspin) * uz(s_.norbs), 0.0);
     w_ = v_;
 }
+std::size_t DpvLayout::bytes() const { return (v_.size() + w_.size()) * sizeof(cplx); }
 void DpvLayout::release() {
     v_ = {};
     w_ = {};

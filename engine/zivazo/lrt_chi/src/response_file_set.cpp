@@ -307,6 +307,17 @@ DpvFiles& ResponseFileSet::dpv(int my, int iptb) {
     return *p.dpv;
 }
 
+std::size_t ResponseFileSet::array_bytes() const {
+    std::size_t n = 0;
+    for (const auto& [key, p] : pairs_) {
+        if (p->dro) n += p->dro->layout().bytes();
+        if (p->dps) n += p->dps->layout().bytes();
+        if (p->dsv) n += p->dsv->layout().bytes();
+        if (p->dpv) n += p->dpv->layout().bytes();
+    }
+    return n;
+}
+
 void ResponseFileSet::read_density(int my, int iptb, ResponsePair& p) {
     DroFiles& d = dro(my, iptb);
     d.call(kDro2, 'R', 'D');

@@ -2,6 +2,7 @@
 
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
+#include "response_start.h"
 
 #include "bandmode/chi_task.h"
 #include "bandmode/band_pass_work.h"
@@ -37,6 +38,10 @@ struct DriverState {
     phonon_ptb::PolarizabilitySet set;
     int lplz = 1, plzstat = 0;
     phonon_ptb::ScreeningMatrices screening;
+    // The response files of the computed perturbations at q, and the ground
+    // state they are carried with.
+    lrt_scf::GroundCharge ground;
+    std::unique_ptr<bandmode::ResponseWork> response;
 };
 
 // The band sums of the polarizability: PLZ_POLARZ calls them only where the
@@ -226,8 +231,15 @@ void PHONON_DRIVER(zivazo::RunState& run) {
                                    p.files.wgt);
     };
     s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
-    // The response run with the phonon pass is not bound to this run yet:
-    // the run stops before it, naming each step it lacks.
+    s.response_start = [&run, &p, loop, st] {
+        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl);
+        response_start(*st->response);
+    };
+    s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };
+    s.mix = [st](int i, int callcode) { st->response->mix(i, callcode); };
+    s.iteration_ground_state = loop.ground_state_again;
+    // The response iterations with the phonon pass are not bound to this
+    // run yet: the run stops before them, naming each step it lacks.
     PHN_RESPONSE(run, v, s);
 }
 

@@ -44,8 +44,9 @@ struct Entry {
 };
 
 // The entries in the order the run needs them; the stages end after
-// entries 4 (DelStr), 11 (DMFT), 14 (ChiTet), 15 (PolarZ) and 27.
-constexpr std::size_t kStageEnds[] = {4, 11, 14, 15, 27};
+// entries 4 (DelStr), 11 (DMFT), 14 (ChiTet), 15 (PolarZ), 17 (the start of
+// the response files) and 27 (the iterations).
+constexpr std::size_t kStageEnds[] = {4, 11, 14, 15, 17, 27};
 
 std::vector<Entry> entries(const PhononResponseSteps& s) {
     return {
@@ -79,7 +80,7 @@ std::vector<Entry> entries(const PhononResponseSteps& s) {
     };
 }
 
-// Before stage `stage` (0..4) starts: when one of its entries is empty, the
+// Before stage `stage` (0..5) starts: when one of its entries is empty, the
 // run stops naming every empty entry from the stage on.
 void require_stage(const PhononResponseSteps& s, int stage) {
     const std::size_t first = stage == 0 ? 0 : kStageEnds[stage - 1];
@@ -172,6 +173,8 @@ void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const Ph
     require_stage(s, 4);
     s.response_start();
     s.starting_gradients();
+
+    require_stage(s, 5);
 
     const std::string rule(63, '=');
     for (int i = 1; i <= v.niter; ++i) {

@@ -9,9 +9,15 @@
 #include <functional>
 #include <string_view>
 
+namespace density {
+struct ValenceInputs;
+}
+
 namespace bandmode {
 
 struct LmtoOpticsInput;
+struct ResponseWorkInput;
+struct IterationArrays;
 
 // The work of the loop's steps and of the calls between them.  An empty
 // entry does nothing (its step lines are still printed).
@@ -40,6 +46,18 @@ struct LmtLoopSteps {
     // spheres, bands, the coefficients of every band when they were kept),
     // handed to a later step of the same iteration.
     std::function<void(const std::function<void(const LmtoOpticsInput&)>&)> with_band_pass;
+    // For a response run on this loop: the inputs of its file work bound to
+    // the iteration's density file, density, potential and Fermi-level pass
+    // (for the band mode's one perturbation), the valence inputs of the last
+    // band pass (its records of the band-summed density) and the
+    // iteration's arrays.
+    std::function<ResponseWorkInput()> response_work_input;
+    std::function<void(const std::function<void(const density::ValenceInputs&)>&)> with_valence;
+    std::function<const IterationArrays&()> iteration_arrays;
+    // The ground state made again from the density in memory, without step
+    // lines: its expansions and moments (RHO_BESEXP, MULTFTR), RHO_HISTORY,
+    // and the potential of the FullPOT step with the correlated shells'.
+    std::function<void()> ground_state_again;
 };
 
 // A step of a loop through the step gate, with its step lines; an empty

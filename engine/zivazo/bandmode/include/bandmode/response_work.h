@@ -24,6 +24,7 @@
 #include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "supercond/linear_response_settings.h"
+#include "engine/memory_book.h"
 
 #include <array>
 #include <filesystem>
@@ -45,6 +46,29 @@ class ScratchNames;
 namespace bandmode {
 
 struct ResponseWorkInput {
+    // The perturbations the work carries, (component, perturbation) with the
+    // perturbation outer, and what places them.  The defaults are the band
+    // mode's: its one pair (2, 1) at q = 0, on the names LRT_STORAGE makes.
+    // A phonon run gives its computed (polarisation, atom) pairs with the
+    // whole ranges they are taken from, its q (units of 2 pi / A), the names
+    // of its file plan, its scheme and run task (1 fstart .. 5 epimat),
+    // which set how the start treats the stored files, and the letters of
+    // its polarisations.
+    std::vector<lrt_chi::PairKey> pairs{{2, 1}};
+    int nptb = 1, my_lowest = 2, my_highest = 2;
+    std::array<double, 3> q{};
+    std::function<std::filesystem::path(int my, int iptb, int unit)> names;
+    int scheme = lrt_scf::kBandResponse;
+    int run_mode = 1;
+    std::function<char(int my)> letter;  // empty: 'v'
+    // Which pair feeds which in the density updates (empty: each itself alone).
+    std::function<double(int my, int iptb, int my1, int iptb1)> coupling;
+    // The book the arrays of the response files are held on (may be null).
+    engine::MemoryBook* memory = nullptr;
+    // The ground state's plane-wave density, auxiliary charge and moments,
+    // which the phonon scheme's moving spheres carry (phonon runs only).
+    const lrt_scf::GroundCharge* ground = nullptr;
+
     int plzmax = 30;                          // LRTFILE "plzmax"
     std::vector<std::string> unit_paths;      // the run's scratch paths of units 1..99
     std::filesystem::path scratch_folder;
@@ -142,10 +166,16 @@ public:
     // those names removed from the scratch folder (reported on the first
     // call only).
     void storage();
-    // The density and the potential handlers of the perturbation (2, 1),
-    // opened on the names.
+    // The density and the potential handlers of every pair, opened on the
+    // names with their arrays taken (held on the memory book).
     void open_densities();
     void open_potentials();
+    // The start of a stored-file run before the loop: in an update run
+    // (run task 3) LRT_DROINIT and SPLDPS carry every pair's stored density
+    // onto the run's radial meshes and plane waves; LRT_DROROT turns them to
+    // the run's magnetisation axes (two spins with off-diagonal components,
+    // run tasks 2 and 4; an update run of such densities is refused).
+    void restart_files();
     void set_densities();
     void fermi_density();
     void get_densities();
@@ -162,8 +192,8 @@ public:
     // iteration's update, 2 after it.
     int start_mode() const { return mode_; }
     // LRT_NEWDRO and LRT_NEWDPS of iteration i (0: the start, which also
-    // takes the perturbation's settings from the LRTFILE tables); whether
-    // the first-order density has converged.
+    // takes every pair's settings from the LRTFILE tables and the start mode
+    // from the run task); whether the first-order density has converged.
     bool update(int iteration);
     // MIXDBRD with call code 1 (before the pass) or 2 (after it); the
     // history of the perturbation is kept in the scratch folder under its
@@ -209,17 +239,25 @@ public:
     const lrt_scf::ResponseGeometry& geometry();
 
     const lrt_setup::ResponseNames& names() const { return names_; }
-    // The file of unit 31..37 of the perturbation: the special names for
-    // the files proper (32, 34, 36, 37), the per-perturbation names for the
-    // working files.
+    // The file of unit 31..37 of the band mode's perturbation: the special
+    // names for the files proper (32, 34, 36, 37), the per-perturbation
+    // names for the working files; with names of the input, those of pair
+    // (my, iptb).
     std::filesystem::path file_name(int unit) const;
+    std::filesystem::path file_name(int my, int iptb, int unit) const;
+    const std::vector<lrt_chi::PairKey>& pairs() const { return in_.pairs; }
+    const std::array<double, 3>& q() const { return in_.q; }
+    // What the arrays of the open handlers hold, in megabytes.
+    double held_megabytes() const { return held_.held(); }
     // The handlers while the step holds them (null otherwise).
     lrt_chi::ResponseFileSet* files() { return files_.get(); }
 
 private:
     lrt_chi::ResponseFileSet& open_files();
+    void hold_arrays();
 
     ResponseWorkInput in_;
+    engine::MemoryHold held_;
     lrt_setup::ResponseNames names_;
     bool named_ = false;
     bool report_ = true;

@@ -79,6 +79,7 @@ public:
     IterationState& state() { return state_; }
     std::array<double, 3>& q() { return q_; }
     bool allocated() const { return !rad_[0].empty(); }
+    std::size_t bytes() const;  // what the arrays hold
     // The last header read.
     const std::vector<int>& nrad0() const { return nrad0_; }
     const std::vector<std::vector<double>>& rmesh0() const { return rmesh0_; }

@@ -20,6 +20,7 @@ public:
     void allocate();
     void release();
     bool allocated() const { return !rad_[0].empty(); }
+    std::size_t bytes() const;  // what the arrays hold
     // Part 'D' clears group D, 'G' group G, ' ' both, anything else nothing.
     void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);

@@ -73,6 +73,8 @@ public:
     DpvFiles& dpv(int my, int iptb);
 
     const ResponseFileSetup& setup() const { return s_; }
+    // What the arrays of every handler made so far hold, in bytes.
+    std::size_t array_bytes() const;
 
 private:
     class Spheres;

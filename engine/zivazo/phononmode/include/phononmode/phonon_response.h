@@ -22,9 +22,9 @@
 
 namespace phononmode {
 
-// The work of the run, in five stages: the structure (StrMsh to DelStr),
+// The work of the run, in six stages: the structure (StrMsh to DelStr),
 // the ground state (to DMFT), the weights (to ChiTet), the polarizability
-// (PolarZ) and the response.  A
+// (PolarZ), the start of the response files and the response iterations.  A
 // stage starts only when all its entries are set: otherwise the run stops
 // there, naming every empty entry from that stage on (the run level may end
 // the run before a stage, and then its entries are not needed).
