@@ -36,11 +36,20 @@ bool reads_coefficients(const DmftStep& st) {
 // then go through the rest of its band step in slot order, so that the pass
 // prints and writes what the slot-by-slot pass does.  On one thread each
 // slot is made and finished in turn, its window solved in its band step.
+// A batch holds up to four slots a thread, the slots of a point shared out
+// evenly: on a busy machine a thread that is held up then leaves its slots
+// to the others instead of keeping every thread waiting at each batch.
 class SlotBatches {
 public:
     explicit SlotBatches(PassContext& c)
-        : c_(c), batch_(std::min(engine::k_point_threads(), c.pass.z.nw + 2)),
+        : c_(c), batch_(batch_size(engine::k_point_threads(), c.pass.z.nw + 2)),
           windows_(static_cast<std::size_t>(batch_ > 1 ? batch_ : 0)), held_(c.memory) {}
+
+    static int batch_size(int threads, int slots) {
+        if (threads <= 1 || slots <= 1) return 1;
+        const int most = 4 * threads, batches = (slots + most - 1) / most;
+        return (slots + batches - 1) / batches;
+    }
 
     // make(iw) sets the window problem of slot iw in the pass; finish(iw,
     // solved) takes its solved window (null on one thread).
@@ -54,12 +63,12 @@ public:
                 if (batch_ > 1) stage_window(c_, k, iw, windows_[static_cast<std::size_t>(iw - first)]);
             }
             if (batch_ > 1) {
-                // Every thread holds one slot's matrices.
+                // The batch's slots hold their matrices.
                 if (!booked_) {
                     held_.hold(engine::MemoryBook::megabytes(static_cast<double>(windows_[0].bytes()) * batch_), "VUR_GRFBND");
                     booked_ = true;
                 }
-                engine::parallel_points(last - first + 1, batch_,
+                engine::parallel_points(last - first + 1, engine::k_point_threads(),
                                         [&](int i, int) { solve_window(c_, windows_[static_cast<std::size_t>(i)]); });
             }
             for (int iw = first; iw <= last; ++iw)
