@@ -262,6 +262,27 @@ INSTANTIATE_TEST_SUITE_P(
                    kEveryLoopThreaded,
                    "zivazo",
                    {2, 7}},
+        // The LMTO loop's DMFT pass on Cu with plane waves (one tail energy,
+        // 20 Matsubara points): the post pass's interstitial sums of every
+        // slot in slot order as well.
+        ThreadCase{"cu_plw_dmft",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"},
+                                {"nkap = 2", "nkap = 1"},
+                                {"ek(:) = (-0.1,0.0) (-1.0,0.0)", "ek(:) = (-0.1,0.0)"},
+                                {"lmaxv = 6\nlmaxt = 6", "lmaxv = 4\nlmaxt = 3"},
+                                {"mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1", "mqn(:) = 4 4 3\nbas(:) = 1 1 1"},
+                                {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"},
+                                {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}}}},
+                   {{"dmft.ctr", 3}},
+                   {{"dmft.ctr", "cu\nini+str+scs+hub\ncon+scf\n"},
+                    {"cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n<SECTION=MESH>\n"
+                               " nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 2\n<SECTION=CORR>\n"
+                               " cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.1\n implev = sunlev\n sigmai = sunnimp\n"}},
+                   kEveryLoopThreaded,
+                   "zivazo",
+                   {2, 7}},
         // NiO with LDA+U: two spins, four atoms, the band pass's points side
         // by side.
         ThreadCase{"nio_lda_u",
