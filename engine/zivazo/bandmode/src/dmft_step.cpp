@@ -9,12 +9,10 @@
 #include "dmft/image_file.h"
 #include "dmft/per_k_inputs.h"
 #include "dmft/sphere_sums.h"
-#include "dmft/state_sums.h"
 #include "dmft/task_outputs.h"
 #include "dmft/weights_mesh_files.h"
 #include "potpar/record_file.h"
 #include "runcontrol/print_heading.h"
-#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/write_hub.h"
@@ -482,27 +480,9 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
                 &work.parameters(), &work.plane_wave_inputs(), &work.plane_wave_kept()};
     };
     step.post.point = [&work](int k) { work.read_point_coefficients(k); };
-    // On several threads the slots' states are kept after their band steps
-    // and their coefficients made side by side, then summed in slot order;
-    // the book holds the copies of the pole vectors and the coefficients of
-    // a batch's slots, each given back once its slot is summed.
-    std::vector<dmft::PostSlot> post_slots;
-    engine::MemoryHold post_held(pc.memory);
-    step.post.take = [&pc, &post_slots](int k, int iw) {
-        if (post_slots.size() < at(iw + 1)) post_slots.resize(at(pc.pass.z.nslot()));
-        dmft::take_post_slot(pc, k, iw, post_slots[at(iw)]);
-    };
-    step.post.make = [&pc, &sums, &post_slots](int, int iw) { dmft::make_post_slot(pc, sums, post_slots[at(iw)]); };
-    step.post.slot = [&pc, &sums, &post_slots, &post_held](int k, int iw) {
-        dmft::PostSlot* made = at(iw) < post_slots.size() && post_slots[at(iw)].made ? &post_slots[at(iw)] : nullptr;
-        if (made && post_held.held() == 0.0) {
-            double bytes = 0.0;
-            for (const auto& s : post_slots) bytes += static_cast<double>(s.bytes());
-            post_held.hold(engine::MemoryBook::megabytes(bytes), "VUR_TOSKPT");
-        }
-        dmft::VUR_TOSKPT(pc, sums, k, iw, made);
-        dmft::VUR_TOSPAR(pc, sums, k, iw, made);
-        if (made) *made = dmft::PostSlot{};
+    step.post.slot = [&pc, &sums](int k, int iw) {
+        dmft::VUR_TOSKPT(pc, sums, k, iw);
+        dmft::VUR_TOSPAR(pc, sums, k, iw);
     };
     step.post.end = [&] {
         work.close_correlated_sums(density_arrays);

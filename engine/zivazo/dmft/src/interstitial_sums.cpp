@@ -7,34 +7,16 @@
 
 #include "bands/plane_wave_sums.h"
 #include "dmft/occupation_weights.h"
-#include "dmft/state_sums.h"
 #include "state_coefficients.h"
 
 #include <cmath>
 
 namespace dmft {
 
-void VUR_TOSPAR(PassContext& c, const SphereSumInputs& in, int k, int iw, PostSlot* made) {
+void VUR_TOSPAR(PassContext& c, const SphereSumInputs& in, int k, int iw) {
     c.poll();
     if (!in.plane_waves || !in.plane_wave_sums || in.plane_waves->nplw == -1) return;
     const auto& z = c.pass.z;
-    if (made) {
-        // The states with an occupation, in the order of the slot's states.
-        bands::WeightedStates ws;
-        for (std::size_t q = 0; q < made->states.size(); ++q) {
-            const cplx w = made->weights[q].occupation;
-            if (std::abs(w) <= 1e-14) continue;
-            ws.spin.push_back((made->states[q] - 1) % z.nspin + 1);
-            ws.weight.push_back(w);
-        }
-        if (ws.weight.empty()) return;
-        StateCoefficients& sc = made->bare;
-        ws.heads = [&sc](std::size_t q, int atom, int ikap, int sigma, bool left) -> const cplx* {
-            return sc.head(left ? sc.head_l : sc.head_r, atom, ikap, sigma, static_cast<int>(q));
-        };
-        bands::BND_TOSINT_STATES(k, *in.arrays, *in.plane_waves, *in.plane_wave_sums, ws);
-        return;
-    }
     std::vector<int> states;
     bands::WeightedStates ws;
     for (int s = 1; s <= z.nspin; ++s)

@@ -6,15 +6,12 @@
 #include "dmft/occupation_weights.h"
 #include "state_coefficients.h"
 #include "potpar/band_lsum.h"
-#include "dmft/state_sums.h"
-#include "engine/run_stop.h"
 
 #include <cblas.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <string>
 
 namespace dmft {
 
@@ -25,9 +22,11 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 constexpr double kNegligible = 1e-14;
 
 // The states of one k-point and slot that carry a weight, with their
-// weights.
-void weighted_states(const PassContext& c, int k, int iw, std::vector<int>& states, std::vector<StateWeights>& weights) {
+// coefficients.
+StateCoefficients state_coefficients(PassContext& c, const SphereSumInputs& in, int k, int iw) {
     const auto& z = c.pass.z;
+    std::vector<int> states;
+    std::vector<StateWeights> weights;
     for (int s = 1; s <= z.nspin; ++s)
         for (int i = 1; i <= z.nt(); ++i) {
             const int t = (i - 1) * z.nspin + s;
@@ -36,13 +35,6 @@ void weighted_states(const PassContext& c, int k, int iw, std::vector<int>& stat
             states.push_back(t);
             weights.push_back(w);
         }
-}
-
-// The same states with their coefficients.
-StateCoefficients state_coefficients(PassContext& c, const SphereSumInputs& in, int k, int iw) {
-    std::vector<int> states;
-    std::vector<StateWeights> weights;
-    weighted_states(c, k, iw, states, weights);
     StateCoefficients sc = pole_coefficients(c, in, std::move(states));
     sc.weights = std::move(weights);
     return sc;
@@ -201,44 +193,12 @@ void add_state_sphere_sums(const SphereSumInputs& in, int nspin, int norbs, Stat
     add_moments(in, nspin, norbs, sc, energy);
 }
 
-void VUR_TOSKPT(PassContext& c, const SphereSumInputs& in, int k, int iw, PostSlot* made) {
+void VUR_TOSKPT(PassContext& c, const SphereSumInputs& in, int k, int iw) {
     c.poll();
-    if (made) {
-        if (!made->made || made->k != k || made->iw != iw)
-            engine::TERMINATE("<VUR_TOSKPT>: the states made are not those of k-point " + std::to_string(k) + ".");
-        add_state_sphere_sums(in, c.pass.z.nspin, c.pass.z.norbs, made->screened, made->energy);
-        return;
-    }
     StateCoefficients sc = state_coefficients(c, in, k, iw);
     std::vector<double> energy;
     for (const int t : sc.states) energy.push_back(c.pass.sums.ebndv(t, k));
     add_state_sphere_sums(in, c.pass.z.nspin, c.pass.z.norbs, sc, energy);
-}
-
-void take_post_slot(const PassContext& c, int k, int iw, PostSlot& slot) {
-    slot.k = k;
-    slot.iw = iw;
-    slot.states.clear();
-    slot.weights.clear();
-    slot.energy.clear();
-    weighted_states(c, k, iw, slot.states, slot.weights);
-    for (const int t : slot.states) slot.energy.push_back(c.pass.sums.ebndv(t, k));
-    slot.hmat = c.pass.hmat;
-    slot.omat = c.pass.omat;
-    slot.taken = true;
-    slot.made = false;
-}
-
-void make_post_slot(const PassContext& c, const SphereSumInputs& in, PostSlot& slot) {
-    if (!slot.taken) engine::TERMINATE("<VUR_TOSKPT>: a slot is made before it was taken.");
-    slot.screened = pole_coefficients(c, in, slot.states, false, slot.hmat, slot.omat);
-    slot.screened.weights = slot.weights;
-    std::vector<int> occupied;
-    for (std::size_t q = 0; q < slot.states.size(); ++q)
-        if (std::abs(slot.weights[q].occupation) > 1e-14) occupied.push_back(slot.states[q]);
-    slot.bare = occupied.empty() ? StateCoefficients{} : pole_coefficients(c, in, std::move(occupied), true, slot.hmat, slot.omat);
-    slot.taken = false;
-    slot.made = true;
 }
 
 }  // namespace dmft

@@ -43,15 +43,8 @@ void StateCoefficients::allocate() {
 }
 
 StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states, bool bare) {
-    return pole_coefficients(c, in, std::move(states), bare, c.pass.hmat, c.pass.omat);
-}
-
-StateCoefficients pole_coefficients(const PassContext& c, const SphereSumInputs& in, std::vector<int> states, bool bare,
-                                    std::span<const cplx> hmat, std::span<const cplx> omat) {
-    const auto& z = c.pass.z;
-    const std::size_t order = at(z.order());
-    auto H = [&](int r, int pole) { return hmat[at(r - 1) + order * at(pole - 1)]; };
-    auto O = [&](int r, int pole) { return omat[at(r - 1) + order * at(pole - 1)]; };
+    auto& p = c.pass;
+    const auto& z = p.z;
     const bands::BandPassArrays& a = *in.arrays;
     const bands::PanelBasis& basis = *in.basis;
     StateCoefficients sc;
@@ -90,7 +83,7 @@ StateCoefficients pole_coefficients(const PassContext& c, const SphereSumInputs&
                         if (z.norbs == 1 && s2 != sigma) continue;
                         for (int j = 1; j <= z.nbwin(); ++j) {
                             const int r = (s2 - 1) * nb + j;
-                            add((z.iblow + j - 2) * z.nspin + s2, O(r, pole), H(r, pole));
+                            add((z.iblow + j - 2) * z.nspin + s2, p.o(r, pole), p.h(r, pole));
                         }
                     }
                 }

@@ -11,7 +11,6 @@
 #include "dmft/sphere_sums.h"
 #include "dmft/state_sums.h"
 
-#include <span>
 #include <vector>
 
 namespace dmft {
@@ -21,9 +20,5 @@ namespace dmft {
 // are those of the bare representation (CLMBD), which the plane-wave
 // expansions take, in place of the screened ones (CLMB).
 StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states, bool bare = false);
-// The same from the pole vectors `hmat` and `omat` (laid out as the pass's
-// HMAT and OMAT) instead of the pass's own.
-StateCoefficients pole_coefficients(const PassContext& c, const SphereSumInputs& in, std::vector<int> states, bool bare,
-                                    std::span<const cplx> hmat, std::span<const cplx> omat);
 
 }  // namespace dmft

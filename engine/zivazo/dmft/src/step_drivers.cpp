@@ -51,13 +51,10 @@ public:
         return (slots + batches - 1) / batches;
     }
 
-    bool threaded() const { return batch_ > 1; }
-
     // make(iw) sets the window problem of slot iw in the pass; finish(iw,
-    // solved) takes its solved window (null on one thread); after(first,
-    // last) follows the finish of each batch.
-    template <class Make, class Finish, class After>
-    void run(int k, Make&& make, Finish&& finish, After&& after) {
+    // solved) takes its solved window (null on one thread).
+    template <class Make, class Finish>
+    void run(int k, Make&& make, Finish&& finish) {
         const int nw = c_.pass.z.nw;
         for (int first = 0; first <= nw + 1; first += std::max(batch_, 1)) {
             const int last = batch_ > 1 ? std::min(nw + 1, first + batch_ - 1) : first;
@@ -76,12 +73,7 @@ public:
             }
             for (int iw = first; iw <= last; ++iw)
                 finish(iw, batch_ > 1 ? &windows_[static_cast<std::size_t>(iw - first)] : nullptr);
-            after(first, last);
         }
-    }
-    template <class Make, class Finish>
-    void run(int k, Make&& make, Finish&& finish) {
-        run(k, make, finish, [](int, int) {});
     }
 
 private:
@@ -129,21 +121,13 @@ void post_pass(DmftStep& st) {
             if (st.post.slot) st.post.slot(k, 0);
             continue;
         }
-        const bool batched = slots.threaded() && st.post.take && st.post.make && st.post.slot;
         slots.run(
             k, [&](int iw) { slot_problem(c, k, iw); },
             [&](int iw, StagedWindow* solved) {
                 band_step(c, k, iw, 0, 1, false, solved);
                 VUR_KPTPOST(c, k, iw);
                 add_density(st, k, iw);
-                if (batched) st.post.take(k, iw);
-                else if (st.post.slot) st.post.slot(k, iw);
-            },
-            [&](int first, int last) {
-                if (!batched) return;
-                engine::parallel_points(last - first + 1, engine::k_point_threads(),
-                                        [&](int i, int) { st.post.make(k, first + i); });
-                for (int iw = first; iw <= last; ++iw) st.post.slot(k, iw);
+                if (st.post.slot) st.post.slot(k, iw);
             });
     }
     if (st.post.end) st.post.end();

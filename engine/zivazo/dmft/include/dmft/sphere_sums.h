@@ -42,15 +42,12 @@ struct SphereSumInputs {
 
 // After VUR_GRFBND(k, iw, 0, 1): the window poles' vectors in the pass's
 // HMAT and OMAT columns, the k-sum's weights of the last iteration.
-// With `made` its states, weights and coefficients are those kept and made
-// for the slot beforehand (make_post_slot).
-struct PostSlot;
-void VUR_TOSKPT(PassContext& c, const SphereSumInputs& in, int k, int iw, PostSlot* made = nullptr);
+void VUR_TOSKPT(PassContext& c, const SphereSumInputs& in, int k, int iw);
 
 // Right after VUR_TOSKPT(k, iw): the interstitial half of the band sums, the
 // plane-wave expansions of the same states with the same weights into the
 // smooth density and the unit-19 records of the plane-wave method.
-void VUR_TOSPAR(PassContext& c, const SphereSumInputs& in, int k, int iw, PostSlot* made = nullptr);
+void VUR_TOSPAR(PassContext& c, const SphereSumInputs& in, int k, int iw);
 
 // The states the last band step of point k left (the window poles' right
 // vectors on the band-pass states, the band-pass states outside the

@@ -28,30 +28,6 @@ struct StateCoefficients {
     void allocate();
 };
 
-// One slot of the post pass, taken once its band step is done: the states
-// that carry a weight, their weights and energies and the pole vectors.
-// Their coefficients are made afterwards (the slots of a batch side by
-// side), and the slot's sums then take them in slot order.
-struct PostSlot {
-    int k = 0, iw = 0;
-    bool taken = false, made = false;
-    std::vector<int> states;  // with an occupation or a Fermi-level weight
-    std::vector<StateWeights> weights;
-    std::vector<double> energy;
-    std::vector<cplx> hmat, omat;
-    StateCoefficients screened;  // of `states`, screened heads
-    StateCoefficients bare;      // of the states with an occupation, bare heads
-    std::size_t bytes() const {
-        return sizeof(cplx) * (hmat.capacity() + omat.capacity() + screened.head_r.capacity() * 2 +
-                               screened.tail_r.capacity() * 2 + bare.head_r.capacity() * 2 + bare.tail_r.capacity() * 2);
-    }
-};
-// What the sums of slot iw of point k need from the pass, kept in `slot`.
-void take_post_slot(const PassContext& c, int k, int iw, PostSlot& slot);
-// The coefficients of a slot taken: they read the pass's band-pass
-// coefficients of the point and write only into `slot`.
-void make_post_slot(const PassContext& c, const SphereSumInputs& in, PostSlot& slot);
-
 // The one-centre sums of the states of point k: the density-matrix records
 // of every atom, the energy moments (with energy[q] of state q), the
 // Fermi-level sums and the panel totals of the valence panel.  A state's

@@ -58,13 +58,6 @@ struct DmftStep {
         std::function<void(int k)> point;
         std::function<void(int k, int iw)> slot;
         std::function<void()> end;
-        // When the slots of a point run in batches on several threads:
-        // take(k, iw) after the band step of each slot keeps what its sums
-        // need, make(k, iw) for the slots of the batch side by side makes
-        // what can be made apart, and slot(k, iw) then sums them in slot
-        // order.  Without them each slot is summed after its band step.
-        std::function<void(int k, int iw)> take;
-        std::function<void(int k, int iw)> make;
         // The Gutzwiller post pass, after the slot of point k: its
         // quasiparticle states into the eigenvector files the run keeps
         // (set only where the step writes them).
