@@ -1,10 +1,10 @@
 // A run on several threads writes the same files as on one: the k-point
 // loops give each thread its own points and sum in k-point order.  Each
-// example runs at 1, 2 and 4 threads (OMP_NUM_THREADS) on a small mesh whose
-// point count the thread counts do not divide; every file of the run folder
-// must be byte-identical, the listing too once its CPU times, clock times,
-// folder and memory figures (which grow with the threads' work storage) are
-// taken out.  The cases of the sums within a point (co, co_forces, co_tasks,
+// example runs at 1, 2 and 4 threads, or 1, 2 and 7 (OMP_NUM_THREADS), on
+// a small mesh whose point count the thread counts do not divide; every
+// file of the run folder must be byte-identical, the listing too once its
+// CPU times, clock times, folder and memory figures (which grow with the
+// threads' work storage) are taken out.  The cases of the sums within a point (co, co_forces, co_tasks,
 // cu_spin_fields) run their several-thread runs with every loop on the
 // threads, however small.  The runs see no OPENBLAS_NUM_THREADS (the test
 // runner sets it to one): OpenBLAS then takes its thread count from
@@ -70,6 +70,7 @@ struct ThreadCase {
     // threaded branches of the sums that the cell is too small for.
     std::map<std::string, std::string> threaded_environment = {};
     std::string program = "zivazo";  // the staged engine that runs
+    std::vector<int> thread_counts = {2, 4};  // of the runs compared with the one-thread run
 };
 
 const std::map<std::string, std::string> kEveryLoopThreaded = {{"SORVANE_THREAD_MIN_WORK", "1"}};
@@ -122,7 +123,7 @@ TEST_P(ThreadIdentity, EveryFileIsTheOneThreadRunsFile) {
     const ThreadCase& c = GetParam();
     const auto one = run_files(c, 1);
     ASSERT_GT(one.size(), 4u);
-    for (int threads : {2, 4}) {
+    for (int threads : c.thread_counts) {
         const auto many = run_files(c, threads);
         for (const auto& [name, text] : one) {
             const auto found = many.find(name);
@@ -216,6 +217,83 @@ INSTANTIATE_TEST_SUITE_P(
                    kEveryLoopThreaded},
         // The tight-binding model with the Hubbard-I DMFT loop.
         ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
+        // The DMFT pass over (k, i w) on 2 and 7 threads: the window problems
+        // of a batch of frequency slots solved side by side in the lattice
+        // pass and in the post pass, the resolvent weights of every
+        // (frequency, state) integrated side by side, and the chemical
+        // potential searched; 35 points of the 5^3 mesh, 42 slots.
+        ThreadCase{"tb_hubbard1_dmft",
+                   "tb-hubbard1",
+                   "hubbard",
+                   {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 5 5 5"}}},
+                    {"hubbard.hub", {{" f0 = 0.5", " f0 = 0.4"}, {" kfrm = keep", " kfrm = find"}, {" chem = 0.25", " chem = 0.2"},
+                                     {" ndit = 40", " ndit = 3"}}}},
+                   {{"hubbard.ctr", 3}},
+                   {},
+                   kEveryLoopThreaded,
+                   "zivazo",
+                   {2, 7}},
+        // The rational scheme: the search of its chemical potential weighs
+        // the static slot, state by state on the threads.
+        ThreadCase{"tb_hubbard1_rat",
+                   "tb-hubbard1",
+                   "hubbard",
+                   {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 5 5 5"}}},
+                    {"hubbard.hub", {{"scheme = ima-dmft", "scheme = rat-dmft"},
+                                     {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"},
+                                     {" kfrm = keep", " kfrm = find"}, {" chem = 0.25", " chem = 0.2"},
+                                     {" ndit = 40", " ndit = 3"}}}},
+                   {{"hubbard.ctr", 3}},
+                   {},
+                   kEveryLoopThreaded,
+                   "zivazo",
+                   {2, 7}},
+        // The LMTO loop's DMFT pass on NiO from the free atoms (two spins,
+        // four atoms, 12 Matsubara points): the post pass adds every slot's
+        // states to the one-centre sums in slot order, and the projector
+        // weights integrate the static slot.
+        ThreadCase{"nio_hubbard1_dmft",
+                   "nio-hubbard1",
+                   "nio",
+                   {{"nio.ini", {{"niter1 = 60", "niter1 = 1"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"}}},
+                    {"nio.hub", {{"kfrm = keep", "kfrm = find"}, {"ndit = 30", "ndit = 2"}, {"nmsb = 40", "nmsb = 12"}}}},
+                   {{"dmft.ctr", 3}},
+                   {{"dmft.ctr", "nio\nini+str+scs+hub\ncon+scf\n"}},
+                   kEveryLoopThreaded,
+                   "zivazo",
+                   {2, 7}},
+        // The LMTO loop's DMFT pass on Cu with plane waves (one tail energy,
+        // 20 Matsubara points): the post pass's interstitial sums of every
+        // slot in slot order as well.
+        ThreadCase{"cu_plw_dmft",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"},
+                                {"nkap = 2", "nkap = 1"},
+                                {"ek(:) = (-0.1,0.0) (-1.0,0.0)", "ek(:) = (-0.1,0.0)"},
+                                {"lmaxv = 6\nlmaxt = 6", "lmaxv = 4\nlmaxt = 3"},
+                                {"mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1", "mqn(:) = 4 4 3\nbas(:) = 1 1 1"},
+                                {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"},
+                                {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}}}},
+                   {{"dmft.ctr", 3}},
+                   {{"dmft.ctr", "cu\nini+str+scs+hub\ncon+scf\n"},
+                    {"cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n<SECTION=MESH>\n"
+                               " nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 2\n<SECTION=CORR>\n"
+                               " cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.1\n implev = sunlev\n sigmai = sunnimp\n"}},
+                   kEveryLoopThreaded,
+                   "zivazo",
+                   {2, 7}},
+        // NiO with LDA+U: two spins, four atoms, the band pass's points side
+        // by side.
+        ThreadCase{"nio_lda_u",
+                   "nio",
+                   "nio",
+                   {{"nio.ini", {{"niter1 = 60", "niter1 = 2"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"}}}},
+                   {{"nio.ctr", 3}},
+                   {},
+                   {},
+                   "zivazo",
+                   {2, 7}},
         // The optics task of Cu on the density of one iteration.
         ThreadCase{"cu_optics",
                    "cu",

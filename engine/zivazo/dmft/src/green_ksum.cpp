@@ -1,6 +1,8 @@
 #include "dmft/green_ksum.h"
 
 #include "dmft/per_k_inputs.h"
+#include "engine/k_point_threads.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
 #include "kernels/fortran_format.h"
@@ -166,21 +168,47 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
     // Tetrahedra with the same fine corners, in order, have the same corner
     // weights of any state: each set is integrated once per state and slot.
     const std::size_t nsets = geo.fine_sets > 0 ? at(geo.fine_sets) : geo.pairs.size();
-    std::vector<tetrahedra::BlockC> wset(nsets), dwset(nsets);
-    std::vector<char> made(nsets);
     auto set_of = [&](std::size_t q) { return geo.fine_sets > 0 ? at(geo.pairs[q].fine_set) : q; };
+    // Each (state, frequency) integration fills its own targets, so they run
+    // side by side, each thread with its own set weights; a target collects
+    // its terms in the order of a one-thread run.
+    struct SetWeights {
+        std::vector<tetrahedra::BlockC> w, dw;
+        std::vector<char> made;
+        cplx discard{};  // the derivatives no one asked for
+    };
+    std::vector<SetWeights> scratch;
+    engine::MemoryHold held(c.memory);
+    auto threads_for = [&](int tasks) {
+        const int threads = engine::threads_for_work(static_cast<double>(tasks) * static_cast<double>(geo.pairs.size()) * 64.0, tasks);
+        if (scratch.size() < at(threads)) {
+            scratch.resize(at(threads));
+            for (auto& t : scratch) {
+                t.w.resize(nsets);
+                t.dw.resize(nsets);
+                t.made.resize(nsets);
+            }
+            // The book holds what the threads beyond the first take.
+            held.hold(engine::MemoryBook::megabytes(static_cast<double>(scratch.size() - 1) * static_cast<double>(nsets) *
+                                                    (2.0 * sizeof(tetrahedra::BlockC) + 1.0)),
+                      "TTRGRF");
+        }
+        return threads;
+    };
     // One state at one frequency: the weights of every tetrahedron from the
     // corner energies `corner`, distributed into `target`.
-    auto integrate = [&](auto&& corner, cplx zf, int ideriv_here, cplx factor, auto&& target, auto&& dtarget) {
-        std::fill(made.begin(), made.end(), 0);
+    auto integrate = [&](SetWeights& sw_, auto&& corner, cplx zf, int ideriv_here, cplx factor, auto&& target, auto&& dtarget) {
+        auto& wset = sw_.w;
+        auto& dwset = sw_.dw;
+        std::fill(sw_.made.begin(), sw_.made.end(), 0);
         for (std::size_t q = 0; q < geo.pairs.size(); ++q) {
             const auto& pair = geo.pairs[q];
             const std::size_t fs = set_of(q);
-            if (!made[fs]) {
+            if (!sw_.made[fs]) {
                 tetrahedra::BlockC e{};
                 for (int d = 0; d < 4; ++d) e[at(d)] = corner(pair.fine[at(d)]);
                 resolvent_weights(bzint, hermit, e, vol, zf, ideriv_here, wset[fs], dwset[fs]);
-                made[fs] = 1;
+                sw_.made[fs] = 1;
             }
             const auto& l = geo.interpolation(pair);
             for (int n = 0; n < 4; ++n) {
@@ -195,8 +223,9 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
             }
         }
     };
-    cplx discard{};
-    auto none = [&](int) -> cplx& { return discard; };
+    const int nstate_win = z.nspin * (last - first + 1);
+    // The state bs of the t-th of the window states (spin fastest).
+    auto window_state = [&](int t) { return (t % z.nspin + 1) + z.nspin * (first + t / z.nspin - 1); };
     if (iw0 <= nw) {
         const bool ima = scheme == zivazo::hub::SCHEME_IMA;
         // Each part's weights depend on its energies, the chemical
@@ -221,23 +250,28 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
         auto& memo = p.resolvent_memo;
         const bool dynamic_hit = memo_holds(memo.dynamic, dynamic_key, c.bands.meshes);
         const bool band_hit = ima && memo_holds(memo.band_part, band_key, c.bands.meshes);
-        // Each weight collects its terms in the order of the frequencies and
-        // bands whether or not the other part is integrated.
-        for (int n = iw0; n <= nw; ++n) {
-            const cplx zn = mesh.zfrq[at(n)];
-            for (int sp = 1; sp <= z.nspin; ++sp)
-                for (int b = first; b <= last; ++b) {
-                    const int bs = sp + z.nspin * (b - 1);
-                    if (!dynamic_hit)
-                        integrate([&](int kf) { return p.ebndf(bs, kf, n) - ef; }, zn, ideriv, 1.0,
-                                  [&](int kc) -> cplx& { return s.zttr(bs, kc, n); },
-                                  [&](int kc) -> cplx& { return p.wgtw2(bs, kc, n); });
-                    if (ima && !band_hit)
-                        integrate([&](int kf) { return cplx(p.ebandf(bs, kf) - ef); }, zn, ideriv, mesh.sfrq[at(n)],
-                                  [&](int kc) -> cplx& { return s.zttrs(bs, kc); },
-                                  [&](int kc) -> cplx& { return p.wgt02(bs, kc); });
-                }
+        // The frequency part: one task per (frequency, state), each with
+        // targets of its own.
+        if (!dynamic_hit) {
+            const int nfreq = nw - iw0 + 1, tasks = nfreq * nstate_win;
+            engine::parallel_points(tasks, threads_for(tasks), [&](int i, int thread) {
+                const int n = iw0 + i / nstate_win, bs = window_state(i % nstate_win);
+                integrate(scratch[at(thread)],
+                          [&](int kf) { return p.ebndf(bs, kf, n) - ef; }, mesh.zfrq[at(n)], ideriv, 1.0,
+                          [&](int kc) -> cplx& { return s.zttr(bs, kc, n); },
+                          [&](int kc) -> cplx& { return p.wgtw2(bs, kc, n); });
+            });
         }
+        // The band part: one task per state, its frequencies in order into
+        // the same targets.
+        if (ima && !band_hit)
+            engine::parallel_points(nstate_win, threads_for(nstate_win * (nw - iw0 + 1)), [&](int i, int thread) {
+                const int bs = window_state(i);
+                for (int n = iw0; n <= nw; ++n)
+                    integrate(scratch[at(thread)], [&](int kf) { return cplx(p.ebandf(bs, kf) - ef); }, mesh.zfrq[at(n)],
+                              ideriv, mesh.sfrq[at(n)], [&](int kc) -> cplx& { return s.zttrs(bs, kc); },
+                              [&](int kc) -> cplx& { return p.wgt02(bs, kc); });
+            });
         keep_or_restore(memo.dynamic, dynamic_hit, std::move(dynamic_key), c.bands.meshes, [&](auto&& f) {
             for (int n = iw0; n <= nw; ++n)
                 for (int sp = 1; sp <= z.nspin; ++sp)
@@ -257,12 +291,13 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
                         }
             });
     } else {
-        for (int sp = 1; sp <= z.nspin; ++sp)
-            for (int b = 1; b <= z.nt(); ++b) {
-                const int bs = sp + z.nspin * (b - 1);
-                integrate([&](int kf) { return p.ebndf(bs, kf, nw + 1) - ef; }, zextra, 0, 1.0,
-                          [&](int kc) -> cplx& { return s.zttr(bs, kc, nw + 1); }, none);
-            }
+        // The static slot: one task per state of the spectrum.
+        engine::parallel_points(nbd, threads_for(nbd), [&](int i, int thread) {
+            const int bs = i + 1;
+            SetWeights& own = scratch[at(thread)];
+            integrate(own, [&](int kf) { return p.ebndf(bs, kf, nw + 1) - ef; }, zextra, 0, 1.0,
+                      [&](int kc) -> cplx& { return s.zttr(bs, kc, nw + 1); }, [&](int) -> cplx& { return own.discard; });
+        });
     }
 
     // Degenerate bands share their weights (scheme sttr).

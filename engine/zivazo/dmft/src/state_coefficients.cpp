@@ -3,6 +3,7 @@
 #include "bands/band_arrays.h"
 #include "bands/lmto_bands.h"
 #include "dmft/sphere_sums.h"
+#include "engine/k_point_threads.h"
 
 #include <algorithm>
 
@@ -55,7 +56,8 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
     const int nq = static_cast<int>(sc.states.size());
     sc.allocate();
     const int nb = z.nb();
-    for (int q = 0; q < nq; ++q) {
+    // Each state fills its own blocks, so the states are made side by side.
+    auto make_state = [&](int q, int) {
         const int t = sc.states[at(q)];
         const int s = (t - 1) % z.nspin + 1, i = (t - 1) / z.nspin + 1;
         for (int sigma = 1; sigma <= z.nspin; ++sigma) {
@@ -86,7 +88,10 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
                     }
                 }
         }
-    }
+    };
+    const double products = 2.0 * nq * (z.norbs == 1 ? 1 : z.nspin) * sc.nkap * sc.natom * z.nspin * z.nbwin() *
+                            static_cast<double>(sc.nlmb + sc.nlmv);
+    engine::parallel_points(nq, engine::threads_for_work(products, nq), make_state);
     return sc;
 }
 

@@ -31,37 +31,71 @@ bool reads_coefficients(const DmftStep& st) {
     return st.files && st.files->forms_characters() && st.pass.method != METHOD_FTB && st.files->open_coefficients;
 }
 
-void lattice_pass(DmftStep& st) {
-    auto& c = st.pass;
-    const int nw = c.pass.z.nw;
-    if (st.files) open_characters(c, *st.files);
-    if (reads_coefficients(st)) st.files->open_coefficients();
-    // The window problems of a batch of frequency slots of one point are
-    // made in slot order and solved side by side; each slot's poles then
-    // go through the rest of the band step in slot order.
-    const int batch = std::min(engine::k_point_threads(), nw + 2);
-    std::vector<StagedWindow> windows(static_cast<std::size_t>(batch > 1 ? batch : 0));
-    engine::MemoryHold held(c.memory);
-    for (int k = 1; k <= c.pass.z.nkx; ++k) {
-        for (int first = 0; first <= nw + 1; first += std::max(batch, 1)) {
-            const int last = batch > 1 ? std::min(nw + 1, first + batch - 1) : first;
+// The frequency slots of one point in batches: the window problems of a
+// batch are made in slot order, solved side by side, and each slot's poles
+// then go through the rest of its band step in slot order, so that the pass
+// prints and writes what the slot-by-slot pass does.  On one thread each
+// slot is made and finished in turn, its window solved in its band step.
+// A batch holds up to four slots a thread, the slots of a point shared out
+// evenly: on a busy machine a thread that is held up then leaves its slots
+// to the others instead of keeping every thread waiting at each batch.
+class SlotBatches {
+public:
+    explicit SlotBatches(PassContext& c)
+        : c_(c), batch_(batch_size(engine::k_point_threads(), c.pass.z.nw + 2)),
+          windows_(static_cast<std::size_t>(batch_ > 1 ? batch_ : 0)), held_(c.memory) {}
+
+    static int batch_size(int threads, int slots) {
+        if (threads <= 1 || slots <= 1) return 1;
+        const int most = 4 * threads, batches = (slots + most - 1) / most;
+        return (slots + batches - 1) / batches;
+    }
+
+    // make(iw) sets the window problem of slot iw in the pass; finish(iw,
+    // solved) takes its solved window (null on one thread).
+    template <class Make, class Finish>
+    void run(int k, Make&& make, Finish&& finish) {
+        const int nw = c_.pass.z.nw;
+        for (int first = 0; first <= nw + 1; first += std::max(batch_, 1)) {
+            const int last = batch_ > 1 ? std::min(nw + 1, first + batch_ - 1) : first;
             for (int iw = first; iw <= last; ++iw) {
-                slot_problem(c, k, iw);
-                if (batch > 1) stage_window(c, k, iw, windows[static_cast<std::size_t>(iw - first)]);
+                make(iw);
+                if (batch_ > 1) stage_window(c_, k, iw, windows_[static_cast<std::size_t>(iw - first)]);
             }
-            if (batch > 1) {
-                if (k == 1 && first == 0)
-                    held.hold(engine::MemoryBook::megabytes(static_cast<double>(windows[0].bytes()) * batch), "VUR_GRFBND");
-                engine::parallel_points(last - first + 1, batch,
-                                        [&](int i, int) { solve_window(c, windows[static_cast<std::size_t>(i)]); });
+            if (batch_ > 1) {
+                // The batch's slots hold their matrices.
+                if (!booked_) {
+                    held_.hold(engine::MemoryBook::megabytes(static_cast<double>(windows_[0].bytes()) * batch_), "VUR_GRFBND");
+                    booked_ = true;
+                }
+                engine::parallel_points(last - first + 1, engine::k_point_threads(),
+                                        [&](int i, int) { solve_window(c_, windows_[static_cast<std::size_t>(i)]); });
             }
-            for (int iw = first; iw <= last; ++iw) {
-                band_step(c, k, iw, 0, characters_at(st, iw), false,
-                          batch > 1 ? &windows[static_cast<std::size_t>(iw - first)] : nullptr);
-                characters(st, k, iw);
-            }
+            for (int iw = first; iw <= last; ++iw)
+                finish(iw, batch_ > 1 ? &windows_[static_cast<std::size_t>(iw - first)] : nullptr);
         }
     }
+
+private:
+    PassContext& c_;
+    int batch_;
+    std::vector<StagedWindow> windows_;
+    engine::MemoryHold held_;
+    bool booked_ = false;
+};
+
+void lattice_pass(DmftStep& st) {
+    auto& c = st.pass;
+    if (st.files) open_characters(c, *st.files);
+    if (reads_coefficients(st)) st.files->open_coefficients();
+    SlotBatches slots(c);
+    for (int k = 1; k <= c.pass.z.nkx; ++k)
+        slots.run(
+            k, [&](int iw) { slot_problem(c, k, iw); },
+            [&](int iw, StagedWindow* solved) {
+                band_step(c, k, iw, 0, characters_at(st, iw), false, solved);
+                characters(st, k, iw);
+            });
     if (reads_coefficients(st)) st.files->close_coefficients();
 }
 
@@ -72,12 +106,12 @@ void lattice_pass(DmftStep& st) {
 // the loop's last k-sum; no frequency slot and no band order enters.
 void post_pass(DmftStep& st) {
     auto& c = st.pass;
-    const int nw = c.pass.z.nw;
     VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
     if (st.post.begin) st.post.begin();
     const bool quasiparticle = c.hub.mesh.kqup == 1;
     if (quasiparticle) VUR_LMTMAS(c);
+    SlotBatches slots(c);
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         if (st.post.point) st.post.point(k);
         if (quasiparticle) {
@@ -87,13 +121,14 @@ void post_pass(DmftStep& st) {
             if (st.post.slot) st.post.slot(k, 0);
             continue;
         }
-        for (int iw = 0; iw <= nw + 1; ++iw) {
-            slot_problem(c, k, iw);
-            VUR_GRFBND(c, k, iw, 0, 1);
-            VUR_KPTPOST(c, k, iw);
-            add_density(st, k, iw);
-            if (st.post.slot) st.post.slot(k, iw);
-        }
+        slots.run(
+            k, [&](int iw) { slot_problem(c, k, iw); },
+            [&](int iw, StagedWindow* solved) {
+                band_step(c, k, iw, 0, 1, false, solved);
+                VUR_KPTPOST(c, k, iw);
+                add_density(st, k, iw);
+                if (st.post.slot) st.post.slot(k, iw);
+            });
     }
     if (st.post.end) st.post.end();
 }
