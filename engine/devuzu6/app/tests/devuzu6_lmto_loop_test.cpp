@@ -1111,7 +1111,8 @@ TEST(Devuzu6NioExample, WithoutInteractionTheShellsAreTheBandPassesAndWithItTheI
     const std::string density = read_file(lsda.path("nio.scf"));
 
     const std::string example_hub = read_file(dir + "nio.hub");
-    Edits no_u{{" ndit = 30", " ndit = 1"}};
+    // Without interaction the chemical potential is searched, as in the band pass.
+    Edits no_u{{" ndit = 30", " ndit = 1"}, {" kfermi = keep", " kfermi = auto"}};
     for (const char* f : {" f0 = 0.58799", " f2 = 0.60155", " f4 = 0.37597"})
         for (int shell = 0; shell < 2; ++shell) no_u.push_back({f, std::string(f).substr(0, 5) + " 0.0"});
     const std::string band_hub = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 2\n"
@@ -1123,7 +1124,12 @@ TEST(Devuzu6NioExample, WithoutInteractionTheShellsAreTheBandPassesAndWithItTheI
     for (const std::string& hub : hubs) {
         folders.push_back(std::make_unique<Folder>("devuzu6_nio_dmft" + std::to_string(runs.size())));
         const Folder& run = *folders.back();
-        run.write("nio.ini", edited(read_file(dir + "nio.ini"), {{"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"}, {"niter1 = 60", "niter1 = 1"}}));
+        // One iteration each, under the tight default tolerances: none of
+        // the three runs may end as converged.
+        run.write("nio.ini", edited(read_file(dir + "nio.ini"), {{"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"},
+                                                                 {"niter1 = 60", "niter1 = 1"},
+                                                                 {"epsrho = 1e-5", "epsrho = 1e-7"},
+                                                                 {"epsmag = 1e-5", "epsmag = 1e-7"}}));
         run.write("nio.str", read_file(dir + "nio.str"));
         run.write("nio.ctr", read_file(dir + "nio.ctr"));
         run.write("nio.scs", density);
@@ -1162,10 +1168,28 @@ TEST(Devuzu6NioExample, WithoutInteractionTheShellsAreTheBandPassesAndWithItTheI
     EXPECT_NEAR(traces[1], traces[2], 1e-4);
     EXPECT_GT(std::abs(traces[0] - traces[1]), 1.0);
 
-    // The d8 ion: per shell "Zhub" of each spin channel.
+    // The atom's levels are the fixed ones of the info lines, per spin
+    // channel as written (the even code of "fixlev" must not average
+    // them), and each Ni is the d8 ion with Sz = 1 along its own moment:
+    // "Zhub" of each spin channel is 5 and 3 on Ni1, 3 and 5 on Ni2.
+    std::vector<double> fixed;
+    for (std::size_t at = example_hub.find("! lRep, iSpin, Eloc"); at != std::string::npos;
+         at = example_hub.find("! lRep, iSpin, Eloc", at + 1)) {
+        const std::size_t line = example_hub.rfind('\n', at) + 1;
+        std::istringstream in(example_hub.substr(line, at - line));
+        int deg = 0, spin = 0;
+        double e = 0.0;
+        in >> deg >> spin >> e;
+        fixed.push_back(e);
+    }
+    const auto eloc = numbers_after(ion, " Eloc =");
+    ASSERT_EQ(fixed.size(), 20u);
+    ASSERT_EQ(eloc.size(), 20u) << ion;
+    for (std::size_t k = 0; k < 20; ++k) EXPECT_NEAR(eloc[k], fixed[k], 1e-4) << "level " << k;
     const auto zhub = numbers_after(ion, " Zhub=");
     ASSERT_EQ(zhub.size(), 4u) << ion;
-    for (const double z : zhub) EXPECT_NEAR(z, 4.0, 1e-3) << ion;
+    const double ion_spins[] = {5.0, 3.0, 3.0, 5.0};
+    for (std::size_t b = 0; b < 4; ++b) EXPECT_NEAR(zhub[b], ion_spins[b], 1e-3) << ion;
 }
 
 }  // namespace
