@@ -124,6 +124,19 @@ void TET_TERMTP(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             for (int k = 0; k <= r; ++k) A[k] -= kTwoPiI * double(cut.direction[j]) * W1[k];
             ctx.count = r < 0 ? 0 : r + 1;
         }
+    // The jump's log w is continued from the crossing, the moments above are
+    // of the principal one: where the ratio's circle goes on to cross the
+    // negative real axis the two differ by 2 pi i (see TET_CUTRDIL).
+    for (int j = 0; j < cut.count; ++j) {
+        if (cut.direction[j] == 0) continue;
+        anatetra::CutCrossing after;
+        anatetra::TET_LOGCUT(p1, p2, p3, p4, cut.b[j], hi, te, tz, "RLOG", after);
+        ctx.error = after.diag;
+        if (ctx.error != 0) return;
+        if (after.count == 1 && after.crossings == 1 && after.direction[0] != 0)
+            add_power_moments(A, r, after.b[0], after.r[0],
+                              -4.0 * kPi * kPi * double(cut.direction[j] * after.direction[0]));
+    }
 }
 
 }  // namespace logterms
