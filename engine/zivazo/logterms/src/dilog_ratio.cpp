@@ -115,28 +115,24 @@ void TET_TERMTP(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     anatetra::TET_LOGCUT(p1, p2, p3, p4, lo, hi, te, tz, "RDIL", cut);
     ctx.error = cut.diag;
     if (ctx.error != 0) return;
-    if (cut.crossings != 1) return;
+    // Each piece continues the dilogarithm from its own start, where it is
+    // principal; a piece that starts beyond the cut is put on the sheet
+    // continued from lo by the jump 2 pi i log w over the whole piece.  One
+    // crossing: the pieces starting after it.  Two (the ratio crosses
+    // (1, inf) and comes back): the pieces starting between them, those
+    // after the second being principal again.  (Two crossings were left
+    // uncorrected: a face's dilogarithm term over [0.1, 0.6] came out
+    // 1.96 + 3.22i for -0.041 - 1.78i.)
+    if (cut.crossings != 1 && cut.crossings != 2) return;
     for (int i = 0; i < count; ++i)
         for (int j = 0; j < cut.count; ++j) {
             if (cut.direction[j] == 0 || !(cut.b[j] - tz <= pieces[i].start)) continue;
+            if (cut.crossings == 2 && !(pieces[i].start < cut.r[j])) continue;
             TET_TERMTM(ctx, pieces[i].start, pieces[i].end, p1, p2, p3, p4, W1, W2, r);
             if (ctx.error != 0) return;
             for (int k = 0; k <= r; ++k) A[k] -= kTwoPiI * double(cut.direction[j]) * W1[k];
             ctx.count = r < 0 ? 0 : r + 1;
         }
-    // The jump's log w is continued from the crossing, the moments above are
-    // of the principal one: where the ratio's circle goes on to cross the
-    // negative real axis the two differ by 2 pi i (see TET_CUTRDIL).
-    for (int j = 0; j < cut.count; ++j) {
-        if (cut.direction[j] == 0) continue;
-        anatetra::CutCrossing after;
-        anatetra::TET_LOGCUT(p1, p2, p3, p4, cut.b[j], hi, te, tz, "RLOG", after);
-        ctx.error = after.diag;
-        if (ctx.error != 0) return;
-        if (after.count == 1 && after.crossings == 1 && after.direction[0] != 0)
-            add_power_moments(A, r, after.b[0], after.r[0],
-                              -4.0 * kPi * kPi * double(cut.direction[j] * after.direction[0]));
-    }
 }
 
 }  // namespace logterms

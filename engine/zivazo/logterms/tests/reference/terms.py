@@ -150,6 +150,13 @@ P_cases = [
     (1.3 - 0.2j, 0.05j, 1, 0.03, 0.0, 1.0, "pieces, w near 1 outside the disc"),
     (0.1, 2 + 0.3j, 1, 0.05, 0.0, 1.0, "pieces, w from 0.1 to 2 through every region"),
     (-0.5 + 0.3j, 0.05, 1, 0.04 - 0.02j, 0.2, 0.9, "pieces, w near -0.5"),
+    # w crosses beyond 1 (upwards at 0.482) and then the negative real axis
+    # (at 0.587): the jump's log w is continued from the first crossing.
+    (0.24841508407696311 - 0.03033167465593746j, -0.36356146490186264 + 0.050221703860317359j,
+     0.47401578853636345 - 0.017911844933085456j, -0.94383477511764413 + 0.033871548275803326j, 0.0, 1.0,
+     "closed form, w beyond 1, then negative"),
+    (1, -0.05634931195277571 + 0.07552920026217176j, 1.1466130011505735 + 0.04519613573551708j,
+     -4.80472791359587 - 0.2772454422317465j, 0.0, 1.0, "pieces, w beyond 1 at 0.145, then negative at 0.823"),
 ]
 
 P_cases = [(a, b, c, d, 0.1, 0.7, "second closed form, " + what, "WP") for a, b, c, d, what in w_variants] + [
