@@ -342,19 +342,19 @@ bool delta_vanishes_at_an_end(double tol2, cplx z1, cplx z2, cplx z3, cplx z4, c
 // and with it the dilogarithm's argument z6 L/Delta, quickly along x: that
 // is where the reduction's corrections are hardest to get right.  With the
 // logarithm of the dilogarithm's jump continued from its crossing (in the
-// reduction and in the dilogarithm-ratio terms), 1.1e5 faces of seeded
-// tetrahedra and 2e4 seeded faces with the zero put within 0.15 of the
-// segment agree with an adaptive quadrature wherever that is sure (two
-// quadratures agree; left aside three faces whose D has a y-slope of 4e-5,
-// whose y-moment loses 1.5e-5 to the division by it), but for two faces of
-// the second set, whose zeros lay
-// 2e-4 and 3e-4 off the segment (1.0 and 2.8e-5 off; in the first the
-// dilogarithm-ratio term is wrong over an interval where its argument
-// crosses (1, inf) twice).  Where the zero lies within kNearZero of the
-// segment and the exchanged order's zero does not, both orders are
-// therefore evaluated; a face on which they disagree by more than kAgree is
-// refused (101), so that the caller takes another numbering of the corners
-// (both faces are so refused; right faces agree to 1e-12).
+// reduction and in the dilogarithm-ratio terms, which also correct a ratio
+// that crosses (1, inf) and comes back), 1.1e5 faces of seeded tetrahedra
+// and 2e4 seeded faces with the zero put within 0.15 of the segment agree
+// with an adaptive quadrature wherever that is sure (two quadratures agree;
+// where they do not, mostly with D vanishing inside the triangle, both
+// orders agree to 1e-12, and mpmath with them), except three faces whose
+// D has a y-slope of 4e-5 (the y-moment loses 1.5e-5 to the division by
+// it) and one face of the second set whose zero lay 3e-4 off the segment
+// (2.8e-5 off; not traced).  Where the zero lies within
+// kNearZero of the segment and the exchanged order's zero does not, both
+// orders are therefore evaluated; a face on which they disagree by more
+// than kAgree is refused (101), so that the caller takes another numbering
+// of the corners (that face is so refused).
 constexpr double kNearZero = 0.25;
 constexpr double kAgree = 1e-8;
 // Where both orders have their zero near the segment, or the exchanged
