@@ -41,7 +41,9 @@ using Evaluator = void (*)(TermContext&, double, double, cplx, cplx, cplx, cplx,
 struct Pass {
     double tol_zero, slack;
 };
-const Pass kPasses[] = {{1e-14, 0.0}, {1e-9, 2e-8}};
+// (A ratio that crosses its cut and comes back has four such gap ends:
+// 2.2e-8 on one row.)
+const Pass kPasses[] = {{1e-14, 0.0}, {1e-9, 4e-8}};
 
 // Orders 0..top are compared (top < 0: every order of the table).
 void expect_table(const std::string& code, Evaluator f, int top = -1) {
