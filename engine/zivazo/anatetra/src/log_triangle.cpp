@@ -52,6 +52,10 @@ bool cuts(Host& h, cplx P0, cplx P1, cplx Q0, cplx Q1, const char* kind, CutCros
     return h.error == 0;
 }
 
+// The argument of the principal logarithm, in (-pi, pi]: a zero imaginary
+// part counts as +0, as the term evaluators count it.
+double arg(cplx z) { return std::atan2(z.imag() == 0.0 ? 0.0 : z.imag(), z.real()); }
+
 double binom(int n, int k) {
     double b = 1.0;
     for (int i = 1; i <= k; ++i) b = b * double(n - k + i) / double(i);
@@ -212,8 +216,27 @@ void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Ou
     for (int e = 0; e < 2; ++e) {
         const Edge& E = edges[e];
         const cplx E0 = z3 * E.d0, E1 = z3 * E.d1;
+        // The products of logarithms with the second function divided by its
+        // size, a positive real, whose logarithm splits off exactly: the
+        // product evaluator tells nearly proportional functions apart by an
+        // absolute tolerance on their determinant, which z3 D_e and Delta
+        // (of size |z3| or |Delta|, 1e-4 on a tetrahedron's face) met while
+        // their zeros lay 1e-3 apart, and then treated them as proportional
+        // (a face 3.9e-3 off its quadrature in one product, 1.1e-2 in out[0]).
         Term LgD, LgDelta, Pe;
-        if (!term(h, 'L', E.l0, E.l1, E0, E1, 1, LgD) || !term(h, 'L', E.l0, E.l1, -D0, -D1, 1, LgDelta)) return;
+        const double sE = std::abs(z3), sD = std::max(std::abs(D0), std::abs(D0 + D1));
+        const cplx uz3 = z3 / sE;
+        if (!term(h, 'L', E.l0, E.l1, uz3 * E.d0, uz3 * E.d1, 1, LgD) ||
+            !term(h, 'L', E.l0, E.l1, -D0 / sD, -D1 / sD, 1, LgDelta))
+            return;
+        {
+            const Term& Qe = e == 0 ? Qt : Qb;
+            const double lE = std::log(sE), lD = std::log(sD);
+            for (int n = 0; n < 2; ++n) {
+                LgD.v[std::size_t(n)] += lE * Qe[n];
+                LgDelta.v[std::size_t(n)] += lD * Qe[n];
+            }
+        }
         cplx c[2] = {0.0, 0.0}, A[2] = {0.0, 0.0}, B[2] = {0.0, 0.0}, C[2] = {0.0, 0.0};
         struct Pair {
             cplx P0, P1, Q0, Q1;
@@ -249,6 +272,25 @@ void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Ou
                 for (int n = 0; n < 2; ++n) {
                     A[n] += kTwoPiI * double(sc) * qa[n];
                     B[n] += kTwoPiI * double(sc) * qb[n];
+                }
+                if (k.kind[0] == 'R') {
+                    // The dilogarithm continued across (1, inf) at s is the
+                    // principal one minus 2 pi i sc log u, u = z6 L/Delta, with
+                    // log u continued from s, where u is real and above 1.  The
+                    // two log moments added above are log(z6 L) and log Delta,
+                    // each continued from its principal value at s; they differ
+                    // from that log u by the constant 2 pi i m, m the number of
+                    // turns by which Log(z6 L(s)) - Log(Delta(s)) misses Log u(s).
+                    // (Made principal at every x instead, as for the checks
+                    // below, log u was 2 pi i off wherever u went on to cross
+                    // the negative real axis, and the x-integrand 4 pi^2 off
+                    // between the two edges' crossings: a face near a zero of
+                    // Delta came out 6.23 + 0.20i for 0.553 - 0.589i.)
+                    const cplx Ps = z6 * E.l0 + z6 * E.l1 * s, Qs = D0 + D1 * s;
+                    const double m = std::nearbyint((arg(Ps) - arg(Qs) - arg(Ps / Qs)) / (2.0 * kPi));
+                    C[0] += 4.0 * kPi * kPi * sc * m * (en - s);
+                    C[1] += 2.0 * kPi * kPi * sc * m * (en * en - s * s);
+                    continue;
                 }
                 const cplx Ls = z6 * (E.l0 + E.l1 * s), Ds = D0 + D1 * s;
                 for (const Pair& p : {Pair{z6 * E.l0, z6 * E.l1, D0, D1}, Pair{Ls, 0.0, z6 * E.l0, z6 * E.l1},
@@ -296,33 +338,35 @@ bool delta_vanishes_at_an_end(double tol2, cplx z1, cplx z2, cplx z3, cplx z4, c
            !(std::abs(D0) <= tol2 && std::abs(D1) <= tol2);
 }
 
-// A zero of the resultant Delta(x) near the segment [0, 1] but off it (or
-// beyond an end) is where the reduction's cut corrections can miss a branch
-// of log w or of the dilogarithm: a face with the zero at 0.502 - 0.00095i
-// came out 6.2 + 0.20i for 0.553 - 0.589i, with error 0, while the same face
-// with x and y exchanged (whose resultant in y has its zero elsewhere) was
-// right to 1e-13.  On 1.6e4 seeded faces every such failure had the zero
-// within 0.15 of the segment, and in each the two orders disagreed; right
-// faces agreed to 1.2e-9.  Where the zero lies within kNearZero of the
-// segment and the exchanged order's zero does not, both orders are
-// evaluated; a face on which they disagree by more than kAgree is refused
-// (101), so that the caller takes another numbering of the corners.  (With
-// both zeros near, the exchange was as often wrong as the first order.)
+// A zero of the resultant Delta(x) near the segment [0, 1] turns Delta,
+// and with it the dilogarithm's argument z6 L/Delta, quickly along x: that
+// is where the reduction's corrections are hardest to get right.  With the
+// logarithm of the dilogarithm's jump continued from its crossing (in the
+// reduction and in the dilogarithm-ratio terms, which also correct a ratio
+// that crosses (1, inf) and comes back), 1.1e5 faces of seeded tetrahedra
+// and 2e4 seeded faces with the zero put within 0.15 of the segment agree
+// with an adaptive quadrature wherever that is sure (two quadratures agree;
+// where they do not, mostly with D vanishing inside the triangle, both
+// orders agree to 1e-12, and mpmath with them), except three faces whose
+// D has a y-slope of 4e-5 (the y-moment loses 1.5e-5 to the division by
+// it) and one face of the second set whose zero lay 3e-4 off the segment
+// (2.8e-5 off; not traced).  Where the zero lies within
+// kNearZero of the segment and the exchanged order's zero does not, both
+// orders are therefore evaluated; a face on which they disagree by more
+// than kAgree is refused (101), so that the caller takes another numbering
+// of the corners (that face is so refused).
 constexpr double kNearZero = 0.25;
 constexpr double kAgree = 1e-8;
-// Where both orders have their zero near the segment (the exchange was then
-// as often wrong as the first order, and refusing such faces within 0.02
-// refused 223 of 2e4 seeded tetrahedra in every numbering), or the
-// exchanged order cannot
-// be formed, the face is taken as the first order gives it but marked
-// unchecked (case 9): the tetrahedron weights then ask another numbering to
-// agree.  (A bench tetrahedron's face with its zero at 0.575 - 0.0084i and
-// the exchanged zero 0.12 off came out 0.0357 - 0.0133i for
-// 0.0368 - 0.0204i, the weights 6.4 off the largest.  The Simpson twin as
-// the check instead cost 700 us a tetrahedron on average.)
-// Marked only within kCloseZero: the three such failures left among 1.6e4
-// seeded faces lay within 0.031, and marking within 0.25 made the median
-// tetrahedron 1.7 times slower.
+// Where both orders have their zero near the segment, or the exchanged
+// order cannot be formed (its own cut checks undecided), and the zero lies
+// within kCloseZero, the face is taken as the first order gives it but
+// marked unchecked (case 9): the tetrahedron weights then ask another
+// numbering to agree.  (Before the mends above, a bench tetrahedron's face
+// so came out 0.0357 - 0.0133i for 0.0368 - 0.0204i.  With them, none of the
+// 2.7e4 faces so marked among the 1.1e5 was off its quadrature, but without
+// the marking one of 1e4 bench tetrahedra came out 9e-6 of its largest
+// moment off the Feynman-parameter integral, 4.8e-7 with it, at the same
+// median time.)
 constexpr int kUnchecked = 9;
 constexpr double kCloseZero = 0.05;
 

@@ -109,53 +109,57 @@ TEST(LogTriangle, CommonZeroOnTheLineXEqualsZero) {
         EXPECT_LE(std::abs(w.out[std::size_t(k)] - cplx(ref.out[2 * k], ref.out[2 * k + 1])), 1e-11) << k;
 }
 
-// Faces whose resultant Delta(x) = z6 L - z3 D has its zero just off the
-// segment [0, 1] (reference/wlog_near_zero.py, mpmath).  There the
-// reduction's cut corrections can miss a branch: the first face came out
-// 6.23 + 0.195i for 0.553 - 0.589i with error 0, and the last was wrong in
-// both orders of x and y.  Such faces are either right or refused (101, on
-// which the tetrahedron weights take another numbering of the corners); the
-// first is right with x and y exchanged, the route that numbering takes.
-TEST(LogTriangle, ResultantZeroNearTheSegmentIsRightOrRefused) {
+// Faces whose resultant Delta(x) = z6 L - z3 D has its zero near the
+// segment [0, 1] (reference/wlog_near_zero.py, mpmath).  Delta turns there,
+// and with it the dilogarithm's argument u = z6 L/Delta; where u crossed
+// (1, inf) and then the negative real axis, the dilogarithm's jump was taken
+// with the principal log u instead of the one continued from the crossing
+// (in the reduction and in the dilogarithm-ratio terms), and the products
+// of logarithms of the nearly proportional z3 D and L (both small on a
+// tetrahedron's face) were taken as proportional.  Before, with error 0:
+// row 0 came out 6.23 + 0.195i for 0.553 - 0.589i, row 3 78.9 + 10.9i for
+// -0.0647 - 0.0122i, rows 5-8 were off by 0.2 to 25 (these refused only by
+// evaluating both orders of x and y), and row 4, a face of a bench
+// tetrahedron (both orders' zeros near their segments), 0.0357 - 0.0133i for
+// 0.0368 - 0.0204i.  Row 3's D vanishes inside the triangle.  In row 9 the
+// dilogarithm term's argument crosses (1, inf) and comes back, which the
+// term left uncorrected (-4.27 + 3.01i for 0.387 + 0.513i; refused).
+TEST(LogTriangle, ResultantZeroNearTheSegment) {
     struct NearZero {
         double z[12];
         double out[6];
     };
     const NearZero rows[] = {
-        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.358, -0.15, 0.333, -0.046}, {0.55317156765741371, -0.58942100092828398, 0.22096900269469263, -0.15477831747445503, 0.1058810608286718, -0.24105483155349827}},
-        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.360194216363029, -0.12652704902335446, 0.333, -0.046}, {0.55168727022266972, -0.5835328086560102, 0.21971391573959964, -0.15343145006634573, 0.10679285362187373, -0.23816559602693529}},
-        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -0.7047269815541826, -0.2425796447138042, 0.333, -0.046}, {0.25505856686075101, 0.22428320200677748, 0.12632270716912902, 0.019890884245236187, -0.022607266695209394, 0.18994671878957972}},
-        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -27.319914905294876, -2.222659642703401, 0.333, -0.046}, {-0.065176577164892308, -0.0060373916565608097, -0.019410179860554259, 0.037418676108234808, -0.016228016835131177, -0.0042773320075784726}},
-        {{-0.99989244079580919, 0.014666521113698412, 1.7394251914493597, 0.0, -0.00018740295201281936, 0.0,
-          -50.317945050642798, 0.66717505685372203, 87.051987155056324, 0.0, 0.52984376927905175, 0.0},
-         {0.0367527479072428, -0.0204356354007612, 0.0106394279132689, -0.0115570286237969, 0.0155242784920372,
-          0.00265141473284196}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.358, -0.15, 0.333, -0.046}, {0.55317156765739717, -0.58942100092830618, 0.22096900269469374, -0.15477831747445511, 0.10588106082865942, -0.24105483155351443}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -3.360194216363029, -0.12652704902335446, 0.333, -0.046}, {0.55168727022265862, -0.58353280865603729, 0.21971391573959945, -0.15343145006634581, 0.10679285362186601, -0.23816559602695495}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -0.7047269815541826, -0.2425796447138042, 0.333, -0.046}, {0.25505856686538708, 0.2242832020022732, 0.12632270716844762, 0.019890884243939404, -0.022607266691731888, 0.18994671878653785}},
+        {{5.276, 0.0687, -7.309, 0.0, -0.92, 0.0, 1.102, 0.125, -27.319914905294876, -2.222659642703401, 0.333, -0.046}, {-0.064727708547171373, -0.012231080831764385, -0.019201588105800024, 0.034435909944535777, -0.016207333842078814, -0.0045635029058404943}},
+        {{-0.9998924407958092, 0.014666521113698412, 1.7394251914493597, 0.0, -0.00018740295201281936, 0.0, -50.3179450506428, 0.667175056853722, 87.05198715505632, 0.0, 0.5298437692790517, 0.0}, {0.036752747907242755, -0.020435635400761192, 0.010639427913268882, -0.011557028623796883, 0.015524278492037167, 0.0026514147328419589}},
+        {{-0.7411404841854214, 1.0197498260627513, 0.9675853705485703, 0.06039973326135713, 0.3724793481082822, -0.7525757801257845, 0.391953520862361, 0.5897371893623768, -1.0276997036608888, -10.93738605953757, -0.22604288199962477, 1.8956777644398235}, {-0.17306723104790966, 0.44867108637784553, -0.026054427487193509, 0.19512092558319047, -0.094966290833424824, 0.047213922785463804}},
+        {{0.37305227062453755, -0.6367013262142998, 1.2979065441956341, 0.6072501808000843, 0.3241108339702843, -1.678929527047592, -0.7582132400474398, 0.5304703285120776, 2.057466651587794, -2.276507529907003, -1.0693254328174289, -1.388244613453099}, {0.16162507818569544, 0.37367134145283554, 0.037566205515891092, 0.1366074504632154, 0.073841420147512882, 0.080422111047996181}},
+        {{0.25317211362624603, -0.4379137828032787, -0.6555854561421804, -0.7411427306528354, 0.8430026808769563, -0.37102829270039267, 0.1997032249374385, -0.5790303827353589, -3.016562894788215, 1.8969104891145814, -0.9840202922034785, -1.5334586466421354}, {0.23039698852125398, 0.3115964132978879, 0.069617541433078786, 0.081656056352460094, 0.028024241199820322, 0.13167449717887522}},
+        {{0.5795995950998744, -1.2180146895332806, -1.0289583018495068, -0.8957907911930081, -0.6482818198356228, -0.027249776130751205, 0.4099187484194401, 0.5939802099988661, -3.8035038528406004, -6.676123952057343, -0.6222446370277185, 0.3345556231953985}, {-0.057175639919314923, 0.45898771177853531, -0.072369537808613105, 0.20104637633225783, 0.053668831506966531, 0.10999926661218649}},
+        {{-1.3164235300708673, -0.4560801856004501, -0.4635054796253436, -0.33836908647818814, -0.43562175722674185, -0.2361434804516768, 0.003203823300292859, 0.6421667451278098, -4.09001678548081, -11.800458345512588, -0.4234567899978192, -1.6105471933425566}, {0.38745589944538039, 0.51316315961779035, 0.17225899733892511, 0.17033548983549662, 0.086398954125777083, 0.064089225538816089}},
     };
-    // Zeros at 0.502 -+ 0.001i, 0.9 - 0.001i, 0.1 - 0.01i; the last face, a
-    // tetrahedron's, has its zero at 0.575 - 0.0084i and the exchanged
-    // order's 0.12 off its segment: it is still 0.39 off, but marked
-    // unchecked (case 9), on which the tetrahedron weights seek another
+    // Row 4 has both orders' zeros near their segments and stays marked
+    // unchecked (case 9), on which the tetrahedron weights seek a second
     // numbering that agrees.
-    enum Outcome { right, refused, unchecked };
-    const Outcome outcome[] = {refused, right, right, refused, unchecked};
-    static_assert(std::size(outcome) == std::size(rows));
+    const int expected_case[] = {1, 1, 1, 1, 9, 1, 1, 1, 1, 1};
+    static_assert(std::size(expected_case) == std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         std::array<cplx, 6> z;
         for (std::size_t j = 0; j < 6; ++j) z[j] = cplx(rows[i].z[2 * j], rows[i].z[2 * j + 1]);
-        const cplx want[3] = {{rows[i].out[0], rows[i].out[1]}, {rows[i].out[2], rows[i].out[3]},
-                              {rows[i].out[4], rows[i].out[5]}};
         const Result w = wlog(z);
-        if (outcome[i] == refused) {
-            EXPECT_EQ(w.error, 101) << "row " << i;
-        } else if (outcome[i] == unchecked) {
-            EXPECT_EQ(w.error, 0) << "row " << i;
-            EXPECT_EQ(w.kase, 9) << "row " << i;
-        } else {
-            EXPECT_EQ(w.kase, 1) << "row " << i;
-            ASSERT_EQ(w.error, 0) << "row " << i;
-            for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(w.out[k] - want[k]), 1e-11) << "row " << i << " out " << k;
+        ASSERT_EQ(w.error, 0) << "row " << i;
+        EXPECT_EQ(w.kase, expected_case[i]) << "row " << i;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const cplx want(rows[i].out[2 * k], rows[i].out[2 * k + 1]);
+            // Row 4's y-moment divides by its z3 of 1.9e-4 (5e-12 off).
+            EXPECT_LE(std::abs(w.out[k] - want), 1e-11 * std::max(1.0, std::abs(want))) << "row " << i << " out " << k;
         }
     }
+    // The first face with x and y exchanged, the route another numbering of
+    // a tetrahedron's corners takes.
     const auto& z = rows[0].z;
     const Result x = wlog({cplx(z[0], z[1]), cplx(z[4], z[5]), cplx(z[2], z[3]), cplx(z[6], z[7]), cplx(z[10], z[11]),
                            cplx(z[8], z[9])});

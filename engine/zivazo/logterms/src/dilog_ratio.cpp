@@ -115,10 +115,19 @@ void TET_TERMTP(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     anatetra::TET_LOGCUT(p1, p2, p3, p4, lo, hi, te, tz, "RDIL", cut);
     ctx.error = cut.diag;
     if (ctx.error != 0) return;
-    if (cut.crossings != 1) return;
+    // Each piece continues the dilogarithm from its own start, where it is
+    // principal; a piece that starts beyond the cut is put on the sheet
+    // continued from lo by the jump 2 pi i log w over the whole piece.  One
+    // crossing: the pieces starting after it.  Two (the ratio crosses
+    // (1, inf) and comes back): the pieces starting between them, those
+    // after the second being principal again.  (Two crossings were left
+    // uncorrected: a face's dilogarithm term over [0.1, 0.6] came out
+    // 1.96 + 3.22i for -0.041 - 1.78i.)
+    if (cut.crossings != 1 && cut.crossings != 2) return;
     for (int i = 0; i < count; ++i)
         for (int j = 0; j < cut.count; ++j) {
             if (cut.direction[j] == 0 || !(cut.b[j] - tz <= pieces[i].start)) continue;
+            if (cut.crossings == 2 && !(pieces[i].start < cut.r[j])) continue;
             TET_TERMTM(ctx, pieces[i].start, pieces[i].end, p1, p2, p3, p4, W1, W2, r);
             if (ctx.error != 0) return;
             for (int k = 0; k <= r; ++k) A[k] -= kTwoPiI * double(cut.direction[j]) * W1[k];

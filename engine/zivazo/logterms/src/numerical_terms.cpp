@@ -110,9 +110,12 @@ void TET_TERMN(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p3
                 }
                 const cplx R = Px * std::conj(Qx) / std::norm(Qx);
                 if (sub == 'P') {
+                    // Continued as the ratio-cut correction does: its jump's
+                    // log R continued from the crossing (with the principal
+                    // log R this twin was 1.0 off where R went on to cross
+                    // the negative real axis).
                     F = anatetra::TET_DILOG(R);
-                    const int s = path_sign(ctx, Plo, Px, Qlo, Qx, "RDIL");
-                    if (s != 0) F -= kTwoPiI * double(s) * principal_log(R);
+                    TET_CUTRDIL(ctx, Plo, Px, Qlo, Qx, F);
                 } else {
                     F = principal_log(R);
                     const int s = path_sign(ctx, Plo, Px, Qlo, Qx, "RLOG");

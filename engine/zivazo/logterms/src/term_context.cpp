@@ -48,10 +48,24 @@ void TET_CUTPDIL(TermContext& ctx, cplx a, cplx b, cplx& acc) {
     keep_first(ctx, status);
 }
 
+// Beyond the crossing of (1, inf) the continued dilogarithm is the principal
+// one minus 2 pi i s log w, with log w continued from the crossing, where w
+// is real and above 1.  A ratio of two linear functions runs along a circle
+// and may still cross the negative real axis after that (a line cannot):
+// from there on the continued log w is the principal one minus 2 pi i times
+// that crossing's sign, and the principal Log w alone was 4 pi^2 off.
 void TET_CUTRDIL(TermContext& ctx, cplx a, cplx b, cplx c, cplx d, cplx& acc) {
-    int s = 0;
-    const int status = crossing_sign(ctx, a, b - a, c, d - c, "RDIL", s);
-    if (s != 0) acc -= kTwoPiI * double(s) * principal_log(b * std::conj(d) / std::norm(d));
+    anatetra::CutCrossing cut;
+    anatetra::TET_LOGCUT(a, b - a, c, d - c, 0.0, 1.0, ctx.tol_equal, ctx.tol_zero, "RDIL", cut);
+    int status = cut.diag;
+    if (cut.count == 1 && cut.crossings == 1 && cut.direction[0] != 0) {
+        cplx log_w = principal_log(b * std::conj(d) / std::norm(d));
+        anatetra::CutCrossing after;
+        anatetra::TET_LOGCUT(a, b - a, c, d - c, cut.b[0], 1.0, ctx.tol_equal, ctx.tol_zero, "RLOG", after);
+        if (after.count == 1 && after.crossings == 1) log_w -= kTwoPiI * double(after.direction[0]);
+        if (status == 0) status = after.diag;
+        acc -= kTwoPiI * double(cut.direction[0]) * log_w;
+    }
     keep_first(ctx, status);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -40,7 +41,9 @@ using Evaluator = void (*)(TermContext&, double, double, cplx, cplx, cplx, cplx,
 struct Pass {
     double tol_zero, slack;
 };
-const Pass kPasses[] = {{1e-14, 0.0}, {1e-9, 2e-8}};
+// (A ratio that crosses its cut and comes back has four such gap ends:
+// 2.2e-8 on one row.)
+const Pass kPasses[] = {{1e-14, 0.0}, {1e-9, 4e-8}};
 
 // Orders 0..top are compared (top < 0: every order of the table).
 void expect_table(const std::string& code, Evaluator f, int top = -1) {
@@ -65,7 +68,10 @@ void expect_table(const std::string& code, Evaluator f, int top = -1) {
             if (ctx.branch == 2 && c.p4 != 0.0) root = std::max(root, std::abs(c.p3 / c.p4));
             for (int k = 0; k <= r; ++k) {
                 const double dilog_part = 5e-14 * std::pow(root, k + 1);
-                EXPECT_LE(std::abs(A[k] - c.moments[k]), 1e-12 * c.scales[k] + pass.slack + dilog_part)
+                // The gaps' share grows with the integrand (int |x^k f| is
+                // 15 where the ratio passes near its denominator's zero).
+                EXPECT_LE(std::abs(A[k] - c.moments[k]),
+                          1e-12 * c.scales[k] + pass.slack * std::max(1.0, c.scales[k]) + dilog_part)
                     << what << " k=" << k;
                 EXPECT_EQ(B[k], cplx(0)) << what << " k=" << k;
             }

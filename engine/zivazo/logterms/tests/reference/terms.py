@@ -150,6 +150,17 @@ P_cases = [
     (1.3 - 0.2j, 0.05j, 1, 0.03, 0.0, 1.0, "pieces, w near 1 outside the disc"),
     (0.1, 2 + 0.3j, 1, 0.05, 0.0, 1.0, "pieces, w from 0.1 to 2 through every region"),
     (-0.5 + 0.3j, 0.05, 1, 0.04 - 0.02j, 0.2, 0.9, "pieces, w near -0.5"),
+    # w crosses beyond 1 (upwards at 0.482) and then the negative real axis
+    # (at 0.587): the jump's log w is continued from the first crossing.
+    (0.24841508407696311 - 0.03033167465593746j, -0.36356146490186264 + 0.050221703860317359j,
+     0.47401578853636345 - 0.017911844933085456j, -0.94383477511764413 + 0.033871548275803326j, 0.0, 1.0,
+     "closed form, w beyond 1, then negative"),
+    (1, -0.05634931195277571 + 0.07552920026217176j, 1.1466130011505735 + 0.04519613573551708j,
+     -4.80472791359587 - 0.2772454422317465j, 0.0, 1.0, "pieces, w beyond 1 at 0.145, then negative at 0.823"),
+    # w crosses beyond 1 and comes back: continued between the crossings.
+    (-0.41684940369714885 + 3.4815877816013137j, -0.17082421744464935 + 0.09857936412718227j,
+     -0.3658749645167665 + 2.899153433398985j, 0.7334713806325632 - 5.830724766668326j, 0.1, 0.6,
+     "pieces, w beyond 1 at 0.146 and back at 0.484"),
 ]
 
 P_cases = [(a, b, c, d, 0.1, 0.7, "second closed form, " + what, "WP") for a, b, c, d, what in w_variants] + [
@@ -169,6 +180,13 @@ for p1, p2, p3, p4, lo, hi, what, code in P_cases:
     lam = lambda t: mp.log(S(lo) / Q(lo)) + mp.log(S(t) / S(lo)) - mp.log(Q(t) / Q(lo))
     g = lambda t: lam(t) * (p2 / P(t) - p4 / Q(t))
     pts = mp.linspace(lo, hi, 9)
+    # A denominator vanishing within 1e-2 of the interval: its real part
+    # (and 1e-3 either side) as breakpoints, or the quadrature misses the
+    # near pole of the derivative (0.2 off on the row that needs them).
+    if p4 != 0:
+        xq = -p3 / p4
+        if lo < xq.real < hi and abs(xq.imag) < 1e-2:
+            pts = sorted(set(pts) | {xq.real - mp.mpf(1e-3), xq.real, xq.real + mp.mpf(1e-3)})
     w0 = mp.polylog(2, P(lo) / Q(lo))
     for k in range(R + 1):
         n = k + 1
