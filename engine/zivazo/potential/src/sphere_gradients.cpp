@@ -152,10 +152,14 @@ void halves_of_one_channel(const cplx* g, const cplx* h, xc::SpinDensities& out)
 
 }  // namespace
 
-void DerivativeValues::one_channel_at(int i, int direction, xc::SpinDensities& out) const {
+const cplx* DerivativeValues::channel_at(int i, int direction) const {
     const std::size_t ncomp = static_cast<std::size_t>(per_channel_);
-    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
-                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+    return v_.data() +
+           ncomp * (static_cast<std::size_t>(i - first_) + static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+}
+
+void DerivativeValues::one_channel_at(int i, int direction, xc::SpinDensities& out) const {
+    const cplx* v = channel_at(i, direction);
     static constexpr cplx none[9] = {};
     halves_of_one_channel(v, per_channel_ == 12 ? v + 3 : none, out);
 }

@@ -503,6 +503,9 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         // projection on the directions of a run of radial points of one
         // mesh, made together.
         const bool runs = in.IGGA != 0;
+        // One spin, no spin blocks, the PBE correction: the functional reads
+        // the run's values of the one channel where they lie.
+        const bool unpolarised_pbe = in.IGGA == xc::GGA_PBE && lay.NSPIN == 1 && lay.NORBS == 1;
         DerivativeValues values;
         RunProducts products;
         const OccurringHarmonics kept = runs ? occurring_harmonics(der) : OccurringHarmonics{};
@@ -543,7 +546,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     }
                 // Without gradient corrections only the two densities below
                 // change from point to point; the gradients stay zero.
-                if (in.IGGA != 0) {
+                if (in.IGGA != 0 && !unpolarised_pbe) {
                     point = xc::SpinDensities{};
                     if (lay.NSPIN == 1 && lay.NORBS == 1) values.one_channel_at(i, static_cast<int>(pt), point);
                     else reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
@@ -562,8 +565,17 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 set_spin_densities(point, nd, mag, in.LSD);
 
                 const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
-                const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate)
-                                                    : gradient_point_values(point, in.ILDA, in.IGGA, mode);
+                xc::XcValues v;
+                if (in.IGGA == 0) v = memo.value(point.rho_up, point.rho_dn, evaluate);
+                else if (!unpolarised_pbe) v = gradient_point_values(point, in.ILDA, in.IGGA, mode);
+                else {
+                    // The derivatives of the one channel are the total
+                    // density's; its Laplacian d0 d0 − d+1 d−1 − d−1 d+1.
+                    const cplx* g = values.channel_at(i, static_cast<int>(pt));
+                    const cplx* h = values.has_second() ? g + 3 : nullptr;
+                    const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
+                    v = xc::unpolarised_pbe(point.rho_up, g, h, lap, in.ILDA, mode == 2);
+                }
                 double u1 = mode == 1 ? v.vxc_up : v.exc_up;
                 double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                 if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;

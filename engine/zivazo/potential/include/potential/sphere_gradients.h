@@ -72,6 +72,10 @@ public:
     // With one spin and no spin blocks: what reduce_to_local_spins makes of
     // at(i, direction), read straight from the values.
     void one_channel_at(int i, int direction, xc::SpinDensities& out) const;
+    // With one spin and no spin blocks: the channel's 3 gradient
+    // components, followed by its 9 second derivatives where has_second().
+    const cplx* channel_at(int i, int direction) const;
+    bool has_second() const { return per_channel_ == 12; }
 
 private:
     int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;
