@@ -79,6 +79,26 @@ OccurringHarmonics occurring_harmonics(const DensityDerivatives& d) {
     return kept;
 }
 
+const DerivativeValues::Gathered& DerivativeValues::gathered(const DensityDerivatives& d, std::span<const cplx> ytab,
+                                                            int directions, const OccurringHarmonics& kept) {
+    for (const Gathered& g : gathered_)
+        if (g.table == ytab.data() && g.size == ytab.size() && g.directions == directions && g.kept == &kept) return g;
+    Gathered g{ytab.data(), ytab.size(), directions, &kept, {}};
+    g.y.resize(kept.size());
+    for (std::size_t c = 0; c < kept.size(); ++c) {
+        const std::vector<int>& set = kept[c];
+        const std::size_t nk = set.size();
+        std::vector<cplx>& y = g.y[c];
+        y.resize(nk * static_cast<std::size_t>(directions));
+        for (int pt = 0; pt < directions; ++pt)
+            for (std::size_t q = 0; q < nk; ++q)
+                y[q + nk * static_cast<std::size_t>(pt)] =
+                    ytab[static_cast<std::size_t>(set[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
+    }
+    gathered_.push_back(std::move(g));
+    return gathered_.back();
+}
+
 void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab,
                             int directions, const OccurringHarmonics& kept, bool gradients_only) {
     first_ = first;
@@ -89,38 +109,40 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     per_channel_ = gradients_only ? 3 : 12;
     const int ncomp = per_channel_ * d.nspin * d.norbs;
     const std::size_t block = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(std::max(directions, 0));
-    v_.assign(static_cast<std::size_t>(ncomp) * block, cplx{});
+    // Every entry is written below: a component's product, or zero where
+    // its set is empty.
+    v_.resize(static_cast<std::size_t>(ncomp) * block);
     if (count <= 0 || directions <= 0) return;
+    const Gathered& g = gathered(d, ytab, directions, kept);
     // One product per component, over the harmonics in which that
     // component has a coefficient: the expansions of the run's points
     // (lm, point) times the harmonics of the mesh (lm, direction).  A
     // component's set is a small part of all the harmonics that occur.
-    std::vector<cplx> e, y, out(block);
+    out_.resize(block);
     const cplx one = 1.0, zero = 0.0;
     int k = 0;
     for (int b = 0; b < d.norbs; ++b)
         for (int s = 0; s < d.nspin; ++s)
             for (int c = 0; c < per_channel_; ++c, ++k) {
-                const std::vector<int>& set = kept[static_cast<std::size_t>(c + 12 * (s + d.nspin * b))];
+                const std::size_t entry = static_cast<std::size_t>(c + 12 * (s + d.nspin * b));
+                const std::vector<int>& set = kept[entry];
                 const std::size_t nk = set.size();
-                if (nk == 0) continue;
-                e.resize(nk * static_cast<std::size_t>(count));
-                y.resize(nk * static_cast<std::size_t>(directions));
+                if (nk == 0) {
+                    for (std::size_t j = 0; j < block; ++j) v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = cplx{};
+                    continue;
+                }
+                e_.resize(nk * static_cast<std::size_t>(count));
                 for (int ii = 0; ii < count; ++ii)
                     for (std::size_t q = 0; q < nk; ++q)
-                        e[q + nk * static_cast<std::size_t>(ii)] =
+                        e_[q + nk * static_cast<std::size_t>(ii)] =
                             c < 3 ? d.d1[d.i1(first + ii, set[q], s, b, c)]
                                   : d.d2[d.i2(first + ii, set[q], s, b, (c - 3) % 3, (c - 3) / 3)];
-                for (int pt = 0; pt < directions; ++pt)
-                    for (std::size_t q = 0; q < nk; ++q)
-                        y[q + nk * static_cast<std::size_t>(pt)] =
-                            ytab[static_cast<std::size_t>(set[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
-                cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e.data(),
-                            static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero, out.data(), count);
+                cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e_.data(),
+                            static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, out_.data(), count);
                 // The components of a point and direction side by side, as
                 // the functional reads them.
                 for (std::size_t j = 0; j < block; ++j)
-                    v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = out[j];
+                    v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = out_[j];
             }
 }
 

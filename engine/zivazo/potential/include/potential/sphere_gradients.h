@@ -64,7 +64,9 @@ public:
     // direction, directions one after the other; only the harmonics `kept`
     // of each component enter.  With gradients_only the second derivatives
     // are left zero (the energy density of a gradient correction needs
-    // none).
+    // none).  The harmonics each component reads are gathered from a table
+    // on its first fill and kept for later fills from the same table and
+    // sets: the caller leaves both unchanged while the values live.
     void fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab, int directions,
               const OccurringHarmonics& kept, bool gradients_only = false);
     bool holds(int i) const { return i >= first_ && i < first_ + count_; }
@@ -78,8 +80,21 @@ public:
     bool has_second() const { return per_channel_ == 12; }
 
 private:
+    // A table's harmonics of each component's set, (harmonic, direction).
+    struct Gathered {
+        const cplx* table = nullptr;
+        std::size_t size = 0;
+        int directions = 0;
+        const OccurringHarmonics* kept = nullptr;
+        std::vector<std::vector<cplx>> y;
+    };
+    const Gathered& gathered(const DensityDerivatives& d, std::span<const cplx> ytab, int directions,
+                             const OccurringHarmonics& kept);
+
     int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;
     std::vector<cplx> v_;  // (component, point, direction), 3 gradient then 9 second-derivative components per (s, b)
+    std::vector<Gathered> gathered_;
+    std::vector<cplx> e_, out_;  // scratch of one product
 };
 
 // The gradients, second derivatives and Laplacians of the two local spin
