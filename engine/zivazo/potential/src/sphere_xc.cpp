@@ -515,8 +515,13 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             runs ? in.book : nullptr,
             engine::MemoryBook::megabytes(16.0 * (12 + 2) * lay.NSPIN * lay.NORBS * kRun * static_cast<double>(widest)),
             "VEXCH");
+        const std::size_t pbe_points = unpolarised_pbe ? widest : 0;
+        ShellXcMemo energy_memo(mode == 2 ? pbe_points : 0);
+        PointXcMemo<4> potential_memo(mode == 2 ? 0 : pbe_points);
         for (int i = 0; i <= n; ++i) {
             memo.next_shell();
+            energy_memo.next_shell();
+            potential_memo.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
@@ -571,10 +576,17 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 else {
                     // The derivatives of the one channel are the total
                     // density's; its Laplacian d0 d0 − d+1 d−1 − d−1 d+1.
+                    // Directions the site symmetry relates often give the
+                    // same invariants bit for bit: each distinct key of the
+                    // shell is evaluated once.
                     const cplx* g = values.channel_at(i, static_cast<int>(pt));
-                    const cplx* h = values.has_second() ? g + 3 : nullptr;
+                    const bool energy_only = mode == 2;
+                    const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
                     const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
-                    v = xc::unpolarised_pbe(point.rho_up, g, h, lap, in.ILDA, mode == 2);
+                    const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g, h);
+                    const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(point.rho_up, q, lap, in.ILDA, energy_only); };
+                    v = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
+                                    : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
                 }
                 double u1 = mode == 1 ? v.vxc_up : v.exc_up;
                 double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;

@@ -135,8 +135,16 @@ XcEnergies energies_per_particle(const SpinDensities& point, int ilda, int igga)
     return out;
 }
 
+UnpolarisedInvariants unpolarised_invariants(const std::complex<double>* g, const std::complex<double>* h) {
+    return {detail::dot(g, g), h ? detail::grad_grad_hess(g, h) : 0.0};
+}
+
 XcValues unpolarised_pbe(double rho, const std::complex<double>* g, const std::complex<double>* h, double lap, int ilda,
                          bool energy_only) {
+    return unpolarised_pbe(rho, unpolarised_invariants(g, energy_only ? nullptr : h), lap, ilda, energy_only);
+}
+
+XcValues unpolarised_pbe(double rho, const UnpolarisedInvariants& inv, double lap, int ilda, bool energy_only) {
     check_codes(ilda, GGA_PBE);
     XcValues out;
     if (ilda == LDA_NONE) return out;
@@ -162,10 +170,10 @@ XcValues unpolarised_pbe(double rho, const std::complex<double>* g, const std::c
     detail::UnpolarisedGradient q;
     q.n = rho + rho;
     if (q.n > detail::TINY) {
-        q.gn2 = detail::dot(g, g);
+        q.gn2 = inv.gn2;
         q.abs_g = std::sqrt(q.gn2);
         if (!energy_only && q.abs_g > detail::TINY) {
-            q.gdg = detail::grad_dot_grad_abs(g, h, q.abs_g);
+            q.gdg = inv.ggh / q.abs_g;
             q.lap = lap;
         }
     }

@@ -47,11 +47,15 @@ inline double dot(const Gradient& a, const Gradient& b) { return dot(a.data(), b
 
 // ∇ρ·∇|∇ρ| = Re sum_ij conj(g_i) conj(g_j) H(i,j) / |∇ρ|, of three and nine
 // components.
-inline double grad_dot_grad_abs(const std::complex<double>* g, const std::complex<double>* h, double abs_g) {
+// Its numerator, Re sum_ij conj(g_i) conj(g_j) H(i,j).
+inline double grad_grad_hess(const std::complex<double>* g, const std::complex<double>* h) {
     std::complex<double> s = 0.0;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) s += std::conj(g[i]) * std::conj(g[j]) * h[i + 3 * j];
-    return s.real() / abs_g;
+    return s.real();
+}
+inline double grad_dot_grad_abs(const std::complex<double>* g, const std::complex<double>* h, double abs_g) {
+    return grad_grad_hess(g, h) / abs_g;
 }
 inline double grad_dot_grad_abs(const Gradient& g, const Hessian& h, double abs_g) {
     return grad_dot_grad_abs(g.data(), h.data(), abs_g);

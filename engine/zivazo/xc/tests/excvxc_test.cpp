@@ -253,6 +253,16 @@ TEST(Excvxc, UnpolarisedPbeIsTheDriverOnHalvesBitForBit) {
             EXPECT_EQ(bits(got_e.exc_dn), bits(want_e.exc_dn)) << where();
             EXPECT_EQ(got_e.vxc_up, 0.0);
             EXPECT_EQ(got_e.vxc_dn, 0.0);
+            // The invariants are all the point gives the functional; the
+            // energies read no second derivative.
+            const UnpolarisedInvariants q = unpolarised_invariants(g.data(), h.data());
+            const XcValues by_q = unpolarised_pbe(rho, q, lap, ilda, false);
+            const XcValues by_q_e = unpolarised_pbe(rho, UnpolarisedInvariants{q.gn2, 0.7}, -3.0, ilda, true);
+            EXPECT_EQ(bits(by_q.exc_up), bits(want.exc_up)) << where();
+            EXPECT_EQ(bits(by_q.vxc_up), bits(want.vxc_up)) << where();
+            EXPECT_EQ(bits(by_q.vxc_dn), bits(want.vxc_dn)) << where();
+            EXPECT_EQ(bits(by_q_e.exc_up), bits(want_e.exc_up)) << where();
+            EXPECT_EQ(bits(by_q_e.exc_dn), bits(want_e.exc_dn)) << where();
         }
     engine::testing::CapturedOutput out;
     const Gradient g = real_vec;
