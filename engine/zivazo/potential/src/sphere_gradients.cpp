@@ -25,7 +25,10 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
     if (L < 0 || n < 0) return d;
     const std::span<const double> r(meshes.R.data() + meshes.at(0, t), static_cast<std::size_t>(n + 1));
     const double h = meshes.HRAD[static_cast<std::size_t>(t)];
-    std::vector<cplx> den(col, cplx{});
+    // The radial derivatives of the density's columns serve its three
+    // gradient components, those of each gradient component its three
+    // second derivatives.
+    std::vector<cplx> den(col, cplx{}), dden(col, cplx{}), dg1(col, cplx{});
     for (int b = 0; b < d.norbs; ++b)
         for (int s = 0; s < d.nspin; ++s) {
             for (int lm = 1; lm <= d.nlm; ++lm) {
@@ -33,12 +36,14 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
                 for (int i = 0; i <= n; ++i)
                     den[static_cast<std::size_t>(i + d.rows * (lm - 1))] = c >= 0 ? rho(i, c, atom, s, b) : cplx{};
             }
+            radial::column_derivatives(den, dden, L, lay.NRADMAX, n, h, r, smt);
             for (int a = 0; a < 3; ++a) {
                 std::span<cplx> g1(d.d1.data() + d.i1(0, 0, s, b, a), col);
-                radial::LIB_CDERIV2(den, g1, a - 1, L, lay.NRADMAX, n, h, r, smt, gaunt);
+                radial::LIB_CDERIV2(den, dden, g1, a - 1, L, lay.NRADMAX, n, r, gaunt);
+                radial::column_derivatives(g1, dg1, L, lay.NRADMAX, n, h, r, smt);
                 for (int j = 0; j < 3; ++j) {
                     std::span<cplx> g2(d.d2.data() + d.i2(0, 0, s, b, a, j), col);
-                    radial::LIB_CDERIV2(g1, g2, j - 1, L, lay.NRADMAX, n, h, r, smt, gaunt);
+                    radial::LIB_CDERIV2(g1, dg1, g2, j - 1, L, lay.NRADMAX, n, r, gaunt);
                 }
             }
         }
