@@ -145,17 +145,20 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
                 cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e_.data(),
                             static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, out_.data(), count);
                 // The components of a point and direction side by side, as
-                // the functional reads them.
-                for (std::size_t j = 0; j < block; ++j)
-                    v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = out_[j];
+                // the functional reads them, and the directions of a point
+                // one after the other, as the shell's loop walks them.
+                const std::size_t nc = static_cast<std::size_t>(ncomp), cnt = static_cast<std::size_t>(count);
+                for (std::size_t pt = 0; pt < static_cast<std::size_t>(directions); ++pt)
+                    for (std::size_t ii = 0; ii < cnt; ++ii)
+                        v_[static_cast<std::size_t>(k) + nc * (pt + static_cast<std::size_t>(directions) * ii)] = out_[ii + cnt * pt];
             }
 }
 
 PointDerivatives DerivativeValues::at(int i, int direction) const {
     PointDerivatives p;
     const std::size_t ncomp = static_cast<std::size_t>(per_channel_ * nspin_ * norbs_);
-    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
-                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(direction) +
+                                         static_cast<std::size_t>(directions_) * static_cast<std::size_t>(i - first_));
     for (int b = 0; b < norbs_; ++b)
         for (int s = 0; s < nspin_; ++s) {
             auto& g = p.g[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
@@ -182,7 +185,7 @@ void halves_of_one_channel(const cplx* g, const cplx* h, xc::SpinDensities& out)
 const cplx* DerivativeValues::channel_at(int i, int direction) const {
     const std::size_t ncomp = static_cast<std::size_t>(per_channel_);
     return v_.data() +
-           ncomp * (static_cast<std::size_t>(i - first_) + static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+           ncomp * (static_cast<std::size_t>(direction) + static_cast<std::size_t>(directions_) * static_cast<std::size_t>(i - first_));
 }
 
 void DerivativeValues::one_channel_at(int i, int direction, xc::SpinDensities& out) const {

@@ -92,7 +92,7 @@ private:
                              const OccurringHarmonics& kept);
 
     int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;
-    std::vector<cplx> v_;  // (component, point, direction), 3 gradient then 9 second-derivative components per (s, b)
+    std::vector<cplx> v_;  // (component, direction, point), 3 gradient then 9 second-derivative components per (s, b)
     std::vector<Gathered> gathered_;
     std::vector<cplx> e_, out_;  // scratch of one product
 };
