@@ -351,20 +351,23 @@ public:
                         e[k + nused_ * row(first + ii, s, b)] = rho(first + ii, used_c[k], atom, s, b);
         density_.resize(rows_ * directions_);
         weighted_.assign(rows_ * directions_, cplx{});
+        // Stored by row, directions one after the other, as the shell's loop
+        // walks them: the product of the harmonics' transpose with the
+        // expansions, each entry the same sum as in the other order.
         const cplx one = 1.0, zero = 0.0;
-        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows_), directions, static_cast<int>(nused_),
-                    &one, e.data(), static_cast<int>(nused_), yu_.data(), static_cast<int>(nused_), &zero, density_.data(),
-                    static_cast<int>(rows_));
+        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, directions, static_cast<int>(rows_), static_cast<int>(nused_),
+                    &one, yu_.data(), static_cast<int>(nused_), e.data(), static_cast<int>(nused_), &zero, density_.data(),
+                    directions);
     }
     bool last(int i) const { return i == first_ + count_ - 1; }
-    cplx density(int i, std::size_t pt, int s, int b) const { return density_[row(i, s, b) + rows_ * pt]; }
-    void set_weighted(int i, std::size_t pt, int s, int b, cplx v) { weighted_[row(i, s, b) + rows_ * pt] = v; }
+    cplx density(int i, std::size_t pt, int s, int b) const { return density_[pt + directions_ * row(i, s, b)]; }
+    void set_weighted(int i, std::size_t pt, int s, int b, cplx v) { weighted_[pt + directions_ * row(i, s, b)] = v; }
     // Adds the projections of the run's weighted values to pot.
     void project(density::SphereField& pot, int atom, const std::vector<int>& used_c) const {
         std::vector<cplx> proj(rows_ * nused_);
         const cplx one = 1.0, zero = 0.0;
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(rows_), static_cast<int>(nused_),
-                    static_cast<int>(directions_), &one, weighted_.data(), static_cast<int>(rows_), yu_.data(),
+        cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, static_cast<int>(rows_), static_cast<int>(nused_),
+                    static_cast<int>(directions_), &one, weighted_.data(), static_cast<int>(directions_), yu_.data(),
                     static_cast<int>(nused_), &zero, proj.data(), static_cast<int>(rows_));
         for (int ii = 0; ii < count_; ++ii)
             for (int b = 0; b < pot.norbs(); ++b)
@@ -379,7 +382,7 @@ private:
     }
     int first_ = 0, count_ = 0, nspin_ = 1;
     std::size_t nsb_ = 1, nused_ = 0, directions_ = 0, rows_ = 0;
-    std::vector<cplx> yu_, density_, weighted_;  // (component, direction); (row, direction) twice
+    std::vector<cplx> yu_, density_, weighted_;  // (component, direction); (direction, row) twice
 };
 
 }  // namespace
