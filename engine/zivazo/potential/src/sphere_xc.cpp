@@ -351,13 +351,17 @@ public:
                         e[k + nused_ * row(first + ii, s, b)] = rho(first + ii, used_c[k], atom, s, b);
         density_.resize(rows_ * directions_);
         weighted_.assign(rows_ * directions_, cplx{});
-        // Stored by row, directions one after the other, as the shell's loop
-        // walks them: the product of the harmonics' transpose with the
-        // expansions, each entry the same sum as in the other order.
+        // The product (row, direction), stored by row with the directions
+        // one after the other, as the shell's loop walks them.  (The product
+        // taken the other way round, harmonics' transpose times expansions,
+        // would store so at once, but its sums round differently.)
         const cplx one = 1.0, zero = 0.0;
-        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, directions, static_cast<int>(rows_), static_cast<int>(nused_),
-                    &one, yu_.data(), static_cast<int>(nused_), e.data(), static_cast<int>(nused_), &zero, density_.data(),
-                    directions);
+        product_.resize(rows_ * directions_);
+        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows_), directions, static_cast<int>(nused_),
+                    &one, e.data(), static_cast<int>(nused_), yu_.data(), static_cast<int>(nused_), &zero, product_.data(),
+                    static_cast<int>(rows_));
+        for (std::size_t pt = 0; pt < directions_; ++pt)
+            for (std::size_t r = 0; r < rows_; ++r) density_[pt + directions_ * r] = product_[r + rows_ * pt];
     }
     bool last(int i) const { return i == first_ + count_ - 1; }
     cplx density(int i, std::size_t pt, int s, int b) const { return density_[pt + directions_ * row(i, s, b)]; }
@@ -383,6 +387,7 @@ private:
     int first_ = 0, count_ = 0, nspin_ = 1;
     std::size_t nsb_ = 1, nused_ = 0, directions_ = 0, rows_ = 0;
     std::vector<cplx> yu_, density_, weighted_;  // (component, direction); (direction, row) twice
+    std::vector<cplx> product_;                  // (row, direction)
 };
 
 }  // namespace
