@@ -12,7 +12,7 @@ namespace potential {
 DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
                                               const scfsetup::RadialMeshes& meshes, double smt,
                                               const density::SphereField& rho, int atom,
-                                              const harmonics::GauntTable& gaunt) {
+                                              const harmonics::GauntTable& gaunt, bool gradients_only) {
     const int t = lay.sort_of(atom), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
     DensityDerivatives d;
     d.rows = lay.NRADMAX + 1;
@@ -40,6 +40,7 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
             for (int a = 0; a < 3; ++a) {
                 std::span<cplx> g1(d.d1.data() + d.i1(0, 0, s, b, a), col);
                 radial::LIB_CDERIV2(den, dden, g1, a - 1, L, lay.NRADMAX, n, r, gaunt);
+                if (gradients_only) continue;
                 radial::column_derivatives(g1, dg1, L, lay.NRADMAX, n, h, r, smt);
                 for (int j = 0; j < 3; ++j) {
                     std::span<cplx> g2(d.d2.data() + d.i2(0, 0, s, b, a, j), col);

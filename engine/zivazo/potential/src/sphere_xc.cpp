@@ -461,7 +461,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         if (in.IGGA != 0) {
             if (!in.gaunt || in.gaunt->lg < L)
                 engine::stop_in("VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
-            der = sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt);
+            // The energies per electron (mode 2) read no second derivative.
+            der = sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt, mode == 2);
         }
         engine::MemoryCharge charge(in.book, der.megabytes(), "VEXCH");
 

@@ -330,6 +330,15 @@ TEST(SphereGradients, ValuesOfARunOfPointsAreThoseOfEachPoint) {
     }
     const harmonics::GauntTable gnt = harmonics::make_gaunt_table(L + 1);
     const DensityDerivatives der = sphere_density_derivatives(c.layout, c.comps, c.meshes, 3.0, c.rho.RHO_MT, 0, gnt);
+    // The gradients alone: the same first derivatives, the room of the
+    // second ones kept and zero.
+    const DensityDerivatives first =
+        sphere_density_derivatives(c.layout, c.comps, c.meshes, 3.0, c.rho.RHO_MT, 0, gnt, true);
+    EXPECT_EQ(first.d1, der.d1);
+    EXPECT_EQ(first.d2.size(), der.d2.size());
+    EXPECT_EQ(first.megabytes(), der.megabytes());
+    EXPECT_TRUE(std::all_of(first.d2.begin(), first.d2.end(), [](const cplx& x) { return x == cplx{}; }));
+    EXPECT_FALSE(std::all_of(der.d2.begin(), der.d2.end(), [](const cplx& x) { return x == cplx{}; }));
     const std::vector<std::array<double, 3>> dirs = {{0.6, 0.0, 0.8}, {0.0, -0.6, 0.8}, {0.48, 0.6, -0.64}, {0, 0, -1}};
     const std::size_t nlm = 16;
     std::vector<cplx> ytab(nlm * dirs.size());

@@ -32,11 +32,13 @@ struct DensityDerivatives {
     double megabytes() const { return 16.0 * static_cast<double>(d1.size() + d2.size()) / 1048576.0; }
 };
 
-// Expansions of atom `atom` up to its LMAXV, on the mesh of its sort.
+// Expansions of atom `atom` up to its LMAXV, on the mesh of its sort.  With
+// gradients_only the second derivatives are left zero (their room is kept,
+// so the memory is the same).
 DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
                                               const scfsetup::RadialMeshes& meshes, double smt,
                                               const density::SphereField& rho, int atom,
-                                              const harmonics::GauntTable& gaunt);
+                                              const harmonics::GauntTable& gaunt, bool gradients_only = false);
 
 // Values at mesh point i in the direction whose harmonics are yl (i^l Y_lm,
 // 0-based lm up to the expansions' nlm): G(a, s, b) and H(a, j, s, b).
