@@ -65,6 +65,16 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
     // pairs than it keeps evaluates the rest afresh.
     ShellXcMemo memo(in.IGGA == 0 ? nt : 0, std::size_t{1} << 12);
     memo.next_shell();
+    // One spin, no spin blocks, the PBE correction: the functional reads the
+    // total density's derivatives, and equal invariants give equal values,
+    // so the same kind of table serves the gradient-corrected points.
+    const bool unpolarised_pbe = in.IGGA == xc::GGA_PBE && nspin == 1 && norbs == 1;
+    ShellXcMemo energy_memo(unpolarised_pbe && !hessians ? nt : 0, std::size_t{1} << 12);
+    PointXcMemo<4> potential_memo(unpolarised_pbe && hessians ? nt : 0, std::size_t{1} << 12);
+    energy_memo.next_shell();
+    potential_memo.next_shell();
+    std::array<cplx, 3> g_total{};
+    std::array<cplx, 9> h_total{};
     // Every field the functional reads is set at each point (without
     // gradients only the two densities): one point serves the whole mesh.
     xc::SpinDensities pt;
@@ -82,7 +92,13 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
         } else {
             pt.rho_up = pt.rho_dn = n / 2.0;
         }
-        if (in.IGGA != 0) {
+        if (unpolarised_pbe) {
+            // (g + g)/2 of the general form below is g itself.
+            for (std::size_t a = 0; a < 3; ++a) {
+                g_total[a] = grd[j + nt * ncomp * a];
+                for (std::size_t e = 0; hessians && e < 3; ++e) h_total[a + 3 * e] = hes[j + nt * ncomp * (a + 3 * e)];
+            }
+        } else if (in.IGGA != 0) {
             auto g = [&](std::size_t s, std::size_t b, int a) {
                 return grd[j + nt * (s + static_cast<std::size_t>(nspin) * b + ncomp * static_cast<std::size_t>(a))];
             };
@@ -132,8 +148,19 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
         if (pt.rho_up < 0.0) pt.rho_up = 0.0;
         if (pt.rho_dn < 0.0) pt.rho_dn = 0.0;
         const auto evaluate = [&] { return xc::EXCVXC(pt, in.ILDA, in.IGGA); };
-        const xc::XcValues v =
-            in.IGGA == 0 ? memo.value(pt.rho_up, pt.rho_dn, evaluate) : gradient_point_values(pt, in.ILDA, in.IGGA, mode);
+        xc::XcValues v;
+        if (in.IGGA == 0) v = memo.value(pt.rho_up, pt.rho_dn, evaluate);
+        else if (!unpolarised_pbe) v = gradient_point_values(pt, in.ILDA, in.IGGA, mode);
+        else {
+            // Twice the Laplacian of each half.
+            const cplx* h = hessians ? h_total.data() : nullptr;
+            const double lap = h ? (h[0] + h[4] + h[8]).real() : 0.0;
+            const bool energy_only = mode == 2;
+            const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g_total.data(), energy_only ? nullptr : h);
+            const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(pt.rho_up, q, lap, in.ILDA, energy_only); };
+            v = energy_only ? energy_memo.value(pt.rho_up, q.gn2, evaluate_pbe)
+                            : potential_memo.value({pt.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+        }
         double f1 = mode == 1 ? v.vxc_up : v.exc_up, f2 = mode == 1 ? v.vxc_dn : v.exc_dn;
         if (in.LSD == 0) f1 = f2 = (f1 + f2) / 2.0;
         const double fa = nspin == 2 ? (f1 + f2) / 2.0 : f1, fd = nspin == 2 ? (f1 - f2) / 2.0 : 0.0;

@@ -4,6 +4,7 @@
 
 #include "xc/functionals.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -18,14 +19,18 @@ namespace potential {
 // related by the space group.  The local functional is a pure function of
 // them, so within one set of points (a radial shell, the mesh) each distinct
 // pair is evaluated once; the key is the bit pattern, so the values are
-// exactly those of a fresh evaluation.
-class ShellXcMemo {
+// exactly those of a fresh evaluation.  A functional with gradient
+// corrections at an unpolarised point is a pure function of the density and
+// a few invariants of its derivatives: the same table with K numbers a key.
+template <std::size_t K>
+class PointXcMemo {
 public:
-    // At most `points` pairs between two calls of next_shell are kept (the
+    using Key = std::array<double, K>;
+    // At most `points` keys between two calls of next_shell are kept (the
     // table keeps half its slots free, so a probe always ends); a table
     // capped at `max_slots` (a power of two) keeps only the first
-    // max_slots / 2 distinct pairs and evaluates the others afresh each time.
-    explicit ShellXcMemo(std::size_t points, std::size_t max_slots = std::numeric_limits<std::size_t>::max()) {
+    // max_slots / 2 distinct keys and evaluates the others afresh each time.
+    explicit PointXcMemo(std::size_t points, std::size_t max_slots = std::numeric_limits<std::size_t>::max()) {
         std::size_t cap = 16;
         while (cap < 2 * points && cap < max_slots) cap *= 2;
         slots_.resize(cap);
@@ -38,17 +43,33 @@ public:
         stored_ = 0;
     }
     template <class Eval>
-    xc::XcValues value(double up, double dn, Eval&& eval) {
+    xc::XcValues value(double up, double dn, Eval&& eval)
+        requires(K == 2)
+    {
         std::uint32_t first = 0;
-        return value(up, dn, std::forward<Eval>(eval), 0, first);
+        return value(Key{up, dn}, std::forward<Eval>(eval), 0, first);
     }
-    // The same, with the pair stored under `tag` when it is new; `first`
-    // gets the tag it was stored under (this tag for a new pair or one the
+    template <class Eval>
+    xc::XcValues value(double up, double dn, Eval&& eval, std::uint32_t tag, std::uint32_t& first)
+        requires(K == 2)
+    {
+        return value(Key{up, dn}, std::forward<Eval>(eval), tag, first);
+    }
+    template <class Eval>
+    xc::XcValues value(const Key& key, Eval&& eval) {
+        std::uint32_t first = 0;
+        return value(key, std::forward<Eval>(eval), 0, first);
+    }
+    // The same, with the key stored under `tag` when it is new; `first`
+    // gets the tag it was stored under (this tag for a new key or one the
     // full table does not keep).
     template <class Eval>
-    xc::XcValues value(double up, double dn, Eval&& eval, std::uint32_t tag, std::uint32_t& first) {
-        const std::uint64_t ku = std::bit_cast<std::uint64_t>(up), kd = std::bit_cast<std::uint64_t>(dn);
-        std::uint64_t h = (ku ^ (kd * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    xc::XcValues value(const Key& key, Eval&& eval, std::uint32_t tag, std::uint32_t& first) {
+        std::array<std::uint64_t, K> bits;
+        for (std::size_t j = 0; j < K; ++j) bits[j] = std::bit_cast<std::uint64_t>(key[j]);
+        std::uint64_t h = bits[0];
+        for (std::size_t j = 1; j < K; ++j) h ^= std::rotl(bits[j] * 0x9E3779B97F4A7C15ull, static_cast<int>(17 * (j - 1)));
+        h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
         first = tag;
         for (std::size_t j = static_cast<std::size_t>(h) & mask_;; j = (j + 1) & mask_) {
@@ -57,13 +78,12 @@ public:
                 if (stored_ == limit_) return eval();
                 ++stored_;
                 s.stamp = stamp_;
-                s.up = ku;
-                s.dn = kd;
+                s.key = bits;
                 s.tag = tag;
                 s.v = eval();
                 return s.v;
             }
-            if (s.up == ku && s.dn == kd) {
+            if (s.key == bits) {
                 first = s.tag;
                 return s.v;
             }
@@ -72,7 +92,8 @@ public:
 
 private:
     struct Slot {
-        std::uint64_t stamp = 0, up = 0, dn = 0;
+        std::uint64_t stamp = 0;
+        std::array<std::uint64_t, K> key{};
         xc::XcValues v;
         std::uint32_t tag = 0;
     };
@@ -80,5 +101,8 @@ private:
     std::size_t mask_ = 0, limit_ = 0, stored_ = 0;
     std::uint64_t stamp_ = 1;  // slots start at 0: empty
 };
+
+// The two spin densities of the local functional.
+using ShellXcMemo = PointXcMemo<2>;
 
 }  // namespace potential

@@ -12,7 +12,7 @@ namespace potential {
 DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
                                               const scfsetup::RadialMeshes& meshes, double smt,
                                               const density::SphereField& rho, int atom,
-                                              const harmonics::GauntTable& gaunt) {
+                                              const harmonics::GauntTable& gaunt, bool gradients_only) {
     const int t = lay.sort_of(atom), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
     DensityDerivatives d;
     d.rows = lay.NRADMAX + 1;
@@ -25,7 +25,10 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
     if (L < 0 || n < 0) return d;
     const std::span<const double> r(meshes.R.data() + meshes.at(0, t), static_cast<std::size_t>(n + 1));
     const double h = meshes.HRAD[static_cast<std::size_t>(t)];
-    std::vector<cplx> den(col, cplx{});
+    // The radial derivatives of the density's columns serve its three
+    // gradient components, those of each gradient component its three
+    // second derivatives.
+    std::vector<cplx> den(col, cplx{}), dden(col, cplx{}), dg1(col, cplx{});
     for (int b = 0; b < d.norbs; ++b)
         for (int s = 0; s < d.nspin; ++s) {
             for (int lm = 1; lm <= d.nlm; ++lm) {
@@ -33,12 +36,15 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
                 for (int i = 0; i <= n; ++i)
                     den[static_cast<std::size_t>(i + d.rows * (lm - 1))] = c >= 0 ? rho(i, c, atom, s, b) : cplx{};
             }
+            radial::column_derivatives(den, dden, L, lay.NRADMAX, n, h, r, smt);
             for (int a = 0; a < 3; ++a) {
                 std::span<cplx> g1(d.d1.data() + d.i1(0, 0, s, b, a), col);
-                radial::LIB_CDERIV2(den, g1, a - 1, L, lay.NRADMAX, n, h, r, smt, gaunt);
+                radial::LIB_CDERIV2(den, dden, g1, a - 1, L, lay.NRADMAX, n, r, gaunt);
+                if (gradients_only) continue;
+                radial::column_derivatives(g1, dg1, L, lay.NRADMAX, n, h, r, smt);
                 for (int j = 0; j < 3; ++j) {
                     std::span<cplx> g2(d.d2.data() + d.i2(0, 0, s, b, a, j), col);
-                    radial::LIB_CDERIV2(g1, g2, j - 1, L, lay.NRADMAX, n, h, r, smt, gaunt);
+                    radial::LIB_CDERIV2(g1, dg1, g2, j - 1, L, lay.NRADMAX, n, r, gaunt);
                 }
             }
         }
@@ -79,6 +85,26 @@ OccurringHarmonics occurring_harmonics(const DensityDerivatives& d) {
     return kept;
 }
 
+const DerivativeValues::Gathered& DerivativeValues::gathered(const DensityDerivatives& d, std::span<const cplx> ytab,
+                                                            int directions, const OccurringHarmonics& kept) {
+    for (const Gathered& g : gathered_)
+        if (g.table == ytab.data() && g.size == ytab.size() && g.directions == directions && g.kept == &kept) return g;
+    Gathered g{ytab.data(), ytab.size(), directions, &kept, {}};
+    g.y.resize(kept.size());
+    for (std::size_t c = 0; c < kept.size(); ++c) {
+        const std::vector<int>& set = kept[c];
+        const std::size_t nk = set.size();
+        std::vector<cplx>& y = g.y[c];
+        y.resize(nk * static_cast<std::size_t>(directions));
+        for (int pt = 0; pt < directions; ++pt)
+            for (std::size_t q = 0; q < nk; ++q)
+                y[q + nk * static_cast<std::size_t>(pt)] =
+                    ytab[static_cast<std::size_t>(set[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
+    }
+    gathered_.push_back(std::move(g));
+    return gathered_.back();
+}
+
 void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab,
                             int directions, const OccurringHarmonics& kept, bool gradients_only) {
     first_ = first;
@@ -89,46 +115,51 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     per_channel_ = gradients_only ? 3 : 12;
     const int ncomp = per_channel_ * d.nspin * d.norbs;
     const std::size_t block = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(std::max(directions, 0));
-    v_.assign(static_cast<std::size_t>(ncomp) * block, cplx{});
+    // Every entry is written below: a component's product, or zero where
+    // its set is empty.
+    v_.resize(static_cast<std::size_t>(ncomp) * block);
     if (count <= 0 || directions <= 0) return;
+    const Gathered& g = gathered(d, ytab, directions, kept);
     // One product per component, over the harmonics in which that
     // component has a coefficient: the expansions of the run's points
     // (lm, point) times the harmonics of the mesh (lm, direction).  A
     // component's set is a small part of all the harmonics that occur.
-    std::vector<cplx> e, y, out(block);
+    out_.resize(block);
     const cplx one = 1.0, zero = 0.0;
     int k = 0;
     for (int b = 0; b < d.norbs; ++b)
         for (int s = 0; s < d.nspin; ++s)
             for (int c = 0; c < per_channel_; ++c, ++k) {
-                const std::vector<int>& set = kept[static_cast<std::size_t>(c + 12 * (s + d.nspin * b))];
+                const std::size_t entry = static_cast<std::size_t>(c + 12 * (s + d.nspin * b));
+                const std::vector<int>& set = kept[entry];
                 const std::size_t nk = set.size();
-                if (nk == 0) continue;
-                e.resize(nk * static_cast<std::size_t>(count));
-                y.resize(nk * static_cast<std::size_t>(directions));
+                if (nk == 0) {
+                    for (std::size_t j = 0; j < block; ++j) v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = cplx{};
+                    continue;
+                }
+                e_.resize(nk * static_cast<std::size_t>(count));
                 for (int ii = 0; ii < count; ++ii)
                     for (std::size_t q = 0; q < nk; ++q)
-                        e[q + nk * static_cast<std::size_t>(ii)] =
+                        e_[q + nk * static_cast<std::size_t>(ii)] =
                             c < 3 ? d.d1[d.i1(first + ii, set[q], s, b, c)]
                                   : d.d2[d.i2(first + ii, set[q], s, b, (c - 3) % 3, (c - 3) / 3)];
-                for (int pt = 0; pt < directions; ++pt)
-                    for (std::size_t q = 0; q < nk; ++q)
-                        y[q + nk * static_cast<std::size_t>(pt)] =
-                            ytab[static_cast<std::size_t>(set[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
-                cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e.data(),
-                            static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero, out.data(), count);
+                cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e_.data(),
+                            static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, out_.data(), count);
                 // The components of a point and direction side by side, as
-                // the functional reads them.
-                for (std::size_t j = 0; j < block; ++j)
-                    v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = out[j];
+                // the functional reads them, and the directions of a point
+                // one after the other, as the shell's loop walks them.
+                const std::size_t nc = static_cast<std::size_t>(ncomp), cnt = static_cast<std::size_t>(count);
+                for (std::size_t pt = 0; pt < static_cast<std::size_t>(directions); ++pt)
+                    for (std::size_t ii = 0; ii < cnt; ++ii)
+                        v_[static_cast<std::size_t>(k) + nc * (pt + static_cast<std::size_t>(directions) * ii)] = out_[ii + cnt * pt];
             }
 }
 
 PointDerivatives DerivativeValues::at(int i, int direction) const {
     PointDerivatives p;
     const std::size_t ncomp = static_cast<std::size_t>(per_channel_ * nspin_ * norbs_);
-    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
-                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(direction) +
+                                         static_cast<std::size_t>(directions_) * static_cast<std::size_t>(i - first_));
     for (int b = 0; b < norbs_; ++b)
         for (int s = 0; s < nspin_; ++s) {
             auto& g = p.g[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
@@ -152,10 +183,14 @@ void halves_of_one_channel(const cplx* g, const cplx* h, xc::SpinDensities& out)
 
 }  // namespace
 
-void DerivativeValues::one_channel_at(int i, int direction, xc::SpinDensities& out) const {
+const cplx* DerivativeValues::channel_at(int i, int direction) const {
     const std::size_t ncomp = static_cast<std::size_t>(per_channel_);
-    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
-                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+    return v_.data() +
+           ncomp * (static_cast<std::size_t>(direction) + static_cast<std::size_t>(directions_) * static_cast<std::size_t>(i - first_));
+}
+
+void DerivativeValues::one_channel_at(int i, int direction, xc::SpinDensities& out) const {
+    const cplx* v = channel_at(i, direction);
     static constexpr cplx none[9] = {};
     halves_of_one_channel(v, per_channel_ == 12 ? v + 3 : none, out);
 }

@@ -351,20 +351,27 @@ public:
                         e[k + nused_ * row(first + ii, s, b)] = rho(first + ii, used_c[k], atom, s, b);
         density_.resize(rows_ * directions_);
         weighted_.assign(rows_ * directions_, cplx{});
+        // The product (row, direction), stored by row with the directions
+        // one after the other, as the shell's loop walks them.  (The product
+        // taken the other way round, harmonics' transpose times expansions,
+        // would store so at once, but its sums round differently.)
         const cplx one = 1.0, zero = 0.0;
+        product_.resize(rows_ * directions_);
         cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows_), directions, static_cast<int>(nused_),
-                    &one, e.data(), static_cast<int>(nused_), yu_.data(), static_cast<int>(nused_), &zero, density_.data(),
+                    &one, e.data(), static_cast<int>(nused_), yu_.data(), static_cast<int>(nused_), &zero, product_.data(),
                     static_cast<int>(rows_));
+        for (std::size_t pt = 0; pt < directions_; ++pt)
+            for (std::size_t r = 0; r < rows_; ++r) density_[pt + directions_ * r] = product_[r + rows_ * pt];
     }
     bool last(int i) const { return i == first_ + count_ - 1; }
-    cplx density(int i, std::size_t pt, int s, int b) const { return density_[row(i, s, b) + rows_ * pt]; }
-    void set_weighted(int i, std::size_t pt, int s, int b, cplx v) { weighted_[row(i, s, b) + rows_ * pt] = v; }
+    cplx density(int i, std::size_t pt, int s, int b) const { return density_[pt + directions_ * row(i, s, b)]; }
+    void set_weighted(int i, std::size_t pt, int s, int b, cplx v) { weighted_[pt + directions_ * row(i, s, b)] = v; }
     // Adds the projections of the run's weighted values to pot.
     void project(density::SphereField& pot, int atom, const std::vector<int>& used_c) const {
         std::vector<cplx> proj(rows_ * nused_);
         const cplx one = 1.0, zero = 0.0;
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(rows_), static_cast<int>(nused_),
-                    static_cast<int>(directions_), &one, weighted_.data(), static_cast<int>(rows_), yu_.data(),
+        cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, static_cast<int>(rows_), static_cast<int>(nused_),
+                    static_cast<int>(directions_), &one, weighted_.data(), static_cast<int>(directions_), yu_.data(),
                     static_cast<int>(nused_), &zero, proj.data(), static_cast<int>(rows_));
         for (int ii = 0; ii < count_; ++ii)
             for (int b = 0; b < pot.norbs(); ++b)
@@ -379,7 +386,8 @@ private:
     }
     int first_ = 0, count_ = 0, nspin_ = 1;
     std::size_t nsb_ = 1, nused_ = 0, directions_ = 0, rows_ = 0;
-    std::vector<cplx> yu_, density_, weighted_;  // (component, direction); (row, direction) twice
+    std::vector<cplx> yu_, density_, weighted_;  // (component, direction); (direction, row) twice
+    std::vector<cplx> product_;                  // (row, direction)
 };
 
 }  // namespace
@@ -453,7 +461,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         if (in.IGGA != 0) {
             if (!in.gaunt || in.gaunt->lg < L)
                 engine::stop_in("VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
-            der = sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt);
+            // The energies per electron (mode 2) read no second derivative.
+            der = sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt, mode == 2);
         }
         engine::MemoryCharge charge(in.book, der.megabytes(), "VEXCH");
 
@@ -503,6 +512,9 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         // projection on the directions of a run of radial points of one
         // mesh, made together.
         const bool runs = in.IGGA != 0;
+        // One spin, no spin blocks, the PBE correction: the functional reads
+        // the run's values of the one channel where they lie.
+        const bool unpolarised_pbe = in.IGGA == xc::GGA_PBE && lay.NSPIN == 1 && lay.NORBS == 1;
         DerivativeValues values;
         RunProducts products;
         const OccurringHarmonics kept = runs ? occurring_harmonics(der) : OccurringHarmonics{};
@@ -512,8 +524,13 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             runs ? in.book : nullptr,
             engine::MemoryBook::megabytes(16.0 * (12 + 2) * lay.NSPIN * lay.NORBS * kRun * static_cast<double>(widest)),
             "VEXCH");
+        const std::size_t pbe_points = unpolarised_pbe ? widest : 0;
+        ShellXcMemo energy_memo(mode == 2 ? pbe_points : 0);
+        PointXcMemo<4> potential_memo(mode == 2 ? 0 : pbe_points);
         for (int i = 0; i <= n; ++i) {
             memo.next_shell();
+            energy_memo.next_shell();
+            potential_memo.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
@@ -543,7 +560,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     }
                 // Without gradient corrections only the two densities below
                 // change from point to point; the gradients stay zero.
-                if (in.IGGA != 0) {
+                if (in.IGGA != 0 && !unpolarised_pbe) {
                     point = xc::SpinDensities{};
                     if (lay.NSPIN == 1 && lay.NORBS == 1) values.one_channel_at(i, static_cast<int>(pt), point);
                     else reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
@@ -562,8 +579,24 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 set_spin_densities(point, nd, mag, in.LSD);
 
                 const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
-                const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate)
-                                                    : gradient_point_values(point, in.ILDA, in.IGGA, mode);
+                xc::XcValues v;
+                if (in.IGGA == 0) v = memo.value(point.rho_up, point.rho_dn, evaluate);
+                else if (!unpolarised_pbe) v = gradient_point_values(point, in.ILDA, in.IGGA, mode);
+                else {
+                    // The derivatives of the one channel are the total
+                    // density's; its Laplacian d0 d0 − d+1 d−1 − d−1 d+1.
+                    // Directions the site symmetry relates often give the
+                    // same invariants bit for bit: each distinct key of the
+                    // shell is evaluated once.
+                    const cplx* g = values.channel_at(i, static_cast<int>(pt));
+                    const bool energy_only = mode == 2;
+                    const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
+                    const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
+                    const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g, h);
+                    const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(point.rho_up, q, lap, in.ILDA, energy_only); };
+                    v = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
+                                    : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+                }
                 double u1 = mode == 1 ? v.vxc_up : v.exc_up;
                 double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                 if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;

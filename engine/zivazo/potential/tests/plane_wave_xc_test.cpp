@@ -93,6 +93,35 @@ TEST(PlaneWaveXc, GradientCorrectionsStayFiniteWhereTheSeriesIsNegative) {
     for (const cplx& v : c.cell.pot.V_PW.data()) ASSERT_TRUE(std::isfinite(v.real()) && std::isfinite(v.imag()));
 }
 
+// One spin with the PBE correction takes the unpolarised path of the
+// functional; two spins with equal halves of the same density take the
+// general one.  Both must give the same potential (mode 1) and energy per
+// electron (mode 2) on a density with gradients and curvature everywhere,
+// for both spin treatments; the densities repeat at points the cubic mesh
+// relates, so the tables of repeated points are at work too.
+TEST(PlaneWaveXc, OneSpinWithPbeEqualsTwoEqualSpins) {
+    for (int lsd : {0, 1})
+        for (int mode : {1, 2}) {
+            PwCase one = make_case(1, lsd, 2), two = make_case(2, lsd, 2);
+            one.in.ILDA = two.in.ILDA = 5;
+            for (int g = 0; g <= one.pw.NPLW; ++g) {
+                const cplx c = g == 0 ? cplx{0.05, 0.0} : cplx{0.004 / (1.0 + g), 0.001 * std::sin(0.3 * g)};
+                one.cell.rho.RHO_PW(g, 0, 0) = c;
+                two.cell.rho.RHO_PW(g, 0, 0) = two.cell.rho.RHO_PW(g, 1, 0) = c / 2.0;
+            }
+            MULTFTR_POT(one.in, one.cell.rho, one.cell.pot, mode);
+            MULTFTR_POT(two.in, two.cell.rho, two.cell.pot, mode);
+            double worst = 0.0, size = 0.0;
+            for (int g = 0; g <= one.pw.NPLW; ++g)
+                for (int s = 0; s < 2; ++s) {
+                    worst = std::max(worst, std::abs(one.cell.pot.V_PW(g, 0, 0) - two.cell.pot.V_PW(g, s, 0)));
+                    size = std::max(size, std::abs(one.cell.pot.V_PW(g, 0, 0)));
+                }
+            EXPECT_GT(size, 0.1);
+            EXPECT_LE(worst, 1e-14 * size) << "lsd " << lsd << " mode " << mode;
+        }
+}
+
 TEST(PlaneWaveXc, NothingWithoutPlaneWaves) {
     Cell c = density::testing::make_cell({1.5}, 0, 1, 1, 40, 0.1);
     PlaneWaveXcInputs in;

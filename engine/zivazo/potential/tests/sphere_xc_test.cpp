@@ -203,6 +203,44 @@ TEST(SphereXc, ShellMemoKeysOnBothDensitiesExactly) {
     EXPECT_EQ(calls - before, 1);
 }
 
+// The memo of the gradient-corrected points keys on all four numbers bit
+// for bit: a key that differs in any one of them, or only in the sign of a
+// zero, is evaluated afresh; a repeated one is not.
+TEST(SphereXc, FourNumberMemoKeysOnEveryNumberExactly) {
+    PointXcMemo<4> memo(8);
+    int calls = 0;
+    using Key = PointXcMemo<4>::Key;
+    auto value = [&](const Key& k) {
+        return memo.value(k, [&] {
+            ++calls;
+            return xc::XcValues{k[0], k[1], k[2], k[3]};
+        });
+    };
+    struct Case {
+        Key key;
+        bool fresh;
+    };
+    memo.next_shell();
+    const double up = std::nextafter(0.3, 1.0);
+    for (const Case& c : {Case{{0.3, 0.1, 0.2, 0.4}, true}, Case{{0.3, 0.1, 0.2, 0.4}, false},
+                          Case{{up, 0.1, 0.2, 0.4}, true}, Case{{0.3, 0.2, 0.2, 0.4}, true},
+                          Case{{0.3, 0.1, 0.3, 0.4}, true}, Case{{0.3, 0.1, 0.2, 0.5}, true},
+                          Case{{0.3, 0.1, 0.0, 0.4}, true}, Case{{0.3, 0.1, -0.0, 0.4}, true},
+                          Case{{0.3, 0.1, -0.0, 0.4}, false}, Case{{0.4, 0.3, 0.2, 0.1}, true},
+                          Case{{up, 0.1, 0.2, 0.4}, false}}) {
+        const int before = calls;
+        const xc::XcValues v = value(c.key);
+        EXPECT_EQ(calls - before, c.fresh ? 1 : 0) << c.key[0] << " " << c.key[1] << " " << c.key[2] << " " << c.key[3];
+        EXPECT_EQ(v.exc_up, c.key[0]);
+        EXPECT_EQ(v.vxc_dn, c.key[3]);
+        EXPECT_EQ(std::signbit(v.vxc_up), std::signbit(c.key[2]));
+    }
+    memo.next_shell();
+    const int before = calls;
+    value({0.3, 0.1, 0.2, 0.4});
+    EXPECT_EQ(calls - before, 1);
+}
+
 // A capped table keeps the first pairs up to half its slots; later new
 // pairs are evaluated every time they come, kept ones are not, and every
 // value is the evaluation's own.  The next set of points starts empty.
@@ -292,6 +330,15 @@ TEST(SphereGradients, ValuesOfARunOfPointsAreThoseOfEachPoint) {
     }
     const harmonics::GauntTable gnt = harmonics::make_gaunt_table(L + 1);
     const DensityDerivatives der = sphere_density_derivatives(c.layout, c.comps, c.meshes, 3.0, c.rho.RHO_MT, 0, gnt);
+    // The gradients alone: the same first derivatives, the room of the
+    // second ones kept and zero.
+    const DensityDerivatives first =
+        sphere_density_derivatives(c.layout, c.comps, c.meshes, 3.0, c.rho.RHO_MT, 0, gnt, true);
+    EXPECT_EQ(first.d1, der.d1);
+    EXPECT_EQ(first.d2.size(), der.d2.size());
+    EXPECT_EQ(first.megabytes(), der.megabytes());
+    EXPECT_TRUE(std::all_of(first.d2.begin(), first.d2.end(), [](const cplx& x) { return x == cplx{}; }));
+    EXPECT_FALSE(std::all_of(der.d2.begin(), der.d2.end(), [](const cplx& x) { return x == cplx{}; }));
     const std::vector<std::array<double, 3>> dirs = {{0.6, 0.0, 0.8}, {0.0, -0.6, 0.8}, {0.48, 0.6, -0.64}, {0, 0, -1}};
     const std::size_t nlm = 16;
     std::vector<cplx> ytab(nlm * dirs.size());

@@ -37,8 +37,29 @@ void LIB_CDERIV1(std::span<const std::complex<double>> f, std::span<std::complex
     deriv1<std::complex<double>>("LIB_CDERIV1", f, df, n, h, r, rmt);
 }
 
+void column_derivatives(std::span<const std::complex<double>> f, std::span<std::complex<double>> df, int lmax,
+                        int nradmax, int n, double h, std::span<const double> r, double rmt) {
+    // With l up to 0 no component of the gradient reads a derivative.
+    if (lmax < 1) return;
+    const std::size_t stride = static_cast<std::size_t>(nradmax) + 1;
+    const int nlm = (lmax + 1) * (lmax + 1);
+    for (int lm = 0; lm < nlm; ++lm) {
+        const std::size_t at = static_cast<std::size_t>(lm) * stride;
+        LIB_CDERIV1(f.subspan(at, stride), df.subspan(at, stride), n, h, r, rmt);
+    }
+}
+
 void LIB_CDERIV2(std::span<const std::complex<double>> f, std::span<std::complex<double>> g, int mu, int lmax,
                  int nradmax, int n, double h, std::span<const double> r, double rmt,
+                 const harmonics::GauntTable& gnt) {
+    const std::size_t stride = static_cast<std::size_t>(nradmax) + 1;
+    std::vector<std::complex<double>> df(stride * static_cast<std::size_t>((lmax + 1) * (lmax + 1)));
+    column_derivatives(f, df, lmax, nradmax, n, h, r, rmt);
+    LIB_CDERIV2(f, df, g, mu, lmax, nradmax, n, r, gnt);
+}
+
+void LIB_CDERIV2(std::span<const std::complex<double>> f, std::span<const std::complex<double>> df,
+                 std::span<std::complex<double>> g, int mu, int lmax, int nradmax, int n, std::span<const double> r,
                  const harmonics::GauntTable& gnt) {
     const double s = 2.046653415892977;  // √(4π/3)
     const std::complex<double> I(0.0, 1.0);
@@ -48,7 +69,6 @@ void LIB_CDERIV2(std::span<const std::complex<double>> f, std::span<std::complex
     const int nlm = (lmax + 1) * (lmax + 1);
     for (int lm = 1; lm <= nlm; ++lm)
         for (int i = 0; i <= n; ++i) col(g, lm)[i] = 0.0;
-    std::vector<std::complex<double>> d(stride);
     for (int l = 0; l <= lmax; ++l) {
         for (int m = -l; m <= l; ++m) {
             const int lm = index(l, m);
@@ -56,14 +76,14 @@ void LIB_CDERIV2(std::span<const std::complex<double>> f, std::span<std::complex
             const int mp = m - mu;
             if (l >= 1 && std::abs(mp) <= l - 1) {
                 const int src = index(l - 1, mp);
-                LIB_CDERIV1(col(f, src), d, n, h, r, rmt);
+                const auto d = col(df, src);
                 const double gamma = gnt(0, lm, src);
                 for (int i = 1; i <= n; ++i)
                     out[i] += -I * s * gamma * (d[i] - double(l - 1) * col(f, src)[i] / r[i]);
             }
             if (l < lmax && std::abs(mp) <= l + 1) {
                 const int src = index(l + 1, mp);
-                LIB_CDERIV1(col(f, src), d, n, h, r, rmt);
+                const auto d = col(df, src);
                 const double gamma = gnt(0, lm, src);
                 for (int i = 1; i <= n; ++i)
                     out[i] += I * s * gamma * (d[i] + double(l + 2) * col(f, src)[i] / r[i]);

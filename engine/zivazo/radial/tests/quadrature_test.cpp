@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace radial {
@@ -122,6 +125,82 @@ TEST(RadialDerivative, GradientOfASphericalFunctionHasOnlyTheDipoleComponent) {
         }
         EXPECT_EQ(g[m.nrad + 1].real(), 7.0);  // rows above n untouched
     }
+}
+
+// The gradient component taken output by output, each source column's
+// radial derivative taken where it is read: the form the shared-derivative
+// one replaced.
+void gradient_component_directly(const std::vector<std::complex<double>>& f, std::vector<std::complex<double>>& g, int mu,
+                                 int lmax, int nradmax, const RadialMesh& m, const harmonics::GauntTable& gnt) {
+    const double s = 2.046653415892977;
+    const std::complex<double> I(0.0, 1.0);
+    const std::size_t stride = static_cast<std::size_t>(nradmax) + 1;
+    const int n = m.nrad;
+    auto index = [](int l, int mm) { return l * l + l + mm + 1; };
+    std::vector<std::complex<double>> d(stride);
+    for (int lm = 1; lm <= (lmax + 1) * (lmax + 1); ++lm)
+        for (int i = 0; i <= n; ++i) g[(lm - 1) * stride + static_cast<std::size_t>(i)] = 0.0;
+    for (int l = 0; l <= lmax; ++l)
+        for (int mm = -l; mm <= l; ++mm) {
+            const std::size_t out = static_cast<std::size_t>(index(l, mm) - 1) * stride;
+            const int mp = mm - mu;
+            for (int side : {-1, 1}) {
+                const int lp = l + side;
+                if (lp < 0 || lp > lmax || std::abs(mp) > lp) continue;
+                const int src = index(lp, mp);
+                const std::span<const std::complex<double>> col(f.data() + (src - 1) * stride, stride);
+                LIB_CDERIV1(col, d, n, m.h, m.r, m.radius());
+                const double gamma = gnt(0, index(l, mm), src);
+                for (int i = 1; i <= n; ++i)
+                    g[out + static_cast<std::size_t>(i)] +=
+                        side < 0 ? -I * s * gamma * (d[i] - double(l - 1) * col[i] / m.r[i])
+                                 : I * s * gamma * (d[i] + double(l + 2) * col[i] / m.r[i]);
+            }
+            g[out] = g[out + 1];
+        }
+}
+
+// Both forms of the gradient component give the direct form's values bit
+// for bit, for every component, from one table of column derivatives; with
+// l up to 0 nothing is differentiated, so a short mesh does not stop.
+TEST(RadialDerivative, SharedColumnDerivativesGiveTheDirectFormBitForBit) {
+    const RadialMesh m = make_radial_mesh(2.5, 80, 0.04);
+    const int nradmax = 90;
+    using Bits = std::array<std::uint64_t, 2>;
+    const auto bits = [](std::complex<double> z) { return std::bit_cast<Bits>(z); };
+    const std::size_t stride = nradmax + 1;
+    for (int lmax : {1, 3, 6}) {
+        const harmonics::GauntTable gnt = harmonics::make_gaunt_table(lmax + 1);
+        const int nlm = (lmax + 1) * (lmax + 1);
+        std::vector<std::complex<double>> f(stride * nlm, 0.0), df(stride * nlm, 0.0);
+        for (int lm = 0; lm < nlm; ++lm) {
+            if (lm % 5 == 3) continue;  // some columns zero, as absent harmonics are
+            for (int i = 0; i <= m.nrad; ++i) {
+                const double r = m.r[i];
+                f[lm * stride + i] = std::complex<double>(std::cos(0.7 * lm) + r, 0.3 * std::sin(1.1 * lm)) * std::exp(-r) *
+                                     std::pow(r, lm % 4);
+            }
+        }
+        column_derivatives(f, df, lmax, nradmax, m.nrad, m.h, m.r, m.radius());
+        for (int mu = -1; mu <= 1; ++mu) {
+            std::vector<std::complex<double>> want(stride * nlm, 5.0), got(want), shared(want);
+            gradient_component_directly(f, want, mu, lmax, nradmax, m, gnt);
+            LIB_CDERIV2(f, got, mu, lmax, nradmax, m.nrad, m.h, m.r, m.radius(), gnt);
+            LIB_CDERIV2(f, df, shared, mu, lmax, nradmax, m.nrad, m.r, gnt);
+            int nonzero = 0;
+            for (std::size_t k = 0; k < want.size(); ++k) {
+                EXPECT_EQ(bits(got[k]), bits(want[k])) << lmax << " " << mu << " " << k;
+                EXPECT_EQ(bits(shared[k]), bits(want[k])) << lmax << " " << mu << " " << k;
+                nonzero += std::abs(want[k]) > 1e-3 && std::abs(want[k] - 5.0) > 1e-12;
+            }
+            EXPECT_GT(nonzero, 50);  // the comparison is not between zeros
+        }
+    }
+    const RadialMesh tiny = make_radial_mesh(1.0, 5, 0.1);
+    const harmonics::GauntTable gnt = harmonics::make_gaunt_table(1);
+    std::vector<std::complex<double>> f(7, 1.0), g(7, 3.0);
+    LIB_CDERIV2(f, g, 0, 0, 6, tiny.nrad, tiny.h, tiny.r, tiny.radius(), gnt);
+    for (int i = 0; i <= 5; ++i) EXPECT_EQ(g[i], 0.0);
 }
 
 TEST(Spline, ReproducesCubicsAndReportsBadPoints) {

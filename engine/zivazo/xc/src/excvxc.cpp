@@ -13,15 +13,18 @@ void check_codes(int ilda, int igga) {
     if (igga < 0 || igga > 2) engine::TERMINATE("<EXCVXC>:WRONG IGGA");
 }
 
-LocalCorrelation local_correlation(const SpinDensities& point, int ilda, const detail::CubeRoots* roots) {
+LocalCorrelation local_correlation(double up, double dn, int ilda, const detail::CubeRoots* roots) {
     switch (ilda) {
         case LDA_BARTH:
         case LDA_GUNNARSSON:
-        case LDA_MORUZZI: return detail::ldac13(point.rho_up, point.rho_dn, ilda, roots);
-        case LDA_VOSKO: return XC_LDAC4(point.rho_up, point.rho_dn);
-        case LDA_PERDEW: return detail::ldac5(point.rho_up, point.rho_dn, roots);
+        case LDA_MORUZZI: return detail::ldac13(up, dn, ilda, roots);
+        case LDA_VOSKO: return XC_LDAC4(up, dn);
+        case LDA_PERDEW: return detail::ldac5(up, dn, roots);
         default: return {};
     }
+}
+LocalCorrelation local_correlation(const SpinDensities& point, int ilda, const detail::CubeRoots* roots) {
+    return local_correlation(point.rho_up, point.rho_dn, ilda, roots);
 }
 
 // With equal positive spin densities every kernel sees the one density
@@ -129,6 +132,72 @@ XcEnergies energies_per_particle(const SpinDensities& point, int ilda, int igga)
     const double dec = detail::ggac96_energy(point, c, roots);
     out.exc_up += dec;
     out.exc_dn += dec;
+    return out;
+}
+
+UnpolarisedInvariants unpolarised_invariants(const std::complex<double>* g, const std::complex<double>* h) {
+    return {detail::dot(g, g), h ? detail::grad_grad_hess(g, h) : 0.0};
+}
+
+XcValues unpolarised_pbe(double rho, const std::complex<double>* g, const std::complex<double>* h, double lap, int ilda,
+                         bool energy_only) {
+    return unpolarised_pbe(rho, unpolarised_invariants(g, energy_only ? nullptr : h), lap, ilda, energy_only);
+}
+
+XcValues unpolarised_pbe(double rho, const UnpolarisedInvariants& inv, double lap, int ilda, bool energy_only) {
+    check_codes(ilda, GGA_PBE);
+    XcValues out;
+    if (ilda == LDA_NONE) return out;
+    // EXCVXC's (energies_per_particle's) sums in its order, each term from
+    // the same operations: the doubled halves of the caller's derivatives
+    // are the derivatives themselves, and the exchange's channel and the
+    // correlation see the one density 2·rho and its one gradient.
+    detail::CubeRoots shared{};
+    const detail::CubeRoots* roots = nullptr;
+    if (rho > 0.0) {
+        shared = detail::cube_roots(2.0 * rho);
+        roots = &shared;
+    }
+    const LocalExchange x = detail::local_exchange(2.0 * rho, roots);
+    const LocalCorrelation c = local_correlation(rho, rho, ilda, roots);
+    out = {x.ex, x.ex, energy_only ? 0.0 : x.vx, energy_only ? 0.0 : x.vx};
+    out.exc_up += c.ec;
+    out.exc_dn += c.ec;
+    if (!energy_only) {
+        out.vxc_up += c.vcup;
+        out.vxc_dn += c.vcdn;
+    }
+    detail::UnpolarisedGradient q;
+    q.n = rho + rho;
+    if (q.n > detail::TINY) {
+        q.gn2 = inv.gn2;
+        q.abs_g = std::sqrt(q.gn2);
+        if (!energy_only && q.abs_g > detail::TINY) {
+            q.gdg = inv.ggh / q.abs_g;
+            q.lap = lap;
+        }
+    }
+    if (energy_only) {
+        const double dex = detail::ggax96_energy_unpolarised(q, x.ex, roots);
+        out.exc_up += dex;
+        out.exc_dn += dex;
+        if (ilda == LDA_GASPAR) return out;
+        const double dec = detail::ggac96_energy_unpolarised(q, c, roots);
+        out.exc_up += dec;
+        out.exc_dn += dec;
+        return out;
+    }
+    const GradientExchange gx = detail::ggax96_unpolarised(q, x.ex, roots);
+    out.exc_up += gx.dex;
+    out.exc_dn += gx.dex;
+    out.vxc_up += gx.dvx;
+    out.vxc_dn += gx.dvx;
+    if (ilda == LDA_GASPAR) return out;
+    const GradientCorrelation gc = detail::ggac96_unpolarised(q, c, roots);
+    out.exc_up += gc.dec;
+    out.exc_dn += gc.dec;
+    out.vxc_up += gc.dvcup;
+    out.vxc_dn += gc.dvcdn;
     return out;
 }
 

@@ -24,19 +24,13 @@ struct CorrelationInput {
 
 // The inputs of the energy: densities, ζ, rs, g and t.  Empty (zero) where
 // the density or its gradient is below TINY.
-CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelation& local,
-                                   const detail::CubeRoots* roots) {
-    const double up = detail::raise_negative(p.rho_up), dn = detail::raise_negative(p.rho_dn);
-    const double n = up + dn;
-    if (n <= detail::TINY) return {};
-    const Gradient gn = detail::add(p.grad_up, p.grad_dn);
-    const double gn2 = detail::dot(gn, gn);
-    const double abs_g = std::sqrt(gn2);
+// From n above TINY, ζ and |∇n|.
+CorrelationInput energy_input(double n, double zeta, double abs_g, const LocalCorrelation& local,
+                              const detail::CubeRoots* roots) {
     if (abs_g <= detail::TINY) return {};
-
     CorrelationInput c;
     c.zero = false;
-    c.zeta = (up - dn) / n;
+    c.zeta = zeta;
     c.rs = detail::rs_of(n, roots);
     // An unpolarised point (ζ exactly 0) gives g = 1 exactly.
     c.g = c.zeta == 0.0 ? 1.0 : (std::cbrt((1.0 + c.zeta) * (1.0 + c.zeta)) + std::cbrt((1.0 - c.zeta) * (1.0 - c.zeta))) / 2.0;
@@ -47,9 +41,32 @@ CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelatio
     c.n = n;
     c.abs_g = abs_g;
     c.gks2 = gks2;
-    c.gn = gn;
     c.ec = local.ec / 2.0;
     return c;
+}
+
+CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelation& local,
+                                   const detail::CubeRoots* roots) {
+    const double up = detail::raise_negative(p.rho_up), dn = detail::raise_negative(p.rho_dn);
+    const double n = up + dn;
+    if (n <= detail::TINY) return {};
+    const Gradient gn = detail::add(p.grad_up, p.grad_dn);
+    const double gn2 = detail::dot(gn, gn);
+    CorrelationInput c = energy_input(n, (up - dn) / n, std::sqrt(gn2), local, roots);
+    c.gn = gn;
+    return c;
+}
+
+// The invariants of the second derivatives and of the spin gradient
+// (∇n·∇ζ, gn_gzeta) that the potentials need.
+void add_potential_inputs(CorrelationInput& c, double gdg, double lap, double gn_gzeta, const LocalCorrelation& local) {
+    const double n = c.n, gks2 = c.gks2;
+    c.uu = gdg / (n * n * gks2 * gks2 * gks2);
+    c.vv = lap / (n * gks2 * gks2);
+    c.ww = gn_gzeta / (n * gks2 * gks2);
+    const double vup = local.vcup / 2.0, vdn = local.vcdn / 2.0;
+    c.eczet = (vup - vdn) / 2.0;
+    c.ecrs = 3.0 / c.rs * (c.ec - ((1.0 + c.zeta) * vup + (1.0 - c.zeta) * vdn) / 2.0);
 }
 
 // All inputs: those of the energy and the invariants of the second
@@ -58,17 +75,21 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local, c
     CorrelationInput c = reduce_for_energy(p, local, roots);
     if (c.zero) return c;
     const Gradient& gn = c.gn;
-    const double n = c.n, gks2 = c.gks2, gn2 = detail::dot(gn, gn);
+    const double n = c.n, gn2 = detail::dot(gn, gn);
     Hessian h;
     for (int i = 0; i < 9; ++i) h[i] = p.hess_up[i] + p.hess_dn[i];
-    const double lap = p.lap_up + p.lap_dn;
-    c.uu = detail::grad_dot_grad_abs(gn, h, c.abs_g) / (n * n * gks2 * gks2 * gks2);
-    c.vv = lap / (n * gks2 * gks2);
     const double gn_gzeta = (detail::dot(detail::sub(p.grad_up, p.grad_dn), gn) - c.zeta * gn2) / n;
-    c.ww = gn_gzeta / (n * gks2 * gks2);
-    const double vup = local.vcup / 2.0, vdn = local.vcdn / 2.0;
-    c.eczet = (vup - vdn) / 2.0;
-    c.ecrs = 3.0 / c.rs * (c.ec - ((1.0 + c.zeta) * vup + (1.0 - c.zeta) * vdn) / 2.0);
+    add_potential_inputs(c, detail::grad_dot_grad_abs(gn, h, c.abs_g), p.lap_up + p.lap_dn, gn_gzeta, local);
+    return c;
+}
+
+// An unpolarised point: ζ = 0 exactly, and ∇n·∇ζ, which the general form
+// takes as (0 − 0·|∇n|²)/n, is +0.
+CorrelationInput reduce(const detail::UnpolarisedGradient& q, const LocalCorrelation& local,
+                        const detail::CubeRoots* roots, bool energy_only) {
+    if (q.n <= detail::TINY) return {};
+    CorrelationInput c = energy_input(q.n, 0.0, q.abs_g, local, roots);
+    if (!c.zero && !energy_only) add_potential_inputs(c, q.gdg, q.lap, 0.0, local);
     return c;
 }
 
@@ -203,6 +224,20 @@ GradientCorrelation detail::ggac96(const SpinDensities& point, const LocalCorrel
     const CorrelationInput c = reduce(point, local, roots);
     if (c.zero) return {};
     return assemble(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP), second);
+}
+
+GradientCorrelation detail::ggac96_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local,
+                                               const CubeRoots* roots) {
+    const CorrelationInput c = reduce(q, local, roots, false);
+    if (c.zero) return {};
+    return assemble(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP), false);
+}
+
+double detail::ggac96_energy_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local,
+                                         const CubeRoots* roots) {
+    const CorrelationInput c = reduce(q, local, roots, true);
+    if (c.zero) return 0.0;
+    return 2.0 * h0_base(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP).h;
 }
 
 double XC_GGAC96_ENERGY(const SpinDensities& point, const LocalCorrelation& local) {

@@ -17,22 +17,39 @@ struct Reduced {
     double abs_g = 0.0, two_kf = 0.0;
 };
 
-// s alone (u and v left zero): all the energy needs.
-Reduced reduce_for_energy(double n, const Gradient& g, const detail::CubeRoots* roots) {
-    if (n <= detail::TINY) return {};
-    const double abs_g = std::sqrt(detail::dot(g, g));
+// s from n above TINY and |∇n|; zero for |∇n| at or below TINY.
+Reduced reduce_of_length(double n, double abs_g, const detail::CubeRoots* roots) {
     if (abs_g <= detail::TINY) return {};
     const double kf = detail::kf_of(n, roots);
     const double two_kf = 2.0 * kf;
     return {false, abs_g / (two_kf * n), 0.0, 0.0, abs_g, two_kf};
 }
 
+// u and v from ∇n·∇|∇n| (gdg) and the Laplacian.
+void add_second_invariants(Reduced& r, double n, double gdg, double lap) {
+    const double two_kf = r.two_kf;
+    r.u = gdg / (n * n * two_kf * two_kf * two_kf);
+    r.v = lap / (n * two_kf * two_kf);
+}
+
+// s alone (u and v left zero): all the energy needs.
+Reduced reduce_for_energy(double n, const Gradient& g, const detail::CubeRoots* roots) {
+    if (n <= detail::TINY) return {};
+    return reduce_of_length(n, std::sqrt(detail::dot(g, g)), roots);
+}
+
 Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap, const detail::CubeRoots* roots) {
     Reduced r = reduce_for_energy(n, g, roots);
     if (r.zero) return r;
-    const double two_kf = r.two_kf;
-    r.u = detail::grad_dot_grad_abs(g, h, r.abs_g) / (n * n * two_kf * two_kf * two_kf);
-    r.v = lap / (n * two_kf * two_kf);
+    add_second_invariants(r, n, detail::grad_dot_grad_abs(g, h, r.abs_g), lap);
+    return r;
+}
+
+// From the invariants of an unpolarised point: the same s, u and v.
+Reduced reduce(const detail::UnpolarisedGradient& q, const detail::CubeRoots* roots, bool energy_only) {
+    if (q.n <= detail::TINY) return {};
+    Reduced r = reduce_of_length(q.n, q.abs_g, roots);
+    if (!r.zero && !energy_only) add_second_invariants(r, q.n, q.gdg, q.lap);
     return r;
 }
 
@@ -89,19 +106,45 @@ GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double
     return detail::ggax96(n, g, h, lap, ex_local, nullptr, true);
 }
 
-GradientExchange detail::ggax96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
-                                const CubeRoots* roots, bool second) {
-    const Reduced r = reduce(n, g, h, lap, roots);
-    if (r.zero) return {};
+namespace {
+
+// The PBE correction and its potential from the reduced gradients.
+GradientExchange pbe_exchange(const Reduced& r, double ex_local) {
     constexpr double KAPPA = PBE_KAPPA, MU = PBE_MU;
     const double s = r.s, s2 = s * s;
     const Enhancement e = pbe_enhancement(s2);
     const double p = e.p, fx = e.fx;
     const double fs = 2.0 * MU / (p * p);
     const double fss = -8.0 * MU * MU * s / (KAPPA * p * p * p);
-    GradientExchange out{ex_local * (fx - 1.0),
-                         ex_local * (4.0 / 3.0 * (fx - 1.0) - (r.u - 4.0 / 3.0 * s2 * s) * fss - r.v * fs), {}};
+    return {ex_local * (fx - 1.0),
+            ex_local * (4.0 / 3.0 * (fx - 1.0) - (r.u - 4.0 / 3.0 * s2 * s) * fss - r.v * fs), {}};
+}
+
+}  // namespace
+
+GradientExchange detail::ggax96_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots) {
+    const Reduced r = reduce(q, roots, false);
+    if (r.zero) return {};
+    return pbe_exchange(r, ex_local);
+}
+
+double detail::ggax96_energy_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots) {
+    const Reduced r = reduce(q, roots, true);
+    if (r.zero) return 0.0;
+    return ex_local * (pbe_enhancement(r.s * r.s).fx - 1.0);
+}
+
+GradientExchange detail::ggax96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
+                                const CubeRoots* roots, bool second) {
+    const Reduced r = reduce(n, g, h, lap, roots);
+    if (r.zero) return {};
+    constexpr double MU = PBE_MU;
+    GradientExchange out = pbe_exchange(r, ex_local);
     if (!second) return out;
+    const double s = r.s;
+    const double p = pbe_enhancement(s * s).p;
+    const double fs = 2.0 * MU / (p * p);
+    const double fss = -8.0 * MU * MU * s / (PBE_KAPPA * p * p * p);
     const double f1 = ex_local * s * fs / r.two_kf, f2 = ex_local * (fs + s * fss) / (r.two_kf * r.two_kf * n);
     out.second = detail::second_order(g, r.abs_g, f1, f2);
     return out;

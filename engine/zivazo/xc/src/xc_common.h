@@ -37,19 +37,28 @@ inline LocalExchange local_exchange(double n, const CubeRoots* roots = nullptr) 
     return {-3.0 / (3.2739276020914367 * rs), -2.0 / (1.6369638010457184 * rs)};
 }
 
-// Re sum a_i conj(b_i).
-inline double dot(const Gradient& a, const Gradient& b) {
+// Re sum a_i conj(b_i), of three components each.
+inline double dot(const std::complex<double>* a, const std::complex<double>* b) {
     double s = 0.0;
     for (int i = 0; i < 3; ++i) s += (a[i] * std::conj(b[i])).real();
     return s;
 }
+inline double dot(const Gradient& a, const Gradient& b) { return dot(a.data(), b.data()); }
 
-// ∇ρ·∇|∇ρ| = Re sum_ij conj(g_i) conj(g_j) H(i,j) / |∇ρ|.
-inline double grad_dot_grad_abs(const Gradient& g, const Hessian& h, double abs_g) {
+// ∇ρ·∇|∇ρ| = Re sum_ij conj(g_i) conj(g_j) H(i,j) / |∇ρ|, of three and nine
+// components.
+// Its numerator, Re sum_ij conj(g_i) conj(g_j) H(i,j).
+inline double grad_grad_hess(const std::complex<double>* g, const std::complex<double>* h) {
     std::complex<double> s = 0.0;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) s += std::conj(g[i]) * std::conj(g[j]) * h[i + 3 * j];
-    return s.real() / abs_g;
+    return s.real();
+}
+inline double grad_dot_grad_abs(const std::complex<double>* g, const std::complex<double>* h, double abs_g) {
+    return grad_grad_hess(g, h) / abs_g;
+}
+inline double grad_dot_grad_abs(const Gradient& g, const Hessian& h, double abs_g) {
+    return grad_dot_grad_abs(g.data(), h.data(), abs_g);
 }
 
 inline Gradient add(const Gradient& a, const Gradient& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
@@ -92,5 +101,21 @@ GradientCorrelation ggac91(const SpinDensities& point, const LocalCorrelation& l
 GradientCorrelation ggac96(const SpinDensities& point, const LocalCorrelation& local, const CubeRoots* roots,
                            bool second);
 double ggac96_energy(const SpinDensities& point, const LocalCorrelation& local, const CubeRoots* roots);
+
+// What the PBE corrections read of an unpolarised point, taken once for
+// both: the total density n, |∇n|² (gn2) and |∇n| (abs_g, both set where n
+// is above TINY), ∇n·∇|∇n| (gdg, set where |∇n| is above TINY too) and the
+// Laplacian.  The kernels below give, from these, the values of the ones
+// above for ρ↑ = ρ↓ = n/2 with each channel's derivatives half of n's, to
+// the last bit, without the second-order coefficients; the energy forms
+// read n and abs_g alone.
+struct UnpolarisedGradient {
+    double n = 0.0, gn2 = 0.0, abs_g = 0.0, gdg = 0.0, lap = 0.0;
+};
+GradientExchange ggax96_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots);
+double ggax96_energy_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots);
+GradientCorrelation ggac96_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local,
+                                       const CubeRoots* roots);
+double ggac96_energy_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local, const CubeRoots* roots);
 
 }  // namespace xc::detail

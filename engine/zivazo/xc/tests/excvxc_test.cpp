@@ -214,6 +214,61 @@ TEST(Excvxc, DriverIsTheSumOfItsKernelsBitForBit) {
             }
 }
 
+// The unpolarised PBE entry reads the total density's derivatives where the
+// general driver reads two channels of halves: its values must be the
+// driver's for those halves, bit for bit, for every local part, at every
+// size of density and gradient (around both thresholds, zero and negative
+// densities, zero and complex gradients), potentials and energies alone.
+TEST(Excvxc, UnpolarisedPbeIsTheDriverOnHalvesBitForBit) {
+    const std::complex<double> i{0.0, 1.0};
+    // The spherical components of a real vector, a general complex triple,
+    // one along z, and none.
+    const Gradient real_vec{-0.3 + 0.4 * i, 0.7, 0.3 + 0.4 * i}, general{0.2, -0.1 + 0.3 * i, 0.05 - 0.2 * i},
+        along_z{0.0, 0.25, 0.0}, none{};
+    std::vector<std::pair<double, Gradient>> points;
+    for (double rho : {-1e-3, 0.0, 4e-10, 5e-10, 5.000001e-10, 1e-9, 1e-6, 1e-3, 0.0137, 0.05, 0.5, 3.0, 1e3, 1e6})
+        for (const Gradient& g : {real_vec, general, along_z, none}) points.push_back({rho, g});
+    for (double scale : {1e-10, 4e-10, 6e-10, 1e-6, 1e3})
+        points.push_back({0.05, {scale * real_vec[0], scale * real_vec[1], scale * real_vec[2]}});
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const auto& [rho, g] : points)
+        for (int ilda = 0; ilda <= 6; ++ilda) {
+            Hessian h;
+            for (int k = 0; k < 9; ++k) h[k] = 0.01 * (k + 1) + 0.02 * i * static_cast<double>(k % 3) - 0.03 * (k == 4);
+            const double lap = h[4].real() - h[6].real() - h[2].real();
+            SpinDensities p{rho, rho};
+            for (int k = 0; k < 3; ++k) p.grad_up[k] = p.grad_dn[k] = g[k] / 2.0;
+            for (int k = 0; k < 9; ++k) p.hess_up[k] = p.hess_dn[k] = h[k] / 2.0;
+            p.lap_up = p.lap_dn = p.hess_up[4].real() - p.hess_up[6].real() - p.hess_up[2].real();
+            const XcValues want = EXCVXC(p, ilda, GGA_PBE);
+            const XcEnergies want_e = energies_per_particle(p, ilda, GGA_PBE);
+            const XcValues got = unpolarised_pbe(rho, g.data(), h.data(), lap, ilda, false);
+            const XcValues got_e = unpolarised_pbe(rho, g.data(), nullptr, 0.0, ilda, true);
+            const auto where = [&] { return ::testing::Message() << rho << " " << g[1] << " " << ilda; };
+            EXPECT_EQ(bits(got.exc_up), bits(want.exc_up)) << where();
+            EXPECT_EQ(bits(got.exc_dn), bits(want.exc_dn)) << where();
+            EXPECT_EQ(bits(got.vxc_up), bits(want.vxc_up)) << where();
+            EXPECT_EQ(bits(got.vxc_dn), bits(want.vxc_dn)) << where();
+            EXPECT_EQ(bits(got_e.exc_up), bits(want_e.exc_up)) << where();
+            EXPECT_EQ(bits(got_e.exc_dn), bits(want_e.exc_dn)) << where();
+            EXPECT_EQ(got_e.vxc_up, 0.0);
+            EXPECT_EQ(got_e.vxc_dn, 0.0);
+            // The invariants are all the point gives the functional; the
+            // energies read no second derivative.
+            const UnpolarisedInvariants q = unpolarised_invariants(g.data(), h.data());
+            const XcValues by_q = unpolarised_pbe(rho, q, lap, ilda, false);
+            const XcValues by_q_e = unpolarised_pbe(rho, UnpolarisedInvariants{q.gn2, 0.7}, -3.0, ilda, true);
+            EXPECT_EQ(bits(by_q.exc_up), bits(want.exc_up)) << where();
+            EXPECT_EQ(bits(by_q.vxc_up), bits(want.vxc_up)) << where();
+            EXPECT_EQ(bits(by_q.vxc_dn), bits(want.vxc_dn)) << where();
+            EXPECT_EQ(bits(by_q_e.exc_up), bits(want_e.exc_up)) << where();
+            EXPECT_EQ(bits(by_q_e.exc_dn), bits(want_e.exc_dn)) << where();
+        }
+    engine::testing::CapturedOutput out;
+    const Gradient g = real_vec;
+    EXPECT_THROW(unpolarised_pbe(0.1, g.data(), nullptr, 0.0, 7, true), engine::RunStop);
+}
+
 TEST(Excvxc, ZeroGradientGivesTheLocalResult) {
     for (int igga = 1; igga <= 2; ++igga) {
         const XcValues g = EXCVXC(SpinDensities{0.2, 0.07}, LDA_PERDEW, igga);

@@ -32,11 +32,13 @@ struct DensityDerivatives {
     double megabytes() const { return 16.0 * static_cast<double>(d1.size() + d2.size()) / 1048576.0; }
 };
 
-// Expansions of atom `atom` up to its LMAXV, on the mesh of its sort.
+// Expansions of atom `atom` up to its LMAXV, on the mesh of its sort.  With
+// gradients_only the second derivatives are left zero (their room is kept,
+// so the memory is the same).
 DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
                                               const scfsetup::RadialMeshes& meshes, double smt,
                                               const density::SphereField& rho, int atom,
-                                              const harmonics::GauntTable& gaunt);
+                                              const harmonics::GauntTable& gaunt, bool gradients_only = false);
 
 // Values at mesh point i in the direction whose harmonics are yl (i^l Y_lm,
 // 0-based lm up to the expansions' nlm): G(a, s, b) and H(a, j, s, b).
@@ -64,7 +66,9 @@ public:
     // direction, directions one after the other; only the harmonics `kept`
     // of each component enter.  With gradients_only the second derivatives
     // are left zero (the energy density of a gradient correction needs
-    // none).
+    // none).  The harmonics each component reads are gathered from a table
+    // on its first fill and kept for later fills from the same table and
+    // sets: the caller leaves both unchanged while the values live.
     void fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab, int directions,
               const OccurringHarmonics& kept, bool gradients_only = false);
     bool holds(int i) const { return i >= first_ && i < first_ + count_; }
@@ -72,10 +76,27 @@ public:
     // With one spin and no spin blocks: what reduce_to_local_spins makes of
     // at(i, direction), read straight from the values.
     void one_channel_at(int i, int direction, xc::SpinDensities& out) const;
+    // With one spin and no spin blocks: the channel's 3 gradient
+    // components, followed by its 9 second derivatives where has_second().
+    const cplx* channel_at(int i, int direction) const;
+    bool has_second() const { return per_channel_ == 12; }
 
 private:
+    // A table's harmonics of each component's set, (harmonic, direction).
+    struct Gathered {
+        const cplx* table = nullptr;
+        std::size_t size = 0;
+        int directions = 0;
+        const OccurringHarmonics* kept = nullptr;
+        std::vector<std::vector<cplx>> y;
+    };
+    const Gathered& gathered(const DensityDerivatives& d, std::span<const cplx> ytab, int directions,
+                             const OccurringHarmonics& kept);
+
     int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;
-    std::vector<cplx> v_;  // (component, point, direction), 3 gradient then 9 second-derivative components per (s, b)
+    std::vector<cplx> v_;  // (component, direction, point), 3 gradient then 9 second-derivative components per (s, b)
+    std::vector<Gathered> gathered_;
+    std::vector<cplx> e_, out_;  // scratch of one product
 };
 
 // The gradients, second derivatives and Laplacians of the two local spin

@@ -37,6 +37,16 @@ void LIB_CDERIV1(std::span<const std::complex<double>> f, std::span<std::complex
 void LIB_CDERIV2(std::span<const std::complex<double>> f, std::span<std::complex<double>> g, int mu, int lmax,
                  int nradmax, int n, double h, std::span<const double> r, double rmt,
                  const harmonics::GauntTable& gnt);
+// The same from df, LIB_CDERIV1 of every column of f in f's layout (rows
+// 1..n read): the same values to the last bit, the radial derivatives
+// taken once for all three components of one f.
+void LIB_CDERIV2(std::span<const std::complex<double>> f, std::span<const std::complex<double>> df,
+                 std::span<std::complex<double>> g, int mu, int lmax, int nradmax, int n, std::span<const double> r,
+                 const harmonics::GauntTable& gnt);
+// df: LIB_CDERIV1 of the columns 1..(lmax+1)² of f, both (0:nradmax, lm);
+// left as it is for lmax < 1, where LIB_CDERIV2 reads none.
+void column_derivatives(std::span<const std::complex<double>> f, std::span<std::complex<double>> df, int lmax,
+                        int nradmax, int n, double h, std::span<const double> r, double rmt);
 
 // Cubic spline with slopes and second derivatives at the knots.  Keeps the
 // knot count of its last successful fit for evaluation-only calls.

@@ -54,6 +54,25 @@ struct XcEnergies {
 };
 XcEnergies energies_per_particle(const SpinDensities& point, int ilda, int igga);
 
+// An unpolarised point with the PBE correction: rho the density of each
+// spin, g (three components), h (nine) and lap the gradient, second
+// derivatives and Laplacian of the total density 2·rho.  EXCVXC's values
+// for ρ↑ = ρ↓ = rho with each channel's derivatives half of the total's, to
+// the last bit; with energy_only those of energies_per_particle (h and lap
+// not read, the potentials zero).  The gradient's invariants are taken
+// once for exchange and correlation, and no channel is copied.
+XcValues unpolarised_pbe(double rho, const std::complex<double>* g, const std::complex<double>* h, double lap, int ilda,
+                         bool energy_only);
+// All that form reads of g and h: |∇n|² and Re Σ conj(g_i) conj(g_j) H_ij
+// (that is ∇n·∇|∇n| times |∇n|; zero without h).  The values are a
+// function of rho, these two and lap (of rho and gn2 alone with
+// energy_only), so equal keys give equal values.
+struct UnpolarisedInvariants {
+    double gn2 = 0.0, ggh = 0.0;
+};
+UnpolarisedInvariants unpolarised_invariants(const std::complex<double>* g, const std::complex<double>* h);
+XcValues unpolarised_pbe(double rho, const UnpolarisedInvariants& q, double lap, int ilda, bool energy_only);
+
 // Spherical densities (the atom mode): gradient ρ' passed as three equal real
 // components ρ'/√3 and second derivatives ρ''/3, so that |∇ρ| = |ρ'| and
 // ∇ρ·∇|∇ρ| = |ρ'|ρ''; Laplacian ρ'' + 2ρ'/r.
