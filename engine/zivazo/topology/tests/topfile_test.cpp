@@ -155,7 +155,7 @@ TEST_F(Writer, WeylCellWithFacesOfPhasePiIsNotCounted) {
     };
     const Case cases[] = {
         {"links 1", 0.0, "      0", false},
-        {"faces of phase 0.999 pi: a monopole of the links", 0.999 * pi, "      1", false},
+        {"faces of phase 0.99 pi: a monopole of the links", 0.99 * pi, "      1", false},
         {"faces of phase pi", pi - 1e-9, "      0", true},
         {"faces of phase pi, the other sign", -(pi - 1e-9), "      0", true},
     };

@@ -58,5 +58,5 @@ for chosen in itertools.combinations(range(len(EDGES)), 2):
     else:
         continue
     break
-for a in (0.0, 0.999 * math.pi, math.pi - 1e-9, -(math.pi - 1e-9)):
+for a in (0.0, 0.99 * math.pi, math.pi - 1e-9, -(math.pi - 1e-9)):
     print("a/pi = %.10f  sum %+.6f" % (a / math.pi, cell_sum(field(a))))
