@@ -253,16 +253,11 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         missing.read(files.path(missing.code), in.task_context, task);
     }
     // The parities of the LMTO states at the time-reversal invariant
-    // momenta are not made, and the links of the Weyl mesh (whose points
-    // take the states of their irreducible points through the group) are
-    // not checked for the LMTO states: the trims and weyls schemes run on
-    // tight-binding bands.
+    // momenta are not made: the trims scheme runs on tight-binding bands.
     if (task.tasks.top != 0 && !tight_binding(in.task_context)) {
         if (task.topology.topmode == taskfiles::TOP_TRIMS)
             engine::TERMINATE("The parities of the LMTO bands at the time-reversal invariant momenta (TOPFILE scheme trims) "
                               "are not available in this build.");
-        if (task.topology.topmode == taskfiles::TOP_WEYLS)
-            engine::TERMINATE("The Weyl points of the LMTO bands (TOPFILE scheme weyls) are not available in this build.");
     }
     // The transport task's bands need a lifetime: the real-axis
     // self-energy of the tight-binding DMFT cycle, or the constant

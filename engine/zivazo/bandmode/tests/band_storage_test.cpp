@@ -180,8 +180,8 @@ TEST_F(BandStorage, OpticsTaskOfTheLmtoBandsIsTaken) {
 }
 
 // The topology task of the atomic-sphere LMTO bands is taken for the
-// Berry-field schemes, and refused for the parities of trims and the Weyl
-// mesh.
+// Berry-field schemes and the Weyl mesh, and refused for the parities of
+// trims.
 TEST_F(BandStorage, TopologyTaskOfTheSphereBands) {
     struct Case {
         const char* scheme;
@@ -191,7 +191,7 @@ TEST_F(BandStorage, TopologyTaskOfTheSphereBands) {
         {"chern", ""},
         {"z2inv", ""},
         {"trims", "(TOPFILE scheme trims) are not available in this build."},
-        {"weyls", "(TOPFILE scheme weyls) are not available in this build."},
+        {"weyls", ""},
     };
     for (const Case& c : cases) {
         SetUp();

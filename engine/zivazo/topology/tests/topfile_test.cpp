@@ -1,7 +1,7 @@
 // TOPFILE as a whole: the control echo, the surface and point sections in
 // the task file's representation, the parity list of the trims scheme, the
-// cell arithmetic of a single plaquette, and a Z2 torus whose time-reversed
-// links disagree.
+// cell arithmetic of a single plaquette, a Z2 torus whose time-reversed
+// links disagree, and Weyl cells whose faces have the Berry phase pi.
 
 #include "topology/topfile_writer.h"
 
@@ -135,6 +135,59 @@ TEST_F(Writer, Z2OfATorusWithDisagreeingPartnersIsUndetermined) {
     TOP_ALLOCATE(t, 'D', q);
     ASSERT_EQ(q.size(), 1u);  // the run's q-point list comes back
     EXPECT_EQ(q[0], (Vec3{1, 2, 3}));
+}
+
+// One cell of the Weyl mesh whose two x-links on the edges (0,0,0) and
+// (0,0,1) carry the phases a and -a; every other link is 1.  The faces
+// through these edges have the phases +-a and 2a (mod 2 pi), and the
+// cell's flux sum is -2 for any a in (pi/2, pi).  With a = pi - 1e-9 the
+// links are -1 up to noise of opposite sign, as real states give them
+// around a touching of bands: the face phases are pi, +pi or -pi alike,
+// and the sum means nothing (oracle: py/weyl_pi_cell.py beside this test,
+// which finds this configuration and its sums).
+TEST_F(Writer, WeylCellWithFacesOfPhasePiIsNotCounted) {
+    const double pi = std::numbers::pi;
+    struct Case {
+        const char* what;
+        double a;
+        const char* count;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"links 1", 0.0, "      0", false},
+        {"faces of phase 0.99 pi: a monopole of the links", 0.99 * pi, "      1", false},
+        {"faces of phase pi", pi - 1e-9, "      0", true},
+        {"faces of phase pi, the other sign", -(pi - 1e-9), "      0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TopologyTask w;
+        w.nspin = 1;
+        w.set.scheme = SCHEME_WEYLS;
+        w.set.kgrid = KGRID_GBAS;
+        w.set.ndiv = {1, 1, 1};
+        std::vector<Vec3> q;
+        TOP_ALLOCATE(w, 'A', q);
+        w.L3(0, 0, 0, 1) = std::polar(1.0, c.a);
+        w.L3(0, 0, 1, 1) = std::polar(1.0, -c.a);
+        std::ostringstream log;
+        in.log = &log;
+        TOP_SETOP(w, in);
+        const auto l = lines_of(in.path);
+        std::size_t i = 0;
+        while (i < l.size() && l[i].rfind("! # of Weyl points", 0) != 0) ++i;
+        ASSERT_LT(i, l.size());
+        EXPECT_EQ(l[i], std::string("! # of Weyl points and their locations :") + c.count);
+        // The flux data still show the cell's sums as the links give them.
+        const std::string& cell = l.back();
+        EXPECT_EQ(cell.rfind("   0.5   0.5   0.5", 0), 0u) << cell;
+        EXPECT_EQ(cell.find("! <- Weyl Point") != std::string::npos, std::string(c.count) == "      1") << cell;
+        EXPECT_EQ(log.str().find(" WARNING: Weyl mesh of   1   1   1 divisions: 1 cells have a face of Berry phase pi (1 of them"
+                                 " with a non-zero flux sum),\n          the first at microcube   0.5  0.5  0.5") != std::string::npos,
+                  c.warned)
+            << log.str();
+        TOP_ALLOCATE(w, 'D', q);
+    }
 }
 
 }  // namespace
