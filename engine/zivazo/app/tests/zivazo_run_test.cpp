@@ -1054,12 +1054,28 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     const std::size_t polarz = out.find("***** PolarZ   started ");
     EXPECT_NE(out.find("\n <PLZ_POLARZ>:: Q-vector is ZERO [G-point]! LPLZ=0 MODE IS USED!\n", polarz), std::string::npos)
         << out;
-    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: DelPot, DelBnd "
+    // The first iteration makes the first-order potential of each of the
+    // three displacements, reporting each, and stops at the band pass, the
+    // first step this build lacks, naming every missing one.
+    const std::size_t iteration = out.find("\n ITERATION   1  FOR Q-VECTOR (     0.0000,     0.0000,     0.0000)\n");
+    ASSERT_NE(iteration, std::string::npos) << out;
+    const std::size_t delpot = out.find("***** DelPot   started ", iteration);
+    const std::size_t delpot_end = out.find("***** DelPot   finished", iteration);
+    ASSERT_TRUE(delpot != std::string::npos && delpot_end != std::string::npos) << out;
+    for (char letter : {'m', '0', 'p'}) {
+        const std::string header = std::string("Atom  1 Movement::  polarization  \"") + letter + "\"";
+        const std::size_t h = out.find(header, delpot);
+        EXPECT_TRUE(h != std::string::npos && h < delpot_end) << header << "\n" << out;
+    }
+    const std::size_t delbnd = out.find("***** DelBnd   started ", delpot_end);
+    ASSERT_NE(delbnd, std::string::npos) << out;
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: DelBnd "
                        "(PHN_DELBND), LrtCor, ScrPot, DynMat (BNDMAT, PHN_DYNEIG), WRIPHN/WRIEPI, "
-                       "LRT_NEWDRO/LRT_NEWDPS.\n"),
+                       "LRT_NEWDRO/LRT_NEWDPS.\n",
+                       delbnd),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find(" ITERATION "), std::string::npos) << out;
+    EXPECT_EQ(out.find("***** DelBnd   finished"), std::string::npos) << out;
 
     // The starting density of a rigid translation of the crystal along x
     // (every atom displaced by u) is -u d(rho0)/dx.  Its x component is
@@ -1141,6 +1157,44 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
                 EXPECT_LE(std::abs(zz - std::sqrt(2.0) * xm), 1e-12 * std::abs(zz)) << k;
                 EXPECT_EQ(dz.layout().rad('D', k, 3, 1, 1, 1), std::complex<double>{}) << k;
             }
+            // After the first iteration's DelPot the whole first-order
+            // potential (part G plus the part D DelPot wrote, which the
+            // first iteration of an fstart run clears) of the rigid
+            // translation along z is -u dV0/dz: at (1, 0) r^2 times
+            // -i V0'/sqrt 3, with V0' a five-point difference of the
+            // spherical potential the ground state stored, compared as r^2
+            // times the potential like the density above.  The phonon run
+            // makes V0 again from the stored density, which the ground
+            // state's last potential was made from to its convergence.
+            const std::string pot_path = run.path("al.pot");
+            ASSERT_TRUE(fs::exists(pot_path));
+            const auto pot = density::parse_data_file(read_file(pot_path), pot_path, density::DataFileKind::potential);
+            ASSERT_EQ(pot.harmonics[0].front(), 1);
+            const auto& v0 = pot.rho_mt[pot.mt_record(0, 0, 0, 0)];
+            const std::vector<double>& rv = pot.r[0];
+            ASSERT_EQ(rv.size(), r.size());
+            double vtop = 0.0, vworst = 0.0;
+            std::size_t vworst_at = 0;
+            // At r = 0 the file holds no value of V (rV goes to -2Z there,
+            // not to 0): the stencils start at the first point off it.
+            ASSERT_EQ(rv[0], 0.0);
+            for (std::size_t i = 3; i + 2 < rv.size(); ++i) {
+                const auto d5 = [i](const auto& g) { return (g(i - 2) - 8.0 * g(i - 1) + 8.0 * g(i + 1) - g(i + 2)) / 12.0; };
+                // r^2 V' = r (rV)' - rV: rV stays finite at the nucleus, where
+                // V itself goes as -2Z/r.
+                const auto rv0 = [&](std::size_t j) { return rv[j] * v0[j].real(); };
+                const double drv = d5(rv0) / d5([&](std::size_t j) { return rv[j]; });
+                const std::complex<double> want = -I * (rv[i] * drv - rv0(i)) / std::sqrt(3.0);
+                const int k = static_cast<int>(i);
+                const std::complex<double> got = dz.layout().rad('G', k, 3, 1, 1, 1) + dz.layout().rad('D', k, 3, 1, 1, 1);
+                vtop = std::max(vtop, std::abs(want));
+                if (std::abs(got - want) > vworst) {
+                    vworst = std::abs(got - want);
+                    vworst_at = i;
+                }
+            }
+            EXPECT_GT(vtop, 1.0);
+            EXPECT_LT(vworst, 1e-6 * vtop) << vworst << " of " << vtop << " at point " << vworst_at;
         }
 
         lrt_chi::DpsFiles pm = read_dpsfile(run.path("dps1m01"), rho);
@@ -1176,7 +1230,8 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         " Sorting displacements over tasks, TOTAL # =  2\n",
         " <tsk1>     a1m   a1p  \n <tsk2>     a1z  \n",
         " <PLZ_POLARZ>:: Q-vector is ZONE BOUNDARY ! LPLZ=0 MODE IS USED!\n",
-        " The phonon response pass is not available in this build; missing: DelPot, ",
+        "***** DelPot   finished",
+        " The phonon response pass is not available in this build; missing: DelBnd (PHN_DELBND), ",
     };
     std::size_t from = 0;
     for (const std::string& line : expected_x) {

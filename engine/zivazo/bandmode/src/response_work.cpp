@@ -291,6 +291,27 @@ void ResponseWork::potential(int) {
     d.delrad = in_.delrad;
     d.step = {in_.plane_waves, in_.spheres, nullptr, 1, in_.step_product.get()};
     d.report.sort_name = in_.sort_names;
+    if (geo.scheme == lrt_scf::kPhonons) {
+        // The pairs of the run are the computed displacements, each while
+        // its counter runs.  The displaced atom carries its sphere, so the
+        // Coulomb pieces read the ground-state charge it moves, the step
+        // product the ground-state potential the moving step function
+        // multiplies (until the start mode turns 2), and the report the
+        // ground state at the sphere boundaries.
+        if (!in_.ground || !in_.potential || !in_.potential->V_PW.allocated() || !in_.potential->V_MT.allocated())
+            engine::TERMINATE("The phonon response's first-order potential was asked for without the ground-state "
+                              "charge and potential of the iteration.");
+        d.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+        d.ground = in_.ground;
+        d.step.v0 = &in_.potential->V_PW;
+        d.step.lrtmode = mode_;
+        d.report.rho0_pw = in_.ground->rho_pw;
+        d.report.v0_pw = &in_.potential->V_PW;
+        d.report.rho0_mt = &ground_.RHO_MT;
+        d.report.v0_mt = &in_.potential->V_MT;
+        d.report.comps = in_.density_file->comps;
+        d.report.spheres = in_.spheres;
+    }
     d.letter = [this](int my) { return letter_of(in_.letter, my); };
     lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
 }

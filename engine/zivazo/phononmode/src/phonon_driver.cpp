@@ -173,6 +173,24 @@ void band_counts(zivazo::RunState& run, PhononModeRun& p, const bandmode::LmtLoo
     }
 }
 
+// The steps of the response iteration this build does not have yet: each
+// stops the run, so an iteration runs up to the first of them, and the stop
+// names all of them in the order the iteration needs them.
+void unbound_iteration_steps(PhononResponseSteps& s) {
+    const std::vector<std::string> missing = missing_phonon_steps(s);
+    if (missing.empty()) return;
+    std::string list;
+    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+    const std::string text = "The phonon response pass is not available in this build; missing: " + list + ".";
+    auto stop = [text] { engine::TERMINATE(text); };
+    if (!s.band_pass) s.band_pass = [stop](double) { stop(); };
+    if (!s.core) s.core = stop;
+    if (!s.screening) s.screening = stop;
+    if (!s.dynamical_matrix) s.dynamical_matrix = stop;
+    if (!s.result_files) s.result_files = stop;
+    if (!s.update) s.update = [stop](int) -> bool { stop(); return false; };
+}
+
 }  // namespace
 
 void PHONON_DRIVER(zivazo::RunState& run) {
@@ -238,8 +256,13 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };
     s.mix = [st](int i, int callcode) { st->response->mix(i, callcode); };
     s.iteration_ground_state = loop.ground_state_again;
-    // The response iterations with the phonon pass are not bound to this
-    // run yet: the run stops before them, naming each step it lacks.
+    // DelPot over the ground state of the iteration, read back from the
+    // density file the iteration's ground-state steps wrote.
+    s.potential = [st](int i) {
+        st->response->read_ground_density();
+        st->response->potential(i);
+    };
+    unbound_iteration_steps(s);
     PHN_RESPONSE(run, v, s);
 }
 
