@@ -127,6 +127,28 @@ void average_over(const PassSizes& z, int s, int b, int g, Get get) {
 
 }  // namespace
 
+void static_band_weights(PassContext& c, double ef) {
+    auto& p = c.pass;
+    auto& s = p.sums;
+    const auto& z = p.z;
+    const int nbd = z.nbd();
+    // The band pass's own integration of the real band energies (it carries
+    // the spin factor).
+    tetrahedra::BandPassSettings st = c.bands.integration;
+    tetrahedra::BandPassBands bb;
+    bb.nband = z.nt();
+    bb.on_weights_mesh = {p.ebandf.data(), nbd};
+    bb.on_tetrahedron_mesh = {s.ebndv.data(), nbd};
+    tetrahedra::BandWeights bw;
+    bw.resize(nbd, z.nkx);
+    tetrahedra::BND_TTRINT(ef, 1, c.bands.meshes, st, bb, bw, c.memory, c.bands.geometry);
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int e = 1; e <= nbd; ++e) {
+            s.wocc(e, k) = bw.tos(e, k);
+            p.doskb(e, k) = bw.dos(e, k);
+        }
+}
+
 KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet, int ideriv, int iband) {
     c.poll();
     auto& p = c.pass;
@@ -144,21 +166,7 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
     s.zttrs.fill(cplx{});
     p.wgt02.fill(cplx{});
 
-    // Static occupation and DOS weights of the real band energies: the band
-    // pass's own integration (it carries the spin factor).
-    tetrahedra::BandPassSettings st = c.bands.integration;
-    tetrahedra::BandPassBands bb;
-    bb.nband = z.nt();
-    bb.on_weights_mesh = {p.ebandf.data(), nbd};
-    bb.on_tetrahedron_mesh = {s.ebndv.data(), nbd};
-    tetrahedra::BandWeights bw;
-    bw.resize(nbd, z.nkx);
-    tetrahedra::BND_TTRINT(ef, 1, c.bands.meshes, st, bb, bw, c.memory, c.bands.geometry);
-    for (int k = 1; k <= z.nkx; ++k)
-        for (int e = 1; e <= nbd; ++e) {
-            s.wocc(e, k) = bw.tos(e, k);
-            p.doskb(e, k) = bw.dos(e, k);
-        }
+    static_band_weights(c, ef);
 
     // Resolvent weights on the weights mesh, handed to the valence corners.
     std::optional<tetrahedra::FineInCoarse> own;
@@ -449,7 +457,12 @@ void VUR_KSUMPREP(PassContext& c, int slot) {
         for (const auto& sh : shells) {
             Pair& x = pair_of(sh.l, sort_of(sh.atom));
             if (!x.active) continue;
-            VUR_TTRINT(c, x.x1, z.nw + 1, cplx{}, 1, 1, 0);
+            // The count reads only the static occupations at the trial
+            // energy; the resolvent weights of the extra slot that the full
+            // k-sum would add are cleared by the k-sum that follows this
+            // routine before anything reads them.
+            c.poll();
+            static_band_weights(c, x.x1);
             for (int k = 1; k <= z.nkx; ++k)
                 for (int e = 1; e <= nstate; ++e) p.weight(e, k, sh.l, sh.atom) = s.wocc(e, k) / c.bands.wkpt[at(k - 1)];
         }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "dmft/green_bands.h"
@@ -149,6 +150,41 @@ TEST(LatticePass, WithoutSelfEnergyEachSpinHoldsItsBandPassOccupation) {
             EXPECT_NEAR(c.hub.mats.local[zivazo::hub::DHUB](0, 1, sp, 1).real(), expected, 1e-8) << sp;
         }
     }
+}
+
+// The projector window weights search their cut energy with the static
+// weights alone: those must be exactly the ones the full k-sum leaves, at
+// either first slot, and the resolvent weights the k-sum made must stay.
+TEST(LatticePass, StaticBandWeightsAreThoseOfTheFullKSum) {
+    OneBandLattice m(zivazo::hub::SCHEME_IMA, 30, 0.004, 6, 2, 0.06);
+    lattice_pass(m, 0.0);
+    auto& c = m.context;
+    auto& s = c.pass.sums;
+    const int nk = c.pass.z.nkx, nbd = c.pass.z.nbd(), nw = c.pass.z.nw;
+    for (int iw0 : {0, nw + 1})
+        for (double ef : {-0.2, -0.05, 0.0, 0.037, 0.3}) {
+            SCOPED_TRACE(std::to_string(iw0) + " " + std::to_string(ef));
+            dmft::VUR_TTRINT(c, ef, iw0, cplx{}, 1, 1, 0);
+            std::vector<double> occ, dos;
+            for (int k = 1; k <= nk; ++k)
+                for (int e = 1; e <= nbd; ++e) {
+                    occ.push_back(s.wocc(e, k));
+                    dos.push_back(c.pass.doskb(e, k));
+                }
+            dmft::VUR_TTRINT(c, ef + 0.11, iw0, cplx{}, 1, 1, 0);  // other weights in place
+            std::vector<cplx> slots;
+            for (int k = 1; k <= nk; ++k)
+                for (int e = 1; e <= nbd; ++e)
+                    for (int n = 0; n <= nw + 1; ++n) slots.push_back(s.zttr(e, k, n));
+            dmft::static_band_weights(c, ef);
+            std::size_t i = 0, j = 0;
+            for (int k = 1; k <= nk; ++k)
+                for (int e = 1; e <= nbd; ++e, ++i) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(s.wocc(e, k)), std::bit_cast<std::uint64_t>(occ[i])) << e << " " << k;
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(c.pass.doskb(e, k)), std::bit_cast<std::uint64_t>(dos[i])) << e << " " << k;
+                    for (int n = 0; n <= nw + 1; ++n, ++j) EXPECT_EQ(s.zttr(e, k, n), slots[j]);
+                }
+        }
 }
 
 double hubbard_band(double e, int sign) { return 0.5 * (e + kU + sign * std::sqrt(e * e + kU * kU)); }

@@ -26,9 +26,17 @@ struct KSumCount {
 // Newton search takes it for.
 KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet, int ideriv, int iband);
 
+// The static occupation (wocc) and DOS (doskb) weights of the real band
+// energies at chemical potential ef, spin factor and k-point weight
+// included: the part of VUR_TTRINT that does not depend on the frequency
+// slots.  Nothing else is touched.
+void static_band_weights(PassContext& c, double ef);
+
 // VUR_KSUMPREP: the projector window weights of the correlated shells from
 // the projection records of slot `slot` (all 1 in the tight-binding
-// representation).
+// representation).  Its root search leaves the static weights of its last
+// trial energy and no resolvent weights: the caller's k-sum that follows
+// recomputes them all.
 void VUR_KSUMPREP(PassContext& c, int slot);
 
 }  // namespace dmft
