@@ -95,6 +95,42 @@ TEST(MagparCommutator, CollinearFieldGivesTheSpinFlipRecords) {
     fs::remove_all(dir);
 }
 
+// The atomic-sphere case of the two tests below: one sort with the tail
+// scales (1.5, 0.5, 2.0) in the spherical field V_up - V_dn = 2 b, its
+// sphere ending at the atomic sphere, the down-spin radial functions
+// `lambda` times the up-spin ones.  The input's functions read the field's
+// own members, so it is neither copied nor moved.
+struct SphericalField {
+    std::vector<cplx> up, dn, zero;
+    MagparInput in;
+
+    SphericalField(double b, double lambda) : up(801, cplx(-0.3 + b)), dn(801, cplx(-0.3 - b)), zero(801, cplx{}) {
+        in.nkap = 1;
+        in.atom_sort = {1};
+        in.sorts = {testing::sphere_sort(25.0)};
+        in.sorts[0].tail_scale = {1.5, 0.5, 2.0};
+        in.lmaxv = {0};
+        in.sasa = {25.0};
+        in.atomic_spheres = true;
+        in.in_basis = [](int, int, int) { return true; };
+        in.radsol = [this, lambda](int t, int spin, int, std::vector<double>& phi, std::vector<double>& dot) {
+            testing::analytic_solutions(in.sorts[std::size_t(t - 1)], phi, dot);
+            if (spin == 2) {
+                for (double& x : phi) x *= lambda;
+                for (double& x : dot) x *= lambda;
+            }
+        };
+        in.coefficients = coefficients;
+        in.lm_pos = [](int LM, int) { return LM == 1 ? 1 : 0; };
+        in.vlm = [this](int, int, int s, int o) -> std::span<const cplx> {
+            if (o == 2) return zero;
+            return s == 1 ? up : dn;
+        };
+    }
+    SphericalField(const SphericalField&) = delete;
+    SphericalField& operator=(const SphericalField&) = delete;
+};
+
 // The spherical component of a collinear field, V_up - V_dn = 2 b in LM =
 // (0, 0): the whole exchange field of an atomic-sphere potential.  It
 // couples every orbital to itself, G(l m, 0 0, l m) = 1 / sqrt(4 pi), with
@@ -107,26 +143,8 @@ TEST(MagparCommutator, SphericalFieldFlipsEveryOrbitalOnItself) {
     const fs::path dir = engine::testing::unique_temp_path("magpar_sph");
     fs::create_directories(dir);
     const double b = 0.03;
-    MagparInput in;
-    in.nkap = 1;
-    in.atom_sort = {1};
-    in.sorts = {testing::sphere_sort(25.0)};
-    in.sorts[0].tail_scale = {1.5, 0.5, 2.0};
-    in.lmaxv = {0};
-    in.sasa = {25.0};
-    in.atomic_spheres = true;
-    in.in_basis = [](int, int, int) { return true; };
-    in.radsol = [&in](int t, int, int, std::vector<double>& phi, std::vector<double>& dot) {
-        testing::analytic_solutions(in.sorts[std::size_t(t - 1)], phi, dot);
-    };
-    in.coefficients = coefficients;
-    in.lm_pos = [](int LM, int) { return LM == 1 ? 1 : 0; };
-    const std::size_t np = 801;
-    const std::vector<cplx> up(np, cplx(-0.3 + b)), dn(np, cplx(-0.3 - b)), zero(np, cplx{});
-    in.vlm = [&](int, int, int s, int o) -> std::span<const cplx> {
-        if (o == 2) return zero;
-        return s == 1 ? up : dn;
-    };
+    const SphericalField field(b, 1.0);
+    const MagparInput& in = field.in;
     MagparFile file(dir / "magpar", MagparSizes{2, 1, {1}, {2}});
     MAGPAR(file, in);
     const double y00 = 1.0 / std::sqrt(4.0 * std::acos(-1.0));
@@ -165,30 +183,8 @@ TEST(MagparCommutator, SpinFlipJoinsTheRadialFunctionsOfBothSpins) {
     const fs::path dir = engine::testing::unique_temp_path("magpar_flip");
     fs::create_directories(dir);
     const double b = 0.03, lambda = 1.2;
-    MagparInput in;
-    in.nkap = 1;
-    in.atom_sort = {1};
-    in.sorts = {testing::sphere_sort(25.0)};
-    in.sorts[0].tail_scale = {1.5, 0.5, 2.0};
-    in.lmaxv = {0};
-    in.sasa = {25.0};
-    in.atomic_spheres = true;
-    in.in_basis = [](int, int, int) { return true; };
-    in.radsol = [&](int t, int spin, int, std::vector<double>& phi, std::vector<double>& dot) {
-        testing::analytic_solutions(in.sorts[std::size_t(t - 1)], phi, dot);
-        if (spin == 2) {
-            for (double& x : phi) x *= lambda;
-            for (double& x : dot) x *= lambda;
-        }
-    };
-    in.coefficients = coefficients;
-    in.lm_pos = [](int LM, int) { return LM == 1 ? 1 : 0; };
-    const std::size_t np = 801;
-    const std::vector<cplx> up(np, cplx(-0.3 + b)), dn(np, cplx(-0.3 - b)), zero(np, cplx{});
-    in.vlm = [&](int, int, int s, int o) -> std::span<const cplx> {
-        if (o == 2) return zero;
-        return s == 1 ? up : dn;
-    };
+    const SphericalField field(b, lambda);
+    const MagparInput& in = field.in;
     MagparFile file(dir / "magpar", MagparSizes{2, 1, {1}, {2}});
     MAGPAR(file, in);
     const double y00 = 1.0 / std::sqrt(4.0 * std::acos(-1.0));
