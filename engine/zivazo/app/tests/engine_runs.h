@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -206,6 +207,13 @@ inline void copy_example(const Folder& run, const std::string& name, const Edits
     run.write(name + ".ini", edited(read_file(example / (name + ".ini")), ini_edits));
     run.write(name + ".str", edited(read_file(example / (name + ".str")), str_edits));
     run.write(name + ".ctr", name + "\nini+str+scs\ncon+scf\n");
+}
+
+// Verbatim copies of the named files of an example folder.
+inline void copy_example_files(const Folder& run, const std::string& example_folder,
+                               std::initializer_list<const char*> names) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / example_folder;
+    for (const char* name : names) run.write(name, read_file(example / name));
 }
 
 // The numbers after every occurrence of `label`, in order.

@@ -23,8 +23,7 @@ constexpr double kKineticPerSpin = -0.0250605;  // numpy, n = 300
 
 void copy_gutz(const Folder& run, const std::string& hub, const Edits& hub_edits = {}) {
     const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller";
-    for (const char* name : {"gutz.ini", "gutz.str", "gutz.hop", "gutz.ctr", "gutz.guz"})
-        run.write(name, read_file(example / name));
+    copy_example_files(run, "tb-gutzwiller", {"gutz.ini", "gutz.str", "gutz.hop", "gutz.ctr", "gutz.guz"});
     run.write("gutz.hub", edited(read_file(example / hub), hub_edits));
 }
 

@@ -84,8 +84,7 @@ TEST(LdaUNickelOxide, HubbardTermOpensTheGapAndRaisesTheMoment) {
     const auto lapw = named_values(SORVANE_NIO_LAPW_REFERENCE);
     ASSERT_EQ(lapw.size(), 4u);
     Folder run("nio");
-    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "nio";
-    for (const char* name : {"nio.ini", "nio.str", "nio.hub", "nio.ctr"}) run.write(name, read_file(example / name));
+    copy_example_files(run, "nio", {"nio.ini", "nio.str", "nio.hub", "nio.ctr"});
     run.write("lsda.ctr", "nio\nini+str+scs\ncon+scf\n");
     const NioRun lsda = converge(run, "lsda.ctr");
     fs::copy_file(run.path("nio.scf"), run.path("nio.scs"), fs::copy_options::overwrite_existing);
@@ -129,8 +128,7 @@ TEST(LdaUNickelOxide, FullPotentialExampleMatchesTheAllElectronGapAndMoment) {
     const auto lapw = named_values(SORVANE_NIO_LAPW_REFERENCE);
     ASSERT_EQ(lapw.size(), 4u);
     Folder run("nio-fp");
-    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "nio-fp";
-    for (const char* name : {"nio.ini", "nio.str", "nio.hub", "nio.ctr"}) run.write(name, read_file(example / name));
+    copy_example_files(run, "nio-fp", {"nio.ini", "nio.str", "nio.hub", "nio.ctr"});
     const NioRun ldau = converge(run, "nio.ctr");
     EXPECT_GT(last_number_after(ldau.out, "*       LDA+U CORRECTION="), 0.1);
     EXPECT_NE(ldau.out.find("MT-sphere is now set to the  value =   2.222857"), std::string::npos) << ldau.out;

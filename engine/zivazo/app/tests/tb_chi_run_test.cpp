@@ -46,9 +46,7 @@ double closed_form(double q) {
 
 TEST(TightBindingSusceptibility, ChainFollowsTheClosedForm) {
     Folder run("tbchi_chain");
-    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi";
-    for (const char* name : {"chain.ini", "chain.str", "chain.hop", "chain.hiq", "chain.pnt", "chain.ctr"})
-        run.write(name, read_file(example / name));
+    copy_example_files(run, "tb-chain-chi", {"chain.ini", "chain.str", "chain.hop", "chain.hiq", "chain.pnt", "chain.ctr"});
     EngineRun zivazo(run, "chain", "chain.ctr");
     ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
     EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
@@ -87,8 +85,7 @@ TEST(TightBindingSusceptibility, ChainFollowsTheClosedForm) {
 TEST(TightBindingSusceptibility, UnevenlyRefinedMeshesTakeTheWholeZone) {
     Folder run("tbchi_uneven");
     const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi";
-    for (const char* name : {"chain.ini", "chain.str", "chain.hop", "chain.pnt", "chain.ctr"})
-        run.write(name, read_file(example / name));
+    copy_example_files(run, "tb-chain-chi", {"chain.ini", "chain.str", "chain.hop", "chain.pnt", "chain.ctr"});
     run.write("chain.hiq", edited(read_file(example / "chain.hiq"), {{"ndiv(:) = 3030 1 1", "ndiv(:) = 1530 1 1"},
                                                                       {"ndiw(:) = 3030 1 1", "ndiw(:) = 3060 1 1"}}));
     EngineRun zivazo(run, "chain", "chain.ctr");

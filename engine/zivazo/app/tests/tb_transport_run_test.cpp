@@ -78,9 +78,7 @@ TEST(TightBindingTransport, OneBandFollowsTheDrudeForm) {
 
 TEST(TightBindingTransport, GrapheneFollowsTheKuboGreenwoodSum) {
     Folder run("tbtransport_graphene");
-    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-graphene";
-    for (const char* name : {"graphene.ini", "graphene.str", "graphene.hop", "graphene.tra", "graphene-transport.ctr"})
-        run.write(name, read_file(example / name));
+    copy_example_files(run, "tb-graphene", {"graphene.ini", "graphene.str", "graphene.hop", "graphene.tra", "graphene-transport.ctr"});
     EngineRun zivazo(run, "graphene", "graphene-transport.ctr");
     ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
     const std::string tra = read_file(run.path("graphene.tra"));
@@ -107,8 +105,7 @@ TEST(TightBindingTransport, GrapheneFollowsTheKuboGreenwoodSum) {
 TEST(TightBindingTransport, HubbardInsulatorConductsByActivation) {
     Folder run("tbtransport_hubbard");
     const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
-    for (const char* name : {"hubbard.ini", "hubbard.str", "hubbard.hop", "hubbard.tra", "hubbard-transport.ctr"})
-        run.write(name, read_file(example / name));
+    copy_example_files(run, "tb-hubbard1", {"hubbard.ini", "hubbard.str", "hubbard.hop", "hubbard.tra", "hubbard-transport.ctr"});
     run.write("hubbard.hub", read_file(example / "hubbard-real.hub"));
     EngineRun zivazo(run, "hubbard", "hubbard-transport.ctr");
     ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
