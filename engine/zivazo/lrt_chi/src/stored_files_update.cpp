@@ -4,8 +4,10 @@
 #include "harmonics/spline_mesh.h"
 #include "kernels/fortran_format.h"
 
+#include <array>
 #include <cmath>
 #include <span>
+#include <utility>
 
 namespace lrt_chi {
 
@@ -14,9 +16,6 @@ namespace {
 std::size_t uz(int i) { return static_cast<std::size_t>(i); }
 
 constexpr int kUpdate = 3;
-
-// a . g rounded half away from zero.
-long nearest(double x) { return x >= 0.0 ? static_cast<long>(x + 0.5) : static_cast<long>(x - 0.5); }
 
 }  // namespace
 
@@ -60,12 +59,42 @@ void LRT_DROINIT(int run_task, const SphereSizes& s, const std::vector<DroFiles*
 void SPLDPS(int run_task, const PlaneWaveSizes& w, const std::vector<DpsFiles*>& files) {
     if (run_task != kUpdate) return;
     int nplw0 = w.nplw, counter = 0;
+    // The coordinates a . g of a reciprocal vector in the lattice's own
+    // basis, integers up to rounding (taken half away from zero).
+    auto coordinates = [](const std::array<std::array<double, 3>, 3>& a, const std::array<double, 3>& g) {
+        std::array<double, 3> x{};
+        for (std::size_t k = 0; k < 3; ++k) x[k] = a[k][0] * g[0] + a[k][1] * g[1] + a[k][2] * g[2];
+        return x;
+    };
+    // The run's own coordinates, checked once (with no stored file nothing
+    // is carried and nothing checked).
+    std::vector<std::array<long, 3>> run_n(files.empty() ? 0 : uz(w.nplw + 1));
+    for (int i = 0; i < static_cast<int>(run_n.size()); ++i) {
+        const std::array<double, 3> x = coordinates(w.a, w.gplw[uz(i)]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            run_n[uz(i)][k] = std::lround(x[k]);
+            if (!(std::fabs(static_cast<double>(run_n[uz(i)][k]) - x[k]) < 1e-5))
+                engine::TERMINATE("<SPLDPS>:  NEW RECIPROCAL VECTOR COORDINATES ARE NOT INTEGER");
+        }
+    }
     std::vector<cplx> d0, t0;
+    std::vector<std::pair<int, int>> same;  // (run's plane wave, stored one) with equal coordinates
     for (DpsFiles* f : files) {
         f->call(DpsLayout::kMainUnit, 'R', 'A');
         DpsLayout& d = f->layout();
         const PlaneWaveHeader& h = d.header();
         nplw0 = h.nplw0;
+        // Which stored plane waves each of the run's takes: the same for
+        // every orbital and spin of the file.
+        std::vector<std::array<long, 3>> stored_n(uz(nplw0 + 1));
+        for (int j = 0; j <= nplw0; ++j) {
+            const std::array<double, 3> x = coordinates(h.a, h.gplw0[uz(j)]);
+            for (std::size_t k = 0; k < 3; ++k) stored_n[uz(j)][k] = std::lround(x[k]);
+        }
+        same.clear();
+        for (int i = 0; i <= w.nplw; ++i)
+            for (int j = 0; j <= nplw0; ++j)
+                if (stored_n[uz(j)] == run_n[uz(i)]) same.emplace_back(i, j);
         for (int c = 1; c <= w.norbs; ++c)
             for (int sp = 1; sp <= w.nspin; ++sp) {
                 d0.assign(uz(nplw0 + 1), cplx{});
@@ -75,26 +104,11 @@ void SPLDPS(int run_task, const PlaneWaveSizes& w, const std::vector<DpsFiles*>&
                     t0[uz(j)] = d.at('T', j, sp, c);
                 }
                 for (int i = 0; i <= w.nplw; ++i) d.at('D', i, sp, c) = d.at('T', i, sp, c) = 0.0;
-                counter = -1;
-                for (int i = 0; i <= w.nplw; ++i) {
-                    long n[3];
-                    for (std::size_t k = 0; k < 3; ++k) {
-                        const double x = w.a[k][0] * w.gplw[uz(i)][0] + w.a[k][1] * w.gplw[uz(i)][1] + w.a[k][2] * w.gplw[uz(i)][2];
-                        n[k] = nearest(x);
-                        if (!(std::fabs(static_cast<double>(n[k]) - x) < 1e-5))
-                            engine::TERMINATE("<SPLDPS>:  NEW RECIPROCAL VECTOR COORDINATES ARE NOT INTEGER");
-                    }
-                    for (int j = 0; j <= nplw0; ++j) {
-                        bool same = true;
-                        for (std::size_t k = 0; k < 3 && same; ++k)
-                            same = nearest(h.a[k][0] * h.gplw0[uz(j)][0] + h.a[k][1] * h.gplw0[uz(j)][1] +
-                                           h.a[k][2] * h.gplw0[uz(j)][2]) == n[k];
-                        if (!same) continue;
-                        d.at('D', i, sp, c) = d0[uz(j)];
-                        d.at('T', i, sp, c) = t0[uz(j)];
-                        ++counter;
-                    }
+                for (const auto& [i, j] : same) {
+                    d.at('D', i, sp, c) = d0[uz(j)];
+                    d.at('T', i, sp, c) = t0[uz(j)];
                 }
+                counter = static_cast<int>(same.size()) - 1;
             }
         f->call(DpsLayout::kMainUnit, 'W', 'A');
     }
