@@ -1,5 +1,6 @@
 #include "phononmode/phonon_driver.h"
 
+#include "phononmode/phonon_dynmat_binding.h"
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
 #include "response_start.h"
@@ -262,6 +263,9 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         st->response->read_ground_density();
         st->response->potential(i);
     };
+    // DynMat and PHNFILE: bound once the band terms and the real-space
+    // pieces have sources in the run.
+    bind_dynamical_matrix(dynmat_binding_input(p, s.qpoint), s);
     unbound_iteration_steps(s);
     PHN_RESPONSE(run, v, s);
 }
