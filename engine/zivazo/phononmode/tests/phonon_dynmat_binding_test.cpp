@@ -9,6 +9,7 @@
 
 #include "engine/run_stop.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/scratch_folder_test.h"
 #include "phonon_ptb/phonon_modes.h"
 #include "spring_model.h"
 #include "supercond/qpoint_files.h"
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace phononmode {
 namespace {
@@ -142,20 +142,21 @@ std::vector<double> thz_spectrum(const fs::path& file) {
     return v;
 }
 
-class DynMatBindingTest : public ::testing::Test {
+// Each case in a scratch folder of its own, which is the run folder: the
+// file names are relative, as in a run.
+class DynMatBindingTest : public engine::testing::ScratchFolderTest {
 protected:
+    DynMatBindingTest() : ScratchFolderTest("dynmat_binding_test") {}
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("dynmat_binding_test_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        ScratchFolderTest::SetUp();
         home = fs::current_path();
-        fs::current_path(dir);  // the file names are relative, as in a run
+        fs::current_path(dir);
     }
     void TearDown() override {
         fs::current_path(home);
-        fs::remove_all(dir);
+        ScratchFolderTest::TearDown();
     }
-    fs::path dir, home;
+    fs::path home;
 };
 
 // A dynmat run: the spectrum is formula 1 of the band terms and pieces,
