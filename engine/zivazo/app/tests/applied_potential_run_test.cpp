@@ -1,24 +1,26 @@
 // The static response loop of a lrtscf run against the ground state itself.
 // fcc aluminium (examples/al on an 8 x 8 x 8 mesh) under the applied
 // potential dV = 2 eps * sum over the pairs +-G of the first star of
-// cos(G.r) (applied_potential_zivazo.cpp adds it to every iteration's
-// potential):
+// cos(G.r) (applied_potential_zivazo.cpp adds it):
 //
-// - the ground state: self-consistent runs at +-eps and +-2 eps, whose
-//   converged densities give the central differences drho(G) / eps;
+// - the ground state: self-consistent runs with dV in every iteration's
+//   potential at +-eps and +-2 eps, whose converged densities give the
+//   central differences drho(G) / eps;
 // - the response: one iteration from the converged density of the plain
-//   crystal with dV applied, so that the band pass's output minus input
-//   density is the bare response chi0 dV (to second order in eps); the
-//   Response step screens it, and its converged change solves
+//   crystal.  Either the band pass sees dV, so that its output minus input
+//   density is the bare response chi0 dV (to second order in eps) and the
+//   Response step screens it; or the response loop adds dV to its
+//   first-order potential in every iteration and makes the bare response
+//   with its own band pass.  Either way the converged change solves
 //   drho = chi0 dV + chi0 K drho, the self-consistent response.  The
 //   difference of the runs at +-eps removes the residual of the start
-//   density and the change of chi0 with dV.
+//   density (and the change of chi0 with dV).
 //
 // Both sides are the engine's own, but independent: the ground state
 // relaxes under the ordinary potential step and mixer, the response loop
 // through its own first-order Coulomb and exchange-correlation kernels,
 // band pass, core and Fermi-level terms.  A kernel off by a factor, a
-// dropped Fermi-level or core term, or a loop that stopped at the bare
+// dropped core or radial-function term, or a loop that stopped at the bare
 // response moves the screened change by more than the 1 % allowed.
 
 #include "density/data_files.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <complex>
 #include <fstream>
 #include <memory>
@@ -66,9 +69,15 @@ ChildRun ground_state(double eps) {
     return r;
 }
 
+// Where a response run applies dV: to the ground-state potential (the
+// Response step screens the band pass's bare change) or to the first-order
+// potential of every response iteration (the loop makes the bare change
+// itself).
+enum class Source { band_pass, response_loop };
+
 // One iteration from the density `start` with eps applied and the Response
 // step converged tightly.
-ChildRun response(double eps, const std::string& start) {
+ChildRun response(double eps, Source source, const std::string& start) {
     ChildRun r{std::make_unique<Folder>("applied_lrt"), nullptr};
     copy_example(*r.folder, "al", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"niter1 = 30", "niter1 = 1"}});
     r.folder->write("al.ctr", "al\nini+str+scs+lrt\nscf\n");
@@ -79,7 +88,8 @@ ChildRun response(double eps, const std::string& start) {
     // state's).
     r.folder->write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n delcor=on\n"
                               "<section=iter>\n niter1=60\n epsrho=1.0e-12\n");
-    r.folder->write("applied_potential", number_text(eps) + "\n");
+    r.folder->write(source == Source::band_pass ? "applied_potential" : "applied_response_potential",
+                    number_text(eps) + "\n");
     r.child = std::make_unique<EngineRun>(*r.folder, "al", "al.ctr", kProgram);
     return r;
 }
@@ -140,11 +150,14 @@ StepChanges step_changes(const ChildRun& r, const std::vector<std::size_t>& star
     return c;
 }
 
-TEST(StaticResponse, ScreenedChangeIsTheCentralDifferenceOfTheGroundState) {
+// The ground states at +-eps and +-2 eps and the response runs from the
+// plain crystal with dV applied at `source`: the screened change of the
+// first star against the central difference, at both amplitudes.
+void compare_with_ground_state(Source source) {
     const double eps = 5e-3;  // Ry
     const double amplitudes[] = {eps, 2 * eps};
 
-    // The plain crystal and the ground states at +-eps, +-2 eps side by side.
+    // The plain crystal and the ground states side by side.
     ChildRun plain = ground_state(0.0);
     std::vector<std::pair<ChildRun, ChildRun>> ground;
     for (double e : amplitudes) ground.emplace_back(ground_state(e), ground_state(-e));
@@ -156,7 +169,7 @@ TEST(StaticResponse, ScreenedChangeIsTheCentralDifferenceOfTheGroundState) {
     ASSERT_EQ(star.size(), 8u);
 
     std::vector<std::pair<ChildRun, ChildRun>> responses;
-    for (double e : amplitudes) responses.emplace_back(response(e, start), response(-e, start));
+    for (double e : amplitudes) responses.emplace_back(response(e, source, start), response(-e, source, start));
     std::vector<ChildRun*> scf_runs, step_runs;
     for (auto& [up, down] : ground) scf_runs.insert(scf_runs.end(), {&up, &down});
     for (auto& [up, down] : responses) step_runs.insert(step_runs.end(), {&up, &down});
@@ -173,25 +186,56 @@ TEST(StaticResponse, ScreenedChangeIsTheCentralDifferenceOfTheGroundState) {
         ASSERT_EQ(out.find("ITERATION  60"), std::string::npos) << "the response loop did not converge\n" << out;
     }
 
-    for (std::size_t k = 0; k < ground.size(); ++k) {
-        const double e = amplitudes[k];
+    for (std::size_t a = 0; a < std::size(amplitudes); ++a) {
+        const double e = amplitudes[a];
         double spread_plus = 0.0, spread_minus = 0.0;
-        const double plus = star_mean(density_of(ground[k].first).c1[0], star, &spread_plus);
-        const double minus = star_mean(density_of(ground[k].second).c1[0], star, &spread_minus);
+        const double plus = star_mean(density_of(ground[a].first).c1[0], star, &spread_plus);
+        const double minus = star_mean(density_of(ground[a].second).c1[0], star, &spread_minus);
         const double central = (plus - minus) / (2.0 * e);
-        const StepChanges up = step_changes(responses[k].first, star, static_cast<std::size_t>(rho0.nplw));
-        const StepChanges down = step_changes(responses[k].second, star, static_cast<std::size_t>(rho0.nplw));
+        EXPECT_LE(spread_plus, 1e-9 * std::abs(plus - minus));
+        EXPECT_LE(spread_minus, 1e-9 * std::abs(plus - minus));
+        const auto nplw = static_cast<std::size_t>(rho0.nplw);
+        const StepChanges up = step_changes(responses[a].first, star, nplw);
+        const StepChanges down = step_changes(responses[a].second, star, nplw);
         const double screened = (up.screened - down.screened) / (2.0 * e);
         const double bare = (up.bare - down.bare) / (2.0 * e);
         SCOPED_TRACE("eps = " + number_text(e) + ": central difference " + number_text(central) + ", screened " +
                      number_text(screened) + ", bare " + number_text(bare));
-        EXPECT_LE(spread_plus, 1e-9 * std::abs(plus - minus));
-        EXPECT_LE(spread_minus, 1e-9 * std::abs(plus - minus));
         EXPECT_NEAR(screened, central, 0.01 * std::abs(central));
-        // The screening matters at this wave: the bare change is far from
-        // the self-consistent one, so a loop that returned it would fail.
-        EXPECT_GT(std::abs(bare - central), 0.05 * std::abs(central));
+        if (source == Source::band_pass) {
+            // The screening matters at this wave: the bare change is far
+            // from the self-consistent one, so a loop that returned it would
+            // fail.
+            EXPECT_GT(std::abs(bare - central), 0.05 * std::abs(central));
+        } else {
+            // The loop starts from the converged crystal: nothing but dV is
+            // screened.
+            EXPECT_LE(std::abs(bare), 1e-6 * std::abs(central * e));
+        }
     }
+}
+
+// The band pass makes the bare change, the loop screens it.  Measured:
+// central difference -0.0472694 (eps) and -0.0472655 (2 eps) per Ry, the
+// screened change -0.0471809 and -0.0471771 (0.19 % apart), the bare change
+// -0.0515127.  With the core's change left out (delcor off) the screened
+// change is 2 % off, without the radial functions' change (delrad off) 18 %.
+TEST(StaticResponse, ScreenedChangeOfTheBandPassIsTheCentralDifferenceOfTheGroundState) {
+    compare_with_ground_state(Source::band_pass);
+}
+
+// The loop applies dV itself, so its own first-order band pass, core and
+// Fermi-level terms make the bare change.  Not met, so the test is off:
+// the screened change is -0.0459707 per Ry at both amplitudes against the
+// central difference -0.0472694, 2.75 % low (12 x 12 x 12 divisions:
+// -0.0464253 against -0.0476059, 2.48 %; with dV in the interstitial alone
+// -0.0352488 against -0.0356294, 1.07 %, where the band-pass source gives
+// -0.0354389).  The loop's bare change differs from the band pass's most
+// in the spheres' l = 0 channel; the cause is not found yet (a candidate:
+// the linearisation energies of this crystal follow a fixed logarithmic
+// derivative, so they move with dV in the ground state).
+TEST(StaticResponse, DISABLED_ScreenedChangeOfTheLoopIsTheCentralDifferenceOfTheGroundState) {
+    compare_with_ground_state(Source::response_loop);
 }
 
 }  // namespace
