@@ -20,11 +20,6 @@ bool all_finite(const Values& v) {
 
 }  // namespace
 
-TestHooks& test_hooks() {
-    static TestHooks hooks;
-    return hooks;
-}
-
 potential::PotentialZero full_pot_step(const FullPotInputs& in, density::DensityArrays& d, const density::Moments& m,
                                        density::PotentialArrays& p) {
     potential::POT_HARTREEMT(in.hartree, d, m, p);
