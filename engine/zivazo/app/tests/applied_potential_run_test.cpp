@@ -231,9 +231,11 @@ TEST(StaticResponse, ScreenedChangeOfTheBandPassIsTheCentralDifferenceOfTheGroun
 // -0.0464253 against -0.0476059, 2.48 %; with dV in the interstitial alone
 // -0.0352488 against -0.0356294, 1.07 %, where the band-pass source gives
 // -0.0354389).  The loop's bare change differs from the band pass's most
-// in the spheres' l = 0 channel; the cause is not found yet (a candidate:
-// the linearisation energies of this crystal follow a fixed logarithmic
-// derivative, so they move with dV in the ground state).
+// in the spheres' l = 0 channel, and more with linearisation energies at
+// fixed energy instead of fixed logarithmic derivative ("mnu(:) = 0 0 0"
+// for both tails: central difference -0.0598771, loop -0.0679725, 13.5 %;
+// band-pass source -0.0586132, 2.1 %), which points at the channel
+// energies and the potential zero under dV; the cause is not found yet.
 TEST(StaticResponse, DISABLED_ScreenedChangeOfTheLoopIsTheCentralDifferenceOfTheGroundState) {
     compare_with_ground_state(Source::response_loop);
 }
