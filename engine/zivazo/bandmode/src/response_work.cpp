@@ -1,5 +1,7 @@
 #include "bandmode/response_work.h"
 
+#include "bandmode/test_hooks.h"
+
 #include "engine/run_stop.h"
 #include "engine/scratch_names.h"
 #include "lrt_chi/band_response_density.h"
@@ -313,6 +315,8 @@ void ResponseWork::potential(int) {
         d.report.spheres = in_.spheres;
     }
     d.letter = [this](int my) { return letter_of(in_.letter, my); };
+    if (const auto& added = test_hooks().response_potential)
+        d.added_potential = [&added, &geo](int, int, lrt_scf::FirstOrderFields& f) { added(geo, f); };
     lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
 }
 
