@@ -10,12 +10,15 @@
 #include "lmtopar/sigma_matrices.h"
 
 #include "lmtopar/grf_weights.h"
+#include "lmtopar/lmt_grf_run.h"
 
+#include "dmft_pass/local_levels.h"
 #include "dmft_pass/pass_records.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "harmonics/lblock.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,22 @@ struct Fixture {
         for (auto& x : overlaps) x = cplx(u(rng), u(rng));
         dv.resize(9 * 2);
         for (auto& x : dv) x = cplx(u(rng), u(rng));
+        radial.resize(2 * 3 * 2 * 2);
+        for (auto& r : radial) r = {cplx(1.0 + u(rng), u(rng)), cplx(u(rng), u(rng)), cplx(u(rng), u(rng)), cplx(u(rng), u(rng))};
+    }
+    // Sphere overlaps as they are made: the Gram matrix of the continued
+    // head and tail functions of tails kr (bra) and kc (ket) on phi and
+    // phi-dot, H = a phi + b phi-dot, J = c phi + e phi-dot, with
+    // <phi-dot|phi-dot> = w (0: one radial function per orbital).
+    struct Radial {
+        cplx a, b, c, e;
+    };
+    std::vector<Radial> radial;  // (tail, l, sort, spin)
+    SphereOverlaps gram(int kr, int kc, int l, int sort, int spin, double w) const {
+        const auto of = [&](int k) { return radial[at((k - 1) + 2 * (l + 3 * ((sort - 1) + 2 * (spin - 1))))]; };
+        const Radial x = of(kr), y = of(kc);
+        const auto dot = [w](cplx p1, cplx d1, cplx p2, cplx d2) { return std::conj(p1) * p2 + w * std::conj(d1) * d2; };
+        return {dot(x.a, x.b, y.a, y.b), dot(x.c, x.e, y.a, y.b), dot(x.a, x.b, y.c, y.e), dot(x.c, x.e, y.c, y.e)};
     }
     cplx S(int j, int b, int lm, int a, int k) const {
         return sscon[at((j - 1) + 9 * ((b - 1) + 2 * ((lm - 1) + 4 * ((a - 1) + 2 * (k - 1)))))];
@@ -321,6 +340,123 @@ TEST(LmtoSigmaMatrices, SpinOrbitRecordsAreRefused) {
                      [](int, int, int, int, int, int) { return cplx{}; }, rec),
                  engine::RunStop);
     EXPECT_NE(out.str().find("not available in this build"), std::string::npos);
+}
+
+// The local-matrix sets of the two atoms, the p shell of atom 1 correlated.
+numkernels::LocalMatrixShape shell_shape(int nspin) {
+    numkernels::LocalMatrixShape shape;
+    shape.nlmbg = harmonics::lblock_length(1);
+    shape.natd = shape.natom = 2;
+    shape.nspd = shape.nspin = nspin;
+    shape.norbs = 1;
+    shape.atom_sort = {1, 2};
+    shape.sort_lmax = {1, 1};
+    shape.icorat = {1, 0};
+    shape.icorsh = {{0, 1}, {0, 0}};
+    return shape;
+}
+
+// A static self-energy d on the correlated shell, carried into the LMTO
+// basis (VUR_HUBPAR, SGMMAT), must come back in the shell's mean-field
+// levels eimp = A^-1 B A^-1 (VUR_GRFEIG's projections, VUR_GRFLEV) as d
+// itself: the lattice's first moment then holds A d A.  That holds when
+// every orbital m of the shell is one radial function, the overlaps of the
+// continued head and tail functions inside the sphere the products of their
+// coefficients on it (rank one in the radial functions), and the local
+// overlap A is the same at every k-point (one k-point here, every band
+// summed).  A wrong pairing of O1..O4, a missing conjugation of the complex
+// tail overlaps, a tail sign or a transposed level matrix breaks it.  The
+// whole sphere overlaps of functions that also carry phi-dot are rank two:
+// then the first moment takes up d only in part and the levels lag behind.
+// The mean-field levels of the correlated shell with the static
+// self-energy `sigma` on it (no double counting), from the pass's own
+// k-point steps on the lattice's one k-point.
+std::vector<cplx> shell_levels(const Fixture& f, double w, const impurity::AtomSlice& sigma) {
+    const numkernels::LocalMatrixShape shape = shell_shape(f.nspin);
+    TempDir dir;
+    BandRecords slot57(f.p, f.layout, dir.file("s57"));
+    slot57.put(1, true, f.hb, f.sb);
+    const impurity::AtomSlice zero(harmonics::lblock_length(1));
+    LmtoPassInput lmto;
+    lmto.settings = &f.p;
+    lmto.layout = &f.layout;
+    lmto.sites = &f.s;
+    lmto.bands = &slot57;
+    lmto.structure_constants = [&f](int, bool) {
+        return StructureConstants([&f](int j, int b, int lm, int a, int k) { return f.S(j, b, lm, a, k); });
+    };
+    lmto.row = [&f](int lm, int atom, int tail, int spin) {
+        const int l = lm <= 1 ? 0 : lm <= 4 ? 1 : 2;
+        return f.layout.idxbas(l, lm - 1 - l * (l + 1), atom, tail, spin);
+    };
+    lmto.projection = lmto.sphere = [&f, w](int kr, int kc, int l, int sort, int s1, int) { return f.gram(kr, kc, l, sort, s1, w); };
+    lmto.vdc = [&zero](int) -> const impurity::AtomSlice& { return zero; };
+    const FtbPassInput pass = lmto_pass_input(lmto);
+
+    const std::vector<impurity::AtomSlice> sig{sigma, zero};
+    const KMatrixShape kshape{f.nspin, 1, 13, 0};
+    const PencilPoles poles = decompose_pencil(kshape, pass.k_matrices(sig, lmto.vdc)(1, true), 1, 1);
+    ProjectionRecords slot53(f.layout, dir.file("s53"));
+    engine::MemoryBook book;
+    PoleTables tables(f.p, f.layout, 0, &book);
+    VUR_GRFEIG(f.p, f.layout, poles, 1, 1, 0, pass.method, slot57, tables, slot53, pass.tails(1));
+
+    ProjectionSums in;
+    in.settings = &f.p;
+    in.layout = &f.layout;
+    in.method = pass.method;
+    in.static_slot = 1;
+    in.wkpt = {1.0};
+    in.band_energy = [&poles](int n, int) { return poles.e[at(n - 1)]; };
+    in.shell_weight = [](int, int, int, int) { return 1.0; };
+    in.record = [&slot53](int i, int s, int v, int k, int ie) { return slot53.get(i, s, v, k, ie); };
+    in.overlap = pass.overlap;
+    in.symmetrise = [](std::span<cplx>, double) {};
+    std::vector<cplx> eimp(shape.size()), oinv(eimp.size());
+    VUR_GRFLEV(in, shape, eimp, oinv);
+    return eimp;
+}
+
+TEST(LmtoShellLevels, StaticSelfEnergyMovesTheLevelsOfAOneFunctionShellByItself) {
+    // Per spin a Hermitian d with complex off-diagonal elements (spin 2
+    // with a different one), so that a transposed or conjugated level
+    // matrix shows.
+    const std::array<std::array<cplx, 9>, 2> d{{{cplx(0.30), cplx(0.02, 0.05), cplx(-0.03, 0.01),  //
+                                                 cplx(0.02, -0.05), cplx(-0.10), cplx(0.04, -0.02),   //
+                                                 cplx(-0.03, -0.01), cplx(0.04, 0.02), cplx(0.05)},
+                                                {cplx(-0.20), cplx(0.01, -0.03), cplx(0.02),  //
+                                                 cplx(0.01, 0.03), cplx(0.15), cplx(-0.05, 0.04),  //
+                                                 cplx(0.02), cplx(-0.05, -0.04), cplx(0.25)}}};
+    struct Case {
+        int nspin;
+        double w;          // phi-dot weight of the sphere overlaps
+        bool takes_all;    // the levels move by d
+    };
+    for (const Case cs : {Case{1, 0.0, true}, Case{2, 0.0, true}, Case{2, 0.3, false}}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << cs.nspin << " w " << cs.w);
+        const Fixture f(cs.nspin);
+        impurity::AtomSlice sigma(harmonics::lblock_length(1));
+        const impurity::AtomSlice none(harmonics::lblock_length(1));
+        for (int sp = 1; sp <= cs.nspin; ++sp)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                for (int m1 = -1; m1 <= 1; ++m1)
+                    sigma(harmonics::lblock_index(1, m1, m2), sp, 1) = d[at(sp - 1)][at((m1 + 1) + 3 * (m2 + 1))];
+        const std::vector<cplx> e0 = shell_levels(f, cs.w, none), e1 = shell_levels(f, cs.w, sigma);
+        double largest = 0.0;
+        for (int sp = 1; sp <= cs.nspin; ++sp)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                for (int m1 = -1; m1 <= 1; ++m1) {
+                    const std::size_t x = shell_shape(cs.nspin).index(harmonics::lblock_index(1, m1, m2), 1, sp, 1);
+                    const cplx want = d[at(sp - 1)][at((m1 + 1) + 3 * (m2 + 1))], got = e1[x] - e0[x];
+                    largest = std::max(largest, std::abs(got - want));
+                    if (cs.takes_all) {
+                        EXPECT_LT(std::abs(got - want), 1e-10) << "spin " << sp << " m " << m1 << ", " << m2;
+                    }
+                }
+        if (!cs.takes_all) {
+            EXPECT_GT(largest, 0.01);  // phi-dot in the orbital: the levels lag behind d
+        }
+    }
 }
 
 }  // namespace
