@@ -608,35 +608,7 @@ TEST(ResponsePotential, LrtCorAddsTheCoreChangeInTheKeptSphericalPotential) {
 // other.
 TEST(ResponsePotential, SeveralPairsMixOnHistoriesOfTheirOwn) {
     ScreeningRun r;
-    supercond::LrtIterationTables& t = r.lrt.iter;
-    t.mymin = -1;
-    t.ncomp = 3;
-    t.nptb = 1;
-    t.niter = {40, 0, 40};
-    t.epsrho.assign(3, 1e-12);
-    t.counter1 = t.counter2 = {0, 0, 0};
-    t.lbroy.assign(3, 2);
-    t.ibroy.assign(3, 0);
-    t.admix.assign(3, {0.3, 0.3, 0.3, 0.3});
-    t.adspin = t.admix;
-    t.admixb.assign(3, 0.4);
-    t.admixh.assign(3, 0.3);
-    r.lrt.scheme = supercond::LRT_PHONONS;
-    r.in.pairs = {{-1, 1}, {1, 1}};
-    r.in.my_lowest = -1;
-    r.in.my_highest = 1;
-    r.in.q = {0.0, 0.0, 0.5};
-    r.in.scheme = lrt_scf::kPhonons;
-    // The ground state the displaced spheres carry: the uniform gas on file.
-    density::Moments moments;
-    density::RHO_BESEXP(r.moments, r.on_file, moments);
-    density::MULTFTR(r.moments, r.on_file, moments);
-    const lrt_scf::GroundCharge ground{&r.on_file.RHO_PW, &r.on_file.AUX_PW, &moments, &r.comps};
-    r.in.ground = &ground;
-    const fs::path root = r.root;
-    r.in.names = [root](int my, int iptb, int unit) {
-        return root / ("ptb" + std::to_string(my + 1) + std::to_string(iptb) + "u" + std::to_string(unit));
-    };
+    r.phonon_pairs();
     ResponseWork work(r.in);
     const double scale[] = {1.0, 2.0};
     const auto done = engine::testing::run_until_stop([&] {

@@ -183,6 +183,41 @@ struct ScreeningRun {
         point_atoms.resize(idx((mesh.n[0] + 1) * (mesh.n[1] + 1) * (mesh.n[2] + 1)), 0);
         in.point_atoms = &point_atoms;
     }
+    // A phonon run's work instead: the displacements (-1, 1) and (1, 1) at
+    // q = (0, 0, 1/2) on files of their own, their LRTFILE tables, and the
+    // uniform gas on file as the ground state the displaced spheres carry.
+    density::Moments phonon_moments;
+    lrt_scf::GroundCharge phonon_ground;
+    void phonon_pairs() {
+        supercond::LrtIterationTables& t = lrt.iter;
+        t.mymin = -1;
+        t.ncomp = 3;
+        t.nptb = 1;
+        t.niter = {40, 0, 40};
+        t.epsrho.assign(3, 1e-12);
+        t.counter1 = t.counter2 = {0, 0, 0};
+        t.lbroy.assign(3, 2);
+        t.ibroy.assign(3, 0);
+        t.admix.assign(3, {0.3, 0.3, 0.3, 0.3});
+        t.adspin = t.admix;
+        t.admixb.assign(3, 0.4);
+        t.admixh.assign(3, 0.3);
+        lrt.scheme = supercond::LRT_PHONONS;
+        in.pairs = {{-1, 1}, {1, 1}};
+        in.my_lowest = -1;
+        in.my_highest = 1;
+        in.q = {0.0, 0.0, 0.5};
+        in.scheme = lrt_scf::kPhonons;
+        density::RHO_BESEXP(moments, on_file, phonon_moments);
+        density::MULTFTR(moments, on_file, phonon_moments);
+        phonon_ground = {&on_file.RHO_PW, &on_file.AUX_PW, &phonon_moments, &comps};
+        in.ground = &phonon_ground;
+        const std::filesystem::path dir = root;
+        in.names = [dir](int my, int iptb, int unit) {
+            return dir / ("ptb" + std::to_string(my + 1) + std::to_string(iptb) + "u" + std::to_string(unit));
+        };
+    }
+
     ~ScreeningRun() { std::filesystem::remove_all(root); }
 
     double coulomb() const {

@@ -41,7 +41,6 @@ using Pair = std::pair<int, int>;
 struct PhononRun {
     bandmode::testing::ScreeningRun r;
     density::Moments moments;
-    lrt_scf::GroundCharge ground;
     density::PotentialArrays pot;
     potential::HartreeInputs hartree;
     potential::SphereXcInputs sphere_xc;
@@ -55,34 +54,8 @@ struct PhononRun {
     engine::MemoryBook book;
 
     PhononRun() {
-        supercond::LrtIterationTables& t = r.lrt.iter;
-        t.mymin = -1;
-        t.ncomp = 3;
-        t.nptb = 1;
-        t.niter = {40, 0, 40};
-        t.epsrho.assign(3, 1e-12);
-        t.counter1 = t.counter2 = {0, 0, 0};
-        t.lbroy.assign(3, 2);
-        t.ibroy.assign(3, 0);
-        t.admix.assign(3, {0.3, 0.3, 0.3, 0.3});
-        t.adspin = t.admix;
-        t.admixb.assign(3, 0.4);
-        t.admixh.assign(3, 0.3);
-        r.lrt.scheme = supercond::LRT_PHONONS;
-        r.in.pairs = pairs;
-        r.in.my_lowest = -1;
-        r.in.my_highest = 1;
-        r.in.q = {0.0, 0.0, 0.5};
-        r.in.scheme = lrt_scf::kPhonons;
-        density::RHO_BESEXP(r.moments, r.on_file, moments);
-        density::MULTFTR(r.moments, r.on_file, moments);
-        ground = {&r.on_file.RHO_PW, &r.on_file.AUX_PW, &moments, &r.comps};
-        r.in.ground = &ground;
-        const std::filesystem::path root = r.root;
-        r.in.names = [root](int my, int iptb, int unit) {
-            return root / ("ptb" + std::to_string(my + 1) + std::to_string(iptb) + "u" + std::to_string(unit));
-        };
-
+        r.phonon_pairs();
+        moments = r.phonon_moments;
         // A ground-state potential with a value of its own in every
         // channel, point, atom and wave.
         density::allocate_potential(pot, r.layout, r.comps, nullptr);
