@@ -551,8 +551,14 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // With all three the sets give 7.885 and 7.903 bohr (0.23 % apart; 0.034
 // with lmaxt 4, 0.089 at the band centres), and twelve radius sets from
 // 1.7/1.6 to 2.2/1.6 lie at 7.888-7.908 (6x6x6).  The rest does not move with
-// the plane-wave mesh, the envelope smoothing, the k-mesh or Mg 2s and 2p as
-// semicore states; it is 0.2-0.5 % above the all-electron value.
+// the plane-wave mesh, the envelope smoothing, the k-mesh or the functional;
+// it goes with the Mg 2p shell: as core states, or as semicore states whose
+// envelope lies 1.4 Ry below their level (-3.5 Ry), a0 is 0.2-0.5 % above
+// the all-electron value; with Mg 2s and 2p as semicore states whose tail
+// energies lie at their levels (-4.5 and -2.0 Ry; levels -4.51 and -2.13)
+// the large set gives 7.871 here and 7.870 on 6x6x6 (1.9/1.5 and 2.0/1.6
+// 7.865 and 7.869; the Mg sphere of 1.8 falls to 7.835), and 7.907 with the
+// 2p envelope at -3.5 Ry.
 TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
     const Edits converged_basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
@@ -564,6 +570,10 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"}};
+    Edits with_semicore = converged_basis;
+    with_semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
+                             "<subsection=semi>\nnsem = 2\nlsem = 2s\nesem = (-4.5,0.0)\nlsem = 2p\nesem = (-2.0,0.0)\n"
+                             "<subsection=lmto>\nmqn(:) = 3 3 3"});
     struct Case {
         const char* what;
         const char* mg;
@@ -575,6 +585,8 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"small spheres, default basis", "1.8", "1.4", {}, 0.015},
         {"small spheres, converged basis", "1.8", "1.4", converged_basis, 0.04},
         {"large spheres, converged basis", "2.10", "1.72", converged_basis, 0.04},
+        {"large spheres, converged basis, Mg 2s and 2p as semicore states at their levels", "2.10", "1.72",
+         with_semicore, 0.01},
     };
     const std::vector<double> lattice = {7.70, 7.80, 7.90, 8.00, 8.10};
     std::vector<std::unique_ptr<Folder>> folders;
