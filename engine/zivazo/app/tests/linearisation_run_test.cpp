@@ -272,6 +272,8 @@ TEST(SemicorePanel, MagnesiumTwoPTailsBeyondTheSphereAreInTheInterstitial) {
         ASSERT_TRUE(converged(run->out())) << run->out();
     }
     const std::string core = runs[0]->out(), semi = runs[1]->out();
+    // The pseudo-Hankel table lists the semicore panel's envelope.
+    EXPECT_NE(semi.find("Ekap=    -3.500; p#2"), std::string::npos) << semi;
     const char* factor = "Renormalization coefficient of the val.density is";
     EXPECT_NEAR(last_number_after(semi, factor), 1.0, 1e-3);
     EXPECT_NEAR(last_number_after(semi, factor), last_number_after(core, factor), 1e-3);
