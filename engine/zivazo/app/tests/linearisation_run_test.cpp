@@ -80,9 +80,10 @@ TEST(CentredLinearisation, CopperConvergesToTheEnergyOfTheFixedDerivative) {
 // occupied valence bands are those of the run with 3p in the core within
 // 2 mRy, and the total energy moves by the difference between the 3p
 // shell as a relativistic core level and as scalar-relativistic bands
-// (12.8 mRy here; 12.6 mRy under atomic spheres).  Before, the panel's
-// bands were never summed, the density was scaled by 1.5455 and the run
-// reported convergence 29 Ry too high.
+// (13.0 mRy here, 12.8 before the panel's tails beyond the sphere were
+// counted; 12.6 mRy under atomic spheres).  Before, the panel's bands were
+// never summed, the density was scaled by 1.5455 and the run reported
+// convergence 29 Ry too high.
 TEST(SemicorePanel, CopperThreePStatesAreCountedInTheirPanel) {
     ASSERT_TRUE(converged(plain_copper()));
     Folder run("semi");
