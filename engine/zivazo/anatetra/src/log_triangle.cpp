@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -459,6 +460,31 @@ void simpson_twin(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6,
     for (int k = 0; k < 3; ++k) out[std::size_t(k)] = radial::csimpson_total(step, col[std::size_t(k)]);
 }
 
+// The moments of 1/D over T to first order in x and y, which scale the
+// logarithm of L's normalisation back in.  The four faces of a tetrahedron
+// in the general case share one denominator (the resultant of the two
+// resolvents along the first edge), so the last denominator's table is kept
+// per thread and reused when the next face's D is the same bit for bit.
+void denominator_moments(cplx z4, cplx z5, cplx z6, double tol2, double eps, std::array<cplx, 4>& A, int& error) {
+    struct Last {
+        std::array<double, 8> key{};
+        std::array<cplx, 4> A{};
+        int error = 0;
+        bool valid = false;
+    };
+    thread_local Last last;
+    const std::array<double, 8> key{z4.real(), z4.imag(), z5.real(), z5.imag(), z6.real(), z6.imag(), tol2, eps};
+    if (last.valid && std::memcmp(key.data(), last.key.data(), sizeof(key)) == 0) {
+        A = last.A;
+        error = last.error;
+        return;
+    }
+    std::array<cplx, 4> A2{};
+    int k = 0;
+    TET_OMEGARES(z4, z5, z6, A, A2, 1, 1, 0, tol2, eps, 'W', k, error);
+    last = Last{key, A, error, true};
+}
+
 }  // namespace
 
 void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out, double tol2, double eps,
@@ -524,9 +550,8 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     else if (method == 'N')
         simpson_twin(h, z1, z2, z3, z4, z5, z6, out);
     if (error != 0) return;
-    std::vector<cplx> A(4), A2(4);
-    int k = 0;
-    TET_OMEGARES(z4, z5, z6, A, A2, 1, 1, 0, tol2, eps, 'W', k, error);
+    std::array<cplx, 4> A{};
+    denominator_moments(z4, z5, z6, tol2, eps, A, error);
     if (error != 0) return;
     const cplx l = std::log(N1);
     out[0] = s * (out[0] + l * A[0]);

@@ -94,6 +94,11 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             TET_CUTPDIL(ctx, arg(lo), arg(x), v);
             return v;
         };
+        // Of some logarithms and dilogarithms only the cut status is wanted:
+        // the same checks as L and Li, without the values.
+        cplx unused = 0.0;
+        auto L_cut = [&](auto arg) { TET_CUTPLOG(ctx, arg(lo), arg(x), unused); };
+        auto Li_cut = [&](auto arg) { TET_CUTPDIL(ctx, arg(lo), arg(x), unused); };
         auto Li_w = [&](cplx num_lo, cplx num_x) {
             cplx v = anatetra::TET_DILOG(quotient(num_x, Q(x)));
             TET_CUTRDIL(ctx, num_lo, num_x, Q(lo), Q(x), v);
@@ -108,25 +113,25 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             cplx L_xQ, L_xS, L_QS, Lambda, Li_SQ;
             if (kase == 1) {
                 L_P = L(P);
-                L(Q);
-                L([&](double t) { return (t - xQ) / (xP - xQ); });
+                L_cut(Q);
+                L_cut([&](double t) { return (t - xQ) / (xP - xQ); });
                 L_xQ = L([&](double t) { return t - xQ; });
                 L_xS = L([&](double t) { return t - xS; });
                 L_PS = L([&](double t) { return (t - xP) / (xS - xP); });
                 Lambda = principal_log(quotient(S(x), Q(x)));
                 L_PQ = L([&](double t) { return (t - xP) / (xQ - xP); });
                 L_QS = L([&](double t) { return (t - xQ) / (xS - xQ); });
-                L([&](double t) { return -S(t); });
+                L_cut([&](double t) { return -S(t); });
                 TET_CUTRLOG(ctx, S(lo), S(x), Q(lo), Q(x), Lambda);
-                Li([&](double t) { return (t - xP) / (xQ - xP); });
+                Li_cut([&](double t) { return (t - xP) / (xQ - xP); });
                 Li_SP = Li([&](double t) { return (t - xS) / (xP - xS); });
                 Li_QP = Li([&](double t) { return (t - xQ) / (xP - xQ); });
                 Li_SQ = Li([&](double t) { return (t - xS) / (xQ - xS); });
                 Lw = Li_w(P(lo), P(x));
             } else {
-                L([&](double) { return p1; });
-                L(Q);
-                L(S);
+                L_cut([&](double) { return p1; });
+                L_cut(Q);
+                L_cut(S);
                 Lambda = principal_log(quotient(S(x), Q(x)));
                 L_xQ = L([&](double t) { return t - xQ; });
                 L_xS = L([&](double t) { return t - xS; });
@@ -160,15 +165,15 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             }
         } else if (kase == 2) {
             auto Q1 = [&](double t) { return (t - xQ) / (xP - xQ); };
-            L(P);
-            L(Q);
+            L_cut(P);
+            L_cut(Q);
             const cplx L_Q1 = L(Q1);
             const cplx L_xQ = L([&](double t) { return t - xQ; });
-            L(Q1);
-            L([&](double t) { return (t - xP) / (xQ - xP); });
-            L(Q);
+            L_cut(Q1);
+            L_cut([&](double t) { return (t - xP) / (xQ - xP); });
+            L_cut(Q);
             const cplx Li_PQ = Li([&](double t) { return (t - xP) / (xQ - xP); });
-            Li(Q1);
+            Li_cut(Q1);
             const cplx Lw = Li_w(P(lo), P(x));
             if (ctx.error != 0) return;
             const cplx Lambda = -L_Q1;
@@ -188,14 +193,14 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             auto w = [&](double t) { return P(t) / p3; };
             auto one_minus_w = [&](double t) { return 1.0 - w(t); };
             auto S = [&](double t) { return p3 - P(t); };
-            L(P);
-            L([&](double) { return p3; });
+            L_cut(P);
+            L_cut([&](double) { return p3; });
             const cplx Lambda = L(one_minus_w);
-            L(one_minus_w);
+            L_cut(one_minus_w);
             const cplx L_S = L(S);
-            L(w);
+            L_cut(w);
             const cplx Lw = Li(w);
-            Li(one_minus_w);
+            Li_cut(one_minus_w);
             if (ctx.error != 0) return;
             for (int j = 0; j <= m; ++j) {
                 const int n = j + 1;

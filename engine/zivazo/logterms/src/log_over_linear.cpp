@@ -79,7 +79,8 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             const cplx q = (p2 / D) * z3, qlo = (p2 / D) * z3lo;
             const cplx zeta = -(p4 / D) * z1, zetalo = -(p4 / D) * z1lo;
             const cplx L1 = continued_log(ctx, z1lo, z1);
-            continued_log(ctx, z3lo, z3);  // only its cut status is wanted
+            cplx unused = 0.0;
+            TET_CUTPLOG(ctx, z3lo, z3, unused);  // only its cut status is wanted
             const cplx Lq = continued_log(ctx, qlo, q);
             cplx Lambda = anatetra::TET_DILOG(zeta);
             if (ctx.error != 0) return;
@@ -103,7 +104,8 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             const cplx z3lo = std::abs(p1) > tz ? (p3 / p1) * z1lo : p3 + p4 * lo;
             const cplx L1 = continued_log(ctx, z1lo, z1);
             if (ctx.error != 0) return;
-            continued_log(ctx, z3lo, z3);
+            cplx unused = 0.0;
+            TET_CUTPLOG(ctx, z3lo, z3, unused);  // only its cut status is wanted
             if (ctx.error != 0) return;
             // 1/z3 = 1/(p4 (x - x1)) and L1' = 1/(x - x1).
             log_antiderivatives(x1, u, L1, r + 1, G);
