@@ -15,7 +15,6 @@
 #include <array>
 #include <cmath>
 #include <string_view>
-#include <vector>
 
 namespace logterms {
 
@@ -72,7 +71,7 @@ void TET_TERMTP(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     anatetra::TET_SERIES(p1, p2, p3, b1, lo, hi, pieces, count, te, tz, 'W', ctx.error);
     if (ctx.error != 0) return;
     ctx.count = r < 0 ? 0 : r + 1;
-    std::vector<cplx> W1(std::size_t(r < 0 ? 0 : r + 1)), W2(W1.size());
+    detail::Work W1(r + 1), W2(r + 1);
     auto add = [&](double f) {
         for (int k = 0; k <= r; ++k) A[k] += f * W1[k];
     };

@@ -5,7 +5,6 @@
 #include "term_parts.h"
 
 #include <cmath>
-#include <vector>
 
 namespace logterms {
 namespace {
@@ -25,7 +24,7 @@ void series_in_w3(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx
     if (ctx.error != 0) return;
     const cplx w = p4 / p3;
     const int M = series_terms(std::abs(w));
-    std::vector<cplx> Q1(std::size_t(r + M + 1));
+    detail::Work Q1(r + M + 1);
     TET_TERMTQ(ctx, lo, hi, p1, p2, Q1, {}, r + M);
     ctx.branch = 4;
     ctx.count = r + 1;

@@ -4,7 +4,6 @@
 #include "term_parts.h"
 
 #include <cmath>
-#include <vector>
 
 namespace logterms {
 namespace {
@@ -72,7 +71,7 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
         return;
     }
     const cplx a = -1.0 / w;
-    std::vector<cplx> F(2 * std::size_t(r < 0 ? 0 : r + 1));
+    detail::Work F(2 * (r < 0 ? 0 : r + 1));
     const double ends[2] = {lo, hi};
     const cplx zlo = p1 + p2 * lo;
 

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace logterms::detail {
 
@@ -43,7 +42,7 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
     if (ctx.error != 0) return;
     const cplx w = q1 / q0;
     const int M = series_terms(std::abs(w));
-    std::vector<cplx> O(std::size_t(r + M + 1));
+    Work O(r + M + 1);
     other(ctx, lo, hi, o0, o1, O, {}, r + M);
     ctx.branch = branch;
     ctx.count = r + 1;
@@ -57,7 +56,7 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
         }
         A[k] = Lq0 * O[k] - S;
     }
-    std::vector<cplx> Oc(std::size_t(r + 1));
+    Work Oc(r + 1);
     auto subtract = [&](const anatetra::CutCrossing& cut) {
         for (int j = 0; j < cut.count; ++j) {
             if (cut.direction[j] == 0) continue;

@@ -6,11 +6,36 @@
 #include "anatetra/log_cut.h"
 
 #include <array>
-
+#include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace logterms::detail {
+
+// Work storage for `count` moments, zeroed: on the stack for the orders the
+// face integrals of the tetrahedron weights use (each of their terms passes
+// through here several times), on the heap beyond.  Not copyable: the view
+// points into the object.
+class Work {
+public:
+    explicit Work(int count) : n_(count < 0 ? 0 : std::size_t(count)) {
+        if (n_ > kOnStack) heap_.resize(n_);
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+    cplx* data() { return n_ > kOnStack ? heap_.data() : stack_.data(); }
+    std::size_t size() const { return n_; }
+    cplx& operator[](std::size_t k) { return data()[k]; }
+    cplx& operator[](int k) { return data()[k]; }
+    operator std::span<cplx>() { return {data(), n_}; }
+
+private:
+    static constexpr std::size_t kOnStack = 24;
+    std::size_t n_;
+    std::array<cplx, kOnStack> stack_{};
+    std::vector<cplx> heap_;
+};
 
 // Log zu continued from zlo along the straight path (a value exactly 0 has
 // logarithm 0); the cut status goes into ctx.error as in TET_CUTPLOG.
