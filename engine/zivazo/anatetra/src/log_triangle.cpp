@@ -1,6 +1,7 @@
 #include "anatetra/log_triangle.h"
 
 #include "anatetra/log_cut.h"
+#include "anatetra/modulus_compare.h"
 #include "anatetra/omega_moments.h"
 #include "anatetra/powers.h"
 #include "anatetra/term_select.h"
@@ -492,8 +493,8 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     out = {0.0, 0.0, 0.0};
     kase = 0;
     error = 0;
-    if (std::abs(z1 - 1.0) <= eps) z1 = 1.0;
-    if (std::abs(z4 - 1.0) <= eps) z4 = 1.0;
+    if (abs_at_most(z1 - 1.0, eps)) z1 = 1.0;
+    if (abs_at_most(z4 - 1.0, eps)) z4 = 1.0;
     double s = 1.0;
     if (std::abs(z4) > eps) {
         s = 1.0 / std::abs(z4);
@@ -515,9 +516,9 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     // and another phase it was 0.34 off with error 0).  log L = log z1 +
     // log(L/z1) holds on the principal branch, as Im L keeps one sign on T.
     cplx N1 = 1.0;
-    if (std::abs(z1) > eps) {
-        N1 = std::abs(z4) > eps ? cplx(std::abs(z1)) : z1;
-        z1 = std::abs(z4) > eps ? z1 / N1 : cplx(1.0);
+    if (abs_above(z1, eps)) {
+        N1 = abs_above(z4, eps) ? cplx(std::abs(z1)) : z1;
+        z1 = abs_above(z4, eps) ? z1 / N1 : cplx(1.0);
         z2 /= N1;
         z3 /= N1;
     }
@@ -527,10 +528,10 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     // z3 only up to 1e-8, and the smaller of the two where their product is
     // at most 1e-10.  (Dropping the smaller wherever the product was at most
     // 1e-5 took out an L slope of 4e-4: a face 2e-5 off, a weight 2e-4.)
-    if ((std::abs(z2) > 0.1 || std::abs(z3) > 0.1) && (std::abs(z5) > 0.1 || std::abs(z6) > 0.1)) {
-        if (std::abs(z6) <= 1e-5) z6 = 0.0;
-        if (std::abs(z3) <= 1e-8) z3 = 0.0;
-        if (std::abs(z3 * z6) <= 1e-10) {
+    if ((abs_above(z2, 0.1) || abs_above(z3, 0.1)) && (abs_above(z5, 0.1) || abs_above(z6, 0.1))) {
+        if (abs_at_most(z6, 1e-5)) z6 = 0.0;
+        if (abs_at_most(z3, 1e-8)) z3 = 0.0;
+        if (abs_at_most(z3 * z6, 1e-10)) {
             if (std::abs(z3) >= std::abs(z6))
                 z6 = 0.0;
             else

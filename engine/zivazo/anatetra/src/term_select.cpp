@@ -1,5 +1,6 @@
 #include "anatetra/term_select.h"
 
+#include "anatetra/modulus_compare.h"
 #include "logterms/dilog_ratio.h"
 #include "logterms/log_over_linear.h"
 #include "logterms/log_times_log.h"
@@ -55,8 +56,8 @@ void TET_TERMSEL(std::span<cplx> R1, std::span<cplx> R2, cplx A0, cplx A1, cplx 
         error = 1;
         return;
     }
-    if (std::abs(A0 - 1.0) <= eps) A0 = 1.0;
-    if (std::abs(B0 - 1.0) <= eps) B0 = 1.0;
+    if (abs_at_most(A0 - 1.0, eps)) A0 = 1.0;
+    if (abs_at_most(B0 - 1.0, eps)) B0 = 1.0;
     if (sub == 'Q' || sub == 'R') {
         B0 = 1.0;
         B1 = 0.0;

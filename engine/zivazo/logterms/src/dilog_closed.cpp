@@ -7,6 +7,7 @@
 #include "logterms/dilog_ratio.h"
 
 #include "anatetra/dilog.h"
+#include "anatetra/modulus_compare.h"
 #include "term_parts.h"
 
 #include <cmath>
@@ -38,10 +39,10 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     clear_moments(ctx, A, B, r);
     const double te = ctx.tol_equal, tz = ctx.tol_zero;
     const cplx D = p2 * p3 - p1 * p4;
-    if (std::abs(D) <= te) {
+    if (anatetra::abs_at_most(D, te)) {
         // A constant argument.  A vanishing denominator is tested first: the
         // ratios of the other tests would divide by it.
-        auto vanishes = [te](cplx v) { return std::abs(v) <= te; };
+        auto vanishes = [te](cplx v) { return anatetra::abs_at_most(v, te); };
         cplx w0 = 0.0;
         bool defined = true;
         if (vanishes(p3) && vanishes(p4)) {
@@ -61,17 +62,17 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         return;
     }
 
-    const double rhoP = std::abs(p1) > tz ? std::abs(p2 / p1) : 2.0 * te;
-    const double rhoQ = std::abs(p3) > tz ? std::abs(p4 / p3) : 2.0 * te;
+    const double rhoP = anatetra::abs_above(p1, tz) ? std::abs(p2 / p1) : 2.0 * te;
+    const double rhoQ = anatetra::abs_above(p3, tz) ? std::abs(p4 / p3) : 2.0 * te;
     int kase = 6;
     if (rhoP > te && rhoQ > te)
-        kase = std::abs(p2 - p4) > te ? 1 : 2;
+        kase = anatetra::abs_above(p2 - p4, te) ? 1 : 2;
     else if (rhoP > te)
         kase = 4;
     else if (rhoQ > te)
         kase = 5;
     ctx.branch = kase;
-    if ((kase == 4 || kase == 6) && std::abs(p3) <= tz) {
+    if ((kase == 4 || kase == 6) && anatetra::abs_at_most(p3, tz)) {
         ctx.error = 1;
         return;
     }

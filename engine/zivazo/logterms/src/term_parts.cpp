@@ -1,6 +1,7 @@
 #include "term_parts.h"
 
 #include "anatetra/log_cut.h"
+#include "anatetra/modulus_compare.h"
 
 #include <cmath>
 #include <limits>
@@ -14,8 +15,8 @@ cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
 }
 
 double slope_ratio(cplx c0, cplx c1, double tz) {
-    if (!std::isfinite(std::abs(c0)) || !std::isfinite(std::abs(c1))) return std::numeric_limits<double>::quiet_NaN();
-    return std::abs(c0) > tz ? std::abs(c1 / c0) : 0.2;
+    if (!anatetra::finite_modulus(c0) || !anatetra::finite_modulus(c1)) return std::numeric_limits<double>::quiet_NaN();
+    return anatetra::abs_above(c0, tz) ? std::abs(c1 / c0) : 0.2;
 }
 
 void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G) {
@@ -35,7 +36,7 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
                 MomentEvaluator other, std::span<cplx> A, int r) {
     const cplx two_pi_i(0.0, 2.0 * kPi);
     ctx.branch = branch;
-    if (std::abs(q0) <= ctx.tol_zero) {
+    if (anatetra::abs_at_most(q0, ctx.tol_zero)) {
         ctx.error = 1;
         return;
     }
@@ -82,7 +83,7 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
 
 std::optional<PairDeterminant> closed_form_start(TermContext& ctx, cplx p1, cplx p2, cplx p3, cplx p4, int r) {
     const cplx D = p2 * p3 - p1 * p4;
-    const bool proportional = std::abs(D) <= ctx.tol_equal;
+    const bool proportional = anatetra::abs_at_most(D, ctx.tol_equal);
     ctx.branch = proportional ? 2 : 1;
     if (r > 2) {
         ctx.error = 2;
