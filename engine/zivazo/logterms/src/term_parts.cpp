@@ -28,7 +28,10 @@ void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G) {
             um *= u;
             sum += std::pow(x1, n - m) * um / double(m);
         }
-        G[j] = ((std::pow(u, n) - std::pow(x1, n)) * L1 - sum) / double(n);
+        // u^n: the library's power except at the usual ends 0 and 1, where it
+        // is exact either way.
+        const double un = u == 1.0 || (u == 0.0 && !std::signbit(u)) ? u : std::pow(u, n);
+        G[j] = ((un - std::pow(x1, n)) * L1 - sum) / double(n);
     }
 }
 
