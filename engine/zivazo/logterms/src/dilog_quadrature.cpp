@@ -48,6 +48,9 @@ void TET_DILOGGL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx 
     detail::Work F0(r + 1), Ft(r + 1);
     TET_TERMTQ(ctx, lo, hi, p3, p4, F0, {}, r);
     if (ctx.error != 0) return;
+    // The crossings of the denominator's logarithm are the same at every node.
+    anatetra::CutCrossing denominator;
+    anatetra::TET_LOGCUT(p3, p4, p3, p4, lo, hi, ctx.tol_equal, ctx.tol_zero, "PLOG", denominator);
     for (std::size_t i = 0; i < anatetra::kGauss16X.size(); ++i) {
         for (const double sign : {-1.0, 1.0}) {
             const double t = 0.5 * sign * anatetra::kGauss16X[i] + 0.5;
@@ -62,7 +65,7 @@ void TET_DILOGGL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx 
                     if (cut.direction[j] != 0)
                         add_power_moments(A, r, cut.b[j], cut.r[j],
                                           -double(kRatioCutWeight[e] * cut.direction[j]) * c * kTwoPiI);
-            });
+            }, &denominator);
             if (!clean) return;
         }
     }

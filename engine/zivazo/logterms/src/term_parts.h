@@ -87,9 +87,12 @@ inline constexpr std::array<int, 4> kRatioCutWeight{-1, -1, +1, -1};
 // Asks the cut finder about the four terms over [lo, hi] in that order,
 // writing each status into ctx.error (replacing what it held) and stopping at
 // the first nonzero one; `apply(term, cut)` runs after each clean term.
-// Returns false when a status stopped it.
+// Returns false when a status stopped it.  A caller that asks for many
+// numerators over one denominator may pass the denominator's own crossings
+// (the last term, which depends on d alone) as found once.
 template <class Apply>
-bool ratio_cuts(TermContext& ctx, double lo, double hi, cplx n0, cplx n1, cplx d0, cplx d1, Apply&& apply) {
+bool ratio_cuts(TermContext& ctx, double lo, double hi, cplx n0, cplx n1, cplx d0, cplx d1, Apply&& apply,
+                const anatetra::CutCrossing* denominator = nullptr) {
     struct Term {
         const char* kind;
         cplx a, b, c, d;
@@ -99,8 +102,11 @@ bool ratio_cuts(TermContext& ctx, double lo, double hi, cplx n0, cplx n1, cplx d
         Term{"PLOG", d0, d1, d0, d1}};
     for (int e = 0; e < 4; ++e) {
         anatetra::CutCrossing cut;
-        anatetra::TET_LOGCUT(terms[e].a, terms[e].b, terms[e].c, terms[e].d, lo, hi, ctx.tol_equal, ctx.tol_zero,
-                             terms[e].kind, cut);
+        if (e == 3 && denominator != nullptr)
+            cut = *denominator;
+        else
+            anatetra::TET_LOGCUT(terms[e].a, terms[e].b, terms[e].c, terms[e].d, lo, hi, ctx.tol_equal,
+                                 ctx.tol_zero, terms[e].kind, cut);
         ctx.error = cut.diag;
         if (ctx.error != 0) return false;
         apply(e, cut);
