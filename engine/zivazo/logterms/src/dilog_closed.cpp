@@ -88,18 +88,38 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     for (int e = 0; e < 2; ++e) {
         const double x = ends[e];
         // Continued logarithm and dilogarithm of an argument given as a
-        // function of x, from its value at lo.
-        auto L = [&](auto arg) { return continued_log(ctx, arg(lo), arg(x)); };
+        // function of x, from its value at lo (each argument formed once; at
+        // the lower end both are the same value).
+        const bool at_lo = x == lo;
+        auto ends_of = [&](auto arg, cplx& a_lo, cplx& a_x) {
+            a_x = arg(x);
+            a_lo = at_lo ? a_x : arg(lo);
+        };
+        auto L = [&](auto arg) {
+            cplx a_lo, a_x;
+            ends_of(arg, a_lo, a_x);
+            return continued_log(ctx, a_lo, a_x);
+        };
         auto Li = [&](auto arg) {
-            cplx v = anatetra::TET_DILOG(arg(x));
-            TET_CUTPDIL(ctx, arg(lo), arg(x), v);
+            cplx a_lo, a_x;
+            ends_of(arg, a_lo, a_x);
+            cplx v = anatetra::TET_DILOG(a_x);
+            TET_CUTPDIL(ctx, a_lo, a_x, v);
             return v;
         };
         // Of some logarithms and dilogarithms only the cut status is wanted:
         // the same checks as L and Li, without the values.
         cplx unused = 0.0;
-        auto L_cut = [&](auto arg) { TET_CUTPLOG(ctx, arg(lo), arg(x), unused); };
-        auto Li_cut = [&](auto arg) { TET_CUTPDIL(ctx, arg(lo), arg(x), unused); };
+        auto L_cut = [&](auto arg) {
+            cplx a_lo, a_x;
+            ends_of(arg, a_lo, a_x);
+            TET_CUTPLOG(ctx, a_lo, a_x, unused);
+        };
+        auto Li_cut = [&](auto arg) {
+            cplx a_lo, a_x;
+            ends_of(arg, a_lo, a_x);
+            TET_CUTPDIL(ctx, a_lo, a_x, unused);
+        };
         auto Li_w = [&](cplx num_lo, cplx num_x) {
             cplx v = anatetra::TET_DILOG(quotient(num_x, Q(x)));
             TET_CUTRDIL(ctx, num_lo, num_x, Q(lo), Q(x), v);

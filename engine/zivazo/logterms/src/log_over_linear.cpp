@@ -66,6 +66,8 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     const bool proportional = start->proportional;
     const cplx x1 = -p1 / p2, x3 = -p3 / p4;
     const cplx z1lo = p1 + p2 * lo;
+    // The coefficients of q and zeta below, the same at both ends.
+    const cplx p2D = proportional ? cplx(0.0) : p2 / D, p4D = proportional ? cplx(0.0) : p4 / D;
     cplx F[2][3];
     const double ends[2] = {lo, hi};
     for (int e = 0; e < 2; ++e) {
@@ -75,8 +77,8 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         if (!proportional) {
             const cplx z3 = p3 + p4 * u;
             const cplx z3lo = p3 + p4 * lo;
-            const cplx q = (p2 / D) * z3, qlo = (p2 / D) * z3lo;
-            const cplx zeta = -(p4 / D) * z1, zetalo = -(p4 / D) * z1lo;
+            const cplx q = p2D * z3, qlo = p2D * z3lo;
+            const cplx zeta = -p4D * z1, zetalo = -p4D * z1lo;
             const cplx L1 = continued_log(ctx, z1lo, z1);
             cplx unused = 0.0;
             TET_CUTPLOG(ctx, z3lo, z3, unused);  // only its cut status is wanted
