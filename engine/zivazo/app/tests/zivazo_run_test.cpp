@@ -7,10 +7,12 @@
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/dsvfile.h"
 #include "lrt_chi/interstitial_files.h"
+#include "lrt_chi/wgtfile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -682,6 +684,10 @@ TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
     ASSERT_NE(response, std::string::npos) << out;
     for (const char* step : {"DelPot", "LrtBnd   finished", "LrtFrm", "ScrPot"})
         EXPECT_NE(out.find(step, response), std::string::npos) << step;
+    // The weights' band table sums to the ground state's occupations and
+    // densities of states at every k-point.
+    EXPECT_NE(out.find("AL-states: TEST,TOSK,DOSK=="), std::string::npos) << out;
+    EXPECT_EQ(out.find("IERR"), std::string::npos) << out;
     EXPECT_NE(out.find("Charge density convergence reached"), std::string::npos) << out;
     EXPECT_NE(e_plain, 0.0);
     EXPECT_NEAR(last_total(out), e_plain, 2e-8);
@@ -757,6 +763,10 @@ TEST(ZivazoBandMode, ResponseStepOnAluminiumConvergesToThePlainFixedPoint) {
     // metal screens the long-wavelength part of it).
     const std::string measure = " Charge Density Self-Consistency=";
     EXPECT_LT(first_number_after(out, measure), 0.98 * first_number_after(plain_out, measure));
+    // The weights' band table sums to the ground state's occupations and
+    // densities of states at every k-point.
+    EXPECT_NE(out.find("AL-states: TEST,TOSK,DOSK=="), std::string::npos) << out;
+    EXPECT_EQ(out.find("IERR"), std::string::npos) << out;
 
     const ResponseListing steps = response_listing(out);
     const std::size_t scf_iterations = numbers_after(out, total).size();
@@ -1051,6 +1061,7 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     // susceptibility is -N(EF), the ground state's density of states.
     EXPECT_NEAR(last_number_after(out, " CHIT,CHID,CHIS==", 1), -last_number_after(ground_out, fermi, 2), 1e-6);
     EXPECT_TRUE(fs::exists(run.path("wgt1")));
+    EXPECT_EQ(out.find("IERR"), std::string::npos) << out;
     const std::size_t polarz = out.find("***** PolarZ   started ");
     EXPECT_NE(out.find("\n <PLZ_POLARZ>:: Q-vector is ZERO [G-point]! LPLZ=0 MODE IS USED!\n", polarz), std::string::npos)
         << out;
@@ -1216,18 +1227,24 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     // At X (q-point 3 of the 2x2x2 q-mesh) the operations that keep q
     // (a fourfold axis along q and the mirrors through it) leave the
     // longitudinal displacement z alone and mix the transverse m and p:
-    // two tasks; and the polarizability step finds the zone boundary.
+    // two tasks; and the polarizability step finds the zone boundary.  The
+    // WGTFILE of its name is one of Gamma's (kept under the name of X, as a
+    // run on another q-mesh would leave it): its header holds another q, so
+    // the run makes it again, naming file and field.
+    fs::copy_file(run.path("wgt1"), run.path("wgt3"));
     run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
     EngineRun at_x(run, "al", "x.ctr");
     EXPECT_EQ(at_x.wait(), 1);
     const std::string x = at_x.out();
     const std::string expected_x[] = {
+        "<STORAGE>:: WGTFILE EXIST, WILL BE CHECKED\n",
         " Symmetry analysis for q = (     0.0000,     0.0000,     1.0000)\n",
         "   -1    |    Y    |    N    |    Y    |\n",
         "    0    |    N    |    Y    |    N    |\n",
         "    1    |    Y    |    N    |    Y    |\n",
         " Sorting displacements over tasks, TOTAL # =  2\n",
         " <tsk1>     a1m   a1p  \n <tsk2>     a1z  \n",
+        "wgt3 does not fit the run (q): it is made again\n",
         " <PLZ_POLARZ>:: Q-vector is ZONE BOUNDARY ! LPLZ=0 MODE IS USED!\n",
         "***** DelPot   finished",
         " The phonon response pass is not available in this build; missing: DelBnd (PHN_DELBND), ",
@@ -1237,6 +1254,10 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         from = x.find(line, from);
         ASSERT_NE(from, std::string::npos) << line << "\n" << x;
     }
+    EXPECT_EQ(x.find("IERR"), std::string::npos) << x;
+    const auto remade = lrt_chi::read_wgt_header(run.path("wgt3"));
+    ASSERT_TRUE(remade);
+    EXPECT_EQ(remade->q, (std::array<double, 3>{0.0, 0.0, 1.0}));
     // The response files carry the q they were made at: a reader at
     // another q refuses them, the files of Gamma as those of X.
     const std::string scs = run.path("al.scs");

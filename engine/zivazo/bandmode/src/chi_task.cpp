@@ -264,6 +264,8 @@ void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const 
     cs.harmonics = in.tbharm;
     cs.harmonics_parameter = vel.swave;
     cs.scratch = wgtfile;
+    cs.wgtfile = wgtfile;
+    cs.wgtfile_flag = in.wgtfile_flag;
     const lrt_chi::Vec3 q{in.q[0], in.q[1], in.q[2]};
     const double w = 0.0;
     std::vector<int> first_op;

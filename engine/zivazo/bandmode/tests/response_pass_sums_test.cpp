@@ -18,6 +18,7 @@
 #include "response_pass_fixture.h"
 
 #include "engine/testing/captured_output.h"
+#include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 #include "lrt_chi/response_file_set.h"
@@ -28,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -613,20 +616,70 @@ TEST(ResponsePassSums, WeightsOfAnotherWaveVectorAreRefusedAndMadeAgain) {
     fs::remove_all(dir);
 }
 
-// The pass as the response loop runs it at X: the first-order potential
+// A WGTFILE the phonon or magnon run keeps under its name (flag 2) is taken
+// as it stands only when its header fits the run: one of another wave
+// vector, of the same mesh, bands and window, is made again, the output
+// naming the file and the field, and comes out as the file a fresh weights
+// step makes at the run's q, byte for byte, which the sums then take; one
+// made at the run's own q is neither rewritten nor reported.
+TEST(ResponsePassSums, KeptWeightsOfAnotherWaveVectorAreMadeAgainAndThoseOfTheRunTaken) {
+    PassAtGamma g(1);
+    const fs::path dir = engine::testing::unique_temp_path("response_pass_kept");
+    fs::create_directories(dir);
+    const auto [w1, w2] = g.work->window_bands();
+    const fs::path wgt = dir / "wgt3", fresh = dir / "fresh";
+    struct Case {
+        kmesh::Vec3 file, pass;
+    };
+    const Case cases[] = {{{0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}}, {{0.0, 0.0, 1.0}, {0.0, 0.0, 0.0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("file at q_z " + std::to_string(c.file[2]) + ", pass at q_z " + std::to_string(c.pass[2]));
+        const WeightsOfQ other(g.cell, c.file);
+        WeightsOfQ own(g.cell, c.pass);
+        const auto left = run_until_stop([&] { response_weights(other.r, *g.work, other.q, g.ef, w1, w2, wgt); });
+        ASSERT_FALSE(left.stopped) << left.message;
+        const auto made = run_until_stop([&] { response_weights(own.r, *g.work, own.q, g.ef, w1, w2, fresh); });
+        ASSERT_FALSE(made.stopped) << made.message;
+
+        own.r.wgtfile_flag = 2;
+        const auto again = run_until_stop([&] { response_weights(own.r, *g.work, own.q, g.ef, w1, w2, wgt); });
+        ASSERT_FALSE(again.stopped) << again.message;
+        const std::string says = " <CHITET>:: WGTFILE " + wgt.string() + " does not fit the run (q): it is made again";
+        EXPECT_NE(again.printed.find(says), std::string::npos) << again.printed;
+        EXPECT_EQ(again.printed.find("IERR"), std::string::npos) << again.printed;
+        EXPECT_EQ(engine::testing::read_file(wgt), engine::testing::read_file(fresh));
+        const lrt_chi::ResponsePair dv = constant_potential(g.cell, cplx(0.03, 0.0), 3);
+        const SphereSums taken = sphere_sums(g, own, dv, wgt, dir / "radial");
+        EXPECT_FALSE(taken.stopped) << taken.said;
+
+        // Now the file is the run's own: kept untouched.
+        const auto stamp = fs::last_write_time(wgt) - std::chrono::hours(1);
+        fs::last_write_time(wgt, stamp);
+        const auto kept = run_until_stop([&] { response_weights(own.r, *g.work, own.q, g.ef, w1, w2, wgt); });
+        ASSERT_FALSE(kept.stopped) << kept.message;
+        EXPECT_EQ(kept.printed.find("WGTFILE"), std::string::npos) << kept.printed;
+        EXPECT_EQ(kept.printed.find("IERR"), std::string::npos) << kept.printed;
+        EXPECT_EQ(fs::last_write_time(wgt), stamp);
+        EXPECT_EQ(engine::testing::read_file(wgt), engine::testing::read_file(fresh));
+    }
+    fs::remove_all(dir);
+}
+
+// The pass as the response loop runs it at q: the first-order potential
 // goes to disk through the potential handlers (DSVFILE, DPVFILE, written
 // with the run's q), the pass reads it back from there, and its density goes
 // to the working DROFILE, whence a handler of its own reads it.  The files
 // change nothing: the density equals the one of the potential in memory,
-// value for value.  A potential file of another q is refused, naming q.
-TEST(ResponsePassSums, PassAtXRunsFromTheHandlersPotentialIntoTheDensityFile) {
+// value for value.  A potential file read by a run at `other` is refused,
+// naming q.
+void pass_runs_from_the_handlers_potential(const kmesh::Vec3& at, const std::array<double, 3>& other) {
     for (const testing::Metal& metal : {testing::kCopper, testing::kAluminium, testing::kAluminiumLattice}) {
         SCOPED_TRACE(metal.name);
         PassAtGamma g(1, metal);
         FccCell& cell = g.cell;
         const fs::path dir = engine::testing::unique_temp_path("response_pass_files");
         fs::create_directories(dir);
-        const WeightsOfQ wq(cell, {0.0, 0.0, 1.0});
+        const WeightsOfQ wq(cell, at);
         const auto [w1, w2] = g.work->window_bands();
         const fs::path wgt = dir / "weights";
         const auto chi = run_until_stop([&] { response_weights(wq.r, *g.work, wq.q, g.ef, w1, w2, wgt); });
@@ -695,19 +748,27 @@ TEST(ResponsePassSums, PassAtXRunsFromTheHandlersPotentialIntoTheDensityFile) {
                                                    in_memory.local[shape.local(e - 1, 1, 1, 1)]));
         EXPECT_EQ(file_off, 0.0);
 
-        // The potential file of X read by a run at q = 0.
-        lrt_chi::ResponseFileSetup gamma = x;
-        gamma.q = {0.0, 0.0, 0.0};
-        const auto other = run_until_stop([&] {
-            lrt_chi::ResponseFileSet reader(gamma);
+        // The potential file read by a run at the other q.
+        lrt_chi::ResponseFileSetup elsewhere = x;
+        elsewhere.q = other;
+        const auto refused = run_until_stop([&] {
+            lrt_chi::ResponseFileSet reader(elsewhere);
             reader.read_potential(2, 1, back);
         });
-        EXPECT_TRUE(other.stopped);
-        const std::string said = other.message + other.printed;
+        EXPECT_TRUE(refused.stopped);
+        const std::string said = refused.message + refused.printed;
         const std::string says = "The file " + (dir / "unit36").string() + " was written for another q";
         EXPECT_NE(said.find(says), std::string::npos) << said;
         fs::remove_all(dir);
     }
+}
+
+TEST(ResponsePassSums, PassAtXRunsFromTheHandlersPotentialIntoTheDensityFile) {
+    pass_runs_from_the_handlers_potential({0.0, 0.0, 1.0}, {0.0, 0.0, 0.0});
+}
+
+TEST(ResponsePassSums, PassAtGammaRunsFromTheHandlersPotentialIntoTheDensityFile) {
+    pass_runs_from_the_handlers_potential({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0});
 }
 
 // The static response of potentials that change no radial function (a

@@ -248,6 +248,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         const bandmode::LmtoOpticsInput kept = kept_pass(loop);
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
         in.q = st->tables.q;
+        in.wgtfile_flag = p.files.WGTFLAG;
         bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, p.d.window.nbfirst, p.d.window.nblast,
                                    p.files.wgt);
     };

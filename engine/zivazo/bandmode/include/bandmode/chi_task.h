@@ -70,6 +70,9 @@ struct ResponseWeightsInput {
     int lwave = 0, tbharm = 1;                 // LRTFILE "lwave" and its harmonics
     engine::MemoryBook* memory = nullptr;
     kmesh::Vec3 q{};                           // the wave vector, Cartesian, units 2 pi / A
+    // The phonon and magnon runs' WGTFILE flag: 0 or 1, the file is made;
+    // 2, a kept file is taken when its header fits the run, else made again.
+    int wgtfile_flag = 0;
 };
 
 // The input of the run's k-mesh, group and settings, at q = 0.
@@ -79,7 +82,8 @@ ResponseWeightsInput response_weights_input(zivazo::RunState& run, const BandMod
 kmesh::QTables response_q_tables(const ResponseWeightsInput& in);
 
 // "ChiTet": CHITET at the input's q and frequency 0 over the window bands
-// first..last of `pass` at the Fermi level ef, written to `wgtfile`, then
+// first..last of `pass` at the Fermi level ef, written to `wgtfile` (or kept
+// there, with the input's flag 2, when it was made for this run), then
 // PRINTQ, which checks the file against the run and its band table against
 // the ground-state band integration at every k-point.
 void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
