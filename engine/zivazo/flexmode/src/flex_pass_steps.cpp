@@ -115,6 +115,11 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
     };
 }
 
+susceptibility::MagFieldInput magnetic_field(const bandmode::BandModeRun& d);
+susceptibility::ExchangeSetup exchange_setup(const bandmode::BandModeRun& d, const ChiRunContext& c,
+                                             const flex::FlexTask& task, const flex::IhiSettings& ihi,
+                                             const flex::QFileNames& names);
+
 }  // namespace
 
 flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
@@ -137,6 +142,9 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
         names = &r.names;
         c = make_chi_context(run, f, r, "SETCHI");
         c->arrays.CHI_ALLOCATE('A', c->dims(0, f.ihi.NOMGCHI), c->flags, &run.files.memory);
+        // The moment vertices of the shells, which JHIFILE contracts with
+        // the chi0 records.
+        if (f.task.exchange()) susceptibility::CHI_MAGPAR_FIELD(c->arrays, c->channels, magnetic_field(d));
         // wint and chii of the run from the chi0 records: the random-phase
         // form with the local Coulomb vertex of HUBFILE's shells.
         c->text.derive = [&, ctx = c.get()](flex::RecordKind kind, susceptibility::ChiArrays& a) {
@@ -166,8 +174,13 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
         flex::CHI_WRITECHI(kind, q, q_vector(q), names->at(static_cast<int>(kind), q), c->text, c->arrays,
                            *c->records, etanorm);
     };
-    steps.read_jey = [](const char*, int) { not_available("CHI_READJEY"); };
-    steps.write_jey = [](const char*, int) { not_available("CHI_WRITEJEY"); };
+    steps.read_jey = [&](const char* task, int q) {
+        susceptibility::CHI_READJEY(task, q, exchange_setup(d, *c, f.task, f.ihi, *names));
+    };
+    steps.write_jey = [&](const char* task, int q) {
+        susceptibility::CHI_WRITEJEY(task, q, exchange_setup(d, *c, f.task, f.ihi, *names), c->arrays, c->channels,
+                                     *c->records);
+    };
     steps.spflams = [] { not_available("CHI_SPFLAMS"); };
     steps.delete_records = [&](int q) {
         for (flex::RecordKind kind : {flex::RecordKind::chi0, flex::RecordKind::spfl, flex::RecordKind::wint,
