@@ -8,6 +8,7 @@
 #include "hubfile/hub_state.h"
 #include "susceptibility/exchange_files.h"
 #include "susceptibility/chi_magpar_field.h"
+#include "susceptibility/chi_spflam.h"
 #include "bands/dos_velocities.h"
 #include "flex/chi_ftbchi.h"
 #include "flex/chi_setloc.h"
@@ -38,10 +39,6 @@ namespace flexmode {
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
-[[noreturn]] void not_available(const std::string& what) {
-    engine::TERMINATE(what + " of the flex mode's file set-up run is not available in this build.");
-}
 
 [[noreturn]] void step_not_available(const std::string& what) {
     engine::TERMINATE(what + " of the flex mode's tight-binding pass is not available in this build.");
@@ -181,7 +178,39 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
         susceptibility::CHI_WRITEJEY(task, q, exchange_setup(d, *c, f.task, f.ihi, *names), c->arrays, c->channels,
                                      *c->records);
     };
-    steps.spflams = [] { not_available("CHI_SPFLAMS"); };
+    steps.spflams = [&] {
+        const flex::IhiSettings& ihi = f.ihi;
+        susceptibility::SpflamInput in;
+        in.iqmin = f.task.IQMIN;
+        in.iqmax = f.task.IQMAX;
+        for (int q = 0; q < nqpnt; ++q) {
+            const auto& v = d.qpoints.qpnt.at(at(q));
+            in.qpt.push_back({v[0], v[1], v[2]});
+            in.qwgt.push_back(d.qpoints.qwgt.at(at(q)));
+        }
+        in.wmesh.assign(ihi.chi.omega.begin(), ihi.chi.omega.begin() + ihi.NOMGCHI + 1);
+        std::vector<susceptibility::cplx> tmat(at(c->arrays.dims().nlbkw() + 1) * 48);
+        std::vector<int> irgrp;
+        for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
+        harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
+        in.harmonics = tmat;
+        // The harmonics' norms come from a band pass, which a file set-up
+        // run has not made: the projections print unnormalised.
+        const susceptibility::CorrelatedShells& shells = c->channels.shells();
+        in.sort_names.resize(at(d.ini.nsort));
+        in.sort_natom.assign(at(d.ini.nsort), 0);
+        in.sort_lmaxb.assign(at(d.ini.nsort), -1);
+        for (int s = 0; s < d.ini.nsort; ++s) in.sort_names[at(s)] = d.ini.sorts[at(s)].name;
+        for (int a = 0; a < shells.natom(); ++a) {
+            const int s = d.ini.sort_of(a);
+            in.sort_of.push_back(s + 1);
+            ++in.sort_natom[at(s)];
+            in.sort_lmaxb[at(s)] = std::max(in.sort_lmaxb[at(s)], shells.lmaxb[at(a)]);
+        }
+        in.slater = [&d](int atom, int l) -> const std::vector<double>& { return d.hub.corr.slater(l, atom); };
+        in.gaunt = &d.gaunt.GAUNT;
+        susceptibility::CHI_SPFLAM(in, c->arrays, c->channels, c->group, *c->records, engine::output());
+    };
     steps.delete_records = [&](int q) {
         for (flex::RecordKind kind : {flex::RecordKind::chi0, flex::RecordKind::spfl, flex::RecordKind::wint,
                                       flex::RecordKind::chii})

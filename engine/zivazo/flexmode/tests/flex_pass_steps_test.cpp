@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <cstdio>
@@ -577,6 +578,96 @@ TEST_F(FlexPassSteps, SetjhiAndRotjeyWorkOnTheFilesOfAChijeyRun) {
                 }
             }
             EXPECT_LT(std::min(worst(after, turned(before, 1)), worst(after, turned(before, -1))), 2e-7);
+        }
+    }
+}
+
+// The spin-fluctuation lambdas of spflam on the files of getspf and setint
+// (the chain with two spins, U = F0 = 0.2 Ry on its s shell, two q-points,
+// the static mesh): a getspf file reads back (its norms line held the band
+// step's whole table, so the reader took the rest as the q line and stopped
+// at the block header).  For one s shell the projection of the spin
+// pattern a = (s1 s2 s3 s4) is spfl(a) times the interaction's element:
+// W - U of INTFILE in the first row, the antisymmetrised vertex (-U in the
+// spin-flip patterns, 0 for equal spins) in the second; the channels are
+// Eff = (a_1 + a_7 + a_10 + a_16) / 2, T = (a_1 + a_16) / 2 and S_0 =
+// a_4 + a_13 - T.  The lines of a q-point show the harmonic s, the summary
+// of s(e) sums the q-points with their weights over NSPIN (only q = 0 has
+// Fermi-surface pairs here).
+TEST_F(FlexPassSteps, SpflamPrintsTheLambdasOfTheStoredRecords) {
+    const std::string hub =
+        "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n"
+        " f0 = 0.2\n";
+    std::string printed;
+    for (const char* runmode : {"getspf+1to2from16", "setint+1to2from16", "spflam+1to2from16"}) {
+        SCOPED_TRACE(runmode);
+        set_up(runmode, hub, static_ihi(), spin_split_ini());
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_TRUE(r.stopped);
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+        printed = r.printed;
+    }
+    using C = std::complex<double>;
+    // The first complex number on the line `skip` lines after the first line
+    // ending in `tag`.
+    auto value = [](const std::string& text, const std::string& tag, int skip = 1) {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t end = line.find_last_not_of(' ');
+            if (end == std::string::npos || end + 1 < tag.size() || line.compare(end + 1 - tag.size(), tag.size(), tag) != 0)
+                continue;
+            for (int k = 0; k < skip; ++k) std::getline(in, line);
+            std::istringstream l(line);
+            char c;
+            double re = 0.0, im = 0.0;
+            l >> c >> re >> c >> im;
+            return C(re, im);
+        }
+        ADD_FAILURE() << "no line ending in " << tag;
+        return C{};
+    };
+    auto row = [](const std::string& text, const std::string& tag) {
+        std::vector<C> out;
+        const std::size_t at_tag = text.find(tag);
+        if (at_tag == std::string::npos) return out;
+        std::istringstream l(text.substr(text.rfind('\n', at_tag) + 1, at_tag));
+        char c;
+        double re = 0.0, im = 0.0;
+        for (int k = 0; k < 5 && (l >> c >> re >> c >> im >> c); ++k) out.emplace_back(re, im);
+        return out;
+    };
+    const std::string spf = engine::testing::read_file(dir / "spf01"), wint = engine::testing::read_file(dir / "int01");
+    const double U = 0.2, w1 = f->d.qpoints.qwgt.at(0) / 2.0;
+    struct Case {
+        const char* tag;
+        int layer;     // 1 s(e), 2 s
+        double scale;  // the q weight over NSPIN in the summary
+    };
+    for (const Case c : {Case{"!Weff,WTm,WTz,WTp,WS", 2, 1.0}, Case{"! <Y(W-U)Y>/<YY>", 1, w1}}) {
+        SCOPED_TRACE(c.tag);
+        auto a = [&](const char* spins, bool fluctuation) {
+            const C s = value(spf, spins, c.layer);
+            if (fluctuation) return s * value(wint, spins);
+            const bool flip = std::string(spins) == "! Up-Dn Dn-Up" || std::string(spins) == "! Dn-Up Up-Dn";
+            return s * (flip ? -U : 0.0);
+        };
+        for (const bool fluctuation : {true, false}) {
+            const std::string tag =
+                fluctuation ? c.tag : (c.layer == 2 ? "!Ueff,UTm,UTz,UTp,US" : "! <Y( U )Y>/<YY>");
+            const std::vector<C> got = row(printed, tag);
+            ASSERT_EQ(got.size(), 5u) << tag << "\n" << printed;
+            const C a1 = a("! Up-Up Up-Up", fluctuation), a16 = a("! Dn-Dn Dn-Dn", fluctuation);
+            const C a7 = a("! Up-Dn Dn-Up", fluctuation), a10 = a("! Dn-Up Up-Dn", fluctuation);
+            const C a4 = a("! Dn-Dn Up-Up", fluctuation), a13 = a("! Up-Up Dn-Dn", fluctuation);
+            const C T = (a1 + a16) / 2.0;
+            const C expected[5] = {(a1 + a7 + a10 + a16) / 2.0, T, T, T, a4 + a13 - T};
+            EXPECT_GT(std::abs(expected[0]), 1.0);
+            for (int k = 0; k < 5; ++k)
+                EXPECT_LT(std::abs(got[std::size_t(k)] - c.scale * expected[k]), 2e-6 * std::abs(c.scale * expected[0]))
+                    << tag << " column " << k;
         }
     }
 }
