@@ -29,14 +29,13 @@ TEST(FlexSquareRecipe, EveryStepOfTheChainRunsAndLeavesItsFiles) {
         }
         return text;
     };
-    int copied = 0;
     for (const auto& e : fs::directory_iterator(example)) {
         const std::string name = e.path().filename().string();
         if (name == "README.md") continue;
         folder.write(name, edit(name, read_file(e.path())));
-        ++copied;
     }
-    ASSERT_EQ(copied, 11);
+    for (const char* name : {"square.ini", "square.str", "square.hop", "square.hub", "square.ihi", "square.pnt"})
+        ASSERT_TRUE(fs::exists(folder.path(name))) << name;
     for (const char* step : {"getchi", "setint", "sigmaq", "sigmai", "pailoc"}) {
         SCOPED_TRACE(step);
         EngineRun run(folder, "square", std::string("square-") + step + ".ctr");
