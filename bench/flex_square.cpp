@@ -4,6 +4,15 @@
 //   flex_square [n = 32] [sigmaq | sigmai]
 // nomgchi 40 on -0.2..0.2 Ry and nomgflx 80 on -0.4..0.4 Ry (equal steps,
 // so the joined mesh is one even mesh of 120 intervals).
+//
+// Goal: the cost linear in the k-points times (nomgchi + 1), the 64^2 run
+// within 4.4 times the 32^2 one.  Measured (one thread, loaded machine):
+// sigmaq 32^2 74.4 and 81.7 s, 64^2 259.6 s (3.2 to 3.5 times; the
+// joined-mesh moments of the weights are 98 % of it), peak 9.7 and 25.5 MB;
+// sigmai 32^2 1.4 s, 64^2 4.7 to 5.2 s (3.4 times), peak 5.8 and 10.5 MB.
+// The memory of a run does not grow with its q-points: the FLEX state
+// holds one q-point (the square example on 8 x 8 points, sigmai of one
+// q-point and of 14: peak resident memory 14.9 and 15.3 MB).
 
 #include "square_lattice_band.h"
 

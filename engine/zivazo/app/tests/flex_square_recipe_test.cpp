@@ -11,17 +11,22 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace zivazo_testing;
 
-TEST(FlexSquareRecipe, EveryStepOfTheChainRunsAndLeavesItsFiles) {
-    Folder folder("flex_square_recipe");
+// The files of examples/flex-square in `folder` on the 6 x 6 meshes and the
+// q range of their 10 irreducible points; `ini_edits` change INIFILE further.
+void copy_small_square(const Folder& folder, const std::vector<std::pair<std::string, std::string>>& ini_edits = {}) {
     const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "flex-square";
-    // The 6 x 6 meshes and the q range of their 10 irreducible points.
-    auto edit = [](const std::string& name, std::string text) {
-        if (name == "square.ini") return edited(text, {{"ndiv(:) = 16 16 1", "ndiv(:) = 6 6 1"}, {"ndiw(:) = 32", "ndiw(:) = 12"}});
+    auto edit = [&ini_edits](const std::string& name, std::string text) {
+        if (name == "square.ini") {
+            text = edited(text, {{"ndiv(:) = 16 16 1", "ndiv(:) = 6 6 1"}, {"ndiw(:) = 32", "ndiw(:) = 12"}});
+            return ini_edits.empty() ? text : edited(text, ini_edits);
+        }
         if (name == "square.pnt") return edited(text, {{"nqdiv(:) = 16 16 1", "nqdiv(:) = 6 6 1"}});
         if (name.find(".ctr") != std::string::npos) {
             text = edited(text, {{"from45", "from10"}});
@@ -29,14 +34,25 @@ TEST(FlexSquareRecipe, EveryStepOfTheChainRunsAndLeavesItsFiles) {
         }
         return text;
     };
-    int copied = 0;
     for (const auto& e : fs::directory_iterator(example)) {
         const std::string name = e.path().filename().string();
         if (name == "README.md") continue;
         folder.write(name, edit(name, read_file(e.path())));
-        ++copied;
     }
-    ASSERT_EQ(copied, 11);
+    for (const char* name : {"square.ini", "square.str", "square.hop", "square.hub", "square.ihi", "square.pnt"})
+        ASSERT_TRUE(fs::exists(folder.path(name))) << name;
+}
+
+// The per-q file `kind` of q index iq (two digits: 10 points).
+std::string q_file(const std::string& kind, int iq) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%02d", iq);
+    return kind + name;
+}
+
+TEST(FlexSquareRecipe, EveryStepOfTheChainRunsAndLeavesItsFiles) {
+    Folder folder("flex_square_recipe");
+    copy_small_square(folder);
     for (const char* step : {"getchi", "setint", "sigmaq", "sigmai", "pailoc"}) {
         SCOPED_TRACE(step);
         EngineRun run(folder, "square", std::string("square-") + step + ".ctr");
@@ -45,17 +61,110 @@ TEST(FlexSquareRecipe, EveryStepOfTheChainRunsAndLeavesItsFiles) {
             EXPECT_NE(run.out().find(" No SCF loop"), std::string::npos);
         }
         if (std::string(step) == "pailoc") {
-            for (const char* line : {"Specific Heat (SF) Lambda=", "Superconducting    Lambda=", "Transport     (SF) Lambda="})
+            for (const char* line :
+                 {"Specific Heat (SF) Lambda=", "Superconducting    Lambda=", "Transport     (SF) Lambda="})
                 EXPECT_NE(run.out().find(line), std::string::npos) << line << "\n" << run.out();
         }
     }
-    for (int iq = 1; iq <= 10; ++iq) {
-        char name[8];
-        std::snprintf(name, sizeof name, "%02d", iq);
+    for (int iq = 1; iq <= 10; ++iq)
         for (const char* kind : {"chi", "int", "sig", "pai"})
-            EXPECT_TRUE(fs::exists(folder.path(kind + std::string(name)))) << kind << name;
-    }
+            EXPECT_TRUE(fs::exists(folder.path(q_file(kind, iq)))) << q_file(kind, iq);
     for (const char* name : {"pai00", "square.lsf", "square.ltr"}) EXPECT_TRUE(fs::exists(folder.path(name))) << name;
+}
+
+// Every run keyword of the flex mode through the staged program, each on
+// the files the runs before it left (the small square, two spins): the run
+// ends with exit status 0 and its closing line and leaves its files.  Two
+// roads to one file must give it byte for byte: chi0 of q index 0 from
+// chiloc and from spfloc (which sums spfl beside it), and JHIFILE from
+// chijey and from setjhi (chi0 of the CHIFILE records between the moment
+// vertices).  The exchange keywords on one spin channel are refused.
+TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
+    struct Step {
+        const char* key;
+        const char* range;
+        const char* closing;                 // a line of the run output
+        std::vector<std::string> made;       // per-q kinds made for every q of the range
+        std::vector<std::string> also = {};  // other files made
+        const char* set_aside = nullptr;     // a file moved away first (a local run
+                                             // refuses an existing one)
+    };
+    const std::vector<Step> chain = {
+        {"getspf", "1to10from10", " Stopped", {"chi", "spf"}},
+        {"setint", "1to10from10", " Stopped", {"int"}},
+        {"sethii", "1to10from10", " Stopped", {"hii"}},
+        {"spflam", "1to10from10", " Spin Fluctuational Lambdas ; Symmetry=", {}},
+        {"rotchi", "1to10from10", " Stopped", {}},
+        {"rotspf", "1to10from10", " Stopped", {}},
+        {"rotint", "1to10from10", " Stopped", {}},
+        {"rothii", "1to10from10", " Stopped", {}},
+        {"chiloc", "1to10from10", " Stopped", {}, {"chi00"}},
+        {"spfloc", "1to10from10", " Stopped", {}, {"chi00", "spf00"}, "chi00"},
+        {"intloc", "1to10from10", " Stopped", {}, {"int00"}},
+        {"hiiloc", "1to10from10", " Stopped", {}, {"hii00"}},
+        {"sigmaq", "1to1from10", " No SCF loop", {"sig", "pai"}},
+        {"sigmai", "2to10from10", " No SCF loop", {"sig", "pai"}},
+        {"sigloc", "1to10from10", " Stopped", {}, {"sig00"}},
+        {"pailoc", "1to10from10", " Superconducting    Lambda=", {}, {"pai00", "square.lsf", "square.ltr"}},
+        {"chijey", "1to10from10", " Stopped", {"chi", "jey", "jhi"}},
+        {"setjhi", "1to10from10", " Stopped", {"jhi"}},
+        {"rotjey", "1to10from10", " Stopped", {}},
+        {"rotjhi", "1to10from10", " Stopped", {}},
+        {"getjey", "1to10from10", " Stopped", {"jey"}},
+    };
+    Folder folder("flex_square_keys");
+    copy_small_square(folder);
+    // The exchange keywords make their own CHIFILEs and JEYFILEs: from
+    // chijey on they run in a second folder, getjey in a third.
+    Folder exchange("flex_square_exchange"), getjey("flex_square_getjey");
+    copy_small_square(exchange);
+    copy_small_square(getjey);
+    std::string chiloc_chi00;
+    std::vector<std::string> chijey_jhi;
+    for (const Step& s : chain) {
+        const std::string key = s.key;
+        SCOPED_TRACE(key);
+        const bool exchange_key = key.find("jey") != std::string::npos || key.find("jhi") != std::string::npos;
+        const Folder& where = key == "getjey" ? getjey : exchange_key ? exchange : folder;
+        if (s.set_aside) fs::rename(where.path(s.set_aside), where.path(std::string(s.set_aside) + ".aside"));
+        if (key == "setjhi") {
+            for (int iq = 1; iq <= 10; ++iq) {
+                chijey_jhi.push_back(read_file(where.path(q_file("jhi", iq))));
+                fs::remove(where.path(q_file("jhi", iq)));
+            }
+        }
+        where.write(key + ".ctr", "square\nini+str+hop+hub+ihi+pnt\n" + key + "+" + s.range + " flex:\n");
+        EngineRun run(where, "square", key + ".ctr");
+        ASSERT_EQ(run.wait(), 0) << run.out();
+        EXPECT_NE(run.out().find(s.closing), std::string::npos) << run.out();
+        const int first = std::stoi(s.range),
+                  last = std::stoi(std::string(s.range).substr(std::string(s.range).find("to") + 2));
+        for (const std::string& kind : s.made)
+            for (int iq = first; iq <= last; ++iq)
+                EXPECT_TRUE(fs::exists(where.path(q_file(kind, iq)))) << q_file(kind, iq);
+        for (const std::string& name : s.also) EXPECT_TRUE(fs::exists(where.path(name))) << name;
+        if (key == "chiloc") chiloc_chi00 = read_file(where.path("chi00"));
+        if (key == "spfloc") {
+            EXPECT_EQ(read_file(where.path("chi00")), chiloc_chi00);
+        }
+        if (key == "setjhi") {
+            for (int iq = 1; iq <= 10; ++iq)
+                EXPECT_EQ(read_file(where.path(q_file("jhi", iq))), chijey_jhi[static_cast<std::size_t>(iq - 1)]) << iq;
+        }
+    }
+
+    Folder one_spin("flex_square_one_spin");
+    copy_small_square(one_spin, {{"nspin = 2", "nspin = 1"}});
+    for (const char* key : {"getjey", "chijey", "setjhi", "rotjey", "rotjhi"}) {
+        SCOPED_TRACE(key);
+        one_spin.write("x.ctr", std::string("square\nini+str+hop+hub+ihi+pnt\n") + key + "+1to10from10 flex:\n");
+        EngineRun run(one_spin, "square", "x.ctr");
+        EXPECT_NE(run.wait(), 0) << run.out();
+        EXPECT_NE(run.out().find("The exchange task of the run keyword " + std::string(key) +
+                                 " needs two spin channels (nspin = 1)."),
+                  std::string::npos)
+            << run.out();
+    }
 }
 
 }  // namespace

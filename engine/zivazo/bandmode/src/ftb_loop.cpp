@@ -148,7 +148,6 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
             band_step.run();
             if (density) carried.output_density(ftb);
         });
-        // The FLEX step: its mode is refused at set-up in this build.
         run_step(run, "FtbOpt", [&] {
             const bool optics = ftb_optics_step(run, d, ftb);
             const bool transport = ftb_transport_step(run, d, ftb);
@@ -161,6 +160,8 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         run_step(run, "FtbTop", [&] {
             if (ftb_topology_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         });
+        // The FLEX self-energy acts only in a flex run (its task code 4);
+        // in this mode the step passes its gate and does nothing.
         run_step(run, "FLEX", {});
         if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF Loop");
         zivazo::hub::HUB_WRIREP(engine::output(), 1, d.hub_in, d.hub);

@@ -249,8 +249,15 @@ void CHI_WRITECHI(RecordKind kind, int iq, const std::array<double, 3>& q, const
     if (!out) engine::stop_in("CHI_WRITECHI", {"The file " + tmp.string() + " cannot be created."});
     out << t.first << '\n' << std::string(59, '*') << '\n' << t.section << '\n';
     if (kind == RecordKind::spfl) {
+        // The norms of the harmonics up to lwave, as the reader takes them
+        // back; the band step's table may reach further.
+        const std::size_t n = at((s.lwave + 1) * (s.lwave + 1) + 1);
+        if (etanorm.size() < n)
+            engine::stop_in("CHI_WRITECHI", {"The pairing-symmetry norms hold " + std::to_string(etanorm.size()) +
+                                                 " values; lwave = " + std::to_string(s.lwave) + " needs " +
+                                                 std::to_string(n) + "."});
         std::string line = " ";
-        for (std::size_t i = 0; i < etanorm.size(); ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             if (i > 0 && i % 17 == 0) {
                 out << line << '\n';
                 line = " ";

@@ -8,6 +8,7 @@
 #include "hubfile/hub_state.h"
 #include "susceptibility/exchange_files.h"
 #include "susceptibility/chi_magpar_field.h"
+#include "susceptibility/chi_spflam.h"
 #include "bands/dos_velocities.h"
 #include "flex/chi_ftbchi.h"
 #include "flex/chi_setloc.h"
@@ -38,10 +39,6 @@ namespace flexmode {
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
-[[noreturn]] void not_available(const std::string& what) {
-    engine::TERMINATE(what + " of the flex mode's file set-up run is not available in this build.");
-}
 
 [[noreturn]] void step_not_available(const std::string& what) {
     engine::TERMINATE(what + " of the flex mode's tight-binding pass is not available in this build.");
@@ -115,6 +112,11 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
     };
 }
 
+susceptibility::MagFieldInput magnetic_field(const bandmode::BandModeRun& d);
+susceptibility::ExchangeSetup exchange_setup(const bandmode::BandModeRun& d, const ChiRunContext& c,
+                                             const flex::FlexTask& task, const flex::IhiSettings& ihi,
+                                             const flex::QFileNames& names);
+
 }  // namespace
 
 flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
@@ -137,6 +139,9 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
         names = &r.names;
         c = make_chi_context(run, f, r, "SETCHI");
         c->arrays.CHI_ALLOCATE('A', c->dims(0, f.ihi.NOMGCHI), c->flags, &run.files.memory);
+        // The moment vertices of the shells, which JHIFILE contracts with
+        // the chi0 records.
+        if (f.task.exchange()) susceptibility::CHI_MAGPAR_FIELD(c->arrays, c->channels, magnetic_field(d));
         // wint and chii of the run from the chi0 records: the random-phase
         // form with the local Coulomb vertex of HUBFILE's shells.
         c->text.derive = [&, ctx = c.get()](flex::RecordKind kind, susceptibility::ChiArrays& a) {
@@ -166,9 +171,46 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
         flex::CHI_WRITECHI(kind, q, q_vector(q), names->at(static_cast<int>(kind), q), c->text, c->arrays,
                            *c->records, etanorm);
     };
-    steps.read_jey = [](const char*, int) { not_available("CHI_READJEY"); };
-    steps.write_jey = [](const char*, int) { not_available("CHI_WRITEJEY"); };
-    steps.spflams = [] { not_available("CHI_SPFLAMS"); };
+    steps.read_jey = [&](const char* task, int q) {
+        susceptibility::CHI_READJEY(task, q, exchange_setup(d, *c, f.task, f.ihi, *names));
+    };
+    steps.write_jey = [&](const char* task, int q) {
+        susceptibility::CHI_WRITEJEY(task, q, exchange_setup(d, *c, f.task, f.ihi, *names), c->arrays, c->channels,
+                                     *c->records);
+    };
+    steps.spflams = [&] {
+        const flex::IhiSettings& ihi = f.ihi;
+        susceptibility::SpflamInput in;
+        in.iqmin = f.task.IQMIN;
+        in.iqmax = f.task.IQMAX;
+        for (int q = 0; q < nqpnt; ++q) {
+            const auto& v = d.qpoints.qpnt.at(at(q));
+            in.qpt.push_back({v[0], v[1], v[2]});
+            in.qwgt.push_back(d.qpoints.qwgt.at(at(q)));
+        }
+        in.wmesh.assign(ihi.chi.omega.begin(), ihi.chi.omega.begin() + ihi.NOMGCHI + 1);
+        std::vector<susceptibility::cplx> tmat(at(c->arrays.dims().nlbkw() + 1) * 48);
+        std::vector<int> irgrp;
+        for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
+        harmonics::LIB_TBTRANSCUB(tmat, ihi.LWAVE, ihi.TBHARM, d.group.rot, irgrp);
+        in.harmonics = tmat;
+        // The harmonics' norms come from a band pass, which a file set-up
+        // run has not made: the projections print unnormalised.
+        const susceptibility::CorrelatedShells& shells = c->channels.shells();
+        in.sort_names.resize(at(d.ini.nsort));
+        in.sort_natom.assign(at(d.ini.nsort), 0);
+        in.sort_lmaxb.assign(at(d.ini.nsort), -1);
+        for (int s = 0; s < d.ini.nsort; ++s) in.sort_names[at(s)] = d.ini.sorts[at(s)].name;
+        for (int a = 0; a < shells.natom(); ++a) {
+            const int s = d.ini.sort_of(a);
+            in.sort_of.push_back(s + 1);
+            ++in.sort_natom[at(s)];
+            in.sort_lmaxb[at(s)] = std::max(in.sort_lmaxb[at(s)], shells.lmaxb[at(a)]);
+        }
+        in.slater = [&d](int atom, int l) -> const std::vector<double>& { return d.hub.corr.slater(l, atom); };
+        in.gaunt = &d.gaunt.GAUNT;
+        susceptibility::CHI_SPFLAM(in, c->arrays, c->channels, c->group, *c->records, engine::output());
+    };
     steps.delete_records = [&](int q) {
         for (flex::RecordKind kind : {flex::RecordKind::chi0, flex::RecordKind::spfl, flex::RecordKind::wint,
                                       flex::RecordKind::chii})

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <cstdio>
@@ -441,17 +442,34 @@ std::vector<std::complex<double>> jmat_block(const std::string& text, const std:
 // up to the tetrahedra's asymmetry between the two spin orders, no xy.
 // JHIFILE holds the same xx by the other road, chi0 of the run's CHIFILE
 // records between the torque vertices of the shell.
-TEST_F(FlexPassSteps, ChijeyGivesTheTorqueSumOfTheSpinSplitChain) {
+namespace {
+
+// The chain with two spins split by the constrained field of its shell.
+std::string spin_split_ini() {
     std::string ini = engine::testing::read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi" / "chain.ini");
     ini.replace(ini.find("lift = Bands"), 12, "lift = SCF");
     ini.replace(ini.find("nspin = 1"), 9, "nspin = 2");
-    set_up("chijey+1to16from16",
-           "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
-           "<section=corr>\n cstate = X@1::1s\n<section=vcns>\n cState=X@1::1s\n!     s        REAL,Up-Up\n"
-           " -0.0500000  !      s\n!     s        REAL,Dn-Dn\n  0.0500000  !      s\n",
-           "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
-           " distchi = linear\n<SECTION=FILE>\n outfile = stdout\n",
-           ini);
+    return ini;
+}
+// `frame`: further keys of the shell's corr section.
+std::string spin_split_hub(const std::string& frame = {}) {
+    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+c\n ncrl = 1\n format = real\n"
+           "<section=corr>\n cstate = X@1::1s\n" +
+           frame +
+           "<section=vcns>\n cState=X@1::1s\n!     s        REAL,Up-Up\n"
+           " -0.0500000  !      s\n!     s        REAL,Dn-Dn\n  0.0500000  !      s\n";
+}
+// The static chi mesh; `frames`: further keys of the control section.
+std::string static_ihi(const std::string& frames = {}) {
+    return "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n wminchi = 0.0\n wmaxchi = 0.0\n"
+           " distchi = linear\n" +
+           frames + "<SECTION=FILE>\n outfile = stdout\n";
+}
+
+}  // namespace
+
+TEST_F(FlexPassSteps, ChijeyGivesTheTorqueSumOfTheSpinSplitChain) {
+    set_up("chijey+1to16from16", spin_split_hub(), static_ihi(), spin_split_ini());
     flexmode::FlexPassState state;
     const auto r = run_until_stop([&] {
         bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
@@ -482,6 +500,175 @@ TEST_F(FlexPassSteps, ChijeyGivesTheTorqueSumOfTheSpinSplitChain) {
         ASSERT_EQ(X.size(), 9u) << jhi;
         EXPECT_EQ(X[0], J[0]);
         EXPECT_EQ(X[4], J[4]);
+    }
+}
+
+// The file set-up runs on the exchange files of a chijey run.  setjhi makes
+// JHIFILE anew from the run's CHIFILE records and the shell's moment
+// vertices: the file chijey wrote, every character.  rotjey carries the
+// tensors of JEYFILE from the global frame to the shell's local one, here
+// turned by 90 degrees about x: a tensor T becomes R^T T R with R that
+// rotation, so the transverse pair xx = yy, zz = 0 of the collinear field
+// along z becomes xx = zz, yy = 0; the on-site section (q index 1 alone)
+// turns alike, and the other q-points' files hold no on-site section.
+TEST_F(FlexPassSteps, SetjhiAndRotjeyWorkOnTheFilesOfAChijeyRun) {
+    set_up("chijey+1to2from16", spin_split_hub(), static_ihi(), spin_split_ini());
+    auto run_pass = [&](const char* what) {
+        SCOPED_TRACE(what);
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_TRUE(r.stopped);
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    };
+    run_pass("chijey");
+    std::vector<std::string> jey, jhi;
+    for (int q : {1, 2}) {
+        jey.push_back(engine::testing::read_file(dir / ("jey" + flex::zero_padded(q, 16))));
+        jhi.push_back(engine::testing::read_file(dir / ("jhi" + flex::zero_padded(q, 16))));
+        fs::remove(dir / ("jhi" + flex::zero_padded(q, 16)));
+    }
+
+    set_up("setjhi+1to2from16", spin_split_hub(), static_ihi(), spin_split_ini());
+    run_pass("setjhi");
+    for (int q : {1, 2})
+        EXPECT_EQ(engine::testing::read_file(dir / ("jhi" + flex::zero_padded(q, 16))), jhi[std::size_t(q - 1)]) << q;
+
+    set_up("rotjey+1to2from16",
+           spin_split_hub(" outsys = local\n outaxis = 1.0, 0.0, 0.0\n outangle = 1.5707963267948966\n"),
+           static_ihi(" inpsys = global\n outsys = local\n"), spin_split_ini());
+    run_pass("rotjey");
+    // Element (i, j) of a 3 x 3 block at 3 i + j, rows x, y, z; `sense` +1
+    // or -1, the two senses of the quarter turn (which one a frame's angle
+    // means is the frames' own convention).
+    auto turned = [](const std::vector<std::complex<double>>& T, int sense) {
+        std::vector<std::complex<double>> X(9);
+        const int R[3][3] = {{1, 0, 0}, {0, 0, -sense}, {0, sense, 0}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b)
+                        X[std::size_t(3 * i + j)] += double(R[a][i] * R[b][j]) * T[std::size_t(3 * a + b)];
+        return X;
+    };
+    auto worst = [](const std::vector<std::complex<double>>& a, const std::vector<std::complex<double>>& b) {
+        double w = 0.0;
+        for (std::size_t e = 0; e < 9; ++e) w = std::max(w, std::abs(a[e] - b[e]));
+        return w;
+    };
+    for (int q : {1, 2}) {
+        SCOPED_TRACE(q);
+        const std::string text = engine::testing::read_file(dir / ("jey" + flex::zero_padded(q, 16)));
+        EXPECT_EQ(text.find("<SECTION=JNOT>") != std::string::npos, q == 1);
+        for (const char* section : {"<SECTION=JMAT>", "<SECTION=JNOT>"}) {
+            if (q == 2 && std::string(section) == "<SECTION=JNOT>") continue;
+            SCOPED_TRACE(section);
+            const auto before = jmat_block(jey[std::size_t(q - 1)], "!tot-tot", 0, section);
+            const auto after = jmat_block(text, "!tot-tot", 0, section);
+            ASSERT_EQ(before.size(), 9u);
+            ASSERT_EQ(after.size(), 9u) << text;
+            // (the on-site tensor of a shell without a local density matrix is zero)
+            if (std::string(section) == "<SECTION=JMAT>") {
+                EXPECT_GT(std::abs(before[4]), 1e-4);
+                EXPECT_GT(worst(after, before), std::abs(before[4]) / 2);
+                // the small xy of the tetrahedra that tells the two senses apart
+                if (q == 2) {
+                    EXPECT_GT(std::abs(before[1]), 1e-6);
+                }
+            }
+            EXPECT_LT(std::min(worst(after, turned(before, 1)), worst(after, turned(before, -1))), 2e-7);
+        }
+    }
+}
+
+// The spin-fluctuation lambdas of spflam on the files of getspf and setint
+// (the chain with two spins, U = F0 = 0.2 Ry on its s shell, two q-points,
+// the static mesh): a getspf file reads back (its norms line held the band
+// step's whole table, so the reader took the rest as the q line and stopped
+// at the block header).  For one s shell the projection of the spin
+// pattern a = (s1 s2 s3 s4) is spfl(a) times the interaction's element:
+// W - U of INTFILE in the first row, the antisymmetrised vertex (-U in the
+// spin-flip patterns, 0 for equal spins) in the second; the channels are
+// Eff = (a_1 + a_7 + a_10 + a_16) / 2, T = (a_1 + a_16) / 2 and S_0 =
+// a_4 + a_13 - T.  The lines of a q-point show the harmonic s, the summary
+// of s(e) sums the q-points with their weights over NSPIN (only q = 0 has
+// Fermi-surface pairs here).
+TEST_F(FlexPassSteps, SpflamPrintsTheLambdasOfTheStoredRecords) {
+    const std::string hub =
+        "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n"
+        " f0 = 0.2\n";
+    std::string printed;
+    for (const char* runmode : {"getspf+1to2from16", "setint+1to2from16", "spflam+1to2from16"}) {
+        SCOPED_TRACE(runmode);
+        set_up(runmode, hub, static_ihi(), spin_split_ini());
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_TRUE(r.stopped);
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+        printed = r.printed;
+    }
+    using C = std::complex<double>;
+    // The first complex number on the line `skip` lines after the first line
+    // ending in `tag`.
+    auto value = [](const std::string& text, const std::string& tag, int skip = 1) {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t end = line.find_last_not_of(' ');
+            if (end == std::string::npos || end + 1 < tag.size() || line.compare(end + 1 - tag.size(), tag.size(), tag) != 0)
+                continue;
+            for (int k = 0; k < skip; ++k) std::getline(in, line);
+            std::istringstream l(line);
+            char c;
+            double re = 0.0, im = 0.0;
+            l >> c >> re >> c >> im;
+            return C(re, im);
+        }
+        ADD_FAILURE() << "no line ending in " << tag;
+        return C{};
+    };
+    auto row = [](const std::string& text, const std::string& tag) {
+        std::vector<C> out;
+        const std::size_t at_tag = text.find(tag);
+        if (at_tag == std::string::npos) return out;
+        std::istringstream l(text.substr(text.rfind('\n', at_tag) + 1, at_tag));
+        char c;
+        double re = 0.0, im = 0.0;
+        for (int k = 0; k < 5 && (l >> c >> re >> c >> im >> c); ++k) out.emplace_back(re, im);
+        return out;
+    };
+    const std::string spf = engine::testing::read_file(dir / "spf01"), wint = engine::testing::read_file(dir / "int01");
+    const double U = 0.2, w1 = f->d.qpoints.qwgt.at(0) / 2.0;
+    struct Case {
+        const char* tag;
+        int layer;     // 1 s(e), 2 s
+        double scale;  // the q weight over NSPIN in the summary
+    };
+    for (const Case c : {Case{"!Weff,WTm,WTz,WTp,WS", 2, 1.0}, Case{"! <Y(W-U)Y>/<YY>", 1, w1}}) {
+        SCOPED_TRACE(c.tag);
+        auto a = [&](const char* spins, bool fluctuation) {
+            const C s = value(spf, spins, c.layer);
+            if (fluctuation) return s * value(wint, spins);
+            const bool flip = std::string(spins) == "! Up-Dn Dn-Up" || std::string(spins) == "! Dn-Up Up-Dn";
+            return s * (flip ? -U : 0.0);
+        };
+        for (const bool fluctuation : {true, false}) {
+            const std::string tag =
+                fluctuation ? c.tag : (c.layer == 2 ? "!Ueff,UTm,UTz,UTp,US" : "! <Y( U )Y>/<YY>");
+            const std::vector<C> got = row(printed, tag);
+            ASSERT_EQ(got.size(), 5u) << tag << "\n" << printed;
+            const C a1 = a("! Up-Up Up-Up", fluctuation), a16 = a("! Dn-Dn Dn-Dn", fluctuation);
+            const C a7 = a("! Up-Dn Dn-Up", fluctuation), a10 = a("! Dn-Up Up-Dn", fluctuation);
+            const C a4 = a("! Dn-Dn Up-Up", fluctuation), a13 = a("! Up-Up Dn-Dn", fluctuation);
+            const C T = (a1 + a16) / 2.0;
+            const C expected[5] = {(a1 + a7 + a10 + a16) / 2.0, T, T, T, a4 + a13 - T};
+            EXPECT_GT(std::abs(expected[0]), 1.0);
+            for (int k = 0; k < 5; ++k)
+                EXPECT_LT(std::abs(got[std::size_t(k)] - c.scale * expected[k]), 2e-6 * std::abs(c.scale * expected[0]))
+                    << tag << " column " << k;
+        }
     }
 }
 

@@ -52,8 +52,9 @@ struct FlexPassState {
 // per q-point of the run's range and frequency of the susceptibility mesh
 // the tetrahedron weights, the sums over the pairs (k, k + q) of the
 // carried eigenvectors, their average over the group of q; then the
-// q-point's CHIFILE (and SPFFILE).  Nothing for the other tasks.  The
-// exchange tasks and the DMFT schemes stop naming what is not connected.
+// q-point's CHIFILE (and SPFFILE), and for the exchange tasks the sums of
+// the shells' moment vertices into JEYFILE (and JHIFILE).  Nothing for the
+// other tasks.  The DMFT schemes stop naming what is not connected.
 void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 // The FLEX step (FLX_FTBFLX) of a self-energy run (sigmaq, sigmai): inside
@@ -89,8 +90,9 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
 // The LmtChi step (CHI_LMTCHI) of a susceptibility run on the band pass the
 // Bands step kept: the same frame and sums as the tight-binding chi step,
 // with the coefficients of every band carried by CHI_LMTVEC (heads and
-// tails) and the vertices of CHI_LBLKSUM on the overlaps of CHI_OVRPAR.
-// The exchange tasks and the DMFT schemes stop naming what is not built.
+// tails) and the vertices of CHI_LBLKSUM on the overlaps of CHI_OVRPAR;
+// the exchange tasks take the magnetic vertices of the spheres' field.
+// The DMFT schemes stop naming what is not built.
 void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in);
 
 // The FLEX step (FLX_LMTFLX) of a self-energy run on the band pass the
