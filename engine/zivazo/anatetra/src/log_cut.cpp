@@ -158,7 +158,8 @@ struct Interval {
 }  // namespace
 
 void TET_LOGCUTW(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, double p, double /*q*/,
-                 CutCrossing& out) {
+                 CutCrossing& out, double length) {
+    const double shortest = length < 0.0 ? p : length;
     if (within(P0 - Q0, p) && within(P1 - Q1, p)) return;
     if (P1.imag() == 0.0 && Q1.imag() == 0.0 &&
         ((P0.imag() >= 0.0 && Q0.imag() >= 0.0) || (P0.imag() <= 0.0 && Q0.imag() <= 0.0)))
@@ -220,12 +221,12 @@ void TET_LOGCUTW(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, doubl
     // from Q to P passes below the origin.
     const std::array<Interval, 4> pieces{{{lo, s[0]}, {s[0], s[1]}, {s[1], s[2]}, {s[2], hi}}};
     for (const Interval& piece : pieces) {
-        if (piece.e - piece.s <= p) continue;
+        if (piece.e - piece.s <= shortest) continue;
         for (int k = 0; k < nopp; ++k) {
             const Interval& o = opposite[static_cast<std::size_t>(k)];
-            if (o.e - o.s <= p) continue;
+            if (o.e - o.s <= shortest) continue;
             const Interval cand{std::max(piece.s, o.s), std::min(piece.e, o.e)};
-            if (cand.s > cand.e || cand.e - cand.s <= p) continue;
+            if (cand.s > cand.e || cand.e - cand.s <= shortest) continue;
             const double m = 0.5 * (cand.s + cand.e);
             const cplx Pm = P0 + m * P1, Qm = Q0 + m * Q1;
             if (Pm.imag() == Qm.imag()) {
@@ -252,7 +253,7 @@ void TET_LOGCUTW(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, doubl
 }
 
 void TET_LOGCUT(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, double p, double q, std::string_view kind,
-                CutCrossing& out) {
+                CutCrossing& out, double length) {
     out = CutCrossing{};
     out.b[0] = lo;
     out.r[0] = hi;
@@ -263,7 +264,7 @@ void TET_LOGCUT(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, double
     else if (kind == "RLOG" || kind == "RDIL")
         ratio_argument(P0, P1, Q0, Q1, lo, hi, p, q, kind == "RDIL", out);
     else if (kind == "WLOG")
-        TET_LOGCUTW(P0, P1, Q0, Q1, lo, hi, p, q, out);
+        TET_LOGCUTW(P0, P1, Q0, Q1, lo, hi, p, q, out, length);
     if (out.diag != 0) return;
     for (int j = 0; j < out.count; ++j) {
         double& b = out.b[static_cast<std::size_t>(j)];

@@ -47,9 +47,21 @@ bool term(Host& h, char sub, cplx a, cplx b, cplx c, cplx d, int N, Term& t, dou
 }
 
 // The crossings of a cut check over [lo, hi]; false on a status.
+//
+// The "WLOG" checks of the reduction keep sub-intervals down to kShortest,
+// not only those longer than tol2: the three checks of the dilogarithm's
+// continuation in y (z3 D on the two edges and Delta, taken in a cycle) must
+// switch at the same points, or they leave the jump 2 pi i log u on the gap
+// between.  Near a zero of Delta 1.3e-4 off the segment, Delta crosses the
+// negative real axis 8.5e-7 before 1 - u on the lower edge does; with that
+// piece dropped in one check and kept in the next, the face came out 7e-5
+// off with log u of size 11 there.  (Critical points closer than tol2 still
+// merge, so that a near double root is not split by rounding.)
+constexpr double kShortest = 1e-12;
+
 bool cuts(Host& h, cplx P0, cplx P1, cplx Q0, cplx Q1, const char* kind, CutCrossing& out, double lo = 0.0,
           double hi = 1.0) {
-    TET_LOGCUT(P0, P1, Q0, Q1, lo, hi, h.tol2, h.eps, kind, out);
+    TET_LOGCUT(P0, P1, Q0, Q1, lo, hi, h.tol2, h.eps, kind, out, kind[0] == 'W' ? kShortest : -1.0);
     h.error = out.diag;
     return h.error == 0;
 }

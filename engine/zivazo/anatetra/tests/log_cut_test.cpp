@@ -84,6 +84,24 @@ TEST(LogCut, ShortSubIntervalShrinksToItsMidpoint) {
     EXPECT_EQ(out.r[0], out.b[0]);
 }
 
+// A "WLOG" sub-interval shorter than p, kept when a shorter length is asked
+// for: P = -z3 D on a face's lower edge against Q = Delta near Delta's zero
+// (1.3e-4 off the real axis), where Delta crosses the negative real axis at
+// 0.4461946429517 and P/Q at 0.4461954922099 (mpmath, from the arguments);
+// in between log P - log Q = log(P/Q) - 2 pi i.  The face integrals need it
+// (dropped, a face came out 7e-5 off).
+TEST(LogCut, LogDifferenceKeepsAPieceShorterThanPWhenAsked) {
+    const cplx P0(1.4599901373983033, -0.74757912708400731), P1(2.7816438834686084, 1.6370927347914423);
+    const cplx Q0(-0.03196621280629186, -0.19567050692013366), Q1(0.071509995575727459, 0.43853172603264157);
+    CutCrossing out;
+    TET_LOGCUT(P0, P1, Q0, Q1, 0.0, 1.0, 1e-6, 2e-15, "WLOG", out, 1e-12);
+    ASSERT_EQ(out.diag, 0);
+    ASSERT_EQ(out.count, 1);
+    EXPECT_NEAR(out.b[0], 0.4461946429517, 1e-12);
+    EXPECT_NEAR(out.r[0], 0.4461954922099, 1e-12);
+    EXPECT_EQ(out.direction[0], -1);
+}
+
 // Winding number of the continued argument against the principal one.
 int winding(double cont, double principal) {
     return static_cast<int>(std::lround((cont - principal) / (2.0 * M_PI)));

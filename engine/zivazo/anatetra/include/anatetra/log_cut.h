@@ -17,7 +17,8 @@
 // direction[j] on [b[j], r[j]] and the two are equal elsewhere (crossings 0).
 // p is the closeness tolerance (P against Q, critical points, lengths), q the
 // snapping and trimming distance: interior ends move inwards by q, a
-// sub-interval of length <= 2.01 q shrinks to its midpoint.
+// sub-interval of length <= 2.01 q shrinks to its midpoint.  A "WLOG"
+// sub-interval of length <= length is dropped (length < 0: p).
 // diag 0: settled; -2/-4/-3/-5: "PLOG"/"PDIL"/"RLOG"/"RDIL" undecidable
 // (the argument touches the real axis at a test point); 1 a degenerate
 // denominator or a zero imaginary part at a test point; 2 and 3 "WLOG" sign
@@ -40,11 +41,13 @@ struct CutCrossing {
 };
 
 void TET_LOGCUT(std::complex<double> P0, std::complex<double> P1, std::complex<double> Q0, std::complex<double> Q1,
-                double lo, double hi, double p, double q, std::string_view kind, CutCrossing& out);
+                double lo, double hi, double p, double q, std::string_view kind, CutCrossing& out,
+                double length = -1.0);
 
 // The "WLOG" branch; P0 and Q0 as TET_LOGCUT passes them (snapped to 1
 // within q).  Leaves the trimming to TET_LOGCUT.
 void TET_LOGCUTW(std::complex<double> P0, std::complex<double> P1, std::complex<double> Q0,
-                 std::complex<double> Q1, double lo, double hi, double p, double q, CutCrossing& out);
+                 std::complex<double> Q1, double lo, double hi, double p, double q, CutCrossing& out,
+                 double length = -1.0);
 
 }  // namespace anatetra
