@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <complex>
@@ -72,8 +73,18 @@ ChildRun ground_state(double eps) {
 // Where a response run applies dV: to the ground-state potential (the
 // Response step screens the band pass's bare change) or to the first-order
 // potential of every response iteration (the loop makes the bare change
-// itself).
-enum class Source { band_pass, response_loop };
+// itself), or a constant to the first-order potential (which must change
+// nothing).
+enum class Source { band_pass, response_loop, constant };
+
+const char* source_file(Source s) {
+    switch (s) {
+    case Source::band_pass: return "applied_potential";
+    case Source::response_loop: return "applied_response_potential";
+    case Source::constant: return "applied_response_constant";
+    }
+    return "";
+}
 
 // One iteration from the density `start` with eps applied and the Response
 // step converged tightly.
@@ -84,12 +95,11 @@ ChildRun response(double eps, Source source, const std::string& start) {
     r.folder->write("al.scs", start);
     // The ground state recomputes its cores in every iteration, so the
     // response takes the core's change too ("delcor" on; its default leaves
-    // it out, which here puts the screened change 2 % below the ground
+    // it out, which here puts the screened change 1.7 % below the ground
     // state's).
     r.folder->write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n delcor=on\n"
                               "<section=iter>\n niter1=60\n epsrho=1.0e-12\n");
-    r.folder->write(source == Source::band_pass ? "applied_potential" : "applied_response_potential",
-                    number_text(eps) + "\n");
+    r.folder->write(source_file(source), number_text(eps) + "\n");
     r.child = std::make_unique<EngineRun>(*r.folder, "al", "al.ctr", kProgram);
     return r;
 }
@@ -153,14 +163,31 @@ StepChanges step_changes(const ChildRun& r, const std::vector<std::size_t>& star
 // The ground states at +-eps and +-2 eps and the response runs from the
 // plain crystal with dV applied at `source`: the screened change of the
 // first star against the central difference, at both amplitudes.
-void compare_with_ground_state(Source source) {
-    const double eps = 5e-3;  // Ry
-    const double amplitudes[] = {eps, 2 * eps};
+const double kEps = 5e-3;  // Ry
+const double kAmplitudes[] = {kEps, 2 * kEps};
 
+// The plain crystal, and the ground states at +-eps and +-2 eps: each set
+// started by the first test that asks and shared by the tests of the
+// program (each test waits for the runs it reads).
+ChildRun& plain_crystal() {
+    static ChildRun r = ground_state(0.0);
+    return r;
+}
+
+std::vector<std::pair<ChildRun, ChildRun>>& applied_ground_states() {
+    static std::vector<std::pair<ChildRun, ChildRun>> runs = [] {
+        std::vector<std::pair<ChildRun, ChildRun>> v;
+        for (double e : kAmplitudes) v.emplace_back(ground_state(e), ground_state(-e));
+        return v;
+    }();
+    return runs;
+}
+
+void compare_with_ground_state(Source source) {
+    const auto& amplitudes = kAmplitudes;
     // The plain crystal and the ground states side by side.
-    ChildRun plain = ground_state(0.0);
-    std::vector<std::pair<ChildRun, ChildRun>> ground;
-    for (double e : amplitudes) ground.emplace_back(ground_state(e), ground_state(-e));
+    ChildRun& plain = plain_crystal();
+    auto& ground = applied_ground_states();
     ASSERT_EQ(plain.child->wait(), 0) << plain.child->out();
     ASSERT_TRUE(converged(plain.child->out())) << plain.child->out();
     const std::string start = read_file(plain.folder->path("al.scf"));
@@ -217,27 +244,50 @@ void compare_with_ground_state(Source source) {
 
 // The band pass makes the bare change, the loop screens it.  Measured:
 // central difference -0.0472694 (eps) and -0.0472655 (2 eps) per Ry, the
-// screened change -0.0471809 and -0.0471771 (0.19 % apart), the bare change
+// screened change -0.0473009 and -0.0472968 (0.07 % apart), the bare change
 // -0.0515127.  With the core's change left out (delcor off) the screened
-// change is 2 % off, without the radial functions' change (delrad off) 18 %.
+// change is 1.7 % off; without the radial functions' change (delrad off) it
+// was 18 % off while the loop still kept the constant level.
 TEST(StaticResponse, ScreenedChangeOfTheBandPassIsTheCentralDifferenceOfTheGroundState) {
     compare_with_ground_state(Source::band_pass);
 }
 
 // The loop applies dV itself, so its own first-order band pass, core and
-// Fermi-level terms make the bare change.  Not met, so the test is off:
-// the screened change is -0.0459707 per Ry at both amplitudes against the
-// central difference -0.0472694, 2.75 % low (12 x 12 x 12 divisions:
-// -0.0464253 against -0.0476059, 2.48 %; with dV in the interstitial alone
-// -0.0352488 against -0.0356294, 1.07 %, where the band-pass source gives
-// -0.0354389).  The loop's bare change differs from the band pass's most
-// in the spheres' l = 0 channel, and more with linearisation energies at
-// fixed energy instead of fixed logarithmic derivative ("mnu(:) = 0 0 0"
-// for both tails: central difference -0.0598771, loop -0.0679725, 13.5 %;
-// band-pass source -0.0586132, 2.1 %), which points at the channel
-// energies and the potential zero under dV; the cause is not found yet.
-TEST(StaticResponse, DISABLED_ScreenedChangeOfTheLoopIsTheCentralDifferenceOfTheGroundState) {
+// Fermi-level terms make the bare change.  Measured: the screened change
+// -0.0469700 per Ry at both amplitudes against the central difference
+// -0.0472694 (0.63 %).  With the first-order potential's constant level
+// kept (the ground state measures its potential from the mean boundary
+// value, the loop did not) it was -0.0459707, 2.75 % low; the band-pass
+// source then gave 0.19 % instead of its present 0.07 %.
+TEST(StaticResponse, ScreenedChangeOfTheLoopIsTheCentralDifferenceOfTheGroundState) {
     compare_with_ground_state(Source::response_loop);
+}
+
+// A constant first-order potential at q = 0 moves every level and the
+// Fermi level alike: the density must not change.  With the constant level
+// left in the loop the test fails: the loop answers the constant with a
+// change of the interstitial density of its own.
+TEST(StaticResponse, AConstantPotentialChangesNoDensity) {
+    const double c = 5e-3;  // Ry
+    ChildRun& plain = plain_crystal();
+    ASSERT_EQ(plain.child->wait(), 0) << plain.child->out();
+    ASSERT_TRUE(converged(plain.child->out())) << plain.child->out();
+    const density::DensityFileContent rho0 = density_of(plain);
+    ChildRun r = response(c, Source::constant, read_file(plain.folder->path("al.scf")));
+    r.child->wait();
+    const std::string out = r.child->out();
+    ASSERT_NE(out.find("ITERATION   1"), std::string::npos) << out;
+    ASSERT_EQ(out.find("ITERATION  60"), std::string::npos) << "the response loop did not converge\n" << out;
+
+    std::ifstream in(r.folder->path("response_densities"));
+    std::size_t g = 0, lines = 0;
+    double br = 0, bi = 0, sr = 0, si = 0, largest = 0.0;
+    while (in >> g >> br >> bi >> sr >> si) {
+        largest = std::max(largest, std::hypot(sr, si));
+        ++lines;
+    }
+    EXPECT_EQ(lines, static_cast<std::size_t>(rho0.nplw)) << r.folder->dir;
+    EXPECT_LE(largest, 1e-4 * c) << "a constant potential changed the interstitial density";
 }
 
 }  // namespace

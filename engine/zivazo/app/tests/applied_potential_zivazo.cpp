@@ -14,6 +14,8 @@
 //   potential.
 // - The file "applied_response_potential", if there is one, holds eps of a
 //   dV added to the first-order potential of every response iteration.
+// - The file "applied_response_constant", if there is one, holds a
+//   constant c (Ry) added likewise, in the interstitial and every sphere.
 // - Each Response step writes "response_densities", one line per plane
 //   wave but G = 0 in the order of the density file's list: the wave's
 //   index and, real and imaginary part each, the output minus the input
@@ -96,6 +98,17 @@ void add_response_potential(double eps, const lrt_scf::ResponseGeometry& geo, lr
         }
 }
 
+// A constant c added to the first-order potential: c in the interstitial
+// (the G = 0 wave) and in every sphere.
+void add_constant(double c, const lrt_scf::ResponseGeometry& geo, lrt_scf::FirstOrderFields& f) {
+    if (c == 0.0) return;
+    for (int s = 0; s < geo.nspin; ++s) {
+        f.v_pw(0, s, 0) += c;
+        for (int a = 0; a < geo.natom; ++a)
+            for (int i = 0; i <= geo.nrad_of(a); ++i) f.v_mt(i, 0, a, s, 0) += c * lrt_scf::SQRT4PI;
+    }
+}
+
 // eps of the file `name`, 0 without it; nothing when the file holds no
 // number.
 std::optional<double> applied_eps(const char* name) {
@@ -113,8 +126,10 @@ int main(int argc, char** argv) {
 
     const std::optional<double> ground = applied_eps("applied_potential");
     const std::optional<double> response = applied_eps("applied_response_potential");
-    if (!ground || !response) {
-        std::cerr << "The file applied_potential or applied_response_potential holds no number.\n";
+    const std::optional<double> constant = applied_eps("applied_response_constant");
+    if (!ground || !response || !constant) {
+        std::cerr << "The file applied_potential, applied_response_potential or applied_response_constant holds no "
+                     "number.\n";
         return 2;
     }
     bandmode::TestHooks& hooks = bandmode::test_hooks();
@@ -122,9 +137,10 @@ int main(int argc, char** argv) {
         hooks.applied_potential = [eps](const potential::CompletionInputs& in, density::PotentialArrays& p) {
             add_applied_potential(eps, in, p);
         };
-    if (const double eps = *response; eps != 0.0)
-        hooks.response_potential = [eps](const lrt_scf::ResponseGeometry& geo, lrt_scf::FirstOrderFields& f) {
+    if (const double eps = *response, c = *constant; eps != 0.0 || c != 0.0)
+        hooks.response_potential = [eps, c](const lrt_scf::ResponseGeometry& geo, lrt_scf::FirstOrderFields& f) {
             add_response_potential(eps, geo, f);
+            add_constant(c, geo, f);
         };
     hooks.response_densities = [](const density::DensityArrays& input, const density::DensityArrays& output,
                                   const density::DensityArrays& screened) {

@@ -336,6 +336,7 @@ void ResponseWork::potential(int) {
         d.report.comps = in_.density_file->comps;
         d.report.spheres = in_.spheres;
     }
+    d.remove_level = geo.scheme == lrt_scf::kBandResponse && lattice::norm(in_.q) == 0.0;
     d.letter = [this](int my) { return letter_of(in_.letter, my); };
     if (const auto& added = test_hooks().response_potential)
         d.added_potential = [&added, &geo](int, int, lrt_scf::FirstOrderFields& f) { added(geo, f); };

@@ -58,9 +58,13 @@ struct WrittenPotential {
 // G0 and nothing at any other wave; in the spheres the same factor on
 // every component of the wave's expansion (near the nucleus, where the
 // exchange-correlation term is spherical, the Coulomb factor alone on
-// l > 0).  The ground state the kernel is taken at is the one on file
-// (the density in memory, the new density, is not uniform), and the
-// density is the one the working files hold.
+// l > 0).  At q = 0 the potential is measured from its mean l = 0 value
+// on the sphere boundaries, as the ground state's is: by Rayleigh that
+// level is the factor times the mean of j0(k R) e^{iG0·τ} over the atoms,
+// and it comes off the G = 0 wave and every sphere's l = 0 component.
+// The ground state the kernel is taken at is the one on file (the density
+// in memory, the new density, is not uniform), and the density is the one
+// the working files hold.
 TEST(ResponsePotential, DelPotOfAPlaneWaveIsItsCoulombAndKernelPotential) {
   for (int nspin : {1, 2}) {
     SCOPED_TRACE(std::to_string(nspin) + " spins");
@@ -85,11 +89,21 @@ TEST(ResponsePotential, DelPotOfAPlaneWaveIsItsCoulombAndKernelPotential) {
     const lrt_scf::ResponseGeometry& geo = r.cell.geo;
     const double coul = r.coulomb(), total = coul + kKernel;
     const int g0 = lrt_scf::testing::wave_index(geo, r.G0);
+    const double k = std::sqrt(8.0 * lrt_scf::PI / coul);
+    cplx level = 0.0;
+    for (int a = 0; a < geo.natom; ++a) {
+        const double x = k * geo.smt_of(a);
+        double phase = 0.0;
+        for (int c = 0; c < 3; ++c) phase += 2.0 * lrt_scf::PI * r.G0[at(c)] * geo.tau[at(a)][at(c)];
+        level += total * std::sin(x) / x * std::exp(cplx(0.0, phase));
+    }
+    level /= static_cast<double>(geo.natom);
+    ASSERT_GT(std::abs(level), 0.01 * total) << "the fixture's level is too small to show";
     // Each spin sees the potential of the whole wave.
     WrittenPotential v(work);
     for (int s = 0; s < nspin; ++s) {
         for (int g = 0; g <= geo.nplw(); ++g) {
-            const cplx want = g == g0 ? cplx(total) : cplx{};
+            const cplx want = g == g0 ? cplx(total) : g == 0 ? -level : cplx{};
             EXPECT_LT(std::abs(v.dpv.layout().v(g, s + 1, 1) - want), 2e-6 * total) << "wave " << g << " spin " << s;
         }
         int inner = 0;
@@ -100,7 +114,8 @@ TEST(ResponsePotential, DelPotOfAPlaneWaveIsItsCoulombAndKernelPotential) {
                     const bool spherical_xc = geo.mesh->r(i, a) < 0.03;
                     inner += spherical_xc && lm == 1;
                     const double factor = spherical_xc && lm > 1 ? coul : total;
-                    EXPECT_LT(std::abs(v.dsv.layout().rad('D', i, lm, a + 1, s + 1, 1) - factor * rho),
+                    const cplx shift = lm == 1 ? level * lrt_scf::SQRT4PI : cplx{};
+                    EXPECT_LT(std::abs(v.dsv.layout().rad('D', i, lm, a + 1, s + 1, 1) - (factor * rho - shift)),
                               2e-6 * total * lrt_scf::FOUR_PI)
                         << "atom " << a << " point " << i << " lm " << lm << " spin " << s;
                 }

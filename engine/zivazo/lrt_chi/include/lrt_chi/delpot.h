@@ -67,6 +67,10 @@ struct DelPotInputs {
     lrt_scf::StartMode start;
     int lrwf = 0, delrad = lrt_scf::kDelradOff;
     lrt_scf::StepInputs step;
+    // The band-mode response at q = 0: the first-order potential's constant
+    // level is taken out as the ground state takes out its zero in every
+    // iteration (see remove_constant_level).
+    bool remove_level = false;
     DelPotHubbard hubbard;
     lrt_scf::VariationInputs report;  // its geo, coulomb and spherical pointers are set here
     std::function<char(int my)> letter;  // the polarisation's letter in the report
