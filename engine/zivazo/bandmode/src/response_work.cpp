@@ -528,7 +528,7 @@ void ResponseWork::symmetrise() {
     for (int e = 1; e <= group.NGRP; ++e) images.push_back(lrt_kernel::image_operation(group, in_.group->rot, e));
     lrt_kernel::BandModeSymmetry g;
     g.q = setup.q;
-    g.renfac = in_.renormalisation ? in_.renormalisation() : 1.0;
+    g.renfac = renormalisation();
     for (int e = 1; e <= group.NGRP; ++e) {
         const lrt_kernel::ImageOperation& im = images[static_cast<std::size_t>(e - 1)];
         lrt_kernel::QOperation op;
@@ -545,13 +545,13 @@ void ResponseWork::symmetrise() {
     lrt_kernel::LRT_SYMDPS(files_->dps(2, 1), {in_.plane_waves, in_.translations}, waves.nspin, waves.norbs, g);
 }
 
-void clear_pass_density(lrt_chi::ResponseFileSet& f) {
-    f.dro(kMy, kIptb).call(lrt_chi::ResponseFileSet::kDro2, 'I', 'D');
-    if (f.setup().waves.nplw >= 0) f.dps(kMy, kIptb).call(lrt_chi::ResponseFileSet::kDps2, 'I', 'D');
+void clear_pass_density(lrt_chi::ResponseFileSet& f, int my, int iptb) {
+    f.dro(my, iptb).call(lrt_chi::ResponseFileSet::kDro2, 'I', 'D');
+    if (f.setup().waves.nplw >= 0) f.dps(my, iptb).call(lrt_chi::ResponseFileSet::kDps2, 'I', 'D');
 }
 
 void add_pass_density(lrt_chi::ResponseFileSet& f, std::span<const lrt_scf::cplx> radial,
-                      std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps) {
+                      std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps, int my, int iptb) {
     const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(f.setup().spheres);
     const lrt_chi::PlaneWaveSizes& w = f.setup().waves;
     const std::size_t nwave = w.nplw >= 0 ? static_cast<std::size_t>(w.nplw + 1) * static_cast<std::size_t>(w.nspin * w.norbs) : 0;
@@ -560,7 +560,7 @@ void add_pass_density(lrt_chi::ResponseFileSet& f, std::span<const lrt_scf::cplx
                           std::to_string(local.size()) + " local and " + std::to_string(dps.size()) +
                           " interstitial values; the response files hold " + std::to_string(s.radial_size()) + ", " +
                           std::to_string(s.local_size()) + " and " + std::to_string(nwave) + ".");
-    lrt_chi::DroFiles& dro = f.dro(kMy, kIptb);
+    lrt_chi::DroFiles& dro = f.dro(my, iptb);
     dro.call(lrt_chi::ResponseFileSet::kDro2, 'R', 'D');
     lrt_chi::DroLayout& d = dro.layout();
     for (int c = 1; c <= s.norbs; ++c)
@@ -572,7 +572,7 @@ void add_pass_density(lrt_chi::ResponseFileSet& f, std::span<const lrt_scf::cplx
             }
     dro.call(lrt_chi::ResponseFileSet::kDro2, 'W', 'D');
     if (w.nplw < 0) return;
-    lrt_chi::DpsFiles& ps = f.dps(kMy, kIptb);
+    lrt_chi::DpsFiles& ps = f.dps(my, iptb);
     ps.call(lrt_chi::ResponseFileSet::kDps2, 'R', 'D');
     const auto column = static_cast<std::size_t>(w.nplw + 1);
     for (int c = 1; c <= w.norbs; ++c)
@@ -594,12 +594,27 @@ void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::
 }
 
 const lrt_chi::ResponsePair& ResponseWork::read_pass_potential() {
-    lrt_chi::ResponseFileSet& f = open_files();
-    const lrt_scf::ResponseGeometry& geo = geometry();
-    pass_potential_.f.allocate(geo);
-    pass_potential_.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
-    f.read_potential(2, 1, pass_potential_);
+    read_pass_potential(kMy, kIptb, pass_potential_);
     return pass_potential_;
 }
+
+void ResponseWork::clear_pass_density(int my, int iptb) { bandmode::clear_pass_density(open_files(), my, iptb); }
+
+void ResponseWork::add_pass_density(int my, int iptb, std::span<const lrt_scf::cplx> radial,
+                                    std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps) {
+    bandmode::add_pass_density(open_files(), radial, local, dps, my, iptb);
+}
+
+void ResponseWork::read_pass_potential(int my, int iptb, lrt_chi::ResponsePair& out) {
+    lrt_chi::ResponseFileSet& f = open_files();
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    out.f.allocate(geo);
+    out.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
+    f.read_potential(my, iptb, out);
+}
+
+double ResponseWork::renormalisation() const { return in_.renormalisation ? in_.renormalisation() : 1.0; }
+
+int ResponseWork::activity(int my, int iptb) const { return counter(activity_, my, iptb); }
 
 }  // namespace bandmode

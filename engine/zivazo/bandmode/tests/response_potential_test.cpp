@@ -851,6 +851,84 @@ TEST(ResponsePotential, SeveralPairsMixOnHistoriesOfTheirOwn) {
     ASSERT_FALSE(done.stopped) << done.message << done.printed;
 }
 
+// The band pass of a phonon run sums into the files of each displacement
+// apart: clearing and summing one pair leaves the other pair's working
+// density as it was, and each pair reads back the potential written under
+// its own names.
+TEST(ResponsePotential, SeveralPairsSumTheirPassDensitiesAndReadTheirPotentialsApart) {
+    ScreeningRun r;
+    r.in.pairs = {{-1, 1}, {1, 1}};
+    r.in.my_lowest = -1;
+    r.in.my_highest = 1;
+    r.in.scheme = lrt_scf::kPhonons;
+    const fs::path root = r.root;
+    r.in.names = [root](int my, int iptb, int unit) {
+        return root / ("pass" + std::to_string(my + 1) + std::to_string(iptb) + "u" + std::to_string(unit));
+    };
+    ResponseWork work(r.in);
+    const auto done = engine::testing::run_until_stop([&] {
+        work.open_densities();
+        work.open_potentials();
+        for (const auto& [my, iptb] : r.in.pairs) {
+            work.clear_pass_density(my, iptb);
+            const responsesums::SphereRecordShape s = work.pass_sphere_shape();
+            std::vector<cplx> radial(s.radial_size()), local(s.local_size()), dps(r.wave.f.rho_pw.data());
+            const double c = my == -1 ? 1.0 : 3.0;
+            for (int a = 1; a <= 2; ++a)
+                for (int lm = 1; lm <= std::min(s.nlmv, r.wave.f.rho_mt.nlmc()); ++lm)
+                    for (int i = 0; i <= s.nradmax; ++i)
+                        radial[s.radial(i, lm, a, 1, 1)] = c * r.wave.f.rho_mt(i, lm - 1, a - 1, 0, 0);
+            for (cplx& v : dps) v *= c;
+            work.add_pass_density(my, iptb, radial, local, dps);
+        }
+        // The second pair summed again from nothing: the first keeps its sum.
+        work.clear_pass_density(1, 1);
+        lrt_chi::ResponsePair first = pair_of(work, r.wave.f, 0.0), second = first;
+        work.files()->read_density(-1, 1, first);
+        work.files()->read_density(1, 1, second);
+        double off_first = 0.0, off_second = 0.0, top = 0.0;
+        for (std::size_t k = 0; k < first.f.rho_mt.size(); ++k) {
+            top = std::max(top, std::abs(r.wave.f.rho_mt.data()[k]));
+            off_first = std::max(off_first, std::abs(first.f.rho_mt.data()[k] - r.wave.f.rho_mt.data()[k]));
+            off_second = std::max(off_second, std::abs(second.f.rho_mt.data()[k]));
+        }
+        for (std::size_t k = 0; k < first.f.rho_pw.size(); ++k) {
+            off_first = std::max(off_first, std::abs(first.f.rho_pw.data()[k] - r.wave.f.rho_pw.data()[k]));
+            off_second = std::max(off_second, std::abs(second.f.rho_pw.data()[k]));
+        }
+        EXPECT_GT(top, 0.0);
+        EXPECT_LT(off_first, 1e-14 * top);
+        EXPECT_EQ(off_second, 0.0);
+
+        // The potentials: each pair's own, the step product included.
+        for (const auto& [my, iptb] : r.in.pairs) {
+            lrt_chi::ResponsePair v;
+            v.f.allocate(work.geometry());
+            v.dvstp.allocate(r.cell.geo.nplw(), 1, 1);
+            const double c = my == -1 ? 2.0 : -5.0;
+            for (std::size_t k = 0; k < v.f.v_mt.size(); ++k) v.f.v_mt.data()[k] = c * r.wave.f.rho_mt.data()[k];
+            for (std::size_t k = 0; k < v.f.v_pw.size(); ++k) {
+                v.f.v_pw.data()[k] = c * r.wave.f.rho_pw.data()[k];
+                v.dvstp.data()[k] = cplx(0.0, c) * r.wave.f.rho_pw.data()[k];
+            }
+            work.files()->write_potential(my, iptb, v);
+        }
+        for (const auto& [my, iptb] : r.in.pairs) {
+            lrt_chi::ResponsePair v;
+            work.read_pass_potential(my, iptb, v);
+            const double c = my == -1 ? 2.0 : -5.0;
+            double off = 0.0;
+            for (std::size_t k = 0; k < v.f.v_mt.size(); ++k)
+                off = std::max(off, std::abs(v.f.v_mt.data()[k] - c * r.wave.f.rho_mt.data()[k]));
+            for (std::size_t k = 0; k < v.f.v_pw.size(); ++k)
+                off = std::max({off, std::abs(v.f.v_pw.data()[k] - c * r.wave.f.rho_pw.data()[k]),
+                                std::abs(v.dvstp.data()[k] - cplx(0.0, c) * r.wave.f.rho_pw.data()[k])});
+            EXPECT_LT(off, 1e-14 * std::abs(c) * top) << my;
+        }
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+}
+
 TEST(ResponsePotential, TheStepRunsItsJoinedWorkToTheFixedPointOfAStandInPass) {
     ScreeningRun r;
     density::DensityArrays fermi = r.on_file;
