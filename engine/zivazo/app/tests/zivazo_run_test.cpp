@@ -1070,8 +1070,9 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         << out;
     // The first iteration makes the first-order potential of each of the
     // three displacements, reporting each, runs the band pass, the core and
-    // the screening steps, and stops at the dynamical matrix, the first step
-    // this build lacks, naming every missing one.
+    // the screening steps and the dynamical matrix, and stops at the update
+    // of the first-order densities, the first step this build lacks, naming
+    // every missing one.
     const std::size_t iteration = out.find("\n ITERATION   1  FOR Q-VECTOR (     0.0000,     0.0000,     0.0000)\n");
     ASSERT_NE(iteration, std::string::npos) << out;
     const std::size_t delpot = out.find("***** DelPot   started ", iteration);
@@ -1083,18 +1084,15 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         EXPECT_TRUE(h != std::string::npos && h < delpot_end) << header << "\n" << out;
     }
     std::size_t step_end = delpot_end;
-    for (const char* step : {"DelBnd  ", "LrtCor  ", "ScrPot  "}) {
+    for (const char* step : {"DelBnd  ", "LrtCor  ", "ScrPot  ", "DynMat  "}) {
         step_end = out.find("***** " + std::string(step) + " finished", out.find("***** " + std::string(step) + " started ", step_end));
         ASSERT_NE(step_end, std::string::npos) << step << "\n" << out;
     }
-    const std::size_t dynmat = out.find("***** DynMat   started ", step_end);
-    ASSERT_NE(dynmat, std::string::npos) << out;
-    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: DynMat (BNDMAT, "
-                       "PHN_DYNEIG), WRIPHN/WRIEPI, LRT_NEWDRO/LRT_NEWDPS.\n",
-                       dynmat),
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: LRT_NEWDRO/LRT_NEWDPS.\n",
+                       step_end),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find("***** DynMat   finished"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" ITERATION   2 "), std::string::npos) << out;
 
     // The starting density of a rigid translation of the crystal along x
     // (every atom displaced by u) is -u d(rho0)/dx.  Its x component is
@@ -1252,7 +1250,8 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         "***** DelPot   finished",
         "***** DelBnd   finished",
         "***** ScrPot   finished",
-        " The phonon response pass is not available in this build; missing: DynMat (BNDMAT, PHN_DYNEIG), ",
+        "***** DynMat   finished",
+        " The phonon response pass is not available in this build; missing: LRT_NEWDRO/LRT_NEWDPS.\n",
     };
     std::size_t from = 0;
     for (const std::string& line : expected_x) {
@@ -1285,7 +1284,7 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
 
 // The band pass of the first iteration at Gamma, on the same aluminium run
 // made in this process so that its working files (removed by the orderly
-// stop of the program) can be read after the stop at DynMat.  Displacing
+// stop of the program) can be read after the stop at the update.  Displacing
 // the one atom of the cell at q = 0 is a translation of the crystal: the
 // first-order density is -u.grad(rho0).  The starting part G holds that
 // already (the check above); the moving basis's sphere terms of a
@@ -1315,9 +1314,9 @@ TEST(ZivazoPhononMode, BandPassAtGammaKeepsTheTranslationsSphereDensity) {
         zivazo::ZIVAZO_MAIN(state, drivers);
     });
     ASSERT_TRUE(stop.stopped);
-    ASSERT_NE((stop.printed + stop.message).find("missing: DynMat (BNDMAT, PHN_DYNEIG)"), std::string::npos)
+    ASSERT_NE((stop.printed + stop.message).find("missing: LRT_NEWDRO/LRT_NEWDPS."), std::string::npos)
         << stop.message << stop.printed;
-    ASSERT_NE(stop.printed.find("***** ScrPot   finished"), std::string::npos) << stop.printed;
+    ASSERT_NE(stop.printed.find("***** DynMat   finished"), std::string::npos) << stop.printed;
 
     const std::string scs = run.path("al.scs");
     const auto rho = density::parse_data_file(read_file(scs), scs, density::DataFileKind::density);
