@@ -447,11 +447,13 @@ void ResponseWork::mix(int i, int callcode) {
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
 }
 
+int ResponseWork::polarizability_shells() const { return in_.lplz >= 0 ? in_.lplz : in_.lrt->plzshl; }
+
 void ResponseWork::polarizability() {
     if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
-    if (in_.lrt->plzshl >= 1)
+    if (polarizability_shells() >= 1)
         engine::TERMINATE("The polarizability step PolarZ with polarizability shells (LRTFILE \"plzshl\" " +
-                          std::to_string(in_.lrt->plzshl) + ") is not available in this build.");
+                          std::to_string(polarizability_shells()) + ") is not available in this build.");
     lrt_chi::FermiCorrectionInputs f;
     f.geo = &geometry();
     lrt_chi::LRT_PLZCOUL(f, lrt_chi::PolarizabilityColumns{}, open_files(), fermi_coulomb_);
@@ -518,7 +520,7 @@ void ResponseWork::screening() {
     s.my_highest = in_.my_highest;
     s.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
     s.mode = mode_;
-    s.plzshl = in_.lrt->plzshl;
+    s.plzshl = polarizability_shells();
     s.stores = &delpot_.stores;
     s.sort_name = in_.sort_names;
     s.letter = [this](int my) { return letter_of(in_.letter, my); };

@@ -501,6 +501,43 @@ TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
     EXPECT_GE(seen, 4);
 }
 
+// ScrPot screens with the polarizability shells the run's PolarZ step
+// left, not with the LRTFILE's "plzshl": a phonon run at Gamma or on the
+// zone boundary with "plzshl" 1 is switched to no shells there, and its
+// ScrPot then only sets the charges, as without shells in LRTFILE.
+TEST(ResponsePotential, ScrPotScreensWithTheShellsThePolarizabilityStepLeft) {
+    struct Case {
+        int plzshl, lplz;
+        bool stops;
+    };
+    const Case cases[] = {{0, -1, false}, {1, 0, false}, {1, -1, true}, {0, 1, true}};
+    for (const Case& c : cases) {
+        ScreeningRun r;
+        r.lrt.plzshl = c.plzshl;
+        r.in.lplz = c.lplz;
+        ResponseWork work(r.in);
+        ResponseSteps steps;
+        work.join(steps);
+        const auto done = engine::testing::run_until_stop([&] {
+            steps.storage();
+            steps.open_densities();
+            steps.set_densities();
+            steps.open_potentials();
+            steps.update(0);
+            steps.read_ground_density();
+            steps.potential(1);
+            work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.25));
+            steps.screening();
+        });
+        EXPECT_EQ(done.stopped, c.stops) << c.plzshl << " " << c.lplz << ": " << done.message << done.printed;
+        if (c.stops)
+            EXPECT_NE((done.printed + done.message).find("Screening by the polarizability shells"), std::string::npos)
+                << done.message << done.printed;
+        else
+            EXPECT_NE(done.printed.find("Input/output induced charge transfer"), std::string::npos) << done.printed;
+    }
+}
+
 // The core step on the run's data: the deep-core levels of a soft-core
 // sort are found in the iteration's spherical potential (a bare nucleus
 // Z = 3 here, stored as the l = 0 component of V_MT) and moved by the

@@ -255,7 +255,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
     s.response_start = [&run, &p, loop, st] {
-        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl);
+        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->lplz);
         response_start(*st->response);
     };
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };

@@ -116,6 +116,10 @@ struct ResponseWorkInput {
     // points first in a table that may be longer (the run's is sized for
     // the Miller box).
     const supercond::LinearResponseSettings* lrt = nullptr;
+    // The polarizability shells the run's own PolarZ step left (LPLZ: a
+    // phonon run at Gamma or on the zone boundary sets them to 0, and then
+    // nothing is screened); below 0, the LRTFILE's "plzshl".
+    int lplz = -1;
     int nbroy = 15;
     const std::vector<int>* point_atoms = nullptr;
 
@@ -282,6 +286,7 @@ public:
 private:
     lrt_chi::ResponseFileSet& open_files();
     void hold_arrays();
+    int polarizability_shells() const;
 
     ResponseWorkInput in_;
     engine::MemoryHold held_;
