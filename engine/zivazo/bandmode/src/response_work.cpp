@@ -516,6 +516,16 @@ void ResponseWork::screening() {
     if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
     lrt_chi::ScreeningInputs s;
     s.geo = &geometry();
+    // The pairs, q and (phonon scheme) the ground-state charge the
+    // Coulomb terms of the output density are formed with, as in DelPot.
+    s.q = in_.q;
+    s.nptb = in_.nptb;
+    if (s.geo->scheme == lrt_scf::kPhonons) {
+        if (!in_.ground)
+            engine::TERMINATE("The phonon response's screening step was asked for without the ground-state charge of "
+                              "the iteration.");
+        s.ground = in_.ground;
+    }
     s.my_lowest = in_.my_lowest;
     s.my_highest = in_.my_highest;
     s.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };

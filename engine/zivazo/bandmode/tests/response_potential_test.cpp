@@ -501,6 +501,50 @@ TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
     EXPECT_GE(seen, 4);
 }
 
+// ScrPot of a phonon run after its first iteration (start mode 2) on two
+// displacements of different atoms at q: each pair's output charges are
+// set, which needs the ground-state charge the displaced spheres carry and
+// every atom's pairs, not only those of atom 1.
+TEST(ResponsePotential, ScrPotOfAPhononRunSetsTheChargesOfEveryDisplacement) {
+    ScreeningRun r;
+    r.phonon_pairs();
+    supercond::LrtIterationTables& t = r.lrt.iter;
+    t.nptb = 2;
+    t.niter = {40, 0, 40, 40, 0, 40};
+    t.epsrho.assign(6, 1e-12);
+    t.counter1 = t.counter2 = {0, 0, 0, 0, 0, 0};
+    t.lbroy.assign(6, 2);
+    t.ibroy.assign(6, 0);
+    t.admix.assign(6, {0.3, 0.3, 0.3, 0.3});
+    t.adspin = t.admix;
+    t.admixb.assign(6, 0.4);
+    t.admixh.assign(6, 0.3);
+    r.in.pairs = {{-1, 1}, {1, 2}};
+    r.in.nptb = 2;
+    r.lrt.plzshl = 1;
+    r.in.lplz = 0;
+    ResponseWork work(r.in);
+    const auto done = engine::testing::run_until_stop([&] {
+        work.open_densities();
+        work.open_potentials();
+        work.update(0);
+        // Iteration 1 (ScrPot does nothing in it) turns the start mode to 2.
+        for (const auto& [my, iptb] : r.in.pairs) work.files()->write_density(my, iptb, pair_of(work, r.wave.f, 0.5));
+        work.mix(1, 1);
+        work.mix(1, 2);
+        work.update(1);
+        ASSERT_EQ(work.start_mode(), 2);
+        for (const auto& [my, iptb] : r.in.pairs) work.files()->write_density(my, iptb, pair_of(work, r.wave.f, 0.5));
+        work.screening();
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    std::size_t tables = 0;
+    for (std::size_t at = done.printed.find("Input/output induced charge transfer"); at != std::string::npos;
+         at = done.printed.find("Input/output induced charge transfer", at + 1))
+        ++tables;
+    EXPECT_EQ(tables, 2u) << done.printed;
+}
+
 // ScrPot screens with the polarizability shells the run's PolarZ step
 // left, not with the LRTFILE's "plzshl": a phonon run at Gamma or on the
 // zone boundary with "plzshl" 1 is switched to no shells there, and its
