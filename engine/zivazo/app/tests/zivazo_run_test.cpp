@@ -8,6 +8,10 @@
 #include "lrt_chi/dsvfile.h"
 #include "lrt_chi/interstitial_files.h"
 #include "lrt_chi/wgtfile.h"
+#include "phononmode/phonon_driver.h"
+#include "runcontrol/main_program.h"
+#include "runcontrol/run_state.h"
+#include "runcontrol/shell.h"
 
 #include <gtest/gtest.h>
 
@@ -1009,20 +1013,30 @@ lrt_chi::DpsFiles read_dpsfile(const std::string& path, const density::DensityFi
 // the steps this build does not bind yet.  At X the same run sorts the
 // displacements into the longitudinal and the transverse task, and its
 // response files belong to X alone.
-TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
-    Folder run("al_phonons");
+// The aluminium example on a coarse mesh with an f tail, run to its
+// ground state, and the phonon run's files on that density: LRTFILE of the
+// phonon scheme, a 2x2x2 q-mesh, and the control file of an fstart run at
+// Gamma.  The ground state's log comes back.
+std::string aluminium_phonon_folder(Folder& run) {
     const std::string panels = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1";
     copy_example(run, "al", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
                                   {panels, "mqn(:) = 3 3 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 3 3 3 4\nbas(:) = 1 1 1 0"}});
     EngineRun ground(run, "al", "al.ctr");
-    ASSERT_EQ(ground.wait(), 0) << ground.out();
+    EXPECT_EQ(ground.wait(), 0) << ground.out();
     const std::string ground_out = ground.out();
-    ASSERT_TRUE(converged(ground_out)) << ground_out;
+    EXPECT_TRUE(converged(ground_out)) << ground_out;
     // The phonon run starts from the converged density.
     fs::copy_file(run.path("al.scf"), run.path("al.scs"), fs::copy_options::overwrite_existing);
     run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
     run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
     run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+1+all\n");
+    return ground_out;
+}
+
+TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
+    Folder run("al_phonons");
+    const std::string ground_out = aluminium_phonon_folder(run);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     EngineRun child(run, "al", "ph.ctr");
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
@@ -1066,8 +1080,10 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     EXPECT_NE(out.find("\n <PLZ_POLARZ>:: Q-vector is ZERO [G-point]! LPLZ=0 MODE IS USED!\n", polarz), std::string::npos)
         << out;
     // The first iteration makes the first-order potential of each of the
-    // three displacements, reporting each, and stops at the band pass, the
-    // first step this build lacks, naming every missing one.
+    // three displacements, reporting each, runs the band pass, the core and
+    // the screening steps and the dynamical matrix, and stops at the update
+    // of the first-order densities, the first step this build lacks, naming
+    // every missing one.
     const std::size_t iteration = out.find("\n ITERATION   1  FOR Q-VECTOR (     0.0000,     0.0000,     0.0000)\n");
     ASSERT_NE(iteration, std::string::npos) << out;
     const std::size_t delpot = out.find("***** DelPot   started ", iteration);
@@ -1078,14 +1094,16 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         const std::size_t h = out.find(header, delpot);
         EXPECT_TRUE(h != std::string::npos && h < delpot_end) << header << "\n" << out;
     }
-    const std::size_t delbnd = out.find("***** DelBnd   started ", delpot_end);
-    ASSERT_NE(delbnd, std::string::npos) << out;
-    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: DelBnd "
-                       "(PHN_DELBND), LrtCor, ScrPot, LRT_NEWDRO/LRT_NEWDPS.\n",
-                       delbnd),
+    std::size_t step_end = delpot_end;
+    for (const char* step : {"DelBnd  ", "LrtCor  ", "ScrPot  ", "DynMat  "}) {
+        step_end = out.find("***** " + std::string(step) + " finished", out.find("***** " + std::string(step) + " started ", step_end));
+        ASSERT_NE(step_end, std::string::npos) << step << "\n" << out;
+    }
+    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: LRT_NEWDRO/LRT_NEWDPS.\n",
+                       step_end),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find("***** DelBnd   finished"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" ITERATION   2 "), std::string::npos) << out;
 
     // The starting density of a rigid translation of the crystal along x
     // (every atom displaced by u) is -u d(rho0)/dx.  Its x component is
@@ -1247,7 +1265,10 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         "wgt3 does not fit the run (q): it is made again\n",
         " <PLZ_POLARZ>:: Q-vector is ZONE BOUNDARY ! LPLZ=0 MODE IS USED!\n",
         "***** DelPot   finished",
-        " The phonon response pass is not available in this build; missing: DelBnd (PHN_DELBND), ",
+        "***** DelBnd   finished",
+        "***** ScrPot   finished",
+        "***** DynMat   finished",
+        " The phonon response pass is not available in this build; missing: LRT_NEWDRO/LRT_NEWDPS.\n",
     };
     std::size_t from = 0;
     for (const std::string& line : expected_x) {
@@ -1280,6 +1301,89 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
                 << r.file << o.printed << o.message;
         }
     }
+}
+
+// The band pass of the first iteration at Gamma, on the same aluminium run
+// made in this process so that its working files (removed by the orderly
+// stop of the program) can be read after the stop at the update.  Displacing
+// the one atom of the cell at q = 0 is a translation of the crystal: the
+// first-order density is -u.grad(rho0).  The starting part G holds that
+// already (the check above); the moving basis's sphere terms of a
+// translation vanish and the sphere part of the first-order potential
+// DelPot writes in the first iteration is zero, so the band pass's part D
+// of the sphere comes from the interstitial terms of the first-order
+// potential alone: the step product of the moving sphere, -dTheta V0.  In
+// the complete pass the moving basis's interstitial terms (the envelopes
+// moving in Theta V0, not made yet) cancel it; without them D holds 1.4 %
+// of G's l = 1 part, near the sphere boundary (with the interstitial
+// potential left out D is 1e-16 of G).  So G + D is compared with
+// -u.grad(rho0) at l = 1 to 2 %, for x and z as above, and D must keep
+// the cubic relations of the three displacements, which the average over
+// the group of q couples: (1, 1) of p equals (1, -1) of m and (1, 0) of z
+// at every point.
+TEST(ZivazoPhononMode, BandPassAtGammaKeepsTheTranslationsSphereDensity) {
+    Folder run("al_phonon_pass");
+    aluminium_phonon_folder(run);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::string line = command_line(run, "al", "ph.ctr");
+    const char* argv[] = {"zivazo", line.c_str()};
+    zivazo::RunState state;
+    ASSERT_FALSE(zivazo::start_run(2, argv, state).has_value());
+    const engine::testing::Stopped stop = engine::testing::run_until_stop([&] {
+        zivazo::ModeDrivers drivers = zivazo::available_mode_drivers();
+        drivers[zivazo::MODE_PHONONS] = phononmode::PHONON_DRIVER;
+        zivazo::ZIVAZO_MAIN(state, drivers);
+    });
+    ASSERT_TRUE(stop.stopped);
+    ASSERT_NE((stop.printed + stop.message).find("missing: LRT_NEWDRO/LRT_NEWDPS."), std::string::npos)
+        << stop.message << stop.printed;
+    ASSERT_NE(stop.printed.find("***** DynMat   finished"), std::string::npos) << stop.printed;
+
+    const std::string scs = run.path("al.scs");
+    const auto rho = density::parse_data_file(read_file(scs), scs, density::DataFileKind::density);
+    const std::array<double, 3> gamma{0.0, 0.0, 0.0};
+    // Part G from the files proper, part D from the pass's working files.
+    auto files = [&](const char* label) {
+        lrt_chi::DroFiles f = read_drofile(run.path(std::string("dro1") + label), rho, gamma);
+        lrt_chi::DroFiles w(lrt_chi::DroLayout(response_sphere_sizes(rho),
+                                               {{31, run.path(std::string("dro1") + label) + ".31"},
+                                                {32, run.path(std::string("dro1") + label)},
+                                                {33, run.path(std::string("al.scr33q1") + label)}}));
+        w.layout().q() = gamma;
+        w.call(33, 'R', 'D', 'A');
+        return std::make_pair(std::move(f), std::move(w));
+    };
+    auto mf = files("m01"), zf = files("z01"), pf = files("p01");
+    lrt_chi::DroFiles &m = mf.first, &mw = mf.second, &z = zf.first, &zw = zf.second, &p = pf.first, &pw = pf.second;
+    const std::vector<double>& r = rho.r[0];
+    const auto& f = rho.rho_mt[rho.mt_record(0, 0, 0, 0)];
+    const auto& core = rho.core[0];
+    const double c = std::sqrt(0.5);
+    const std::complex<double> I(0.0, 1.0);
+    double largest = 0.0, worst = 0.0, d_largest = 0.0, d_off = 0.0;
+    for (std::size_t i = 2; i + 2 < r.size(); ++i) {
+        const auto v = [&](std::size_t j) { return f[j].real() - core[j]; };
+        const auto d5 = [i](const auto& g) { return (g(i - 2) - 8.0 * g(i - 1) + 8.0 * g(i + 1) - g(i + 2)) / 12.0; };
+        const double df = d5(v) / d5([&](std::size_t j) { return r[j]; });
+        const int k = static_cast<int>(i);
+        const double r2 = r[i] * r[i];
+        auto total = [&](lrt_chi::DroFiles& g, lrt_chi::DroFiles& d, int lm) {
+            return g.layout().rad('G', k, lm, 1, 1, 1) + d.layout().rad('D', k, lm, 1, 1, 1);
+        };
+        auto x = [&](int lm) { return c * (total(m, mw, lm) - total(p, pw, lm)); };
+        const std::complex<double> want_m = -I * df / std::sqrt(6.0), want_z = -I * df / std::sqrt(3.0);
+        largest = std::max(largest, r2 * std::abs(want_z));
+        worst = std::max({worst, r2 * std::abs(x(2) - want_m), r2 * std::abs(x(4) + want_m), r2 * std::abs(x(3)),
+                          r2 * std::abs(total(z, zw, 3) - want_z), r2 * std::abs(total(z, zw, 2)),
+                          r2 * std::abs(total(z, zw, 4))});
+        const std::complex<double> dz = zw.layout().rad('D', k, 3, 1, 1, 1), dm = mw.layout().rad('D', k, 2, 1, 1, 1);
+        d_largest = std::max(d_largest, r2 * std::abs(dz));
+        d_off = std::max({d_off, r2 * std::abs(pw.layout().rad('D', k, 4, 1, 1, 1) - dm), r2 * std::abs(dz - dm)});
+    }
+    EXPECT_GT(largest, 0.1);
+    EXPECT_LT(worst, 2e-2 * largest) << worst << " of " << largest;
+    EXPECT_GT(d_largest, 1e-3 * largest) << d_largest << " of " << largest;
+    EXPECT_LT(d_off, 1e-12 * largest) << d_off << " of " << largest;
 }
 
 // The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its

@@ -424,6 +424,21 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     return std::make_unique<ResponsePassSums>(std::move(p));
 }
 
+lrt_setup::ResponseDims response_pass_dims(const BandPassWork& pass, const std::vector<int>& lmaxv, int task) {
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    lrt_setup::ResponseDims dims;
+    dims.natom = o.natom();
+    dims.nspin = o.nspin;
+    dims.lmbmax = o.lmaxbmax;
+    dims.lmtvmax = o.lmaxtmax;
+    for (int l : lmaxv) dims.lmtvmax = std::max(dims.lmtvmax, l);
+    dims.nkap = o.nkap.at(0);
+    dims.iboff = {0};
+    dims.nbfs = dims.nball = {pass.nband(1)};
+    dims.lrttask = task;
+    return dims;
+}
+
 void response_band_pass(const ResponseBandPassInput& in) {
     if (!in.pass || !in.all_bands || !in.mesh || !in.q || !in.group || !in.work)
         engine::TERMINATE("The response band pass LrtBnd was started without the band pass, its records or the tables of q.");
@@ -441,19 +456,8 @@ void response_band_pass(const ResponseBandPassInput& in) {
         tables.nb_empty = {in.first_band};
         tables.nb_filled = {in.last_band};
     }
-    const potpar::OrbitalSetup& o = pass.orbitals();
-    lrt_setup::ResponseDims dims;
-    dims.natom = o.natom();
-    dims.nspin = o.nspin;
-    dims.lmbmax = o.lmaxbmax;
-    dims.lmtvmax = o.lmaxtmax;
-    for (int l : in.lmaxv) dims.lmtvmax = std::max(dims.lmtvmax, l);
-    dims.nkap = o.nkap.at(0);
-    dims.iboff = {0};
-    dims.nbfs = dims.nball = {pass.nband(1)};
-    dims.lrttask = kTask;
     lrt_setup::ResponseArrays records;
-    records.LRT_ALLOCATE('A', dims, in.memory);
+    records.LRT_ALLOCATE('A', response_pass_dims(pass, in.lmaxv, kTask), in.memory);
 
     const lrt_chi::ResponsePair* potential = nullptr;
     ResponseSphereSetup setup;

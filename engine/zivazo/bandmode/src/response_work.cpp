@@ -448,11 +448,13 @@ void ResponseWork::mix(int i, int callcode) {
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
 }
 
+int ResponseWork::polarizability_shells() const { return in_.lplz >= 0 ? in_.lplz : in_.lrt->plzshl; }
+
 void ResponseWork::polarizability() {
     if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
-    if (in_.lrt->plzshl >= 1)
+    if (polarizability_shells() >= 1)
         engine::TERMINATE("The polarizability step PolarZ with polarizability shells (LRTFILE \"plzshl\" " +
-                          std::to_string(in_.lrt->plzshl) + ") is not available in this build.");
+                          std::to_string(polarizability_shells()) + ") is not available in this build.");
     lrt_chi::FermiCorrectionInputs f;
     f.geo = &geometry();
     lrt_chi::LRT_PLZCOUL(f, lrt_chi::PolarizabilityColumns{}, open_files(), fermi_coulomb_);
@@ -515,11 +517,21 @@ void ResponseWork::screening() {
     if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
     lrt_chi::ScreeningInputs s;
     s.geo = &geometry();
+    // The pairs, q and (phonon scheme) the ground-state charge the
+    // Coulomb terms of the output density are formed with, as in DelPot.
+    s.q = in_.q;
+    s.nptb = in_.nptb;
+    if (s.geo->scheme == lrt_scf::kPhonons) {
+        if (!in_.ground)
+            engine::TERMINATE("The phonon response's screening step was asked for without the ground-state charge of "
+                              "the iteration.");
+        s.ground = in_.ground;
+    }
     s.my_lowest = in_.my_lowest;
     s.my_highest = in_.my_highest;
     s.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
     s.mode = mode_;
-    s.plzshl = in_.lrt->plzshl;
+    s.plzshl = polarizability_shells();
     s.stores = &delpot_.stores;
     s.sort_name = in_.sort_names;
     s.letter = [this](int my) { return letter_of(in_.letter, my); };
@@ -555,7 +567,7 @@ void ResponseWork::symmetrise() {
     for (int e = 1; e <= group.NGRP; ++e) images.push_back(lrt_kernel::image_operation(group, in_.group->rot, e));
     lrt_kernel::BandModeSymmetry g;
     g.q = setup.q;
-    g.renfac = in_.renormalisation ? in_.renormalisation() : 1.0;
+    g.renfac = renormalisation();
     for (int e = 1; e <= group.NGRP; ++e) {
         const lrt_kernel::ImageOperation& im = images[static_cast<std::size_t>(e - 1)];
         lrt_kernel::QOperation op;
@@ -572,13 +584,13 @@ void ResponseWork::symmetrise() {
     lrt_kernel::LRT_SYMDPS(files_->dps(2, 1), {in_.plane_waves, in_.translations}, waves.nspin, waves.norbs, g);
 }
 
-void clear_pass_density(lrt_chi::ResponseFileSet& f) {
-    f.dro(kMy, kIptb).call(lrt_chi::ResponseFileSet::kDro2, 'I', 'D');
-    if (f.setup().waves.nplw >= 0) f.dps(kMy, kIptb).call(lrt_chi::ResponseFileSet::kDps2, 'I', 'D');
+void clear_pass_density(lrt_chi::ResponseFileSet& f, int my, int iptb) {
+    f.dro(my, iptb).call(lrt_chi::ResponseFileSet::kDro2, 'I', 'D');
+    if (f.setup().waves.nplw >= 0) f.dps(my, iptb).call(lrt_chi::ResponseFileSet::kDps2, 'I', 'D');
 }
 
 void add_pass_density(lrt_chi::ResponseFileSet& f, std::span<const lrt_scf::cplx> radial,
-                      std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps) {
+                      std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps, int my, int iptb) {
     const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(f.setup().spheres);
     const lrt_chi::PlaneWaveSizes& w = f.setup().waves;
     const std::size_t nwave = w.nplw >= 0 ? static_cast<std::size_t>(w.nplw + 1) * static_cast<std::size_t>(w.nspin * w.norbs) : 0;
@@ -587,7 +599,7 @@ void add_pass_density(lrt_chi::ResponseFileSet& f, std::span<const lrt_scf::cplx
                           std::to_string(local.size()) + " local and " + std::to_string(dps.size()) +
                           " interstitial values; the response files hold " + std::to_string(s.radial_size()) + ", " +
                           std::to_string(s.local_size()) + " and " + std::to_string(nwave) + ".");
-    lrt_chi::DroFiles& dro = f.dro(kMy, kIptb);
+    lrt_chi::DroFiles& dro = f.dro(my, iptb);
     dro.call(lrt_chi::ResponseFileSet::kDro2, 'R', 'D');
     lrt_chi::DroLayout& d = dro.layout();
     for (int c = 1; c <= s.norbs; ++c)
@@ -599,7 +611,7 @@ void add_pass_density(lrt_chi::ResponseFileSet& f, std::span<const lrt_scf::cplx
             }
     dro.call(lrt_chi::ResponseFileSet::kDro2, 'W', 'D');
     if (w.nplw < 0) return;
-    lrt_chi::DpsFiles& ps = f.dps(kMy, kIptb);
+    lrt_chi::DpsFiles& ps = f.dps(my, iptb);
     ps.call(lrt_chi::ResponseFileSet::kDps2, 'R', 'D');
     const auto column = static_cast<std::size_t>(w.nplw + 1);
     for (int c = 1; c <= w.norbs; ++c)
@@ -621,12 +633,27 @@ void ResponseWork::add_pass_density(std::span<const lrt_scf::cplx> radial, std::
 }
 
 const lrt_chi::ResponsePair& ResponseWork::read_pass_potential() {
-    lrt_chi::ResponseFileSet& f = open_files();
-    const lrt_scf::ResponseGeometry& geo = geometry();
-    pass_potential_.f.allocate(geo);
-    pass_potential_.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
-    f.read_potential(2, 1, pass_potential_);
+    read_pass_potential(kMy, kIptb, pass_potential_);
     return pass_potential_;
 }
+
+void ResponseWork::clear_pass_density(int my, int iptb) { bandmode::clear_pass_density(open_files(), my, iptb); }
+
+void ResponseWork::add_pass_density(int my, int iptb, std::span<const lrt_scf::cplx> radial,
+                                    std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps) {
+    bandmode::add_pass_density(open_files(), radial, local, dps, my, iptb);
+}
+
+void ResponseWork::read_pass_potential(int my, int iptb, lrt_chi::ResponsePair& out) {
+    lrt_chi::ResponseFileSet& f = open_files();
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    out.f.allocate(geo);
+    out.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
+    f.read_potential(my, iptb, out);
+}
+
+double ResponseWork::renormalisation() const { return in_.renormalisation ? in_.renormalisation() : 1.0; }
+
+int ResponseWork::activity(int my, int iptb) const { return counter(activity_, my, iptb); }
 
 }  // namespace bandmode

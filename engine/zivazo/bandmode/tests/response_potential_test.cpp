@@ -516,6 +516,87 @@ TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
     EXPECT_GE(seen, 4);
 }
 
+// ScrPot of a phonon run after its first iteration (start mode 2) on two
+// displacements of different atoms at q: each pair's output charges are
+// set, which needs the ground-state charge the displaced spheres carry and
+// every atom's pairs, not only those of atom 1.
+TEST(ResponsePotential, ScrPotOfAPhononRunSetsTheChargesOfEveryDisplacement) {
+    ScreeningRun r;
+    r.phonon_pairs();
+    supercond::LrtIterationTables& t = r.lrt.iter;
+    t.nptb = 2;
+    t.niter = {40, 0, 40, 40, 0, 40};
+    t.epsrho.assign(6, 1e-12);
+    t.counter1 = t.counter2 = {0, 0, 0, 0, 0, 0};
+    t.lbroy.assign(6, 2);
+    t.ibroy.assign(6, 0);
+    t.admix.assign(6, {0.3, 0.3, 0.3, 0.3});
+    t.adspin = t.admix;
+    t.admixb.assign(6, 0.4);
+    t.admixh.assign(6, 0.3);
+    r.in.pairs = {{-1, 1}, {1, 2}};
+    r.in.nptb = 2;
+    r.lrt.plzshl = 1;
+    r.in.lplz = 0;
+    ResponseWork work(r.in);
+    const auto done = engine::testing::run_until_stop([&] {
+        work.open_densities();
+        work.open_potentials();
+        work.update(0);
+        // Iteration 1 (ScrPot does nothing in it) turns the start mode to 2.
+        for (const auto& [my, iptb] : r.in.pairs) work.files()->write_density(my, iptb, pair_of(work, r.wave.f, 0.5));
+        work.mix(1, 1);
+        work.mix(1, 2);
+        work.update(1);
+        ASSERT_EQ(work.start_mode(), 2);
+        for (const auto& [my, iptb] : r.in.pairs) work.files()->write_density(my, iptb, pair_of(work, r.wave.f, 0.5));
+        work.screening();
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+    std::size_t tables = 0;
+    for (std::size_t at = done.printed.find("Input/output induced charge transfer"); at != std::string::npos;
+         at = done.printed.find("Input/output induced charge transfer", at + 1))
+        ++tables;
+    EXPECT_EQ(tables, 2u) << done.printed;
+}
+
+// ScrPot screens with the polarizability shells the run's PolarZ step
+// left, not with the LRTFILE's "plzshl": a phonon run at Gamma or on the
+// zone boundary with "plzshl" 1 is switched to no shells there, and its
+// ScrPot then only sets the charges, as without shells in LRTFILE.
+TEST(ResponsePotential, ScrPotScreensWithTheShellsThePolarizabilityStepLeft) {
+    struct Case {
+        int plzshl, lplz;
+        bool stops;
+    };
+    const Case cases[] = {{0, -1, false}, {1, 0, false}, {1, -1, true}, {0, 1, true}};
+    for (const Case& c : cases) {
+        ScreeningRun r;
+        r.lrt.plzshl = c.plzshl;
+        r.in.lplz = c.lplz;
+        ResponseWork work(r.in);
+        ResponseSteps steps;
+        work.join(steps);
+        const auto done = engine::testing::run_until_stop([&] {
+            steps.storage();
+            steps.open_densities();
+            steps.set_densities();
+            steps.open_potentials();
+            steps.update(0);
+            steps.read_ground_density();
+            steps.potential(1);
+            work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.25));
+            steps.screening();
+        });
+        EXPECT_EQ(done.stopped, c.stops) << c.plzshl << " " << c.lplz << ": " << done.message << done.printed;
+        if (c.stops)
+            EXPECT_NE((done.printed + done.message).find("Screening by the polarizability shells"), std::string::npos)
+                << done.message << done.printed;
+        else
+            EXPECT_NE(done.printed.find("Input/output induced charge transfer"), std::string::npos) << done.printed;
+    }
+}
+
 // The core step on the run's data: the deep-core levels of a soft-core
 // sort are found in the iteration's spherical potential (a bare nucleus
 // Z = 3 here, stored as the l = 0 component of V_MT) and moved by the
@@ -665,6 +746,84 @@ TEST(ResponsePotential, SeveralPairsMixOnHistoriesOfTheirOwn) {
         EXPECT_GT(moved, 1e-6 * top);
         for (const auto& [my, iptb] : r.in.pairs) EXPECT_TRUE(fs::exists(r.in.names(my, iptb, 23))) << my;
         EXPECT_FALSE(fs::exists(r.in.names(0, 1, 23)));
+    });
+    ASSERT_FALSE(done.stopped) << done.message << done.printed;
+}
+
+// The band pass of a phonon run sums into the files of each displacement
+// apart: clearing and summing one pair leaves the other pair's working
+// density as it was, and each pair reads back the potential written under
+// its own names.
+TEST(ResponsePotential, SeveralPairsSumTheirPassDensitiesAndReadTheirPotentialsApart) {
+    ScreeningRun r;
+    r.in.pairs = {{-1, 1}, {1, 1}};
+    r.in.my_lowest = -1;
+    r.in.my_highest = 1;
+    r.in.scheme = lrt_scf::kPhonons;
+    const fs::path root = r.root;
+    r.in.names = [root](int my, int iptb, int unit) {
+        return root / ("pass" + std::to_string(my + 1) + std::to_string(iptb) + "u" + std::to_string(unit));
+    };
+    ResponseWork work(r.in);
+    const auto done = engine::testing::run_until_stop([&] {
+        work.open_densities();
+        work.open_potentials();
+        for (const auto& [my, iptb] : r.in.pairs) {
+            work.clear_pass_density(my, iptb);
+            const responsesums::SphereRecordShape s = work.pass_sphere_shape();
+            std::vector<cplx> radial(s.radial_size()), local(s.local_size()), dps(r.wave.f.rho_pw.data());
+            const double c = my == -1 ? 1.0 : 3.0;
+            for (int a = 1; a <= 2; ++a)
+                for (int lm = 1; lm <= std::min(s.nlmv, r.wave.f.rho_mt.nlmc()); ++lm)
+                    for (int i = 0; i <= s.nradmax; ++i)
+                        radial[s.radial(i, lm, a, 1, 1)] = c * r.wave.f.rho_mt(i, lm - 1, a - 1, 0, 0);
+            for (cplx& v : dps) v *= c;
+            work.add_pass_density(my, iptb, radial, local, dps);
+        }
+        // The second pair summed again from nothing: the first keeps its sum.
+        work.clear_pass_density(1, 1);
+        lrt_chi::ResponsePair first = pair_of(work, r.wave.f, 0.0), second = first;
+        work.files()->read_density(-1, 1, first);
+        work.files()->read_density(1, 1, second);
+        double off_first = 0.0, off_second = 0.0, top = 0.0;
+        for (std::size_t k = 0; k < first.f.rho_mt.size(); ++k) {
+            top = std::max(top, std::abs(r.wave.f.rho_mt.data()[k]));
+            off_first = std::max(off_first, std::abs(first.f.rho_mt.data()[k] - r.wave.f.rho_mt.data()[k]));
+            off_second = std::max(off_second, std::abs(second.f.rho_mt.data()[k]));
+        }
+        for (std::size_t k = 0; k < first.f.rho_pw.size(); ++k) {
+            off_first = std::max(off_first, std::abs(first.f.rho_pw.data()[k] - r.wave.f.rho_pw.data()[k]));
+            off_second = std::max(off_second, std::abs(second.f.rho_pw.data()[k]));
+        }
+        EXPECT_GT(top, 0.0);
+        EXPECT_LT(off_first, 1e-14 * top);
+        EXPECT_EQ(off_second, 0.0);
+
+        // The potentials: each pair's own, the step product included.
+        for (const auto& [my, iptb] : r.in.pairs) {
+            lrt_chi::ResponsePair v;
+            v.f.allocate(work.geometry());
+            v.dvstp.allocate(r.cell.geo.nplw(), 1, 1);
+            const double c = my == -1 ? 2.0 : -5.0;
+            for (std::size_t k = 0; k < v.f.v_mt.size(); ++k) v.f.v_mt.data()[k] = c * r.wave.f.rho_mt.data()[k];
+            for (std::size_t k = 0; k < v.f.v_pw.size(); ++k) {
+                v.f.v_pw.data()[k] = c * r.wave.f.rho_pw.data()[k];
+                v.dvstp.data()[k] = cplx(0.0, c) * r.wave.f.rho_pw.data()[k];
+            }
+            work.files()->write_potential(my, iptb, v);
+        }
+        for (const auto& [my, iptb] : r.in.pairs) {
+            lrt_chi::ResponsePair v;
+            work.read_pass_potential(my, iptb, v);
+            const double c = my == -1 ? 2.0 : -5.0;
+            double off = 0.0;
+            for (std::size_t k = 0; k < v.f.v_mt.size(); ++k)
+                off = std::max(off, std::abs(v.f.v_mt.data()[k] - c * r.wave.f.rho_mt.data()[k]));
+            for (std::size_t k = 0; k < v.f.v_pw.size(); ++k)
+                off = std::max({off, std::abs(v.f.v_pw.data()[k] - c * r.wave.f.rho_pw.data()[k]),
+                                std::abs(v.dvstp.data()[k] - cplx(0.0, c) * r.wave.f.rho_pw.data()[k])});
+            EXPECT_LT(off, 1e-14 * std::abs(c) * top) << my;
+        }
     });
     ASSERT_FALSE(done.stopped) << done.message << done.printed;
 }

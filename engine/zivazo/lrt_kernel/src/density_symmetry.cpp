@@ -85,56 +85,83 @@ void LRT_SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs,
     for (std::size_t k = 0; k < size; ++k) dps[k] = splw[k] * f + t[k];
 }
 
+namespace {
+
+// Every entry of a sphere record: f(radial?, record index, point or element, L, atom, spin, channel).
+template <class F>
+void each_sphere_entry(const responsesums::SphereRecordShape& s, F&& f) {
+    for (int c = 1; c <= s.norbs; ++c)
+        for (int j = 1; j <= s.nspin; ++j)
+            for (int a = 1; a <= s.natom; ++a) {
+                for (int L = 1; L <= s.nlmv; ++L)
+                    for (int r = 0; r <= s.nradmax; ++r) f(true, s.radial(r, L, a, j, c), r, L, a, j, c);
+                for (int e = 1; e <= s.nloc; ++e) f(false, s.local(e - 1, a, j, c), e, 0, a, j, c);
+            }
+}
+
+std::size_t wave_index(int i, int j, int c, int nplw, int nspin) {
+    return static_cast<std::size_t>(i) + static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>((j - 1) + nspin * (c - 1));
+}
+
+}  // namespace
+
+void sphere_part(lrt_chi::DroLayout& d, char group, const responsesums::SphereRecordShape& s, std::vector<cplx>& radial,
+                 std::vector<cplx>& local) {
+    radial.assign(s.radial_size(), cplx());
+    local.assign(s.local_size(), cplx());
+    each_sphere_entry(s, [&](bool rad, std::size_t k, int i, int L, int a, int j, int c) {
+        if (rad) radial[k] = d.rad(group, i, L, a, j, c);
+        else local[k] = d.mat(group, i, a, j, c);
+    });
+}
+
+void set_sphere_part(lrt_chi::DroLayout& d, char group, const responsesums::SphereRecordShape& s,
+                     std::span<const cplx> radial, std::span<const cplx> local) {
+    need_size(radial.size(), s.radial_size(), "set_sphere_part", "The radial part");
+    need_size(local.size(), s.local_size(), "set_sphere_part", "The local part");
+    each_sphere_entry(s, [&](bool rad, std::size_t k, int i, int L, int a, int j, int c) {
+        if (rad) d.rad(group, i, L, a, j, c) = radial[k];
+        else d.mat(group, i, a, j, c) = local[k];
+    });
+}
+
+void plane_wave_part(lrt_chi::DpsLayout& d, char group, int nplw, int nspin, int norbs, std::vector<cplx>& v) {
+    v.assign(static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(nspin * norbs), cplx());
+    for (int c = 1; c <= norbs; ++c)
+        for (int j = 1; j <= nspin; ++j)
+            for (int i = 0; i <= nplw; ++i) v[wave_index(i, j, c, nplw, nspin)] = d.at(group, i, j, c);
+}
+
+void set_plane_wave_part(lrt_chi::DpsLayout& d, char group, int nplw, int nspin, int norbs, std::span<const cplx> v) {
+    need_size(v.size(), static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(nspin * norbs),
+              "set_plane_wave_part", "The interstitial part");
+    for (int c = 1; c <= norbs; ++c)
+        for (int j = 1; j <= nspin; ++j)
+            for (int i = 0; i <= nplw; ++i) d.at(group, i, j, c) = v[wave_index(i, j, c, nplw, nspin)];
+}
+
 void LRT_SYMDRO(lrt_chi::DroFiles& dro, const lrt_chi::SphereSizes& sizes, const BandModeSymmetry& g) {
     const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(sizes);
-    std::vector<cplx> rad(s.radial_size()), loc(s.local_size()), trad(rad.size()), tloc(loc.size());
-    auto& d = dro.layout();
-    auto each = [&](auto&& f) {
-        for (int c = 1; c <= s.norbs; ++c)
-            for (int j = 1; j <= s.nspin; ++j)
-                for (int a = 1; a <= s.natom; ++a) {
-                    for (int L = 1; L <= s.nlmv; ++L)
-                        for (int r = 0; r <= s.nradmax; ++r) f(true, s.radial(r, L, a, j, c), r, L, a, j, c);
-                    for (int e = 1; e <= s.nloc; ++e) f(false, s.local(e - 1, a, j, c), e, 0, a, j, c);
-                }
-    };
+    std::vector<cplx> rad, loc, trad, tloc;
     dro.call(33, 'R', 'D');
-    each([&](bool radial, std::size_t k, int i, int L, int a, int j, int c) {
-        if (radial) rad[k] = d.rad('D', i, L, a, j, c);
-        else loc[k] = d.mat('D', i, a, j, c);
-    });
+    sphere_part(dro.layout(), 'D', s, rad, loc);
     dro.call(lrt_chi::DroLayout::kMainUnit, 'R', 'T');
-    each([&](bool radial, std::size_t k, int i, int L, int a, int j, int c) {
-        if (radial) trad[k] = d.rad('T', i, L, a, j, c);
-        else tloc[k] = d.mat('T', i, a, j, c);
-    });
+    sphere_part(dro.layout(), 'T', s, trad, tloc);
     LRT_SYMDRO(s, g, rad, loc, trad, tloc);
-    each([&](bool radial, std::size_t k, int i, int L, int a, int j, int c) {
-        if (radial) d.rad('D', i, L, a, j, c) = rad[k];
-        else d.mat('D', i, a, j, c) = loc[k];
-    });
+    set_sphere_part(dro.layout(), 'D', s, rad, loc);
     dro.call(33, 'W', 'D');
 }
 
 void LRT_SYMDPS(lrt_chi::DpsFiles& dps, const responsesums::PlaneWaveLattice& lat, int nspin, int norbs,
                 const BandModeSymmetry& g) {
     const int nplw = lat.pw->NPLW;
-    const auto column = static_cast<std::size_t>(nplw + 1);
-    std::vector<cplx> v(column * static_cast<std::size_t>(nspin * norbs)), t(v.size());
-    auto& d = dps.layout();
-    auto at = [&](int i, int j, int c) { return static_cast<std::size_t>(i) + column * static_cast<std::size_t>((j - 1) + nspin * (c - 1)); };
+    std::vector<cplx> v, t;
     dps.call(35, 'R', 'D');
-    for (int c = 1; c <= norbs; ++c)
-        for (int j = 1; j <= nspin; ++j)
-            for (int i = 0; i <= nplw; ++i) v[at(i, j, c)] = d.at('D', i, j, c);
+    plane_wave_part(dps.layout(), 'D', nplw, nspin, norbs, v);
     dps.call(lrt_chi::DpsLayout::kMainUnit, 'R', 'T');
-    for (int c = 1; c <= norbs; ++c)
-        for (int j = 1; j <= nspin; ++j)
-            for (int i = 0; i <= nplw; ++i) t[at(i, j, c)] = d.at('T', i, j, c);
+    plane_wave_part(dps.layout(), 'T', nplw, nspin, norbs, t);
     LRT_SYMDPS(lat, nspin, norbs, g, v, t);
-    for (int c = 1; c <= norbs; ++c)
-        for (int j = 1; j <= nspin; ++j)
-            for (int i = 0; i <= nplw; ++i) d.at('D', i, j, c) = v[at(i, j, c)];
+    set_plane_wave_part(dps.layout(), 'D', nplw, nspin, norbs, v);
     dps.call(35, 'W', 'D');
 }
 

@@ -4,6 +4,7 @@
 #include "phononmode/phonon_pieces_source.h"
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
+#include "band_pass_step.h"
 #include "response_start.h"
 
 #include "bandmode/chi_task.h"
@@ -209,6 +210,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     // steps on the same set-up; the q-point tables from its response step.
     // The Bands step keeps its pass for the band counts and the weights.
     p.d.keep_band_pass = true;
+    p.d.keep_all_bands = true;
     const bandmode::LmtLoopSteps loop = bandmode::band_loop_steps(run, p.d);
     auto st = std::make_shared<DriverState>();
     PhononResponseSteps s;
@@ -254,7 +256,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
     s.response_start = [&run, &p, loop, st] {
-        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl);
+        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->lplz);
         response_start(*st->response);
     };
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };
@@ -266,6 +268,24 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         st->response->read_ground_density();
         st->response->potential(i);
     };
+    // DelBnd on the kept pass, its band records and the tables of q; then
+    // the core and screening steps of the pairs' output densities.
+    s.band_pass = [&run, &p, loop, st](double omega_hi) {
+        if (omega_hi != 0.0)
+            engine::TERMINATE("<PHONONS>:: the band pass above frequency zero (OmegaHi) is not available in this build.");
+        const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+        PhononBandPassInput in;
+        in.run = &p;
+        in.pass = kept.work;
+        in.all_bands = kept.vectors;
+        in.q = &st->tables;
+        in.symcpl = &st->symcpl;
+        in.work = st->response.get();
+        in.memory = &run.files.memory;
+        phonon_band_pass(in);
+    };
+    s.core = [st] { st->response->core(); };
+    s.screening = [st] { st->response->screening(); };
     // DynMat and PHNFILE: bound once the band terms and the real-space
     // pieces have sources in the run.
     DynMatBinding dynmat = dynmat_binding_input(p, s.qpoint);

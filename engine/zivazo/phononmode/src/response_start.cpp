@@ -156,7 +156,7 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
                                                              const bandmode::LmtLoopSteps& loop,
                                                              const std::array<double, 3>& q,
                                                              lrt_scf::GroundCharge& ground,
-                                                             const std::vector<double>& symcpl) {
+                                                             const std::vector<double>& symcpl, int lplz) {
     if (!loop.response_work_input || !loop.iteration_arrays)
         engine::TERMINATE("<PHONONS>:: the band loop offers no response file work.");
     bandmode::ResponseWorkInput in = loop.response_work_input();
@@ -185,6 +185,7 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
     };
     in.scheme = lrt_scf::kPhonons;
     in.run_mode = p.control.MODE;
+    in.lplz = lplz;
     const supercond::LinearResponseSettings* lrt = &p.d.lrt;
     in.letter = [lrt](int my) { return lrt->label(my); };
     in.memory = &run.files.memory;

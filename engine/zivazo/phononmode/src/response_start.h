@@ -25,12 +25,13 @@ std::filesystem::path perturbation_file(const PhononModeRun& p, int ipol, int at
 // 2 pi / ALAT), for every perturbation the task computes; `ground` points
 // into the loop's arrays for as long as the work lives, `symcpl` is the
 // coupling of the displacements by the group of q (SYMNUC), which the
-// density updates read for as long as the work lives.
+// density updates read for as long as the work lives; `lplz` the
+// polarizability shells the PolarZ step left, which ScrPot screens with.
 std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& run, const PhononModeRun& p,
                                                              const bandmode::LmtLoopSteps& loop,
                                                              const std::array<double, 3>& q,
                                                              lrt_scf::GroundCharge& ground,
-                                                             const std::vector<double>& symcpl);
+                                                             const std::vector<double>& symcpl, int lplz);
 
 // The four handlers of every computed perturbation taken ("A"), the stored
 // files of a restart brought to the run, and the start of iteration 0

@@ -162,6 +162,10 @@ struct PanelResponseInput {
 std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& in, int ipan,
                                                       lrt_setup::ResponseArrays& records, ResponseSphereSetup& setup);
 
+// The sizes of the radial records of a response pass on panel 1 of `pass`,
+// for the first-order potential's lmaxv per sort, in run-task state `task`.
+lrt_setup::ResponseDims response_pass_dims(const BandPassWork& pass, const std::vector<int>& lmaxv, int task);
+
 // "LrtBnd" of the band-mode Response step: LRT_LRTBND at q = 0 and frequency
 // 0 on the band pass of the iteration, for the one perturbation.  The pass's
 // first-order density (part D of the working files) is cleared; per panel

@@ -116,6 +116,10 @@ struct ResponseWorkInput {
     // points first in a table that may be longer (the run's is sized for
     // the Miller box).
     const supercond::LinearResponseSettings* lrt = nullptr;
+    // The polarizability shells the run's own PolarZ step left (LPLZ: a
+    // phonon run at Gamma or on the zone boundary sets them to 0, and then
+    // nothing is screened); below 0, the LRTFILE's "plzshl".
+    int lplz = -1;
     int nbroy = 15;
     const std::vector<int>* point_atoms = nullptr;
 
@@ -137,13 +141,15 @@ struct ResponseWorkInput {
     std::function<double()> renormalisation;
 };
 
-// The band pass's first-order density of the perturbation (2, 1) on its
-// working files: part D of units 33 and 35 cleared, and a panel's sums
-// added to it, the sphere sums in the layout of the files' sphere record
-// shape and the interstitial ones by (wave 0..NPLW, spin, channel).
-void clear_pass_density(lrt_chi::ResponseFileSet& files);
+// The band pass's first-order density of perturbation (my, iptb), the band
+// mode's (2, 1) unless given, on its working files: part D of units 33 and
+// 35 cleared, and a panel's sums added to it, the sphere sums in the layout
+// of the files' sphere record shape and the interstitial ones by (wave
+// 0..NPLW, spin, channel).
+void clear_pass_density(lrt_chi::ResponseFileSet& files, int my = 2, int iptb = 1);
 void add_pass_density(lrt_chi::ResponseFileSet& files, std::span<const lrt_scf::cplx> radial,
-                      std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps);
+                      std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps, int my = 2,
+                      int iptb = 1);
 
 // The geometry of the response steps from the inputs of the ground-state
 // moments: spheres, radial meshes, atoms, plane waves, the auxiliary-charge
@@ -245,6 +251,17 @@ public:
     void add_pass_density(std::span<const lrt_scf::cplx> radial, std::span<const lrt_scf::cplx> local,
                           std::span<const lrt_scf::cplx> dps);
     const lrt_chi::ResponsePair& read_pass_potential();
+    // The same for pair (my, iptb) of several (the phonon pass keeps one
+    // potential per pair through a panel: `out` is the caller's).
+    void clear_pass_density(int my, int iptb);
+    void add_pass_density(int my, int iptb, std::span<const lrt_scf::cplx> radial,
+                          std::span<const lrt_scf::cplx> local, std::span<const lrt_scf::cplx> dps);
+    void read_pass_potential(int my, int iptb, lrt_chi::ResponsePair& out);
+    // The valence renormalisation of the iteration's density step (1
+    // without one).
+    double renormalisation() const;
+    // The iterations pair (my, iptb) has left (0: converged or not carried).
+    int activity(int my, int iptb) const;
 
     // The four response files and WGTFILE deleted, the handlers closed.
     void remove_files();
@@ -269,6 +286,7 @@ public:
 private:
     lrt_chi::ResponseFileSet& open_files();
     void hold_arrays();
+    int polarizability_shells() const;
 
     ResponseWorkInput in_;
     engine::MemoryHold held_;

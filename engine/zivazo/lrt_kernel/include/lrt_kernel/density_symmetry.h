@@ -70,6 +70,16 @@ void LRT_SYMDRO(lrt_chi::DroFiles& dro, const lrt_chi::SphereSizes& sizes, const
 void LRT_SYMDPS(lrt_chi::DpsFiles& dps, const responsesums::PlaneWaveLattice& lat, int nspin, int norbs,
                 const BandModeSymmetry& g);
 
+// Group `group` of a handler's arrays in the record layouts above (sphere:
+// radial and local as the shape orders them; interstitial: 0..nplw, spin,
+// channel), and back; values of another size stop the run.
+void sphere_part(lrt_chi::DroLayout& d, char group, const responsesums::SphereRecordShape& s, std::vector<cplx>& radial,
+                 std::vector<cplx>& local);
+void set_sphere_part(lrt_chi::DroLayout& d, char group, const responsesums::SphereRecordShape& s,
+                     std::span<const cplx> radial, std::span<const cplx> local);
+void plane_wave_part(lrt_chi::DpsLayout& d, char group, int nplw, int nspin, int norbs, std::vector<cplx>& v);
+void set_plane_wave_part(lrt_chi::DpsLayout& d, char group, int nplw, int nspin, int norbs, std::span<const cplx> v);
+
 // One operation listed for the first member of the star of q, as the
 // magnon pass reads it.
 struct StarOperation {

@@ -1,0 +1,228 @@
+#include "band_pass_step.h"
+
+#include "phononmode/phonon_pass_binding.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/plane_wave_setup.h"
+#include "bandmode/response_pass_sums.h"
+#include "bandmode/response_records.h"
+#include "engine/run_stop.h"
+#include "lrt_kernel/band_coefficients.h"
+#include "lrt_kernel/density_symmetry.h"
+#include "phonon_ptb/phonon_band_pass.h"
+#include "phonons/phonon_symmetry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace phononmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+using lrt_chi::ResponseFileSet;
+
+// What one pair keeps through a panel: the first-order potential it is
+// summed in, the radial records of the sphere set-up and the set-up.
+struct PairPass {
+    lrt_chi::ResponsePair potential;
+    lrt_setup::ResponseArrays records;
+    bandmode::ResponseSphereSetup setup;
+    std::filesystem::path radial_file;
+};
+
+void remove_file(const std::filesystem::path& f) {
+    std::error_code ec;
+    std::filesystem::remove(f, ec);
+}
+
+}  // namespace
+
+int band_pass_mode(int run_mode, int start_mode) {
+    return (run_mode == 1 || run_mode == 3) && start_mode == 2 ? 2 : run_mode;
+}
+
+void phonon_band_pass(const PhononBandPassInput& in) {
+    if (!in.run || !in.pass || !in.all_bands || !in.q || !in.symcpl || !in.work)
+        engine::TERMINATE("<PHN_DELBND>:: the phonon band pass was started without the band pass, its records, the "
+                          "tables of q or the response files.");
+    const PhononModeRun& p = *in.run;
+    bandmode::BandPassWork& pass = *in.pass;
+    bandmode::ResponseWork& work = *in.work;
+    ResponseFileSet* files = work.files();
+    if (!files) engine::TERMINATE("<PHN_DELBND>:: the phonon band pass found no open response files.");
+    const int nplw = files->setup().waves.nplw;
+    const bandmode::PlaneWaveSetup* waves = pass.plane_wave_setup();
+    if (nplw >= 0 && (!waves || !waves->active() || waves->nplw != nplw))
+        engine::TERMINATE("<PHN_DELBND>:: the response files hold " + std::to_string(nplw + 1) +
+                          " plane waves; the band pass has no plane-wave set-up of that size.");
+    if (pass.orbitals().npan != 1)
+        engine::TERMINATE("<PHN_DELBND>:: the phonon band pass of " + std::to_string(pass.orbitals().npan) +
+                          " energy panels is not available in this build (one panel only).");
+
+    const int mode = band_pass_mode(p.control.MODE, work.start_mode());
+    lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(pass, in.all_bands, p.d.kmesh, *in.q, p.d.group, mode);
+    // The window the weights of q were made for.
+    const int first = p.d.window.nbfirst, last = p.d.window.nblast;
+    if (first > 0 && last >= first) {
+        tables.nb_empty = {first};
+        tables.nb_filled = {last};
+    }
+    std::vector<int> lmaxv;
+    for (const auto& sort : p.d.ini.sorts) lmaxv.push_back(sort.lmaxv);
+
+    // The pairs the pass computes: those of the run still iterating.
+    const int natom = p.ptbtask.natom;
+    std::vector<int> task(at(3 * natom), 0);
+    std::vector<std::unique_ptr<PairPass>> pairs(task.size());
+    const lrt_setup::ResponseDims dims = bandmode::response_pass_dims(pass, lmaxv, mode);
+    for (int a = 1; a <= natom; ++a)
+        for (int mu = -1; mu <= 1; ++mu) {
+            const std::size_t n = PhononPairWork::slot(mu, a);
+            if (p.ptbtask.at(mu, a) <= 0 || work.activity(mu, a) <= 0) continue;
+            task[n] = 1;
+            pairs[n] = std::make_unique<PairPass>();
+            pairs[n]->records.LRT_ALLOCATE('A', dims, in.memory);
+            pairs[n]->radial_file = work.file_name(mu, a, 41);
+        }
+
+    PhononPassBinding b;
+    b.pass = &pass;
+    b.tables = &tables;
+    b.group = &p.d.group;
+    b.gaunt = &p.d.gaunt.GAUNT;
+    b.mode = mode;
+    const responsesums::SphereRecordShape shape = work.pass_sphere_shape();
+    b.potential_sums = [&](int mu, int iptb, int ipan) {
+        PairPass& pp = *pairs.at(PhononPairWork::slot(mu, iptb));
+        work.read_pass_potential(mu, iptb, pp.potential);
+        bandmode::PanelResponseInput pi;
+        pi.pass = &pass;
+        pi.tables = &tables;
+        pi.potential = &pp.potential;
+        pi.lmaxv = lmaxv;
+        pi.delrad = p.d.lrt.delrad;
+        pi.runtask_state = mode;
+        pi.radial_file = pp.radial_file;
+        pi.wgtfile = p.files.wgt;
+        pi.q = in.q->q;
+        pi.broad = p.d.ini.broad;
+        pi.shape = shape;
+        pi.nplw = nplw;
+        pi.first_band = first;
+        pi.last_band = last;
+        return bandmode::panel_response_sums(pi, ipan, pp.records, pp.setup);
+    };
+    b.add_density = [&work](int mu, int iptb, std::span<const cplx> radial, std::span<const cplx> local,
+                            std::span<const cplx> dps) { work.add_pass_density(mu, iptb, radial, local, dps); };
+    b.symmetrise = [&] { symmetrise_pass_density(p, *in.q, *in.symcpl, mode, work); };
+
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> bound = bind_phonon_pass(std::move(b), steps);
+    steps.clear_densities = [&work](int mu, int iptb) { work.clear_pass_density(mu, iptb); };
+    steps.delete_records = [&pairs, del = steps.delete_records](int mu, int iptb, int ipan) {
+        del(mu, iptb, ipan);
+        remove_file(pairs.at(PhononPairWork::slot(mu, iptb))->radial_file);
+    };
+
+    phonon_ptb::PhononPassShape s;
+    s.LRTMODE = mode;
+    s.natom = natom;
+    s.TASK = task;
+    s.nkpan = {tables.nkpt.at(0)};
+    s.NSTARQ = in.q->NSTAR;
+    s.KQSEL = [q = in.q](int c, int j) { return q->kstar(c, j); };
+    s.constants_flag = -1;
+    phonon_ptb::PHN_DELBND(s, steps);
+    for (const auto& pp : pairs)
+        if (pp) remove_file(pp->radial_file);
+}
+
+void symmetrise_pass_density(const PhononModeRun& p, const kmesh::QTables& q, const std::vector<double>& symcpl,
+                             int mode, bandmode::ResponseWork& work) {
+    ResponseFileSet* files = work.files();
+    if (!files) engine::TERMINATE("<PHN_SYMDRO>:: the phonon band pass found no open response files to symmetrise.");
+    if (q.ISTAR.empty() || q.ISTAR[0].empty()) engine::TERMINATE("<PHN_SYMDRO>:: the tables of q hold no group of q.");
+    const scfsetup::GroupSetup& group = p.d.group;
+    const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(files->setup().spheres);
+    int lmax = 0;
+    for (int l : s.lmaxv) lmax = std::max(lmax, l);
+    for (int l : s.lmaxb) lmax = std::max(lmax, l);
+    if (group.rot.lrotg < lmax)
+        engine::TERMINATE("<PHN_SYMDRO>:: the rotation data of the space group reach l = " +
+                          std::to_string(group.rot.lrotg) + "; the first-order density is rotated up to l = " +
+                          std::to_string(lmax) + ".");
+
+    // The group of q: the elements of the first star member.
+    std::vector<lrt_kernel::ImageOperation> images;
+    for (int e : q.ISTAR[0]) images.push_back(lrt_kernel::image_operation(group.group, group.rot, e));
+    phonons::PhononSymmetry g;
+    g.mode = mode;
+    g.q = {q.q[0], q.q[1], q.q[2]};
+    g.renormv = work.renormalisation();
+    g.ptbcoupl = symcpl;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const int e = q.ISTAR[0][k];
+        const lrt_kernel::ImageOperation& im = images[k];
+        phonons::PhononGroupElement el;
+        el.irot = group.group.irgrp(e);
+        el.rot = im.lmat;
+        el.uspin = im.spin;
+        el.iatr = im.atom;
+        for (const auto& t : im.shift) el.tau.push_back({t[0], t[1], t[2]});
+        el.tfrac = group.group.taugrp(e);
+        g.elements.push_back(std::move(el));
+    }
+
+    const phonons::PerturbationTable& ptb = p.ptbtask;
+    const std::size_t nslot = at(3 * ptb.natom);
+    auto computed = [&](auto&& f) {
+        for (int a = 1; a <= ptb.natom; ++a)
+            for (int mu = -1; mu <= 1; ++mu)
+                if (ptb.at(mu, a) > 0) f(mu, a, PhononPairWork::slot(mu, a));
+    };
+    phonons::SphereDensities rho;
+    rho.radial.resize(nslot);
+    rho.local.resize(nslot);
+    rho.told_radial.resize(nslot);
+    rho.told_local.resize(nslot);
+    computed([&](int mu, int a, std::size_t n) {
+        lrt_chi::DroFiles& dro = files->dro(mu, a);
+        dro.call(ResponseFileSet::kDro2, 'R', 'D');
+        lrt_kernel::sphere_part(dro.layout(), 'D', s, rho.radial[n], rho.local[n]);
+        dro.call(ResponseFileSet::kDro, 'R', 'T');
+        lrt_kernel::sphere_part(dro.layout(), 'T', s, rho.told_radial[n], rho.told_local[n]);
+    });
+    phonons::PHN_SYMDRO(s, ptb, g, rho);
+    computed([&](int mu, int a, std::size_t n) {
+        lrt_chi::DroFiles& dro = files->dro(mu, a);
+        lrt_kernel::set_sphere_part(dro.layout(), 'D', s, rho.radial[n], rho.local[n]);
+        dro.call(ResponseFileSet::kDro2, 'W', 'D');
+    });
+
+    const lrt_chi::PlaneWaveSizes& w = files->setup().waves;
+    if (w.nplw < 0) return;
+    if (p.d.plw.NPLW != w.nplw)
+        engine::TERMINATE("<SYMDPS>:: the run has " + std::to_string(p.d.plw.NPLW + 1) +
+                          " plane waves; the response files hold " + std::to_string(w.nplw + 1) + ".");
+    std::vector<std::vector<cplx>> dps(nslot), told(nslot);
+    computed([&](int mu, int a, std::size_t n) {
+        lrt_chi::DpsFiles& f = files->dps(mu, a);
+        f.call(ResponseFileSet::kDps2, 'R', 'D');
+        lrt_kernel::plane_wave_part(f.layout(), 'D', w.nplw, w.nspin, w.norbs, dps[n]);
+        f.call(ResponseFileSet::kDps, 'R', 'T');
+        lrt_kernel::plane_wave_part(f.layout(), 'T', w.nplw, w.nspin, w.norbs, told[n]);
+    });
+    phonons::SYMDPS({&p.d.plw, p.d.lattice_geometry.A}, w.nspin, w.norbs, ptb, g, dps, told);
+    computed([&](int mu, int a, std::size_t n) {
+        lrt_chi::DpsFiles& f = files->dps(mu, a);
+        lrt_kernel::set_plane_wave_part(f.layout(), 'D', w.nplw, w.nspin, w.norbs, dps[n]);
+        f.call(ResponseFileSet::kDps2, 'W', 'D');
+    });
+}
+
+}  // namespace phononmode
