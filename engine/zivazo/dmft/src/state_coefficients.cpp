@@ -4,8 +4,10 @@
 #include "bands/lmto_bands.h"
 #include "dmft/sphere_sums.h"
 #include "engine/k_point_threads.h"
+#include "potpar/complex_product.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dmft {
 
@@ -13,22 +15,28 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// acc[L] += x[L] * f and acc2[L] += conj(x[L]) * g over a run, written out in
-// real arithmetic: for finite values the same operations and bits as the
-// complex product, without its check for a NaN result on every element,
-// so the loop runs as straight vector code.
+// acc[L] += x[L] * f and acc2[L] += conj(x[L]) * g over a run, both parts of
+// each number side by side: the operations of the complex product written
+// out in real arithmetic, (x_r f_r - x_i f_i, x_r f_i + x_i f_r) and
+// (x_r g_r + x_i g_i, x_r g_i - x_i g_r), a difference as the sum with the
+// negated product, so for finite values the same bits, without the
+// product's check for a NaN result on every element.
 void add_scaled(cplx* acc, cplx* acc2, const cplx* x, int count, cplx f, cplx g) {
-    auto* a = reinterpret_cast<double*>(acc);
-    auto* a2 = reinterpret_cast<double*>(acc2);
-    const auto* v = reinterpret_cast<const double*>(x);
-    const double fr = f.real(), fi = f.imag(), gr = g.real(), gi = g.imag();
+    using potpar::ComplexPair;
+    const ComplexPair fr = potpar::real_part_pair(f), fi = potpar::imaginary_part_pair(f);
+    const ComplexPair gr{g.real(), -g.real()}, gi{g.imag(), g.imag()};
+    auto load = [](const cplx* p) {
+        ComplexPair v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
     for (int L = 0; L < count; ++L) {
-        const double xr = v[2 * L], xi = v[2 * L + 1];
-        a[2 * L] += xr * fr - xi * fi;
-        a[2 * L + 1] += xr * fi + xi * fr;
-        // conj(x) g = (xr gr + xi gi) + i (xr gi - xi gr)
-        a2[2 * L] += xr * gr - (-xi) * gi;
-        a2[2 * L + 1] += xr * gi + (-xi) * gr;
+        const ComplexPair v = load(x + L);
+        const ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
+        const ComplexPair a = load(acc + L) + (v * fr + swapped * fi);
+        const ComplexPair a2 = load(acc2 + L) + (v * gr + swapped * gi);
+        std::memcpy(reinterpret_cast<double*>(acc + L), &a, sizeof a);
+        std::memcpy(reinterpret_cast<double*>(acc2 + L), &a2, sizeof a2);
     }
 }
 
