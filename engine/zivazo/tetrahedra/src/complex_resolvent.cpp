@@ -35,18 +35,48 @@ S integer_power(const S& x, int n) {
     return n < 0 ? S(1.0) / r : r;
 }
 
-// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail.
+// Both parts of a complex number side by side.
+using Parts = double __attribute__((vector_size(16)));
+
+// t x with the operations of the complex product, (t_r x_r - t_i x_i,
+// t_r x_i + t_i x_r), given xr = (x_r, x_r) and xi = (-x_i, x_i); where both
+// parts come out NaN the complex product itself (which then rescues the
+// infinities) gives the value, as it does.
+inline Parts times(Parts t, Parts xr, Parts xi, cplx x) {
+    const Parts p = t * xr + __builtin_shufflevector(t, t, 1, 0) * xi;
+    if (p[0] != p[0] && p[1] != p[1]) {
+        const cplx q = cplx(t[0], t[1]) * x;
+        return Parts{q.real(), q.imag()};
+    }
+    return p;
+}
+
+// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail.  On
+// complex numbers both parts go through each step side by side (one
+// division for the two quotients t / n), the same operations as the
+// complex arithmetic, so the same bits.
 template <class S>
 S log_tail(const S& x, int lo, int hi, int k, bool alternating) {
     S sum(0.0);
     if (hi < lo) return sum;
     S t = integer_power(x, lo - k);
     if (alternating && lo % 2 != 0) t = -t;
-    for (int n = lo; n <= hi; ++n) {
-        sum += t / static_cast<double>(n);
-        t = alternating ? -(t * x) : t * x;
+    if constexpr (std::is_same_v<S, cplx>) {
+        const Parts xr{x.real(), x.real()}, xi{-x.imag(), x.imag()};
+        Parts s{sum.real(), sum.imag()}, tp{t.real(), t.imag()};
+        for (int n = lo; n <= hi; ++n) {
+            const double d = static_cast<double>(n);
+            s += tp / Parts{d, d};
+            tp = alternating ? -times(tp, xr, xi, x) : times(tp, xr, xi, x);
+        }
+        return -cplx(s[0], s[1]);
+    } else {
+        for (int n = lo; n <= hi; ++n) {
+            sum += t / static_cast<double>(n);
+            t = alternating ? -(t * x) : t * x;
+        }
+        return -sum;
     }
-    return -sum;
 }
 
 // Phi_N(x) = sum_{n=4..N} x^(n-3)/n, A_N(x) = sum (-1)^n x^(n-3)/n,
