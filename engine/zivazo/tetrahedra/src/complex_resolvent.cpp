@@ -15,13 +15,16 @@ using detail::value;
 
 constexpr double kSeriesSwitch = 0.025;
 
-// magnitude(x) <= limit, without the modulus when a part alone is larger:
-// |x| >= max(|re x|, |im x|), and the margin covers the modulus's rounding,
-// so the answer is that of the comparison of the modulus itself.
+// magnitude(x) <= limit, without the modulus when a part alone is larger or
+// the parts' sum is smaller: max(|re x|, |im x|) <= |x| <= |re x| + |im x|,
+// and the margins cover the roundings of the sum and of the modulus, so the
+// answer is that of the comparison of the modulus itself.
 template <class S>
 bool within(const S& x, double limit) {
     const cplx v = value(x);
-    if (std::fabs(v.real()) > limit * (1.0 + 1e-9) || std::fabs(v.imag()) > limit * (1.0 + 1e-9)) return false;
+    const double re = std::fabs(v.real()), im = std::fabs(v.imag());
+    if (re > limit * (1.0 + 1e-9) || im > limit * (1.0 + 1e-9)) return false;
+    if (re + im <= limit * (1.0 - 1e-9)) return true;
     return magnitude(x) <= limit;
 }
 // The corner pairs in the order of the snapping and the flags.
