@@ -6,7 +6,13 @@
 // median and mean microseconds per call of each on one core and the
 // agreement of the two (relative to the largest moment of a set).
 //
-//   bench/anatetra [sets]        (default 100000)
+//   bench/anatetra [sets] [--dump FILE] [--closed-only]   (default 100000 sets)
+//
+// --closed-only leaves out the Feynman-parameter integral (and the
+// agreement), so that the whole process times the closed form alone.
+// --dump writes each set's status and closed-form moments to FILE, one set a
+// line in hexadecimal floating point, so that two builds can be compared set
+// by set (bench/anatetra_compare.py).
 #include "anatetra/analytic_weights.h"
 #include "feynman_weights.h"
 
@@ -14,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -37,10 +45,28 @@ struct Times {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long sets = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
-    if (sets <= 0) {
-        std::fprintf(stderr, "usage: anatetra [sets > 0]\n");
+    long sets = 100000;
+    const char* dump_path = nullptr;
+    bool usage = false, closed_only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
+            dump_path = argv[++i];
+        else if (std::strcmp(argv[i], "--closed-only") == 0)
+            closed_only = true;
+        else if (char* end = nullptr; (sets = std::strtol(argv[i], &end, 10)) <= 0 || *end != '\0')
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: anatetra [sets > 0] [--dump FILE] [--closed-only]\n");
         return 2;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> dump(nullptr, std::fclose);
+    if (dump_path != nullptr) {
+        dump.reset(std::fopen(dump_path, "w"));
+        if (!dump) {
+            std::fprintf(stderr, "anatetra: cannot write %s\n", dump_path);
+            return 2;
+        }
     }
     std::mt19937 rng(61);
     std::uniform_real_distribution<double> energy(-0.3, 0.3), freq(-0.05, 0.05), logb(-3.0, -1.0);
@@ -60,9 +86,18 @@ int main(int argc, char** argv) {
         const auto t0 = clock::now();
         const Moments w = TET_ANAWGT(1.0 / 6.0, z1, e1, z2, e2, 2e-15, 'W', status);
         const auto t1 = clock::now();
+        closed.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        if (dump) {
+            std::fprintf(dump.get(), "%ld %d", trial, status);
+            for (const cplx x : w) std::fprintf(dump.get(), " %a %a", x.real(), x.imag());
+            std::fputc('\n', dump.get());
+        }
+        if (closed_only) {
+            if (status != 0) ++refused;
+            continue;
+        }
         const Moments f = detail::feynman_weights(1.0 / 6.0, z1, e1, z2, e2, 2e-15);
         const auto t2 = clock::now();
-        closed.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         feynman.us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
         if (status != 0) {
             ++refused;
@@ -80,6 +115,10 @@ int main(int argc, char** argv) {
     std::printf("%ld seeded tetrahedra\n", sets);
     std::printf("%-22s %12s %12s\n", "", "median us", "mean us");
     std::printf("%-22s %12.1f %12.1f\n", "closed form (W)", closed.median(), closed.mean());
+    if (closed_only) {
+        std::printf("refused %ld\n", refused);
+        return 0;
+    }
     std::printf("%-22s %12.1f %12.1f\n", "Feynman parameter", feynman.median(), feynman.mean());
     std::printf("refused %ld; above 1e-7 of the largest moment %ld; worst %.3g (set %ld)\n", refused, above, worst,
                 worst_set);

@@ -10,12 +10,16 @@
 #include "lmtopar/sigma_matrices.h"
 
 #include "lmtopar/grf_weights.h"
+#include "lmtopar/lmt_grf_run.h"
 
+#include "dmft_pass/local_levels.h"
 #include "dmft_pass/pass_records.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "harmonics/lblock.h"
+#include "numlib/cfinv.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,22 @@ struct Fixture {
         for (auto& x : overlaps) x = cplx(u(rng), u(rng));
         dv.resize(9 * 2);
         for (auto& x : dv) x = cplx(u(rng), u(rng));
+        radial.resize(2 * 3 * 2 * 2);
+        for (auto& r : radial) r = {cplx(1.0 + u(rng), u(rng)), cplx(u(rng), u(rng)), cplx(u(rng), u(rng)), cplx(u(rng), u(rng))};
+    }
+    // Sphere overlaps as they are made: the Gram matrix of the continued
+    // head and tail functions of tails kr (bra) and kc (ket) on phi and
+    // phi-dot, H = a phi + b phi-dot, J = c phi + e phi-dot, with
+    // <phi-dot|phi-dot> = w (0: one radial function per orbital).
+    struct Radial {
+        cplx a, b, c, e;
+    };
+    std::vector<Radial> radial;  // (tail, l, sort, spin)
+    SphereOverlaps gram(int kr, int kc, int l, int sort, int spin, double w) const {
+        const auto of = [&](int k) { return radial[at((k - 1) + 2 * (l + 3 * ((sort - 1) + 2 * (spin - 1))))]; };
+        const Radial x = of(kr), y = of(kc);
+        const auto dot = [w](cplx p1, cplx d1, cplx p2, cplx d2) { return std::conj(p1) * p2 + w * std::conj(d1) * d2; };
+        return {dot(x.a, x.b, y.a, y.b), dot(x.c, x.e, y.a, y.b), dot(x.a, x.b, y.c, y.e), dot(x.c, x.e, y.c, y.e)};
     }
     cplx S(int j, int b, int lm, int a, int k) const {
         return sscon[at((j - 1) + 9 * ((b - 1) + 2 * ((lm - 1) + 4 * ((a - 1) + 2 * (k - 1)))))];
@@ -321,6 +341,202 @@ TEST(LmtoSigmaMatrices, SpinOrbitRecordsAreRefused) {
                      [](int, int, int, int, int, int) { return cplx{}; }, rec),
                  engine::RunStop);
     EXPECT_NE(out.str().find("not available in this build"), std::string::npos);
+}
+
+// The local-matrix sets of the two atoms, the p shell of atom 1 correlated.
+numkernels::LocalMatrixShape shell_shape(int nspin) {
+    numkernels::LocalMatrixShape shape;
+    shape.nlmbg = harmonics::lblock_length(1);
+    shape.natd = shape.natom = 2;
+    shape.nspd = shape.nspin = nspin;
+    shape.norbs = 1;
+    shape.atom_sort = {1, 2};
+    shape.sort_lmax = {1, 1};
+    shape.icorat = {1, 0};
+    shape.icorsh = {{0, 1}, {0, 0}};
+    return shape;
+}
+
+// A static self-energy d on the correlated shell, carried into the LMTO
+// basis (VUR_HUBPAR, SGMMAT), must come back in the shell's mean-field
+// levels eimp = A^-1 B A^-1 (VUR_GRFEIG's projections, VUR_GRFLEV) as d
+// itself: the lattice's first moment then holds A d A.  That holds when
+// every orbital m of the shell is one radial function, the overlaps of the
+// continued head and tail functions inside the sphere the products of their
+// coefficients on it (rank one in the radial functions), and the local
+// overlap A is the same at every k-point (one k-point here, every band
+// summed).  A wrong pairing of O1..O4, a missing conjugation of the complex
+// tail overlaps, a tail sign or a transposed level matrix breaks it.  The
+// whole sphere overlaps of functions that also carry phi-dot are rank two:
+// then the first moment takes up d only in part and the levels lag behind
+// (by 12 to 20 % here).  In every case the shift is the one the operator
+// algebra of the k-point gives (operator_shift).
+// The pass's k-point steps on the fixture's one k-point, the sphere
+// overlaps the Gram matrices of phi-dot weight w.
+struct ShellPass {
+    const Fixture& f;
+    TempDir dir;
+    BandRecords slot57;
+    const impurity::AtomSlice zero{harmonics::lblock_length(1)};
+    LmtoPassInput lmto;
+    FtbPassInput pass;
+
+    ShellPass(const Fixture& fx, double w) : f(fx), slot57(f.p, f.layout, dir.file("s57")) {
+        slot57.put(1, true, f.hb, f.sb);
+        lmto.settings = &f.p;
+        lmto.layout = &f.layout;
+        lmto.sites = &f.s;
+        lmto.bands = &slot57;
+        lmto.structure_constants = [this](int, bool) {
+            return StructureConstants([this](int j, int b, int lm, int a, int k) { return f.S(j, b, lm, a, k); });
+        };
+        lmto.row = [this](int lm, int atom, int tail, int spin) {
+            const int l = lm <= 1 ? 0 : lm <= 4 ? 1 : 2;
+            return f.layout.idxbas(l, lm - 1 - l * (l + 1), atom, tail, spin);
+        };
+        lmto.projection = lmto.sphere = [this, w](int kr, int kc, int l, int sort, int s1, int) {
+            return f.gram(kr, kc, l, sort, s1, w);
+        };
+        lmto.vdc = [this](int) -> const impurity::AtomSlice& { return zero; };
+        pass = lmto_pass_input(lmto);
+    }
+    ShellPass(const ShellPass&) = delete;
+    ShellPass& operator=(const ShellPass&) = delete;
+
+    // The k-matrix and k-overlap with the static self-energy `sigma` on the
+    // correlated shell (no double counting).
+    KPointMatrices k_matrix(const impurity::AtomSlice& sigma) const {
+        return pass.k_matrices({sigma, zero}, lmto.vdc)(1, true);
+    }
+
+    // The mean-field levels of the correlated shell with that self-energy.
+    std::vector<cplx> levels(const impurity::AtomSlice& sigma) const {
+        const numkernels::LocalMatrixShape shape = shell_shape(f.nspin);
+        const KMatrixShape kshape{f.nspin, 1, 13, 0};
+        const PencilPoles poles = decompose_pencil(kshape, k_matrix(sigma), 1, 1);
+        ProjectionRecords slot53(f.layout, dir.file("s53"));
+        engine::MemoryBook book;
+        PoleTables tables(f.p, f.layout, 0, &book);
+        VUR_GRFEIG(f.p, f.layout, poles, 1, 1, 0, pass.method, slot57, tables, slot53, pass.tails(1));
+
+        ProjectionSums in;
+        in.settings = &f.p;
+        in.layout = &f.layout;
+        in.method = pass.method;
+        in.static_slot = 1;
+        in.wkpt = {1.0};
+        in.band_energy = [&poles](int n, int) { return poles.e[at(n - 1)]; };
+        in.shell_weight = [](int, int, int, int) { return 1.0; };
+        in.record = [&slot53](int i, int s, int v, int k, int ie) { return slot53.get(i, s, v, k, ie); };
+        in.overlap = pass.overlap;
+        in.symmetrise = [](std::span<cplx>, double) {};
+        std::vector<cplx> eimp(shape.size()), oinv(eimp.size());
+        VUR_GRFLEV(in, shape, eimp, oinv);
+        return eimp;
+    }
+};
+
+// The level shift as the operator algebra of the k-point gives it, without
+// poles or projection records: summed over every band, sum_n X_n L_n^T is
+// O^-1 and sum_n X_n E_n L_n^T is O^-1 K O^-1 (real poles here), so that
+// A(m1, m2) = Tr P(m2, m1) O^-1 and d adds Tr P(m2, m1) O^-1 V O^-1 to B,
+// with P(a, b) the k-matrix the unit potential on orbitals (a, b) adds and
+// V the one d adds; the shift is A^-1 dB A^-1, per spin.
+std::array<cplx, 9> operator_shift(const ShellPass& sp, int spin, const impurity::AtomSlice& sigma) {
+    const int n = sp.f.nspin * 13;
+    const auto nn = at(n) * at(n);
+    const impurity::AtomSlice none(harmonics::lblock_length(1));
+    const KPointMatrices bare = sp.k_matrix(none);
+    std::vector<cplx> oinv = bare.o;
+    std::vector<int> piv(at(n));
+    int info = 0;
+    numlib::LIB_CFINV(n, oinv, n, piv, info);
+    EXPECT_EQ(info, 0);
+    const auto product = [n](const std::vector<cplx>& x, const std::vector<cplx>& y) {
+        std::vector<cplx> z(x.size());
+        for (int c = 0; c < n; ++c)
+            for (int q = 0; q < n; ++q)
+                for (int r = 0; r < n; ++r) z[at(r + n * c)] += x[at(r + n * q)] * y[at(q + n * c)];
+        return z;
+    };
+    const auto trace = [n](const std::vector<cplx>& x, const std::vector<cplx>& y) {
+        cplx t{};
+        for (int r = 0; r < n; ++r)
+            for (int q = 0; q < n; ++q) t += x[at(r + n * q)] * y[at(q + n * r)];
+        return t;
+    };
+    const auto added = [&](const impurity::AtomSlice& x) {
+        std::vector<cplx> v = sp.k_matrix(x).k;
+        for (std::size_t i = 0; i < nn; ++i) v[i] -= bare.k[i];
+        return v;
+    };
+    const std::vector<cplx> ovo = product(product(oinv, added(sigma)), oinv);
+    std::array<cplx, 9> a{}, b{};
+    for (int m2 = -1; m2 <= 1; ++m2)
+        for (int m1 = -1; m1 <= 1; ++m1) {
+            impurity::AtomSlice unit(harmonics::lblock_length(1));
+            unit(harmonics::lblock_index(1, m2, m1), spin, 1) = 1.0;
+            const std::vector<cplx> p = added(unit);
+            a[at((m1 + 1) + 3 * (m2 + 1))] = trace(p, oinv);
+            b[at((m1 + 1) + 3 * (m2 + 1))] = trace(p, ovo);
+        }
+    std::vector<cplx> ai(a.begin(), a.end());
+    std::vector<int> p3(3);
+    numlib::LIB_CFINV(3, ai, 3, p3, info);
+    EXPECT_EQ(info, 0);
+    std::array<cplx, 9> shift{};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) shift[at(r + 3 * c)] += ai[at(r + 3 * i)] * b[at(i + 3 * j)] * ai[at(j + 3 * c)];
+    return shift;
+}
+
+TEST(LmtoShellLevels, StaticSelfEnergyMovesTheLevelsOfAOneFunctionShellByItself) {
+    // Per spin a Hermitian d with complex off-diagonal elements (spin 2
+    // with a different one), so that a transposed or conjugated level
+    // matrix shows.
+    const std::array<std::array<cplx, 9>, 2> d{{{cplx(0.30), cplx(0.02, 0.05), cplx(-0.03, 0.01),  //
+                                                 cplx(0.02, -0.05), cplx(-0.10), cplx(0.04, -0.02),   //
+                                                 cplx(-0.03, -0.01), cplx(0.04, 0.02), cplx(0.05)},
+                                                {cplx(-0.20), cplx(0.01, -0.03), cplx(0.02),  //
+                                                 cplx(0.01, 0.03), cplx(0.15), cplx(-0.05, 0.04),  //
+                                                 cplx(0.02), cplx(-0.05, -0.04), cplx(0.25)}}};
+    struct Case {
+        int nspin;
+        double w;          // phi-dot weight of the sphere overlaps
+        bool takes_all;    // the levels move by d
+    };
+    for (const Case cs : {Case{1, 0.0, true}, Case{2, 0.0, true}, Case{2, 0.3, false}}) {
+        SCOPED_TRACE(::testing::Message() << "nspin " << cs.nspin << " w " << cs.w);
+        const Fixture f(cs.nspin);
+        const ShellPass pass(f, cs.w);
+        impurity::AtomSlice sigma(harmonics::lblock_length(1));
+        const impurity::AtomSlice none(harmonics::lblock_length(1));
+        for (int sp = 1; sp <= cs.nspin; ++sp)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                for (int m1 = -1; m1 <= 1; ++m1)
+                    sigma(harmonics::lblock_index(1, m1, m2), sp, 1) = d[at(sp - 1)][at((m1 + 1) + 3 * (m2 + 1))];
+        const std::vector<cplx> e0 = pass.levels(none), e1 = pass.levels(sigma);
+        double largest = 0.0;
+        for (int sp = 1; sp <= cs.nspin; ++sp) {
+            const std::array<cplx, 9> algebra = operator_shift(pass, sp, sigma);
+            for (int m2 = -1; m2 <= 1; ++m2)
+                for (int m1 = -1; m1 <= 1; ++m1) {
+                    const std::size_t x = shell_shape(cs.nspin).index(harmonics::lblock_index(1, m1, m2), 1, sp, 1);
+                    const std::size_t e = at((m1 + 1) + 3 * (m2 + 1));
+                    const cplx want = d[at(sp - 1)][e], got = e1[x] - e0[x];
+                    EXPECT_LT(std::abs(got - algebra[e]), 1e-9) << "spin " << sp << " m " << m1 << ", " << m2;
+                    largest = std::max(largest, std::abs(got - want));
+                    if (cs.takes_all) {
+                        EXPECT_LT(std::abs(got - want), 1e-10) << "spin " << sp << " m " << m1 << ", " << m2;
+                    }
+                }
+        }
+        if (!cs.takes_all) {
+            EXPECT_GT(largest, 0.01);  // phi-dot in the orbital: the levels lag behind d
+        }
+    }
 }
 
 }  // namespace

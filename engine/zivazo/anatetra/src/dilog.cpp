@@ -45,9 +45,19 @@ cplx power_series(cplx a) {
         p *= a;
         const cplx term = p / static_cast<double>(k * k);
         // |term| <= 1e-14, compared squared (the same long double modulus
-        // without its square root).
-        const long double re = term.real(), im = term.imag();
-        if (re * re + im * im <= 1e-28L) break;
+        // without its square root).  The squared modulus in double is off
+        // by a few units of its last place at most, so only where it lies
+        // within 1e-12 of the bound is the extended-precision one needed to
+        // decide as it would.
+        const double re = term.real(), im = term.imag();
+        const double n2 = re * re + im * im;
+        if (n2 > 1.000000000001e-28) {
+            sum += term;
+            continue;
+        }
+        if (n2 < 0.999999999999e-28) break;
+        const long double lre = re, lim = im;
+        if (lre * lre + lim * lim <= 1e-28L) break;
         sum += term;
     }
     return sum;

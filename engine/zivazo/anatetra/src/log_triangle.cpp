@@ -1,6 +1,7 @@
 #include "anatetra/log_triangle.h"
 
 #include "anatetra/log_cut.h"
+#include "anatetra/modulus_compare.h"
 #include "anatetra/omega_moments.h"
 #include "anatetra/powers.h"
 #include "anatetra/term_select.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -459,6 +461,31 @@ void simpson_twin(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6,
     for (int k = 0; k < 3; ++k) out[std::size_t(k)] = radial::csimpson_total(step, col[std::size_t(k)]);
 }
 
+// The moments of 1/D over T to first order in x and y, which scale the
+// logarithm of L's normalisation back in.  The four faces of a tetrahedron
+// in the general case share one denominator (the resultant of the two
+// resolvents along the first edge), so the last denominator's table is kept
+// per thread and reused when the next face's D is the same bit for bit.
+void denominator_moments(cplx z4, cplx z5, cplx z6, double tol2, double eps, std::array<cplx, 4>& A, int& error) {
+    struct Last {
+        std::array<double, 8> key{};
+        std::array<cplx, 4> A{};
+        int error = 0;
+        bool valid = false;
+    };
+    thread_local Last last;
+    const std::array<double, 8> key{z4.real(), z4.imag(), z5.real(), z5.imag(), z6.real(), z6.imag(), tol2, eps};
+    if (last.valid && std::memcmp(key.data(), last.key.data(), sizeof(key)) == 0) {
+        A = last.A;
+        error = last.error;
+        return;
+    }
+    std::array<cplx, 4> A2{};
+    int k = 0;
+    TET_OMEGARES(z4, z5, z6, A, A2, 1, 1, 0, tol2, eps, 'W', k, error);
+    last = Last{key, A, error, true};
+}
+
 }  // namespace
 
 void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out, double tol2, double eps,
@@ -466,8 +493,8 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     out = {0.0, 0.0, 0.0};
     kase = 0;
     error = 0;
-    if (std::abs(z1 - 1.0) <= eps) z1 = 1.0;
-    if (std::abs(z4 - 1.0) <= eps) z4 = 1.0;
+    if (abs_at_most(z1 - 1.0, eps)) z1 = 1.0;
+    if (abs_at_most(z4 - 1.0, eps)) z4 = 1.0;
     double s = 1.0;
     if (std::abs(z4) > eps) {
         s = 1.0 / std::abs(z4);
@@ -489,9 +516,9 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     // and another phase it was 0.34 off with error 0).  log L = log z1 +
     // log(L/z1) holds on the principal branch, as Im L keeps one sign on T.
     cplx N1 = 1.0;
-    if (std::abs(z1) > eps) {
-        N1 = std::abs(z4) > eps ? cplx(std::abs(z1)) : z1;
-        z1 = std::abs(z4) > eps ? z1 / N1 : cplx(1.0);
+    if (abs_above(z1, eps)) {
+        N1 = abs_above(z4, eps) ? cplx(std::abs(z1)) : z1;
+        z1 = abs_above(z4, eps) ? z1 / N1 : cplx(1.0);
         z2 /= N1;
         z3 /= N1;
     }
@@ -501,10 +528,10 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     // z3 only up to 1e-8, and the smaller of the two where their product is
     // at most 1e-10.  (Dropping the smaller wherever the product was at most
     // 1e-5 took out an L slope of 4e-4: a face 2e-5 off, a weight 2e-4.)
-    if ((std::abs(z2) > 0.1 || std::abs(z3) > 0.1) && (std::abs(z5) > 0.1 || std::abs(z6) > 0.1)) {
-        if (std::abs(z6) <= 1e-5) z6 = 0.0;
-        if (std::abs(z3) <= 1e-8) z3 = 0.0;
-        if (std::abs(z3 * z6) <= 1e-10) {
+    if ((abs_above(z2, 0.1) || abs_above(z3, 0.1)) && (abs_above(z5, 0.1) || abs_above(z6, 0.1))) {
+        if (abs_at_most(z6, 1e-5)) z6 = 0.0;
+        if (abs_at_most(z3, 1e-8)) z3 = 0.0;
+        if (abs_at_most(z3 * z6, 1e-10)) {
             if (std::abs(z3) >= std::abs(z6))
                 z6 = 0.0;
             else
@@ -524,9 +551,8 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     else if (method == 'N')
         simpson_twin(h, z1, z2, z3, z4, z5, z6, out);
     if (error != 0) return;
-    std::vector<cplx> A(4), A2(4);
-    int k = 0;
-    TET_OMEGARES(z4, z5, z6, A, A2, 1, 1, 0, tol2, eps, 'W', k, error);
+    std::array<cplx, 4> A{};
+    denominator_moments(z4, z5, z6, tol2, eps, A, error);
     if (error != 0) return;
     const cplx l = std::log(N1);
     out[0] = s * (out[0] + l * A[0]);

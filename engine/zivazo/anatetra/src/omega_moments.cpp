@@ -142,13 +142,23 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
             p2[std::size_t(k)] = p2[std::size_t(k - 1)] * s2;
             p3[std::size_t(k)] = p3[std::size_t(k - 1)] * s3;
         }
+        // The coefficients of the expansion and the moments, each formed
+        // once for all (n, m) of the table.
+        std::vector<cplx> coef(std::size_t((K + 1) * (K + 2) / 2));
+        for (int k = 0; k <= K; ++k)
+            for (int j = 0; j <= k; ++j)
+                coef[std::size_t(k * (k + 1) / 2 + j)] = bin(j, k) * p2[std::size_t(j)] * p3[std::size_t(k - j)];
+        const int P = N + K + 1, Q = M + K + 1;
+        std::vector<double> mom(std::size_t(P * Q));
+        for (int q = 0; q < Q; ++q)
+            for (int p = 0; p < P; ++p) mom[std::size_t(p + P * q)] = Tm(p, q);
         for (int m = 0; m <= M; ++m)
             for (int n = 0; n <= N; ++n) {
                 cplx sum = 0.0;
                 for (int k = 0; k <= K; ++k) {
                     cplx inner = 0.0;
                     for (int j = 0; j <= k; ++j)
-                        inner += bin(j, k) * p2[std::size_t(j)] * p3[std::size_t(k - j)] * Tm(n + j, m + k - j);
+                        inner += coef[std::size_t(k * (k + 1) / 2 + j)] * mom[std::size_t(n + j + P * (m + k - j))];
                     sum += (k % 2 == 0 ? 1.0 : -1.0) * inner;
                 }
                 c.a(n, m) = sum / z1;

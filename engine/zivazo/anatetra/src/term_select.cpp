@@ -1,5 +1,6 @@
 #include "anatetra/term_select.h"
 
+#include "anatetra/modulus_compare.h"
 #include "logterms/dilog_ratio.h"
 #include "logterms/log_over_linear.h"
 #include "logterms/log_times_log.h"
@@ -9,6 +10,7 @@
 #include "logterms/two_linear.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -54,14 +56,21 @@ void TET_TERMSEL(std::span<cplx> R1, std::span<cplx> R2, cplx A0, cplx A1, cplx 
         error = 1;
         return;
     }
-    if (std::abs(A0 - 1.0) <= eps) A0 = 1.0;
-    if (std::abs(B0 - 1.0) <= eps) B0 = 1.0;
+    if (abs_at_most(A0 - 1.0, eps)) A0 = 1.0;
+    if (abs_at_most(B0 - 1.0, eps)) B0 = 1.0;
     if (sub == 'Q' || sub == 'R') {
         B0 = 1.0;
         B1 = 0.0;
     }
 
-    std::vector<cplx> W1(std::size_t(std::max(n + 1, 0))), W2(W1.size());
+    // Work storage for the evaluator's moments: on the stack for the orders
+    // the face integrals ask for, which call this for every term.
+    constexpr std::size_t kOnStack = 16;
+    const std::size_t len = std::size_t(std::max(n + 1, 0));
+    std::array<cplx, kOnStack> s1{}, s2{};
+    std::vector<cplx> h1(len > kOnStack ? len : 0), h2(h1.size());
+    const std::span<cplx> W1 = len > kOnStack ? std::span<cplx>(h1) : std::span<cplx>(s1.data(), len);
+    const std::span<cplx> W2 = len > kOnStack ? std::span<cplx>(h2) : std::span<cplx>(s2.data(), len);
     logterms::TermContext ctx;
     ctx.want_second = flag;
     ctx.tol_equal = tol2;

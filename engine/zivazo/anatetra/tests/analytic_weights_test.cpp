@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace anatetra {
 namespace {
@@ -106,6 +109,52 @@ TEST(AnalyticWeights, ClosedFormAgreesWithTheFeynmanIntegral) {
         EXPECT_LE(e, 1e-7) << "trial " << trial;
     }
     std::printf("worst relative to the largest moment: %.3g\n", worst);
+}
+
+// The face integrals keep the last denominator's moment table per thread:
+// the weights must not depend on which tetrahedra came before, nor on
+// other threads working at the same time.  The same seeded sets in the
+// given order, in reverse order, and split over two threads give the same
+// moments bit for bit.
+TEST(AnalyticWeights, OrderAndThreadsLeaveTheWeightsUnchanged) {
+    std::mt19937 rng(6161);
+    std::uniform_real_distribution<double> energy(-0.3, 0.3), freq(-0.05, 0.05), logb(-3.0, -1.0);
+    struct Set {
+        Corners e1, e2;
+        cplx z1, z2;
+    };
+    std::vector<Set> sets(300);
+    for (std::size_t n = 0; n < sets.size(); ++n) {
+        Set& s = sets[n];
+        const double g1 = std::pow(10.0, logb(rng)), g2 = std::pow(10.0, logb(rng));
+        for (std::size_t c = 0; c < 4; ++c) {
+            s.e1[c] = cplx(energy(rng), -g1);
+            s.e2[c] = cplx(energy(rng), n % 2 == 0 ? g2 : -g2);
+        }
+        s.z1 = cplx(freq(rng), 0.0);
+        s.z2 = cplx(freq(rng), 0.0);
+    }
+    auto weights = [&](std::size_t n) {
+        int status = -1;
+        const Set& s = sets[n];
+        const Moments w = TET_ANAWGT(1.0 / 6.0, s.z1, s.e1, s.z2, s.e2, 2e-15, 'W', status);
+        return std::pair{w, status};
+    };
+    std::vector<std::pair<Moments, int>> forward(sets.size()), backward(sets.size()), threaded(sets.size());
+    for (std::size_t n = 0; n < sets.size(); ++n) forward[n] = weights(n);
+    for (std::size_t n = sets.size(); n-- > 0;) backward[n] = weights(n);
+    {
+        std::thread other([&] {
+            for (std::size_t n = 1; n < sets.size(); n += 2) threaded[n] = weights(n);
+        });
+        for (std::size_t n = 0; n < sets.size(); n += 2) threaded[n] = weights(n);
+        other.join();
+    }
+    for (std::size_t n = 0; n < sets.size(); ++n) {
+        EXPECT_EQ(forward[n].second, 0) << n;
+        EXPECT_EQ(backward[n], forward[n]) << "reverse order, set " << n;
+        EXPECT_EQ(threaded[n], forward[n]) << "two threads, set " << n;
+    }
 }
 
 // A seeded tetrahedron (set 40206 of bench/anatetra's sequence) one of whose

@@ -10,6 +10,7 @@
 
 #include "kernels/list_directed.h"
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <sstream>
@@ -182,6 +183,41 @@ TEST(LogTriangle, SeriesInDWithASmallYSlopeOfL) {
                           {0.0520037648425282, -0.0102034984889875},
                           {0.123778128179345, -0.0533941427267046}};
     for (std::size_t k = 0; k < 3; ++k) EXPECT_LE(std::abs(w.out[k] - want[k]), 1e-12) << k;
+}
+
+// The moment table of the denominator is kept from one call to the next
+// when D is the same: a D that differs in any one coefficient, or the same
+// D under another tolerance, must get its own, whatever came before.
+TEST(LogTriangle, DenominatorTableIsNotTakenForAnotherDenominator) {
+    const cplx z1(2.0, 0.5), z2(0.6, -0.3), z3(0.4, 0.2);  // |z1| != 1: the table enters
+    const cplx z4(1.0, 0.2), z5(0.5, 0.3), z6(-0.4, 0.6);
+    struct Variant {
+        const char* what;
+        cplx d4, d5, d6;
+        double tol2;
+    };
+    const Variant variants[] = {{"z4 phase", z4 * std::polar(1.0, 0.01), z5, z6, 1e-6},
+                                {"z5 real part", z4, z5 + 1e-3, z6, 1e-6},
+                                {"z5 imaginary part", z4, z5 + cplx(0.0, 1e-3), z6, 1e-6},
+                                {"z6 real part", z4, z5, z6 + 1e-3, 1e-6},
+                                {"z6 imaginary part", z4, z5, z6 + cplx(0.0, 1e-3), 1e-6}};
+    auto face = [&](cplx d4, cplx d5, cplx d6, double tol2) {
+        std::array<cplx, 3> out{};
+        int kase = 0, error = 0;
+        TET_WLOGINT(z1, z2, z3, d4, d5, d6, out, tol2, 1e-14, 'W', kase, error);
+        EXPECT_EQ(error, 0);
+        return out;
+    };
+    const auto base = face(z4, z5, z6, 1e-6);
+    for (const Variant& v : variants) {
+        face(cplx(3.0, -1.0), cplx(0.2, 0.1), cplx(0.1, -0.3), 1e-6);  // an unrelated denominator first
+        const auto fresh = face(v.d4, v.d5, v.d6, v.tol2);
+        face(z4, z5, z6, 1e-6);  // the base denominator just before
+        const auto after = face(v.d4, v.d5, v.d6, v.tol2);
+        EXPECT_EQ(after, fresh) << v.what;
+        EXPECT_NE(fresh, base) << v.what;
+    }
+    EXPECT_EQ(face(z4, z5, z6, 1e-6), base);
 }
 
 TEST(LogTriangle, ConstantsAndRefusals) {

@@ -7,11 +7,9 @@
 #include "phononmode/phonon_driver.h"
 #include "supercond/magnon_mode.h"
 #include "supercond/supra_mode.h"
-#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "flexmode/flex_driver.h"
 #include "floquetmode/floquet_driver.h"
-#include "kernels/charconv.h"
 #include "models/mdl_driver.h"
 #include "qmc_fits/qmc_mode.h"
 #include "runcontrol/main_program.h"
@@ -23,11 +21,8 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
-    engine::rest_idle_threads(argv);
-    engine::blas_on_calling_thread();
     zivazo::RunState run;
-    if (auto refused = zivazo::start_run(argc, argv, run)) return *refused;
-    kernels::set_kernel_output(engine::output());
+    if (auto refused = zivazo::start_engine_process(argc, argv, run)) return *refused;
 
     return zivazo::run_to_orderly_stop(run, [&run] {
         auto drivers = zivazo::available_mode_drivers();

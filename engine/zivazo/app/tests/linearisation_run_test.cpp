@@ -80,9 +80,10 @@ TEST(CentredLinearisation, CopperConvergesToTheEnergyOfTheFixedDerivative) {
 // occupied valence bands are those of the run with 3p in the core within
 // 2 mRy, and the total energy moves by the difference between the 3p
 // shell as a relativistic core level and as scalar-relativistic bands
-// (12.8 mRy here; 12.6 mRy under atomic spheres).  Before, the panel's
-// bands were never summed, the density was scaled by 1.5455 and the run
-// reported convergence 29 Ry too high.
+// (13.0 mRy here, 12.8 before the panel's tails beyond the sphere were
+// counted; 12.6 mRy under atomic spheres).  Before, the panel's bands were
+// never summed, the density was scaled by 1.5455 and the run reported
+// convergence 29 Ry too high.
 TEST(SemicorePanel, CopperThreePStatesAreCountedInTheirPanel) {
     ASSERT_TRUE(converged(plain_copper()));
     Folder run("semi");
@@ -238,41 +239,101 @@ TEST(SemicorePanel, MagnesiumTwoPStatesLeaveMgOAnInsulator) {
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is"), 0.36794, 0.0037);  // Ry: 0.05 eV
 }
 
-// The same semicore panel against the run with 2p in the core, both with
-// scalar-relativistic valence states.  The core states are solved
-// relativistically; with the light-atom preset (non-relativistic valence)
-// the 2p panel misses the relativistic shift of six 2p electrons and its
-// total energy lies 72 mRy above the core run's.  With both relativistic the
-// energies agree within 3.3 mRy at the engine's spheres (Mg 2.189 bohr,
-// where 0.027 core electrons lie beyond the sphere) and within 0.9 mRy with
-// an Mg sphere of 2.4 bohr (0.013): what is left is the core tail that the
-// core run counts inside the sphere.
-TEST(SemicorePanel, MagnesiumTwoPAsBandsOrAsCoreGiveOneEnergy) {
-    const Edits relativistic = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
-                                {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
-                                {"name = Mg\nznuc = 12", "name = Mg\nznuc = 12\nlrtv = semi"},
-                                {"name = O\nznuc = 8", "name = O\nznuc = 8\nlrtv = semi"}};
-    Edits semicore = relativistic;
+// The tails of the Mg 2p semicore states beyond a small Mg sphere (1.8
+// bohr, O 1.4, a = 7.87) belong to the interstitial density.  The panel's
+// envelopes once had no plane-wave expansion (only the valence panel's basis
+// table was read for them): the 0.06 electrons of those tails were missing
+// from the interstitial and the valence density was scaled by 1.0040 to make
+// up for them, putting the charge back inside the spheres.  Now the factor
+// is that of the core run (0.99969 with the expansion's Taylor terms off)
+// and the interstitial holds 0.060 electrons more than with 2p in the core
+// (0.025 before); the all-electron reference, with Mg 2s and 2p as band
+// states, holds 3.256 there, the core run 3.163.
+TEST(SemicorePanel, MagnesiumTwoPTailsBeyondTheSphereAreInTheInterstitial) {
+    const Edits small_spheres = {{"par0 = 7.96", "par0 = 7.87"},
+                                 {"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                                 {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                                 {"keyt = on", "keyt = off"},
+                                 {"name = Mg\nznuc = 12\nsmts = ?", "name = Mg\nznuc = 12\nlrtv = semi\nsmts = 1.8"},
+                                 {"name = O\nznuc = 8\nsmts = ?", "name = O\nznuc = 8\nlrtv = semi\nsmts = 1.4"}};
+    Edits semicore = small_spheres;
     semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
                         "<subsection=semi>\nnsem = 1\nlsem = 2p\nesem = (-3.5,0.0)\n<subsection=lmto>\nmqn(:) = 3 3 3"});
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
-    for (const Edits* edits : std::vector<const Edits*>{&relativistic, &semicore}) {
-        folders.push_back(std::make_unique<Folder>("mgo_2p"));
+    for (const Edits* edits : std::vector<const Edits*>{&small_spheres, &semicore}) {
+        folders.push_back(std::make_unique<Folder>("mgo_tails"));
         folders.back()->write("mgo.ini", edited(kMgoIni, *edits));
         folders.back()->write("mgo.str", kMgoStr);
         folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
         runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
     }
-    std::vector<double> e;
     for (const auto& run : runs) {
         ASSERT_EQ(run->wait(), 0) << run->out();
-        const std::string out = run->out();
-        ASSERT_TRUE(converged(out)) << out;
-        EXPECT_NE(out.find("Semirelativistic Version"), std::string::npos);
-        e.push_back(last_number_after(out, "TOTAL ENERGY    ="));
+        ASSERT_TRUE(converged(run->out())) << run->out();
     }
-    EXPECT_NEAR(e[1], e[0], 5e-3);
+    const std::string core = runs[0]->out(), semi = runs[1]->out();
+    // The pseudo-Hankel table lists the semicore panel's envelope.
+    EXPECT_NE(semi.find("Ekap=    -3.500; p#2"), std::string::npos) << semi;
+    const char* factor = "Renormalization coefficient of the val.density is";
+    EXPECT_NEAR(last_number_after(semi, factor), 1.0, 1e-3);
+    EXPECT_NEAR(last_number_after(semi, factor), last_number_after(core, factor), 1e-3);
+    const double interstitial_core = last_number_after(core, "I(out)", 1);
+    const double interstitial_semi = last_number_after(semi, "I(out)", 1);
+    EXPECT_GT(interstitial_semi - interstitial_core, 0.045);
+    EXPECT_LT(interstitial_semi, 3.256);
+}
+
+// The same semicore panel against the run with 2p in the core, both with
+// scalar-relativistic valence states.  The core states are solved
+// relativistically; with the light-atom preset (non-relativistic valence)
+// the 2p panel misses the relativistic shift of six 2p electrons and its
+// total energy lies 72 mRy above the core run's.  With both relativistic the
+// semicore run lies 5.6 mRy above the core run at the engine's spheres (Mg
+// 2.189 bohr, where 0.027 core electrons lie beyond the sphere) and 2.1 mRy
+// above with an Mg sphere of 2.4 bohr: what is left is the core tail that the
+// core run counts inside the sphere, and it shrinks with the sphere.  (While
+// the semicore tails beyond the sphere were left out of the interstitial,
+// the differences were 3.3 and 0.7 mRy.)
+TEST(SemicorePanel, MagnesiumTwoPAsBandsOrAsCoreGiveOneEnergy) {
+    const Edits relativistic = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                                {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                                {"name = Mg\nznuc = 12", "name = Mg\nznuc = 12\nlrtv = semi"},
+                                {"name = O\nznuc = 8", "name = O\nznuc = 8\nlrtv = semi"}};
+    struct Case {
+        const char* mg_sphere;  // "?": the engine's
+        double tolerance;       // Ry
+    };
+    const std::vector<Case> cases = {{"?", 7e-3}, {"2.4", 3e-3}};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Case& c : cases) {
+        Edits core = relativistic;
+        core.push_back({"name = Mg\nznuc = 12\nlrtv = semi\nsmts = ?",
+                        std::string("name = Mg\nznuc = 12\nlrtv = semi\nsmts = ") + c.mg_sphere});
+        Edits semicore = core;
+        semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
+                            "<subsection=semi>\nnsem = 1\nlsem = 2p\nesem = (-3.5,0.0)\n<subsection=lmto>\nmqn(:) = 3 3 3"});
+        for (const Edits* edits : std::vector<const Edits*>{&core, &semicore}) {
+            folders.push_back(std::make_unique<Folder>("mgo_2p"));
+            folders.back()->write("mgo.ini", edited(kMgoIni, *edits));
+            folders.back()->write("mgo.str", kMgoStr);
+            folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+            runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+        }
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<double> e;
+        for (std::size_t j = 0; j < 2; ++j) {
+            EngineRun& run = *runs[2 * i + j];
+            ASSERT_EQ(run.wait(), 0) << run.out();
+            const std::string out = run.out();
+            ASSERT_TRUE(converged(out)) << out;
+            EXPECT_NE(out.find("Semirelativistic Version"), std::string::npos);
+            e.push_back(last_number_after(out, "TOTAL ENERGY    ="));
+        }
+        EXPECT_NEAR(e[1], e[0], cases[i].tolerance) << "Mg sphere " << cases[i].mg_sphere;
+    }
 }
 
 // f orbitals in MgO's basis (lmaxb = 3 on both sorts, the rest of their
@@ -493,8 +554,14 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // With all three the sets give 7.885 and 7.903 bohr (0.23 % apart; 0.034
 // with lmaxt 4, 0.089 at the band centres), and twelve radius sets from
 // 1.7/1.6 to 2.2/1.6 lie at 7.888-7.908 (6x6x6).  The rest does not move with
-// the plane-wave mesh, the envelope smoothing, the k-mesh or Mg 2s and 2p as
-// semicore states; it is 0.2-0.5 % above the all-electron value.
+// the plane-wave mesh, the envelope smoothing, the k-mesh or the functional;
+// it goes with the Mg 2p shell: as core states, or as semicore states whose
+// envelope lies 1.4 Ry below their level (-3.5 Ry), a0 is 0.2-0.5 % above
+// the all-electron value; with Mg 2s and 2p as semicore states whose tail
+// energies lie at their levels (-4.5 and -2.0 Ry; levels -4.51 and -2.13)
+// the large set gives 7.871 here and 7.870 on 6x6x6 (1.9/1.5 and 2.0/1.6
+// 7.865 and 7.869; the Mg sphere of 1.8 falls to 7.835), and 7.907 with the
+// 2p envelope at -3.5 Ry.
 TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
     const Edits converged_basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
@@ -506,6 +573,10 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"}};
+    Edits with_semicore = converged_basis;
+    with_semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
+                             "<subsection=semi>\nnsem = 2\nlsem = 2s\nesem = (-4.5,0.0)\nlsem = 2p\nesem = (-2.0,0.0)\n"
+                             "<subsection=lmto>\nmqn(:) = 3 3 3"});
     struct Case {
         const char* what;
         const char* mg;
@@ -517,6 +588,8 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"small spheres, default basis", "1.8", "1.4", {}, 0.015},
         {"small spheres, converged basis", "1.8", "1.4", converged_basis, 0.04},
         {"large spheres, converged basis", "2.10", "1.72", converged_basis, 0.04},
+        {"large spheres, converged basis, Mg 2s and 2p as semicore states at their levels", "2.10", "1.72",
+         with_semicore, 0.01},
     };
     const std::vector<double> lattice = {7.70, 7.80, 7.90, 8.00, 8.10};
     std::vector<std::unique_ptr<Folder>> folders;

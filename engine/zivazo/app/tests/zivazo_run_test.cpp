@@ -1070,8 +1070,7 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     const std::size_t delbnd = out.find("***** DelBnd   started ", delpot_end);
     ASSERT_NE(delbnd, std::string::npos) << out;
     EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: DelBnd "
-                       "(PHN_DELBND), LrtCor, ScrPot, DynMat (BNDMAT, PHN_DYNEIG), WRIPHN/WRIEPI, "
-                       "LRT_NEWDRO/LRT_NEWDPS.\n",
+                       "(PHN_DELBND), LrtCor, ScrPot, LRT_NEWDRO/LRT_NEWDPS.\n",
                        delbnd),
               std::string::npos)
         << out;

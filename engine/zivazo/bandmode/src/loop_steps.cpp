@@ -19,6 +19,7 @@
 #include "bandmode/response_work.h"
 #include "bandmode/setup_structure_constants.h"
 #include "bandmode/stored_bands.h"
+#include "bandmode/test_hooks.h"
 #include "density/data_files.h"
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
@@ -38,6 +39,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bandmode {
@@ -618,7 +620,15 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             in.last_band = data.window.nblast;
             response_band_pass(in);
         };
+        const auto& watch = test_hooks().response_densities;
+        std::optional<density::DensityArrays> output;
+        if (watch) output = state->arrays.rho;
         state->response.run(run, it, v, steps);
+        if (watch) {
+            density::DensityArrays input;
+            density::RHOFILES(state->arrays.density_file, 'R', 'A', input);
+            watch(input, *output, state->arrays.rho);
+        }
         data.ini.later.lrt_scheme = data.lrt.scheme;
         // The pass was kept for this step alone.
         if (data.ini.later.hub_scheme <= 2) state->kept_pass.reset();

@@ -1,5 +1,6 @@
 #include "bandmode/plane_wave_setup.h"
 
+#include "bandmode/setup_lattice.h"
 #include "engine/run_stop.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ void bind_plane_wave_setup(const BandModeRun& d, PlaneWaveSetup& p) {
                 for (int l = 0; l <= ini.sorts[at(t)].lmaxb; ++l) {
                     numkernels::HankelChannel& ch =
                         e.channels[at(l + (e.lmax_bound + 1) * (t + e.nsort_bound * (k + e.nkappa_bound * q)))];
-                    ch.plane_waves = ini.valence.bas(l, t, k, q) != 0;
+                    ch.plane_waves = envelope_in_basis(ini, l, t, k, q);
                     ch.eta = d.han.ETAB.at(at(q)).at(at(k)).at(at(t)).at(at(l));
                     ch.count = d.han.NPLWB.at(at(q)).at(at(k)).at(at(t)).at(at(l));
                     if (ch.plane_waves && ch.count > e.count_hankel)

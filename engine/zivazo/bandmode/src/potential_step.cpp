@@ -1,5 +1,7 @@
 #include "bandmode/potential_step.h"
 
+#include "bandmode/test_hooks.h"
+
 #include "engine/run_stop.h"
 
 #include <cmath>
@@ -24,6 +26,7 @@ potential::PotentialZero full_pot_step(const FullPotInputs& in, density::Density
     potential::VEXCH(in.sphere_xc, d, p, 1);
     potential::POT_HARTREEG(in.hartree, d, p);
     potential::MULTFTR_POT(in.plane_wave_xc, d, p, 1);
+    if (const auto& applied = test_hooks().applied_potential) applied(in.completion, p);
     const potential::PotentialZero zero = potential::FULLPOT_AUX3(in.completion, p, d);
     potential::FULLPOT_AUX2(in.completion, p);
     // A non-finite potential would pass unnoticed through the band pass into

@@ -1,5 +1,7 @@
 #include "bandmode/response_work.h"
 
+#include "bandmode/test_hooks.h"
+
 #include "engine/run_stop.h"
 #include "engine/scratch_names.h"
 #include "lrt_chi/band_response_density.h"
@@ -265,6 +267,33 @@ void ResponseWork::read_ground_density() {
     density::RHOFILES(*in_.density_file, 'R', 'A', ground_);
 }
 
+lrt_scf::SphereXcInputs ResponseWork::sphere_xc_inputs() {
+    lrt_scf::SphereXcInputs x;
+    x.geo = &geometry();
+    x.layout = in_.density_file ? in_.density_file->layout : nullptr;
+    x.comps = in_.density_file ? in_.density_file->comps : nullptr;
+    x.rho0 = &ground_.RHO_MT;
+    x.gaunt = in_.gaunt;
+    x.znuc = in_.znuc;
+    x.keys = in_.xc;
+    return x;
+}
+
+lrt_scf::PlaneWaveXcInputs ResponseWork::plane_wave_xc_inputs() const {
+    return {in_.mesh, in_.plane_waves, &ground_.RHO_PW, in_.xc};
+}
+
+void ResponseWork::first_order(int my, int iptb, lrt_scf::FirstOrderFields& f) {
+    lrt_chi::ResponseFileSet& files = open_files();
+    const lrt_scf::ResponseGeometry& geo = geometry();
+    lrt_chi::ResponsePair p;
+    p.f.allocate(geo);
+    p.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
+    files.read_density(my, iptb, p);
+    files.read_potential(my, iptb, p);
+    f = std::move(p.f);
+}
+
 void ResponseWork::potential(int) {
     if (!in_.mesh || !in_.plane_waves || !in_.spheres || !in_.density_file || !in_.density_file->comps)
         engine::TERMINATE("The response step was started without the interstitial tables or the spheres of the run.");
@@ -279,13 +308,8 @@ void ResponseWork::potential(int) {
     d.my_highest = in_.my_highest;
     // The band-mode response has no applied field: its source is the
     // change of the density the step screens.
-    d.sphere_xc.layout = in_.density_file->layout;
-    d.sphere_xc.comps = in_.density_file->comps;
-    d.sphere_xc.rho0 = &ground_.RHO_MT;
-    d.sphere_xc.gaunt = in_.gaunt;
-    d.sphere_xc.znuc = in_.znuc;
-    d.sphere_xc.keys = in_.xc;
-    d.plane_wave_xc = {in_.mesh, in_.plane_waves, &ground_.RHO_PW, in_.xc};
+    d.sphere_xc = sphere_xc_inputs();
+    d.plane_wave_xc = plane_wave_xc_inputs();
     d.start.mode = mode_;
     d.lrwf = in_.radpot;
     d.delrad = in_.delrad;
@@ -313,6 +337,8 @@ void ResponseWork::potential(int) {
         d.report.spheres = in_.spheres;
     }
     d.letter = [this](int my) { return letter_of(in_.letter, my); };
+    if (const auto& added = test_hooks().response_potential)
+        d.added_potential = [&added, &geo](int, int, lrt_scf::FirstOrderFields& f) { added(geo, f); };
     lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
 }
 

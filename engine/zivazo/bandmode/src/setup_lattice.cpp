@@ -31,6 +31,12 @@ bool plane_wave_method(const BandModeRun& d) { return d.ini.method == 2; }
 
 }  // namespace
 
+bool envelope_in_basis(const zivazo::IniSettings& ini, int l, int sort, int k, int panel) {
+    if (panel == 0) return ini.valence.bas(l, sort, k, 0) != 0;
+    const auto& b = ini.orbitals.bassrt;
+    return !b.empty() && l < b.extent(0) && b(l, sort, k, panel) != 0;
+}
+
 void make_hankel_cutoffs(zivazo::RunState&, BandModeRun& d) {
     if (!plane_wave_method(d)) return;
     const auto& ini = d.ini;
@@ -47,7 +53,7 @@ void make_hankel_cutoffs(zivazo::RunState&, BandModeRun& d) {
             std::vector<std::vector<bool>> by_sort;
             for (int s = 0; s < ini.nsort; ++s) {
                 std::vector<bool> by_l;
-                for (int l = 0; l <= ini.valence.lmax_l; ++l) by_l.push_back(ini.valence.bas(l, s, k, p) != 0);
+                for (int l = 0; l <= ini.valence.lmax_l; ++l) by_l.push_back(envelope_in_basis(ini, l, s, k, p));
                 by_sort.push_back(std::move(by_l));
             }
             by_kap.push_back(std::move(by_sort));

@@ -7,6 +7,7 @@
 #include "logterms/dilog_ratio.h"
 
 #include "anatetra/dilog.h"
+#include "anatetra/modulus_compare.h"
 #include "term_parts.h"
 
 #include <cmath>
@@ -38,10 +39,10 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     clear_moments(ctx, A, B, r);
     const double te = ctx.tol_equal, tz = ctx.tol_zero;
     const cplx D = p2 * p3 - p1 * p4;
-    if (std::abs(D) <= te) {
+    if (anatetra::abs_at_most(D, te)) {
         // A constant argument.  A vanishing denominator is tested first: the
         // ratios of the other tests would divide by it.
-        auto vanishes = [te](cplx v) { return std::abs(v) <= te; };
+        auto vanishes = [te](cplx v) { return anatetra::abs_at_most(v, te); };
         cplx w0 = 0.0;
         bool defined = true;
         if (vanishes(p3) && vanishes(p4)) {
@@ -61,17 +62,17 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         return;
     }
 
-    const double rhoP = std::abs(p1) > tz ? std::abs(p2 / p1) : 2.0 * te;
-    const double rhoQ = std::abs(p3) > tz ? std::abs(p4 / p3) : 2.0 * te;
+    const double rhoP = anatetra::abs_above(p1, tz) ? std::abs(p2 / p1) : 2.0 * te;
+    const double rhoQ = anatetra::abs_above(p3, tz) ? std::abs(p4 / p3) : 2.0 * te;
     int kase = 6;
     if (rhoP > te && rhoQ > te)
-        kase = std::abs(p2 - p4) > te ? 1 : 2;
+        kase = anatetra::abs_above(p2 - p4, te) ? 1 : 2;
     else if (rhoP > te)
         kase = 4;
     else if (rhoQ > te)
         kase = 5;
     ctx.branch = kase;
-    if ((kase == 4 || kase == 6) && std::abs(p3) <= tz) {
+    if ((kase == 4 || kase == 6) && anatetra::abs_at_most(p3, tz)) {
         ctx.error = 1;
         return;
     }
@@ -87,12 +88,37 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     for (int e = 0; e < 2; ++e) {
         const double x = ends[e];
         // Continued logarithm and dilogarithm of an argument given as a
-        // function of x, from its value at lo.
-        auto L = [&](auto arg) { return continued_log(ctx, arg(lo), arg(x)); };
+        // function of x, from its value at lo (each argument formed once; at
+        // the lower end both are the same value).
+        const bool at_lo = x == lo;
+        auto ends_of = [&](auto arg, cplx& a_lo, cplx& a_x) {
+            a_x = arg(x);
+            a_lo = at_lo ? a_x : arg(lo);
+        };
+        auto L = [&](auto arg) {
+            cplx a_lo, a_x;
+            ends_of(arg, a_lo, a_x);
+            return continued_log(ctx, a_lo, a_x);
+        };
         auto Li = [&](auto arg) {
-            cplx v = anatetra::TET_DILOG(arg(x));
-            TET_CUTPDIL(ctx, arg(lo), arg(x), v);
+            cplx a_lo, a_x;
+            ends_of(arg, a_lo, a_x);
+            cplx v = anatetra::TET_DILOG(a_x);
+            TET_CUTPDIL(ctx, a_lo, a_x, v);
             return v;
+        };
+        // Of some logarithms and dilogarithms only the cut status is wanted:
+        // the same checks as L and Li, without the values.
+        cplx unused = 0.0;
+        auto L_cut = [&](auto arg) {
+            cplx a_lo, a_x;
+            ends_of(arg, a_lo, a_x);
+            TET_CUTPLOG(ctx, a_lo, a_x, unused);
+        };
+        auto Li_cut = [&](auto arg) {
+            cplx a_lo, a_x;
+            ends_of(arg, a_lo, a_x);
+            TET_CUTPDIL(ctx, a_lo, a_x, unused);
         };
         auto Li_w = [&](cplx num_lo, cplx num_x) {
             cplx v = anatetra::TET_DILOG(quotient(num_x, Q(x)));
@@ -108,25 +134,25 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             cplx L_xQ, L_xS, L_QS, Lambda, Li_SQ;
             if (kase == 1) {
                 L_P = L(P);
-                L(Q);
-                L([&](double t) { return (t - xQ) / (xP - xQ); });
+                L_cut(Q);
+                L_cut([&](double t) { return (t - xQ) / (xP - xQ); });
                 L_xQ = L([&](double t) { return t - xQ; });
                 L_xS = L([&](double t) { return t - xS; });
                 L_PS = L([&](double t) { return (t - xP) / (xS - xP); });
                 Lambda = principal_log(quotient(S(x), Q(x)));
                 L_PQ = L([&](double t) { return (t - xP) / (xQ - xP); });
                 L_QS = L([&](double t) { return (t - xQ) / (xS - xQ); });
-                L([&](double t) { return -S(t); });
+                L_cut([&](double t) { return -S(t); });
                 TET_CUTRLOG(ctx, S(lo), S(x), Q(lo), Q(x), Lambda);
-                Li([&](double t) { return (t - xP) / (xQ - xP); });
+                Li_cut([&](double t) { return (t - xP) / (xQ - xP); });
                 Li_SP = Li([&](double t) { return (t - xS) / (xP - xS); });
                 Li_QP = Li([&](double t) { return (t - xQ) / (xP - xQ); });
                 Li_SQ = Li([&](double t) { return (t - xS) / (xQ - xS); });
                 Lw = Li_w(P(lo), P(x));
             } else {
-                L([&](double) { return p1; });
-                L(Q);
-                L(S);
+                L_cut([&](double) { return p1; });
+                L_cut(Q);
+                L_cut(S);
                 Lambda = principal_log(quotient(S(x), Q(x)));
                 L_xQ = L([&](double t) { return t - xQ; });
                 L_xS = L([&](double t) { return t - xS; });
@@ -160,15 +186,15 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             }
         } else if (kase == 2) {
             auto Q1 = [&](double t) { return (t - xQ) / (xP - xQ); };
-            L(P);
-            L(Q);
+            L_cut(P);
+            L_cut(Q);
             const cplx L_Q1 = L(Q1);
             const cplx L_xQ = L([&](double t) { return t - xQ; });
-            L(Q1);
-            L([&](double t) { return (t - xP) / (xQ - xP); });
-            L(Q);
+            L_cut(Q1);
+            L_cut([&](double t) { return (t - xP) / (xQ - xP); });
+            L_cut(Q);
             const cplx Li_PQ = Li([&](double t) { return (t - xP) / (xQ - xP); });
-            Li(Q1);
+            Li_cut(Q1);
             const cplx Lw = Li_w(P(lo), P(x));
             if (ctx.error != 0) return;
             const cplx Lambda = -L_Q1;
@@ -188,14 +214,14 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             auto w = [&](double t) { return P(t) / p3; };
             auto one_minus_w = [&](double t) { return 1.0 - w(t); };
             auto S = [&](double t) { return p3 - P(t); };
-            L(P);
-            L([&](double) { return p3; });
+            L_cut(P);
+            L_cut([&](double) { return p3; });
             const cplx Lambda = L(one_minus_w);
-            L(one_minus_w);
+            L_cut(one_minus_w);
             const cplx L_S = L(S);
-            L(w);
+            L_cut(w);
             const cplx Lw = Li(w);
-            Li(one_minus_w);
+            Li_cut(one_minus_w);
             if (ctx.error != 0) return;
             for (int j = 0; j <= m; ++j) {
                 const int n = j + 1;

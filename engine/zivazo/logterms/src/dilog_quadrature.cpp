@@ -11,7 +11,6 @@
 #include "term_parts.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace logterms {
 
@@ -23,14 +22,13 @@ using detail::ratio_cuts;
 namespace {
 const cplx kTwoPiI(0.0, 2.0 * kPi);
 
-std::vector<cplx> work(int r) { return std::vector<cplx>(std::size_t(r < 0 ? 0 : r + 1)); }
 }  // namespace
 
 void TET_TERMTM(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p3, cplx p4, std::span<cplx> A,
                 std::span<cplx> B, int r) {
     ctx.branch = 1;
     clear_moments(ctx, A, B, r);
-    std::vector<cplx> Q1 = work(r), Q3 = work(r);
+    detail::Work Q1(r + 1), Q3(r + 1);
     TET_TERMTQ(ctx, lo, hi, p1, p2, Q1, {}, r);
     if (ctx.error != 0) return;
     TET_TERMTQ(ctx, lo, hi, p3, p4, Q3, {}, r);
@@ -47,9 +45,12 @@ void TET_TERMTM(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
 void TET_DILOGGL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p3, cplx p4, std::span<cplx> A,
                  std::span<cplx> B, int r) {
     clear_moments(ctx, A, B, r);
-    std::vector<cplx> F0 = work(r), Ft = work(r);
+    detail::Work F0(r + 1), Ft(r + 1);
     TET_TERMTQ(ctx, lo, hi, p3, p4, F0, {}, r);
     if (ctx.error != 0) return;
+    // The crossings of the denominator's logarithm are the same at every node.
+    anatetra::CutCrossing denominator;
+    anatetra::TET_LOGCUT(p3, p4, p3, p4, lo, hi, ctx.tol_equal, ctx.tol_zero, "PLOG", denominator);
     for (std::size_t i = 0; i < anatetra::kGauss16X.size(); ++i) {
         for (const double sign : {-1.0, 1.0}) {
             const double t = 0.5 * sign * anatetra::kGauss16X[i] + 0.5;
@@ -64,7 +65,7 @@ void TET_DILOGGL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx 
                     if (cut.direction[j] != 0)
                         add_power_moments(A, r, cut.b[j], cut.r[j],
                                           -double(kRatioCutWeight[e] * cut.direction[j]) * c * kTwoPiI);
-            });
+            }, &denominator);
             if (!clean) return;
         }
     }
@@ -74,7 +75,7 @@ void TET_LOGPROD(TermContext& ctx, double lo, double hi, const RatioPair& nc, co
                  const RatioPair& dc, const RatioPair& ds, std::span<cplx> A, std::span<cplx> B, int r) {
     ctx.branch = 1;
     clear_moments(ctx, A, B, r);
-    std::vector<cplx> W1 = work(r), W2 = work(r);
+    detail::Work W1(r + 1), W2(r + 1);
     // log R1 log R2 = (log n1 - log d1)(log n2 - log d2), term by term.
     struct Product {
         cplx a0, a1, b0, b1;

@@ -9,13 +9,13 @@
 
 #include "anatetra/dilog.h"
 #include "anatetra/log_cut.h"
+#include "anatetra/modulus_compare.h"
 #include "anatetra/series_regions.h"
 #include "term_parts.h"
 
 #include <array>
 #include <cmath>
 #include <string_view>
-#include <vector>
 
 namespace logterms {
 
@@ -31,9 +31,9 @@ void TET_TERMTP(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
                 std::span<cplx> B, int r) {
     clear_moments(ctx, A, B, r);
     const double te = ctx.tol_equal, tz = ctx.tol_zero;
-    auto vanishes = [tz](cplx v) { return std::abs(v) <= tz; };
+    auto vanishes = [tz](cplx v) { return anatetra::abs_at_most(v, tz); };
     const cplx D = p2 * p3 - p1 * p4;
-    if (std::abs(D) <= te) {
+    if (anatetra::abs_at_most(D, te)) {
         ctx.branch = 3;
         // The vanishing denominator first: the ratios below would divide by it.
         bool constant = true;
@@ -57,9 +57,9 @@ void TET_TERMTP(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     }
     // Comparisons with NaN fail, so a ratio that is not a number never takes
     // the closed form.
-    const bool big1 = std::abs(p1) > tz && std::abs(p2 / p1) > 0.1;
-    const bool big3 = std::abs(p3) > tz && std::abs(p4 / p3) > 0.1;
-    if (big1 && big3 && std::abs(p1 - p3) > te) {
+    const bool big1 = anatetra::abs_above(p1, tz) && anatetra::abs_above(p2 / p1, 0.1);
+    const bool big3 = anatetra::abs_above(p3, tz) && anatetra::abs_above(p4 / p3, 0.1);
+    if (big1 && big3 && anatetra::abs_above(p1 - p3, te)) {
         TET_DILRAT(ctx, lo, hi, p1, p2, p3, p4, A, B, r);
         ctx.branch = 2;
         return;
@@ -72,7 +72,7 @@ void TET_TERMTP(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     anatetra::TET_SERIES(p1, p2, p3, b1, lo, hi, pieces, count, te, tz, 'W', ctx.error);
     if (ctx.error != 0) return;
     ctx.count = r < 0 ? 0 : r + 1;
-    std::vector<cplx> W1(std::size_t(r < 0 ? 0 : r + 1)), W2(W1.size());
+    detail::Work W1(r + 1), W2(r + 1);
     auto add = [&](double f) {
         for (int k = 0; k <= r; ++k) A[k] += f * W1[k];
     };

@@ -5,7 +5,6 @@
 #include "term_parts.h"
 
 #include <cmath>
-#include <vector>
 
 namespace logterms {
 namespace {
@@ -25,7 +24,7 @@ void series_in_w3(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx
     if (ctx.error != 0) return;
     const cplx w = p4 / p3;
     const int M = series_terms(std::abs(w));
-    std::vector<cplx> Q1(std::size_t(r + M + 1));
+    detail::Work Q1(r + M + 1);
     TET_TERMTQ(ctx, lo, hi, p1, p2, Q1, {}, r + M);
     ctx.branch = 4;
     ctx.count = r + 1;
@@ -67,6 +66,8 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     const bool proportional = start->proportional;
     const cplx x1 = -p1 / p2, x3 = -p3 / p4;
     const cplx z1lo = p1 + p2 * lo;
+    // The coefficients of q and zeta below, the same at both ends.
+    const cplx p2D = proportional ? cplx(0.0) : p2 / D, p4D = proportional ? cplx(0.0) : p4 / D;
     cplx F[2][3];
     const double ends[2] = {lo, hi};
     for (int e = 0; e < 2; ++e) {
@@ -76,10 +77,11 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         if (!proportional) {
             const cplx z3 = p3 + p4 * u;
             const cplx z3lo = p3 + p4 * lo;
-            const cplx q = (p2 / D) * z3, qlo = (p2 / D) * z3lo;
-            const cplx zeta = -(p4 / D) * z1, zetalo = -(p4 / D) * z1lo;
+            const cplx q = p2D * z3, qlo = p2D * z3lo;
+            const cplx zeta = -p4D * z1, zetalo = -p4D * z1lo;
             const cplx L1 = continued_log(ctx, z1lo, z1);
-            continued_log(ctx, z3lo, z3);  // only its cut status is wanted
+            cplx unused = 0.0;
+            TET_CUTPLOG(ctx, z3lo, z3, unused);  // only its cut status is wanted
             const cplx Lq = continued_log(ctx, qlo, q);
             cplx Lambda = anatetra::TET_DILOG(zeta);
             if (ctx.error != 0) return;
@@ -103,7 +105,8 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             const cplx z3lo = std::abs(p1) > tz ? (p3 / p1) * z1lo : p3 + p4 * lo;
             const cplx L1 = continued_log(ctx, z1lo, z1);
             if (ctx.error != 0) return;
-            continued_log(ctx, z3lo, z3);
+            cplx unused = 0.0;
+            TET_CUTPLOG(ctx, z3lo, z3, unused);  // only its cut status is wanted
             if (ctx.error != 0) return;
             // 1/z3 = 1/(p4 (x - x1)) and L1' = 1/(x - x1).
             log_antiderivatives(x1, u, L1, r + 1, G);

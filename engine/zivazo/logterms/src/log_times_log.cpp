@@ -37,6 +37,8 @@ void TET_TERMTL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     const bool proportional = start->proportional;
     const cplx x1 = -p1 / p2, x3 = -p3 / p4;
     const cplx z1lo = p1 + p2 * lo;
+    // The coefficients of q and zeta below, the same at both ends.
+    const cplx p2D = proportional ? cplx(0.0) : p2 / D, p4D = proportional ? cplx(0.0) : p4 / D;
     cplx F[2][3];
     const double ends[2] = {lo, hi};
     for (int e = 0; e < 2; ++e) {
@@ -51,8 +53,8 @@ void TET_TERMTL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         cplx root, I0;  // L3' = 1/(x - root); I0 = int L1/(x - root)
         if (!proportional) {
             const cplx z3 = p3 + p4 * u, z3lo = p3 + p4 * lo;
-            const cplx q = (p2 / D) * z3, qlo = (p2 / D) * z3lo;
-            const cplx zeta = -(p4 / D) * z1, zetalo = -(p4 / D) * z1lo;
+            const cplx q = p2D * z3, qlo = p2D * z3lo;
+            const cplx zeta = -p4D * z1, zetalo = -p4D * z1lo;
             L1 = continued_log(ctx, z1lo, z1);
             L3 = continued_log(ctx, z3lo, z3);
             const cplx Lq = continued_log(ctx, qlo, q);

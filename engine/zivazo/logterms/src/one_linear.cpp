@@ -1,10 +1,10 @@
 #include "logterms/one_linear.h"
 
 #include "anatetra/log_cut.h"
+#include "anatetra/modulus_compare.h"
 #include "term_parts.h"
 
 #include <cmath>
-#include <vector>
 
 namespace logterms {
 namespace {
@@ -26,14 +26,14 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
     ctx.count = r < 0 ? 0 : r + 1;
     for (int k = 0; k <= r && k < int(B.size()); ++k) B[k] = 0.0;
     const double tz = ctx.tol_zero;
-    if (!std::isfinite(std::abs(p1)) || !std::isfinite(std::abs(p2))) {
+    if (!anatetra::finite_modulus(p1) || !anatetra::finite_modulus(p2)) {
         ctx.error = 1;
         return;
     }
 
-    if (std::abs(p1) <= tz) {
+    if (anatetra::abs_at_most(p1, tz)) {
         ctx.branch = 3;
-        if (std::abs(p2) <= tz) {
+        if (anatetra::abs_at_most(p2, tz)) {
             ctx.error = 1;
             return;
         }
@@ -72,7 +72,7 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
         return;
     }
     const cplx a = -1.0 / w;
-    std::vector<cplx> F(2 * std::size_t(r < 0 ? 0 : r + 1));
+    detail::Work F(2 * (r < 0 ? 0 : r + 1));
     const double ends[2] = {lo, hi};
     const cplx zlo = p1 + p2 * lo;
 

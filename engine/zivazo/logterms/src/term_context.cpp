@@ -8,13 +8,24 @@
 namespace logterms {
 namespace {
 
+bool finite(cplx z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+// A path of length zero, from a finite value to itself (the lower end of
+// every closed form's difference F(hi) - F(lo)), crosses no cut: the cut
+// finder would find its argument's imaginary part of one sign, or zero at
+// both ends, and report nothing.
+bool stays(cplx a, cplx slope, cplx c, cplx dslope) {
+    return slope == 0.0 && dslope == 0.0 && finite(a) && finite(c);
+}
+
 // Asks the cut finder about the path and returns its status; s is the sign
 // of the one crossing after which the path ends beyond the cut, else 0.
 int crossing_sign(const TermContext& ctx, cplx a, cplx slope, cplx c, cplx dslope, std::string_view kind,
                   int& s) {
+    s = 0;
+    if (stays(a, slope, c, dslope)) return 0;
     anatetra::CutCrossing out;
     anatetra::TET_LOGCUT(a, slope, c, dslope, 0.0, 1.0, ctx.tol_equal, ctx.tol_zero, kind, out);
-    s = 0;
     if (out.count == 1 && out.crossings == 1) s = out.direction[0];
     return out.diag;
 }
@@ -55,6 +66,7 @@ void TET_CUTPDIL(TermContext& ctx, cplx a, cplx b, cplx& acc) {
 // from there on the continued log w is the principal one minus 2 pi i times
 // that crossing's sign, and the principal Log w alone was 4 pi^2 off.
 void TET_CUTRDIL(TermContext& ctx, cplx a, cplx b, cplx c, cplx d, cplx& acc) {
+    if (stays(a, b - a, c, d - c)) return;
     anatetra::CutCrossing cut;
     anatetra::TET_LOGCUT(a, b - a, c, d - c, 0.0, 1.0, ctx.tol_equal, ctx.tol_zero, "RDIL", cut);
     int status = cut.diag;

@@ -1,10 +1,10 @@
 #include "term_parts.h"
 
 #include "anatetra/log_cut.h"
+#include "anatetra/modulus_compare.h"
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace logterms::detail {
 
@@ -15,8 +15,8 @@ cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
 }
 
 double slope_ratio(cplx c0, cplx c1, double tz) {
-    if (!std::isfinite(std::abs(c0)) || !std::isfinite(std::abs(c1))) return std::numeric_limits<double>::quiet_NaN();
-    return std::abs(c0) > tz ? std::abs(c1 / c0) : 0.2;
+    if (!anatetra::finite_modulus(c0) || !anatetra::finite_modulus(c1)) return std::numeric_limits<double>::quiet_NaN();
+    return anatetra::abs_above(c0, tz) ? std::abs(c1 / c0) : 0.2;
 }
 
 void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G) {
@@ -28,7 +28,10 @@ void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G) {
             um *= u;
             sum += std::pow(x1, n - m) * um / double(m);
         }
-        G[j] = ((std::pow(u, n) - std::pow(x1, n)) * L1 - sum) / double(n);
+        // u^n: the library's power except at the usual ends 0 and 1, where it
+        // is exact either way.
+        const double un = u == 1.0 || (u == 0.0 && !std::signbit(u)) ? u : std::pow(u, n);
+        G[j] = ((un - std::pow(x1, n)) * L1 - sum) / double(n);
     }
 }
 
@@ -36,14 +39,14 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
                 MomentEvaluator other, std::span<cplx> A, int r) {
     const cplx two_pi_i(0.0, 2.0 * kPi);
     ctx.branch = branch;
-    if (std::abs(q0) <= ctx.tol_zero) {
+    if (anatetra::abs_at_most(q0, ctx.tol_zero)) {
         ctx.error = 1;
         return;
     }
     if (ctx.error != 0) return;
     const cplx w = q1 / q0;
     const int M = series_terms(std::abs(w));
-    std::vector<cplx> O(std::size_t(r + M + 1));
+    Work O(r + M + 1);
     other(ctx, lo, hi, o0, o1, O, {}, r + M);
     ctx.branch = branch;
     ctx.count = r + 1;
@@ -57,7 +60,7 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
         }
         A[k] = Lq0 * O[k] - S;
     }
-    std::vector<cplx> Oc(std::size_t(r + 1));
+    Work Oc(r + 1);
     auto subtract = [&](const anatetra::CutCrossing& cut) {
         for (int j = 0; j < cut.count; ++j) {
             if (cut.direction[j] == 0) continue;
@@ -83,7 +86,7 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
 
 std::optional<PairDeterminant> closed_form_start(TermContext& ctx, cplx p1, cplx p2, cplx p3, cplx p4, int r) {
     const cplx D = p2 * p3 - p1 * p4;
-    const bool proportional = std::abs(D) <= ctx.tol_equal;
+    const bool proportional = anatetra::abs_at_most(D, ctx.tol_equal);
     ctx.branch = proportional ? 2 : 1;
     if (r > 2) {
         ctx.error = 2;

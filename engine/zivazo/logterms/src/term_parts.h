@@ -6,11 +6,36 @@
 #include "anatetra/log_cut.h"
 
 #include <array>
-
+#include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace logterms::detail {
+
+// Work storage for `count` moments, zeroed: on the stack for the orders the
+// face integrals of the tetrahedron weights use (each of their terms passes
+// through here several times), on the heap beyond.  Not copyable: the view
+// points into the object.
+class Work {
+public:
+    explicit Work(int count) : n_(count < 0 ? 0 : std::size_t(count)) {
+        if (n_ > kOnStack) heap_.resize(n_);
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+    cplx* data() { return n_ > kOnStack ? heap_.data() : stack_.data(); }
+    std::size_t size() const { return n_; }
+    cplx& operator[](std::size_t k) { return data()[k]; }
+    cplx& operator[](int k) { return data()[k]; }
+    operator std::span<cplx>() { return {data(), n_}; }
+
+private:
+    static constexpr std::size_t kOnStack = 24;
+    std::size_t n_;
+    std::array<cplx, kOnStack> stack_{};
+    std::vector<cplx> heap_;
+};
 
 // Log zu continued from zlo along the straight path (a value exactly 0 has
 // logarithm 0); the cut status goes into ctx.error as in TET_CUTPLOG.
@@ -62,9 +87,12 @@ inline constexpr std::array<int, 4> kRatioCutWeight{-1, -1, +1, -1};
 // Asks the cut finder about the four terms over [lo, hi] in that order,
 // writing each status into ctx.error (replacing what it held) and stopping at
 // the first nonzero one; `apply(term, cut)` runs after each clean term.
-// Returns false when a status stopped it.
+// Returns false when a status stopped it.  A caller that asks for many
+// numerators over one denominator may pass the denominator's own crossings
+// (the last term, which depends on d alone) as found once.
 template <class Apply>
-bool ratio_cuts(TermContext& ctx, double lo, double hi, cplx n0, cplx n1, cplx d0, cplx d1, Apply&& apply) {
+bool ratio_cuts(TermContext& ctx, double lo, double hi, cplx n0, cplx n1, cplx d0, cplx d1, Apply&& apply,
+                const anatetra::CutCrossing* denominator = nullptr) {
     struct Term {
         const char* kind;
         cplx a, b, c, d;
@@ -74,8 +102,11 @@ bool ratio_cuts(TermContext& ctx, double lo, double hi, cplx n0, cplx n1, cplx d
         Term{"PLOG", d0, d1, d0, d1}};
     for (int e = 0; e < 4; ++e) {
         anatetra::CutCrossing cut;
-        anatetra::TET_LOGCUT(terms[e].a, terms[e].b, terms[e].c, terms[e].d, lo, hi, ctx.tol_equal, ctx.tol_zero,
-                             terms[e].kind, cut);
+        if (e == 3 && denominator != nullptr)
+            cut = *denominator;
+        else
+            anatetra::TET_LOGCUT(terms[e].a, terms[e].b, terms[e].c, terms[e].d, lo, hi, ctx.tol_equal,
+                                 ctx.tol_zero, terms[e].kind, cut);
         ctx.error = cut.diag;
         if (ctx.error != 0) return false;
         apply(e, cut);

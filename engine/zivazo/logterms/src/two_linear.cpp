@@ -4,7 +4,6 @@
 #include "term_parts.h"
 
 #include <cmath>
-#include <vector>
 
 namespace logterms {
 namespace {
@@ -23,12 +22,12 @@ void series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cplx q1
     }
     const cplx w = q1 / q0;
     const int M = series_terms(std::abs(w));
-    std::vector<cplx> Ro(std::size_t(r + M + 2));
+    detail::Work Ro(r + M + 2);
     TET_TERMTR(ctx, lo, hi, o0, o1, Ro, {}, r + M + 1);
     ctx.branch = branch;
     ctx.count = r + 1;
     if (ctx.error != 0) return;
-    std::vector<cplx> S(std::size_t(r + 2));
+    detail::Work S(r + 2);
     for (int k = 0; k <= r + 1; ++k) {
         cplx sum = 0.0, pw = 1.0;
         for (int j = 0; j <= M; ++j) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -29,6 +30,14 @@ TEST(CutCorrections, WorkedCases) {
         {"log stays above the axis", 'P', cplx(-1, 0.5), cplx(2, 0.1), 0, 0, 0, 0},
         {"log meets the positive axis", 'P', cplx(1, -0.5), cplx(1, 0.5), 0, 0, 0, 0},
         {"log path of zero length", 'P', cplx(-1, -0.5), cplx(-1, -0.5), 0, 0, 0, 0},
+        // Zero length on the cuts themselves crosses nothing either; a value
+        // that is not a number still goes to the cut finder, which cannot
+        // decide it.
+        {"log path of zero length on the cut", 'P', cplx(-1, 0), cplx(-1, 0), 0, 0, 0, 0},
+        {"dilog path of zero length beyond 1", 'D', cplx(2, 0), cplx(2, 0), 0, 0, 0, 0},
+        {"dilog ratio path of zero length beyond 1", 'S', cplx(2, 0) * cplx(0.5, 0.1), cplx(2, 0) * cplx(0.5, 0.1),
+         cplx(0.5, 0.1), cplx(0.5, 0.1), 0, 0},
+        {"log path of zero length at a NaN", 'P', cplx(-1, std::nan("")), cplx(-1, std::nan("")), 0, 0, 0, -2},
         {"log starts on the cut", 'P', cplx(-0.5, 0), cplx(-1.5, 1), 0, 0, 0, -2},
         {"dilog crosses below 1", 'D', cplx(0.5, -0.5), cplx(0.5, 0.5), 0, 0, 0, 0},
         {"dilog crosses beyond 1", 'D', cplx(2, -0.5), cplx(2, 0.5), 0, 0, -kTwoPi * i * std::log(cplx(2, 0.5)), 0},

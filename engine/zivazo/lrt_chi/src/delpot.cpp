@@ -33,6 +33,7 @@ void run_pair(int my, int iptb, const DelPotInputs& in, DelPotFiles& files, DelP
         const lrt_scf::CorrelatedField* correlated = in.correlated ? in.correlated(p) : nullptr;
         lrt_scf::LRT_EXTPOT(my, iptb, in.q, geo, field, in.splitting, correlated, p.f);
     }
+    if (in.added_potential) in.added_potential(my, iptb, p.f);
 
     files.read_density(my, iptb, p);
 

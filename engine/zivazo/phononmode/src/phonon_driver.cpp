@@ -1,5 +1,7 @@
 #include "phononmode/phonon_driver.h"
 
+#include "phononmode/phonon_dynmat_binding.h"
+#include "phononmode/phonon_pieces_source.h"
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
 #include "response_start.h"
@@ -20,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace phononmode {
@@ -262,6 +265,12 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         st->response->read_ground_density();
         st->response->potential(i);
     };
+    // DynMat and PHNFILE: bound once the band terms and the real-space
+    // pieces have sources in the run.
+    DynMatBinding dynmat = dynmat_binding_input(p, s.qpoint);
+    dynmat.pieces = dynmat_pieces_source({dynmat.frcpul, dynmat.task, &p.d.plw, &p.d.gaunt.GAUNT, &run.files.memory,
+                                          loop.iteration_arrays, [st] { return st->response.get(); }, s.qpoint});
+    bind_dynamical_matrix(std::move(dynmat), s);
     unbound_iteration_steps(s);
     PHN_RESPONSE(run, v, s);
 }

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/k_point_threads.h"
+#include "engine/run_stop.h"
+#include "kernels/charconv.h"
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
 #include "runcontrol/abort_file.h"
@@ -121,6 +124,14 @@ std::optional<int> start_run(int argc, const char* const* argv, RunState& run) {
         show_error_box(*refusal);
         return REFUSED_STATUS;
     }
+    return std::nullopt;
+}
+
+std::optional<int> start_engine_process(int argc, char** argv, RunState& run) {
+    engine::rest_idle_threads(argv);
+    engine::blas_on_calling_thread();
+    if (auto refused = start_run(argc, argv, run)) return refused;
+    kernels::set_kernel_output(engine::output());
     return std::nullopt;
 }
 

@@ -214,6 +214,20 @@ public:
     // input charges of the last DelPot step (up to the second start mode).
     void screening();
     const lrt_chi::DelPotState& potential_state() const { return delpot_; }
+    // The same state for the DynMat step of a phonon run, whose Hartree and
+    // boundary pieces refill each pair's Coulomb arrays from its density.
+    lrt_chi::DelPotState& potential_state() { return delpot_; }
+    // The exchange-correlation inputs DelPot reads: the ground-state density
+    // read back last, the functional, the Gaunt table and the nuclear
+    // charges, on the geometry; the real-space mesh and plane waves of the
+    // interstitial.
+    lrt_scf::SphereXcInputs sphere_xc_inputs();
+    lrt_scf::PlaneWaveXcInputs plane_wave_xc_inputs() const;
+    // The first-order density of pair (my, iptb) as its working files hold
+    // it (after the band pass, the pass's output) and the first-order
+    // potential the last DelPot step wrote, into `f` (made to the
+    // geometry's shape).
+    void first_order(int my, int iptb, lrt_scf::FirstOrderFields& f);
     // The band pass's closing step (LRT_SYMDRO, LRT_SYMDPS): the density the
     // pass accumulated over the irreducible points in the working files
     // becomes its average over the group, times the valence

@@ -53,6 +53,10 @@ struct DelPotInputs {
     std::function<lrt_scf::AppliedField(int my, int iptb)> field;
     const lrt_scf::GroundSplitting* splitting = nullptr;
     std::function<const lrt_scf::CorrelatedField*(ResponsePair&)> correlated;
+    // A potential added to the cleared potential of a pair after the
+    // applied field, in every iteration (a test's perturbation; a run
+    // leaves it empty).
+    std::function<void(int my, int iptb, lrt_scf::FirstOrderFields& f)> added_potential;
 
     const lrt_scf::GroundCharge* ground = nullptr;  // phonon scheme
     lrt_scf::ExcludedWaves excluded;

@@ -1,0 +1,37 @@
+#pragma once
+// Hooks a test program sets before it starts a run, to perturb the
+// self-consistent loop and to watch it.  No input of a run reaches them and
+// the engine program leaves them empty, so they cost one test of an empty
+// function per call.
+
+#include "density/representation.h"
+#include "lrt_scf/first_order.h"
+#include "potential/completion.h"
+
+#include <functional>
+
+namespace bandmode {
+
+struct TestHooks {
+    // Adds an applied potential to the potential of every iteration: called
+    // on the Hartree and exchange-correlation potential, before the nuclear
+    // terms, the potential zero and the product with the step function, so
+    // that the band pass sees it in the spheres and the interstitial alike.
+    std::function<void(const potential::CompletionInputs&, density::PotentialArrays&)> applied_potential;
+    // Adds an applied potential to the first-order potential of every
+    // response iteration, before its Coulomb and exchange-correlation parts
+    // are added (the response loop then solves for the change the applied
+    // potential makes, beside the change it screens).
+    std::function<void(const lrt_scf::ResponseGeometry&, lrt_scf::FirstOrderFields&)> response_potential;
+    // Sees the densities of each Response step of a lrtscf run: the
+    // iteration's input density, its output density before the step and the
+    // output the step handed back (the input plus the screened change).
+    std::function<void(const density::DensityArrays& input, const density::DensityArrays& output,
+                       const density::DensityArrays& screened)>
+        response_densities;
+};
+
+// The one set of hooks of the process.
+TestHooks& test_hooks();
+
+}  // namespace bandmode
