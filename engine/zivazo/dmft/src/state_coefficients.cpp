@@ -15,26 +15,46 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// acc[L] += x[L] * f and acc2[L] += conj(x[L]) * g over a run, both parts of
-// each number side by side: the operations of the complex product written
-// out in real arithmetic, (x_r f_r - x_i f_i, x_r f_i + x_i f_r) and
-// (x_r g_r + x_i g_i, x_r g_i - x_i g_r), a difference as the sum with the
-// negated product, so for finite values the same bits, without the
-// product's check for a NaN result on every element.
-void add_scaled(cplx* acc, cplx* acc2, const cplx* x, int count, cplx f, cplx g) {
+// One term of a state's coefficients: the band coefficients x of a column
+// (head and tail parts) with the factors f and g of its two sums.
+struct Term {
+    const cplx* head;
+    const cplx* tail;
+    cplx f, g;
+};
+
+// acc[L] += x_t[L] * f_t and acc2[L] += conj(x_t[L]) * g_t for the terms t in
+// order, both parts of each number side by side: the operations of the
+// complex product written out in real arithmetic, (x_r f_r - x_i f_i,
+// x_r f_i + x_i f_r) and (x_r g_r + x_i g_i, x_r g_i - x_i g_r), a
+// difference as the sum with the negated product, so for finite values the
+// same bits, without the product's check for a NaN result on every element.
+// Each element takes its terms in order while it stays in a register: the
+// sums and their order are those of one pass over the run per term.
+void add_terms(cplx* acc, cplx* acc2, const std::vector<Term>& terms, const cplx* Term::*part, int count) {
     using potpar::ComplexPair;
-    const ComplexPair fr = potpar::real_part_pair(f), fi = potpar::imaginary_part_pair(f);
-    const ComplexPair gr{g.real(), -g.real()}, gi{g.imag(), g.imag()};
+    struct Factors {
+        const cplx* x;
+        ComplexPair fr, fi, gr, gi;
+    };
+    std::vector<Factors> fs;
+    fs.reserve(terms.size());
+    for (const Term& t : terms)
+        fs.push_back({t.*part, potpar::real_part_pair(t.f), potpar::imaginary_part_pair(t.f),
+                      ComplexPair{t.g.real(), -t.g.real()}, ComplexPair{t.g.imag(), t.g.imag()}});
     auto load = [](const cplx* p) {
         ComplexPair v;
         std::memcpy(&v, p, sizeof v);
         return v;
     };
     for (int L = 0; L < count; ++L) {
-        const ComplexPair v = load(x + L);
-        const ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
-        const ComplexPair a = load(acc + L) + (v * fr + swapped * fi);
-        const ComplexPair a2 = load(acc2 + L) + (v * gr + swapped * gi);
+        ComplexPair a = load(acc + L), a2 = load(acc2 + L);
+        for (const Factors& f : fs) {
+            const ComplexPair v = load(f.x + L);
+            const ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
+            a = a + (v * f.fr + swapped * f.fi);
+            a2 = a2 + (v * f.gr + swapped * f.gi);
+        }
         std::memcpy(reinterpret_cast<double*>(acc + L), &a, sizeof a);
         std::memcpy(reinterpret_cast<double*>(acc2 + L), &a2, sizeof a2);
     }
@@ -66,6 +86,7 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
     const int nb = z.nb();
     // Each state fills its own blocks, so the states are made side by side.
     auto make_state = [&](int q, int) {
+        std::vector<Term> terms;
         const int t = sc.states[at(q)];
         const int s = (t - 1) % z.nspin + 1, i = (t - 1) / z.nspin + 1;
         for (int sigma = 1; sigma <= z.nspin; ++sigma) {
@@ -76,24 +97,25 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
                     cplx* hl = sc.head(sc.head_l, atom, kappa, sigma, q);
                     cplx* vr = sc.tail(sc.tail_r, atom, kappa, sigma, q);
                     cplx* vl = sc.tail(sc.tail_l, atom, kappa, sigma, q);
+                    terms.clear();
                     auto add = [&](int col, cplx right, cplx left) {
                         const cplx* b = bare ? &a.CLMBD(1, atom, kappa, sigma, col) : &a.CLMB(1, atom, kappa, sigma, col);
-                        const cplx* v = &a.CLMV(1, atom, kappa, sigma, col);
-                        add_scaled(hr, hl, b, sc.nlmb, right, left);
-                        add_scaled(vr, vl, v, sc.nlmv, right, left);
+                        terms.push_back({b, &a.CLMV(1, atom, kappa, sigma, col), right, left});
                     };
                     if (!z.in_window(i)) {
                         add((z.band_of(i) - 1) * z.nspin + s, 1.0, 1.0);
-                        continue;
-                    }
-                    const int pole = (i - z.iblow) * z.nspin + s;
-                    for (int s2 = 1; s2 <= z.nspin; ++s2) {
-                        if (z.norbs == 1 && s2 != sigma) continue;
-                        for (int j = 1; j <= z.nbwin(); ++j) {
-                            const int r = (s2 - 1) * nb + j;
-                            add((z.iblow + j - 2) * z.nspin + s2, p.o(r, pole), p.h(r, pole));
+                    } else {
+                        const int pole = (i - z.iblow) * z.nspin + s;
+                        for (int s2 = 1; s2 <= z.nspin; ++s2) {
+                            if (z.norbs == 1 && s2 != sigma) continue;
+                            for (int j = 1; j <= z.nbwin(); ++j) {
+                                const int r = (s2 - 1) * nb + j;
+                                add((z.iblow + j - 2) * z.nspin + s2, p.o(r, pole), p.h(r, pole));
+                            }
                         }
                     }
+                    add_terms(hr, hl, terms, &Term::head, sc.nlmb);
+                    add_terms(vr, vl, terms, &Term::tail, sc.nlmv);
                 }
         }
     };
