@@ -47,7 +47,31 @@ void add_terms(cplx* acc, cplx* acc2, const std::vector<Term>& terms, const cplx
         std::memcpy(&v, p, sizeof v);
         return v;
     };
-    for (int L = 0; L < count; ++L) {
+    // Four elements at a time keep their sums in registers while the terms'
+    // factors are read once for the four.
+    constexpr int kBlock = 4;
+    int L = 0;
+    for (; L + kBlock <= count; L += kBlock) {
+        ComplexPair a[kBlock], a2[kBlock];
+        for (int e = 0; e < kBlock; ++e) {
+            a[e] = load(acc + L + e);
+            a2[e] = load(acc2 + L + e);
+        }
+        for (const Factors& f : fs) {
+#pragma GCC unroll 4
+            for (int e = 0; e < kBlock; ++e) {
+                const ComplexPair v = load(f.x + L + e);
+                const ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
+                a[e] = a[e] + (v * f.fr + swapped * f.fi);
+                a2[e] = a2[e] + (v * f.gr + swapped * f.gi);
+            }
+        }
+        for (int e = 0; e < kBlock; ++e) {
+            std::memcpy(reinterpret_cast<double*>(acc + L + e), &a[e], sizeof a[e]);
+            std::memcpy(reinterpret_cast<double*>(acc2 + L + e), &a2[e], sizeof a2[e]);
+        }
+    }
+    for (; L < count; ++L) {
         ComplexPair a = load(acc + L), a2 = load(acc2 + L);
         for (const Factors& f : fs) {
             const ComplexPair v = load(f.x + L);
