@@ -58,6 +58,14 @@ inline Parts times(Parts t, Parts xr, Parts xi, cplx x) {
 // complex numbers both parts go through each step side by side (one
 // division for the two quotients t / n), the same operations as the
 // complex arithmetic, so the same bits.
+//
+// For |x| <= 1 the terms shrink: every later term is below
+// (|t_r| + |t_i|) / (n + 1) in both parts, t the next power.  Once that
+// bound is below 2^-56 of both parts of the sum, under a quarter of their
+// last place, adding a term leaves the sum as it is, and the sum stops
+// there with the bits of the whole sum.  The margin 1e-12 covers the
+// roundings of the powers and of the bound; a NaN or a zero part never
+// stops it.
 template <class S>
 S log_tail(const S& x, int lo, int hi, int k, bool alternating) {
     S sum(0.0);
@@ -67,10 +75,16 @@ S log_tail(const S& x, int lo, int hi, int k, bool alternating) {
     if constexpr (std::is_same_v<S, cplx>) {
         const Parts xr{x.real(), x.real()}, xi{-x.imag(), x.imag()};
         Parts s{sum.real(), sum.imag()}, tp{t.real(), t.imag()};
+        const bool shrinking = (std::fabs(x.real()) + std::fabs(x.imag())) * (1.0 + 1e-12) <= 1.0;
         for (int n = lo; n <= hi; ++n) {
             const double d = static_cast<double>(n);
             s += tp / Parts{d, d};
             tp = alternating ? -times(tp, xr, xi, x) : times(tp, xr, xi, x);
+            if (shrinking) {
+                const double bound = (std::fabs(tp[0]) + std::fabs(tp[1])) * (1.0 + 1e-12);
+                const double place = (d + 1.0) * 0x1p-56;
+                if (bound < place * std::fabs(s[0]) && bound < place * std::fabs(s[1])) break;
+            }
         }
         return -cplx(s[0], s[1]);
     } else {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace tetrahedra {
 namespace {
@@ -254,6 +255,32 @@ TEST(LogarithmTails, AreTheComplexArithmeticBitForBit) {
             const cplx want = plain(c.x, c.lo, c.hi, c.k, alternating);
             EXPECT_TRUE(same(got, want)) << c.x << " " << c.lo << ".." << c.hi << " k " << c.k << " alternating "
                                          << alternating << ": " << got << " against " << want;
+        }
+    // The series stop once the terms can no longer change the sum: over the
+    // arguments of the kernels' series (|x| up to the switch and beyond it
+    // to 1), parts of very different size, a part of exactly zero, and
+    // moduli just below 1, where the terms shrink slowly; a stop one term
+    // early or a bound taken from the wrong part changes a last bit here.
+    std::mt19937 gen(51u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const struct {
+        double scale, imag_share;
+        int lo, hi, k;
+    } sweeps[] = {
+        {0.025, 1.0, 4, 30, 3},  {0.025, 1.0, 3, 30, 2}, {0.025, 1.0, 4, 30, 2}, {0.025, 1e-9, 4, 30, 3},
+        {0.025, 0.0, 4, 30, 3},  {1e-6, 1.0, 4, 30, 3},  {0.3, 1.0, 4, 30, 3},   {0.7, 1.0, 1, 60, 0},
+        {0.999, 0.0, 2, 200, 1}, {0.025, 1e6, 3, 30, 2},
+    };
+    for (const auto& w : sweeps)
+        for (int i = 0; i < 300; ++i) {
+            cplx x(w.scale * unit(gen), w.scale * w.imag_share * unit(gen));
+            if (w.imag_share > 1.0) x = cplx(x.real() / w.imag_share, x.imag() / w.imag_share);
+            for (bool alternating : {false, true}) {
+                const cplx got = alternating ? TTR_LOGTAILALT(x, w.lo, w.hi, w.k) : TTR_LOGTAIL(x, w.lo, w.hi, w.k);
+                const cplx want = plain(x, w.lo, w.hi, w.k, alternating);
+                ASSERT_TRUE(same(got, want)) << x << " " << w.lo << ".." << w.hi << " k " << w.k << " alternating "
+                                             << alternating << ": " << got << " against " << want;
+            }
         }
 }
 
