@@ -6,8 +6,10 @@
 #include "kernels/fortran_format.h"
 #include "numlib/eigen_general.h"
 #include "numlib/eigen_herm.h"
+#include "potpar/complex_product.h"
 #include "potpar/record_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -18,6 +20,12 @@ namespace dmft {
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+bool finite_values(const std::vector<cplx>& v) {
+    for (const cplx& x : v)
+        if (!std::isfinite(x.real()) || !std::isfinite(x.imag())) return false;
+    return true;
+}
 
 void check_hermitian(PassContext& c, int k, int iw) {
     auto& p = c.pass;
@@ -259,11 +267,43 @@ void band_step(PassContext& c, int k, int iw, int job, int final, bool quasipart
     std::vector<cplx> band(at(z.ncororb) * at(z.nspin) * at(z.nbnds * z.nspin));
     if (c.bands.projections) c.bands.projections(k, band);
     auto P = [&](int m, int t, int col) { return band[at((m - 1) + z.ncororb * ((t - 1) + z.nspin * (col - 1)))]; };
+    // On finite values every orbital's sums are made together, both parts
+    // of a number side by side, with the operations and the order of the
+    // complex products; a NaN or an infinity takes the complex products,
+    // whose rescue of infinities the plain formula lacks.
+    const bool finite = finite_values(band) && finite_values(p.hmat) && finite_values(p.omat);
+    std::vector<potpar::ComplexPair> right_sums(at(z.ncororb)), left_sums(at(z.ncororb));
     for (int sp = 1; sp <= z.nspin; ++sp)
         for (int q = 1; q <= nb; ++q) {
             const int pole = (q - 1) * z.nspin + sp;
             for (int s1 = 1; s1 <= z.nspin; ++s1) {
                 if (z.norbs == 1 && s1 != sp) continue;
+                if (finite) {
+                    std::fill(right_sums.begin(), right_sums.end(), potpar::ComplexPair{0.0, 0.0});
+                    std::fill(left_sums.begin(), left_sums.end(), potpar::ComplexPair{0.0, 0.0});
+                    for (int s2 = 1; s2 <= z.nspin; ++s2) {
+                        if (z.norbs == 1 && s2 != s1) continue;
+                        for (int j = 1; j <= z.nbwin(); ++j) {
+                            const int col = (z.iblow + j - 2) * z.nspin + s2, r = (s2 - 1) * nb + j;
+                            const cplx ov = p.o(r, pole), hv = p.h(r, pole);
+                            const potpar::ComplexPair orr = potpar::real_part_pair(ov), oi = potpar::imaginary_part_pair(ov);
+                            // conj(x) h = (x_r h_r + x_i h_i, x_r h_i - x_i h_r)
+                            const potpar::ComplexPair hr{hv.real(), -hv.real()}, hi{hv.imag(), hv.imag()};
+                            const cplx* x = &band[at(z.ncororb * ((s1 - 1) + z.nspin * (col - 1)))];
+                            for (int m = 0; m < z.ncororb; ++m) {
+                                const potpar::ComplexPair v{x[m].real(), x[m].imag()};
+                                const potpar::ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
+                                right_sums[at(m)] += v * orr + swapped * oi;
+                                left_sums[at(m)] += v * hr + swapped * hi;
+                            }
+                        }
+                    }
+                    for (int m = 1; m <= z.ncororb; ++m) {
+                        pr.p1[pr.index(m, s1, pole)] = potpar::as_complex(right_sums[at(m - 1)]);
+                        pr.p2[pr.index(m, s1, pole)] = potpar::as_complex(left_sums[at(m - 1)]);
+                    }
+                    continue;
+                }
                 for (int m = 1; m <= z.ncororb; ++m) {
                     cplx right{}, left{};
                     for (int s2 = 1; s2 <= z.nspin; ++s2) {

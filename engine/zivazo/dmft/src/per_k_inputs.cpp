@@ -163,6 +163,7 @@ void VUR_GETKVEC(PassContext& c, int k, int iw) {
     const auto shells = correlated_shells(c);
     const auto& sig = hub.mats.sigma_w;
     const auto& vdc = hub.mats.local[zivazo::hub::VDBC];
+    std::vector<cplx> y;  // one shell's (Sigma - Vdc) PRJ, kept across the loops
     for (int s1 = 1; s1 <= z.nspin; ++s1)
         for (int s2 = 1; s2 <= z.nspin; ++s2) {
             if (z.norbs == 1 && s1 != s2) continue;
@@ -175,7 +176,7 @@ void VUR_GETKVEC(PassContext& c, int k, int iw) {
                         for (const auto& sh : shells) {
                             const int l = sh.l, j0 = sh.offset;
                             // Y(m1) = sum_m2 (Sigma - Vdc)(m1, m2) PRJ(j0 + m2, t2, c2).
-                            std::vector<cplx> y(at(2 * l + 1));
+                            y.resize(at(2 * l + 1));
                             for (int m1 = -l; m1 <= l; ++m1) {
                                 cplx sum{};
                                 for (int m2 = -l; m2 <= l; ++m2) {

@@ -113,6 +113,36 @@ void report_residual(cplx value, std::size_t i, std::size_t j) {
                                           static_cast<int>(i + 1), static_cast<int>(j + 1)));
 }
 
+// A unit overlap block: ones on the diagonal, zeros elsewhere (either sign).
+// Its factor and the factor's inverse are unit matrices, and each product
+// with them below hands back the other factor, a zero of either sign as +0:
+// every other term of such a sum is a zero, which leaves the running sum as
+// it is, and a +0 start plus a zero is +0.  The shortcut takes those values
+// without the products; it needs finite factors (a NaN or an infinity times
+// a zero would spread along the row), so it is taken only on those.
+bool unit_block(const BlockView& m, std::size_t nb) {
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) {
+            const cplx x = m(i, j);
+            if (x.imag() != 0.0 || x.real() != (i == j ? 1.0 : 0.0)) return false;
+        }
+    return true;
+}
+
+double plus_zero(double x) { return x == 0.0 ? 0.0 : x; }
+
+bool finite_values(const std::vector<double>& re, const std::vector<double>& im) {
+    for (std::size_t k = 0; k < re.size(); ++k)
+        if (!std::isfinite(re[k]) || !std::isfinite(im[k])) return false;
+    return true;
+}
+
+bool finite_values(const std::vector<cplx>& v) {
+    for (const cplx& x : v)
+        if (!std::isfinite(x.real()) || !std::isfinite(x.imag())) return false;
+    return true;
+}
+
 bool finite_block(const BlockView& m, std::size_t nb) {
     for (std::size_t j = 0; j < nb; ++j)
         for (std::size_t i = 0; i < nb; ++i)
@@ -135,25 +165,37 @@ void fail_non_finite(const BlockView& h, const BlockView& o, std::span<cplx> eig
 }
 
 void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx> eig, int ivec,
-                 int& code, int icheck, double tol) {
+                 int& code, int icheck, double tol, bool unit_shortcut) {
     const std::size_t nb = w.nb;
     if (!finite_block(h, nb) || !finite_block(o, nb)) {
         fail_non_finite(h, o, eig, nb, ivec, code);
         return;
     }
-    for (std::size_t j = 0; j < nb; ++j)
-        for (std::size_t i = 0; i < nb; ++i) w.WC(i, j) = w.OC(i, j) = o(i, j);
+    const bool unit = unit_shortcut && unit_block(o, nb);
+    if (unit) {
+        // U^-1 = 1 (kept for the products with non-finite factors), and
+        // A = U^-H H U^-1 is H.
+        for (std::size_t j = 0; j < nb; ++j)
+            for (std::size_t i = 0; i < nb; ++i) {
+                w.OC(i, j) = i == j ? cplx(1.0, 0.0) : cplx(0.0, 0.0);
+                w.hr[i + j * nb] = plus_zero(h(i, j).real());
+                w.hi[i + j * nb] = plus_zero(h(i, j).imag());
+            }
+    } else {
+        for (std::size_t j = 0; j < nb; ++j)
+            for (std::size_t i = 0; i < nb; ++i) w.WC(i, j) = w.OC(i, j) = o(i, j);
 
-    int chol = 0;
-    EIG_CCHOL(static_cast<int>(nb), w.wc, static_cast<int>(nb), w.p, chol);
-    if (chol != 0) {
-        // Carrying on with a partial factor would hand out meaningless
-        // eigenpairs; the overlap is an input error of the run.
-        engine::write_line("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
-        engine::TERMINATE("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
+        int chol = 0;
+        EIG_CCHOL(static_cast<int>(nb), w.wc, static_cast<int>(nb), w.p, chol);
+        if (chol != 0) {
+            // Carrying on with a partial factor would hand out meaningless
+            // eigenpairs; the overlap is an input error of the run.
+            engine::write_line("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
+            engine::TERMINATE("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
+        }
+        invert_factor(w);
+        reduce(w, h);
     }
-    invert_factor(w);
-    reduce(w, h);
     solve_standard(w, ivec, code);
     if (code != 0) engine::write_line("<CMPEIG1A>: ERROR IN DIAGONALIZATION PROGRAM");
     for (std::size_t i = 0; i < nb; ++i) eig[i] = cplx(w.wr[i], w.wi[i]);
@@ -169,12 +211,18 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
             w.zi[i + j * nb] *= f;
         }
     }
-    for (std::size_t j = 0; j < nb; ++j)  // X = U^-1 Z
-        for (std::size_t i = 0; i < nb; ++i) {
-            cplx x{0.0, 0.0};
-            for (std::size_t k = i; k < nb; ++k) add_product(x, w.OC(i, k), w.Z(k, j));
-            w.WC(i, j) = x;
-        }
+    if (unit && finite_values(w.zr, w.zi)) {  // X = U^-1 Z = Z
+        for (std::size_t j = 0; j < nb; ++j)
+            for (std::size_t i = 0; i < nb; ++i)
+                w.WC(i, j) = cplx(plus_zero(w.zr[i + j * nb]), plus_zero(w.zi[i + j * nb]));
+    } else {
+        for (std::size_t j = 0; j < nb; ++j)  // X = U^-1 Z
+            for (std::size_t i = 0; i < nb; ++i) {
+                cplx x{0.0, 0.0};
+                for (std::size_t k = i; k < nb; ++k) add_product(x, w.OC(i, k), w.Z(k, j));
+                w.WC(i, j) = x;
+            }
+    }
     if (icheck == 1) {
         for (std::size_t j = 0; j < nb; ++j)
             for (std::size_t i = 0; i < nb; ++i) {
@@ -183,12 +231,16 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
                 if (std::abs(r) >= tol) report_residual(r, i, j);
             }
     }
-    for (std::size_t j = 0; j < nb; ++j)  // O_b X, inverted to R
-        for (std::size_t i = 0; i < nb; ++i) {
-            cplx y{0.0, 0.0};
-            for (std::size_t k = 0; k < nb; ++k) add_product(y, o(i, k), w.WC(k, j));
-            w.OC(i, j) = y;
-        }
+    if (unit && finite_values(w.wc)) {  // O_b X = X (its zeros are +0 already)
+        w.oc = w.wc;
+    } else {
+        for (std::size_t j = 0; j < nb; ++j)  // O_b X, inverted to R
+            for (std::size_t i = 0; i < nb; ++i) {
+                cplx y{0.0, 0.0};
+                for (std::size_t k = 0; k < nb; ++k) add_product(y, o(i, k), w.WC(k, j));
+                w.OC(i, j) = y;
+            }
+    }
     int info = 0;
     LIB_CFINV(static_cast<int>(nb), w.oc, static_cast<int>(nb), w.ipiv, info);
     if (info != 0) engine::TERMINATE("<CMPEIG1A>:: Error in inversion program");
@@ -271,6 +323,14 @@ void interleave_two_blocks(std::span<cplx> hmat, std::span<cplx> omat, std::span
 
 void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
               int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory) {
+    detail::cmpeig1a_blocks(n, hmat, omat, eig, iblk2, iblk1, ivec, ierr, icheck, tol, memory, true);
+}
+
+namespace detail {
+
+void cmpeig1a_blocks(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
+                     int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory,
+                     bool unit_shortcut) {
     const int blocks = iblk2 - iblk1 + 1;
     const std::size_t nn = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n < 0 || blocks < 1 || n % blocks != 0 || hmat.size() < nn * nn ||
@@ -287,7 +347,7 @@ void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx>
     for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); ++b) {
         int code = 0;
         solve_block(work, BlockView{hmat, nn, b * nb}, BlockView{omat, nn, b * nb},
-                    eig.subspan(b * nb, nb), ivec, code, icheck, tol);
+                    eig.subspan(b * nb, nb), ivec, code, icheck, tol, unit_shortcut);
         // A later block that converges must not hide an earlier failure.
         if (code != 0) ierr = code;
     }
@@ -296,5 +356,7 @@ void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx>
                     eig.subspan(b * nb, nb), ivec);
     if (blocks == 2) interleave_two_blocks(hmat, omat, eig, nb, ivec);
 }
+
+}  // namespace detail
 
 }  // namespace numlib

@@ -2,6 +2,7 @@
 
 #include "numlib/eispack_complex.h"
 
+#include "double_pairs.h"
 #include "eispack_index.h"
 
 #include <cmath>
@@ -11,6 +12,10 @@ namespace numlib {
 
 using detail::Matrix1;
 using detail::Vector1;
+using detail::both;
+using detail::DoublePair;
+using detail::load_pair;
+using detail::store_pair;
 
 namespace {
 
@@ -162,13 +167,41 @@ void EIG_CORTH(int nm, int n, int low, int igh, std::span<double> ar_in, std::sp
             }
             fr /= h;
             fi /= h;
-            for (int i = m; i <= igh; ++i) {
+            // Two rows a pair of lanes, each lane the operations of one row.
+            const DoublePair vfr = both(fr), vfi = both(fi);
+            int i = m;
+            for (; i + 1 <= igh; i += 2) {
+                const DoublePair ur = load_pair(&ortr(i)), ui = load_pair(&orti(i));
+                const DoublePair xr = load_pair(&ar(i, j)), xi = load_pair(&ai(i, j));
+                store_pair(&ar(i, j), xr - vfr * ur + vfi * ui);
+                store_pair(&ai(i, j), xi - vfr * ui - vfi * ur);
+            }
+            for (; i <= igh; ++i) {
                 ar(i, j) = ar(i, j) - fr * ortr(i) + fi * orti(i);
                 ai(i, j) = ai(i, j) - fr * orti(i) - fi * ortr(i);
             }
         }
-        // ... (I - u u^H / h)
-        for (int i = 1; i <= igh; ++i) {
+        // ... (I - u u^H / h), two rows (side by side in a column) a pair.
+        int first = 1;
+        for (; first + 1 <= igh; first += 2) {
+            const int i = first;
+            DoublePair fr = both(0.0), fi = both(0.0);
+            for (int j = igh; j >= m; --j) {
+                const DoublePair ur = both(ortr(j)), ui = both(orti(j));
+                const DoublePair xr = load_pair(&ar(i, j)), xi = load_pair(&ai(i, j));
+                fr += ur * xr - ui * xi;
+                fi += ur * xi + ui * xr;
+            }
+            fr /= both(h);
+            fi /= both(h);
+            for (int j = m; j <= igh; ++j) {
+                const DoublePair ur = both(ortr(j)), ui = both(orti(j));
+                const DoublePair xr = load_pair(&ar(i, j)), xi = load_pair(&ai(i, j));
+                store_pair(&ar(i, j), xr - fr * ur - fi * ui);
+                store_pair(&ai(i, j), xi + fr * ui - fi * ur);
+            }
+        }
+        for (int i = first; i <= igh; ++i) {
             double fr = 0.0, fi = 0.0;
             for (int j = igh; j >= m; --j) {
                 fr += ortr(j) * ar(i, j) - orti(j) * ai(i, j);

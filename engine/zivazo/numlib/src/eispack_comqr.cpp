@@ -3,6 +3,7 @@
 
 #include "numlib/eispack_complex.h"
 
+#include "double_pairs.h"
 #include "eispack_qr.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace numlib {
 using detail::Matrix1;
 using detail::QrVectors;
 using detail::Vector1;
+using detail::both;
+using detail::DoublePair;
+using detail::load_pair;
+using detail::store_pair;
 
 namespace {
 
@@ -77,13 +82,17 @@ void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vect
         hr(i - 1, i - 1) = norm;
         hi(i - 1, i - 1) = 0.0;
         hi(i, i - 1) = s / norm;
+        // Rows i-1 and i of a column lie side by side: one pair holds both,
+        // row i's differences written as sums with negated products.
+        const double c = hi(i, i - 1);
+        const DoublePair vxr = both(xr), vxi{xi, -xi}, vxi2{-xi, xi}, vc{c, -c};
         for (int j = i; j <= last_column; ++j) {
-            const double yr = hr(i - 1, j), yi = hi(i - 1, j);
-            const double zzr = hr(i, j), zzi = hi(i, j);
-            hr(i - 1, j) = xr * yr + xi * yi + hi(i, i - 1) * zzr;
-            hi(i - 1, j) = xr * yi - xi * yr + hi(i, i - 1) * zzi;
-            hr(i, j) = xr * zzr - xi * zzi - hi(i, i - 1) * yr;
-            hi(i, j) = xr * zzi + xi * zzr - hi(i, i - 1) * yi;
+            double* pr = &hr(i - 1, j);
+            double* pi = &hi(i - 1, j);
+            const DoublePair r = load_pair(pr), q = load_pair(pi);
+            const DoublePair rs = __builtin_shufflevector(r, r, 1, 0), qs = __builtin_shufflevector(q, q, 1, 0);
+            store_pair(pr, vxr * r + vxi * q + vc * rs);
+            store_pair(pi, vxr * q + vxi2 * r + vc * qs);
         }
     }
     double last_r = 0.0;
@@ -102,7 +111,22 @@ void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vect
     }
     for (int j = lp1; j <= en; ++j) {
         const double xr = wr(j - 1), xi = wi(j - 1);
-        for (int i = first_row; i <= j; ++i) {
+        // Two rows a pair, each lane the operations of one row.
+        const double c = hi(j, j - 1);
+        const DoublePair vxr = both(xr), vxi = both(xi), vc = both(c);
+        int i = first_row;
+        for (; i + 1 < j; i += 2) {
+            double* ar = &hr(i, j - 1);
+            double* ai = &hi(i, j - 1);
+            double* br = &hr(i, j);
+            double* bi = &hi(i, j);
+            const DoublePair yr = load_pair(ar), yi = load_pair(ai), zzr = load_pair(br), zzi = load_pair(bi);
+            store_pair(ai, vxr * yi + vxi * yr + vc * zzi);
+            store_pair(ar, vxr * yr - vxi * yi + vc * zzr);
+            store_pair(br, vxr * zzr + vxi * zzi - vc * yr);
+            store_pair(bi, vxr * zzi - vxi * zzr - vc * yi);
+        }
+        for (; i <= j; ++i) {
             const double yr = hr(i, j - 1);
             double yi = 0.0;
             const double zzr = hr(i, j), zzi = hi(i, j);
@@ -115,7 +139,19 @@ void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vect
             hi(i, j) = xr * zzi - xi * zzr - hi(j, j - 1) * yi;
         }
         if (!z) continue;
-        for (int i = low; i <= igh; ++i) {
+        int r = low;
+        for (; r + 1 <= igh; r += 2) {
+            double* ar = &z->zr(r, j - 1);
+            double* ai = &z->zi(r, j - 1);
+            double* br = &z->zr(r, j);
+            double* bi = &z->zi(r, j);
+            const DoublePair yr = load_pair(ar), yi = load_pair(ai), zzr = load_pair(br), zzi = load_pair(bi);
+            store_pair(ar, vxr * yr - vxi * yi + vc * zzr);
+            store_pair(ai, vxr * yi + vxi * yr + vc * zzi);
+            store_pair(br, vxr * zzr + vxi * zzi - vc * yr);
+            store_pair(bi, vxr * zzi - vxi * zzr - vc * yi);
+        }
+        for (int i = r; i <= igh; ++i) {
             const double yr = z->zr(i, j - 1), yi = z->zi(i, j - 1);
             const double zzr = z->zr(i, j), zzi = z->zi(i, j);
             z->zr(i, j - 1) = xr * yr - xi * yi + hi(j, j - 1) * zzr;

@@ -4,6 +4,7 @@
 
 #include "numlib/eispack_complex.h"
 
+#include "double_pairs.h"
 #include "eispack_qr.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace numlib {
 
 using detail::Matrix1;
 using detail::Vector1;
+using detail::both;
+using detail::DoublePair;
+using detail::load_pair;
+using detail::store_pair;
 
 namespace {
 
@@ -45,7 +50,15 @@ void accumulate_reduction(const Matrix1& hr, const Matrix1& hi, const Vector1& o
             }
             sr /= norm;
             si /= norm;
-            for (int k = i; k <= igh; ++k) {
+            // Two rows a pair of lanes, each lane the operations of one row.
+            const DoublePair vsr = both(sr), vsi = both(si);
+            int k = i;
+            for (; k + 1 <= igh; k += 2) {
+                const DoublePair ur = load_pair(&ortr(k)), ui = load_pair(&orti(k));
+                store_pair(&zr(k, j), load_pair(&zr(k, j)) + vsr * ur - vsi * ui);
+                store_pair(&zi(k, j), load_pair(&zi(k, j)) + vsr * ui + vsi * ur);
+            }
+            for (; k <= igh; ++k) {
                 zr(k, j) = zr(k, j) + sr * ortr(k) - si * orti(k);
                 zi(k, j) = zi(k, j) + sr * orti(k) + si * ortr(k);
             }
@@ -115,7 +128,21 @@ void triangular_vectors(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
     }
     for (int j = n; j >= low; --j) {
         const int m = std::min(j, igh);
-        for (int i = low; i <= igh; ++i) {
+        // Each row's sum reads its own row alone: two rows a pair of lanes.
+        int first = low;
+        for (; first + 1 <= igh; first += 2) {
+            const int i = first;
+            DoublePair zzr = both(0.0), zzi = both(0.0);
+            for (int k = low; k <= m; ++k) {
+                const DoublePair ar = load_pair(&zr(i, k)), ai = load_pair(&zi(i, k));
+                const DoublePair br = both(hr(k, j)), bi = both(hi(k, j));
+                zzr += ar * br - ai * bi;
+                zzi += ar * bi + ai * br;
+            }
+            store_pair(&zr(i, j), zzr);
+            store_pair(&zi(i, j), zzi);
+        }
+        for (int i = first; i <= igh; ++i) {
             double zzr = 0.0, zzi = 0.0;
             for (int k = low; k <= m; ++k) {
                 zzr += zr(i, k) * hr(k, j) - zi(i, k) * hi(k, j);

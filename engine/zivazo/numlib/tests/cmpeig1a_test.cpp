@@ -356,3 +356,72 @@ TEST(Cmpeig1a, NonFiniteSecondBlockLeavesTheFirstSolved) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_bits(const CMatrix& a, const CMatrix& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(cplx)) == 0;
+}
+
+}  // namespace
+
+// A unit overlap block takes a shortcut past its factor and the products with
+// it; the eigenvalues, both sets of vectors and the residual lines must be
+// those of the full path bit for bit, zeros of either sign in H and in the
+// unit overlap included.  A shortcut that left out a product's value (the
+// left vectors inverted from a stale matrix) or took it from the wrong array
+// fails here.
+TEST(Cmpeig1a, UnitOverlapShortcutIsTheFullPathBitForBit) {
+    const double nz = -0.0;
+    struct Case {
+        const char* name;
+        std::size_t nb;
+        int blocks, ivec, icheck;
+        double tol;
+        unsigned seed;
+        bool sparse;        // every third element of H a zero of either sign
+        bool signed_zeros;  // the unit overlap written with -0 off the diagonal
+    };
+    const Case cases[] = {
+        {"36 x 36 random, vectors", 36, 1, 1, 0, 1e-5, 61u, false, false},
+        {"two blocks of 12, vectors", 12, 2, 1, 0, 1e-5, 62u, false, false},
+        {"zeros of both signs in H", 9, 1, 1, 0, 1e-5, 63u, true, false},
+        {"-0 in the unit overlap", 9, 1, 1, 0, 1e-5, 64u, true, true},
+        {"eigenvalues only", 20, 2, 0, 0, 1e-5, 65u, true, false},
+        {"residual lines at tolerance 0", 5, 1, 1, 1, 0.0, 66u, false, false},
+        {"order one", 1, 1, 1, 0, 1e-5, 67u, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = c.nb * static_cast<std::size_t>(c.blocks);
+        CMatrix h = random_matrix(n, c.seed);
+        if (c.sparse)
+            for (std::size_t k = 0; k < h.size(); k += 3)
+                h[k] = (k / 3) % 2 == 0 ? cplx(nz, 0.0) : cplx(h[k].real(), nz);
+        CMatrix o = identity(n);
+        if (c.signed_zeros)
+            for (std::size_t j = 0; j < n; ++j)
+                for (std::size_t i = 0; i < n; ++i) at(o, n, i, j) = i == j ? cplx(1.0, nz) : cplx(nz, nz);
+        std::string printed[2];
+        Result r[2];
+        for (int shortcut : {0, 1}) {
+            CapturedOutput out;
+            Result& x = r[shortcut];
+            x.left = h;
+            x.right = o;
+            x.eig.assign(n, cplx(-99.0));
+            numlib::detail::cmpeig1a_blocks(static_cast<int>(n), x.left, x.right, x.eig, c.blocks, 1, c.ivec, x.ierr,
+                                            c.icheck, c.tol, nullptr, shortcut == 1);
+            printed[shortcut] = out.str();
+        }
+        ASSERT_EQ(r[0].ierr, 0);
+        EXPECT_EQ(r[1].ierr, 0);
+        EXPECT_TRUE(same_bits(r[0].eig, r[1].eig));
+        EXPECT_TRUE(same_bits(r[0].left, r[1].left));
+        EXPECT_TRUE(same_bits(r[0].right, r[1].right));
+        EXPECT_EQ(printed[0], printed[1]);
+        if (c.icheck == 1) {
+            EXPECT_NE(printed[0], "") << "tolerance 0 lists the residuals";
+        }
+    }
+}

@@ -15,13 +15,16 @@ using detail::value;
 
 constexpr double kSeriesSwitch = 0.025;
 
-// magnitude(x) <= limit, without the modulus when a part alone is larger:
-// |x| >= max(|re x|, |im x|), and the margin covers the modulus's rounding,
-// so the answer is that of the comparison of the modulus itself.
+// magnitude(x) <= limit, without the modulus when a part alone is larger or
+// the parts' sum is smaller: max(|re x|, |im x|) <= |x| <= |re x| + |im x|,
+// and the margins cover the roundings of the sum and of the modulus, so the
+// answer is that of the comparison of the modulus itself.
 template <class S>
 bool within(const S& x, double limit) {
     const cplx v = value(x);
-    if (std::fabs(v.real()) > limit * (1.0 + 1e-9) || std::fabs(v.imag()) > limit * (1.0 + 1e-9)) return false;
+    const double re = std::fabs(v.real()), im = std::fabs(v.imag());
+    if (re > limit * (1.0 + 1e-9) || im > limit * (1.0 + 1e-9)) return false;
+    if (re + im <= limit * (1.0 - 1e-9)) return true;
     return magnitude(x) <= limit;
 }
 // The corner pairs in the order of the snapping and the flags.
@@ -35,18 +38,62 @@ S integer_power(const S& x, int n) {
     return n < 0 ? S(1.0) / r : r;
 }
 
-// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail.
+// Both parts of a complex number side by side.
+using Parts = double __attribute__((vector_size(16)));
+
+// t x with the operations of the complex product, (t_r x_r - t_i x_i,
+// t_r x_i + t_i x_r), given xr = (x_r, x_r) and xi = (-x_i, x_i); where both
+// parts come out NaN the complex product itself (which then rescues the
+// infinities) gives the value, as it does.
+inline Parts times(Parts t, Parts xr, Parts xi, cplx x) {
+    const Parts p = t * xr + __builtin_shufflevector(t, t, 1, 0) * xi;
+    if (p[0] != p[0] && p[1] != p[1]) {
+        const cplx q = cplx(t[0], t[1]) * x;
+        return Parts{q.real(), q.imag()};
+    }
+    return p;
+}
+
+// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail.  On
+// complex numbers both parts go through each step side by side (one
+// division for the two quotients t / n), the same operations as the
+// complex arithmetic, so the same bits.
+//
+// For |x| <= 1 the terms shrink: every later term is below
+// (|t_r| + |t_i|) / (n + 1) in both parts, t the next power.  Once that
+// bound is below 2^-56 of both parts of the sum, under a quarter of their
+// last place, adding a term leaves the sum as it is, and the sum stops
+// there with the bits of the whole sum.  The margin 1e-12 covers the
+// roundings of the powers and of the bound; a NaN or a zero part never
+// stops it.
 template <class S>
 S log_tail(const S& x, int lo, int hi, int k, bool alternating) {
     S sum(0.0);
     if (hi < lo) return sum;
     S t = integer_power(x, lo - k);
     if (alternating && lo % 2 != 0) t = -t;
-    for (int n = lo; n <= hi; ++n) {
-        sum += t / static_cast<double>(n);
-        t = alternating ? -(t * x) : t * x;
+    if constexpr (std::is_same_v<S, cplx>) {
+        const Parts xr{x.real(), x.real()}, xi{-x.imag(), x.imag()};
+        Parts s{sum.real(), sum.imag()}, tp{t.real(), t.imag()};
+        const bool shrinking = (std::fabs(x.real()) + std::fabs(x.imag())) * (1.0 + 1e-12) <= 1.0;
+        for (int n = lo; n <= hi; ++n) {
+            const double d = static_cast<double>(n);
+            s += tp / Parts{d, d};
+            tp = alternating ? -times(tp, xr, xi, x) : times(tp, xr, xi, x);
+            if (shrinking) {
+                const double bound = (std::fabs(tp[0]) + std::fabs(tp[1])) * (1.0 + 1e-12);
+                const double place = (d + 1.0) * 0x1p-56;
+                if (bound < place * std::fabs(s[0]) && bound < place * std::fabs(s[1])) break;
+            }
+        }
+        return -cplx(s[0], s[1]);
+    } else {
+        for (int n = lo; n <= hi; ++n) {
+            sum += t / static_cast<double>(n);
+            t = alternating ? -(t * x) : t * x;
+        }
+        return -sum;
     }
-    return -sum;
 }
 
 // Phi_N(x) = sum_{n=4..N} x^(n-3)/n, A_N(x) = sum (-1)^n x^(n-3)/n,

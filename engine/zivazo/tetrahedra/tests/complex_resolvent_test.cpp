@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace tetrahedra {
 namespace {
@@ -215,6 +218,70 @@ TEST(LogarithmTails, SumsAndTheirDerivatives) {
         EXPECT_LT(std::abs(TTR_LOGTAILDER(x, 4, 25, k) - d1), 1e-8 * (1 + std::abs(d1))) << k;
         EXPECT_LT(std::abs(TTR_LOGTAILALTDER(x, 4, 25, k) - d2), 1e-8 * (1 + std::abs(d2))) << k;
     }
+}
+
+// The tails sum both parts side by side; the bits must be those of the
+// complex arithmetic the kernels were written in, also where a power
+// overflows and the complex product rescues its infinities (a product
+// taken as the plain formula alone gives NaN there), for negative starting
+// powers and both signs.
+TEST(LogarithmTails, AreTheComplexArithmeticBitForBit) {
+    auto plain = [](cplx x, int lo, int hi, int k, bool alternating) {
+        cplx sum(0.0);
+        if (hi < lo) return sum;
+        cplx t(1.0);
+        for (int i = 0; i < std::abs(lo - k); ++i) t = t * x;
+        if (lo - k < 0) t = cplx(1.0) / t;
+        if (alternating && lo % 2 != 0) t = -t;
+        for (int n = lo; n <= hi; ++n) {
+            sum += t / static_cast<double>(n);
+            t = alternating ? -(t * x) : t * x;
+        }
+        return -sum;
+    };
+    auto same = [](cplx a, cplx b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        cplx x;
+        int lo, hi, k;
+    } cases[] = {
+        {{0.3, 0.2}, 1, 30, 0},     {{0.024, -0.0031}, 4, 30, 3}, {{-1e-9, 3e-10}, 3, 30, 2},
+        {{-0.0, 0.0}, 4, 30, 3},    {{0.7, -0.7}, 1, 60, 0},      {{2.0, 0.5}, 2, 8, 5},
+        {{1e30, 1e30}, 4, 30, 3},   {{-1e200, 3.0}, 1, 6, 0},     {{inf, 1.0}, 1, 3, 0},
+    };
+    for (const auto& c : cases)
+        for (bool alternating : {false, true}) {
+            const cplx got = alternating ? TTR_LOGTAILALT(c.x, c.lo, c.hi, c.k) : TTR_LOGTAIL(c.x, c.lo, c.hi, c.k);
+            const cplx want = plain(c.x, c.lo, c.hi, c.k, alternating);
+            EXPECT_TRUE(same(got, want)) << c.x << " " << c.lo << ".." << c.hi << " k " << c.k << " alternating "
+                                         << alternating << ": " << got << " against " << want;
+        }
+    // The series stop once the terms can no longer change the sum: over the
+    // arguments of the kernels' series (|x| up to the switch and beyond it
+    // to 1), parts of very different size, a part of exactly zero, and
+    // moduli just below 1, where the terms shrink slowly; a stop one term
+    // early or a bound taken from the wrong part changes a last bit here.
+    std::mt19937 gen(51u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const struct {
+        double scale, imag_share;
+        int lo, hi, k;
+    } sweeps[] = {
+        {0.025, 1.0, 4, 30, 3},  {0.025, 1.0, 3, 30, 2}, {0.025, 1.0, 4, 30, 2}, {0.025, 1e-9, 4, 30, 3},
+        {0.025, 0.0, 4, 30, 3},  {1e-6, 1.0, 4, 30, 3},  {0.3, 1.0, 4, 30, 3},   {0.7, 1.0, 1, 60, 0},
+        {0.999, 0.0, 2, 200, 1}, {0.025, 1e6, 3, 30, 2},
+    };
+    for (const auto& w : sweeps)
+        for (int i = 0; i < 300; ++i) {
+            cplx x(w.scale * unit(gen), w.scale * w.imag_share * unit(gen));
+            if (w.imag_share > 1.0) x = cplx(x.real() / w.imag_share, x.imag() / w.imag_share);
+            for (bool alternating : {false, true}) {
+                const cplx got = alternating ? TTR_LOGTAILALT(x, w.lo, w.hi, w.k) : TTR_LOGTAIL(x, w.lo, w.hi, w.k);
+                const cplx want = plain(x, w.lo, w.hi, w.k, alternating);
+                ASSERT_TRUE(same(got, want)) << x << " " << w.lo << ".." << w.hi << " k " << w.k << " alternating "
+                                             << alternating << ": " << got << " against " << want;
+            }
+        }
 }
 
 }  // namespace

@@ -27,4 +27,16 @@ using cplx = std::complex<double>;
 void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
               int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory = nullptr);
 
+namespace detail {
+
+// CMPEIG1A with the shortcut for unit overlap blocks on or off: a block
+// whose overlap is the unit matrix skips its factor, the reduction and the
+// products with the factor, and hands back the same bits as the full path
+// (the tests compare the two).
+void cmpeig1a_blocks(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
+                     int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory,
+                     bool unit_shortcut);
+
+}  // namespace detail
+
 }  // namespace numlib
