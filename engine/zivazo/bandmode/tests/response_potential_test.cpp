@@ -470,16 +470,10 @@ TEST(ResponsePotential, FermiLevelStepsNeutraliseTheOutputWithPartG) {
     EXPECT_NE(shells.message.find("is not available in this build."), std::string::npos) << shells.message;
 }
 
-// ScrPot sets the charges the kernel pass left in the working files
-// against those the DelPot report kept of the input: an output of a quarter
-// of the input shows a quarter in every sphere's l = 0 and l = 1 rows.
-TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
-    ScreeningRun r;
-    r.lrt.plzshl = 0;
-    ResponseWork work(r.in);
-    ResponseSteps steps;
-    work.join(steps);
-    const auto done = engine::testing::run_until_stop([&] {
+// The steps up to ScrPot of the first iteration, with an output density of
+// a quarter of the input wave written for pair (2, 1) before it.
+engine::testing::Stopped screen_a_quarter_of_the_wave(ScreeningRun& r, ResponseWork& work, ResponseSteps& steps) {
+    return engine::testing::run_until_stop([&] {
         steps.storage();
         steps.open_densities();
         steps.set_densities();
@@ -490,6 +484,18 @@ TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
         work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.25));
         steps.screening();
     });
+}
+
+// ScrPot sets the charges the kernel pass left in the working files
+// against those the DelPot report kept of the input: an output of a quarter
+// of the input shows a quarter in every sphere's l = 0 and l = 1 rows.
+TEST(ResponsePotential, ScrPotSetsTheOutputChargesAgainstTheInputOnes) {
+    ScreeningRun r;
+    r.lrt.plzshl = 0;
+    ResponseWork work(r.in);
+    ResponseSteps steps;
+    work.join(steps);
+    const auto done = screen_a_quarter_of_the_wave(r, work, steps);
     ASSERT_FALSE(done.stopped) << done.message << done.printed;
     const std::vector<std::string> lines = done.lines();
     const auto table = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -577,17 +583,7 @@ TEST(ResponsePotential, ScrPotScreensWithTheShellsThePolarizabilityStepLeft) {
         ResponseWork work(r.in);
         ResponseSteps steps;
         work.join(steps);
-        const auto done = engine::testing::run_until_stop([&] {
-            steps.storage();
-            steps.open_densities();
-            steps.set_densities();
-            steps.open_potentials();
-            steps.update(0);
-            steps.read_ground_density();
-            steps.potential(1);
-            work.files()->write_density(2, 1, pair_of(work, r.wave.f, 0.25));
-            steps.screening();
-        });
+        const auto done = screen_a_quarter_of_the_wave(r, work, steps);
         EXPECT_EQ(done.stopped, c.stops) << c.plzshl << " " << c.lplz << ": " << done.message << done.printed;
         if (c.stops)
             EXPECT_NE((done.printed + done.message).find("Screening by the polarizability shells"), std::string::npos)
