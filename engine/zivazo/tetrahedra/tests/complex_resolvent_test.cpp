@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -239,7 +240,13 @@ TEST(LogarithmTails, AreTheComplexArithmeticBitForBit) {
         }
         return -sum;
     };
-    auto same = [](cplx a, cplx b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // Bit for bit, except that a not-a-number part only has to be one on
+    // both sides: the sign the processor gives a NaN made by an invalid
+    // operation is not defined, and differs between builds of one source.
+    auto same_part = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    auto same = [&](cplx a, cplx b) { return same_part(a.real(), b.real()) && same_part(a.imag(), b.imag()); };
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         cplx x;
