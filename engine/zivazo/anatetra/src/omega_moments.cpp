@@ -505,7 +505,7 @@ void moment_sweep(std::istream& in, std::ostream& out, double s0, double ds, int
     const std::size_t size = std::size_t(N + 1) * std::size_t(M + 1);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     kernels::ListDirectedReader reader(text);
-    auto phase = [kPi](int j, int n) { return j == n ? kPi : 2.0 * kPi * double(j) / double(n) - kPi; };
+    auto phase = [](int j, int n) { return j == n ? kPi : 2.0 * kPi * double(j) / double(n) - kPi; };
     std::array<bool, 4> met{};
     std::vector<cplx> W(size), Nq(size);
     const std::array<int, 6> counts{4, n1 + 1, 4, 7, 4, 7};

@@ -16,7 +16,7 @@ std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
 OrbitalProducts::OrbitalProducts(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
                                  int ipan)
-    : t_(t), in_(in), c_(c), ipan_(ipan), nspin_(t.limits.nspin), nb_(t.nb_total[uz(ipan - 1)]),
+    : t_(t), in_(in), c_(c), nspin_(t.limits.nspin), nb_(t.nb_total[uz(ipan - 1)]),
       nbs_((t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]) * t.limits.nspin), ng_(in.ng) {
     lo_ = 1;
     hi_ = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];

@@ -25,7 +25,10 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 constexpr double kEta = 0.001;  // broadening of the real-axis points
 constexpr int kShells = 20, kRatscf = 10;
-constexpr int kFixrat = 1, kFixhop = 2, kScfhyb = 3;
+// Bath levels: 1 takes the RATFILE's bath as it stands and needs no test
+// of its own; 2 reads a HOPFILE; 3 fits the bath in the loop.
+[[maybe_unused]] constexpr int kFixrat = 1;
+constexpr int kFixhop = 2, kScfhyb = 3;
 
 // The delint codes of the shel section as the impurity side's fit numbers them.
 int fit_code(int kdel) {

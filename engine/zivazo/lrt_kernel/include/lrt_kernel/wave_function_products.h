@@ -79,7 +79,7 @@ private:
     const CoefficientTables& t_;
     const OrbitalProductInputs& in_;
     const CoefficientPair& c_;
-    int ipan_, nspin_, nb_, nbs_, ng_, lo_, hi_;
+    int nspin_, nb_, nbs_, ng_, lo_, hi_;
     std::vector<Orbital> orbitals_;
     std::vector<cplx> q_, x0_, xq_;
 };
