@@ -1,7 +1,7 @@
 #include "phononmode/phonon_driver.h"
 
+#include "phononmode/dynmat_real_space_source.h"
 #include "phononmode/phonon_dynmat_binding.h"
-#include "phononmode/phonon_pieces_source.h"
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
 #include "band_pass_step.h"
@@ -289,7 +289,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     // DynMat and PHNFILE: bound once the band terms and the real-space
     // pieces have sources in the run.
     DynMatBinding dynmat = dynmat_binding_input(p, s.qpoint);
-    dynmat.pieces = dynmat_pieces_source({dynmat.frcpul, dynmat.task, &p.d.plw, &p.d.gaunt.GAUNT, &run.files.memory,
+    dynmat.pieces = dynmat_real_space_source({dynmat.frcpul, dynmat.task, &p.d.plw, &p.d.gaunt.GAUNT, &run.files.memory,
                                           loop.iteration_arrays, [st] { return st->response.get(); }, s.qpoint});
     bind_dynamical_matrix(std::move(dynmat), s);
     unbound_iteration_steps(s);

@@ -1,4 +1,4 @@
-#include "phononmode/phonon_pieces_source.h"
+#include "phononmode/dynmat_real_space_source.h"
 
 #include "engine/run_stop.h"
 #include "lrt_scf/xc_response.h"
@@ -40,7 +40,7 @@ struct IterationStep {
 
 }  // namespace
 
-std::function<phonon_ptb::DynMatPieces()> dynmat_pieces_source(PiecesSourceInput in) {
+std::function<phonon_ptb::DynMatPieces()> dynmat_real_space_source(RealSpaceSourceInput in) {
     auto held = std::make_shared<IterationStep>();
     held->task = in.task;
     return [in = std::move(in), held]() -> phonon_ptb::DynMatPieces {

@@ -12,7 +12,7 @@
 // of the working files, handed an empty Coulomb state, mixed the pairs or
 // the ground state's arrays, or kept the first iteration's step, differs.
 
-#include "phononmode/phonon_pieces_source.h"
+#include "phononmode/dynmat_real_space_source.h"
 
 #include "screening_run.h"
 
@@ -127,8 +127,8 @@ struct PhononRun {
         work->potential(1);
     }
 
-    PiecesSourceInput source_input(int frcpul) {
-        PiecesSourceInput in;
+    RealSpaceSourceInput source_input(int frcpul) {
+        RealSpaceSourceInput in;
         in.frcpul = frcpul;
         in.task = task;
         in.plw = &r.pw;
@@ -225,7 +225,7 @@ TEST(PhononPiecesSource, PiecesFromTheRunsArraysAreThoseOfAStepBuiltByHand) {
             phonon_ptb::DynMatStep hand(g, h);
             const std::vector<std::vector<cplx>> want = all_pieces(hand.pieces());
 
-            const std::function<phonon_ptb::DynMatPieces()> source = dynmat_pieces_source(run.source_input(frcpul));
+            const std::function<phonon_ptb::DynMatPieces()> source = dynmat_real_space_source(run.source_input(frcpul));
             const std::vector<std::vector<cplx>> got = all_pieces(source());
 
             const char* names[] = {"sphgrad", "vzero", "intgrad", "hartree", "plwsph", "xcstep"};
@@ -262,7 +262,7 @@ TEST(PhononPiecesSource, EachStepIsMadeAnewOnTheIterationsGroundState) {
     PhononRun run;
     const auto done = engine::testing::run_until_stop([&] {
         run.delpot(1.0, -0.7);
-        const std::function<phonon_ptb::DynMatPieces()> source = dynmat_pieces_source(run.source_input(phonon_ptb::kPulayNone));
+        const std::function<phonon_ptb::DynMatPieces()> source = dynmat_real_space_source(run.source_input(phonon_ptb::kPulayNone));
         std::vector<cplx> first, second;
         source().sphgrad(first);
         const double held = run.book.current();
@@ -291,7 +291,7 @@ TEST(PhononPiecesSource, EachStepIsMadeAnewOnTheIterationsGroundState) {
     PhononRun early;
     const auto stop = engine::testing::run_until_stop([&] {
         std::vector<cplx> t;
-        dynmat_pieces_source(early.source_input(phonon_ptb::kPulayNone))().sphgrad(t);
+        dynmat_real_space_source(early.source_input(phonon_ptb::kPulayNone))().sphgrad(t);
     });
     ASSERT_TRUE(stop.stopped);
     EXPECT_NE((stop.message + stop.printed).find("<BNDMAT>:: the real-space pieces were asked for before the response "

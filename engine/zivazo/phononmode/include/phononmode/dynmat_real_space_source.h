@@ -19,7 +19,7 @@
 
 namespace phononmode {
 
-struct PiecesSourceInput {
+struct RealSpaceSourceInput {
     int frcpul = phonon_ptb::kPulayNone;
     std::vector<int> task;  // (mu, atom) at (mu + 1) + 3 (atom - 1); > 0 computed
     const scfsetup::PlaneWaves* plw = nullptr;  // with its difference set
@@ -34,6 +34,6 @@ struct PiecesSourceInput {
 phonon_ptb::GroundStateView dynmat_ground_view(const bandmode::IterationArrays& a, engine::MemoryBook* book);
 
 // The pieces of the current iteration, each call making the step anew.
-std::function<phonon_ptb::DynMatPieces()> dynmat_pieces_source(PiecesSourceInput in);
+std::function<phonon_ptb::DynMatPieces()> dynmat_real_space_source(RealSpaceSourceInput in);
 
 }  // namespace phononmode
