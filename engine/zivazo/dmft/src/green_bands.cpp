@@ -287,14 +287,12 @@ void band_step(PassContext& c, int k, int iw, int job, int final, bool quasipart
                             const int col = (z.iblow + j - 2) * z.nspin + s2, r = (s2 - 1) * nb + j;
                             const cplx ov = p.o(r, pole), hv = p.h(r, pole);
                             const potpar::ComplexPair orr = potpar::real_part_pair(ov), oi = potpar::imaginary_part_pair(ov);
-                            // conj(x) h = (x_r h_r + x_i h_i, x_r h_i - x_i h_r)
-                            const potpar::ComplexPair hr{hv.real(), -hv.real()}, hi{hv.imag(), hv.imag()};
+                            const potpar::ComplexPair hr = potpar::conj_real_part_pair(hv),
+                                                      hi = potpar::conj_imaginary_part_pair(hv);
                             const cplx* x = &band[at(z.ncororb * ((s1 - 1) + z.nspin * (col - 1)))];
                             for (int m = 0; m < z.ncororb; ++m) {
-                                const potpar::ComplexPair v{x[m].real(), x[m].imag()};
-                                const potpar::ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
-                                right_sums[at(m)] += v * orr + swapped * oi;
-                                left_sums[at(m)] += v * hr + swapped * hi;
+                                right_sums[at(m)] += potpar::times(x[m], orr, oi);
+                                left_sums[at(m)] += potpar::times(x[m], hr, hi);
                             }
                         }
                     }

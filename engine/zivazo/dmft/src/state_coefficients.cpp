@@ -41,7 +41,7 @@ void add_terms(cplx* acc, cplx* acc2, const std::vector<Term>& terms, const cplx
     fs.reserve(terms.size());
     for (const Term& t : terms)
         fs.push_back({t.*part, potpar::real_part_pair(t.f), potpar::imaginary_part_pair(t.f),
-                      ComplexPair{t.g.real(), -t.g.real()}, ComplexPair{t.g.imag(), t.g.imag()}});
+                      potpar::conj_real_part_pair(t.g), potpar::conj_imaginary_part_pair(t.g)});
     auto load = [](const cplx* p) {
         ComplexPair v;
         std::memcpy(&v, p, sizeof v);
@@ -60,10 +60,8 @@ void add_terms(cplx* acc, cplx* acc2, const std::vector<Term>& terms, const cplx
         for (const Factors& f : fs) {
 #pragma GCC unroll 4
             for (int e = 0; e < kBlock; ++e) {
-                const ComplexPair v = load(f.x + L + e);
-                const ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
-                a[e] = a[e] + (v * f.fr + swapped * f.fi);
-                a2[e] = a2[e] + (v * f.gr + swapped * f.gi);
+                a[e] = a[e] + potpar::times(f.x[L + e], f.fr, f.fi);
+                a2[e] = a2[e] + potpar::times(f.x[L + e], f.gr, f.gi);
             }
         }
         for (int e = 0; e < kBlock; ++e) {
@@ -74,10 +72,8 @@ void add_terms(cplx* acc, cplx* acc2, const std::vector<Term>& terms, const cplx
     for (; L < count; ++L) {
         ComplexPair a = load(acc + L), a2 = load(acc2 + L);
         for (const Factors& f : fs) {
-            const ComplexPair v = load(f.x + L);
-            const ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
-            a = a + (v * f.fr + swapped * f.fi);
-            a2 = a2 + (v * f.gr + swapped * f.gi);
+            a = a + potpar::times(f.x[L], f.fr, f.fi);
+            a2 = a2 + potpar::times(f.x[L], f.gr, f.gi);
         }
         std::memcpy(reinterpret_cast<double*>(acc + L), &a, sizeof a);
         std::memcpy(reinterpret_cast<double*>(acc2 + L), &a2, sizeof a2);

@@ -25,6 +25,11 @@ using ComplexPair = double __attribute__((vector_size(16)));
 inline ComplexPair real_part_pair(const std::complex<double>& y) { return ComplexPair{y.real(), y.real()}; }
 inline ComplexPair imaginary_part_pair(const std::complex<double>& y) { return ComplexPair{-y.imag(), y.imag()}; }
 
+// conj(x) y = (x_r y_r + x_i y_i, x_r y_i - x_i y_r) with `times`, given yr =
+// (y_r, -y_r) and yi = (y_i, y_i).
+inline ComplexPair conj_real_part_pair(const std::complex<double>& y) { return ComplexPair{y.real(), -y.real()}; }
+inline ComplexPair conj_imaginary_part_pair(const std::complex<double>& y) { return ComplexPair{y.imag(), y.imag()}; }
+
 inline ComplexPair times(const std::complex<double>& x, ComplexPair yr, ComplexPair yi) {
     const ComplexPair v = ComplexPair{x.real(), x.imag()};
     const ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
