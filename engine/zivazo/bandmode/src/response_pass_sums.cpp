@@ -451,11 +451,8 @@ void response_band_pass(const ResponseBandPassInput& in) {
         engine::TERMINATE("The response files hold " + std::to_string(nplw + 1) +
                           " plane waves; the band pass has no plane-wave set-up of that size.");
 
-    lrt_kernel::CoefficientTables tables = coefficient_tables(pass, in.all_bands, *in.mesh, *in.q, *in.group, kTask);
-    if (in.first_band > 0 && in.last_band >= in.first_band) {
-        tables.nb_empty = {in.first_band};
-        tables.nb_filled = {in.last_band};
-    }
+    const lrt_kernel::CoefficientTables tables =
+        coefficient_tables(pass, in.all_bands, *in.mesh, *in.q, *in.group, kTask, in.first_band, in.last_band);
     lrt_setup::ResponseArrays records;
     records.LRT_ALLOCATE('A', response_pass_dims(pass, in.lmaxv, kTask), in.memory);
 

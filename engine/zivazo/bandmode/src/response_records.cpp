@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace bandmode {
 
@@ -49,7 +50,8 @@ lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::Reco
 
 lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::RecordFile* all_bands,
                                                  const kmesh::KMesh& mesh, const kmesh::QTables& q,
-                                                 const scfsetup::GroupSetup& group, int runtask_state) {
+                                                 const scfsetup::GroupSetup& group, int runtask_state,
+                                                 int first_band, int last_band) {
     const int nk = pass.points_per_panel().at(0);
     if (q.nkp != nk || q.ISTAR.empty())
         engine::TERMINATE("The tables of q hold " + std::to_string(q.nkp) + " k-points; the band pass solved " +
@@ -68,7 +70,8 @@ lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::Rec
     l.basis_code = [&o](int lv, int atom, int kappa) { return o.is_atom_basis(lv, atom - 1, kappa - 1, 0) ? 1 : 0; };
     t.runtask_state = runtask_state;
     t.nkpt = {nk};
-    const auto [first, last] = pass.window_bands();
+    const auto [first, last] = first_band > 0 && last_band >= first_band ? std::pair{first_band, last_band}
+                                                                         : pass.window_bands();
     t.nb_total = {pass.nband(1)};
     t.nb_h = {0};
     t.nb_empty = {first};

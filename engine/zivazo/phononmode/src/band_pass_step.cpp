@@ -64,14 +64,10 @@ void phonon_band_pass(const PhononBandPassInput& in) {
                           " energy panels is not available in this build (one panel only).");
 
     const int mode = band_pass_mode(p.control.MODE, work.start_mode());
-    lrt_kernel::CoefficientTables tables =
-        bandmode::coefficient_tables(pass, in.all_bands, p.d.kmesh, *in.q, p.d.group, mode);
     // The window the weights of q were made for.
     const int first = p.d.window.nbfirst, last = p.d.window.nblast;
-    if (first > 0 && last >= first) {
-        tables.nb_empty = {first};
-        tables.nb_filled = {last};
-    }
+    const lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(pass, in.all_bands, p.d.kmesh, *in.q, p.d.group, mode, first, last);
     std::vector<int> lmaxv;
     for (const auto& sort : p.d.ini.sorts) lmaxv.push_back(sort.lmaxv);
 

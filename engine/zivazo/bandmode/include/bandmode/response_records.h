@@ -35,10 +35,13 @@ lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::Reco
 // operation of each star member of q and the k + q partners with their
 // operations, the images of every element of the space group, and the
 // records through band_record_reader.  `runtask_state` 5 reads the window
-// records, any other value those of every band.
+// records, any other value those of every band.  A response window
+// first_band..last_band (the bands the weights of q were made for) takes
+// the place of the pass's own; 0 or an empty one keeps the pass's.
 lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::RecordFile* all_bands,
                                                  const kmesh::KMesh& mesh, const kmesh::QTables& q,
-                                                 const scfsetup::GroupSetup& group, int runtask_state);
+                                                 const scfsetup::GroupSetup& group, int runtask_state,
+                                                 int first_band = 0, int last_band = 0);
 
 // The LrtBnd pass of the band-mode response (LRT_LRTBND) over the pass's
 // records: one perturbation (2, 1), panel 1's irreducible points ik against
