@@ -46,6 +46,17 @@ protected:
         const auto r = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
         ASSERT_FALSE(r.stopped) << runmode << ": " << r.message << "\n" << r.printed;
     }
+    // The tight-binding pass of the set-up run, which must end in a normal
+    // stop; `printed` takes what it printed.
+    void run_pass(std::string* printed = nullptr) {
+        flexmode::FlexPassState state;
+        const auto r = run_until_stop([&] {
+            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
+        });
+        ASSERT_TRUE(r.stopped);
+        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+        if (printed) *printed = r.printed;
+    }
     void SetUp() override {
         ChainProject::SetUp();
         cwd = fs::current_path();
@@ -470,12 +481,7 @@ std::string static_ihi(const std::string& frames = {}) {
 
 TEST_F(FlexPassSteps, ChijeyGivesTheTorqueSumOfTheSpinSplitChain) {
     set_up("chijey+1to16from16", spin_split_hub(), static_ihi(), spin_split_ini());
-    flexmode::FlexPassState state;
-    const auto r = run_until_stop([&] {
-        bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
-    });
-    ASSERT_TRUE(r.stopped);
-    ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    ASSERT_NO_FATAL_FAILURE(run_pass());
 
     struct Case {
         int iq;
@@ -513,16 +519,7 @@ TEST_F(FlexPassSteps, ChijeyGivesTheTorqueSumOfTheSpinSplitChain) {
 // turns alike, and the other q-points' files hold no on-site section.
 TEST_F(FlexPassSteps, SetjhiAndRotjeyWorkOnTheFilesOfAChijeyRun) {
     set_up("chijey+1to2from16", spin_split_hub(), static_ihi(), spin_split_ini());
-    auto run_pass = [&](const char* what) {
-        SCOPED_TRACE(what);
-        flexmode::FlexPassState state;
-        const auto r = run_until_stop([&] {
-            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
-        });
-        ASSERT_TRUE(r.stopped);
-        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
-    };
-    run_pass("chijey");
+    ASSERT_NO_FATAL_FAILURE(run_pass()) << "chijey";
     std::vector<std::string> jey, jhi;
     for (int q : {1, 2}) {
         jey.push_back(engine::testing::read_file(dir / ("jey" + flex::zero_padded(q, 16))));
@@ -531,14 +528,14 @@ TEST_F(FlexPassSteps, SetjhiAndRotjeyWorkOnTheFilesOfAChijeyRun) {
     }
 
     set_up("setjhi+1to2from16", spin_split_hub(), static_ihi(), spin_split_ini());
-    run_pass("setjhi");
+    ASSERT_NO_FATAL_FAILURE(run_pass()) << "setjhi";
     for (int q : {1, 2})
         EXPECT_EQ(engine::testing::read_file(dir / ("jhi" + flex::zero_padded(q, 16))), jhi[std::size_t(q - 1)]) << q;
 
     set_up("rotjey+1to2from16",
            spin_split_hub(" outsys = local\n outaxis = 1.0, 0.0, 0.0\n outangle = 1.5707963267948966\n"),
            static_ihi(" inpsys = global\n outsys = local\n"), spin_split_ini());
-    run_pass("rotjey");
+    ASSERT_NO_FATAL_FAILURE(run_pass()) << "rotjey";
     // Element (i, j) of a 3 x 3 block at 3 i + j, rows x, y, z; `sense` +1
     // or -1, the two senses of the quarter turn (which one a frame's angle
     // means is the frames' own convention).
@@ -602,13 +599,7 @@ TEST_F(FlexPassSteps, SpflamPrintsTheLambdasOfTheStoredRecords) {
     for (const char* runmode : {"getspf+1to2from16", "setint+1to2from16", "spflam+1to2from16"}) {
         SCOPED_TRACE(runmode);
         set_up(runmode, hub, static_ihi(), spin_split_ini());
-        flexmode::FlexPassState state;
-        const auto r = run_until_stop([&] {
-            bandmode::FLX_FTBSCF(*run, f->task.TASK_CODE, flexmode::ftb_pass_steps(*run, *f, state));
-        });
-        ASSERT_TRUE(r.stopped);
-        ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
-        printed = r.printed;
+        ASSERT_NO_FATAL_FAILURE(run_pass(&printed));
     }
     using C = std::complex<double>;
     // The first complex number on the line `skip` lines after the first line
