@@ -175,16 +175,17 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
 // static scheme lda, and the Matsubara count must find lda's Fermi level.
 // The rational scheme's spectrum carries pole states of its own, which the
 // FLEX step's moment factors cannot be matched to: its FLEX step is refused.
+// The Gutzwiller scheme searches no level and takes the sums alone.
 // The DMFT pass finds its poles on the valence mesh only, so the weights
 // mesh is the valence mesh here; the Matsubara schemes need a temperature.
 TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticScheme) {
     const Edits ini = {{"ndiw(:) = 12", "ndiw(:) = 6"}, {"temp = 0.0", "temp = 0.002"}};
+    const std::string hubbard_one = " solver = sunhub1\n implev = sunlev\n sigmai = sunnimp\n";
     auto hubfile = [](const std::string& scheme, const std::string& f0, const std::string& kfrm,
                       const std::string& solver) {
         return "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = " + scheme +
                "\n ncrl = 1\n<SECTION=MESH>\n temp = 0.002\n nmsb = 20\n chem = -0.1013\n kfrm = " + kfrm +
-               "\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = X@1::1s\n solver = " + solver +
-               "\n f0 = " + f0 + "\n implev = sunlev\n sigmai = sunnimp\n";
+               "\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = X@1::1s\n f0 = " + f0 + "\n" + solver;
     };
     auto run_key = [](const Folder& folder, const std::string& key, const std::string& range) {
         folder.write(key + ".ctr", "square\nini+str+hop+hub+ihi+pnt\n" + key + "+" + range + " flex:\n");
@@ -195,21 +196,25 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
     // The static scheme: chi files, the interaction (f0 = 0.2) and sigmaq.
     Folder lda("flex_square_dmft_lda");
     copy_small_square(lda, ini);
-    lda.write("square.hub", hubfile("lda", "0.2", "keep", "sunhub1"));
+    lda.write("square.hub", hubfile("lda", "0.2", "keep", hubbard_one));
     for (const auto& [key, range] : {std::pair{"getchi", "1to10from10"}, {"setint", "1to10from10"}, {"sigmaq", "1to1from10"}}) {
         const auto [status, out] = run_key(lda, key, range);
         ASSERT_EQ(status, 0) << key << "\n" << out;
     }
     struct Scheme {
         const char* word;
-        const char* solver;
-        bool flex;  // the FLEX step runs
+        std::string solver;  // the solver's lines of the shell
+        bool flex;           // the FLEX step runs
     };
-    for (const Scheme& s : {Scheme{"rea-dmft", "sunhub1", true}, Scheme{"ima-dmft", "sunhub1", true},
-                            Scheme{"rat-dmft", "sunirat\n npol = 2\n npld = 2", false}}) {
+    const std::string gutzwiller = " solver = guz_crf\n dcount = u(ns-a)\n aconst = 0.5\n kstates(:) = 1 1\n"
+                                   " <SUBSECTION=INFO>\n guzfile=gutz.guz\n";
+    for (const Scheme& s : {Scheme{"rea-dmft", hubbard_one, true}, Scheme{"ima-dmft", hubbard_one, true},
+                            Scheme{"rat-dmft", " solver = sunirat\n npol = 2\n npld = 2\n", false},
+                            Scheme{"guz-dmft", gutzwiller, true}}) {
         SCOPED_TRACE(s.word);
         Folder dmft(std::string("flex_square_dmft_") + s.word);
         copy_small_square(dmft, ini);
+        copy_example_files(dmft, "tb-gutzwiller", {"gutz.guz"});
         dmft.write("square.hub", hubfile(s.word, "0.0", "keep", s.solver));
         const auto [chi_status, chi_out] = run_key(dmft, "getchi", "1to10from10");
         ASSERT_EQ(chi_status, 0) << chi_out;
@@ -239,7 +244,7 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
     for (int i = 0; i < 2; ++i) {
         Folder folder(i == 0 ? "flex_square_find_lda" : "flex_square_find_ima");
         copy_small_square(folder, ini);
-        folder.write("square.hub", hubfile(i == 0 ? "lda" : "ima-dmft", "0.0", "find", "sunhub1"));
+        folder.write("square.hub", hubfile(i == 0 ? "lda" : "ima-dmft", "0.0", "find", hubbard_one));
         const auto [status, out] = run_key(folder, "getchi", "1to1from10");
         ASSERT_EQ(status, 0) << out;
         level[i] = last_number_after(out, " EF,TOS,DOS==");
