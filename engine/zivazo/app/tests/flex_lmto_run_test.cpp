@@ -344,7 +344,8 @@ TEST_F(FlexLmtoExchange, GetjeyGivesTheTorqueSumOfIronsExchangeField) {
 // chi files, the self-energy and the pairing file of the same interaction
 // are those of the static scheme within what that level shift moves them
 // (3e-7 of the largest value found; 2e-6 allowed).  The chi and FLEX steps
-// read the band pass the DMFT step leaves kept.
+// read the band pass the DMFT step leaves kept.  The rational scheme, whose
+// DMFT step the LMTO loop lacks, is refused by name.
 TEST(FlexLmtoDmft, WithoutInteractionTheMatsubaraSchemeGivesTheFilesOfTheStaticScheme) {
     Folder lda("flexlmto_dmft_lda"), ima("flexlmto_dmft_ima");
     copy_example(lda, "cu",
@@ -408,6 +409,17 @@ TEST(FlexLmtoDmft, WithoutInteractionTheMatsubaraSchemeGivesTheFilesOfTheStaticS
         for (double x : a) largest = std::max(largest, std::abs(x));
         for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i], a[i], 2e-6 * largest) << i;
     }
+
+    // The LMTO loop has no DMFT step of the rational scheme to read.
+    ima.write("cu.hub", edited(read_file(ima.path("cu.hub")), {{"ima-dmft", "rat-dmft"}, {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"}}));
+    fs::remove(ima.path("chi1"));
+    ima.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\ngetchi+1to1from8 flex:\n");
+    EngineRun rat(ima, "cu", "run.ctr");
+    EXPECT_EQ(rat.wait(), 1) << rat.out();
+    EXPECT_NE(rat.out().find("The rational scheme's DMFT step of the LMTO loop (VUR_LMTRAT), which CHI_LMTCHI reads, is "
+                             "not available in this build."),
+              std::string::npos)
+        << rat.out();
 }
 
 }  // namespace
