@@ -171,8 +171,8 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
 // potential, the Fermi-surface sums and the moment factors from the lattice
 // Green function the pass's DMFT step left.  Without interaction (f0 = 0:
 // no self-energy) that Green function is the band pass's: at a kept level
-// every file of the chi and FLEX steps must be byte for byte the one of the
-// static scheme lda, and the Matsubara count must find lda's Fermi level.
+// every file of the chi, exchange and FLEX steps must be byte for byte the
+// one of the static scheme lda, and the Matsubara count must find lda's Fermi level.
 // The rational scheme's spectrum carries pole states of its own, which the
 // FLEX step's moment factors cannot be matched to: its FLEX step is refused.
 // The Gutzwiller scheme searches no level and takes the sums alone.
@@ -197,7 +197,8 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
     Folder lda("flex_square_dmft_lda");
     copy_small_square(lda, ini);
     lda.write("square.hub", hubfile("lda", "0.2", "keep", hubbard_one));
-    for (const auto& [key, range] : {std::pair{"getchi", "1to10from10"}, {"setint", "1to10from10"}, {"sigmaq", "1to1from10"}}) {
+    for (const auto& [key, range] : {std::pair{"getchi", "1to10from10"}, {"setint", "1to10from10"}, {"sigmaq", "1to1from10"},
+                                     {"getjey", "1to10from10"}}) {
         const auto [status, out] = run_key(lda, key, range);
         ASSERT_EQ(status, 0) << key << "\n" << out;
     }
@@ -221,6 +222,10 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
         EXPECT_NE(chi_out.find(" Dmft Iteration   1"), std::string::npos) << chi_out;
         for (int iq = 1; iq <= 10; ++iq)
             EXPECT_EQ(read_file(dmft.path(q_file("chi", iq))), read_file(lda.path(q_file("chi", iq)))) << iq;
+        const auto [jey_status, jey_out] = run_key(dmft, "getjey", "1to10from10");
+        ASSERT_EQ(jey_status, 0) << jey_out;
+        for (int iq = 1; iq <= 10; ++iq)
+            EXPECT_EQ(read_file(dmft.path(q_file("jey", iq))), read_file(lda.path(q_file("jey", iq)))) << iq;
         // The FLEX step reads the interaction of every irreducible point.
         for (int iq = 1; iq <= 10; ++iq) dmft.write(q_file("int", iq), read_file(lda.path(q_file("int", iq))));
         const auto [flex_status, flex_out] = run_key(dmft, "sigmaq", "1to1from10");
