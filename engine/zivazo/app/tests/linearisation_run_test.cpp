@@ -568,10 +568,12 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // density then holds 0.03 electrons less than the bands before its
 // renormalisation (2.10/1.72, epsr 0.0005; the same at Gamma alone) and the
 // energy is not variational (35 mRy below the all-electron energy with a
-// further tail energy at 1.8/1.4).  With Mg 2s and 2p in the valence panel,
-// every plane wave at its own k + G and envelopes smoothed less (epsr
-// 0.002) the four sets give 7.863-7.867 bohr on 6x6x6 (bench/mgo_radii
-// --keyt-off).
+// further tail energy at 1.8/1.4).  With Mg 2s and 2p in the valence panel
+// and envelopes smoothed less (epsr 0.002) the four sets give 7.862-7.867
+// bohr on 6x6x6 with the Taylor sphere widened to 10 zone radii (bzm 10,
+// as fast as the preset 5 here) and 7.863-7.867 with every plane wave at
+// its own k + G (keyt off, four times the time and eight times the memory;
+// bench/mgo_radii --bzm, --keyt-off).
 TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
     const Edits converged_basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
@@ -584,17 +586,18 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"}};
     // Mg 2s and 2p as band states of the valence panel on a fourth tail
-    // energy at their 2p level (-2.0 Ry; the core is Mg 1s alone), every
-    // plane wave of the envelopes taken at its own k + G (keyt off) and
-    // envelopes smoothed less (epsr 0.002).
-    Edits every_wave_at_k = converged_basis;
-    every_wave_at_k.insert(
-        every_wave_at_k.end(),
+    // energy at their 2p level (-2.0 Ry; the core is Mg 1s alone), the
+    // envelopes' plane waves taken at their own k + G out to 10 zone radii
+    // (bzm 10; 1066 plane waves instead of 136) and envelopes smoothed less
+    // (epsr 0.002).
+    Edits waves_at_k = converged_basis;
+    waves_at_k.insert(
+        waves_at_k.end(),
         {{"nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)", "nkap = 4\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0) (-2.0,0.0)"},
          {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n<section=sort>",
           "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 0\nmnu(:) = 1 1 1\n<section=sort>"},
          {"mnu(:) = 1 1 3\n<section=ffts>", "mnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n<section=ffts>"},
-         {"keyt = on", "keyt = off\nepsr = 0.002\nepsg = 0.004"}});
+         {"keyt = on", "keyt = on\nbzm = 10\nepsr = 0.002\nepsg = 0.004"}});
     Edits with_semicore = converged_basis;
     with_semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
                              "<subsection=semi>\nnsem = 2\nlsem = 2s\nesem = (-4.5,0.0)\nlsem = 2p\nesem = (-2.0,0.0)\n"
@@ -612,8 +615,8 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"large spheres, converged basis", "2.10", "1.72", converged_basis, 0.04},
         {"large spheres, converged basis, Mg 2s and 2p as semicore states at their levels", "2.10", "1.72",
          with_semicore, 0.01},
-        {"small spheres, Mg 2s and 2p in the valence panel, every plane wave at k", "1.8", "1.4", every_wave_at_k, 0.008},
-        {"large spheres, Mg 2s and 2p in the valence panel, every plane wave at k", "2.10", "1.72", every_wave_at_k, 0.008},
+        {"small spheres, Mg 2s and 2p in the valence panel, plane waves at k to 10 zone radii", "1.8", "1.4", waves_at_k, 0.008},
+        {"large spheres, Mg 2s and 2p in the valence panel, plane waves at k to 10 zone radii", "2.10", "1.72", waves_at_k, 0.008},
     };
     const std::vector<double> lattice = {7.70, 7.80, 7.90, 8.00, 8.10};
     std::vector<std::unique_ptr<Folder>> folders;
@@ -650,13 +653,14 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         EXPECT_NEAR(a0.back(), 7.868, cases[i].tolerance) << cases[i].what;
     }
     EXPECT_LT(std::abs(a0[2] - a0[1]), 0.025);
-    // With every envelope plane wave at its own k + G the density holds the
-    // charge the bands hold (the band states are normalised with the exact
-    // interstitial overlap of the envelopes), and the lattice constant is
-    // the same at both sets within 0.1 %.
+    // With the envelopes' plane waves at their own k + G out to 10 zone
+    // radii the density holds the charge the bands hold within 1e-4 (the
+    // band states are normalised with the exact interstitial overlap of the
+    // envelopes), and the lattice constant is the same at both sets within
+    // 0.1 %.
     for (const std::size_t i : {std::size_t{4}, std::size_t{5}}) {
         const std::string out = runs[i * lattice.size() + 2]->out();
-        EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 2e-5)
+        EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 1e-4)
             << cases[i].what;
         EXPECT_NE(out.find("Mg        ; Zcor=  2.0000"), std::string::npos) << cases[i].what;
     }
