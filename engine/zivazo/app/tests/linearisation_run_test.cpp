@@ -566,7 +566,8 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // sphere (keyt on), which the interstitial potential and the density take at
 // k = 0 at every k-point while the overlap of the envelopes is exact: the
 // density then holds 0.03 electrons less than the bands before its
-// renormalisation (2.10/1.72, epsr 0.0005; the same at Gamma alone) and the
+// renormalisation (2.10/1.72, epsr 0.0005; at Gamma alone, where k = 0 is
+// exact, keyt on and off give the same charge) and the
 // energy is not variational (35 mRy below the all-electron energy with a
 // further tail energy at 1.8/1.4).  With Mg 2s and 2p in the valence panel
 // and envelopes smoothed less (epsr 0.002) the four sets give 7.862-7.867
