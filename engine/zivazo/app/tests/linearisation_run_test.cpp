@@ -562,6 +562,19 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // the large set gives 7.871 here and 7.870 on 6x6x6 (1.9/1.5 and 2.0/1.6
 // 7.865 and 7.869; the Mg sphere of 1.8 falls to 7.835), and 7.907 with the
 // 2p envelope at -3.5 Ry.
+// What was left goes with the envelopes' plane waves beyond the Taylor
+// sphere (keyt on), which the interstitial potential and the density take at
+// k = 0 at every k-point while the overlap of the envelopes is exact: the
+// density then holds 0.03 electrons less than the bands before its
+// renormalisation (2.10/1.72, epsr 0.0005; at Gamma alone, where k = 0 is
+// exact, keyt on and off give the same charge) and the
+// energy is not variational (35 mRy below the all-electron energy with a
+// further tail energy at 1.8/1.4).  With Mg 2s and 2p in the valence panel
+// and envelopes smoothed less (epsr 0.002) the four sets give 7.862-7.867
+// bohr on 6x6x6 with the Taylor sphere widened to 10 zone radii (bzm 10,
+// as fast as the preset 5 here) and 7.863-7.867 with every plane wave at
+// its own k + G (keyt off, four times the time and eight times the memory;
+// bench/mgo_radii --bzm, --keyt-off).
 TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
     const Edits converged_basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
@@ -573,6 +586,19 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"}};
+    // Mg 2s and 2p as band states of the valence panel on a fourth tail
+    // energy at their 2p level (-2.0 Ry; the core is Mg 1s alone), the
+    // envelopes' plane waves taken at their own k + G out to 10 zone radii
+    // (bzm 10; 1066 plane waves instead of 136) and envelopes smoothed less
+    // (epsr 0.002).
+    Edits waves_at_k = converged_basis;
+    waves_at_k.insert(
+        waves_at_k.end(),
+        {{"nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)", "nkap = 4\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0) (-2.0,0.0)"},
+         {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n<section=sort>",
+          "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 0\nmnu(:) = 1 1 1\n<section=sort>"},
+         {"mnu(:) = 1 1 3\n<section=ffts>", "mnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n<section=ffts>"},
+         {"keyt = on", "keyt = on\nbzm = 10\nepsr = 0.002\nepsg = 0.004"}});
     Edits with_semicore = converged_basis;
     with_semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
                              "<subsection=semi>\nnsem = 2\nlsem = 2s\nesem = (-4.5,0.0)\nlsem = 2p\nesem = (-2.0,0.0)\n"
@@ -590,6 +616,8 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"large spheres, converged basis", "2.10", "1.72", converged_basis, 0.04},
         {"large spheres, converged basis, Mg 2s and 2p as semicore states at their levels", "2.10", "1.72",
          with_semicore, 0.01},
+        {"small spheres, Mg 2s and 2p in the valence panel, plane waves at k to 10 zone radii", "1.8", "1.4", waves_at_k, 0.008},
+        {"large spheres, Mg 2s and 2p in the valence panel, plane waves at k to 10 zone radii", "2.10", "1.72", waves_at_k, 0.008},
     };
     const std::vector<double> lattice = {7.70, 7.80, 7.90, 8.00, 8.10};
     std::vector<std::unique_ptr<Folder>> folders;
@@ -626,6 +654,18 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         EXPECT_NEAR(a0.back(), 7.868, cases[i].tolerance) << cases[i].what;
     }
     EXPECT_LT(std::abs(a0[2] - a0[1]), 0.025);
+    // With the envelopes' plane waves at their own k + G out to 10 zone
+    // radii the density holds the charge the bands hold within 1e-4 (the
+    // band states are normalised with the exact interstitial overlap of the
+    // envelopes), and the lattice constant is the same at both sets within
+    // 0.1 %.
+    for (const std::size_t i : {std::size_t{4}, std::size_t{5}}) {
+        const std::string out = runs[i * lattice.size() + 2]->out();
+        EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 1e-4)
+            << cases[i].what;
+        EXPECT_NE(out.find("Mg        ; Zcor=  2.0000"), std::string::npos) << cases[i].what;
+    }
+    EXPECT_LT(std::abs(a0[5] - a0[4]), 0.008);
 }
 
 // A loose density bound (0.12) that the residual meets while the total
