@@ -375,12 +375,15 @@ std::string converged_density(const std::string& example) {
 //
 // Disabled: it fails.  On aluminium (8 x 8 x 8) the pass's sphere density
 // is 1.0 % above -c G near the nucleus, its G = 0 wave 2.1 %, the first
-// star 12 % and the second 34 %; the total charge is right to 0.1 %.  The
-// band matrix of the constant is c to 0.1 % on the diagonal but has
-// off-diagonal elements up to 6 % of c (printed from the pass's pair sums
-// at every k): its interstitial part (plane-wave images up to the smaller
-// of the two envelope cut-offs, 136 of 180 waves here, and the tail
-// products) is not the overlap of the band pass.
+// star 12 % and the second 34 %; the total charge is right to 0.1 %; on
+// copper the sphere misses by 1.1 %.  The band matrix of the constant is c
+// to 0.1 % on the diagonal but has off-diagonal elements up to 6 % of c
+// (printed from the pass's pair sums at every k): with those set to zero
+// the identity holds to 5e-5 in the spheres and 2e-4 in the interstitial,
+// so the Fermi-surface weights are right and the matrix of a constant is
+// not c times the overlap the band pass's states are orthonormal under.
+// The misses do not change with the FFT mesh (24 or 32 points a side,
+// 3942 or 9984 waves) nor with the Taylor tails (keyt off).
 TEST(ResponsePass, DISABLED_AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensity) {
     const double c = 5e-3;  // Ry
     for (const char* metal : {"al", "cu"}) {
