@@ -383,7 +383,15 @@ std::string converged_density(const std::string& example) {
 // so the Fermi-surface weights are right and the matrix of a constant is
 // not c times the overlap the band pass's states are orthonormal under.
 // The misses do not change with the FFT mesh (24 or 32 points a side,
-// 3942 or 9984 waves) nor with the Taylor tails (keyt off).
+// 3942 or 9984 waves) nor with the Taylor tails (keyt off), but follow the
+// accuracy of the envelopes' plane-wave expansion: with epsr/epsg 0.005/0.01
+// instead of 0.02/0.04 the sphere misses by 0.2 %, the G = 0 wave by
+// 0.08 % and the first star by 1.9 % (0.13 %, 1.25 % and 3.1 % at
+// 0.001/0.002).  The band pass's overlap takes the envelopes' integral
+// outside the spheres analytically (the energy derivative of the structure
+// constants), the pass's band matrix of a constant through their plane-wave
+// expansion and the step product: whether the identity can hold closer
+// than that expansion in this method is open.
 TEST(ResponsePass, DISABLED_AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensity) {
     const double c = 5e-3;  // Ry
     for (const char* metal : {"al", "cu"}) {
@@ -431,8 +439,11 @@ TEST(ResponsePass, DISABLED_AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevel
 // Disabled: it fails.  The first star of the pass is -0.0511351 per Ry, the
 // central difference -0.0515127 (eps) and -0.0515087 (2 eps): 0.73 % apart,
 // the 1e-3 allowed missed, in line with the 0.63 % by which the screened
-// change of the loop source misses the ground state, and with the band
-// matrices of a constant (above).
+// change of the loop source misses the ground state.  With a more accurate
+// plane-wave expansion of the envelopes the gap narrows but stays above
+// 1e-3: 0.46 % at epsr/epsg 0.005/0.01, 0.38 % at 0.002/0.004, 0.35 % at
+// 0.001/0.002 (the change itself moves from -0.051 to -0.082 per Ry with
+// that accuracy).
 TEST(ResponsePass, DISABLED_BareChangeIsTheCentralDifferenceOfTheBandPass) {
     ChildRun& plain = plain_crystal();
     ASSERT_EQ(plain.child->wait(), 0) << plain.child->out();
