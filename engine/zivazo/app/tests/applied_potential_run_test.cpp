@@ -331,9 +331,11 @@ std::vector<PassValue> pass_density(const ChildRun& r, const std::string& step) 
 // response iteration under the LRTFILE control lines `ctrl`, and the
 // applied-potential files `applied` (name, value).
 ChildRun one_pass(const std::string& example, const std::string& start, const std::string& ctrl,
-                  const std::vector<std::pair<std::string, double>>& applied) {
+                  const std::vector<std::pair<std::string, double>>& applied, const Edits& extra = {}) {
     ChildRun r{std::make_unique<Folder>("applied_pass"), nullptr};
-    copy_example(*r.folder, example, {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"niter1 = 30", "niter1 = 1"}});
+    Edits edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"niter1 = 30", "niter1 = 1"}};
+    edits.insert(edits.end(), extra.begin(), extra.end());
+    copy_example(*r.folder, example, edits);
     r.folder->write(example + ".ctr", example + "\nini+str+scs+lrt\nscf\n");
     r.folder->write(example + ".scs", start);
     r.folder->write(example + ".lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n" + ctrl +
@@ -343,19 +345,58 @@ ChildRun one_pass(const std::string& example, const std::string& start, const st
     return r;
 }
 
-// The converged density of `example` on the coarse mesh.
-std::string converged_density(const std::string& example) {
-    if (example == "al") {
+// The converged density of `example` on the coarse mesh, with the further
+// INIFILE edits `extra`.
+std::string converged_density(const std::string& example, const Edits& extra = {}) {
+    if (example == "al" && extra.empty()) {
         ChildRun& plain = plain_crystal();
         EXPECT_EQ(plain.child->wait(), 0) << plain.child->out();
         return read_file(plain.folder->path("al.scf"));
     }
     Folder folder("converged_" + example);
-    copy_example(folder, example, kCoarse);
+    Edits edits = kCoarse;
+    edits.insert(edits.end(), extra.begin(), extra.end());
+    copy_example(folder, example, edits);
     EngineRun run(folder, example, example + ".ctr", kProgram);
     EXPECT_EQ(run.wait(), 0) << run.out();
     EXPECT_TRUE(converged(run.out())) << run.out();
     return read_file(folder.path(example + ".scf"));
+}
+
+// How far the pass's density under the constant c everywhere misses -c G
+// (after LrtBnd) and how much density the Fermi-level step leaves (after
+// LrtFrm), both relative to the largest |c G|, with where.
+struct ShiftMisses {
+    double pass = 0.0, after_step = 0.0;
+    std::string at, at_after;
+};
+
+ShiftMisses shift_everywhere_misses(const std::string& metal, const Edits& extra) {
+    const double c = 5e-3;  // Ry
+    ShiftMisses m;
+    ChildRun r = one_pass(metal, converged_density(metal, extra), " delrad=off\n", {{"applied_pass_constant", c}}, extra);
+    r.child->wait();
+    const std::string out = r.child->out();
+    EXPECT_NE(out.find("ITERATION   1"), std::string::npos) << out;
+    const std::vector<PassValue> pass = pass_density(r, "LrtBnd");
+    const std::vector<PassValue> corrected = pass_density(r, "LrtFrm");
+    EXPECT_EQ(pass.size(), corrected.size());
+    if (pass.size() != corrected.size()) return {1.0, 1.0, "", ""};
+    double largest = 0.0;
+    std::size_t waves = 0;
+    for (const PassValue& v : pass) {
+        largest = std::max(largest, std::abs(c * v.g));
+        if (v.place[0] == 'P') ++waves;
+    }
+    EXPECT_GT(waves, 1u) << "the pass wrote no interstitial density";
+    EXPECT_GT(largest, 0.0) << "no Fermi-level density";
+    if (waves <= 1 || largest <= 0.0) return {1.0, 1.0, "", ""};
+    for (std::size_t i = 0; i < pass.size(); ++i) {
+        if (pass[i].place[0] == 'M') continue;
+        if (const double miss = std::abs(pass[i].d + c * pass[i].g) / largest; miss > m.pass) m.pass = miss, m.at = pass[i].place;
+        if (const double left = std::abs(corrected[i].d) / largest; left > m.after_step) m.after_step = left, m.at_after = corrected[i].place;
+    }
+    return m;
 }
 
 // At q = 0 a potential change that is the same constant c everywhere, with
@@ -382,44 +423,49 @@ std::string converged_density(const std::string& example) {
 // the identity holds to 5e-5 in the spheres and 2e-4 in the interstitial,
 // so the Fermi-surface weights are right and the matrix of a constant is
 // not c times the overlap the band pass's states are orthonormal under.
-// The misses do not change with the FFT mesh (24 or 32 points a side,
-// 3942 or 9984 waves) nor with the Taylor tails (keyt off), but follow the
-// accuracy of the envelopes' plane-wave expansion: with epsr/epsg 0.005/0.01
-// instead of 0.02/0.04 the sphere misses by 0.2 %, the G = 0 wave by
-// 0.08 % and the first star by 1.9 % (0.13 %, 1.25 % and 3.1 % at
-// 0.001/0.002).  The band pass's overlap takes the envelopes' integral
-// outside the spheres analytically (the energy derivative of the structure
-// constants), the pass's band matrix of a constant through their plane-wave
-// expansion and the step product: whether the identity can hold closer
-// than that expansion in this method is open.
+// The off-diagonal elements are those of the window bands with the bands
+// far above (up to 6 % at k = (-3/8, 3/8, 5/8) 2pi/a); among the window
+// bands they stay below 0.1 %.  Their sphere part is right and the step
+// product is too: the pass's interstitial matrix equals a double sum over
+// the envelopes' plane waves with the analytic step function (1 minus the
+// spheres' j1(GR)/(GR) terms) to 1e-15.  What is off is the envelopes'
+// expansion itself, cut at the smaller of the Hankel and Taylor counts (180
+// and 136 waves here, counted by |G|, so that at L the truncated sets are
+// not even under inversion and parity-forbidden elements reach 7 %): with
+// every envelope summed over 1000 or all 3942 waves of the list (the two
+// agree to 1e-6) the interstitial matrix is 1 minus the sphere part to
+// 0.7 %, the rest being the smoothing of the envelopes (epsr), and the
+// misses fall to 0.35 % (Al) and 0.31 % (Cu), 0.09 % and 0.05 % at
+// epsr/epsg 0.005/0.01.  The band pass's interstitial potential matrix is
+// made on the same truncated expansion, so the pass is its linear change;
+// the identity holds only as far as that expansion is converged (the test
+// below).  With the Taylor tails on, the Taylor count caps the expansion
+// at 136 waves whatever epsg asks (820 at 0.001/0.002), which is why the
+// misses stall there (0.13 %, 0.15 %) and fall to 0.02 % with them off.
 TEST(ResponsePass, DISABLED_AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensity) {
-    const double c = 5e-3;  // Ry
     for (const char* metal : {"al", "cu"}) {
         SCOPED_TRACE(metal);
-        ChildRun r = one_pass(metal, converged_density(metal), " delrad=off\n", {{"applied_pass_constant", c}});
-        r.child->wait();
-        const std::string out = r.child->out();
-        ASSERT_NE(out.find("ITERATION   1"), std::string::npos) << out;
-        const std::vector<PassValue> pass = pass_density(r, "LrtBnd");
-        const std::vector<PassValue> corrected = pass_density(r, "LrtFrm");
-        ASSERT_EQ(pass.size(), corrected.size());
-        double largest = 0.0;
-        std::size_t waves = 0;
-        for (const PassValue& v : pass) {
-            largest = std::max(largest, std::abs(c * v.g));
-            if (v.place[0] == 'P') ++waves;
-        }
-        ASSERT_GT(waves, 1u) << "the pass wrote no interstitial density";
-        ASSERT_GT(largest, 0.0) << "no Fermi-level density";
-        double worst = 0.0, worst_after = 0.0;
-        std::string at, at_after;
-        for (std::size_t i = 0; i < pass.size(); ++i) {
-            if (pass[i].place[0] == 'M') continue;
-            if (const double miss = std::abs(pass[i].d + c * pass[i].g); miss > worst) worst = miss, at = pass[i].place;
-            if (const double left = std::abs(corrected[i].d); left > worst_after) worst_after = left, at_after = corrected[i].place;
-        }
-        EXPECT_LE(worst, 1e-6 * largest) << "the pass's density misses -c times the Fermi-level density at " << at;
-        EXPECT_LE(worst_after, 1e-6 * largest) << "the Fermi-level step left density at " << at_after;
+        const ShiftMisses m = shift_everywhere_misses(metal, {});
+        EXPECT_LE(m.pass, 1e-6) << "the pass's density misses -c times the Fermi-level density at " << m.at;
+        EXPECT_LE(m.after_step, 1e-6) << "the Fermi-level step left density at " << m.at_after;
+    }
+}
+
+// The same identity as the envelopes' plane-wave expansion converges: with
+// the Taylor tails off (every envelope on its own plane waves up to its
+// cut-off) and epsr/epsg 0.001/0.002 (820 waves for the d envelopes
+// instead of 180), the band matrix of a constant approaches c times the
+// unit matrix and the misses fall from 1.0 % (aluminium) and 1.1 % (copper)
+// at the example's settings to 1.9e-4 and 2.3e-4, measured.  A missing or
+// wrongly normalised term of the pass's sphere or interstitial matrix, or
+// a wrong step product, does not converge away and shows here.
+TEST(ResponsePass, AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensityAsTheEnvelopesConverge) {
+    const Edits converged_envelopes{{"keyt = on", "keyt = off\nepsr = 0.001\nepsg = 0.002"}};
+    for (const char* metal : {"al", "cu"}) {
+        SCOPED_TRACE(metal);
+        const ShiftMisses m = shift_everywhere_misses(metal, converged_envelopes);
+        EXPECT_LE(m.pass, 1e-3) << "the pass's density misses -c times the Fermi-level density at " << m.at;
+        EXPECT_LE(m.after_step, 1e-3) << "the Fermi-level step left density at " << m.at_after;
     }
 }
 
