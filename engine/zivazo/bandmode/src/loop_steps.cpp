@@ -623,6 +623,22 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             in.last_band = data.window.nblast;
             response_band_pass(in);
         };
+        if (const auto& seen = test_hooks().response_pass) {
+            // The iteration each pass belongs to, from the DelPot step before it.
+            auto iteration = std::make_shared<int>(0);
+            steps.potential = [inner = steps.potential, iteration](int i) {
+                *iteration = i;
+                inner(i);
+            };
+            const auto after = [&seen, state, iteration](const std::function<void()>& inner, const char* name) {
+                return [&seen, state, iteration, inner, name] {
+                    inner();
+                    if (lrt_chi::ResponseFileSet* files = state->response_work->files()) seen(*iteration, name, *files);
+                };
+            };
+            steps.band_pass = after(steps.band_pass, "LrtBnd");
+            steps.fermi_correction = after(steps.fermi_correction, "LrtFrm");
+        }
         const auto& watch = test_hooks().response_densities;
         std::optional<density::DensityArrays> output;
         if (watch) output = state->arrays.rho;
