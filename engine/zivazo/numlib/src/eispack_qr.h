@@ -6,6 +6,7 @@
 // is accumulated into the transformation matrix z.
 
 #include "eispack_index.h"
+#include "kernels/vector_extensions.h"
 
 namespace numlib::detail {
 
@@ -24,8 +25,11 @@ void start_iteration(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
 // The iteration itself, with a budget of 30 n steps for all eigenvalues.
 // Returns 0, or the row en at which the budget ran out (the eigenvalues
 // en+1..n are then correct).  On success the block is upper triangular with
-// the eigenvalues on its diagonal and in wr, wi.
+// the eigenvalues on its diagonal and in wr, wi.  `wide` (only where the
+// processor has 256-bit instructions): the column rotations take four rows
+// a register, else two; each lane does one row's operations, so either way
+// the same bits.
 int qr_iterate(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi,
-               int n, int low, int igh, const QrVectors* z);
+               int n, int low, int igh, const QrVectors* z, bool wide = kernels::has_avx());
 
 }  // namespace numlib::detail
