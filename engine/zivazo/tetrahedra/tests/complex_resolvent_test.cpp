@@ -291,5 +291,49 @@ TEST(LogarithmTails, AreTheComplexArithmeticBitForBit) {
         }
 }
 
+// The weights' logarithm has the bits of std::log: a seeded sweep over the
+// quotients of nearby denominators (moduli about 1, every quadrant, the
+// parts in either order), the edges of the region the library takes its
+// exact x^2 + y^2 - 1 in (larger part 0.5 and just below 1, |z|^2 near 0.5,
+// the smaller part near 2^-53 and zero), and arguments outside it.
+TEST(ResolventLog, HasTheBitsOfTheLibraryLogarithm) {
+    auto same_part = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    auto check = [&](cplx z) {
+        const cplx got = resolvent_log(z), want = std::log(z);
+        return same_part(got.real(), want.real()) && same_part(got.imag(), want.imag());
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const cplx edges[] = {{0.5, 0.5},
+                          {0.5, 0.0},
+                          {std::nextafter(1.0, 0.0), 0.3},
+                          {1.0, 0.3},
+                          {0.6, std::sqrt(0.5 - 0.36)},
+                          {0.6, std::nextafter(std::sqrt(0.5 - 0.36), 0.0)},
+                          {0.9, 0x1p-53},
+                          {0.9, std::nextafter(0x1p-53, 0.0)},
+                          {-0.9, -0.0},
+                          {0.0, 0.8},
+                          {-0.3, 0.75},
+                          {0.0, 0.0},
+                          {inf, 0.5},
+                          {0.7, nan},
+                          {1e-310, 1e-310},
+                          {3.0, -2.0}};
+    for (const cplx& z : edges) EXPECT_TRUE(check(z)) << z << ": " << resolvent_log(z) << " against " << std::log(z);
+    std::mt19937 gen(87u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const struct {
+        double radius, spread, imag_share;
+    } sweeps[] = {{1.0, 0.3, 1.0}, {1.0, 1e-3, 1.0}, {1.0, 1e-3, 1e-9}, {0.72, 0.02, 1.0}, {0.75, 0.25, 1.0}};
+    for (const auto& w : sweeps)
+        for (int i = 0; i < 20000; ++i) {
+            const double r = w.radius + w.spread * unit(gen), t = 3.14159 * unit(gen) * w.imag_share;
+            const cplx z(r * std::cos(t), r * std::sin(t));
+            ASSERT_TRUE(check(z)) << z << ": " << resolvent_log(z) << " against " << std::log(z);
+        }
+}
+
 }  // namespace
 }  // namespace tetrahedra
