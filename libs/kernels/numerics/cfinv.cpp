@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace numlib {
@@ -73,9 +74,11 @@ template <bool kMinus = false>
 cplx row_times_column(const ColumnMajor& a, int row, int col, int lo, int hi, cplx start) {
     Parts s{start.real(), start.imag()};
     for (int m = lo; m <= hi; ++m) {
-        const cplx t = a(row, m), x = a(m, col);
-        const Parts tp{t.real(), t.imag()}, ts{t.imag(), t.real()};
-        const Parts p = tp * Parts{x.real(), x.real()} + ts * Parts{-x.imag(), x.imag()};
+        Parts t, x;
+        std::memcpy(&t, &a(row, m), sizeof t);
+        std::memcpy(&x, &a(m, col), sizeof x);
+        const Parts p = t * __builtin_shufflevector(x, x, 0, 0) +
+                        __builtin_shufflevector(t, t, 1, 0) * __builtin_shufflevector(x, -x, 3, 1);
         if constexpr (kMinus)
             s -= p;
         else
