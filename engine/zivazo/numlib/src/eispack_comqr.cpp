@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace numlib {
 
@@ -18,6 +17,9 @@ using detail::Vector1;
 using detail::both;
 using detail::DoublePair;
 using detail::load_pair;
+using detail::load_quad;
+using detail::Quad;
+using detail::store_quad;
 using detail::store_pair;
 
 namespace {
@@ -64,15 +66,6 @@ void qr_shift(const Matrix1& hr, const Matrix1& hi, int en, int its, double& sr,
     sr -= xr;
     si -= xi;
 }
-
-// Four rows of a column, four doubles in one register.  Each lane does the
-// operations of one row, whether the processor has 256-bit registers or the
-// compiler splits them in two, so the width changes the speed, never the
-// bits.  (Passed by reference: a register of this width in a signature would
-// depend on the processor's calling convention.)
-using Quad = double __attribute__((vector_size(32)));
-[[gnu::always_inline]] inline void load_quad(Quad& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-[[gnu::always_inline]] inline void store_quad(double* p, const Quad& v) { std::memcpy(p, &v, sizeof v); }
 
 // The rotation of columns j-1 (a) and j (b) on four rows from row r on.
 [[gnu::always_inline]] inline void rotate_four(double* ar, double* ai, double* br, double* bi, const Quad& vxr,

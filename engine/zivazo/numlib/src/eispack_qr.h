@@ -8,6 +8,8 @@
 #include "eispack_index.h"
 #include "kernels/vector_extensions.h"
 
+#include <span>
+
 namespace numlib::detail {
 
 // The accumulated transformations of EIG_COMQR2.
@@ -31,5 +33,11 @@ void start_iteration(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
 // the same bits.
 int qr_iterate(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi,
                int n, int low, int igh, const QrVectors* z, bool wide = kernels::has_avx());
+
+// EIG_COMQR2 with the register width of its loops chosen (`wide` as for
+// qr_iterate; the same bits either way).
+void comqr2(int nm, int n, int low, int igh, std::span<double> ortr, std::span<double> orti, std::span<double> hr,
+            std::span<double> hi, std::span<double> wr, std::span<double> wi, std::span<double> zr,
+            std::span<double> zi, int& ierr, bool wide);
 
 }  // namespace numlib::detail

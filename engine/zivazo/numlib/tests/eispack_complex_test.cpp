@@ -352,4 +352,54 @@ TEST(EispackQr, FourRowsARegisterGiveTheBitsOfTwo) {
         }
 }
 
+// The whole vector routine, reduction accumulated, iteration and back
+// transformation four rows a register against two, bit for bit (general
+// matrices reduced by EIG_CORTH, active block the whole or inside).
+TEST(EispackQr, VectorRoutineFourRowsARegisterGivesTheBitsOfTwo) {
+    if (!kernels::has_avx()) GTEST_SKIP() << "no 256-bit instructions on this processor";
+    struct Case {
+        int n, low, igh;
+    };
+    const Case cases[] = {{3, 1, 3}, {6, 1, 6}, {13, 2, 12}, {36, 1, 36}, {39, 2, 38}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("order " + std::to_string(c.n));
+        const std::size_t n = static_cast<std::size_t>(c.n);
+        const CMatrix a = random_matrix(n, 41u + static_cast<unsigned>(c.n));
+        struct Run {
+            std::vector<double> hr, hi, ortr, orti, wr, wi, zr, zi;
+            int ierr = -1;
+        };
+        auto run = [&](bool wide) {
+            Run r;
+            for (const cplx& x : a) {
+                r.hr.push_back(x.real());
+                r.hi.push_back(x.imag());
+            }
+            r.ortr.assign(n, 0.0);
+            r.orti.assign(n, 0.0);
+            r.wr.assign(n, 0.0);
+            r.wi.assign(n, 0.0);
+            r.zr.assign(n * n, 0.0);
+            r.zi.assign(n * n, 0.0);
+            numlib::EIG_CORTH(c.n, c.n, c.low, c.igh, r.hr, r.hi, r.ortr, r.orti);
+            numlib::detail::comqr2(c.n, c.n, c.low, c.igh, r.ortr, r.orti, r.hr, r.hi, r.wr, r.wi, r.zr, r.zi,
+                                   r.ierr, wide);
+            return r;
+        };
+        const Run wide = run(true), pairs = run(false);
+        ASSERT_EQ(pairs.ierr, 0);
+        EXPECT_EQ(wide.ierr, pairs.ierr);
+        auto same_bits = [](const std::vector<double>& x, const std::vector<double>& y, const char* what) {
+            ASSERT_EQ(x.size(), y.size());
+            for (std::size_t k = 0; k < x.size(); ++k)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(x[k]), std::bit_cast<std::uint64_t>(y[k]))
+                    << what << " element " << k << ": " << x[k] << " against " << y[k];
+        };
+        same_bits(wide.wr, pairs.wr, "wr");
+        same_bits(wide.wi, pairs.wi, "wi");
+        same_bits(wide.zr, pairs.zr, "zr");
+        same_bits(wide.zi, pairs.zi, "zi");
+    }
+}
+
 }  // namespace
