@@ -34,6 +34,11 @@ void start_iteration(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
 int qr_iterate(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi,
                int n, int low, int igh, const QrVectors* z, bool wide = kernels::has_avx());
 
+// EIG_CORTH with the register width of its reflections chosen (as for
+// qr_iterate; the same bits either way).
+void corth(int nm, int n, int low, int igh, std::span<double> ar, std::span<double> ai, std::span<double> ortr,
+           std::span<double> orti, bool wide);
+
 // EIG_COMQR2 with the register width of its loops chosen (`wide` as for
 // qr_iterate; the same bits either way).
 void comqr2(int nm, int n, int low, int igh, std::span<double> ortr, std::span<double> orti, std::span<double> hr,

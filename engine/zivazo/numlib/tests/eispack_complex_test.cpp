@@ -352,9 +352,10 @@ TEST(EispackQr, FourRowsARegisterGiveTheBitsOfTwo) {
         }
 }
 
-// The whole vector routine, reduction accumulated, iteration and back
-// transformation four rows a register against two, bit for bit (general
-// matrices reduced by EIG_CORTH, active block the whole or inside).
+// The Hessenberg reduction and the whole vector routine (reduction
+// accumulated, iteration, back transformation) four rows a register against
+// two, bit for bit, on general matrices, the active block the whole or
+// inside.
 TEST(EispackQr, VectorRoutineFourRowsARegisterGivesTheBitsOfTwo) {
     if (!kernels::has_avx()) GTEST_SKIP() << "no 256-bit instructions on this processor";
     struct Case {
@@ -366,7 +367,7 @@ TEST(EispackQr, VectorRoutineFourRowsARegisterGivesTheBitsOfTwo) {
         const std::size_t n = static_cast<std::size_t>(c.n);
         const CMatrix a = random_matrix(n, 41u + static_cast<unsigned>(c.n));
         struct Run {
-            std::vector<double> hr, hi, ortr, orti, wr, wi, zr, zi;
+            std::vector<double> hr, hi, ortr, orti, wr, wi, zr, zi, reduced_r, reduced_i;
             int ierr = -1;
         };
         auto run = [&](bool wide) {
@@ -381,7 +382,9 @@ TEST(EispackQr, VectorRoutineFourRowsARegisterGivesTheBitsOfTwo) {
             r.wi.assign(n, 0.0);
             r.zr.assign(n * n, 0.0);
             r.zi.assign(n * n, 0.0);
-            numlib::EIG_CORTH(c.n, c.n, c.low, c.igh, r.hr, r.hi, r.ortr, r.orti);
+            numlib::detail::corth(c.n, c.n, c.low, c.igh, r.hr, r.hi, r.ortr, r.orti, wide);
+            r.reduced_r = r.hr;
+            r.reduced_i = r.hi;
             numlib::detail::comqr2(c.n, c.n, c.low, c.igh, r.ortr, r.orti, r.hr, r.hi, r.wr, r.wi, r.zr, r.zi,
                                    r.ierr, wide);
             return r;
@@ -395,6 +398,8 @@ TEST(EispackQr, VectorRoutineFourRowsARegisterGivesTheBitsOfTwo) {
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(x[k]), std::bit_cast<std::uint64_t>(y[k]))
                     << what << " element " << k << ": " << x[k] << " against " << y[k];
         };
+        same_bits(wide.reduced_r, pairs.reduced_r, "reduced hr");
+        same_bits(wide.reduced_i, pairs.reduced_i, "reduced hi");
         same_bits(wide.wr, pairs.wr, "wr");
         same_bits(wide.wi, pairs.wi, "wi");
         same_bits(wide.zr, pairs.zr, "zr");
