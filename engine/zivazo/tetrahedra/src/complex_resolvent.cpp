@@ -98,10 +98,12 @@ inline Parts times(Parts t, Parts xr, Parts xi, cplx x) {
     return p;
 }
 
-// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail.  On
-// complex numbers both parts go through each step side by side (one
-// division for the two quotients t / n), the same operations as the
-// complex arithmetic, so the same bits.
+// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail, on
+// complex numbers a term at a time, so that independent tails can share a
+// loop (their operations interleave in the processor; each keeps its own
+// order and so its own bits).  Both parts go through each step side by
+// side (one division for the two quotients t / n), the same operations as
+// the complex arithmetic, so the same bits.
 //
 // For |x| <= 1 the terms shrink: every later term is below
 // (|t_r| + |t_i|) / (n + 1) in both parts, t the next power.  Once that
@@ -110,34 +112,71 @@ inline Parts times(Parts t, Parts xr, Parts xi, cplx x) {
 // there with the bits of the whole sum.  The margin 1e-12 covers the
 // roundings of the powers and of the bound; a NaN or a zero part never
 // stops it.
+class Tail {
+public:
+    // hi >= lo.
+    Tail(cplx x, int lo, int hi, int k, bool alternating)
+        : xr_{x.real(), x.real()}, xi_{-x.imag(), x.imag()}, x_(x), n_(lo), hi_(hi), alternating_(alternating),
+          shrinking_((std::fabs(x.real()) + std::fabs(x.imag())) * (1.0 + 1e-12) <= 1.0) {
+        cplx t = integer_power(x, lo - k);
+        if (alternating && lo % 2 != 0) t = -t;
+        tp_ = Parts{t.real(), t.imag()};
+    }
+    bool done() const { return n_ > hi_; }
+    void step() {
+        const double d = static_cast<double>(n_);
+        s_ += tp_ / Parts{d, d};
+        tp_ = alternating_ ? -times(tp_, xr_, xi_, x_) : times(tp_, xr_, xi_, x_);
+        ++n_;
+        if (shrinking_) {
+            const double bound = (std::fabs(tp_[0]) + std::fabs(tp_[1])) * (1.0 + 1e-12);
+            const double place = (d + 1.0) * 0x1p-56;
+            if (bound < place * std::fabs(s_[0]) && bound < place * std::fabs(s_[1])) n_ = hi_ + 1;
+        }
+    }
+    cplx value() const { return -cplx(s_[0], s_[1]); }
+
+private:
+    Parts xr_, xi_, s_{0.0, 0.0}, tp_{0.0, 0.0};
+    cplx x_;
+    int n_, hi_;
+    bool alternating_, shrinking_;
+};
+
 template <class S>
 S log_tail(const S& x, int lo, int hi, int k, bool alternating) {
-    S sum(0.0);
-    if (hi < lo) return sum;
-    S t = integer_power(x, lo - k);
-    if (alternating && lo % 2 != 0) t = -t;
+    if (hi < lo) return S(0.0);
     if constexpr (std::is_same_v<S, cplx>) {
-        const Parts xr{x.real(), x.real()}, xi{-x.imag(), x.imag()};
-        Parts s{sum.real(), sum.imag()}, tp{t.real(), t.imag()};
-        const bool shrinking = (std::fabs(x.real()) + std::fabs(x.imag())) * (1.0 + 1e-12) <= 1.0;
-        for (int n = lo; n <= hi; ++n) {
-            const double d = static_cast<double>(n);
-            s += tp / Parts{d, d};
-            tp = alternating ? -times(tp, xr, xi, x) : times(tp, xr, xi, x);
-            if (shrinking) {
-                const double bound = (std::fabs(tp[0]) + std::fabs(tp[1])) * (1.0 + 1e-12);
-                const double place = (d + 1.0) * 0x1p-56;
-                if (bound < place * std::fabs(s[0]) && bound < place * std::fabs(s[1])) break;
-            }
-        }
-        return -cplx(s[0], s[1]);
+        Tail t(x, lo, hi, k, alternating);
+        while (!t.done()) t.step();
+        return t.value();
     } else {
+        S sum(0.0);
+        S t = integer_power(x, lo - k);
+        if (alternating && lo % 2 != 0) t = -t;
         for (int n = lo; n <= hi; ++n) {
             sum += t / static_cast<double>(n);
             t = alternating ? -(t * x) : t * x;
         }
         return -sum;
     }
+}
+
+// Two tails in one loop, each with its own terms and its own stop.
+void log_tails(cplx xa, cplx xb, int lo, int hi, int k, bool alternating, cplx& a, cplx& b) {
+    if (hi < lo) {
+        a = b = cplx(0.0);
+        return;
+    }
+    Tail ta(xa, lo, hi, k, alternating), tb(xb, lo, hi, k, alternating);
+    while (!ta.done() && !tb.done()) {
+        ta.step();
+        tb.step();
+    }
+    while (!ta.done()) ta.step();
+    while (!tb.done()) tb.step();
+    a = ta.value();
+    b = tb.value();
 }
 
 // Phi_N(x) = sum_{n=4..N} x^(n-3)/n, A_N(x) = sum (-1)^n x^(n-3)/n,
@@ -298,6 +337,53 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
         // The floored denominators z - e_k, each formed once.
         std::array<S, 4> den;
         for (int k = 0; k < 4; ++k) den[k] = floored(z - S(es[k]));
+        if constexpr (std::is_same_v<S, cplx>) {
+            // Each term as below; the series two at a time in one loop.
+            cplx xs[4][4], ps[4][4], series[4][4];
+            bool in_series[4][4] = {};
+            int pending[12][2], npending = 0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) {
+                    if (j == i) continue;
+                    const cplx ei = es[i], ej = es[j];
+                    xs[i][j] = (ei - ej) / den[j];
+                    cplx p(1.0);
+                    for (int k = 0; k < 4; ++k)
+                        if (k != i && k != j) p = p * (es[k] - ej);
+                    ps[i][j] = p;
+                    in_series[i][j] = within(xs[i][j], kSeriesSwitch);
+                    if (in_series[i][j]) {
+                        pending[npending][0] = i;
+                        pending[npending][1] = j;
+                        ++npending;
+                    }
+                }
+            int q = 0;
+            for (; q + 1 < npending; q += 2) {
+                const int ia = pending[q][0], ja = pending[q][1], ib = pending[q + 1][0], jb = pending[q + 1][1];
+                cplx a, b;
+                log_tails(xs[ia][ja], xs[ib][jb], 4, nseries, 3, false, a, b);
+                series[ia][ja] = -a;
+                series[ib][jb] = -b;
+            }
+            if (q < npending) series[pending[q][0]][pending[q][1]] = phi(xs[pending[q][0]][pending[q][1]], nseries);
+            for (int i = 0; i < 4; ++i) {
+                w[i] = S(0.0);
+                for (int j = 0; j < 4; ++j) {
+                    if (j == i) continue;
+                    const cplx ei = es[i], ej = es[j];
+                    const cplx& dj = den[j];
+                    const cplx& di = den[i];
+                    const cplx& x = xs[i][j];
+                    const cplx& p = ps[i][j];
+                    if (in_series[i][j])
+                        w[i] += (ei - ej) / p * series[i][j];
+                    else
+                        w[i] += -(dj * dj * dj) * s_of(x, log_of(di / dj)) / ((ei - ej) * (ei - ej) * p);
+                }
+            }
+            return w;
+        }
         for (int i = 0; i < 4; ++i) {
             w[i] = S(0.0);
             for (int j = 0; j < 4; ++j) {

@@ -335,5 +335,32 @@ TEST(ResolventLog, HasTheBitsOfTheLibraryLogarithm) {
         }
 }
 
+// The weights alone (complex arithmetic: the twelve terms of distinct
+// corners formed first, their series two at a time in one loop) have the
+// bits of the values that the weights with derivatives carry (dual numbers,
+// each term and series on its own): distinct corners, energies near (every
+// term closed), far (every term a series) and between (both kinds, an odd
+// number of series).
+TEST(ComplexResolvent, WeightsAloneHaveTheBitsOfTheWeightsWithDerivatives) {
+    std::mt19937 gen(88u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int series_mixed = 0;
+    for (int c = 0; c < 400; ++c) {
+        CornerBlockC e{};
+        for (auto& v : e) v = cplx(0.3 * unit(gen), -0.05 - 0.05 * std::fabs(unit(gen)));
+        ASSERT_EQ(resolvent_equal_pairs(e), 0);
+        const double far = c % 4 == 0 ? 0.5 : c % 4 == 1 ? 5.0 : c % 4 == 2 ? 40.0 : 400.0;
+        const cplx z(far * unit(gen), far * std::fabs(unit(gen)) + 0.01);
+        CornerBlockC w0{}, w1{}, d0{}, d1{};
+        TTR_CRESWGT(e, 0.25, z, w0, d0, 0);
+        TTR_CRESWGT(e, 0.25, z, w1, d1, 1);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(0, std::memcmp(&w0[k], &w1[k], sizeof(cplx)))
+                << "corner " << k << " z " << z << ": " << w0[k] << " against " << w1[k];
+        series_mixed += far == 40.0;
+    }
+    EXPECT_GT(series_mixed, 0);
+}
+
 }  // namespace
 }  // namespace tetrahedra
