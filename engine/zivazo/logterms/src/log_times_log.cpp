@@ -36,6 +36,8 @@ void TET_TERMTL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     const cplx D = start->D;
     const bool proportional = start->proportional;
     const cplx x1 = -p1 / p2, x3 = -p3 / p4;
+    // The powers of both roots, the same at both ends.
+    const detail::Powers px1(x1), proot(proportional ? x1 : x3);
     const cplx z1lo = p1 + p2 * lo;
     // The coefficients of q and zeta below, the same at both ends.
     const cplx p2D = proportional ? cplx(0.0) : p2 / D, p4D = proportional ? cplx(0.0) : p4 / D;
@@ -50,7 +52,7 @@ void TET_TERMTL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         //   (1/n) [I_n - x1^n I_0 - sum_m x1^(n-m)/m J_m],
         // I_j = int x^j L1 L3', J_m = int x^m L3'.
         cplx L1, L3, I[4], J[4], G[3];
-        cplx root, I0;  // L3' = 1/(x - root); I0 = int L1/(x - root)
+        cplx I0;  // L3' = 1/(x - root); I0 = int L1/(x - root)
         if (!proportional) {
             const cplx z3 = p3 + p4 * u, z3lo = p3 + p4 * lo;
             const cplx q = p2D * z3, qlo = p2D * z3lo;
@@ -61,7 +63,6 @@ void TET_TERMTL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             cplx Lambda = anatetra::TET_DILOG(zeta);
             TET_CUTPDIL(ctx, zetalo, zeta, Lambda);
             if (ctx.error != 0) return;
-            root = x3;
             // d/dx Li2(zeta) = -p2 Lq / z1 cancels the Lq part of (L1 Lq)',
             // leaving p4 L1 / z3 = L1 / (x - x3).
             I0 = L1 * Lq + Lambda;
@@ -71,30 +72,29 @@ void TET_TERMTL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             L1 = continued_log(ctx, z1lo, z1);
             L3 = continued_log(ctx, z3lo, z3);
             if (ctx.error != 0) return;
-            root = x1;
             I0 = L1 * L1 / 2.0;
         }
-        log_antiderivatives(x1, u, L1, 3, G);
+        log_antiderivatives(px1, u, L1, 3, G);
         // From x^j/(x - root) = sum_{i<j} root^(j-1-i) x^i + root^j/(x - root):
         // I_j = sum root^(j-1-i) G_i + root^j I0 and
         // J_j = sum root^(j-1-i) u^(i+1)/(i+1) + root^j log(x - root), where
         // log(x - root) is L3 (L1 for proportional functions) up to a constant.
         for (int j = 0; j <= 3; ++j) {
             cplx s = 0.0;
-            for (int i = 0; i < j; ++i) s += std::pow(root, j - 1 - i) * G[i];
-            I[j] = s + std::pow(root, j) * I0;
+            for (int i = 0; i < j; ++i) s += proot(j - 1 - i) * G[i];
+            I[j] = s + proot(j) * I0;
             cplx t = 0.0;
             double ui = 1.0;
             for (int i = 0; i < j; ++i) {
                 ui *= u;
-                t += std::pow(root, j - 1 - i) * ui / double(i + 1);
+                t += proot(j - 1 - i) * ui / double(i + 1);
             }
-            J[j] = t + std::pow(root, j) * (proportional ? L1 : L3);
+            J[j] = t + proot(j) * (proportional ? L1 : L3);
         }
         for (int k = 0; k <= r; ++k) {
             const int n = k + 1;
-            cplx s = I[n] - std::pow(x1, n) * I[0];
-            for (int m = 1; m <= n; ++m) s -= std::pow(x1, n - m) / double(m) * J[m];
+            cplx s = I[n] - px1(n) * I[0];
+            for (int m = 1; m <= n; ++m) s -= px1(n - m) / double(m) * J[m];
             F[e][k] = G[k] * L3 - s / double(n);
         }
     }
