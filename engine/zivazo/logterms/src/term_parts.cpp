@@ -14,9 +14,11 @@ cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
     return L;
 }
 
-double slope_ratio(cplx c0, cplx c1, double tz) {
-    if (!anatetra::finite_modulus(c0) || !anatetra::finite_modulus(c1)) return std::numeric_limits<double>::quiet_NaN();
-    return anatetra::abs_above(c0, tz) ? std::abs(c1 / c0) : 0.2;
+SlopeRatio slope_ratio(cplx c0, cplx c1, double tz) {
+    if (!anatetra::finite_modulus(c0) || !anatetra::finite_modulus(c1)) return {false, false};
+    if (!anatetra::abs_above(c0, tz)) return {true, true};
+    const cplx w = c1 / c0;
+    return {anatetra::finite_modulus(w), anatetra::abs_above(w, 0.1)};
 }
 
 void log_antiderivatives(const Powers& px, double u, cplx L1, int count, cplx* G) {

@@ -43,9 +43,16 @@ private:
 // logarithm 0); the cut status goes into ctx.error as in TET_CUTPLOG.
 cplx continued_log(TermContext& ctx, cplx zlo, cplx zu);
 
-// |c1/c0|, or 0.2 when the constant term is negligible; NaN when either
-// coefficient is not finite.
-double slope_ratio(cplx c0, cplx c1, double tz);
+// The slope ratio rho = |c1/c0| (0.2 when the constant term is negligible)
+// as the two-function closed forms test it: whether it is finite (not when
+// either coefficient is not), and whether it is above 0.1.  Decided as from
+// std::abs of the ratio, without its square root where the components
+// settle it.
+struct SlopeRatio {
+    bool finite;
+    bool large;  // rho > 0.1
+};
+SlopeRatio slope_ratio(cplx c0, cplx c1, double tz);
 
 // The powers z^n of a value that stays the same over a closed form (a root,
 // a coefficient), each exactly as std::pow(z, n) gives it: the closed forms
