@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,15 +27,22 @@ const Edits kCoarseCopper = {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"nfft(:
 // 0.02 Ry of each other, and the error of the linearisation is second order
 // in that distance).
 // The listing of copper's coarse run as the example sets it up, made once.
-const std::string& plain_copper() {
-    static const std::string out = [] {
-        Folder run("plain");
-        copy_example(run, "cu", kCoarseCopper);
-        EngineRun child(run, "cu", "cu.ctr");
-        EXPECT_EQ(child.wait(), 0) << child.out();
-        return child.out();
-    }();
-    return out;
+// `extra` are further edits of the INIFILE (the potential's shape).
+const std::string& plain_copper(const Edits& extra = {}) {
+    static std::map<std::string, std::string> outs;
+    Edits edits = kCoarseCopper;
+    std::string key;
+    for (const auto& e : extra) {
+        edits.push_back(e);
+        key += e.second + ";";
+    }
+    const auto found = outs.find(key);
+    if (found != outs.end()) return found->second;
+    Folder run("plain");
+    copy_example(run, "cu", edits);
+    EngineRun child(run, "cu", "cu.ctr");
+    EXPECT_EQ(child.wait(), 0) << child.out();
+    return outs.emplace(key, child.out()).first->second;
 }
 
 // The band energies at Gamma of the last pass.
@@ -75,42 +83,55 @@ TEST(CentredLinearisation, CopperConvergesToTheEnergyOfTheFixedDerivative) {
 }
 
 // Copper's 3p states as semicore states, in a panel of their own at their
-// energy (-5 Ry as the tail energy): the panel's bands hold the six
-// electrons the echo counts, the valence density needs no rescaling, the
-// occupied valence bands are those of the run with 3p in the core within
-// 2 mRy, and the total energy moves by the difference between the 3p
-// shell as a relativistic core level and as scalar-relativistic bands
-// (13.0 mRy here, 12.8 before the panel's tails beyond the sphere were
-// counted; 12.6 mRy under atomic spheres).  Before, the panel's bands were
-// never summed, the density was scaled by 1.5455 and the run reported
-// convergence 29 Ry too high.
+// energy (-5 Ry as the tail energy), with the full potential and under
+// atomic spheres: the panel's bands hold the six electrons the echo counts,
+// the valence density needs no rescaling, the occupied valence bands are
+// those of the run with 3p in the core within 2 mRy, and the total energy
+// moves by the difference between the 3p shell as a relativistic core level
+// and as scalar-relativistic bands (13.0 mRy with the full potential, 12.8
+// before the panel's tails beyond the sphere were counted; 12.6 mRy under
+// atomic spheres).  Before, the panel's bands were never summed, the
+// density was scaled by 1.5455 and the run reported convergence 29 Ry too
+// high.
 TEST(SemicorePanel, CopperThreePStatesAreCountedInTheirPanel) {
-    ASSERT_TRUE(converged(plain_copper()));
-    Folder run("semi");
-    copy_example(run, "cu",
-                 {kCoarseCopper[0], kCoarseCopper[1],
-                  {"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-5.0,0.0)\n<subsection=lmto>"}});
-    EngineRun child(run, "cu", "cu.ctr");
-    const int status = child.wait();
-    const std::string out = child.out();
-    ASSERT_EQ(status, 0) << out;
-    EXPECT_TRUE(converged(out)) << out;
-    EXPECT_NE(out.find("Zsem  = 6.00000"), std::string::npos);
-    // The p column of the panel's partial occupations.
-    const auto panel = out.rfind("Occupation numbers for the  2th panel");
-    ASSERT_NE(panel, std::string::npos) << out;
-    EXPECT_NEAR(first_number_after(out.substr(panel), "spdf... TOS =", 1), 6.0, 0.02);
-    EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 0.01);
-    const std::vector<double> core = gamma_bands(plain_copper()), semi = gamma_bands(out);
-    ASSERT_EQ(core.size(), semi.size());
-    const double ef_core = last_number_after(plain_copper(), "EF,TOS,DOS=="), ef_semi = last_number_after(out, "EF,TOS,DOS==");
-    EXPECT_NEAR(ef_semi, ef_core, 2e-3);
-    for (std::size_t i = 0; i < core.size(); ++i) {
-        if (core[i] >= ef_core) continue;
-        EXPECT_NEAR(semi[i], core[i], 2e-3) << "band " << i + 1;
+    struct Case {
+        const char* name;
+        Edits potential;
+    };
+    const Case cases[] = {
+        {"full potential", {}},
+        {"atomic spheres", {{"fulpot = PLW", "fulpot = ASA"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& plain = plain_copper(c.potential);
+        ASSERT_TRUE(converged(plain)) << plain;
+        Folder run("semi");
+        Edits edits = {kCoarseCopper[0], kCoarseCopper[1],
+                       {"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-5.0,0.0)\n<subsection=lmto>"}};
+        edits.insert(edits.end(), c.potential.begin(), c.potential.end());
+        copy_example(run, "cu", edits);
+        EngineRun child(run, "cu", "cu.ctr");
+        const int status = child.wait();
+        const std::string out = child.out();
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_TRUE(converged(out)) << out;
+        EXPECT_NE(out.find("Zsem  = 6.00000"), std::string::npos);
+        // The p column of the panel's partial occupations.
+        const auto panel = out.rfind("Occupation numbers for the  2th panel");
+        ASSERT_NE(panel, std::string::npos) << out;
+        EXPECT_NEAR(first_number_after(out.substr(panel), "spdf... TOS =", 1), 6.0, 0.02);
+        EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 0.01);
+        const std::vector<double> core = gamma_bands(plain), semi = gamma_bands(out);
+        ASSERT_EQ(core.size(), semi.size());
+        const double ef_core = last_number_after(plain, "EF,TOS,DOS=="), ef_semi = last_number_after(out, "EF,TOS,DOS==");
+        EXPECT_NEAR(ef_semi, ef_core, 2e-3);
+        for (std::size_t i = 0; i < core.size(); ++i) {
+            if (core[i] >= ef_core) continue;
+            EXPECT_NEAR(semi[i], core[i], 2e-3) << "band " << i + 1;
+        }
+        EXPECT_NEAR(last_number_after(out, "TOTAL ENERGY    ="), last_number_after(plain, "TOTAL ENERGY    ="), 0.02);
     }
-    EXPECT_NEAR(last_number_after(out, "TOTAL ENERGY    ="), last_number_after(plain_copper(), "TOTAL ENERGY    ="),
-                0.02);
 }
 
 // Rock-salt MgO (a = 7.96 bohr) with the plane-wave method on a coarse
