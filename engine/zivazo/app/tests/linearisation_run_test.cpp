@@ -399,6 +399,24 @@ TEST(EmptyChannels, FOrbitalsLowerTheEnergyOfMgO) {
     EXPECT_NEAR(gap_f, gap_spd, 0.0015);  // Ry: 0.02 eV
 }
 
+// examples/mgo as its README runs it, to convergence: the gap at Gamma is
+// that of the all-electron LAPW calculation of the same crystal with the
+// same spheres and mesh (4.640 eV, the input beside the example) within
+// 0.05 eV.  It needs the example's second O s function near the conduction
+// band and its first tail energy above zero; without them the gap is
+// 0.2 eV too wide.
+TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) {
+    Folder run("mgo-example");
+    copy_example_files(run, "mgo", {"mgo.ini", "mgo.str", "mgo.ctr"});
+    EngineRun child(run, "mgo", "mgo.ctr");
+    const int status = child.wait();
+    const std::string out = child.out();
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("\n Charge density convergence reached\n"), std::string::npos) << out;
+    constexpr double kRydbergEv = 13.605693122994;
+    EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, 4.640, 0.05);
+}
+
 // Three tail energies with O's s function of the first one fixed at 1 Ry:
 // at the spheres the engine finds the run converges; with an O sphere of
 // 1.652 bohr the s wave at 1 Ry gets its node at the sphere boundary after
