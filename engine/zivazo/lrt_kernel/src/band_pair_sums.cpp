@@ -3,6 +3,8 @@
 #include "engine/run_stop.h"
 #include "numkernels/complex_product.h"
 
+#include <cblas.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -185,11 +187,10 @@ void DELTOS(const BandPairSumInput& in) {
                     }
             }
             const bool read = sm == sn && st.nbfs <= st.nbtop;  // the occupied states among those read
-            // Each element of the blocks takes the occupied states in the
-            // order (spin, band); the rows lm1 of one column lm2 go along
-            // together, with the k-side factors of the state read into rows.
+            // The blocks of each (kappa, kappa') take the sums over the
+            // occupied states as matrix products.
             const std::size_t rows = static_cast<std::size_t>(nlt);
-            std::vector<cplx> ckB(rows), ckT(rows), dkBv(rows), dkTv(rows);
+            std::vector<cplx> xB, xT, yB, yT;
             // The l1 whose rows hold basis terms, as runs of rows.
             std::vector<std::pair<int, int>> basis_rows;
             for (int k1 = 0; k1 < nk; ++k1)
@@ -204,9 +205,29 @@ void DELTOS(const BandPairSumInput& in) {
                     const std::size_t ld = static_cast<std::size_t>(ocr.nlm);
                     if (ld < rows || ocr.b[kTT].size() < ocr.index(0, 0, a, k1, k2) + ld * rows)
                         engine::TERMINATE("DELTOS: the first-order density matrices are smaller than the atom's harmonics.");
+                    // Each occupied state adds the rank-2 terms
+                    // ck (x) dq - dk (x) q to the four blocks: x = [ck, dk] and
+                    // y = [dq, -q] by state, one product per block through
+                    // BLAS.  Outside the basis the coefficients and their
+                    // changes are zero, so those elements take nothing.
+                    const std::size_t nocc = sm.size() * static_cast<std::size_t>(std::max(st.nbfs, 0));
+                    const std::size_t width = 2 * nocc;
+                    xB.assign(rows * width, cplx{});
+                    xT.assign(xB.size(), cplx{});
+                    yB.assign(xB.size(), cplx{});
+                    yT.assign(xB.size(), cplx{});
+                    std::size_t col_state = 0;
                     for (int s : sm)
-                        for (int b = 1; b <= st.nbfs; ++b) {
+                        for (int b = 1; b <= st.nbfs; ++b, ++col_state) {
                             const int ib = label(b, s);
+                            cplx* ckB = xB.data() + rows * col_state;
+                            cplx* ckT = xT.data() + rows * col_state;
+                            cplx* dkBv = xB.data() + rows * (nocc + col_state);
+                            cplx* dkTv = xT.data() + rows * (nocc + col_state);
+                            cplx* dqB = yB.data() + rows * col_state;
+                            cplx* dqT = yT.data() + rows * col_state;
+                            cplx* mqB = yB.data() + rows * (nocc + col_state);
+                            cplx* mqT = yT.data() + rows * (nocc + col_state);
                             for (int lm1 = 1; lm1 <= nlt; ++lm1) {
                                 const std::size_t i = static_cast<std::size_t>(lm1 - 1);
                                 const std::size_t c1 = cik(lm1, ib, k1);
@@ -217,29 +238,39 @@ void DELTOS(const BandPairSumInput& in) {
                                 dkBv[i] = dlk_b[at(lm1, k1, ib)];
                                 dkTv[i] = dlk_t[at(lm1, k1, ib)];
                             }
-                            using numkernels::times;
                             for (int l2 = 0; l2 <= lt; ++l2) {
                                 const bool f2 = basis(l2, k2);
                                 for (int lm2 = l2 * l2 + 1; lm2 <= (l2 + 1) * (l2 + 1); ++lm2) {
+                                    const std::size_t i = static_cast<std::size_t>(lm2 - 1);
                                     const std::size_t c2 = cik(lm2, ib, k2);
-                                    const cplx qB = read ? cq_b[c2] : (f2 ? in.cfq_b(lm2, a, k2, spq, ib) : cplx());
+                                    const cplx qB = f2 ? (read ? cq_b[c2] : in.cfq_b(lm2, a, k2, spq, ib)) : cplx();
                                     const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
-                                    const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
-                                    const std::size_t col = ld * static_cast<std::size_t>(lm2 - 1);
-                                    for (const auto& [r1, r2] : basis_rows)
-                                        for (int r = r1; r < r2; ++r) {
-                                            const std::size_t i = static_cast<std::size_t>(r);
-                                            if (f2) BB[col + i] += times(ckB[i], dqB) - times(dkBv[i], qB);
-                                            BT[col + i] += times(ckB[i], dqT) - times(dkBv[i], qT);
-                                        }
-                                    if (f2)
-                                        for (std::size_t i = 0; i < rows; ++i)
-                                            TB[col + i] += times(ckT[i], dqB) - times(dkTv[i], qB);
-                                    for (std::size_t i = 0; i < rows; ++i)
-                                        TT[col + i] += times(ckT[i], dqT) - times(dkTv[i], qT);
+                                    dqB[i] = f2 ? dlq_b[at(lm2, k2, ib)] : cplx();
+                                    dqT[i] = dlq_t[at(lm2, k2, ib)];
+                                    mqB[i] = -qB;
+                                    mqT[i] = -qT;
                                 }
                             }
                         }
+                    // Rows outside the basis hold no basis coefficient.
+                    for (std::size_t c = 0; c < width; ++c)
+                        for (int l1 = 0; l1 <= lt; ++l1)
+                            if (!basis(l1, k1))
+                                for (int r = l1 * l1; r < (l1 + 1) * (l1 + 1); ++r) xB[rows * c + static_cast<std::size_t>(r)] = 0.0;
+                    if (width > 0) {
+                        const int n = static_cast<int>(rows), kk = static_cast<int>(width), ldc = static_cast<int>(ld);
+                        const cplx one(1.0);
+                        const auto rank = [&](const std::vector<cplx>& x, const std::vector<cplx>& y, cplx* c) {
+                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, kk, &one, x.data(), n, y.data(), n,
+                                        &one, c, ldc);
+                        };
+                        if (!basis_rows.empty()) {
+                            rank(xB, yB, BB);
+                            rank(xB, yT, BT);
+                        }
+                        rank(xT, yB, TB);
+                        rank(xT, yT, TT);
+                    }
                 }
         }
         in.write(sp.ispin, sp.iorbs, ocr);
