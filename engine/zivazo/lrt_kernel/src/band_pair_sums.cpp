@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace lrt_kernel {
 namespace {
@@ -378,9 +379,17 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, i));
         };
         std::vector<cplx> mph(uz(in.natom + 1));
+        // The interstitial density of the occupied states: the pair products
+        // p (x) dpq - dpk (x) q of every state, summed by one product through
+        // BLAS (x = [p, dpk], y = [dpq, -q] by state), then put on the
+        // differences of the plane waves once.
+        const std::size_t nocc = uz(std::max(st.nbfs, 0)) * sm.size();
+        std::vector<cplx> xs(ng >= 0 ? len * 2 * nocc : 0), ys(xs.size());
+        std::size_t state = 0;
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
+                const std::size_t at_state = state++;
                 std::vector<cplx> dpq(len), dpk(len), doq(uz(nb + 1)), dok(uz(nb + 1));
                 for (int nn = st.nbfi; nn <= st.nbtop; ++nn)
                     for (int s2 : sn) {
@@ -443,8 +452,12 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
                         q[uz(j)] = in.pwk_b(j, spq, im);
                     }
-                    numkernels::FFT_PLWMAPP(*in.box, out, p, dpq, "P", 0, ng, 0, ng);
-                    numkernels::FFT_PLWMAPP(*in.box, out, dpk, q, "M", 0, ng, 0, ng);
+                    for (std::size_t j = 0; j < len; ++j) {
+                        xs[j + len * at_state] = p[j];
+                        ys[j + len * at_state] = dpq[j];
+                        xs[j + len * (nocc + at_state)] = dpk[j];
+                        ys[j + len * (nocc + at_state)] = -q[j];
+                    }
                 }
                 if (!keyt) continue;
                 // p and q hold the band's plane-wave coefficients, conj(a) and b.
@@ -465,6 +478,25 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     }
                 }
             }
+        if (ng >= 0 && nocc > 0) {
+            std::vector<cplx> z(len * len);
+            const cplx one(1.0), zero{};
+            const int nl = static_cast<int>(len);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nl, nl, static_cast<int>(2 * nocc), &one, xs.data(), nl,
+                        ys.data(), nl, &zero, z.data(), nl);
+            const numkernels::PlaneWaveBox& box = *in.box;
+            const bool table = box.tabulated >= nl &&
+                               box.differences.size() >= uz(box.tabulated) * uz(box.tabulated);
+            const std::size_t nt = uz(box.tabulated);
+            for (int i = 0; i <= ng; ++i)
+                for (int j = 0; j <= ng; ++j) {
+                    const int d = table ? box.differences[uz(j) + nt * uz(i)] : box.difference(j, i);
+                    if (d < 0) continue;
+                    if (uz(d) >= out.size())
+                        throw std::invalid_argument("DTOSINT: a plane-wave difference beyond the density's waves");
+                    out[uz(d)] += z[uz(i) + len * uz(j)];
+                }
+        }
         if (keyt) in.write_products(n, rec);
     }
 }
