@@ -2,6 +2,10 @@
 
 #include "lrt_kernel/gradient_components.h"
 
+#include <cblas.h>
+
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -194,18 +198,31 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
                     xq[e] = w.xq(m, ig, ch);
                 }
         }
-        each_pair([&](int row, int col) {
-            cplx sum = w.q(row, col);
-            const auto [c1, c2] = channels(row);
-            for (int ch = c1; ch <= c2; ++ch) {
-                const cplx* ar = a.data() + slot(row, ch);
-                const cplx* xr = xq.data() + slot(row, ch);
-                const cplx* bc = bk.data() + slot(col, ch);
-                const cplx* xc = x0.data() + slot(col, ch);
-                for (std::size_t ig = 0; ig < len; ++ig) sum += ar[ig] * xc[ig] + bc[ig] * xr[ig];
+        // The sums over the waves of every (row, col) pair of one spin pair
+        // at once: A^T X0 + XQ^T B through BLAS, the rows (columns) of one
+        // spin a stride of nspin band-spins apart.
+        const int nrange = std::max(w.hi() - w.lo() + 1, 0);
+        std::vector<cplx> sums(uz(nrange) * uz(nrange));
+        const int ld = static_cast<int>(len) * nspin;
+        const cplx one(1.0);
+        for (int s = 1; s <= nspin && nrange > 0 && len > 0; ++s)
+            for (int sp = 1; sp <= nspin; ++sp) {
+                if (lim.norbs == 1 && sp != s) continue;
+                const int row0 = (w.lo() - 1) * nspin + s, col0 = (w.lo() - 1) * nspin + sp;
+                std::fill(sums.begin(), sums.end(), cplx{});
+                const auto [c1, c2] = channels(row0);
+                for (int ch = c1; ch <= c2; ++ch) {
+                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nrange, nrange, static_cast<int>(len), &one,
+                                a.data() + slot(row0, ch), ld, x0.data() + slot(col0, ch), ld, &one, sums.data(), nrange);
+                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nrange, nrange, static_cast<int>(len), &one,
+                                xq.data() + slot(row0, ch), ld, bk.data() + slot(col0, ch), ld, &one, sums.data(), nrange);
+                }
+                for (int b = w.lo(); b <= w.hi(); ++b)
+                    for (int bp = w.lo(); bp <= w.hi(); ++bp) {
+                        const int row = (bp - 1) * nspin + s, col = (b - 1) * nspin + sp;
+                        dv(row, col) += w.q(row, col) + sums[uz(bp - w.lo()) + uz(nrange) * uz(b - w.lo())];
+                    }
             }
-            dv(row, col) += sum;
-        });
     }
     if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
 
