@@ -385,23 +385,33 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
         // differences of the plane waves once.
         const std::size_t nocc = uz(std::max(st.nbfs, 0)) * sm.size();
         std::vector<cplx> xs(ng >= 0 ? len * 2 * nocc : 0), ys(xs.size());
+        // The changes dpq, dpk of every occupied state: the partners'
+        // plane-wave coefficients against the pair terms, one product
+        // through BLAS for all states (the pair terms in their order first).
+        const std::size_t nbs_all = uz(ns * st.nbtop);
+        std::vector<cplx> ch(nbs_all * nocc), cg(ch.size()), wac(wa.size());
+        for (std::size_t e = 0; e < wa.size(); ++e) wac[e] = std::conj(wa[e]);
+        std::vector<std::vector<cplx>> doqs(nocc), doks(nocc);
+        std::vector<lrt_setup::BandPairWeights::Weights> diags;
+        diags.reserve(nocc);
         std::size_t state = 0;
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
                 const std::size_t at_state = state++;
-                std::vector<cplx> dpq(len), dpk(len), doq(uz(nb + 1)), dok(uz(nb + 1));
+                std::vector<cplx>& doq = doqs[at_state];
+                std::vector<cplx>& dok = doks[at_state];
+                doq.assign(uz(nb + 1), cplx{});
+                dok.assign(uz(nb + 1), cplx{});
+                cplx* chs = ch.data() + nbs_all * at_state;
+                cplx* cgs = cg.data() + nbs_all * at_state;
                 for (int nn = st.nbfi; nn <= st.nbtop; ++nn)
                     for (int s2 : sn) {
                         const int inb = label(nn, s2);
                         const PairTerm t = pair_term(in, w, m, s, im, nn, s2, inb, sp.factor);
                         const cplx mh = t.wh * t.mh, mg = t.wg * t.mg;
-                        const cplx* b = wb.data() + len * uz(inb - 1);
-                        const cplx* a = wa.data() + len * uz(inb - 1);
-                        for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] += mh * b[j];
-                            dpk[uz(j)] += mg * std::conj(a[j]);
-                        }
+                        chs[uz(inb - 1)] += mh;
+                        cgs[uz(inb - 1)] += mg;
                         if (keyt) {
                             for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = mh * ph[uz(a)];
                             for (std::size_t c = 0; c < no; ++c) {
@@ -411,17 +421,14 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                             }
                         }
                     }
-                const auto diag = w.diagonal(m, s, sp.factor);
+                diags.push_back(w.diagonal(m, s, sp.factor));
+                const auto& diag = diags.back();
                 for (int u = 1; u <= st.nbtop; ++u)
                     for (int s3 : sn) {
                         const int iu = label(u, s3);
                         const cplx oh = 0.5 * diag.wh * in.bbm2(iu, im), og = 0.5 * diag.wg * in.bbm2(im, iu);
-                        const cplx* b = wb.data() + len * uz(iu - 1);
-                        const cplx* a = wa.data() + len * uz(iu - 1);
-                        for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] -= oh * b[j];
-                            dpk[uz(j)] += og * std::conj(a[j]);
-                        }
+                        chs[uz(iu - 1)] -= oh;
+                        cgs[uz(iu - 1)] += og;
                         if (keyt) {
                             for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = oh * ph[uz(a)];
                             for (std::size_t c = 0; c < no; ++c) {
@@ -431,6 +438,25 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                             }
                         }
                     }
+            }
+        std::vector<cplx> dpq_all(len * nocc), dpk_all(dpq_all.size());
+        if (len > 0 && nocc > 0 && nbs_all > 0) {
+            const cplx one(1.0), zero{};
+            const int nl = static_cast<int>(len), nn = static_cast<int>(nocc), nk2 = static_cast<int>(nbs_all);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wb.data(), nl, ch.data(), nk2, &zero,
+                        dpq_all.data(), nl);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wac.data(), nl, cg.data(), nk2, &zero,
+                        dpk_all.data(), nl);
+        }
+        state = 0;
+        for (int m = 1; m <= st.nbfs; ++m)
+            for (int s : sm) {
+                const int im = label(m, s);
+                const std::size_t at_state = state++;
+                std::vector<cplx>& doq = doqs[at_state];
+                std::vector<cplx>& dok = doks[at_state];
+                const auto& diag = diags[at_state];
+                const std::span<cplx> dpq(dpq_all.data() + len * at_state, len), dpk(dpk_all.data() + len * at_state, len);
                 if (phonon) {
                     for (int j = 0; j <= ng; ++j) {
                         dpq[uz(j)] += diag.wh * tpa * spherical(in.my, G(j, in.xkqpt)) * in.pwq_b(j, spq, im);
