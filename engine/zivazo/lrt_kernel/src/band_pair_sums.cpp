@@ -12,6 +12,8 @@
 namespace lrt_kernel {
 namespace {
 
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
 // One partner of an occupied state in DELTOS: its label, the two pair
 // weights and the two matrix elements of the perturbation.
 struct PairTerm {
@@ -97,6 +99,14 @@ void DELTOS(const BandPairSumInput& in) {
             auto ci = [&](int lm, int ibs) { return cik(lm, ibs, kc); };
             // bbm2 of each occupied state with every state of the panel.
             std::vector<std::vector<cplx>> b2_to(static_cast<std::size_t>(nbs)), b2_from(b2_to.size());
+            // The pair factors of the states whose sums go through BLAS, by
+            // state, and what the products give.
+            const std::size_t nstates = static_cast<std::size_t>(std::max(st.nbfs, 0)) * sm.size();
+            std::vector<cplx> fq(static_cast<std::size_t>(nbs) * nstates), fk(fq.size());
+            std::vector<int> fast_states(nstates);
+            std::vector<cplx> ckc_t(static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs)), ckc_b(ckc_t.size());
+            std::vector<cplx> out_qt(static_cast<std::size_t>(nlt) * nstates), out_kt(out_qt.size()), out_qb(out_qt.size()),
+                out_kb(out_qt.size());
             for (int k = 0; k < nk; ++k) {
                 kc = k;
                 if (st.nbfs >= 1 && !sm.empty())
@@ -115,6 +125,7 @@ void DELTOS(const BandPairSumInput& in) {
                                 }
                             }
                         }
+                int nfast = 0;
                 for (int m = 1; m <= st.nbfs; ++m)
                     for (int s : sm) {
                         const int im = label(m, s);
@@ -130,6 +141,41 @@ void DELTOS(const BandPairSumInput& in) {
                                     to[static_cast<std::size_t>(iu - 1)] = in.bbm2(iu, im);
                                     from[static_cast<std::size_t>(iu - 1)] = in.bbm2(im, iu);
                                 }
+                        }
+                        // With the pair terms of the state settled, its sums over
+                        // the partners are one column of a product through BLAS:
+                        // the coefficients against the pair factors wh mh - wh/2
+                        // dO and wg mg + wg/2 dO.  Terms that move while they are
+                        // taken go the way below, lm by lm, as the record says.
+                        if (!phonon) {
+                            const std::size_t slot = static_cast<std::size_t>(im - 1);
+                            if (!terms_kept[slot] || kept_at[slot] != w.changed()) {
+                                const int reported = w.reported(), changed = w.changed();
+                                std::vector<PairTerm>& terms = pair_terms[slot];
+                                terms.clear();
+                                for (int n = st.nbfi; n <= st.nbtop; ++n)
+                                    for (int s2 : sn) terms.push_back(pair_term(in, w, m, s, im, n, s2, label(n, s2), sp.factor));
+                                terms_kept[slot] = w.reported() == reported && w.changed() == changed;
+                                kept_at[slot] = changed;
+                            }
+                            if (terms_kept[slot] && kept_at[slot] == w.changed()) {
+                                cplx* aq = fq.data() + uz(nbs) * uz(nfast);
+                                cplx* ak = fk.data() + uz(nbs) * uz(nfast);
+                                std::fill_n(aq, nbs, cplx{});
+                                std::fill_n(ak, nbs, cplx{});
+                                for (const PairTerm& t : pair_terms[slot]) {
+                                    aq[uz(t.inb - 1)] += t.wh * t.mh;
+                                    ak[uz(t.inb - 1)] += t.wg * t.mg;
+                                }
+                                for (int u = 1; u <= st.nbtop; ++u)
+                                    for (int s3 : sn) {
+                                        const int iu = label(u, s3);
+                                        aq[uz(iu - 1)] -= diag.wh * 0.5 * to[uz(iu - 1)];
+                                        ak[uz(iu - 1)] += diag.wg * 0.5 * from[uz(iu - 1)];
+                                    }
+                                fast_states[uz(nfast++)] = im;
+                                continue;
+                            }
                         }
                         for (int l = 0; l <= lt; ++l) {
                             const bool f = basis(l, k);
@@ -186,6 +232,38 @@ void DELTOS(const BandPairSumInput& in) {
                             }
                         }
                     }
+                if (nfast > 0) {
+                    // The columns of the settled states: coefficients at k + q
+                    // against aq, the conjugated ones at k against ak.
+                    for (std::size_t e = 0; e < uz(nlt) * uz(nbs); ++e) {
+                        const std::size_t c = e + uz(nlt) * uz(nbs) * uz(k);
+                        ckc_t[e] = std::conj(ck_t[c]);
+                        ckc_b[e] = std::conj(ck_b[c]);
+                    }
+                    const std::size_t kofs = uz(nlt) * uz(nbs) * uz(k);
+                    const cplx one(1.0), zero{};
+                    const auto product = [&](const cplx* a, const std::vector<cplx>& f, std::vector<cplx>& to) {
+                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nlt, nfast, nbs, &one, a, nlt, f.data(), nbs,
+                                    &zero, to.data(), nlt);
+                    };
+                    product(cq_t.data() + kofs, fq, out_qt);
+                    product(ckc_t.data(), fk, out_kt);
+                    product(cq_b.data() + kofs, fq, out_qb);
+                    product(ckc_b.data(), fk, out_kb);
+                    for (int i = 0; i < nfast; ++i) {
+                        const int im = fast_states[uz(i)];
+                        for (int l = 0; l <= lt; ++l) {
+                            const bool f = basis(l, k);
+                            for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
+                                const std::size_t e = uz(lm - 1) + uz(nlt) * uz(i);
+                                dlq_t[at(lm, k, im)] = out_qt[e];
+                                dlk_t[at(lm, k, im)] = out_kt[e];
+                                dlq_b[at(lm, k, im)] = f ? out_qb[e] : cplx{};
+                                dlk_b[at(lm, k, im)] = f ? out_kb[e] : cplx{};
+                            }
+                        }
+                    }
+                }
             }
             const bool read = sm == sn && st.nbfs <= st.nbtop;  // the occupied states among those read
             // The blocks of each (kappa, kappa') take the sums over the
@@ -299,7 +377,6 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     const bool keyt = in.keyt >= 1;
     const double pi = std::numbers::pi;
     auto label = [&](int b, int s) { return (b - 1) * ns + s; };
-    auto uz = [](int i) { return static_cast<std::size_t>(i); };
     std::vector<cplx> ph(uz(in.natom + 1));
     for (int a = 1; a <= in.natom; ++a) {
         const auto& t = in.tau[uz(a - 1)];
