@@ -89,23 +89,35 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
     else if (label == "QC*QC") on_q = true, conj_x = true, kq_weight = true;
     else throw std::invalid_argument("LRT_WFTERM: unknown selector");
     std::vector<cplx>& x = on_q ? xq_ : x0_;
-    const std::vector<cplx> old = x;
     const std::vector<int> ms = band_spins();
-    for (const int m : ms)
-        for (int c = 1; c <= nspin_; ++c)
-            for (int ig = 0; ig <= ng_; ++ig) x[xat(m, ig, c)] = 0.0;
-    for (const int m : ms)
-        for (const Orbital& o : orbitals_) {
+    // X(m, ig) <- sum over the orbitals of w(o, m) X(pos(o), ig), for each
+    // channel one product through BLAS: the weights by (orbital, band-spin)
+    // against the orbitals' rows of X.
+    const std::size_t no = orbitals_.size(), nm = ms.size(), len = uz(ng_ + 1);
+    std::vector<cplx> w(no * nm), rows(no * len), out(nm * len);
+    for (std::size_t i = 0; i < nm; ++i)
+        for (std::size_t c = 0; c < no; ++c) {
+            const Orbital& o = orbitals_[c];
             if (only_iptb && o.atom != iptb) continue;
-            cplx w = weight(o, m, kq_weight, v);
-            if (kq_weight) w = std::conj(w);
-            if (w == cplx{}) continue;
-            for (int c = 1; c <= nspin_; ++c)
-                for (int ig = 0; ig <= ng_; ++ig) {
-                    const cplx xv = old[xat(o.pos, ig, c)];
-                    x[xat(m, ig, c)] += (conj_x ? std::conj(xv) : xv) * w;
-                }
+            const cplx wt = weight(o, ms[i], kq_weight, v);
+            w[c + no * i] = kq_weight ? std::conj(wt) : wt;
         }
+    const cplx one(1.0), zero{};
+    for (int ch = 1; ch <= nspin_; ++ch) {
+        for (int ig = 0; ig <= ng_; ++ig)
+            for (std::size_t c = 0; c < no; ++c) {
+                const cplx xv = x[xat(orbitals_[c].pos, ig, ch)];
+                rows[c + no * uz(ig)] = conj_x ? std::conj(xv) : xv;
+            }
+        if (nm > 0 && len > 0 && no > 0)
+            cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(nm), static_cast<int>(len),
+                        static_cast<int>(no), &one, w.data(), static_cast<int>(no), rows.data(), static_cast<int>(no), &zero,
+                        out.data(), static_cast<int>(nm));
+        else
+            std::fill(out.begin(), out.end(), cplx{});
+        for (int ig = 0; ig <= ng_; ++ig)
+            for (std::size_t i = 0; i < nm; ++i) x[xat(ms[i], ig, ch)] = out[i + nm * uz(ig)];
+    }
 }
 
 void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_iptb, int iptb) {
