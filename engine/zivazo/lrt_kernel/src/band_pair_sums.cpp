@@ -525,6 +525,7 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wac.data(), nl, cg.data(), nk2, &zero,
                         dpk_all.data(), nl);
         }
+        std::vector<cplx> o1s(keyt ? uz(nb) * 2 * nocc : 0), o2s(o1s.size());
         state = 0;
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
@@ -563,24 +564,35 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     }
                 }
                 if (!keyt) continue;
-                // p and q hold the band's plane-wave coefficients, conj(a) and b.
-                std::vector<cplx> kim(no);
-                for (std::size_t c = 0; c < no; ++c) kim[c] = k_of(c, im);
-                for (std::size_t c1 = 0; c1 < no; ++c1) {
-                    const Orbital& o1 = orbitals[c1];
-                    const cplx pq1 = ph[uz(o1.a)] * q_of(c1, im), ck1 = kim[c1];
-                    const cplx dq1 = doq[uz(o1.o)], dk1 = dok[uz(o1.o)];
-                    for (int j = 0; j <= ng; ++j) {
-                        const auto e = uz((o1.o - 1) + nb * j);
-                        rec.x1[e] += dq1 * p[uz(j)] - pq1 * dpk[uz(j)];
-                        rec.x2[e] += ck1 * dpq[uz(j)] - dk1 * q[uz(j)];
-                    }
-                    for (std::size_t c2 = 0; c2 < no; ++c2) {
-                        const Orbital& o2 = orbitals[c2];
-                        rec.w[uz((o2.o - 1) + nb * (o1.o - 1))] += dq1 * kim[c2] - pq1 * dok[uz(o2.o)];
-                    }
+                // The orbital factors of the state's outer products, by
+                // orbital position: [doq, -pq] and [k, dok].
+                for (std::size_t c = 0; c < no; ++c) {
+                    const Orbital& o = orbitals[c];
+                    const std::size_t r = uz(o.o - 1);
+                    o1s[r + uz(nb) * at_state] = doq[uz(o.o)];
+                    o1s[r + uz(nb) * (nocc + at_state)] = -(ph[uz(o.a)] * q_of(c, im));
+                    o2s[r + uz(nb) * at_state] = k_of(c, im);
+                    o2s[r + uz(nb) * (nocc + at_state)] = dok[uz(o.o)];
                 }
             }
+        // The records' outer products of all states through BLAS: x1 += o1 [p,
+        // dpk]^T, x2 += o2 [dpq, -q]^T and w += o2 o1^T.
+        if (keyt && nocc > 0 && nb > 0) {
+            const cplx one(1.0);
+            const int kk = static_cast<int>(2 * nocc), nl = static_cast<int>(len);
+            if (len > 0) {
+                if (rec.x1.size() < uz(nb) * len || rec.x2.size() < uz(nb) * len)
+                    throw std::invalid_argument("DTOSINT: the outer-product record is shorter than the orbitals' waves");
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nl, kk, &one, o1s.data(), nb, xs.data(), nl, &one,
+                            rec.x1.data(), nb);
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nl, kk, &one, o2s.data(), nb, ys.data(), nl, &one,
+                            rec.x2.data(), nb);
+            }
+            if (rec.w.size() < uz(nb) * uz(nb))
+                throw std::invalid_argument("DTOSINT: the outer-product record is shorter than the orbitals");
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nb, kk, &one, o2s.data(), nb, o1s.data(), nb, &one,
+                        rec.w.data(), nb);
+        }
         if (ng >= 0 && nocc > 0) {
             std::vector<cplx> z(len * len);
             const cplx one(1.0), zero{};
