@@ -293,6 +293,14 @@ TEST(EispackCg, NonFiniteMatrixEndsWithTheIterationCode) {
         }
 }
 
+// Every element of x has the bits of the same element of y.
+void same_bits(const std::vector<double>& x, const std::vector<double>& y, const char* what) {
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t k = 0; k < x.size(); ++k)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(x[k]), std::bit_cast<std::uint64_t>(y[k]))
+            << what << " element " << k << ": " << x[k] << " against " << y[k];
+}
+
 // The QR iteration with its column rotations four rows a register against
 // the form with two rows a register, bit for bit: Hessenberg blocks of orders
 // that leave every remainder of four rows, with and without the vectors, the
@@ -337,12 +345,6 @@ TEST(EispackQr, FourRowsARegisterGiveTheBitsOfTwo) {
             const Run wide = run(true), pairs = run(false);
             ASSERT_EQ(pairs.ierr, 0);
             EXPECT_EQ(wide.ierr, pairs.ierr);
-            auto same_bits = [](const std::vector<double>& x, const std::vector<double>& y, const char* what) {
-                ASSERT_EQ(x.size(), y.size());
-                for (std::size_t k = 0; k < x.size(); ++k)
-                    ASSERT_EQ(std::bit_cast<std::uint64_t>(x[k]), std::bit_cast<std::uint64_t>(y[k]))
-                        << what << " element " << k << ": " << x[k] << " against " << y[k];
-            };
             same_bits(wide.hr, pairs.hr, "hr");
             same_bits(wide.hi, pairs.hi, "hi");
             same_bits(wide.wr, pairs.wr, "wr");
@@ -392,12 +394,6 @@ TEST(EispackQr, VectorRoutineFourRowsARegisterGivesTheBitsOfTwo) {
         const Run wide = run(true), pairs = run(false);
         ASSERT_EQ(pairs.ierr, 0);
         EXPECT_EQ(wide.ierr, pairs.ierr);
-        auto same_bits = [](const std::vector<double>& x, const std::vector<double>& y, const char* what) {
-            ASSERT_EQ(x.size(), y.size());
-            for (std::size_t k = 0; k < x.size(); ++k)
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(x[k]), std::bit_cast<std::uint64_t>(y[k]))
-                    << what << " element " << k << ": " << x[k] << " against " << y[k];
-        };
         same_bits(wide.reduced_r, pairs.reduced_r, "reduced hr");
         same_bits(wide.reduced_i, pairs.reduced_i, "reduced hi");
         same_bits(wide.wr, pairs.wr, "wr");
