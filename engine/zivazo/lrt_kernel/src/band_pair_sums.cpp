@@ -147,17 +147,22 @@ void DELTOS(const BandPairSumInput& in) {
                         // the coefficients against the pair factors wh mh - wh/2
                         // dO and wg mg + wg/2 dO.  Terms that move while they are
                         // taken go the way below, lm by lm, as the record says.
+                        // The pair terms of the state.  The weights of the pairs are
+                        // the same for every lm and radial function while the checks
+                        // leave the record as it is; once they move, each pass takes
+                        // them again, as the record then says, with its warnings.
+                        const auto take_terms = [&](std::size_t slot) {
+                            const int reported = w.reported(), changed = w.changed();
+                            std::vector<PairTerm>& terms = pair_terms[slot];
+                            terms.clear();
+                            for (int n = st.nbfi; n <= st.nbtop; ++n)
+                                for (int s2 : sn) terms.push_back(pair_term(in, w, m, s, im, n, s2, label(n, s2), sp.factor));
+                            terms_kept[slot] = w.reported() == reported && w.changed() == changed;
+                            kept_at[slot] = changed;
+                        };
                         if (!phonon) {
                             const std::size_t slot = static_cast<std::size_t>(im - 1);
-                            if (!terms_kept[slot] || kept_at[slot] != w.changed()) {
-                                const int reported = w.reported(), changed = w.changed();
-                                std::vector<PairTerm>& terms = pair_terms[slot];
-                                terms.clear();
-                                for (int n = st.nbfi; n <= st.nbtop; ++n)
-                                    for (int s2 : sn) terms.push_back(pair_term(in, w, m, s, im, n, s2, label(n, s2), sp.factor));
-                                terms_kept[slot] = w.reported() == reported && w.changed() == changed;
-                                kept_at[slot] = changed;
-                            }
+                            if (!terms_kept[slot] || kept_at[slot] != w.changed()) take_terms(slot);
                             if (terms_kept[slot] && kept_at[slot] == w.changed()) {
                                 cplx* aq = fq.data() + uz(nbs) * uz(nfast);
                                 cplx* ak = fk.data() + uz(nbs) * uz(nfast);
@@ -183,21 +188,7 @@ void DELTOS(const BandPairSumInput& in) {
                                 const int lm = l * l + l + ml + 1;
                                 cplx qt, kt, qb, kb;
                                 const std::size_t slot = static_cast<std::size_t>(im - 1);
-                                if (!terms_kept[slot] || kept_at[slot] != w.changed()) {
-                                    const int reported = w.reported(), changed = w.changed();
-                                    std::vector<PairTerm>& terms = pair_terms[slot];
-                                    terms.clear();
-                                    for (int n = st.nbfi; n <= st.nbtop; ++n)
-                                        for (int s2 : sn) {
-                                            terms.push_back(pair_term(in, w, m, s, im, n, s2, label(n, s2), sp.factor));
-                                        }
-                                    // The weights of the pairs are the same for every lm and
-                                    // radial function while the checks leave the record as it
-                                    // is; once they move, each pass takes them again, as the
-                                    // record then says, with its warnings.
-                                    terms_kept[slot] = w.reported() == reported && w.changed() == changed;
-                                    kept_at[slot] = changed;
-                                }
+                                if (!terms_kept[slot] || kept_at[slot] != w.changed()) take_terms(slot);
                                 for (const PairTerm& t : pair_terms[slot]) {
                                     const std::size_t c = ci(lm, t.inb);
                                     qt += t.wh * cq_t[c] * t.mh;

@@ -14,6 +14,18 @@ namespace {
 
 std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
+// The phases exp(-2 pi i (p + G) . tau) of an atom at tau for the plane
+// waves 0..ng of the table.
+void atom_phases(const EnvelopeTables& tab, const numkernels::EnvelopeSetup& env, const Vec3& tau,
+                 std::vector<cplx>& phase) {
+    phase.resize(uz(std::max(tab.ng + 1, 0)));
+    for (int ig = 0; ig <= tab.ng; ++ig) {
+        double d = 0.0;
+        for (int i = 0; i < 3; ++i) d += (tab.p[uz(i)] + env.gplw[uz(3 * ig + i)]) * tau[uz(i)];
+        phase[uz(ig)] = std::polar(1.0, -2.0 * std::numbers::pi * d);
+    }
+}
+
 }  // namespace
 
 PlaneWaveCoefficients::PlaneWaveCoefficients(int ngmax, int nchannel, int njb)
@@ -44,12 +56,7 @@ void add_atom_envelope(const EnvelopeTables& tab, const PlaneWaveImageInputs& in
     const numkernels::EnvelopeSetup& env = *in.envelopes;
     const int ng = tab.ng, sort = in.atom_sort[uz(a - 1)];
     const Vec3& tau = in.tau[uz(a - 1)];
-    phase.resize(uz(std::max(ng + 1, 0)));
-    for (int ig = 0; ig <= ng; ++ig) {
-        double d = 0.0;
-        for (int i = 0; i < 3; ++i) d += (tab.p[uz(i)] + env.gplw[uz(3 * ig + i)]) * tau[uz(i)];
-        phase[uz(ig)] = std::polar(1.0, -2.0 * std::numbers::pi * d);
-    }
+    atom_phases(tab, env, tau, phase);
     for (int ikap = 1; ikap <= lim.nkap; ++ikap)
         for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
             if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
@@ -125,12 +132,7 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
         for (int a = 1; a <= natom && tab.ng >= 0; ++a) {
             const int sort = in.atom_sort[uz(a - 1)];
             const Vec3& tau = in.tau[uz(a - 1)];
-            phase.resize(uz(tab.ng + 1));
-            for (int ig = 0; ig <= tab.ng; ++ig) {
-                double d = 0.0;
-                for (int i = 0; i < 3; ++i) d += (tab.p[uz(i)] + env.gplw[uz(3 * ig + i)]) * tau[uz(i)];
-                phase[uz(ig)] = std::polar(1.0, -2.0 * std::numbers::pi * d);
-            }
+            atom_phases(tab, env, tau, phase);
             for (int ikap = 1; ikap <= lim.nkap; ++ikap)
                 for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
                     if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
