@@ -457,6 +457,86 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
         EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
     }
 }
+// The dynmat pieces of a pair.  At q = 0 moving both atoms alike is a
+// translation of the crystal: the first-order coefficient tables of the
+// pair, summed over the displaced atoms, vanish for the states at k (dc2)
+// and at k + q (dc1), as the moving basis's matrices do; the tails the band
+// pass stored are the expansions of its heads.  The first-order matrices
+// the band sums read hold the kernel's matrices of the selected
+// perturbations and zero for the others, also where the kernel formed an
+// unselected one earlier at the pair.
+TEST(PhononPassBinding, DynmatPairTermsOfATranslationVanish) {
+    TwoAtomCell cell({0, 0, 0}, 2, "d");
+    bandmode::ResponseWeightsInput r;
+    r.kmesh = &cell.mesh;
+    r.b = cell.geometry.B;
+    r.ops = &cell.ops;
+    r.group = &cell.group;
+    r.volume = kCubic * kCubic * kCubic;
+    kmesh::QTables q;
+    {
+        engine::testing::CapturedOutput quiet;
+        q = bandmode::response_q_tables(r);
+    }
+    lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 4);
+    PhononPassBinding b;
+    b.pass = cell.work.get();
+    b.tables = &tables;
+    b.group = &cell.group;
+    b.gaunt = &cell.gnt;
+    b.mode = 4;
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const int nk = tables.nkpt.at(0);
+    double single = 0.0, rigid = 0.0, selected = 0.0, unselected = 0.0;
+    const std::vector<int> task{1, 0, 1, 1, 1, 1};  // (mu = 0, atom 1) not selected
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int ik = 1; ik <= nk; ++ik) {
+            steps.coefficients(ik, 1, 1);
+            const responsesums::DisplacedCoefficients &dc1 = w->dc1, &dc2 = w->dc2;
+            ASSERT_EQ(dc1.natom, 2);
+            ASSERT_EQ(dc2.v.size(), dc1.v.size());
+            const int nst = dc1.nstates;
+            for (int n = 1; n <= nst; ++n)
+                for (int x = 1; x <= dc1.ncomp; ++x)
+                    for (int mu = -1; mu <= 1; ++mu)
+                        for (int t = 1; t <= 2; ++t)
+                            for (int L = 1; L <= 16; ++L)
+                                for (const auto* dc : {&dc1, &dc2}) {
+                                    single = std::max(single, std::abs((*dc)(L, t, 1, mu, 2, x, n)));
+                                    rigid = std::max(rigid, std::abs((*dc)(L, t, 1, mu, 1, x, n) + (*dc)(L, t, 1, mu, 2, x, n)));
+                                }
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) steps.kernel(mu, a, ik, 1, 1);
+            responsesums::FirstOrderMatrices m;
+            w->first_order_matrices(task, m);
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) {
+                    const lrt_kernel::PairMatrix& dv = w->dvmat[PhononPairWork::slot(mu, a)];
+                    const lrt_kernel::PairMatrix& dov = w->dovmat[PhononPairWork::slot(mu, a)];
+                    ASSERT_EQ(m.n, dv.size());
+                    const bool on = task[PhononPairWork::slot(mu, a)] > 0;
+                    for (int c = 1; c <= m.n; ++c)
+                        for (int rr = 1; rr <= m.n; ++rr) {
+                            const cplx h = m.delh[m.index(rr, c, mu, a)], o = m.delo[m.index(rr, c, mu, a)];
+                            if (on)
+                                selected = std::max({selected, std::abs(h - dv(rr, c)), std::abs(o - dov(rr, c))});
+                            else
+                                unselected = std::max({unselected, std::abs(h), std::abs(o)});
+                        }
+                }
+        }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_GT(single, 0.1);
+    EXPECT_LT(rigid, 1e-8 * single) << rigid << " " << single;
+    EXPECT_EQ(selected, 0.0);
+    EXPECT_EQ(unselected, 0.0);
+}
+
 TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
     PhononCell cell(1, {0.0, 0.0, 0.0});
     bandmode::testing::FccCell& fcc = cell.g.cell;
