@@ -114,9 +114,10 @@ struct PhononPairWork {
     // The first-order matrices of the pair that the band sums of the
     // dynamical matrix read, DELH and DELO, at (state at k + q, state at k,
     // mu, atom) for the perturbations of `task` ((mu + 1) + 3 (atom - 1),
-    // > 0 selected), the others zero.  They are the kernel's complete
-    // matrices, which serve the second perturbation as well (DELH2 + DELV2,
-    // DELO2).
+    // > 0 selected), the others zero: the kernel's complete matrices, the
+    // moving basis's start with the first-order potential's terms.  The
+    // band sums read the second perturbation's Hamiltonian only as the sum
+    // DELH2 + DELV2, which is the same complete matrix.
     void first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out) const;
     ~PhononPairWork();
 };
