@@ -37,6 +37,7 @@
 // alone and forms the matrices between window bands only; those are the
 // elements the self-consistency modes form between the same bands.
 #include "phononmode/phonon_pass_binding.h"
+#include "phononmode/dynmat_band_source.h"
 
 #include "bandmode/chi_task.h"
 #include "bandmode/response_pass_sums.h"
@@ -535,6 +536,124 @@ TEST(PhononPassBinding, DynmatPairTermsOfATranslationVanish) {
     EXPECT_LT(rigid, 1e-8 * single) << rigid << " " << single;
     EXPECT_EQ(selected, 0.0);
     EXPECT_EQ(unselected, 0.0);
+}
+
+// The band-term source of a dynmat pass on the two-atom cell at q = 0, with
+// a first-order potential constant in both spheres.  Moving both atoms
+// alike is a translation: the second-order site terms (component 1) sum to
+// zero over the first displaced atom, and the sphere terms (component 2),
+// linear in the second displacement's first-order coefficients, sum to zero
+// over the second; one atom's terms alone set the scale.
+TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
+    TwoAtomCell cell({0, 0, 0}, 2, "s");
+    bandmode::ResponseWeightsInput r;
+    r.kmesh = &cell.mesh;
+    r.b = cell.geometry.B;
+    r.ops = &cell.ops;
+    r.group = &cell.group;
+    r.volume = kCubic * kCubic * kCubic;
+    r.broad = 0.01;
+    kmesh::QTables q;
+    {
+        engine::testing::CapturedOutput quiet;
+        q = bandmode::response_q_tables(r);
+    }
+    lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 4);
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_source");
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights";
+    const auto [w1, w2] = cell.work->window_bands();
+    const bands::BandTable e0 = cell.work->panel1_bands();
+    const double ef = 0.5 * (e0(4, 1) + e0(5, 1));
+    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, w1, w2, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+
+    const int nrad = cell.potential.sorts[0].mesh.nrad;
+    lrt_chi::ResponsePair dv;
+    dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = cplx(0.04, 0.015) * bandmode::testing::kSqrt4Pi;
+    const int nb = tables.nb_total.at(0);
+    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+    bandmode::PanelResponseInput pi;
+    pi.pass = cell.work.get();
+    pi.tables = &tables;
+    pi.potential = &dv;
+    pi.lmaxv = {3};
+    pi.runtask_state = 4;
+    pi.wgtfile = wgt;
+    pi.broad = r.broad;
+    pi.shape.natom = 2;
+    pi.shape.nradmax = nrad;
+    pi.shape.nlmv = 16;
+    pi.shape.nloc = 1 + 9 + 25;
+    pi.shape.atom_sort = {1, 1};
+    pi.shape.lmaxv = {3};
+    pi.shape.lmaxb = {2};
+    pi.shape.nrad = {nrad};
+
+    PhononPassBinding b;
+    b.pass = cell.work.get();
+    b.tables = &tables;
+    b.group = &cell.group;
+    b.gaunt = &cell.gnt;
+    b.mode = 4;
+    b.potential_sums = [&](int mu, int iptb, int ipan) {
+        records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+        records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
+        setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+        bandmode::PanelResponseInput in = pi;
+        in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+        return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
+    };
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const phonon_ptb::BandTermSource src = dynmat_band_source(w);
+    responsesums::Displacements sel;
+    sel.natom = 2;
+    sel.nspin = 1;
+    sel.mask.assign(6, 1);
+    phonon_ptb::DynamicalBandTerms terms(sel, 1, false);
+    terms.bind(steps, src);
+
+    double scale1 = 0.0, rule1 = 0.0, scale2 = 0.0, rule2 = 0.0;
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int a = 1; a <= 2; ++a)
+            for (int mu = -1; mu <= 1; ++mu) steps.setup(mu, a, 1);
+        for (int ik = 1; ik <= tables.nkpt.at(0); ++ik) {
+            steps.coefficients(ik, 1, 1);
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) {
+                    steps.kernel(mu, a, ik, 1, 1);
+                    steps.dynamical_terms(mu, a, ik, 1, 1);
+                }
+            const responsesums::SecondOrderTerms& d2 = terms.second_order();
+            for (const auto* v : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq})
+                for (int n = 1; n <= tables.nb_filled.at(0); ++n)
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2)
+                            for (int x = 1; x <= 2; ++x) {
+                                // component 1 over the first atom, component 2 over the second
+                                const cplx a1 = (*v)[d2.index(m1, 1, m2, x, n, 1)], b1 = (*v)[d2.index(m1, 2, m2, x, n, 1)];
+                                const cplx a2 = (*v)[d2.index(m1, x, m2, 1, n, 2)], b2 = (*v)[d2.index(m1, x, m2, 2, n, 2)];
+                                scale1 = std::max(scale1, std::abs(a1));
+                                rule1 = std::max(rule1, std::abs(a1 + b1));
+                                scale2 = std::max(scale2, std::abs(a2));
+                                rule2 = std::max(rule2, std::abs(a2 + b2));
+                            }
+        }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_GT(scale1, 1e-2);
+    EXPECT_GT(scale2, 1e-3);
+    EXPECT_LT(rule1, 1e-8 * scale1) << rule1 << " " << scale1;
+    EXPECT_LT(rule2, 1e-8 * scale2) << rule2 << " " << scale2;
+    fs::remove_all(dir);
 }
 
 TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {

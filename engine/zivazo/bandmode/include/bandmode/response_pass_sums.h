@@ -111,6 +111,12 @@ public:
 
     const lrt_kernel::FirstOrderDensityMatrices& density_matrices(int ispin, int iorb) const;
 
+    // The (spin, spinor pair) slice of the panel's radial records loaded
+    // into the records object, as LRT_DELVEC reads it; later readers of the
+    // same records (the sphere second-order terms of a dynmat pass) use it.
+    void load_radial_slice(int ispin, int iorb) const { read_slice(ispin, iorb); }
+    lrt_setup::ResponseArrays* radial_records() const { return in_.records; }
+
 private:
     bool plane_waves() const;
     std::pair<int, int> window() const;

@@ -1,0 +1,106 @@
+#include "phononmode/dynmat_band_source.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/response_pass_sums.h"
+#include "engine/run_stop.h"
+#include "potpar/parameter_arrays.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace phononmode {
+
+namespace {
+
+// The second-gradient table reaching the largest tail cut-off of the pass.
+struct SiteSource {
+    std::shared_ptr<PhononPairWork> w;
+    phonons::SecondGradientTable table;
+    phonons::SecondOrderTerms d2site;
+};
+
+}  // namespace
+
+phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w) {
+    if (!w || w->in.mode != 4)
+        engine::TERMINATE("<PHN_DELBND>:: the band terms of the dynamical matrix were asked for outside a dynmat pass.");
+    const lrt_kernel::CoefficientTables& t = *w->in.tables;
+    auto site = std::make_shared<SiteSource>();
+    site->w = w;
+    int lt = 0;
+    for (const auto& sort : w->in.pass->orbitals().sorts) lt = std::max(lt, sort.lmaxt);
+    site->table = phonons::make_second_gradient_table(lt, *w->in.gaunt);
+
+    phonon_ptb::BandTermSource src;
+    src.nstates = t.limits.nspin * (t.nb_total.at(0) + t.nb_h.at(0));
+    src.site_terms = [site](int, int, int, responsesums::SecondOrderTerms& d2) {
+        PhononPairWork& p = *site->w;
+        const potpar::ParameterArrays* par = &p.in.pass->parameters();
+        phonons::SecondOrderInput in;
+        in.mode = 4;
+        in.nblast = p.site.nblast;
+        in.shape = &p.shape;
+        in.ekap = p.site.ekap;
+        in.srad = p.site.srad;
+        in.alat = p.site.alat;
+        in.table = &site->table;
+        in.head1 = &p.head1;
+        in.head2 = &p.head2;
+        in.tail1 = &p.tail1;
+        in.tail2 = &p.tail2;
+        in.skk = &p.skk;
+        in.skkq = &p.skkq;
+        in.sdkk = &p.sdkk;
+        in.sdkkq = &p.sdkkq;
+        in.one_centre = [par](int k1, int k2, int l, int sort, int spin) {
+            return std::array<cplx, 4>{par->OVHH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                       par->OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                       par->OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                       par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1)};
+        };
+        in.non_muffin_tin = p.files.one_centre.get();
+        phonons::SecondOrderTerms& s = site->d2site;
+        s.resize(d2.natom, d2.n);
+        phonons::PHN_D2SITE(in, s);
+        if (s.ocp1.size() != d2.ok.size() || s.nmt1.size() != d2.hk.size())
+            engine::TERMINATE("<PHN_D2SITE>:: the second-order site terms do not fit the pair's arrays.");
+        // DYNOCP1, DYNNMT1 belong to the state at k, DYNOCP2, DYNNMT2 to the
+        // state at k + q.
+        d2.ok = s.ocp1;
+        d2.hk = s.nmt1;
+        d2.okq = s.ocp2;
+        d2.hkq = s.nmt2;
+    };
+    src.perturbation = [w](int mu, int a, int, int, int) {
+        PhononPairWork& p = *w;
+        const bandmode::ResponsePassSums* v = p.potential.at(PhononPairWork::slot(mu, a)).get();
+        if (!v || !v->radial_records())
+            engine::TERMINATE("<PHN_D2SPH>:: perturbation (" + std::to_string(mu) + ", " + std::to_string(a) +
+                              ") of the dynmat pass has no radial records of its first-order potential.");
+        if (p.dc1.natom != p.shape.natom)
+            engine::TERMINATE("<PHN_D2SPH>:: the first-order coefficient tables of the pair were not formed.");
+        const potpar::ParameterArrays* par = &p.in.pass->parameters();
+        phonon_ptb::PerturbationBandTerms b;
+        responsesums::SphereSecondOrderInput& s = b.spheres;
+        s.mode = 4;
+        s.nbfil = p.site.nblast;
+        s.shape = &p.shape;
+        s.ck = &p.head1;
+        s.ckq = &p.head2;
+        s.ctk = &p.tail1;
+        s.ctq = &p.tail2;
+        s.dc1 = &p.dc1;
+        s.dc2 = &p.dc2;
+        s.non_muffin_tin = p.files.one_centre.get();
+        s.read_slice = [v](int ispin, int iorb) { v->load_radial_slice(ispin, iorb); };
+        s.records = v->radial_records();
+        s.overlap = [par](int k1, int k2, int l, int sort, int spin) {
+            return par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1);
+        };
+        return b;
+    };
+    return src;
+}
+
+}  // namespace phononmode
