@@ -3,6 +3,7 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/response_pass_sums.h"
 #include "engine/run_stop.h"
+#include "bands/band_table.h"
 #include "potpar/parameter_arrays.h"
 
 #include <algorithm>
@@ -20,9 +21,20 @@ struct SiteSource {
     phonons::SecondOrderTerms d2site;
 };
 
+// What the band sums of a pair point at until the next pair.
+struct PairSource {
+    std::shared_ptr<PhononPairWork> w;
+    std::vector<int> task;
+    double poles = 0.0;
+    std::vector<double> record, e_k, e_kq;
+    std::vector<cplx> delv2;
+    responsesums::FirstOrderMatrices matrices;
+};
+
 }  // namespace
 
-phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w) {
+phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
+                                              double poles) {
     if (!w || w->in.mode != 4)
         engine::TERMINATE("<PHN_DELBND>:: the band terms of the dynamical matrix were asked for outside a dynmat pass.");
     const lrt_kernel::CoefficientTables& t = *w->in.tables;
@@ -98,6 +110,49 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         s.overlap = [par](int k1, int k2, int l, int sort, int spin) {
             return par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1);
         };
+        return b;
+    };
+    auto pair = std::make_shared<PairSource>();
+    pair->w = w;
+    pair->task = std::move(task);
+    pair->poles = poles;
+    src.pair = [pair](int j, int s, int p) {
+        PhononPairWork& pw = *pair->w;
+        const lrt_kernel::CoefficientTables& t = *pw.in.tables;
+        if (p != 1) engine::TERMINATE("<DYNBND>:: the band sums of panel " + std::to_string(p) + " are not available in this build.");
+        // The weights are those of the pass's WGTFILE, which every
+        // perturbation's sums opened alike.
+        const bandmode::ResponsePassSums* v = nullptr;
+        for (const auto& x : pw.potential)
+            if (x) {
+                v = x.get();
+                break;
+            }
+        if (!v) engine::TERMINATE("<DYNBND>:: the k-point pair " + std::to_string(j) + " has no weight record.");
+        v->weight_record(j, s, pair->record);
+        const int nst = t.limits.nspin * (t.nb_total.at(0) + t.nb_h.at(0));
+        const int jq = t.kq(t.kq_index, j, t.star_op.at(static_cast<std::size_t>(s - 1)), 1);
+        const bands::BandTable e = pw.in.pass->panel1_bands();
+        pair->e_k.resize(static_cast<std::size_t>(nst));
+        pair->e_kq.resize(static_cast<std::size_t>(nst));
+        for (int n = 1; n <= nst; ++n) {
+            pair->e_k[static_cast<std::size_t>(n - 1)] = e(n, j);
+            pair->e_kq[static_cast<std::size_t>(n - 1)] = e(n, jq);
+        }
+        pw.first_order_matrices(pair->task, pair->matrices);
+        pair->delv2.assign(pair->matrices.delh.size(), cplx());
+        phonon_ptb::PairBandSums b;
+        b.bands.nbemp = t.nb_empty.at(0);
+        b.bands.nbfil = t.nb_filled.at(0);
+        b.bands.nbtot = t.nb_total.at(0);
+        b.bands.nbhb = t.nb_h.at(0);
+        b.bands.poles = pair->poles;
+        b.bands.e_k = pair->e_k;
+        b.bands.e_kq = pair->e_kq;
+        b.bands.weights = pair->record;
+        b.bands.layout = &v->weight_layout();
+        b.first = b.second = &pair->matrices;
+        b.delv2 = pair->delv2;
         return b;
     };
     return src;

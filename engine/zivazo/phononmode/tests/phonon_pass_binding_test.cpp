@@ -538,13 +538,19 @@ TEST(PhononPassBinding, DynmatPairTermsOfATranslationVanish) {
     EXPECT_EQ(unselected, 0.0);
 }
 
-// The band-term source of a dynmat pass on the two-atom cell at q = 0, with
-// a first-order potential constant in both spheres.  Moving both atoms
-// alike is a translation: the second-order site terms (component 1) sum to
-// zero over the first displaced atom, and the sphere terms (component 2),
-// linear in the second displacement's first-order coefficients, sum to zero
-// over the second; one atom's terms alone set the scale.
+// The band-term source of a dynmat pass on the two-atom cell at q = 0.
+// Moving both atoms alike is a translation: the second-order site terms
+// (component 1) sum to zero over the first displaced atom, and the sphere
+// terms (component 2), linear in the second displacement's first-order
+// coefficients, sum to zero over the second, whatever the first-order
+// potential (constant in both spheres, or none); one atom's terms alone set
+// the scale.  Without a first-order potential the kernel's matrices are the
+// moving basis's, which sum to zero over the atoms, so the band sums'
+// first-order terms (kinds 4 to 8 of DBAND) sum to zero over either atom,
+// kind 2 over the second and kind 1 over the first.
 TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
+  for (const cplx c0 : {cplx(0.04, 0.015), cplx()}) {
+    SCOPED_TRACE(c0 == cplx() ? "no potential" : "constant potential");
     TwoAtomCell cell({0, 0, 0}, 2, "s");
     bandmode::ResponseWeightsInput r;
     r.kmesh = &cell.mesh;
@@ -574,7 +580,7 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
     lrt_chi::ResponsePair dv;
     dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
     for (int a = 0; a < 2; ++a)
-        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = cplx(0.04, 0.015) * bandmode::testing::kSqrt4Pi;
+        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = c0 * bandmode::testing::kSqrt4Pi;
     const int nb = tables.nb_total.at(0);
     std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
     std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
@@ -611,7 +617,7 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
     };
     phonon_ptb::PhononPassSteps steps;
     const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
-    const phonon_ptb::BandTermSource src = dynmat_band_source(w);
+    const phonon_ptb::BandTermSource src = dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad);
     responsesums::Displacements sel;
     sel.natom = 2;
     sel.nspin = 1;
@@ -645,6 +651,7 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
                                 scale2 = std::max(scale2, std::abs(a2));
                                 rule2 = std::max(rule2, std::abs(a2 + b2));
                             }
+            steps.band_sums(ik, 1, 1);
         }
         steps.close_panel_files(1);
     });
@@ -653,7 +660,30 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
     EXPECT_GT(scale2, 1e-3);
     EXPECT_LT(rule1, 1e-8 * scale1) << rule1 << " " << scale1;
     EXPECT_LT(rule2, 1e-8 * scale2) << rule2 << " " << scale2;
+    responsesums::DynamicalSums& d = terms.dband().at(0);
+    std::array<double, 9> scale{}, over1{}, over2{};
+    for (int k = 1; k <= 8; ++k)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                for (int x = 1; x <= 2; ++x) {
+                    const auto u = static_cast<std::size_t>(k);
+                    scale[u] = std::max({scale[u], std::abs(d.at(m1, x, m2, 1, k)), std::abs(d.at(m1, 1, m2, x, k))});
+                    over1[u] = std::max(over1[u], std::abs(d.at(m1, 1, m2, x, k) + d.at(m1, 2, m2, x, k)));
+                    over2[u] = std::max(over2[u], std::abs(d.at(m1, x, m2, 1, k) + d.at(m1, x, m2, 2, k)));
+                }
+    EXPECT_GT(scale[4], 1e-3);
+    EXPECT_LT(over1[1], 1e-8 * scale[1]);
+    EXPECT_LT(over2[2], 1e-8 * scale[2]);
+    if (c0 == cplx())
+        for (int k = 4; k <= 8; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            EXPECT_LE(over1[u], 1e-8 * scale[4]) << "kind " << k;
+            EXPECT_LE(over2[u], 1e-8 * scale[4]) << "kind " << k;
+        }
+    else
+        EXPECT_GT(over2[4], 1e-3 * scale[4]);
     fs::remove_all(dir);
+  }
 }
 
 TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
