@@ -1360,15 +1360,21 @@ TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
 // translation vanish and the sphere part of the first-order potential
 // DelPot writes in the first iteration is zero, so the band pass's part D
 // of the sphere comes from the interstitial terms of the first-order
-// potential alone: the step product of the moving sphere, -dTheta V0.  In
-// the complete pass the moving basis's interstitial terms (the envelopes
-// moving in Theta V0, not made yet) cancel it; without them D holds 1.4 %
-// of G's l = 1 part, near the sphere boundary (with the interstitial
-// potential left out D is 1e-16 of G).  So G + D is compared with
-// -u.grad(rho0) at l = 1 to 2 %, for x and z as above, and D must keep
-// the cubic relations of the three displacements, which the average over
-// the group of q couples: (1, 1) of p equals (1, -1) of m and (1, 0) of z
-// at every point.
+// potential alone: the step product of the moving sphere, -dTheta V0.  D
+// holds 1.4 % of G's l = 1 part, near the sphere boundary (with the
+// interstitial potential left out D is 1e-16 of G).  The first iteration of
+// fstart is not the pass of a translation: DelPot resets the first-order
+// potential in that iteration, so the interstitial part of V0 stays where it
+// is while the spheres, their potentials and the envelopes move.  The
+// moving envelopes' terms in Theta V0, which the pass does not form yet,
+// therefore do not cancel D: with them D is the response to the missing
+// -Theta u.grad(V0) as well (a trial gave -2.5 times the present D), and the
+// translation's density is reached only at self-consistency.  So G + D is
+// compared with -u.grad(rho0) at l = 1 to 2 %, for x and z as above, for
+// the pass as it stands; the check belongs to the converged density once
+// those terms are made.  D must keep the cubic relations of the three
+// displacements, which the average over the group of q couples: (1, 1) of
+// p equals (1, -1) of m and (1, 0) of z at every point.
 TEST(ZivazoPhononMode, BandPassAtGammaKeepsTheTranslationsSphereDensity) {
     Folder run("al_phonon_pass");
     aluminium_phonon_folder(run);

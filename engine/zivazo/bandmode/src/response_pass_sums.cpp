@@ -228,6 +228,11 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     lrt_kernel::LRT_WFPROD(t, w, pair, images_, 0, 1, ipan, dv, bas);
 }
 
+void ResponsePassSums::weight_record(int ik, int icls, std::vector<double>& out) const {
+    out.assign(at(static_cast<int>(layout_->reals)), 0.0);
+    file_->read(static_cast<std::int64_t>(icls - 1) * in_.tables->nkpt.at(0) + ik + 1, out);
+}
+
 void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls,
                                 const lrt_kernel::PairMatrix& dv, const lrt_kernel::PairMatrix& dov) {
     const lrt_kernel::CoefficientTables& t = *in_.tables;

@@ -174,7 +174,15 @@ void symmetrise_pass_density(const PhononModeRun& p, const kmesh::QTables& q, co
         g.elements.push_back(std::move(el));
     }
 
-    const phonons::PerturbationTable& ptb = p.ptbtask;
+    // The pairs the pass computed: those still iterating.  A pair that has
+    // converged keeps its working files as the last update left them; the
+    // pass neither clears nor sums into them, so they are neither source nor
+    // target of the average (rewritten as T + average of their stale D they
+    // would take T once more in every later iteration).
+    phonons::PerturbationTable ptb = p.ptbtask;
+    for (int a = 1; a <= ptb.natom; ++a)
+        for (int mu = -1; mu <= 1; ++mu)
+            if (work.activity(mu, a) <= 0) ptb.at(mu, a) = 0;
     const std::size_t nslot = at(3 * ptb.natom);
     auto computed = [&](auto&& f) {
         for (int a = 1; a <= ptb.natom; ++a)

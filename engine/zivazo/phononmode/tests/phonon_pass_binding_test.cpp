@@ -37,6 +37,7 @@
 // alone and forms the matrices between window bands only; those are the
 // elements the self-consistency modes form between the same bands.
 #include "phononmode/phonon_pass_binding.h"
+#include "phononmode/dynmat_band_source.h"
 
 #include "bandmode/chi_task.h"
 #include "bandmode/response_pass_sums.h"
@@ -457,6 +458,234 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
         EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
     }
 }
+// The dynmat pieces of a pair.  At q = 0 moving both atoms alike is a
+// translation of the crystal: the first-order coefficient tables of the
+// pair, summed over the displaced atoms, vanish for the states at k (dc2)
+// and at k + q (dc1), as the moving basis's matrices do; the tails the band
+// pass stored are the expansions of its heads.  The first-order matrices
+// the band sums read hold the kernel's matrices of the selected
+// perturbations and zero for the others, also where the kernel formed an
+// unselected one earlier at the pair.
+TEST(PhononPassBinding, DynmatPairTermsOfATranslationVanish) {
+    TwoAtomCell cell({0, 0, 0}, 2, "d");
+    bandmode::ResponseWeightsInput r;
+    r.kmesh = &cell.mesh;
+    r.b = cell.geometry.B;
+    r.ops = &cell.ops;
+    r.group = &cell.group;
+    r.volume = kCubic * kCubic * kCubic;
+    kmesh::QTables q;
+    {
+        engine::testing::CapturedOutput quiet;
+        q = bandmode::response_q_tables(r);
+    }
+    lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 4);
+    PhononPassBinding b;
+    b.pass = cell.work.get();
+    b.tables = &tables;
+    b.group = &cell.group;
+    b.gaunt = &cell.gnt;
+    b.mode = 4;
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const int nk = tables.nkpt.at(0);
+    double single = 0.0, rigid = 0.0, selected = 0.0, unselected = 0.0;
+    const std::vector<int> task{1, 0, 1, 1, 1, 1};  // (mu = 0, atom 1) not selected
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int ik = 1; ik <= nk; ++ik) {
+            steps.coefficients(ik, 1, 1);
+            const responsesums::DisplacedCoefficients &dc1 = w->dc1, &dc2 = w->dc2;
+            ASSERT_EQ(dc1.natom, 2);
+            ASSERT_EQ(dc2.v.size(), dc1.v.size());
+            const int nst = dc1.nstates;
+            for (int n = 1; n <= nst; ++n)
+                for (int x = 1; x <= dc1.ncomp; ++x)
+                    for (int mu = -1; mu <= 1; ++mu)
+                        for (int t = 1; t <= 2; ++t)
+                            for (int L = 1; L <= 16; ++L)
+                                for (const auto* dc : {&dc1, &dc2}) {
+                                    single = std::max(single, std::abs((*dc)(L, t, 1, mu, 2, x, n)));
+                                    rigid = std::max(rigid, std::abs((*dc)(L, t, 1, mu, 1, x, n) + (*dc)(L, t, 1, mu, 2, x, n)));
+                                }
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) steps.kernel(mu, a, ik, 1, 1);
+            responsesums::FirstOrderMatrices m;
+            w->first_order_matrices(task, m);
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) {
+                    const lrt_kernel::PairMatrix& dv = w->dvmat[PhononPairWork::slot(mu, a)];
+                    const lrt_kernel::PairMatrix& dov = w->dovmat[PhononPairWork::slot(mu, a)];
+                    ASSERT_EQ(m.n, dv.size());
+                    const bool on = task[PhononPairWork::slot(mu, a)] > 0;
+                    for (int c = 1; c <= m.n; ++c)
+                        for (int rr = 1; rr <= m.n; ++rr) {
+                            const cplx h = m.delh[m.index(rr, c, mu, a)], o = m.delo[m.index(rr, c, mu, a)];
+                            if (on)
+                                selected = std::max({selected, std::abs(h - dv(rr, c)), std::abs(o - dov(rr, c))});
+                            else
+                                unselected = std::max({unselected, std::abs(h), std::abs(o)});
+                        }
+                }
+        }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_GT(single, 0.1);
+    EXPECT_LT(rigid, 1e-8 * single) << rigid << " " << single;
+    EXPECT_EQ(selected, 0.0);
+    EXPECT_EQ(unselected, 0.0);
+}
+
+// The band-term source of a dynmat pass on the two-atom cell at q = 0.
+// Moving both atoms alike is a translation: the second-order site terms
+// (component 1) sum to zero over the first displaced atom, and the sphere
+// terms (component 2), linear in the second displacement's first-order
+// coefficients, sum to zero over the second, whatever the first-order
+// potential (constant in both spheres, or none); one atom's terms alone set
+// the scale.  Without a first-order potential the kernel's matrices are the
+// moving basis's, which sum to zero over the atoms, so the band sums'
+// first-order terms (kinds 4 to 8 of DBAND) sum to zero over either atom,
+// kind 2 over the second and kind 1 over the first.
+TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
+  for (const cplx c0 : {cplx(0.04, 0.015), cplx()}) {
+    SCOPED_TRACE(c0 == cplx() ? "no potential" : "constant potential");
+    TwoAtomCell cell({0, 0, 0}, 2, "s");
+    bandmode::ResponseWeightsInput r;
+    r.kmesh = &cell.mesh;
+    r.b = cell.geometry.B;
+    r.ops = &cell.ops;
+    r.group = &cell.group;
+    r.volume = kCubic * kCubic * kCubic;
+    r.broad = 0.01;
+    kmesh::QTables q;
+    {
+        engine::testing::CapturedOutput quiet;
+        q = bandmode::response_q_tables(r);
+    }
+    lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 4);
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_source");
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights";
+    const auto [w1, w2] = cell.work->window_bands();
+    const bands::BandTable e0 = cell.work->panel1_bands();
+    const double ef = 0.5 * (e0(4, 1) + e0(5, 1));
+    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, w1, w2, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+
+    const int nrad = cell.potential.sorts[0].mesh.nrad;
+    lrt_chi::ResponsePair dv;
+    dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = c0 * bandmode::testing::kSqrt4Pi;
+    const int nb = tables.nb_total.at(0);
+    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+    bandmode::PanelResponseInput pi;
+    pi.pass = cell.work.get();
+    pi.tables = &tables;
+    pi.potential = &dv;
+    pi.lmaxv = {3};
+    pi.runtask_state = 4;
+    pi.wgtfile = wgt;
+    pi.broad = r.broad;
+    pi.shape.natom = 2;
+    pi.shape.nradmax = nrad;
+    pi.shape.nlmv = 16;
+    pi.shape.nloc = 1 + 9 + 25;
+    pi.shape.atom_sort = {1, 1};
+    pi.shape.lmaxv = {3};
+    pi.shape.lmaxb = {2};
+    pi.shape.nrad = {nrad};
+
+    PhononPassBinding b;
+    b.pass = cell.work.get();
+    b.tables = &tables;
+    b.group = &cell.group;
+    b.gaunt = &cell.gnt;
+    b.mode = 4;
+    b.potential_sums = [&](int mu, int iptb, int ipan) {
+        records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+        records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
+        setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+        bandmode::PanelResponseInput in = pi;
+        in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+        return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
+    };
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const phonon_ptb::BandTermSource src = dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad);
+    responsesums::Displacements sel;
+    sel.natom = 2;
+    sel.nspin = 1;
+    sel.mask.assign(6, 1);
+    phonon_ptb::DynamicalBandTerms terms(sel, 1, false);
+    terms.bind(steps, src);
+
+    double scale1 = 0.0, rule1 = 0.0, scale2 = 0.0, rule2 = 0.0;
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int a = 1; a <= 2; ++a)
+            for (int mu = -1; mu <= 1; ++mu) steps.setup(mu, a, 1);
+        for (int ik = 1; ik <= tables.nkpt.at(0); ++ik) {
+            steps.coefficients(ik, 1, 1);
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) {
+                    steps.kernel(mu, a, ik, 1, 1);
+                    steps.dynamical_terms(mu, a, ik, 1, 1);
+                }
+            const responsesums::SecondOrderTerms& d2 = terms.second_order();
+            for (const auto* v : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq})
+                for (int n = 1; n <= tables.nb_filled.at(0); ++n)
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2)
+                            for (int x = 1; x <= 2; ++x) {
+                                // component 1 over the first atom, component 2 over the second
+                                const cplx a1 = (*v)[d2.index(m1, 1, m2, x, n, 1)], b1 = (*v)[d2.index(m1, 2, m2, x, n, 1)];
+                                const cplx a2 = (*v)[d2.index(m1, x, m2, 1, n, 2)], b2 = (*v)[d2.index(m1, x, m2, 2, n, 2)];
+                                scale1 = std::max(scale1, std::abs(a1));
+                                rule1 = std::max(rule1, std::abs(a1 + b1));
+                                scale2 = std::max(scale2, std::abs(a2));
+                                rule2 = std::max(rule2, std::abs(a2 + b2));
+                            }
+            steps.band_sums(ik, 1, 1);
+        }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_GT(scale1, 1e-2);
+    EXPECT_GT(scale2, 1e-3);
+    EXPECT_LT(rule1, 1e-8 * scale1) << rule1 << " " << scale1;
+    EXPECT_LT(rule2, 1e-8 * scale2) << rule2 << " " << scale2;
+    responsesums::DynamicalSums& d = terms.dband().at(0);
+    std::array<double, 9> scale{}, over1{}, over2{};
+    for (int k = 1; k <= 8; ++k)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                for (int x = 1; x <= 2; ++x) {
+                    const auto u = static_cast<std::size_t>(k);
+                    scale[u] = std::max({scale[u], std::abs(d.at(m1, x, m2, 1, k)), std::abs(d.at(m1, 1, m2, x, k))});
+                    over1[u] = std::max(over1[u], std::abs(d.at(m1, 1, m2, x, k) + d.at(m1, 2, m2, x, k)));
+                    over2[u] = std::max(over2[u], std::abs(d.at(m1, x, m2, 1, k) + d.at(m1, x, m2, 2, k)));
+                }
+    EXPECT_GT(scale[4], 1e-3);
+    EXPECT_LT(over1[1], 1e-8 * scale[1]);
+    EXPECT_LT(over2[2], 1e-8 * scale[2]);
+    if (c0 == cplx())
+        for (int k = 4; k <= 8; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            EXPECT_LE(over1[u], 1e-8 * scale[4]) << "kind " << k;
+            EXPECT_LE(over2[u], 1e-8 * scale[4]) << "kind " << k;
+        }
+    else
+        EXPECT_GT(over2[4], 1e-3 * scale[4]);
+    fs::remove_all(dir);
+  }
+}
+
 TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
     PhononCell cell(1, {0.0, 0.0, 0.0});
     bandmode::testing::FccCell& fcc = cell.g.cell;

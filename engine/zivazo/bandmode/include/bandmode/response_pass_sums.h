@@ -111,6 +111,16 @@ public:
 
     const lrt_kernel::FirstOrderDensityMatrices& density_matrices(int ispin, int iorb) const;
 
+    // The (spin, spinor pair) slice of the panel's radial records loaded
+    // into the records object, as LRT_DELVEC reads it; later readers of the
+    // same records (the sphere second-order terms of a dynmat pass) use it.
+    void load_radial_slice(int ispin, int iorb) const { read_slice(ispin, iorb); }
+    lrt_setup::ResponseArrays* radial_records() const { return in_.records; }
+    // The WGTFILE record of the pair (ik, star member icls), as DELTOS reads
+    // it, and the record's layout.
+    void weight_record(int ik, int icls, std::vector<double>& out) const;
+    const lrt_chi::WeightRecordLayout& weight_layout() const { return *layout_; }
+
 private:
     bool plane_waves() const;
     std::pair<int, int> window() const;
