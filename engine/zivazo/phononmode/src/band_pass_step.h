@@ -12,6 +12,7 @@
 
 #include "bandmode/response_work.h"
 #include "kmesh/qpoint_tables.h"
+#include "phonon_ptb/dynamical_band_terms.h"
 
 #include <vector>
 
@@ -32,6 +33,9 @@ struct PhononBandPassInput {
     const std::vector<double>* symcpl = nullptr;  // SYMNUC's coupling of the displacements
     bandmode::ResponseWork* work = nullptr;   // the response files of the pairs
     engine::MemoryBook* memory = nullptr;
+    // Dynmat runs: the band terms of the dynamical matrix the pass fills
+    // (null: the pass forms the first-order density alone).
+    phonon_ptb::DynamicalBandTerms* band_terms = nullptr;
 };
 
 // The pass's run-task state: the run task's, except that an fstart or

@@ -38,6 +38,7 @@
 // elements the self-consistency modes form between the same bands.
 #include "phononmode/phonon_pass_binding.h"
 #include "phononmode/dynmat_band_source.h"
+#include "phononmode/group_of_q.h"
 
 #include "bandmode/chi_task.h"
 #include "bandmode/response_pass_sums.h"
@@ -336,6 +337,73 @@ TEST(PhononPassBinding, PairsOfOneStarOfTheGroupOfXHaveOneMatrixNorm) {
     EXPECT_GT(moved, 0);
     EXPECT_GT(smallest, 1e-6);
     EXPECT_LT(worst, 1e-8);
+}
+
+// The band sums of one atom averaged over the group of q by the group the
+// pass builds from its tables of q.  A block holds the coefficients of
+// u_m1 u_m2 in the spherical components of the displacement, where the
+// Cartesian u.u is u_0 u_0 - 2 u_-1 u_1.  So the average over the cubic
+// group of Gamma, an isotropic x u.u, has x at (0, 0) and -x at (-1, 1) and
+// (1, -1), x a third of the trace B(0, 0) - B(-1, 1) - B(1, -1); the
+// average over the tetragonal group of X (axis z), a (u_x^2 + u_y^2) +
+// b u_z^2, keeps B(0, 0) and takes the mean of B(-1, 1) and B(1, -1).  All
+// other elements vanish.  Kind 10 is the sum of kinds 1 to 6; the blocks of
+// a perturbation not computed are zero.
+TEST(PhononPassBinding, BandSumsAveragedOverTheGroupOfQHaveTheInvariantForm) {
+    struct Case {
+        const char* name;
+        kmesh::Vec3 q;
+        int skipped;  // polarisation not computed (2: all computed)
+    };
+    for (const Case c : {Case{"Gamma", {0.0, 0.0, 0.0}, 2}, Case{"X", {0.0, 0.0, 1.0}, 2},
+                         Case{"Gamma, m = 0 not computed", {0.0, 0.0, 0.0}, 0}}) {
+        SCOPED_TRACE(c.name);
+        PhononCell cell(1, c.q);
+        std::vector<responsesums::DynamicalSums> dband(1);
+        dband[0].resize(1);
+        responsesums::DynamicalSums& d = dband[0];
+        for (std::size_t i = 0; i < d.v.size(); ++i)
+            d.v[i] = cplx(std::sin(1.7 * static_cast<double>(i) + 0.3), std::cos(0.9 * static_cast<double>(i) * static_cast<double>(i)));
+        const responsesums::DynamicalSums before = d;
+        phonons::PerturbationTable ptb;
+        ptb.natom = 1;
+        ptb.iterations = {1, 1, 1};
+        if (c.skipped != 2) ptb.at(c.skipped, 1) = 0;
+        const auto r = run_until_stop([&] { symmetrise_band_sums(cell.g.cell.group, cell.q, ptb, dband); });
+        ASSERT_FALSE(r.stopped) << r.message;
+        responsesums::DynamicalSums b = before;
+        double scale = 0.0;
+        for (cplx v : before.v) scale = std::max(scale, std::abs(v));
+        for (int k = 1; k <= 10; ++k) {
+            SCOPED_TRACE("kind " + std::to_string(k));
+            cplx want[3][3]{};
+            auto in = [&](int m1, int m2) {
+                if (k < 10) return b.at(m1, 1, m2, 1, k);
+                cplx t;
+                for (int j = 1; j <= 6; ++j) t += b.at(m1, 1, m2, 1, j);
+                return t;
+            };
+            // -x, the mean of the (-1, 1) and (1, -1) elements.
+            const cplx pair = 0.5 * (in(-1, 1) + in(1, -1));
+            if (c.skipped != 2) {
+                // Only the computed polarisations +-1 are sources: the
+                // average of their part is isotropic, with a third of the
+                // trace 2 (-pair); the target m = 0 is not computed.
+                want[0][2] = want[2][0] = 2.0 * pair / 3.0;
+            } else if (c.q[2] == 0.0) {
+                const cplx x = (in(0, 0) - 2.0 * pair) / 3.0;
+                want[1][1] = x;
+                want[0][2] = want[2][0] = -x;
+            } else {
+                want[1][1] = in(0, 0);
+                want[0][2] = want[2][0] = pair;
+            }
+            for (int m1 = -1; m1 <= 1; ++m1)
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    EXPECT_LT(std::abs(d.at(m1, 1, m2, 1, k) - want[m1 + 1][m2 + 1]), 1e-12 * scale)
+                        << "(" << m1 << ", " << m2 << ")";
+        }
+    }
 }
 
 TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedPasses) {
@@ -682,6 +750,26 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
         }
     else
         EXPECT_GT(over2[4], 1e-3 * scale[4]);
+    // The cell's group of q is the identity alone: the average before the
+    // DynMat step keeps every kind and makes kind 10 the sum of 1 to 6.
+    const responsesums::DynamicalSums kept = d;
+    phonons::PerturbationTable ptb;
+    ptb.natom = 2;
+    ptb.iterations.assign(6, 1);
+    const auto sym = run_until_stop([&] { symmetrise_band_sums(cell.group, q, ptb, terms.dband()); });
+    ASSERT_FALSE(sym.stopped) << sym.message;
+    responsesums::DynamicalSums k0 = kept;
+    for (int m1 = -1; m1 <= 1; ++m1)
+        for (int m2 = -1; m2 <= 1; ++m2)
+            for (int x = 1; x <= 2; ++x)
+                for (int y = 1; y <= 2; ++y) {
+                    cplx total;
+                    for (int k = 1; k <= 9; ++k) {
+                        EXPECT_EQ(d.at(m1, x, m2, y, k), k0.at(m1, x, m2, y, k)) << "kind " << k;
+                        if (k <= 6) total += k0.at(m1, x, m2, y, k);
+                    }
+                    EXPECT_LE(std::abs(d.at(m1, x, m2, y, 10) - total), 1e-14 * scale[4]);
+                }
     fs::remove_all(dir);
   }
 }
