@@ -417,29 +417,100 @@ TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) 
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, 4.640, 0.05);
 }
 
-// Three tail energies with O's s function of the first one fixed at 1 Ry:
-// at the spheres the engine finds the run converges; with an O sphere of
-// 1.652 bohr the s wave at 1 Ry gets its node at the sphere boundary after
-// a few iterations, the two s functions become almost linearly dependent
-// and the band sums split the channel's 1.6 electrons into parts of
-// 8e4 and -1.6e5 (the total energy then swings by tenths of a Ry).  That
-// run stops naming sort, l and energies instead of reporting convergence.
+// The diagonal and cross parts of the band sums of the O s functions in the
+// last pass ("Diagonal/cross partial occupations O" block), with the
+// channel's electrons summed over tail energies first.
+struct ChannelParts {
+    double electrons = std::nan("");
+    std::vector<double> parts;
+};
+
+ChannelParts oxygen_s_parts(const std::string& out) {
+    ChannelParts c;
+    const auto summed = out.rfind(" Summed over tail energies partial states O ");
+    if (summed != std::string::npos) c.electrons = first_number_after(out.substr(summed), "spdf... TOS =");
+    const auto at = out.rfind(" Diagonal/cross partial occupations O ");
+    if (at == std::string::npos) return c;
+    std::istringstream in(out.substr(at));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);  // the column heads
+    while (std::getline(in, line) && line.size() > 4 && line[0] == ' ' && line[1] == ' ' && line[3] != ' ') {
+        if (line[3] != 's') continue;
+        std::istringstream row(line);
+        std::string state, choice;
+        double enu = 0.0, diagonal = 0.0, cross = 0.0;
+        if (row >> state >> choice >> enu >> diagonal >> cross) c.parts.insert(c.parts.end(), {diagonal, cross});
+    }
+    return c;
+}
+
+// Three tail energies with O's s function of the first one fixed at 1 Ry.
+// At the spheres the engine finds, the run converges, and to a sane state:
+// the basis is that of the two-tail run with a third tail and one O s
+// function moved, so its energy lies a few mRy below the two-tail run's
+// (-548.9070 Ry; 6 mRy below it here), the O s parts of the band sums are a
+// few times the channel's 1.7 electrons (the two s functions overlap, so
+// the cross part is negative), the energy has settled in the last
+// iterations and the gap is that of an insulator near the all-electron
+// 4.64 eV.  A near-dependent pair once gave parts of 8e4 and -1.5e5, an
+// energy swinging by tenths of a Ry and 0.64 Ry too low, and a negative
+// gap, all of it reported as converged.
+// With an O sphere of 1.652 bohr the s wave at 1 Ry gets its node at the
+// sphere boundary after a few iterations, the two s functions become almost
+// linearly dependent and the band sums split the channel's 1.6 electrons
+// into parts of 8e4 and -1.6e5: that run stops naming sort, l and energies
+// instead of reporting convergence.
 TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
     const Edits basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
         {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\n", "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n"},
         {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 0 1 1\nenu(:) = 1.0 0 0\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n"}};
-    int status = -1;
-    const std::string found_spheres = mgo_run(basis, status);
-    EXPECT_EQ(status, 0) << found_spheres;
-    EXPECT_TRUE(converged(found_spheres));
-
     Edits fixed = basis;
     fixed.push_back({"smts = ?", "smts = 2.0"});
     fixed.push_back({"name = O\nznuc = 8\nsmts = ?", "name = O\nznuc = 8\nsmts = 1.652"});
-    const std::string out = mgo_run(fixed, status);
-    EXPECT_EQ(status, 1) << out;
+    // The two-tail run, the three-tail run at the spheres found, and at fixed spheres.
+    const std::vector<const Edits*> inputs = {nullptr, &basis, &fixed};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Edits* edits : inputs) {
+        folders.push_back(std::make_unique<Folder>("mgo_dependent"));
+        folders.back()->write("mgo.ini", edits ? edited(kMgoIni, *edits) : std::string(kMgoIni));
+        folders.back()->write("mgo.str", kMgoStr);
+        folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+        runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+    }
+    std::vector<int> status;
+    std::vector<std::string> outs;
+    for (const auto& run : runs) {
+        status.push_back(run->wait());
+        outs.push_back(run->out());
+    }
+
+    const std::string& two_tails = outs[0];
+    ASSERT_EQ(status[0], 0) << two_tails;
+    ASSERT_TRUE(converged(two_tails)) << two_tails;
+    const double e_two = last_number_after(two_tails, "TOTAL ENERGY    =");
+
+    const std::string& found_spheres = outs[1];
+    EXPECT_EQ(status[1], 0) << found_spheres;
+    EXPECT_TRUE(converged(found_spheres)) << found_spheres;
+    const std::vector<double> e = numbers_after(found_spheres, "TOTAL ENERGY    =");
+    ASSERT_GE(e.size(), 4u) << found_spheres;
+    EXPECT_LT(e.back(), e_two + 1e-3);
+    EXPECT_GT(e.back(), e_two - 0.015);
+    for (std::size_t i = e.size() - 3; i < e.size(); ++i)
+        EXPECT_LT(std::abs(e[i] - e[i - 1]), 1e-4) << "energy change into iteration " << i + 1;
+    const ChannelParts o_s = oxygen_s_parts(found_spheres);
+    EXPECT_NEAR(o_s.electrons, 1.7, 0.2) << found_spheres;
+    ASSERT_EQ(o_s.parts.size(), 4u) << found_spheres;
+    for (const double part : o_s.parts) EXPECT_LT(std::abs(part), 10.0 * o_s.electrons) << found_spheres;
+    constexpr double kRydbergEv = 13.605693122994;
+    EXPECT_NEAR(last_number_after(found_spheres, "dielectric gap value is") * kRydbergEv, 4.64, 0.4);
+
+    const std::string& out = outs[2];
+    EXPECT_EQ(status[2], 1) << out;
     EXPECT_FALSE(converged(out)) << out;
     EXPECT_NE(out.find("Terminated in <BANDENER>:"), std::string::npos) << out;
     EXPECT_NE(out.find("The radial basis functions of l = 0 of sort O are close to linear dependence:"),

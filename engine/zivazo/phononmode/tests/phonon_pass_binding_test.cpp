@@ -227,6 +227,39 @@ struct TwoAtomCell {
         EXPECT_FALSE(r.stopped) << r.message;
         kept.file = work->take_all_band_records();
     }
+
+    // The response weights' input of the cell at q = 0.
+    bandmode::ResponseWeightsInput weights_input() const {
+        bandmode::ResponseWeightsInput r;
+        r.kmesh = &mesh;
+        r.b = geometry.B;
+        r.ops = &ops;
+        r.group = &group;
+        r.volume = kCubic * kCubic * kCubic;
+        return r;
+    }
+
+    // The q tables of `r` and the coefficient tables of the kept pass on
+    // them at run task `runtask_state`.
+    lrt_kernel::CoefficientTables coefficient_tables(const bandmode::ResponseWeightsInput& r, kmesh::QTables& q,
+                                                     int runtask_state) const {
+        {
+            engine::testing::CapturedOutput quiet;
+            q = bandmode::response_q_tables(r);
+        }
+        return bandmode::coefficient_tables(*work, kept.file.get(), mesh, q, group, runtask_state);
+    }
+
+    // The phonon pass's binding on the kept pass and `tables`, in run mode `mode`.
+    PhononPassBinding binding(lrt_kernel::CoefficientTables& tables, int mode) {
+        PhononPassBinding b;
+        b.pass = work.get();
+        b.tables = &tables;
+        b.group = &group;
+        b.gaunt = &gnt;
+        b.mode = mode;
+        return b;
+    }
 };
 
 double largest(const responsesums::PairMatrix& m) {
@@ -414,24 +447,10 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
     // d/dy = i (d_-1 + d_+1) / sqrt 2.
     constexpr double h = 0.005;
     TwoAtomCell cell({0, 0, 0}, 3, "0");
-    bandmode::ResponseWeightsInput r;
-    r.kmesh = &cell.mesh;
-    r.b = cell.geometry.B;
-    r.ops = &cell.ops;
-    r.group = &cell.group;
-    r.volume = kCubic * kCubic * kCubic;
+    bandmode::ResponseWeightsInput r = cell.weights_input();
     kmesh::QTables q;
-    {
-        engine::testing::CapturedOutput quiet;
-        q = bandmode::response_q_tables(r);
-    }
-    lrt_kernel::CoefficientTables tables =
-        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 1);
-    PhononPassBinding b;
-    b.pass = cell.work.get();
-    b.tables = &tables;
-    b.group = &cell.group;
-    b.gaunt = &cell.gnt;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 1);
+    PhononPassBinding b = cell.binding(tables, 1);
     phonon_ptb::PhononPassSteps steps;
     const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
     const bands::BandTable e0 = cell.work->panel1_bands();
@@ -536,25 +555,10 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
 // unselected one earlier at the pair.
 TEST(PhononPassBinding, DynmatPairTermsOfATranslationVanish) {
     TwoAtomCell cell({0, 0, 0}, 2, "d");
-    bandmode::ResponseWeightsInput r;
-    r.kmesh = &cell.mesh;
-    r.b = cell.geometry.B;
-    r.ops = &cell.ops;
-    r.group = &cell.group;
-    r.volume = kCubic * kCubic * kCubic;
+    bandmode::ResponseWeightsInput r = cell.weights_input();
     kmesh::QTables q;
-    {
-        engine::testing::CapturedOutput quiet;
-        q = bandmode::response_q_tables(r);
-    }
-    lrt_kernel::CoefficientTables tables =
-        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 4);
-    PhononPassBinding b;
-    b.pass = cell.work.get();
-    b.tables = &tables;
-    b.group = &cell.group;
-    b.gaunt = &cell.gnt;
-    b.mode = 4;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    PhononPassBinding b = cell.binding(tables, 4);
     phonon_ptb::PhononPassSteps steps;
     const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
     const int nk = tables.nkpt.at(0);
@@ -620,20 +624,10 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
   for (const cplx c0 : {cplx(0.04, 0.015), cplx()}) {
     SCOPED_TRACE(c0 == cplx() ? "no potential" : "constant potential");
     TwoAtomCell cell({0, 0, 0}, 2, "s");
-    bandmode::ResponseWeightsInput r;
-    r.kmesh = &cell.mesh;
-    r.b = cell.geometry.B;
-    r.ops = &cell.ops;
-    r.group = &cell.group;
-    r.volume = kCubic * kCubic * kCubic;
+    bandmode::ResponseWeightsInput r = cell.weights_input();
     r.broad = 0.01;
     kmesh::QTables q;
-    {
-        engine::testing::CapturedOutput quiet;
-        q = bandmode::response_q_tables(r);
-    }
-    lrt_kernel::CoefficientTables tables =
-        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 4);
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
     namespace fs = std::filesystem;
     const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_source");
     fs::create_directories(dir);
@@ -669,12 +663,7 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
     pi.shape.lmaxb = {2};
     pi.shape.nrad = {nrad};
 
-    PhononPassBinding b;
-    b.pass = cell.work.get();
-    b.tables = &tables;
-    b.group = &cell.group;
-    b.gaunt = &cell.gnt;
-    b.mode = 4;
+    PhononPassBinding b = cell.binding(tables, 4);
     b.potential_sums = [&](int mu, int iptb, int ipan) {
         records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
         records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
