@@ -1,6 +1,7 @@
 #include "phononmode/dynmat_band_source.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_pass_sums.h"
 #include "engine/run_stop.h"
 #include "bands/band_table.h"
@@ -34,7 +35,7 @@ struct PairSource {
 }  // namespace
 
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
-                                              double poles) {
+                                              double poles, std::span<const cplx> vint) {
     if (!w || w->in.mode != 4)
         engine::TERMINATE("<PHN_DELBND>:: the band terms of the dynamical matrix were asked for outside a dynmat pass.");
     const lrt_kernel::CoefficientTables& t = *w->in.tables;
@@ -84,7 +85,9 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         d2.okq = s.ocp2;
         d2.hkq = s.nmt2;
     };
-    src.perturbation = [w](int mu, int a, int, int, int) {
+    // The plane-wave inputs of the perturbation the step works on.
+    auto images = std::make_shared<lrt_kernel::PlaneWaveImageInputs>();
+    src.perturbation = [w, images, vint](int mu, int a, int, int, int) {
         PhononPairWork& p = *w;
         const bandmode::ResponsePassSums* v = p.potential.at(PhononPairWork::slot(mu, a)).get();
         if (!v || !v->radial_records())
@@ -110,6 +113,36 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         s.overlap = [par](int k1, int k2, int l, int sort, int spin) {
             return par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1);
         };
+        // Component 3: the pair's states on the plane waves (PHN_PLWKQ) with
+        // the ground state's and the perturbation's interstitial potentials.
+        const bandmode::PlaneWaveSetup* pw = v->plane_wave_setup();
+        if (!pw) return b;
+        const lrt_kernel::CoefficientTables& t = *p.in.tables;
+        const std::size_t ncol = static_cast<std::size_t>(pw->nplw + 1) *
+                                 static_cast<std::size_t>(t.limits.nspin * t.limits.norbs);
+        const std::span<const cplx> dvint = v->first_order_interstitial();
+        if (vint.size() < ncol || dvint.size() < ncol)
+            engine::TERMINATE("<PHN_D2INT>:: perturbation (" + std::to_string(mu) + ", " + std::to_string(a) +
+                              ") of the dynmat pass lacks the " + (vint.size() < ncol ? "ground-state" : "first-order") +
+                              " interstitial potential of " + std::to_string(pw->nplw + 1) + " plane waves.");
+        *images = v->image_inputs();
+        b.tables = &t;
+        b.images = images.get();
+        b.coefficients = &p.pair;
+        b.iq = 1;
+        phonons::InterstitialSecondOrderInput& in = b.interstitial;
+        in.mode = 4;
+        in.nbfil = p.site.nblast;
+        in.nspin = t.limits.nspin;
+        in.norbs = t.limits.norbs;
+        in.natom = p.shape.natom;
+        in.alat = pw->envelopes.alat;
+        in.ngm = std::min(pw->nghan(), pw->ngtei());
+        in.gplw = pw->gplw;
+        in.box = &v->pair_box();
+        in.nplw = pw->nplw;
+        in.vint = vint;
+        in.dvint = dvint;
         return b;
     };
     auto pair = std::make_shared<PairSource>();

@@ -27,6 +27,12 @@
 // and at q = 0 the matrices are those of a Hermitian change, and those of
 // the two atoms sum to zero (the translation of this crystal).
 //
+// Interstitial terms.  Constant interstitial potentials are unchanged by a
+// translation of the crystal: on a plane-wave list of the two-atom cell
+// the dynmat pass's interstitial second-order terms at q = 0, summed over
+// both atoms, cancel between k and k + q, and each side has the closed form
+// of the translated plane-wave images.
+//
 // First-order potential.  With the moving basis's terms gone (the one-atom
 // cell at q = 0), a perturbation whose potential change is a constant in
 // the sphere gives, through the pass, the first-order sphere density that
@@ -41,6 +47,7 @@
 #include "phononmode/group_of_q.h"
 
 #include "bandmode/chi_task.h"
+#include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_pass_sums.h"
 #include "bandmode/response_sphere_setup.h"
 #include "bandmode/response_records.h"
@@ -51,7 +58,9 @@
 #include "engine/testing/unique_temp_path.h"
 #include "harmonics/rotation_data.h"
 #include "kmesh/group_ops.h"
+#include "lrt_kernel/gradient_components.h"
 #include "lattice/ewald.h"
+#include "phonons/plane_wave_states.h"
 #include "radial/radial_solutions.h"
 #include "runcontrol/run_state.h"
 
@@ -63,8 +72,9 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
-#include <unistd.h>
+#include <span>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace phononmode {
@@ -761,6 +771,239 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
                 }
     fs::remove_all(dir);
   }
+}
+
+// A plane-wave list for the two-atom cell: the Miller triples of length
+// squared at most 2 (19 waves, shortest first), the box of their
+// differences, one pseudo-Hankel channel per basis l with every wave, and
+// the atoms' positions.  The band pass itself ran without plane waves; the
+// list serves the plane-wave images of its states alone.
+struct CubicPlaneWaves {
+    bandmode::PlaneWaveSetup setup;
+    std::vector<int> indg;
+
+    explicit CubicPlaneWaves(const TwoAtomCell& cell) {
+        std::vector<std::array<int, 3>> list;
+        for (int n2 = 0; n2 <= 2; ++n2)
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j)
+                    for (int k = -1; k <= 1; ++k)
+                        if (i * i + j * j + k * k == n2) list.push_back({i, j, k});
+        bandmode::PlaneWaveSetup& p = setup;
+        p.nplw = static_cast<int>(list.size()) - 1;
+        for (const auto& n : list)
+            for (int c = 0; c < 3; ++c) {
+                p.kvec.push_back(n[static_cast<std::size_t>(c)]);
+                p.gplw.push_back(n[static_cast<std::size_t>(c)]);  // B is the unit matrix
+            }
+        indg.assign(125, -1);
+        for (std::size_t g = 0; g < list.size(); ++g)
+            indg[static_cast<std::size_t>((list[g][0] + 2) + 5 * (list[g][1] + 2) + 25 * (list[g][2] + 2))] =
+                static_cast<int>(g);
+        p.box.kvec = p.kvec;
+        p.box.lo = {-2, -2, -2};
+        p.box.hi = {2, 2, 2};
+        p.box.indg = indg;
+
+        numkernels::EnvelopeSetup& e = p.envelopes;
+        e.alat = kCubic;
+        e.volume = kCubic * kCubic * kCubic;
+        e.gplw = p.gplw;
+        e.count_hankel = e.count_interstitial = p.nplw;
+        e.lmax_bound = cell.setup.lmaxbmax;
+        e.nsort_bound = 1;
+        e.nkappa_bound = 1;
+        e.sort_lmax = {cell.setup.lmaxbmax};
+        e.sort_radius = {cell.setup.sorts[0].sasa};
+        e.panel_nkappa = {1};
+        e.energy = {cell.setup.ek(0, 0)};
+        e.channels.assign(static_cast<std::size_t>(e.lmax_bound + 1), {true, 1.2, p.nplw});
+
+        p.interstitial.plane_waves = true;
+        p.interstitial.keyt = 0;
+        p.interstitial.envelopes = &p.envelopes;
+        p.interstitial.box = p.box;
+        for (const auto& r : cell.geometry.TAU) p.interstitial.positions.push_back({r[0], r[1], r[2]});
+    }
+};
+
+// Component 3 of the band-term source (the interstitial terms) on the
+// two-atom cell at q = 0 with plane waves, for potentials constant in the
+// interstitial: VINT = v0 and the perturbations' DVINT = d0 at G = 0 only.
+// Moving both atoms alike moves every state rigidly, so <psi| v0 + d0 |psi>
+// over the plane waves is unchanged: summed over both displaced atoms the
+// terms at k and at k + q cancel, to second order in v0 and to first order
+// in d0.  Each side has the closed form of the translated images, with P the
+// plane-wave image of the state and [p]_m the spherical components of
+// p = k + G (units 2 pi / a):
+//   k:     -(2 pi / a)^2 v0 sum_G [p]_m1 [p]_m2 |P|^2 + natom i (2 pi / a) d0 sum_G [p]_m2 |P|^2,
+//   k + q: the same with the opposite sign.
+TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATranslation) {
+    // The last row hands the source no ground-state potential: the step
+    // must stop naming it rather than read past the empty array.
+    struct Case {
+        const char* name;
+        cplx v0, d0;
+        bool ground_state = true;
+    };
+    const Case cases[] = {{"ground state only", cplx(0.3), cplx()},
+                          {"with first order", cplx(0.3), cplx(0.07)},
+                          {"no ground-state potential", cplx(0.3), cplx(), false}};
+    TwoAtomCell cell({0, 0, 0}, 2, "i");
+    const CubicPlaneWaves waves(cell);
+    const int nplw = waves.setup.nplw;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bandmode::ResponseWeightsInput r = cell.weights_input();
+        r.broad = 0.01;
+        kmesh::QTables q;
+        lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+        namespace fs = std::filesystem;
+        const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_interstitial");
+        fs::create_directories(dir);
+        const fs::path wgt = dir / "weights";
+        const auto [w1, w2] = cell.work->window_bands();
+        const bands::BandTable e0 = cell.work->panel1_bands();
+        const double ef = 0.5 * (e0(4, 1) + e0(5, 1));
+        const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, w1, w2, wgt); });
+        ASSERT_FALSE(chi.stopped) << chi.message;
+
+        const int nrad = cell.potential.sorts[0].mesh.nrad;
+        lrt_chi::ResponsePair dv;
+        dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+        const std::vector<cplx> vint = [&] {
+            std::vector<cplx> v(static_cast<std::size_t>(nplw + 1));
+            v[0] = c.v0;
+            return v;
+        }();
+        std::vector<cplx> dvint(static_cast<std::size_t>(nplw + 1)), dvstp(dvint.size());
+        dvint[0] = c.d0;
+        const int nb = tables.nb_total.at(0);
+        std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+        std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+        PhononPassBinding b = cell.binding(tables, 4);
+        // The perturbations' sums as the band mode makes them, on the plane
+        // waves above.
+        b.potential_sums = [&](int mu, int iptb, int ipan) {
+            records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+            lrt_setup::ResponseArrays& rec = *records.back();
+            rec.LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
+            setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+            const fs::path radial = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+            bandmode::ResponseSphereInput si;
+            si.setup = &cell.work->orbitals();
+            si.potential = &cell.work->potential();
+            si.parameters = &cell.work->parameters();
+            si.response = &dv;
+            si.lmaxv = {3};
+            si.lrttask = 4;
+            *setups.back() = bandmode::response_sphere_setup(si, ipan - 1, rec, radial);
+            bandmode::ResponsePassSumsInput p;
+            p.pass = cell.work.get();
+            p.tables = &tables;
+            p.sphere = setups.back().get();
+            p.records = &rec;
+            const lrt_setup::OneCentreSizes sizes = bandmode::one_centre_sizes(cell.work->orbitals(), ipan - 1);
+            p.read_radial = [&rec, sizes, radial](int ispin, int iorb) {
+                lrt_setup::LRT_DIRFILE(rec, sizes, radial, ispin, iorb, 'R', true, 4);
+            };
+            p.wgtfile = wgt;
+            p.broad = r.broad;
+            p.runtask_state = 4;
+            p.shape.natom = 2;
+            p.shape.nradmax = nrad;
+            p.shape.nlmv = 16;
+            p.shape.nloc = 1 + 9 + 25;
+            p.shape.atom_sort = {1, 1};
+            p.shape.lmaxv = {3};
+            p.shape.lmaxb = {2};
+            p.shape.nrad = {nrad};
+            p.ipan = ipan;
+            p.plane_waves = &waves.setup;
+            p.dvstp = dvstp;
+            p.dvint = dvint;
+            p.nplw = nplw;
+            return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
+        };
+        phonon_ptb::PhononPassSteps steps;
+        const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+        const phonon_ptb::BandTermSource src =
+            dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad, c.ground_state ? std::span<const cplx>(vint) : std::span<const cplx>());
+        responsesums::Displacements sel;
+        sel.natom = 2;
+        sel.nspin = 1;
+        sel.mask.assign(6, 1);
+        phonon_ptb::DynamicalBandTerms terms(sel, 1, false);
+        terms.bind(steps, src);
+
+        const double k2 = std::pow(2.0 * std::numbers::pi / kCubic, 2);
+        const cplx ik(0.0, 2.0 * std::numbers::pi / kCubic);
+        double scale = 0.0, one_atom = 0.0, rule = 0.0, off = 0.0;
+        const auto run = run_until_stop([&] {
+            steps.panel_parameters(1);
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) steps.setup(mu, a, 1);
+            for (int k = 1; k <= tables.nkpt.at(0); ++k) {
+                steps.coefficients(k, 1, 1);
+                for (int a = 1; a <= 2; ++a)
+                    for (int mu = -1; mu <= 1; ++mu) {
+                        steps.kernel(mu, a, k, 1, 1);
+                        steps.dynamical_terms(mu, a, k, 1, 1);
+                    }
+                // The images of the pair, for the closed forms.
+                const bandmode::ResponsePassSums& v = *w->potential.at(0);
+                const lrt_kernel::PlaneWaveImageInputs im = v.image_inputs();
+                phonons::PairPlaneWaves img;
+                phonons::PHN_PLWKQ(tables, im, w->pair, k, 1, 1, 1, img);
+                const responsesums::SecondOrderTerms& d2 = terms.second_order();
+                for (int n = 1; n <= tables.nb_filled.at(0); ++n)
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2) {
+                            cplx want_k, want_q;
+                            for (int g = 0; g <= nplw; ++g) {
+                                lrt_kernel::Vec3 pk{}, pq{};
+                                for (int i = 0; i < 3; ++i) {
+                                    const double gi = waves.setup.gplw[static_cast<std::size_t>(3 * g + i)];
+                                    pk[static_cast<std::size_t>(i)] = img.kvk[static_cast<std::size_t>(i)] + gi;
+                                    pq[static_cast<std::size_t>(i)] = img.kvkq[static_cast<std::size_t>(i)] + gi;
+                                }
+                                using lrt_kernel::detail::h_component;
+                                const double nk = std::norm(img.pwkt(g, 1, n)), nq = std::norm(img.pwqt(g, 1, n));
+                                want_k += -k2 * c.v0 * h_component(m1, pk) * h_component(m2, pk) * nk +
+                                          2.0 * ik * c.d0 * h_component(m2, pk) * nk;
+                                want_q += k2 * c.v0 * h_component(m1, pq) * h_component(m2, pq) * nq -
+                                          2.0 * ik * c.d0 * h_component(m2, pq) * nq;
+                            }
+                            cplx sk, sq;
+                            for (int a1 = 1; a1 <= 2; ++a1)
+                                for (int a2 = 1; a2 <= 2; ++a2) {
+                                    const std::size_t i = d2.index(m1, a1, m2, a2, n, 3);
+                                    sk += d2.hk[i];
+                                    sq += d2.hkq[i];
+                                    one_atom = std::max({one_atom, std::abs(d2.hk[i]), std::abs(d2.hkq[i])});
+                                }
+                            scale = std::max(scale, std::abs(want_k));
+                            rule = std::max(rule, std::abs(sk + sq));
+                            off = std::max({off, std::abs(sk - want_k), std::abs(sq - want_q)});
+                        }
+                steps.band_sums(k, 1, 1);
+            }
+            steps.close_panel_files(1);
+        });
+        if (!c.ground_state) {
+            EXPECT_TRUE(run.stopped);
+            EXPECT_NE(run.message.find("lacks the ground-state interstitial potential of 19 plane waves"), std::string::npos)
+                << run.message;
+            fs::remove_all(dir);
+            continue;
+        }
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        EXPECT_GT(scale, 1e-4);
+        EXPECT_GT(one_atom, 1e-4);
+        EXPECT_LT(rule, 1e-10 * one_atom) << rule << " " << one_atom;
+        EXPECT_LT(off, 1e-10 * scale) << off << " " << scale;
+        fs::remove_all(dir);
+    }
 }
 
 TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {

@@ -68,6 +68,9 @@ struct ResponsePassSumsInput {
     // interstitial potential, columns (spin, block) of nplw + 1 waves.
     const PlaneWaveSetup* plane_waves = nullptr;
     std::span<const lrt_kernel::cplx> dvstp;
+    // The first-order interstitial potential itself (same columns), which
+    // the second-order terms of a dynmat pass read; may be empty otherwise.
+    std::span<const lrt_kernel::cplx> dvint;
     int nplw = -1;
     int ipan = 1;  // the panel of the set-up, from 1
     // The response window of WGTFILE (first band with empty states, last
@@ -120,6 +123,14 @@ public:
     // it, and the record's layout.
     void weight_record(int ik, int icls, std::vector<double>& out) const;
     const lrt_chi::WeightRecordLayout& weight_layout() const { return *layout_; }
+    // The interstitial inputs the pair's plane-wave images are made from
+    // (as interstitial_matrices makes them, displaced atom 1), the plane-wave
+    // set-up (null without plane waves), the box with the differences of
+    // the pair's waves and the first-order interstitial potential.
+    lrt_kernel::PlaneWaveImageInputs image_inputs() const;
+    const PlaneWaveSetup* plane_wave_setup() const { return plane_waves() ? in_.plane_waves : nullptr; }
+    const numkernels::PlaneWaveBox& pair_box() const { return box_; }
+    std::span<const lrt_kernel::cplx> first_order_interstitial() const { return in_.dvint; }
 
 private:
     bool plane_waves() const;

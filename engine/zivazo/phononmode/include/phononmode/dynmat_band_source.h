@@ -4,10 +4,11 @@
 // the second-order expectation values, PHN_D2SITE), per perturbation the
 // sphere terms (component 2, PHN_D2SPH) from the pair's first-order
 // coefficient tables of every displacement (PHN_D1ALL) and the radial
-// records of the perturbation's first-order potential; after the
-// perturbation loop the band sums' inputs.  The interstitial terms
-// (component 3) and the Taylor second pass are not given here: their
-// entries stay empty.
+// records of the perturbation's first-order potential, and with plane
+// waves the interstitial terms (component 3, PHN_PLWKQ and PHN_D2INT) from
+// the ground-state interstitial potential and the perturbation's own
+// first-order one; after the perturbation loop the band sums' inputs.  The
+// Taylor second pass is not given here: its entries stay empty.
 
 #include "phononmode/phonon_pass_binding.h"
 
@@ -15,6 +16,7 @@
 #include "phonons/second_order_sites.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace phononmode {
@@ -24,8 +26,10 @@ namespace phononmode {
 // ((mu + 1) + 3 (atom - 1), > 0), `poles` the broadening of the WGTFILE's
 // principal-value weights (Ry).  The band sums take their weights from the
 // WGTFILE of the perturbations' sums and the kernel's first-order matrices
-// for both perturbations of a pair.
+// for both perturbations of a pair.  `vint` the ground state's interstitial
+// potential VINT (0..nplw, spin, spinor channel; read with plane waves
+// only, and must outlive the pass).
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
-                                              double poles);
+                                              double poles, std::span<const cplx> vint = {});
 
 }  // namespace phononmode
