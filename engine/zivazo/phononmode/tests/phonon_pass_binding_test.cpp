@@ -260,6 +260,21 @@ struct TwoAtomCell {
         return bandmode::coefficient_tables(*work, kept.file.get(), mesh, q, group, runtask_state);
     }
 
+    // The response weights of `r` on q, with the level between the fourth
+    // and fifth bands, written into `dir` (made here); empty when the
+    // weights step stopped.
+    std::filesystem::path weights_file(const bandmode::ResponseWeightsInput& r, const kmesh::QTables& q,
+                                       const std::filesystem::path& dir) const {
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path wgt = dir / "weights";
+        const auto [w1, w2] = work->window_bands();
+        const bands::BandTable e0 = work->panel1_bands();
+        const double ef = 0.5 * (e0(4, 1) + e0(5, 1));
+        const auto chi = run_until_stop([&] { bandmode::response_weights(r, *work, q, ef, w1, w2, wgt); });
+        EXPECT_FALSE(chi.stopped) << chi.message;
+        return chi.stopped ? std::filesystem::path{} : wgt;
+    }
+
     // The phonon pass's binding on the kept pass and `tables`, in run mode `mode`.
     PhononPassBinding binding(lrt_kernel::CoefficientTables& tables, int mode) {
         PhononPassBinding b;
@@ -640,13 +655,8 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
     lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
     namespace fs = std::filesystem;
     const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_source");
-    fs::create_directories(dir);
-    const fs::path wgt = dir / "weights";
-    const auto [w1, w2] = cell.work->window_bands();
-    const bands::BandTable e0 = cell.work->panel1_bands();
-    const double ef = 0.5 * (e0(4, 1) + e0(5, 1));
-    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, w1, w2, wgt); });
-    ASSERT_FALSE(chi.stopped) << chi.message;
+    const fs::path wgt = cell.weights_file(r, q, dir);
+    ASSERT_FALSE(wgt.empty());
 
     const int nrad = cell.potential.sorts[0].mesh.nrad;
     lrt_chi::ResponsePair dv;
@@ -860,13 +870,8 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
         namespace fs = std::filesystem;
         const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_interstitial");
-        fs::create_directories(dir);
-        const fs::path wgt = dir / "weights";
-        const auto [w1, w2] = cell.work->window_bands();
-        const bands::BandTable e0 = cell.work->panel1_bands();
-        const double ef = 0.5 * (e0(4, 1) + e0(5, 1));
-        const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, w1, w2, wgt); });
-        ASSERT_FALSE(chi.stopped) << chi.message;
+        const fs::path wgt = cell.weights_file(r, q, dir);
+        ASSERT_FALSE(wgt.empty());
 
         const int nrad = cell.potential.sorts[0].mesh.nrad;
         lrt_chi::ResponsePair dv;
