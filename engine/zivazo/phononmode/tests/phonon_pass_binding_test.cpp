@@ -275,6 +275,22 @@ struct TwoAtomCell {
         return chi.stopped ? std::filesystem::path{} : wgt;
     }
 
+    // The sphere records' shape of the response sums: both atoms of the one
+    // sort, first-order potentials to l = 3, heads to l = 2.
+    responsesums::SphereRecordShape record_shape() const {
+        const int nrad = potential.sorts[0].mesh.nrad;
+        responsesums::SphereRecordShape shape;
+        shape.natom = 2;
+        shape.nradmax = nrad;
+        shape.nlmv = 16;
+        shape.nloc = 1 + 9 + 25;
+        shape.atom_sort = {1, 1};
+        shape.lmaxv = {3};
+        shape.lmaxb = {2};
+        shape.nrad = {nrad};
+        return shape;
+    }
+
     // The phonon pass's binding on the kept pass and `tables`, in run mode `mode`.
     PhononPassBinding binding(lrt_kernel::CoefficientTables& tables, int mode) {
         PhononPassBinding b;
@@ -674,14 +690,7 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
     pi.runtask_state = 4;
     pi.wgtfile = wgt;
     pi.broad = r.broad;
-    pi.shape.natom = 2;
-    pi.shape.nradmax = nrad;
-    pi.shape.nlmv = 16;
-    pi.shape.nloc = 1 + 9 + 25;
-    pi.shape.atom_sort = {1, 1};
-    pi.shape.lmaxv = {3};
-    pi.shape.lmaxb = {2};
-    pi.shape.nrad = {nrad};
+    pi.shape = cell.record_shape();
 
     PhononPassBinding b = cell.binding(tables, 4);
     b.potential_sums = [&](int mu, int iptb, int ipan) {
@@ -915,14 +924,7 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
             p.wgtfile = wgt;
             p.broad = r.broad;
             p.runtask_state = 4;
-            p.shape.natom = 2;
-            p.shape.nradmax = nrad;
-            p.shape.nlmv = 16;
-            p.shape.nloc = 1 + 9 + 25;
-            p.shape.atom_sort = {1, 1};
-            p.shape.lmaxv = {3};
-            p.shape.lmaxb = {2};
-            p.shape.nrad = {nrad};
+            p.shape = cell.record_shape();
             p.ipan = ipan;
             p.plane_waves = &waves.setup;
             p.dvstp = dvstp;
