@@ -13,6 +13,8 @@
 #include "bandmode/response_work.h"
 #include "kmesh/qpoint_tables.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace bandmode {
@@ -32,6 +34,7 @@ struct PhononBandPassInput {
     const std::vector<double>* symcpl = nullptr;  // SYMNUC's coupling of the displacements
     bandmode::ResponseWork* work = nullptr;   // the response files of the pairs
     engine::MemoryBook* memory = nullptr;
+    std::function<void(const std::string&)> print;  // a line of the run log
 };
 
 // The pass's run-task state: the run task's, except that an fstart or

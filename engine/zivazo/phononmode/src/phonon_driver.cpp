@@ -282,6 +282,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         in.symcpl = &st->symcpl;
         in.work = st->response.get();
         in.memory = &run.files.memory;
+        in.print = [&run](const std::string& line) { zivazo::print_line(run, line); };
         phonon_band_pass(in);
     };
     s.core = [st] { st->response->core(); };
