@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace numlib {
@@ -59,6 +60,41 @@ struct DeterminantTrace {
     }
 };
 
+// Both parts of a complex number side by side.
+using Parts = double __attribute__((vector_size(16)));
+
+// start + sum_{m=lo..hi} a(row, m) a(m, col) (kMinus: start - sum), the
+// terms added (taken away) in order.
+// Both parts go side by side through the operations of the complex product
+// (t_r x_r - t_i x_i, t_r x_i + t_i x_r) and of the complex sum, so the sum
+// has the bits of the complex arithmetic unless a product came out NaN in
+// both parts, where the complex product rescues infinities: a NaN then
+// reaches the sum, and the complex arithmetic does the sum again.
+template <bool kMinus = false>
+cplx row_times_column(const ColumnMajor& a, int row, int col, int lo, int hi, cplx start) {
+    Parts s{start.real(), start.imag()};
+    for (int m = lo; m <= hi; ++m) {
+        Parts t, x;
+        std::memcpy(&t, &a(row, m), sizeof t);
+        std::memcpy(&x, &a(m, col), sizeof x);
+        const Parts p = t * __builtin_shufflevector(x, x, 0, 0) +
+                        __builtin_shufflevector(t, t, 1, 0) * __builtin_shufflevector(x, -x, 3, 1);
+        if constexpr (kMinus)
+            s -= p;
+        else
+            s += p;
+    }
+    if (s[0] == s[0] && s[1] == s[1]) return {s[0], s[1]};
+    cplx c = start;
+    for (int m = lo; m <= hi; ++m) {
+        if constexpr (kMinus)
+            c -= a(row, m) * a(m, col);
+        else
+            c += a(row, m) * a(m, col);
+    }
+    return c;
+}
+
 // Crout factorisation with row interchanges; false when a pivot column is
 // exactly zero.  The interchange count goes to ipiv[n-1] on success only.
 bool crout_factorise(int n, const ColumnMajor& a, std::span<int> ipiv, DeterminantTrace* det) {
@@ -82,12 +118,8 @@ bool crout_factorise(int n, const ColumnMajor& a, std::span<int> ipiv, Determina
         if (det) det->multiply(a(j, j));
         a(j, j) = 1.0 / a(j, j);
         for (int i = j + 1; i <= n; ++i) {
-            cplx u = a(j, i);
-            for (int k = 1; k < j; ++k) u -= a(j, k) * a(k, i);
-            a(j, i) = u * a(j, j);
-            cplx l = a(i, j + 1);
-            for (int k = 1; k <= j; ++k) l -= a(i, k) * a(k, j + 1);
-            a(i, j + 1) = l;
+            a(j, i) = row_times_column<true>(a, j, i, 1, j - 1, a(j, i)) * a(j, j);
+            a(i, j + 1) = row_times_column<true>(a, i, j + 1, 1, j, a(i, j + 1));
         }
     }
     ipiv[static_cast<std::size_t>(n - 1)] = count;
@@ -97,33 +129,14 @@ bool crout_factorise(int n, const ColumnMajor& a, std::span<int> ipiv, Determina
 // Inverse from the factorised form: L^-1 and U^-1 in place, their product
 // U^-1 L^-1 row by row, then the interchanges undone on the columns.
 void invert_factors(int n, const ColumnMajor& a, std::span<const int> ipiv) {
-    for (int i = 2; i <= n; ++i) {
-        for (int k = 1; k < i; ++k) {
-            cplx s{0.0, 0.0};
-            for (int m = k; m < i; ++m) s += a(i, m) * a(m, k);
-            a(i, k) = -a(i, i) * s;
-        }
-    }
-    for (int i = 2; i <= n; ++i) {
-        for (int k = 1; k < i; ++k) {
-            cplx s = a(k, i);
-            for (int m = k + 1; m < i; ++m) s += a(k, m) * a(m, i);
-            a(k, i) = -s;
-        }
-    }
-    for (int i = 1; i < n; ++i) {
-        for (int k = 1; k <= n; ++k) {
-            cplx x{0.0, 0.0};
-            if (k <= i) {
-                x = a(i, k);
-                for (int m = i + 1; m <= n; ++m) x += a(i, m) * a(m, k);
-            } else {
-                x = a(i, k) * a(k, k);
-                for (int m = k + 1; m <= n; ++m) x += a(i, m) * a(m, k);
-            }
-            a(i, k) = x;
-        }
-    }
+    for (int i = 2; i <= n; ++i)
+        for (int k = 1; k < i; ++k) a(i, k) = -a(i, i) * row_times_column(a, i, k, k, i - 1, cplx{0.0, 0.0});
+    for (int i = 2; i <= n; ++i)
+        for (int k = 1; k < i; ++k) a(k, i) = -row_times_column(a, k, i, k + 1, i - 1, a(k, i));
+    for (int i = 1; i < n; ++i)
+        for (int k = 1; k <= n; ++k)
+            a(i, k) = k <= i ? row_times_column(a, i, k, i + 1, n, a(i, k))
+                             : row_times_column(a, i, k, k + 1, n, a(i, k) * a(k, k));
     const int count = ipiv[static_cast<std::size_t>(n - 1)];
     for (int s = count; s >= 1; --s) {
         const int record = ipiv[static_cast<std::size_t>(s - 1)];

@@ -7,12 +7,15 @@
 #include "harmonics/lblock.h"
 #include "impurity_model/shell_basis.h"
 #include "numlib/cfinv.h"
+#include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <string>
 
 namespace devuzu6 {
 namespace {
@@ -131,6 +134,34 @@ TEST(PencilPoles, PoleFormIsTheResolvent) {
             for (int n = 1; n <= 10; n += 2)
                 for (int i = 6; i <= 10; ++i) EXPECT_EQ(poles.x[at(10, i, n)], cplx(0.0)) << n;
         }
+    }
+}
+
+// A k-matrix the solver cannot decompose (a self-energy that is not finite,
+// on either spin block or in a spin-orbit problem) stops the pass, naming
+// the k-point and the energy index, instead of handing on NaN poles.
+TEST(PencilPoles, AFailedDecompositionStopsNamingTheKPointAndTheEnergy) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        int norbs, row;  // the element (row, row) that is not finite
+        cplx bad;
+        int kpoint, energy;
+    } cases[] = {{1, 2, cplx(nan, 0.0), 3, 1}, {1, 5, cplx(0.0, inf), 7, 0}, {2, 4, cplx(nan, nan), 2, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "norbs " << c.norbs << " row " << c.row);
+        const KMatrixShape shape{2, c.norbs, 3, 0};
+        std::vector<cplx> h, s;
+        band_matrices(2, 3, c.norbs == 2, h, s);
+        const impurity::AtomSlice zero(harmonics::lblock_length(1));
+        auto km = build_kpoint_matrices(shape, h, s, 0.0, {}, [&](int) -> const impurity::AtomSlice& { return zero; },
+                                        [&](int) -> const impurity::AtomSlice& { return zero; });
+        km.k[at(6, c.row, c.row)] += c.bad;
+        const auto r = engine::testing::run_until_stop([&] { (void)decompose_pencil(shape, km, c.kpoint, c.energy); });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.message, "<VUR_GRFEIG>:: Error in eigen solver");
+        const std::string where = "at k-point " + std::to_string(c.kpoint) + ", energy index " + std::to_string(c.energy);
+        EXPECT_NE(r.printed.find("VUR_GRFEIG"), std::string::npos) << r.printed;
+        EXPECT_NE(r.printed.find(where), std::string::npos) << r.printed;
     }
 }
 

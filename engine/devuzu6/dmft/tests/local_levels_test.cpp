@@ -44,7 +44,8 @@ const Reference kReference[] = {
 };
 
 // One atom with an s and a p channel; the p shell is correlated.  Spin 2
-// has its p levels 0.05 Ry higher.
+// has its p levels 0.05 Ry higher.  An isolated shell keeps only its on-site
+// levels (the p block of H0) and a unit overlap: no hopping to or within it.
 struct SpModel {
     PassSettings settings;
     PassLayout layout;
@@ -54,7 +55,7 @@ struct SpModel {
     ProjectionSums sums;
     double cut = 10.0;
 
-    explicit SpModel(int nspin) : settings(dmft_test::sp_atom_settings(nspin, 4, 4)), layout(settings) {
+    explicit SpModel(int nspin, bool isolated = false) : settings(dmft_test::sp_atom_settings(nspin, 4, 4)), layout(settings) {
         shape.nlmbg = harmonics::lblock_length(1);
         shape.natd = shape.natom = 1;
         shape.nspd = shape.nspin = nspin;
@@ -73,10 +74,13 @@ struct SpModel {
                 for (int c = 0; c < 4; ++c)
                     for (int r = 0; r < 4; ++r) {
                         const std::size_t x = at(4 * sp + r + n * (4 * sp + c));
-                        h[x] = cplx(kH0[at(r)][at(c)] + std::cos(t) * kH1[at(r)][at(c)], std::sin(t) * kH2[at(r)][at(c)]);
+                        const bool cut_off = isolated && (r > 0 || c > 0);
+                        const double on_site = cut_off && (r == 0) != (c == 0) ? 0.0 : kH0[at(r)][at(c)];
+                        const double hop = cut_off ? 0.0 : 1.0;
+                        h[x] = cplx(on_site + hop * std::cos(t) * kH1[at(r)][at(c)], hop * std::sin(t) * kH2[at(r)][at(c)]);
                         if (sp == 1 && r == c && r > 0) h[x] += 0.05;
-                        s[x] = cplx((r == c ? 1.0 : 0.0) + 0.1 * std::cos(t) * kS1[at(r)][at(c)],
-                                    0.1 * std::sin(t) * kS2[at(r)][at(c)]);
+                        s[x] = cplx((r == c ? 1.0 : 0.0) + hop * 0.1 * std::cos(t) * kS1[at(r)][at(c)],
+                                    hop * 0.1 * std::sin(t) * kS2[at(r)][at(c)]);
                     }
             const auto km = build_kpoint_matrices(ks, h, s, 0.0, {}, [&](int) -> const impurity::AtomSlice& { return zero; },
                                                   [&](int) -> const impurity::AtomSlice& { return zero; });
@@ -112,19 +116,26 @@ struct SpModel {
 };
 
 TEST(OlderLocalLevels, InverseOverlapAndLevelsOfTheShellMatchTheGeneralisedEigenproblem) {
-    // Rows: both spins, every band or the bands below 0.15 Ry; the tight-
-    // binding form and the ASA form with only O1 = 1 (tails) or O4 = 1
-    // (heads), which must give the same sums.
+    // Rows: both spins, every band or the bands below 0.15 Ry against
+    // local_levels_reference.py; and the isolated shell with every band,
+    // whose band states are its own orbitals: oinv = 1 and eimp = its
+    // on-site level matrix, in closed form.  Each in the tight-binding form
+    // and the ASA form with only O1 = 1 (tails) or O4 = 1 (heads), which
+    // must give the same sums.
     const struct {
         int method, which;  // which O is 1 for method 1
     } forms[] = {{0, 0}, {1, 1}, {1, 4}};
+    const struct {
+        double cut;
+        bool isolated;
+    } models[] = {{10.0, false}, {0.15, false}, {10.0, true}};
     for (const int nspin : {1, 2})
-        for (const double cut : {10.0, 0.15})
+        for (const auto& model : models)
             for (const auto& form : forms) {
-                SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " cut " << cut << " method " << form.method << " O"
-                                                << form.which);
-                SpModel m(nspin);
-                m.cut = cut;
+                SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " cut " << model.cut << " isolated "
+                                                << model.isolated << " method " << form.method << " O" << form.which);
+                SpModel m(nspin, model.isolated);
+                m.cut = model.cut;
                 m.sums.method = form.method;
                 m.sums.overlap = [&](int w, int, int, int, int, int, int) { return cplx(w == form.which ? 1.0 : 0.0); };
                 std::vector<cplx> eimp(m.shape.size(), cplx(7.0)), oinv(eimp);
@@ -132,14 +143,22 @@ TEST(OlderLocalLevels, InverseOverlapAndLevelsOfTheShellMatchTheGeneralisedEigen
                 for (int s = 1; s <= nspin; ++s) {
                     const Reference* ref = nullptr;
                     for (const auto& r : kReference)
-                        if (r.spin == s && r.cut == cut) ref = &r;
+                        if (r.spin == s && r.cut == model.cut) ref = &r;
                     ASSERT_NE(ref, nullptr);
                     for (int m2 = -1; m2 <= 1; ++m2)
                         for (int m1 = -1; m1 <= 1; ++m1) {
                             const std::size_t e = m.shape.index(harmonics::lblock_index(1, m1, m2), 1, s, 1);
                             const std::size_t q = at(m1 + 1 + 3 * (m2 + 1));
-                            EXPECT_LT(std::abs(oinv[e] - ref->values[q]), 2e-10) << s << " " << m1 << " " << m2;
-                            EXPECT_LT(std::abs(eimp[e] - ref->values[9 + q]), 2e-10) << s << " " << m1 << " " << m2;
+                            cplx want_oinv = ref->values[q], want_eimp = ref->values[9 + q];
+                            if (model.isolated) {
+                                // Orbital r of the p shell sits at idxbas - 1 - 4 (s - 1).
+                                const int r = m.layout.idxbas(1, m1, 1, 1, s) - 1 - 4 * (s - 1);
+                                const int c = m.layout.idxbas(1, m2, 1, 1, s) - 1 - 4 * (s - 1);
+                                want_oinv = m1 == m2 ? 1.0 : 0.0;
+                                want_eimp = kH0[at(r)][at(c)] + (s == 2 && m1 == m2 ? 0.05 : 0.0);
+                            }
+                            EXPECT_LT(std::abs(oinv[e] - want_oinv), 2e-10) << s << " " << m1 << " " << m2;
+                            EXPECT_LT(std::abs(eimp[e] - want_eimp), 2e-10) << s << " " << m1 << " " << m2;
                         }
                     // The uncorrelated s shell keeps what it held.
                     EXPECT_EQ(oinv[m.shape.index(0, 1, s, 1)], cplx(7.0));

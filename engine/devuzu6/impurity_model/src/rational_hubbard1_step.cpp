@@ -42,6 +42,20 @@ impsolvers::SigmaPoles no_poles(std::size_t channels) {
     return none;
 }
 
+// The poles of an expansion that the run's self-energy keeps, in the listed
+// order (increasing |Re P|): under lda+rat (`rat`) the first `npol` of those
+// with a residue, otherwise all of them.  A pole whose residue the expansion
+// dropped (its real part was negative) is no pole of the self-energy, and
+// the fit leaves its position undetermined: in a table with room for fewer
+// poles than the expansion found it must not take the place of one that
+// carries weight, or the lattice is left with the constant alone.
+std::vector<int> kept_poles(const std::vector<cplx>& residues, int npole, int npol, bool rat) {
+    std::vector<int> kept;
+    for (int q = 0; q < npole && (!rat || static_cast<int>(kept.size()) < npol); ++q)
+        if (!rat || residues[at(q)] != cplx{}) kept.push_back(q);
+    return kept;
+}
+
 // The run's class labels: a label outside 1..4l+2 joins no class, so it is
 // given one of its own that no other orbital carries.
 std::vector<int> run_labels(const std::vector<int>& kstates, int nso) {
@@ -128,12 +142,13 @@ int sun_run(int irun, int m, const std::vector<double>& binom, const ImpurityShe
     // poles the shell's tables keep, at s z, so that the mesh function, its
     // first point and the pole tables describe one function.
     const bool rat = run.scheme == 4;
-    const int kept = rat ? std::min(npole, npol) : npole;
+    const std::vector<int> kept = kept_poles(amp, npole, npol, rat);
+    const int nkept = static_cast<int>(kept.size());
     const double factor = rat ? weight : 1.0;
     std::vector<cplx> sigma(at(nw + 1));
     for (int n = 0; n <= nw; ++n) {
         cplx s = sig_inf;
-        for (int q = 0; q < kept; ++q) s += amp[at(q)] / (factor * z[at(n)] - pos[at(q)]);
+        for (const int q : kept) s += amp[at(q)] / (factor * z[at(n)] - pos[at(q)]);
         sigma[at(n)] = s;
     }
 
@@ -153,11 +168,11 @@ int sun_run(int irun, int m, const std::vector<double>& binom, const ImpurityShe
             w.bmas(a, b) = d ? std::sqrt(std::abs(zmas)) : 0.0;
             w.eloc(a, b) = d ? level : 0.0;
             for (int q = 1; q <= npol; ++q) {
-                const bool pole = d && q <= kept;
-                const cplx root = pole ? std::sqrt(amp[at(q - 1)]) : cplx{};
+                const bool pole = d && q <= nkept;
+                const cplx root = pole ? std::sqrt(amp[at(kept[at(q - 1)])]) : cplx{};
                 p1(a, b, q) = root;
                 p2(a, b, q) = root;
-                p3(a, b, q) = pole ? pos[at(q - 1)] : 0.0;
+                p3(a, b, q) = pole ? pos[at(kept[at(q - 1)])] : 0.0;
                 p4(a, b, q) = pole ? weight : (d ? 1.0 : 0.0);
             }
             switch (shell.dcount) {
@@ -252,8 +267,11 @@ int crystal_field_run(int irun, const std::vector<int>& labels, const impurity::
     if (expansion.failed) return kStatusPoles;
     const int npole = expansion.npole;
     const bool rat = run.scheme == 4;
-    const int kept = rat ? std::min(npole, npol) : npole;
     auto channel = [&](int r, int s) { return at((s - 1) * nrep + r - 1); };
+    std::vector<std::vector<int>> kept(at(nrep * ns));
+    for (int s = 1; s <= ns; ++s)
+        for (int r = 1; r <= nrep; ++r)
+            kept[channel(r, s)] = kept_poles(expansion.weight[channel(r, s)], npole, npol, rat);
 
     // The self-energy of each representation and channel, on the poles the
     // mesh function keeps (as in the SU(N) run).
@@ -265,7 +283,7 @@ int crystal_field_run(int irun, const std::vector<int>& labels, const impurity::
             const double factor = rat ? out.low_weight(r, s) : 1.0;
             for (int n = 0; n <= nw; ++n) {
                 cplx v = sighf(r, s);
-                for (int q = 0; q < kept; ++q) v += amp[at(q)] / (factor * z[at(n)] - pos[at(q)]);
+                for (const int q : kept[channel(r, s)]) v += amp[at(q)] / (factor * z[at(n)] - pos[at(q)]);
                 sigma(n, r, s) = v;
             }
         }
@@ -285,12 +303,14 @@ int crystal_field_run(int irun, const std::vector<int>& labels, const impurity::
             w.sig0(a, b) = d && nw >= 0 ? sigma(0, r, s).real() : 0.0;
             w.bmas(a, b) = d ? std::sqrt(std::abs(zqp(r, s))) : 0.0;
             w.eloc(a, b) = d ? c.level(r, s) : 0.0;
+            const std::vector<int>& keep = kept[channel(r, s)];
             for (int q = 1; q <= npol; ++q) {
-                const bool pole = d && q <= kept;
-                const cplx root = pole ? std::sqrt(expansion.weight[channel(r, s)][at(q - 1)]) : cplx{};
+                const bool pole = d && q <= static_cast<int>(keep.size());
+                const std::size_t k = pole ? at(keep[at(q - 1)]) : 0;
+                const cplx root = pole ? std::sqrt(expansion.weight[channel(r, s)][k]) : cplx{};
                 p1(a, b, q) = root;
                 p2(a, b, q) = root;
-                p3(a, b, q) = pole ? expansion.position[channel(r, s)][at(q - 1)] : 0.0;
+                p3(a, b, q) = pole ? expansion.position[channel(r, s)][k] : 0.0;
                 p4(a, b, q) = pole ? out.low_weight(r, s) : (d ? 1.0 : 0.0);
             }
             switch (shell.dcount) {

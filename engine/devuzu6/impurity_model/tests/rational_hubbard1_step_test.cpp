@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "engine/testing/run_until_stop.h"
@@ -552,6 +554,56 @@ TEST(OlderRationalStep, ShellWithoutInteractionHasNoSelfEnergy) {
                 }
             }
         }
+}
+
+}  // namespace
+namespace {
+
+// The real parts of the first `n` (position, weight) pairs of the last pole
+// listing in `printed`.
+std::vector<std::pair<double, double>> listed_poles(const std::string& printed, int n) {
+    std::vector<std::pair<double, double>> poles;
+    std::size_t at = printed.rfind("Pole            Position");
+    for (int j = 0; j < n && at != std::string::npos; ++j) {
+        at = printed.find('\n', at);
+        if (at == std::string::npos) break;
+        double pos = 0.0, pim = 0.0, wgt = 0.0, wim = 0.0;
+        int k = 0;
+        if (std::sscanf(printed.c_str() + at + 1, " %d (%lf,%lf) (%lf,%lf)", &k, &pos, &pim, &wgt, &wim) != 5) break;
+        poles.emplace_back(pos, wgt);
+        ++at;
+    }
+    return poles;
+}
+
+TEST(OlderRationalStep, PoleTableSkipsAPoleWhoseResidueTheExpansionDropped) {
+    // A weakly interacting, nearly full shell with hybridisation (U = 0.02,
+    // two of three electrons on the lattice): the metallic expansion puts a
+    // pole of negative residue first, which it lists and then drops to 0.
+    // Under lda+rat with room for one pole the table must hold the first
+    // pole that carries weight, not a pole of residue 0 at a position the fit
+    // leaves undetermined (the mesh function would be its constant alone).
+    for (const int solver : {31, 32}) {
+        SCOPED_TRACE(solver);
+        impurity::ShellProblem p = problem(-0.1 + kMu, kThree, 2.0, 0.05);
+        p.uavg = 0.02;
+        p.javg = 0.0;
+        std::vector<std::string> info;
+        const auto s = run_until_stop([&] { IMP_IMPIRAT(solver, 1, p, settings(30, 0, 1, kThree), spin_values(4, 1), info); });
+        ASSERT_FALSE(s.stopped) << s.message;
+        const auto listed = listed_poles(s.printed, 2);
+        ASSERT_EQ(listed.size(), 2u) << s.printed;
+        ASSERT_LT(listed[0].second, 0.0) << s.printed;
+        ASSERT_GT(listed[1].second, 0.0) << s.printed;
+        const cplx a = p.sigma_poles.right(1, 1, 1) * p.sigma_poles.left(1, 1, 1), b = p.sigma_poles.position(1, 1, 1),
+                   w = p.sigma_poles.factor(1, 1, 1);
+        EXPECT_NEAR(a.real(), listed[1].second, 1e-4 * listed[1].second);
+        EXPECT_NEAR(b.real(), listed[1].first, 1e-4 * std::abs(listed[1].first));
+        const double sinf = p.sigma_inf(1, 1).real();
+        auto form = [&](int n) { return sinf + a / (w * iw(n) - b); };
+        for (int n = 0; n <= kNw; ++n)
+            EXPECT_NEAR(std::abs(p.sigma(n, 2, 2) - aligned(form(n), form(kNw), sinf)), 0.0, 1e-12) << n;
+    }
 }
 
 }  // namespace

@@ -185,6 +185,34 @@ TEST(PoleBlocks, HeadsWithoutTailsGiveTheTightBindingBlocks) {
     }
 }
 
+// The two coupling arrays (every basis orbital against every auxiliary state
+// of a spin pair) are booked for the call and given back at its end: the
+// book returns to what it held before, in every spin and orbit setting.
+TEST(PoleBlocks, TheCouplingArraysAreBookedForTheCallOnly) {
+    std::mt19937 gen(17);
+    for (const auto& [nspin, norbs] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
+        SCOPED_TRACE("nspin " + std::to_string(nspin) + " norbs " + std::to_string(norbs));
+        const PassSettings s = two_atoms(nspin, norbs);
+        const PassLayout layout(s);
+        PoleTables t(2, {1, 0});
+        fill_random(t, gen);
+        const int m = layout.order();
+        KPointMatrices km{std::vector<cplx>(at(m * m)), std::vector<cplx>(at(m * m))};
+        PartialWaveCoefficients phi;
+        phi.head = [](int, int, int, int) { return cplx(1.0); };
+        phi.tail = [](int, int, int, int) { return cplx(0.3, 0.1); };
+        phi.tail_scale = [](int, int) { return 1.0; };
+        const StructureConstants sk = [](int, int, int, int, int) { return cplx(0.2, -0.1); };
+        engine::MemoryBook book;
+        book.add_quietly(1.5);
+        VUR_MATLMT(s, layout, phi, sk, t.sigma(), 0.37, km, {}, &book);
+        EXPECT_NEAR(book.current(), 1.5, 1e-15);
+        // Five basis orbitals (s and p of atom 1, s of atom 2) against
+        // 3 x 2 + 1 pole states, two complex arrays.
+        EXPECT_NEAR(book.peak(), 1.5 + engine::MemoryBook::megabytes(2.0 * 16.0 * 5 * 7), 1e-15);
+    }
+}
+
 // The numbering keeps a channel that no tail energy has in the basis, but
 // writes none of its states; a channel without poles owns none; an orbital
 // of another atom or moment couples through its tail alone; the overlap of

@@ -36,6 +36,20 @@ long double modulus(cplx a) {
     return std::sqrt(re * re + im * im);
 }
 
+// modulus(a) <= bound, decided as the extended-precision modulus decides it.
+// The squared modulus in double is off by a few units of its last place at
+// most, so it settles the comparison except within 1e-12 of bound^2 (or for
+// a value that is not a number), where the modulus itself is formed; the
+// extended square root is slow, and every dilogarithm makes up to three
+// such tests.
+bool modulus_at_most(cplx a, long double bound) {
+    const double re = a.real(), im = a.imag();
+    const double n2 = re * re + im * im, b2 = static_cast<double>(bound * bound);
+    if (n2 < b2 * (1.0 - 1e-12)) return true;
+    if (n2 > b2 * (1.0 + 1e-12)) return false;
+    return modulus(a) <= bound;
+}
+
 // sum_{k>=1} a^k / k^2 until a term's modulus falls to 1e-14 (at most 100
 // powers).
 cplx power_series(cplx a) {
@@ -85,17 +99,19 @@ cplx inversion_tail(cplx z) {
 
 cplx TET_DILOG(cplx z) {
     if (std::abs(z.real() - 1.0) <= 1e-10 && std::abs(z.imag()) <= 1e-10) return cplx(kPi2Over6, 0.0);
-    const long double re = z.real(), im = z.imag();
-    const long double r2 = re * re + im * im;
-    const long double r = std::sqrt(r2);
-    const bool inside = r <= 1.0L;
-    const cplx w = inside ? z : cplx(static_cast<double>(re / r2), static_cast<double>(-im / r2));
+    const bool inside = modulus_at_most(z, 1.0L);
+    cplx w = z;
+    if (!inside) {
+        const long double re = z.real(), im = z.imag();
+        const long double r2 = re * re + im * im;
+        w = cplx(static_cast<double>(re / r2), static_cast<double>(-im / r2));
+    }
     cplx l;
-    if (modulus(w) <= 0.5L) {
+    if (modulus_at_most(w, 0.5L)) {
         l = power_series(w);
     } else {
         const cplx a = 1.0 - w;
-        if (modulus(a) <= 0.5L)
+        if (modulus_at_most(a, 0.5L))
             l = kPi2Over6 - power_series(a) - complex_log(w) * complex_log(a);
         else
             l = gauss_rule(w);

@@ -136,7 +136,7 @@ constexpr double kProportional = 1e-2;
 void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
     const double t2 = h.tol2;
     const cplx D0 = z1 * z6 - z3 * z4, D1 = z2 * z6 - z3 * z5;
-    const bool y6 = std::abs(z6) > t2, y3 = std::abs(z3) > t2;
+    const bool y6 = abs_above(z6, t2), y3 = abs_above(z3, t2);
     const cplx t0 = z1 + z3, t1 = z2 - z3;  // L on the edge x + y = 1
     const cplx e0 = z4 + z6, e1 = z5 - z6;  // D on that edge
 
@@ -197,7 +197,7 @@ void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Ou
     Term Qt, Qb;
     if (!term(h, 'Q', t0, t1, 0.0, 0.0, 1, Qt) || !term(h, 'Q', z1, z2, 0.0, 0.0, 1, Qb)) return;
     const cplx phi = phi1_difference(t0, t1, z1, z2, Qt, Qb);
-    if (std::abs(D0) <= t2 && std::abs(D1) <= t2) {
+    if (abs_at_most(D0, t2) && abs_at_most(D1, t2)) {
         // z6 L = z3 D: the inner integral is (log^2 L_t - log^2 L_b)/(2 z6).
         Term St, Sb;
         if (!term(h, 'L', t0, t1, t0, t1, 1, St) || !term(h, 'L', z1, z2, z1, z2, 1, Sb)) return;
@@ -348,8 +348,8 @@ constexpr double kEndZero = 1e-8;
 bool delta_vanishes_at_an_end(double tol2, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6) {
     const cplx D0 = z1 * z6 - z3 * z4, D1 = z2 * z6 - z3 * z5;
     const double s = std::abs(D1);
-    return (std::abs(D0) <= kEndZero * s || std::abs(D0 + D1) <= kEndZero * s) &&
-           !(std::abs(D0) <= tol2 && std::abs(D1) <= tol2);
+    return (abs_at_most(D0, kEndZero * s) || abs_at_most(D0 + D1, kEndZero * s)) &&
+           !(abs_at_most(D0, tol2) && abs_at_most(D1, tol2));
 }
 
 // A zero of the resultant Delta(x) near the segment [0, 1] turns Delta,
@@ -402,9 +402,11 @@ bool agree(const Out& a, const Out& b) {
 }
 
 void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
-    const bool d0 = std::abs(z4) > h.eps;
-    const double r5 = d0 ? std::abs(z5 / z4) : 0.2, r6 = d0 ? std::abs(z6 / z4) : 0.2;
-    if (r5 <= 0.1 && r6 <= 0.1) {
+    // The slope ratios r5 = |z5/z4|, r6 = |z6/z4| (0.2 for a negligible z4)
+    // decide; their values are wanted by the series alone.
+    const bool d0 = abs_above(z4, h.eps);
+    if (d0 && abs_at_most(z5 / z4, 0.1) && abs_at_most(z6 / z4, 0.1)) {
+        const double r5 = std::abs(z5 / z4), r6 = std::abs(z6 / z4);
         // The log moments lose accuracy at high orders where L's y-slope is
         // small against its x-slope (a face with slopes 1.35 and 0.026 came
         // out 0.2255 - 0.0730i for 0.2259 - 0.0735i, a tetrahedron's weights
@@ -420,20 +422,20 @@ void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out
         series_in_d(h, z1, z2, z3, z4, z5, z6, std::max(r5, r6), out);
         return;
     }
-    const bool l0 = std::abs(z1) > h.eps;
-    const double r2 = l0 ? std::abs(z2 / z1) : 0.2, r3 = l0 ? std::abs(z3 / z1) : 0.2;
-    if (r2 <= 0.1 && r3 <= 0.1) {
+    const bool l0 = abs_above(z1, h.eps);
+    if (l0 && abs_at_most(z2 / z1, 0.1) && abs_at_most(z3 / z1, 0.1)) {
+        const double r2 = std::abs(z2 / z1), r3 = std::abs(z3 / z1);
         series_in_l(h, z1, z2, z3, z4, z5, z6, std::max(r2, r3), out);
         return;
     }
-    if (std::abs(z3) > h.tol2 && std::abs(z6) > h.tol2 && delta_vanishes_at_an_end(h.tol2, z1, z2, z3, z4, z5, z6) &&
+    if (abs_above(z3, h.tol2) && abs_above(z6, h.tol2) && delta_vanishes_at_an_end(h.tol2, z1, z2, z3, z4, z5, z6) &&
         !delta_vanishes_at_an_end(h.tol2, z1, z3, z2, z4, z6, z5)) {
         Out swapped{};
         reduction(h, z1, z3, z2, z4, z6, z5, swapped);
         out = {swapped[0], swapped[2], swapped[1]};
         return;
     }
-    if (std::abs(z3) > h.tol2 && std::abs(z6) > h.tol2 && delta_zero_near_the_segment(z1, z2, z3, z4, z5, z6) &&
+    if (abs_above(z3, h.tol2) && abs_above(z6, h.tol2) && delta_zero_near_the_segment(z1, z2, z3, z4, z5, z6) &&
         !delta_zero_near_the_segment(z1, z3, z2, z4, z6, z5)) {
         reduction(h, z1, z2, z3, z4, z5, z6, out);
         if (h.error != 0) return;
@@ -452,7 +454,7 @@ void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out
         return;
     }
     reduction(h, z1, z2, z3, z4, z5, z6, out);
-    if (h.error == 0 && h.kase == 1 && std::abs(z3) > h.tol2 && std::abs(z6) > h.tol2 &&
+    if (h.error == 0 && h.kase == 1 && abs_above(z3, h.tol2) && abs_above(z6, h.tol2) &&
         delta_zero_near_the_segment(z1, z2, z3, z4, z5, z6, kCloseZero))
         h.kase = kUnchecked;
 }
@@ -508,8 +510,8 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     if (abs_at_most(z1 - 1.0, eps)) z1 = 1.0;
     if (abs_at_most(z4 - 1.0, eps)) z4 = 1.0;
     double s = 1.0;
-    if (std::abs(z4) > eps) {
-        s = 1.0 / std::abs(z4);
+    if (const double a4 = std::abs(z4); a4 > eps) {
+        s = 1.0 / a4;
         z4 *= s;
         z5 *= s;
         z6 *= s;

@@ -16,6 +16,18 @@
 //   dV added to the first-order potential of every response iteration.
 // - The file "applied_response_constant", if there is one, holds a
 //   constant c (Ry) added likewise, in the interstitial and every sphere.
+// - The file "applied_pass_constant", if there is one, holds a constant c
+//   (Ry) that becomes the whole finished first-order potential of every
+//   response iteration, in the interstitial and every sphere, after the
+//   constant level is taken out: the band pass sees dV = c everywhere.
+// - The first response iteration writes "response_pass_LrtBnd" after the
+//   band pass and "response_pass_LrtFrm" after the Fermi-level step: one
+//   line per value of the first-order density (part D of the working
+//   files) beside the Fermi-level density (part G of the main files) and
+//   the iteration's source term (part T of the main files, which the
+//   pass's symmetrisation adds to its density): "S atom spin channel lm
+//   point", "M atom spin channel element" or "P spin channel wave", then
+//   the real and imaginary parts of D, G and T.
 // - Each Response step writes "response_densities", one line per plane
 //   wave but G = 0 in the order of the density file's list: the wave's
 //   index and, real and imaginary part each, the output minus the input
@@ -30,12 +42,14 @@
 #include "runcontrol/run_state.h"
 #include "runcontrol/shell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
 #include <iostream>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +123,65 @@ void add_constant(double c, const lrt_scf::ResponseGeometry& geo, lrt_scf::First
     }
 }
 
+// The finished first-order potential set to the constant c everywhere.
+void set_constant(double c, const lrt_scf::ResponseGeometry& geo, lrt_scf::FirstOrderFields& f) {
+    std::fill(f.v_pw.data().begin(), f.v_pw.data().end(), cplx{});
+    std::fill(f.v_mt.data().begin(), f.v_mt.data().end(), cplx{});
+    for (int s = 0; s < geo.nspin; ++s) {
+        f.v_pw(0, s, 0) = c;
+        for (int a = 0; a < geo.natom; ++a)
+            for (int i = 0; i <= geo.nrad_of(a); ++i) f.v_mt(i, 0, a, s, 0) = c * lrt_scf::SQRT4PI;
+    }
+}
+
+// The pass's density (part D of the working files) beside the Fermi-level
+// density (part G of the main files) and the source term (part T of the
+// main files), into `name`.
+void write_pass_density(const std::string& name, lrt_chi::ResponseFileSet& files) {
+    using lrt_chi::ResponseFileSet;
+    constexpr int my = 2, iptb = 1;
+    std::ofstream out(name);
+    out.precision(17);
+    auto all = [&out](cplx d, cplx g, cplx t) {
+        for (cplx z : {d, g, t}) out << ' ' << z.real() << ' ' << z.imag();
+        out << '\n';
+    };
+    lrt_chi::DroFiles& dro = files.dro(my, iptb);
+    dro.call(ResponseFileSet::kDro, 'R', 'G');
+    dro.call(ResponseFileSet::kDro, 'R', 'T');
+    dro.call(ResponseFileSet::kDro2, 'R', 'D');
+    const lrt_chi::SphereSizes& z = files.setup().spheres;
+    for (int a = 1; a <= z.natom; ++a) {
+        const auto sort = static_cast<std::size_t>(z.sort_of[static_cast<std::size_t>(a - 1)] - 1);
+        for (int c = 1; c <= z.norbs; ++c)
+            for (int sp = 1; sp <= z.nspin; ++sp) {
+                for (int lm = 1; lm <= (z.lmaxv[sort] + 1) * (z.lmaxv[sort] + 1); ++lm)
+                    for (int i = 0; i <= z.nrad[sort]; ++i) {
+                        out << "S " << a << ' ' << sp << ' ' << c << ' ' << lm << ' ' << i;
+                        all(dro.layout().rad('D', i, lm, a, sp, c), dro.layout().rad('G', i, lm, a, sp, c),
+                            dro.layout().rad('T', i, lm, a, sp, c));
+                    }
+                for (int e = 1; e <= lrt_chi::lblocked_length(z.lmaxb[sort]); ++e) {
+                    out << "M " << a << ' ' << sp << ' ' << c << ' ' << e;
+                    all(dro.layout().mat('D', e, a, sp, c), dro.layout().mat('G', e, a, sp, c),
+                        dro.layout().mat('T', e, a, sp, c));
+                }
+            }
+    }
+    const lrt_chi::PlaneWaveSizes& w = files.setup().waves;
+    if (w.nplw < 0) return;
+    lrt_chi::DpsFiles& dps = files.dps(my, iptb);
+    dps.call(ResponseFileSet::kDps, 'R', 'G');
+    dps.call(ResponseFileSet::kDps, 'R', 'T');
+    dps.call(ResponseFileSet::kDps2, 'R', 'D');
+    for (int c = 1; c <= w.norbs; ++c)
+        for (int sp = 1; sp <= w.nspin; ++sp)
+            for (int i = 0; i <= w.nplw; ++i) {
+                out << "P " << sp << ' ' << c << ' ' << i;
+                all(dps.layout().at('D', i, sp, c), dps.layout().at('G', i, sp, c), dps.layout().at('T', i, sp, c));
+            }
+}
+
 // eps of the file `name`, 0 without it; nothing when the file holds no
 // number.
 std::optional<double> applied_eps(const char* name) {
@@ -127,9 +200,10 @@ int main(int argc, char** argv) {
     const std::optional<double> ground = applied_eps("applied_potential");
     const std::optional<double> response = applied_eps("applied_response_potential");
     const std::optional<double> constant = applied_eps("applied_response_constant");
-    if (!ground || !response || !constant) {
-        std::cerr << "The file applied_potential, applied_response_potential or applied_response_constant holds no "
-                     "number.\n";
+    const std::optional<double> pass_constant = applied_eps("applied_pass_constant");
+    if (!ground || !response || !constant || !pass_constant) {
+        std::cerr << "The file applied_potential, applied_response_potential, applied_response_constant or "
+                     "applied_pass_constant holds no number.\n";
         return 2;
     }
     bandmode::TestHooks& hooks = bandmode::test_hooks();
@@ -142,6 +216,13 @@ int main(int argc, char** argv) {
             add_response_potential(eps, geo, f);
             add_constant(c, geo, f);
         };
+    if (std::ifstream("applied_pass_constant"))
+        hooks.pass_potential = [c = *pass_constant](const lrt_scf::ResponseGeometry& geo, lrt_scf::FirstOrderFields& f) {
+            set_constant(c, geo, f);
+        };
+    hooks.response_pass = [](int iteration, const char* step, lrt_chi::ResponseFileSet& files) {
+        if (iteration == 1) write_pass_density(std::string("response_pass_") + step, files);
+    };
     hooks.response_densities = [](const density::DensityArrays& input, const density::DensityArrays& output,
                                   const density::DensityArrays& screened) {
         std::ofstream f("response_densities");

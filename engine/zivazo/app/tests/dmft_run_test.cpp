@@ -72,6 +72,9 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
     const std::string out = zivazo.out();
     EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos);
     EXPECT_EQ(out.find("did not converge"), std::string::npos);
+    // The band window (2e14 Ry wide) and the DMFT mixing weight (1e10) are
+    // printed in full, as is every other number of the listing.
+    EXPECT_EQ(overflow_fields(out), std::vector<std::string>{});
     // The atom of the converged cycle: its level -U/2 from the chemical
     // potential U/2, one electron, no charge lost by the lattice.
     const auto last_level = out.rfind("Eloc =");
@@ -139,6 +142,7 @@ TEST(TightBindingHubbardOne, AConvergedCycleWhoseAtomAndLatticeDisagreeWarns) {
                        " electrons, the lattice 0.80000."),
               std::string::npos)
         << out;
+    EXPECT_EQ(overflow_fields(out), std::vector<std::string>{});
 
     Folder half("tbhubbardhalf");
     copy_hubbard(half);

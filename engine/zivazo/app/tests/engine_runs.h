@@ -240,6 +240,21 @@ inline double first_number_after(const std::string& out, const std::string& labe
     return v.empty() ? std::nan("") : v.front();
 }
 
+// The lines of a listing where a run of asterisks stands in a number's
+// field, as a fixed format prints a value too wide for it.  The listing's
+// rules (lines of asterisks alone) and the "***** " that opens each step's
+// timing line are no such field.
+inline std::vector<std::string> overflow_fields(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find_first_not_of(" *") == std::string::npos) continue;
+        const std::size_t from = line.rfind("***** ", 0) == 0 ? 6 : 0;
+        if (line.find("**", from) != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
 inline bool converged(const std::string& out) {
     return out.find("\n Total energy convergence reached\n") != std::string::npos ||
            out.find("\n Charge density convergence reached\n") != std::string::npos;

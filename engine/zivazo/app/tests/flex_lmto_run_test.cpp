@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -334,6 +335,91 @@ TEST_F(FlexLmtoExchange, GetjeyGivesTheTorqueSumOfIronsExchangeField) {
     }
     ASSERT_EQ(star.size(), 2u);
     EXPECT_LT(std::abs(star[0] - star[1]), 0.02 * (star[0] - k0));
+}
+
+// The LMTO pass under the Matsubara scheme without interaction (Hubbard-I,
+// f0 = 0 on the 3d shell): the DMFT step's lattice Green function is the
+// band pass's, so the level its count finds (tolerance 1e-5 on the count,
+// DOS 6.7 states/Ry) is the band pass's Fermi level within 1e-5 Ry, and the
+// chi files, the self-energy and the pairing file of the same interaction
+// are those of the static scheme within what that level shift moves them
+// (3e-7 of the largest value found; 2e-6 allowed).  The chi and FLEX steps
+// read the band pass the DMFT step leaves kept.  The rational scheme, whose
+// DMFT step the LMTO loop lacks, is refused by name.
+TEST(FlexLmtoDmft, WithoutInteractionTheMatsubaraSchemeGivesTheFilesOfTheStaticScheme) {
+    Folder lda("flexlmto_dmft_lda"), ima("flexlmto_dmft_ima");
+    copy_example(lda, "cu",
+                 {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"}});
+    {
+        EngineRun scf(lda, "cu", "cu.ctr");
+        ASSERT_EQ(scf.wait(), 0) << scf.out();
+    }
+    fs::copy_file(lda.path("cu.scf"), lda.path("cu.scs"), fs::copy_options::overwrite_existing);
+    lda.write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 2\n wminchi = -0.2\n wmaxchi = 0.2\n"
+                        " distchi = linear\n nomgflx = 2\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n"
+                        " bndlow = 0.3\n bndtop = 0.3\n<SECTION=FILE>\n outfile = stdout\n");
+    lda.write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 4 4 4\nnqpnt = 0\n");
+    for (const char* name : {"cu.ini", "cu.str", "cu.scs", "cu.ihi", "cu.pnt"}) ima.write(name, read_file(lda.path(name)));
+    lda.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = 1\n"
+                        "<SECTION=CORR>\n cstate = Cu@1::3d\n f0 = 0.2\n");
+    ima.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
+                        "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
+                        "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n implev = sunlev\n"
+                        " sigmai = sunnimp\n");
+    auto run_key = [](const Folder& folder, const std::string& key) {
+        folder.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\n" + key + " flex:\n");
+        EngineRun run(folder, "cu", "run.ctr");
+        EXPECT_EQ(run.wait(), 0) << key << "\n" << run.out();
+        return run.out();
+    };
+    const std::string lda_chi = run_key(lda, "getchi+1to8from8");
+    run_key(lda, "setint+1to8from8");
+    run_key(lda, "sigmaq+1to1from8");
+    const std::string ima_chi = run_key(ima, "getchi+1to8from8");
+    EXPECT_NE(ima_chi.find(" Dmft Iteration   1"), std::string::npos) << ima_chi;
+    EXPECT_NEAR(last_number_after(ima_chi, " EF,TOS,DOS=="), last_number_after(lda_chi, " EF,TOS,DOS=="), 1e-5);
+    for (int q = 1; q <= 8; ++q) ima.write("int" + std::to_string(q), read_file(lda.path("int" + std::to_string(q))));
+    run_key(ima, "sigmaq+1to1from8");
+
+    // Every real number of a file, in order.
+    auto numbers = [](const fs::path& path) {
+        std::vector<double> v;
+        std::istringstream in(read_file(path));
+        for (std::string word; in >> word;) {
+            for (char& ch : word)
+                if (ch == '(' || ch == ')' || ch == ',') ch = ' ';
+            std::istringstream w(word);
+            for (std::string item; w >> item;)
+                if (item.find('.') != std::string::npos) {
+                    char* end = nullptr;
+                    const double x = std::strtod(item.c_str(), &end);
+                    if (end && *end == '\0') v.push_back(x);
+                }
+        }
+        return v;
+    };
+    std::vector<std::string> files = {"sig1", "pai1"};
+    for (int q = 1; q <= 8; ++q) files.push_back("chi" + std::to_string(q));
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        const std::vector<double> a = numbers(lda.path(name)), b = numbers(ima.path(name));
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_GT(a.size(), 10u);
+        double largest = 0.0;
+        for (double x : a) largest = std::max(largest, std::abs(x));
+        for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i], a[i], 2e-6 * largest) << i;
+    }
+
+    // The LMTO loop has no DMFT step of the rational scheme to read.
+    ima.write("cu.hub", edited(read_file(ima.path("cu.hub")), {{"ima-dmft", "rat-dmft"}, {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"}}));
+    fs::remove(ima.path("chi1"));
+    ima.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\ngetchi+1to1from8 flex:\n");
+    EngineRun rat(ima, "cu", "run.ctr");
+    EXPECT_EQ(rat.wait(), 1) << rat.out();
+    EXPECT_NE(rat.out().find("The rational scheme's DMFT step of the LMTO loop (VUR_LMTRAT), which CHI_LMTCHI reads, is "
+                             "not available in this build."),
+              std::string::npos)
+        << rat.out();
 }
 
 }  // namespace

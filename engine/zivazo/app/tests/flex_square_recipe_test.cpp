@@ -167,4 +167,95 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
     }
 }
 
+// The flex steps that read the bands under a DMFT scheme take the chemical
+// potential, the Fermi-surface sums and the moment factors from the lattice
+// Green function the pass's DMFT step left.  Without interaction (f0 = 0:
+// no self-energy) that Green function is the band pass's: at a kept level
+// every file of the chi, exchange and FLEX steps must be byte for byte the
+// one of the static scheme lda, and the Matsubara count must find lda's Fermi level.
+// The rational scheme's spectrum carries pole states of its own, which the
+// FLEX step's moment factors cannot be matched to: its FLEX step is refused.
+// The Gutzwiller scheme searches no level and takes the sums alone.
+// The DMFT pass finds its poles on the valence mesh only, so the weights
+// mesh is the valence mesh here; the Matsubara schemes need a temperature.
+TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticScheme) {
+    const Edits ini = {{"ndiw(:) = 12", "ndiw(:) = 6"}, {"temp = 0.0", "temp = 0.002"}};
+    const std::string hubbard_one = " solver = sunhub1\n implev = sunlev\n sigmai = sunnimp\n";
+    auto hubfile = [](const std::string& scheme, const std::string& f0, const std::string& kfrm,
+                      const std::string& solver) {
+        return "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = " + scheme +
+               "\n ncrl = 1\n<SECTION=MESH>\n temp = 0.002\n nmsb = 20\n chem = -0.1013\n kfrm = " + kfrm +
+               "\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = X@1::1s\n f0 = " + f0 + "\n" + solver;
+    };
+    auto run_key = [](const Folder& folder, const std::string& key, const std::string& range) {
+        folder.write(key + ".ctr", "square\nini+str+hop+hub+ihi+pnt\n" + key + "+" + range + " flex:\n");
+        EngineRun run(folder, "square", key + ".ctr");
+        const int status = run.wait();
+        return std::make_pair(status, run.out());
+    };
+    // The static scheme: chi files, the interaction (f0 = 0.2) and sigmaq.
+    Folder lda("flex_square_dmft_lda");
+    copy_small_square(lda, ini);
+    lda.write("square.hub", hubfile("lda", "0.2", "keep", hubbard_one));
+    for (const auto& [key, range] : {std::pair{"getchi", "1to10from10"}, {"setint", "1to10from10"}, {"sigmaq", "1to1from10"},
+                                     {"getjey", "1to10from10"}}) {
+        const auto [status, out] = run_key(lda, key, range);
+        ASSERT_EQ(status, 0) << key << "\n" << out;
+    }
+    struct Scheme {
+        const char* word;
+        std::string solver;  // the solver's lines of the shell
+        bool flex;           // the FLEX step runs
+    };
+    const std::string gutzwiller = " solver = guz_crf\n dcount = u(ns-a)\n aconst = 0.5\n kstates(:) = 1 1\n"
+                                   " <SUBSECTION=INFO>\n guzfile=gutz.guz\n";
+    for (const Scheme& s : {Scheme{"rea-dmft", hubbard_one, true}, Scheme{"ima-dmft", hubbard_one, true},
+                            Scheme{"rat-dmft", " solver = sunirat\n npol = 2\n npld = 2\n", false},
+                            Scheme{"guz-dmft", gutzwiller, true}}) {
+        SCOPED_TRACE(s.word);
+        Folder dmft(std::string("flex_square_dmft_") + s.word);
+        copy_small_square(dmft, ini);
+        copy_example_files(dmft, "tb-gutzwiller", {"gutz.guz"});
+        dmft.write("square.hub", hubfile(s.word, "0.0", "keep", s.solver));
+        const auto [chi_status, chi_out] = run_key(dmft, "getchi", "1to10from10");
+        ASSERT_EQ(chi_status, 0) << chi_out;
+        EXPECT_NE(chi_out.find(" Dmft Iteration   1"), std::string::npos) << chi_out;
+        for (int iq = 1; iq <= 10; ++iq)
+            EXPECT_EQ(read_file(dmft.path(q_file("chi", iq))), read_file(lda.path(q_file("chi", iq)))) << iq;
+        const auto [jey_status, jey_out] = run_key(dmft, "getjey", "1to10from10");
+        ASSERT_EQ(jey_status, 0) << jey_out;
+        for (int iq = 1; iq <= 10; ++iq)
+            EXPECT_EQ(read_file(dmft.path(q_file("jey", iq))), read_file(lda.path(q_file("jey", iq)))) << iq;
+        // The FLEX step reads the interaction of every irreducible point.
+        for (int iq = 1; iq <= 10; ++iq) dmft.write(q_file("int", iq), read_file(lda.path(q_file("int", iq))));
+        const auto [flex_status, flex_out] = run_key(dmft, "sigmaq", "1to1from10");
+        if (!s.flex) {
+            EXPECT_NE(flex_status, 0) << flex_out;
+            EXPECT_NE(flex_out.find("(the pole states of the rational scheme) is not available in this build."),
+                      std::string::npos)
+                << flex_out;
+            continue;
+        }
+        ASSERT_EQ(flex_status, 0) << flex_out;
+        for (const char* kind : {"sig", "pai"})
+            EXPECT_EQ(read_file(dmft.path(q_file(kind, 1))), read_file(lda.path(q_file(kind, 1)))) << kind;
+    }
+
+    // The level searched: the lattice count of the band pass to the cell's
+    // electrons (tolerance 1e-9) and the Matsubara count of the free Green
+    // function (tolerance 1e-5 on the count, DOS 1.78 per Ry) meet within
+    // 1e-5 Ry.  The search ends on the listing's count line at the level.
+    double level[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        Folder folder(i == 0 ? "flex_square_find_lda" : "flex_square_find_ima");
+        copy_small_square(folder, ini);
+        folder.write("square.hub", hubfile(i == 0 ? "lda" : "ima-dmft", "0.0", "find", hubbard_one));
+        const auto [status, out] = run_key(folder, "getchi", "1to1from10");
+        ASSERT_EQ(status, 0) << out;
+        level[i] = last_number_after(out, " EF,TOS,DOS==");
+    }
+    EXPECT_NEAR(level[1], level[0], 1e-5);
+    EXPECT_NEAR(level[0], -0.1, 1e-3);
+}
+
 }  // namespace

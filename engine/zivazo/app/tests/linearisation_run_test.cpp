@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,15 +27,22 @@ const Edits kCoarseCopper = {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"nfft(:
 // 0.02 Ry of each other, and the error of the linearisation is second order
 // in that distance).
 // The listing of copper's coarse run as the example sets it up, made once.
-const std::string& plain_copper() {
-    static const std::string out = [] {
-        Folder run("plain");
-        copy_example(run, "cu", kCoarseCopper);
-        EngineRun child(run, "cu", "cu.ctr");
-        EXPECT_EQ(child.wait(), 0) << child.out();
-        return child.out();
-    }();
-    return out;
+// `extra` are further edits of the INIFILE (the potential's shape).
+const std::string& plain_copper(const Edits& extra = {}) {
+    static std::map<std::string, std::string> outs;
+    Edits edits = kCoarseCopper;
+    std::string key;
+    for (const auto& e : extra) {
+        edits.push_back(e);
+        key += e.second + ";";
+    }
+    const auto found = outs.find(key);
+    if (found != outs.end()) return found->second;
+    Folder run("plain");
+    copy_example(run, "cu", edits);
+    EngineRun child(run, "cu", "cu.ctr");
+    EXPECT_EQ(child.wait(), 0) << child.out();
+    return outs.emplace(key, child.out()).first->second;
 }
 
 // The band energies at Gamma of the last pass.
@@ -75,42 +83,55 @@ TEST(CentredLinearisation, CopperConvergesToTheEnergyOfTheFixedDerivative) {
 }
 
 // Copper's 3p states as semicore states, in a panel of their own at their
-// energy (-5 Ry as the tail energy): the panel's bands hold the six
-// electrons the echo counts, the valence density needs no rescaling, the
-// occupied valence bands are those of the run with 3p in the core within
-// 2 mRy, and the total energy moves by the difference between the 3p
-// shell as a relativistic core level and as scalar-relativistic bands
-// (13.0 mRy here, 12.8 before the panel's tails beyond the sphere were
-// counted; 12.6 mRy under atomic spheres).  Before, the panel's bands were
-// never summed, the density was scaled by 1.5455 and the run reported
-// convergence 29 Ry too high.
+// energy (-5 Ry as the tail energy), with the full potential and under
+// atomic spheres: the panel's bands hold the six electrons the echo counts,
+// the valence density needs no rescaling, the occupied valence bands are
+// those of the run with 3p in the core within 2 mRy, and the total energy
+// moves by the difference between the 3p shell as a relativistic core level
+// and as scalar-relativistic bands (13.0 mRy with the full potential, 12.8
+// before the panel's tails beyond the sphere were counted; 12.6 mRy under
+// atomic spheres).  Before, the panel's bands were never summed, the
+// density was scaled by 1.5455 and the run reported convergence 29 Ry too
+// high.
 TEST(SemicorePanel, CopperThreePStatesAreCountedInTheirPanel) {
-    ASSERT_TRUE(converged(plain_copper()));
-    Folder run("semi");
-    copy_example(run, "cu",
-                 {kCoarseCopper[0], kCoarseCopper[1],
-                  {"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-5.0,0.0)\n<subsection=lmto>"}});
-    EngineRun child(run, "cu", "cu.ctr");
-    const int status = child.wait();
-    const std::string out = child.out();
-    ASSERT_EQ(status, 0) << out;
-    EXPECT_TRUE(converged(out)) << out;
-    EXPECT_NE(out.find("Zsem  = 6.00000"), std::string::npos);
-    // The p column of the panel's partial occupations.
-    const auto panel = out.rfind("Occupation numbers for the  2th panel");
-    ASSERT_NE(panel, std::string::npos) << out;
-    EXPECT_NEAR(first_number_after(out.substr(panel), "spdf... TOS =", 1), 6.0, 0.02);
-    EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 0.01);
-    const std::vector<double> core = gamma_bands(plain_copper()), semi = gamma_bands(out);
-    ASSERT_EQ(core.size(), semi.size());
-    const double ef_core = last_number_after(plain_copper(), "EF,TOS,DOS=="), ef_semi = last_number_after(out, "EF,TOS,DOS==");
-    EXPECT_NEAR(ef_semi, ef_core, 2e-3);
-    for (std::size_t i = 0; i < core.size(); ++i) {
-        if (core[i] >= ef_core) continue;
-        EXPECT_NEAR(semi[i], core[i], 2e-3) << "band " << i + 1;
+    struct Case {
+        const char* name;
+        Edits potential;
+    };
+    const Case cases[] = {
+        {"full potential", {}},
+        {"atomic spheres", {{"fulpot = PLW", "fulpot = ASA"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& plain = plain_copper(c.potential);
+        ASSERT_TRUE(converged(plain)) << plain;
+        Folder run("semi");
+        Edits edits = {kCoarseCopper[0], kCoarseCopper[1],
+                       {"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-5.0,0.0)\n<subsection=lmto>"}};
+        edits.insert(edits.end(), c.potential.begin(), c.potential.end());
+        copy_example(run, "cu", edits);
+        EngineRun child(run, "cu", "cu.ctr");
+        const int status = child.wait();
+        const std::string out = child.out();
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_TRUE(converged(out)) << out;
+        EXPECT_NE(out.find("Zsem  = 6.00000"), std::string::npos);
+        // The p column of the panel's partial occupations.
+        const auto panel = out.rfind("Occupation numbers for the  2th panel");
+        ASSERT_NE(panel, std::string::npos) << out;
+        EXPECT_NEAR(first_number_after(out.substr(panel), "spdf... TOS =", 1), 6.0, 0.02);
+        EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 0.01);
+        const std::vector<double> core = gamma_bands(plain), semi = gamma_bands(out);
+        ASSERT_EQ(core.size(), semi.size());
+        const double ef_core = last_number_after(plain, "EF,TOS,DOS=="), ef_semi = last_number_after(out, "EF,TOS,DOS==");
+        EXPECT_NEAR(ef_semi, ef_core, 2e-3);
+        for (std::size_t i = 0; i < core.size(); ++i) {
+            if (core[i] >= ef_core) continue;
+            EXPECT_NEAR(semi[i], core[i], 2e-3) << "band " << i + 1;
+        }
+        EXPECT_NEAR(last_number_after(out, "TOTAL ENERGY    ="), last_number_after(plain, "TOTAL ENERGY    ="), 0.02);
     }
-    EXPECT_NEAR(last_number_after(out, "TOTAL ENERGY    ="), last_number_after(plain_copper(), "TOTAL ENERGY    ="),
-                0.02);
 }
 
 // Rock-salt MgO (a = 7.96 bohr) with the plane-wave method on a coarse
@@ -378,29 +399,118 @@ TEST(EmptyChannels, FOrbitalsLowerTheEnergyOfMgO) {
     EXPECT_NEAR(gap_f, gap_spd, 0.0015);  // Ry: 0.02 eV
 }
 
-// Three tail energies with O's s function of the first one fixed at 1 Ry:
-// at the spheres the engine finds the run converges; with an O sphere of
-// 1.652 bohr the s wave at 1 Ry gets its node at the sphere boundary after
-// a few iterations, the two s functions become almost linearly dependent
-// and the band sums split the channel's 1.6 electrons into parts of
-// 8e4 and -1.6e5 (the total energy then swings by tenths of a Ry).  That
-// run stops naming sort, l and energies instead of reporting convergence.
+// examples/mgo as its README runs it, to convergence: the gap at Gamma is
+// that of the all-electron LAPW calculation of the same crystal with the
+// same spheres and mesh (4.640 eV, the input beside the example) within
+// 0.05 eV.  It needs the example's second O s function near the conduction
+// band and its first tail energy above zero; without them the gap is
+// 0.2 eV too wide.
+TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) {
+    Folder run("mgo-example");
+    copy_example_files(run, "mgo", {"mgo.ini", "mgo.str", "mgo.ctr"});
+    EngineRun child(run, "mgo", "mgo.ctr");
+    const int status = child.wait();
+    const std::string out = child.out();
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("\n Charge density convergence reached\n"), std::string::npos) << out;
+    constexpr double kRydbergEv = 13.605693122994;
+    EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, 4.640, 0.05);
+}
+
+// The diagonal and cross parts of the band sums of the O s functions in the
+// last pass ("Diagonal/cross partial occupations O" block), with the
+// channel's electrons summed over tail energies first.
+struct ChannelParts {
+    double electrons = std::nan("");
+    std::vector<double> parts;
+};
+
+ChannelParts oxygen_s_parts(const std::string& out) {
+    ChannelParts c;
+    const auto summed = out.rfind(" Summed over tail energies partial states O ");
+    if (summed != std::string::npos) c.electrons = first_number_after(out.substr(summed), "spdf... TOS =");
+    const auto at = out.rfind(" Diagonal/cross partial occupations O ");
+    if (at == std::string::npos) return c;
+    std::istringstream in(out.substr(at));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);  // the column heads
+    while (std::getline(in, line) && line.size() > 4 && line[0] == ' ' && line[1] == ' ' && line[3] != ' ') {
+        if (line[3] != 's') continue;
+        std::istringstream row(line);
+        std::string state, choice;
+        double enu = 0.0, diagonal = 0.0, cross = 0.0;
+        if (row >> state >> choice >> enu >> diagonal >> cross) c.parts.insert(c.parts.end(), {diagonal, cross});
+    }
+    return c;
+}
+
+// Three tail energies with O's s function of the first one fixed at 1 Ry.
+// At the spheres the engine finds, the run converges, and to a sane state:
+// the basis is that of the two-tail run with a third tail and one O s
+// function moved, so its energy lies a few mRy below the two-tail run's
+// (-548.9070 Ry; 6 mRy below it here), the O s parts of the band sums are a
+// few times the channel's 1.7 electrons (the two s functions overlap, so
+// the cross part is negative), the energy has settled in the last
+// iterations and the gap is that of an insulator near the all-electron
+// 4.64 eV.  A near-dependent pair once gave parts of 8e4 and -1.5e5, an
+// energy swinging by tenths of a Ry and 0.64 Ry too low, and a negative
+// gap, all of it reported as converged.
+// With an O sphere of 1.652 bohr the s wave at 1 Ry gets its node at the
+// sphere boundary after a few iterations, the two s functions become almost
+// linearly dependent and the band sums split the channel's 1.6 electrons
+// into parts of 8e4 and -1.6e5: that run stops naming sort, l and energies
+// instead of reporting convergence.
 TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
     const Edits basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
         {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\n", "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n"},
         {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 0 1 1\nenu(:) = 1.0 0 0\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n"}};
-    int status = -1;
-    const std::string found_spheres = mgo_run(basis, status);
-    EXPECT_EQ(status, 0) << found_spheres;
-    EXPECT_TRUE(converged(found_spheres));
-
     Edits fixed = basis;
     fixed.push_back({"smts = ?", "smts = 2.0"});
     fixed.push_back({"name = O\nznuc = 8\nsmts = ?", "name = O\nznuc = 8\nsmts = 1.652"});
-    const std::string out = mgo_run(fixed, status);
-    EXPECT_EQ(status, 1) << out;
+    // The two-tail run, the three-tail run at the spheres found, and at fixed spheres.
+    const std::vector<const Edits*> inputs = {nullptr, &basis, &fixed};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Edits* edits : inputs) {
+        folders.push_back(std::make_unique<Folder>("mgo_dependent"));
+        folders.back()->write("mgo.ini", edits ? edited(kMgoIni, *edits) : std::string(kMgoIni));
+        folders.back()->write("mgo.str", kMgoStr);
+        folders.back()->write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+        runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
+    }
+    std::vector<int> status;
+    std::vector<std::string> outs;
+    for (const auto& run : runs) {
+        status.push_back(run->wait());
+        outs.push_back(run->out());
+    }
+
+    const std::string& two_tails = outs[0];
+    ASSERT_EQ(status[0], 0) << two_tails;
+    ASSERT_TRUE(converged(two_tails)) << two_tails;
+    const double e_two = last_number_after(two_tails, "TOTAL ENERGY    =");
+
+    const std::string& found_spheres = outs[1];
+    EXPECT_EQ(status[1], 0) << found_spheres;
+    EXPECT_TRUE(converged(found_spheres)) << found_spheres;
+    const std::vector<double> e = numbers_after(found_spheres, "TOTAL ENERGY    =");
+    ASSERT_GE(e.size(), 4u) << found_spheres;
+    EXPECT_LT(e.back(), e_two + 1e-3);
+    EXPECT_GT(e.back(), e_two - 0.015);
+    for (std::size_t i = e.size() - 3; i < e.size(); ++i)
+        EXPECT_LT(std::abs(e[i] - e[i - 1]), 1e-4) << "energy change into iteration " << i + 1;
+    const ChannelParts o_s = oxygen_s_parts(found_spheres);
+    EXPECT_NEAR(o_s.electrons, 1.7, 0.2) << found_spheres;
+    ASSERT_EQ(o_s.parts.size(), 4u) << found_spheres;
+    for (const double part : o_s.parts) EXPECT_LT(std::abs(part), 10.0 * o_s.electrons) << found_spheres;
+    constexpr double kRydbergEv = 13.605693122994;
+    EXPECT_NEAR(last_number_after(found_spheres, "dielectric gap value is") * kRydbergEv, 4.64, 0.4);
+
+    const std::string& out = outs[2];
+    EXPECT_EQ(status[2], 1) << out;
     EXPECT_FALSE(converged(out)) << out;
     EXPECT_NE(out.find("Terminated in <BANDENER>:"), std::string::npos) << out;
     EXPECT_NE(out.find("The radial basis functions of l = 0 of sort O are close to linear dependence:"),
@@ -562,6 +672,19 @@ double fitted_lattice_constant(const std::vector<double>& a, const std::vector<d
 // the large set gives 7.871 here and 7.870 on 6x6x6 (1.9/1.5 and 2.0/1.6
 // 7.865 and 7.869; the Mg sphere of 1.8 falls to 7.835), and 7.907 with the
 // 2p envelope at -3.5 Ry.
+// What was left goes with the envelopes' plane waves beyond the Taylor
+// sphere (keyt on), which the interstitial potential and the density take at
+// k = 0 at every k-point while the overlap of the envelopes is exact: the
+// density then holds 0.03 electrons less than the bands before its
+// renormalisation (2.10/1.72, epsr 0.0005; at Gamma alone, where k = 0 is
+// exact, keyt on and off give the same charge) and the
+// energy is not variational (35 mRy below the all-electron energy with a
+// further tail energy at 1.8/1.4).  With Mg 2s and 2p in the valence panel
+// and envelopes smoothed less (epsr 0.002) the four sets give 7.862-7.867
+// bohr on 6x6x6 with the Taylor sphere widened to 10 zone radii (bzm 10,
+// as fast as the preset 5 here) and 7.863-7.867 with every plane wave at
+// its own k + G (keyt off, four times the time and eight times the memory;
+// bench/mgo_radii --bzm, --keyt-off).
 TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
     const Edits converged_basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
@@ -573,6 +696,19 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"
          "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"}};
+    // Mg 2s and 2p as band states of the valence panel on a fourth tail
+    // energy at their 2p level (-2.0 Ry; the core is Mg 1s alone), the
+    // envelopes' plane waves taken at their own k + G out to 10 zone radii
+    // (bzm 10; 1066 plane waves instead of 136) and envelopes smoothed less
+    // (epsr 0.002).
+    Edits waves_at_k = converged_basis;
+    waves_at_k.insert(
+        waves_at_k.end(),
+        {{"nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)", "nkap = 4\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0) (-2.0,0.0)"},
+         {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\n<section=sort>",
+          "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 3 3 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 0\nmnu(:) = 1 1 1\n<section=sort>"},
+         {"mnu(:) = 1 1 3\n<section=ffts>", "mnu(:) = 1 1 3\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n<section=ffts>"},
+         {"keyt = on", "keyt = on\nbzm = 10\nepsr = 0.002\nepsg = 0.004"}});
     Edits with_semicore = converged_basis;
     with_semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
                              "<subsection=semi>\nnsem = 2\nlsem = 2s\nesem = (-4.5,0.0)\nlsem = 2p\nesem = (-2.0,0.0)\n"
@@ -590,6 +726,8 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         {"large spheres, converged basis", "2.10", "1.72", converged_basis, 0.04},
         {"large spheres, converged basis, Mg 2s and 2p as semicore states at their levels", "2.10", "1.72",
          with_semicore, 0.01},
+        {"small spheres, Mg 2s and 2p in the valence panel, plane waves at k to 10 zone radii", "1.8", "1.4", waves_at_k, 0.008},
+        {"large spheres, Mg 2s and 2p in the valence panel, plane waves at k to 10 zone radii", "2.10", "1.72", waves_at_k, 0.008},
     };
     const std::vector<double> lattice = {7.70, 7.80, 7.90, 8.00, 8.10};
     std::vector<std::unique_ptr<Folder>> folders;
@@ -626,6 +764,18 @@ TEST(SphereRadii, MgOLatticeConstantAtTwoRadiusSets) {
         EXPECT_NEAR(a0.back(), 7.868, cases[i].tolerance) << cases[i].what;
     }
     EXPECT_LT(std::abs(a0[2] - a0[1]), 0.025);
+    // With the envelopes' plane waves at their own k + G out to 10 zone
+    // radii the density holds the charge the bands hold within 1e-4 (the
+    // band states are normalised with the exact interstitial overlap of the
+    // envelopes), and the lattice constant is the same at both sets within
+    // 0.1 %.
+    for (const std::size_t i : {std::size_t{4}, std::size_t{5}}) {
+        const std::string out = runs[i * lattice.size() + 2]->out();
+        EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 1e-4)
+            << cases[i].what;
+        EXPECT_NE(out.find("Mg        ; Zcor=  2.0000"), std::string::npos) << cases[i].what;
+    }
+    EXPECT_LT(std::abs(a0[5] - a0[4]), 0.008);
 }
 
 // A loose density bound (0.12) that the residual meets while the total

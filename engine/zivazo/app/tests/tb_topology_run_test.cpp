@@ -52,6 +52,7 @@ std::vector<int> haldane(const std::string& mass) {
     EngineRun zivazo(run, "haldane", "haldane.ctr");
     EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
     EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+    EXPECT_EQ(overflow_fields(zivazo.out()), std::vector<std::string>{});
     return invariants(read_file(run.path("haldane.top")), "! List of Chern numbers:");
 }
 
@@ -71,6 +72,9 @@ ListLine list_line(const std::string& folder, const std::string& name, const Edi
     EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();  // warnings leave the status alone
     ListLine l;
     l.out = zivazo.out();
+    // Every number of the listing is printed in full, the warnings' gaps and
+    // totals too.
+    EXPECT_EQ(overflow_fields(l.out), std::vector<std::string>{});
     std::istringstream in(read_file(run.path(name + ".top")));
     for (std::string line; std::getline(in, line);)
         if (line == title) {
@@ -196,6 +200,21 @@ TEST(TightBindingTopology, TopfilesThatCannotGiveAnInvariantAreRefused) {
     }
 }
 
+// The scan for overflowed fields the runs below apply to their listings:
+// it finds a field of asterisks (the band window's before its format grew)
+// and passes the listing's rules and step lines.
+TEST(TightBindingTopology, TheListingScanFindsAnOverflowedField) {
+    const std::string listing = " ****************************************************\n"
+                                "***** FtbTop   started ; CPU :      0.01000; CUR/MAX mem.(Mb):      1.000/     1.000\n"
+                                " *       TOTAL ENERGY    = -1.0000000000         *\n"
+                                " Bands window:***************; from -100000000000000.0000000 to 100000000000000.0000000\n"
+                                " Mixing, Iter-Weight=********** Accuracy=     0.0000000\n";
+    EXPECT_EQ(overflow_fields(listing),
+              (std::vector<std::string>{
+                  " Bands window:***************; from -100000000000000.0000000 to 100000000000000.0000000",
+                  " Mixing, Iter-Weight=********** Accuracy=     0.0000000"}));
+}
+
 TEST(TightBindingTopology, HaldaneChernNumberThroughTopfile) {
     // 3 sqrt 3 t2 = 0.26 Ry.
     const std::vector<int> inside = haldane("0.10");
@@ -213,6 +232,7 @@ std::vector<int> kane_mele(const std::string& potential) {
     EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
     // Time reversal made the partner links agree.
     EXPECT_EQ(zivazo.out().find("WARNING: Link fields do not match"), std::string::npos) << zivazo.out();
+    EXPECT_EQ(overflow_fields(zivazo.out()), std::vector<std::string>{});
     std::vector<int> z = invariants(read_file(run.path("kanemele.top")), "! List of Z2 invariants:");
     for (int& v : z) v = std::abs(v);
     return z;

@@ -1303,6 +1303,54 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     }
 }
 
+// Copper, with its d band at the Fermi level, at X (q-point 3 of the 2x2x2
+// q-mesh) from its converged ground state (coarse mesh, an f tail for the
+// phonon basis): the first-order potential of both tasks goes through the
+// potential handlers, the phonon band pass reads it back from there and
+// runs to its end at the zone boundary, then the core, screening and
+// dynamical-matrix steps, up to the first step this build lacks; the
+// weights are those of X and the band table sums to the ground state's
+// TOS/DOS at every k (no IERR line).
+TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
+    Folder run("cu_phonons");
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    copy_example(run, "cu", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                                  {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
+    {
+        EngineRun ground(run, "cu", "cu.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        ASSERT_TRUE(converged(ground.out())) << ground.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    run.write("x.ctr", "cu\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
+    EngineRun at_x(run, "cu", "x.ctr");
+    EXPECT_EQ(at_x.wait(), 1);
+    const std::string x = at_x.out();
+    const std::string expected[] = {
+        " Symmetry analysis for q = (     0.0000,     0.0000,     1.0000)\n",
+        " Sorting displacements over tasks, TOTAL # =  2\n",
+        "AL-states: TEST,TOSK,DOSK==",
+        "***** ChiTet   finished",
+        "***** DelPot   finished",
+        "***** DelBnd   finished",
+        "***** LrtCor   finished",
+        "***** ScrPot   finished",
+        "***** DynMat   finished",
+        " The phonon response pass is not available in this build; missing: LRT_NEWDRO/LRT_NEWDPS.\n",
+    };
+    std::size_t from = 0;
+    for (const std::string& line : expected) {
+        from = x.find(line, from);
+        ASSERT_NE(from, std::string::npos) << line << "\n" << x;
+    }
+    EXPECT_EQ(x.find("IERR"), std::string::npos) << x;
+    const auto weights = lrt_chi::read_wgt_header(run.path("wgt3"));
+    ASSERT_TRUE(weights);
+    EXPECT_EQ(weights->q, (std::array<double, 3>{0.0, 0.0, 1.0}));
+}
+
 // The band pass of the first iteration at Gamma, on the same aluminium run
 // made in this process so that its working files (removed by the orderly
 // stop of the program) can be read after the stop at the update.  Displacing

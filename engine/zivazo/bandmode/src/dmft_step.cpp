@@ -176,7 +176,8 @@ dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun
     dmft::BandPassResults b;
     b.nbnds = ftb.nbnd();
     b.nkx = ftb.nk(tbmodel::LIST_BAND);
-    const bool integrated = run.lift > 2 || d.task.tasks.grf > 0 || d.task.tasks.hyb > 0 || d.task.tasks.dos > 0;
+    const bool integrated =
+        run.lift > 2 || d.task.tasks.grf > 0 || d.task.tasks.hyb > 0 || d.task.tasks.dos > 0 || d.dmft_zone_sums;
     b.meshes = integrated ? kmesh::band_pass_meshes(d.kmesh, d.ini.par, "VUR_FTBDMFT") : kmesh::point_meshes(d.kmesh, d.ini.par);
     b.nkf = integrated ? b.meshes.fine.points : b.nkx;
     b.eblda = ftb.eband;
@@ -283,7 +284,7 @@ dmft::BandPassResults lmto_bands(const zivazo::RunState& run, const BandModeRun&
     // An image run over lines or a list integrates nothing: its points are
     // the band pass's points.
     const auto& tasks = d.task.tasks;
-    const bool integrated = run.lift > 2 || tasks.grf > 0 || tasks.hyb > 0 || tasks.dos > 0;
+    const bool integrated = run.lift > 2 || tasks.grf > 0 || tasks.hyb > 0 || tasks.dos > 0 || d.dmft_zone_sums;
     b.meshes = integrated ? work.meshes() : kmesh::point_meshes(d.kmesh, d.ini.par);
     b.nkf = integrated ? b.meshes.fine.points : b.nkx;
     const int nbd = b.nbnds * nspin;
@@ -511,8 +512,31 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     st.limit_reached = st.limit_reached || step.limit_reached;
     ef = d.hub.mesh.chem;
     // Without the post pass the loop has no band sums to go on with.
-    if (!summed) zivazo::PRINT_HEADING(run, "No SCF loop");
+    if (!summed && !d.dmft_zone_sums) zivazo::PRINT_HEADING(run, "No SCF loop");
 }
+
+namespace {
+
+// A DMFT step that never ran leaves no lattice Green function to read.
+const dmft::BandPassResults& checked(const dmft::BandPassResults& b, const DmftLoopState& st, const char* routine) {
+    if (!st.pass.arrays_made)
+        engine::stop_in(routine, {"The DMFT step of the pass made no lattice Green function to read."});
+    return b;
+}
+
+}  // namespace
+
+DmftPassView::DmftPassView(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, DmftLoopState& st,
+                           const char* routine)
+    : bands_(checked(model_bands(run, d, ftb), st, routine)),
+      pass_{d.hub, d.hub_in, bands_, st.pass, dmft::METHOD_FTB, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory,
+            zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "")} {}
+
+DmftPassView::DmftPassView(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, DmftLoopState& st,
+                           const char* routine)
+    : bands_(checked(lmto_bands(run, d, work), st, routine)),
+      pass_{d.hub, d.hub_in, bands_, st.pass, dmft::METHOD_ASA, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory,
+            zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "")} {}
 
 struct RealAxisWindow::Parts {
     dmft::BandPassResults bands;

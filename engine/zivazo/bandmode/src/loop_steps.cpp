@@ -296,15 +296,18 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     band_pass_in_window(run, d, st);
 }
 
-// The DMFT step on the pass the Bands step kept; the pass goes with it.
+// The DMFT step on the pass the Bands step kept; the pass goes with it,
+// unless a later step of the pass reads the DMFT step's lattice Green
+// function on it (dmft_zone_sums).
 void dmft_step(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     if (!st.kept_pass || (d.ini.later.hub_scheme <= 2 && !d.lmto_dmft_driver)) return;
-    const std::unique_ptr<LoopState::KeptBandPass> kept = std::move(st.kept_pass);
+    const std::unique_ptr<LoopState::KeptBandPass> kept = d.dmft_zone_sums ? nullptr : std::move(st.kept_pass);
+    BandPassWork& work = *(kept ? kept : st.kept_pass)->work;
     const auto density_arrays = [&st] { density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho); };
     if (d.lmto_dmft_driver)
-        d.lmto_dmft_driver(*kept->work, density_arrays, st.ef);
+        d.lmto_dmft_driver(work, density_arrays, st.ef);
     else
-        lmto_dmft(run, d, *kept->work, density_arrays, st.ef, st.dmft);
+        lmto_dmft(run, d, work, density_arrays, st.ef, st.dmft);
 }
 
 // The run's orbitals as the parameter stage reads them: INIFILE's orbital
@@ -532,7 +535,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             iteration_potential(data.meshes, state->arrays.layout, state->arrays.comps, state->arrays.potential);
         use(LmtoOpticsInput{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
                             &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef,
-                            state->kept_pass ? state->kept_pass->work.get() : nullptr});
+                            state->kept_pass ? state->kept_pass->work.get() : nullptr, &state->dmft});
     };
     s.response_work_input = [&run, &data, state] { return response_work_input(run, data, state); };
     s.with_valence = [&run, &data, state](const std::function<void(const density::ValenceInputs&)>& use) {
@@ -620,6 +623,22 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             in.last_band = data.window.nblast;
             response_band_pass(in);
         };
+        if (const auto& seen = test_hooks().response_pass) {
+            // The iteration each pass belongs to, from the DelPot step before it.
+            auto iteration = std::make_shared<int>(0);
+            steps.potential = [inner = steps.potential, iteration](int i) {
+                *iteration = i;
+                inner(i);
+            };
+            const auto after = [&seen, state, iteration](const std::function<void()>& inner, const char* name) {
+                return [&seen, state, iteration, inner, name] {
+                    inner();
+                    if (lrt_chi::ResponseFileSet* files = state->response_work->files()) seen(*iteration, name, *files);
+                };
+            };
+            steps.band_pass = after(steps.band_pass, "LrtBnd");
+            steps.fermi_correction = after(steps.fermi_correction, "LrtFrm");
+        }
         const auto& watch = test_hooks().response_densities;
         std::optional<density::DensityArrays> output;
         if (watch) output = state->arrays.rho;

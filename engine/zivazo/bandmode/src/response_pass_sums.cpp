@@ -190,24 +190,29 @@ void ResponsePassSums::read_slice(int ispin, int iorb) const {
     loaded_slice_ = n;
 }
 
+lrt_kernel::PlaneWaveImageInputs ResponsePassSums::image_inputs() const {
+    lrt_kernel::PlaneWaveImageInputs im;
+    if (!plane_waves()) {
+        im.plane_waves = false;
+        return im;
+    }
+    const PlaneWaveSetup& pw = *in_.plane_waves;
+    const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
+    im.envelopes = &pw.envelopes;
+    for (const auto& r : pw.interstitial.positions) im.tau.push_back({r[0], r[1], r[2]});
+    for (int s : in_.pass->orbitals().atom_sort) im.atom_sort.push_back(s + 1);
+    im.qvec = {{in_.q[0], in_.q[1], in_.q[2]}};
+    im.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
+    return im;
+}
+
 void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
                                              lrt_kernel::PairMatrix& dv, int my, int iptb,
                                              lrt_kernel::PairMatrix* dv_bas) {
     if (!plane_waves()) return;
     const PlaneWaveSetup& pw = *in_.plane_waves;
     const lrt_kernel::CoefficientTables& t = *in_.tables;
-    const lrt_kernel::CoefficientLimits& lim = t.limits;
-    const potpar::OrbitalSetup& o = in_.pass->orbitals();
-    std::vector<lrt_kernel::Vec3> tau;
-    for (const auto& r : pw.interstitial.positions) tau.push_back({r[0], r[1], r[2]});
-    const auto code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
-
-    lrt_kernel::PlaneWaveImageInputs im;
-    im.envelopes = &pw.envelopes;
-    im.tau = tau;
-    for (int s : o.atom_sort) im.atom_sort.push_back(s + 1);
-    im.qvec = {{in_.q[0], in_.q[1], in_.q[2]}};
-    im.basis_code = code;
+    lrt_kernel::PlaneWaveImageInputs im = image_inputs();
     im.lrt_scheme = in_.lrt_scheme;
     lrt_kernel::LRT_OVRKQ(t, im, pair, iptb, ik, icls, ipan, 1, images_);
 
@@ -229,10 +234,10 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     lrt_kernel::OrbitalProductInputs w;
     w.taylor = true;
     w.ng = ng;
-    w.tau = tau;
+    w.tau = im.tau;
     const int nb = nb_;
     w.orbidx = [this, nb](int lm, int a, int k, int j, int) { return (j - 1) * nb + positions_(lm - 1, a - 1, k - 1, 0) + 1; };
-    w.basis_code = code;
+    w.basis_code = im.basis_code;
     w.read_bloch = [this](long long r, std::span<lrt_kernel::cplx> values) {
         const auto it = bloch_.find(r);
         if (it == bloch_.end() || it->second.size() < values.size())
@@ -245,6 +250,11 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     w.read_phonon = in_.read_phonon;
     lrt_kernel::LRT_WFPROD(t, w, pair, images_, my, iptb, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;
+}
+
+void ResponsePassSums::weight_record(int ik, int icls, std::vector<double>& out) const {
+    out.assign(at(static_cast<int>(layout_->reals)), 0.0);
+    file_->read(static_cast<std::int64_t>(icls - 1) * in_.tables->nkpt.at(0) + ik + 1, out);
 }
 
 void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls,
@@ -458,6 +468,7 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     if (in.nplw >= 0) {
         p.plane_waves = pass.plane_wave_setup();
         p.dvstp = in.potential->dvstp.data();
+        if (in.potential->f.v_pw.allocated()) p.dvint = in.potential->f.v_pw.data();
         p.nplw = in.nplw;
         p.lrt_scheme = in.lrt_scheme;
         p.ground_vstp = in.ground_vstp;

@@ -340,6 +340,8 @@ void ResponseWork::potential(int) {
     d.letter = [this](int my) { return letter_of(in_.letter, my); };
     if (const auto& added = test_hooks().response_potential)
         d.added_potential = [&added, &geo](int, int, lrt_scf::FirstOrderFields& f) { added(geo, f); };
+    if (const auto& changed = test_hooks().pass_potential)
+        d.finished_potential = [&changed, &geo](int, int, lrt_scf::FirstOrderFields& f) { changed(geo, f); };
     lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace dmft {
 
@@ -65,7 +66,7 @@ void report(const PassContext& c, double ef, const VelocitySums& r) {
 
 }  // namespace
 
-VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet) {
+VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWeights* weights) {
     c.poll();
     const auto& p = c.pass;
     const auto& z = p.z;
@@ -128,6 +129,7 @@ VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet) {
         for (std::size_t j = 0; j < 3; ++j) g.vvt[i][j] = half * (g.vvs[0][i][j] + g.vvs[last][i][j]);
     }
     if (quiet == 0) report(c, ef, r);
+    if (weights) *weights = std::move(w);
     return r;
 }
 

@@ -10,6 +10,8 @@
 #include "susceptibility/chi_magpar_field.h"
 #include "susceptibility/chi_spflam.h"
 #include "bands/dos_velocities.h"
+#include "dmft/green_ksum.h"
+#include "dmft/velocity_sums.h"
 #include "flex/chi_ftbchi.h"
 #include "flex/chi_setloc.h"
 #include "flex/chi_setloc_pair.h"
@@ -40,8 +42,45 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-[[noreturn]] void step_not_available(const std::string& what) {
-    engine::TERMINATE(what + " of the flex mode's tight-binding pass is not available in this build.");
+// Under a DMFT scheme (HUBFILE's scheme above lda+u, the comparison
+// signed), the lattice Green function the pass's DMFT step left; none for
+// the static schemes.
+bool dmft_frame(const bandmode::BandModeRun& d) { return d.hub.ctrl.scheme > zivazo::hub::SCHEME_LDAU; }
+
+// The DMFT step of the pass.  The pass's eigenvector scratch (psk) carries
+// the band-pass states to the chi and FLEX steps; the DMFT step writes no
+// eigenvector files of its own bands, which it would otherwise refuse.
+void dmft_step_of_pass(bandmode::BandModeRun& d, const std::function<void()>& step) {
+    bandmode::BandFile* psk = nullptr;
+    if (auto it = d.files.kinds.find("psk"); it != d.files.kinds.end() && it->second.status == 1) psk = &it->second;
+    if (psk) psk->status = 0;
+    struct Restore {
+        bandmode::BandFile* f;
+        ~Restore() {
+            if (f) f->status = 1;
+        }
+    } restore{psk};
+    step();
+}
+
+std::unique_ptr<bandmode::DmftPassView> dmft_pass(zivazo::RunState& run, FlexRun& f, FlexPassState& state,
+                                                  const char* routine) {
+    if (!dmft_frame(f.d)) return nullptr;
+    if (!bandmode::dmft_scheme_built(f.d.hub.ctrl.scheme))
+        engine::stop_in(routine, {"HUBFILE's scheme code " + std::to_string(f.d.hub.ctrl.scheme) + " names no DMFT scheme."});
+    return std::make_unique<bandmode::DmftPassView>(run, f.d, state.bands->ftb, state.dmft, routine);
+}
+
+std::unique_ptr<bandmode::DmftPassView> dmft_pass(zivazo::RunState& run, FlexRun& f, const bandmode::LmtoOpticsInput& in,
+                                                  const char* routine) {
+    if (!dmft_frame(f.d)) return nullptr;
+    // The LMTO loop runs no DMFT step of the rational scheme.
+    if (f.d.hub.ctrl.scheme == zivazo::hub::SCHEME_RAT && !f.d.lmto_dmft_driver)
+        engine::TERMINATE(std::string("The rational scheme's DMFT step of the LMTO loop (VUR_LMTRAT), which ") + routine +
+                          " reads, is not available in this build.");
+    if (!in.work || !in.dmft)
+        engine::stop_in(routine, {"The DMFT scheme's lattice Green function needs the band pass the Bands step kept."});
+    return std::make_unique<bandmode::DmftPassView>(run, f.d, *in.work, *in.dmft, routine);
 }
 
 // The frame of the pass's q-resolved steps: the Fermi level by the
@@ -72,9 +111,12 @@ struct QStepFrame {
 };
 
 // `frequency`: the argument of the count (1 in the FLEX step, the HUBFILE
-// mesh count + 1 in the chi step).
+// mesh count + 1 in the chi step).  Under a DMFT scheme `dmft_pass` is the
+// lattice Green function the pass's DMFT step left: the count at a trial
+// level is its k-sum from that frequency slot on, and the Fermi-surface
+// sums and moment factors are those of its spectrum.
 void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunContext& c, const char* routine,
-                  int frequency) {
+                  int frequency, bandmode::DmftPassView* dmft_pass = nullptr) {
     bandmode::BandModeRun& d = f.d;
     const flex::IhiSettings& ihi = f.ihi;
     fr.hs.active = true;
@@ -103,6 +145,46 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
         vin.irgrp = fr.irgrp;
         fr.vel = bands::BND_TTRVEL(chem, 1, vin, fr.velocity_weights);
     };
+    if (dmft_pass) {
+        dmft_pass->set_harmonics(fr.hs);
+        frame.count = [dmft_pass, routine](double mu, int slot) {
+            dmft::PassContext& pc = dmft_pass->context();
+            const int nw = pc.pass.z.nw;
+            if (slot < 0 || slot > nw + 1)
+                engine::stop_in(routine, {"The count of the lattice Green function starts at frequency slot " +
+                                          std::to_string(slot) + ", outside the DMFT mesh's slots 0.." +
+                                          std::to_string(nw + 1) + "."});
+            const dmft::KSumCount n = dmft::VUR_TTRINT(pc, mu, slot, dmft::cplx{}, 1, 1, 0);
+            return tetrahedra::TrialCount{n.tos, n.dos};
+        };
+        frame.dmft_velocities = [&fr, &run, &f, &c, dmft_pass](double chem) {
+            // The band pass's occupation weights at the level, for the
+            // q-point listing, as the lattice count leaves them.
+            tetrahedra::BND_TTRINT(chem, 0, c.mesh.meshes, c.mesh.settings, c.mesh.bands, fr.ground, &run.files.memory);
+            const dmft::VelocitySums s = dmft::VUR_TTRVEL(dmft_pass->context(), chem, 1, &fr.velocity_weights);
+            // The norms and the extended-s shift of the states at the level;
+            // the counts and velocity sums with each state's band weight.
+            fr.vel = s.plain;
+            // The DMFT report gives the norms without the spin factor
+            // 2/nspin the band pass's carry; they are linear in the
+            // tetrahedron weights, so the factor is put back here.
+            const double spin_factor = 2.0 / f.d.ini.nspin;
+            for (double& x : fr.vel.etat) x *= spin_factor;
+            for (double& x : fr.vel.etat2) x *= spin_factor;
+            for (auto& e : fr.vel.etas)
+                for (double& x : e) x *= spin_factor;
+            for (auto& e : fr.vel.etas2)
+                for (double& x : e) x *= spin_factor;
+            fr.vel.tost = s.weighted.tost;
+            fr.vel.dost = s.weighted.dost;
+            fr.vel.toss = s.weighted.toss;
+            fr.vel.doss = s.weighted.doss;
+            fr.vel.v2t = s.weighted.v2t;
+            fr.vel.v2s = s.weighted.v2s;
+            fr.vel.vvt = s.weighted.vvt;
+            fr.vel.vvs = s.weighted.vvs;
+        };
+    }
     frame.joined_window = [&fr, &c, &ihi, routine](double chem) {
         const auto [first, last] = c.bands.band_window(chem, ihi.BNDLOW, ihi.BNDTOP);
         fr.window = {first, last, std::max(0, last - first + 1)};
@@ -441,6 +523,7 @@ struct ChiStepMethod {
     // The magnetic vertices of the pair whose coefficients `vectors` set,
     // between the bands of the window from `first` (exchange tasks only).
     std::function<void(int first)> exchange_vertices;
+    bandmode::DmftPassView* dmft = nullptr;  // the DMFT step's lattice Green function, under a DMFT scheme
 };
 
 // The local field of the correlated shells as the magnetic vertices read
@@ -459,8 +542,7 @@ susceptibility::MagFieldInput magnetic_field(const bandmode::BandModeRun& d) {
     in.vhub = local(zivazo::hub::VHUB);
     in.vdbc = local(zivazo::hub::VDBC);
     in.vcns = local(zivazo::hub::VCNS);
-    // The DMFT schemes stop before the step: their static self-energy
-    // starts as the shell's VHUB block.
+    // The DMFT schemes' static self-energy starts as the shell's VHUB block.
     in.sigstat = in.vhub;
     return in;
 }
@@ -525,7 +607,7 @@ void chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Chi
     susceptibility::ChiArrays& A = c.arrays;
 
     QStepFrame fr;
-    set_up_frame(fr, run, f, c, m.routine, d.hub.meshes.nfrq + 1);
+    set_up_frame(fr, run, f, c, m.routine, d.hub.meshes.nfrq + 1, m.dmft);
     tetrahedra::BandWeights& ground = fr.ground;
     const std::vector<int>& irgrp = fr.irgrp;
     const bands::TtrvelResult& vel = fr.vel;
@@ -640,14 +722,14 @@ void chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Chi
 void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     if (f.task.TASK_CODE != flex::TASK_CHI) return;
     bandmode::BandModeRun& d = f.d;
-    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
-        step_not_available("The susceptibility step on the bands of a DMFT scheme (VUR_TTRVEL)");
     if (!state.bands) engine::TERMINATE("The susceptibility step (CHI_FTBCHI) found no band step.");
     if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_FTBCHI");
     attach_band_step(*state.chi, f, *state.bands);
     ChiRunContext& c = *state.chi;
     ChiStepMethod m;
     m.routine = "CHI_FTBCHI";
+    std::unique_ptr<bandmode::DmftPassView> dmft = dmft_pass(run, f, state, m.routine);
+    m.dmft = dmft.get();
     m.chem = &d.hub.mesh.chem;
     m.vectors = [&c](int j, int k, const ChiQPoint& qp) {
         flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 1, c.vectors, c.arrays);
@@ -667,6 +749,7 @@ struct FlexStepMethod {
     double* chem = nullptr;
     std::function<void(int j, int k, const ChiQPoint& qp)> vectors;
     const chiq::OverlapParameters* overlaps = nullptr;
+    bandmode::DmftPassView* dmft = nullptr;  // the DMFT step's lattice Green function, under a DMFT scheme
 };
 
 // The FLEX step of both passes on the context's bands (FLX_FTBFLX's loop).
@@ -682,7 +765,7 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
     const int nspin = d.ini.nspin, norbs = d.ini.norbs;
 
     QStepFrame fr;
-    set_up_frame(fr, run, f, c, m.routine, 1);
+    set_up_frame(fr, run, f, c, m.routine, 1, m.dmft);
     flex::BandWindow window;
 
     // The interaction's look-up leaves Re W in wintq and Im W in chi0q.
@@ -790,6 +873,13 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
         // The moment factors of the partner point (the point q itself).
         const int nb = c.bands.table.ld;
         si.kpntq = qp.t.IQIRR;
+        // Under a DMFT scheme the factors are those of the lattice
+        // spectrum, state for state the band table's unless it has pole
+        // states of its own.
+        if (fr.velocity_weights.ld != nb || (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points))
+            engine::TERMINATE("The FLEX step on a DMFT spectrum of " + std::to_string(fr.velocity_weights.ld) +
+                              " states for the band table's " + std::to_string(nb) +
+                              " (the pole states of the rational scheme) is not available in this build.");
         moments.assign(at(nb) * 13, 0.0);
         if (si.kpntq > 0)
             for (int mu = 0; mu <= 12; ++mu)
@@ -840,14 +930,14 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
 void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state) {
     if (f.task.TASK_CODE != flex::TASK_FLEX) return;
     bandmode::BandModeRun& d = f.d;
-    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
-        step_not_available("The FLEX step on the bands of a DMFT scheme (VUR_TTRVEL)");
     if (!state.bands) engine::TERMINATE("The FLEX step (FLX_FTBFLX) found no band step.");
     if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_FTBFLX");
     ChiRunContext& c = *state.chi;
     attach_band_step(c, f, *state.bands, "FLX_FTBFLX");
     FlexStepMethod m;
     m.routine = "FLX_FTBFLX";
+    std::unique_ptr<bandmode::DmftPassView> dmft = dmft_pass(run, f, state, m.routine);
+    m.dmft = dmft.get();
     m.chem = &d.hub.mesh.chem;
     m.vectors = [&c](int j, int k, const ChiQPoint& qp) {
         flex::CHI_FTBVEC(j, qp.star_ops[at(k - 1)], 1, 2, c.vectors, c.arrays);
@@ -872,13 +962,16 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
                            [&run] { zivazo::CHECK_ABORT(run); });
     };
     // The chi and FLEX steps carry the band step's eigenvectors of every band.
-    if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX) f.d.keep_all_bands = true;
+    if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX)
+        f.d.keep_all_bands = f.d.dmft_zone_sums = true;
     s.ftbands = [&run, &f, &state] {
         state.bands = std::make_unique<bandmode::FtbBandStep>(run, f.d);
         state.bands->run();
     };
     s.dmft = [&run, &f, &state] {
-        bandmode::tight_binding_dmft(run, f.d, state.bands->ftb, state.bands->structure, state.dmft);
+        dmft_step_of_pass(f.d, [&] {
+            bandmode::tight_binding_dmft(run, f.d, state.bands->ftb, state.bands->structure, state.dmft);
+        });
     };
     s.ftbchi = [&run, &f, &state] { ftb_chi_step(run, f, state); };
     s.flex = [&run, &f, &state] { ftb_flex_step(run, f, state); };
@@ -887,14 +980,13 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
 
 void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in) {
     if (f.task.TASK_CODE != flex::TASK_CHI) return;
-    bandmode::BandModeRun& d = f.d;
-    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
-        engine::TERMINATE("The susceptibility step on the LMTO bands of a DMFT scheme (VUR_TTRVEL) is not available in this build.");
     if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "CHI_LMTCHI");
     ChiRunContext& c = *state.chi;
     attach_lmto_pass(c, run, f, in, "CHI_LMTCHI");
     ChiStepMethod m;
     m.routine = "CHI_LMTCHI";
+    std::unique_ptr<bandmode::DmftPassView> dmft = dmft_pass(run, f, in, m.routine);
+    m.dmft = dmft.get();
     m.chem = in.ef;
     m.prepare_run = [&c] {
         susceptibility::take_overlaps(c.arrays, c.overlaps);
@@ -920,14 +1012,13 @@ void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const
 
 void lmt_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in) {
     if (f.task.TASK_CODE != flex::TASK_FLEX) return;
-    bandmode::BandModeRun& d = f.d;
-    if (zivazo::hub::dmft_scheme(d.hub.ctrl.scheme) || d.hub.ctrl.scheme > zivazo::hub::SCHEME_REA)
-        engine::TERMINATE("The FLEX step on the LMTO bands of a DMFT scheme (VUR_TTRVEL) is not available in this build.");
     if (!state.chi) state.chi = make_chi_context(run, f, state.setchi, "FLX_LMTFLX");
     ChiRunContext& c = *state.chi;
     attach_lmto_pass(c, run, f, in, "FLX_LMTFLX");
     FlexStepMethod m;
     m.routine = "FLX_LMTFLX";
+    std::unique_ptr<bandmode::DmftPassView> dmft = dmft_pass(run, f, in, m.routine);
+    m.dmft = dmft.get();
     m.chem = in.ef;
     m.vectors = [&c](int j, int k, const ChiQPoint&) {
         susceptibility::CHI_LMTVEC(j, k, 1, 2, c.vectors.carry, c.arrays);
@@ -943,8 +1034,12 @@ bandmode::LmtFlexPassSteps lmt_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     // The chi and FLEX steps read the coefficients of every band of the
     // pass, with the pass's own tables.
     if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX)
-        f.d.keep_all_bands = f.d.keep_band_pass = true;
+        f.d.keep_all_bands = f.d.keep_band_pass = f.d.dmft_zone_sums = true;
     s.loop = bandmode::band_loop_steps(run, f.d);
+    if (s.loop.dmft) {
+        const std::function<void()> dmft = s.loop.dmft;
+        s.loop.dmft = [&f, dmft] { dmft_step_of_pass(f.d, dmft); };
+    }
     const auto with_pass = s.loop.with_band_pass;
     s.lmtchi = [&run, &f, &state, with_pass] {
         if (f.task.TASK_CODE != flex::TASK_CHI) return;

@@ -21,13 +21,13 @@ namespace {
 
 cplx quotient(cplx a, cplx b) { return a * std::conj(b) / std::norm(b); }
 
-// E_m(b; x) = sum_{i=1..m} b^(m-i) x^i / i.
-cplx poly_part(int m, cplx b, double x) {
+// E_m(b; x) = sum_{i=1..m} b^(m-i) x^i / i, from the powers of b.
+cplx poly_part(int m, const detail::Powers& b, double x) {
     cplx s = 0.0;
     double xi = 1.0;
     for (int i = 1; i <= m; ++i) {
         xi *= x;
-        s += std::pow(b, m - i) * xi / double(i);
+        s += b(m - i) * xi / double(i);
     }
     return s;
 }
@@ -80,6 +80,10 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
 
     const int m = r < 2 ? r : 2;
     const cplx xP = -p1 / p2, xQ = -p3 / p4;
+    // The zero of S = Q - P (of p3 - P for a constant denominator); the
+    // powers of the three zeros are the same at both ends.
+    const cplx xS = kase == 1 ? -(p3 - p1) / (p4 - p2) : kase == 5 ? -(p3 - p1) / p4 : (p3 - p1) / p2;
+    const detail::Powers pP(xP), pQ(xQ), pS(xS);
     auto P = [&](double x) { return p1 + p2 * x; };
     auto Q = [&](double x) { return p3 + p4 * x; };
 
@@ -128,7 +132,6 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         double xn[4] = {1.0, x, x * x, x * x * x};
         cplx Pi[3]{};
         if (kase == 1 || kase == 5) {
-            const cplx xS = kase == 1 ? -(p3 - p1) / (p4 - p2) : -(p3 - p1) / p4;
             auto S = [&](double t) { return kase == 1 ? Q(t) - P(t) : (p3 - p1) + p4 * t; };
             cplx L_P = 0.0, L_PS = 0.0, L_PQ = 0.0, Li_SP = 0.0, Li_QP = 0.0, Lw = 0.0;
             cplx L_xQ, L_xS, L_QS, Lambda, Li_SQ;
@@ -166,7 +169,7 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             for (int j = 0; j <= m; ++j) {
                 const int n = j + 1;
                 Pi[j] = xn[n] / double(n) * Lambda -
-                        (poly_part(n, xS, x) - poly_part(n, xQ, x) + std::pow(xS, n) * L_xS - std::pow(xQ, n) * L_xQ) /
+                        (poly_part(n, pS, x) - poly_part(n, pQ, x) + pS(n) * L_xS - pQ(n) * L_xQ) /
                             double(n);
             }
             const cplx R_Q = L_xS * L_QS + Li_SQ - 0.5 * L_xQ * L_xQ + c * L_xQ;
@@ -175,12 +178,12 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
                 const int n = k + 1;
                 cplx s = 0.0;
                 if (kase == 1) {
-                    for (int j = 0; j <= k; ++j) s += (std::pow(xP, k - j) - std::pow(xQ, k - j)) * Pi[j];
-                    s += std::pow(xP, n) * R_P - std::pow(xQ, n) * R_Q;
+                    for (int j = 0; j <= k; ++j) s += (pP(k - j) - pQ(k - j)) * Pi[j];
+                    s += pP(n) * R_P - pQ(n) * R_Q;
                     F[e][k] = xn[n] / double(n) * Lw + s / double(n);
                 } else {
-                    for (int j = 0; j <= k; ++j) s += std::pow(xQ, k - j) * Pi[j];
-                    s += std::pow(xQ, n) * R_Q;
+                    for (int j = 0; j <= k; ++j) s += pQ(k - j) * Pi[j];
+                    s += pQ(n) * R_Q;
                     F[e][k] = xn[n] / double(n) * Lw - s / double(n);
                 }
             }
@@ -200,17 +203,16 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             const cplx Lambda = -L_Q1;
             for (int j = 0; j <= m; ++j) {
                 const int n = j + 1;
-                Pi[j] = xn[n] / double(n) * Lambda + (poly_part(n, xQ, x) + std::pow(xQ, n) * L_xQ) / double(n);
+                Pi[j] = xn[n] / double(n) * Lambda + (poly_part(n, pQ, x) + pQ(n) * L_xQ) / double(n);
             }
             for (int k = 0; k <= m; ++k) {
                 const int n = k + 1;
                 cplx s = 0.0;
-                for (int j = 0; j <= k; ++j) s += (std::pow(xP, k - j) - std::pow(xQ, k - j)) * Pi[j];
-                s += std::pow(xP, n) * Li_PQ + 0.5 * std::pow(xQ, n) * L_Q1 * L_Q1;
+                for (int j = 0; j <= k; ++j) s += (pP(k - j) - pQ(k - j)) * Pi[j];
+                s += pP(n) * Li_PQ + 0.5 * pQ(n) * L_Q1 * L_Q1;
                 F[e][k] = xn[n] / double(n) * Lw + s / double(n);
             }
         } else if (kase == 4) {
-            const cplx xS = (p3 - p1) / p2;
             auto w = [&](double t) { return P(t) / p3; };
             auto one_minus_w = [&](double t) { return 1.0 - w(t); };
             auto S = [&](double t) { return p3 - P(t); };
@@ -225,13 +227,13 @@ void TET_DILRAT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             if (ctx.error != 0) return;
             for (int j = 0; j <= m; ++j) {
                 const int n = j + 1;
-                Pi[j] = xn[n] / double(n) * Lambda - (poly_part(n, xS, x) + std::pow(xS, n) * L_S) / double(n);
+                Pi[j] = xn[n] / double(n) * Lambda - (poly_part(n, pS, x) + pS(n) * L_S) / double(n);
             }
             for (int k = 0; k <= m; ++k) {
                 const int n = k + 1;
                 cplx s = 0.0;
-                for (int j = 0; j <= k; ++j) s += std::pow(xP, k - j) * Pi[j];
-                F[e][k] = (xn[n] - std::pow(xP, n)) / double(n) * Lw + s / double(n);
+                for (int j = 0; j <= k; ++j) s += pP(k - j) * Pi[j];
+                F[e][k] = (xn[n] - pP(n)) / double(n) * Lw + s / double(n);
             }
         } else {
             const cplx Lw = anatetra::TET_DILOG(quotient(p1, p3));

@@ -46,14 +46,14 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     ctx.count = r < 0 ? 0 : r + 1;
     for (int k = 0; k <= r && k < int(B.size()); ++k) B[k] = 0.0;
     const double tz = ctx.tol_zero;
-    const double rho1 = slope_ratio(p1, p2, tz), rho3 = slope_ratio(p3, p4, tz);
-    if (!std::isfinite(rho1) || !std::isfinite(rho3)) {
+    const detail::SlopeRatio rho1 = slope_ratio(p1, p2, tz), rho3 = slope_ratio(p3, p4, tz);
+    if (!rho1.finite || !rho3.finite) {
         ctx.error = 1;
         return;
     }
-    if (!(rho1 > 0.1 && rho3 > 0.1)) {
+    if (!(rho1.large && rho3.large)) {
         if (r < 0) return;
-        if (rho1 > 0.1)
+        if (rho1.large)
             series_in_w3(ctx, lo, hi, p1, p2, p3, p4, A, r);
         else
             detail::log_series(ctx, 3, lo, hi, p1, p2, p3, p4, TET_TERMTR, A, r);
@@ -65,6 +65,7 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     const cplx D = start->D;
     const bool proportional = start->proportional;
     const cplx x1 = -p1 / p2, x3 = -p3 / p4;
+    const detail::Powers px1(x1), px3(x3);
     const cplx z1lo = p1 + p2 * lo;
     // The coefficients of q and zeta below, the same at both ends.
     const cplx p2D = proportional ? cplx(0.0) : p2 / D, p4D = proportional ? cplx(0.0) : p4 / D;
@@ -89,11 +90,11 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             if (ctx.error != 0) return;
             // d/dx Li2(zeta) = -p2 Lq / z1 cancels the Lq part of (L1 Lq)'.
             F[e][0] = (L1 * Lq + Lambda) / p4;
-            log_antiderivatives(x1, u, L1, r + 1, G);
+            log_antiderivatives(px1, u, L1, r + 1, G);
             for (int k = 1; k <= r; ++k) {
                 cplx s = 0.0;
-                for (int j = 0; j < k; ++j) s += std::pow(x3, k - 1 - j) * G[j];
-                F[e][k] = s / p4 + std::pow(x3, k) * F[e][0];
+                for (int j = 0; j < k; ++j) s += px3(k - 1 - j) * G[j];
+                F[e][k] = s / p4 + px3(k) * F[e][0];
             }
         } else {
             if ((std::abs(p1) <= tz || std::abs(p3) <= tz) && u == 0.0) {
@@ -109,11 +110,11 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             TET_CUTPLOG(ctx, z3lo, z3, unused);  // only its cut status is wanted
             if (ctx.error != 0) return;
             // 1/z3 = 1/(p4 (x - x1)) and L1' = 1/(x - x1).
-            log_antiderivatives(x1, u, L1, r + 1, G);
+            log_antiderivatives(px1, u, L1, r + 1, G);
             for (int k = 0; k <= r; ++k) {
                 cplx s = 0.0;
-                for (int j = 0; j < k; ++j) s += std::pow(x1, k - 1 - j) * G[j];
-                F[e][k] = (s + std::pow(x1, k) * L1 * L1 / 2.0) / p4;
+                for (int j = 0; j < k; ++j) s += px1(k - 1 - j) * G[j];
+                F[e][k] = (s + px1(k) * L1 * L1 / 2.0) / p4;
             }
         }
     }

@@ -66,8 +66,8 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
     }
 
     const cplx w = p2 / p1;
-    const double rho = std::abs(w);
-    if (!std::isfinite(rho)) {
+    // rho = |w| decides the branch; its value is wanted by the series alone.
+    if (!anatetra::finite_modulus(w)) {
         ctx.error = 1;
         return;
     }
@@ -76,7 +76,7 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
     const double ends[2] = {lo, hi};
     const cplx zlo = p1 + p2 * lo;
 
-    if (rho > 0.1) {
+    if (anatetra::abs_above(w, 0.1)) {
         ctx.branch = 1;
         for (int e = 0; e < 2; ++e) {
             const double u = ends[e];
@@ -106,28 +106,29 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
         }
     } else {
         ctx.branch = 2;
-        const int M = series_terms(rho);
+        const int M = series_terms(std::abs(w));
         const cplx L1 = principal_log(p1);
+        // The powers t^m, the same for every moment of one end.
+        detail::Work tp(M + 1);
         for (int e = 0; e < 2; ++e) {
             const double u = ends[e];
             const cplx t = -u * w;
             cplx* Fe = F.data() + e * (r + 1);
+            cplx tm = 1.0;
+            for (int m = 0; m <= M; ++m) {
+                tp[m] = tm;
+                tm *= t;
+            }
             double un = 1.0;
             for (int k = 0; k <= r; ++k) {
                 const double n = k + 1;
                 un *= u;
-                cplx S = 0.0, tm = 1.0;
+                cplx S = 0.0;
                 if (kind == Kind::Log) {
-                    for (int m = 1; m <= M; ++m) {
-                        tm *= t;
-                        S += tm / (double(m) * (m + n));
-                    }
+                    for (int m = 1; m <= M; ++m) S += tp[m] / (double(m) * (m + n));
                     Fe[k] = (un / n) * (L1 - n * S);
                 } else {
-                    for (int m = 0; m <= M; ++m) {
-                        S += tm / (m + n);
-                        tm *= t;
-                    }
+                    for (int m = 0; m <= M; ++m) S += tp[m] / (m + n);
                     Fe[k] = (un / p1) * S;
                 }
             }

@@ -14,24 +14,26 @@ cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
     return L;
 }
 
-double slope_ratio(cplx c0, cplx c1, double tz) {
-    if (!anatetra::finite_modulus(c0) || !anatetra::finite_modulus(c1)) return std::numeric_limits<double>::quiet_NaN();
-    return anatetra::abs_above(c0, tz) ? std::abs(c1 / c0) : 0.2;
+SlopeRatio slope_ratio(cplx c0, cplx c1, double tz) {
+    if (!anatetra::finite_modulus(c0) || !anatetra::finite_modulus(c1)) return {false, false};
+    if (!anatetra::abs_above(c0, tz)) return {true, true};
+    const cplx w = c1 / c0;
+    return {anatetra::finite_modulus(w), anatetra::abs_above(w, 0.1)};
 }
 
-void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G) {
+void log_antiderivatives(const Powers& px, double u, cplx L1, int count, cplx* G) {
     for (int j = 0; j < count && j < 3; ++j) {
         const int n = j + 1;
         cplx sum = 0.0;
         double um = 1.0;
         for (int m = 1; m <= n; ++m) {
             um *= u;
-            sum += std::pow(x1, n - m) * um / double(m);
+            sum += px(n - m) * um / double(m);
         }
         // u^n: the library's power except at the usual ends 0 and 1, where it
         // is exact either way.
         const double un = u == 1.0 || (u == 0.0 && !std::signbit(u)) ? u : std::pow(u, n);
-        G[j] = ((un - std::pow(x1, n)) * L1 - sum) / double(n);
+        G[j] = ((un - px(n)) * L1 - sum) / double(n);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "anatetra/log_cut.h"
 
 #include <array>
+#include <cmath>
+#include <complex>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -41,13 +43,38 @@ private:
 // logarithm 0); the cut status goes into ctx.error as in TET_CUTPLOG.
 cplx continued_log(TermContext& ctx, cplx zlo, cplx zu);
 
-// |c1/c0|, or 0.2 when the constant term is negligible; NaN when either
-// coefficient is not finite.
-double slope_ratio(cplx c0, cplx c1, double tz);
+// The slope ratio rho = |c1/c0| (0.2 when the constant term is negligible)
+// as the two-function closed forms test it: whether it is finite (not when
+// either coefficient is not), and whether it is above 0.1.  Decided as from
+// std::abs of the ratio, without its square root where the components
+// settle it.
+struct SlopeRatio {
+    bool finite;
+    bool large;  // rho > 0.1
+};
+SlopeRatio slope_ratio(cplx c0, cplx c1, double tz);
+
+// The powers z^n of a value that stays the same over a closed form (a root,
+// a coefficient), each exactly as std::pow(z, n) gives it: the closed forms
+// ask for the same small powers at both ends and in every moment, and the
+// library forms each by repeated squaring anew.  Powers up to kStored are
+// formed once; higher ones are passed through to std::pow.
+class Powers {
+public:
+    static constexpr int kStored = 3;
+    explicit Powers(cplx z) : z_(z) {
+        for (int n = 0; n <= kStored; ++n) p_[std::size_t(n)] = std::pow(z, n);
+    }
+    cplx operator()(int n) const { return n >= 0 && n <= kStored ? p_[std::size_t(n)] : std::pow(z_, n); }
+
+private:
+    cplx z_;
+    std::array<cplx, kStored + 1> p_{};
+};
 
 // G_j(u) = int^u x^j log z1 for j = 0..min(count, 3) - 1, with x1 = -p1/p2
-// the root of z1 and L1 = log z1(u).
-void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G);
+// the root of z1 (its powers in px) and L1 = log z1(u).
+void log_antiderivatives(const Powers& px, double u, cplx L1, int count, cplx* G);
 
 using MomentEvaluator = void (*)(TermContext&, double, double, cplx, cplx, std::span<cplx>, std::span<cplx>, int);
 

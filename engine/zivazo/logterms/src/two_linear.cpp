@@ -51,14 +51,14 @@ void TET_TERMTT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
     }
     if (ctx.error != 0) return;
     const double tz = ctx.tol_zero;
-    const double rho1 = slope_ratio(p1, p2, tz), rho3 = slope_ratio(p3, p4, tz);
-    if (!std::isfinite(rho1) || !std::isfinite(rho3)) {
+    const detail::SlopeRatio rho1 = slope_ratio(p1, p2, tz), rho3 = slope_ratio(p3, p4, tz);
+    if (!rho1.finite || !rho3.finite) {
         ctx.error = 1;
         return;
     }
-    if (!(rho1 > 0.1 && rho3 > 0.1)) {
+    if (!(rho1.large && rho3.large)) {
         if (r < 0) return;
-        if (rho1 > 0.1)
+        if (rho1.large)
             series(ctx, 4, lo, hi, p3, p4, p1, p2, A, r);
         else
             series(ctx, 3, lo, hi, p1, p2, p3, p4, A, r);

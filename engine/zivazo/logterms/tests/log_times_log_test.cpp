@@ -12,6 +12,7 @@
 #include <complex>
 #include <limits>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace logterms {
@@ -79,6 +80,67 @@ TEST(LogTimesLog, UnitSecondFunctionGivesZero) {
     ASSERT_EQ(ctx.branch, 4);
     ASSERT_EQ(ctx.error, 0);
     for (int k = 0; k <= 4; ++k) EXPECT_EQ(A[k], cplx(0)) << k;
+}
+
+// The closed form keeps the first factor's logarithms from the call before.
+// Each call of a pair with the same first factor gives exactly what it gives
+// after an unrelated call: with another second factor, interval or
+// tolerance (the path's imaginary parts within 1e-3 of 0 at both ends: a
+// crossing of the cut for 1e-9, none for 1e-3), and with the cut status of
+// the first factor's logarithm (undecidable: P(1) = -1 on the negative axis).
+TEST(LogTimesLog, SameFirstFactorAgainGivesWhatAFreshCallGives) {
+    const cplx i(0, 1);
+    struct Call {
+        cplx p1, p2, p3, p4;
+        double lo, hi, tol_zero;
+    };
+    struct Row {
+        const char* what;
+        Call first, second;
+    };
+    const cplx a1(0.8, 0.3), a2(0.5, -0.4), c1(-1, -5e-4), c2(0.5, 1e-3);
+    const std::vector<Row> rows{
+        {"another second factor", {a1, a2, 1, -0.5 * i, 0, 1, 1e-9}, {a1, a2, cplx(0.6, -0.2), 0.7, 0, 1, 1e-9}},
+        {"a slope differing in one component", {a1, a2, 1, -0.5 * i, 0, 1, 1e-9}, {a1, cplx(0.5, 0.4), 1, -0.5 * i, 0, 1, 1e-9}},
+        {"another interval", {a1, a2, 1, -0.5 * i, 0, 1, 1e-9}, {a1, a2, 1, -0.5 * i, 0.2, 0.7, 1e-9}},
+        {"another tolerance", {c1, c2, 1, -0.5 * i, 0, 1, 1e-9}, {c1, c2, 1, -0.5 * i, 0, 1, 1e-3}},
+        {"proportional after general", {a1, a2, 1, -0.5 * i, 0, 1, 1e-9}, {a1, a2, 2.0 * a1, 2.0 * a2, 0, 1, 1e-9}},
+        {"first factor's cut undecidable", {cplx(-1, -1), i, 1, 0.5, 0, 1, 1e-9}, {cplx(-1, -1), i, cplx(1, 0.2), 0.6, 0, 1, 1e-9}},
+    };
+    struct Result {
+        std::vector<cplx> A;
+        int error, branch;
+    };
+    auto run = [](const Call& c) {
+        TermContext ctx;
+        ctx.tol_zero = c.tol_zero;
+        Result res{std::vector<cplx>(3), 0, 0};
+        std::vector<cplx> B;
+        TET_TERMTL(ctx, c.lo, c.hi, c.p1, c.p2, c.p3, c.p4, res.A, B, 2);
+        res.error = ctx.error;
+        res.branch = ctx.branch;
+        return res;
+    };
+    const Call unrelated{cplx(1.3, 0.1), cplx(-0.4, 0.6), cplx(0.9, -0.3), 0.5, 0, 1, 1e-9};
+    auto same = [](const Result& a, const Result& b, const std::string& what) {
+        EXPECT_EQ(a.error, b.error) << what;
+        EXPECT_EQ(a.branch, b.branch) << what;
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(a.A[k], b.A[k]) << what << " k=" << k;
+    };
+    for (const Row& row : rows) {
+        run(unrelated);
+        const Result fresh_first = run(row.first);
+        run(unrelated);
+        const Result fresh_second = run(row.second);
+        // Both orders of the pair.
+        same(run(row.first), fresh_first, std::string(row.what) + ", first");
+        same(run(row.second), fresh_second, std::string(row.what) + ", second after first");
+        same(run(row.first), fresh_first, std::string(row.what) + ", first after second");
+    }
+    // The tolerance matters here, and the undecidable cut is reported.
+    run(unrelated);
+    EXPECT_NE(run(rows[3].first).A[0], run(rows[3].second).A[0]);
+    EXPECT_EQ(run(rows.back().second).error, -2);
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ void run_pair(int my, int iptb, const DelPotInputs& in, DelPotFiles& files, DelP
         in.screened ? in.screened(my, iptb) : std::span<const lrt_scf::cplx>{};
     lrt_scf::LRT_GVECPOT(geo, in.excluded, screened, in.start, p.f);
     if (in.remove_level) remove_constant_level(geo, p.f);
+    if (in.finished_potential) in.finished_potential(my, iptb, p.f);
     lrt_scf::DELVZERO(my, iptb, in.lrwf, in.delrad, geo, p.f, st.spherical);
     // The step product is taken of the finished interstitial potential.
     lrt_scf::LRT_STEPPOT(my, iptb - 1, in.q, geo, in.step, p.f, p.dvstp);

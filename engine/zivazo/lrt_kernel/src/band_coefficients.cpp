@@ -61,11 +61,46 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
         static_cast<int>(lim.lmaxt.size()) < natom)
         throw std::invalid_argument("rotate_sphere_coefficients: operation or limits shorter than the atoms");
     const bool spinor = lim.norbs == 2;
+    // The identity (no atom moved, no lattice shift, unit rotation and spin
+    // blocks) carries every coefficient onto itself: a unit factor and exact
+    // zeros give each sum below its one term exactly, so the copy is the same.
+    bool identity = op.spin[0] == cplx(1.0) && op.spin[1] == cplx{} && op.spin[2] == cplx{} && op.spin[3] == cplx(1.0);
+    for (int a = 1; a <= natom && identity; ++a) {
+        const auto& t = op.shift[uz(a - 1)];
+        identity = op.atom[uz(a - 1)] == a && t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0;
+    }
+    int lmax_all = 0;
+    for (int a = 1; a <= natom; ++a) lmax_all = std::max(lmax_all, lim.lmaxt[uz(a - 1)] + 1);
+    for (int l = 0; l <= lmax_all && identity; ++l) {
+        if (harmonics::lblock_length(l) > static_cast<int>(op.lmat.size())) break;
+        for (int j = 0; j <= 2 * l && identity; ++j)
+            for (int jp = 0; jp <= 2 * l && identity; ++jp)
+                identity = op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))] == (j == jp ? cplx(1.0) : cplx{});
+    }
     for (int s = 1; s <= lim.nspin; ++s)
         for (int n = lo; n <= hi; ++n) {
             const int jb = (n - 1) * lim.nspin + s;
             for (int ikap = 1; ikap <= lim.nkap; ++ikap)
                 for (int a = 1; a <= natom; ++a) {
+                    if (identity) {
+                        const int lmaxb = lim.lmaxb[uz(a - 1)];
+                        const int lmaxw = lim.lmaxt[uz(a - 1)] + 1;
+                        if (harmonics::lblock_length(lmaxw) > static_cast<int>(op.lmat.size()))
+                            throw std::invalid_argument("rotate_sphere_coefficients: rotation blocks end below l = " +
+                                                        std::to_string(lmaxw));
+                        const int b_lo = spinor ? 1 : s, b_hi = spinor ? 2 : s;
+                        for (int l = 0; l <= lmaxw; ++l) {
+                            const bool basis = l <= lmaxb && (lim.basis_code(l, a, ikap) & 1) != 0;
+                            for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm)
+                                for (int b = 1; b <= lim.nchannel(); ++b) {
+                                    const bool own = b >= b_lo && b <= b_hi;
+                                    wave_out(lm, a, ikap, b, jb) = own ? wave_in(lm, a, ikap, b, jb) : cplx{};
+                                    if (l <= lmaxb)
+                                        basis_out(lm, a, ikap, b, jb) = own && basis ? basis_in(lm, a, ikap, b, jb) : cplx{};
+                                }
+                        }
+                        continue;
+                    }
                     const auto& t = op.shift[uz(a - 1)];
                     const double phi = 2.0 * std::numbers::pi * (k[0] * t[0] + k[1] * t[1] + k[2] * t[2]);
                     const cplx p = std::polar(1.0, phi);

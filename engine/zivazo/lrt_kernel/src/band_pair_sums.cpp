@@ -3,11 +3,16 @@
 #include "engine/run_stop.h"
 #include "numkernels/complex_product.h"
 
+#include <cblas.h>
+
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace lrt_kernel {
 namespace {
+
+std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
 // One partner of an occupied state in DELTOS: its label, the two pair
 // weights and the two matrix elements of the perturbation.
@@ -94,6 +99,14 @@ void DELTOS(const BandPairSumInput& in) {
             auto ci = [&](int lm, int ibs) { return cik(lm, ibs, kc); };
             // bbm2 of each occupied state with every state of the panel.
             std::vector<std::vector<cplx>> b2_to(static_cast<std::size_t>(nbs)), b2_from(b2_to.size());
+            // The pair factors of the states whose sums go through BLAS, by
+            // state, and what the products give.
+            const std::size_t nstates = static_cast<std::size_t>(std::max(st.nbfs, 0)) * sm.size();
+            std::vector<cplx> fq(static_cast<std::size_t>(nbs) * nstates), fk(fq.size());
+            std::vector<int> fast_states(nstates);
+            std::vector<cplx> ckc_t(static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs)), ckc_b(ckc_t.size());
+            std::vector<cplx> out_qt(static_cast<std::size_t>(nlt) * nstates), out_kt(out_qt.size()), out_qb(out_qt.size()),
+                out_kb(out_qt.size());
             for (int k = 0; k < nk; ++k) {
                 kc = k;
                 if (st.nbfs >= 1 && !sm.empty())
@@ -112,6 +125,7 @@ void DELTOS(const BandPairSumInput& in) {
                                 }
                             }
                         }
+                int nfast = 0;
                 for (int m = 1; m <= st.nbfs; ++m)
                     for (int s : sm) {
                         const int im = label(m, s);
@@ -128,27 +142,53 @@ void DELTOS(const BandPairSumInput& in) {
                                     from[static_cast<std::size_t>(iu - 1)] = in.bbm2(im, iu);
                                 }
                         }
+                        // With the pair terms of the state settled, its sums over
+                        // the partners are one column of a product through BLAS:
+                        // the coefficients against the pair factors wh mh - wh/2
+                        // dO and wg mg + wg/2 dO.  Terms that move while they are
+                        // taken go the way below, lm by lm, as the record says.
+                        // The pair terms of the state.  The weights of the pairs are
+                        // the same for every lm and radial function while the checks
+                        // leave the record as it is; once they move, each pass takes
+                        // them again, as the record then says, with its warnings.
+                        const auto take_terms = [&](std::size_t slot) {
+                            const int reported = w.reported(), changed = w.changed();
+                            std::vector<PairTerm>& terms = pair_terms[slot];
+                            terms.clear();
+                            for (int n = st.nbfi; n <= st.nbtop; ++n)
+                                for (int s2 : sn) terms.push_back(pair_term(in, w, m, s, im, n, s2, label(n, s2), sp.factor));
+                            terms_kept[slot] = w.reported() == reported && w.changed() == changed;
+                            kept_at[slot] = changed;
+                        };
+                        if (!phonon) {
+                            const std::size_t slot = static_cast<std::size_t>(im - 1);
+                            if (!terms_kept[slot] || kept_at[slot] != w.changed()) take_terms(slot);
+                            if (terms_kept[slot] && kept_at[slot] == w.changed()) {
+                                cplx* aq = fq.data() + uz(nbs) * uz(nfast);
+                                cplx* ak = fk.data() + uz(nbs) * uz(nfast);
+                                std::fill_n(aq, nbs, cplx{});
+                                std::fill_n(ak, nbs, cplx{});
+                                for (const PairTerm& t : pair_terms[slot]) {
+                                    aq[uz(t.inb - 1)] += t.wh * t.mh;
+                                    ak[uz(t.inb - 1)] += t.wg * t.mg;
+                                }
+                                for (int u = 1; u <= st.nbtop; ++u)
+                                    for (int s3 : sn) {
+                                        const int iu = label(u, s3);
+                                        aq[uz(iu - 1)] -= diag.wh * 0.5 * to[uz(iu - 1)];
+                                        ak[uz(iu - 1)] += diag.wg * 0.5 * from[uz(iu - 1)];
+                                    }
+                                fast_states[uz(nfast++)] = im;
+                                continue;
+                            }
+                        }
                         for (int l = 0; l <= lt; ++l) {
                             const bool f = basis(l, k);
                             for (int ml = -l; ml <= l; ++ml) {
                                 const int lm = l * l + l + ml + 1;
                                 cplx qt, kt, qb, kb;
                                 const std::size_t slot = static_cast<std::size_t>(im - 1);
-                                if (!terms_kept[slot] || kept_at[slot] != w.changed()) {
-                                    const int reported = w.reported(), changed = w.changed();
-                                    std::vector<PairTerm>& terms = pair_terms[slot];
-                                    terms.clear();
-                                    for (int n = st.nbfi; n <= st.nbtop; ++n)
-                                        for (int s2 : sn) {
-                                            terms.push_back(pair_term(in, w, m, s, im, n, s2, label(n, s2), sp.factor));
-                                        }
-                                    // The weights of the pairs are the same for every lm and
-                                    // radial function while the checks leave the record as it
-                                    // is; once they move, each pass takes them again, as the
-                                    // record then says, with its warnings.
-                                    terms_kept[slot] = w.reported() == reported && w.changed() == changed;
-                                    kept_at[slot] = changed;
-                                }
+                                if (!terms_kept[slot] || kept_at[slot] != w.changed()) take_terms(slot);
                                 for (const PairTerm& t : pair_terms[slot]) {
                                     const std::size_t c = ci(lm, t.inb);
                                     qt += t.wh * cq_t[c] * t.mh;
@@ -183,13 +223,44 @@ void DELTOS(const BandPairSumInput& in) {
                             }
                         }
                     }
+                if (nfast > 0) {
+                    // The columns of the settled states: coefficients at k + q
+                    // against aq, the conjugated ones at k against ak.
+                    for (std::size_t e = 0; e < uz(nlt) * uz(nbs); ++e) {
+                        const std::size_t c = e + uz(nlt) * uz(nbs) * uz(k);
+                        ckc_t[e] = std::conj(ck_t[c]);
+                        ckc_b[e] = std::conj(ck_b[c]);
+                    }
+                    const std::size_t kofs = uz(nlt) * uz(nbs) * uz(k);
+                    const cplx one(1.0), zero{};
+                    const auto product = [&](const cplx* a, const std::vector<cplx>& f, std::vector<cplx>& to) {
+                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nlt, nfast, nbs, &one, a, nlt, f.data(), nbs,
+                                    &zero, to.data(), nlt);
+                    };
+                    product(cq_t.data() + kofs, fq, out_qt);
+                    product(ckc_t.data(), fk, out_kt);
+                    product(cq_b.data() + kofs, fq, out_qb);
+                    product(ckc_b.data(), fk, out_kb);
+                    for (int i = 0; i < nfast; ++i) {
+                        const int im = fast_states[uz(i)];
+                        for (int l = 0; l <= lt; ++l) {
+                            const bool f = basis(l, k);
+                            for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
+                                const std::size_t e = uz(lm - 1) + uz(nlt) * uz(i);
+                                dlq_t[at(lm, k, im)] = out_qt[e];
+                                dlk_t[at(lm, k, im)] = out_kt[e];
+                                dlq_b[at(lm, k, im)] = f ? out_qb[e] : cplx{};
+                                dlk_b[at(lm, k, im)] = f ? out_kb[e] : cplx{};
+                            }
+                        }
+                    }
+                }
             }
             const bool read = sm == sn && st.nbfs <= st.nbtop;  // the occupied states among those read
-            // Each element of the blocks takes the occupied states in the
-            // order (spin, band); the rows lm1 of one column lm2 go along
-            // together, with the k-side factors of the state read into rows.
+            // The blocks of each (kappa, kappa') take the sums over the
+            // occupied states as matrix products.
             const std::size_t rows = static_cast<std::size_t>(nlt);
-            std::vector<cplx> ckB(rows), ckT(rows), dkBv(rows), dkTv(rows);
+            std::vector<cplx> xB, xT, yB, yT;
             // The l1 whose rows hold basis terms, as runs of rows.
             std::vector<std::pair<int, int>> basis_rows;
             for (int k1 = 0; k1 < nk; ++k1)
@@ -204,9 +275,29 @@ void DELTOS(const BandPairSumInput& in) {
                     const std::size_t ld = static_cast<std::size_t>(ocr.nlm);
                     if (ld < rows || ocr.b[kTT].size() < ocr.index(0, 0, a, k1, k2) + ld * rows)
                         engine::TERMINATE("DELTOS: the first-order density matrices are smaller than the atom's harmonics.");
+                    // Each occupied state adds the rank-2 terms
+                    // ck (x) dq - dk (x) q to the four blocks: x = [ck, dk] and
+                    // y = [dq, -q] by state, one product per block through
+                    // BLAS.  Outside the basis the coefficients and their
+                    // changes are zero, so those elements take nothing.
+                    const std::size_t nocc = sm.size() * static_cast<std::size_t>(std::max(st.nbfs, 0));
+                    const std::size_t width = 2 * nocc;
+                    xB.assign(rows * width, cplx{});
+                    xT.assign(xB.size(), cplx{});
+                    yB.assign(xB.size(), cplx{});
+                    yT.assign(xB.size(), cplx{});
+                    std::size_t col_state = 0;
                     for (int s : sm)
-                        for (int b = 1; b <= st.nbfs; ++b) {
+                        for (int b = 1; b <= st.nbfs; ++b, ++col_state) {
                             const int ib = label(b, s);
+                            cplx* ckB = xB.data() + rows * col_state;
+                            cplx* ckT = xT.data() + rows * col_state;
+                            cplx* dkBv = xB.data() + rows * (nocc + col_state);
+                            cplx* dkTv = xT.data() + rows * (nocc + col_state);
+                            cplx* dqB = yB.data() + rows * col_state;
+                            cplx* dqT = yT.data() + rows * col_state;
+                            cplx* mqB = yB.data() + rows * (nocc + col_state);
+                            cplx* mqT = yT.data() + rows * (nocc + col_state);
                             for (int lm1 = 1; lm1 <= nlt; ++lm1) {
                                 const std::size_t i = static_cast<std::size_t>(lm1 - 1);
                                 const std::size_t c1 = cik(lm1, ib, k1);
@@ -217,29 +308,39 @@ void DELTOS(const BandPairSumInput& in) {
                                 dkBv[i] = dlk_b[at(lm1, k1, ib)];
                                 dkTv[i] = dlk_t[at(lm1, k1, ib)];
                             }
-                            using numkernels::times;
                             for (int l2 = 0; l2 <= lt; ++l2) {
                                 const bool f2 = basis(l2, k2);
                                 for (int lm2 = l2 * l2 + 1; lm2 <= (l2 + 1) * (l2 + 1); ++lm2) {
+                                    const std::size_t i = static_cast<std::size_t>(lm2 - 1);
                                     const std::size_t c2 = cik(lm2, ib, k2);
-                                    const cplx qB = read ? cq_b[c2] : (f2 ? in.cfq_b(lm2, a, k2, spq, ib) : cplx());
+                                    const cplx qB = f2 ? (read ? cq_b[c2] : in.cfq_b(lm2, a, k2, spq, ib)) : cplx();
                                     const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
-                                    const cplx dqB = dlq_b[at(lm2, k2, ib)], dqT = dlq_t[at(lm2, k2, ib)];
-                                    const std::size_t col = ld * static_cast<std::size_t>(lm2 - 1);
-                                    for (const auto& [r1, r2] : basis_rows)
-                                        for (int r = r1; r < r2; ++r) {
-                                            const std::size_t i = static_cast<std::size_t>(r);
-                                            if (f2) BB[col + i] += times(ckB[i], dqB) - times(dkBv[i], qB);
-                                            BT[col + i] += times(ckB[i], dqT) - times(dkBv[i], qT);
-                                        }
-                                    if (f2)
-                                        for (std::size_t i = 0; i < rows; ++i)
-                                            TB[col + i] += times(ckT[i], dqB) - times(dkTv[i], qB);
-                                    for (std::size_t i = 0; i < rows; ++i)
-                                        TT[col + i] += times(ckT[i], dqT) - times(dkTv[i], qT);
+                                    dqB[i] = f2 ? dlq_b[at(lm2, k2, ib)] : cplx();
+                                    dqT[i] = dlq_t[at(lm2, k2, ib)];
+                                    mqB[i] = -qB;
+                                    mqT[i] = -qT;
                                 }
                             }
                         }
+                    // Rows outside the basis hold no basis coefficient.
+                    for (std::size_t c = 0; c < width; ++c)
+                        for (int l1 = 0; l1 <= lt; ++l1)
+                            if (!basis(l1, k1))
+                                for (int r = l1 * l1; r < (l1 + 1) * (l1 + 1); ++r) xB[rows * c + static_cast<std::size_t>(r)] = 0.0;
+                    if (width > 0) {
+                        const int n = static_cast<int>(rows), kk = static_cast<int>(width), ldc = static_cast<int>(ld);
+                        const cplx one(1.0);
+                        const auto rank = [&](const std::vector<cplx>& x, const std::vector<cplx>& y, cplx* c) {
+                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, kk, &one, x.data(), n, y.data(), n,
+                                        &one, c, ldc);
+                        };
+                        if (!basis_rows.empty()) {
+                            rank(xB, yB, BB);
+                            rank(xB, yT, BT);
+                        }
+                        rank(xT, yB, TB);
+                        rank(xT, yT, TT);
+                    }
                 }
         }
         in.write(sp.ispin, sp.iorbs, ocr);
@@ -267,7 +368,6 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     const bool keyt = in.keyt >= 1;
     const double pi = std::numbers::pi;
     auto label = [&](int b, int s) { return (b - 1) * ns + s; };
-    auto uz = [](int i) { return static_cast<std::size_t>(i); };
     std::vector<cplx> ph(uz(in.natom + 1));
     for (int a = 1; a <= in.natom; ++a) {
         const auto& t = in.tau[uz(a - 1)];
@@ -347,21 +447,39 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, i));
         };
         std::vector<cplx> mph(uz(in.natom + 1));
+        // The interstitial density of the occupied states: the pair products
+        // p (x) dpq - dpk (x) q of every state, summed by one product through
+        // BLAS (x = [p, dpk], y = [dpq, -q] by state), then put on the
+        // differences of the plane waves once.
+        const std::size_t nocc = uz(std::max(st.nbfs, 0)) * sm.size();
+        std::vector<cplx> xs(ng >= 0 ? len * 2 * nocc : 0), ys(xs.size());
+        // The changes dpq, dpk of every occupied state: the partners'
+        // plane-wave coefficients against the pair terms, one product
+        // through BLAS for all states (the pair terms in their order first).
+        const std::size_t nbs_all = uz(ns * st.nbtop);
+        std::vector<cplx> ch(nbs_all * nocc), cg(ch.size()), wac(wa.size());
+        for (std::size_t e = 0; e < wa.size(); ++e) wac[e] = std::conj(wa[e]);
+        std::vector<std::vector<cplx>> doqs(nocc), doks(nocc);
+        std::vector<lrt_setup::BandPairWeights::Weights> diags;
+        diags.reserve(nocc);
+        std::size_t state = 0;
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
-                std::vector<cplx> dpq(len), dpk(len), doq(uz(nb + 1)), dok(uz(nb + 1));
+                const std::size_t at_state = state++;
+                std::vector<cplx>& doq = doqs[at_state];
+                std::vector<cplx>& dok = doks[at_state];
+                doq.assign(uz(nb + 1), cplx{});
+                dok.assign(uz(nb + 1), cplx{});
+                cplx* chs = ch.data() + nbs_all * at_state;
+                cplx* cgs = cg.data() + nbs_all * at_state;
                 for (int nn = st.nbfi; nn <= st.nbtop; ++nn)
                     for (int s2 : sn) {
                         const int inb = label(nn, s2);
                         const PairTerm t = pair_term(in, w, m, s, im, nn, s2, inb, sp.factor);
                         const cplx mh = t.wh * t.mh, mg = t.wg * t.mg;
-                        const cplx* b = wb.data() + len * uz(inb - 1);
-                        const cplx* a = wa.data() + len * uz(inb - 1);
-                        for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] += mh * b[j];
-                            dpk[uz(j)] += mg * std::conj(a[j]);
-                        }
+                        chs[uz(inb - 1)] += mh;
+                        cgs[uz(inb - 1)] += mg;
                         if (keyt) {
                             for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = mh * ph[uz(a)];
                             for (std::size_t c = 0; c < no; ++c) {
@@ -371,17 +489,14 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                             }
                         }
                     }
-                const auto diag = w.diagonal(m, s, sp.factor);
+                diags.push_back(w.diagonal(m, s, sp.factor));
+                const auto& diag = diags.back();
                 for (int u = 1; u <= st.nbtop; ++u)
                     for (int s3 : sn) {
                         const int iu = label(u, s3);
                         const cplx oh = 0.5 * diag.wh * in.bbm2(iu, im), og = 0.5 * diag.wg * in.bbm2(im, iu);
-                        const cplx* b = wb.data() + len * uz(iu - 1);
-                        const cplx* a = wa.data() + len * uz(iu - 1);
-                        for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] -= oh * b[j];
-                            dpk[uz(j)] += og * std::conj(a[j]);
-                        }
+                        chs[uz(iu - 1)] -= oh;
+                        cgs[uz(iu - 1)] += og;
                         if (keyt) {
                             for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = oh * ph[uz(a)];
                             for (std::size_t c = 0; c < no; ++c) {
@@ -391,6 +506,26 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                             }
                         }
                     }
+            }
+        std::vector<cplx> dpq_all(len * nocc), dpk_all(dpq_all.size());
+        if (len > 0 && nocc > 0 && nbs_all > 0) {
+            const cplx one(1.0), zero{};
+            const int nl = static_cast<int>(len), nn = static_cast<int>(nocc), nk2 = static_cast<int>(nbs_all);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wb.data(), nl, ch.data(), nk2, &zero,
+                        dpq_all.data(), nl);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wac.data(), nl, cg.data(), nk2, &zero,
+                        dpk_all.data(), nl);
+        }
+        std::vector<cplx> o1s(keyt ? uz(nb) * 2 * nocc : 0), o2s(o1s.size());
+        state = 0;
+        for (int m = 1; m <= st.nbfs; ++m)
+            for (int s : sm) {
+                const int im = label(m, s);
+                const std::size_t at_state = state++;
+                std::vector<cplx>& doq = doqs[at_state];
+                std::vector<cplx>& dok = doks[at_state];
+                const auto& diag = diags[at_state];
+                const std::span<cplx> dpq(dpq_all.data() + len * at_state, len), dpk(dpk_all.data() + len * at_state, len);
                 if (phonon) {
                     for (int j = 0; j <= ng; ++j) {
                         dpq[uz(j)] += diag.wh * tpa * spherical(in.my, G(j, in.xkqpt)) * in.pwq_b(j, spq, im);
@@ -412,28 +547,62 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
                         q[uz(j)] = in.pwk_b(j, spq, im);
                     }
-                    numkernels::FFT_PLWMAPP(*in.box, out, p, dpq, "P", 0, ng, 0, ng);
-                    numkernels::FFT_PLWMAPP(*in.box, out, dpk, q, "M", 0, ng, 0, ng);
+                    for (std::size_t j = 0; j < len; ++j) {
+                        xs[j + len * at_state] = p[j];
+                        ys[j + len * at_state] = dpq[j];
+                        xs[j + len * (nocc + at_state)] = dpk[j];
+                        ys[j + len * (nocc + at_state)] = -q[j];
+                    }
                 }
                 if (!keyt) continue;
-                // p and q hold the band's plane-wave coefficients, conj(a) and b.
-                std::vector<cplx> kim(no);
-                for (std::size_t c = 0; c < no; ++c) kim[c] = k_of(c, im);
-                for (std::size_t c1 = 0; c1 < no; ++c1) {
-                    const Orbital& o1 = orbitals[c1];
-                    const cplx pq1 = ph[uz(o1.a)] * q_of(c1, im), ck1 = kim[c1];
-                    const cplx dq1 = doq[uz(o1.o)], dk1 = dok[uz(o1.o)];
-                    for (int j = 0; j <= ng; ++j) {
-                        const auto e = uz((o1.o - 1) + nb * j);
-                        rec.x1[e] += dq1 * p[uz(j)] - pq1 * dpk[uz(j)];
-                        rec.x2[e] += ck1 * dpq[uz(j)] - dk1 * q[uz(j)];
-                    }
-                    for (std::size_t c2 = 0; c2 < no; ++c2) {
-                        const Orbital& o2 = orbitals[c2];
-                        rec.w[uz((o2.o - 1) + nb * (o1.o - 1))] += dq1 * kim[c2] - pq1 * dok[uz(o2.o)];
-                    }
+                // The orbital factors of the state's outer products, by
+                // orbital position: [doq, -pq] and [k, dok].
+                for (std::size_t c = 0; c < no; ++c) {
+                    const Orbital& o = orbitals[c];
+                    const std::size_t r = uz(o.o - 1);
+                    o1s[r + uz(nb) * at_state] = doq[uz(o.o)];
+                    o1s[r + uz(nb) * (nocc + at_state)] = -(ph[uz(o.a)] * q_of(c, im));
+                    o2s[r + uz(nb) * at_state] = k_of(c, im);
+                    o2s[r + uz(nb) * (nocc + at_state)] = dok[uz(o.o)];
                 }
             }
+        // The records' outer products of all states through BLAS: x1 += o1 [p,
+        // dpk]^T, x2 += o2 [dpq, -q]^T and w += o2 o1^T.
+        if (keyt && nocc > 0 && nb > 0) {
+            const cplx one(1.0);
+            const int kk = static_cast<int>(2 * nocc), nl = static_cast<int>(len);
+            if (len > 0) {
+                if (rec.x1.size() < uz(nb) * len || rec.x2.size() < uz(nb) * len)
+                    throw std::invalid_argument("DTOSINT: the outer-product record is shorter than the orbitals' waves");
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nl, kk, &one, o1s.data(), nb, xs.data(), nl, &one,
+                            rec.x1.data(), nb);
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nl, kk, &one, o2s.data(), nb, ys.data(), nl, &one,
+                            rec.x2.data(), nb);
+            }
+            if (rec.w.size() < uz(nb) * uz(nb))
+                throw std::invalid_argument("DTOSINT: the outer-product record is shorter than the orbitals");
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nb, kk, &one, o2s.data(), nb, o1s.data(), nb, &one,
+                        rec.w.data(), nb);
+        }
+        if (ng >= 0 && nocc > 0) {
+            std::vector<cplx> z(len * len);
+            const cplx one(1.0), zero{};
+            const int nl = static_cast<int>(len);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nl, nl, static_cast<int>(2 * nocc), &one, xs.data(), nl,
+                        ys.data(), nl, &zero, z.data(), nl);
+            const numkernels::PlaneWaveBox& box = *in.box;
+            const bool table = box.tabulated >= nl &&
+                               box.differences.size() >= uz(box.tabulated) * uz(box.tabulated);
+            const std::size_t nt = uz(box.tabulated);
+            for (int i = 0; i <= ng; ++i)
+                for (int j = 0; j <= ng; ++j) {
+                    const int d = table ? box.differences[uz(j) + nt * uz(i)] : box.difference(j, i);
+                    if (d < 0) continue;
+                    if (uz(d) >= out.size())
+                        throw std::invalid_argument("DTOSINT: a plane-wave difference beyond the density's waves");
+                    out[uz(d)] += z[uz(i) + len * uz(j)];
+                }
+        }
         if (keyt) in.write_products(n, rec);
     }
 }

@@ -3,6 +3,8 @@
 #include "lrt_kernel/gradient_components.h"
 #include "numkernels/complex_product.h"
 
+#include <cblas.h>
+
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -72,33 +74,41 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
             }
             const int s_v = s_k;
             const auto dpot = potential(in.dpvw, s_v, j);
+            std::vector<cplx> kernel;  // the potential's matrix between plane waves, made at its first use
             for (int c = 1; c <= nspin; ++c) {
                 if (lim.norbs == 1 && c != s_kq) continue;
-                if (!moving && tabulated) {
-                    // All rows at once: each difference looked up once for
-                    // every row, each row's sums over j in the same order.
+                if (!moving) {
+                    // All rows at once: the potential's matrix between the
+                    // plane waves against every row's coefficients.
                     const std::size_t nrow = uz(std::max(hi - lo + 1, 0)), len = uz(ng + 1);
                     xs.assign(len * nrow, cplx{});
                     ws.assign(len * nrow, cplx{});
                     for (int bp = lo; bp <= hi; ++bp) {
                         const int row = (bp - 1) * nspin + c;
-                        for (int ig = 0; ig <= ng; ++ig) xs[uz(bp - lo) + nrow * uz(ig)] = std::conj(pw.pwkq(ig, s_kq, row));
+                        for (int ig = 0; ig <= ng; ++ig) xs[uz(ig) + len * uz(bp - lo)] = std::conj(pw.pwkq(ig, s_kq, row));
                     }
-                    const std::size_t nt = uz(in.box->tabulated);
-                    std::vector<cplx> acc(nrow);
-                    for (int i = 0; i <= ng; ++i) {
-                        std::fill(acc.begin(), acc.end(), cplx{});
-                        const int* di = in.box->differences.data() + nt * uz(i);
-                        for (int j = 0; j <= ng; ++j) {
-                            const int n = di[j];
-                            if (n < 0) continue;
-                            if (uz(n) >= dpot.size()) throw std::invalid_argument("LRT_DELMAT: a plane-wave difference beyond the potential");
-                            const cplx v = dpot[uz(n)];
-                            const cplx* x = xs.data() + nrow * uz(j);
-                            for (std::size_t r = 0; r < nrow; ++r) acc[r] += numkernels::times(v, x[r]);
+                    // W = M X, M(i, j) the potential's coefficient of G_i - G_j
+                    // (0 where the box holds no such wave), one product of
+                    // the whole block through BLAS.
+                    if (kernel.empty()) {
+                        const std::size_t nt = uz(in.box->tabulated);
+                        kernel.assign(len * len, cplx{});
+                        for (std::size_t i = 0; i < len; ++i) {
+                            const int* di = tabulated ? in.box->differences.data() + nt * i : nullptr;
+                            for (std::size_t j = 0; j < len; ++j) {
+                                const int n = di ? di[j] : in.box->difference(static_cast<int>(j), static_cast<int>(i));
+                                if (n < 0) continue;
+                                if (uz(n) >= dpot.size())
+                                    throw std::invalid_argument("LRT_DELMAT: a plane-wave difference beyond the potential");
+                                kernel[i + len * j] = dpot[uz(n)];
+                            }
                         }
-                        for (std::size_t r = 0; r < nrow; ++r) ws[uz(i) + len * r] = acc[r];
                     }
+                    const cplx one(1.0), zero{};
+                    if (len > 0 && nrow > 0)
+                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(len), static_cast<int>(nrow),
+                                static_cast<int>(len), &one, kernel.data(), static_cast<int>(len), xs.data(),
+                                static_cast<int>(len), &zero, ws.data(), static_cast<int>(len));
                     for (int sp = 1; sp <= nspin; ++sp) {
                         if (lim.norbs == 1 && sp != s_k) continue;
                         for (int b = lo; b <= hi; ++b) {

@@ -14,6 +14,18 @@ namespace {
 
 std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
+// The phases exp(-2 pi i (p + G) . tau) of an atom at tau for the plane
+// waves 0..ng of the table.
+void atom_phases(const EnvelopeTables& tab, const numkernels::EnvelopeSetup& env, const Vec3& tau,
+                 std::vector<cplx>& phase) {
+    phase.resize(uz(std::max(tab.ng + 1, 0)));
+    for (int ig = 0; ig <= tab.ng; ++ig) {
+        double d = 0.0;
+        for (int i = 0; i < 3; ++i) d += (tab.p[uz(i)] + env.gplw[uz(3 * ig + i)]) * tau[uz(i)];
+        phase[uz(ig)] = std::polar(1.0, -2.0 * std::numbers::pi * d);
+    }
+}
+
 }  // namespace
 
 PlaneWaveCoefficients::PlaneWaveCoefficients(int ngmax, int nchannel, int njb)
@@ -44,12 +56,7 @@ void add_atom_envelope(const EnvelopeTables& tab, const PlaneWaveImageInputs& in
     const numkernels::EnvelopeSetup& env = *in.envelopes;
     const int ng = tab.ng, sort = in.atom_sort[uz(a - 1)];
     const Vec3& tau = in.tau[uz(a - 1)];
-    phase.resize(uz(std::max(ng + 1, 0)));
-    for (int ig = 0; ig <= ng; ++ig) {
-        double d = 0.0;
-        for (int i = 0; i < 3; ++i) d += (tab.p[uz(i)] + env.gplw[uz(3 * ig + i)]) * tau[uz(i)];
-        phase[uz(ig)] = std::polar(1.0, -2.0 * std::numbers::pi * d);
-    }
+    atom_phases(tab, env, tau, phase);
     for (int ikap = 1; ikap <= lim.nkap; ++ikap)
         for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
             if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
@@ -108,9 +115,46 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
 
     // One side of the pair: the plane waves at p = x + G from `own`, and
     // the displaced atom's part of `other` into `moved`.
+    // The envelope of each (atom, kappa, lm) of the basis at p = x + G, the
+    // same for every band: its Hankel factor, the atom's phase and the
+    // harmonic, multiplied once as add_atom_envelope multiplies them.
+    struct Envelope {
+        int a, ikap, lm, count;
+        std::size_t at;
+    };
+    std::vector<Envelope> envelopes;
+    std::vector<cplx> factors;
     auto side = [&](const Vec3& x, const SphereCoefficients& own, const SphereCoefficients& other,
                     PlaneWaveCoefficients& pw, PlaneWaveCoefficients& moved) {
         envelope_tables(env, x, ipan, tab);
+        envelopes.clear();
+        factors.clear();
+        for (int a = 1; a <= natom && tab.ng >= 0; ++a) {
+            const int sort = in.atom_sort[uz(a - 1)];
+            const Vec3& tau = in.tau[uz(a - 1)];
+            atom_phases(tab, env, tau, phase);
+            for (int ikap = 1; ikap <= lim.nkap; ++ikap)
+                for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
+                    if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
+                    const int nl = std::min(env.channel(l, sort - 1, ikap - 1, ipan - 1).count, env.count_interstitial);
+                    const int count = std::max(std::min(nl, tab.ng) + 1, 0);
+                    for (int mp = 0; mp <= 2 * l; ++mp) {
+                        const int lm = l * l + 1 + mp;
+                        envelopes.push_back({a, ikap, lm, count, factors.size()});
+                        for (int ig = 0; ig < count; ++ig)
+                            factors.push_back(tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)] *
+                                              tab.yl[uz(lm - 1) + uz(tab.ldyl) * uz(ig)]);
+                    }
+                }
+        }
+        auto add = [&](const SphereCoefficients& z, int a, int j, int jb, double sign, cplx* to) {
+            for (const Envelope& e : envelopes) {
+                if (e.a != a) continue;
+                const cplx cv = sign * z(e.lm, a, e.ikap, j, jb);
+                const cplx* f = factors.data() + e.at;
+                for (int ig = 0; ig < e.count; ++ig) to[ig] += cv * f[ig];
+            }
+        };
         for (int s = 1; s <= lim.nspin; ++s)
             for (int n = lo; n <= hi; ++n) {
                 const int jb = (n - 1) * lim.nspin + s;
@@ -122,8 +166,8 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                     }
                     if (ng < 0) continue;
                     for (int a = 1; a <= natom; ++a) {
-                        add_atom_envelope(tab, in, lim, a, ipan, own, j, jb, 1.0, &pw(0, j, jb), phase);
-                        if (moving && a == iptb) add_atom_envelope(tab, in, lim, a, ipan, other, j, jb, -1.0, &moved(0, j, jb), phase);
+                        add(own, a, j, jb, 1.0, &pw(0, j, jb));
+                        if (moving && a == iptb) add(other, a, j, jb, -1.0, &moved(0, j, jb));
                     }
                 }
             }

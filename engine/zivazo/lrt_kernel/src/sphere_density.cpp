@@ -73,7 +73,8 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
     };
     // Pair block of bra type x and ket type y.
     auto block = [](int x, int y) { return x == 1 ? (y == 1 ? kBB : kBT) : (y == 1 ? kTB : kTT); };
-    std::vector<cplx> cfx[2], change[4];
+    // conj(F_x) F_y and the change of that product, by (x, y), for one (l1, l2).
+    std::vector<cplx> cfx[2], change[4], product[4];
     // The Gaunt coefficients the sums take, each worked out once per call:
     // (l1 m1, l2 m2, L) with l1, l2 <= the largest lmaxt, L <= their sum.
     int lmax = 0;
@@ -123,10 +124,13 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                             const auto& fy = F(y, f2, l2);
                                             const auto& dfy = dF(y, f2, 0, l2);
                                             std::vector<cplx>& d = change[uz(2 * x + y)];
+                                            std::vector<cplx>& pr = product[uz(2 * x + y)];
                                             d.resize(uz(nr + 1));
+                                            pr.resize(uz(nr + 1));
                                             for (int r = 0; r <= nr; ++r) {
                                                 const auto ur = uz(r);
                                                 d[ur] = numkernels::times(dfx[ur], fy[ur]) + numkernels::times(c[ur], dfy[ur]);
+                                                pr[ur] = numkernels::times(c[ur], fy[ur]);
                                             }
                                         }
                                     }
@@ -145,12 +149,11 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                                         const cplx kc = wg * K.b[bk][K.index(lm1, lm2, a, k1, k2)];
                                                         const bool in_n = (x == 0 || lm1 < N.nb) && (y == 0 || lm2 < N.nb);
                                                         const cplx nc = in_n ? wg * N.at(bk, lm1, lm2) : cplx();
-                                                        const cplx* cx = cfx[uz(x)].data();
-                                                        const cplx* fy = F(y, f2, l2).data();
+                                                        const cplx* pr = product[uz(2 * x + y)].data();
                                                         const cplx* d = change[uz(2 * x + y)].data();
                                                         using numkernels::times;
                                                         for (int r = 0; r <= nr; ++r)
-                                                            out[r] += times(times(kc, cx[r]), fy[r]) + times(nc, d[r]);
+                                                            out[r] += times(kc, pr[r]) + times(nc, d[r]);
                                                     }
                                             }
                                         }

@@ -3,7 +3,10 @@
 #include "lrt_setup/response_arrays.h"
 #include "numkernels/complex_product.h"
 
+#include <cblas.h>
+
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 #include <stdexcept>
@@ -12,6 +15,19 @@ namespace lrt_kernel {
 namespace {
 
 std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
+
+// C += A B and C += A^T B, column-major, through BLAS.
+void product(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ldb, cplx* c, int ldc) {
+    if (m <= 0 || n <= 0 || k <= 0) return;
+    const cplx one(1.0);
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, k, &one, a, lda, b, ldb, &one, c, ldc);
+}
+
+void transposed_product(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ldb, cplx* c, int ldc) {
+    if (m <= 0 || n <= 0 || k <= 0) return;
+    const cplx one(1.0);
+    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, m, n, k, &one, a, lda, b, ldb, &one, c, ldc);
+}
 
 [[noreturn]] void block_too_small() {
     throw std::out_of_range("LRT_DELVEC: one-centre block smaller than the coefficients");
@@ -72,28 +88,22 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
         if (b < 0) b = l <= lim.lmaxb[uz(a - 1)] && (in.basis_code(l, a, k, ipan) & 1) != 0;
         return b != 0;
     };
-    std::vector<cplx> d(uz(4) * uz(nlm_max) * uz(natom) * uz(nkap));
-    auto dat = [&](int x, int lm, int a, int k) -> cplx& {
-        return d[uz(x) + 4 * (uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)))];
-    };
     // (lm, atom, kappa) of the coefficient vectors below.
     const std::size_t nv = uz(nlm_max) * uz(natom) * uz(nkap);
     auto vat = [&](int lm, int a, int k) { return uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)); };
-    // The band's coefficients at k, read once for every row of the blocks.
-    std::vector<cplx> vb(nv), vw(nv);
-    std::vector<cplx> L1(uz(nlm_max)), L2(L1.size()), L3(L1.size()), L4(L1.size());
-    std::vector<char> row_in(uz(nlm_max)), col_in(uz(nlm_max));
-    std::vector<std::pair<int, int>> basis_rows;  // runs of rows [from, to) whose l is in the basis
+    std::vector<cplx> vb_all, vw_all, pm, om;
+    std::array<std::vector<cplx>, 4> dat_all, L;
+    std::vector<char> row_in(uz(nlm_max));
     // The partners' conjugated coefficients at k + q, the same for every band
     // at k: (lm, atom, kappa) by partner.
     const int nrange = std::max(hi - lo + 1, 0);
     std::vector<cplx> qw_all(nv * uz(nrange) * uz(nspin)), qb_all(qw_all.size());
-    // A block of the records at (atom, kappa, kappa'): the rows of the
-    // coefficients it is used for and the columns must lie inside it.
-    auto block_column = [&](lrt_setup::WorkArray& w, int rows, int col, int a, int k, int kp) -> const cplx* {
+    // The block of the records at (atom, kappa, kappa') and its leading
+    // dimension: the rows and columns the products use must lie inside it.
+    auto block = [&](lrt_setup::WorkArray& w, int rows, int cols, int a, int k, int kp) -> std::pair<const cplx*, int> {
         const auto& e = w.extents;
-        if (rows > e[0] || col < 1 || col > e[1] || a > e[2] || k > e[3] || kp > e[4]) block_too_small();
-        return w.v.data() + uz((col - 1) + e[1] * ((a - 1) + e[2] * ((k - 1) + e[3] * (kp - 1)))) * uz(e[0]);
+        if (rows > e[0] || cols > e[1] || a > e[2] || k > e[3] || kp > e[4]) block_too_small();
+        return {w.v.data() + uz(e[1] * ((a - 1) + e[2] * ((k - 1) + e[3] * (kp - 1)))) * uz(e[0]), static_cast<int>(e[0])};
     };
     for (int iorb = 1; iorb <= lim.norbs; ++iorb)
         for (int ispin = 1; ispin <= nspin; ++ispin) {
@@ -120,65 +130,66 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
             }
             for (int s = 1; s <= nspin; ++s) {
                 if (lim.norbs == 1 && s != c_in) continue;
+                // The band coefficients at k, (lm, atom, kappa) by band; basis
+                // coefficients only where the basis holds l, zero elsewhere.
+                vw_all.assign(nv * uz(nrange), cplx{});
+                vb_all.assign(nv * uz(nrange), cplx{});
                 for (int n = lo; n <= hi; ++n) {
                     const int jb = (n - 1) * nspin + s;
-                    std::fill(d.begin(), d.end(), cplx{});
+                    const std::size_t off = nv * uz(n - lo);
                     for (int k2 = 1; k2 <= nkap; ++k2)
                         for (int a = 1; a <= natom; ++a)
                             for (int l2 = 0; l2 <= lim.lmaxt[uz(a - 1)]; ++l2) {
                                 const bool col = in_basis(l2, a, k2);
                                 for (int m2 = 0; m2 <= 2 * l2; ++m2) {
                                     const int lm2 = l2 * l2 + m2 + 1;
-                                    vw[vat(lm2, a, k2)] = c.vk_wave(lm2, a, k2, c_in, jb);
-                                    if (col) vb[vat(lm2, a, k2)] = c.vk_basis(lm2, a, k2, c_in, jb);
+                                    vw_all[off + vat(lm2, a, k2)] = c.vk_wave(lm2, a, k2, c_in, jb);
+                                    if (col) vb_all[off + vat(lm2, a, k2)] = c.vk_basis(lm2, a, k2, c_in, jb);
                                 }
                             }
-                    for (int k = 1; k <= nkap; ++k)
-                        for (int a = 1; a <= natom; ++a) {
-                            const int lt = lim.lmaxt[uz(a - 1)];
-                            const int nlt = (lt + 1) * (lt + 1);
-                            int rows_b = 0;
-                            basis_rows.clear();
-                            for (int l = 0; l <= lt; ++l) {
-                                for (int m = 0; m <= 2 * l; ++m) {
-                                    row_in[uz(l * l + m)] = in_basis(l, a, k);
-                                    if (row_in[uz(l * l + m)]) rows_b = l * l + m + 1;
-                                }
-                                if (row_in[uz(l * l)]) basis_rows.emplace_back(l * l, (l + 1) * (l + 1));
+                }
+                for (auto& x : dat_all) x.assign(nv * uz(nrange), cplx{});
+                for (int k = 1; k <= nkap; ++k)
+                    for (int a = 1; a <= natom; ++a) {
+                        const int lt = lim.lmaxt[uz(a - 1)];
+                        const int nlt = (lt + 1) * (lt + 1);
+                        int rows_b = 0;
+                        for (int l = 0; l <= lt; ++l)
+                            for (int m = 0; m <= 2 * l; ++m) {
+                                row_in[uz(l * l + m)] = in_basis(l, a, k);
+                                if (row_in[uz(l * l + m)]) rows_b = l * l + m + 1;
                             }
-                            std::fill_n(L1.begin(), nlt, cplx{});
-                            std::fill_n(L2.begin(), nlt, cplx{});
-                            std::fill_n(L3.begin(), nlt, cplx{});
-                            std::fill_n(L4.begin(), nlt, cplx{});
-                            // Each row sums its block row against the band's
-                            // coefficients, column by column in (kappa', l', m')
-                            // order; all rows go along together.
-                            if (blocks)
-                                for (int k2 = 1; k2 <= nkap; ++k2) {
-                                    for (int l2 = 0; l2 <= lt; ++l2)
-                                        for (int m2 = 0; m2 <= 2 * l2; ++m2) col_in[uz(l2 * l2 + m2)] = in_basis(l2, a, k2);
-                                    for (int lm2 = 1; lm2 <= nlt; ++lm2) {
-                                        const bool col = col_in[uz(lm2 - 1)] != 0;
-                                        const cplx w = vw[vat(lm2, a, k2)];
-                                        if (col) {
-                                            const cplx v = vb[vat(lm2, a, k2)];
-                                            const cplx* pt = block_column(tb, nlt, lm2, a, k, k2);
-                                            if (rows_b > 0) {
-                                                const cplx* pb = block_column(bb, rows_b, lm2, a, k, k2);
-                                                for (const auto& [r1, r2] : basis_rows)
-                                                    for (int i = r1; i < r2; ++i) L1[uz(i)] += numkernels::times(pb[i], v);
-                                            }
-                                            for (int i = 0; i < nlt; ++i) L2[uz(i)] += numkernels::times(pt[i], v);
-                                        }
-                                        const cplx* pt = block_column(tt, nlt, lm2, a, k, k2);
-                                        if (rows_b > 0) {
-                                            const cplx* pb = block_column(bt, rows_b, lm2, a, k, k2);
-                                            for (const auto& [r1, r2] : basis_rows)
-                                                for (int i = r1; i < r2; ++i) L3[uz(i)] += numkernels::times(pb[i], w);
-                                        }
-                                        for (int i = 0; i < nlt; ++i) L4[uz(i)] += numkernels::times(pt[i], w);
+                        for (auto& x : L) x.assign(uz(nlt) * uz(nrange), cplx{});
+                        // The block rows against the coefficients of every band
+                        // at once: L1 = BB vb, L2 = TB vb, L3 = BT vw, L4 = TT vw,
+                        // summed over kappa'.
+                        if (blocks && nrange > 0)
+                            for (int k2 = 1; k2 <= nkap; ++k2) {
+                                int cols_b = 0;
+                                for (int l2 = 0; l2 <= lt; ++l2)
+                                    if (in_basis(l2, a, k2)) cols_b = (l2 + 1) * (l2 + 1);
+                                const cplx* vb = vb_all.data() + vat(1, a, k2);
+                                const cplx* vw = vw_all.data() + vat(1, a, k2);
+                                const int ldv = static_cast<int>(nv);
+                                if (cols_b > 0) {
+                                    const auto [pt, ldt] = block(tb, nlt, cols_b, a, k, k2);
+                                    product(nlt, nrange, cols_b, pt, ldt, vb, ldv, L[1].data(), nlt);
+                                    if (rows_b > 0) {
+                                        const auto [pb, ldb] = block(bb, rows_b, cols_b, a, k, k2);
+                                        product(rows_b, nrange, cols_b, pb, ldb, vb, ldv, L[0].data(), nlt);
                                     }
                                 }
+                                const auto [pt, ldt] = block(tt, nlt, nlt, a, k, k2);
+                                product(nlt, nrange, nlt, pt, ldt, vw, ldv, L[3].data(), nlt);
+                                if (rows_b > 0) {
+                                    const auto [pb, ldb] = block(bt, rows_b, nlt, a, k, k2);
+                                    product(rows_b, nrange, nlt, pb, ldb, vw, ldv, L[2].data(), nlt);
+                                }
+                            }
+                        for (int n = lo; n <= hi; ++n) {
+                            const std::size_t cn = uz(n - lo), off = nv * cn;
+                            const cplx* lcol[4] = {L[0].data() + uz(nlt) * cn, L[1].data() + uz(nlt) * cn,
+                                                   L[2].data() + uz(nlt) * cn, L[3].data() + uz(nlt) * cn};
                             for (int l = 0; l <= lt; ++l) {
                                 const bool row = row_in[uz(l * l)] != 0;
                                 for (int m = 0; m <= 2 * l; ++m) {
@@ -187,41 +198,46 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                                     if (c_out == c_in)
                                         for (int k2 = 1; k2 <= nkap; ++k2) {
                                             const bool col = in_basis(l, a, k2);
-                                            const cplx w = vw[vat(lm, a, k2)];
+                                            const cplx w = vw_all[off + vat(lm, a, k2)];
                                             if (col) {
-                                                const cplx v = vb[vat(lm, a, k2)];
+                                                const cplx v = vb_all[off + vat(lm, a, k2)];
                                                 if (row) R1 += radial(b1, k, k2, l, a, ispin, iorb) * v;
                                                 R2 += radial(b2, k, k2, l, a, ispin, iorb) * v;
                                             }
                                             if (row) R3 += radial(b3, k, k2, l, a, ispin, iorb) * w;
                                             R4 += radial(rt, k, k2, l, a, ispin, iorb) * w;
                                         }
-                                    dat(0, lm, a, k) = L1[uz(lm - 1)] - L3[uz(lm - 1)];
-                                    dat(1, lm, a, k) = L4[uz(lm - 1)] - L2[uz(lm - 1)];
-                                    dat(2, lm, a, k) = R1 - R3;
-                                    dat(3, lm, a, k) = R4 - R2;
+                                    // Rows outside the basis take no basis-row terms.
+                                    const cplx l1 = row ? lcol[0][lm - 1] : cplx{}, l3 = row ? lcol[2][lm - 1] : cplx{};
+                                    const std::size_t v = off + vat(lm, a, k);
+                                    dat_all[0][v] = l1 - l3;
+                                    dat_all[1][v] = lcol[3][lm - 1] - lcol[1][lm - 1];
+                                    dat_all[2][v] = R1 - R3;
+                                    dat_all[3][v] = R4 - R2;
                                 }
                             }
                         }
-                    for (int s2 = 1; s2 <= nspin; ++s2) {
-                        if (lim.norbs == 1 && s2 != c_out) continue;
+                    }
+                // The projections on the partners at k + q: P = qb^T d0 + qw^T d1
+                // (Hamiltonian change), O = qb^T d2 + qw^T d3 (overlap change).
+                for (int s2 = 1; s2 <= nspin; ++s2) {
+                    if (lim.norbs == 1 && s2 != c_out) continue;
+                    if (nrange == 0) continue;
+                    const std::size_t qoff = nv * uz(nrange) * uz(s2 - 1);
+                    pm.assign(uz(nrange) * uz(nrange), cplx{});
+                    om.assign(pm.size(), cplx{});
+                    const int k_ = static_cast<int>(nv);
+                    transposed_product(nrange, nrange, k_, qb_all.data() + qoff, k_, dat_all[0].data(), k_, pm.data(), nrange);
+                    transposed_product(nrange, nrange, k_, qw_all.data() + qoff, k_, dat_all[1].data(), k_, pm.data(), nrange);
+                    transposed_product(nrange, nrange, k_, qb_all.data() + qoff, k_, dat_all[2].data(), k_, om.data(), nrange);
+                    transposed_product(nrange, nrange, k_, qw_all.data() + qoff, k_, dat_all[3].data(), k_, om.data(), nrange);
+                    for (int n = lo; n <= hi; ++n) {
+                        const int jb = (n - 1) * nspin + s;
                         for (int np = lo; np <= hi; ++np) {
                             const int jbp = (np - 1) * nspin + s2;
-                            const bool ham = hamiltonian_pair(n, np);
-                            const std::size_t off = nv * uz((np - lo) + nrange * (s2 - 1));
-                            cplx sv = 0.0, so = 0.0;
-                            for (int k = 1; k <= nkap; ++k)
-                                for (int a = 1; a <= natom; ++a)
-                                    for (int l = 0; l <= lim.lmaxt[uz(a - 1)]; ++l)
-                                        for (int m = 0; m <= 2 * l; ++m) {
-                                            const int lm = l * l + m + 1;
-                                            const cplx qw = qw_all[off + vat(lm, a, k)];
-                                            const cplx qb = qb_all[off + vat(lm, a, k)];
-                                            so += qb * dat(2, lm, a, k) + qw * dat(3, lm, a, k);
-                                            if (ham) sv += qb * dat(0, lm, a, k) + qw * dat(1, lm, a, k);
-                                        }
-                            dov(jbp, jb) += so;
-                            if (ham) dv(jbp, jb) += sv;
+                            const std::size_t e = uz(np - lo) + uz(nrange) * uz(n - lo);
+                            dov(jbp, jb) += om[e];
+                            if (hamiltonian_pair(n, np)) dv(jbp, jb) += pm[e];
                         }
                     }
                 }

@@ -2,6 +2,10 @@
 
 #include "lrt_kernel/gradient_components.h"
 
+#include <cblas.h>
+
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -85,23 +89,35 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
     else if (label == "QC*QC") on_q = true, conj_x = true, kq_weight = true;
     else throw std::invalid_argument("LRT_WFTERM: unknown selector");
     std::vector<cplx>& x = on_q ? xq_ : x0_;
-    const std::vector<cplx> old = x;
     const std::vector<int> ms = band_spins();
-    for (const int m : ms)
-        for (int c = 1; c <= nspin_; ++c)
-            for (int ig = 0; ig <= ng_; ++ig) x[xat(m, ig, c)] = 0.0;
-    for (const int m : ms)
-        for (const Orbital& o : orbitals_) {
+    // X(m, ig) <- sum over the orbitals of w(o, m) X(pos(o), ig), for each
+    // channel one product through BLAS: the weights by (orbital, band-spin)
+    // against the orbitals' rows of X.
+    const std::size_t no = orbitals_.size(), nm = ms.size(), len = uz(ng_ + 1);
+    std::vector<cplx> w(no * nm), rows(no * len), out(nm * len);
+    for (std::size_t i = 0; i < nm; ++i)
+        for (std::size_t c = 0; c < no; ++c) {
+            const Orbital& o = orbitals_[c];
             if (only_iptb && o.atom != iptb) continue;
-            cplx w = weight(o, m, kq_weight, v);
-            if (kq_weight) w = std::conj(w);
-            if (w == cplx{}) continue;
-            for (int c = 1; c <= nspin_; ++c)
-                for (int ig = 0; ig <= ng_; ++ig) {
-                    const cplx xv = old[xat(o.pos, ig, c)];
-                    x[xat(m, ig, c)] += (conj_x ? std::conj(xv) : xv) * w;
-                }
+            const cplx wt = weight(o, ms[i], kq_weight, v);
+            w[c + no * i] = kq_weight ? std::conj(wt) : wt;
         }
+    const cplx one(1.0), zero{};
+    for (int ch = 1; ch <= nspin_; ++ch) {
+        for (int ig = 0; ig <= ng_; ++ig)
+            for (std::size_t c = 0; c < no; ++c) {
+                const cplx xv = x[xat(orbitals_[c].pos, ig, ch)];
+                rows[c + no * uz(ig)] = conj_x ? std::conj(xv) : xv;
+            }
+        if (nm > 0 && len > 0 && no > 0)
+            cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(nm), static_cast<int>(len),
+                        static_cast<int>(no), &one, w.data(), static_cast<int>(no), rows.data(), static_cast<int>(no), &zero,
+                        out.data(), static_cast<int>(nm));
+        else
+            std::fill(out.begin(), out.end(), cplx{});
+        for (int ig = 0; ig <= ng_; ++ig)
+            for (std::size_t i = 0; i < nm; ++i) x[xat(ms[i], ig, ch)] = out[i + nm * uz(ig)];
+    }
 }
 
 void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_iptb, int iptb) {
@@ -194,18 +210,31 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
                     xq[e] = w.xq(m, ig, ch);
                 }
         }
-        each_pair([&](int row, int col) {
-            cplx sum = w.q(row, col);
-            const auto [c1, c2] = channels(row);
-            for (int ch = c1; ch <= c2; ++ch) {
-                const cplx* ar = a.data() + slot(row, ch);
-                const cplx* xr = xq.data() + slot(row, ch);
-                const cplx* bc = bk.data() + slot(col, ch);
-                const cplx* xc = x0.data() + slot(col, ch);
-                for (std::size_t ig = 0; ig < len; ++ig) sum += ar[ig] * xc[ig] + bc[ig] * xr[ig];
+        // The sums over the waves of every (row, col) pair of one spin pair
+        // at once: A^T X0 + XQ^T B through BLAS, the rows (columns) of one
+        // spin a stride of nspin band-spins apart.
+        const int nrange = std::max(w.hi() - w.lo() + 1, 0);
+        std::vector<cplx> sums(uz(nrange) * uz(nrange));
+        const int ld = static_cast<int>(len) * nspin;
+        const cplx one(1.0);
+        for (int s = 1; s <= nspin && nrange > 0 && len > 0; ++s)
+            for (int sp = 1; sp <= nspin; ++sp) {
+                if (lim.norbs == 1 && sp != s) continue;
+                const int row0 = (w.lo() - 1) * nspin + s, col0 = (w.lo() - 1) * nspin + sp;
+                std::fill(sums.begin(), sums.end(), cplx{});
+                const auto [c1, c2] = channels(row0);
+                for (int ch = c1; ch <= c2; ++ch) {
+                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nrange, nrange, static_cast<int>(len), &one,
+                                a.data() + slot(row0, ch), ld, x0.data() + slot(col0, ch), ld, &one, sums.data(), nrange);
+                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nrange, nrange, static_cast<int>(len), &one,
+                                xq.data() + slot(row0, ch), ld, bk.data() + slot(col0, ch), ld, &one, sums.data(), nrange);
+                }
+                for (int b = w.lo(); b <= w.hi(); ++b)
+                    for (int bp = w.lo(); bp <= w.hi(); ++bp) {
+                        const int row = (bp - 1) * nspin + s, col = (b - 1) * nspin + sp;
+                        dv(row, col) += w.q(row, col) + sums[uz(bp - w.lo()) + uz(nrange) * uz(b - w.lo())];
+                    }
             }
-            dv(row, col) += sum;
-        });
     }
     if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
 

@@ -4,6 +4,7 @@
 
 #include "double_pairs.h"
 #include "eispack_index.h"
+#include "eispack_qr.h"
 
 #include <cmath>
 #include <utility>
@@ -15,6 +16,9 @@ using detail::Vector1;
 using detail::both;
 using detail::DoublePair;
 using detail::load_pair;
+using detail::load_quad;
+using detail::Quad;
+using detail::store_quad;
 using detail::store_pair;
 
 namespace {
@@ -131,8 +135,14 @@ void EIG_CBAL(int nm, int n, std::span<double> ar_in, std::span<double> ai_in, i
     igh = l;
 }
 
-void EIG_CORTH(int nm, int n, int low, int igh, std::span<double> ar_in, std::span<double> ai_in,
-               std::span<double> ortr_in, std::span<double> orti_in) {
+namespace {
+
+// The reduction; kQuads: the reflections four rows a register where four
+// remain, else two.
+template <bool kQuads>
+[[gnu::always_inline]] inline void corth_body(int nm, int n, int low, int igh, std::span<double> ar_in,
+                                              std::span<double> ai_in, std::span<double> ortr_in,
+                                              std::span<double> orti_in) {
     const Matrix1 ar(ar_in, nm), ai(ai_in, nm);
     const Vector1 ortr(ortr_in), orti(orti_in);
     for (int m = low + 1; m <= igh - 1; ++m) {
@@ -170,6 +180,18 @@ void EIG_CORTH(int nm, int n, int low, int igh, std::span<double> ar_in, std::sp
             // Two rows a pair of lanes, each lane the operations of one row.
             const DoublePair vfr = both(fr), vfi = both(fi);
             int i = m;
+            if constexpr (kQuads) {
+                const Quad qfr = {fr, fr, fr, fr}, qfi = {fi, fi, fi, fi};
+                for (; i + 3 <= igh; i += 4) {
+                    Quad ur, ui, xr, xi;
+                    load_quad(ur, &ortr(i));
+                    load_quad(ui, &orti(i));
+                    load_quad(xr, &ar(i, j));
+                    load_quad(xi, &ai(i, j));
+                    store_quad(&ar(i, j), xr - qfr * ur + qfi * ui);
+                    store_quad(&ai(i, j), xi - qfr * ui - qfi * ur);
+                }
+            }
             for (; i + 1 <= igh; i += 2) {
                 const DoublePair ur = load_pair(&ortr(i)), ui = load_pair(&orti(i));
                 const DoublePair xr = load_pair(&ar(i, j)), xi = load_pair(&ai(i, j));
@@ -183,6 +205,32 @@ void EIG_CORTH(int nm, int n, int low, int igh, std::span<double> ar_in, std::sp
         }
         // ... (I - u u^H / h), two rows (side by side in a column) a pair.
         int first = 1;
+        if constexpr (kQuads)
+            for (; first + 3 <= igh; first += 4) {
+                const int i = first;
+                Quad fr = {0.0, 0.0, 0.0, 0.0}, fi = fr;
+                for (int j = igh; j >= m; --j) {
+                    const double cr = ortr(j), ci = orti(j);
+                    const Quad ur = {cr, cr, cr, cr}, ui = {ci, ci, ci, ci};
+                    Quad xr, xi;
+                    load_quad(xr, &ar(i, j));
+                    load_quad(xi, &ai(i, j));
+                    fr += ur * xr - ui * xi;
+                    fi += ur * xi + ui * xr;
+                }
+                const Quad qh = {h, h, h, h};
+                fr /= qh;
+                fi /= qh;
+                for (int j = m; j <= igh; ++j) {
+                    const double cr = ortr(j), ci = orti(j);
+                    const Quad ur = {cr, cr, cr, cr}, ui = {ci, ci, ci, ci};
+                    Quad xr, xi;
+                    load_quad(xr, &ar(i, j));
+                    load_quad(xi, &ai(i, j));
+                    store_quad(&ar(i, j), xr - fr * ur - fi * ui);
+                    store_quad(&ai(i, j), xi + fr * ui - fi * ur);
+                }
+            }
         for (; first + 1 <= igh; first += 2) {
             const int i = first;
             DoublePair fr = both(0.0), fi = both(0.0);
@@ -219,6 +267,35 @@ void EIG_CORTH(int nm, int n, int low, int igh, std::span<double> ar_in, std::sp
         ar(m, m - 1) = -g * ar(m, m - 1);
         ai(m, m - 1) = -g * ai(m, m - 1);
     }
+}
+
+__attribute__((target("avx"))) void corth_avx(int nm, int n, int low, int igh, std::span<double> ar,
+                                              std::span<double> ai, std::span<double> ortr, std::span<double> orti) {
+    corth_body<true>(nm, n, low, igh, ar, ai, ortr, orti);
+}
+
+void corth_plain(int nm, int n, int low, int igh, std::span<double> ar, std::span<double> ai,
+                 std::span<double> ortr, std::span<double> orti) {
+    corth_body<false>(nm, n, low, igh, ar, ai, ortr, orti);
+}
+
+}  // namespace
+
+namespace detail {
+
+void corth(int nm, int n, int low, int igh, std::span<double> ar, std::span<double> ai, std::span<double> ortr,
+           std::span<double> orti, bool wide) {
+    if (wide)
+        corth_avx(nm, n, low, igh, ar, ai, ortr, orti);
+    else
+        corth_plain(nm, n, low, igh, ar, ai, ortr, orti);
+}
+
+}  // namespace detail
+
+void EIG_CORTH(int nm, int n, int low, int igh, std::span<double> ar, std::span<double> ai,
+               std::span<double> ortr, std::span<double> orti) {
+    detail::corth(nm, n, low, igh, ar, ai, ortr, orti, kernels::has_avx());
 }
 
 }  // namespace numlib

@@ -17,6 +17,9 @@ using detail::Vector1;
 using detail::both;
 using detail::DoublePair;
 using detail::load_pair;
+using detail::load_quad;
+using detail::Quad;
+using detail::store_quad;
 using detail::store_pair;
 
 namespace {
@@ -64,9 +67,25 @@ void qr_shift(const Matrix1& hr, const Matrix1& hi, int en, int its, double& sr,
     si -= xi;
 }
 
+// The rotation of columns j-1 (a) and j (b) on four rows from row r on.
+[[gnu::always_inline]] inline void rotate_four(double* ar, double* ai, double* br, double* bi, const Quad& vxr,
+                                               const Quad& vxi, const Quad& vc) {
+    Quad yr, yi, zzr, zzi;
+    load_quad(yr, ar);
+    load_quad(yi, ai);
+    load_quad(zzr, br);
+    load_quad(zzi, bi);
+    store_quad(ar, vxr * yr - vxi * yi + vc * zzr);
+    store_quad(ai, vxr * yi + vxi * yr + vc * zzi);
+    store_quad(br, vxr * zzr + vxi * zzi - vc * yr);
+    store_quad(bi, vxr * zzi - vxi * zzr - vc * yi);
+}
+
 // One shifted QR step on rows and columns l..en: reduce to triangle by
-// rows, then apply the inverse operations to the columns.
-void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi, int n,
+// rows, then apply the inverse operations to the columns.  kQuads: the
+// column rotations four rows a register where four rows remain, else two.
+template <bool kQuads>
+[[gnu::always_inline]] inline void qr_step_body(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi, int n,
              int low, int igh, int l, int en, const QrVectors* z) {
     const int last_column = z ? n : en;
     const int first_row = z ? 1 : l;
@@ -114,7 +133,10 @@ void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vect
         // Two rows a pair, each lane the operations of one row.
         const double c = hi(j, j - 1);
         const DoublePair vxr = both(xr), vxi = both(xi), vc = both(c);
+        const Quad qxr = {xr, xr, xr, xr}, qxi = {xi, xi, xi, xi}, qc = {c, c, c, c};
         int i = first_row;
+        if constexpr (kQuads)
+            for (; i + 3 < j; i += 4) rotate_four(&hr(i, j - 1), &hi(i, j - 1), &hr(i, j), &hi(i, j), qxr, qxi, qc);
         for (; i + 1 < j; i += 2) {
             double* ar = &hr(i, j - 1);
             double* ai = &hi(i, j - 1);
@@ -140,6 +162,9 @@ void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vect
         }
         if (!z) continue;
         int r = low;
+        if constexpr (kQuads)
+            for (; r + 3 <= igh; r += 4)
+                rotate_four(&z->zr(r, j - 1), &z->zi(r, j - 1), &z->zr(r, j), &z->zi(r, j), qxr, qxi, qc);
         for (; r + 1 <= igh; r += 2) {
             double* ar = &z->zr(r, j - 1);
             double* ai = &z->zi(r, j - 1);
@@ -172,6 +197,25 @@ void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vect
         z->zr(i, en) = last_r * yr - last_i * yi;
         z->zi(i, en) = last_r * yi + last_i * yr;
     }
+}
+
+__attribute__((target("avx"))) void qr_step_avx(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
+                                                const Vector1& wi, int n, int low, int igh, int l, int en,
+                                                const QrVectors* z) {
+    qr_step_body<true>(hr, hi, wr, wi, n, low, igh, l, en, z);
+}
+
+void qr_step_plain(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi, int n, int low,
+                   int igh, int l, int en, const QrVectors* z) {
+    qr_step_body<false>(hr, hi, wr, wi, n, low, igh, l, en, z);
+}
+
+void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi, int n, int low, int igh,
+             int l, int en, const QrVectors* z, bool wide) {
+    if (wide)
+        qr_step_avx(hr, hi, wr, wi, n, low, igh, l, en, z);
+    else
+        qr_step_plain(hr, hi, wr, wi, n, low, igh, l, en, z);
 }
 
 }  // namespace
@@ -215,7 +259,7 @@ void start_iteration(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
 }
 
 int qr_iterate(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi,
-               int n, int low, int igh, const QrVectors* z) {
+               int n, int low, int igh, const QrVectors* z, bool wide) {
     int en = igh;
     double tr = 0.0, ti = 0.0;
     int itn = 30 * n;
@@ -235,7 +279,7 @@ int qr_iterate(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Ve
             ti += si;
             ++its;
             --itn;
-            qr_step(hr, hi, wr, wi, n, low, igh, l, en, z);
+            qr_step(hr, hi, wr, wi, n, low, igh, l, en, z, wide);
         }
         // A root: the diagonal element plus the accumulated shifts (kept in
         // the triangle too, for the eigenvectors).

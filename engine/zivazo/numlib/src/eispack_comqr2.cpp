@@ -17,13 +17,18 @@ using detail::Vector1;
 using detail::both;
 using detail::DoublePair;
 using detail::load_pair;
+using detail::load_quad;
+using detail::Quad;
+using detail::store_quad;
 using detail::store_pair;
 
 namespace {
 
 // z starts as the unit matrix and takes up the Householder reflections that
-// EIG_CORTH left in ortr, orti and below the sub-diagonal of h.
-void accumulate_reduction(const Matrix1& hr, const Matrix1& hi, const Vector1& ortr,
+// EIG_CORTH left in ortr, orti and below the sub-diagonal of h.  kQuads:
+// four rows a register where four remain, else two.
+template <bool kQuads>
+[[gnu::always_inline]] inline void accumulate_reduction(const Matrix1& hr, const Matrix1& hi, const Vector1& ortr,
                           const Vector1& orti, const Matrix1& zr, const Matrix1& zi, int n,
                           int low, int igh) {
     for (int j = 1; j <= n; ++j) {
@@ -53,6 +58,18 @@ void accumulate_reduction(const Matrix1& hr, const Matrix1& hi, const Vector1& o
             // Two rows a pair of lanes, each lane the operations of one row.
             const DoublePair vsr = both(sr), vsi = both(si);
             int k = i;
+            if constexpr (kQuads) {
+                const Quad qsr = {sr, sr, sr, sr}, qsi = {si, si, si, si};
+                for (; k + 3 <= igh; k += 4) {
+                    Quad ur, ui, xr, xi;
+                    load_quad(ur, &ortr(k));
+                    load_quad(ui, &orti(k));
+                    load_quad(xr, &zr(k, j));
+                    load_quad(xi, &zi(k, j));
+                    store_quad(&zr(k, j), xr + qsr * ur - qsi * ui);
+                    store_quad(&zi(k, j), xi + qsr * ui + qsi * ur);
+                }
+            }
             for (; k + 1 <= igh; k += 2) {
                 const DoublePair ur = load_pair(&ortr(k)), ui = load_pair(&orti(k));
                 store_pair(&zr(k, j), load_pair(&zr(k, j)) + vsr * ur - vsi * ui);
@@ -67,8 +84,9 @@ void accumulate_reduction(const Matrix1& hr, const Matrix1& hi, const Vector1& o
 }
 
 // Eigenvectors of the upper triangular result, then back to the original
-// basis through the accumulated transformations.
-void triangular_vectors(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
+// basis through the accumulated transformations.  kQuads as above.
+template <bool kQuads>
+[[gnu::always_inline]] inline void triangular_vectors(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
                         const Vector1& wi, const Matrix1& zr, const Matrix1& zi, int n, int low,
                         int igh) {
     double norm = 0.0;
@@ -130,6 +148,22 @@ void triangular_vectors(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
         const int m = std::min(j, igh);
         // Each row's sum reads its own row alone: two rows a pair of lanes.
         int first = low;
+        if constexpr (kQuads)
+            for (; first + 3 <= igh; first += 4) {
+                const int i = first;
+                Quad zzr = {0.0, 0.0, 0.0, 0.0}, zzi = zzr;
+                for (int k = low; k <= m; ++k) {
+                    Quad ar, ai;
+                    load_quad(ar, &zr(i, k));
+                    load_quad(ai, &zi(i, k));
+                    const double cr = hr(k, j), ci = hi(k, j);
+                    const Quad br = {cr, cr, cr, cr}, bi = {ci, ci, ci, ci};
+                    zzr += ar * br - ai * bi;
+                    zzi += ar * bi + ai * br;
+                }
+                store_quad(&zr(i, j), zzr);
+                store_quad(&zi(i, j), zzi);
+            }
         for (; first + 1 <= igh; first += 2) {
             const int i = first;
             DoublePair zzr = both(0.0), zzi = both(0.0);
@@ -154,20 +188,56 @@ void triangular_vectors(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
     }
 }
 
+template <bool kQuads>
+[[gnu::always_inline]] inline void comqr2_body(int nm, int n, int low, int igh, std::span<double> ortr_in,
+                                               std::span<double> orti_in, std::span<double> hr_in,
+                                               std::span<double> hi_in, std::span<double> wr_in,
+                                               std::span<double> wi_in, std::span<double> zr_in,
+                                               std::span<double> zi_in, int& ierr) {
+    const Matrix1 hr(hr_in, nm), hi(hi_in, nm), zr(zr_in, nm), zi(zi_in, nm);
+    const Vector1 wr(wr_in), wi(wi_in), ortr(ortr_in), orti(orti_in);
+    accumulate_reduction<kQuads>(hr, hi, ortr, orti, zr, zi, n, low, igh);
+    const detail::QrVectors z{zr, zi};
+    detail::start_iteration(hr, hi, wr, wi, n, low, igh, &z);
+    ierr = detail::qr_iterate(hr, hi, wr, wi, n, low, igh, &z, kQuads);
+    if (ierr != 0) return;  // no vectors without all the eigenvalues
+    triangular_vectors<kQuads>(hr, hi, wr, wi, zr, zi, n, low, igh);
+}
+
+__attribute__((target("avx"))) void comqr2_avx(int nm, int n, int low, int igh, std::span<double> ortr,
+                                               std::span<double> orti, std::span<double> hr, std::span<double> hi,
+                                               std::span<double> wr, std::span<double> wi, std::span<double> zr,
+                                               std::span<double> zi, int& ierr) {
+    comqr2_body<true>(nm, n, low, igh, ortr, orti, hr, hi, wr, wi, zr, zi, ierr);
+}
+
+void comqr2_plain(int nm, int n, int low, int igh, std::span<double> ortr, std::span<double> orti,
+                  std::span<double> hr, std::span<double> hi, std::span<double> wr, std::span<double> wi,
+                  std::span<double> zr, std::span<double> zi, int& ierr) {
+    comqr2_body<false>(nm, n, low, igh, ortr, orti, hr, hi, wr, wi, zr, zi, ierr);
+}
+
 }  // namespace
+
+namespace detail {
+
+void comqr2(int nm, int n, int low, int igh, std::span<double> ortr, std::span<double> orti, std::span<double> hr,
+            std::span<double> hi, std::span<double> wr, std::span<double> wi, std::span<double> zr,
+            std::span<double> zi, int& ierr, bool wide) {
+    if (wide)
+        comqr2_avx(nm, n, low, igh, ortr, orti, hr, hi, wr, wi, zr, zi, ierr);
+    else
+        comqr2_plain(nm, n, low, igh, ortr, orti, hr, hi, wr, wi, zr, zi, ierr);
+}
+
+}  // namespace detail
 
 void EIG_COMQR2(int nm, int n, int low, int igh, std::span<double> ortr_in,
                 std::span<double> orti_in, std::span<double> hr_in, std::span<double> hi_in,
                 std::span<double> wr_in, std::span<double> wi_in, std::span<double> zr_in,
                 std::span<double> zi_in, int& ierr) {
-    const Matrix1 hr(hr_in, nm), hi(hi_in, nm), zr(zr_in, nm), zi(zi_in, nm);
-    const Vector1 wr(wr_in), wi(wi_in), ortr(ortr_in), orti(orti_in);
-    accumulate_reduction(hr, hi, ortr, orti, zr, zi, n, low, igh);
-    const detail::QrVectors z{zr, zi};
-    detail::start_iteration(hr, hi, wr, wi, n, low, igh, &z);
-    ierr = detail::qr_iterate(hr, hi, wr, wi, n, low, igh, &z);
-    if (ierr != 0) return;  // no vectors without all the eigenvalues
-    triangular_vectors(hr, hi, wr, wi, zr, zi, n, low, igh);
+    detail::comqr2(nm, n, low, igh, ortr_in, orti_in, hr_in, hi_in, wr_in, wi_in, zr_in, zi_in, ierr,
+                   kernels::has_avx());
 }
 
 }  // namespace numlib

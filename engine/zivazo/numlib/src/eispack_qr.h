@@ -6,6 +6,9 @@
 // is accumulated into the transformation matrix z.
 
 #include "eispack_index.h"
+#include "kernels/vector_extensions.h"
+
+#include <span>
 
 namespace numlib::detail {
 
@@ -24,8 +27,22 @@ void start_iteration(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
 // The iteration itself, with a budget of 30 n steps for all eigenvalues.
 // Returns 0, or the row en at which the budget ran out (the eigenvalues
 // en+1..n are then correct).  On success the block is upper triangular with
-// the eigenvalues on its diagonal and in wr, wi.
+// the eigenvalues on its diagonal and in wr, wi.  `wide` (only where the
+// processor has 256-bit instructions): the column rotations take four rows
+// a register, else two; each lane does one row's operations, so either way
+// the same bits.
 int qr_iterate(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi,
-               int n, int low, int igh, const QrVectors* z);
+               int n, int low, int igh, const QrVectors* z, bool wide = kernels::has_avx());
+
+// EIG_CORTH with the register width of its reflections chosen (as for
+// qr_iterate; the same bits either way).
+void corth(int nm, int n, int low, int igh, std::span<double> ar, std::span<double> ai, std::span<double> ortr,
+           std::span<double> orti, bool wide);
+
+// EIG_COMQR2 with the register width of its loops chosen (`wide` as for
+// qr_iterate; the same bits either way).
+void comqr2(int nm, int n, int low, int igh, std::span<double> ortr, std::span<double> orti, std::span<double> hr,
+            std::span<double> hi, std::span<double> wr, std::span<double> wi, std::span<double> zr,
+            std::span<double> zi, int& ierr, bool wide);
 
 }  // namespace numlib::detail

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -228,6 +234,106 @@ TEST(LibCfact, OrdersOutOfRangeStopTheRun) {
         FAIL();
     } catch (const kernels::KernelStop& stop) {
         EXPECT_EQ(stop.message(), "ERROR IN SUBROUTINE LIB_CFINV");
+    }
+}
+
+// The factorisation and the inverse in plain complex arithmetic, term by
+// term in the order of the library's sums (pivots by the larger part,
+// interchanges undone on the columns at the end).  factorise: false where a
+// pivot column has no element above zero.
+struct PlainInverse {
+    CMatrix a;
+    int n;
+    std::vector<std::pair<int, int>> swaps;
+    cplx& e(int i, int j) { return a[static_cast<std::size_t>(i - 1 + (j - 1) * n)]; }
+    bool factorise() {
+        auto measure = [](cplx z) { return std::max(std::abs(z.real()), std::abs(z.imag())); };
+        for (int j = 1; j <= n; ++j) {
+            int p = j;
+            for (int i = j + 1; i <= n; ++i)
+                if (measure(e(i, j)) > measure(e(p, j))) p = i;
+            if (!(measure(e(p, j)) > 0.0)) return false;
+            if (p != j) {
+                for (int k = 1; k <= n; ++k) std::swap(e(j, k), e(p, k));
+                swaps.emplace_back(j, p);
+            }
+            e(j, j) = 1.0 / e(j, j);
+            for (int i = j + 1; i <= n; ++i) {
+                cplx u = e(j, i);
+                for (int k = 1; k < j; ++k) u -= e(j, k) * e(k, i);
+                e(j, i) = u * e(j, j);
+                cplx l = e(i, j + 1);
+                for (int k = 1; k <= j; ++k) l -= e(i, k) * e(k, j + 1);
+                e(i, j + 1) = l;
+            }
+        }
+        return true;
+    }
+    void invert() {
+        for (int i = 2; i <= n; ++i)
+            for (int k = 1; k < i; ++k) {
+                cplx s{0.0, 0.0};
+                for (int m = k; m < i; ++m) s += e(i, m) * e(m, k);
+                e(i, k) = -e(i, i) * s;
+            }
+        for (int i = 2; i <= n; ++i)
+            for (int k = 1; k < i; ++k) {
+                cplx s = e(k, i);
+                for (int m = k + 1; m < i; ++m) s += e(k, m) * e(m, i);
+                e(k, i) = -s;
+            }
+        for (int i = 1; i < n; ++i)
+            for (int k = 1; k <= n; ++k) {
+                cplx x = k <= i ? e(i, k) : e(i, k) * e(k, k);
+                for (int m = std::max(i, k) + 1; m <= n; ++m) x += e(i, m) * e(m, k);
+                e(i, k) = x;
+            }
+        for (auto s = swaps.rbegin(); s != swaps.rend(); ++s)
+            for (int i = 1; i <= n; ++i) std::swap(e(i, s->first), e(i, s->second));
+    }
+};
+
+// The factorisation and the inverse have the bits of the complex
+// arithmetic: complex random matrices past the closed forms, and real ones
+// with one element (inf, inf), whose products with real numbers come out
+// NaN in both parts where the complex product gives an infinity (through the
+// whole inversion, and through the inverse of a given factorised form).
+TEST(LibCfinv, InverseHasTheBitsOfTheComplexArithmetic) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int n;
+        bool real;
+        int i, j;  // -1: no element set to (inf, inf)
+        bool factorised;  // the matrix handed to LIB_CFACTINV as the factors
+    };
+    const Case cases[] = {{4, false, -1, -1, false}, {7, false, -1, -1, false}, {36, false, -1, -1, false},
+                          {5, true, 0, 1, false},    {6, true, 3, 1, true},     {6, true, 1, 4, true}};
+    auto same = [](double x, double y) {
+        return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y) || (x != x && y != y);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("order " + std::to_string(c.n) + ", (inf, inf) at (" + std::to_string(c.i) + ", " +
+                     std::to_string(c.j) + ")" + (c.factorised ? ", factorised" : ""));
+        const std::size_t n = static_cast<std::size_t>(c.n);
+        CMatrix a = random_matrix(n, 17u + static_cast<unsigned>(c.n));
+        if (c.real)
+            for (cplx& x : a) x = x.real();
+        if (c.real && !c.factorised) at(a, n, 0, 0) = 10.0;  // the first pivot
+        if (c.i >= 0) at(a, n, static_cast<std::size_t>(c.i), static_cast<std::size_t>(c.j)) = cplx(inf, inf);
+        PlainInverse plain{a, c.n, {}};
+        if (c.factorised) {
+            plain.invert();
+            std::vector<int> ipiv(n, 0);  // no interchanges
+            LIB_CFACTINV(c.n, a, c.n, ipiv);
+        } else {
+            const bool regular = plain.factorise();
+            ASSERT_EQ(invert(a, c.n, c.n), regular ? 0 : -1);
+            if (!regular) continue;  // both stopped at the same pivot
+            plain.invert();
+        }
+        for (std::size_t k = 0; k < a.size(); ++k)
+            ASSERT_TRUE(same(a[k].real(), plain.a[k].real()) && same(a[k].imag(), plain.a[k].imag()))
+                << "element " << k << ": " << a[k] << " against " << plain.a[k];
     }
 }
 

@@ -3,12 +3,15 @@
 
 #include "numlib/eispack_complex.h"
 
+#include "../src/eispack_qr.h"
 #include "bounded_call.h"
 #include "matrix_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <initializer_list>
 #include <chrono>
 #include <cmath>
@@ -288,6 +291,116 @@ TEST(EispackCg, NonFiniteMatrixEndsWithTheIterationCode) {
                 EXPECT_GT(r->ierr, 0);
             }
         }
+}
+
+// Every element of x has the bits of the same element of y.
+void same_bits(const std::vector<double>& x, const std::vector<double>& y, const char* what) {
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t k = 0; k < x.size(); ++k)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(x[k]), std::bit_cast<std::uint64_t>(y[k]))
+            << what << " element " << k << ": " << x[k] << " against " << y[k];
+}
+
+// The QR iteration with its column rotations four rows a register against
+// the form with two rows a register, bit for bit: Hessenberg blocks of orders
+// that leave every remainder of four rows, with and without the vectors, the
+// active block the whole matrix or inside it (as after balancing).
+TEST(EispackQr, FourRowsARegisterGiveTheBitsOfTwo) {
+    if (!kernels::has_avx()) GTEST_SKIP() << "no 256-bit instructions on this processor";
+    struct Case {
+        int n, low, igh;
+    };
+    const Case cases[] = {{1, 1, 1}, {4, 1, 4}, {7, 1, 7}, {13, 2, 12}, {36, 1, 36}, {38, 3, 37}};
+    for (const Case& c : cases)
+        for (bool vectors : {false, true}) {
+            SCOPED_TRACE("order " + std::to_string(c.n) + (vectors ? ", vectors" : ""));
+            const std::size_t n = static_cast<std::size_t>(c.n);
+            const CMatrix a = random_matrix(n, 29u + static_cast<unsigned>(c.n));
+            struct Run {
+                std::vector<double> hr, hi, wr, wi, zr, zi;
+                int ierr = -1;
+            };
+            auto run = [&](bool wide) {
+                Run r;
+                r.hr.assign(n * n, 0.0);
+                r.hi.assign(n * n, 0.0);
+                for (std::size_t j = 0; j < n; ++j)
+                    for (std::size_t i = 0; i <= std::min(j + 1, n - 1); ++i) {
+                        r.hr[i + j * n] = at(a, n, i, j).real();
+                        r.hi[i + j * n] = at(a, n, i, j).imag();
+                    }
+                r.wr.assign(n, 0.0);
+                r.wi.assign(n, 0.0);
+                r.zr.assign(n * n, 0.0);
+                r.zi.assign(n * n, 0.0);
+                for (std::size_t i = 0; i < n; ++i) r.zr[i + i * n] = 1.0;
+                const numlib::detail::Matrix1 hr(r.hr, c.n), hi(r.hi, c.n), zr(r.zr, c.n), zi(r.zi, c.n);
+                const numlib::detail::Vector1 wr(r.wr), wi(r.wi);
+                const numlib::detail::QrVectors z{zr, zi};
+                const numlib::detail::QrVectors* zp = vectors ? &z : nullptr;
+                numlib::detail::start_iteration(hr, hi, wr, wi, c.n, c.low, c.igh, zp);
+                r.ierr = numlib::detail::qr_iterate(hr, hi, wr, wi, c.n, c.low, c.igh, zp, wide);
+                return r;
+            };
+            const Run wide = run(true), pairs = run(false);
+            ASSERT_EQ(pairs.ierr, 0);
+            EXPECT_EQ(wide.ierr, pairs.ierr);
+            same_bits(wide.hr, pairs.hr, "hr");
+            same_bits(wide.hi, pairs.hi, "hi");
+            same_bits(wide.wr, pairs.wr, "wr");
+            same_bits(wide.wi, pairs.wi, "wi");
+            same_bits(wide.zr, pairs.zr, "zr");
+            same_bits(wide.zi, pairs.zi, "zi");
+        }
+}
+
+// The Hessenberg reduction and the whole vector routine (reduction
+// accumulated, iteration, back transformation) four rows a register against
+// two, bit for bit, on general matrices, the active block the whole or
+// inside.
+TEST(EispackQr, VectorRoutineFourRowsARegisterGivesTheBitsOfTwo) {
+    if (!kernels::has_avx()) GTEST_SKIP() << "no 256-bit instructions on this processor";
+    struct Case {
+        int n, low, igh;
+    };
+    const Case cases[] = {{3, 1, 3}, {6, 1, 6}, {13, 2, 12}, {36, 1, 36}, {39, 2, 38}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("order " + std::to_string(c.n));
+        const std::size_t n = static_cast<std::size_t>(c.n);
+        const CMatrix a = random_matrix(n, 41u + static_cast<unsigned>(c.n));
+        struct Run {
+            std::vector<double> hr, hi, ortr, orti, wr, wi, zr, zi, reduced_r, reduced_i;
+            int ierr = -1;
+        };
+        auto run = [&](bool wide) {
+            Run r;
+            for (const cplx& x : a) {
+                r.hr.push_back(x.real());
+                r.hi.push_back(x.imag());
+            }
+            r.ortr.assign(n, 0.0);
+            r.orti.assign(n, 0.0);
+            r.wr.assign(n, 0.0);
+            r.wi.assign(n, 0.0);
+            r.zr.assign(n * n, 0.0);
+            r.zi.assign(n * n, 0.0);
+            numlib::detail::corth(c.n, c.n, c.low, c.igh, r.hr, r.hi, r.ortr, r.orti, wide);
+            r.reduced_r = r.hr;
+            r.reduced_i = r.hi;
+            numlib::detail::comqr2(c.n, c.n, c.low, c.igh, r.ortr, r.orti, r.hr, r.hi, r.wr, r.wi, r.zr, r.zi,
+                                   r.ierr, wide);
+            return r;
+        };
+        const Run wide = run(true), pairs = run(false);
+        ASSERT_EQ(pairs.ierr, 0);
+        EXPECT_EQ(wide.ierr, pairs.ierr);
+        same_bits(wide.reduced_r, pairs.reduced_r, "reduced hr");
+        same_bits(wide.reduced_i, pairs.reduced_i, "reduced hi");
+        same_bits(wide.wr, pairs.wr, "wr");
+        same_bits(wide.wi, pairs.wi, "wi");
+        same_bits(wide.zr, pairs.zr, "zr");
+        same_bits(wide.zi, pairs.zi, "zi");
+    }
 }
 
 }  // namespace

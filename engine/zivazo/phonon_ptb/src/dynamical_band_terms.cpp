@@ -37,6 +37,8 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
                                           dband_[static_cast<std::size_t>(p - 1)]);
     };
     if (!taylor_) return;
+    if (!src.taylor_panel || !src.taylor_gradient || !src.taylor_kpoint)
+        engine::stop_in("PHN_DELBND", {"The Taylor terms of the dynamical matrix are not available in this build."});
     steps.taylor_setup = [this, &src](int mu, int a, int p) {
         if (taylor_open_ != p) {
             panel_ = src.taylor_panel(p);

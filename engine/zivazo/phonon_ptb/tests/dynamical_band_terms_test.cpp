@@ -338,12 +338,26 @@ TEST(DynamicalBandTerms, AtAFiniteWaveVectorTheBandTermsAreHermitianAndConjugate
     EXPECT_GT(std::abs(dq[pair_index(1, 1, 2, 2, 2, 2)].imag()), 1e-3);
 }
 
-TEST(DynamicalBandTerms, APairWithoutItsFirstOrderMatricesStops) {
-    Pass pass(false);
-    pass.src.pair = [&](int, int, int) { return PairBandSums{}; };
-    DynamicalBandTerms terms(pass.sel, 1, false);
-    const auto out = engine::testing::run_until_stop([&] { pass.run(terms); });
-    EXPECT_NE(out.printed.find("lacks its first-order band matrices"), std::string::npos) << out.printed;
+// Inputs the source cannot give stop the pass naming what is missing: a
+// pair without its first-order matrices, and the Taylor key on a source
+// without the Taylor pass's entries (which would otherwise be called empty).
+TEST(DynamicalBandTerms, MissingInputsStopTheStep) {
+    struct Case {
+        const char* name;
+        bool taylor, no_matrices;
+        const char* text;
+    };
+    for (const Case c : {Case{"pair without matrices", false, true, "lacks its first-order band matrices"},
+                         Case{"Taylor key without its sources", true, false,
+                              "The Taylor terms of the dynamical matrix are not available in this build."}}) {
+        SCOPED_TRACE(c.name);
+        Pass pass(false);
+        if (c.no_matrices) pass.src.pair = [&](int, int, int) { return PairBandSums{}; };
+        DynamicalBandTerms terms(pass.sel, 1, c.taylor);
+        const auto out = engine::testing::run_until_stop([&] { pass.run(terms); });
+        EXPECT_TRUE(out.stopped);
+        EXPECT_NE(out.printed.find(c.text), std::string::npos) << out.printed;
+    }
 }
 
 }  // namespace

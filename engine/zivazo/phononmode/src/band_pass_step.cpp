@@ -1,5 +1,7 @@
 #include "band_pass_step.h"
 
+#include "phononmode/dynmat_band_source.h"
+#include "phononmode/group_of_q.h"
 #include "phononmode/phonon_pass_binding.h"
 
 #include "bandmode/band_pass_work.h"
@@ -192,6 +194,18 @@ void phonon_band_pass(const PhononBandPassInput& in) {
 
     phonon_ptb::PhononPassSteps steps;
     const std::shared_ptr<PhononPairWork> bound = bind_phonon_pass(std::move(b), steps);
+    // A dynmat pass with band terms: the pieces of DYNBND and the second-order
+    // terms on the pair work, and PHN_SYMDYN of their sums after the density's
+    // symmetrisation, before the DynMat step reads them.
+    phonon_ptb::BandTermSource band_source;
+    if (mode == phonon_ptb::kModeDynmat && in.band_terms) {
+        band_source = dynmat_band_source(bound, task, p.d.ini.broad);
+        in.band_terms->bind(steps, band_source);
+        steps.symmetrise = [&, density = steps.symmetrise] {
+            if (density) density();
+            symmetrise_band_sums(p.d.group, *in.q, p.ptbtask, in.band_terms->dband());
+        };
+    }
     steps.clear_densities = [&work](int mu, int iptb) { work.clear_pass_density(mu, iptb); };
     steps.close_panel_files = [rintpar, close = steps.close_panel_files](int ipan) {
         if (close) close(ipan);
@@ -220,37 +234,15 @@ void symmetrise_pass_density(const PhononModeRun& p, const kmesh::QTables& q, co
                              int mode, bandmode::ResponseWork& work) {
     ResponseFileSet* files = work.files();
     if (!files) engine::TERMINATE("<PHN_SYMDRO>:: the phonon band pass found no open response files to symmetrise.");
-    if (q.ISTAR.empty() || q.ISTAR[0].empty()) engine::TERMINATE("<PHN_SYMDRO>:: the tables of q hold no group of q.");
     const scfsetup::GroupSetup& group = p.d.group;
     const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(files->setup().spheres);
     int lmax = 0;
     for (int l : s.lmaxv) lmax = std::max(lmax, l);
     for (int l : s.lmaxb) lmax = std::max(lmax, l);
-    if (group.rot.lrotg < lmax)
-        engine::TERMINATE("<PHN_SYMDRO>:: the rotation data of the space group reach l = " +
-                          std::to_string(group.rot.lrotg) + "; the first-order density is rotated up to l = " +
-                          std::to_string(lmax) + ".");
-
-    // The group of q: the elements of the first star member.
-    std::vector<lrt_kernel::ImageOperation> images;
-    for (int e : q.ISTAR[0]) images.push_back(lrt_kernel::image_operation(group.group, group.rot, e));
-    phonons::PhononSymmetry g;
-    g.mode = mode;
-    g.q = {q.q[0], q.q[1], q.q[2]};
+    GroupOfQ gq = group_of_q(group, q, mode, lmax, "PHN_SYMDRO", "first-order density");
+    phonons::PhononSymmetry& g = gq.symmetry;
     g.renormv = work.renormalisation();
     g.ptbcoupl = symcpl;
-    for (std::size_t k = 0; k < images.size(); ++k) {
-        const int e = q.ISTAR[0][k];
-        const lrt_kernel::ImageOperation& im = images[k];
-        phonons::PhononGroupElement el;
-        el.irot = group.group.irgrp(e);
-        el.rot = im.lmat;
-        el.uspin = im.spin;
-        el.iatr = im.atom;
-        for (const auto& t : im.shift) el.tau.push_back({t[0], t[1], t[2]});
-        el.tfrac = group.group.taugrp(e);
-        g.elements.push_back(std::move(el));
-    }
 
     // The pairs the pass computed: those still iterating.  A pair that has
     // converged keeps its working files as the last update left them; the

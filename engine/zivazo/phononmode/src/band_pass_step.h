@@ -12,6 +12,7 @@
 
 #include "bandmode/response_work.h"
 #include "kmesh/qpoint_tables.h"
+#include "phonon_ptb/dynamical_band_terms.h"
 
 #include <functional>
 #include <string>
@@ -35,6 +36,9 @@ struct PhononBandPassInput {
     bandmode::ResponseWork* work = nullptr;   // the response files of the pairs
     engine::MemoryBook* memory = nullptr;
     std::function<void(const std::string&)> print;  // a line of the run log
+    // Dynmat runs: the band terms of the dynamical matrix the pass fills
+    // (null: the pass forms the first-order density alone).
+    phonon_ptb::DynamicalBandTerms* band_terms = nullptr;
 };
 
 // The pass's run-task state: the run task's, except that an fstart or

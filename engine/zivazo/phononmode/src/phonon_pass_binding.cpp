@@ -182,6 +182,43 @@ void PhononPairWork::coefficients(int j, int s, int p) {
     copy_constants(constants.at_kq, false, skkq);
     copy_constants(constants.at_kq, true, sdkkq);
     site_atom = 0;
+    // The dynmat pieces of the pair read the first-order coefficients of
+    // every displacement; they do not depend on the perturbation, so one
+    // PHN_D1ALL serves the pair's whole perturbation loop.
+    if (in.mode == 4) {
+        phonons::SiteTerms blank;
+        blank.resize(head1.nlm, tail1.nlm, shape.natom, shape.nkap, t.limits.nchannel(), nstates);
+        all_sites.assign(at(shape.natom), blank);
+        phonons::PHN_D1ALL(site, all_sites);
+        phonons::displaced_coefficients(all_sites, dc1, dc2);
+    }
+}
+
+void PhononPairWork::first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out) const {
+    const int natom = shape.natom;
+    if (task.size() < at(3 * natom))
+        engine::TERMINATE("<DYNBND>:: the task table of the first-order matrices has " + std::to_string(task.size()) +
+                          " entries for " + std::to_string(natom) + " atoms.");
+    int n = 0;
+    for (std::size_t k = 0; k < at(3 * natom); ++k)
+        if (task[k] > 0) {
+            if (k >= dvmat.size() || dvmat[k].size() == 0 || dovmat[k].size() != dvmat[k].size() ||
+                (n > 0 && dvmat[k].size() != n))
+                engine::TERMINATE("<DYNBND>:: the first-order matrices of perturbation " + std::to_string(k + 1) +
+                                  " were not formed at the k-point pair " + std::to_string(ik) + ".");
+            n = dvmat[k].size();
+        }
+    out.resize(n, natom);
+    for (int a = 1; a <= natom; ++a)
+        for (int mu = -1; mu <= 1; ++mu) {
+            const std::size_t k = slot(mu, a);
+            if (task[k] <= 0) continue;
+            for (int c = 1; c <= n; ++c)
+                for (int r = 1; r <= n; ++r) {
+                    out.delh[out.index(r, c, mu, a)] = dvmat[k](r, c);
+                    out.delo[out.index(r, c, mu, a)] = dovmat[k](r, c);
+                }
+        }
 }
 
 void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {

@@ -27,6 +27,12 @@
 // and at q = 0 the matrices are those of a Hermitian change, and those of
 // the two atoms sum to zero (the translation of this crystal).
 //
+// Interstitial terms.  Constant interstitial potentials are unchanged by a
+// translation of the crystal: on a plane-wave list of the two-atom cell
+// the dynmat pass's interstitial second-order terms at q = 0, summed over
+// both atoms, cancel between k and k + q, and each side has the closed form
+// of the translated plane-wave images.
+//
 // First-order potential.  With the moving basis's terms gone (the one-atom
 // cell at q = 0), a perturbation whose potential change is a constant in
 // the sphere gives, through the pass, the first-order sphere density that
@@ -37,8 +43,11 @@
 // alone and forms the matrices between window bands only; those are the
 // elements the self-consistency modes form between the same bands.
 #include "phononmode/phonon_pass_binding.h"
+#include "phononmode/dynmat_band_source.h"
+#include "phononmode/group_of_q.h"
 
 #include "bandmode/chi_task.h"
+#include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_pass_sums.h"
 #include "bandmode/response_sphere_setup.h"
 #include "bandmode/response_records.h"
@@ -49,7 +58,9 @@
 #include "engine/testing/unique_temp_path.h"
 #include "harmonics/rotation_data.h"
 #include "kmesh/group_ops.h"
+#include "lrt_kernel/gradient_components.h"
 #include "lattice/ewald.h"
+#include "phonons/plane_wave_states.h"
 #include "radial/radial_solutions.h"
 #include "runcontrol/run_state.h"
 
@@ -61,8 +72,9 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
-#include <unistd.h>
+#include <span>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace phononmode {
@@ -225,6 +237,70 @@ struct TwoAtomCell {
         EXPECT_FALSE(r.stopped) << r.message;
         kept.file = work->take_all_band_records();
     }
+
+    // The response weights' input of the cell at q = 0.
+    bandmode::ResponseWeightsInput weights_input() const {
+        bandmode::ResponseWeightsInput r;
+        r.kmesh = &mesh;
+        r.b = geometry.B;
+        r.ops = &ops;
+        r.group = &group;
+        r.volume = kCubic * kCubic * kCubic;
+        return r;
+    }
+
+    // The q tables of `r` and the coefficient tables of the kept pass on
+    // them at run task `runtask_state`.
+    lrt_kernel::CoefficientTables coefficient_tables(const bandmode::ResponseWeightsInput& r, kmesh::QTables& q,
+                                                     int runtask_state) const {
+        {
+            engine::testing::CapturedOutput quiet;
+            q = bandmode::response_q_tables(r);
+        }
+        return bandmode::coefficient_tables(*work, kept.file.get(), mesh, q, group, runtask_state);
+    }
+
+    // The response weights of `r` on q, with the level between the fourth
+    // and fifth bands, written into `dir` (made here); empty when the
+    // weights step stopped.
+    std::filesystem::path weights_file(const bandmode::ResponseWeightsInput& r, const kmesh::QTables& q,
+                                       const std::filesystem::path& dir) const {
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path wgt = dir / "weights";
+        const auto [w1, w2] = work->window_bands();
+        const bands::BandTable e0 = work->panel1_bands();
+        const double ef = 0.5 * (e0(4, 1) + e0(5, 1));
+        const auto chi = run_until_stop([&] { bandmode::response_weights(r, *work, q, ef, w1, w2, wgt); });
+        EXPECT_FALSE(chi.stopped) << chi.message;
+        return chi.stopped ? std::filesystem::path{} : wgt;
+    }
+
+    // The sphere records' shape of the response sums: both atoms of the one
+    // sort, first-order potentials to l = 3, heads to l = 2.
+    responsesums::SphereRecordShape record_shape() const {
+        const int nrad = potential.sorts[0].mesh.nrad;
+        responsesums::SphereRecordShape shape;
+        shape.natom = 2;
+        shape.nradmax = nrad;
+        shape.nlmv = 16;
+        shape.nloc = 1 + 9 + 25;
+        shape.atom_sort = {1, 1};
+        shape.lmaxv = {3};
+        shape.lmaxb = {2};
+        shape.nrad = {nrad};
+        return shape;
+    }
+
+    // The phonon pass's binding on the kept pass and `tables`, in run mode `mode`.
+    PhononPassBinding binding(lrt_kernel::CoefficientTables& tables, int mode) {
+        PhononPassBinding b;
+        b.pass = work.get();
+        b.tables = &tables;
+        b.group = &group;
+        b.gaunt = &gnt;
+        b.mode = mode;
+        return b;
+    }
 };
 
 double largest(const responsesums::PairMatrix& m) {
@@ -337,6 +413,73 @@ TEST(PhononPassBinding, PairsOfOneStarOfTheGroupOfXHaveOneMatrixNorm) {
     EXPECT_LT(worst, 1e-8);
 }
 
+// The band sums of one atom averaged over the group of q by the group the
+// pass builds from its tables of q.  A block holds the coefficients of
+// u_m1 u_m2 in the spherical components of the displacement, where the
+// Cartesian u.u is u_0 u_0 - 2 u_-1 u_1.  So the average over the cubic
+// group of Gamma, an isotropic x u.u, has x at (0, 0) and -x at (-1, 1) and
+// (1, -1), x a third of the trace B(0, 0) - B(-1, 1) - B(1, -1); the
+// average over the tetragonal group of X (axis z), a (u_x^2 + u_y^2) +
+// b u_z^2, keeps B(0, 0) and takes the mean of B(-1, 1) and B(1, -1).  All
+// other elements vanish.  Kind 10 is the sum of kinds 1 to 6; the blocks of
+// a perturbation not computed are zero.
+TEST(PhononPassBinding, BandSumsAveragedOverTheGroupOfQHaveTheInvariantForm) {
+    struct Case {
+        const char* name;
+        kmesh::Vec3 q;
+        int skipped;  // polarisation not computed (2: all computed)
+    };
+    for (const Case c : {Case{"Gamma", {0.0, 0.0, 0.0}, 2}, Case{"X", {0.0, 0.0, 1.0}, 2},
+                         Case{"Gamma, m = 0 not computed", {0.0, 0.0, 0.0}, 0}}) {
+        SCOPED_TRACE(c.name);
+        PhononCell cell(1, c.q);
+        std::vector<responsesums::DynamicalSums> dband(1);
+        dband[0].resize(1);
+        responsesums::DynamicalSums& d = dband[0];
+        for (std::size_t i = 0; i < d.v.size(); ++i)
+            d.v[i] = cplx(std::sin(1.7 * static_cast<double>(i) + 0.3), std::cos(0.9 * static_cast<double>(i) * static_cast<double>(i)));
+        const responsesums::DynamicalSums before = d;
+        phonons::PerturbationTable ptb;
+        ptb.natom = 1;
+        ptb.iterations = {1, 1, 1};
+        if (c.skipped != 2) ptb.at(c.skipped, 1) = 0;
+        const auto r = run_until_stop([&] { symmetrise_band_sums(cell.g.cell.group, cell.q, ptb, dband); });
+        ASSERT_FALSE(r.stopped) << r.message;
+        responsesums::DynamicalSums b = before;
+        double scale = 0.0;
+        for (cplx v : before.v) scale = std::max(scale, std::abs(v));
+        for (int k = 1; k <= 10; ++k) {
+            SCOPED_TRACE("kind " + std::to_string(k));
+            cplx want[3][3]{};
+            auto in = [&](int m1, int m2) {
+                if (k < 10) return b.at(m1, 1, m2, 1, k);
+                cplx t;
+                for (int j = 1; j <= 6; ++j) t += b.at(m1, 1, m2, 1, j);
+                return t;
+            };
+            // -x, the mean of the (-1, 1) and (1, -1) elements.
+            const cplx pair = 0.5 * (in(-1, 1) + in(1, -1));
+            if (c.skipped != 2) {
+                // Only the computed polarisations +-1 are sources: the
+                // average of their part is isotropic, with a third of the
+                // trace 2 (-pair); the target m = 0 is not computed.
+                want[0][2] = want[2][0] = 2.0 * pair / 3.0;
+            } else if (c.q[2] == 0.0) {
+                const cplx x = (in(0, 0) - 2.0 * pair) / 3.0;
+                want[1][1] = x;
+                want[0][2] = want[2][0] = -x;
+            } else {
+                want[1][1] = in(0, 0);
+                want[0][2] = want[2][0] = pair;
+            }
+            for (int m1 = -1; m1 <= 1; ++m1)
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    EXPECT_LT(std::abs(d.at(m1, 1, m2, 1, k) - want[m1 + 1][m2 + 1]), 1e-12 * scale)
+                        << "(" << m1 << ", " << m2 << ")";
+        }
+    }
+}
+
 TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedPasses) {
     // The atom moved by +-h and +-h/2 (units of a) along x, y and z: the two
     // central differences, extrapolated, leave an error of order h^4.  The
@@ -345,24 +488,10 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
     // d/dy = i (d_-1 + d_+1) / sqrt 2.
     constexpr double h = 0.005;
     TwoAtomCell cell({0, 0, 0}, 3, "0");
-    bandmode::ResponseWeightsInput r;
-    r.kmesh = &cell.mesh;
-    r.b = cell.geometry.B;
-    r.ops = &cell.ops;
-    r.group = &cell.group;
-    r.volume = kCubic * kCubic * kCubic;
+    bandmode::ResponseWeightsInput r = cell.weights_input();
     kmesh::QTables q;
-    {
-        engine::testing::CapturedOutput quiet;
-        q = bandmode::response_q_tables(r);
-    }
-    lrt_kernel::CoefficientTables tables =
-        bandmode::coefficient_tables(*cell.work, cell.kept.file.get(), cell.mesh, q, cell.group, 1);
-    PhononPassBinding b;
-    b.pass = cell.work.get();
-    b.tables = &tables;
-    b.group = &cell.group;
-    b.gaunt = &cell.gnt;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 1);
+    PhononPassBinding b = cell.binding(tables, 1);
     phonon_ptb::PhononPassSteps steps;
     const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
     const bands::BandTable e0 = cell.work->panel1_bands();
@@ -457,6 +586,433 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
         EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
     }
 }
+// The dynmat pieces of a pair.  At q = 0 moving both atoms alike is a
+// translation of the crystal: the first-order coefficient tables of the
+// pair, summed over the displaced atoms, vanish for the states at k (dc2)
+// and at k + q (dc1), as the moving basis's matrices do; the tails the band
+// pass stored are the expansions of its heads.  The first-order matrices
+// the band sums read hold the kernel's matrices of the selected
+// perturbations and zero for the others, also where the kernel formed an
+// unselected one earlier at the pair.
+TEST(PhononPassBinding, DynmatPairTermsOfATranslationVanish) {
+    TwoAtomCell cell({0, 0, 0}, 2, "d");
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    PhononPassBinding b = cell.binding(tables, 4);
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const int nk = tables.nkpt.at(0);
+    double single = 0.0, rigid = 0.0, selected = 0.0, unselected = 0.0;
+    const std::vector<int> task{1, 0, 1, 1, 1, 1};  // (mu = 0, atom 1) not selected
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int ik = 1; ik <= nk; ++ik) {
+            steps.coefficients(ik, 1, 1);
+            const responsesums::DisplacedCoefficients &dc1 = w->dc1, &dc2 = w->dc2;
+            ASSERT_EQ(dc1.natom, 2);
+            ASSERT_EQ(dc2.v.size(), dc1.v.size());
+            const int nst = dc1.nstates;
+            for (int n = 1; n <= nst; ++n)
+                for (int x = 1; x <= dc1.ncomp; ++x)
+                    for (int mu = -1; mu <= 1; ++mu)
+                        for (int t = 1; t <= 2; ++t)
+                            for (int L = 1; L <= 16; ++L)
+                                for (const auto* dc : {&dc1, &dc2}) {
+                                    single = std::max(single, std::abs((*dc)(L, t, 1, mu, 2, x, n)));
+                                    rigid = std::max(rigid, std::abs((*dc)(L, t, 1, mu, 1, x, n) + (*dc)(L, t, 1, mu, 2, x, n)));
+                                }
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) steps.kernel(mu, a, ik, 1, 1);
+            responsesums::FirstOrderMatrices m;
+            w->first_order_matrices(task, m);
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) {
+                    const lrt_kernel::PairMatrix& dv = w->dvmat[PhononPairWork::slot(mu, a)];
+                    const lrt_kernel::PairMatrix& dov = w->dovmat[PhononPairWork::slot(mu, a)];
+                    ASSERT_EQ(m.n, dv.size());
+                    const bool on = task[PhononPairWork::slot(mu, a)] > 0;
+                    for (int c = 1; c <= m.n; ++c)
+                        for (int rr = 1; rr <= m.n; ++rr) {
+                            const cplx h = m.delh[m.index(rr, c, mu, a)], o = m.delo[m.index(rr, c, mu, a)];
+                            if (on)
+                                selected = std::max({selected, std::abs(h - dv(rr, c)), std::abs(o - dov(rr, c))});
+                            else
+                                unselected = std::max({unselected, std::abs(h), std::abs(o)});
+                        }
+                }
+        }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_GT(single, 0.1);
+    EXPECT_LT(rigid, 1e-8 * single) << rigid << " " << single;
+    EXPECT_EQ(selected, 0.0);
+    EXPECT_EQ(unselected, 0.0);
+}
+
+// The band-term source of a dynmat pass on the two-atom cell at q = 0.
+// Moving both atoms alike is a translation: the second-order site terms
+// (component 1) sum to zero over the first displaced atom, and the sphere
+// terms (component 2), linear in the second displacement's first-order
+// coefficients, sum to zero over the second, whatever the first-order
+// potential (constant in both spheres, or none); one atom's terms alone set
+// the scale.  Without a first-order potential the kernel's matrices are the
+// moving basis's, which sum to zero over the atoms, so the band sums'
+// first-order terms (kinds 4 to 8 of DBAND) sum to zero over either atom,
+// kind 2 over the second and kind 1 over the first.
+TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
+  for (const cplx c0 : {cplx(0.04, 0.015), cplx()}) {
+    SCOPED_TRACE(c0 == cplx() ? "no potential" : "constant potential");
+    TwoAtomCell cell({0, 0, 0}, 2, "s");
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_source");
+    const fs::path wgt = cell.weights_file(r, q, dir);
+    ASSERT_FALSE(wgt.empty());
+
+    const int nrad = cell.potential.sorts[0].mesh.nrad;
+    lrt_chi::ResponsePair dv;
+    dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = c0 * bandmode::testing::kSqrt4Pi;
+    const int nb = tables.nb_total.at(0);
+    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+    bandmode::PanelResponseInput pi;
+    pi.pass = cell.work.get();
+    pi.tables = &tables;
+    pi.potential = &dv;
+    pi.lmaxv = {3};
+    pi.runtask_state = 4;
+    pi.wgtfile = wgt;
+    pi.broad = r.broad;
+    pi.shape = cell.record_shape();
+
+    PhononPassBinding b = cell.binding(tables, 4);
+    b.potential_sums = [&](int mu, int iptb, int ipan) {
+        records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+        records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
+        setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+        bandmode::PanelResponseInput in = pi;
+        in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+        return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
+    };
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const phonon_ptb::BandTermSource src = dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad);
+    responsesums::Displacements sel;
+    sel.natom = 2;
+    sel.nspin = 1;
+    sel.mask.assign(6, 1);
+    phonon_ptb::DynamicalBandTerms terms(sel, 1, false);
+    terms.bind(steps, src);
+
+    double scale1 = 0.0, rule1 = 0.0, scale2 = 0.0, rule2 = 0.0;
+    const auto run = run_until_stop([&] {
+        steps.panel_parameters(1);
+        for (int a = 1; a <= 2; ++a)
+            for (int mu = -1; mu <= 1; ++mu) steps.setup(mu, a, 1);
+        for (int ik = 1; ik <= tables.nkpt.at(0); ++ik) {
+            steps.coefficients(ik, 1, 1);
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) {
+                    steps.kernel(mu, a, ik, 1, 1);
+                    steps.dynamical_terms(mu, a, ik, 1, 1);
+                }
+            const responsesums::SecondOrderTerms& d2 = terms.second_order();
+            for (const auto* v : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq})
+                for (int n = 1; n <= tables.nb_filled.at(0); ++n)
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2)
+                            for (int x = 1; x <= 2; ++x) {
+                                // component 1 over the first atom, component 2 over the second
+                                const cplx a1 = (*v)[d2.index(m1, 1, m2, x, n, 1)], b1 = (*v)[d2.index(m1, 2, m2, x, n, 1)];
+                                const cplx a2 = (*v)[d2.index(m1, x, m2, 1, n, 2)], b2 = (*v)[d2.index(m1, x, m2, 2, n, 2)];
+                                scale1 = std::max(scale1, std::abs(a1));
+                                rule1 = std::max(rule1, std::abs(a1 + b1));
+                                scale2 = std::max(scale2, std::abs(a2));
+                                rule2 = std::max(rule2, std::abs(a2 + b2));
+                            }
+            steps.band_sums(ik, 1, 1);
+        }
+        steps.close_panel_files(1);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_GT(scale1, 1e-2);
+    EXPECT_GT(scale2, 1e-3);
+    EXPECT_LT(rule1, 1e-8 * scale1) << rule1 << " " << scale1;
+    EXPECT_LT(rule2, 1e-8 * scale2) << rule2 << " " << scale2;
+    responsesums::DynamicalSums& d = terms.dband().at(0);
+    std::array<double, 9> scale{}, over1{}, over2{};
+    for (int k = 1; k <= 8; ++k)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                for (int x = 1; x <= 2; ++x) {
+                    const auto u = static_cast<std::size_t>(k);
+                    scale[u] = std::max({scale[u], std::abs(d.at(m1, x, m2, 1, k)), std::abs(d.at(m1, 1, m2, x, k))});
+                    over1[u] = std::max(over1[u], std::abs(d.at(m1, 1, m2, x, k) + d.at(m1, 2, m2, x, k)));
+                    over2[u] = std::max(over2[u], std::abs(d.at(m1, x, m2, 1, k) + d.at(m1, x, m2, 2, k)));
+                }
+    EXPECT_GT(scale[4], 1e-3);
+    EXPECT_LT(over1[1], 1e-8 * scale[1]);
+    EXPECT_LT(over2[2], 1e-8 * scale[2]);
+    if (c0 == cplx())
+        for (int k = 4; k <= 8; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            EXPECT_LE(over1[u], 1e-8 * scale[4]) << "kind " << k;
+            EXPECT_LE(over2[u], 1e-8 * scale[4]) << "kind " << k;
+        }
+    else
+        EXPECT_GT(over2[4], 1e-3 * scale[4]);
+    // The cell's group of q is the identity alone: the average before the
+    // DynMat step keeps every kind and makes kind 10 the sum of 1 to 6.
+    const responsesums::DynamicalSums kept = d;
+    phonons::PerturbationTable ptb;
+    ptb.natom = 2;
+    ptb.iterations.assign(6, 1);
+    const auto sym = run_until_stop([&] { symmetrise_band_sums(cell.group, q, ptb, terms.dband()); });
+    ASSERT_FALSE(sym.stopped) << sym.message;
+    responsesums::DynamicalSums k0 = kept;
+    for (int m1 = -1; m1 <= 1; ++m1)
+        for (int m2 = -1; m2 <= 1; ++m2)
+            for (int x = 1; x <= 2; ++x)
+                for (int y = 1; y <= 2; ++y) {
+                    cplx total;
+                    for (int k = 1; k <= 9; ++k) {
+                        EXPECT_EQ(d.at(m1, x, m2, y, k), k0.at(m1, x, m2, y, k)) << "kind " << k;
+                        if (k <= 6) total += k0.at(m1, x, m2, y, k);
+                    }
+                    EXPECT_LE(std::abs(d.at(m1, x, m2, y, 10) - total), 1e-14 * scale[4]);
+                }
+    fs::remove_all(dir);
+  }
+}
+
+// A plane-wave list for the two-atom cell: the Miller triples of length
+// squared at most 2 (19 waves, shortest first), the box of their
+// differences, one pseudo-Hankel channel per basis l with every wave, and
+// the atoms' positions.  The band pass itself ran without plane waves; the
+// list serves the plane-wave images of its states alone.
+struct CubicPlaneWaves {
+    bandmode::PlaneWaveSetup setup;
+    std::vector<int> indg;
+
+    explicit CubicPlaneWaves(const TwoAtomCell& cell) {
+        std::vector<std::array<int, 3>> list;
+        for (int n2 = 0; n2 <= 2; ++n2)
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j)
+                    for (int k = -1; k <= 1; ++k)
+                        if (i * i + j * j + k * k == n2) list.push_back({i, j, k});
+        bandmode::PlaneWaveSetup& p = setup;
+        p.nplw = static_cast<int>(list.size()) - 1;
+        for (const auto& n : list)
+            for (int c = 0; c < 3; ++c) {
+                p.kvec.push_back(n[static_cast<std::size_t>(c)]);
+                p.gplw.push_back(n[static_cast<std::size_t>(c)]);  // B is the unit matrix
+            }
+        indg.assign(125, -1);
+        for (std::size_t g = 0; g < list.size(); ++g)
+            indg[static_cast<std::size_t>((list[g][0] + 2) + 5 * (list[g][1] + 2) + 25 * (list[g][2] + 2))] =
+                static_cast<int>(g);
+        p.box.kvec = p.kvec;
+        p.box.lo = {-2, -2, -2};
+        p.box.hi = {2, 2, 2};
+        p.box.indg = indg;
+
+        numkernels::EnvelopeSetup& e = p.envelopes;
+        e.alat = kCubic;
+        e.volume = kCubic * kCubic * kCubic;
+        e.gplw = p.gplw;
+        e.count_hankel = e.count_interstitial = p.nplw;
+        e.lmax_bound = cell.setup.lmaxbmax;
+        e.nsort_bound = 1;
+        e.nkappa_bound = 1;
+        e.sort_lmax = {cell.setup.lmaxbmax};
+        e.sort_radius = {cell.setup.sorts[0].sasa};
+        e.panel_nkappa = {1};
+        e.energy = {cell.setup.ek(0, 0)};
+        e.channels.assign(static_cast<std::size_t>(e.lmax_bound + 1), {true, 1.2, p.nplw});
+
+        p.interstitial.plane_waves = true;
+        p.interstitial.keyt = 0;
+        p.interstitial.envelopes = &p.envelopes;
+        p.interstitial.box = p.box;
+        for (const auto& r : cell.geometry.TAU) p.interstitial.positions.push_back({r[0], r[1], r[2]});
+    }
+};
+
+// Component 3 of the band-term source (the interstitial terms) on the
+// two-atom cell at q = 0 with plane waves, for potentials constant in the
+// interstitial: VINT = v0 and the perturbations' DVINT = d0 at G = 0 only.
+// Moving both atoms alike moves every state rigidly, so <psi| v0 + d0 |psi>
+// over the plane waves is unchanged: summed over both displaced atoms the
+// terms at k and at k + q cancel, to second order in v0 and to first order
+// in d0.  Each side has the closed form of the translated images, with P the
+// plane-wave image of the state and [p]_m the spherical components of
+// p = k + G (units 2 pi / a):
+//   k:     -(2 pi / a)^2 v0 sum_G [p]_m1 [p]_m2 |P|^2 + natom i (2 pi / a) d0 sum_G [p]_m2 |P|^2,
+//   k + q: the same with the opposite sign.
+TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATranslation) {
+    // The last row hands the source no ground-state potential: the step
+    // must stop naming it rather than read past the empty array.
+    struct Case {
+        const char* name;
+        cplx v0, d0;
+        bool ground_state = true;
+    };
+    const Case cases[] = {{"ground state only", cplx(0.3), cplx()},
+                          {"with first order", cplx(0.3), cplx(0.07)},
+                          {"no ground-state potential", cplx(0.3), cplx(), false}};
+    TwoAtomCell cell({0, 0, 0}, 2, "i");
+    const CubicPlaneWaves waves(cell);
+    const int nplw = waves.setup.nplw;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bandmode::ResponseWeightsInput r = cell.weights_input();
+        r.broad = 0.01;
+        kmesh::QTables q;
+        lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+        namespace fs = std::filesystem;
+        const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_interstitial");
+        const fs::path wgt = cell.weights_file(r, q, dir);
+        ASSERT_FALSE(wgt.empty());
+
+        const int nrad = cell.potential.sorts[0].mesh.nrad;
+        lrt_chi::ResponsePair dv;
+        dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+        const std::vector<cplx> vint = [&] {
+            std::vector<cplx> v(static_cast<std::size_t>(nplw + 1));
+            v[0] = c.v0;
+            return v;
+        }();
+        std::vector<cplx> dvint(static_cast<std::size_t>(nplw + 1)), dvstp(dvint.size());
+        dvint[0] = c.d0;
+        const int nb = tables.nb_total.at(0);
+        std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+        std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+        PhononPassBinding b = cell.binding(tables, 4);
+        // The perturbations' sums as the band mode makes them, on the plane
+        // waves above.
+        b.potential_sums = [&](int mu, int iptb, int ipan) {
+            records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+            lrt_setup::ResponseArrays& rec = *records.back();
+            rec.LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
+            setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+            const fs::path radial = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+            bandmode::ResponseSphereInput si;
+            si.setup = &cell.work->orbitals();
+            si.potential = &cell.work->potential();
+            si.parameters = &cell.work->parameters();
+            si.response = &dv;
+            si.lmaxv = {3};
+            si.lrttask = 4;
+            *setups.back() = bandmode::response_sphere_setup(si, ipan - 1, rec, radial);
+            bandmode::ResponsePassSumsInput p;
+            p.pass = cell.work.get();
+            p.tables = &tables;
+            p.sphere = setups.back().get();
+            p.records = &rec;
+            const lrt_setup::OneCentreSizes sizes = bandmode::one_centre_sizes(cell.work->orbitals(), ipan - 1);
+            p.read_radial = [&rec, sizes, radial](int ispin, int iorb) {
+                lrt_setup::LRT_DIRFILE(rec, sizes, radial, ispin, iorb, 'R', true, 4);
+            };
+            p.wgtfile = wgt;
+            p.broad = r.broad;
+            p.runtask_state = 4;
+            p.shape = cell.record_shape();
+            p.ipan = ipan;
+            p.plane_waves = &waves.setup;
+            p.dvstp = dvstp;
+            p.dvint = dvint;
+            p.nplw = nplw;
+            return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
+        };
+        phonon_ptb::PhononPassSteps steps;
+        const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+        const phonon_ptb::BandTermSource src =
+            dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad, c.ground_state ? std::span<const cplx>(vint) : std::span<const cplx>());
+        responsesums::Displacements sel;
+        sel.natom = 2;
+        sel.nspin = 1;
+        sel.mask.assign(6, 1);
+        phonon_ptb::DynamicalBandTerms terms(sel, 1, false);
+        terms.bind(steps, src);
+
+        const double k2 = std::pow(2.0 * std::numbers::pi / kCubic, 2);
+        const cplx ik(0.0, 2.0 * std::numbers::pi / kCubic);
+        double scale = 0.0, one_atom = 0.0, rule = 0.0, off = 0.0;
+        const auto run = run_until_stop([&] {
+            steps.panel_parameters(1);
+            for (int a = 1; a <= 2; ++a)
+                for (int mu = -1; mu <= 1; ++mu) steps.setup(mu, a, 1);
+            for (int k = 1; k <= tables.nkpt.at(0); ++k) {
+                steps.coefficients(k, 1, 1);
+                for (int a = 1; a <= 2; ++a)
+                    for (int mu = -1; mu <= 1; ++mu) {
+                        steps.kernel(mu, a, k, 1, 1);
+                        steps.dynamical_terms(mu, a, k, 1, 1);
+                    }
+                // The images of the pair, for the closed forms.
+                const bandmode::ResponsePassSums& v = *w->potential.at(0);
+                const lrt_kernel::PlaneWaveImageInputs im = v.image_inputs();
+                phonons::PairPlaneWaves img;
+                phonons::PHN_PLWKQ(tables, im, w->pair, k, 1, 1, 1, img);
+                const responsesums::SecondOrderTerms& d2 = terms.second_order();
+                for (int n = 1; n <= tables.nb_filled.at(0); ++n)
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2) {
+                            cplx want_k, want_q;
+                            for (int g = 0; g <= nplw; ++g) {
+                                lrt_kernel::Vec3 pk{}, pq{};
+                                for (int i = 0; i < 3; ++i) {
+                                    const double gi = waves.setup.gplw[static_cast<std::size_t>(3 * g + i)];
+                                    pk[static_cast<std::size_t>(i)] = img.kvk[static_cast<std::size_t>(i)] + gi;
+                                    pq[static_cast<std::size_t>(i)] = img.kvkq[static_cast<std::size_t>(i)] + gi;
+                                }
+                                using lrt_kernel::detail::h_component;
+                                const double nk = std::norm(img.pwkt(g, 1, n)), nq = std::norm(img.pwqt(g, 1, n));
+                                want_k += -k2 * c.v0 * h_component(m1, pk) * h_component(m2, pk) * nk +
+                                          2.0 * ik * c.d0 * h_component(m2, pk) * nk;
+                                want_q += k2 * c.v0 * h_component(m1, pq) * h_component(m2, pq) * nq -
+                                          2.0 * ik * c.d0 * h_component(m2, pq) * nq;
+                            }
+                            cplx sk, sq;
+                            for (int a1 = 1; a1 <= 2; ++a1)
+                                for (int a2 = 1; a2 <= 2; ++a2) {
+                                    const std::size_t i = d2.index(m1, a1, m2, a2, n, 3);
+                                    sk += d2.hk[i];
+                                    sq += d2.hkq[i];
+                                    one_atom = std::max({one_atom, std::abs(d2.hk[i]), std::abs(d2.hkq[i])});
+                                }
+                            scale = std::max(scale, std::abs(want_k));
+                            rule = std::max(rule, std::abs(sk + sq));
+                            off = std::max({off, std::abs(sk - want_k), std::abs(sq - want_q)});
+                        }
+                steps.band_sums(k, 1, 1);
+            }
+            steps.close_panel_files(1);
+        });
+        if (!c.ground_state) {
+            EXPECT_TRUE(run.stopped);
+            EXPECT_NE(run.message.find("lacks the ground-state interstitial potential of 19 plane waves"), std::string::npos)
+                << run.message;
+            fs::remove_all(dir);
+            continue;
+        }
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        EXPECT_GT(scale, 1e-4);
+        EXPECT_GT(one_atom, 1e-4);
+        EXPECT_LT(rule, 1e-10 * one_atom) << rule << " " << one_atom;
+        EXPECT_LT(off, 1e-10 * scale) << off << " " << scale;
+        fs::remove_all(dir);
+    }
+}
+
 TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
     PhononCell cell(1, {0.0, 0.0, 0.0});
     bandmode::testing::FccCell& fcc = cell.g.cell;

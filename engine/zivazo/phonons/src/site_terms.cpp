@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace phonons {
 
@@ -138,6 +139,33 @@ void PHN_D1ALL(const SiteTermInput& in, std::vector<SiteTerms>& all) {
             for (int x : components(s, sp))
                 for (int a = 1; a <= s.natom; ++a) site_terms(a, n, x, n, in, all[static_cast<std::size_t>(a - 1)], false);
         }
+}
+
+void displaced_coefficients(const std::vector<SiteTerms>& all, responsesums::DisplacedCoefficients& dc1,
+                            responsesums::DisplacedCoefficients& dc2) {
+    if (all.empty()) engine::stop_in("PHN_D1ALL", {"No site terms to take the first-order coefficients from."});
+    const SiteTerms& f = all.front();
+    if (static_cast<int>(all.size()) != f.natom)
+        engine::stop_in("PHN_D1ALL", {"The site terms of " + std::to_string(all.size()) + " displaced atoms do not fit a cell of " +
+                                      std::to_string(f.natom) + " atoms."});
+    for (const SiteTerms& t : all)
+        if (t.nlt != f.nlt || t.natom != f.natom || t.nkap != f.nkap || t.ncomp != f.ncomp || t.nstates != f.nstates ||
+            t.t2.size() != f.t2.size() || t.t3.size() != f.t3.size())
+            engine::stop_in("PHN_D1ALL", {"The site terms of the displaced atoms differ in shape."});
+    for (auto* dc : {&dc1, &dc2}) dc->resize(f.nlt, f.natom, f.nkap, f.ncomp, f.nstates);
+    for (int a = 1; a <= f.natom; ++a) {
+        const SiteTerms& t = all[static_cast<std::size_t>(a - 1)];
+        for (int n = 1; n <= f.nstates; ++n)
+            for (int x = 1; x <= f.ncomp; ++x)
+                for (int mu = -1; mu <= 1; ++mu)
+                    for (int k = 1; k <= f.nkap; ++k)
+                        for (int at = 1; at <= f.natom; ++at)
+                            for (int L = 1; L <= f.nlt; ++L) {
+                                const std::size_t i = t.index(t.nlt, L, at, k, x, n, mu);
+                                dc1(L, at, k, mu, a, x, n) = t.t3[i];
+                                dc2(L, at, k, mu, a, x, n) = t.t2[i];
+                            }
+    }
 }
 
 }  // namespace phonons

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace phonons {
@@ -94,6 +96,58 @@ TEST(SiteTerms, AllAtomTermsAreTheOneAtomTermsOfEachAtom) {
             for (cplx v : A.t1) ASSERT_EQ(v, cplx());
         }
     }
+}
+
+// A rigid translation at q = 0 changes no state: when the tails of a set
+// are the structure-constant expansion of its heads, the moving heads'
+// change of every tail cancels the moving expansion centre's, summed over
+// the displaced atoms.  The first-order coefficient tables the sphere
+// second-order terms read carry set 2 (k + q) in dc1 and set 1 (k) in dc2:
+// with only one set made consistent, only its table sums to zero.
+TEST(SiteTerms, TranslationAtGammaLeavesTheCoefficientTablesUnchanged) {
+    struct Row {
+        const char* what;
+        bool set1, set2;  // the tails of that set are S times its heads
+    };
+    for (const Row& r : {Row{"both sets", true, true}, {"set 1 (k) only", true, false}, {"set 2 (k+q) only", false, true}})
+        for (auto [nspin, norbs] : {std::pair{1, 1}, {2, 2}}) {
+            Pair p(nspin, norbs);
+            p.in.mode = 4;
+            p.skkq = p.skk;
+            auto consistent = [&p](const responsesums::CoefficientTable& h, responsesums::CoefficientTable& t) {
+                for (auto& v : t.v) v = cplx();
+                for (int n = 1; n <= t.nstates; ++n)
+                    for (int x = 1; x <= t.nspin; ++x)
+                        for (int k = 1; k <= p.s.nkap; ++k)
+                            for (int at = 1; at <= p.s.natom; ++at)
+                                for (int L = 1; L <= t.nlm; ++L)
+                                    for (int a = 1; a <= p.s.natom; ++a)
+                                        for (int Lp = 1; Lp <= p.s.nlb(a); ++Lp)
+                                            if (p.s.head(responsesums::harmonic_l(Lp), a, k))
+                                                t(L, at, k, x, n) += h(Lp, a, k, x, n) * p.skk(L, at, Lp, a, k);
+            };
+            if (r.set1) consistent(p.h1, p.t1);
+            if (r.set2) consistent(p.h2, p.t2);
+            std::vector<SiteTerms> all(2, p.terms());
+            PHN_D1ALL(p.in, all);
+            responsesums::DisplacedCoefficients dc1, dc2;
+            displaced_coefficients(all, dc1, dc2);
+            ASSERT_EQ(dc1.natom, 2);
+            double sum1 = 0.0, sum2 = 0.0, size = 0.0;
+            for (int n = 1; n <= nspin * (p.in.nblast + p.in.nbh); ++n)
+                for (int x = 1; x <= dc1.ncomp; ++x)
+                    for (int mu = -1; mu <= 1; ++mu)
+                        for (int k = 1; k <= 2; ++k)
+                            for (int t = 1; t <= 2; ++t)
+                                for (int L = 1; L <= p.s.nlt(t); ++L) {
+                                    sum1 = std::max(sum1, std::abs(dc1(L, t, k, mu, 1, x, n) + dc1(L, t, k, mu, 2, x, n)));
+                                    sum2 = std::max(sum2, std::abs(dc2(L, t, k, mu, 1, x, n) + dc2(L, t, k, mu, 2, x, n)));
+                                    size = std::max({size, std::abs(dc1(L, t, k, mu, 1, x, n)), std::abs(dc2(L, t, k, mu, 2, x, n))});
+                                }
+            ASSERT_GT(size, 0.1) << r.what;
+            EXPECT_EQ(sum1 < 1e-12 * size, r.set2) << r.what << ": " << sum1 / size;
+            EXPECT_EQ(sum2 < 1e-12 * size, r.set1) << r.what << ": " << sum2 / size;
+        }
 }
 
 TEST(SiteTerms, ModesAndBandRanges) {

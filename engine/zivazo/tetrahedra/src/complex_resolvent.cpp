@@ -27,6 +27,12 @@ bool within(const S& x, double limit) {
     if (re + im <= limit * (1.0 - 1e-9)) return true;
     return magnitude(x) <= limit;
 }
+
+// The logarithms of the kernels: on complex numbers resolvent_log (the
+// bits of std::log), on dual numbers the dual logarithm.
+inline cplx log_of(const cplx& w) { return resolvent_log(w); }
+inline Dual log_of(const Dual& w) { return log(w); }
+
 // The corner pairs in the order of the snapping and the flags.
 constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 
@@ -36,6 +42,44 @@ S integer_power(const S& x, int n) {
     const int m = n < 0 ? -n : n;
     for (int i = 0; i < m; ++i) r = r * x;
     return n < 0 ? S(1.0) / r : r;
+}
+
+// x^2 + y^2 - 1 for 0.5 <= x < 1, y <= x, to the last bit: the exact
+// products x^2 and y^2 as sums of two doubles (Dekker's split), with -1
+// sorted by magnitude and summed with the error of each addition carried
+// to the next (the C library's own way to this value, which it sorts with
+// its general sort on every call).
+double x2y2m1(double x, double y) {
+    auto split_product = [](double a, double b, double& hi, double& lo) {
+        constexpr double kSplit = 134217729.0;  // 2^27 + 1
+        hi = a * b;
+        double a1 = a * kSplit, b1 = b * kSplit;
+        a1 = (a - a1) + a1;
+        b1 = (b - b1) + b1;
+        const double a2 = a - a1, b2 = b - b1;
+        lo = (((a1 * b1 - hi) + a1 * b2) + a2 * b1) + a2 * b2;
+    };
+    // Ascending in magnitude, equal magnitudes in their order.
+    auto sort = [](double* v, int count) {
+        for (int i = 1; i < count; ++i) {
+            const double t = v[i];
+            int j = i;
+            for (; j > 0 && std::fabs(v[j - 1]) > std::fabs(t); --j) v[j] = v[j - 1];
+            v[j] = t;
+        }
+    };
+    double v[5];
+    split_product(x, x, v[1], v[0]);
+    split_product(y, y, v[3], v[2]);
+    v[4] = -1.0;
+    sort(v, 5);
+    for (int i = 0; i <= 3; ++i) {
+        const double a = v[i + 1], b = v[i];
+        v[i + 1] = a + b;
+        v[i] = (a - v[i + 1]) + b;
+        sort(v + i + 1, 4 - i);
+    }
+    return v[4] + v[3] + v[2] + v[1] + v[0];
 }
 
 // Both parts of a complex number side by side.
@@ -54,10 +98,12 @@ inline Parts times(Parts t, Parts xr, Parts xi, cplx x) {
     return p;
 }
 
-// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail.  On
-// complex numbers both parts go through each step side by side (one
-// division for the two quotients t / n), the same operations as the
-// complex arithmetic, so the same bits.
+// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail, on
+// complex numbers a term at a time, so that independent tails can share a
+// loop (their operations interleave in the processor; each keeps its own
+// order and so its own bits).  Both parts go through each step side by
+// side (one division for the two quotients t / n), the same operations as
+// the complex arithmetic, so the same bits.
 //
 // For |x| <= 1 the terms shrink: every later term is below
 // (|t_r| + |t_i|) / (n + 1) in both parts, t the next power.  Once that
@@ -66,34 +112,71 @@ inline Parts times(Parts t, Parts xr, Parts xi, cplx x) {
 // there with the bits of the whole sum.  The margin 1e-12 covers the
 // roundings of the powers and of the bound; a NaN or a zero part never
 // stops it.
+class Tail {
+public:
+    // hi >= lo.
+    Tail(cplx x, int lo, int hi, int k, bool alternating)
+        : xr_{x.real(), x.real()}, xi_{-x.imag(), x.imag()}, x_(x), n_(lo), hi_(hi), alternating_(alternating),
+          shrinking_((std::fabs(x.real()) + std::fabs(x.imag())) * (1.0 + 1e-12) <= 1.0) {
+        cplx t = integer_power(x, lo - k);
+        if (alternating && lo % 2 != 0) t = -t;
+        tp_ = Parts{t.real(), t.imag()};
+    }
+    bool done() const { return n_ > hi_; }
+    void step() {
+        const double d = static_cast<double>(n_);
+        s_ += tp_ / Parts{d, d};
+        tp_ = alternating_ ? -times(tp_, xr_, xi_, x_) : times(tp_, xr_, xi_, x_);
+        ++n_;
+        if (shrinking_) {
+            const double bound = (std::fabs(tp_[0]) + std::fabs(tp_[1])) * (1.0 + 1e-12);
+            const double place = (d + 1.0) * 0x1p-56;
+            if (bound < place * std::fabs(s_[0]) && bound < place * std::fabs(s_[1])) n_ = hi_ + 1;
+        }
+    }
+    cplx value() const { return -cplx(s_[0], s_[1]); }
+
+private:
+    Parts xr_, xi_, s_{0.0, 0.0}, tp_{0.0, 0.0};
+    cplx x_;
+    int n_, hi_;
+    bool alternating_, shrinking_;
+};
+
 template <class S>
 S log_tail(const S& x, int lo, int hi, int k, bool alternating) {
-    S sum(0.0);
-    if (hi < lo) return sum;
-    S t = integer_power(x, lo - k);
-    if (alternating && lo % 2 != 0) t = -t;
+    if (hi < lo) return S(0.0);
     if constexpr (std::is_same_v<S, cplx>) {
-        const Parts xr{x.real(), x.real()}, xi{-x.imag(), x.imag()};
-        Parts s{sum.real(), sum.imag()}, tp{t.real(), t.imag()};
-        const bool shrinking = (std::fabs(x.real()) + std::fabs(x.imag())) * (1.0 + 1e-12) <= 1.0;
-        for (int n = lo; n <= hi; ++n) {
-            const double d = static_cast<double>(n);
-            s += tp / Parts{d, d};
-            tp = alternating ? -times(tp, xr, xi, x) : times(tp, xr, xi, x);
-            if (shrinking) {
-                const double bound = (std::fabs(tp[0]) + std::fabs(tp[1])) * (1.0 + 1e-12);
-                const double place = (d + 1.0) * 0x1p-56;
-                if (bound < place * std::fabs(s[0]) && bound < place * std::fabs(s[1])) break;
-            }
-        }
-        return -cplx(s[0], s[1]);
+        Tail t(x, lo, hi, k, alternating);
+        while (!t.done()) t.step();
+        return t.value();
     } else {
+        S sum(0.0);
+        S t = integer_power(x, lo - k);
+        if (alternating && lo % 2 != 0) t = -t;
         for (int n = lo; n <= hi; ++n) {
             sum += t / static_cast<double>(n);
             t = alternating ? -(t * x) : t * x;
         }
         return -sum;
     }
+}
+
+// Two tails in one loop, each with its own terms and its own stop.
+void log_tails(cplx xa, cplx xb, int lo, int hi, int k, bool alternating, cplx& a, cplx& b) {
+    if (hi < lo) {
+        a = b = cplx(0.0);
+        return;
+    }
+    Tail ta(xa, lo, hi, k, alternating), tb(xb, lo, hi, k, alternating);
+    while (!ta.done() && !tb.done()) {
+        ta.step();
+        tb.step();
+    }
+    while (!ta.done()) ta.step();
+    while (!tb.done()) tb.step();
+    a = ta.value();
+    b = tb.value();
 }
 
 // Phi_N(x) = sum_{n=4..N} x^(n-3)/n, A_N(x) = sum (-1)^n x^(n-3)/n,
@@ -134,13 +217,13 @@ S cres3(const S& z, const std::array<S, 4>& ep, int i, int j, int k) {
     const S h = (ei - a) / ((ej - a) * za);
     S t1, t2;
     if (!within(x1, kSeriesSwitch)) {
-        t1 = s_of(x1, log(zi / za)) * (zj / (ej - a) + 2.0 * zi / (ei - a)) / ((ej - a) * x1 * x1);
+        t1 = s_of(x1, log_of(zi / za)) * (zj / (ej - a) + 2.0 * zi / (ei - a)) / ((ej - a) * x1 * x1);
     } else {
         const S q = -log_tail(x1, 4, 30, 2, false), r = -log_tail(x1, 4, 30, 3, false);
         t1 = (3.0 * q - r * (S(2.0) + (ei - a) / (ej - a))) / (ej - a);
     }
     if (!within(x2, kSeriesSwitch)) {
-        t2 = -s_of(x2, log(zi / zj)) * (ei - ej) / ((ej - a) * (ej - a) * x2 * x2 * x2);
+        t2 = -s_of(x2, log_of(zi / zj)) * (ei - ej) / ((ej - a) * (ej - a) * x2 * x2 * x2);
     } else {
         t2 = (ei - ej) / ((ej - a) * (ej - a)) * phi(x2, 30);
     }
@@ -175,8 +258,8 @@ void cresd3(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w, const R
         // the single corner's term takes its limit 0 on the value itself.
         const bool small_b = !rules.floor_repeated && std::fabs(value(db).real()) <= 1e-8 &&
                              std::fabs(value(db).imag()) <= 1e-8;
-        const S ja = small_b ? S(0.0) : db * db * db * log(db / da) / d4;
-        const S jb = value(db) == cplx(0.0) ? S(0.0) : 3.0 * da * db * db * log(da / db) / d4;
+        const S ja = small_b ? S(0.0) : db * db * db * log_of(db / da) / d4;
+        const S jb = value(db) == cplx(0.0) ? S(0.0) : 3.0 * da * db * db * log_of(da / db) / d4;
         wa = (2.0 * delta * delta - 3.0 * delta * db + 6.0 * db * db) / (6.0 * d3) + ja;
         wb = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + jb;
     }
@@ -195,12 +278,12 @@ void cresd22(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w, const 
     if (within(x, kSeriesSwitch))
         wa = -3.0 * (alt(x, n) + g_minus(x, n)) / delta;
     else
-        wa = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + 3.0 * da * db * db * log(da / db) / d4;
+        wa = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + 3.0 * da * db * db * log_of(da / db) / d4;
     x = delta / da;
     if (within(x, kSeriesSwitch))
         wb = 3.0 * (g_plus(x, n) - phi(x, n)) / delta;
     else
-        wb = S(1.0) / delta + 3.0 * (2.0 * da + delta) * db / (2.0 * d3) + 3.0 * da * da * db * log(db / da) / d4;
+        wb = S(1.0) / delta + 3.0 * (2.0 * da + delta) * db / (2.0 * d3) + 3.0 * da * da * db * log_of(db / da) / d4;
     w = {wa, wa, wb, wb};
 }
 
@@ -254,6 +337,53 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
         // The floored denominators z - e_k, each formed once.
         std::array<S, 4> den;
         for (int k = 0; k < 4; ++k) den[k] = floored(z - S(es[k]));
+        if constexpr (std::is_same_v<S, cplx>) {
+            // Each term as below; the series two at a time in one loop.
+            cplx xs[4][4], ps[4][4], series[4][4];
+            bool in_series[4][4] = {};
+            int pending[12][2], npending = 0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) {
+                    if (j == i) continue;
+                    const cplx ei = es[i], ej = es[j];
+                    xs[i][j] = (ei - ej) / den[j];
+                    cplx p(1.0);
+                    for (int k = 0; k < 4; ++k)
+                        if (k != i && k != j) p = p * (es[k] - ej);
+                    ps[i][j] = p;
+                    in_series[i][j] = within(xs[i][j], kSeriesSwitch);
+                    if (in_series[i][j]) {
+                        pending[npending][0] = i;
+                        pending[npending][1] = j;
+                        ++npending;
+                    }
+                }
+            int q = 0;
+            for (; q + 1 < npending; q += 2) {
+                const int ia = pending[q][0], ja = pending[q][1], ib = pending[q + 1][0], jb = pending[q + 1][1];
+                cplx a, b;
+                log_tails(xs[ia][ja], xs[ib][jb], 4, nseries, 3, false, a, b);
+                series[ia][ja] = -a;
+                series[ib][jb] = -b;
+            }
+            if (q < npending) series[pending[q][0]][pending[q][1]] = phi(xs[pending[q][0]][pending[q][1]], nseries);
+            for (int i = 0; i < 4; ++i) {
+                w[i] = S(0.0);
+                for (int j = 0; j < 4; ++j) {
+                    if (j == i) continue;
+                    const cplx ei = es[i], ej = es[j];
+                    const cplx& dj = den[j];
+                    const cplx& di = den[i];
+                    const cplx& x = xs[i][j];
+                    const cplx& p = ps[i][j];
+                    if (in_series[i][j])
+                        w[i] += (ei - ej) / p * series[i][j];
+                    else
+                        w[i] += -(dj * dj * dj) * s_of(x, log_of(di / dj)) / ((ei - ej) * (ei - ej) * p);
+                }
+            }
+            return w;
+        }
         for (int i = 0; i < 4; ++i) {
             w[i] = S(0.0);
             for (int j = 0; j < 4; ++j) {
@@ -268,7 +398,7 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
                 if (within(x, kSeriesSwitch))
                     w[i] += (ei - ej) / p * phi(x, nseries);
                 else
-                    w[i] += -(dj * dj * dj) * s_of(x, log(di / dj)) / ((ei - ej) * (ei - ej) * p);
+                    w[i] += -(dj * dj * dj) * s_of(x, log_of(di / dj)) / ((ei - ej) * (ei - ej) * p);
             }
         }
     } else if (count == 1) {
@@ -282,7 +412,7 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
         const S a = ep[0], b = ep[2], c = ep[3];
         const S za = floored(z - a), zb = floored(z - b), zc = floored(z - c);
         const S xb = (b - a) / zb, xc = (c - a) / zc;
-        const S wa = (a_of(xb, log(za / zb), nseries) - a_of(xc, log(za / zc), nseries)) / (b - c);
+        const S wa = (a_of(xb, log_of(za / zb), nseries) - a_of(xc, log_of(za / zc), nseries)) / (b - c);
         w[pa] = wa;
         w[pb] = wa;
         w[others[0]] = cres3(z, ep, 2, 3, 0);
@@ -400,6 +530,19 @@ void TTR_CRESD22(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& 
         w[c] = r[c].v;
         dw[c] = r[c].d;
     }
+}
+
+// The complex logarithm with the bits of std::log.  Where the larger part
+// lies in [0.5, 1) and |z|^2 >= 0.5 (the quotients of nearby denominators
+// the weights take logarithms of) the real part is log1p(x^2 + y^2 - 1) / 2
+// with x^2 + y^2 - 1 to the last bit, and the imaginary part the argument,
+// as the C library forms them; elsewhere std::log itself.
+cplx resolvent_log(cplx z) {
+    double x = std::fabs(z.real()), y = std::fabs(z.imag());
+    if (x < y) std::swap(x, y);
+    if (x < 1.0 && x >= 0.5 && y >= 0x1p-53 && x * x + y * y >= 0.5)
+        return {std::log1p(x2y2m1(x, y)) / 2.0, std::atan2(z.imag(), z.real())};
+    return std::log(z);
 }
 
 cplx TTR_LOGTAIL(cplx x, int lo, int hi, int k) { return log_tail<cplx>(x, lo, hi, k, false); }

@@ -291,5 +291,76 @@ TEST(LogarithmTails, AreTheComplexArithmeticBitForBit) {
         }
 }
 
+// The weights' logarithm has the bits of std::log: a seeded sweep over the
+// quotients of nearby denominators (moduli about 1, every quadrant, the
+// parts in either order), the edges of the region the library takes its
+// exact x^2 + y^2 - 1 in (larger part 0.5 and just below 1, |z|^2 near 0.5,
+// the smaller part near 2^-53 and zero), and arguments outside it.
+TEST(ResolventLog, HasTheBitsOfTheLibraryLogarithm) {
+    auto same_part = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    auto check = [&](cplx z) {
+        const cplx got = resolvent_log(z), want = std::log(z);
+        return same_part(got.real(), want.real()) && same_part(got.imag(), want.imag());
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const cplx edges[] = {{0.5, 0.5},
+                          {0.5, 0.0},
+                          {std::nextafter(1.0, 0.0), 0.3},
+                          {1.0, 0.3},
+                          {0.6, std::sqrt(0.5 - 0.36)},
+                          {0.6, std::nextafter(std::sqrt(0.5 - 0.36), 0.0)},
+                          {0.9, 0x1p-53},
+                          {0.9, std::nextafter(0x1p-53, 0.0)},
+                          {-0.9, -0.0},
+                          {0.0, 0.8},
+                          {-0.3, 0.75},
+                          {0.0, 0.0},
+                          {inf, 0.5},
+                          {0.7, nan},
+                          {1e-310, 1e-310},
+                          {3.0, -2.0}};
+    for (const cplx& z : edges) EXPECT_TRUE(check(z)) << z << ": " << resolvent_log(z) << " against " << std::log(z);
+    std::mt19937 gen(87u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const struct {
+        double radius, spread, imag_share;
+    } sweeps[] = {{1.0, 0.3, 1.0}, {1.0, 1e-3, 1.0}, {1.0, 1e-3, 1e-9}, {0.72, 0.02, 1.0}, {0.75, 0.25, 1.0}};
+    for (const auto& w : sweeps)
+        for (int i = 0; i < 20000; ++i) {
+            const double r = w.radius + w.spread * unit(gen), t = 3.14159 * unit(gen) * w.imag_share;
+            const cplx z(r * std::cos(t), r * std::sin(t));
+            ASSERT_TRUE(check(z)) << z << ": " << resolvent_log(z) << " against " << std::log(z);
+        }
+}
+
+// The weights alone (complex arithmetic: the twelve terms of distinct
+// corners formed first, their series two at a time in one loop) have the
+// bits of the values that the weights with derivatives carry (dual numbers,
+// each term and series on its own): distinct corners, energies near (every
+// term closed), far (every term a series) and between (both kinds, an odd
+// number of series).
+TEST(ComplexResolvent, WeightsAloneHaveTheBitsOfTheWeightsWithDerivatives) {
+    std::mt19937 gen(88u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int series_mixed = 0;
+    for (int c = 0; c < 400; ++c) {
+        CornerBlockC e{};
+        for (auto& v : e) v = cplx(0.3 * unit(gen), -0.05 - 0.05 * std::fabs(unit(gen)));
+        ASSERT_EQ(resolvent_equal_pairs(e), 0);
+        const double far = c % 4 == 0 ? 0.5 : c % 4 == 1 ? 5.0 : c % 4 == 2 ? 40.0 : 400.0;
+        const cplx z(far * unit(gen), far * std::fabs(unit(gen)) + 0.01);
+        CornerBlockC w0{}, w1{}, d0{}, d1{};
+        TTR_CRESWGT(e, 0.25, z, w0, d0, 0);
+        TTR_CRESWGT(e, 0.25, z, w1, d1, 1);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(0, std::memcmp(&w0[k], &w1[k], sizeof(cplx)))
+                << "corner " << k << " z " << z << ": " << w0[k] << " against " << w1[k];
+        series_mixed += far == 40.0;
+    }
+    EXPECT_GT(series_mixed, 0);
+}
+
 }  // namespace
 }  // namespace tetrahedra

@@ -39,12 +39,25 @@ TEST(FermiSearch, FindsTheLevelFromBelowTheBands) {
     EXPECT_EQ(r.ef, m.levels.back());
 }
 
+// The tolerance is tested before the step limit: a start that already meets
+// the target is kept and reported converged by every search, also with a
+// limit of one step, where the limit would otherwise end it first.
 TEST(FermiSearch, StartingLevelWithinTheToleranceIsKept) {
-    ModelCount m;
-    const auto r = TTR_EFERMI(0.25, 1.25, 100, 1e-9, 0.8, std::ref(m));
-    EXPECT_EQ(r.evaluations, 1);
-    EXPECT_EQ(r.ef, 0.25);
-    EXPECT_EQ(r.status, FermiSearchStatus::converged);
+    enum class Search { efermi, newtmu, findmu };
+    for (const Search search : {Search::efermi, Search::newtmu, Search::findmu})
+        for (const int maxit : {100, 1}) {
+            SCOPED_TRACE(::testing::Message() << "search " << static_cast<int>(search) << " maxit " << maxit);
+            ModelCount m;
+            std::ostringstream log;
+            const auto r = search == Search::efermi   ? TTR_EFERMI(0.25, 1.25, maxit, 1e-9, 0.8, std::ref(m))
+                           : search == Search::newtmu ? TTR_NEWTMU(0.25, 1.25, maxit, 1e-9, 0.8, std::ref(m), log)
+                                                      : TTR_FINDMU(0.25, 1.25, maxit, 1e-9, 0.8, std::ref(m), log);
+            EXPECT_EQ(r.evaluations, 1);
+            EXPECT_EQ(m.levels, std::vector<double>{0.25});
+            EXPECT_EQ(r.ef, 0.25);
+            EXPECT_EQ(r.status, FermiSearchStatus::converged);
+            EXPECT_EQ(log.str(), "");
+        }
 }
 
 TEST(FermiSearch, KeepEvaluatesTheStartingLevelOnce) {

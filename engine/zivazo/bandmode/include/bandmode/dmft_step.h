@@ -55,6 +55,31 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
 void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
                double& ef, DmftLoopState& st);
 
+// The DMFT pass as the later steps of the same band pass read it (the flex
+// mode's chi and FLEX steps): the lattice Green function the DMFT step left
+// in `st`, on the bands it ran on, for the electron count at a chemical
+// potential (VUR_TTRINT) and the Fermi-surface sums (VUR_TTRVEL).  Made
+// after the DMFT step; a pass without one stops naming `routine`.
+class DmftPassView {
+public:
+    // The tight-binding pass on the model's bands.
+    DmftPassView(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, DmftLoopState& st, const char* routine);
+    // The LMTO pass on the valence panel the band pass kept.
+    DmftPassView(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, DmftLoopState& st, const char* routine);
+    DmftPassView(const DmftPassView&) = delete;
+    DmftPassView& operator=(const DmftPassView&) = delete;
+
+    // The harmonics whose norms the Fermi-surface sums report.
+    void set_harmonics(const supercond::HarmonicSettings& h) { bands_.harmonics = h; }
+    dmft::PassContext& context() { return pass_; }
+    // States (band and spin) of the pass's spectrum, pole states included.
+    int states() const { return pass_.pass.z.nbd(); }
+
+private:
+    dmft::BandPassResults bands_;
+    dmft::PassContext pass_;
+};
+
 // The impurity step alone (VUR_IMPMOD) on what HUBFILE holds: every
 // correlated shell solved once by its solver, the results stored back in
 // the correlated-electron state.  The exact-diagonalisation step runs it

@@ -27,6 +27,8 @@ class RecordFile;
 
 namespace bandmode {
 
+struct DmftLoopState;
+
 struct LmtoOpticsInput {
     const potpar::OrbitalSetup* setup = nullptr;
     // The stage's arrays: the task remakes those of the valence panel and
@@ -39,6 +41,7 @@ struct LmtoOpticsInput {
     std::string scratch;                                         // prefix of the task's record files
     double* ef = nullptr;                                        // the run's Fermi level: start, and the one found
     BandPassWork* work = nullptr;  // the pass itself when the Bands step kept it (keep_band_pass)
+    DmftLoopState* dmft = nullptr;  // what the loop's DMFT step left (the steps after it in the pass)
 };
 
 // The transport task (LMT_TRANSP) runs after it on the same matrices and

@@ -70,6 +70,9 @@ struct ResponsePassSumsInput {
     // interstitial potential, columns (spin, block) of nplw + 1 waves.
     const PlaneWaveSetup* plane_waves = nullptr;
     std::span<const lrt_kernel::cplx> dvstp;
+    // The first-order interstitial potential itself (same columns), which
+    // the second-order terms of a dynmat pass read; may be empty otherwise.
+    std::span<const lrt_kernel::cplx> dvint;
     int nplw = -1;
     int ipan = 1;  // the panel of the set-up, from 1
     // The response window of WGTFILE (first band with empty states, last
@@ -144,6 +147,24 @@ public:
     std::vector<lrt_kernel::cplx> interstitial_density() const;
 
     const lrt_kernel::FirstOrderDensityMatrices& density_matrices(int ispin, int iorb) const;
+
+    // The (spin, spinor pair) slice of the panel's radial records loaded
+    // into the records object, as LRT_DELVEC reads it; later readers of the
+    // same records (the sphere second-order terms of a dynmat pass) use it.
+    void load_radial_slice(int ispin, int iorb) const { read_slice(ispin, iorb); }
+    lrt_setup::ResponseArrays* radial_records() const { return in_.records; }
+    // The WGTFILE record of the pair (ik, star member icls), as DELTOS reads
+    // it, and the record's layout.
+    void weight_record(int ik, int icls, std::vector<double>& out) const;
+    const lrt_chi::WeightRecordLayout& weight_layout() const { return *layout_; }
+    // The interstitial inputs the pair's plane-wave images are made from
+    // (as interstitial_matrices makes them, displaced atom 1), the plane-wave
+    // set-up (null without plane waves), the box with the differences of
+    // the pair's waves and the first-order interstitial potential.
+    lrt_kernel::PlaneWaveImageInputs image_inputs() const;
+    const PlaneWaveSetup* plane_wave_setup() const { return plane_waves() ? in_.plane_waves : nullptr; }
+    const numkernels::PlaneWaveBox& pair_box() const { return box_; }
+    std::span<const lrt_kernel::cplx> first_order_interstitial() const { return in_.dvint; }
 
 private:
     bool plane_waves() const;

@@ -5,6 +5,7 @@
 // function per call.
 
 #include "density/representation.h"
+#include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
 #include "potential/completion.h"
 
@@ -23,6 +24,16 @@ struct TestHooks {
     // are added (the response loop then solves for the change the applied
     // potential makes, beside the change it screens).
     std::function<void(const lrt_scf::ResponseGeometry&, lrt_scf::FirstOrderFields&)> response_potential;
+    // Changes the finished first-order potential of every response
+    // iteration, after its constant level is taken out and before its
+    // spherical part and its product with the step function are formed: the
+    // band pass LrtBnd sees the change as it is.
+    std::function<void(const lrt_scf::ResponseGeometry&, lrt_scf::FirstOrderFields&)> pass_potential;
+    // Sees the response files of each response iteration after the band
+    // pass (step "LrtBnd": the pass's density at the fixed Fermi level in
+    // part D of the working files, the Fermi-level density in part G of the
+    // main ones) and after the Fermi-level step ("LrtFrm").
+    std::function<void(int iteration, const char* step, lrt_chi::ResponseFileSet&)> response_pass;
     // Sees the densities of each Response step of a lrtscf run: the
     // iteration's input density, its output density before the step and the
     // output the step handed back (the input plus the screened change).

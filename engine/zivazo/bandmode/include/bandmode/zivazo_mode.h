@@ -72,6 +72,11 @@ struct BandModeRun {
     // The Bands step keeps its pass (the work with the panel's arrays and
     // record tables) for a later step of the same iteration.
     bool keep_band_pass = false;
+    // A later step of the pass sums over the zone on the DMFT step's lattice
+    // Green function (the flex mode's chi and FLEX steps): the DMFT step
+    // integrates on the tetrahedron meshes at any run level, and an LMTO
+    // DMFT step that ends before its post pass leaves the run to that step.
+    bool dmft_zone_sums = false;
     // The structure constants of the loop's first steps.
     lattice::LatticeInput lattice_geometry;
     lattice::LatticeLists lattice_lists;

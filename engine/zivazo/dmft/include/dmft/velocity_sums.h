@@ -16,7 +16,9 @@ struct VelocitySums {
 };
 
 // VUR_TTRVEL at ef on the real band energies the pass left.  quiet = 0
-// writes the report.
-VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet);
+// writes the report.  `weights`, when given, receives the occupation,
+// density-of-states and velocity weights of every state and point of the
+// plain sums (the moment factors the later steps of the pass read).
+VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWeights* weights = nullptr);
 
 }  // namespace dmft

@@ -54,7 +54,9 @@ struct FlexPassState {
 // carried eigenvectors, their average over the group of q; then the
 // q-point's CHIFILE (and SPFFILE), and for the exchange tasks the sums of
 // the shells' moment vertices into JEYFILE (and JHIFILE).  Nothing for the
-// other tasks.  The DMFT schemes stop naming what is not connected.
+// other tasks.  Under a DMFT scheme the frame's level, Fermi-surface sums
+// and moment factors are those of the lattice Green function the pass's
+// DMFT step left (bandmode::DmftPassView).
 void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 // The FLEX step (FLX_FTBFLX) of a self-energy run (sigmaq, sigmai): inside
@@ -64,8 +66,9 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 // per q-point of the range the momentum and frequency sums on the carried
 // eigenvectors (the partner is the point q itself), their group average,
 // PAIFILE and the q-point's SIGFILE; then, at run level Bands, the end "No
-// SCF loop".  Nothing for the other tasks.  The DMFT schemes stop naming
-// what is not connected.
+// SCF loop".  Nothing for the other tasks.  Under a DMFT scheme the frame
+// is that of the chi step; a DMFT spectrum with pole states of its own (the
+// rational scheme) stops the step.
 void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 // The SetLoc step of a local run for the susceptibility kinds (chiloc,
@@ -92,14 +95,15 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
 // with the coefficients of every band carried by CHI_LMTVEC (heads and
 // tails) and the vertices of CHI_LBLKSUM on the overlaps of CHI_OVRPAR;
 // the exchange tasks take the magnetic vertices of the spheres' field.
-// The DMFT schemes stop naming what is not built.
+// Under a DMFT scheme the frame reads the DMFT step's lattice Green function
+// on the band pass it leaves kept.
 void lmt_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in);
 
 // The FLEX step (FLX_LMTFLX) of a self-energy run on the band pass the
 // Bands step kept: the same frame and sums as the tight-binding FLEX step,
 // with the coefficients carried by CHI_LMTVEC and the projections of
-// FLX_SIGMAQ on the overlaps of the correlated shells (CHI_OVRPAR).  The
-// DMFT schemes stop naming what is not built.
+// FLX_SIGMAQ on the overlaps of the correlated shells (CHI_OVRPAR), with
+// the DMFT schemes as in the chi step.
 void lmt_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const bandmode::LmtoOpticsInput& in);
 
 // The steps of FLX_LMTSCF on the set-up `f`: SetChi and SetLoc as in the

@@ -71,6 +71,11 @@ struct DelPotInputs {
     // level is taken out as the ground state takes out its zero in every
     // iteration (see remove_constant_level).
     bool remove_level = false;
+    // A change of the finished potential of a pair, after its constant
+    // level is taken out and before its spherical part and its step product
+    // are formed, so that the band pass sees it as it is (a test's
+    // perturbation; a run leaves it empty).
+    std::function<void(int my, int iptb, lrt_scf::FirstOrderFields& f)> finished_potential;
     DelPotHubbard hubbard;
     lrt_scf::VariationInputs report;  // its geo, coulomb and spherical pointers are set here
     std::function<char(int my)> letter;  // the polarisation's letter in the report

@@ -34,6 +34,8 @@
 #include "responsesums/scratch_records.h"
 #include "lrt_chi/wgtfile.h"
 #include "lrt_kernel/plane_wave_images.h"
+#include "responsesums/phonon_sums.h"
+#include "responsesums/sphere_second_order.h"
 
 #include <array>
 #include <filesystem>
@@ -100,6 +102,10 @@ struct PhononPairWork {
     phonons::StructureConstants skk, skkq, sdkk, sdkkq;
     phonons::SiteTermInput site;
     phonons::BandMatrixInput band;
+    // Dynmat mode: the first-order coefficient tables of every displacement
+    // (PHN_D1ALL): dc1 of the states at k + q, dc2 of those at k.
+    std::vector<phonons::SiteTerms> all_sites;
+    responsesums::DisplacedCoefficients dc1, dc2;
 
     // The perturbations of the pair (after `kernel`), by (mu + 1) + 3 (atom - 1).
     int site_atom = 0;  // the atom the site terms hold
@@ -119,6 +125,14 @@ struct PhononPairWork {
     void panel_parameters(int p);
     void coefficients(int j, int s, int p);
     void kernel(int mu, int iptb, int j, int s, int p);
+    // The first-order matrices of the pair that the band sums of the
+    // dynamical matrix read, DELH and DELO, at (state at k + q, state at k,
+    // mu, atom) for the perturbations of `task` ((mu + 1) + 3 (atom - 1),
+    // > 0 selected), the others zero: the kernel's complete matrices, the
+    // moving basis's start with the first-order potential's terms.  The
+    // band sums read the second perturbation's Hamiltonian only as the sum
+    // DELH2 + DELV2, which is the same complete matrix.
+    void first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out) const;
     ~PhononPairWork();
 };
 

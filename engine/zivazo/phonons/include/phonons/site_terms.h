@@ -5,6 +5,7 @@
 // moves -- for the three spherical components of the displacement.
 
 #include "responsesums/band_states.h"
+#include "responsesums/sphere_second_order.h"
 
 #include "harmonics/gaunt.h"
 
@@ -76,5 +77,12 @@ void PHN_D1SITE(int inuc, const SiteTermInput& in, SiteTerms& out);
 // the displaced atom, for the bands 1..NBLAST + NBH; only in the dynmat
 // mode.  all2[a - 1], all3[a - 1] hold them in the SiteTerms layout.
 void PHN_D1ALL(const SiteTermInput& in, std::vector<SiteTerms>& all);
+
+// The first-order coefficient tables the sphere second-order terms read,
+// from PHN_D1ALL's terms: dc1 the change of the states at k + q (D1TERM3,
+// set 2), dc2 the change of the states at k (D1TERM2, set 1), at
+// (lm, atom, kappa, mu, displaced atom, spin component, state).
+void displaced_coefficients(const std::vector<SiteTerms>& all, responsesums::DisplacedCoefficients& dc1,
+                            responsesums::DisplacedCoefficients& dc2);
 
 }  // namespace phonons

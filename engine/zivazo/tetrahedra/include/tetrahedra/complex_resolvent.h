@@ -78,6 +78,9 @@ void TTR_CRESD3(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& d
 void TTR_CRESD22(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw,
                  const ResolventRules& rules = ResolventRules{});
 
+// The complex logarithm of the weights, the bits of std::log.
+cplx resolvent_log(cplx z);
+
 // Logarithm tails between two orders, k a power offset:
 //   TTR_LOGTAIL       -sum_{n=lo..hi} x^(n-k) / n
 //   TTR_LOGTAILALT    -sum_{n=lo..hi} (-1)^n x^(n-k) / n

@@ -1,0 +1,194 @@
+#include "phononmode/dynmat_band_source.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/plane_wave_setup.h"
+#include "bandmode/response_pass_sums.h"
+#include "engine/run_stop.h"
+#include "bands/band_table.h"
+#include "potpar/parameter_arrays.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace phononmode {
+
+namespace {
+
+// The second-gradient table reaching the largest tail cut-off of the pass.
+struct SiteSource {
+    std::shared_ptr<PhononPairWork> w;
+    phonons::SecondGradientTable table;
+    phonons::SecondOrderTerms d2site;
+};
+
+// What the band sums of a pair point at until the next pair.
+struct PairSource {
+    std::shared_ptr<PhononPairWork> w;
+    std::vector<int> task;
+    double poles = 0.0;
+    std::vector<double> record, e_k, e_kq;
+    std::vector<cplx> delv2;
+    responsesums::FirstOrderMatrices matrices;
+};
+
+}  // namespace
+
+phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
+                                              double poles, std::span<const cplx> vint) {
+    if (!w || w->in.mode != 4)
+        engine::TERMINATE("<PHN_DELBND>:: the band terms of the dynamical matrix were asked for outside a dynmat pass.");
+    const lrt_kernel::CoefficientTables& t = *w->in.tables;
+    auto site = std::make_shared<SiteSource>();
+    site->w = w;
+    int lt = 0;
+    for (const auto& sort : w->in.pass->orbitals().sorts) lt = std::max(lt, sort.lmaxt);
+    site->table = phonons::make_second_gradient_table(lt, *w->in.gaunt);
+
+    phonon_ptb::BandTermSource src;
+    src.nstates = t.limits.nspin * (t.nb_total.at(0) + t.nb_h.at(0));
+    src.site_terms = [site](int, int, int, responsesums::SecondOrderTerms& d2) {
+        PhononPairWork& p = *site->w;
+        const potpar::ParameterArrays* par = &p.in.pass->parameters();
+        phonons::SecondOrderInput in;
+        in.mode = 4;
+        in.nblast = p.site.nblast;
+        in.shape = &p.shape;
+        in.ekap = p.site.ekap;
+        in.srad = p.site.srad;
+        in.alat = p.site.alat;
+        in.table = &site->table;
+        in.head1 = &p.head1;
+        in.head2 = &p.head2;
+        in.tail1 = &p.tail1;
+        in.tail2 = &p.tail2;
+        in.skk = &p.skk;
+        in.skkq = &p.skkq;
+        in.sdkk = &p.sdkk;
+        in.sdkkq = &p.sdkkq;
+        in.one_centre = [par](int k1, int k2, int l, int sort, int spin) {
+            return std::array<cplx, 4>{par->OVHH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                       par->OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                       par->OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                       par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1)};
+        };
+        in.non_muffin_tin = p.files.one_centre.get();
+        phonons::SecondOrderTerms& s = site->d2site;
+        s.resize(d2.natom, d2.n);
+        phonons::PHN_D2SITE(in, s);
+        if (s.ocp1.size() != d2.ok.size() || s.nmt1.size() != d2.hk.size())
+            engine::TERMINATE("<PHN_D2SITE>:: the second-order site terms do not fit the pair's arrays.");
+        // DYNOCP1, DYNNMT1 belong to the state at k, DYNOCP2, DYNNMT2 to the
+        // state at k + q.
+        d2.ok = s.ocp1;
+        d2.hk = s.nmt1;
+        d2.okq = s.ocp2;
+        d2.hkq = s.nmt2;
+    };
+    // The plane-wave inputs of the perturbation the step works on.
+    auto images = std::make_shared<lrt_kernel::PlaneWaveImageInputs>();
+    src.perturbation = [w, images, vint](int mu, int a, int, int, int) {
+        PhononPairWork& p = *w;
+        const bandmode::ResponsePassSums* v = p.potential.at(PhononPairWork::slot(mu, a)).get();
+        if (!v || !v->radial_records())
+            engine::TERMINATE("<PHN_D2SPH>:: perturbation (" + std::to_string(mu) + ", " + std::to_string(a) +
+                              ") of the dynmat pass has no radial records of its first-order potential.");
+        if (p.dc1.natom != p.shape.natom)
+            engine::TERMINATE("<PHN_D2SPH>:: the first-order coefficient tables of the pair were not formed.");
+        const potpar::ParameterArrays* par = &p.in.pass->parameters();
+        phonon_ptb::PerturbationBandTerms b;
+        responsesums::SphereSecondOrderInput& s = b.spheres;
+        s.mode = 4;
+        s.nbfil = p.site.nblast;
+        s.shape = &p.shape;
+        s.ck = &p.head1;
+        s.ckq = &p.head2;
+        s.ctk = &p.tail1;
+        s.ctq = &p.tail2;
+        s.dc1 = &p.dc1;
+        s.dc2 = &p.dc2;
+        s.non_muffin_tin = p.files.one_centre.get();
+        s.read_slice = [v](int ispin, int iorb) { v->load_radial_slice(ispin, iorb); };
+        s.records = v->radial_records();
+        s.overlap = [par](int k1, int k2, int l, int sort, int spin) {
+            return par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1);
+        };
+        // Component 3: the pair's states on the plane waves (PHN_PLWKQ) with
+        // the ground state's and the perturbation's interstitial potentials.
+        const bandmode::PlaneWaveSetup* pw = v->plane_wave_setup();
+        if (!pw) return b;
+        const lrt_kernel::CoefficientTables& t = *p.in.tables;
+        const std::size_t ncol = static_cast<std::size_t>(pw->nplw + 1) *
+                                 static_cast<std::size_t>(t.limits.nspin * t.limits.norbs);
+        const std::span<const cplx> dvint = v->first_order_interstitial();
+        if (vint.size() < ncol || dvint.size() < ncol)
+            engine::TERMINATE("<PHN_D2INT>:: perturbation (" + std::to_string(mu) + ", " + std::to_string(a) +
+                              ") of the dynmat pass lacks the " + (vint.size() < ncol ? "ground-state" : "first-order") +
+                              " interstitial potential of " + std::to_string(pw->nplw + 1) + " plane waves.");
+        *images = v->image_inputs();
+        b.tables = &t;
+        b.images = images.get();
+        b.coefficients = &p.pair;
+        b.iq = 1;
+        phonons::InterstitialSecondOrderInput& in = b.interstitial;
+        in.mode = 4;
+        in.nbfil = p.site.nblast;
+        in.nspin = t.limits.nspin;
+        in.norbs = t.limits.norbs;
+        in.natom = p.shape.natom;
+        in.alat = pw->envelopes.alat;
+        in.ngm = std::min(pw->nghan(), pw->ngtei());
+        in.gplw = pw->gplw;
+        in.box = &v->pair_box();
+        in.nplw = pw->nplw;
+        in.vint = vint;
+        in.dvint = dvint;
+        return b;
+    };
+    auto pair = std::make_shared<PairSource>();
+    pair->w = w;
+    pair->task = std::move(task);
+    pair->poles = poles;
+    src.pair = [pair](int j, int s, int p) {
+        PhononPairWork& pw = *pair->w;
+        const lrt_kernel::CoefficientTables& t = *pw.in.tables;
+        if (p != 1) engine::TERMINATE("<DYNBND>:: the band sums of panel " + std::to_string(p) + " are not available in this build.");
+        // The weights are those of the pass's WGTFILE, which every
+        // perturbation's sums opened alike.
+        const bandmode::ResponsePassSums* v = nullptr;
+        for (const auto& x : pw.potential)
+            if (x) {
+                v = x.get();
+                break;
+            }
+        if (!v) engine::TERMINATE("<DYNBND>:: the k-point pair " + std::to_string(j) + " has no weight record.");
+        v->weight_record(j, s, pair->record);
+        const int nst = t.limits.nspin * (t.nb_total.at(0) + t.nb_h.at(0));
+        const int jq = t.kq(t.kq_index, j, t.star_op.at(static_cast<std::size_t>(s - 1)), 1);
+        const bands::BandTable e = pw.in.pass->panel1_bands();
+        pair->e_k.resize(static_cast<std::size_t>(nst));
+        pair->e_kq.resize(static_cast<std::size_t>(nst));
+        for (int n = 1; n <= nst; ++n) {
+            pair->e_k[static_cast<std::size_t>(n - 1)] = e(n, j);
+            pair->e_kq[static_cast<std::size_t>(n - 1)] = e(n, jq);
+        }
+        pw.first_order_matrices(pair->task, pair->matrices);
+        pair->delv2.assign(pair->matrices.delh.size(), cplx());
+        phonon_ptb::PairBandSums b;
+        b.bands.nbemp = t.nb_empty.at(0);
+        b.bands.nbfil = t.nb_filled.at(0);
+        b.bands.nbtot = t.nb_total.at(0);
+        b.bands.nbhb = t.nb_h.at(0);
+        b.bands.poles = pair->poles;
+        b.bands.e_k = pair->e_k;
+        b.bands.e_kq = pair->e_kq;
+        b.bands.weights = pair->record;
+        b.bands.layout = &v->weight_layout();
+        b.first = b.second = &pair->matrices;
+        b.delv2 = pair->delv2;
+        return b;
+    };
+    return src;
+}
+
+}  // namespace phononmode
