@@ -287,6 +287,9 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.core = [st] { st->response->core(); };
     s.screening = [st] { st->response->screening(); };
+    // LRT_NEWDRO and LRT_NEWDPS: the pass's output densities mixed into the
+    // pairs' files; true once every pair has converged.
+    s.update = [st](int i) { return st->response->update(i); };
     // DynMat and PHNFILE: bound once the band terms and the real-space
     // pieces have sources in the run.
     DynMatBinding dynmat = dynmat_binding_input(p, s.qpoint);
