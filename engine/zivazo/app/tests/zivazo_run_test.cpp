@@ -1476,6 +1476,71 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     for (double e : elements) EXPECT_LT(std::abs(e), 1e-6) << out.substr(block, 400);
 }
 
+// At X the transverse displacements m and p converge an iteration or more
+// before the longitudinal z (LRTFILE's default accuracy).  A converged
+// pair takes no part in the later iterations: DelPot and the band pass
+// skip it, and its first-order density, hence its block of the HF+CR
+// formula, stays as it was while z goes on.  (The average over the group
+// of q once rewrote such a pair's density as T plus its stale D, so that
+// it took T again in every later iteration: its xx element went from 2.11
+// to -6.09 Ry/bohr^2 in the first such iteration.)
+TEST(ZivazoPhononMode, FstartAtXLeavesAConvergedPairAlone) {
+    Folder run("al_phonon_x");
+    aluminium_phonon_folder(run, "");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
+    EngineRun child(run, "al", "x.ctr");
+    ASSERT_EQ(child.wait(), 0) << child.out();
+    const std::string out = child.out();
+    ASSERT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
+
+    struct Iteration {
+        bool m_active = false, z_active = false;
+        double xx = 0.0;  // of the HF+CR block
+    };
+    std::vector<Iteration> iterations;
+    const std::string label = " HF+CR  Formula for Dynamical Matrix -------->\n";
+    for (std::size_t at = out.find(" ITERATION   1 "); at != std::string::npos;) {
+        const std::size_t next = out.find(" ITERATION ", at + 1);
+        const std::string text = out.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        Iteration it;
+        const std::size_t delpot = text.find("***** DelPot   started "), delpot_end = text.find("***** DelPot   finished");
+        ASSERT_TRUE(delpot != std::string::npos && delpot_end != std::string::npos) << text;
+        const std::string potential = text.substr(delpot, delpot_end - delpot);
+        it.m_active = potential.find("Movement::  polarization  \"m\"") != std::string::npos;
+        it.z_active = potential.find("Movement::  polarization  \"0\"") != std::string::npos;
+        const std::size_t block = text.find(label);
+        ASSERT_NE(block, std::string::npos) << text;
+        std::istringstream rows(text.substr(block + label.size()));
+        std::string row1, row2, row3;
+        std::getline(rows, row1);
+        std::getline(rows, row2);
+        std::getline(rows, row3);
+        const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+        auto numbers = [&number](const std::string& row) {
+            std::vector<double> v;
+            for (auto n = std::sregex_iterator(row.begin(), row.end(), number); n != std::sregex_iterator(); ++n)
+                v.push_back(std::stod(n->str()));
+            return v;
+        };
+        const std::vector<double> first = numbers(row1);
+        ASSERT_TRUE(first.size() == 6 && numbers(row2).size() == 6 && numbers(row3).size() == 6) << text.substr(block, 400);
+        it.xx = first[0];
+        iterations.push_back(it);
+        at = next;
+    }
+    ASSERT_GE(iterations.size(), 3u) << out;
+    ASSERT_TRUE(iterations.front().m_active && iterations.front().z_active) << out;
+    int resting = 0;
+    for (std::size_t i = 1; i < iterations.size(); ++i) {
+        if (iterations[i].m_active) continue;
+        ASSERT_TRUE(iterations[i].z_active) << i + 1;
+        ++resting;
+        EXPECT_EQ(iterations[i].xx, iterations[i - 1].xx) << "iteration " << i + 1;
+    }
+    EXPECT_GE(resting, 1) << out;
+}
+
 // The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its
 // task list and makes its file plan, then stops at the response pass this
 // build lacks; copper is not spin-polarised, so only the charge component v
