@@ -11,14 +11,14 @@
 #include "engine/run_stop.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/density_symmetry.h"
+#include "lrt_kernel/interstitial_density.h"
 #include "phonon_ptb/phonon_band_pass.h"
 #include "phonons/interstitial_parameters.h"
-#include "lrt_kernel/interstitial_density.h"
-#include "responsesums/scratch_records.h"
 #include "phonons/phonon_symmetry.h"
+#include "potpar/basis_positions.h"
+#include "responsesums/scratch_records.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -165,23 +165,32 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         if (nplw >= 0) pi.ground_vstp = std::span<const cplx>(*ground).first(columns);
         pi.my = mu;
         pi.iptb = iptb;
-        if (taylor)
-            pi.moving_basis = [fourier, L = std::min(waves->nghan(), waves->ngtei())](int n) {
+        if (taylor) {
+            // Records 2n - 1 and 2n of the panel's Fourier sums (PHN_SUMFILE):
+            // the nb x nb block of the basis pairs, then nb x (L + 1) of the
+            // basis and the plane waves 0..L.
+            const std::size_t nb = static_cast<std::size_t>(potpar::basis_positions(pass.orbitals(), ipan - 1).nlmto);
+            const std::size_t columns_l = static_cast<std::size_t>(std::min(waves->nghan(), waves->ngtei()) + 1);
+            pi.moving_basis = [fourier, nb, columns_l](int n) {
                 lrt_kernel::MovingBasisRecord m;
                 if (!*fourier) engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel are missing.");
                 responsesums::ScratchRecords& f = **fourier;
                 const std::size_t nv = static_cast<std::size_t>(f.record_values());
+                if (nv != nb * (nb + columns_l))
+                    engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel hold " + std::to_string(nv) +
+                                      " values per record for " + std::to_string(nb) + " basis orbitals and " +
+                                      std::to_string(columns_l) + " plane waves.");
                 std::vector<cplx> r1(nv), r2(nv);
                 f.read(2 * n - 1, r1);
                 f.read(2 * n, r2);
-                const double c = L + 1.0;
-                const std::size_t nb = static_cast<std::size_t>(std::lround((-c + std::sqrt(c * c + 4.0 * static_cast<double>(nv))) / 2.0));
-                m.p1.assign(r1.begin(), r1.begin() + static_cast<std::ptrdiff_t>(nb * nb));
-                m.z1.assign(r1.begin() + static_cast<std::ptrdiff_t>(nb * nb), r1.end());
-                m.p2.assign(r2.begin(), r2.begin() + static_cast<std::ptrdiff_t>(nb * nb));
-                m.z2.assign(r2.begin() + static_cast<std::ptrdiff_t>(nb * nb), r2.end());
+                const auto block = static_cast<std::ptrdiff_t>(nb * nb);
+                m.p1.assign(r1.begin(), r1.begin() + block);
+                m.z1.assign(r1.begin() + block, r1.end());
+                m.p2.assign(r2.begin(), r2.begin() + block);
+                m.z2.assign(r2.begin() + block, r2.end());
                 return m;
             };
+        }
         if (taylor) {
             panel_records(ipan);
             pi.read_phonon = [rintpar](long long r, std::span<cplx> values) { rintpar->records->read(r, values); };
