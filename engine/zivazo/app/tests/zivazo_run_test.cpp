@@ -1104,9 +1104,10 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     EXPECT_EQ(out.find("is not available in this build"), std::string::npos) << out;
     EXPECT_EQ(out.find(" ITERATION   2 "), std::string::npos) << out;
 
-    // The starting density of a rigid translation of the crystal along x
-    // (every atom displaced by u) is -u d(rho0)/dx.  Its x component is
-    // c (m - p) of the stored gradients (c = 1/sqrt 2), which for the
+    // The starting parts G hold the gradient of the ground state, by which
+    // a displacement u of the atom changes the density at a fixed point as
+    // -u.grad(rho0) (see the converged run below).  The x component of the
+    // gradient is c (m - p) of the stored parts (c = 1/sqrt 2), which for the
     // spherical valence density f(r) Y00 of the sphere is f'(r) Y00 x/r,
     // in the channels f = sum f_lm i^l Y_lm with the Condon-Shortley
     // harmonics: -i f'/sqrt 6 at (1, -1), +i f'/sqrt 6 at (1, 1), none at
@@ -1196,10 +1197,10 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
                 EXPECT_LE(std::abs(zz - std::sqrt(2.0) * xm), 1e-12 * std::abs(zz)) << k;
                 EXPECT_EQ(dz.layout().rad('D', k, 3, 1, 1, 1), std::complex<double>{}) << k;
             }
-            // After the first iteration's DelPot the whole first-order
-            // potential (part G plus the part D DelPot wrote, which the
-            // first iteration of an fstart run clears) of the rigid
-            // translation along z is -u dV0/dz: at (1, 0) r^2 times
+            // After the first iteration's DelPot the first-order potential
+            // of the z displacement (part G plus the part D DelPot wrote,
+            // which the first iteration of an fstart run clears) is the
+            // gradient dV0/dz of part G: at (1, 0) r^2 times
             // -i V0'/sqrt 3, with V0' a five-point difference of the
             // spherical potential the ground state stored, compared as r^2
             // times the potential like the density above.  The phonon run
