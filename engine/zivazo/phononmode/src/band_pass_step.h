@@ -14,6 +14,8 @@
 #include "kmesh/qpoint_tables.h"
 #include "phonon_ptb/dynamical_band_terms.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace bandmode {
@@ -33,6 +35,7 @@ struct PhononBandPassInput {
     const std::vector<double>* symcpl = nullptr;  // SYMNUC's coupling of the displacements
     bandmode::ResponseWork* work = nullptr;   // the response files of the pairs
     engine::MemoryBook* memory = nullptr;
+    std::function<void(const std::string&)> print;  // a line of the run log
     // Dynmat runs: the band terms of the dynamical matrix the pass fills
     // (null: the pass forms the first-order density alone).
     phonon_ptb::DynamicalBandTerms* band_terms = nullptr;
