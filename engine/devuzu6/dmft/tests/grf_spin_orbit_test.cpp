@@ -1,17 +1,19 @@
 // The Green-function task with spin-orbit coupling, where a point-group
 // element turns the spin with the orbitals:
 //  - an s-p tight-binding model on a simple cubic lattice with l.s on the p
-//    shell (and, in one row, an exchange field along x): the local spectral
-//    matrices of the irreducible k-points with the group's average equal
-//    the plain sum over the whole zone, which needs no symmetry at all;
+//    shell (and, under the smaller groups, an exchange field that they
+//    keep): the local spectral matrices of the irreducible k-points with
+//    the group's average equal the plain sum over the whole zone, which
+//    needs no symmetry at all;
 //  - a spin-orbit-split p level at one k-point: its local matrix is the
 //    closed form of the j = 3/2 and j = 1/2 projectors, invariant, and comes
 //    back unchanged, l.s weight included;
 //  - with spin-orbit coupling, projections without their spin-flip blocks
 //    stop the point.
-// A rotation of each spin block on its own fails the first two: under C4x
-// every spin rotation entry has modulus 1/sqrt 2, and C2x exchanges up-up
-// with down-down.
+// A rotation of each spin block on its own fails the first two (under C4x
+// every spin rotation entry has modulus 1/sqrt 2, C2x exchanges up-up with
+// down-down), and the average W A W^+ in place of conj(W) A W^T fails the
+// threefold row.
 #include "dmft_pass/grf_pass.h"
 #include "dmft_pass/kpoint_matrices.h"
 
