@@ -399,6 +399,37 @@ TEST(EmptyChannels, FOrbitalsLowerTheEnergyOfMgO) {
     EXPECT_NEAR(gap_f, gap_spd, 0.0015);  // Ry: 0.02 eV
 }
 
+// Mg 3d, empty in the free atom, at the centre of its occupied weight on
+// both tail energies: the loop moves its linearisation from the centre of
+// the band (3.3 Ry) to 0.46 Ry, and the density file keeps where it ended.
+// A second run on that density is converged from its first iteration: the
+// same total energy and the same 3d energy.  Before, the file kept the
+// settings' logarithmic derivative, and the second run began 21 mRy higher
+// with the 3d energy back at 3.3 Ry.
+TEST(CentredLinearisation, ARunOnItsStoredDensityGoesOnFromTheStoredCentres) {
+    const Edits edits = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                         {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                         {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1",
+                          "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3"}};
+    Folder run("mgo_restart");
+    run.write("mgo.ini", edited(kMgoIni, edits));
+    run.write("mgo.str", kMgoStr);
+    run.write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+    std::vector<std::string> outs;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) fs::copy_file(run.path("mgo.scf"), run.path("mgo.scs"), fs::copy_options::overwrite_existing);
+        EngineRun child(run, "mgo", "mgo.ctr");
+        EXPECT_EQ(child.wait(), 0) << child.out();
+        outs.push_back(child.out());
+        ASSERT_TRUE(converged(outs.back())) << outs.back();
+    }
+    const double e_end = last_number_after(outs[0], "TOTAL ENERGY    =");
+    EXPECT_GT(first_number_after(outs[0], "  3d   center "), 2.0);
+    EXPECT_LT(last_number_after(outs[0], "  3d   center "), 1.0);
+    EXPECT_NEAR(first_number_after(outs[1], "TOTAL ENERGY    ="), e_end, 1e-4);
+    EXPECT_NEAR(first_number_after(outs[1], "  3d   center "), last_number_after(outs[0], "  3d   center "), 0.05);
+}
+
 // examples/mgo as its README runs it, to convergence: the gap at Gamma is
 // that of the all-electron LAPW calculation of the same crystal with the
 // same spheres and mesh (4.640 eV, the input beside the example) within
