@@ -201,7 +201,7 @@ susceptibility::ExchangeSetup exchange_setup(const bandmode::BandModeRun& d, con
 
 }  // namespace
 
-flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
+flex::SetchiResult set_chi(zivazo::RunState& run, FlexRun& f) {
     const bandmode::BandModeRun& d = f.d;
     const int nqpnt = d.qpoints.nqpnt;
     const int nkirr = d.kmesh.XKP.empty() ? 0 : d.kmesh.NKP(1);
@@ -299,8 +299,21 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
             c->records->transfer(kind, q, 0, 'D', c->arrays);
     };
     steps.write_ihi = [&f] { flex::CHI_WRITEIHI(f.ihi.path, f.ihi); };
-    return flex::SETCHI(f.task, f.ihi, nqpnt, nkirr, run.files.SCRATCH_DIR,
-                        zivazo::case_name(zivazo::trimmed(run.project)), steps);
+    flex::SetchiResult r = flex::SETCHI(f.task, f.ihi, nqpnt, nkirr, run.files.SCRATCH_DIR,
+                                        zivazo::case_name(zivazo::trimmed(run.project)), steps);
+    // The Sigma mesh becomes the DMFT loop's mesh, for the passes that go
+    // on to their DMFT step; a file set-up or local run ends before it.
+    if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX) {
+        zivazo::hub::RealGrid grid;
+        grid.points = r.mesh.points;
+        grid.weight = r.mesh.weights.empty() ? 0.0 : r.mesh.weights.front();
+        grid.dist = f.ihi.MESHFLX;
+        grid.obnd = f.ihi.WBNDFLX;
+        grid.routine = "SETCHI";
+        grid.origin = "IHIFILE (nomgflx = " + std::to_string(f.ihi.NOMGFLX) + ")";
+        f.d.hub.use_real_grid(f.d.hub_in, grid);
+    }
+    return r;
 }
 
 namespace {

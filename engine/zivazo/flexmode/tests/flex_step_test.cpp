@@ -519,4 +519,46 @@ TEST_F(FlexStep, SecondOrderSelfEnergyThroughTheChain) {
     EXPECT_NEAR(up[6] / up[5], kImSigma[5].ref / kImSigma[4].ref, 0.1 * 4.0);
 }
 
+// After SetChi the pass's DMFT step runs on the Sigma mesh of IHIFILE: the
+// correlated-electron state's current grid is the real axis with the
+// nomgflx + 1 points wminflx..wmaxflx of the linear mesh, each weighted
+// (wmax - wmin) / (N + 1), in place of HUBFILE's 21 Matsubara points, and
+// the DMFT step's lattice pass is sized by it.  The Matsubara scheme
+// without interaction (f0 = 0, no self-energy) still runs there.
+TEST_F(FlexStep, TheDmftStepRunsOnTheSigmaMesh) {
+    const std::string hub =
+        "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n<SECTION=MESH>\n temp = 0.002\n"
+        " nmsb = 20\n chem = -0.1013\n kfrm = keep\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = X@1::1s\n"
+        " f0 = 0.0\n solver = sunhub1\n implev = sunlev\n sigmai = sunnimp\n";
+    make_square(4, 4, 4, hub, ihi_of(2, 4));
+    std::string ini = engine::testing::read_file(dir / "square.ini");
+    ini.replace(ini.find("temp = 0.0"), 10, "temp = 0.002");
+    write("square.ini", ini);
+    run = std::make_unique<zivazo::RunState>();
+    f = std::make_unique<flexmode::FlexRun>();
+    prepare(*run, "ini+str+hop+hub+ihi+pnt", "getchi+1to1from6");
+    const auto setup = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+    ASSERT_FALSE(setup.stopped) << setup.message << "\n" << setup.printed;
+    ASSERT_EQ(f->d.hub.meshes.nfrq, 20);
+    ASSERT_EQ(f->d.hub.mesh.grid, 2);
+
+    flexmode::FlexPassState state;
+    const auto r = run_pass(state);
+    ASSERT_TRUE(r.stopped);
+    ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find(" Dmft Iteration   1"), std::string::npos) << r.printed;
+    const zivazo::hub::HubState& h = f->d.hub;
+    EXPECT_EQ(h.mesh.grid, 1);
+    EXPECT_EQ(h.mesh.nomg, 4);
+    EXPECT_EQ(state.dmft.pass.z.nw, 4);
+    ASSERT_EQ(h.meshes.zfrq.size(), 5u);
+    for (int i = 0; i <= 4; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_NEAR(h.meshes.zfrq[k].real(), -0.2 + 0.1 * i, 1e-15) << i;
+        EXPECT_EQ(h.meshes.zfrq[k].imag(), 0.0) << i;
+        EXPECT_NEAR(h.meshes.sfrq[k], 0.4 / 5.0, 1e-15) << i;
+    }
+    EXPECT_EQ(h.meshes.ifrq0, 2);
+}
+
 }  // namespace
