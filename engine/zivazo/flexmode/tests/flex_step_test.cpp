@@ -524,7 +524,8 @@ TEST_F(FlexStep, SecondOrderSelfEnergyThroughTheChain) {
 // nomgflx + 1 points wminflx..wmaxflx of the linear mesh, each weighted
 // (wmax - wmin) / (N + 1), in place of HUBFILE's 21 Matsubara points, and
 // the DMFT step's lattice pass is sized by it.  The Matsubara scheme
-// without interaction (f0 = 0, no self-energy) still runs there.
+// without interaction (f0 = 0, no self-energy) still runs there; with a
+// self-energy on the Matsubara axis it is refused.
 TEST_F(FlexStep, TheDmftStepRunsOnTheSigmaMesh) {
     const std::string hub =
         "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n<SECTION=MESH>\n temp = 0.002\n"
@@ -559,6 +560,25 @@ TEST_F(FlexStep, TheDmftStepRunsOnTheSigmaMesh) {
         EXPECT_NEAR(h.meshes.sfrq[k], 0.4 / 5.0, 1e-15) << i;
     }
     EXPECT_EQ(h.meshes.ifrq0, 2);
+
+    // A self-energy on the Matsubara axis cannot go onto the real mesh:
+    // SetChi stops, naming the scheme, HUBFILE's grid and IHIFILE's count.
+    fs::remove(dir / ("chi" + flex::zero_padded(1, f->d.qpoints.nqpnt)));
+    write("square.hub", hub + "<SECTION=SIGW>\n nmsi = 0\n cState=X@1::1s ; iMsb = 0 ; wMsb = 0.1\n"
+                              "! Up-Up\n 0.05\n! Dn-Dn\n 0.05\n! Up-Up\n -0.01\n! Dn-Dn\n -0.01\n");
+    run = std::make_unique<zivazo::RunState>();
+    f = std::make_unique<flexmode::FlexRun>();
+    prepare(*run, "ini+str+hop+hub+ihi+pnt", "getchi+1to1from6");
+    const auto again = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+    ASSERT_FALSE(again.stopped) << again.message << "\n" << again.printed;
+    flexmode::FlexPassState refused;
+    const auto stop = run_pass(refused);
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.kind, engine::StopKind::fatal);
+    EXPECT_NE(stop.printed.find("Terminated in <SETCHI>:\nHUBFILE's scheme ima-dmft holds a self-energy on the "
+                                "Matsubara axis (grid = imag),\nand the mesh of IHIFILE (nomgflx = 4) lies on the real axis"),
+              std::string::npos)
+        << "[" << stop.message << "]\n" << stop.printed;
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ void HubState::use_real_grid(const HubRunInputs& in, const RealGrid& g) {
     const std::vector<std::vector<RecordSets>> old = scratch.exists() ? read_records(*this, meshes.nfrq)
                                                                         : std::vector<std::vector<RecordSets>>{};
     if (ctrl.scheme == SCHEME_IMA) {
-        bool any = nonzero(mats.sigma_inf) || nonzero(mats.delta_inf);
+        bool any = nonzero(mats.sigma_inf);
         for (const auto& row : old)
-            for (const RecordSets& r : row) any = any || nonzero(r.sigma) || nonzero(r.delta);
+            for (const RecordSets& r : row) any = any || nonzero(r.sigma);
         if (any)
             engine::stop_in(g.routine,
                             {"HUBFILE's scheme " + scheme_word + " holds a self-energy on the Matsubara axis (grid = imag),",
@@ -137,7 +137,9 @@ void HubState::use_real_grid(const HubRunInputs& in, const RealGrid& g) {
 
     if (!scratch.exists()) return;
     if (ctrl.scheme == SCHEME_IMA) {
-        // Zero throughout: the same zero records on the new points.
+        // No self-energy: zero records on the new points.  A hybridisation
+        // on the Matsubara axis means nothing on real points, and the
+        // lattice k-sum does not read it: it starts from zero as well.
         scratch.create(in, corr);
         const auto atoms = correlated_atoms(in, corr);
         mats.sigma_w.zero();

@@ -413,8 +413,9 @@ TEST_F(Freq, PlotTablesAreAppendedForRealAxisRuns) {
 //   interpolated (exact for a line) at the new points inside -2..2, and
 //   the points beyond take the real part of the nearest new point inside;
 // - the Matsubara scheme keeps its Matsubara sums, which hold on real
-//   points only without a self-energy: a zero one is carried, a non-zero
-//   one stops the run naming the scheme and the grid;
+//   points only without a self-energy: a zero one is carried (a Matsubara
+//   hybridisation is dropped), a non-zero one stops the run naming the
+//   scheme and the grid;
 // - a k-resolved self-energy on HUBFILE's mesh stops the run.
 TEST_F(Freq, ARealAxisMeshReplacesTheCurrentGridAndCarriesTheRecords) {
     auto poles = [] {
@@ -436,6 +437,11 @@ TEST_F(Freq, ARealAxisMeshReplacesTheCurrentGridAndCarriesTheRecords) {
         }
         return lines;
     };
+    auto delw_table = [] {
+        std::vector<std::string> lines{"<section=delw>", " nmsi = 0", " cState=Fe@1::3d ; iMsb = 0 ; wMsb = 0.1"};
+        append(lines, diagonal_block(0.2));
+        return lines;
+    };
     const std::vector<double> points{-3.0, -1.25, 0.25, 0.5, 2.5};
     struct Case {
         const char* scheme;
@@ -448,6 +454,7 @@ TEST_F(Freq, ARealAxisMeshReplacesTheCurrentGridAndCarriesTheRecords) {
         {"rea-dmft", {"nomg = 8 ; dist = linear ; wmin = -2 ; wmax = 2"}, line_table(),
          [](double w) { return cplx(0.5 - std::clamp(w, -1.25, 0.5)); }, nullptr},
         {"ima-dmft", {"nmsb = 6 ; dist = linear"}, {}, [](double) { return cplx{}; }, nullptr},
+        {"ima-dmft", {"nmsb = 6 ; dist = linear"}, delw_table(), [](double) { return cplx{}; }, nullptr},
         {"ima-dmft", {"nmsb = 6 ; dist = linear"}, poles(), nullptr,
          "HUBFILE's scheme ima-dmft holds a self-energy on the Matsubara axis (grid = imag),"},
     };
@@ -487,8 +494,10 @@ TEST_F(Freq, ARealAxisMeshReplacesTheCurrentGridAndCarriesTheRecords) {
             for (const auto* w : {&st.meshes.sfrq, &st.meshes.somg}) EXPECT_EQ((*w)[k], 1.1);
             for (const auto* j : {&st.meshes.jfrq, &st.meshes.jomg}) EXPECT_EQ((*j)[k], 0.0);
             st.scratch.read(static_cast<int>(k), 1, st.mats);
-            for (int m = -2; m <= 2; ++m)
+            for (int m = -2; m <= 2; ++m) {
                 EXPECT_NEAR(std::abs(st.mats.sigma_w(diag(2, m), 1, 1, 1) - c.sigma(points[k])), 0.0, 1e-12) << k;
+                EXPECT_EQ(st.mats.delta_w(diag(2, m), 1, 1, 1), cplx{}) << k;
+            }
         }
         // SIGMA_0: the Hermitian part at the new point nearest zero.
         EXPECT_NEAR(std::abs(st.mats.sigma_0(diag(2, 0), 1, 1, 1) - c.sigma(0.25).real()), 0.0, 1e-12);
