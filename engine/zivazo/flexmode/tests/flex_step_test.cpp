@@ -581,4 +581,54 @@ TEST_F(FlexStep, TheDmftStepRunsOnTheSigmaMesh) {
         << "[" << stop.message << "]\n" << stop.printed;
 }
 
+// The real-axis scheme counts the window states' spectral weight on the
+// Sigma mesh alone, which leaves out the states of the square's band (its
+// bottom 0.9 Ry below the level) below the mesh's first point.  Searched
+// with that count, the level runs off or settles where the count is not
+// the whole one: on -0.2 .. 0.2 Ry the search finds no level, on
+// -0.8 .. 0.8 Ry it settles above the band pass's -0.100 Ry with band
+// states below the mesh; each stops, and a kept level is not searched.
+TEST_F(FlexStep, ARealAxisLevelSearchOnAMeshThatMissesTheWindowBandsStops) {
+    struct Case {
+        const char* kfrm;
+        double w;       // the Sigma mesh -w .. w
+        const char* said;  // nullptr: the pass ends normally
+    };
+    for (const Case& c : {Case{"find", 0.2, "The chemical-potential search for      0.8000000 electrons did not converge"},
+                          Case{"find", 0.8, "The real-axis count of the scheme rea-dmft at the level "},
+                          Case{"keep", 0.2, nullptr}}) {
+        SCOPED_TRACE(std::string(c.kfrm) + " " + std::to_string(c.w));
+        const std::string hub = std::string("<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = rea-dmft\n ncrl = 1\n"
+                                            "<SECTION=MESH>\n temp = 0.002\n chem = -0.1013\n kfrm = ") +
+                                c.kfrm +
+                                "\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = X@1::1s\n f0 = 0.0\n"
+                                " solver = sunhub1\n implev = sunlev\n sigmai = sunnimp\n";
+        std::string ihi = ihi_of(2, 8);
+        for (const char* key : {"wminflx = -0.2", "wmaxflx = 0.2"}) {
+            std::string value = key;
+            value.replace(value.size() - 3, 3, std::to_string(c.w));
+            ihi.replace(ihi.find(key), std::string(key).size(), value);
+        }
+        make_square(4, 4, 4, hub, ihi);
+        std::string ini = engine::testing::read_file(dir / "square.ini");
+        ini.replace(ini.find("temp = 0.0"), 10, "temp = 0.002");
+        write("square.ini", ini);
+        fs::remove(dir / "chi1");
+        run = std::make_unique<zivazo::RunState>();
+        f = std::make_unique<flexmode::FlexRun>();
+        prepare(*run, "ini+str+hop+hub+ihi+pnt", "getchi+1to1from6");
+        const auto setup = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+        ASSERT_FALSE(setup.stopped) << setup.message << "\n" << setup.printed;
+        flexmode::FlexPassState state;
+        const auto r = run_pass(state);
+        ASSERT_TRUE(r.stopped);
+        if (!c.said) {
+            EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+            continue;
+        }
+        EXPECT_EQ(r.kind, engine::StopKind::fatal);
+        EXPECT_NE(r.printed.find(std::string("Terminated in <CHI_FTBCHI>:\n") + c.said), std::string::npos) << r.printed;
+    }
+}
+
 }  // namespace
