@@ -59,12 +59,14 @@ void run_in_ftb_frame(const FtbFrame& f, const char* routine, double& chem, Band
             engine::stop_in(routine, {"The chemical-potential search gave a value that is not finite."});
         // A search that ran out of steps holds no level.  A bracket closed on
         // a jump of the count is the level of a steep rise and stands, but
-        // the real-axis count (rea) has no jump: it sums the spectral weight
-        // on the mesh points alone, and where the mesh leaves out window
-        // states it falls again at higher levels, so a closed bracket there
-        // is a search that found no level.
+        // the interval search of the Matsubara and real-axis counts (ima,
+        // rea) reports a closed bracket also when it found none, and their
+        // counts have no jump: there it is a search that found no level (the
+        // real-axis count, summed on the mesh points alone, falls again at
+        // higher levels where the mesh leaves window states out).
+        const bool interval = p.search == MuSearch::findmu;
         const bool failed = r.status == tetrahedra::FermiSearchStatus::limit_reached ||
-                            (f.hub_scheme == 5 && r.status != tetrahedra::FermiSearchStatus::converged);
+                            (interval && r.status != tetrahedra::FermiSearchStatus::converged);
         if (p.limit > 1 && failed)
             engine::stop_in(routine, {"The chemical-potential search for " + kernels::format_F(target, 14, 7) +
                                       " electrons did not converge in " + std::to_string(r.evaluations) +
