@@ -145,6 +145,7 @@ void HubState::use_real_grid(const HubRunInputs& in, const RealGrid& g) {
         mats.sigma_w.zero();
         mats.delta_w.zero();
         mats.third_w.zero();
+        mats.delta_inf.zero();
         for (int k = 0; k <= n; ++k)
             for (std::size_t j = 0; j < atoms.size(); ++j) scratch.write(k, static_cast<int>(j + 1), mats);
         return;
