@@ -158,7 +158,7 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     // Susceptibility.
                     if (sum > 1e-5) {
                         const std::array<double, 8> both = kernel([&] {
-                            const auto R = tetrahedra::TTR_LIND1(ek, ekq, s.ef, c.w, 1.0);
+                            const auto R = tetrahedra::TTR_LIND1_PAIRS(ek, ekq, s.ef, c.w, 1.0);
                             std::array<double, 8> r{};
                             for (int u = 0; u < 4; ++u) {
                                 r[at(u)] = R[0][at(u)];
