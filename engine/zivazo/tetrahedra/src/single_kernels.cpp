@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace tetrahedra {
 namespace {
@@ -117,6 +118,16 @@ public:
             Entry& e = entry(y);
             make_powers(e, top - k);
             const auto& factor = factors_[static_cast<std::size_t>(k)];
+            if constexpr (std::is_same_v<T, double>) {
+                // Two quotients to an instruction, each rounded as alone.
+                using Pair = double __attribute__((vector_size(16)));
+                for (; j + 1 <= top; j += 2) {
+                    const auto f = static_cast<std::size_t>(j), p = static_cast<std::size_t>(j - k);
+                    const Pair q = Pair{factor[f], factor[f + 1]} / Pair{e.power[p], e.power[p + 1]};
+                    out[static_cast<std::size_t>(j - j0)] = q[0];
+                    out[static_cast<std::size_t>(j - j0 + 1)] = q[1];
+                }
+            }
             for (; j <= top; ++j)
                 out[static_cast<std::size_t>(j - j0)] =
                     factor[static_cast<std::size_t>(j)] / e.power[static_cast<std::size_t>(j - k)];
@@ -193,7 +204,8 @@ struct YLogYCoefficients {
     template <std::size_t M>
     void block(const T& y, int j0, std::array<T, M>& out) const {
         values.coefficients(k, y, j0, out);
-        if (scaled)
+        // A unit scale leaves every value as it is.
+        if (scaled && scale != 1.0)
             for (auto& a : out) a = scale * a;
     }
 };
