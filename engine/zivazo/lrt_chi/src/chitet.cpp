@@ -8,6 +8,7 @@
 #include "engine/run_stop.h"
 #include "tetrahedra/fine_in_coarse.h"
 
+#include <algorithm>
 #include <string>
 
 namespace lrt_chi {
@@ -174,7 +175,9 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
             keys[x][at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
                                                static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
         }
-    FineKernelReplay replay(keys);
+    // The kept results hold no more than the records themselves (4 MiB at
+    // least); past that, sets not yet begun work their weights out.
+    FineKernelReplay replay(keys, std::max(records.size() * sizeof(double), std::size_t{4} << 20));
     FineTetrahedron t;
     t.replay = &replay;
     for (std::size_t x = 0; x < placement.pairs.size(); ++x) {

@@ -29,7 +29,7 @@ using Key = FineKernelReplay::Key;
 TEST(FineKernelReplay, SetMembersReplayWhatTheFirstRecorded) {
     const Key a{1, 2, 3, 4, 1, 2, 3, 4}, b{1, 2, 3, 5, 1, 2, 3, 5};
     const std::vector<Key> keys{a, b, a, a};
-    FineKernelReplay replay(keys);
+    FineKernelReplay replay(keys, 1 << 20);
     int worked = 0;
     std::vector<std::array<double, 3>> seen;
     for (std::size_t x = 0; x < keys.size(); ++x) {
@@ -60,7 +60,7 @@ TEST(FineKernelReplay, MismatchStopsAndNoBudgetKeepsNothing) {
     const Key a{1, 1, 1, 1, 2, 2, 2, 2};
     const std::vector<Key> keys{a, a};
     for (const int asked : {0, 2}) {
-        FineKernelReplay replay(keys);
+        FineKernelReplay replay(keys, 1 << 20);
         replay.begin(0);
         replay.take([] { return std::array<double, 1>{1.0}; });
         replay.end(0);

@@ -24,7 +24,7 @@ public:
     using Key = std::array<int, 8>;
 
     // The tetrahedra in the order they are integrated.
-    explicit FineKernelReplay(std::span<const Key> keys, std::size_t budget_bytes = std::size_t{32} << 20);
+    FineKernelReplay(std::span<const Key> keys, std::size_t budget_bytes);
 
     // Tetrahedron x (its index in `keys`) is integrated next.
     void begin(std::size_t x);
