@@ -3,42 +3,49 @@
 #include "engine/run_stop.h"
 
 #include <cstdint>
-#include <unordered_map>
 
 namespace lrt_chi {
 namespace {
 
-struct KeyHash {
-    std::size_t operator()(const FineKernelReplay::Key& k) const {
-        std::uint64_t h = 1469598103934665603ULL;
-        for (int v : k) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ULL;
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
+std::uint64_t key_hash(const FineKernelReplay::Key& k) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (int v : k) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ULL;
+    return h ^ (h >> 29);
+}
 
 }  // namespace
 
 FineKernelReplay::FineKernelReplay(std::span<const Key> keys, std::size_t budget_bytes)
     : set_(keys.size(), -1), budget_reals_(budget_bytes / sizeof(double)) {
-    std::unordered_map<Key, int, KeyHash> first;
-    first.reserve(keys.size());
-    std::vector<std::size_t> count;  // members of each set
+    // The first tetrahedron of each key, in a flat open-addressed table
+    // (a mesh without symmetry has as many keys as tetrahedra).
+    std::size_t capacity = 16;
+    while (capacity < 2 * keys.size()) capacity *= 2;
+    std::vector<std::int64_t> first(capacity, -1);
+    std::vector<std::int64_t> first_of(keys.size(), -1);  // each tetrahedron's first of its key
+    std::vector<std::size_t> count(keys.size(), 0);        // members, by first member
     for (std::size_t x = 0; x < keys.size(); ++x) {
-        const auto [it, added] = first.try_emplace(keys[x], static_cast<int>(count.size()));
-        if (added) {
-            count.push_back(0);
+        std::size_t slot = static_cast<std::size_t>(key_hash(keys[x])) & (capacity - 1);
+        while (first[slot] >= 0 && keys[static_cast<std::size_t>(first[slot])] != keys[x]) slot = (slot + 1) & (capacity - 1);
+        if (first[slot] < 0) first[slot] = static_cast<std::int64_t>(x);
+        first_of[x] = first[slot];
+        ++count[static_cast<std::size_t>(first[slot])];
+    }
+    // Sets numbered in the order of their first members; a tetrahedron
+    // without a partner is worked out as it comes.
+    std::vector<int> number(keys.size(), -1);
+    for (std::size_t x = 0; x < keys.size(); ++x) {
+        const auto f = static_cast<std::size_t>(first_of[x]);
+        if (count[f] < 2) continue;
+        if (number[f] < 0) {
+            number[f] = static_cast<int>(last_.size());
             last_.push_back(x);
         }
-        const auto s = static_cast<std::size_t>(it->second);
-        ++count[s];
-        last_[s] = x;
-        set_[x] = it->second;
+        set_[x] = number[f];
+        last_[static_cast<std::size_t>(number[f])] = x;
     }
-    // A tetrahedron without a partner is worked out as it comes.
-    for (std::size_t x = 0; x < keys.size(); ++x)
-        if (count[static_cast<std::size_t>(set_[x])] < 2) set_[x] = -1;
-    results_.resize(count.size());
-    recorded_.assign(count.size(), 0);
+    results_.resize(last_.size());
+    recorded_.assign(last_.size(), 0);
 }
 
 void FineKernelReplay::begin(std::size_t x) {
