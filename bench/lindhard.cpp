@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 using lrt_chi::testing::FreeBands;
 
@@ -47,7 +50,10 @@ Result run(int ndiv, int ndiw, int shift, const std::filesystem::path& file) {
 }  // namespace
 
 int main() {
-    const auto file = std::filesystem::temp_directory_path() / "sorvane-bench-lindhard.wgt";
+    // One file per process: two runs at once would otherwise read each
+    // other's records.
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("sorvane-bench-lindhard-" + std::to_string(static_cast<long>(getpid())) + ".wgt");
     const double ref[] = {0.9068996821, 0.8877632121, 0.8270740168, 0.7108085300};
     const double x[] = {0.0, 0.25, 0.5, 0.75};
     std::printf("ndiv 24, ndiw 48\n");

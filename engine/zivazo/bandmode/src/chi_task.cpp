@@ -30,10 +30,12 @@ namespace {
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // BND_TTRVEL's Fermi-surface norms of the harmonics up to `lwave` of kind
-// `tbharm` at ef, over the crystal's point group.
+// `tbharm` at ef, over the crystal's point group; `geometry`, when given, is
+// the placement of the fine tetrahedra that the call would otherwise work out.
 bands::TtrvelResult harmonic_norms(const scfsetup::GroupSetup& group, const tetrahedra::BandPassMeshes& meshes,
                                    const tetrahedra::BandPassSettings& settings, const tetrahedra::BandPassBands& bands,
-                                   double volume, int lwave, int tbharm, double ef) {
+                                   double volume, int lwave, int tbharm, double ef,
+                                   const tetrahedra::FineInCoarse* geometry = nullptr) {
     supercond::HarmonicSettings hs;
     hs.active = true;
     hs.lwav = lwave;
@@ -48,6 +50,7 @@ bands::TtrvelResult harmonic_norms(const scfsetup::GroupSetup& group, const tetr
     vin.harmonics = &hs;
     vin.rotations = &group.rot;
     vin.irgrp = irgrp;
+    vin.geometry = geometry;
     tetrahedra::BandWeights vw;
     return bands::BND_TTRVEL(ef, 1, vin, vw);
 }
@@ -241,11 +244,15 @@ void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const 
     bands.on_tetrahedron_mesh = {std::span<const double>(a.EBND.data.data(), at(ld) * at(m.coarse.points)), ld};
     bands.on_weights_mesh = {std::span<const double>(a.EBNDW.data.data(), at(ld) * at(m.fine.points)), ld};
 
-    // The ground state's band weights at the Fermi level of the pass.
+    // The ground state's band weights at the Fermi level of the pass, and
+    // the norms, on the placement of the fine tetrahedra that the pass keeps
+    // for its meshes.
+    const tetrahedra::FineInCoarse& geometry =
+        pass.tetrahedron_geometry().for_meshes(m, "<TTRINT>:: INTERNAL ERROR: W=0", "BND_TTRINT");
     tetrahedra::BandWeights ground;
-    tetrahedra::BND_TTRINT(ef, 1, m, integration, bands, ground, in.memory);
+    tetrahedra::BND_TTRINT(ef, 1, m, integration, bands, ground, in.memory, &geometry);
     const bands::TtrvelResult vel =
-        harmonic_norms(*in.group, m, integration, bands, in.volume, in.lwave, in.tbharm, ef);
+        harmonic_norms(*in.group, m, integration, bands, in.volume, in.lwave, in.tbharm, ef, &geometry);
 
     const lrt_chi::ChiMeshes cm = chi_meshes(*in.kmesh, m, t);
     lrt_chi::ChiBands cb;

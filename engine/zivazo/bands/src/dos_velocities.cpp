@@ -323,8 +323,10 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     // States that lie on one side of the level at every point (sharp
     // occupations only).  A pair whose velocities could overflow for some
     // state treats every state in full; the others take the filled states'
-    // shares from one sum, copied to them at the end.
-    const bool clear_states = tetra && !smeared && !harmonics_on;
+    // shares from one sum, copied to them at the end.  The harmonics'
+    // overlaps take only DOS weights, which such states do not have (the
+    // band-weighted ones also a caller's weight, which is left to decide).
+    const bool clear_states = tetra && !smeared && !weighted;
     const std::vector<tetrahedra::LevelSpan> span =
         clear_states ? tetrahedra::level_spans(in.bands.on_weights_mesh, nstate, nkw, ef)
                      : std::vector<tetrahedra::LevelSpan>(static_cast<std::size_t>(nstate), tetrahedra::LevelSpan::crossing);
@@ -341,8 +343,9 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     // When no tetrahedron's bound can let a velocity overflow, a state wholly
     // on one side of the level is passed over without its velocity, and a
     // tetrahedron is solved only for the states that cross the level in it.
+    // (The harmonics of the corners are made with each tetrahedron's solve.)
     bool all_bounded = false;
-    if (clear_states && finite_energies && in.velocity_bound) {
+    if (clear_states && !harmonics_on && finite_energies && in.velocity_bound) {
         const VelocityBound& b = velocity_bound(meshes, *geometry, *in.velocity_bound);
         all_bounded = b.usable && b.largest * 6.0 * largest_energy < 1e300;
     }
@@ -404,7 +407,7 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         };
         // Interpolation weight l[n][c] of small corner c at large corner n.
         const tetrahedra::CornerInterpolation& lambda = geometry->interpolation(pair);
-        // Without smearing or harmonics, a state empty at every corner adds
+        // Without smearing or band weights, a state empty at every corner adds
         // exact zeros and one filled at every corner only its count and the
         // same occupation shares as every such state (its DOS weights, and
         // with them every velocity term, are zeros).  Both are passed over

@@ -227,6 +227,34 @@ TEST(DosVelocities, CornerSetsChangeNoBit) {
             }
 }
 
+// With harmonics, a state empty or filled at every corner of a tetrahedron
+// is passed over as without them: the weights, their planes, the sums and
+// the harmonics' norms keep every bit of taking every state in full, which
+// a band-weighted run still does (its unit weights leave the unweighted
+// norms as they are), for harmonics of the corners' places and of the
+// velocities, in both spin channels and at levels below, across and above
+// the bands.
+TEST(DosVelocities, HarmonicsPassOverClearStatesChangingNoBit) {
+    auto band = [](const std::array<double, 3>& f, int b, int s) { return free_electron(f, 1, s) + 0.6 * (b - 2) + 0.05 * s; };
+    const auto same_bits = [](const auto& x, const auto& y) {
+        return sizeof(x) == sizeof(y) && std::memcmp(&x, &y, sizeof(x)) == 0;
+    };
+    for (int kind : {3, 4})
+        for (int nspin : {1, 2})
+            for (double ef : {-2.0, 0.1, 0.45, 0.9, 50.0}) {
+                Ttrvel passed(2, 6, 3, nspin, band), full(2, 6, 3, nspin, band);
+                for (Ttrvel* t : {&passed, &full}) t->harm = {true, 1, kind};
+                full.in.band_weight = [](int, int) { return 1.0; };
+                const TtrvelResult a = passed.at(ef), b = full.at(ef);
+                const std::string where = std::to_string(kind) + " " + std::to_string(nspin) + " " + std::to_string(ef);
+                EXPECT_EQ(passed.c.weights.wtos, full.c.weights.wtos) << where;
+                EXPECT_EQ(passed.c.weights.wdos, full.c.weights.wdos) << where;
+                EXPECT_TRUE(same_bits(a.toss, b.toss) && same_bits(a.doss, b.doss) && same_bits(a.vvs, b.vvs)) << where;
+                EXPECT_TRUE(same_bits(a.etas, b.etas) && same_bits(a.etat, b.etat) && same_bits(a.swave, b.swave))
+                    << where;
+            }
+}
+
 TEST(DosVelocities, PrintedResultsOfTwoSpinChannels) {
     Ttrvel t(4, 4, 1, 2, free_electron);
     auto out = engine::testing::run_until_stop([&] { BND_TTRVEL(0.1, 0, t.in, t.c.weights); });

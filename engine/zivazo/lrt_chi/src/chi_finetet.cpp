@@ -94,6 +94,9 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
         for (int u = 1; u < 4; ++u)
             for (int e = 0; e < hsize; ++e) y[at(u * hsize + e)] = y[at(e)];
     };
+    // A kernel's results, replayed when a tetrahedron of the same set had
+    // them worked out.
+    auto kernel = [&t](auto&& work) { return t.replay ? t.replay->take(work) : work(); };
     std::vector<C4> prod(at(Q + 1));
     bool have_products = false;
 
@@ -154,7 +157,20 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     // resonance weight.  They work on the unit volume, scaled after.
                     // Susceptibility.
                     if (sum > 1e-5) {
-                        auto R = tetrahedra::TTR_LIND1(ek, ekq, s.ef, c.w, 1.0);
+                        const std::array<double, 8> both = kernel([&] {
+                            const auto R = tetrahedra::TTR_LIND1_PAIRS(ek, ekq, s.ef, c.w, 1.0);
+                            std::array<double, 8> r{};
+                            for (int u = 0; u < 4; ++u) {
+                                r[at(u)] = R[0][at(u)];
+                                r[at(4 + u)] = R[1][at(u)];
+                            }
+                            return r;
+                        });
+                        std::array<C4, 2> R{};
+                        for (int u = 0; u < 4; ++u) {
+                            R[0][at(u)] = both[at(u)];
+                            R[1][at(u)] = both[at(4 + u)];
+                        }
                         for (auto& g : R) g = scaled(g, c.vt);
                         C4 X{};
                         for (int u = 0; u < 4; ++u)
@@ -200,8 +216,9 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         // frequency takes the pairs of an empty k and a filled
                         // k+q, with the sign of their occupation difference.
                         const double occupation_difference = c.w < 0.0 ? -1.0 : 1.0;
-                        const C4 T = scaled(tetrahedra::TTR_LINDOPT(ek, ekq, s.ef, c.w, 1.0)[0],
-                                            occupation_difference * c.vt);
+                        const C4 T =
+                            scaled(kernel([&] { return tetrahedra::TTR_LINDOPT(ek, ekq, s.ef, c.w, 1.0)[0]; }),
+                                   occupation_difference * c.vt);
                         const C4 GT = scaled(T, G);
                         spread(L.i(j, jq, 1), T);
                         spread(L.i(j, jq, 2), GT);
@@ -211,7 +228,7 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         }
                     }
                     if (double_delta) {
-                        const C4 M = scaled(tetrahedra::TTR_CHI1(ek, ekq, s.ef, 1.0), c.vt);
+                        const C4 M = scaled(kernel([&] { return tetrahedra::TTR_CHI1(ek, ekq, s.ef, 1.0); }), c.vt);
                         const C4 GM = scaled(M, G);
                         spread(L.i(j, jq, 3), M);
                         spread(L.i(j, jq, 4), GM);

@@ -1,12 +1,14 @@
 #include "lrt_chi/chitet.h"
 
 #include "lrt_chi/chi_finetet.h"
+#include "lrt_chi/fine_kernel_replay.h"
 
 #include "engine/checksum.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "tetrahedra/fine_in_coarse.h"
 
+#include <algorithm>
 #include <string>
 
 namespace lrt_chi {
@@ -161,19 +163,36 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
     const tetrahedra::FineInCoarse placement = tetrahedra::fine_in_coarse(bp, "<DELTET>:: INTERNAL ERROR: W=0", "CHITET");
     const FineTetContext context{m, b, s, layout, q, w, tetrahedra::fine_tetrahedron_volume(bp)};
     const int n1 = m.ndiw[0] + 1, n2 = m.ndiw[1] + 1;
+    // The energy indices of the fine corners at k and at k + q: the
+    // tetrahedra that carry the same ones in the same order are the images
+    // of one another under the group, and share their kernels' results.
+    std::vector<FineKernelReplay::Key> keys(placement.pairs.size());
+    for (std::size_t x = 0; x < placement.pairs.size(); ++x)
+        for (int u = 0; u < 4; ++u) {
+            const int p = placement.pairs[x].fine[at(u)] - 1;
+            const int ik = m.energy_index[at(p)];
+            keys[x][at(u)] = ik;
+            keys[x][at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
+                                               static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
+        }
+    // The kept results hold no more than the records themselves (4 MiB at
+    // least); past that, sets not yet begun work their weights out.
+    FineKernelReplay replay(keys, std::max(records.size() * sizeof(double), std::size_t{4} << 20));
     FineTetrahedron t;
-    for (const auto& pair : placement.pairs) {
+    t.replay = &replay;
+    for (std::size_t x = 0; x < placement.pairs.size(); ++x) {
+        const auto& pair = placement.pairs[x];
         t.beta = &placement.interpolation(pair);
         for (int u = 0; u < 4; ++u) {
             const int p = pair.fine[at(u)] - 1;
             t.point[at(u)] = {p % n1, (p / n1) % n2, p / (n1 * n2)};
-            const int ik = m.energy_index[at(p)];
-            t.energy[at(u)] = ik;
-            t.energy_kq[at(u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
-                                                static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
+            t.energy[at(u)] = keys[x][at(u)];
+            t.energy_kq[at(u)] = keys[x][at(4 + u)];
             t.slot[at(u)] = record(pair.coarse[at(u)]);
         }
+        replay.begin(x);
         CHI_FINETET(context, t);
+        replay.end(x);
     }
 
     // Every stored value carries the spin factor.

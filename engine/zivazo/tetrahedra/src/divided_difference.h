@@ -34,6 +34,9 @@ void homogeneous_sums(const std::array<T, N>& nodes, std::size_t first, const T&
         h[0] = T(1.0);
         for (std::size_t j = 1; j < K; ++j) {
             T v{};
+            // Unrolled, the partial sums stay in registers and the chains of
+            // successive orders overlap; rolled, each waited on its store.
+#pragma GCC unroll 5
             for (std::size_t i = 0; i < M; ++i) {
                 v += z[i] * below[i];
                 below[i] = v;
@@ -74,7 +77,8 @@ private:
 };
 
 // The divided difference of f over the nodes.  coef(c, j) gives the Taylor
-// coefficient f^(j)(c)/j! of any order, taylor(y) the orders 0..4 (used
+// coefficient f^(j)(c)/j! of any order (and coef.block(c, j0, a), where it
+// exists, those of orders j0, j0 + 1, .. into a), taylor(y) the orders 0..4 (used
 // where nodes coincide exactly), distance(y) how far y lies from the
 // singularities of f.  Differences of nodes that crowd together lose digits
 // like eps / width^k, so a group of nodes whose spread is small against its
@@ -104,8 +108,17 @@ T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const 
         else if (count == 3) homogeneous_sums<3>(nodes, first, c, h);
         else if (count == 4) homogeneous_sums<4>(nodes, first, c, h);
         else homogeneous_sums<5>(nodes, first, c, h);
+        // The coefficients first, then their sum in the same order: a
+        // coefficient source that gives a run of orders at once (block)
+        // leaves its divisions independent of one another and of the sum.
+        std::array<T, kTerms + 1> a;
+        if constexpr (requires { coef.block(c, 0, a); }) {
+            coef.block(c, static_cast<int>(level), a);
+        } else {
+            for (int m = kTerms; m >= 0; --m) a[static_cast<std::size_t>(m)] = coef(c, static_cast<int>(level) + m);
+        }
         T sum{};
-        for (int m = kTerms; m >= 0; --m) sum += coef(c, static_cast<int>(level) + m) * h[m];
+        for (int m = kTerms; m >= 0; --m) sum += a[static_cast<std::size_t>(m)] * h[static_cast<std::size_t>(m)];
         if (memo != nullptr) memo->keep(&nodes[first], level + 1, sum);
         return sum;
     };

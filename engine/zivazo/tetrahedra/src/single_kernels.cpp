@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace tetrahedra {
 namespace {
@@ -101,12 +102,37 @@ public:
             return y_log_y_factor(k, j) / p;
         }
         Entry& e = entry(y);
-        for (; e.powers < n; ++e.powers) {
-            const auto i = static_cast<std::size_t>(e.powers);
-            e.power[i + 1] = i == 0 ? e.y : e.power[i] * e.y;
-        }
+        make_powers(e, n);
         const auto row = static_cast<std::size_t>(k), order = static_cast<std::size_t>(j);
         return factors_[row][order] / e.power[static_cast<std::size_t>(n)];
+    }
+
+    // coefficient(k, y, j0 + m) for every m of `out`, each the same value.
+    template <std::size_t M>
+    void coefficients(int k, const T& y, int j0, std::array<T, M>& out) {
+        const int count = static_cast<int>(M);
+        int j = j0;
+        for (; j < j0 + count && j <= 4; ++j) out[static_cast<std::size_t>(j - j0)] = coefficient(k, y, j);
+        const int top = std::min(j0 + count - 1, kMaxCoefficientOrder);
+        if (j <= top) {
+            Entry& e = entry(y);
+            make_powers(e, top - k);
+            const auto& factor = factors_[static_cast<std::size_t>(k)];
+            if constexpr (std::is_same_v<T, double>) {
+                // Two quotients to an instruction, each rounded as alone.
+                using Pair = double __attribute__((vector_size(16)));
+                for (; j + 1 <= top; j += 2) {
+                    const auto f = static_cast<std::size_t>(j), p = static_cast<std::size_t>(j - k);
+                    const Pair q = Pair{factor[f], factor[f + 1]} / Pair{e.power[p], e.power[p + 1]};
+                    out[static_cast<std::size_t>(j - j0)] = q[0];
+                    out[static_cast<std::size_t>(j - j0 + 1)] = q[1];
+                }
+            }
+            for (; j <= top; ++j)
+                out[static_cast<std::size_t>(j - j0)] =
+                    factor[static_cast<std::size_t>(j)] / e.power[static_cast<std::size_t>(j - k)];
+        }
+        for (; j < j0 + count; ++j) out[static_cast<std::size_t>(j - j0)] = coefficient(k, y, j);
     }
 
 private:
@@ -118,6 +144,25 @@ private:
         std::array<T, kMaxCoefficientOrder + 1> power;
     };
     static constexpr std::size_t kEntries = 16;
+
+    // y^1 .. y^n in the entry, each the one below times y.  The running
+    // product is carried in a register: read back from the table, every
+    // step of the chain also waited on the store of the step before.
+    static void make_powers(Entry& e, int n) {
+        if (e.powers >= n) return;
+        auto i = static_cast<std::size_t>(e.powers);
+        const auto top = static_cast<std::size_t>(n);
+        if (i == 0) {
+            e.power[1] = e.y;
+            i = 1;
+        }
+        T p = e.power[i];
+        for (; i < top; ++i) {
+            p = p * e.y;
+            e.power[i + 1] = p;
+        }
+        e.powers = n;
+    }
 
     Entry& entry(const T& y) {
         // A series asks for its centre some fifty times in a row.
@@ -145,6 +190,26 @@ private:
     std::size_t used_ = 0, next_ = 0, last_ = 0;
 };
 
+// The Taylor coefficients of y^k ln|y|, times a scale when `scaled`, one
+// order or a run of them.
+template <class T, class Log>
+struct YLogYCoefficients {
+    YLogYValues<T, Log>& values;
+    int k;
+    double scale;
+    bool scaled;
+    T operator()(const T& y, int j) const {
+        return scaled ? scale * values.coefficient(k, y, j) : values.coefficient(k, y, j);
+    }
+    template <std::size_t M>
+    void block(const T& y, int j0, std::array<T, M>& out) const {
+        values.coefficients(k, y, j0, out);
+        // A unit scale leaves every value as it is.
+        if (scaled && scale != 1.0)
+            for (auto& a : out) a = scale * a;
+    }
+};
+
 // The block (scale1 times the third antiderivative's divided difference for
 // element 1, the fourth's for the corners) of y^k1 ln|y| and y^kc ln|y|
 // types, with series for crowded corner values; log_of(y) gives ln|y| or
@@ -155,13 +220,13 @@ std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double sc
     std::array<T, 4> out{};
     YLogYValues<T, Log> values(log_of);
     auto f1 = [&](const T& y) { return values.row(k1, y); };
-    auto c1 = [&](const T& y, int j) { return values.coefficient(k1, y, j); };
+    const YLogYCoefficients<T, Log> c1{values, k1, 1.0, false};
     auto fc = [&](const T& y) {
         auto t = values.row(kc, y);
         for (auto& e : t) e *= scalec;
         return t;
     };
-    auto cc = [&](const T& y, int j) { return scalec * values.coefficient(kc, y, j); };
+    const YLogYCoefficients<T, Log> cc{values, kc, scalec, true};
     auto distance = [](const T& y) { return detail::magnitude_of(y); };  // the logarithm's branch point
     out[0] = v * scale1 * divided_difference(detail::sorted(x), f1, c1, distance);
     // The three corner sets differ in one node: their crowded groups recur.

@@ -372,12 +372,14 @@ bool bands_may_cross(const X4& e1, const X4& e2) {
     return below && above;
 }
 
-LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, double v) {
+namespace {
+
+LindhardWeights3 lindhard_groups(const X4& e1, const X4& e2, double mu, double w, double v, int groups) {
     LindhardWeights3 out{};
     X4 x{};
     for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
     const int sides[3][2] = {{1, 0}, {0, 1}, {1, 1}};
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < groups; ++r) {
         const TetraCut c = TTR_CUT2(e1, mu, e2, mu, v, sides[r][0], sides[r][1]);
         for (int q = 0; q < c.npieces; ++q) {
             const Block b = r < 2 ? TTR_LOGINT(piece_values(c, q, x), c.volumes[q]) : TTR_EQWGT(c.volumes[q]);
@@ -385,6 +387,16 @@ LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, doub
         }
     }
     return out;
+}
+
+}  // namespace
+
+LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, double v) {
+    return lindhard_groups(e1, e2, mu, w, v, 3);
+}
+
+LindhardWeights3 TTR_LIND1_PAIRS(const X4& e1, const X4& e2, double mu, double w, double v) {
+    return lindhard_groups(e1, e2, mu, w, v, 2);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // tetrahedron around it by linear interpolation.
 
 #include "lrt_chi/chitet.h"
+#include "lrt_chi/fine_kernel_replay.h"
 
 #include "tetrahedra/fine_in_coarse.h"
 
@@ -15,6 +16,8 @@ struct FineTetrahedron {
     std::array<int, 4> energy_kq{};             // at k + q
     const tetrahedra::CornerInterpolation* beta = nullptr;  // beta[c][u]
     std::array<double*, 4> slot{};              // the record of each band-mesh corner
+    // The kernels' results of this tetrahedron's set (null: worked out).
+    FineKernelReplay* replay = nullptr;
 };
 
 struct FineTetContext {

@@ -75,6 +75,10 @@ bool bands_may_cross(const std::array<double, 4>& e1, const std::array<double, 4
 using LindhardWeights3 = std::array<std::array<double, 4>, 3>;
 LindhardWeights3 TTR_LIND1(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double w,
                            double v);
+// Its two groups r = 0 and 1 alone (the third is left zero), as TTR_LIND1
+// gives them, for callers that need no weights of the filled part.
+LindhardWeights3 TTR_LIND1_PAIRS(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu,
+                                 double w, double v);
 
 // TTR_LINDOPT: over E1 < mu < E2 when w >= 0, E2 < mu < E1 when w < 0:
 // W[0][n] = v <lambda_n delta(E1 - E2 + w)>, W[1][n] = v <lambda_n theta(-(E1 - E2 + w))>.

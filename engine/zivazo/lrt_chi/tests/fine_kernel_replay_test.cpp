@@ -1,0 +1,168 @@
+// The kernels' results shared by the fine tetrahedra of one set: replayed
+// in the order they were recorded, and a WGTFILE whose symmetric images
+// replay them is the file of the same energies worked out everywhere.
+
+#include "lrt_chi/chitet.h"
+#include "lrt_chi/fine_kernel_replay.h"
+
+#include "free_bands.h"
+
+#include "engine/testing/read_file.h"
+#include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace lrt_chi {
+namespace {
+
+namespace fs = std::filesystem;
+using Key = FineKernelReplay::Key;
+
+// Tetrahedra 0, 2 and 3 share a set, 1 is alone: 0 records, 2 and 3 replay
+// without working anything out, 1 works its own out.
+TEST(FineKernelReplay, SetMembersReplayWhatTheFirstRecorded) {
+    const Key a{1, 2, 3, 4, 1, 2, 3, 4}, b{1, 2, 3, 5, 1, 2, 3, 5};
+    const std::vector<Key> keys{a, b, a, a};
+    FineKernelReplay replay(keys, 1 << 20);
+    int worked = 0;
+    std::vector<std::array<double, 3>> seen;
+    for (std::size_t x = 0; x < keys.size(); ++x) {
+        replay.begin(x);
+        const double base = 10.0 * static_cast<double>(x);
+        seen.push_back(replay.take([&] {
+            ++worked;
+            return std::array<double, 3>{base + 1, base + 2, base + 3};
+        }));
+        const auto second = replay.take([&] {
+            ++worked;
+            return std::array<double, 1>{base + 4};
+        });
+        EXPECT_EQ(second[0], x == 1 ? 14.0 : 4.0) << x;
+        replay.end(x);
+    }
+    EXPECT_EQ(worked, 4);
+    EXPECT_EQ(replay.replayed(), 2u);
+    EXPECT_EQ(seen[1], (std::array<double, 3>{11, 12, 13}));
+    EXPECT_EQ(seen[2], (std::array<double, 3>{1, 2, 3}));
+    EXPECT_EQ(seen[3], (std::array<double, 3>{1, 2, 3}));
+}
+
+// A member that asks for other results than its set recorded stops the run
+// instead of taking another kernel's numbers; without a budget nothing is
+// kept and every member works its results out.
+TEST(FineKernelReplay, MismatchStopsAndNoBudgetKeepsNothing) {
+    const Key a{1, 1, 1, 1, 2, 2, 2, 2};
+    const std::vector<Key> keys{a, a};
+    for (const int asked : {0, 2}) {
+        FineKernelReplay replay(keys, 1 << 20);
+        replay.begin(0);
+        replay.take([] { return std::array<double, 1>{1.0}; });
+        replay.end(0);
+        const auto r = engine::testing::run_until_stop([&] {
+            replay.begin(1);
+            for (int i = 0; i < asked; ++i) replay.take([] { return std::array<double, 1>{2.0}; });
+            replay.end(1);
+        });
+        EXPECT_TRUE(r.stopped) << asked;
+        EXPECT_NE(r.message.find("replayed weights do not match"), std::string::npos) << r.message;
+    }
+    FineKernelReplay none(keys, 0);
+    int worked = 0;
+    for (std::size_t x = 0; x < keys.size(); ++x) {
+        none.begin(x);
+        none.take([&] { return std::array<double, 1>{static_cast<double>(++worked)}; });
+        none.end(x);
+    }
+    EXPECT_EQ(worked, 2);
+    EXPECT_EQ(none.replayed(), 0u);
+}
+
+// Free bands on a mesh whose points related by a permutation of the three
+// reciprocal axes share one energy index (the permutations keep the corner
+// order of the cell's tetrahedra, so their images form sets), against the
+// same corner energies, bit for bit, under an index of every point's own.
+// The second band falls as the first rises and crosses it near the level,
+// so that every kernel runs; q lies along b1 + b2 + b3, which the
+// permutations keep.
+struct SymmetricCase {
+    int shift;
+    double w;
+    int lwave, harmonics;
+};
+
+class SymmetricImages : public ::testing::TestWithParam<SymmetricCase> {
+protected:
+    fs::path dir = engine::testing::unique_temp_path("chitet_images");
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_P(SymmetricImages, ReplayedWeightsAreTheWorkedOutOnes) {
+    const SymmetricCase c = GetParam();
+    const int n = 8;
+    auto own = [n](int i1, int i2, int i3) {
+        return 1 + (i1 % n) + n * (i2 % n) + n * n * (i3 % n);
+    };
+    auto shared = [&](int i1, int i2, int i3) {
+        std::array<int, 3> s{i1 % n, i2 % n, i3 % n};
+        std::sort(s.begin(), s.end());
+        return own(s[0], s[1], s[2]);
+    };
+    std::vector<std::string> files;
+    for (const bool share : {false, true}) {
+        testing::FreeBands f;
+        f.ndiv = 4;
+        f.ndiw = n;
+        f.nband = 2;
+        f.offsets = {0.0, 0.0};
+        f.build();
+        // Every point takes the energies of its sorted coordinates.
+        std::vector<double> e = f.energies;
+        for (int i3 = 0; i3 < n; ++i3)
+            for (int i2 = 0; i2 < n; ++i2)
+                for (int i1 = 0; i1 < n; ++i1) {
+                    const auto to = static_cast<std::size_t>(own(i1, i2, i3) - 1) * 2;
+                    const auto from = static_cast<std::size_t>(shared(i1, i2, i3) - 1) * 2;
+                    e[to] = f.energies[from];
+                    e[to + 1] = 0.17 - f.energies[from];
+                }
+        f.energies = e;
+        f.bands.energies = {f.energies, 2};
+        auto index = share ? std::function<int(int, int, int)>(shared) : std::function<int(int, int, int)>(own);
+        std::size_t p = 0;
+        for (int i3 = 0; i3 <= n; ++i3)
+            for (int i2 = 0; i2 <= n; ++i2)
+                for (int i1 = 0; i1 <= n; ++i1) f.meshes.energy_index[p++] = index(i1, i2, i3);
+        for (int i3 = 0; i3 < n; ++i3)
+            for (int i2 = 0; i2 < n; ++i2)
+                for (int i1 = 0; i1 < n; ++i1)
+                    f.meshes.kq_index[static_cast<std::size_t>(own(i1, i2, i3) - 1)] =
+                        index(i1 + c.shift, i2 + c.shift, i3 + c.shift);
+        for (int x = 0; x < 3; ++x)
+            f.q[x] = (f.b[0][x] + f.b[1][x] + f.b[2][x]) * c.shift / n;
+        f.settings.lwave = c.lwave;
+        f.settings.harmonics = c.harmonics;
+        f.settings.scratch = dir / (share ? "shared" : "own");
+        files.push_back(engine::testing::read_file(CHITET(f.q, c.w, f.meshes, f.bands, f.settings)));
+    }
+    ASSERT_FALSE(files[0].empty());
+    EXPECT_TRUE(files[0] == files[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChiTet, SymmetricImages,
+                         ::testing::Values(SymmetricCase{0, 0.0, 0, 3}, SymmetricCase{1, 0.0, 1, 3},
+                                           SymmetricCase{1, 0.004, 1, 4}, SymmetricCase{0, -0.003, 2, 3}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return "shift" + std::to_string(p.shift) + (p.w > 0 ? "_w_pos" : p.w < 0 ? "_w_neg" : "_static") +
+                                    "_l" + std::to_string(p.lwave) + "_kind" + std::to_string(p.harmonics);
+                         });
+
+}  // namespace
+}  // namespace lrt_chi
