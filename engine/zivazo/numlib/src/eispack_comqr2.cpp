@@ -166,13 +166,14 @@ template <bool kQuads>
     // vector by (a root 0 would come back as the zero vector).
     hr(1, 1) = 1.0;
     hi(1, 1) = 0.0;
-    // Vectors of isolated roots: the rows of the triangle right of the
-    // diagonal.  The diagonal itself keeps the unit of the accumulated
-    // matrix; copying the triangle's diagonal there would scale the vector
-    // of root 1 by its eigenvalue, and a zero root would lose its vector.
-    for (int i = 1; i <= n - 1; ++i) {
+    // Vectors of isolated roots: the rows of the triangle from the diagonal
+    // on.  The diagonal holds 1 (root 1's set just above), or what the
+    // overflow control of its column divided that 1 by: the unit of the
+    // accumulated matrix in its place would undo that scaling for the one
+    // element and turn a defective root's vector into another vector.
+    for (int i = 1; i <= n; ++i) {
         if (i >= low && i <= igh) continue;
-        for (int j = i + 1; j <= n; ++j) {
+        for (int j = i; j <= n; ++j) {
             zr(i, j) = hr(i, j);
             zi(i, j) = hi(i, j);
         }
