@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace numlib {
 
@@ -83,6 +84,30 @@ template <bool kQuads>
     }
 }
 
+// Element i of the vector of root en in the triangle is the coupling
+// zz = sum_j h(i, j) z(j) divided by lambda_en - lambda_i.  For a repeated
+// root with independent vectors (a Kramers pair, a degenerate level of a
+// normal matrix) the exact coupling vanishes and any multiple of the other
+// vector may be added; the computed one is rounding, and so may be the
+// difference of the two roots (equal real parts, imaginary parts of 1e-32),
+// so that their quotient, which would decide the vector, is rounding over
+// rounding and can make the two vectors parallel.  Such an element is set
+// to zero: the coupling is at most the rounding of the triangle (n eps norm
+// times the column's largest element, so the residual stays at that level),
+// and the quotient would be at least as large as the column's largest
+// element.  A coupling above the rounding (a defective root) keeps the
+// quotient, with the perturbed denominator where the roots are exactly
+// equal; an element whose quotient is smaller than the column's largest is
+// kept as it comes, so distinct roots keep every bit.
+inline bool negligible_coupling(const Matrix1& hr, const Matrix1& hi, int i, int en, double zzr, double zzi,
+                                double yr, double yi, double floor) {
+    const double coupling = std::abs(zzr) + std::abs(zzi);
+    if (coupling == 0.0) return false;
+    double column = 0.0;
+    for (int j = i + 1; j <= en; ++j) column = std::max(column, std::abs(hr(j, en)) + std::abs(hi(j, en)));
+    return coupling <= floor * column && coupling >= (std::abs(yr) + std::abs(yi)) * column;
+}
+
 // Eigenvectors of the upper triangular result, then back to the original
 // basis through the accumulated transformations.  kQuads as above.
 template <bool kQuads>
@@ -93,6 +118,9 @@ template <bool kQuads>
     for (int i = 1; i <= n; ++i)
         for (int j = i; j <= n; ++j) norm = std::max(norm, std::abs(hr(i, j)) + std::abs(hi(i, j)));
     if (n == 1 || norm == 0.0) return;
+    // A coupling below this (times the column's largest element) is the
+    // rounding the iteration leaves in the triangle.
+    const double coupling_floor = static_cast<double>(n) * std::numeric_limits<double>::epsilon() * norm;
 
     for (int en = n; en >= 2; --en) {
         const double xr = wr(en), xi = wi(en);
@@ -106,6 +134,11 @@ template <bool kQuads>
             }
             double yr = xr - wr(i);
             double yi = xi - wi(i);
+            if (negligible_coupling(hr, hi, i, en, zzr, zzi, yr, yi, coupling_floor)) {
+                hr(i, en) = 0.0;
+                hi(i, en) = 0.0;
+                continue;
+            }
             if (yr == 0.0 && yi == 0.0) {
                 // Equal eigenvalues: perturb the denominator by a power of
                 // 0.1 just too small to change the norm.
@@ -133,13 +166,14 @@ template <bool kQuads>
     // vector by (a root 0 would come back as the zero vector).
     hr(1, 1) = 1.0;
     hi(1, 1) = 0.0;
-    // Vectors of isolated roots: the rows of the triangle right of the
-    // diagonal.  The diagonal itself keeps the unit of the accumulated
-    // matrix; copying the triangle's diagonal there would scale the vector
-    // of root 1 by its eigenvalue, and a zero root would lose its vector.
-    for (int i = 1; i <= n - 1; ++i) {
+    // Vectors of isolated roots: the rows of the triangle from the diagonal
+    // on.  The diagonal holds 1 (root 1's set just above), or what the
+    // overflow control of its column divided that 1 by: the unit of the
+    // accumulated matrix in its place would undo that scaling for the one
+    // element and turn a defective root's vector into another vector.
+    for (int i = 1; i <= n; ++i) {
         if (i >= low && i <= igh) continue;
-        for (int j = i + 1; j <= n; ++j) {
+        for (int j = i; j <= n; ++j) {
             zr(i, j) = hr(i, j);
             zi(i, j) = hi(i, j);
         }

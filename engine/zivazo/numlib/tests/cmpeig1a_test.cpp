@@ -425,3 +425,93 @@ TEST(Cmpeig1a, UnitOverlapShortcutIsTheFullPathBitForBit) {
         }
     }
 }
+
+// Kramers pairs: a Hermitian matrix made of two time-reversed copies of one
+// block has every eigenvalue twice, with two independent vectors.  The
+// rounding-size imaginary parts such a matrix carries (the Bloch phase sin pi
+// of a tight-binding sum) make the real parts of a pair's eigenvalues come out
+// equal and their imaginary parts differ by 1e-32: dividing the vanishing
+// coupling of the triangular factor by that difference once gave the pair
+// parallel vectors, left vectors of 1e16 and a pole sum off by 10%.  The
+// resolvent from the right and left vectors must be the direct inverse of
+// z O - H to 1e-12 (relative), the right vectors must solve the pencil, and
+// the left vectors stay of the order of the right ones.
+TEST(Cmpeig1a, KramersPairsKeepIndependentVectors) {
+    // Rows (i, j, H(i, j)) of the upper triangle; the lower one is its
+    // conjugate.
+    struct Entry {
+        std::size_t i, j;
+        cplx v;
+    };
+    // Two copies of the 2 x 2 block (0.3, 0.2 - 3e-17 i; 0.2 + 3e-17 i, 0.4),
+    // the second one conjugated, on alternate rows.
+    const std::vector<Entry> kramers4 = {{0, 0, 0.3},  {1, 1, 0.3},  {2, 2, 0.4},  {3, 3, 0.4},
+                                         {0, 2, cplx(0.2, -3e-17)}, {1, 3, cplx(0.2, 3e-17)}};
+    // The spin-orbit s-p band of a simple cubic lattice at k = (1/2, 3/4, 0)
+    // (orbitals s, p-1, p0, p+1 of spin up, then of spin down; l.s = 0.15 on
+    // p), entries as its Bloch sums give them in double precision: the
+    // imaginary parts are the rounding of sin pi.
+    const double e1 = -0.084852813742385694, i1 = 1.0391472674825917e-17, e2 = 0.11999999999999994,
+                 i2 = 9.797174393178824e-18, so = 0.10606601717798213;
+    const std::vector<Entry> sp8 = {
+        {0, 0, -0.29999999999999993}, {1, 1, 0.0049999999999999906}, {2, 2, 0.44}, {3, 3, 0.15499999999999997},
+        {4, 4, -0.29999999999999993}, {5, 5, 0.15499999999999997},   {6, 6, 0.44}, {7, 7, 0.0049999999999999906},
+        {0, 1, cplx(e1, i1)},         {0, 3, cplx(e1, -i1)},         {1, 3, cplx(e2, -i2)},
+        {4, 5, cplx(e1, i1)},         {4, 7, cplx(e1, -i1)},         {5, 7, cplx(e2, -i2)},
+        {1, 6, so},                   {2, 7, so}};
+    // An overlap of 4: the same reduced matrix (scaled by a power of two,
+    // which changes no bit of the iteration), through the factor's path.
+    const std::vector<Entry> overlap4 = {{0, 0, 4.0}, {1, 1, 4.0}, {2, 2, 4.0}, {3, 3, 4.0}};
+    const struct {
+        const char* name;
+        std::size_t n;
+        const std::vector<Entry>* h;
+        const std::vector<Entry>* o;  // nullptr: the unit matrix
+    } cases[] = {{"time-reversed 2 x 2 blocks, unit overlap", 4, &kramers4, nullptr},
+                 {"time-reversed 2 x 2 blocks, overlap 4", 4, &kramers4, &overlap4},
+                 {"spin-orbit s-p band", 8, &sp8, nullptr}};
+    auto fill = [](const std::vector<Entry>& entries, std::size_t n) {
+        CMatrix m(n * n);
+        for (const Entry& e : entries) {
+            at(m, n, e.i, e.j) = e.v;
+            at(m, n, e.j, e.i) = std::conj(e.v);
+        }
+        return m;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = c.n;
+        const CMatrix h = fill(*c.h, n), o = c.o ? fill(*c.o, n) : identity(n);
+        const Result r = solve(h, o, n);
+        ASSERT_EQ(r.ierr, 0);
+        // Every eigenvalue twice.
+        for (std::size_t k = 0; k < n; k += 2) EXPECT_LT(std::abs(r.eig[k] - r.eig[k + 1]), 1e-14) << k;
+        double lmax = 0.0;
+        for (const cplx& v : r.left) lmax = std::max(lmax, std::abs(v));
+        EXPECT_LT(lmax, 10.0);
+        for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t i = 0; i < n; ++i) {
+                cplx residual{};
+                for (std::size_t k = 0; k < n; ++k)
+                    residual += (at(h, n, i, k) - r.eig[j] * at(o, n, i, k)) * at(r.right, n, k, j);
+                EXPECT_LT(std::abs(residual), 1e-14) << i << ' ' << j;
+            }
+        for (const cplx z : {cplx(0.05, 0.04), cplx(-0.3, 0.02)}) {
+            CMatrix resolvent(n * n);
+            for (std::size_t k = 0; k < n * n; ++k) resolvent[k] = z * o[k] - h[k];
+            std::vector<int> ipiv(n);
+            int info = 0;
+            numlib::LIB_CFINV(static_cast<int>(n), resolvent, static_cast<int>(n), ipiv, info);
+            ASSERT_EQ(info, 0);
+            CMatrix expansion(n * n);
+            double scale = 0.0;
+            for (std::size_t a = 0; a < n; ++a)
+                for (std::size_t b = 0; b < n; ++b) {
+                    for (std::size_t j = 0; j < n; ++j)
+                        at(expansion, n, a, b) += at(r.right, n, a, j) * at(r.left, n, b, j) / (z - r.eig[j]);
+                    scale = std::max(scale, std::abs(at(resolvent, n, a, b)));
+                }
+            EXPECT_LT(max_abs_difference(expansion, resolvent), 1e-12 * scale) << z;
+        }
+    }
+}

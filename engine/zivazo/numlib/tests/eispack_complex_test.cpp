@@ -152,6 +152,23 @@ TEST(EispackCg, EqualEigenvaluesGiveFiniteVectors) {
     const GeneralEigen r = eig_cg(jordan, n);
     ASSERT_EQ(r.ierr, 0);
     for (const cplx& z : r.vectors) EXPECT_TRUE(std::isfinite(z.real()) && std::isfinite(z.imag()));
+    // The coupling 1 of the block is no rounding: the vector of the second
+    // 2 divides it by the perturbed denominator and comes out along the
+    // first one, the block's only eigenvector, (1, 4e-17, 0) once the
+    // overflow control has divided the column by its largest element.
+    // Dropping that coupling as for independent vectors would give the
+    // second unit vector; putting the unit back on the diagonal of the
+    // isolated row in place of the divided 1 gave (1, 1, 0).  Either has
+    // the residual 1.
+    const CMatrix jz = multiply(jordan, r.vectors, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        double res = 0.0, norm = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            res = std::max(res, std::abs(at(jz, n, i, k) - r.values[k] * at(r.vectors, n, i, k)));
+            norm = std::max(norm, std::abs(at(r.vectors, n, i, k)));
+        }
+        EXPECT_LT(res, 1e-14 * norm) << k;
+    }
 
     // A full, diagonalisable matrix with the same double eigenvalue: true
     // eigenvectors.
