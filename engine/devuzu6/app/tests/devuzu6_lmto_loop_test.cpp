@@ -658,9 +658,14 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     }
 }
 
-// Every number of a text file, in order.
+// Every number of a text file, in order; the parts of a complex number
+// "(re, im)" count as two numbers, whichever of them touches a bracket or
+// comma (a full-width field leaves no blank before the ")").
 std::vector<double> file_numbers(const fs::path& path) {
-    std::istringstream in(read_file(path));
+    std::string text = read_file(path);
+    for (char& c : text)
+        if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream in(text);
     std::vector<double> v;
     for (std::string word; in >> word;) {
         for (char& c : word)
