@@ -3,7 +3,9 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "numlib/eigen_general.h"
+#include "potpar/complex_product.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -66,32 +68,109 @@ PencilPoles decompose_pencil(const KMatrixShape& shape, KPointMatrices kmat, int
     return p;
 }
 
+namespace {
+
+// The band-basis indices p (from 1) where a pole's column of L or X holds
+// a non-zero element.
+std::vector<int> nonzero_rows(const cplx* column, const std::vector<int>& rows) {
+    std::vector<int> out;
+    for (std::size_t p = 0; p < rows.size(); ++p)
+        if (column[rows[p] - 1] != cplx(0.0)) out.push_back(static_cast<int>(p) + 1);
+    return out;
+}
+
+bool finite(const cplx& x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); }
+
+// sum over q in `right`, then p in `left`, of (L(p) A(p, q)) X(q) for the K
+// poles `n` that share both index lists, each pole's terms in that order;
+// the products as the compiler writes them out for finite values, so the
+// same bits, with the K sums side by side.
+template <int K>
+void shared_pattern_sums(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows,
+                         const std::vector<int>& left, const std::vector<int>& right, const int* n, cplx* out) {
+    const int m = poles.m, nband = static_cast<int>(rows.size());
+    const std::size_t nl = left.size();
+    std::vector<cplx> lv(nl * K);
+    for (std::size_t i = 0; i < nl; ++i)
+        for (int j = 0; j < K; ++j) lv[i * K + static_cast<std::size_t>(j)] = poles.l[at(m, rows[static_cast<std::size_t>(left[i] - 1)], n[j])];
+    cplx sum[K];
+    for (int j = 0; j < K; ++j) sum[j] = cplx(0.0);
+    for (const int q : right) {
+        cplx xq[K];
+        for (int j = 0; j < K; ++j) xq[j] = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n[j])];
+        const cplx* column = a.data() + static_cast<std::size_t>(nband) * (q - 1);
+        for (std::size_t i = 0; i < nl; ++i) {
+            const cplx aq = column[left[i] - 1];
+            for (int j = 0; j < K; ++j) potpar::add_product(sum[j], potpar::product(lv[i * K + static_cast<std::size_t>(j)], aq), xq[j]);
+        }
+    }
+    for (int j = 0; j < K; ++j) out[j] = sum[j];
+}
+
+// The same sum of one pole in complex arithmetic.
+cplx pole_sum(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows,
+              const std::vector<int>& left, const std::vector<int>& right, int n) {
+    const int m = poles.m, nband = static_cast<int>(rows.size());
+    cplx sum = 0.0;
+    for (const int q : right) {
+        const cplx xq = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n)];
+        for (const int p : left)
+            sum += poles.l[at(m, rows[static_cast<std::size_t>(p - 1)], n)] * a[at(nband, p, q)] * xq;
+    }
+    return sum;
+}
+
+}  // namespace
+
 // The terms with a zero element of L_n or X_n (the other spin blocks of a
 // pole solved block by block) are left out: the sum starts at +0, so a
-// signed-zero term changes no bit, and the others keep their order.
+// signed-zero term changes no bit, and the others keep their order.  Poles
+// with the same non-zero elements (those of one spin block) are summed four
+// at a time; a pole whose inputs or sum are not finite is summed again in
+// complex arithmetic, whose products rescue some of those.
 std::vector<cplx> band_expectations(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows) {
-    const int m = poles.m, nband = static_cast<int>(rows.size());
+    const int m = poles.m;
     std::vector<cplx> out(static_cast<std::size_t>(m));
-    std::vector<int> left;
-    std::vector<cplx> lv;
-    left.reserve(static_cast<std::size_t>(nband));
-    lv.reserve(static_cast<std::size_t>(nband));
+    bool all_finite = true;
+    for (const cplx& x : a) all_finite = all_finite && finite(x);
+    std::vector<std::vector<int>> left(static_cast<std::size_t>(m)), right(static_cast<std::size_t>(m));
     for (int n = 1; n <= m; ++n) {
-        left.clear();
-        lv.clear();
-        for (int p = 1; p <= nband; ++p) {
-            const cplx lp = poles.l[at(m, rows[static_cast<std::size_t>(p - 1)], n)];
-            if (lp == cplx(0.0)) continue;
-            left.push_back(p);
-            lv.push_back(lp);
+        const std::size_t col = static_cast<std::size_t>(m) * (n - 1);
+        left[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.l.data() + col, rows);
+        right[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.x.data() + col, rows);
+    }
+    // Poles in groups of the same index lists, in order of their first pole.
+    std::vector<char> done(static_cast<std::size_t>(m), 0);
+    std::vector<int> group;
+    for (int n = 1; n <= m; ++n) {
+        if (done[static_cast<std::size_t>(n - 1)]) continue;
+        group.clear();
+        for (int n2 = n; n2 <= m; ++n2)
+            if (!done[static_cast<std::size_t>(n2 - 1)] && left[static_cast<std::size_t>(n2 - 1)] == left[static_cast<std::size_t>(n - 1)] &&
+                right[static_cast<std::size_t>(n2 - 1)] == right[static_cast<std::size_t>(n - 1)]) {
+                group.push_back(n2);
+                done[static_cast<std::size_t>(n2 - 1)] = 1;
+            }
+        const std::vector<int>& l = left[static_cast<std::size_t>(n - 1)];
+        const std::vector<int>& r = right[static_cast<std::size_t>(n - 1)];
+        std::size_t g = 0;
+        cplx sums[4];
+        for (; g + 4 <= group.size(); g += 4) {
+            shared_pattern_sums<4>(poles, a, rows, l, r, group.data() + g, sums);
+            for (int j = 0; j < 4; ++j) out[static_cast<std::size_t>(group[g + static_cast<std::size_t>(j)] - 1)] = sums[j];
         }
-        cplx sum = 0.0;
-        for (int q = 1; q <= nband; ++q) {
-            const cplx xq = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n)];
-            if (xq == cplx(0.0)) continue;
-            for (std::size_t i = 0; i < left.size(); ++i) sum += lv[i] * a[at(nband, left[i], q)] * xq;
+        for (; g < group.size(); ++g) {
+            shared_pattern_sums<1>(poles, a, rows, l, r, group.data() + g, sums);
+            out[static_cast<std::size_t>(group[g] - 1)] = sums[0];
         }
-        out[static_cast<std::size_t>(n - 1)] = sum;
+    }
+    for (int n = 1; n <= m; ++n) {
+        const std::size_t i = static_cast<std::size_t>(n - 1);
+        bool ok = all_finite && finite(out[i]);
+        const std::size_t col = static_cast<std::size_t>(m) * i;
+        for (std::size_t p = 0; ok && p < rows.size(); ++p)
+            ok = finite(poles.l[col + static_cast<std::size_t>(rows[p] - 1)]) && finite(poles.x[col + static_cast<std::size_t>(rows[p] - 1)]);
+        if (!ok) out[i] = pole_sum(poles, a, rows, left[i], right[i], n);
     }
     return out;
 }
