@@ -246,9 +246,12 @@ GreenCount ksum_weights(const GreenKSumInput& in, const LatticePoles& p, GreenWe
                     const int iw = iw_first + static_cast<int>(m);
                     const MatsubaraWeights& mw = matsubara[fs * nmat + m];
                     share([&](int k) -> cplx& { return out.wgrf(n, k, iw); }, mw.g, 1.0);
-                    share([&](int k) -> cplx& { return out.wdgrf(n, k, iw); }, mw.dg, 1.0);
                     const double cn = fm.smsb[at(iw)];
                     share([&](int k) -> cplx& { return out.wgrf0(n, k); }, mw.g0, cn);
+                    // Without derivatives their blocks are zeros, which would
+                    // leave the +0 of the cleared weights as they are.
+                    if (dflag != 1) continue;
+                    share([&](int k) -> cplx& { return out.wdgrf(n, k, iw); }, mw.dg, 1.0);
                     share([&](int k) -> cplx& { return out.wdgrf0(n, k); }, mw.dg0, cn);
                 }
                 share([&](int k) -> double& { return out.wocc0(n, k); }, occupation[fs].w, 1.0);

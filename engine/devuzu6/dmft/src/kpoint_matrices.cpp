@@ -3,7 +3,6 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "numlib/eigen_general.h"
-#include "potpar/complex_product.h"
 
 #include <cmath>
 #include <cstddef>
@@ -81,30 +80,41 @@ std::vector<int> nonzero_rows(const cplx* column, const std::vector<int>& rows) 
 
 bool finite(const cplx& x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); }
 
-// sum over q in `right`, then p in `left`, of (L(p) A(p, q)) X(q) for the K
-// poles `n` that share both index lists, each pole's terms in that order;
-// the products as the compiler writes them out for finite values, so the
-// same bits, with the K sums side by side.
-template <int K>
+// sum over q in `right`, then p in `left`, of (L(p) A(p, q)) X(q) for the
+// four poles `n` that share both index lists, each pole's terms in that
+// order: the four poles' parts side by side in vectors, with the operations
+// of the complex products written out, so for finite values the same bits.
+using Four = double __attribute__((vector_size(32)));
+
 void shared_pattern_sums(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows,
                          const std::vector<int>& left, const std::vector<int>& right, const int* n, cplx* out) {
     const int m = poles.m, nband = static_cast<int>(rows.size());
     const std::size_t nl = left.size();
-    std::vector<cplx> lv(nl * K);
+    std::vector<Four> lr(nl), li(nl);
     for (std::size_t i = 0; i < nl; ++i)
-        for (int j = 0; j < K; ++j) lv[i * K + static_cast<std::size_t>(j)] = poles.l[at(m, rows[static_cast<std::size_t>(left[i] - 1)], n[j])];
-    cplx sum[K];
-    for (int j = 0; j < K; ++j) sum[j] = cplx(0.0);
+        for (int j = 0; j < 4; ++j) {
+            const cplx v = poles.l[at(m, rows[static_cast<std::size_t>(left[i] - 1)], n[j])];
+            lr[i][j] = v.real();
+            li[i][j] = v.imag();
+        }
+    Four sr{0.0, 0.0, 0.0, 0.0}, si{0.0, 0.0, 0.0, 0.0};
     for (const int q : right) {
-        cplx xq[K];
-        for (int j = 0; j < K; ++j) xq[j] = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n[j])];
-        const cplx* column = a.data() + static_cast<std::size_t>(nband) * (q - 1);
+        Four xr, xi;
+        for (int j = 0; j < 4; ++j) {
+            const cplx v = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n[j])];
+            xr[j] = v.real();
+            xi[j] = v.imag();
+        }
+        const cplx* column = a.data() + static_cast<std::size_t>(nband) * static_cast<std::size_t>(q - 1);
         for (std::size_t i = 0; i < nl; ++i) {
             const cplx aq = column[left[i] - 1];
-            for (int j = 0; j < K; ++j) potpar::add_product(sum[j], potpar::product(lv[i * K + static_cast<std::size_t>(j)], aq), xq[j]);
+            const Four ar = Four{} + aq.real(), ai = Four{} + aq.imag();
+            const Four tr = lr[i] * ar - li[i] * ai, ti = lr[i] * ai + li[i] * ar;
+            sr = sr + (tr * xr - ti * xi);
+            si = si + (tr * xi + ti * xr);
         }
     }
-    for (int j = 0; j < K; ++j) out[j] = sum[j];
+    for (int j = 0; j < 4; ++j) out[j] = cplx(sr[j], si[j]);
 }
 
 // The same sum of one pole in complex arithmetic.
@@ -126,8 +136,9 @@ cplx pole_sum(const PencilPoles& poles, const std::vector<cplx>& a, const std::v
 // pole solved block by block) are left out: the sum starts at +0, so a
 // signed-zero term changes no bit, and the others keep their order.  Poles
 // with the same non-zero elements (those of one spin block) are summed four
-// at a time; a pole whose inputs or sum are not finite is summed again in
-// complex arithmetic, whose products rescue some of those.
+// at a time, the rest of a group in complex arithmetic; a pole whose inputs
+// or sum are not finite is summed again in complex arithmetic, whose
+// products rescue some of those.
 std::vector<cplx> band_expectations(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows) {
     const int m = poles.m;
     std::vector<cplx> out(static_cast<std::size_t>(m));
@@ -156,13 +167,10 @@ std::vector<cplx> band_expectations(const PencilPoles& poles, const std::vector<
         std::size_t g = 0;
         cplx sums[4];
         for (; g + 4 <= group.size(); g += 4) {
-            shared_pattern_sums<4>(poles, a, rows, l, r, group.data() + g, sums);
+            shared_pattern_sums(poles, a, rows, l, r, group.data() + g, sums);
             for (int j = 0; j < 4; ++j) out[static_cast<std::size_t>(group[g + static_cast<std::size_t>(j)] - 1)] = sums[j];
         }
-        for (; g < group.size(); ++g) {
-            shared_pattern_sums<1>(poles, a, rows, l, r, group.data() + g, sums);
-            out[static_cast<std::size_t>(group[g] - 1)] = sums[0];
-        }
+        for (; g < group.size(); ++g) out[static_cast<std::size_t>(group[g] - 1)] = pole_sum(poles, a, rows, l, r, group[g]);
     }
     for (int n = 1; n <= m; ++n) {
         const std::size_t i = static_cast<std::size_t>(n - 1);
