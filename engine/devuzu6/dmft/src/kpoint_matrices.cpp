@@ -82,39 +82,53 @@ bool finite(const cplx& x) { return std::isfinite(x.real()) && std::isfinite(x.i
 
 // sum over q in `right`, then p in `left`, of (L(p) A(p, q)) X(q) for the
 // four poles `n` that share both index lists, each pole's terms in that
-// order: the four poles' parts side by side in vectors, with the operations
-// of the complex products written out, so for finite values the same bits.
-using Four = double __attribute__((vector_size(32)));
+// order: the parts of two poles side by side in a vector, with the
+// operations of the complex products written out, so for finite values the
+// same bits.
+using Two = double __attribute__((vector_size(16)));
 
 void shared_pattern_sums(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows,
                          const std::vector<int>& left, const std::vector<int>& right, const int* n, cplx* out) {
     const int m = poles.m, nband = static_cast<int>(rows.size());
     const std::size_t nl = left.size();
-    std::vector<Four> lr(nl), li(nl);
-    for (std::size_t i = 0; i < nl; ++i)
-        for (int j = 0; j < 4; ++j) {
-            const cplx v = poles.l[at(m, rows[static_cast<std::size_t>(left[i] - 1)], n[j])];
-            lr[i][j] = v.real();
-            li[i][j] = v.imag();
-        }
-    Four sr{0.0, 0.0, 0.0, 0.0}, si{0.0, 0.0, 0.0, 0.0};
+    // Per element of L: real and imaginary parts of poles 0, 1 and of 2, 3.
+    std::vector<Two> lv(4 * nl);
+    auto pair_of = [](cplx u, cplx v, bool imaginary) {
+        return imaginary ? Two{u.imag(), v.imag()} : Two{u.real(), v.real()};
+    };
+    for (std::size_t i = 0; i < nl; ++i) {
+        const std::size_t r = static_cast<std::size_t>(rows[static_cast<std::size_t>(left[i] - 1)] - 1);
+        cplx v[4];
+        for (int j = 0; j < 4; ++j) v[j] = poles.l[static_cast<std::size_t>(m) * static_cast<std::size_t>(n[j] - 1) + r];
+        lv[4 * i] = pair_of(v[0], v[1], false);
+        lv[4 * i + 1] = pair_of(v[0], v[1], true);
+        lv[4 * i + 2] = pair_of(v[2], v[3], false);
+        lv[4 * i + 3] = pair_of(v[2], v[3], true);
+    }
+    Two sr0{0.0, 0.0}, si0{0.0, 0.0}, sr1{0.0, 0.0}, si1{0.0, 0.0};
     for (const int q : right) {
-        Four xr, xi;
-        for (int j = 0; j < 4; ++j) {
-            const cplx v = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n[j])];
-            xr[j] = v.real();
-            xi[j] = v.imag();
-        }
+        const std::size_t r = static_cast<std::size_t>(rows[static_cast<std::size_t>(q - 1)] - 1);
+        cplx v[4];
+        for (int j = 0; j < 4; ++j) v[j] = poles.x[static_cast<std::size_t>(m) * static_cast<std::size_t>(n[j] - 1) + r];
+        const Two xr0 = pair_of(v[0], v[1], false), xi0 = pair_of(v[0], v[1], true);
+        const Two xr1 = pair_of(v[2], v[3], false), xi1 = pair_of(v[2], v[3], true);
         const cplx* column = a.data() + static_cast<std::size_t>(nband) * static_cast<std::size_t>(q - 1);
         for (std::size_t i = 0; i < nl; ++i) {
             const cplx aq = column[left[i] - 1];
-            const Four ar = Four{} + aq.real(), ai = Four{} + aq.imag();
-            const Four tr = lr[i] * ar - li[i] * ai, ti = lr[i] * ai + li[i] * ar;
-            sr = sr + (tr * xr - ti * xi);
-            si = si + (tr * xi + ti * xr);
+            const Two ar{aq.real(), aq.real()}, ai{aq.imag(), aq.imag()};
+            const Two* l = &lv[4 * i];
+            const Two tr0 = l[0] * ar - l[1] * ai, ti0 = l[0] * ai + l[1] * ar;
+            const Two tr1 = l[2] * ar - l[3] * ai, ti1 = l[2] * ai + l[3] * ar;
+            sr0 = sr0 + (tr0 * xr0 - ti0 * xi0);
+            si0 = si0 + (tr0 * xi0 + ti0 * xr0);
+            sr1 = sr1 + (tr1 * xr1 - ti1 * xi1);
+            si1 = si1 + (tr1 * xi1 + ti1 * xr1);
         }
     }
-    for (int j = 0; j < 4; ++j) out[j] = cplx(sr[j], si[j]);
+    out[0] = cplx(sr0[0], si0[0]);
+    out[1] = cplx(sr0[1], si0[1]);
+    out[2] = cplx(sr1[0], si1[0]);
+    out[3] = cplx(sr1[1], si1[1]);
 }
 
 // The same sum of one pole in complex arithmetic.
