@@ -62,6 +62,15 @@ dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilP
     // order: the products as the compiler writes them out for finite
     // values, so the same bits; a sum that is not finite is formed again
     // in complex arithmetic, whose products rescue some of those.
+    auto finite = [](cplx x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); };
+    auto complex_sums = [&](const Row& w, const cplx* X, const cplx* L, cplx& r, cplx& l) {
+        r = l = cplx{};
+        for (std::size_t i = 0; i < orbitals.size(); ++i) {
+            const int row = orbitals[i].row - 1;
+            r += w.x[i] * X[row];
+            l += std::conj(w.x[i]) * L[row];
+        }
+    };
     auto sums = [&](const Row& w, const cplx* X, const cplx* L, cplx& r, cplx& l) {
         r = l = cplx{};
         for (std::size_t i = 0; i < orbitals.size(); ++i) {
@@ -69,12 +78,23 @@ dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilP
             potpar::add_product(r, w.x[i], X[row]);
             potpar::add_product(l, w.xc[i], L[row]);
         }
-        if (std::isfinite(r.real()) && std::isfinite(r.imag()) && std::isfinite(l.real()) && std::isfinite(l.imag())) return;
-        r = l = cplx{};
+        if (!finite(r) || !finite(l)) complex_sums(w, X, L, r, l);
+    };
+    // The same for four rows side by side, each with its own sums.
+    auto four_sums = [&](const Row* w, const cplx* X, const cplx* L, cplx* tr, cplx* tl) {
+        cplx r[4]{}, l[4]{};
         for (std::size_t i = 0; i < orbitals.size(); ++i) {
             const int row = orbitals[i].row - 1;
-            r += w.x[i] * X[row];
-            l += std::conj(w.x[i]) * L[row];
+            const cplx x = X[row], y = L[row];
+            for (int j = 0; j < 4; ++j) {
+                potpar::add_product(r[j], w[j].x[i], x);
+                potpar::add_product(l[j], w[j].xc[i], y);
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            tr[j] = r[j];
+            tl[j] = l[j];
+            if (!finite(r[j]) || !finite(l[j])) complex_sums(w[j], X, L, tr[j], tl[j]);
         }
     };
     for (int sigma = 1; sigma <= p.nspin; ++sigma)
@@ -110,7 +130,9 @@ dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilP
                     cplx* tr = sc.tail(sc.tail_r, a, kappa, sigma, iq);
                     cplx* tl = sc.tail(sc.tail_l, a, kappa, sigma, iq);
                     const auto& t = tails[sz(a - 1)];
-                    for (std::size_t j = 0; j < t.size(); ++j) sums(t[j], X, L, tr[j], tl[j]);
+                    std::size_t j = 0;
+                    for (; j + 4 <= t.size(); j += 4) four_sums(&t[j], X, L, tr + j, tl + j);
+                    for (; j < t.size(); ++j) sums(t[j], X, L, tr[j], tl[j]);
                 }
                 if (!screened || !in.alpha) continue;
                 // (1 + alpha S) on the heads, alpha of the row orbital.
