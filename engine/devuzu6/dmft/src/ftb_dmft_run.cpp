@@ -130,7 +130,7 @@ struct LatticeSetup {
 void VUR_SHLCUT(const ProjectionSums& sums, const GreenKSumInput& ksum, const LatticePoles& poles,
                 GreenWeights& weights, double mu, double temp, ShellWeights& wshl) {
     const PassSettings& s = *sums.settings;
-    const int order = poles.order(), nkp = poles.nkp, nmsb = poles.nmsb;
+    const int order = poles.order(), nkp = poles.nkp;
     double emin = 1e15, emax = -1e15;
     for (int k = 1; k <= nkp; ++k)
         for (int n = 1; n <= order; ++n) {
@@ -163,8 +163,7 @@ void VUR_SHLCUT(const ProjectionSums& sums, const GreenKSumInput& ksum, const La
         for (std::size_t i = 0; i < shells.size(); ++i) {
             q[i] = 0.0;
             if (!active[i]) continue;
-            double t1 = 0.0, t2 = 0.0;
-            VUR_TTRINT(ksum, poles, weights, energy[i], nmsb + 1, cplx(0.0), t1, t2, 1, 1, 0);
+            reference_occupations(ksum, poles, weights, energy[i]);
             for (int a = 1; a <= s.natom; ++a) {
                 if (!detail::correlated_atom(s, a) || detail::sort_of(s, a) != shells[i].sort) continue;
                 for (int k = 1; k <= nkp; ++k)
@@ -271,6 +270,14 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
     FtbDmftResult result;
     int iconv = 0;
     bool files_only_end = false;
+    // Of the k-sum weights only the final pass of the LMTO Matsubara
+    // scheme reads the derivatives (its Fermi-level sums), and it reads
+    // those of the last iteration's sum at the chemical potential: the
+    // iterations sum without them, but for the last one the loop can see
+    // coming, and a loop that ends on convergence earlier forms them for
+    // the final pass from the same poles at the same potential.
+    const bool final_derivatives = in.final_density && in.final_poles && !rational;
+    double weights_mu = state.efermi;
     ShellWeights wshl(layout.order(), s.nkp, layout.lmx(), s.natom);
     for (int iter = 1; iter <= in.ndit; ++iter) {
         result.iterations = iter;
@@ -330,7 +337,9 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             VUR_IMPLEV(s, shape, state.eimp, state.zlev, state.zlevc, in.pass.check_abort);
             // The k-sum's weights at the chemical potential found.
             double tos = 0.0, dos = 0.0;
-            VUR_TTRINT(in.ksum, tables.lattice, weights, mu, 0, cplx(0.0), tos, dos, 1, 1, 0);
+            const int derivatives = final_derivatives && iter == in.ndit ? 1 : 0;
+            VUR_TTRINT(in.ksum, tables.lattice, weights, mu, 0, cplx(0.0), tos, dos, 1, derivatives, 0);
+            weights_mu = mu;
 
             LocalGreenInput lg;
             lg.sums = &sums;
@@ -465,6 +474,11 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             }
             double tos = 0.0, dos = 0.0;
             VUR_TTRINT(in.ksum, tables.lattice, weights, state.efermi, 0, cplx(0.0), tos, dos, 1, 1, 0);
+        } else if (final_derivatives && !weights.derivatives) {
+            // The last iteration's poles are still in the tables: its sum
+            // again, with the derivatives (the weights come out the same).
+            double tos = 0.0, dos = 0.0;
+            VUR_TTRINT(in.ksum, tables.lattice, weights, weights_mu, 0, cplx(0.0), tos, dos, 1, 1, 0);
         }
         PairDensityPass pd;
         pd.weights = &weights;

@@ -68,15 +68,16 @@ void average_run(const LatticePoles& p, int s, int b, int g, Get get) {
     for (int q = 0; q < g; ++q) get(s + p.nspin * (b + q - 1)) = sum;
 }
 
-// The bits of every input of a k-sum over the Matsubara points iw0..nmsb.
-std::vector<std::uint64_t> ksum_key(const GreenKSumInput& in, const LatticePoles& p, double mu, int iw0, int dflag) {
+// The bits of every input of a k-sum over the Matsubara points iw0..nmsb
+// (whether it forms the derivatives is kept beside them).
+std::vector<std::uint64_t> ksum_key(const GreenKSumInput& in, const LatticePoles& p, double mu, int iw0) {
     std::vector<std::uint64_t> key;
     auto add = [&key](double x) { key.push_back(std::bit_cast<std::uint64_t>(x)); };
     auto add_c = [&add](cplx x) {
         add(x.real());
         add(x.imag());
     };
-    for (int i : {in.bzint, iw0, dflag, p.nspin, p.nb, p.nmsb, p.nkp, p.nkp2})
+    for (int i : {in.bzint, iw0, p.nspin, p.nb, p.nmsb, p.nkp, p.nkp2})
         key.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(i)));
     key.push_back(reinterpret_cast<std::uintptr_t>(in.geometry));
     for (double x : {mu, in.temp, in.gausbr}) add(x);
@@ -112,8 +113,13 @@ GreenWeights::GreenWeights(const LatticePoles& p)
     : wgrf(p.order(), p.nkp, p.nmsb + 2), wdgrf(p.order(), p.nkp, p.nmsb + 2), wgrf0(p.order(), p.nkp),
       wdgrf0(p.order(), p.nkp), wocc0(p.order(), p.nkp), wdos0(p.order(), p.nkp) {}
 
-GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeights& out, double mu, int iw0,
-                      cplx z, double& tos, double& dos, int quiet, int dflag, int mode) {
+namespace {
+
+// The weights of VUR_TTRINT and the count; without `extra_resolvent` a sum
+// of the extra point (iw0 = nmsb + 1) leaves its resolvent weights zero and
+// forms only the reference band's occupation and DOS weights.
+GreenCount ksum_weights(const GreenKSumInput& in, const LatticePoles& p, GreenWeights& out, double mu, int iw0, cplx z,
+                        int dflag, bool extra_resolvent) {
     check_sizes(in, p);
     const auto& meshes = *in.meshes;
     const auto& fm = *in.mesh;
@@ -126,8 +132,9 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
     std::vector<std::uint64_t> key;
     const bool matsubara_sum = iw0 >= 0 && iw0 <= nmsb;
     GreenKSumMemo& memo = out.memo;
-    if (matsubara_sum) key = ksum_key(in, p, mu, iw0, dflag);
-    if (matsubara_sum && memo.valid && memo.key == key && memo.meshes == meshes) {
+    if (matsubara_sum) key = ksum_key(in, p, mu, iw0);
+    if (matsubara_sum && memo.valid && memo.dflag >= dflag && memo.key == key && memo.meshes == meshes) {
+        out.derivatives = memo.dflag == 1;
         out.wgrf = memo.wgrf;
         out.wdgrf = memo.wdgrf;
         out.wgrf0 = memo.wgrf0;
@@ -135,6 +142,7 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
         out.wocc0 = memo.wocc0;
         out.wdos0 = memo.wdos0;
     } else {
+        out.derivatives = matsubara_sum && dflag == 1;
         out.wgrf.fill(cplx{});
         out.wdgrf.fill(cplx{});
         out.wgrf0.fill(cplx{});
@@ -182,7 +190,8 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
         const std::size_t nsets = by_sets ? nfine : 1;
         std::vector<MatsubaraWeights> matsubara(nsets * nmat);
         std::vector<tetrahedra::CornerWeights> occupation(nsets);
-        std::vector<CornerBlockC> extra(iw0 == nmsb + 1 ? nsets : 0);
+        const bool extra_point = iw0 == nmsb + 1 && extra_resolvent;
+        std::vector<CornerBlockC> extra(extra_point ? nsets : 0);
         std::vector<char> made(nsets);
         for (int n = 1; n <= nel; ++n) {
             std::fill(made.begin(), made.end(), 0);
@@ -222,7 +231,7 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
                     } else {
                         w = tetrahedra::TTR_GAUSWGT(er, mu, in.gausbr, v);
                     }
-                    if (iw0 == nmsb + 1) {
+                    if (extra_point) {
                         for (int c = 0; c < 4; ++c) e[at(c)] = p.eigw(n, pair.fine[at(c)], nmsb + 1) - mu;
                         TTR_CRESWGT(e, v, z, r, s, dflag);
                         extra[fs] = corner_split(r);
@@ -243,14 +252,17 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
                     const int iw = iw_first + static_cast<int>(m);
                     const MatsubaraWeights& mw = matsubara[fs * nmat + m];
                     share([&](int k) -> cplx& { return out.wgrf(n, k, iw); }, mw.g, 1.0);
-                    share([&](int k) -> cplx& { return out.wdgrf(n, k, iw); }, mw.dg, 1.0);
                     const double cn = fm.smsb[at(iw)];
                     share([&](int k) -> cplx& { return out.wgrf0(n, k); }, mw.g0, cn);
+                    // Without derivatives their blocks are zeros, which would
+                    // leave the +0 of the cleared weights as they are.
+                    if (dflag != 1) continue;
+                    share([&](int k) -> cplx& { return out.wdgrf(n, k, iw); }, mw.dg, 1.0);
                     share([&](int k) -> cplx& { return out.wdgrf0(n, k); }, mw.dg0, cn);
                 }
                 share([&](int k) -> double& { return out.wocc0(n, k); }, occupation[fs].w, 1.0);
                 share([&](int k) -> double& { return out.wdos0(n, k); }, occupation[fs].dw, 1.0);
-                if (iw0 == nmsb + 1) share([&](int k) -> cplx& { return out.wgrf(n, k, nmsb + 1); }, extra[fs], 1.0);
+                if (extra_point) share([&](int k) -> cplx& { return out.wgrf(n, k, nmsb + 1); }, extra[fs], 1.0);
             }
         }
 
@@ -292,6 +304,7 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
         memo.wocc0 = out.wocc0;
         memo.wdos0 = out.wdos0;
         memo.key = std::move(key);
+        memo.dflag = dflag == 1 ? 1 : 0;
         memo.meshes = meshes;
         memo.valid = true;
     }
@@ -319,7 +332,14 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
         if (!std::isfinite(x))
             engine::stop_in("VUR_TTRINT", {" The electron count of the lattice Green function is not a number."},
                             "<VUR_TTRINT>:: count is not a number");
+    return count;
+}
 
+}  // namespace
+
+GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeights& out, double mu, int iw0,
+                      cplx z, double& tos, double& dos, int quiet, int dflag, int mode) {
+    const GreenCount count = ksum_weights(in, p, out, mu, iw0, z, dflag, true);
     if (mode == 0 || mode == 1) {
         tos = mode == 0 ? count.tos : count.band_tos;
         dos = mode == 0 ? count.dos : count.band_dos;
@@ -333,6 +353,10 @@ GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& p, GreenWeig
         }
     }
     return count;
+}
+
+void reference_occupations(const GreenKSumInput& in, const LatticePoles& poles, GreenWeights& out, double mu) {
+    ksum_weights(in, poles, out, mu, poles.nmsb + 1, cplx(0.0), 0, false);
 }
 
 }  // namespace devuzu6

@@ -4,6 +4,7 @@
 #include "harmonics/lblock.h"
 #include "numlib/eigen_general.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -66,32 +67,132 @@ PencilPoles decompose_pencil(const KMatrixShape& shape, KPointMatrices kmat, int
     return p;
 }
 
+namespace {
+
+// The band-basis indices p (from 1) where a pole's column of L or X holds
+// a non-zero element.
+std::vector<int> nonzero_rows(const cplx* column, const std::vector<int>& rows) {
+    std::vector<int> out;
+    for (std::size_t p = 0; p < rows.size(); ++p)
+        if (column[rows[p] - 1] != cplx(0.0)) out.push_back(static_cast<int>(p) + 1);
+    return out;
+}
+
+bool finite(const cplx& x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); }
+
+// sum over q in `right`, then p in `left`, of (L(p) A(p, q)) X(q) for the
+// four poles `n` that share both index lists, each pole's terms in that
+// order: the parts of two poles side by side in a vector, with the
+// operations of the complex products written out, so for finite values the
+// same bits.
+using Two = double __attribute__((vector_size(16)));
+
+void shared_pattern_sums(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows,
+                         const std::vector<int>& left, const std::vector<int>& right, const int* n, cplx* out) {
+    const int m = poles.m, nband = static_cast<int>(rows.size());
+    const std::size_t nl = left.size();
+    // Per element of L: real and imaginary parts of poles 0, 1 and of 2, 3.
+    std::vector<Two> lv(4 * nl);
+    auto pair_of = [](cplx u, cplx v, bool imaginary) {
+        return imaginary ? Two{u.imag(), v.imag()} : Two{u.real(), v.real()};
+    };
+    for (std::size_t i = 0; i < nl; ++i) {
+        const std::size_t r = static_cast<std::size_t>(rows[static_cast<std::size_t>(left[i] - 1)] - 1);
+        cplx v[4];
+        for (int j = 0; j < 4; ++j) v[j] = poles.l[static_cast<std::size_t>(m) * static_cast<std::size_t>(n[j] - 1) + r];
+        lv[4 * i] = pair_of(v[0], v[1], false);
+        lv[4 * i + 1] = pair_of(v[0], v[1], true);
+        lv[4 * i + 2] = pair_of(v[2], v[3], false);
+        lv[4 * i + 3] = pair_of(v[2], v[3], true);
+    }
+    Two sr0{0.0, 0.0}, si0{0.0, 0.0}, sr1{0.0, 0.0}, si1{0.0, 0.0};
+    for (const int q : right) {
+        const std::size_t r = static_cast<std::size_t>(rows[static_cast<std::size_t>(q - 1)] - 1);
+        cplx v[4];
+        for (int j = 0; j < 4; ++j) v[j] = poles.x[static_cast<std::size_t>(m) * static_cast<std::size_t>(n[j] - 1) + r];
+        const Two xr0 = pair_of(v[0], v[1], false), xi0 = pair_of(v[0], v[1], true);
+        const Two xr1 = pair_of(v[2], v[3], false), xi1 = pair_of(v[2], v[3], true);
+        const cplx* column = a.data() + static_cast<std::size_t>(nband) * static_cast<std::size_t>(q - 1);
+        for (std::size_t i = 0; i < nl; ++i) {
+            const cplx aq = column[left[i] - 1];
+            const Two ar{aq.real(), aq.real()}, ai{aq.imag(), aq.imag()};
+            const Two* l = &lv[4 * i];
+            const Two tr0 = l[0] * ar - l[1] * ai, ti0 = l[0] * ai + l[1] * ar;
+            const Two tr1 = l[2] * ar - l[3] * ai, ti1 = l[2] * ai + l[3] * ar;
+            sr0 = sr0 + (tr0 * xr0 - ti0 * xi0);
+            si0 = si0 + (tr0 * xi0 + ti0 * xr0);
+            sr1 = sr1 + (tr1 * xr1 - ti1 * xi1);
+            si1 = si1 + (tr1 * xi1 + ti1 * xr1);
+        }
+    }
+    out[0] = cplx(sr0[0], si0[0]);
+    out[1] = cplx(sr0[1], si0[1]);
+    out[2] = cplx(sr1[0], si1[0]);
+    out[3] = cplx(sr1[1], si1[1]);
+}
+
+// The same sum of one pole in complex arithmetic.
+cplx pole_sum(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows,
+              const std::vector<int>& left, const std::vector<int>& right, int n) {
+    const int m = poles.m, nband = static_cast<int>(rows.size());
+    cplx sum = 0.0;
+    for (const int q : right) {
+        const cplx xq = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n)];
+        for (const int p : left)
+            sum += poles.l[at(m, rows[static_cast<std::size_t>(p - 1)], n)] * a[at(nband, p, q)] * xq;
+    }
+    return sum;
+}
+
+}  // namespace
+
 // The terms with a zero element of L_n or X_n (the other spin blocks of a
 // pole solved block by block) are left out: the sum starts at +0, so a
-// signed-zero term changes no bit, and the others keep their order.
+// signed-zero term changes no bit, and the others keep their order.  Poles
+// with the same non-zero elements (those of one spin block) are summed four
+// at a time, the rest of a group in complex arithmetic; a pole whose inputs
+// or sum are not finite is summed again in complex arithmetic, whose
+// products rescue some of those.
 std::vector<cplx> band_expectations(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows) {
-    const int m = poles.m, nband = static_cast<int>(rows.size());
+    const int m = poles.m;
     std::vector<cplx> out(static_cast<std::size_t>(m));
-    std::vector<int> left;
-    std::vector<cplx> lv;
-    left.reserve(static_cast<std::size_t>(nband));
-    lv.reserve(static_cast<std::size_t>(nband));
+    bool all_finite = true;
+    for (const cplx& x : a) all_finite = all_finite && finite(x);
+    std::vector<std::vector<int>> left(static_cast<std::size_t>(m)), right(static_cast<std::size_t>(m));
     for (int n = 1; n <= m; ++n) {
-        left.clear();
-        lv.clear();
-        for (int p = 1; p <= nband; ++p) {
-            const cplx lp = poles.l[at(m, rows[static_cast<std::size_t>(p - 1)], n)];
-            if (lp == cplx(0.0)) continue;
-            left.push_back(p);
-            lv.push_back(lp);
+        const std::size_t col = static_cast<std::size_t>(m) * (n - 1);
+        left[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.l.data() + col, rows);
+        right[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.x.data() + col, rows);
+    }
+    // Poles in groups of the same index lists, in order of their first pole.
+    std::vector<char> done(static_cast<std::size_t>(m), 0);
+    std::vector<int> group;
+    for (int n = 1; n <= m; ++n) {
+        if (done[static_cast<std::size_t>(n - 1)]) continue;
+        group.clear();
+        for (int n2 = n; n2 <= m; ++n2)
+            if (!done[static_cast<std::size_t>(n2 - 1)] && left[static_cast<std::size_t>(n2 - 1)] == left[static_cast<std::size_t>(n - 1)] &&
+                right[static_cast<std::size_t>(n2 - 1)] == right[static_cast<std::size_t>(n - 1)]) {
+                group.push_back(n2);
+                done[static_cast<std::size_t>(n2 - 1)] = 1;
+            }
+        const std::vector<int>& l = left[static_cast<std::size_t>(n - 1)];
+        const std::vector<int>& r = right[static_cast<std::size_t>(n - 1)];
+        std::size_t g = 0;
+        cplx sums[4];
+        for (; g + 4 <= group.size(); g += 4) {
+            shared_pattern_sums(poles, a, rows, l, r, group.data() + g, sums);
+            for (int j = 0; j < 4; ++j) out[static_cast<std::size_t>(group[g + static_cast<std::size_t>(j)] - 1)] = sums[j];
         }
-        cplx sum = 0.0;
-        for (int q = 1; q <= nband; ++q) {
-            const cplx xq = poles.x[at(m, rows[static_cast<std::size_t>(q - 1)], n)];
-            if (xq == cplx(0.0)) continue;
-            for (std::size_t i = 0; i < left.size(); ++i) sum += lv[i] * a[at(nband, left[i], q)] * xq;
-        }
-        out[static_cast<std::size_t>(n - 1)] = sum;
+        for (; g < group.size(); ++g) out[static_cast<std::size_t>(group[g] - 1)] = pole_sum(poles, a, rows, l, r, group[g]);
+    }
+    for (int n = 1; n <= m; ++n) {
+        const std::size_t i = static_cast<std::size_t>(n - 1);
+        bool ok = all_finite && finite(out[i]);
+        const std::size_t col = static_cast<std::size_t>(m) * i;
+        for (std::size_t p = 0; ok && p < rows.size(); ++p)
+            ok = finite(poles.l[col + static_cast<std::size_t>(rows[p] - 1)]) && finite(poles.x[col + static_cast<std::size_t>(rows[p] - 1)]);
+        if (!ok) out[i] = pole_sum(poles, a, rows, left[i], right[i], n);
     }
     return out;
 }

@@ -514,5 +514,66 @@ TEST(OlderDmftIteration, MixingConvergesAndEndsTheLoop) {
         }
 }
 
+TEST(OlderDmftIteration, FinalPassSumsWithTheLastIterationsWeightsHoweverTheLoopEnds) {
+    // The iterations sum the k-sum weights without their derivatives,
+    // except the last one that the iteration count announces; a loop that
+    // ends on convergence earlier forms them for the final pass from the
+    // last iteration's poles at its chemical potential.  Ending on
+    // convergence or on the count at that same iteration gives the final
+    // pass the same poles and weights, to the bit, and the Fermi-level
+    // weights are not zero: with the chemical potential kept, and searched
+    // (whose Newton steps leave the weights with derivatives behind).
+    struct Pass {
+        int iterations = 0;
+        bool converged = false;
+        std::vector<cplx> values;  // per slot, point and pole: energy, weight, Fermi-level weight
+    };
+    auto run = [](int mixfun, int kfermi, int ndit) {
+        HubbardModel x(1, 0.1, 4);
+        x.mixing.mixfun = mixfun;
+        x.mixing.broyden = false;
+        x.mixing.mixing = 0.8;
+        x.mixing.epsdmf = 1e-4;
+        DmftMixer mixer(x.mixing);
+        PoleTables tables(x.s, *x.layout, x.nmsb, &x.book);
+        GreenWeights w(tables.lattice);
+        FtbDmftInput in = x.input(mixer, ndit, kfermi);
+        in.mixfun = mixfun;
+        in.final_density = true;
+        Pass out;
+        in.final_poles = [&out](int ie, int k, const PencilPoles& poles, const PairDensityPass& pd) {
+            for (int n = 1; n <= poles.m; ++n)
+                out.values.insert(out.values.end(),
+                                  {poles.e[at(n - 1)], dmatsum_weight(pd, n, k, ie), fermi_level_weight(pd, n, k, ie)});
+        };
+        engine::testing::CapturedOutput quiet;
+        const auto stop = engine::testing::run_until_stop([&] {
+            const FtbDmftResult r = ftb_dmft_iterations(in, x.state, tables, w);
+            out.iterations = r.iterations;
+            out.converged = r.converged;
+        });
+        EXPECT_FALSE(stop.stopped) << stop.message;
+        return out;
+    };
+    for (const int mixfun : {1, 2})
+        for (const int kfermi : {0, 2}) {
+            SCOPED_TRACE(::testing::Message() << "mixfun " << mixfun << " kfermi " << kfermi);
+            const Pass converged = run(mixfun, kfermi, 40);
+            ASSERT_TRUE(converged.converged) << converged.iterations;
+            ASSERT_LT(converged.iterations, 40);
+            const Pass counted = run(mixfun, kfermi, converged.iterations);
+            EXPECT_EQ(counted.iterations, converged.iterations);
+            ASSERT_EQ(counted.values.size(), converged.values.size());
+            std::size_t off = 0;
+            double fermi = 0.0;
+            for (std::size_t i = 0; i < counted.values.size(); ++i) {
+                off += counted.values[i] != converged.values[i];
+                if (i % 3 == 2) fermi = std::max(fermi, std::abs(converged.values[i]));
+            }
+            EXPECT_EQ(off, 0u);
+            EXPECT_GT(fermi, 1e-6);
+        }
+}
+
 }  // namespace
 }  // namespace devuzu6

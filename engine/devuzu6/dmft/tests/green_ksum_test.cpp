@@ -232,9 +232,10 @@ TEST(OlderGreenKSum, SharedSetsAndKeptWeightsGiveTheBitsOfAFreshSum) {
         in.geometry = &sets;
         GreenKSumInput in_alone = in;
         in_alone.geometry = &alone;
-        auto count = [](const GreenKSumInput& i, const LatticePoles& p, GreenWeights& w, double mu, int iw0, cplx z = {}) {
+        auto count = [](const GreenKSumInput& i, const LatticePoles& p, GreenWeights& w, double mu, int iw0, cplx z = {},
+                        int dflag = 1) {
             double tos = 0, dos = 0;
-            return devuzu6::VUR_TTRINT(i, p, w, mu, iw0, z, tos, dos, 1, 1, 0);
+            return devuzu6::VUR_TTRINT(i, p, w, mu, iw0, z, tos, dos, 1, dflag, 0);
         };
         const double mu = 0.013;
         GreenWeights w(poles), w_alone(poles);
@@ -263,6 +264,38 @@ TEST(OlderGreenKSum, SharedSetsAndKeptWeightsGiveTheBitsOfAFreshSum) {
         count(in, moved, moved_fresh, mu, 0);
         EXPECT_EQ(same(w, moved_fresh), 0u) << "moved pole";
         EXPECT_NE(same(w, fresh), 0u);
+
+        // Without derivatives the weights are those of the sum with them,
+        // to the bit, and the derivative weights zero.  A sum without them
+        // on the inputs of a kept one with them takes the kept weights,
+        // derivatives included; one with them after a kept one without is
+        // formed anew.
+        GreenWeights plain(poles);
+        count(in, poles, plain, mu, 0, {}, 0);
+        EXPECT_FALSE(plain.derivatives);
+        GreenWeights expect_plain = fresh;
+        expect_plain.wdgrf.fill(cplx{});
+        expect_plain.wdgrf0.fill(cplx{});
+        EXPECT_EQ(same(plain, expect_plain), 0u) << "without derivatives";
+        count(in, poles, w, mu, 0);
+        count(in, poles, w, mu, 0, {}, 0);
+        EXPECT_TRUE(w.derivatives);
+        EXPECT_EQ(same(w, fresh), 0u) << "kept with derivatives";
+        count(in, poles, plain, mu, 0);
+        EXPECT_TRUE(plain.derivatives);
+        EXPECT_EQ(same(plain, fresh), 0u) << "derivatives after a sum without";
+
+        // The reference occupations alone: the static weights of the
+        // extra point's sum, to the bit, every resolvent weight zero.
+        GreenWeights extra(poles), occupations(poles);
+        count(in, poles, extra, mu, nmsb + 1, cplx(0.0, 0.01));
+        count(in, poles, occupations, mu, 0);
+        devuzu6::reference_occupations(in, poles, occupations, mu);
+        GreenWeights expect_occupations(poles);
+        expect_occupations.wocc0 = extra.wocc0;
+        expect_occupations.wdos0 = extra.wdos0;
+        EXPECT_EQ(same(occupations, expect_occupations), 0u) << "reference occupations";
+        EXPECT_FALSE(occupations.derivatives);
     }
 }
 

@@ -198,5 +198,55 @@ TEST(PencilPoles, WithoutSelfEnergyThePolesAreTheBandEnergiesOfWeightOne) {
     }
 }
 
+// L_n^T A X_n of every pole is the sum over its non-zero elements, X's
+// rows outer, L's inner, of (L A) X in complex arithmetic, to the bit:
+// poles of one spin block summed side by side keep their own terms and
+// order (five poles a block: a group of four and one left over; with
+// spin-orbit coupling ten poles of one pattern).  An infinite element of A
+// makes the sums of the poles it reaches not finite, part by part as
+// complex arithmetic does, and leaves the others' bits.
+TEST(PencilPoles, BandExpectationsAreEachPolesOwnSumInComplexArithmetic) {
+    auto reference = [](const PencilPoles& p, const std::vector<cplx>& a, const std::vector<int>& rows, int n) {
+        const int m = p.m, nband = static_cast<int>(rows.size());
+        cplx sum = 0.0;
+        for (int q = 1; q <= nband; ++q) {
+            const cplx xq = p.x[at(m, rows[static_cast<std::size_t>(q - 1)], n)];
+            if (xq == cplx(0.0)) continue;
+            for (int i = 1; i <= nband; ++i) {
+                const cplx li = p.l[at(m, rows[static_cast<std::size_t>(i - 1)], n)];
+                if (li != cplx(0.0)) sum += li * a[at(nband, i, q)] * xq;
+            }
+        }
+        return sum;
+    };
+    auto same = [](cplx x, cplx y) {
+        auto part = [](double u, double v) { return (std::isnan(u) && std::isnan(v)) || u == v; };
+        return part(x.real(), y.real()) && part(x.imag(), y.imag());
+    };
+    for (const int norbs : {1, 2})
+        for (const bool bad : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "norbs " << norbs << (bad ? ", an infinity in A" : ""));
+            const KMatrixShape shape{2, norbs, 5, 0};
+            std::vector<cplx> h, s;
+            band_matrices(2, 5, norbs == 2, h, s);
+            const impurity::AtomSlice zero(harmonics::lblock_length(0));
+            const auto km = build_kpoint_matrices(shape, h, s, 0.0, {}, [&](int) -> const impurity::AtomSlice& { return zero; },
+                                                  [&](int) -> const impurity::AtomSlice& { return zero; });
+            const auto poles = decompose_pencil(shape, km, 1, 0);
+            const std::vector<int> rows{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+            if (bad) h[at(10, 2, 3)] = cplx(std::numeric_limits<double>::infinity(), 0.0);
+            int odd = 0;  // poles whose sum is not finite
+            for (const std::vector<cplx>* a : {&h, &s}) {
+                const std::vector<cplx> got = band_expectations(poles, *a, rows);
+                for (int n = 1; n <= 10; ++n) {
+                    const cplx want = reference(poles, *a, rows, n);
+                    EXPECT_TRUE(same(got[static_cast<std::size_t>(n - 1)], want)) << n << " " << got[static_cast<std::size_t>(n - 1)] << " " << want;
+                    odd += !std::isfinite(want.real()) || !std::isfinite(want.imag());
+                }
+            }
+            EXPECT_EQ(odd > 0, bad);
+        }
+}
+
 }  // namespace
 }  // namespace devuzu6

@@ -3,6 +3,7 @@
 #include "bands/band_arrays.h"
 #include "bands/plane_wave_sums.h"
 #include "engine/run_stop.h"
+#include "potpar/complex_product.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,62 @@ dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilP
     auto lmaxb = [&p](int a) { return p.sort_lmaxb[sz(p.atom_sort[sz(a - 1)] - 1)]; };
     auto lmaxt = [&p](int a) { return p.sort_lmaxt[sz(p.atom_sort[sz(a - 1)] - 1)]; };
     std::vector<Orbital> orbitals;
+    // The structure constants of the orbitals of a tail energy, the same
+    // for every state and spin: per atom the rows j of its tail expansion
+    // (with their conjugates), and the heads' rows for the screening.
+    struct Row {
+        std::vector<cplx> x, xc;
+    };
+    std::vector<std::vector<Row>> tails(sz(p.natom));
+    std::vector<Row> heads;
+    auto row_of = [&](int j, int a, int kappa) {
+        Row r;
+        for (const Orbital& o : orbitals) {
+            const cplx x = sk(j, a, o.lm, o.atom, kappa);
+            r.x.push_back(x);
+            r.xc.push_back(std::conj(x));
+        }
+        return r;
+    };
+    // sum over the orbitals of x X(row) and of conj(x) L(row), in their
+    // order: the products as the compiler writes them out for finite
+    // values, so the same bits; a sum that is not finite is formed again
+    // in complex arithmetic, whose products rescue some of those.
+    auto finite = [](cplx x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); };
+    auto complex_sums = [&](const Row& w, const cplx* X, const cplx* L, cplx& r, cplx& l) {
+        r = l = cplx{};
+        for (std::size_t i = 0; i < orbitals.size(); ++i) {
+            const int row = orbitals[i].row - 1;
+            r += w.x[i] * X[row];
+            l += std::conj(w.x[i]) * L[row];
+        }
+    };
+    auto sums = [&](const Row& w, const cplx* X, const cplx* L, cplx& r, cplx& l) {
+        r = l = cplx{};
+        for (std::size_t i = 0; i < orbitals.size(); ++i) {
+            const int row = orbitals[i].row - 1;
+            potpar::add_product(r, w.x[i], X[row]);
+            potpar::add_product(l, w.xc[i], L[row]);
+        }
+        if (!finite(r) || !finite(l)) complex_sums(w, X, L, r, l);
+    };
+    // The same for four rows side by side, each with its own sums.
+    auto four_sums = [&](const Row* w, const cplx* X, const cplx* L, cplx* tr, cplx* tl) {
+        cplx r[4]{}, l[4]{};
+        for (std::size_t i = 0; i < orbitals.size(); ++i) {
+            const int row = orbitals[i].row - 1;
+            const cplx x = X[row], y = L[row];
+            for (int j = 0; j < 4; ++j) {
+                potpar::add_product(r[j], w[j].x[i], x);
+                potpar::add_product(l[j], w[j].xc[i], y);
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            tr[j] = r[j];
+            tl[j] = l[j];
+            if (!finite(r[j]) || !finite(l[j])) complex_sums(w[j], X, L, tr[j], tl[j]);
+        }
+    };
     for (int sigma = 1; sigma <= p.nspin; ++sigma)
         for (int kappa = 1; kappa <= p.nkap; ++kappa) {
             // The basis orbitals of this tail energy and spin, with their rows.
@@ -49,6 +106,15 @@ dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilP
                     if (!p.basis_channel(l, a, kappa)) continue;
                     for (int m = -l; m <= l; ++m) orbitals.push_back({l * l + l + m + 1, a, layout.idxbas(l, m, a, kappa, sigma)});
                 }
+            for (int a = 1; a <= p.natom; ++a) {
+                auto& t = tails[sz(a - 1)];
+                t.clear();
+                const int nt = std::min(sc.nlmv, (lmaxt(a) + 2) * (lmaxt(a) + 2));
+                for (int j = 1; j <= nt; ++j) t.push_back(row_of(j, a, kappa));
+            }
+            heads.clear();
+            if (screened && in.alpha)
+                for (const Orbital& o : orbitals) heads.push_back(row_of(o.lm, o.atom, kappa));
             for (std::size_t q = 0; q < sc.states.size(); ++q) {
                 const int n = sc.states[q];
                 const int s = (n - 1) % p.nspin + 1;
@@ -63,29 +129,19 @@ dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilP
                 for (int a = 1; a <= p.natom; ++a) {
                     cplx* tr = sc.tail(sc.tail_r, a, kappa, sigma, iq);
                     cplx* tl = sc.tail(sc.tail_l, a, kappa, sigma, iq);
-                    const int nt = std::min(sc.nlmv, (lmaxt(a) + 2) * (lmaxt(a) + 2));
-                    for (int j = 1; j <= nt; ++j) {
-                        cplx r{}, l{};
-                        for (const Orbital& o : orbitals) {
-                            const cplx x = sk(j, a, o.lm, o.atom, kappa);
-                            r += x * X[o.row - 1];
-                            l += std::conj(x) * L[o.row - 1];
-                        }
-                        tr[j - 1] = r;
-                        tl[j - 1] = l;
-                    }
+                    const auto& t = tails[sz(a - 1)];
+                    std::size_t j = 0;
+                    for (; j + 4 <= t.size(); j += 4) four_sums(&t[j], X, L, tr + j, tl + j);
+                    for (; j < t.size(); ++j) sums(t[j], X, L, tr[j], tl[j]);
                 }
                 if (!screened || !in.alpha) continue;
                 // (1 + alpha S) on the heads, alpha of the row orbital.
-                for (const Orbital& o : orbitals) {
+                for (std::size_t i = 0; i < orbitals.size(); ++i) {
+                    const Orbital& o = orbitals[i];
                     const int l = static_cast<int>(std::sqrt(static_cast<double>(o.lm - 1)));
                     const cplx alpha = in.alpha(l, p.atom_sort[sz(o.atom - 1)], kappa);
                     cplx r{}, lt{};
-                    for (const Orbital& o2 : orbitals) {
-                        const cplx x = sk(o.lm, o.atom, o2.lm, o2.atom, kappa);
-                        r += x * X[o2.row - 1];
-                        lt += std::conj(x) * L[o2.row - 1];
-                    }
+                    sums(heads[i], X, L, r, lt);
                     sc.head(sc.head_r, o.atom, kappa, sigma, iq)[o.lm - 1] = X[o.row - 1] + alpha * r;
                     sc.head(sc.head_l, o.atom, kappa, sigma, iq)[o.lm - 1] = L[o.row - 1] + std::conj(alpha) * lt;
                 }

@@ -27,7 +27,7 @@ struct Work {
     std::size_t nb;
     std::vector<double> hr, hi, zr, zi;
     std::vector<cplx> oc, wc;
-    std::vector<cplx> cvec;
+    std::vector<cplx> cvec, acc;
     std::vector<int> perm, ipiv;
     std::vector<double> wr, wi, scale, ortr, orti, p;
 
@@ -40,6 +40,7 @@ struct Work {
         oc = detail::allocate_work<cplx>(n2, kRoutine, "OC");
         wc = detail::allocate_work<cplx>(n2, kRoutine, "WC");
         cvec.resize(nb);
+        acc.resize(nb);
         perm.resize(nb);
         ipiv.resize(nb);
         for (auto* v : {&wr, &wi, &scale, &ortr, &orti, &p}) v->resize(nb);
@@ -76,23 +77,37 @@ void invert_factor(Work& w) {
     }
 }
 
+// The products below sum the elements of one column side by side: each
+// element's terms come in the order of its own sum, so its bits are those
+// of the sum taken element by element, while the elements' sums do not wait
+// on each other.
+
 // A = U^-H H_b U^-1 into HR, HI; first T = H_b U^-1 (into ZR, ZI as scratch).
 void reduce(Work& w, const BlockView& h) {
     const std::size_t nb = w.nb;
-    for (std::size_t j = 0; j < nb; ++j)
-        for (std::size_t i = 0; i < nb; ++i) {
-            cplx t{0.0, 0.0};
-            for (std::size_t l = 0; l <= j; ++l) add_product(t, h(i, l), w.OC(l, j));
-            w.zr[i + j * nb] = t.real();
-            w.zi[i + j * nb] = t.imag();
+    cplx* t = w.acc.data();
+    for (std::size_t j = 0; j < nb; ++j) {
+        for (std::size_t i = 0; i < nb; ++i) t[i] = cplx{0.0, 0.0};
+        for (std::size_t l = 0; l <= j; ++l) {
+            const cplx u = w.OC(l, j);
+            for (std::size_t i = 0; i < nb; ++i) add_product(t[i], h(i, l), u);
         }
-    for (std::size_t j = 0; j < nb; ++j)
         for (std::size_t i = 0; i < nb; ++i) {
-            cplx a{0.0, 0.0};
-            for (std::size_t k = 0; k <= i; ++k) add_conj_product(a, w.OC(k, i), w.Z(k, j));
-            w.hr[i + j * nb] = a.real();
-            w.hi[i + j * nb] = a.imag();
+            w.zr[i + j * nb] = t[i].real();
+            w.zi[i + j * nb] = t[i].imag();
         }
+    }
+    for (std::size_t j = 0; j < nb; ++j) {
+        for (std::size_t i = 0; i < nb; ++i) t[i] = cplx{0.0, 0.0};
+        for (std::size_t k = 0; k < nb; ++k) {
+            const cplx z = w.Z(k, j);
+            for (std::size_t i = k; i < nb; ++i) add_conj_product(t[i], w.OC(k, i), z);
+        }
+        for (std::size_t i = 0; i < nb; ++i) {
+            w.hr[i + j * nb] = t[i].real();
+            w.hi[i + j * nb] = t[i].imag();
+        }
+    }
 }
 
 void solve_standard(Work& w, int ivec, int& code) {
@@ -216,12 +231,15 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
             for (std::size_t i = 0; i < nb; ++i)
                 w.WC(i, j) = cplx(plus_zero(w.zr[i + j * nb]), plus_zero(w.zi[i + j * nb]));
     } else {
-        for (std::size_t j = 0; j < nb; ++j)  // X = U^-1 Z
-            for (std::size_t i = 0; i < nb; ++i) {
-                cplx x{0.0, 0.0};
-                for (std::size_t k = i; k < nb; ++k) add_product(x, w.OC(i, k), w.Z(k, j));
-                w.WC(i, j) = x;
+        cplx* x = w.acc.data();
+        for (std::size_t j = 0; j < nb; ++j) {  // X = U^-1 Z
+            for (std::size_t i = 0; i < nb; ++i) x[i] = cplx{0.0, 0.0};
+            for (std::size_t k = 0; k < nb; ++k) {
+                const cplx z = w.Z(k, j);
+                for (std::size_t i = 0; i <= k; ++i) add_product(x[i], w.OC(i, k), z);
             }
+            for (std::size_t i = 0; i < nb; ++i) w.WC(i, j) = x[i];
+        }
     }
     if (icheck == 1) {
         for (std::size_t j = 0; j < nb; ++j)
@@ -234,12 +252,15 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
     if (unit && finite_values(w.wc)) {  // O_b X = X (its zeros are +0 already)
         w.oc = w.wc;
     } else {
-        for (std::size_t j = 0; j < nb; ++j)  // O_b X, inverted to R
-            for (std::size_t i = 0; i < nb; ++i) {
-                cplx y{0.0, 0.0};
-                for (std::size_t k = 0; k < nb; ++k) add_product(y, o(i, k), w.WC(k, j));
-                w.OC(i, j) = y;
+        cplx* y = w.acc.data();
+        for (std::size_t j = 0; j < nb; ++j) {  // O_b X, inverted to R
+            for (std::size_t i = 0; i < nb; ++i) y[i] = cplx{0.0, 0.0};
+            for (std::size_t k = 0; k < nb; ++k) {
+                const cplx x = w.WC(k, j);
+                for (std::size_t i = 0; i < nb; ++i) add_product(y[i], o(i, k), x);
             }
+            for (std::size_t i = 0; i < nb; ++i) w.OC(i, j) = y[i];
+        }
     }
     int info = 0;
     LIB_CFINV(static_cast<int>(nb), w.oc, static_cast<int>(nb), w.ipiv, info);

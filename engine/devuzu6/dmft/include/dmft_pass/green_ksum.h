@@ -56,6 +56,7 @@ struct LatticePoles {
 // count whose weights the next k-sum at that potential takes again.
 struct GreenKSumMemo {
     bool valid = false;
+    int dflag = 0;  // 1: the kept weights hold their derivatives too
     std::vector<std::uint64_t> key;
     tetrahedra::BandPassMeshes meshes;
     impurity::BandSlots wgrf, wdgrf;
@@ -68,6 +69,9 @@ struct GreenWeights {
     impurity::BandSlots wgrf, wdgrf;          // (n, k, 0..nmsb+1)
     impurity::BandTable<cplx> wgrf0, wdgrf0;  // reference band, summed with the mesh weights
     impurity::BandTable<double> wocc0, wdos0; // reference band occupation and DOS at mu
+    // Whether wdgrf and wdgrf0 hold the derivatives of the Matsubara sum
+    // the last call left (asked for, or kept from a sum that had them).
+    bool derivatives = false;
     GreenKSumMemo memo;                       // kept by VUR_TTRINT
 
     GreenWeights() = default;
@@ -92,7 +96,10 @@ struct GreenCount {
 
 // VUR_TTRINT: rebuilds every weight for chemical potential mu, integrating
 // the Matsubara indices iw0..nmsb, or, with iw0 = nmsb + 1, only the extra
-// point at the complex energy z.  dflag 1 also gives the derivative weights.
+// point at the complex energy z.  dflag 1 also gives the derivative weights;
+// a sum with dflag 0 on the inputs of a kept one with derivatives takes
+// those kept weights, derivatives included (the weights alone are the same
+// bits either way).
 // mode 0 puts TOS and DOS into tos and dos, mode 1 the band TOS and band
 // DOS; any other mode leaves them.  quiet 0 prints the " EF,TOS,DOS=" line
 // (modes 0 and 1).  A weight mesh that does not subdivide the G mesh in
@@ -100,5 +107,10 @@ struct GreenCount {
 // count that is not a number.
 GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& poles, GreenWeights& out, double mu, int iw0,
                       cplx z, double& tos, double& dos, int quiet, int dflag, int mode);
+
+// The reference band's occupation and DOS weights (wocc0, wdos0) at mu
+// alone, as VUR_TTRINT of the extra point forms them, with every resolvent
+// weight left zero: what a search on the static occupations reads.
+void reference_occupations(const GreenKSumInput& in, const LatticePoles& poles, GreenWeights& out, double mu);
 
 }  // namespace devuzu6
