@@ -124,14 +124,20 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     // A dynmat pass with band terms: the pieces of DYNBND and the second-order
     // terms on the pair work, and PHN_SYMDYN of their sums after the density's
     // symmetrisation, before the DynMat step reads them.
-    phonon_ptb::BandTermSource band_source;
-    if (mode == phonon_ptb::kModeDynmat && in.band_terms) {
-        band_source = dynmat_band_source(bound, task, p.d.ini.broad);
-        in.band_terms->bind(steps, band_source);
-        steps.symmetrise = [&, density = steps.symmetrise] {
-            if (density) density();
-            symmetrise_band_sums(p.d.group, *in.q, p.ptbtask, in.band_terms->dband());
-        };
+    const bool dynmat = mode == phonon_ptb::kModeDynmat && in.band_terms;
+    const bool taylor = dynmat && nplw >= 0 && waves->interstitial.keyt != 0;
+    if (dynmat) {
+        DynmatPassTermsInput t;
+        t.work = bound;
+        t.task = task;
+        t.poles = p.d.ini.broad;
+        t.vint = in.vint;
+        t.group = &p.d.group;
+        t.q = in.q;
+        t.ptbtask = &p.ptbtask;
+        t.npan = pass.orbitals().npan;
+        t.taylor = taylor;
+        in.band_terms->bind(t, steps);
     }
     steps.clear_densities = [&work](int mu, int iptb) { work.clear_pass_density(mu, iptb); };
     steps.delete_records = [&pairs, del = steps.delete_records](int mu, int iptb, int ipan) {
@@ -147,6 +153,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     s.NSTARQ = in.q->NSTAR;
     s.KQSEL = [q = in.q](int c, int j) { return q->kstar(c, j); };
     s.constants_flag = -1;
+    s.taylor = taylor;
     phonon_ptb::PHN_DELBND(s, steps);
     for (const auto& pp : pairs)
         if (pp) remove_file(pp->radial_file);

@@ -1,4 +1,5 @@
 #include "phononmode/dynmat_band_source.h"
+#include "phononmode/group_of_q.h"
 
 #include "bandmode/band_pass_work.h"
 #include "bandmode/plane_wave_setup.h"
@@ -189,6 +190,40 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         return b;
     };
     return src;
+}
+
+void DynmatBandTerms::bind(const DynmatPassTermsInput& in, phonon_ptb::PhononPassSteps& steps) {
+    if (!in.work || !in.group || !in.q || !in.ptbtask || in.npan < 1)
+        engine::TERMINATE("<PHN_DELBND>:: the band terms of the dynmat pass were bound without the pass, the group "
+                          "of q or the task table.");
+    const lrt_kernel::CoefficientTables& t = *in.work->in.tables;
+    responsesums::Displacements sel;
+    sel.natom = in.ptbtask->natom;
+    sel.nspin = t.limits.nspin;
+    sel.mask = in.task;
+    if (sel.mask.size() != static_cast<std::size_t>(3 * sel.natom))
+        engine::TERMINATE("<PHN_DELBND>:: the dynmat pass selects " + std::to_string(sel.mask.size()) +
+                          " perturbations of " + std::to_string(3 * sel.natom) + ".");
+    // The terms of the last pass go first: the new one starts from zero.
+    pass_.reset();
+    auto pass = std::make_unique<Pass>();
+    pass->source = dynmat_band_source(in.work, in.task, in.poles, in.vint);
+    pass->terms = std::make_unique<phonon_ptb::DynamicalBandTerms>(sel, in.npan, in.taylor);
+    pass->terms->bind(steps, pass->source);
+    Pass* bound = pass.get();
+    steps.symmetrise = [bound, group = in.group, q = in.q, ptbtask = in.ptbtask, density = steps.symmetrise] {
+        if (density) density();
+        symmetrise_band_sums(*group, *q, *ptbtask, bound->terms->dband());
+        bound->done = true;
+    };
+    pass_ = std::move(pass);
+}
+
+std::span<const responsesums::DynamicalSums> DynmatBandTerms::sums() const {
+    if (!pass_ || !pass_->done)
+        engine::TERMINATE("<BNDMAT>:: the band terms of the dynamical matrix were asked for before a DelBnd pass "
+                          "of the dynmat run formed them.");
+    return pass_->terms->dband();
 }
 
 }  // namespace phononmode

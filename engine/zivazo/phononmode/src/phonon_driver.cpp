@@ -1,5 +1,6 @@
 #include "phononmode/phonon_driver.h"
 
+#include "phononmode/dynmat_band_source.h"
 #include "phononmode/dynmat_real_space_source.h"
 #include "phononmode/phonon_dynmat_binding.h"
 #include "phononmode/phonon_response.h"
@@ -8,6 +9,7 @@
 #include "response_start.h"
 
 #include "bandmode/chi_task.h"
+#include "bandmode/iteration_arrays.h"
 #include "bandmode/band_pass_work.h"
 #include "bandmode/lmto_optics.h"
 #include "bandmode/loop_steps.h"
@@ -46,6 +48,8 @@ struct DriverState {
     // state they are carried with.
     lrt_scf::GroundCharge ground;
     std::unique_ptr<bandmode::ResponseWork> response;
+    // The band terms of the dynamical matrix of the dynmat run's passes.
+    DynmatBandTerms band_terms;
 };
 
 // The band sums of the polarizability: PLZ_POLARZ calls them only where the
@@ -195,6 +199,28 @@ void unbound_iteration_steps(PhononResponseSteps& s) {
     if (!s.update) s.update = [stop](int) -> bool { stop(); return false; };
 }
 
+// What the band terms of a dynmat run still lack in this build: with plane
+// waves the interstitial terms of the moving basis in the pass's
+// first-order matrices.  Without them the dynamical matrix is not that of
+// the run, so no PHNFILE is written from it.
+std::vector<std::string> missing_dynmat_terms(const PhononModeRun& p) {
+    std::vector<std::string> missing;
+    if (p.d.plw.NPLW >= 0) missing.emplace_back("the moving basis's interstitial terms of DelBnd (RINTPAR, PHN_SUMFILE, PHN_SUMKQ)");
+    return missing;
+}
+
+// A dynmat run whose band terms lack pieces forms its dynamical matrix, but
+// stops before the result files, naming those pieces and then every step
+// still empty.
+void hold_dynmat_results(PhononResponseSteps& s, std::vector<std::string> missing) {
+    if (missing.empty()) return;
+    for (std::string& m : missing_phonon_steps(s)) missing.push_back(std::move(m));
+    std::string list;
+    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+    const std::string text = "The phonon response pass is not available in this build; missing: " + list + ".";
+    s.result_files = [text] { engine::TERMINATE(text); };
+}
+
 }  // namespace
 
 void PHONON_DRIVER(zivazo::RunState& run) {
@@ -282,6 +308,10 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         in.symcpl = &st->symcpl;
         in.work = st->response.get();
         in.memory = &run.files.memory;
+        if (p.control.MODE == phonon_ptb::kModeDynmat) {
+            in.band_terms = &st->band_terms;
+            in.vint = loop.iteration_arrays().potential.V_PW.data();
+        }
         phonon_band_pass(in);
     };
     s.core = [st] { st->response->core(); };
@@ -289,9 +319,11 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     // DynMat and PHNFILE: bound once the band terms and the real-space
     // pieces have sources in the run.
     DynMatBinding dynmat = dynmat_binding_input(p, s.qpoint);
+    dynmat.band_sums = [st] { return st->band_terms.sums(); };
     dynmat.pieces = dynmat_real_space_source({dynmat.frcpul, dynmat.task, &p.d.plw, &p.d.gaunt.GAUNT, &run.files.memory,
                                           loop.iteration_arrays, [st] { return st->response.get(); }, s.qpoint});
     bind_dynamical_matrix(std::move(dynmat), s);
+    if (p.control.MODE == phonon_ptb::kModeDynmat) hold_dynmat_results(s, missing_dynmat_terms(p));
     unbound_iteration_steps(s);
     PHN_RESPONSE(run, v, s);
 }

@@ -45,6 +45,8 @@
 #include "phononmode/phonon_pass_binding.h"
 #include "phononmode/dynmat_band_source.h"
 #include "phononmode/group_of_q.h"
+#include "phononmode/phonon_dynmat_binding.h"
+#include "phononmode/phonon_response.h"
 
 #include "bandmode/chi_task.h"
 #include "bandmode/plane_wave_setup.h"
@@ -60,6 +62,8 @@
 #include "kmesh/group_ops.h"
 #include "lrt_kernel/gradient_components.h"
 #include "lattice/ewald.h"
+#include "phonon_ptb/dynamical_matrix.h"
+#include "phonon_ptb/phonon_band_pass.h"
 #include "phonons/plane_wave_states.h"
 #include "radial/radial_solutions.h"
 #include "runcontrol/run_state.h"
@@ -790,6 +794,145 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
                 }
     fs::remove_all(dir);
   }
+}
+
+// The DynMat step of a dynmat run reads the band terms of the run's passes
+// through DynmatBandTerms: the two-atom cell's pass at q = 0 run by
+// PHN_DELBND, twice, on one holder, as the driver does it once per
+// iteration.  Before any pass has ended there are no terms to read; after
+// the first the step's matrix holds them (with no real-space pieces the
+// three formulas that add the band terms agree and the fourth, which adds
+// none, is zero) and PHN_SYMDYN has run (kind 10 the sum of kinds 1 to 6);
+// the second pass on the same input gives the same terms and matrix,
+// which a pass that added to the last pass's sums would double.
+TEST(PhononPassBinding, DynmatPassesHandTheirBandSumsToTheDynMatStep) {
+    TwoAtomCell cell({0, 0, 0}, 2, "b");
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_holder");
+    const fs::path wgt = cell.weights_file(r, q, dir);
+    ASSERT_FALSE(wgt.empty());
+
+    const int nrad = cell.potential.sorts[0].mesh.nrad;
+    lrt_chi::ResponsePair dv;
+    dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = cplx(0.04, 0.015) * bandmode::testing::kSqrt4Pi;
+    const int nb = tables.nb_total.at(0);
+    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+    bandmode::PanelResponseInput pi;
+    pi.pass = cell.work.get();
+    pi.tables = &tables;
+    pi.potential = &dv;
+    pi.lmaxv = {3};
+    pi.runtask_state = 4;
+    pi.wgtfile = wgt;
+    pi.broad = r.broad;
+    pi.shape = cell.record_shape();
+
+    const std::vector<int> task(6, 1);
+    phonons::PerturbationTable ptb;
+    ptb.natom = 2;
+    ptb.iterations = task;
+    DynmatBandTerms holder;
+
+    // The DynMat step bound as the driver binds it, with no real-space piece.
+    DynMatBinding dm;
+    dm.mode = phonon_ptb::kModeDynmat;
+    dm.phnflag = 1;  // the eigenproblem is solved; no PHNFILE is asked for here
+    dm.q = [] { return std::array<double, 3>{}; };
+    dm.natom = 2;
+    dm.isort = {1, 1};
+    dm.sortname = {"Al"};
+    dm.amas = {26.98};
+    dm.task = task;
+    dm.band_sums = [&holder] { return holder.sums(); };
+    dm.pieces = [] { return phonon_ptb::DynMatPieces{}; };
+    PhononResponseSteps response;
+    const std::shared_ptr<DynMatResults> results = bind_dynamical_matrix(dm, response);
+    ASSERT_TRUE(response.dynamical_matrix);
+
+    const auto early = run_until_stop([&] { response.dynamical_matrix(); });
+    EXPECT_TRUE(early.stopped);
+    EXPECT_NE(early.message.find("before a DelBnd pass of the dynmat run formed them"), std::string::npos)
+        << early.message;
+
+    auto one_pass = [&] {
+        PhononPassBinding b = cell.binding(tables, 4);
+        b.potential_sums = [&](int mu, int iptb, int ipan) {
+            records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+            records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
+            setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+            bandmode::PanelResponseInput in = pi;
+            in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+            return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
+        };
+        phonon_ptb::PhononPassSteps steps;
+        DynmatPassTermsInput t;
+        t.work = bind_phonon_pass(b, steps);
+        t.task = task;
+        t.poles = r.broad;
+        t.group = &cell.group;
+        t.q = &q;
+        t.ptbtask = &ptb;
+        holder.bind(t, steps);
+        phonon_ptb::PhononPassShape s;
+        s.LRTMODE = phonon_ptb::kModeDynmat;
+        s.natom = 2;
+        s.TASK = task;
+        s.nkpan = {tables.nkpt.at(0)};
+        s.NSTARQ = q.NSTAR;
+        s.KQSEL = [&q](int c, int j) { return q.kstar(c, j); };
+        s.constants_flag = -1;
+        phonon_ptb::PHN_DELBND(s, steps);
+        response.dynamical_matrix();
+        return std::make_pair(holder.sums()[0], results->DYNQ);
+    };
+    std::pair<responsesums::DynamicalSums, std::vector<cplx>> first, second;
+    const auto run1 = run_until_stop([&] { first = one_pass(); });
+    ASSERT_FALSE(run1.stopped) << run1.message << run1.printed;
+    const auto run2 = run_until_stop([&] { second = one_pass(); });
+    ASSERT_FALSE(run2.stopped) << run2.message << run2.printed;
+
+    responsesums::DynamicalSums& d = first.first;
+    double scale = 0.0, total = 0.0, repeat = 0.0;
+    for (int m1 = -1; m1 <= 1; ++m1)
+        for (int m2 = -1; m2 <= 1; ++m2)
+            for (int x = 1; x <= 2; ++x)
+                for (int y = 1; y <= 2; ++y) {
+                    cplx sum;
+                    for (int k = 1; k <= 10; ++k) {
+                        scale = std::max(scale, std::abs(d.at(m1, x, m2, y, k)));
+                        repeat = std::max(repeat, std::abs(second.first.at(m1, x, m2, y, k) - d.at(m1, x, m2, y, k)));
+                        if (k <= 6) sum += d.at(m1, x, m2, y, k);
+                    }
+                    total = std::max(total, std::abs(d.at(m1, x, m2, y, 10) - sum));
+                }
+    EXPECT_GT(scale, 1e-3);
+    EXPECT_LE(total, 1e-14 * scale);
+    EXPECT_LE(repeat, 1e-12 * scale) << repeat << " of " << scale;
+
+    const std::vector<cplx>& D = first.second;
+    const std::size_t slot = 9 * 2 * 2;
+    ASSERT_EQ(D.size(), 4 * slot);
+    ASSERT_EQ(second.second.size(), D.size());
+    double band = 0.0, formulas = 0.0, fourth = 0.0, again = 0.0;
+    for (std::size_t i = 0; i < slot; ++i) {
+        band = std::max(band, std::abs(D[i]));
+        formulas = std::max({formulas, std::abs(D[slot + i] - D[i]), std::abs(D[2 * slot + i] - D[i])});
+        fourth = std::max(fourth, std::abs(D[3 * slot + i]));
+    }
+    for (std::size_t i = 0; i < D.size(); ++i) again = std::max(again, std::abs(second.second[i] - D[i]));
+    EXPECT_GT(band, 1e-3);
+    EXPECT_LE(formulas, 1e-14 * band);
+    EXPECT_EQ(fourth, 0.0);
+    EXPECT_LE(again, 1e-12 * band);
+    EXPECT_EQ(results->PHNFREQ.size(), 6u);
+    fs::remove_all(dir);
 }
 
 // A plane-wave list for the two-atom cell: the Miller triples of length

@@ -13,11 +13,16 @@
 #include "phononmode/phonon_pass_binding.h"
 
 #include "phonon_ptb/dynamical_band_terms.h"
+#include "phonons/phonon_symmetry.h"
 #include "phonons/second_order_sites.h"
 
 #include <memory>
 #include <span>
 #include <vector>
+
+namespace kmesh {
+struct QTables;
+}
 
 namespace phononmode {
 
@@ -31,5 +36,47 @@ namespace phononmode {
 // only, and must outlive the pass).
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
                                               double poles, std::span<const cplx> vint = {});
+
+// What the band terms of one dynmat pass are bound with: the pair work of
+// the pass (mode 4), the selected perturbations, the weights' broadening
+// and VINT as for dynmat_band_source; the group of q and the run's task
+// table that PHN_SYMDYN reads; the panels and the Taylor key.
+struct DynmatPassTermsInput {
+    std::shared_ptr<PhononPairWork> work;
+    std::vector<int> task;
+    double poles = 0.0;
+    std::span<const cplx> vint;
+    const scfsetup::GroupSetup* group = nullptr;
+    const kmesh::QTables* q = nullptr;
+    const phonons::PerturbationTable* ptbtask = nullptr;
+    int npan = 1;
+    bool taylor = false;
+};
+
+// The band terms of the dynmat passes of a run as the DynMat step reads
+// them.  DBAND is cleared at the set-up of every pass, so each pass binds
+// terms of its own; the step reads those of the last pass that ran to its
+// end, where PHN_SYMDYN averaged them over the group of q after the
+// density's symmetrisation.
+class DynmatBandTerms {
+public:
+    // Binds a new pass's terms (the source on in.work, the second-order
+    // terms, DYNBND and PHN_SYMDYN) into `steps`, which bind_phonon_pass
+    // set on in.work; the terms of an earlier pass are dropped.
+    void bind(const DynmatPassTermsInput& in, phonon_ptb::PhononPassSteps& steps);
+    // DBAND of every panel after the last complete pass; before one, the
+    // run stops.
+    std::span<const responsesums::DynamicalSums> sums() const;
+    // The second-order terms of the last pair of the pass being bound.
+    const phonon_ptb::DynamicalBandTerms* terms() const { return pass_ ? pass_->terms.get() : nullptr; }
+
+private:
+    struct Pass {
+        phonon_ptb::BandTermSource source;
+        std::unique_ptr<phonon_ptb::DynamicalBandTerms> terms;
+        bool done = false;
+    };
+    std::unique_ptr<Pass> pass_;
+};
 
 }  // namespace phononmode
