@@ -233,6 +233,13 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     lrt_kernel::LRT_WFPROD(t, w, pair, images_, 0, 1, ipan, dv, bas);
 }
 
+void ResponsePassSums::read_bloch_record(long long r, std::span<lrt_kernel::cplx> values) const {
+    const auto it = bloch_.find(r);
+    if (it == bloch_.end() || it->second.size() < values.size())
+        engine::TERMINATE("The Bloch-sum record " + std::to_string(r) + " of the response pass is missing.");
+    std::copy_n(it->second.begin(), values.size(), values.begin());
+}
+
 void ResponsePassSums::weight_record(int ik, int icls, std::vector<double>& out) const {
     out.assign(at(static_cast<int>(layout_->reals)), 0.0);
     file_->read(static_cast<std::int64_t>(icls - 1) * in_.tables->nkpt.at(0) + ik + 1, out);

@@ -137,6 +137,11 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         t.ptbtask = &p.ptbtask;
         t.npan = pass.orbitals().npan;
         t.taylor = taylor;
+        // The panels' interstitial parameters and Fourier sums are not made
+        // by this pass yet: with the Taylor key the binding stops.
+        t.taylor_files.gradient_file = work.file_name(45);
+        t.taylor_files.second_file = work.file_name(48);
+        t.taylor_files.book = in.memory;
         in.band_terms->bind(t, steps);
     }
     steps.clear_densities = [&work](int mu, int iptb) { work.clear_pass_density(mu, iptb); };

@@ -33,6 +33,11 @@
 // both atoms, cancel between k and k + q, and each side has the closed form
 // of the translated plane-wave images.
 //
+// Taylor split.  The Taylor second pass of a dynmat pass adds the products
+// of the plane waves outside the Taylor sphere from per-panel records that
+// hold them at G and q + G: at k' = 0 a pass whose Taylor sphere holds few
+// waves gives the band terms of one whose sphere holds them all.
+//
 // First-order potential.  With the moving basis's terms gone (the one-atom
 // cell at q = 0), a perturbation whose potential change is a constant in
 // the sphere gives, through the pass, the first-order sphere density that
@@ -64,7 +69,10 @@
 #include "lattice/ewald.h"
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/phonon_band_pass.h"
+#include "phonons/fourier_sums.h"
+#include "phonons/interstitial_parameters.h"
 #include "phonons/plane_wave_states.h"
+#include "potpar/basis_positions.h"
 #include "radial/radial_solutions.h"
 #include "runcontrol/run_state.h"
 
@@ -944,7 +952,9 @@ struct CubicPlaneWaves {
     bandmode::PlaneWaveSetup setup;
     std::vector<int> indg;
 
-    explicit CubicPlaneWaves(const TwoAtomCell& cell) {
+    // `keyt` the Taylor key, `ngt` the last wave inside the Taylor sphere
+    // (below 0: every wave).
+    explicit CubicPlaneWaves(const TwoAtomCell& cell, int keyt = 0, int ngt = -1) {
         std::vector<std::array<int, 3>> list;
         for (int n2 = 0; n2 <= 2; ++n2)
             for (int i = -1; i <= 1; ++i)
@@ -971,7 +981,8 @@ struct CubicPlaneWaves {
         e.alat = kCubic;
         e.volume = kCubic * kCubic * kCubic;
         e.gplw = p.gplw;
-        e.count_hankel = e.count_interstitial = p.nplw;
+        e.count_hankel = p.nplw;
+        e.count_interstitial = ngt < 0 ? p.nplw : ngt;
         e.lmax_bound = cell.setup.lmaxbmax;
         e.nsort_bound = 1;
         e.nkappa_bound = 1;
@@ -982,10 +993,61 @@ struct CubicPlaneWaves {
         e.channels.assign(static_cast<std::size_t>(e.lmax_bound + 1), {true, 1.2, p.nplw});
 
         p.interstitial.plane_waves = true;
-        p.interstitial.keyt = 0;
+        p.interstitial.keyt = keyt;
         p.interstitial.envelopes = &p.envelopes;
         p.interstitial.box = p.box;
         for (const auto& r : cell.geometry.TAU) p.interstitial.positions.push_back({r[0], r[1], r[2]});
+    }
+};
+
+// The perturbations' response sums of the two-atom cell on a plane-wave
+// list as the band mode makes them, over one first-order sphere potential
+// and the interstitial DVSTP and DVINT given; each radial record set goes
+// into `dir`.
+struct PlaneWaveSums {
+    TwoAtomCell& cell;
+    const lrt_kernel::CoefficientTables& tables;
+    const CubicPlaneWaves& waves;
+    const lrt_chi::ResponsePair& dv;
+    std::filesystem::path wgt, dir;
+    double broad = 0.0;
+    std::span<const cplx> dvstp, dvint;
+    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+
+    std::unique_ptr<bandmode::ResponsePassSums> operator()(int mu, int iptb, int ipan) {
+        records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+        lrt_setup::ResponseArrays& rec = *records.back();
+        rec.LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, tables.nb_total.at(0)), nullptr);
+        setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+        const std::filesystem::path radial = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+        bandmode::ResponseSphereInput si;
+        si.setup = &cell.work->orbitals();
+        si.potential = &cell.work->potential();
+        si.parameters = &cell.work->parameters();
+        si.response = &dv;
+        si.lmaxv = {3};
+        si.lrttask = 4;
+        *setups.back() = bandmode::response_sphere_setup(si, ipan - 1, rec, radial);
+        bandmode::ResponsePassSumsInput p;
+        p.pass = cell.work.get();
+        p.tables = &tables;
+        p.sphere = setups.back().get();
+        p.records = &rec;
+        const lrt_setup::OneCentreSizes sizes = bandmode::one_centre_sizes(cell.work->orbitals(), ipan - 1);
+        p.read_radial = [&rec, sizes, radial](int ispin, int iorb) {
+            lrt_setup::LRT_DIRFILE(rec, sizes, radial, ispin, iorb, 'R', true, 4);
+        };
+        p.wgtfile = wgt;
+        p.broad = broad;
+        p.runtask_state = 4;
+        p.shape = cell.record_shape();
+        p.ipan = ipan;
+        p.plane_waves = &waves.setup;
+        p.dvstp = dvstp;
+        p.dvint = dvint;
+        p.nplw = waves.setup.nplw;
+        return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
     }
 };
 
@@ -1035,46 +1097,11 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         }();
         std::vector<cplx> dvint(static_cast<std::size_t>(nplw + 1)), dvstp(dvint.size());
         dvint[0] = c.d0;
-        const int nb = tables.nb_total.at(0);
-        std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
-        std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
         PhononPassBinding b = cell.binding(tables, 4);
         // The perturbations' sums as the band mode makes them, on the plane
         // waves above.
-        b.potential_sums = [&](int mu, int iptb, int ipan) {
-            records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
-            lrt_setup::ResponseArrays& rec = *records.back();
-            rec.LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
-            setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
-            const fs::path radial = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
-            bandmode::ResponseSphereInput si;
-            si.setup = &cell.work->orbitals();
-            si.potential = &cell.work->potential();
-            si.parameters = &cell.work->parameters();
-            si.response = &dv;
-            si.lmaxv = {3};
-            si.lrttask = 4;
-            *setups.back() = bandmode::response_sphere_setup(si, ipan - 1, rec, radial);
-            bandmode::ResponsePassSumsInput p;
-            p.pass = cell.work.get();
-            p.tables = &tables;
-            p.sphere = setups.back().get();
-            p.records = &rec;
-            const lrt_setup::OneCentreSizes sizes = bandmode::one_centre_sizes(cell.work->orbitals(), ipan - 1);
-            p.read_radial = [&rec, sizes, radial](int ispin, int iorb) {
-                lrt_setup::LRT_DIRFILE(rec, sizes, radial, ispin, iorb, 'R', true, 4);
-            };
-            p.wgtfile = wgt;
-            p.broad = r.broad;
-            p.runtask_state = 4;
-            p.shape = cell.record_shape();
-            p.ipan = ipan;
-            p.plane_waves = &waves.setup;
-            p.dvstp = dvstp;
-            p.dvint = dvint;
-            p.nplw = nplw;
-            return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
-        };
+        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}});
+        b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
         phonon_ptb::PhononPassSteps steps;
         const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
         const phonon_ptb::BandTermSource src =
@@ -1153,6 +1180,183 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         EXPECT_LT(rule, 1e-10 * one_atom) << rule << " " << one_atom;
         EXPECT_LT(off, 1e-10 * scale) << off << " " << scale;
         fs::remove_all(dir);
+    }
+}
+
+// The Taylor split of the interstitial second-order terms.  Inside the
+// Taylor sphere the pair's plane-wave images give component 3 of the
+// second-order terms (PHN_D2INT); the panel's Taylor second pass adds
+// every product that holds a wave outside it (the interstitial parameters
+// and the gradient file for two outside waves, the Fourier sums, the
+// second Taylor file and the Bloch sums for one).  Those records hold the
+// outer waves at G and q + G, so at k' = 0 the split is exact: on the
+// one-point mesh of the two-atom cell at q = 0, the dynmat pass whose
+// Taylor sphere holds the 7 shortest of the 19 waves (or G = 0 alone) must
+// give the band terms of the pass whose sphere holds them all, kind by
+// kind.  VINT has components off G = 0 (a real potential), so that the
+// convolutions mix inside and outside waves; DVINT is a constant.  The
+// step product DVSTP is zero, so the first-order matrices are those of the
+// sphere potential alone and the Bloch sums of the Taylor terms vanish.
+TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
+    struct Case {
+        const char* name;
+        cplx v1, d0;  // VINT off G = 0, DVINT
+        int ngt;      // the last wave inside the Taylor sphere
+    };
+    const Case cases[] = {{"constant VINT", cplx(), cplx(), 6},
+                          {"VINT off G = 0", cplx(0.05, 0.02), cplx(), 6},
+                          {"with first order", cplx(0.05, 0.02), cplx(0.07, -0.03), 6},
+                          {"G = 0 alone inside", cplx(0.05, 0.02), cplx(0.07, -0.03), 0}};
+    TwoAtomCell cell({0, 0, 0}, 1, "t");
+    const CubicPlaneWaves whole(cell);
+    const int nplw = whole.setup.nplw;
+    namespace fs = std::filesystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CubicPlaneWaves split(cell, 1, c.ngt);
+        // Real potentials, V(-G) = conj V(G): waves 1..6 are -x, -y, -z, z, y, x.
+        std::vector<cplx> vint(static_cast<std::size_t>(nplw + 1)), dvint(vint.size()), dvstp(vint.size());
+        auto real_potential = [](std::vector<cplx>& v, cplx v0, cplx v1) {
+            v[0] = v0;
+            const cplx vg[] = {v1, 0.5 * v1, -0.7 * v1};
+            for (int i = 0; i < 3; ++i) {
+                v[static_cast<std::size_t>(1 + i)] = vg[i];
+                v[static_cast<std::size_t>(6 - i)] = std::conj(vg[i]);
+            }
+        };
+        real_potential(vint, 0.3, c.v1);
+        dvint[0] = c.d0;
+        std::array<responsesums::DynamicalSums, 2> dband;
+        for (int taylor = 0; taylor <= 1; ++taylor) {
+            SCOPED_TRACE(taylor ? "Taylor split" : "whole list");
+            const CubicPlaneWaves& waves = taylor ? split : whole;
+            bandmode::ResponseWeightsInput r = cell.weights_input();
+            r.broad = 0.01;
+            kmesh::QTables q;
+            lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+            const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_taylor");
+            const fs::path wgt = cell.weights_file(r, q, dir);
+            ASSERT_FALSE(wgt.empty());
+            const int nrad = cell.potential.sorts[0].mesh.nrad;
+            lrt_chi::ResponsePair dv;
+            dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+
+            PhononPassBinding b = cell.binding(tables, 4);
+            auto sums = std::make_shared<PlaneWaveSums>(
+                PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}});
+            b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
+            phonon_ptb::PhononPassSteps steps;
+            const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+
+            // The panel's interstitial parameters at q = 0 over VINT, and
+            // the pairs' Fourier sums, summed as the pass visits them.
+            const int ngm = std::min(waves.setup.nghan(), waves.setup.ngtei());
+            const lrt_setup::TailSumInputs tails = taylor_tail_inputs(*cell.work, waves.setup, 1);
+            std::unique_ptr<responsesums::ScratchRecords> iupin, fourier;
+            responsesums::FourierSumShape f;
+            f.nb = static_cast<int>(tails.orbitals.size());
+            f.last = ngm;
+            f.taylor = true;
+            if (taylor) {
+                phonons::InterstitialParameterInput ip;
+                ip.tails = &tails;
+                ip.alat = kCubic;
+                ip.mode = 4;
+                ip.taylor = true;
+                ip.potential = [&vint](int, int) { return std::span<const cplx>(vint); };
+                iupin = phonons::RINTPAR(ip, dir / "iupin", nullptr, [](const std::string&) {});
+                const potpar::BasisPositions pos = potpar::basis_positions(cell.work->orbitals(), 0);
+                f.nlmb = pos.nlm;
+                f.ibas.assign(static_cast<std::size_t>(pos.nlm * 2), 0);
+                for (int a = 1; a <= 2; ++a)
+                    for (int lm = 1; lm <= pos.nlm; ++lm)
+                        f.ibas[static_cast<std::size_t>((a - 1) * f.nlmb + lm - 1)] = pos(lm - 1, a - 1, 0, 0) + 1;
+                for (const auto& t : cell.geometry.TAU) f.pos.push_back({t[0], t[1], t[2]});
+            }
+
+            DynmatBandTerms holder;
+            const std::vector<int> task(6, 1);
+            phonons::PerturbationTable ptb;
+            ptb.natom = 2;
+            ptb.iterations = task;
+            DynmatPassTermsInput t;
+            t.work = w;
+            t.task = task;
+            t.poles = r.broad;
+            t.vint = vint;
+            t.group = &cell.group;
+            t.q = &q;
+            t.ptbtask = &ptb;
+            t.taylor = taylor == 1;
+            t.taylor_files.parameters = [&iupin](int) { return iupin.get(); };
+            t.taylor_files.fourier_sums = [&fourier](int) { return fourier.get(); };
+            t.taylor_files.gradient_file = dir / "gradients";
+            t.taylor_files.second_file = dir / "second";
+            holder.bind(t, steps);
+            if (taylor)
+                steps.coefficients = [&, coefficients = steps.coefficients](int j, int s, int p) {
+                    coefficients(j, s, p);
+                    const bandmode::ResponsePassSums& v = *w->potential.at(0);
+                    lrt_kernel::PlaneWaveImages im;
+                    lrt_kernel::LRT_OVRKQ(tables, v.image_inputs(), w->pair, 1, j, s, p, 1, im);
+                    f.kpvec = {im.xk[0], im.xk[1], im.xk[2]};
+                    if (!fourier) fourier = phonons::PHN_SUMFILE(w->shape, f, dir / "fourier", nullptr);
+                    auto table = [&f](const lrt_kernel::PlaneWaveCoefficients& x) {
+                        responsesums::PlaneWaveTable out;
+                        out.resize(f.last, x.nchannel(), x.njb());
+                        for (int n = 1; n <= x.njb(); ++n)
+                            for (int ch = 1; ch <= x.nchannel(); ++ch)
+                                for (int g = 0; g <= f.last; ++g) out(g, ch, n) = x(g, ch, n);
+                        return out;
+                    };
+                    const responsesums::PlaneWaveTable f1 = table(im.pwk), f2 = table(im.pwkq);
+                    std::vector<double> record;
+                    v.weight_record(j, s, record);
+                    phonons::SumPairInput sp;
+                    sp.mode = 4;
+                    sp.ipan = p;
+                    sp.nbfirst = w->site.nbfirst;
+                    sp.nblast = w->site.nblast;
+                    sp.weights = record;
+                    sp.layout = &v.weight_layout();
+                    sp.head1 = &w->head1;
+                    sp.head2 = &w->head2;
+                    sp.fou1 = &f1;
+                    sp.fou2 = &f2;
+                    phonons::PHN_SUMKQ(w->shape, f, sp, *fourier);
+                };
+            phonon_ptb::PhononPassShape s;
+            s.LRTMODE = phonon_ptb::kModeDynmat;
+            s.natom = 2;
+            s.TASK = task;
+            s.nkpan = {tables.nkpt.at(0)};
+            s.NSTARQ = q.NSTAR;
+            s.KQSEL = [&q](int cl, int j) { return q.kstar(cl, j); };
+            s.constants_flag = -1;
+            s.taylor = taylor == 1;
+            const auto run = run_until_stop([&] {
+                phonon_ptb::PHN_DELBND(s, steps);
+                dband[static_cast<std::size_t>(taylor)] = holder.sums()[0];
+            });
+            ASSERT_FALSE(run.stopped) << run.message << run.printed;
+            fs::remove_all(dir);
+        }
+        std::array<double, 11> scale{}, off{};
+        for (int k = 1; k <= 10; ++k)
+            for (int m1 = -1; m1 <= 1; ++m1)
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    for (int x = 1; x <= 2; ++x)
+                        for (int y = 1; y <= 2; ++y) {
+                            const auto u = static_cast<std::size_t>(k);
+                            const cplx a = dband[0].at(m1, x, m2, y, k), b = dband[1].at(m1, x, m2, y, k);
+                            scale[u] = std::max(scale[u], std::abs(a));
+                            off[u] = std::max(off[u], std::abs(a - b));
+                        }
+        EXPECT_GT(scale[3], 1e-4);
+        for (int k = 1; k <= 10; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            EXPECT_LE(off[u], 1e-10 * std::max(scale[3], scale[u])) << "kind " << k << ": " << off[u] << " of " << scale[u];
+        }
     }
 }
 

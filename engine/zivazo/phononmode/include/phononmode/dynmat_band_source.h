@@ -7,19 +7,30 @@
 // records of the perturbation's first-order potential, and with plane
 // waves the interstitial terms (component 3, PHN_PLWKQ and PHN_D2INT) from
 // the ground-state interstitial potential and the perturbation's own
-// first-order one; after the perturbation loop the band sums' inputs.  The
-// Taylor second pass is not given here: its entries stay empty.
+// first-order one; after the perturbation loop the band sums' inputs.  With
+// the Taylor key DynmatBandTerms adds the entries of the panels' Taylor
+// second passes.
 
 #include "phononmode/phonon_pass_binding.h"
 
 #include "phonon_ptb/dynamical_band_terms.h"
 #include "phonons/phonon_symmetry.h"
 #include "phonons/second_order_sites.h"
+#include "lrt_setup/bloch_sums.h"
+#include "responsesums/scratch_records.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
+namespace bandmode {
+struct PlaneWaveSetup;
+}
+namespace engine {
+class MemoryBook;
+}
 namespace kmesh {
 struct QTables;
 }
@@ -37,6 +48,24 @@ namespace phononmode {
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
                                               double poles, std::span<const cplx> vint = {});
 
+// The envelope orbitals of panel `ipan` of the pass as the Taylor split
+// reads them (atom, l, m, kappa and basis row, rows ascending), with the
+// plane-wave set-up's envelopes, box, positions and Taylor limit.
+lrt_setup::TailSumInputs taylor_tail_inputs(const bandmode::BandPassWork& pass, const bandmode::PlaneWaveSetup& pw,
+                                            int ipan);
+
+// What the Taylor second pass of a dynmat pass (the Taylor key on, plane
+// waves) reads besides the pair work: per panel the interstitial
+// parameters at q (RINTPAR's records, made in mode 4) and the pass's
+// Fourier sums (PHN_SUMFILE, summed over the pairs by PHN_SUMKQ), both
+// complete before the panel's closing block; and where the panel's
+// gradient file and second Taylor file go.
+struct DynmatTaylorFiles {
+    std::function<responsesums::ScratchRecords*(int ipan)> parameters, fourier_sums;
+    std::filesystem::path gradient_file, second_file;
+    engine::MemoryBook* book = nullptr;
+};
+
 // What the band terms of one dynmat pass are bound with: the pair work of
 // the pass (mode 4), the selected perturbations, the weights' broadening
 // and VINT as for dynmat_band_source; the group of q and the run's task
@@ -50,7 +79,11 @@ struct DynmatPassTermsInput {
     const kmesh::QTables* q = nullptr;
     const phonons::PerturbationTable* ptbtask = nullptr;
     int npan = 1;
+    // The Taylor key: then the panels' second passes add the Taylor-sphere
+    // terms, from `taylor_files` and the perturbations' sums of the panel,
+    // which the pass keeps until its Taylor files are closed.
     bool taylor = false;
+    DynmatTaylorFiles taylor_files;
 };
 
 // The band terms of the dynmat passes of a run as the DynMat step reads
