@@ -1002,7 +1002,8 @@ struct CubicPlaneWaves {
 
 // The perturbations' response sums of the two-atom cell on a plane-wave
 // list as the band mode makes them, over one first-order sphere potential
-// and the interstitial DVSTP and DVINT given; each radial record set goes
+// and the interstitial DVSTP and DVINT given (with `scale`, perturbation
+// (mu, atom) takes both times scale(mu, atom)); each radial record set goes
 // into `dir`.
 struct PlaneWaveSums {
     TwoAtomCell& cell;
@@ -1014,6 +1015,15 @@ struct PlaneWaveSums {
     std::span<const cplx> dvstp, dvint;
     std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
     std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+    std::function<double(int mu, int iptb)> scale;
+    std::vector<std::unique_ptr<std::vector<cplx>>> scaled;
+
+    std::span<const cplx> potential(std::span<const cplx> v, int mu, int iptb) {
+        if (!scale) return v;
+        scaled.push_back(std::make_unique<std::vector<cplx>>(v.begin(), v.end()));
+        for (cplx& x : *scaled.back()) x *= scale(mu, iptb);
+        return *scaled.back();
+    }
 
     std::unique_ptr<bandmode::ResponsePassSums> operator()(int mu, int iptb, int ipan) {
         records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
@@ -1044,8 +1054,8 @@ struct PlaneWaveSums {
         p.shape = cell.record_shape();
         p.ipan = ipan;
         p.plane_waves = &waves.setup;
-        p.dvstp = dvstp;
-        p.dvint = dvint;
+        p.dvstp = potential(dvstp, mu, iptb);
+        p.dvint = potential(dvint, mu, iptb);
         p.nplw = waves.setup.nplw;
         return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
     }
@@ -1100,7 +1110,7 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         PhononPassBinding b = cell.binding(tables, 4);
         // The perturbations' sums as the band mode makes them, on the plane
         // waves above.
-        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}});
+        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}, {}, {}});
         b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
         phonon_ptb::PhononPassSteps steps;
         const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
@@ -1193,20 +1203,25 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
 // one-point mesh of the two-atom cell at q = 0, the dynmat pass whose
 // Taylor sphere holds the 7 shortest of the 19 waves (or G = 0 alone) must
 // give the band terms of the pass whose sphere holds them all, kind by
-// kind.  VINT has components off G = 0 (a real potential), so that the
-// convolutions mix inside and outside waves; DVINT is a constant.  The
-// step product DVSTP is zero, so the first-order matrices are those of the
-// sphere potential alone and the Bloch sums of the Taylor terms vanish.
+// kind.  VINT and the first-order potential have components off G = 0
+// (real potentials), so that the convolutions mix inside and outside
+// waves.  The first-order potential is given as DVINT (PHN_D2INT and the
+// gradient file read it) and as the step product DVSTP (the Bloch sums and
+// the first-order matrices read it) alike: the partners' Bloch sums then
+// supply the products of a moved inside wave with an outside one that
+// the gradient file leaves out.  Each displacement has a multiple of its
+// own of that potential.
 TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
     struct Case {
         const char* name;
-        cplx v1, d0;  // VINT off G = 0, DVINT
-        int ngt;      // the last wave inside the Taylor sphere
+        cplx v1, d0, d1;  // VINT off G = 0; the first-order potential at and off G = 0
+        int ngt;          // the last wave inside the Taylor sphere
     };
-    const Case cases[] = {{"constant VINT", cplx(), cplx(), 6},
-                          {"VINT off G = 0", cplx(0.05, 0.02), cplx(), 6},
-                          {"with first order", cplx(0.05, 0.02), cplx(0.07, -0.03), 6},
-                          {"G = 0 alone inside", cplx(0.05, 0.02), cplx(0.07, -0.03), 0}};
+    const Case cases[] = {{"constant VINT", cplx(), cplx(), cplx(), 6},
+                          {"VINT off G = 0", cplx(0.05, 0.02), cplx(), cplx(), 6},
+                          {"constant first order", cplx(0.05, 0.02), cplx(0.07, -0.03), cplx(), 6},
+                          {"first order off G = 0", cplx(0.05, 0.02), cplx(0.07, -0.03), cplx(0.03, 0.01), 6},
+                          {"G = 0 alone inside", cplx(0.05, 0.02), cplx(0.07, -0.03), cplx(0.03, 0.01), 0}};
     TwoAtomCell cell({0, 0, 0}, 1, "t");
     const CubicPlaneWaves whole(cell);
     const int nplw = whole.setup.nplw;
@@ -1225,7 +1240,8 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             }
         };
         real_potential(vint, 0.3, c.v1);
-        dvint[0] = c.d0;
+        real_potential(dvint, c.d0, c.d1);
+        dvstp = dvint;
         std::array<responsesums::DynamicalSums, 2> dband;
         for (int taylor = 0; taylor <= 1; ++taylor) {
             SCOPED_TRACE(taylor ? "Taylor split" : "whole list");
@@ -1242,8 +1258,11 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
 
             PhononPassBinding b = cell.binding(tables, 4);
-            auto sums = std::make_shared<PlaneWaveSums>(
-                PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}});
+            // Each perturbation its own first-order potential, so that a
+            // partner's Bloch sums or potential taken for another's show.
+            auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
+                cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {},
+                [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}});
             b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
             phonon_ptb::PhononPassSteps steps;
             const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
