@@ -1017,6 +1017,7 @@ struct PlaneWaveSums {
     std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
     std::function<double(int mu, int iptb)> scale;
     std::vector<std::unique_ptr<std::vector<cplx>>> scaled;
+    std::array<double, 3> q{};  // units of 2 pi / a
 
     std::span<const cplx> potential(std::span<const cplx> v, int mu, int iptb) {
         if (!scale) return v;
@@ -1056,6 +1057,7 @@ struct PlaneWaveSums {
         p.plane_waves = &waves.setup;
         p.dvstp = potential(dvstp, mu, iptb);
         p.dvint = potential(dvint, mu, iptb);
+        p.q = q;
         p.nplw = waves.setup.nplw;
         return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
     }
@@ -1110,7 +1112,7 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         PhononPassBinding b = cell.binding(tables, 4);
         // The perturbations' sums as the band mode makes them, on the plane
         // waves above.
-        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}, {}, {}});
+        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}, {}, {}, {}});
         b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
         phonon_ptb::PhononPassSteps steps;
         const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
@@ -1199,11 +1201,14 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
 // every product that holds a wave outside it (the interstitial parameters
 // and the gradient file for two outside waves, the Fourier sums, the
 // second Taylor file and the Bloch sums for one).  Those records hold the
-// outer waves at G and q + G, so at k' = 0 the split is exact: on the
-// one-point mesh of the two-atom cell at q = 0, the dynmat pass whose
-// Taylor sphere holds the 7 shortest of the 19 waves (or G = 0 alone) must
-// give the band terms of the pass whose sphere holds them all, kind by
-// kind.  VINT and the first-order potential have components off G = 0
+// outer waves at G and q + G, so at k' = 0 the split is exact: on the pairs
+// (0, q) of the two-atom cell, at q = 0 (the one-point mesh), at X and at
+// a q of no symmetry (the 4 x 4 x 4 mesh, the other pairs skipped), the
+// dynmat pass whose Taylor sphere holds the 7 shortest of the 19 waves (or
+// G = 0 alone) must give the band terms of the pass whose sphere holds
+// them all, kind by kind.  The Fourier sums of the pairs are made with the
+// states at k' + q as their first set and those at k' as their second: the
+// Taylor terms read the first set's records as those of the bra side.  VINT and the first-order potential have components off G = 0
 // (real potentials), so that the convolutions mix inside and outside
 // waves.  The first-order potential is given as DVINT (PHN_D2INT and the
 // gradient file read it) and as the step product DVSTP (the Bloch sums and
@@ -1214,20 +1219,26 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
 TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
     struct Case {
         const char* name;
-        cplx v1, d0, d1;  // VINT off G = 0; the first-order potential at and off G = 0
-        int ngt;          // the last wave inside the Taylor sphere
+        cplx v1, d0, d1;          // VINT off G = 0; the first-order potential at and off G = 0
+        int ngt;                  // the last wave inside the Taylor sphere
+        std::array<double, 3> q;  // units of 2 pi / a
     };
-    const Case cases[] = {{"constant VINT", cplx(), cplx(), cplx(), 6},
-                          {"VINT off G = 0", cplx(0.05, 0.02), cplx(), cplx(), 6},
-                          {"constant first order", cplx(0.05, 0.02), cplx(0.07, -0.03), cplx(), 6},
-                          {"first order off G = 0", cplx(0.05, 0.02), cplx(0.07, -0.03), cplx(0.03, 0.01), 6},
-                          {"G = 0 alone inside", cplx(0.05, 0.02), cplx(0.07, -0.03), cplx(0.03, 0.01), 0}};
-    TwoAtomCell cell({0, 0, 0}, 1, "t");
-    const CubicPlaneWaves whole(cell);
-    const int nplw = whole.setup.nplw;
+    const std::array<double, 3> gamma{}, x{0.0, 0.0, 0.5}, general{0.25, 0.0, 0.75};
+    const cplx v1(0.05, 0.02), d0(0.07, -0.03), d1(0.03, 0.01);
+    const Case cases[] = {{"constant VINT", cplx(), cplx(), cplx(), 6, gamma},
+                          {"VINT off G = 0", v1, cplx(), cplx(), 6, gamma},
+                          {"constant first order", v1, d0, cplx(), 6, gamma},
+                          {"first order off G = 0", v1, d0, d1, 6, gamma},
+                          {"G = 0 alone inside", v1, d0, d1, 0, gamma},
+                          {"q = X", v1, d0, d1, 6, x},
+                          {"q of no symmetry", v1, d0, d1, 6, general}};
+    TwoAtomCell one_point({0, 0, 0}, 1, "t"), mesh({0, 0, 0}, 4, "u");
     namespace fs = std::filesystem;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TwoAtomCell& cell = c.q == gamma ? one_point : mesh;
+        const CubicPlaneWaves whole(cell);
+        const int nplw = whole.setup.nplw;
         const CubicPlaneWaves split(cell, 1, c.ngt);
         // Real potentials, V(-G) = conj V(G): waves 1..6 are -x, -y, -z, z, y, x.
         std::vector<cplx> vint(static_cast<std::size_t>(nplw + 1)), dvint(vint.size()), dvstp(vint.size());
@@ -1248,6 +1259,7 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             const CubicPlaneWaves& waves = taylor ? split : whole;
             bandmode::ResponseWeightsInput r = cell.weights_input();
             r.broad = 0.01;
+            r.q = {c.q[0], c.q[1], c.q[2]};
             kmesh::QTables q;
             lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
             const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_taylor");
@@ -1262,7 +1274,7 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             // partner's Bloch sums or potential taken for another's show.
             auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
                 cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {},
-                [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}});
+                [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}, c.q});
             b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
             phonon_ptb::PhononPassSteps steps;
             const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
@@ -1279,6 +1291,7 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             if (taylor) {
                 phonons::InterstitialParameterInput ip;
                 ip.tails = &tails;
+                ip.q = c.q;
                 ip.alat = kCubic;
                 ip.mode = 4;
                 ip.taylor = true;
@@ -1338,10 +1351,10 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
                     sp.nblast = w->site.nblast;
                     sp.weights = record;
                     sp.layout = &v.weight_layout();
-                    sp.head1 = &w->head1;
-                    sp.head2 = &w->head2;
-                    sp.fou1 = &f1;
-                    sp.fou2 = &f2;
+                    sp.head1 = &w->head2;
+                    sp.head2 = &w->head1;
+                    sp.fou1 = &f2;
+                    sp.fou2 = &f1;
                     phonons::PHN_SUMKQ(w->shape, f, sp, *fourier);
                 };
             phonon_ptb::PhononPassShape s;
@@ -1350,7 +1363,11 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             s.TASK = task;
             s.nkpan = {tables.nkpt.at(0)};
             s.NSTARQ = q.NSTAR;
-            s.KQSEL = [&q](int cl, int j) { return q.kstar(cl, j); };
+            // The pairs at k' = 0.
+            s.KQSEL = [&q, &tables](int cl, int j) {
+                const auto& k = tables.kpt.at(0).at(static_cast<std::size_t>(j - 1));
+                return k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0 ? q.kstar(cl, j) : -1;
+            };
             s.constants_flag = -1;
             s.taylor = taylor == 1;
             const auto run = run_until_stop([&] {
