@@ -59,7 +59,11 @@ lrt_setup::TailSumInputs taylor_tail_inputs(const bandmode::BandPassWork& pass, 
 // parameters at q (RINTPAR's records, made in mode 4) and the pass's
 // Fourier sums (PHN_SUMFILE, summed over the pairs by PHN_SUMKQ), both
 // complete before the panel's closing block; and where the panel's
-// gradient file and second Taylor file go.
+// gradient file and second Taylor file go.  The Taylor terms read record
+// 2P - 1 of the Fourier sums as the states at k' and 2P as those at
+// k' + q; PHN_SUMKQ makes record 2P - 1 from its second set, so the sums
+// are made with the states at k' + q as the first set (head1, fou1) and
+// those at k' as the second.
 struct DynmatTaylorFiles {
     std::function<responsesums::ScratchRecords*(int ipan)> parameters, fourier_sums;
     std::filesystem::path gradient_file, second_file;
