@@ -456,53 +456,87 @@ TEST(Devuzu6TightBindingExample, SpinOrbitLdaPlusUUnderSymmetryIsTheRunWithout) 
 // density of states of the band on the 8^3 mesh (both spins, numpy:
 // engine/devuzu6/dmft/tests/ftb_grf_reference.py), reached through the 35
 // irreducible points; the one s orbital's local spectral matrix is the same
-// number.  The file's control section serves the next run, which writes
-// the same file again.
+// number.  With spin-orbit blocks (norbs 2; the HOPFILE then lists the bonds
+// along all three axes, since the group keeps only the operations that keep
+// the spin axis) each spin has half of it, in the densities and in the
+// local matrices.  The file's control section serves the next run, which
+// writes the same file again.
 TEST(Devuzu6TightBindingExample, GreenFunctionTaskWithoutSelfEnergyGivesTheBandDensityOfStates) {
     const double reference[] = {0.53819601896360514, 1.005584974254782,  1.8109664032999486,
                                 2.3616039810363953,  2.4268893465149146, 2.4864311652532938,
                                 1.3546661433344118,  0.79832003899107562, 0.42007012947258876};
-    Folder run("devuzu6_tb_sc_grf");
-    copy_example(run, "temp = 0.0\nndiv(:) = 12 12 12", "temp = 0.001\nndiv(:) = 8 8 8");
-    run.write("sc.ctr", "sc\nini+str+hop+hub\ngrf\n");
-    run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
-                        "<section=dmft>\n efermi = 0.05\n brddmf = 0.0\n<section=corr>\n cstate = X@1::1s\n npol = 1\n"
-                        "<section=ratp>\n cState=X@1::1s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n t\n 0.0\n t\n 0\n"
-                        "!!! V\n iPol = 1\n t\n 0.0\n t\n 0\n!!! W\n iPol = 1\n t\n 0.0\n t\n 0\n"
-                        "!!! P\n iPol = 1\n t\n 5\n t\n 0\n!!! O\n iPol = 1\n t\n 1\n t\n 0\n");
-    run.write("sc.grf", "<FILE=GRFFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrGRF = 8\n EminGRF = -0.57\n EmaxGRF = 0.63\n"
-                        " nDiv(:) = 8 8 8\n");
-    std::string first;
-    for (int pass = 1; pass <= 2; ++pass) {
-        EngineRun r = run_sc(run);
-        ASSERT_EQ(r.wait(), 0) << r.out();
-        EXPECT_TRUE(holds(r.out(), "***** DMFT     finished")) << r.out();
-        const std::string grf = read_file((run.dir / "sc.grf").string());
-        if (pass == 2) {
-            EXPECT_EQ(grf, first);
-            break;
+    for (const int norbs : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "norbs " << norbs);
+        const int nspin = norbs;
+        Folder run(norbs == 1 ? "devuzu6_tb_sc_grf" : "devuzu6_tb_sc_grf_soc");
+        copy_example(run, "temp = 0.0\nndiv(:) = 12 12 12", "temp = 0.001\nndiv(:) = 8 8 8");
+        // A matrix of the pole's HUBFILE section: one value per spin block.
+        auto matrix = [nspin](const std::string& v) {
+            std::string m;
+            for (int b = 0; b < nspin * nspin; ++b) m += " t\n " + v + "\n t\n 0\n";
+            return m;
+        };
+        if (norbs == 2) {
+            std::string ini = read_file((run.dir / "sc.ini").string());
+            ini.replace(ini.find("nspin = 1\nnorbs = 1"), 19, "nspin = 2\nnorbs = 2");
+            run.write("sc.ini", ini);
+            run.write("sc.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Bnd1\n yharm = Spherical\n format = Real\n"
+                                " fill = 1.0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 3\n! bonds\n"
+                                " X@1::1s{s} | X@1::1s{s} | 1.0, 0.0, 0.0 | -0.125 | 0.0\n"
+                                " X@1::1s{s} | X@1::1s{s} | 0.0, 1.0, 0.0 | -0.125 | 0.0\n"
+                                " X@1::1s{s} | X@1::1s{s} | 0.0, 0.0, 1.0 | -0.125 | 0.0\n");
         }
-        first = grf;
-        std::istringstream in(grf);
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        ASSERT_EQ(lines.size(), 13u + 2u * 9u) << grf;
-        EXPECT_TRUE(holds(lines[3], "nEnrGRF=    8")) << lines[3];
-        for (int i = 0; i <= 8; ++i) {
-            std::istringstream head(lines[13 + 2 * i]);
-            double e = 0, zero = 1, d = 0;
-            head >> e >> zero >> d;
-            EXPECT_NEAR(e, -0.57 + 0.15 * i, 1e-12);
-            EXPECT_EQ(zero, 0.0);
-            EXPECT_NEAR(d, reference[i], 1e-7) << "E " << e;
-            std::string block = lines[14 + 2 * i];
-            std::replace(block.begin(), block.end(), '(', ' ');
-            std::replace(block.begin(), block.end(), ',', ' ');
-            std::istringstream b(block);
-            double re = 0, im = 1;
-            b >> re >> im;
-            EXPECT_NEAR(re, reference[i], 1e-7) << "E " << e;
-            EXPECT_NEAR(im, 0.0, 1e-12);
+        run.write("sc.ctr", "sc\nini+str+hop+hub\ngrf\n");
+        run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                            "<section=dmft>\n efermi = 0.05\n brddmf = 0.0\n<section=corr>\n cstate = X@1::1s\n npol = 1\n"
+                            "<section=ratp>\n cState=X@1::1s ; nPol = 1\n!!! Sigma(infinity)\n cState=x\n" +
+                                matrix("0.0") + "!!! V\n iPol = 1\n" + matrix("0.0") + "!!! W\n iPol = 1\n" + matrix("0.0") +
+                                "!!! P\n iPol = 1\n" + matrix("5") + "!!! O\n iPol = 1\n" + matrix("1"));
+        run.write("sc.grf", "<FILE=GRFFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrGRF = 8\n EminGRF = -0.57\n EmaxGRF = 0.63\n"
+                            " nDiv(:) = 8 8 8\n");
+        std::string first;
+        for (int pass = 1; pass <= 2; ++pass) {
+            EngineRun r = run_sc(run);
+            ASSERT_EQ(r.wait(), 0) << r.out();
+            EXPECT_TRUE(holds(r.out(), "***** DMFT     finished")) << r.out();
+            const std::string grf = read_file((run.dir / "sc.grf").string());
+            if (pass == 2) {
+                EXPECT_EQ(grf, first);
+                break;
+            }
+            first = grf;
+            std::istringstream in(grf);
+            std::vector<std::string> lines;
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+            const std::size_t per_point = 1 + static_cast<std::size_t>(nspin);
+            ASSERT_EQ(lines.size(), 13u + per_point * 9u) << grf;
+            EXPECT_TRUE(holds(lines[3], "nEnrGRF=    8")) << lines[3];
+            for (int i = 0; i <= 8; ++i) {
+                const std::size_t at = 13 + per_point * static_cast<std::size_t>(i);
+                const double want = reference[i] / nspin;
+                std::istringstream head(lines[at]);
+                double e = 0;
+                head >> e;
+                EXPECT_NEAR(e, -0.57 + 0.15 * i, 1e-12);
+                for (int sp = 1; sp <= nspin; ++sp) {
+                    double zero = 1;
+                    head >> zero;
+                    EXPECT_EQ(zero, 0.0);
+                }
+                for (int sp = 1; sp <= nspin; ++sp) {
+                    double d = 0;
+                    head >> d;
+                    EXPECT_NEAR(d, want, 1e-7) << "E " << e << " spin " << sp;
+                    std::string block = lines[at + static_cast<std::size_t>(sp)];
+                    std::replace(block.begin(), block.end(), '(', ' ');
+                    std::replace(block.begin(), block.end(), ',', ' ');
+                    std::istringstream b(block);
+                    double re = 0, im = 1;
+                    b >> re >> im;
+                    EXPECT_NEAR(re, want, 1e-7) << "E " << e << " spin " << sp;
+                    EXPECT_NEAR(im, 0.0, 1e-12);
+                }
+            }
         }
     }
 }

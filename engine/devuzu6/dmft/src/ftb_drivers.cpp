@@ -262,7 +262,6 @@ void add_pole_density(const PairDensityPass& in, const PencilPoles& poles, int k
 void FTB_GRFRUN(const FtbGrfInput& in) {
     const PassSettings& s = *in.pass.settings;
     const PassLayout& layout = *in.pass.layout;
-    check_grf_task(s);
     const int nmsb = in.pass.nmsb;
     GrfFile file(in.grffile, s, in.grf);
     PoleTables tables(s, layout, nmsb, in.memory);
@@ -270,6 +269,7 @@ void FTB_GRFRUN(const FtbGrfInput& in) {
         const double e = grf_mesh(in.grf, i) + 1e-9 - in.grf.efermi;
         const std::vector<impurity::AtomSlice> sigma = VUR_SIGINTP(s, in.sigma, e);
         GrfProjections proj;
+        proj.spin_flips = s.norbs == 2;
         {
             // Slot 53 lives for one energy point.
             ProjectionRecords slot53(layout, in.slot53);

@@ -1,6 +1,7 @@
 #include "dmft_pass/green_ksum.h"
 
 #include "dmft_pass/occupation_sum.h"
+#include "dmft_pass/pass_layout.h"
 #include "dmftmesh/frequency_mesh.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
@@ -25,6 +26,11 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 void check_sizes(const GreenKSumInput& in, const LatticePoles& p) {
     if (!in.meshes || !in.mesh) engine::stop_in("VUR_TTRINT", {" The k-sum was called without its meshes."});
+    // Every caller (searches, cut-off, passes) comes through here, so the
+    // traversal itself refuses a weight mesh whose fine cells would not all
+    // lie in coarse ones, under its own name and before a placement kept by
+    // the run or the weights of the last sum are taken.
+    check_weight_mesh(in.meshes->coarse.div, in.meshes->fine.div);
     if (in.bzint < 0 || in.bzint > 2)
         engine::stop_in("VUR_TTRINT", {" Unknown integration scheme BZINT = " + std::to_string(in.bzint) + "."});
     const auto& m = *in.meshes;

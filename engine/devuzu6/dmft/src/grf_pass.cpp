@@ -76,18 +76,8 @@ GrfChannels grf_channels(const PassSettings& p, const GrfSettings& g) {
     return c;
 }
 
-void check_grf_task(const PassSettings& p) {
-    if (p.norbs == 2)
-        engine::stop_in("WRIGRF",
-                        {"The Green-function task (HUBFILE scheme \"lda+sgm\") with spin-orbit coupling",
-                         "(INIFILE key norbs = 2) is not available in this build: the local spectral",
-                         "matrices would need their spin-flip blocks to be rotated with the spin."},
-                        "GRF task with spin-orbit coupling is not available in this build.");
-}
-
 GrfFile::GrfFile(std::filesystem::path target, const PassSettings& p, const GrfSettings& g)
     : target_(std::move(target)) {
-    check_grf_task(p);
     temp_ = target_;
     temp_ += ".tmp";
     std::error_code ec;
@@ -167,6 +157,29 @@ void VUR_GRFOUT(const PassLayout& layout, const PassSettings& p, std::span<const
     const std::size_t M = static_cast<std::size_t>(layout.order());
     if (L.size() < M * M || X.size() < M * M)
         engine::stop_in("VUR_GRFOUT", {"The eigenvector matrices are smaller than the k-matrix."});
+    const bool flips = p.norbs == 2 && proj.spin_flips;
+    // The record of channel (l, a): row spin r of L, column spin c of X
+    // (for norbs 1 both the eigenvector's own spin s).
+    auto project = [&](int l, int a, int r, int c) {
+        const int d = 2 * l + 1;
+        std::vector<cplx> rec(static_cast<std::size_t>(d * d) * static_cast<std::size_t>(nb) * p.nspin);
+        if (l > 3) return rec;
+        for (int s = 1; s <= p.nspin; ++s)
+            for (int i = 1; i <= nb; ++i) {
+                const std::size_t col = M * static_cast<std::size_t>(p.nspin * (i - 1) + s - 1);
+                const int rs = p.norbs == 1 ? s : r, cs = p.norbs == 1 ? s : c;
+                cplx* out = rec.data() + static_cast<std::size_t>(d * d) * static_cast<std::size_t>(i - 1 + nb * (s - 1));
+                for (int t = 1; t <= p.nkap; ++t) {
+                    if (!p.basis_channel(l, a, t)) continue;
+                    for (int m2 = -l; m2 <= l; ++m2) {
+                        const cplx x = X[col + at(layout.idxbas(l, m2, a, t, cs))];
+                        for (int m1 = -l; m1 <= l; ++m1)
+                            out[(m1 + l) + d * (m2 + l)] += L[col + at(layout.idxbas(l, m1, a, t, rs))] * x;
+                    }
+                }
+            }
+        return rec;
+    };
     double bytes = 0.0;
     for (int j = 1; j <= p.norbs; ++j)
         for (int a = 1; a <= p.natom; ++a) {
@@ -175,25 +188,12 @@ void VUR_GRFOUT(const PassLayout& layout, const PassSettings& p, std::span<const
                 bool present = false;
                 for (int t = 1; t <= p.nkap; ++t) present = present || p.basis_channel(l, a, t);
                 if (!present) continue;
-                const int d = 2 * l + 1;
-                std::vector<cplx> rec(static_cast<std::size_t>(d * d) * static_cast<std::size_t>(nb) * p.nspin);
-                if (l <= 3)
-                    for (int s = 1; s <= p.nspin; ++s)
-                        for (int i = 1; i <= nb; ++i) {
-                            const std::size_t col = M * static_cast<std::size_t>(p.nspin * (i - 1) + s - 1);
-                            const int r = p.norbs == 1 ? s : j;
-                            cplx* out = rec.data() + static_cast<std::size_t>(d * d) * static_cast<std::size_t>(i - 1 + nb * (s - 1));
-                            for (int t = 1; t <= p.nkap; ++t) {
-                                if (!p.basis_channel(l, a, t)) continue;
-                                for (int m2 = -l; m2 <= l; ++m2) {
-                                    const cplx x = X[col + at(layout.idxbas(l, m2, a, t, r))];
-                                    for (int m1 = -l; m1 <= l; ++m1)
-                                        out[(m1 + l) + d * (m2 + l)] += L[col + at(layout.idxbas(l, m1, a, t, r))] * x;
-                                }
-                            }
-                        }
-                bytes += 16.0 * static_cast<double>(rec.size());
-                proj.records.push_back(std::move(rec));
+                proj.records.push_back(project(l, a, j, j));
+                bytes += 16.0 * static_cast<double>(proj.records.back().size());
+                if (flips) {
+                    proj.flips.push_back(project(l, a, j, 3 - j));
+                    bytes += 16.0 * static_cast<double>(proj.flips.back().size());
+                }
             }
         }
     const double mb = engine::MemoryBook::megabytes(bytes);
@@ -220,6 +220,8 @@ void VUR_GRFPOINT(int i, const PassLayout& layout, const PassSettings& p, const 
     if (!std::isfinite(total))
         engine::stop_in("VUR_GRFPOINT", {"The density of states is not a finite number at energy point " +
                                          std::to_string(i) + "."});
+    // Spin-orbit bands carry both spins: only their total is a density.
+    if (p.norbs == 2) D.front() = D.back() = 0.5 * total;
     Record head;
     head.add(grf_mesh(g, i));
     for (int s = 1; s <= p.nspin; ++s) head.add(0.0);
@@ -240,6 +242,15 @@ void VUR_GRFPOINT(int i, const PassLayout& layout, const PassSettings& p, const 
                                          std::to_string(proj.records.size()) + " records, " +
                                          std::to_string(per_k * static_cast<std::size_t>(in.nkp)) + " expected."},
                         "File does not exist");
+    const bool spin_orbit = p.norbs == 2;
+    if (spin_orbit && p.nspin != 2)
+        engine::stop_in("VUR_GRFPOINT", {"Spin-orbit coupling (norbs 2) needs two spins; the pass has nspin = " +
+                                         std::to_string(p.nspin) + "."});
+    if (spin_orbit && proj.flips.size() != proj.records.size())
+        engine::stop_in("VUR_GRFPOINT", {"The spin-flip projections do not match the k-points of the pass: " +
+                                         std::to_string(proj.flips.size()) + " records, " +
+                                         std::to_string(proj.records.size()) + " expected.",
+                                         "With spin-orbit coupling the local matrices cannot be rotated without them."});
 
     numkernels::LocalMatrixShape shape;
     shape.nlmbg = harmonics::lblock_length(std::max(layout.lmx(), 0));
@@ -247,7 +258,7 @@ void VUR_GRFPOINT(int i, const PassLayout& layout, const PassSettings& p, const 
     shape.nspd = p.nspin;
     shape.natom = p.natom;
     shape.nspin = p.nspin;
-    shape.norbs = 1;
+    shape.norbs = p.norbs;
     shape.atom_sort = p.atom_sort;
     shape.sort_lmax = p.sort_lmaxb;
     for (int a = 1; a <= p.natom; ++a) {
@@ -259,39 +270,52 @@ void VUR_GRFPOINT(int i, const PassLayout& layout, const PassSettings& p, const 
     }
     std::vector<cplx> A(shape.size());
 
+    // Block j of a k-point adds to spin e = j (norbs 2) or to the
+    // eigenvector's spin (norbs 1); a spin-flip block j goes to the slot of
+    // row spin j, kind 2, as the true block: it is never written, so it
+    // needs none of the stored form's factors.
+    auto add = [&](const std::vector<cplx>& P, int k, int a, int l, int j, int kind) {
+        const int d = 2 * l + 1;
+        for (int s = 1; s <= p.nspin; ++s) {
+            const int e = p.norbs == 1 ? s : j;
+            for (int ib = 1; ib <= nb; ++ib) {
+                const double w = in.wgrf(s + (ib - 1) * p.nspin, k).imag() / -kPi;
+                if (std::abs(w) <= 1e-12) continue;
+                const cplx* src = P.data() + static_cast<std::size_t>(d * d) * static_cast<std::size_t>(ib - 1 + nb * (s - 1));
+                for (int m2 = -l; m2 <= l; ++m2)
+                    for (int m1 = -l; m1 <= l; ++m1)
+                        A[shape.index(harmonics::lblock_index(l, m1, m2), a, e, kind)] += w * src[(m1 + l) + d * (m2 + l)];
+            }
+        }
+    };
     std::size_t r = 0;
     for (int k = 1; k <= in.nkp; ++k)
         for (int j = 1; j <= p.norbs; ++j)
             for (int a = 1; a <= p.natom; ++a)
                 for (int l = 0; l < static_cast<int>(c.present[at(a)].size()); ++l) {
                     if (c.present[at(a)][static_cast<std::size_t>(l)] == 0) continue;
-                    const auto& P = proj.records[r++];
-                    const int d = 2 * l + 1;
-                    for (int s = 1; s <= p.nspin; ++s) {
-                        const int e = p.norbs == 1 ? s : j;
-                        for (int ib = 1; ib <= nb; ++ib) {
-                            const double w = in.wgrf(s + (ib - 1) * p.nspin, k).imag() / -kPi;
-                            if (std::abs(w) <= 1e-12) continue;
-                            const cplx* src = P.data() + static_cast<std::size_t>(d * d) * static_cast<std::size_t>(ib - 1 + nb * (s - 1));
-                            for (int m2 = -l; m2 <= l; ++m2)
-                                for (int m1 = -l; m1 <= l; ++m1)
-                                    A[shape.index(harmonics::lblock_index(l, m1, m2), a, e, 1)] +=
-                                        w * src[(m1 + l) + d * (m2 + l)];
-                        }
-                    }
+                    add(proj.records[r], k, a, l, j, 1);
+                    if (spin_orbit) add(proj.flips[r], k, a, l, j, 2);
+                    ++r;
                 }
     if (memory) memory->release(proj.booked_mb);
     proj.records.clear();
+    proj.flips.clear();
     proj.booked_mb = 0.0;
 
-    // Without spin-orbit coupling spin takes no part in the rotations.
+    // Without spin-orbit coupling spin takes no part in the rotations; with
+    // it every element turns the spin with the orbitals.
     if (in.rot && in.group && std::count(shape.icorat.begin(), shape.icorat.end(), 1) > 0) {
-        numkernels::SpaceGroup spinless = *in.group;
-        for (int op = 0; op < spinless.NGRP; ++op)
-            for (int q = 0; q < 4; ++q)
-                spinless.USPINGRP[static_cast<std::size_t>(4 * op + q)] = q == 0 || q == 3 ? 1.0 : 0.0;
         std::vector<cplx> w(A.size());
-        numkernels::VUR_BLKACC2(*in.rot, spinless, shape, A, w, 1.0, {});
+        if (spin_orbit) {
+            numkernels::VUR_BLKACC2(*in.rot, *in.group, shape, A, w, 1.0, {});
+        } else {
+            numkernels::SpaceGroup spinless = *in.group;
+            for (int op = 0; op < spinless.NGRP; ++op)
+                for (int q = 0; q < 4; ++q)
+                    spinless.USPINGRP[static_cast<std::size_t>(4 * op + q)] = q == 0 || q == 3 ? 1.0 : 0.0;
+            numkernels::VUR_BLKACC2(*in.rot, spinless, shape, A, w, 1.0, {});
+        }
     }
 
     for (int e = 1; e <= p.nspin; ++e)

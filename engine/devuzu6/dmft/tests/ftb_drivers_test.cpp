@@ -96,16 +96,21 @@ void band_step(BandRecords& slot57, const PassSettings& s, int ndiv, int ndiw, b
 
 TEST(OlderGrfRun, DensityOfStatesIsTheBandProblemsOrThatOfTheBandMovedBySigma) {
     const double mu = 0.05;
+    // With spin-orbit coupling (norbs 2; the s band has none of its own)
+    // each spin's density of states is half the total, while the local
+    // matrices keep their spins.
     const struct {
-        int nspin, ndiv, ndiw;
+        int nspin, norbs, ndiv, ndiw;
         bool sigma, noise;
-    } cases[] = {{1, 8, 8, false, false}, {1, 4, 8, false, true}, {2, 8, 8, true, true}, {2, 4, 8, true, false}};
+    } cases[] = {{1, 1, 8, 8, false, false}, {1, 1, 4, 8, false, true}, {2, 1, 8, 8, true, true},
+                 {2, 1, 4, 8, true, false},  {2, 2, 8, 8, true, false}, {2, 2, 4, 8, false, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "nspin " << c.nspin << " meshes " << c.ndiv << "/" << c.ndiw << " sigma "
-                                          << c.sigma << " noise " << c.noise);
+        SCOPED_TRACE(::testing::Message() << "nspin " << c.nspin << " norbs " << c.norbs << " meshes " << c.ndiv << "/"
+                                          << c.ndiw << " sigma " << c.sigma << " noise " << c.noise);
         TempDir dir;
         const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(c.ndiv, c.ndiw);
-        const PassSettings s = s_band_settings(c.nspin, meshes.coarse.points, meshes.fine.points);
+        PassSettings s = s_band_settings(c.nspin, meshes.coarse.points, meshes.fine.points);
+        s.norbs = c.norbs;
         const PassLayout layout(s);
         BandRecords slot57(s, layout, (dir.path / "s57").string());
         band_step(slot57, s, c.ndiv, c.ndiw, c.noise);
@@ -165,7 +170,8 @@ TEST(OlderGrfRun, DensityOfStatesIsTheBandProblemsOrThatOfTheBandMovedBySigma) {
             EXPECT_NEAR(head[0], r.e, 1e-12);
             for (int sp = 1; sp <= c.nspin; ++sp) {
                 const double expected = !c.sigma ? r.d0 / c.nspin : sp == 1 ? r.up : r.down;
-                EXPECT_NEAR(head[at(c.nspin + sp)], expected, 2e-7) << "E " << r.e << " spin " << sp;
+                const double dos = c.norbs == 1 ? expected : !c.sigma ? r.d0 / 2 : (r.up + r.down) / 2;
+                EXPECT_NEAR(head[at(c.nspin + sp)], dos, 2e-7) << "E " << r.e << " spin " << sp;
                 // One orbital: the local spectral matrix is the spin's density.
                 std::vector<cplx> block(1);
                 ASSERT_EQ(kernels::read_values(lines[13 + at(i) * per_point + at(sp)], block), kernels::ListStatus::ok);

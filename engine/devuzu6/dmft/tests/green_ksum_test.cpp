@@ -358,6 +358,40 @@ TEST(OlderGreenKSum, PolesOfOtherMeshesStopTheRun) {
     EXPECT_NE(r.printed.find("8 k-points, the poles were found at 8 and 64"), std::string::npos) << r.printed;
 }
 
+// A weight mesh that is not a whole subdivision of the G mesh (one axis off,
+// every axis off, coarser than the G mesh) would leave fine cells outside
+// every coarse tetrahedron: the k-sum itself refuses it, whichever search
+// or pass calls it, naming both meshes.
+TEST(OlderGreenKSum, WeightMeshThatDoesNotSubdivideTheGMeshStopsTheRun) {
+    const struct {
+        std::array<int, 3> ndiv, ndiw;
+        const char* named;
+    } cases[] = {{{2, 2, 2}, {4, 4, 3}, "weight mesh 4 4 3 does not subdivide the tetrahedron mesh 2 2 2"},
+                 {{2, 2, 2}, {3, 3, 3}, "weight mesh 3 3 3 does not subdivide the tetrahedron mesh 2 2 2"},
+                 {{4, 2, 2}, {2, 2, 2}, "weight mesh 2 2 2 does not subdivide the tetrahedron mesh 4 2 2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        tetrahedra::BandPassMeshes meshes;
+        meshes.coarse = tetrahedra::testing::box_grid(c.ndiv);
+        meshes.fine = tetrahedra::testing::box_grid(c.ndiw);
+        meshes.corners = tetrahedra::testing::diagonal_corners();
+        const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(4, 1024);
+        const LatticePoles poles(1, 1, 4, meshes.coarse.points, meshes.fine.points);
+        GreenWeights w(poles);
+        GreenKSumInput in;
+        in.meshes = &meshes;
+        in.mesh = &mesh;
+        in.temp = kT;
+        const auto r = engine::testing::run_until_stop([&] {
+            double tos = 0, dos = 0;
+            devuzu6::VUR_TTRINT(in, poles, w, 0.0, 0, cplx{}, tos, dos, 1, 1, 0);
+        });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.message, "<VUR_TTRINT>:: weight mesh is not a multiple of NDIV");
+        EXPECT_NE(r.printed.find(c.named), std::string::npos) << r.printed;
+    }
+}
+
 TEST(OlderDmftEnergy, BandTermOfAFlatBandIsItsLevelTimesItsCount) {
     // A flat band at eps with a one-pole self-energy: its band-Hamiltonian
     // expectation is eps at every energy index, so the band term is eps

@@ -2,7 +2,7 @@
 // local spectral matrices of an energy point against the resolvent of the
 // band problem inverted directly, the point-group average of a p shell at a
 // cubic site (Schur: a multiple of the unit matrix), and the file's
-// temporary-name life cycle and the refusal of spin-orbit coupling.
+// temporary-name life cycle, and spin-orbit coupling in the data record.
 #include "dmft_pass/grf_pass.h"
 
 #include "engine/memory_book.h"
@@ -167,20 +167,23 @@ TEST(OlderGrfFile, UnfinishedFileLeavesNothingAndALeftoverIsReplaced) {
     EXPECT_EQ(lines_of(target).front(), " <FILE=GRFFILE,INPUT=MODERN>");
 }
 
-TEST(OlderGrfFile, SpinOrbitCouplingIsRefusedNamingTheSchemeAndTheKey) {
+// The tight-binding task takes spin-orbit coupling: the file is made and
+// its data record carries norbs 2.
+TEST(OlderGrfFile, SpinOrbitCouplingIsWrittenIntoTheDataRecord) {
     TempDir dir;
     PassSettings p = sp_settings(2);
     p.norbs = 2;
-    engine::testing::CapturedOutput out;
-    try {
+    {
+        engine::testing::CapturedOutput out;
         GrfFile f(dir.path / "grf", p, grf_settings());
-        FAIL() << "spin-orbit coupling accepted";
-    } catch (const engine::RunStop& stop) {
-        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
-        EXPECT_NE(out.str().find("HUBFILE scheme \"lda+sgm\""), std::string::npos) << out.str();
-        EXPECT_NE(out.str().find("INIFILE key norbs = 2"), std::string::npos) << out.str();
+        f.finish();
+        EXPECT_EQ(out.str(), "");
     }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+    const auto lines = lines_of(dir.path / "grf");
+    ASSERT_EQ(lines.size(), 13u);
+    std::vector<double> v(4);
+    ASSERT_EQ(kernels::read_values(lines[9], v), kernels::ListStatus::ok);
+    EXPECT_EQ(v, (std::vector<double>{2, 2, 2, 2}));
 }
 
 // A band problem per k-point and spin, H = X diag(e) X^-1 with a general X

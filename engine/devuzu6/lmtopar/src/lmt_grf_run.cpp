@@ -52,6 +52,15 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
 
 void LMT_GRFRUN(const LmtGrfInput& in) {
     const PassSettings& s = *in.settings;
+    // The LMTO basis has neither the spin-flip self-energy records nor the
+    // spin-flip weights of its tails, which the rotation with the spin
+    // needs.
+    if (s.norbs == 2)
+        engine::stop_in("LMT_GRFRUN",
+                        {"The LMTO Green-function task (HUBFILE scheme \"lda+sgm\") with spin-orbit coupling",
+                         "(INIFILE key norbs = 2) is not available in this build: the LMTO self-energy records",
+                         "and orbital weights have no spin-flip blocks."},
+                        "LMTO GRF task with spin-orbit coupling is not available in this build.");
     if (s.nkp2 < s.nkp)
         engine::stop_in("LMT_GRFRUN", {" The weights mesh has fewer points (" + std::to_string(s.nkp2) + ") than the G mesh (" +
                                            std::to_string(s.nkp) + ")."});

@@ -17,6 +17,7 @@
 
 #include "engine/memory_book.h"
 #include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 #include "kernels/list_directed.h"
 
@@ -176,6 +177,28 @@ TEST(LmtoGrfRun, DensitiesAreTheBandsMovedByTheShellWeightTimesSigma) {
             }
         }
     }
+}
+
+// The LMTO basis has no spin-flip self-energy records or tail weights: the
+// task with spin-orbit coupling stops before it writes anything, naming the
+// HUBFILE scheme and the INIFILE key.
+TEST(LmtoGrfRun, SpinOrbitCouplingIsRefusedNamingTheSchemeAndTheKey) {
+    TempDir dir;
+    PassSettings s;
+    s.nspin = 2;
+    s.norbs = 2;
+    s.nbas = 1;
+    s.scheme = 5;
+    LmtGrfInput in;
+    in.settings = &s;
+    in.grffile = dir.path / "case.grf";
+    const auto r = engine::testing::run_until_stop([&] { LMT_GRFRUN(in); });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.kind, engine::StopKind::fatal);
+    EXPECT_NE(r.printed.find("LMT_GRFRUN"), std::string::npos) << r.printed;
+    EXPECT_NE(r.printed.find("HUBFILE scheme \"lda+sgm\""), std::string::npos) << r.printed;
+    EXPECT_NE(r.printed.find("INIFILE key norbs = 2"), std::string::npos) << r.printed;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
 }  // namespace

@@ -399,6 +399,71 @@ TEST(EmptyChannels, FOrbitalsLowerTheEnergyOfMgO) {
     EXPECT_NEAR(gap_f, gap_spd, 0.0015);  // Ry: 0.02 eV
 }
 
+// Mg 3d, empty in the free atom, at the centre of its occupied weight on
+// both tail energies: the loop moves its linearisation from the centre of
+// the band (3.3 Ry) to 0.46 Ry, and the density file keeps where it ended.
+// A second run on that density is converged from its first iteration: the
+// same total energy and the same 3d energy.  Before, the file kept the
+// settings' logarithmic derivative, and the second run began 21 mRy higher
+// with the 3d energy back at 3.3 Ry.
+TEST(CentredLinearisation, ARunOnItsStoredDensityGoesOnFromTheStoredCentres) {
+    const Edits edits = {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"},
+                         {"nfft(:) = 16 16 16", "nfft(:) = 24 24 24"},
+                         {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1",
+                          "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3"}};
+    Folder run("mgo_restart");
+    run.write("mgo.ini", edited(kMgoIni, edits));
+    run.write("mgo.str", kMgoStr);
+    run.write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+    std::vector<std::string> outs;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) fs::copy_file(run.path("mgo.scf"), run.path("mgo.scs"), fs::copy_options::overwrite_existing);
+        EngineRun child(run, "mgo", "mgo.ctr");
+        EXPECT_EQ(child.wait(), 0) << child.out();
+        outs.push_back(child.out());
+        ASSERT_TRUE(converged(outs.back())) << outs.back();
+    }
+    const double e_end = last_number_after(outs[0], "TOTAL ENERGY    =");
+    EXPECT_GT(first_number_after(outs[0], "  3d   center "), 2.0);
+    EXPECT_LT(last_number_after(outs[0], "  3d   center "), 1.0);
+    EXPECT_NEAR(first_number_after(outs[1], "TOTAL ENERGY    ="), e_end, 1e-4);
+    EXPECT_NEAR(first_number_after(outs[1], "  3d   center "), last_number_after(outs[0], "  3d   center "), 0.05);
+}
+
+// fcc Al (examples/al) with its empty 3d orbitals at the centre of their
+// occupied weight on both tail energies: the splittings E(X1) - E(X4') and
+// E(L1) - E(L2') of the fat-band task on the converged density are those of
+// the all-electron LAPW calculation of the same crystal (1.266 and 0.132
+// eV; its input and the script that reads them lie beside the example)
+// within 0.04 eV.  With the 3d orbitals at the centre of their band, 1.35
+// Ry above the Fermi level, they are 1.404 and 0.241 eV; so they were here
+// too while the density file lost the linearisation the run converged to
+// and the fat-band task put the 3d orbitals back at their band centre.
+TEST(CentredLinearisation, AluminiumSplittingsWithTheEmptyThreeDAtTheirOccupiedCentre) {
+    Folder run("al_centre");
+    copy_example(run, "al",
+                 {{"bas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n",
+                   "bas(:) = 1 1 1\nmnu(:) = 1 1 3\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 3\n"}});
+    {
+        EngineRun scf(run, "al", "al.ctr");
+        EXPECT_EQ(scf.wait(), 0) << scf.out();
+        ASSERT_TRUE(converged(scf.out())) << scf.out();
+        EXPECT_LT(last_number_after(scf.out(), "  3d   center "), 1.0) << scf.out();
+    }
+    fs::copy_file(run.path("al.scf"), run.path("al.scs"), fs::copy_options::overwrite_existing);
+    run.write("al.fat", fat_task({"1 0 0", "0.5 0.5 0.5"}));
+    run.write("bands.ctr", "al\nini+str+scs\nfat\n");
+    {
+        EngineRun bands(run, "al", "bands.ctr");
+        EXPECT_EQ(bands.wait(), 0) << bands.out() << bands.err();
+    }
+    const auto e = fat_band_energies(read_file(run.path("al.fat")), 1);
+    ASSERT_EQ(e.size(), 2u);
+    const double ry = 13.605693122994;
+    EXPECT_NEAR((e[0][0][1] - e[0][0][0]) * ry, 1.266, 0.04);
+    EXPECT_NEAR((e[1][0][1] - e[1][0][0]) * ry, 0.132, 0.04);
+}
+
 // examples/mgo as its README runs it, to convergence: the gap at Gamma is
 // that of the all-electron LAPW calculation of the same crystal with the
 // same spheres and mesh (4.640 eV, the input beside the example) within

@@ -1009,15 +1009,16 @@ lrt_chi::DpsFiles read_dpsfile(const std::string& path, const density::DensityFi
 // of the susceptibility is minus the density of states at the Fermi level,
 // and the polarizability step, which at q = 0 switches to the unscreened
 // mode; then the response files of the three displacements with their
-// rigid-shift parts, and it stops before the response iterations, naming
-// the steps this build does not bind yet.  At X the same run sorts the
+// rigid-shift parts, and one response iteration (LRTFILE niter1 1), after
+// which the run stops at its iteration bound.  At X the same run sorts the
 // displacements into the longitudinal and the transverse task, and its
 // response files belong to X alone.
 // The aluminium example on a coarse mesh with an f tail, run to its
 // ground state, and the phonon run's files on that density: LRTFILE of the
-// phonon scheme, a 2x2x2 q-mesh, and the control file of an fstart run at
-// Gamma.  The ground state's log comes back.
-std::string aluminium_phonon_folder(Folder& run) {
+// phonon scheme with the given iteration settings, a 2x2x2 q-mesh, and the
+// control file of an fstart run at Gamma.  The ground state's log comes
+// back.
+std::string aluminium_phonon_folder(Folder& run, const std::string& iter = " niter1=1\n") {
     const std::string panels = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1";
     copy_example(run, "al", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
                                   {panels, "mqn(:) = 3 3 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 3 3 3 4\nbas(:) = 1 1 1 0"}});
@@ -1027,7 +1028,8 @@ std::string aluminium_phonon_folder(Folder& run) {
     EXPECT_TRUE(converged(ground_out)) << ground_out;
     // The phonon run starts from the converged density.
     fs::copy_file(run.path("al.scf"), run.path("al.scs"), fs::copy_options::overwrite_existing);
-    run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+    run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n" + iter +
+                            "<section=file>\n outfile=STDOUT\n");
     run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
     run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+1+all\n");
     return ground_out;
@@ -1038,7 +1040,7 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     const std::string ground_out = aluminium_phonon_folder(run);
     ASSERT_FALSE(::testing::Test::HasFailure());
     EngineRun child(run, "al", "ph.ctr");
-    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.wait(), 3);
     const std::string out = child.out();
 
     std::size_t at = out.find("***** ReadPNT  finished");
@@ -1081,9 +1083,8 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         << out;
     // The first iteration makes the first-order potential of each of the
     // three displacements, reporting each, runs the band pass, the core and
-    // the screening steps and the dynamical matrix, and stops at the update
-    // of the first-order densities, the first step this build lacks, naming
-    // every missing one.
+    // the screening steps and the dynamical matrix, updates the first-order
+    // densities and stops at the iteration bound.
     const std::size_t iteration = out.find("\n ITERATION   1  FOR Q-VECTOR (     0.0000,     0.0000,     0.0000)\n");
     ASSERT_NE(iteration, std::string::npos) << out;
     const std::size_t delpot = out.find("***** DelPot   started ", iteration);
@@ -1099,15 +1100,14 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         step_end = out.find("***** " + std::string(step) + " finished", out.find("***** " + std::string(step) + " started ", step_end));
         ASSERT_NE(step_end, std::string::npos) << step << "\n" << out;
     }
-    EXPECT_NE(out.find("\n The phonon response pass is not available in this build; missing: LRT_NEWDRO/LRT_NEWDPS.\n",
-                       step_end),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("\n Number of iterations exceeded\n", step_end), std::string::npos) << out;
+    EXPECT_EQ(out.find("is not available in this build"), std::string::npos) << out;
     EXPECT_EQ(out.find(" ITERATION   2 "), std::string::npos) << out;
 
-    // The starting density of a rigid translation of the crystal along x
-    // (every atom displaced by u) is -u d(rho0)/dx.  Its x component is
-    // c (m - p) of the stored gradients (c = 1/sqrt 2), which for the
+    // The starting parts G hold the gradient of the ground state, by which
+    // a displacement u of the atom changes the density at a fixed point as
+    // -u.grad(rho0) (see the converged run below).  The x component of the
+    // gradient is c (m - p) of the stored parts (c = 1/sqrt 2), which for the
     // spherical valence density f(r) Y00 of the sphere is f'(r) Y00 x/r,
     // in the channels f = sum f_lm i^l Y_lm with the Condon-Shortley
     // harmonics: -i f'/sqrt 6 at (1, -1), +i f'/sqrt 6 at (1, 1), none at
@@ -1163,8 +1163,20 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         }
         EXPECT_GT(largest, 0.1);
         EXPECT_LT(worst, 1e-4 * largest) << worst << " of " << largest;
-        // The parts the response iterations fill start at zero.
-        for (char group : {'D', 'T'}) EXPECT_EQ(z.layout().rad(group, 40, 3, 1, 1, 1), std::complex<double>{}) << group;
+        // The update at the end of the first fstart iteration keeps that
+        // iteration's output density (as MIXDBRD left it) as part T and
+        // mixes the next input into part D from an input of zero; every
+        // channel of the example is Broyden's (lbroy = lmaxv), whose values
+        // the mixing keeps, so D = T, which is not zero.
+        double t_largest = 0.0;
+        for (lrt_chi::DroFiles* g : {&m, &z, &p})
+            for (int k = 0; k < static_cast<int>(r.size()); ++k)
+                for (int lm = 1; lm <= 16; ++lm) {
+                    const std::complex<double> t = g->layout().rad('T', k, lm, 1, 1, 1);
+                    t_largest = std::max(t_largest, std::abs(t));
+                    EXPECT_EQ(g->layout().rad('D', k, lm, 1, 1, 1), t) << k << " " << lm;
+                }
+        EXPECT_GT(t_largest, 1e-4);
 
         // The sphere potential's part G is r^2 times the gradient: at the
         // nucleus the Coulomb field of the charge Z, r^2 dV/dr = 2 sqrt(4 pi)
@@ -1185,10 +1197,10 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
                 EXPECT_LE(std::abs(zz - std::sqrt(2.0) * xm), 1e-12 * std::abs(zz)) << k;
                 EXPECT_EQ(dz.layout().rad('D', k, 3, 1, 1, 1), std::complex<double>{}) << k;
             }
-            // After the first iteration's DelPot the whole first-order
-            // potential (part G plus the part D DelPot wrote, which the
-            // first iteration of an fstart run clears) of the rigid
-            // translation along z is -u dV0/dz: at (1, 0) r^2 times
+            // After the first iteration's DelPot the first-order potential
+            // of the z displacement (part G plus the part D DelPot wrote,
+            // which the first iteration of an fstart run clears) is the
+            // gradient dV0/dz of part G: at (1, 0) r^2 times
             // -i V0'/sqrt 3, with V0' a five-point difference of the
             // spherical potential the ground state stored, compared as r^2
             // times the potential like the density above.  The phonon run
@@ -1252,7 +1264,7 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
     fs::copy_file(run.path("wgt1"), run.path("wgt3"));
     run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
     EngineRun at_x(run, "al", "x.ctr");
-    EXPECT_EQ(at_x.wait(), 1);
+    EXPECT_EQ(at_x.wait(), 3);
     const std::string x = at_x.out();
     const std::string expected_x[] = {
         "<STORAGE>:: WGTFILE EXIST, WILL BE CHECKED\n",
@@ -1268,7 +1280,7 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
         "***** DelBnd   finished",
         "***** ScrPot   finished",
         "***** DynMat   finished",
-        " The phonon response pass is not available in this build; missing: LRT_NEWDRO/LRT_NEWDPS.\n",
+        " Number of iterations exceeded\n",
     };
     std::size_t from = 0;
     for (const std::string& line : expected_x) {
@@ -1308,8 +1320,8 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
 // phonon basis): the first-order potential of both tasks goes through the
 // potential handlers, the phonon band pass reads it back from there and
 // runs to its end at the zone boundary, then the core, screening and
-// dynamical-matrix steps, up to the first step this build lacks; the
-// weights are those of X and the band table sums to the ground state's
+// dynamical-matrix steps and the update of the densities, in the one
+// iteration LRTFILE allows; the weights are those of X and the band table sums to the ground state's
 // TOS/DOS at every k (no IERR line).
 TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
     Folder run("cu_phonons");
@@ -1322,11 +1334,12 @@ TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
         ASSERT_TRUE(converged(ground.out())) << ground.out();
     }
     fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
-    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n niter1=1\n"
+                        "<section=file>\n outfile=STDOUT\n");
     run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
     run.write("x.ctr", "cu\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
     EngineRun at_x(run, "cu", "x.ctr");
-    EXPECT_EQ(at_x.wait(), 1);
+    EXPECT_EQ(at_x.wait(), 3);
     const std::string x = at_x.out();
     const std::string expected[] = {
         " Symmetry analysis for q = (     0.0000,     0.0000,     1.0000)\n",
@@ -1338,7 +1351,7 @@ TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
         "***** LrtCor   finished",
         "***** ScrPot   finished",
         "***** DynMat   finished",
-        " The phonon response pass is not available in this build; missing: LRT_NEWDRO/LRT_NEWDPS.\n",
+        " Number of iterations exceeded\n",
     };
     std::size_t from = 0;
     for (const std::string& line : expected) {
@@ -1351,64 +1364,49 @@ TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
     EXPECT_EQ(weights->q, (std::array<double, 3>{0.0, 0.0, 1.0}));
 }
 
-// The band pass of the first iteration at Gamma, on the same aluminium run
-// made in this process so that its working files (removed by the orderly
-// stop of the program) can be read after the stop at the update.  Displacing
-// the one atom of the cell at q = 0 is a translation of the crystal: the
-// first-order density is -u.grad(rho0).  The starting part G holds that
-// already (the check above); the moving basis's sphere terms of a
-// translation vanish and the sphere part of the first-order potential
-// DelPot writes in the first iteration is zero, so the band pass's part D
-// of the sphere comes from the interstitial terms of the first-order
-// potential alone: the step product of the moving sphere, -dTheta V0.  D
-// holds 1.4 % of G's l = 1 part, near the sphere boundary (with the
-// interstitial potential left out D is 1e-16 of G).  The first iteration of
-// fstart is not the pass of a translation: DelPot resets the first-order
-// potential in that iteration, so the interstitial part of V0 stays where it
-// is while the spheres, their potentials and the envelopes move.  The
-// moving envelopes' terms in Theta V0, which the pass does not form yet,
-// therefore do not cancel D: with them D is the response to the missing
-// -Theta u.grad(V0) as well (a trial gave -2.5 times the present D), and the
-// translation's density is reached only at self-consistency.  So G + D is
-// compared with -u.grad(rho0) at l = 1 to 2 %, for x and z as above, for
-// the pass as it stands; the check belongs to the converged density once
-// those terms are made.  D must keep the cubic relations of the three
-// displacements, which the average over the group of q couples: (1, 1) of
-// p equals (1, -1) of m and (1, 0) of z at every point.
-TEST(ZivazoPhononMode, BandPassAtGammaKeepsTheTranslationsSphereDensity) {
-    Folder run("al_phonon_pass");
-    aluminium_phonon_folder(run);
+// Displacing the one atom of the aluminium cell at q = 0 is a translation
+// of the crystal, and an fstart run at Gamma (the run above, converged
+// with Epsrho 1e-10) must end at the translation's first-order density.
+// The perturbation is the derivative with respect to the atom's position;
+// the parts G of the files hold the gradient of the ground state (+grad
+// rho0, checked above), which a displacement u changes by -u.grad(rho0).
+// In the spheres the basis moves with the atom: part D is the change in
+// the moving sphere, which vanishes for a translation, so that the change
+// at a fixed point, D - G, is -u.grad(rho0) with the gradient a five-point
+// difference of the stored density, as above.  In the interstitial part D
+// is the change at a fixed point itself: -i k rho(G) with the stored
+// plane-wave density, so D = -G there; the multipole moments of DelPot
+// take D and +G of the plane-wave density in the moving sphere together
+// for that reason (with D = +G the translation would move charge into the
+// sphere).  The pass reaches both only with all the moving basis's terms
+// (without those of LRT_DPSBND the interstitial D came out 0.994 G).  The
+// spheres are compared as r^2 times the density, to 1e-4 of the largest
+// value (the stencil limit of the differences is 2e-5), the plane waves
+// to 2e-4 of the largest term (the stored density and the pass's agree to
+// 5e-5).  The converged D keeps the cubic relations of the three
+// displacements, which the average over the group of q couples: (1, 1)
+// of p equals (1, -1) of m and (1, 0) of z.  And the force on the atom
+// does not change under a translation: the HF+CR formula of the dynamical
+// matrix, which reads the converged density, is zero (5e-5 Ry/bohr^2
+// before the moving basis's terms).
+TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
+    Folder run("al_phonon_translation");
+    aluminium_phonon_folder(run, " epsrho=1e-10\n");
     ASSERT_FALSE(::testing::Test::HasFailure());
-    const std::string line = command_line(run, "al", "ph.ctr");
-    const char* argv[] = {"zivazo", line.c_str()};
-    zivazo::RunState state;
-    ASSERT_FALSE(zivazo::start_run(2, argv, state).has_value());
-    const engine::testing::Stopped stop = engine::testing::run_until_stop([&] {
-        zivazo::ModeDrivers drivers = zivazo::available_mode_drivers();
-        drivers[zivazo::MODE_PHONONS] = phononmode::PHONON_DRIVER;
-        zivazo::ZIVAZO_MAIN(state, drivers);
-    });
-    ASSERT_TRUE(stop.stopped);
-    ASSERT_NE((stop.printed + stop.message).find("missing: LRT_NEWDRO/LRT_NEWDPS."), std::string::npos)
-        << stop.message << stop.printed;
-    ASSERT_NE(stop.printed.find("***** DynMat   finished"), std::string::npos) << stop.printed;
+    EngineRun child(run, "al", "ph.ctr");
+    ASSERT_EQ(child.wait(), 0) << child.out();
+    const std::string out = child.out();
+    ASSERT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
+    EXPECT_EQ(out.find("is not available in this build"), std::string::npos) << out;
 
     const std::string scs = run.path("al.scs");
     const auto rho = density::parse_data_file(read_file(scs), scs, density::DataFileKind::density);
+    ASSERT_EQ(rho.natom, 1);
+    ASSERT_EQ(rho.nspin, 1);
     const std::array<double, 3> gamma{0.0, 0.0, 0.0};
-    // Part G from the files proper, part D from the pass's working files.
-    auto files = [&](const char* label) {
-        lrt_chi::DroFiles f = read_drofile(run.path(std::string("dro1") + label), rho, gamma);
-        lrt_chi::DroFiles w(lrt_chi::DroLayout(response_sphere_sizes(rho),
-                                               {{31, run.path(std::string("dro1") + label) + ".31"},
-                                                {32, run.path(std::string("dro1") + label)},
-                                                {33, run.path(std::string("al.scr33q1") + label)}}));
-        w.layout().q() = gamma;
-        w.call(33, 'R', 'D', 'A');
-        return std::make_pair(std::move(f), std::move(w));
-    };
-    auto mf = files("m01"), zf = files("z01"), pf = files("p01");
-    lrt_chi::DroFiles &m = mf.first, &mw = mf.second, &z = zf.first, &zw = zf.second, &p = pf.first, &pw = pf.second;
+    lrt_chi::DroFiles m = read_drofile(run.path("dro1m01"), rho, gamma);
+    lrt_chi::DroFiles z = read_drofile(run.path("dro1z01"), rho, gamma);
+    lrt_chi::DroFiles p = read_drofile(run.path("dro1p01"), rho, gamma);
     const std::vector<double>& r = rho.r[0];
     const auto& f = rho.rho_mt[rho.mt_record(0, 0, 0, 0)];
     const auto& core = rho.core[0];
@@ -1421,23 +1419,127 @@ TEST(ZivazoPhononMode, BandPassAtGammaKeepsTheTranslationsSphereDensity) {
         const double df = d5(v) / d5([&](std::size_t j) { return r[j]; });
         const int k = static_cast<int>(i);
         const double r2 = r[i] * r[i];
-        auto total = [&](lrt_chi::DroFiles& g, lrt_chi::DroFiles& d, int lm) {
-            return g.layout().rad('G', k, lm, 1, 1, 1) + d.layout().rad('D', k, lm, 1, 1, 1);
+        // The change at a fixed point, D - G.
+        auto fixed = [k](lrt_chi::DroFiles& g, int lm) {
+            return g.layout().rad('D', k, lm, 1, 1, 1) - g.layout().rad('G', k, lm, 1, 1, 1);
         };
-        auto x = [&](int lm) { return c * (total(m, mw, lm) - total(p, pw, lm)); };
-        const std::complex<double> want_m = -I * df / std::sqrt(6.0), want_z = -I * df / std::sqrt(3.0);
+        auto x = [&](int lm) { return c * (fixed(m, lm) - fixed(p, lm)); };
+        // -u.grad(rho0) for u along x and z, channels as above.
+        const std::complex<double> want_m = I * df / std::sqrt(6.0), want_z = I * df / std::sqrt(3.0);
         largest = std::max(largest, r2 * std::abs(want_z));
         worst = std::max({worst, r2 * std::abs(x(2) - want_m), r2 * std::abs(x(4) + want_m), r2 * std::abs(x(3)),
-                          r2 * std::abs(total(z, zw, 3) - want_z), r2 * std::abs(total(z, zw, 2)),
-                          r2 * std::abs(total(z, zw, 4))});
-        const std::complex<double> dz = zw.layout().rad('D', k, 3, 1, 1, 1), dm = mw.layout().rad('D', k, 2, 1, 1, 1);
-        d_largest = std::max(d_largest, r2 * std::abs(dz));
-        d_off = std::max({d_off, r2 * std::abs(pw.layout().rad('D', k, 4, 1, 1, 1) - dm), r2 * std::abs(dz - dm)});
+                          r2 * std::abs(fixed(z, 3) - want_z), r2 * std::abs(fixed(z, 2)), r2 * std::abs(fixed(z, 4))});
+        const std::complex<double> dz = z.layout().rad('D', k, 3, 1, 1, 1), dm = m.layout().rad('D', k, 2, 1, 1, 1);
+        for (lrt_chi::DroFiles* g : {&m, &z, &p})
+            for (int lm = 1; lm <= 4; ++lm) d_largest = std::max(d_largest, r2 * std::abs(g->layout().rad('D', k, lm, 1, 1, 1)));
+        d_off = std::max({d_off, r2 * std::abs(p.layout().rad('D', k, 4, 1, 1, 1) - dm), r2 * std::abs(dz - dm)});
     }
     EXPECT_GT(largest, 0.1);
-    EXPECT_LT(worst, 2e-2 * largest) << worst << " of " << largest;
-    EXPECT_GT(d_largest, 1e-3 * largest) << d_largest << " of " << largest;
-    EXPECT_LT(d_off, 1e-12 * largest) << d_off << " of " << largest;
+    EXPECT_LT(worst, 1e-4 * largest) << worst << " of " << largest;
+    EXPECT_LT(d_largest, 1e-4 * largest) << d_largest << " of " << largest;
+    EXPECT_LE(d_off, 1e-10 * largest) << d_off << " of " << largest;
+
+    // The interstitial: D of x, y and z against -i k rho(G) of the stored
+    // density.
+    lrt_chi::DpsFiles pm = read_dpsfile(run.path("dps1m01"), rho);
+    lrt_chi::DpsFiles pz = read_dpsfile(run.path("dps1z01"), rho);
+    lrt_chi::DpsFiles pp = read_dpsfile(run.path("dps1p01"), rho);
+    ASSERT_GT(rho.nplw, 10);
+    const double two_pi_over_a = 2.0 * std::acos(-1.0) / rho.par0;
+    double top = 0.0, off = 0.0;
+    for (int g = 0; g <= rho.nplw; ++g) {
+        const std::complex<double> d_m = pm.layout().at('D', g, 1, 1), d_p = pp.layout().at('D', g, 1, 1);
+        const std::complex<double> got[3] = {c * (d_m - d_p), I * c * (d_m + d_p), pz.layout().at('D', g, 1, 1)};
+        for (int xyz = 0; xyz < 3; ++xyz) {
+            const std::complex<double> want = -I * two_pi_over_a * rho.gplw[3 * static_cast<std::size_t>(g) + xyz] *
+                                              rho.c1[0][static_cast<std::size_t>(g)];
+            top = std::max(top, std::abs(want));
+            off = std::max(off, std::abs(got[xyz] - want));
+        }
+    }
+    EXPECT_GT(top, 1e-3);
+    EXPECT_LT(off, 2e-4 * top) << off << " of " << top;
+
+    // The last HF+CR block: three rows of three complex elements.
+    const std::string label = " HF+CR  Formula for Dynamical Matrix -------->\n";
+    const std::size_t block = out.rfind(label);
+    ASSERT_NE(block, std::string::npos) << out;
+    std::istringstream rows(out.substr(block + label.size()));
+    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+    std::vector<double> elements;
+    for (int row = 0; row < 3; ++row) {
+        std::string text;
+        std::getline(rows, text);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+            elements.push_back(std::stod(it->str()));
+    }
+    ASSERT_EQ(elements.size(), 18u) << out.substr(block, 400);
+    for (double e : elements) EXPECT_LT(std::abs(e), 1e-6) << out.substr(block, 400);
+}
+
+// At X the transverse displacements m and p converge an iteration or more
+// before the longitudinal z (LRTFILE's default accuracy).  A converged
+// pair takes no part in the later iterations: DelPot and the band pass
+// skip it, and its first-order density, hence its block of the HF+CR
+// formula, stays as it was while z goes on.  (The average over the group
+// of q once rewrote such a pair's density as T plus its stale D, so that
+// it took T again in every later iteration: its xx element went from 2.11
+// to -6.09 Ry/bohr^2 in the first such iteration.)
+TEST(ZivazoPhononMode, FstartAtXLeavesAConvergedPairAlone) {
+    Folder run("al_phonon_x");
+    aluminium_phonon_folder(run, "");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
+    EngineRun child(run, "al", "x.ctr");
+    ASSERT_EQ(child.wait(), 0) << child.out();
+    const std::string out = child.out();
+    ASSERT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
+
+    struct Iteration {
+        bool m_active = false, z_active = false;
+        double xx = 0.0;  // of the HF+CR block
+    };
+    std::vector<Iteration> iterations;
+    const std::string label = " HF+CR  Formula for Dynamical Matrix -------->\n";
+    for (std::size_t at = out.find(" ITERATION   1 "); at != std::string::npos;) {
+        const std::size_t next = out.find(" ITERATION ", at + 1);
+        const std::string text = out.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        Iteration it;
+        const std::size_t delpot = text.find("***** DelPot   started "), delpot_end = text.find("***** DelPot   finished");
+        ASSERT_TRUE(delpot != std::string::npos && delpot_end != std::string::npos) << text;
+        const std::string potential = text.substr(delpot, delpot_end - delpot);
+        it.m_active = potential.find("Movement::  polarization  \"m\"") != std::string::npos;
+        it.z_active = potential.find("Movement::  polarization  \"0\"") != std::string::npos;
+        const std::size_t block = text.find(label);
+        ASSERT_NE(block, std::string::npos) << text;
+        std::istringstream rows(text.substr(block + label.size()));
+        std::string row1, row2, row3;
+        std::getline(rows, row1);
+        std::getline(rows, row2);
+        std::getline(rows, row3);
+        const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+        auto numbers = [&number](const std::string& row) {
+            std::vector<double> v;
+            for (auto n = std::sregex_iterator(row.begin(), row.end(), number); n != std::sregex_iterator(); ++n)
+                v.push_back(std::stod(n->str()));
+            return v;
+        };
+        const std::vector<double> first = numbers(row1);
+        ASSERT_TRUE(first.size() == 6 && numbers(row2).size() == 6 && numbers(row3).size() == 6) << text.substr(block, 400);
+        it.xx = first[0];
+        iterations.push_back(it);
+        at = next;
+    }
+    ASSERT_GE(iterations.size(), 3u) << out;
+    ASSERT_TRUE(iterations.front().m_active && iterations.front().z_active) << out;
+    int resting = 0;
+    for (std::size_t i = 1; i < iterations.size(); ++i) {
+        if (iterations[i].m_active) continue;
+        ASSERT_TRUE(iterations[i].z_active) << i + 1;
+        ++resting;
+        EXPECT_EQ(iterations[i].xx, iterations[i - 1].xx) << "iteration " << i + 1;
+    }
+    EXPECT_GE(resting, 1) << out;
 }
 
 // The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its

@@ -90,7 +90,11 @@ std::string lmt_file_text(const FreeAtom& atom) {
     // and conduction states (6.3 Ry for Mg in MgO), and with lmaxb = 3 those
     // energies also augment the f tails of every other orbital: the run then
     // ends higher than without the f orbitals.  These orbitals follow the
-    // centre of their occupied weight instead.
+    // centre of their occupied weight instead.  The empty s, p and d channels
+    // (Mg 3p and 3d, O 3d, Al and Si 3d, the 4p of the iron-group metals)
+    // keep the band centre: at their occupied centre Al's splittings at X and
+    // L and Si's gap come out nearer the all-electron values, but MgO's gap
+    // and the gap of NiO under atomic spheres (by 0.3 eV) move away from them.
     out += "\nmnu(:) =";
     for (int l = 0; l < 5; ++l) out += l >= 3 && !shells.count({b.mqn[l], l}) ? " 3" : " 1";
     out += "\nenu(:) =";

@@ -320,6 +320,28 @@ void start_orbitals(const BandModeRun& d, LoopState& st) {
     potpar::set_start_energies(st.parameters, st.orbitals, d.ini.valence.enu, d.ini.valence.dnu);
 }
 
+// The density and potential files carry the linearisation of the orbitals
+// whose logarithmic derivative follows the centre of their band as the loop
+// has moved it (their energy and derivative of the first panel), so that a
+// run on the stored density goes on from there; the other orbitals keep the
+// values the settings gave them.
+void carry_band_centres(const potpar::ParameterArrays& p, density::DensityFileContent& frame) {
+    if (p.DNU.empty() || p.ENU.empty()) return;
+    const std::size_t block = frame.mnu.size();
+    for (int sp = 0; sp < frame.nspin && sp < p.DNU.extent(4); ++sp) {
+        std::size_t j = 0;
+        for (int k = 0; k < frame.nkap; ++k)
+            for (int s = 0; s < frame.nsort; ++s)
+                for (int l = 0; l <= frame.lmaxt[static_cast<std::size_t>(s)]; ++l, ++j) {
+                    if (frame.mnu[j] != 3 || l >= p.DNU.extent(0) || s >= p.DNU.extent(1) || k >= p.DNU.extent(2))
+                        continue;
+                    const std::size_t i = static_cast<std::size_t>(sp) * block + j;
+                    frame.enu[i] = p.ENU(l, s, k, 0, sp);
+                    frame.dnu[i] = p.DNU(l, s, k, 0, sp);
+                }
+    }
+}
+
 // SCF_LDIAGAVG's view of the run: the logarithmic derivatives it follows
 // live in the parameter arrays of the band pass.
 scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& st) {
@@ -653,6 +675,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         if (data.ini.later.hub_scheme <= 2) state->kept_pass.reset();
     };
     s.write_potential = [state] {
+        carry_band_centres(state->parameters, state->arrays.potential_file.frame);
         density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential);
         state->correlated->report_occupations();
     };
@@ -695,6 +718,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     // the pair.
     s.write_density = [&data, state] {
         state->arrays.density_file.frame.chem = state->ef;
+        carry_band_centres(state->parameters, state->arrays.density_file.frame);
         density::RHOFILES(state->arrays.density_file, 'W', 'D', state->arrays.rho);
         zivazo::hub::HUB_UPDATEHUB(2, data.hub_in, data.hub);
     };

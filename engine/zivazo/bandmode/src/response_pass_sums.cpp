@@ -32,6 +32,30 @@ constexpr int kTask = 2;
 
 }  // namespace
 
+lrt_setup::TailSumInputs response_tail_inputs(const BandPassWork& pass, const PlaneWaveSetup& pw, int ipan) {
+    const potpar::OrbitalSetup& o = pass.orbitals();
+    const potpar::BasisPositions positions = potpar::basis_positions(o, ipan - 1);
+    lrt_setup::TailSumInputs tail;
+    tail.envelopes = &pw.envelopes;
+    tail.box = &pw.box;
+    tail.ipan = ipan;
+    tail.nfour = pw.ngtei();
+    for (const auto& r : pw.interstitial.positions) tail.tau.push_back({r[0], r[1], r[2]});
+    for (int s : o.atom_sort) tail.atom_sort.push_back(s + 1);
+    for (int k = 0; k < positions.nkap; ++k)
+        for (int a = 0; a < positions.natom; ++a)
+            for (int L = 0; L < positions.nlm; ++L) {
+                const int row = positions(L, a, k, 0);
+                if (row < 0) continue;
+                int l = 0;
+                while ((l + 1) * (l + 1) <= L) ++l;
+                tail.orbitals.push_back({a + 1, l, L - l * l - l, k + 1, row + 1});
+            }
+    std::sort(tail.orbitals.begin(), tail.orbitals.end(),
+              [](const lrt_setup::BasisOrbital& x, const lrt_setup::BasisOrbital& y) { return x.row < y.row; });
+    return tail;
+}
+
 ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)) {
     if (!in_.pass || !in_.tables || !in_.sphere || !in_.records || !in_.read_radial)
         engine::TERMINATE("The response band sums were started without the band pass, its tables or the panel's set-up.");
@@ -88,6 +112,10 @@ ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)
         engine::TERMINATE("The response band sums were given an interstitial potential of " +
                           std::to_string(in_.dvstp.size()) + " values for " + std::to_string(pw.nplw + 1) +
                           " plane waves.");
+    if (in_.lrt_scheme == 2 && in_.ground_vstp.size() < at(in_.nplw + 1) * at(lim.nspin * lim.norbs))
+        engine::TERMINATE("The phonon band pass was given a ground-state interstitial potential of " +
+                          std::to_string(in_.ground_vstp.size()) + " values for " + std::to_string(pw.nplw + 1) +
+                          " plane waves.");
     positions_ = potpar::basis_positions(o, in_.ipan - 1);
     nb_ = positions_.nlmto;
     const int ng = std::min(pw.nghan(), pw.ngtei());
@@ -99,24 +127,7 @@ ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)
     if (pw.interstitial.keyt == 0) return;
     // The envelope tails beyond the Taylor sphere against the potential,
     // once for the panel; the products the k-sum keeps for LRT_DPSBND.
-    lrt_setup::TailSumInputs tail;
-    tail.envelopes = &pw.envelopes;
-    tail.box = &pw.box;
-    tail.ipan = in_.ipan;
-    tail.nfour = pw.ngtei();
-    for (const auto& r : pw.interstitial.positions) tail.tau.push_back({r[0], r[1], r[2]});
-    for (int s : o.atom_sort) tail.atom_sort.push_back(s + 1);
-    for (int k = 0; k < positions_.nkap; ++k)
-        for (int a = 0; a < positions_.natom; ++a)
-            for (int L = 0; L < positions_.nlm; ++L) {
-                const int row = positions_(L, a, k, 0);
-                if (row < 0) continue;
-                int l = 0;
-                while ((l + 1) * (l + 1) <= L) ++l;
-                tail.orbitals.push_back({a + 1, l, L - l * l - l, k + 1, row + 1});
-            }
-    std::sort(tail.orbitals.begin(), tail.orbitals.end(),
-              [](const lrt_setup::BasisOrbital& x, const lrt_setup::BasisOrbital& y) { return x.row < y.row; });
+    const lrt_setup::TailSumInputs tail = response_tail_inputs(pass, pw, in_.ipan);
     lrt_setup::bloch_sum_records(tail, in_.q, in_.dvstp, in_.nplw, lim.nspin, lim.norbs,
                                  [this](std::int64_t r, std::span<const lrt_kernel::cplx> v) {
                                      bloch_[r].assign(v.begin(), v.end());
@@ -196,12 +207,14 @@ lrt_kernel::PlaneWaveImageInputs ResponsePassSums::image_inputs() const {
 }
 
 void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
-                                             lrt_kernel::PairMatrix& dv) {
+                                             lrt_kernel::PairMatrix& dv, int my, int iptb,
+                                             lrt_kernel::PairMatrix* dv_bas) {
     if (!plane_waves()) return;
     const PlaneWaveSetup& pw = *in_.plane_waves;
     const lrt_kernel::CoefficientTables& t = *in_.tables;
-    const lrt_kernel::PlaneWaveImageInputs im = image_inputs();
-    lrt_kernel::LRT_OVRKQ(t, im, pair, 1, ik, icls, ipan, 1, images_);
+    lrt_kernel::PlaneWaveImageInputs im = image_inputs();
+    im.lrt_scheme = in_.lrt_scheme;
+    lrt_kernel::LRT_OVRKQ(t, im, pair, iptb, ik, icls, ipan, 1, images_);
 
     const int ng = std::min(pw.nghan(), pw.ngtei());
     lrt_kernel::InterstitialInputs m;
@@ -210,9 +223,12 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     m.ng = ng;
     m.alat = pw.envelopes.alat;
     m.dpvw = in_.dvstp;
+    m.vpw = in_.ground_vstp;
     m.npot = in_.nplw + 1;
+    m.lrt_scheme = in_.lrt_scheme;
     lrt_kernel::PairMatrix bas;
-    lrt_kernel::LRT_DELMAT(t, m, images_, 0, ipan, dv, bas);
+    lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
+    if (dv_bas) *dv_bas = bas;
 
     if (pw.interstitial.keyt == 0) return;
     lrt_kernel::OrbitalProductInputs w;
@@ -230,7 +246,10 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     };
     w.alat = pw.envelopes.alat;
     w.gplw = pw.gplw;
-    lrt_kernel::LRT_WFPROD(t, w, pair, images_, 0, 1, ipan, dv, bas);
+    w.lrt_scheme = in_.lrt_scheme;
+    w.read_phonon = in_.read_phonon;
+    lrt_kernel::LRT_WFPROD(t, w, pair, images_, my, iptb, ipan, dv, bas);
+    if (dv_bas) *dv_bas = bas;
 }
 
 void ResponsePassSums::read_bloch_record(long long r, std::span<lrt_kernel::cplx> values) const {
@@ -246,7 +265,8 @@ void ResponsePassSums::weight_record(int ik, int icls, std::vector<double>& out)
 }
 
 void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls,
-                                const lrt_kernel::PairMatrix& dv, const lrt_kernel::PairMatrix& dov) {
+                                const lrt_kernel::PairMatrix& dv, const lrt_kernel::PairMatrix& dov,
+                                const PhononPairShift* shift) {
     const lrt_kernel::CoefficientTables& t = *in_.tables;
     const lrt_kernel::CoefficientLimits& lim = t.limits;
     const potpar::OrbitalSetup& o = in_.pass->orbitals();
@@ -257,6 +277,12 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     b.lrttask = in_.runtask_state;
     b.lrtscheme = 1;
     b.my = 2;
+    if (shift) {
+        b.lrtscheme = 2;
+        b.my = shift->my;
+        b.dck_t1 = shift->dck_t1;
+        b.dck_t2 = shift->dck_t2;
+    }
     b.ik = ik;
     b.ikq = t.kq(t.kq_index, ik, t.star_op.at(at(icls - 1)), 1);
     b.natom = lim.natom();
@@ -311,9 +337,15 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     d.pwk_a = [&im](int j, int s, int ibs) { return im.pwk(j, s, ibs); };
     d.pwk_b = [&im](int j, int s, int ibs) { return im.pwkq(j, s, ibs); };
     d.pwq_a = d.pwq_b = [](int, int, int) { return lrt_kernel::cplx(); };
+    if (d.lrtscheme == 2) {
+        d.iptb = shift->iptb;
+        d.pwq_a = [&im](int j, int s, int ibs) { return im.dpwk(j, s, ibs); };
+        d.pwq_b = [&im](int j, int s, int ibs) { return im.dpwkq(j, s, ibs); };
+    }
     d.read_products = [this](int n) { return products_.at(at(n - 1)); };
     d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };
     lrt_kernel::DTOSINT(d, dps_);
+    if (shift && shift->fourier_sums) shift->fourier_sums(images_, b.record, *layout_);
 }
 
 void ResponsePassSums::visit(int ik, int icls, int ipan, lrt_kernel::CoefficientPair& pair) {
@@ -336,6 +368,13 @@ std::vector<lrt_kernel::cplx> ResponsePassSums::interstitial_density() const {
     d.runtask_state = in_.runtask_state;
     d.lrt_scheme = 1;
     d.my = 2;
+    if (in_.lrt_scheme == 2 && in_.moving_basis) {
+        d.lrt_scheme = 2;
+        d.my = in_.my;
+        d.iptb = in_.iptb;
+        d.q = in_.q;
+        d.moving_basis = in_.moving_basis;
+    }
     d.ipan = in_.ipan;
     d.natom = lim.natom();
     d.nspin = lim.nspin;
@@ -438,6 +477,12 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
         p.dvstp = in.potential->dvstp.data();
         if (in.potential->f.v_pw.allocated()) p.dvint = in.potential->f.v_pw.data();
         p.nplw = in.nplw;
+        p.lrt_scheme = in.lrt_scheme;
+        p.ground_vstp = in.ground_vstp;
+        p.read_phonon = in.read_phonon;
+        p.my = in.my;
+        p.iptb = in.iptb;
+        p.moving_basis = in.moving_basis;
     }
     return std::make_unique<ResponsePassSums>(std::move(p));
 }

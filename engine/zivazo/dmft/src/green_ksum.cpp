@@ -358,12 +358,13 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
     // be the static DOS of the real bands alone, which knows nothing of the
     // self-energy: it reads a large DOS where the interacting bands have a
     // gap.  The DOS at EF of the window bands is then the spectral weight of
-    // the lattice Green function at the Matsubara point nearest the real
-    // axis, -Im G(i w0) / pi.
+    // the lattice Green function at the mesh point nearest zero frequency,
+    // -Im G(i w0) / pi at the first Matsubara point; on a real-axis mesh
+    // (the flex mode's Sigma mesh) that is the point nearest the level.
     int nearest = -1;
     if (dynamic && scheme == zivazo::hub::SCHEME_IMA && ideriv != 1 && bzint != 2)
         for (int n = iw0; n <= nw; ++n)
-            if (nearest < 0 || std::abs(mesh.zfrq[at(n)].imag()) < std::abs(mesh.zfrq[at(nearest)].imag())) nearest = n;
+            if (nearest < 0 || std::abs(mesh.zfrq[at(n)]) < std::abs(mesh.zfrq[at(nearest)])) nearest = n;
     for (int k = 1; known && k <= z.nkx; ++k)
         for (int e = 1; e <= nbd; ++e) {
             const double g = s.zbndwt(e, k).real();

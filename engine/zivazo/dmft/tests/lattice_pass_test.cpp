@@ -11,6 +11,7 @@
 #include "dmft/per_k_inputs.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
+#include "hubfile/hub_state.h"
 #include "impurity/impurity_step.h"
 #include "tetrahedra/fermi_search.h"
 
@@ -347,6 +348,36 @@ std::vector<std::uint64_t> k_sum_bits(OneBandLattice& m, const dmft::KSumCount& 
         }
     for (double x : {n.tos, n.dos, n.band_tos, n.band_dos}) add(x);
     return out;
+}
+
+// On a real-axis mesh (the flex mode's Sigma mesh in place of the Matsubara
+// one) the Matsubara scheme's k-sum without self-energy still counts the
+// band pass's electrons, and its DOS is the band pass's at the level: the
+// spectral weight at the mesh point nearest zero frequency.
+TEST(LatticePass, OnARealMeshTheMatsubaraSchemeWithoutSelfEnergyGivesTheBandPass) {
+    OneBandLattice m(zivazo::hub::SCHEME_IMA, 30, 0.004);
+    zivazo::hub::RealGrid grid;
+    grid.points = {-0.2, -0.1, 0.0, 0.1, 0.2};
+    grid.weight = 0.4 / 5.0;
+    grid.routine = "SETCHI";
+    grid.origin = "the test's mesh";
+    m.context.hub.use_real_grid(m.shell.in, grid);
+    lattice_pass(m, 0.0);
+    auto& c = m.context;
+    ASSERT_EQ(c.pass.z.nw, 4);
+    for (double ef : {-0.08, -0.01, 0.03, 0.11}) {
+        tetrahedra::BandWeights w;
+        const auto band = band_pass_count(m, ef, w);
+        const auto dmft = dmft::VUR_TTRINT(c, ef, 0, cplx{}, 1, 0, 0);
+        EXPECT_NEAR(dmft.tos, band.tos, 1e-10) << ef;
+        // The spectral weight at a real point is the density of states of
+        // the tetrahedra at that energy, without the band pass's thermal
+        // smearing.
+        m.bands.integration.temp = 0.0;
+        const auto sharp = band_pass_count(m, ef, w);
+        m.bands.integration.temp = 0.004;
+        EXPECT_NEAR(dmft.dos, sharp.dos, 1e-5 * std::abs(sharp.dos)) << ef;
+    }
 }
 
 }  // namespace

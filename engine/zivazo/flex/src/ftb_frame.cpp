@@ -1,6 +1,7 @@
 #include "flex/ftb_frame.h"
 
 #include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
 
 #include <cmath>
 
@@ -56,6 +57,21 @@ void run_in_ftb_frame(const FtbFrame& f, const char* routine, double& chem, Band
             r = tetrahedra::TTR_FINDMU(chem, target, p.limit, p.tol, 0.8, count, engine::output());
         if (!std::isfinite(r.ef))
             engine::stop_in(routine, {"The chemical-potential search gave a value that is not finite."});
+        // A search that ran out of steps holds no level.  A bracket closed on
+        // a jump of the count is the level of a steep rise and stands, but
+        // the interval search of the Matsubara and real-axis counts (ima,
+        // rea) reports a closed bracket also when it found none, and their
+        // counts have no jump: there it is a search that found no level (the
+        // real-axis count, summed on the mesh points alone, falls again at
+        // higher levels where the mesh leaves window states out).
+        const bool interval = p.search == MuSearch::findmu;
+        const bool failed = r.status == tetrahedra::FermiSearchStatus::limit_reached ||
+                            (interval && r.status != tetrahedra::FermiSearchStatus::converged);
+        if (p.limit > 1 && failed)
+            engine::stop_in(routine, {"The chemical-potential search for " + kernels::format_F(target, 14, 7) +
+                                      " electrons did not converge in " + std::to_string(r.evaluations) +
+                                      " steps: its last level" + kernels::format_F(r.ef, 14, 7) + " Ry holds" +
+                                      kernels::format_F(r.tos, 14, 7) + " electrons."});
         chem = r.ef;
     }
     if (p.dmft_velocities)

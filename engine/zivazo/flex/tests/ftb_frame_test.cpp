@@ -119,5 +119,40 @@ TEST(FtbFrame, NonFiniteChemicalPotentialStopsNamingTheStep) {
     EXPECT_FALSE(ran);
 }
 
+// A search that finds no level stops naming the step: a count that never
+// reaches the target (the flat band's two electrons against five), in
+// each searching scheme; and a count that jumps across the target (0.5
+// below mu = 0.2, 1.5 above) closes its bracket on the jump, which is the
+// level for the lattice count, but not for the Matsubara and real-axis
+// counts (ima, rea), which have no jump of their own.
+TEST(FtbFrame, ASearchThatFindsNoLevelStops) {
+    struct Case {
+        int scheme;
+        double electrons;
+        bool jump;
+        bool stops;
+    };
+    for (const Case& c : {Case{0, 5.0, false, true}, Case{3, 5.0, false, true}, Case{5, 5.0, false, true},
+                          Case{0, 1.2, true, false}, Case{3, 1.2, true, true}, Case{5, 1.2, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.scheme) + (c.jump ? " jump" : " unreachable"));
+        Seen seen;
+        FtbFrame f = frame(c.scheme, 0, seen);
+        f.electrons = c.electrons;
+        if (c.jump) f.count = [](double mu, int) { return tetrahedra::TrialCount{mu < 0.2 ? 0.5 : 1.5, 0.0}; };
+        double chem = 0.05;
+        BandWindow lattice;
+        bool ran = false;
+        const auto out =
+            engine::testing::run_until_stop([&] { run_in_ftb_frame(f, "CHI_FTBCHI", chem, lattice, [&] { ran = true; }); });
+        EXPECT_EQ(out.stopped, c.stops) << out.message << "\n" << out.printed;
+        EXPECT_EQ(ran, !c.stops);
+        if (c.stops)
+            EXPECT_NE(out.printed.find("Terminated in <CHI_FTBCHI>:\nThe chemical-potential search for "), std::string::npos)
+                << out.printed;
+        else
+            EXPECT_NEAR(chem, 0.2, 1e-9);
+    }
+}
+
 }  // namespace
 }  // namespace flex

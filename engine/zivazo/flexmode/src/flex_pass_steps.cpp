@@ -32,7 +32,11 @@
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 
+#include "kernels/fortran_format.h"
+
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <tuple>
 #include <string>
 
@@ -110,6 +114,31 @@ struct QStepFrame {
     }
 };
 
+// The real-axis count of the rea scheme integrates the window states'
+// spectral weight over the mesh points alone: window states below the
+// mesh's first point are left out, and a level searched with that count
+// runs off (on the square's Sigma mesh -0.2 .. 0.2 Ry to 40 Ry).  Where the
+// mesh holds every window state below the level found, the count there is
+// the whole count and the level is right; a level that leaves window bands
+// below the mesh stops the step.
+void require_real_axis_cover(const dmft::PassContext& pc, double mu, const char* routine) {
+    const auto& z = pc.pass.z;
+    double lowest = std::numeric_limits<double>::infinity();
+    for (int b = z.iblow; b <= z.ibtop; ++b)
+        for (int sp = 1; sp <= z.nspin; ++sp)
+            for (int kf = 1; kf <= z.nkf; ++kf) lowest = std::min(lowest, pc.pass.ebandf(sp + z.nspin * (b - 1), kf));
+    const double first = pc.hub.meshes.zfrq.at(0).real();
+    if (lowest - mu < first - 1.0e-10)
+        engine::stop_in(routine,
+                        {"The real-axis count of the scheme rea-dmft at the level " +
+                             zivazo::trimmed(kernels::format_F(mu, 14, 7)) + " Ry leaves out the window bands' states",
+                         "below the first point of the mesh: the lowest window band lies " +
+                             zivazo::trimmed(kernels::format_F(lowest - mu, 14, 7)) + " Ry from the level, the mesh of " +
+                             "IHIFILE (wminflx) starts at " + zivazo::trimmed(kernels::format_F(first, 14, 7)) + " Ry.",
+                         "The level searched (HUBFILE kfrm = find or band) would be wrong: lower wminflx, or keep the "
+                         "level (kfrm = keep)."});
+}
+
 // `frequency`: the argument of the count (1 in the FLEX step, the HUBFILE
 // mesh count + 1 in the chi step).  Under a DMFT scheme `dmft_pass` is the
 // lattice Green function the pass's DMFT step left: the count at a trial
@@ -147,6 +176,7 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
     };
     if (dmft_pass) {
         dmft_pass->set_harmonics(fr.hs);
+        const bool searched = d.hub.ctrl.scheme == zivazo::hub::SCHEME_REA && d.hub.mesh.kfrm != 2;
         frame.count = [dmft_pass, routine](double mu, int slot) {
             dmft::PassContext& pc = dmft_pass->context();
             const int nw = pc.pass.z.nw;
@@ -154,10 +184,12 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
                 engine::stop_in(routine, {"The count of the lattice Green function starts at frequency slot " +
                                           std::to_string(slot) + ", outside the DMFT mesh's slots 0.." +
                                           std::to_string(nw + 1) + "."});
+
             const dmft::KSumCount n = dmft::VUR_TTRINT(pc, mu, slot, dmft::cplx{}, 1, 1, 0);
             return tetrahedra::TrialCount{n.tos, n.dos};
         };
-        frame.dmft_velocities = [&fr, &run, &f, &c, dmft_pass](double chem) {
+        frame.dmft_velocities = [&fr, &run, &f, &c, dmft_pass, routine, searched](double chem) {
+            if (searched) require_real_axis_cover(dmft_pass->context(), chem, routine);
             // The band pass's occupation weights at the level, for the
             // q-point listing, as the lattice count leaves them.
             tetrahedra::BND_TTRINT(chem, 0, c.mesh.meshes, c.mesh.settings, c.mesh.bands, fr.ground, &run.files.memory);
@@ -201,7 +233,7 @@ susceptibility::ExchangeSetup exchange_setup(const bandmode::BandModeRun& d, con
 
 }  // namespace
 
-flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
+flex::SetchiResult set_chi(zivazo::RunState& run, FlexRun& f) {
     const bandmode::BandModeRun& d = f.d;
     const int nqpnt = d.qpoints.nqpnt;
     const int nkirr = d.kmesh.XKP.empty() ? 0 : d.kmesh.NKP(1);
@@ -299,8 +331,21 @@ flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f) {
             c->records->transfer(kind, q, 0, 'D', c->arrays);
     };
     steps.write_ihi = [&f] { flex::CHI_WRITEIHI(f.ihi.path, f.ihi); };
-    return flex::SETCHI(f.task, f.ihi, nqpnt, nkirr, run.files.SCRATCH_DIR,
-                        zivazo::case_name(zivazo::trimmed(run.project)), steps);
+    flex::SetchiResult r = flex::SETCHI(f.task, f.ihi, nqpnt, nkirr, run.files.SCRATCH_DIR,
+                                        zivazo::case_name(zivazo::trimmed(run.project)), steps);
+    // The Sigma mesh becomes the DMFT loop's mesh, for the passes that go
+    // on to their DMFT step; a file set-up or local run ends before it.
+    if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX) {
+        zivazo::hub::RealGrid grid;
+        grid.points = r.mesh.points;
+        grid.weight = r.mesh.weights.empty() ? 0.0 : r.mesh.weights.front();
+        grid.dist = f.ihi.MESHFLX;
+        grid.obnd = f.ihi.WBNDFLX;
+        grid.routine = "SETCHI";
+        grid.origin = "IHIFILE (nomgflx = " + std::to_string(f.ihi.NOMGFLX) + ")";
+        f.d.hub.use_real_grid(f.d.hub_in, grid);
+    }
+    return r;
 }
 
 namespace {

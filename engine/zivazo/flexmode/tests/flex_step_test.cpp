@@ -519,4 +519,116 @@ TEST_F(FlexStep, SecondOrderSelfEnergyThroughTheChain) {
     EXPECT_NEAR(up[6] / up[5], kImSigma[5].ref / kImSigma[4].ref, 0.1 * 4.0);
 }
 
+// After SetChi the pass's DMFT step runs on the Sigma mesh of IHIFILE: the
+// correlated-electron state's current grid is the real axis with the
+// nomgflx + 1 points wminflx..wmaxflx of the linear mesh, each weighted
+// (wmax - wmin) / (N + 1), in place of HUBFILE's 21 Matsubara points, and
+// the DMFT step's lattice pass is sized by it.  The Matsubara scheme
+// without interaction (f0 = 0, no self-energy) still runs there; with a
+// self-energy on the Matsubara axis it is refused.
+TEST_F(FlexStep, TheDmftStepRunsOnTheSigmaMesh) {
+    const std::string hub =
+        "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n<SECTION=MESH>\n temp = 0.002\n"
+        " nmsb = 20\n chem = -0.1013\n kfrm = keep\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = X@1::1s\n"
+        " f0 = 0.0\n solver = sunhub1\n implev = sunlev\n sigmai = sunnimp\n";
+    make_square(4, 4, 4, hub, ihi_of(2, 4));
+    std::string ini = engine::testing::read_file(dir / "square.ini");
+    ini.replace(ini.find("temp = 0.0"), 10, "temp = 0.002");
+    write("square.ini", ini);
+    run = std::make_unique<zivazo::RunState>();
+    f = std::make_unique<flexmode::FlexRun>();
+    prepare(*run, "ini+str+hop+hub+ihi+pnt", "getchi+1to1from6");
+    const auto setup = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+    ASSERT_FALSE(setup.stopped) << setup.message << "\n" << setup.printed;
+    ASSERT_EQ(f->d.hub.meshes.nfrq, 20);
+    ASSERT_EQ(f->d.hub.mesh.grid, 2);
+
+    flexmode::FlexPassState state;
+    const auto r = run_pass(state);
+    ASSERT_TRUE(r.stopped);
+    ASSERT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+    EXPECT_NE(r.printed.find(" Dmft Iteration   1"), std::string::npos) << r.printed;
+    const zivazo::hub::HubState& h = f->d.hub;
+    EXPECT_EQ(h.mesh.grid, 1);
+    EXPECT_EQ(h.mesh.nomg, 4);
+    EXPECT_EQ(state.dmft.pass.z.nw, 4);
+    ASSERT_EQ(h.meshes.zfrq.size(), 5u);
+    for (int i = 0; i <= 4; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_NEAR(h.meshes.zfrq[k].real(), -0.2 + 0.1 * i, 1e-15) << i;
+        EXPECT_EQ(h.meshes.zfrq[k].imag(), 0.0) << i;
+        EXPECT_NEAR(h.meshes.sfrq[k], 0.4 / 5.0, 1e-15) << i;
+    }
+    EXPECT_EQ(h.meshes.ifrq0, 2);
+
+    // A self-energy on the Matsubara axis cannot go onto the real mesh:
+    // SetChi stops, naming the scheme, HUBFILE's grid and IHIFILE's count.
+    fs::remove(dir / ("chi" + flex::zero_padded(1, f->d.qpoints.nqpnt)));
+    write("square.hub", hub + "<SECTION=SIGW>\n nmsi = 0\n cState=X@1::1s ; iMsb = 0 ; wMsb = 0.1\n"
+                              "! Up-Up\n 0.05\n! Dn-Dn\n 0.05\n! Up-Up\n -0.01\n! Dn-Dn\n -0.01\n");
+    run = std::make_unique<zivazo::RunState>();
+    f = std::make_unique<flexmode::FlexRun>();
+    prepare(*run, "ini+str+hop+hub+ihi+pnt", "getchi+1to1from6");
+    const auto again = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+    ASSERT_FALSE(again.stopped) << again.message << "\n" << again.printed;
+    flexmode::FlexPassState refused;
+    const auto stop = run_pass(refused);
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.kind, engine::StopKind::fatal);
+    EXPECT_NE(stop.printed.find("Terminated in <SETCHI>:\nHUBFILE's scheme ima-dmft holds a self-energy on the "
+                                "Matsubara axis (grid = imag),\nand the mesh of IHIFILE (nomgflx = 4) lies on the real axis"),
+              std::string::npos)
+        << "[" << stop.message << "]\n" << stop.printed;
+}
+
+// The real-axis scheme counts the window states' spectral weight on the
+// Sigma mesh alone, which leaves out the states of the square's band (its
+// bottom 0.9 Ry below the level) below the mesh's first point.  Searched
+// with that count, the level runs off or settles where the count is not
+// the whole one: on -0.2 .. 0.2 Ry the search finds no level, on
+// -0.8 .. 0.8 Ry it settles above the band pass's -0.100 Ry with band
+// states below the mesh; each stops, and a kept level is not searched.
+TEST_F(FlexStep, ARealAxisLevelSearchOnAMeshThatMissesTheWindowBandsStops) {
+    struct Case {
+        const char* kfrm;
+        double w;       // the Sigma mesh -w .. w
+        const char* said;  // nullptr: the pass ends normally
+    };
+    for (const Case& c : {Case{"find", 0.2, "The chemical-potential search for      0.8000000 electrons did not converge"},
+                          Case{"find", 0.8, "The real-axis count of the scheme rea-dmft at the level "},
+                          Case{"keep", 0.2, nullptr}}) {
+        SCOPED_TRACE(std::string(c.kfrm) + " " + std::to_string(c.w));
+        const std::string hub = std::string("<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = rea-dmft\n ncrl = 1\n"
+                                            "<SECTION=MESH>\n temp = 0.002\n chem = -0.1013\n kfrm = ") +
+                                c.kfrm +
+                                "\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = X@1::1s\n f0 = 0.0\n"
+                                " solver = sunhub1\n implev = sunlev\n sigmai = sunnimp\n";
+        std::string ihi = ihi_of(2, 8);
+        for (const char* key : {"wminflx = -0.2", "wmaxflx = 0.2"}) {
+            std::string value = key;
+            value.replace(value.size() - 3, 3, std::to_string(c.w));
+            ihi.replace(ihi.find(key), std::string(key).size(), value);
+        }
+        make_square(4, 4, 4, hub, ihi);
+        std::string ini = engine::testing::read_file(dir / "square.ini");
+        ini.replace(ini.find("temp = 0.0"), 10, "temp = 0.002");
+        write("square.ini", ini);
+        fs::remove(dir / "chi1");
+        run = std::make_unique<zivazo::RunState>();
+        f = std::make_unique<flexmode::FlexRun>();
+        prepare(*run, "ini+str+hop+hub+ihi+pnt", "getchi+1to1from6");
+        const auto setup = run_until_stop([&] { flexmode::CHI_SETUP(*run, *f); });
+        ASSERT_FALSE(setup.stopped) << setup.message << "\n" << setup.printed;
+        flexmode::FlexPassState state;
+        const auto r = run_pass(state);
+        ASSERT_TRUE(r.stopped);
+        if (!c.said) {
+            EXPECT_EQ(r.kind, engine::StopKind::normal) << r.message << "\n" << r.printed;
+            continue;
+        }
+        EXPECT_EQ(r.kind, engine::StopKind::fatal);
+        EXPECT_NE(r.printed.find(std::string("Terminated in <CHI_FTBCHI>:\n") + c.said), std::string::npos) << r.printed;
+    }
+}
+
 }  // namespace

@@ -63,6 +63,10 @@ namespace zivazo::hub {
 // SIGMA_0 of one shell from SIGMA_W: its Hermitian part, the spin-flip block
 // paired with the opposite spin.
 void set_static_self_energy(HubState& st, const HubRunInputs& in, int atom, int l);
+// The frequency records of the current grid made anew from the pole tables
+// of every correlated shell: SIGMA_INF and DELTA_INF plus the pole sums at
+// each point, SIGMA_0 at the point nearest zero.
+void write_pole_records(const HubRunInputs& in, HubState& st);
 // Adds the megabytes of arrays a reader allocated to the run's book.
 void book_memory(const HubRunInputs& in, HubState& st, double mb, std::string_view routine);
 }  // namespace zivazo::hub

@@ -96,6 +96,7 @@ void read_tables(std::vector<Record>& records, const HubRunInputs& in, HubState&
     for (int pass = 0; pass < 2; ++pass) {
         Section s = open_section(records, axis.names[pass]);
         if (s.nsec < 2) continue;
+        st.frequency_table = true;
         put_header_label(s, axis.labels[pass]);
         nmsi = n;
         READ_CHAR(s, "nmsi", nmsi, label40(axis.nmsi_label), REWRITE);

@@ -130,7 +130,11 @@ void HUB_READHUB_RAT(std::vector<Record>& records, const HubRunInputs& in, HubSt
     book_memory(in, st, engine::MemoryBook::megabytes(64.0 * nlm * in.natom * in.nspin * in.norbs * (c.npolmax + c.npldmax)), "HUB_READHUB");
     read_pass(records, in, st, 1);
     read_pass(records, in, st, 2);
+    write_pole_records(in, st);
+}
 
+void write_pole_records(const HubRunInputs& in, HubState& st) {
+    const auto& c = st.corr;
     st.scratch.create(in, c);
     const auto atoms = correlated_atoms(in, c);
     const auto shells = correlated_shells(in, c);

@@ -5,7 +5,9 @@
 
 #include "harmonics/lblock.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <numbers>
 
@@ -399,6 +401,119 @@ TEST_F(Freq, PlotTablesAreAppendedForRealAxisRuns) {
     st = HubState{};
     read();
     EXPECT_EQ(hub_lines(), lines);
+}
+
+// A real-axis mesh put in place of the current grid after the read (the
+// flex mode's Sigma mesh): the settings and arrays of the current grid are
+// those of the new points, and the frequency records follow, each by the
+// rule its origin allows, checked against the function the file gives:
+// - the pole expansion 0.3 + 0.16 / (z - 0.7), on the Matsubara axis in
+//   the file, is evaluated at the new real points;
+// - a real-axis table of the line 0.5 - w over -2..2 on a 9-point mesh is
+//   interpolated (exact for a line) at the new points inside -2..2, and
+//   the points beyond take the real part of the nearest new point inside;
+// - the Matsubara scheme keeps its Matsubara sums, which hold on real
+//   points only without a self-energy: a zero one is carried (a Matsubara
+//   hybridisation is dropped), a non-zero one stops the run naming the
+//   scheme and the grid;
+// - a k-resolved self-energy on HUBFILE's mesh stops the run.
+TEST_F(Freq, ARealAxisMeshReplacesTheCurrentGridAndCarriesTheRecords) {
+    auto poles = [] {
+        std::vector<std::string> lines{"<section=srat>", " cState=Fe@1::3d ; nPoles = 1", "!!! Sigma(infinity)",
+                                       " cState=Fe@1::3d"};
+        append(lines, diagonal_block(0.3));
+        for (double v : {0.4, 0.4, 0.7, 1.0}) {
+            append(lines, {"!!! pole matrix", " cState=Fe@1::3d ; iPol =   1"});
+            append(lines, diagonal_block(v));
+        }
+        return lines;
+    };
+    auto line_table = [] {
+        std::vector<std::string> lines{"<section=sigr>", " nmsi = 1"};
+        for (int k = 0; k < 2; ++k) {
+            const double w = k == 0 ? -2.0 : 2.0;
+            lines.push_back(" cState=Fe@1::3d ; iOmg = " + std::to_string(k) + " ; wOmg = " + exact_text(w));
+            append(lines, diagonal_block(0.5 - w));
+        }
+        return lines;
+    };
+    auto delw_table = [] {
+        std::vector<std::string> lines{"<section=delw>", " nmsi = 0", " cState=Fe@1::3d ; iMsb = 0 ; wMsb = 0.1"};
+        append(lines, diagonal_block(0.2));
+        return lines;
+    };
+    const std::vector<double> points{-3.0, -1.25, 0.25, 0.5, 2.5};
+    struct Case {
+        const char* scheme;
+        std::vector<std::string> mesh, sections;
+        std::function<cplx(double)> sigma;  // nullptr: the change stops the run
+        const char* stop;
+    };
+    const Case cases[] = {
+        {"rat-dmft", {"nmsb = 6 ; dist = linear"}, poles(), [](double w) { return 0.3 + 0.16 / (w - 0.7); }, nullptr},
+        {"rea-dmft", {"nomg = 8 ; dist = linear ; wmin = -2 ; wmax = 2"}, line_table(),
+         [](double w) { return cplx(0.5 - std::clamp(w, -1.25, 0.5)); }, nullptr},
+        {"ima-dmft", {"nmsb = 6 ; dist = linear"}, {}, [](double) { return cplx{}; }, nullptr},
+        {"ima-dmft", {"nmsb = 6 ; dist = linear"}, delw_table(), [](double) { return cplx{}; }, nullptr},
+        {"ima-dmft", {"nmsb = 6 ; dist = linear"}, poles(), nullptr,
+         "HUBFILE's scheme ima-dmft holds a self-energy on the Matsubara axis (grid = imag),"},
+    };
+    in.temp = 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + (c.sections.empty() ? " without self-energy" : ""));
+        auto file = one_state(c.scheme, {"npol = 1 ; npld = 1"}, c.mesh);
+        append(file, c.sections);
+        write_hub(file);
+        st = HubState{};
+        read();
+        RealGrid grid;
+        grid.points = points;
+        grid.weight = 1.1;
+        grid.dist = dmftmesh::DIST_LOG;
+        grid.obnd = 0.3;
+        grid.routine = "SETCHI";
+        grid.origin = "IHIFILE";
+        const auto r = engine::testing::run_until_stop([&] { st.use_real_grid(in, grid); });
+        if (c.stop) {
+            ASSERT_TRUE(r.stopped);
+            EXPECT_NE(r.printed.find(c.stop), std::string::npos) << r.printed;
+            continue;
+        }
+        ASSERT_FALSE(r.stopped) << r.message << "\n" << r.printed;
+        EXPECT_EQ(st.mesh.grid, dmftmesh::GRID_REAL);
+        EXPECT_EQ(st.mesh.dist, dmftmesh::DIST_LOG);
+        EXPECT_EQ(st.mesh.obnd, 0.3);
+        EXPECT_EQ(st.mesh.nomg, 4);
+        EXPECT_EQ(st.meshes.nfrq, 4);
+        EXPECT_EQ(st.meshes.ifrq0, 2);
+        ASSERT_EQ(st.meshes.zfrq.size(), points.size());
+        ASSERT_EQ(st.scratch.records(), 5);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            EXPECT_EQ(st.meshes.zfrq[k], cplx(points[k], 0.0));
+            EXPECT_EQ(st.meshes.womg[k], points[k]);
+            for (const auto* w : {&st.meshes.sfrq, &st.meshes.somg}) EXPECT_EQ((*w)[k], 1.1);
+            for (const auto* j : {&st.meshes.jfrq, &st.meshes.jomg}) EXPECT_EQ((*j)[k], 0.0);
+            st.scratch.read(static_cast<int>(k), 1, st.mats);
+            for (int m = -2; m <= 2; ++m) {
+                EXPECT_NEAR(std::abs(st.mats.sigma_w(diag(2, m), 1, 1, 1) - c.sigma(points[k])), 0.0, 1e-12) << k;
+                EXPECT_EQ(st.mats.delta_w(diag(2, m), 1, 1, 1), cplx{}) << k;
+            }
+        }
+        // SIGMA_0: the Hermitian part at the new point nearest zero.
+        EXPECT_NEAR(std::abs(st.mats.sigma_0(diag(2, 0), 1, 1, 1) - c.sigma(0.25).real()), 0.0, 1e-12);
+    }
+
+    write_hub(one_state("ima-dmft", {}, {"nmsb = 6"}));
+    st = HubState{};
+    read();
+    st.sigmak = 1;
+    RealGrid grid;
+    grid.points = points;
+    grid.routine = "SETCHI";
+    grid.origin = "IHIFILE";
+    const auto r = engine::testing::run_until_stop([&] { st.use_real_grid(in, grid); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find("k-resolved self-energy (section sigk, sigmak = read)"), std::string::npos) << r.printed;
 }
 
 }  // namespace

@@ -11,8 +11,12 @@
 #include "engine/run_stop.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/density_symmetry.h"
+#include "lrt_kernel/interstitial_density.h"
 #include "phonon_ptb/phonon_band_pass.h"
+#include "phonons/interstitial_parameters.h"
 #include "phonons/phonon_symmetry.h"
+#include "potpar/basis_positions.h"
+#include "responsesums/scratch_records.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -88,8 +92,52 @@ void phonon_band_pass(const PhononBandPassInput& in) {
             pairs[n]->radial_file = work.file_name(mu, a, 41);
         }
 
+    // The ground state's interstitial potential, in which the displaced
+    // atom's envelopes move: VTH_PW of the kept pass.
+    const std::vector<cplx>* ground = waves ? waves->interstitial.vpwi : nullptr;
+    const std::size_t columns = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(tables.limits.nspin * tables.limits.norbs);
+    if (nplw >= 0 && (!ground || ground->size() < columns))
+        engine::TERMINATE("<PHN_DELBND>:: the band pass holds no ground-state interstitial potential VTH_PW of " +
+                          std::to_string(nplw + 1) + " plane waves.");
+    // RINTPAR's records of the panel (the Taylor key on): made at the
+    // panel's first perturbation, dropped with the panel's files.
+    struct PanelRecords {
+        int panel = 0;
+        lrt_setup::TailSumInputs tails;
+        std::unique_ptr<responsesums::ScratchRecords> records;
+    };
+    auto rintpar = std::make_shared<PanelRecords>();
+    const bool taylor = nplw >= 0 && waves->interstitial.keyt != 0;
+    auto panel_records = [&, rintpar](int ipan) {
+        if (!taylor || rintpar->panel == ipan) return;
+        rintpar->records.reset();
+        rintpar->tails = bandmode::response_tail_inputs(pass, *waves, ipan);
+        phonons::InterstitialParameterInput r;
+        r.tails = &rintpar->tails;
+        r.q = in.q->q;
+        r.alat = waves->envelopes.alat;
+        r.nspin = tables.limits.nspin;
+        r.norbs = tables.limits.norbs;
+        r.mode = mode;
+        r.taylor = true;
+        const std::size_t column = static_cast<std::size_t>(nplw + 1);
+        r.potential = [ground, column, nspin = r.nspin](int js, int isb) {
+            return std::span<const cplx>(*ground).subspan(column * static_cast<std::size_t>((js - 1) + nspin * (isb - 1)),
+                                                          column);
+        };
+        rintpar->records = phonons::RINTPAR(r, work.file_name(18), in.memory, in.print);
+        rintpar->panel = ipan;
+    };
+
+    auto fourier = std::make_shared<std::unique_ptr<responsesums::ScratchRecords>>();
     PhononPassBinding b;
     b.pass = &pass;
+    if (taylor) {
+        b.fourier = fourier;
+        b.ng = std::min(waves->nghan(), waves->ngtei());
+        for (const auto& r : waves->interstitial.positions) b.positions.push_back({r[0], r[1], r[2]});
+        b.fourier_path = work.file_name(19);
+    }
     b.tables = &tables;
     b.group = &p.d.group;
     b.gaunt = &p.d.gaunt.GAUNT;
@@ -113,6 +161,40 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         pi.nplw = nplw;
         pi.first_band = first;
         pi.last_band = last;
+        pi.lrt_scheme = 2;
+        if (nplw >= 0) pi.ground_vstp = std::span<const cplx>(*ground).first(columns);
+        pi.my = mu;
+        pi.iptb = iptb;
+        if (taylor) {
+            // Records 2n - 1 and 2n of the panel's Fourier sums (PHN_SUMFILE):
+            // the nb x nb block of the basis pairs, then nb x (L + 1) of the
+            // basis and the plane waves 0..L.
+            const std::size_t nb = static_cast<std::size_t>(potpar::basis_positions(pass.orbitals(), ipan - 1).nlmto);
+            const std::size_t columns_l = static_cast<std::size_t>(std::min(waves->nghan(), waves->ngtei()) + 1);
+            pi.moving_basis = [fourier, nb, columns_l](int n) {
+                lrt_kernel::MovingBasisRecord m;
+                if (!*fourier) engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel are missing.");
+                responsesums::ScratchRecords& f = **fourier;
+                const std::size_t nv = static_cast<std::size_t>(f.record_values());
+                if (nv != nb * (nb + columns_l))
+                    engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel hold " + std::to_string(nv) +
+                                      " values per record for " + std::to_string(nb) + " basis orbitals and " +
+                                      std::to_string(columns_l) + " plane waves.");
+                std::vector<cplx> r1(nv), r2(nv);
+                f.read(2 * n - 1, r1);
+                f.read(2 * n, r2);
+                const auto block = static_cast<std::ptrdiff_t>(nb * nb);
+                m.p1.assign(r1.begin(), r1.begin() + block);
+                m.z1.assign(r1.begin() + block, r1.end());
+                m.p2.assign(r2.begin(), r2.begin() + block);
+                m.z2.assign(r2.begin() + block, r2.end());
+                return m;
+            };
+        }
+        if (taylor) {
+            panel_records(ipan);
+            pi.read_phonon = [rintpar](long long r, std::span<cplx> values) { rintpar->records->read(r, values); };
+        }
         return bandmode::panel_response_sums(pi, ipan, pp.records, pp.setup);
     };
     b.add_density = [&work](int mu, int iptb, std::span<const cplx> radial, std::span<const cplx> local,
@@ -125,7 +207,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     // terms on the pair work, and PHN_SYMDYN of their sums after the density's
     // symmetrisation, before the DynMat step reads them.
     const bool dynmat = mode == phonon_ptb::kModeDynmat && in.band_terms;
-    const bool taylor = dynmat && nplw >= 0 && waves->interstitial.keyt != 0;
+    const bool taylor_terms = dynmat && taylor;
     if (dynmat) {
         DynmatPassTermsInput t;
         t.work = bound;
@@ -136,7 +218,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         t.q = in.q;
         t.ptbtask = &p.ptbtask;
         t.npan = pass.orbitals().npan;
-        t.taylor = taylor;
+        t.taylor = taylor_terms;
         // The panels' interstitial parameters and Fourier sums are not made
         // by this pass yet: with the Taylor key the binding stops.
         t.taylor_files.gradient_file = work.file_name(45);
@@ -145,6 +227,11 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         in.band_terms->bind(t, steps);
     }
     steps.clear_densities = [&work](int mu, int iptb) { work.clear_pass_density(mu, iptb); };
+    steps.close_panel_files = [rintpar, close = steps.close_panel_files](int ipan) {
+        if (close) close(ipan);
+        rintpar->records.reset();
+        rintpar->panel = 0;
+    };
     steps.delete_records = [&pairs, del = steps.delete_records](int mu, int iptb, int ipan) {
         del(mu, iptb, ipan);
         remove_file(pairs.at(PhononPairWork::slot(mu, iptb))->radial_file);
@@ -158,7 +245,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     s.NSTARQ = in.q->NSTAR;
     s.KQSEL = [q = in.q](int c, int j) { return q->kstar(c, j); };
     s.constants_flag = -1;
-    s.taylor = taylor;
+    s.taylor = taylor_terms;
     phonon_ptb::PHN_DELBND(s, steps);
     for (const auto& pp : pairs)
         if (pp) remove_file(pp->radial_file);

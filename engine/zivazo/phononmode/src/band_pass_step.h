@@ -14,7 +14,9 @@
 #include "kmesh/qpoint_tables.h"
 #include "phononmode/dynmat_band_source.h"
 
+#include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace bandmode {
@@ -34,6 +36,7 @@ struct PhononBandPassInput {
     const std::vector<double>* symcpl = nullptr;  // SYMNUC's coupling of the displacements
     bandmode::ResponseWork* work = nullptr;   // the response files of the pairs
     engine::MemoryBook* memory = nullptr;
+    std::function<void(const std::string&)> print;  // a line of the run log
     // Dynmat runs: the band terms of the dynamical matrix the pass fills
     // (null: the pass forms the first-order density alone), and the ground
     // state's interstitial potential VINT their interstitial terms read

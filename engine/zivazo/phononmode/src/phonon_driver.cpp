@@ -318,6 +318,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         in.symcpl = &st->symcpl;
         in.work = st->response.get();
         in.memory = &run.files.memory;
+        in.print = [&run](const std::string& line) { zivazo::print_line(run, line); };
         if (p.control.MODE == phonon_ptb::kModeDynmat) {
             if (dynmat_taylor(p) && !st->dynmat_missing.empty()) engine::TERMINATE(st->dynmat_missing);
             in.band_terms = &st->band_terms;
@@ -327,6 +328,9 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.core = [st] { st->response->core(); };
     s.screening = [st] { st->response->screening(); };
+    // LRT_NEWDRO and LRT_NEWDPS: the pass's output densities mixed into the
+    // pairs' files; true once every pair has converged.
+    s.update = [st](int i) { return st->response->update(i); };
     // DynMat and PHNFILE: bound once the band terms and the real-space
     // pieces have sources in the run.
     DynMatBinding dynmat = dynmat_binding_input(p, s.qpoint);

@@ -8,6 +8,8 @@
 #include "potpar/record_file.h"
 #include "potpar/stage_input.h"
 #include "scfsetup/space_group_setup.h"
+#include "phonons/fourier_sums.h"
+#include "potpar/basis_positions.h"
 
 #include <array>
 #include <cmath>
@@ -50,7 +52,7 @@ void copy_constants(const potpar::StructureConstants& s, bool dots, phonons::Str
 
 }  // namespace
 
-PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)) {}
+PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)) { fourier = in.fourier; }
 
 PhononPairWork::~PhononPairWork() { files.remove(); }
 
@@ -230,7 +232,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     if (in.mode == 2) {
         if (v) {
             v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
-            v->interstitial_matrices(pair, j, s, p, dvmat[n]);
+            v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb);
         } else {
             dvmat[n] = lrt_kernel::PairMatrix(side);
             dovmat[n] = lrt_kernel::PairMatrix(side);
@@ -266,11 +268,51 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
         }
     if (v) {
         v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
-        v->interstitial_matrices(pair, j, s, p, dvmat[n]);
+        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb);
     } else {
         dvmat[n] = dvph;
         dovmat[n] = dovph;
     }
+}
+
+void PhononPairWork::add_fourier_sums(const lrt_kernel::PlaneWaveImages& im, std::span<const double> record,
+                                      const lrt_chi::WeightRecordLayout& layout) {
+    const potpar::OrbitalSetup& o = in.pass->orbitals();
+    const potpar::BasisPositions pos = potpar::basis_positions(o, panel - 1);
+    responsesums::FourierSumShape f;
+    f.nb = pos.nlmto;
+    f.last = in.ng;
+    f.taylor = true;
+    f.nlmb = (shape.lbmax + 1) * (shape.lbmax + 1);
+    f.ibas.assign(static_cast<std::size_t>(f.nlmb * shape.natom * shape.nkap), 0);
+    for (int k = 1; k <= shape.nkap; ++k)
+        for (int a = 1; a <= shape.natom; ++a)
+            for (int lm = 1; lm <= f.nlmb && lm <= pos.nlm; ++lm)
+                f.ibas[static_cast<std::size_t>(((k - 1) * shape.natom + a - 1) * f.nlmb + lm - 1)] = pos(lm - 1, a - 1, k - 1, 0) + 1;
+    for (const auto& r : in.positions) f.pos.push_back(r);
+    f.kpvec = {im.xk[0], im.xk[1], im.xk[2]};
+    if (!*fourier) *fourier = phonons::PHN_SUMFILE(shape, f, in.fourier_path, nullptr);
+    auto table = [&](const lrt_kernel::PlaneWaveCoefficients& c) {
+        responsesums::PlaneWaveTable t;
+        t.resize(f.last, c.nchannel(), c.njb());
+        for (int n = 1; n <= c.njb(); ++n)
+            for (int x = 1; x <= c.nchannel(); ++x)
+                for (int g = 0; g <= f.last; ++g) t(g, x, n) = c(g, x, n);
+        return t;
+    };
+    const responsesums::PlaneWaveTable f1 = table(im.pwk), f2 = table(im.pwkq);
+    phonons::SumPairInput sp;
+    sp.mode = in.mode;
+    sp.ipan = panel;
+    sp.nbfirst = site.nbfirst;
+    sp.nblast = site.nblast;
+    sp.weights = record;
+    sp.layout = &layout;
+    sp.head1 = &head1;
+    sp.head2 = &head2;
+    sp.fou1 = &f1;
+    sp.fou2 = &f2;
+    phonons::PHN_SUMKQ(shape, f, sp, **fourier);
 }
 
 std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_ptb::PhononPassSteps& steps) {
@@ -287,8 +329,35 @@ std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_pt
     steps.kernel = [w](int mu, int iptb, int j, int s, int p) { w->kernel(mu, iptb, j, s, p); };
     steps.dos_change = [w](int mu, int iptb, int j, int s, int) {
         const std::size_t n = PhononPairWork::slot(mu, iptb);
-        if (bandmode::ResponsePassSums* v = w->potential.at(n).get())
-            v->add_pair(w->pair, j, s, w->dvmat.at(n), w->dovmat.at(n));
+        if (bandmode::ResponsePassSums* v = w->potential.at(n).get()) {
+            // Outside the rstart state the moving basis shifts the tails:
+            // at k + q by the ket terms at +mu, at k by the bra terms at -mu.
+            if (w->in.mode == 2 || w->site_atom != iptb) {
+                v->add_pair(w->pair, j, s, w->dvmat.at(n), w->dovmat.at(n));
+                return;
+            }
+            bandmode::PhononPairShift shift;
+            shift.my = mu;
+            shift.iptb = iptb;
+            const phonons::SiteTerms& d1 = w->d1;
+            auto term = [&d1](const std::vector<cplx>& t) {
+                return [&d1, &t](int lm, int a, int k, int sp, int ibs, int my) {
+                    if (lm > d1.nlt || ibs > d1.nstates || sp > d1.ncomp) return cplx();
+                    return t[d1.index(d1.nlt, lm, a, k + 1, sp, ibs, my)];
+                };
+            };
+            shift.dck_t1 = term(d1.t3);
+            shift.dck_t2 = term(d1.t2);
+            if (w->fourier && w->in.ng >= 0)
+                shift.fourier_sums = [w, j, s](const lrt_kernel::PlaneWaveImages& im, std::span<const double> record,
+                                               const lrt_chi::WeightRecordLayout& layout) {
+                    const long long key = j + 1000000LL * s;
+                    if (w->fourier_pair == key) return;
+                    w->fourier_pair = key;
+                    w->add_fourier_sums(im, record, layout);
+                };
+            v->add_pair(w->pair, j, s, w->dvmat.at(n), w->dovmat.at(n), &shift);
+        }
     };
     steps.accumulate_density = [w](int mu, int iptb, int) {
         bandmode::ResponsePassSums* v = w->potential.at(PhononPairWork::slot(mu, iptb)).get();
@@ -300,6 +369,8 @@ std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_pt
     };
     steps.delete_records = [w](int mu, int iptb, int) { w->potential.at(PhononPairWork::slot(mu, iptb)).reset(); };
     steps.close_panel_files = [w](int) {
+        if (w->fourier) w->fourier->reset();
+        w->fourier_pair = -1;
         w->files.remove();
         w->files = {};
         w->sums.clear();

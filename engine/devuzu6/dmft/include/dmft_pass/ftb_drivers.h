@@ -204,7 +204,9 @@ void add_pole_density(const PairDensityPass& in, const PencilPoles& poles, int k
 // self-energy there, the k-point steps with the orbital projections of
 // every band, the k-sum at the extra index for z = E + 1e-9 - efermi and
 // the point's densities of states and local spectral matrices; the file
-// takes its name once the last point is written.
+// takes its name once the last point is written.  With spin-orbit coupling
+// the projections carry their spin-flip blocks for the point-group average
+// (point weights of a caller's own must form them too).
 void FTB_GRFRUN(const FtbGrfInput& in);
 
 }  // namespace devuzu6

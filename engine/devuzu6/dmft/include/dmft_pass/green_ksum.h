@@ -95,7 +95,9 @@ struct GreenCount {
 // point at the complex energy z.  dflag 1 also gives the derivative weights.
 // mode 0 puts TOS and DOS into tos and dos, mode 1 the band TOS and band
 // DOS; any other mode leaves them.  quiet 0 prints the " EF,TOS,DOS=" line
-// (modes 0 and 1).  A count that is not a number stops the run.
+// (modes 0 and 1).  A weight mesh that does not subdivide the G mesh in
+// every direction stops the run before anything is summed, and so does a
+// count that is not a number.
 GreenCount VUR_TTRINT(const GreenKSumInput& in, const LatticePoles& poles, GreenWeights& out, double mu, int iw0,
                       cplx z, double& tos, double& dos, int quiet, int dflag, int mode);
 

@@ -5,9 +5,10 @@
 // projections of every band of a k-point (held in memory, in the order the
 // k loop writes them) and the closing of an energy point.
 //
-// Spin-orbit coupling is refused: with it the local spectral matrices would
-// need their spin-flip blocks to be rotated with the spin, and the
-// projections do not form them.
+// With spin-orbit coupling a point-group operation rotates the spin with
+// the orbitals, so the spin-diagonal local matrices are averaged together
+// with the spin-flip ones: the projections then also carry the spin-flip
+// blocks, which feed the rotation and are not written.
 
 #include "dmft_pass/pass_layout.h"
 #include "harmonics/rotation_data.h"
@@ -51,10 +52,6 @@ struct GrfChannels {
 };
 GrfChannels grf_channels(const PassSettings& p, const GrfSettings& g);
 
-// Stops the task when it asks for what it cannot do soundly (spin-orbit
-// coupling), naming the HUBFILE scheme and the INIFILE key.
-void check_grf_task(const PassSettings& p);
-
 // The GRFFILE: written under a temporary name beside the target (a leftover
 // of a killed run is replaced) and renamed over the target by finish(), so
 // a run stopped half-way never leaves a partial GRFFILE.  An unfinished
@@ -79,17 +76,28 @@ private:
 
 // The projection records of the energy point (slot 52), in write order:
 // per k-point, block j = 1..norbs, atom, present l, one record of
-// (2l+1)^2 x (nbas + nextra) x nspin values, (m1, m2) fastest.
+// (2l+1)^2 x (nbas + nextra) x nspin values, (m1, m2) fastest.  Block j
+// holds the spin-diagonal projections of spin j (norbs 2) or of the
+// eigenvector's own spin (norbs 1).
+//
+// With spin_flips set and norbs 2, `flips` holds the spin-flip projections
+// in the same order and layout, block j with row spin j and column spin
+// 3 - j.  They are kept apart so that `records` reads the same for every
+// user of the projections (the result-file writers read only those).
 struct GrfProjections {
     std::vector<std::vector<std::complex<double>>> records;
+    bool spin_flips = false;
+    std::vector<std::vector<std::complex<double>>> flips;
     double booked_mb = 0.0;
 };
 
 // VUR_GRFOUT: the projection records of one k-point from the left vectors
 // L and the right vectors X (M x M, column by column, eigenvector n =
 // nspin (i - 1) + s in column n): P(m1, m2; i, s) = sum over the tails of
-// L(row(l, m1), n) X(row(l, m2), n), no conjugation.  Moments above 3 get
-// zero records.  The records are booked on `memory` when one is given.
+// L(row(l, m1), n) X(row(l, m2), n), no conjugation; the row spin of L is
+// that of the block, and so is the column spin of X, except in the
+// spin-flip records.  Moments above 3 get zero records.  The records are
+// booked on `memory` when one is given.
 void VUR_GRFOUT(const PassLayout& layout, const PassSettings& p, std::span<const std::complex<double>> L,
                 std::span<const std::complex<double>> X, GrfProjections& proj, engine::MemoryBook* memory,
                 const std::function<void()>& check_abort);
@@ -106,6 +114,14 @@ struct GrfPointInput {
 // spectral matrices averaged over the point group) and prints mesh(i) and
 // the total density of states to the listing.  The projections are read
 // and released (their memory given back to `memory`).
+//
+// The local matrices are sums of L X^T, the transpose of the spectral
+// density, so an element g acts on them as conj(W_g) A W_g^T.  Without
+// spin-orbit coupling W_g is the orbital rotation alone and each spin block
+// is averaged on its own; with it W_g = D_g (x) U_g, the group's own spin
+// rotation, and the projections must carry their spin-flip blocks.  With
+// norbs 2 both densities of states are half the total, the split between
+// the spins of spin-orbit bands having no meaning.
 void VUR_GRFPOINT(int i, const PassLayout& layout, const PassSettings& p, const GrfSettings& g,
                   const GrfPointInput& in, GrfProjections& proj, GrfFile& file, engine::MemoryBook* memory);
 

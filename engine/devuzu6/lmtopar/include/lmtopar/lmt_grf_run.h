@@ -65,6 +65,8 @@ struct LmtGrfInput : LmtoPassInput {
 
 // The k-sum reads the poles at every point of the weights mesh: when it is
 // a list of its own (nkp2 > nkp) each of its points is decomposed too.
+// Spin-orbit coupling (norbs 2) is refused at the start, naming the
+// HUBFILE scheme and the INIFILE key.
 void LMT_GRFRUN(const LmtGrfInput& in);
 
 }  // namespace devuzu6

@@ -16,8 +16,10 @@
 
 #include "lrt_chi/wgtfile.h"
 #include "lrt_kernel/band_pair_sums.h"
+#include "lrt_kernel/interstitial_density.h"
 #include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_matrices.h"
+#include "lrt_setup/bloch_sums.h"
 #include "numkernels/plane_wave_convolution.h"
 #include "potpar/basis_positions.h"
 
@@ -76,6 +78,34 @@ struct ResponsePassSumsInput {
     // The response window of WGTFILE (first band with empty states, last
     // band with filled ones); 0: the pass's own window.
     int first_band = 0, last_band = 0;
+    // Phonon runs: the envelopes of the displaced atom move with it in the
+    // ground state's interstitial potential (the moving basis's terms of
+    // LRT_OVRKQ, LRT_DELMAT and LRT_WFPROD).  They need the ground state's
+    // VTH_PW, columns (spin, block) of nplw + 1 waves like dvstp, and, with
+    // the Taylor key, the panel's RINTPAR records (from 1).
+    int lrt_scheme = 1;  // 2: phonons
+    std::span<const lrt_kernel::cplx> ground_vstp;
+    std::function<void(long long record, std::span<lrt_kernel::cplx> values)> read_phonon;
+    int my = 0, iptb = 1;
+    std::function<lrt_kernel::MovingBasisRecord(int n)> moving_basis;
+};
+
+// The envelope tails of the panel's basis orbitals (rows 1..NB in the order
+// of the panel's basis positions) beyond the Taylor sphere: what the Bloch
+// sums of the response pass and the phonon run's interstitial parameters
+// convolve with their potentials.
+lrt_setup::TailSumInputs response_tail_inputs(const BandPassWork& pass, const PlaneWaveSetup& pw, int ipan);
+
+// The phonon scheme's moving basis in the band-pair sums of one
+// perturbation (component my, displaced atom iptb): the shifts of the tail
+// coefficients of the states at k + q (dck_t1) and at k (dck_t2).
+struct PhononPairShift {
+    int my = 0, iptb = 1;
+    std::function<lrt_kernel::cplx(int lm, int a, int k, int s, int ibs, int my)> dck_t1, dck_t2;
+    // The pair's unperturbed plane-wave images and weight record, for the
+    // panel's Fourier sums of the moving basis (once per pair).
+    std::function<void(const lrt_kernel::PlaneWaveImages&, std::span<const double>, const lrt_chi::WeightRecordLayout&)>
+        fourier_sums;
 };
 
 class ResponsePassSums {
@@ -93,14 +123,18 @@ public:
                        const lrt_kernel::PairMatrix* dov_start = nullptr) const;
     // The interstitial terms of the pair (ik, star member icls) added to
     // dv: LRT_OVRKQ, LRT_DELMAT and LRT_WFPROD.  Nothing without plane waves.
+    // In the phonon scheme my (-1, 0, +1) and iptb are the displaced atom's
+    // component and number; the moving basis's part of the terms is also
+    // left in dv_bas when it is given.
     void interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
-                               lrt_kernel::PairMatrix& dv);
+                               lrt_kernel::PairMatrix& dv, int my = 0, int iptb = 1,
+                               lrt_kernel::PairMatrix* dv_bas = nullptr);
     // DELTOS for the pair (ik, star member icls) with the matrices of
     // pair_matrices: record (icls - 1) npts + ik + 1 of WGTFILE, the band
     // energies of the pass at k and at its partner k + q; with plane waves
     // also DTOSINT on the coefficients of interstitial_matrices.
     void add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls, const lrt_kernel::PairMatrix& dv,
-                  const lrt_kernel::PairMatrix& dov);
+                  const lrt_kernel::PairMatrix& dov, const PhononPairShift* shift = nullptr);
     // The pair's matrices and band-pair sums in one.
     void visit(int ik, int icls, int ipan, lrt_kernel::CoefficientPair& pair);
 
@@ -183,6 +217,12 @@ struct PanelResponseInput {
     responsesums::SphereRecordShape shape;
     int nplw = -1;  // plane waves of the first-order potential (-1: the spheres only)
     int first_band = 0, last_band = 0;
+    // Phonon runs: as in ResponsePassSumsInput.
+    int lrt_scheme = 1;
+    std::span<const lrt_kernel::cplx> ground_vstp;
+    std::function<void(long long record, std::span<lrt_kernel::cplx> values)> read_phonon;
+    int my = 0, iptb = 1;
+    std::function<lrt_kernel::MovingBasisRecord(int n)> moving_basis;
 };
 std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& in, int ipan,
                                                       lrt_setup::ResponseArrays& records, ResponseSphereSetup& setup);

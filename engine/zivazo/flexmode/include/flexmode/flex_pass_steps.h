@@ -21,8 +21,10 @@ namespace flexmode {
 // the susceptibility files on the run's channels (wint and chii made from
 // chi0 in the random-phase form with HUBFILE's Slater integrals); its
 // exchange files and the spin-fluctuation lambdas stop, naming the routine,
-// after the names and checks.
-flex::SetchiResult set_chi(zivazo::RunState& run, const FlexRun& f);
+// after the names and checks.  A run that goes on to the DMFT step (task
+// codes 1 and 4) then has the correlated-electron state on the Sigma mesh
+// of IHIFILE (zivazo::hub::HubState::use_real_grid).
+flex::SetchiResult set_chi(zivazo::RunState& run, FlexRun& f);
 
 // What the pass's steps leave for the later ones.
 struct FlexPassState {

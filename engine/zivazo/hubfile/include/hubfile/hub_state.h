@@ -198,6 +198,7 @@ public:
     // The elements in their storage order, for the routines that take the
     // whole set of all atoms at once (the point-group averages).
     std::span<cplx> data() { return data_; }
+    std::span<const cplx> data() const { return data_; }
 
 private:
     std::size_t index(int e, int atom, int s, int c) const {
@@ -265,6 +266,20 @@ struct SigkSettings {
     dmftmesh::SigmaFiles files;
 };
 
+// A mesh on the real axis that takes the place of the current grid after
+// HUBFILE was read: the points 0..N (ascending), the integration weight of
+// every point, the distribution and band width that go with it, and for the
+// messages the routine that makes the change and the input the mesh comes
+// from.
+struct RealGrid {
+    std::vector<double> points;
+    double weight = 0.0;
+    int dist = dmftmesh::DIST_LINEAR;
+    double obnd = 1.0;
+    std::string routine;
+    std::string origin;
+};
+
 struct HubState {
     CtrlSettings ctrl;
     MeshSection mesh;       // chem and kfrm hold the run's Fermi settings from here on
@@ -280,6 +295,23 @@ struct HubState {
     // in the output representation may then replace an input file.
     bool rewrites_hubfile = true;
     double memory_mb = 0.0;  // large arrays allocated by the readers
+    // True once a tabulated self-energy or hybridisation (sigw, delw, sigr,
+    // delr) filled the frequency records; otherwise they hold the pole
+    // expansion of the srat and drat tables.
+    bool frequency_table = false;
+
+    // The current grid becomes `grid`, together with everything sized by
+    // it: the mesh settings (grid real, dist, obnd, nomg) and the current
+    // grid's arrays (the real mesh and the current grid, points w(i) + 0i,
+    // every weight the same, the auxiliary arrays zero, the point nearest
+    // zero found anew), and the frequency records of the self-energy,
+    // carried onto the new points: the pole expansion is evaluated there,
+    // a real-axis table is interpolated by HUBFILE's own rule, SIGMA_0
+    // taken at the new point nearest zero.  A Matsubara-axis scheme (ima)
+    // keeps its formulas, which give the band pass's count on real points
+    // only without a self-energy: a non-zero one stops the run, and so does
+    // a k-resolved self-energy (sigk), whose records lie on HUBFILE's mesh.
+    void use_real_grid(const HubRunInputs& in, const RealGrid& grid);
 };
 
 // The correlated shells in the order of every per-shell block: atoms

@@ -31,9 +31,14 @@
 #include "phonons/structure_constants_kq.h"
 #include "potpar/panel_stage.h"
 #include "responsesums/band_states.h"
+#include "responsesums/scratch_records.h"
+#include "lrt_chi/wgtfile.h"
+#include "lrt_kernel/plane_wave_images.h"
 #include "responsesums/phonon_sums.h"
 #include "responsesums/sphere_second_order.h"
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,6 +76,10 @@ struct PhononPassBinding {
                        std::span<const cplx> dps)>
         add_density;
     std::function<void()> symmetrise;
+    std::shared_ptr<std::unique_ptr<responsesums::ScratchRecords>> fourier;  // where the pairs' Fourier sums go
+    int ng = -1;  // min(NFOUHAN, NFOUTEI); < 0: none
+    std::vector<std::array<double, 3>> positions;  // atoms, lattice units
+    std::filesystem::path fourier_path;
 };
 
 // What the bound steps leave for the later pieces of a pair (the dynmat and
@@ -105,6 +114,11 @@ struct PhononPairWork {
     std::vector<lrt_kernel::PairMatrix> dvmat_ph, dovmat_ph;  // the kernel's start
     std::vector<lrt_kernel::PairMatrix> dvmat, dovmat;        // the kernel's matrices
     std::vector<std::unique_ptr<bandmode::ResponsePassSums>> potential;
+    // The panel's Fourier sums of the pairs (PHN_SUMKQ), once per pair.
+    std::shared_ptr<std::unique_ptr<responsesums::ScratchRecords>> fourier;
+    long long fourier_pair = -1;
+    void add_fourier_sums(const lrt_kernel::PlaneWaveImages& im, std::span<const double> record,
+                          const lrt_chi::WeightRecordLayout& layout);
 
     static std::size_t slot(int mu, int iptb) { return static_cast<std::size_t>((mu + 1) + 3 * (iptb - 1)); }
 
