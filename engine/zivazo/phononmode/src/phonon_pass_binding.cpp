@@ -308,10 +308,14 @@ void PhononPairWork::add_fourier_sums(const lrt_kernel::PlaneWaveImages& im, std
     sp.nblast = site.nblast;
     sp.weights = record;
     sp.layout = &layout;
-    sp.head1 = &head1;
-    sp.head2 = &head2;
-    sp.fou1 = &f1;
-    sp.fou2 = &f2;
+    // PHN_SUMKQ's first set holds the states at k + q and its second those
+    // at k (as in the polarizability's sums): record 2s - 1 pairs the heads
+    // at k with the waves at k, which LRT_DPSBND carries to k + q by the
+    // moved envelope, and record 2s the heads and waves at k + q.
+    sp.head1 = &head2;
+    sp.head2 = &head1;
+    sp.fou1 = &f2;
+    sp.fou2 = &f1;
     phonons::PHN_SUMKQ(shape, f, sp, **fourier);
 }
 

@@ -1206,9 +1206,10 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
 // a q of no symmetry (the 4 x 4 x 4 mesh, the other pairs skipped), the
 // dynmat pass whose Taylor sphere holds the 7 shortest of the 19 waves (or
 // G = 0 alone) must give the band terms of the pass whose sphere holds
-// them all, kind by kind.  The Fourier sums of the pairs are made with the
-// states at k' + q as their first set and those at k' as their second: the
-// Taylor terms read the first set's records as those of the bra side.  VINT and the first-order potential have components off G = 0
+// them all, kind by kind.  The pass sums the pairs' Fourier sums itself
+// (as the band pass binds it, PHN_SUMKQ on the pair work's coefficients),
+// so the split at q != 0 also checks which states it takes as which set.
+// VINT and the first-order potential have components off G = 0
 // (real potentials), so that the convolutions mix inside and outside
 // waves.  The first-order potential is given as DVINT (PHN_D2INT and the
 // gradient file read it) and as the step product DVSTP (the Bloch sums and
@@ -1270,6 +1271,16 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
 
             PhononPassBinding b = cell.binding(tables, 4);
+            // With the Taylor key the pass sums the pairs' Fourier sums
+            // (PHN_SUMFILE, PHN_SUMKQ) itself, as the band pass binds it.
+            const int ngm = std::min(waves.setup.nghan(), waves.setup.ngtei());
+            auto fourier = std::make_shared<std::unique_ptr<responsesums::ScratchRecords>>();
+            if (taylor) {
+                b.fourier = fourier;
+                b.ng = ngm;
+                for (const auto& t : cell.geometry.TAU) b.positions.push_back({t[0], t[1], t[2]});
+                b.fourier_path = dir / "fourier";
+            }
             // Each perturbation its own first-order potential, so that a
             // partner's Bloch sums or potential taken for another's show.
             auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
@@ -1279,15 +1290,9 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             phonon_ptb::PhononPassSteps steps;
             const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
 
-            // The panel's interstitial parameters at q = 0 over VINT, and
-            // the pairs' Fourier sums, summed as the pass visits them.
-            const int ngm = std::min(waves.setup.nghan(), waves.setup.ngtei());
-            const lrt_setup::TailSumInputs tails = taylor_tail_inputs(*cell.work, waves.setup, 1);
-            std::unique_ptr<responsesums::ScratchRecords> iupin, fourier;
-            responsesums::FourierSumShape f;
-            f.nb = static_cast<int>(tails.orbitals.size());
-            f.last = ngm;
-            f.taylor = true;
+            // The panel's interstitial parameters at q over VINT.
+            const lrt_setup::TailSumInputs tails = bandmode::response_tail_inputs(*cell.work, waves.setup, 1);
+            std::unique_ptr<responsesums::ScratchRecords> iupin;
             if (taylor) {
                 phonons::InterstitialParameterInput ip;
                 ip.tails = &tails;
@@ -1297,13 +1302,6 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
                 ip.taylor = true;
                 ip.potential = [&vint](int, int) { return std::span<const cplx>(vint); };
                 iupin = phonons::RINTPAR(ip, dir / "iupin", nullptr, [](const std::string&) {});
-                const potpar::BasisPositions pos = potpar::basis_positions(cell.work->orbitals(), 0);
-                f.nlmb = pos.nlm;
-                f.ibas.assign(static_cast<std::size_t>(pos.nlm * 2), 0);
-                for (int a = 1; a <= 2; ++a)
-                    for (int lm = 1; lm <= pos.nlm; ++lm)
-                        f.ibas[static_cast<std::size_t>((a - 1) * f.nlmb + lm - 1)] = pos(lm - 1, a - 1, 0, 0) + 1;
-                for (const auto& t : cell.geometry.TAU) f.pos.push_back({t[0], t[1], t[2]});
             }
 
             DynmatBandTerms holder;
@@ -1321,42 +1319,10 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             t.ptbtask = &ptb;
             t.taylor = taylor == 1;
             t.taylor_files.parameters = [&iupin](int) { return iupin.get(); };
-            t.taylor_files.fourier_sums = [&fourier](int) { return fourier.get(); };
+            t.taylor_files.fourier_sums = [fourier](int) { return fourier->get(); };
             t.taylor_files.gradient_file = dir / "gradients";
             t.taylor_files.second_file = dir / "second";
             holder.bind(t, steps);
-            if (taylor)
-                steps.coefficients = [&, coefficients = steps.coefficients](int j, int s, int p) {
-                    coefficients(j, s, p);
-                    const bandmode::ResponsePassSums& v = *w->potential.at(0);
-                    lrt_kernel::PlaneWaveImages im;
-                    lrt_kernel::LRT_OVRKQ(tables, v.image_inputs(), w->pair, 1, j, s, p, 1, im);
-                    f.kpvec = {im.xk[0], im.xk[1], im.xk[2]};
-                    if (!fourier) fourier = phonons::PHN_SUMFILE(w->shape, f, dir / "fourier", nullptr);
-                    auto table = [&f](const lrt_kernel::PlaneWaveCoefficients& x) {
-                        responsesums::PlaneWaveTable out;
-                        out.resize(f.last, x.nchannel(), x.njb());
-                        for (int n = 1; n <= x.njb(); ++n)
-                            for (int ch = 1; ch <= x.nchannel(); ++ch)
-                                for (int g = 0; g <= f.last; ++g) out(g, ch, n) = x(g, ch, n);
-                        return out;
-                    };
-                    const responsesums::PlaneWaveTable f1 = table(im.pwk), f2 = table(im.pwkq);
-                    std::vector<double> record;
-                    v.weight_record(j, s, record);
-                    phonons::SumPairInput sp;
-                    sp.mode = 4;
-                    sp.ipan = p;
-                    sp.nbfirst = w->site.nbfirst;
-                    sp.nblast = w->site.nblast;
-                    sp.weights = record;
-                    sp.layout = &v.weight_layout();
-                    sp.head1 = &w->head2;
-                    sp.head2 = &w->head1;
-                    sp.fou1 = &f2;
-                    sp.fou2 = &f1;
-                    phonons::PHN_SUMKQ(w->shape, f, sp, *fourier);
-                };
             phonon_ptb::PhononPassShape s;
             s.LRTMODE = phonon_ptb::kModeDynmat;
             s.natom = 2;
