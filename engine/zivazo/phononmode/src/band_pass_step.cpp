@@ -219,8 +219,13 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         t.ptbtask = &p.ptbtask;
         t.npan = pass.orbitals().npan;
         t.taylor = taylor_terms;
-        // The panels' interstitial parameters and Fourier sums are not made
-        // by this pass yet: with the Taylor key the binding stops.
+        // The Taylor terms read the records this pass makes for its moving
+        // basis: the panel's interstitial parameters (RINTPAR, made at the
+        // panel's first perturbation) and the pairs' Fourier sums.
+        t.taylor_files.parameters = [rintpar](int ipan) {
+            return rintpar->panel == ipan ? rintpar->records.get() : nullptr;
+        };
+        t.taylor_files.fourier_sums = [fourier](int) { return fourier->get(); };
         t.taylor_files.gradient_file = work.file_name(45);
         t.taylor_files.second_file = work.file_name(48);
         t.taylor_files.book = in.memory;

@@ -94,7 +94,7 @@ void add_taylor_entries(const std::shared_ptr<TaylorSource>& st, phonon_ptb::Ban
             engine::TERMINATE("<PHN_TEIDYN>:: the Taylor pass of panel " + std::to_string(p) + " lacks " +
                               (!iupin ? "the interstitial parameters (RINTPAR)" : "the Fourier sums (PHN_SUMKQ)") + ".");
         st->panel = p;
-        st->tails = taylor_tail_inputs(*st->w->in.pass, *st->pw, p);
+        st->tails = bandmode::response_tail_inputs(*st->w->in.pass, *st->pw, p);
         st->images = v->image_inputs();
         const int nb = static_cast<int>(st->tails.orbitals.size());
         const int ngm = std::min(st->pw->nghan(), st->pw->ngtei());
@@ -180,31 +180,6 @@ void add_taylor_entries(const std::shared_ptr<TaylorSource>& st, phonon_ptb::Ban
 }
 
 }  // namespace
-
-lrt_setup::TailSumInputs taylor_tail_inputs(const bandmode::BandPassWork& pass, const bandmode::PlaneWaveSetup& pw,
-                                            int ipan) {
-    const potpar::OrbitalSetup& o = pass.orbitals();
-    const potpar::BasisPositions pos = potpar::basis_positions(o, ipan - 1);
-    lrt_setup::TailSumInputs tail;
-    tail.envelopes = &pw.envelopes;
-    tail.box = &pw.box;
-    tail.ipan = ipan;
-    tail.nfour = pw.ngtei();
-    for (const auto& r : pw.interstitial.positions) tail.tau.push_back({r[0], r[1], r[2]});
-    for (int s : o.atom_sort) tail.atom_sort.push_back(s + 1);
-    for (int k = 0; k < pos.nkap; ++k)
-        for (int a = 0; a < pos.natom; ++a)
-            for (int L = 0; L < pos.nlm; ++L) {
-                const int row = pos(L, a, k, 0);
-                if (row < 0) continue;
-                int l = 0;
-                while ((l + 1) * (l + 1) <= L) ++l;
-                tail.orbitals.push_back({a + 1, l, L - l * l - l, k + 1, row + 1});
-            }
-    std::sort(tail.orbitals.begin(), tail.orbitals.end(),
-              [](const lrt_setup::BasisOrbital& x, const lrt_setup::BasisOrbital& y) { return x.row < y.row; });
-    return tail;
-}
 
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
                                               double poles, std::span<const cplx> vint) {

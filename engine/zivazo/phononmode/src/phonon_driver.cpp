@@ -48,10 +48,8 @@ struct DriverState {
     // state they are carried with.
     lrt_scf::GroundCharge ground;
     std::unique_ptr<bandmode::ResponseWork> response;
-    // The band terms of the dynamical matrix of the dynmat run's passes, and
-    // the stop of a dynmat run whose band terms lack pieces (empty: none).
+    // The band terms of the dynamical matrix of the dynmat run's passes.
     DynmatBandTerms band_terms;
-    std::string dynmat_missing;
 };
 
 // The band sums of the polarizability: PLZ_POLARZ calls them only where the
@@ -201,36 +199,6 @@ void unbound_iteration_steps(PhononResponseSteps& s) {
     if (!s.update) s.update = [stop](int) -> bool { stop(); return false; };
 }
 
-// What the band terms of a dynmat run still lack in this build: with plane
-// waves the interstitial terms of the moving basis in the pass's
-// first-order matrices, whose per-panel records (the interstitial
-// parameters and the Fourier sums) the Taylor terms read as well.  Without
-// them the dynamical matrix is not that of the run, so no PHNFILE is
-// written from it.
-std::vector<std::string> missing_dynmat_terms(const PhononModeRun& p) {
-    std::vector<std::string> missing;
-    if (p.d.plw.NPLW >= 0) missing.emplace_back("the moving basis's interstitial terms of DelBnd (RINTPAR, PHN_SUMFILE, PHN_SUMKQ)");
-    return missing;
-}
-
-// The Taylor second pass of a dynmat run's band pass: with the Taylor key
-// and plane waves.
-bool dynmat_taylor(const PhononModeRun& p) { return p.d.plw.NPLW >= 0 && p.d.ini.keyt != 0; }
-
-// A dynmat run whose band terms lack pieces stops naming those pieces and
-// then every step still empty: with the Taylor key before its band pass
-// (whose Taylor terms read the missing records), else after its dynamical
-// matrix, before the result files.  Returns the stop's text (empty: none).
-std::string hold_dynmat_results(PhononResponseSteps& s, std::vector<std::string> missing) {
-    if (missing.empty()) return {};
-    for (std::string& m : missing_phonon_steps(s)) missing.push_back(std::move(m));
-    std::string list;
-    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    const std::string text = "The phonon response pass is not available in this build; missing: " + list + ".";
-    s.result_files = [text] { engine::TERMINATE(text); };
-    return text;
-}
-
 }  // namespace
 
 void PHONON_DRIVER(zivazo::RunState& run) {
@@ -320,7 +288,6 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         in.memory = &run.files.memory;
         in.print = [&run](const std::string& line) { zivazo::print_line(run, line); };
         if (p.control.MODE == phonon_ptb::kModeDynmat) {
-            if (dynmat_taylor(p) && !st->dynmat_missing.empty()) engine::TERMINATE(st->dynmat_missing);
             in.band_terms = &st->band_terms;
             in.vint = loop.iteration_arrays().potential.V_PW.data();
         }
@@ -338,7 +305,6 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     dynmat.pieces = dynmat_real_space_source({dynmat.frcpul, dynmat.task, &p.d.plw, &p.d.gaunt.GAUNT, &run.files.memory,
                                           loop.iteration_arrays, [st] { return st->response.get(); }, s.qpoint});
     bind_dynamical_matrix(std::move(dynmat), s);
-    if (p.control.MODE == phonon_ptb::kModeDynmat) st->dynmat_missing = hold_dynmat_results(s, missing_dynmat_terms(p));
     unbound_iteration_steps(s);
     PHN_RESPONSE(run, v, s);
 }

@@ -48,12 +48,6 @@ namespace phononmode {
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
                                               double poles, std::span<const cplx> vint = {});
 
-// The envelope orbitals of panel `ipan` of the pass as the Taylor split
-// reads them (atom, l, m, kappa and basis row, rows ascending), with the
-// plane-wave set-up's envelopes, box, positions and Taylor limit.
-lrt_setup::TailSumInputs taylor_tail_inputs(const bandmode::BandPassWork& pass, const bandmode::PlaneWaveSetup& pw,
-                                            int ipan);
-
 // What the Taylor second pass of a dynmat pass (the Taylor key on, plane
 // waves) reads besides the pair work: per panel the interstitial
 // parameters at q (RINTPAR's records, made in mode 4) and the pass's
