@@ -171,25 +171,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
             // basis and the plane waves 0..L.
             const std::size_t nb = static_cast<std::size_t>(potpar::basis_positions(pass.orbitals(), ipan - 1).nlmto);
             const std::size_t columns_l = static_cast<std::size_t>(std::min(waves->nghan(), waves->ngtei()) + 1);
-            pi.moving_basis = [fourier, nb, columns_l](int n) {
-                lrt_kernel::MovingBasisRecord m;
-                if (!*fourier) engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel are missing.");
-                responsesums::ScratchRecords& f = **fourier;
-                const std::size_t nv = static_cast<std::size_t>(f.record_values());
-                if (nv != nb * (nb + columns_l))
-                    engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel hold " + std::to_string(nv) +
-                                      " values per record for " + std::to_string(nb) + " basis orbitals and " +
-                                      std::to_string(columns_l) + " plane waves.");
-                std::vector<cplx> r1(nv), r2(nv);
-                f.read(2 * n - 1, r1);
-                f.read(2 * n, r2);
-                const auto block = static_cast<std::ptrdiff_t>(nb * nb);
-                m.p1.assign(r1.begin(), r1.begin() + block);
-                m.z1.assign(r1.begin() + block, r1.end());
-                m.p2.assign(r2.begin(), r2.begin() + block);
-                m.z2.assign(r2.begin() + block, r2.end());
-                return m;
-            };
+            pi.moving_basis = [fourier, nb, columns_l](int n) { return moving_basis_record(fourier->get(), nb, columns_l, n); };
         }
         if (taylor) {
             panel_records(ipan);

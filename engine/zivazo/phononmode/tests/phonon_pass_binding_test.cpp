@@ -82,6 +82,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -1018,6 +1019,8 @@ struct PlaneWaveSums {
     std::function<double(int mu, int iptb)> scale;
     std::vector<std::unique_ptr<std::vector<cplx>>> scaled;
     std::array<double, 3> q{};  // units of 2 pi / a
+    // Phonon runs: sets the moving basis's inputs of perturbation (mu, atom).
+    std::function<void(bandmode::ResponsePassSumsInput&, int mu, int iptb)> phonon;
 
     std::span<const cplx> potential(std::span<const cplx> v, int mu, int iptb) {
         if (!scale) return v;
@@ -1059,6 +1062,7 @@ struct PlaneWaveSums {
         p.dvint = potential(dvint, mu, iptb);
         p.q = q;
         p.nplw = waves.setup.nplw;
+        if (phonon) phonon(p, mu, iptb);
         return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
     }
 };
@@ -1112,7 +1116,7 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         PhononPassBinding b = cell.binding(tables, 4);
         // The perturbations' sums as the band mode makes them, on the plane
         // waves above.
-        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}, {}, {}, {}});
+        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}, {}, {}, {}, {}});
         b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
         phonon_ptb::PhononPassSteps steps;
         const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
@@ -1285,7 +1289,7 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             // partner's Bloch sums or potential taken for another's show.
             auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
                 cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {},
-                [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}, c.q});
+                [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}, c.q, {}});
             b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
             phonon_ptb::PhononPassSteps steps;
             const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
@@ -1359,6 +1363,120 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             const auto u = static_cast<std::size_t>(k);
             EXPECT_LE(off[u], 1e-10 * std::max(scale[3], scale[u])) << "kind " << k << ": " << off[u] << " of " << scale[u];
         }
+    }
+}
+
+// The moving basis's interstitial density terms at q != 0 (LRT_DPSBND's
+// primed terms, which read the pairs' Fourier sums, and the kernel's terms
+// of the moved envelopes).  As for the band terms above, at k' = 0 the
+// outer waves are at G and q + G, so on the pairs (0, q) of the two-atom
+// cell the first-order interstitial density of a pass whose Taylor sphere
+// holds 7 of the 19 waves must be that of the pass whose sphere holds them
+// all, for every displacement, at X and at a q of no symmetry.
+TEST(PhononPassBinding, MovingBasisDensityOfTheTaylorSplitIsThatOfTheWholePlaneWaveList) {
+    const std::array<std::array<double, 3>, 2> qs{{{0.0, 0.0, 0.5}, {0.25, 0.0, 0.75}}};
+    TwoAtomCell cell({0, 0, 0}, 4, "v");
+    namespace fs = std::filesystem;
+    const CubicPlaneWaves whole(cell), split(cell, 1, 6);
+    const int nplw = whole.setup.nplw;
+    std::vector<cplx> vint(static_cast<std::size_t>(nplw + 1)), dv(vint.size());
+    const cplx v1(0.05, 0.02), d0(0.07, -0.03), d1(0.03, 0.01);
+    auto real_potential = [](std::vector<cplx>& v, cplx a0, cplx a1) {
+        v[0] = a0;
+        const cplx vg[] = {a1, 0.5 * a1, -0.7 * a1};
+        for (int i = 0; i < 3; ++i) {
+            v[static_cast<std::size_t>(1 + i)] = vg[i];
+            v[static_cast<std::size_t>(6 - i)] = std::conj(vg[i]);
+        }
+    };
+    real_potential(vint, 0.3, v1);
+    real_potential(dv, d0, d1);
+    for (const auto& qv : qs) {
+        SCOPED_TRACE(testing::Message() << "q " << qv[0] << " " << qv[1] << " " << qv[2]);
+        std::array<std::map<std::size_t, std::vector<cplx>>, 2> dens;
+        for (int taylor = 0; taylor <= 1; ++taylor) {
+            SCOPED_TRACE(taylor ? "Taylor split" : "whole list");
+            const CubicPlaneWaves& waves = taylor ? split : whole;
+            bandmode::ResponseWeightsInput r = cell.weights_input();
+            r.broad = 0.01;
+            r.q = {qv[0], qv[1], qv[2]};
+            kmesh::QTables q;
+            lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 1);
+            const fs::path dir = engine::testing::unique_temp_path("phonon_moving_density");
+            const fs::path wgt = cell.weights_file(r, q, dir);
+            ASSERT_FALSE(wgt.empty());
+            lrt_chi::ResponsePair sphere;
+            sphere.f.v_mt.allocate(cell.potential.sorts[0].mesh.nrad, 16, 2, 1, 1);
+
+            PhononPassBinding b = cell.binding(tables, 1);
+            const int ngm = std::min(waves.setup.nghan(), waves.setup.ngtei());
+            auto fourier = std::make_shared<std::unique_ptr<responsesums::ScratchRecords>>();
+            const lrt_setup::TailSumInputs tails = bandmode::response_tail_inputs(*cell.work, waves.setup, 1);
+            std::unique_ptr<responsesums::ScratchRecords> iupin;
+            if (taylor) {
+                b.fourier = fourier;
+                b.ng = ngm;
+                for (const auto& t : cell.geometry.TAU) b.positions.push_back({t[0], t[1], t[2]});
+                b.fourier_path = dir / "fourier";
+                phonons::InterstitialParameterInput ip;
+                ip.tails = &tails;
+                ip.q = qv;
+                ip.alat = kCubic;
+                ip.mode = 1;
+                ip.taylor = true;
+                ip.potential = [&vint](int, int) { return std::span<const cplx>(vint); };
+                iupin = phonons::RINTPAR(ip, dir / "iupin", nullptr, [](const std::string&) {});
+            }
+            const std::size_t nb = tails.orbitals.size(), columns = static_cast<std::size_t>(ngm + 1);
+            auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
+                cell, tables, waves, sphere, wgt, dir, r.broad, dv, dv, {}, {},
+                [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}, qv,
+                [&](bandmode::ResponsePassSumsInput& p, int mu, int iptb) {
+                    p.lrt_scheme = 2;
+                    p.runtask_state = 1;
+                    p.ground_vstp = vint;
+                    p.my = mu;
+                    p.iptb = iptb;
+                    if (!taylor) return;
+                    p.read_phonon = [&iupin](long long rec, std::span<cplx> values) { iupin->read(rec, values); };
+                    p.moving_basis = [fourier, nb, columns](int n) { return moving_basis_record(fourier->get(), nb, columns, n); };
+                }});
+            b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
+            b.add_density = [&dens, taylor](int mu, int iptb, std::span<const cplx>, std::span<const cplx>,
+                                            std::span<const cplx> dps) {
+                dens[static_cast<std::size_t>(taylor)][PhononPairWork::slot(mu, iptb)].assign(dps.begin(), dps.end());
+            };
+            phonon_ptb::PhononPassSteps steps;
+            const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+            const std::vector<int> task(6, 1);
+            phonon_ptb::PhononPassShape s;
+            s.LRTMODE = 1;
+            s.natom = 2;
+            s.TASK = task;
+            s.nkpan = {tables.nkpt.at(0)};
+            s.NSTARQ = q.NSTAR;
+            s.KQSEL = [&q, &tables](int cl, int j) {
+                const auto& k = tables.kpt.at(0).at(static_cast<std::size_t>(j - 1));
+                return k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0 ? q.kstar(cl, j) : -1;
+            };
+            s.constants_flag = -1;
+            const auto run = run_until_stop([&] { phonon_ptb::PHN_DELBND(s, steps); });
+            ASSERT_FALSE(run.stopped) << run.message << run.printed;
+            fs::remove_all(dir);
+        }
+        ASSERT_EQ(dens[0].size(), 6u);
+        ASSERT_EQ(dens[1].size(), 6u);
+        double scale = 0.0, off = 0.0;
+        for (const auto& [slot, a] : dens[0]) {
+            const std::vector<cplx>& b = dens[1].at(slot);
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                scale = std::max(scale, std::abs(a[i]));
+                off = std::max(off, std::abs(a[i] - b[i]));
+            }
+        }
+        EXPECT_GT(scale, 1e-6);
+        EXPECT_LE(off, 1e-10 * scale) << off << " of " << scale;
     }
 }
 
