@@ -1475,6 +1475,29 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     }
     ASSERT_EQ(elements.size(), 18u) << out.substr(block, 400);
     for (double e : elements) EXPECT_LT(std::abs(e), 1e-6) << out.substr(block, 400);
+
+    // A dynmat run on the converged densities (Taylor key on) goes through
+    // its band pass with the band terms and writes PHNFILE from its
+    // dynamical matrix, whose HF+CR formula keeps the translation's zero.
+    run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+1+all\n");
+    EngineRun dynmat(run, "al", "dm.ctr");
+    ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+    const std::string dm = dynmat.out();
+    EXPECT_EQ(dm.find("is not available in this build"), std::string::npos) << dm;
+    const std::size_t hfcr = dm.rfind(label);
+    ASSERT_NE(hfcr, std::string::npos) << dm;
+    std::istringstream dm_rows(dm.substr(hfcr + label.size()));
+    std::size_t count = 0;
+    for (int row = 0; row < 3; ++row) {
+        std::string text;
+        std::getline(dm_rows, text);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it, ++count)
+            EXPECT_LT(std::abs(std::stod(it->str())), 1e-6) << dm.substr(hfcr, 400);
+    }
+    EXPECT_EQ(count, 18u) << dm.substr(hfcr, 400);
+    const std::string phn = read_file(run.path("phn1"));
+    for (const char* key : {"<FILE=PHNFILE", "<SECTION=QPNT>", "<SECTION=DMAT>", "<SECTION=PHNS>", "<SECTION=DPOL>"})
+        EXPECT_NE(phn.find(key), std::string::npos) << key << "\n" << phn;
 }
 
 // At X the transverse displacements m and p converge an iteration or more

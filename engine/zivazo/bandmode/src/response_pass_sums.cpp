@@ -238,18 +238,20 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     const int nb = nb_;
     w.orbidx = [this, nb](int lm, int a, int k, int j, int) { return (j - 1) * nb + positions_(lm - 1, a - 1, k - 1, 0) + 1; };
     w.basis_code = im.basis_code;
-    w.read_bloch = [this](long long r, std::span<lrt_kernel::cplx> values) {
-        const auto it = bloch_.find(r);
-        if (it == bloch_.end() || it->second.size() < values.size())
-            engine::TERMINATE("The envelope-tail record " + std::to_string(r) + " of the response pass is missing.");
-        std::copy_n(it->second.begin(), values.size(), values.begin());
-    };
+    w.read_bloch = [this](long long r, std::span<lrt_kernel::cplx> values) { read_bloch_record(r, values); };
     w.alat = pw.envelopes.alat;
     w.gplw = pw.gplw;
     w.lrt_scheme = in_.lrt_scheme;
     w.read_phonon = in_.read_phonon;
     lrt_kernel::LRT_WFPROD(t, w, pair, images_, my, iptb, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;
+}
+
+void ResponsePassSums::read_bloch_record(long long r, std::span<lrt_kernel::cplx> values) const {
+    const auto it = bloch_.find(r);
+    if (it == bloch_.end() || it->second.size() < values.size())
+        engine::TERMINATE("The Bloch-sum record " + std::to_string(r) + " of the response pass is missing.");
+    std::copy_n(it->second.begin(), values.size(), values.begin());
 }
 
 void ResponsePassSums::weight_record(int ik, int icls, std::vector<double>& out) const {

@@ -171,25 +171,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
             // basis and the plane waves 0..L.
             const std::size_t nb = static_cast<std::size_t>(potpar::basis_positions(pass.orbitals(), ipan - 1).nlmto);
             const std::size_t columns_l = static_cast<std::size_t>(std::min(waves->nghan(), waves->ngtei()) + 1);
-            pi.moving_basis = [fourier, nb, columns_l](int n) {
-                lrt_kernel::MovingBasisRecord m;
-                if (!*fourier) engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel are missing.");
-                responsesums::ScratchRecords& f = **fourier;
-                const std::size_t nv = static_cast<std::size_t>(f.record_values());
-                if (nv != nb * (nb + columns_l))
-                    engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel hold " + std::to_string(nv) +
-                                      " values per record for " + std::to_string(nb) + " basis orbitals and " +
-                                      std::to_string(columns_l) + " plane waves.");
-                std::vector<cplx> r1(nv), r2(nv);
-                f.read(2 * n - 1, r1);
-                f.read(2 * n, r2);
-                const auto block = static_cast<std::ptrdiff_t>(nb * nb);
-                m.p1.assign(r1.begin(), r1.begin() + block);
-                m.z1.assign(r1.begin() + block, r1.end());
-                m.p2.assign(r2.begin(), r2.begin() + block);
-                m.z2.assign(r2.begin() + block, r2.end());
-                return m;
-            };
+            pi.moving_basis = [fourier, nb, columns_l](int n) { return moving_basis_record(fourier->get(), nb, columns_l, n); };
         }
         if (taylor) {
             panel_records(ipan);
@@ -206,14 +188,30 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     // A dynmat pass with band terms: the pieces of DYNBND and the second-order
     // terms on the pair work, and PHN_SYMDYN of their sums after the density's
     // symmetrisation, before the DynMat step reads them.
-    phonon_ptb::BandTermSource band_source;
-    if (mode == phonon_ptb::kModeDynmat && in.band_terms) {
-        band_source = dynmat_band_source(bound, task, p.d.ini.broad);
-        in.band_terms->bind(steps, band_source);
-        steps.symmetrise = [&, density = steps.symmetrise] {
-            if (density) density();
-            symmetrise_band_sums(p.d.group, *in.q, p.ptbtask, in.band_terms->dband());
+    const bool dynmat = mode == phonon_ptb::kModeDynmat && in.band_terms;
+    const bool taylor_terms = dynmat && taylor;
+    if (dynmat) {
+        DynmatPassTermsInput t;
+        t.work = bound;
+        t.task = task;
+        t.poles = p.d.ini.broad;
+        t.vint = in.vint;
+        t.group = &p.d.group;
+        t.q = in.q;
+        t.ptbtask = &p.ptbtask;
+        t.npan = pass.orbitals().npan;
+        t.taylor = taylor_terms;
+        // The Taylor terms read the records this pass makes for its moving
+        // basis: the panel's interstitial parameters (RINTPAR, made at the
+        // panel's first perturbation) and the pairs' Fourier sums.
+        t.taylor_files.parameters = [rintpar](int ipan) {
+            return rintpar->panel == ipan ? rintpar->records.get() : nullptr;
         };
+        t.taylor_files.fourier_sums = [fourier](int) { return fourier->get(); };
+        t.taylor_files.gradient_file = work.file_name(45);
+        t.taylor_files.second_file = work.file_name(48);
+        t.taylor_files.book = in.memory;
+        in.band_terms->bind(t, steps);
     }
     steps.clear_densities = [&work](int mu, int iptb) { work.clear_pass_density(mu, iptb); };
     steps.close_panel_files = [rintpar, close = steps.close_panel_files](int ipan) {
@@ -234,6 +232,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     s.NSTARQ = in.q->NSTAR;
     s.KQSEL = [q = in.q](int c, int j) { return q->kstar(c, j); };
     s.constants_flag = -1;
+    s.taylor = taylor_terms;
     phonon_ptb::PHN_DELBND(s, steps);
     for (const auto& pp : pairs)
         if (pp) remove_file(pp->radial_file);

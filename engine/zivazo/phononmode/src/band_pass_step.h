@@ -12,9 +12,10 @@
 
 #include "bandmode/response_work.h"
 #include "kmesh/qpoint_tables.h"
-#include "phonon_ptb/dynamical_band_terms.h"
+#include "phononmode/dynmat_band_source.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ struct PhononBandPassInput {
     engine::MemoryBook* memory = nullptr;
     std::function<void(const std::string&)> print;  // a line of the run log
     // Dynmat runs: the band terms of the dynamical matrix the pass fills
-    // (null: the pass forms the first-order density alone).
-    phonon_ptb::DynamicalBandTerms* band_terms = nullptr;
+    // (null: the pass forms the first-order density alone), and the ground
+    // state's interstitial potential VINT their interstitial terms read
+    // ((wave 0..NPLW, spin, channel); with plane waves only).
+    DynmatBandTerms* band_terms = nullptr;
+    std::span<const cplx> vint;
 };
 
 // The pass's run-task state: the run task's, except that an fstart or

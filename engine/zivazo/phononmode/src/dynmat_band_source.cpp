@@ -1,10 +1,14 @@
 #include "phononmode/dynmat_band_source.h"
+#include "phononmode/group_of_q.h"
 
 #include "bandmode/band_pass_work.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_pass_sums.h"
 #include "engine/run_stop.h"
 #include "bands/band_table.h"
+#include "lrt_kernel/band_coefficients.h"
+#include "phonons/taylor_dynamical.h"
+#include "potpar/basis_positions.h"
 #include "potpar/parameter_arrays.h"
 
 #include <algorithm>
@@ -31,6 +35,149 @@ struct PairSource {
     std::vector<cplx> delv2;
     responsesums::FirstOrderMatrices matrices;
 };
+
+// The Taylor second pass of a panel: the perturbations' sums kept from
+// the end of their k loop until the Taylor files are closed (their
+// first-order interstitial potentials, Bloch-sum records, weights and
+// plane-wave inputs), the panel's envelope orbitals and what one k-point of
+// the pass reads.
+struct TaylorSource {
+    std::shared_ptr<PhononPairWork> w;
+    std::span<const cplx> vint;
+    DynmatTaylorFiles files;
+    responsesums::Displacements selection;
+    std::vector<std::unique_ptr<bandmode::ResponsePassSums>> held;  // by (mu + 1) + 3 (atom - 1)
+    int panel = 0;
+    const bandmode::PlaneWaveSetup* pw = nullptr;
+    lrt_setup::TailSumInputs tails;
+    lrt_kernel::PlaneWaveImageInputs images;
+    phonons::InterstitialParameterInput parameters;
+    lrt_kernel::CoefficientPair pair;
+    std::vector<double> record;
+
+    const bandmode::ResponsePassSums& sums(int mu, int a, const char* piece) const {
+        const std::size_t n = PhononPairWork::slot(mu, a);
+        if (n >= held.size() || !held[n])
+            engine::TERMINATE(std::string("<") + piece + ">:: perturbation (" + std::to_string(mu) + ", " +
+                              std::to_string(a) + ") of the Taylor pass has no sums of its panel.");
+        return *held[n];
+    }
+    std::size_t column() const { return static_cast<std::size_t>(pw->nplw + 1); }
+    // Column (spin s, spinor channel j) of a potential of the plane waves.
+    std::span<const cplx> part(std::span<const cplx> v, int s, int j) const {
+        const int nspin = w->in.tables->limits.nspin;
+        return v.subspan(column() * static_cast<std::size_t>((s - 1) + nspin * (j - 1)), column());
+    }
+};
+
+// The Taylor entries of `src`, on the sums `st` keeps.
+void add_taylor_entries(const std::shared_ptr<TaylorSource>& st, phonon_ptb::BandTermSource& src) {
+    src.taylor_panel = [st](int p) {
+        const lrt_kernel::CoefficientTables& t = *st->w->in.tables;
+        const bandmode::ResponsePassSums* v = nullptr;
+        for (const auto& h : st->held)
+            if (h) {
+                v = h.get();
+                break;
+            }
+        if (!v || !v->plane_wave_setup())
+            engine::TERMINATE("<PHN_TEIGRAD>:: the Taylor pass of panel " + std::to_string(p) +
+                              " has no perturbation's sums on plane waves.");
+        st->pw = v->plane_wave_setup();
+        const int nspin = t.limits.nspin, norbs = t.limits.norbs;
+        if (st->vint.size() < st->column() * static_cast<std::size_t>(nspin * norbs))
+            engine::TERMINATE("<PHN_TEIGRAD>:: the Taylor pass lacks the ground-state interstitial potential of " +
+                              std::to_string(st->pw->nplw + 1) + " plane waves.");
+        responsesums::ScratchRecords* iupin = st->files.parameters ? st->files.parameters(p) : nullptr;
+        responsesums::ScratchRecords* fourier = st->files.fourier_sums ? st->files.fourier_sums(p) : nullptr;
+        if (!iupin || !fourier)
+            engine::TERMINATE("<PHN_TEIDYN>:: the Taylor pass of panel " + std::to_string(p) + " lacks " +
+                              (!iupin ? "the interstitial parameters (RINTPAR)" : "the Fourier sums (PHN_SUMKQ)") + ".");
+        st->panel = p;
+        st->tails = bandmode::response_tail_inputs(*st->w->in.pass, *st->pw, p);
+        st->images = v->image_inputs();
+        const int nb = static_cast<int>(st->tails.orbitals.size());
+        const int ngm = std::min(st->pw->nghan(), st->pw->ngtei());
+        const std::int64_t need = static_cast<std::int64_t>(nb) * (nb + std::max(ngm, -1) + 1);
+        if (fourier->record_values() < need)
+            engine::TERMINATE("<PHN_TEIDYN>:: the Fourier sums of panel " + std::to_string(p) + " hold " +
+                              std::to_string(fourier->record_values()) + " values per record; the Taylor terms of " +
+                              std::to_string(nb) + " basis rows and plane waves 0.." + std::to_string(ngm) +
+                              " read " + std::to_string(need) + ".");
+
+        phonons::InterstitialParameterInput& r = st->parameters;
+        r.tails = &st->tails;
+        r.q = {st->images.qvec.at(0)[0], st->images.qvec.at(0)[1], st->images.qvec.at(0)[2]};
+        r.alat = st->pw->envelopes.alat;
+        r.nspin = nspin;
+        r.norbs = norbs;
+        r.mode = 4;
+        r.taylor = true;
+        r.potential = [st](int js, int isb) { return st->part(st->vint, js, isb); };
+
+        phonon_ptb::TaylorPanelFiles f;
+        f.parameters = r;
+        f.gradient_path = st->files.gradient_file;
+        f.second_path = st->files.second_file;
+        f.nb = nb;
+        f.ngm = ngm;
+        f.book = st->files.book;
+        phonons::TaylorDynamicalInput& d = f.terms;
+        d.mode = 4;
+        d.taylor = true;
+        d.nspin = nspin;
+        d.norbs = norbs;
+        d.ngm = ngm;
+        d.selection = &st->selection;
+        d.orbitals = &st->tails.orbitals;
+        d.band_sums = phonons::record_reader(*fourier);
+        d.iupin = phonons::record_reader(*iupin);
+        d.bloch = [st](int m, int atom, std::int64_t record, std::span<cplx> values) {
+            st->sums(m, atom, "PHN_TEIDYN").read_bloch_record(record, values);
+        };
+        return f;
+    };
+    src.taylor_gradient = [st](int mu, int a, int) {
+        const std::span<const cplx> dv = st->sums(mu, a, "PHN_TEIGRAD").first_order_interstitial();
+        const lrt_kernel::CoefficientLimits& lim = st->w->in.tables->limits;
+        if (dv.size() < st->column() * static_cast<std::size_t>(lim.nspin * lim.norbs))
+            engine::TERMINATE("<PHN_TEIGRAD>:: perturbation (" + std::to_string(mu) + ", " + std::to_string(a) +
+                              ") lacks the first-order interstitial potential of " +
+                              std::to_string(st->pw->nplw + 1) + " plane waves.");
+        phonons::TaylorGradientInput g;
+        g.base = st->parameters;
+        g.first_order = [st, dv](int s, int j) { return st->part(dv, s, j); };
+        return g;
+    };
+    src.taylor_kpoint = [st](int mu, int a, int j, int s, int p) {
+        const lrt_kernel::CoefficientTables& t = *st->w->in.tables;
+        const bandmode::ResponsePassSums& v = st->sums(mu, a, "PHN_TEIBND");
+        lrt_kernel::LRT_GETCOEF(t, j, s, p, st->pair);
+        v.weight_record(j, s, st->record);
+        phonon_ptb::TaylorKpoint k;
+        k.tables = &t;
+        k.images = &st->images;
+        k.coefficients = &st->pair;
+        k.iq = 1;
+        phonons::TaylorBandInput& b = k.bands;
+        b.mode = 4;
+        b.taylor = true;
+        b.ipan = p;
+        b.nspin = t.limits.nspin;
+        b.norbs = t.limits.norbs;
+        b.alat = st->pw->envelopes.alat;
+        b.nbemp = t.nb_empty.at(static_cast<std::size_t>(p - 1));
+        b.nbfil = t.nb_filled.at(static_cast<std::size_t>(p - 1));
+        b.ngm = std::min(st->pw->nghan(), st->pw->ngtei());
+        b.gplw = st->pw->gplw;
+        b.tau = st->images.tau;
+        b.orbitals = &st->tails.orbitals;
+        b.coefficients = &st->pair;
+        b.weights = st->record;
+        b.layout = &v.weight_layout();
+        return k;
+    };
+}
 
 }  // namespace
 
@@ -189,6 +336,67 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         return b;
     };
     return src;
+}
+
+void DynmatBandTerms::bind(const DynmatPassTermsInput& in, phonon_ptb::PhononPassSteps& steps) {
+    if (!in.work || !in.group || !in.q || !in.ptbtask || in.npan < 1)
+        engine::TERMINATE("<PHN_DELBND>:: the band terms of the dynmat pass were bound without the pass, the group "
+                          "of q or the task table.");
+    const lrt_kernel::CoefficientTables& t = *in.work->in.tables;
+    responsesums::Displacements sel;
+    sel.natom = in.ptbtask->natom;
+    sel.nspin = t.limits.nspin;
+    sel.mask = in.task;
+    if (sel.mask.size() != static_cast<std::size_t>(3 * sel.natom))
+        engine::TERMINATE("<PHN_DELBND>:: the dynmat pass selects " + std::to_string(sel.mask.size()) +
+                          " perturbations of " + std::to_string(3 * sel.natom) + ".");
+    // The terms of the last pass go first: the new one starts from zero.
+    pass_.reset();
+    auto pass = std::make_unique<Pass>();
+    pass->source = dynmat_band_source(in.work, in.task, in.poles, in.vint);
+    pass->terms = std::make_unique<phonon_ptb::DynamicalBandTerms>(sel, in.npan, in.taylor);
+    std::shared_ptr<TaylorSource> taylor;
+    if (in.taylor) {
+        if (!in.taylor_files.parameters || !in.taylor_files.fourier_sums)
+            engine::TERMINATE("<PHN_DELBND>:: the Taylor terms of the dynamical matrix were bound without the "
+                              "panels' interstitial parameters (RINTPAR) and Fourier sums (PHN_SUMFILE, PHN_SUMKQ).");
+        taylor = std::make_shared<TaylorSource>();
+        taylor->w = in.work;
+        taylor->vint = in.vint;
+        taylor->files = in.taylor_files;
+        taylor->selection = sel;
+        taylor->held.resize(static_cast<std::size_t>(3 * sel.natom));
+        add_taylor_entries(taylor, pass->source);
+    }
+    pass->terms->bind(steps, pass->source);
+    if (taylor) {
+        // A perturbation's sums outlive its k loop: the panel's Taylor pass
+        // reads them after every perturbation's records went, and they go
+        // with its Taylor files.
+        steps.delete_records = [taylor, del = steps.delete_records](int mu, int a, int p) {
+            std::unique_ptr<bandmode::ResponsePassSums>& slot = taylor->w->potential.at(PhononPairWork::slot(mu, a));
+            taylor->held.at(PhononPairWork::slot(mu, a)) = std::move(slot);
+            if (del) del(mu, a, p);
+        };
+        steps.taylor_close = [taylor, close = steps.taylor_close](int p) {
+            if (close) close(p);
+            for (auto& h : taylor->held) h.reset();
+        };
+    }
+    Pass* bound = pass.get();
+    steps.symmetrise = [bound, group = in.group, q = in.q, ptbtask = in.ptbtask, density = steps.symmetrise] {
+        if (density) density();
+        symmetrise_band_sums(*group, *q, *ptbtask, bound->terms->dband());
+        bound->done = true;
+    };
+    pass_ = std::move(pass);
+}
+
+std::span<const responsesums::DynamicalSums> DynmatBandTerms::sums() const {
+    if (!pass_ || !pass_->done)
+        engine::TERMINATE("<BNDMAT>:: the band terms of the dynamical matrix were asked for before a DelBnd pass "
+                          "of the dynmat run formed them.");
+    return pass_->terms->dband();
 }
 
 }  // namespace phononmode

@@ -1,5 +1,6 @@
 #include "phononmode/phonon_driver.h"
 
+#include "phononmode/dynmat_band_source.h"
 #include "phononmode/dynmat_real_space_source.h"
 #include "phononmode/phonon_dynmat_binding.h"
 #include "phononmode/phonon_response.h"
@@ -8,6 +9,7 @@
 #include "response_start.h"
 
 #include "bandmode/chi_task.h"
+#include "bandmode/iteration_arrays.h"
 #include "bandmode/band_pass_work.h"
 #include "bandmode/lmto_optics.h"
 #include "bandmode/loop_steps.h"
@@ -46,6 +48,8 @@ struct DriverState {
     // state they are carried with.
     lrt_scf::GroundCharge ground;
     std::unique_ptr<bandmode::ResponseWork> response;
+    // The band terms of the dynamical matrix of the dynmat run's passes.
+    DynmatBandTerms band_terms;
 };
 
 // The band sums of the polarizability: PLZ_POLARZ calls them only where the
@@ -283,6 +287,10 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         in.work = st->response.get();
         in.memory = &run.files.memory;
         in.print = [&run](const std::string& line) { zivazo::print_line(run, line); };
+        if (p.control.MODE == phonon_ptb::kModeDynmat) {
+            in.band_terms = &st->band_terms;
+            in.vint = loop.iteration_arrays().potential.V_PW.data();
+        }
         phonon_band_pass(in);
     };
     s.core = [st] { st->response->core(); };
@@ -293,6 +301,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     // DynMat and PHNFILE: bound once the band terms and the real-space
     // pieces have sources in the run.
     DynMatBinding dynmat = dynmat_binding_input(p, s.qpoint);
+    dynmat.band_sums = [st] { return st->band_terms.sums(); };
     dynmat.pieces = dynmat_real_space_source({dynmat.frcpul, dynmat.task, &p.d.plw, &p.d.gaunt.GAUNT, &run.files.memory,
                                           loop.iteration_arrays, [st] { return st->response.get(); }, s.qpoint});
     bind_dynamical_matrix(std::move(dynmat), s);

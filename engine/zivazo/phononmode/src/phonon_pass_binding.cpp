@@ -308,11 +308,35 @@ void PhononPairWork::add_fourier_sums(const lrt_kernel::PlaneWaveImages& im, std
     sp.nblast = site.nblast;
     sp.weights = record;
     sp.layout = &layout;
-    sp.head1 = &head1;
-    sp.head2 = &head2;
-    sp.fou1 = &f1;
-    sp.fou2 = &f2;
+    // PHN_SUMKQ's first set holds the states at k + q and its second those
+    // at k (as in the polarizability's sums): record 2s - 1 pairs the heads
+    // at k with the waves at k, which LRT_DPSBND carries to k + q by the
+    // moved envelope, and record 2s the heads and waves at k + q.
+    sp.head1 = &head2;
+    sp.head2 = &head1;
+    sp.fou1 = &f2;
+    sp.fou2 = &f1;
     phonons::PHN_SUMKQ(shape, f, sp, **fourier);
+}
+
+lrt_kernel::MovingBasisRecord moving_basis_record(responsesums::ScratchRecords* fourier, std::size_t nb,
+                                                  std::size_t columns, int n) {
+    lrt_kernel::MovingBasisRecord m;
+    if (!fourier) engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel are missing.");
+    const std::size_t nv = static_cast<std::size_t>(fourier->record_values());
+    if (nv != nb * (nb + columns))
+        engine::TERMINATE("<LRT_DPSBND>:: the Fourier sums of the panel hold " + std::to_string(nv) +
+                          " values per record for " + std::to_string(nb) + " basis orbitals and " +
+                          std::to_string(columns) + " plane waves.");
+    std::vector<cplx> r1(nv), r2(nv);
+    fourier->read(2 * n - 1, r1);
+    fourier->read(2 * n, r2);
+    const auto block = static_cast<std::ptrdiff_t>(nb * nb);
+    m.p1.assign(r1.begin(), r1.begin() + block);
+    m.z1.assign(r1.begin() + block, r1.end());
+    m.p2.assign(r2.begin(), r2.begin() + block);
+    m.z2.assign(r2.begin() + block, r2.end());
+    return m;
 }
 
 std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_ptb::PhononPassSteps& steps) {

@@ -33,6 +33,11 @@
 // both atoms, cancel between k and k + q, and each side has the closed form
 // of the translated plane-wave images.
 //
+// Taylor split.  The Taylor second pass of a dynmat pass adds the products
+// of the plane waves outside the Taylor sphere from per-panel records that
+// hold them at G and q + G: at k' = 0 a pass whose Taylor sphere holds few
+// waves gives the band terms of one whose sphere holds them all.
+//
 // First-order potential.  With the moving basis's terms gone (the one-atom
 // cell at q = 0), a perturbation whose potential change is a constant in
 // the sphere gives, through the pass, the first-order sphere density that
@@ -45,6 +50,8 @@
 #include "phononmode/phonon_pass_binding.h"
 #include "phononmode/dynmat_band_source.h"
 #include "phononmode/group_of_q.h"
+#include "phononmode/phonon_dynmat_binding.h"
+#include "phononmode/phonon_response.h"
 
 #include "bandmode/chi_task.h"
 #include "bandmode/plane_wave_setup.h"
@@ -60,7 +67,12 @@
 #include "kmesh/group_ops.h"
 #include "lrt_kernel/gradient_components.h"
 #include "lattice/ewald.h"
+#include "phonon_ptb/dynamical_matrix.h"
+#include "phonon_ptb/phonon_band_pass.h"
+#include "phonons/fourier_sums.h"
+#include "phonons/interstitial_parameters.h"
 #include "phonons/plane_wave_states.h"
+#include "potpar/basis_positions.h"
 #include "radial/radial_solutions.h"
 #include "runcontrol/run_state.h"
 
@@ -70,6 +82,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -792,6 +805,145 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
   }
 }
 
+// The DynMat step of a dynmat run reads the band terms of the run's passes
+// through DynmatBandTerms: the two-atom cell's pass at q = 0 run by
+// PHN_DELBND, twice, on one holder, as the driver does it once per
+// iteration.  Before any pass has ended there are no terms to read; after
+// the first the step's matrix holds them (with no real-space pieces the
+// three formulas that add the band terms agree and the fourth, which adds
+// none, is zero) and PHN_SYMDYN has run (kind 10 the sum of kinds 1 to 6);
+// the second pass on the same input gives the same terms and matrix,
+// which a pass that added to the last pass's sums would double.
+TEST(PhononPassBinding, DynmatPassesHandTheirBandSumsToTheDynMatStep) {
+    TwoAtomCell cell({0, 0, 0}, 2, "b");
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_holder");
+    const fs::path wgt = cell.weights_file(r, q, dir);
+    ASSERT_FALSE(wgt.empty());
+
+    const int nrad = cell.potential.sorts[0].mesh.nrad;
+    lrt_chi::ResponsePair dv;
+    dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = cplx(0.04, 0.015) * bandmode::testing::kSqrt4Pi;
+    const int nb = tables.nb_total.at(0);
+    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+    bandmode::PanelResponseInput pi;
+    pi.pass = cell.work.get();
+    pi.tables = &tables;
+    pi.potential = &dv;
+    pi.lmaxv = {3};
+    pi.runtask_state = 4;
+    pi.wgtfile = wgt;
+    pi.broad = r.broad;
+    pi.shape = cell.record_shape();
+
+    const std::vector<int> task(6, 1);
+    phonons::PerturbationTable ptb;
+    ptb.natom = 2;
+    ptb.iterations = task;
+    DynmatBandTerms holder;
+
+    // The DynMat step bound as the driver binds it, with no real-space piece.
+    DynMatBinding dm;
+    dm.mode = phonon_ptb::kModeDynmat;
+    dm.phnflag = 1;  // the eigenproblem is solved; no PHNFILE is asked for here
+    dm.q = [] { return std::array<double, 3>{}; };
+    dm.natom = 2;
+    dm.isort = {1, 1};
+    dm.sortname = {"Al"};
+    dm.amas = {26.98};
+    dm.task = task;
+    dm.band_sums = [&holder] { return holder.sums(); };
+    dm.pieces = [] { return phonon_ptb::DynMatPieces{}; };
+    PhononResponseSteps response;
+    const std::shared_ptr<DynMatResults> results = bind_dynamical_matrix(dm, response);
+    ASSERT_TRUE(response.dynamical_matrix);
+
+    const auto early = run_until_stop([&] { response.dynamical_matrix(); });
+    EXPECT_TRUE(early.stopped);
+    EXPECT_NE(early.message.find("before a DelBnd pass of the dynmat run formed them"), std::string::npos)
+        << early.message;
+
+    auto one_pass = [&] {
+        PhononPassBinding b = cell.binding(tables, 4);
+        b.potential_sums = [&](int mu, int iptb, int ipan) {
+            records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+            records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
+            setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+            bandmode::PanelResponseInput in = pi;
+            in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+            return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
+        };
+        phonon_ptb::PhononPassSteps steps;
+        DynmatPassTermsInput t;
+        t.work = bind_phonon_pass(b, steps);
+        t.task = task;
+        t.poles = r.broad;
+        t.group = &cell.group;
+        t.q = &q;
+        t.ptbtask = &ptb;
+        holder.bind(t, steps);
+        phonon_ptb::PhononPassShape s;
+        s.LRTMODE = phonon_ptb::kModeDynmat;
+        s.natom = 2;
+        s.TASK = task;
+        s.nkpan = {tables.nkpt.at(0)};
+        s.NSTARQ = q.NSTAR;
+        s.KQSEL = [&q](int c, int j) { return q.kstar(c, j); };
+        s.constants_flag = -1;
+        phonon_ptb::PHN_DELBND(s, steps);
+        response.dynamical_matrix();
+        return std::make_pair(holder.sums()[0], results->DYNQ);
+    };
+    std::pair<responsesums::DynamicalSums, std::vector<cplx>> first, second;
+    const auto run1 = run_until_stop([&] { first = one_pass(); });
+    ASSERT_FALSE(run1.stopped) << run1.message << run1.printed;
+    const auto run2 = run_until_stop([&] { second = one_pass(); });
+    ASSERT_FALSE(run2.stopped) << run2.message << run2.printed;
+
+    responsesums::DynamicalSums& d = first.first;
+    double scale = 0.0, total = 0.0, repeat = 0.0;
+    for (int m1 = -1; m1 <= 1; ++m1)
+        for (int m2 = -1; m2 <= 1; ++m2)
+            for (int x = 1; x <= 2; ++x)
+                for (int y = 1; y <= 2; ++y) {
+                    cplx sum;
+                    for (int k = 1; k <= 10; ++k) {
+                        scale = std::max(scale, std::abs(d.at(m1, x, m2, y, k)));
+                        repeat = std::max(repeat, std::abs(second.first.at(m1, x, m2, y, k) - d.at(m1, x, m2, y, k)));
+                        if (k <= 6) sum += d.at(m1, x, m2, y, k);
+                    }
+                    total = std::max(total, std::abs(d.at(m1, x, m2, y, 10) - sum));
+                }
+    EXPECT_GT(scale, 1e-3);
+    EXPECT_LE(total, 1e-14 * scale);
+    EXPECT_LE(repeat, 1e-12 * scale) << repeat << " of " << scale;
+
+    const std::vector<cplx>& D = first.second;
+    const std::size_t slot = 9 * 2 * 2;
+    ASSERT_EQ(D.size(), 4 * slot);
+    ASSERT_EQ(second.second.size(), D.size());
+    double band = 0.0, formulas = 0.0, fourth = 0.0, again = 0.0;
+    for (std::size_t i = 0; i < slot; ++i) {
+        band = std::max(band, std::abs(D[i]));
+        formulas = std::max({formulas, std::abs(D[slot + i] - D[i]), std::abs(D[2 * slot + i] - D[i])});
+        fourth = std::max(fourth, std::abs(D[3 * slot + i]));
+    }
+    for (std::size_t i = 0; i < D.size(); ++i) again = std::max(again, std::abs(second.second[i] - D[i]));
+    EXPECT_GT(band, 1e-3);
+    EXPECT_LE(formulas, 1e-14 * band);
+    EXPECT_EQ(fourth, 0.0);
+    EXPECT_LE(again, 1e-12 * band);
+    EXPECT_EQ(results->PHNFREQ.size(), 6u);
+    fs::remove_all(dir);
+}
+
 // A plane-wave list for the two-atom cell: the Miller triples of length
 // squared at most 2 (19 waves, shortest first), the box of their
 // differences, one pseudo-Hankel channel per basis l with every wave, and
@@ -801,7 +953,9 @@ struct CubicPlaneWaves {
     bandmode::PlaneWaveSetup setup;
     std::vector<int> indg;
 
-    explicit CubicPlaneWaves(const TwoAtomCell& cell) {
+    // `keyt` the Taylor key, `ngt` the last wave inside the Taylor sphere
+    // (below 0: every wave).
+    explicit CubicPlaneWaves(const TwoAtomCell& cell, int keyt = 0, int ngt = -1) {
         std::vector<std::array<int, 3>> list;
         for (int n2 = 0; n2 <= 2; ++n2)
             for (int i = -1; i <= 1; ++i)
@@ -828,7 +982,8 @@ struct CubicPlaneWaves {
         e.alat = kCubic;
         e.volume = kCubic * kCubic * kCubic;
         e.gplw = p.gplw;
-        e.count_hankel = e.count_interstitial = p.nplw;
+        e.count_hankel = p.nplw;
+        e.count_interstitial = ngt < 0 ? p.nplw : ngt;
         e.lmax_bound = cell.setup.lmaxbmax;
         e.nsort_bound = 1;
         e.nkappa_bound = 1;
@@ -839,10 +994,76 @@ struct CubicPlaneWaves {
         e.channels.assign(static_cast<std::size_t>(e.lmax_bound + 1), {true, 1.2, p.nplw});
 
         p.interstitial.plane_waves = true;
-        p.interstitial.keyt = 0;
+        p.interstitial.keyt = keyt;
         p.interstitial.envelopes = &p.envelopes;
         p.interstitial.box = p.box;
         for (const auto& r : cell.geometry.TAU) p.interstitial.positions.push_back({r[0], r[1], r[2]});
+    }
+};
+
+// The perturbations' response sums of the two-atom cell on a plane-wave
+// list as the band mode makes them, over one first-order sphere potential
+// and the interstitial DVSTP and DVINT given (with `scale`, perturbation
+// (mu, atom) takes both times scale(mu, atom)); each radial record set goes
+// into `dir`.
+struct PlaneWaveSums {
+    TwoAtomCell& cell;
+    const lrt_kernel::CoefficientTables& tables;
+    const CubicPlaneWaves& waves;
+    const lrt_chi::ResponsePair& dv;
+    std::filesystem::path wgt, dir;
+    double broad = 0.0;
+    std::span<const cplx> dvstp, dvint;
+    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+    std::function<double(int mu, int iptb)> scale;
+    std::vector<std::unique_ptr<std::vector<cplx>>> scaled;
+    std::array<double, 3> q{};  // units of 2 pi / a
+    // Phonon runs: sets the moving basis's inputs of perturbation (mu, atom).
+    std::function<void(bandmode::ResponsePassSumsInput&, int mu, int iptb)> phonon;
+
+    std::span<const cplx> potential(std::span<const cplx> v, int mu, int iptb) {
+        if (!scale) return v;
+        scaled.push_back(std::make_unique<std::vector<cplx>>(v.begin(), v.end()));
+        for (cplx& x : *scaled.back()) x *= scale(mu, iptb);
+        return *scaled.back();
+    }
+
+    std::unique_ptr<bandmode::ResponsePassSums> operator()(int mu, int iptb, int ipan) {
+        records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+        lrt_setup::ResponseArrays& rec = *records.back();
+        rec.LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, tables.nb_total.at(0)), nullptr);
+        setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+        const std::filesystem::path radial = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+        bandmode::ResponseSphereInput si;
+        si.setup = &cell.work->orbitals();
+        si.potential = &cell.work->potential();
+        si.parameters = &cell.work->parameters();
+        si.response = &dv;
+        si.lmaxv = {3};
+        si.lrttask = 4;
+        *setups.back() = bandmode::response_sphere_setup(si, ipan - 1, rec, radial);
+        bandmode::ResponsePassSumsInput p;
+        p.pass = cell.work.get();
+        p.tables = &tables;
+        p.sphere = setups.back().get();
+        p.records = &rec;
+        const lrt_setup::OneCentreSizes sizes = bandmode::one_centre_sizes(cell.work->orbitals(), ipan - 1);
+        p.read_radial = [&rec, sizes, radial](int ispin, int iorb) {
+            lrt_setup::LRT_DIRFILE(rec, sizes, radial, ispin, iorb, 'R', true, 4);
+        };
+        p.wgtfile = wgt;
+        p.broad = broad;
+        p.runtask_state = 4;
+        p.shape = cell.record_shape();
+        p.ipan = ipan;
+        p.plane_waves = &waves.setup;
+        p.dvstp = potential(dvstp, mu, iptb);
+        p.dvint = potential(dvint, mu, iptb);
+        p.q = q;
+        p.nplw = waves.setup.nplw;
+        if (phonon) phonon(p, mu, iptb);
+        return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
     }
 };
 
@@ -892,46 +1113,11 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         }();
         std::vector<cplx> dvint(static_cast<std::size_t>(nplw + 1)), dvstp(dvint.size());
         dvint[0] = c.d0;
-        const int nb = tables.nb_total.at(0);
-        std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
-        std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
         PhononPassBinding b = cell.binding(tables, 4);
         // The perturbations' sums as the band mode makes them, on the plane
         // waves above.
-        b.potential_sums = [&](int mu, int iptb, int ipan) {
-            records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
-            lrt_setup::ResponseArrays& rec = *records.back();
-            rec.LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
-            setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
-            const fs::path radial = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
-            bandmode::ResponseSphereInput si;
-            si.setup = &cell.work->orbitals();
-            si.potential = &cell.work->potential();
-            si.parameters = &cell.work->parameters();
-            si.response = &dv;
-            si.lmaxv = {3};
-            si.lrttask = 4;
-            *setups.back() = bandmode::response_sphere_setup(si, ipan - 1, rec, radial);
-            bandmode::ResponsePassSumsInput p;
-            p.pass = cell.work.get();
-            p.tables = &tables;
-            p.sphere = setups.back().get();
-            p.records = &rec;
-            const lrt_setup::OneCentreSizes sizes = bandmode::one_centre_sizes(cell.work->orbitals(), ipan - 1);
-            p.read_radial = [&rec, sizes, radial](int ispin, int iorb) {
-                lrt_setup::LRT_DIRFILE(rec, sizes, radial, ispin, iorb, 'R', true, 4);
-            };
-            p.wgtfile = wgt;
-            p.broad = r.broad;
-            p.runtask_state = 4;
-            p.shape = cell.record_shape();
-            p.ipan = ipan;
-            p.plane_waves = &waves.setup;
-            p.dvstp = dvstp;
-            p.dvint = dvint;
-            p.nplw = nplw;
-            return std::make_unique<bandmode::ResponsePassSums>(std::move(p));
-        };
+        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}, {}, {}, {}, {}});
+        b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
         phonon_ptb::PhononPassSteps steps;
         const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
         const phonon_ptb::BandTermSource src =
@@ -1010,6 +1196,287 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         EXPECT_LT(rule, 1e-10 * one_atom) << rule << " " << one_atom;
         EXPECT_LT(off, 1e-10 * scale) << off << " " << scale;
         fs::remove_all(dir);
+    }
+}
+
+// The Taylor split of the interstitial second-order terms.  Inside the
+// Taylor sphere the pair's plane-wave images give component 3 of the
+// second-order terms (PHN_D2INT); the panel's Taylor second pass adds
+// every product that holds a wave outside it (the interstitial parameters
+// and the gradient file for two outside waves, the Fourier sums, the
+// second Taylor file and the Bloch sums for one).  Those records hold the
+// outer waves at G and q + G, so at k' = 0 the split is exact: on the pairs
+// (0, q) of the two-atom cell, at q = 0 (the one-point mesh), at X and at
+// a q of no symmetry (the 4 x 4 x 4 mesh, the other pairs skipped), the
+// dynmat pass whose Taylor sphere holds the 7 shortest of the 19 waves (or
+// G = 0 alone) must give the band terms of the pass whose sphere holds
+// them all, kind by kind.  The pass sums the pairs' Fourier sums itself
+// (as the band pass binds it, PHN_SUMKQ on the pair work's coefficients),
+// so the split at q != 0 also checks which states it takes as which set.
+// VINT and the first-order potential have components off G = 0
+// (real potentials), so that the convolutions mix inside and outside
+// waves.  The first-order potential is given as DVINT (PHN_D2INT and the
+// gradient file read it) and as the step product DVSTP (the Bloch sums and
+// the first-order matrices read it) alike: the partners' Bloch sums then
+// supply the products of a moved inside wave with an outside one that
+// the gradient file leaves out.  Each displacement has a multiple of its
+// own of that potential.
+TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
+    struct Case {
+        const char* name;
+        cplx v1, d0, d1;          // VINT off G = 0; the first-order potential at and off G = 0
+        int ngt;                  // the last wave inside the Taylor sphere
+        std::array<double, 3> q;  // units of 2 pi / a
+    };
+    const std::array<double, 3> gamma{}, x{0.0, 0.0, 0.5}, general{0.25, 0.0, 0.75};
+    const cplx v1(0.05, 0.02), d0(0.07, -0.03), d1(0.03, 0.01);
+    const Case cases[] = {{"constant VINT", cplx(), cplx(), cplx(), 6, gamma},
+                          {"VINT off G = 0", v1, cplx(), cplx(), 6, gamma},
+                          {"constant first order", v1, d0, cplx(), 6, gamma},
+                          {"first order off G = 0", v1, d0, d1, 6, gamma},
+                          {"G = 0 alone inside", v1, d0, d1, 0, gamma},
+                          {"q = X", v1, d0, d1, 6, x},
+                          {"q of no symmetry", v1, d0, d1, 6, general}};
+    TwoAtomCell one_point({0, 0, 0}, 1, "t"), mesh({0, 0, 0}, 4, "u");
+    namespace fs = std::filesystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoAtomCell& cell = c.q == gamma ? one_point : mesh;
+        const CubicPlaneWaves whole(cell);
+        const int nplw = whole.setup.nplw;
+        const CubicPlaneWaves split(cell, 1, c.ngt);
+        // Real potentials, V(-G) = conj V(G): waves 1..6 are -x, -y, -z, z, y, x.
+        std::vector<cplx> vint(static_cast<std::size_t>(nplw + 1)), dvint(vint.size()), dvstp(vint.size());
+        auto real_potential = [](std::vector<cplx>& v, cplx v0, cplx v1) {
+            v[0] = v0;
+            const cplx vg[] = {v1, 0.5 * v1, -0.7 * v1};
+            for (int i = 0; i < 3; ++i) {
+                v[static_cast<std::size_t>(1 + i)] = vg[i];
+                v[static_cast<std::size_t>(6 - i)] = std::conj(vg[i]);
+            }
+        };
+        real_potential(vint, 0.3, c.v1);
+        real_potential(dvint, c.d0, c.d1);
+        dvstp = dvint;
+        std::array<responsesums::DynamicalSums, 2> dband;
+        for (int taylor = 0; taylor <= 1; ++taylor) {
+            SCOPED_TRACE(taylor ? "Taylor split" : "whole list");
+            const CubicPlaneWaves& waves = taylor ? split : whole;
+            bandmode::ResponseWeightsInput r = cell.weights_input();
+            r.broad = 0.01;
+            r.q = {c.q[0], c.q[1], c.q[2]};
+            kmesh::QTables q;
+            lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+            const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_taylor");
+            const fs::path wgt = cell.weights_file(r, q, dir);
+            ASSERT_FALSE(wgt.empty());
+            const int nrad = cell.potential.sorts[0].mesh.nrad;
+            lrt_chi::ResponsePair dv;
+            dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+
+            PhononPassBinding b = cell.binding(tables, 4);
+            // With the Taylor key the pass sums the pairs' Fourier sums
+            // (PHN_SUMFILE, PHN_SUMKQ) itself, as the band pass binds it.
+            const int ngm = std::min(waves.setup.nghan(), waves.setup.ngtei());
+            auto fourier = std::make_shared<std::unique_ptr<responsesums::ScratchRecords>>();
+            if (taylor) {
+                b.fourier = fourier;
+                b.ng = ngm;
+                for (const auto& t : cell.geometry.TAU) b.positions.push_back({t[0], t[1], t[2]});
+                b.fourier_path = dir / "fourier";
+            }
+            // Each perturbation its own first-order potential, so that a
+            // partner's Bloch sums or potential taken for another's show.
+            auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
+                cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {},
+                [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}, c.q, {}});
+            b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
+            phonon_ptb::PhononPassSteps steps;
+            const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+
+            // The panel's interstitial parameters at q over VINT.
+            const lrt_setup::TailSumInputs tails = bandmode::response_tail_inputs(*cell.work, waves.setup, 1);
+            std::unique_ptr<responsesums::ScratchRecords> iupin;
+            if (taylor) {
+                phonons::InterstitialParameterInput ip;
+                ip.tails = &tails;
+                ip.q = c.q;
+                ip.alat = kCubic;
+                ip.mode = 4;
+                ip.taylor = true;
+                ip.potential = [&vint](int, int) { return std::span<const cplx>(vint); };
+                iupin = phonons::RINTPAR(ip, dir / "iupin", nullptr, [](const std::string&) {});
+            }
+
+            DynmatBandTerms holder;
+            const std::vector<int> task(6, 1);
+            phonons::PerturbationTable ptb;
+            ptb.natom = 2;
+            ptb.iterations = task;
+            DynmatPassTermsInput t;
+            t.work = w;
+            t.task = task;
+            t.poles = r.broad;
+            t.vint = vint;
+            t.group = &cell.group;
+            t.q = &q;
+            t.ptbtask = &ptb;
+            t.taylor = taylor == 1;
+            t.taylor_files.parameters = [&iupin](int) { return iupin.get(); };
+            t.taylor_files.fourier_sums = [fourier](int) { return fourier->get(); };
+            t.taylor_files.gradient_file = dir / "gradients";
+            t.taylor_files.second_file = dir / "second";
+            holder.bind(t, steps);
+            phonon_ptb::PhononPassShape s;
+            s.LRTMODE = phonon_ptb::kModeDynmat;
+            s.natom = 2;
+            s.TASK = task;
+            s.nkpan = {tables.nkpt.at(0)};
+            s.NSTARQ = q.NSTAR;
+            // The pairs at k' = 0.
+            s.KQSEL = [&q, &tables](int cl, int j) {
+                const auto& k = tables.kpt.at(0).at(static_cast<std::size_t>(j - 1));
+                return k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0 ? q.kstar(cl, j) : -1;
+            };
+            s.constants_flag = -1;
+            s.taylor = taylor == 1;
+            const auto run = run_until_stop([&] {
+                phonon_ptb::PHN_DELBND(s, steps);
+                dband[static_cast<std::size_t>(taylor)] = holder.sums()[0];
+            });
+            ASSERT_FALSE(run.stopped) << run.message << run.printed;
+            fs::remove_all(dir);
+        }
+        std::array<double, 11> scale{}, off{};
+        for (int k = 1; k <= 10; ++k)
+            for (int m1 = -1; m1 <= 1; ++m1)
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    for (int x = 1; x <= 2; ++x)
+                        for (int y = 1; y <= 2; ++y) {
+                            const auto u = static_cast<std::size_t>(k);
+                            const cplx a = dband[0].at(m1, x, m2, y, k), b = dband[1].at(m1, x, m2, y, k);
+                            scale[u] = std::max(scale[u], std::abs(a));
+                            off[u] = std::max(off[u], std::abs(a - b));
+                        }
+        EXPECT_GT(scale[3], 1e-4);
+        for (int k = 1; k <= 10; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            EXPECT_LE(off[u], 1e-10 * std::max(scale[3], scale[u])) << "kind " << k << ": " << off[u] << " of " << scale[u];
+        }
+    }
+}
+
+// The moving basis's interstitial density terms at q != 0 (LRT_DPSBND's
+// primed terms, which read the pairs' Fourier sums, and the kernel's terms
+// of the moved envelopes).  As for the band terms above, at k' = 0 the
+// outer waves are at G and q + G, so on the pairs (0, q) of the two-atom
+// cell the first-order interstitial density of a pass whose Taylor sphere
+// holds 7 of the 19 waves must be that of the pass whose sphere holds them
+// all, for every displacement, at X and at a q of no symmetry.
+TEST(PhononPassBinding, MovingBasisDensityOfTheTaylorSplitIsThatOfTheWholePlaneWaveList) {
+    const std::array<std::array<double, 3>, 2> qs{{{0.0, 0.0, 0.5}, {0.25, 0.0, 0.75}}};
+    TwoAtomCell cell({0, 0, 0}, 4, "v");
+    namespace fs = std::filesystem;
+    const CubicPlaneWaves whole(cell), split(cell, 1, 6);
+    const int nplw = whole.setup.nplw;
+    std::vector<cplx> vint(static_cast<std::size_t>(nplw + 1)), dv(vint.size());
+    const cplx v1(0.05, 0.02), d0(0.07, -0.03), d1(0.03, 0.01);
+    auto real_potential = [](std::vector<cplx>& v, cplx a0, cplx a1) {
+        v[0] = a0;
+        const cplx vg[] = {a1, 0.5 * a1, -0.7 * a1};
+        for (int i = 0; i < 3; ++i) {
+            v[static_cast<std::size_t>(1 + i)] = vg[i];
+            v[static_cast<std::size_t>(6 - i)] = std::conj(vg[i]);
+        }
+    };
+    real_potential(vint, 0.3, v1);
+    real_potential(dv, d0, d1);
+    for (const auto& qv : qs) {
+        SCOPED_TRACE(testing::Message() << "q " << qv[0] << " " << qv[1] << " " << qv[2]);
+        std::array<std::map<std::size_t, std::vector<cplx>>, 2> dens;
+        for (int taylor = 0; taylor <= 1; ++taylor) {
+            SCOPED_TRACE(taylor ? "Taylor split" : "whole list");
+            const CubicPlaneWaves& waves = taylor ? split : whole;
+            bandmode::ResponseWeightsInput r = cell.weights_input();
+            r.broad = 0.01;
+            r.q = {qv[0], qv[1], qv[2]};
+            kmesh::QTables q;
+            lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 1);
+            const fs::path dir = engine::testing::unique_temp_path("phonon_moving_density");
+            const fs::path wgt = cell.weights_file(r, q, dir);
+            ASSERT_FALSE(wgt.empty());
+            lrt_chi::ResponsePair sphere;
+            sphere.f.v_mt.allocate(cell.potential.sorts[0].mesh.nrad, 16, 2, 1, 1);
+
+            PhononPassBinding b = cell.binding(tables, 1);
+            const int ngm = std::min(waves.setup.nghan(), waves.setup.ngtei());
+            auto fourier = std::make_shared<std::unique_ptr<responsesums::ScratchRecords>>();
+            const lrt_setup::TailSumInputs tails = bandmode::response_tail_inputs(*cell.work, waves.setup, 1);
+            std::unique_ptr<responsesums::ScratchRecords> iupin;
+            if (taylor) {
+                b.fourier = fourier;
+                b.ng = ngm;
+                for (const auto& t : cell.geometry.TAU) b.positions.push_back({t[0], t[1], t[2]});
+                b.fourier_path = dir / "fourier";
+                phonons::InterstitialParameterInput ip;
+                ip.tails = &tails;
+                ip.q = qv;
+                ip.alat = kCubic;
+                ip.mode = 1;
+                ip.taylor = true;
+                ip.potential = [&vint](int, int) { return std::span<const cplx>(vint); };
+                iupin = phonons::RINTPAR(ip, dir / "iupin", nullptr, [](const std::string&) {});
+            }
+            const std::size_t nb = tails.orbitals.size(), columns = static_cast<std::size_t>(ngm + 1);
+            auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
+                cell, tables, waves, sphere, wgt, dir, r.broad, dv, dv, {}, {},
+                [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}, qv,
+                [&](bandmode::ResponsePassSumsInput& p, int mu, int iptb) {
+                    p.lrt_scheme = 2;
+                    p.runtask_state = 1;
+                    p.ground_vstp = vint;
+                    p.my = mu;
+                    p.iptb = iptb;
+                    if (!taylor) return;
+                    p.read_phonon = [&iupin](long long rec, std::span<cplx> values) { iupin->read(rec, values); };
+                    p.moving_basis = [fourier, nb, columns](int n) { return moving_basis_record(fourier->get(), nb, columns, n); };
+                }});
+            b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
+            b.add_density = [&dens, taylor](int mu, int iptb, std::span<const cplx>, std::span<const cplx>,
+                                            std::span<const cplx> dps) {
+                dens[static_cast<std::size_t>(taylor)][PhononPairWork::slot(mu, iptb)].assign(dps.begin(), dps.end());
+            };
+            phonon_ptb::PhononPassSteps steps;
+            const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+            const std::vector<int> task(6, 1);
+            phonon_ptb::PhononPassShape s;
+            s.LRTMODE = 1;
+            s.natom = 2;
+            s.TASK = task;
+            s.nkpan = {tables.nkpt.at(0)};
+            s.NSTARQ = q.NSTAR;
+            s.KQSEL = [&q, &tables](int cl, int j) {
+                const auto& k = tables.kpt.at(0).at(static_cast<std::size_t>(j - 1));
+                return k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0 ? q.kstar(cl, j) : -1;
+            };
+            s.constants_flag = -1;
+            const auto run = run_until_stop([&] { phonon_ptb::PHN_DELBND(s, steps); });
+            ASSERT_FALSE(run.stopped) << run.message << run.printed;
+            fs::remove_all(dir);
+        }
+        ASSERT_EQ(dens[0].size(), 6u);
+        ASSERT_EQ(dens[1].size(), 6u);
+        double scale = 0.0, off = 0.0;
+        for (const auto& [slot, a] : dens[0]) {
+            const std::vector<cplx>& b = dens[1].at(slot);
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                scale = std::max(scale, std::abs(a[i]));
+                off = std::max(off, std::abs(a[i] - b[i]));
+            }
+        }
+        EXPECT_GT(scale, 1e-6);
+        EXPECT_LE(off, 1e-10 * scale) << off << " of " << scale;
     }
 }
 

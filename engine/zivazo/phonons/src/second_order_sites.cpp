@@ -20,7 +20,8 @@ SecondGradientTable make_second_gradient_table(int lt, const harmonics::GauntTab
     SecondGradientTable tab;
     tab.lt = std::max(lt, 0);
     lt = tab.lt;
-    if (gaunt.lg < lt + 2) throw std::invalid_argument("second-gradient table: Gaunt table too short");
+    // Kinds 3 and 4 couple l + 1 and l + 2 <= lt + 1 (kind 4 stops below lt).
+    if (gaunt.lg < lt + 1) throw std::invalid_argument("second-gradient table: Gaunt table too short");
     tab.t.assign(static_cast<std::size_t>((lt + 1) * (lt + 1)) * 36u, 0.0);
     auto G = [&](int a, int b) { return gaunt(0, a, b); };
     for (int mu = -1; mu <= 1; ++mu)

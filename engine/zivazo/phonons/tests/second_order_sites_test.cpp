@@ -94,8 +94,13 @@ TEST(SecondOrderSites, SecondGradientIsTheFirstOrderGradientTwice) {
         EXPECT_GT(scale, 0.1);
         EXPECT_LT(worst, 1e-12 * scale);
     }
-    // The table needs the Gaunt coefficients two moments beyond its own.
-    EXPECT_THROW(make_second_gradient_table(5, harmonics::make_gaunt_table(6)), std::invalid_argument);
+    // The table needs the Gaunt coefficients one moment beyond its own (the
+    // run's table, of 1 + the largest lmaxt, is enough), and a longer table
+    // gives the same coefficients.
+    EXPECT_THROW(make_second_gradient_table(5, harmonics::make_gaunt_table(5)), std::invalid_argument);
+    const SecondGradientTable own = make_second_gradient_table(6, harmonics::make_gaunt_table(7));
+    const SecondGradientTable longer = make_second_gradient_table(6, harmonics::make_gaunt_table(9));
+    EXPECT_EQ(own.t, longer.t);
 }
 
 TEST(SecondOrderSites, EnergyDerivativeOfTheSecondGradient) {

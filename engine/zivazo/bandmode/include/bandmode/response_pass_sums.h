@@ -165,6 +165,10 @@ public:
     const PlaneWaveSetup* plane_wave_setup() const { return plane_waves() ? in_.plane_waves : nullptr; }
     const numkernels::PlaneWaveBox& pair_box() const { return box_; }
     std::span<const lrt_kernel::cplx> first_order_interstitial() const { return in_.dvint; }
+    // The first values of record r of the panel's Bloch-sum set (LRT_BLOCHSUM,
+    // the Taylor scheme); a record the set lacks, or one shorter than
+    // `values`, stops the run.
+    void read_bloch_record(long long r, std::span<lrt_kernel::cplx> values) const;
 
 private:
     bool plane_waves() const;

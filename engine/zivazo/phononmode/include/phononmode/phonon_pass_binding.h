@@ -25,6 +25,7 @@
 #include "phonon_ptb/phonon_band_pass.h"
 
 #include "lrt_kernel/band_coefficients.h"
+#include "lrt_kernel/interstitial_density.h"
 #include "lrt_kernel/sphere_matrices.h"
 #include "phonons/band_matrices.h"
 #include "phonons/site_terms.h"
@@ -135,6 +136,13 @@ struct PhononPairWork {
     void first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out) const;
     ~PhononPairWork();
 };
+
+// Records 2n - 1 and 2n of a panel's Fourier sums (PHN_SUMFILE) as
+// LRT_DPSBND's moving basis reads them: the nb x nb block of the basis
+// pairs, then nb x `columns` of the basis and the plane waves 0..L.  No
+// sums, or records of another length, stop the run.
+lrt_kernel::MovingBasisRecord moving_basis_record(responsesums::ScratchRecords* fourier, std::size_t nb,
+                                                  std::size_t columns, int n);
 
 // Sets the per-panel, per-pair and closing steps of `steps` on the kept
 // pass: panel_parameters, setup, coefficients, kernel, dos_change,
