@@ -1477,13 +1477,17 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     for (double e : elements) EXPECT_LT(std::abs(e), 1e-6) << out.substr(block, 400);
 
     // A dynmat run on the converged densities (Taylor key on) goes through
-    // its band pass with the band terms and writes PHNFILE from its
-    // dynamical matrix, whose HF+CR formula keeps the translation's zero.
+    // its band pass with the band terms and forms its dynamical matrix,
+    // whose HF+CR formula keeps the translation's zero; the first formula
+    // does not keep the acoustic sum rule yet, so the run stops before
+    // PHNFILE, naming what it lacks.
     run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+1+all\n");
     EngineRun dynmat(run, "al", "dm.ctr");
-    ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+    EXPECT_EQ(dynmat.wait(), 1) << dynmat.out();
     const std::string dm = dynmat.out();
-    EXPECT_EQ(dm.find("is not available in this build"), std::string::npos) << dm;
+    EXPECT_NE(dm.find("missing: band terms of the dynamical matrix that keep the acoustic sum rule (WRIPHN)."),
+              std::string::npos)
+        << dm;
     const std::size_t hfcr = dm.rfind(label);
     ASSERT_NE(hfcr, std::string::npos) << dm;
     std::istringstream dm_rows(dm.substr(hfcr + label.size()));
@@ -1495,9 +1499,7 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
             EXPECT_LT(std::abs(std::stod(it->str())), 1e-6) << dm.substr(hfcr, 400);
     }
     EXPECT_EQ(count, 18u) << dm.substr(hfcr, 400);
-    const std::string phn = read_file(run.path("phn1"));
-    for (const char* key : {"<FILE=PHNFILE", "<SECTION=QPNT>", "<SECTION=DMAT>", "<SECTION=PHNS>", "<SECTION=DPOL>"})
-        EXPECT_NE(phn.find(key), std::string::npos) << key << "\n" << phn;
+    EXPECT_FALSE(fs::exists(run.path("phn1")));
 }
 
 // At X the transverse displacements m and p converge an iteration or more

@@ -304,7 +304,19 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     dynmat.band_sums = [st] { return st->band_terms.sums(); };
     dynmat.pieces = dynmat_real_space_source({dynmat.frcpul, dynmat.task, &p.d.plw, &p.d.gaunt.GAUNT, &run.files.memory,
                                           loop.iteration_arrays, [st] { return st->response.get(); }, s.qpoint});
+    const bool dynmat_run = dynmat.mode == phonon_ptb::kModeDynmat;
     bind_dynamical_matrix(std::move(dynmat), s);
+    // A dynmat run forms and prints its dynamical matrix, but the first
+    // formula, the one PHNFILE takes, does not keep the acoustic sum rule
+    // yet (on aluminium at Gamma the electrostatic term is left uncancelled,
+    // at X the band-pair sum reaches thousands of Ry/bohr^2), so no PHNFILE
+    // is written from it.
+    if (dynmat_run)
+        s.result_files = [] {
+            engine::TERMINATE(
+                "The phonon response pass is not available in this build; missing: band terms of the dynamical "
+                "matrix that keep the acoustic sum rule (WRIPHN).");
+        };
     unbound_iteration_steps(s);
     PHN_RESPONSE(run, v, s);
 }
