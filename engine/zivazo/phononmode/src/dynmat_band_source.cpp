@@ -113,7 +113,10 @@ void add_taylor_entries(const std::shared_ptr<TaylorSource>& st, phonon_ptb::Ban
         r.norbs = norbs;
         r.mode = 4;
         r.taylor = true;
-        r.potential = [st](int js, int isb) { return st->part(st->vint, js, isb); };
+        // The source owns these parameters, so their potential takes it by
+        // address: a copy of its owner would keep the source, and the pass
+        // work it holds, alive for ever.
+        r.potential = [self = st.get()](int js, int isb) { return self->part(self->vint, js, isb); };
 
         phonon_ptb::TaylorPanelFiles f;
         f.parameters = r;

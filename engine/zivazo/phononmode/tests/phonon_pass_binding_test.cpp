@@ -316,6 +316,52 @@ struct TwoAtomCell {
     }
 };
 
+// The band mode's sphere response sums of the two-atom cell for a
+// first-order potential constant in both spheres (c0; zero: none), made for
+// each (component, perturbation) on records of their own, as a dynmat
+// pass's potential_sums asks for them.
+struct ConstantSpherePotentialSums {
+    lrt_chi::ResponsePair dv;
+    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
+    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
+    bandmode::PanelResponseInput pi;
+    std::filesystem::path dir;
+    const TwoAtomCell* cell = nullptr;
+    int nb = 0;
+
+    // The radial records go to `folder`, beside the weights file `wgt`.
+    ConstantSpherePotentialSums(TwoAtomCell& c, lrt_kernel::CoefficientTables& tables, const std::filesystem::path& folder,
+                                const std::filesystem::path& wgt, double broad, cplx c0)
+        : dir(folder), cell(&c), nb(tables.nb_total.at(0)) {
+        const int nrad = c.potential.sorts[0].mesh.nrad;
+        dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
+        for (int a = 0; a < 2; ++a)
+            for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = c0 * bandmode::testing::kSqrt4Pi;
+        pi.pass = c.work.get();
+        pi.tables = &tables;
+        pi.potential = &dv;
+        pi.lmaxv = {3};
+        pi.runtask_state = 4;
+        pi.wgtfile = wgt;
+        pi.broad = broad;
+        pi.shape = c.record_shape();
+    }
+    ConstantSpherePotentialSums(const ConstantSpherePotentialSums&) = delete;
+    ConstantSpherePotentialSums& operator=(const ConstantSpherePotentialSums&) = delete;
+
+    // The binding's potential_sums on this holder (which must outlive it).
+    auto source() {
+        return [this](int mu, int iptb, int ipan) {
+            records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
+            records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell->setup, nb), nullptr);
+            setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
+            bandmode::PanelResponseInput in = pi;
+            in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+            return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
+        };
+    }
+};
+
 double largest(const responsesums::PairMatrix& m) {
     double x = 0.0;
     for (cplx v : m.v) x = std::max(x, std::abs(v));
@@ -686,34 +732,10 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
     const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_source");
     const fs::path wgt = cell.weights_file(r, q, dir);
     ASSERT_FALSE(wgt.empty());
-
-    const int nrad = cell.potential.sorts[0].mesh.nrad;
-    lrt_chi::ResponsePair dv;
-    dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
-    for (int a = 0; a < 2; ++a)
-        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = c0 * bandmode::testing::kSqrt4Pi;
-    const int nb = tables.nb_total.at(0);
-    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
-    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
-    bandmode::PanelResponseInput pi;
-    pi.pass = cell.work.get();
-    pi.tables = &tables;
-    pi.potential = &dv;
-    pi.lmaxv = {3};
-    pi.runtask_state = 4;
-    pi.wgtfile = wgt;
-    pi.broad = r.broad;
-    pi.shape = cell.record_shape();
+    ConstantSpherePotentialSums potential(cell, tables, dir, wgt, r.broad, c0);
 
     PhononPassBinding b = cell.binding(tables, 4);
-    b.potential_sums = [&](int mu, int iptb, int ipan) {
-        records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
-        records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
-        setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
-        bandmode::PanelResponseInput in = pi;
-        in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
-        return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
-    };
+    b.potential_sums = potential.source();
     phonon_ptb::PhononPassSteps steps;
     const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
     const phonon_ptb::BandTermSource src = dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad);
@@ -824,24 +846,7 @@ TEST(PhononPassBinding, DynmatPassesHandTheirBandSumsToTheDynMatStep) {
     const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_holder");
     const fs::path wgt = cell.weights_file(r, q, dir);
     ASSERT_FALSE(wgt.empty());
-
-    const int nrad = cell.potential.sorts[0].mesh.nrad;
-    lrt_chi::ResponsePair dv;
-    dv.f.v_mt.allocate(nrad, 16, 2, 1, 1);
-    for (int a = 0; a < 2; ++a)
-        for (int i = 0; i <= nrad; ++i) dv.f.v_mt(i, 0, a, 0, 0) = cplx(0.04, 0.015) * bandmode::testing::kSqrt4Pi;
-    const int nb = tables.nb_total.at(0);
-    std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
-    std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
-    bandmode::PanelResponseInput pi;
-    pi.pass = cell.work.get();
-    pi.tables = &tables;
-    pi.potential = &dv;
-    pi.lmaxv = {3};
-    pi.runtask_state = 4;
-    pi.wgtfile = wgt;
-    pi.broad = r.broad;
-    pi.shape = cell.record_shape();
+    ConstantSpherePotentialSums potential(cell, tables, dir, wgt, r.broad, cplx(0.04, 0.015));
 
     const std::vector<int> task(6, 1);
     phonons::PerturbationTable ptb;
@@ -872,14 +877,7 @@ TEST(PhononPassBinding, DynmatPassesHandTheirBandSumsToTheDynMatStep) {
 
     auto one_pass = [&] {
         PhononPassBinding b = cell.binding(tables, 4);
-        b.potential_sums = [&](int mu, int iptb, int ipan) {
-            records.push_back(std::make_unique<lrt_setup::ResponseArrays>());
-            records.back()->LRT_ALLOCATE('A', bandmode::testing::response_dims(cell.setup, nb), nullptr);
-            setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
-            bandmode::PanelResponseInput in = pi;
-            in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
-            return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
-        };
+        b.potential_sums = potential.source();
         phonon_ptb::PhononPassSteps steps;
         DynmatPassTermsInput t;
         t.work = bind_phonon_pass(b, steps);
