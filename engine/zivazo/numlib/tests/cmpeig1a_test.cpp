@@ -46,6 +46,28 @@ Result solve(const CMatrix& h, const CMatrix& o, std::size_t n, int iblk2 = 1, i
     return r;
 }
 
+// (z O - H)^-1 by a direct inverse, the independent side of the checks.
+CMatrix direct_resolvent(const CMatrix& h, const CMatrix& o, std::size_t n, cplx z) {
+    CMatrix resolvent(n * n);
+    for (std::size_t k = 0; k < n * n; ++k) resolvent[k] = z * o[k] - h[k];
+    std::vector<int> ipiv(n);
+    int info = 0;
+    numlib::LIB_CFINV(static_cast<int>(n), resolvent, static_cast<int>(n), ipiv, info);
+    EXPECT_EQ(info, 0);
+    return resolvent;
+}
+
+// sum_j x_j r_j / (z - lambda_j) with R(j, :) = hmat(:, j): the resolvent
+// of the pencil when the vectors are right.
+CMatrix pole_expansion(const Result& r, std::size_t n, cplx z) {
+    CMatrix expansion(n * n);
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t c = 0; c < n; ++c)
+            for (std::size_t j = 0; j < n; ++j)
+                at(expansion, n, a, c) += at(r.right, n, a, j) * at(r.left, n, c, j) / (z - r.eig[j]);
+    return expansion;
+}
+
 // H = O A with A = V diag(d) V^-1, so H x = lambda O x for lambda in d.
 CMatrix non_hermitian_h(const CMatrix& o, const std::vector<cplx>& d, unsigned seed) {
     const std::size_t n = d.size();
@@ -91,18 +113,7 @@ TEST(Cmpeig1a, NonHermitianPairGivesTheResolventThroughRightAndLeftVectors) {
 
     // (z O - H)^-1 = sum_j x_j r_j / (z - lambda_j) at a point off the spectrum.
     const cplx z(0.4, -1.1);
-    CMatrix resolvent(n * n);
-    for (std::size_t k = 0; k < n * n; ++k) resolvent[k] = z * o[k] - h[k];
-    std::vector<int> ipiv(n);
-    int info = 0;
-    numlib::LIB_CFINV(static_cast<int>(n), resolvent, static_cast<int>(n), ipiv, info);
-    ASSERT_EQ(info, 0);
-    CMatrix expansion(n * n);
-    for (std::size_t a = 0; a < n; ++a)
-        for (std::size_t c = 0; c < n; ++c)
-            for (std::size_t j = 0; j < n; ++j)
-                at(expansion, n, a, c) += at(r.right, n, a, j) * at(r.left, n, c, j) / (z - r.eig[j]);
-    EXPECT_LT(max_abs_difference(expansion, resolvent), 1e-10);
+    EXPECT_LT(max_abs_difference(pole_expansion(r, n, z), direct_resolvent(h, o, n, z)), 1e-10);
 }
 
 TEST(Cmpeig1a, HermitianPairAgreesWithTheHermitianSolver) {
@@ -497,21 +508,10 @@ TEST(Cmpeig1a, KramersPairsKeepIndependentVectors) {
                 EXPECT_LT(std::abs(residual), 1e-14) << i << ' ' << j;
             }
         for (const cplx z : {cplx(0.05, 0.04), cplx(-0.3, 0.02)}) {
-            CMatrix resolvent(n * n);
-            for (std::size_t k = 0; k < n * n; ++k) resolvent[k] = z * o[k] - h[k];
-            std::vector<int> ipiv(n);
-            int info = 0;
-            numlib::LIB_CFINV(static_cast<int>(n), resolvent, static_cast<int>(n), ipiv, info);
-            ASSERT_EQ(info, 0);
-            CMatrix expansion(n * n);
+            const CMatrix resolvent = direct_resolvent(h, o, n, z);
             double scale = 0.0;
-            for (std::size_t a = 0; a < n; ++a)
-                for (std::size_t b = 0; b < n; ++b) {
-                    for (std::size_t j = 0; j < n; ++j)
-                        at(expansion, n, a, b) += at(r.right, n, a, j) * at(r.left, n, b, j) / (z - r.eig[j]);
-                    scale = std::max(scale, std::abs(at(resolvent, n, a, b)));
-                }
-            EXPECT_LT(max_abs_difference(expansion, resolvent), 1e-12 * scale) << z;
+            for (const cplx& v : resolvent) scale = std::max(scale, std::abs(v));
+            EXPECT_LT(max_abs_difference(pole_expansion(r, n, z), resolvent), 1e-12 * scale) << z;
         }
     }
 }
