@@ -362,6 +362,24 @@ struct ConstantSpherePotentialSums {
     }
 };
 
+// The pass of run mode `mode` over the two-atom cell's pairs (0, q) alone,
+// the k-points at k' = 0 (`tables` and `q` outlive the shape).
+phonon_ptb::PhononPassShape pass_over_k_zero(int mode, const lrt_kernel::CoefficientTables& tables,
+                                             const kmesh::QTables& q, const std::vector<int>& task) {
+    phonon_ptb::PhononPassShape s;
+    s.LRTMODE = mode;
+    s.natom = 2;
+    s.TASK = task;
+    s.nkpan = {tables.nkpt.at(0)};
+    s.NSTARQ = q.NSTAR;
+    s.KQSEL = [&q, &tables](int cl, int j) {
+        const auto& k = tables.kpt.at(0).at(static_cast<std::size_t>(j - 1));
+        return k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0 ? q.kstar(cl, j) : -1;
+    };
+    s.constants_flag = -1;
+    return s;
+}
+
 double largest(const responsesums::PairMatrix& m) {
     double x = 0.0;
     for (cplx v : m.v) x = std::max(x, std::abs(v));
@@ -1325,18 +1343,7 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             t.taylor_files.gradient_file = dir / "gradients";
             t.taylor_files.second_file = dir / "second";
             holder.bind(t, steps);
-            phonon_ptb::PhononPassShape s;
-            s.LRTMODE = phonon_ptb::kModeDynmat;
-            s.natom = 2;
-            s.TASK = task;
-            s.nkpan = {tables.nkpt.at(0)};
-            s.NSTARQ = q.NSTAR;
-            // The pairs at k' = 0.
-            s.KQSEL = [&q, &tables](int cl, int j) {
-                const auto& k = tables.kpt.at(0).at(static_cast<std::size_t>(j - 1));
-                return k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0 ? q.kstar(cl, j) : -1;
-            };
-            s.constants_flag = -1;
+            phonon_ptb::PhononPassShape s = pass_over_k_zero(phonon_ptb::kModeDynmat, tables, q, task);
             s.taylor = taylor == 1;
             const auto run = run_until_stop([&] {
                 phonon_ptb::PHN_DELBND(s, steps);
@@ -1447,17 +1454,7 @@ TEST(PhononPassBinding, MovingBasisDensityOfTheTaylorSplitIsThatOfTheWholePlaneW
             phonon_ptb::PhononPassSteps steps;
             const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
             const std::vector<int> task(6, 1);
-            phonon_ptb::PhononPassShape s;
-            s.LRTMODE = 1;
-            s.natom = 2;
-            s.TASK = task;
-            s.nkpan = {tables.nkpt.at(0)};
-            s.NSTARQ = q.NSTAR;
-            s.KQSEL = [&q, &tables](int cl, int j) {
-                const auto& k = tables.kpt.at(0).at(static_cast<std::size_t>(j - 1));
-                return k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0 ? q.kstar(cl, j) : -1;
-            };
-            s.constants_flag = -1;
+            const phonon_ptb::PhononPassShape s = pass_over_k_zero(1, tables, q, task);
             const auto run = run_until_stop([&] { phonon_ptb::PHN_DELBND(s, steps); });
             ASSERT_FALSE(run.stopped) << run.message << run.printed;
             fs::remove_all(dir);
