@@ -380,6 +380,36 @@ phonon_ptb::PhononPassShape pass_over_k_zero(int mode, const lrt_kernel::Coeffic
     return s;
 }
 
+// Every displacement of the two-atom cell, one spin.
+responsesums::Displacements every_displacement() {
+    responsesums::Displacements sel;
+    sel.natom = 2;
+    sel.nspin = 1;
+    sel.mask.assign(6, 1);
+    return sel;
+}
+
+// The dynmat pass's steps of every displacement over the nk k-points of
+// panel 1 (first star member), with at_k(ik) after each k-point's
+// second-order terms and before its band sums.
+template <class AtK>
+void run_dynmat_pair_steps(const phonon_ptb::PhononPassSteps& steps, int nk, AtK&& at_k) {
+    steps.panel_parameters(1);
+    for (int a = 1; a <= 2; ++a)
+        for (int mu = -1; mu <= 1; ++mu) steps.setup(mu, a, 1);
+    for (int ik = 1; ik <= nk; ++ik) {
+        steps.coefficients(ik, 1, 1);
+        for (int a = 1; a <= 2; ++a)
+            for (int mu = -1; mu <= 1; ++mu) {
+                steps.kernel(mu, a, ik, 1, 1);
+                steps.dynamical_terms(mu, a, ik, 1, 1);
+            }
+        at_k(ik);
+        steps.band_sums(ik, 1, 1);
+    }
+    steps.close_panel_files(1);
+}
+
 double largest(const responsesums::PairMatrix& m) {
     double x = 0.0;
     for (cplx v : m.v) x = std::max(x, std::abs(v));
@@ -757,25 +787,12 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
     phonon_ptb::PhononPassSteps steps;
     const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
     const phonon_ptb::BandTermSource src = dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad);
-    responsesums::Displacements sel;
-    sel.natom = 2;
-    sel.nspin = 1;
-    sel.mask.assign(6, 1);
-    phonon_ptb::DynamicalBandTerms terms(sel, 1, false);
+    phonon_ptb::DynamicalBandTerms terms(every_displacement(), 1, false);
     terms.bind(steps, src);
 
     double scale1 = 0.0, rule1 = 0.0, scale2 = 0.0, rule2 = 0.0;
     const auto run = run_until_stop([&] {
-        steps.panel_parameters(1);
-        for (int a = 1; a <= 2; ++a)
-            for (int mu = -1; mu <= 1; ++mu) steps.setup(mu, a, 1);
-        for (int ik = 1; ik <= tables.nkpt.at(0); ++ik) {
-            steps.coefficients(ik, 1, 1);
-            for (int a = 1; a <= 2; ++a)
-                for (int mu = -1; mu <= 1; ++mu) {
-                    steps.kernel(mu, a, ik, 1, 1);
-                    steps.dynamical_terms(mu, a, ik, 1, 1);
-                }
+        run_dynmat_pair_steps(steps, tables.nkpt.at(0), [&](int) {
             const responsesums::SecondOrderTerms& d2 = terms.second_order();
             for (const auto* v : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq})
                 for (int n = 1; n <= tables.nb_filled.at(0); ++n)
@@ -790,9 +807,7 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
                                 scale2 = std::max(scale2, std::abs(a2));
                                 rule2 = std::max(rule2, std::abs(a2 + b2));
                             }
-            steps.band_sums(ik, 1, 1);
-        }
-        steps.close_panel_files(1);
+        });
     });
     ASSERT_FALSE(run.stopped) << run.message << run.printed;
     EXPECT_GT(scale1, 1e-2);
@@ -1138,27 +1153,14 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
         const phonon_ptb::BandTermSource src =
             dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad, c.ground_state ? std::span<const cplx>(vint) : std::span<const cplx>());
-        responsesums::Displacements sel;
-        sel.natom = 2;
-        sel.nspin = 1;
-        sel.mask.assign(6, 1);
-        phonon_ptb::DynamicalBandTerms terms(sel, 1, false);
+        phonon_ptb::DynamicalBandTerms terms(every_displacement(), 1, false);
         terms.bind(steps, src);
 
         const double k2 = std::pow(2.0 * std::numbers::pi / kCubic, 2);
         const cplx ik(0.0, 2.0 * std::numbers::pi / kCubic);
         double scale = 0.0, one_atom = 0.0, rule = 0.0, off = 0.0;
         const auto run = run_until_stop([&] {
-            steps.panel_parameters(1);
-            for (int a = 1; a <= 2; ++a)
-                for (int mu = -1; mu <= 1; ++mu) steps.setup(mu, a, 1);
-            for (int k = 1; k <= tables.nkpt.at(0); ++k) {
-                steps.coefficients(k, 1, 1);
-                for (int a = 1; a <= 2; ++a)
-                    for (int mu = -1; mu <= 1; ++mu) {
-                        steps.kernel(mu, a, k, 1, 1);
-                        steps.dynamical_terms(mu, a, k, 1, 1);
-                    }
+            run_dynmat_pair_steps(steps, tables.nkpt.at(0), [&](int k) {
                 // The images of the pair, for the closed forms.
                 const bandmode::ResponsePassSums& v = *w->potential.at(0);
                 const lrt_kernel::PlaneWaveImageInputs im = v.image_inputs();
@@ -1195,9 +1197,7 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
                             rule = std::max(rule, std::abs(sk + sq));
                             off = std::max({off, std::abs(sk - want_k), std::abs(sq - want_q)});
                         }
-                steps.band_sums(k, 1, 1);
-            }
-            steps.close_panel_files(1);
+            });
         });
         if (!c.ground_state) {
             EXPECT_TRUE(run.stopped);
