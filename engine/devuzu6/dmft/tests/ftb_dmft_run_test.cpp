@@ -15,6 +15,7 @@
 #include "engine/memory_book.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/temp_folder.h"
 #include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
 #include "impurity_model/hubbard1_step.h"
@@ -48,13 +49,8 @@ double s_band(const std::array<double, 3>& k) {
     return -0.25 * (std::cos(tp * k[0]) + std::cos(tp * k[1]) + std::cos(tp * k[2]));
 }
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / ("ftb_dmft_run_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
+struct TempDir : engine::testing::TempFolder {
+    TempDir() : TempFolder("ftb_dmft_run_test") {}
 };
 
 // One correlated atom with one s orbital on the simple cubic lattice, the

@@ -12,6 +12,7 @@
 #include "engine/memory_book.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/temp_folder.h"
 #include "harmonics/lblock.h"
 #include "kernels/list_directed.h"
 #include "tetrahedra/fermi_search.h"
@@ -36,13 +37,8 @@ struct GrfDosRow {
 };
 #include "ftb_grf_reference.inc"
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / ("ftb_drivers_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
+struct TempDir : engine::testing::TempFolder {
+    TempDir() : TempFolder("ftb_drivers_test") {}
 };
 
 std::vector<std::string> lines_of(const std::filesystem::path& p) {

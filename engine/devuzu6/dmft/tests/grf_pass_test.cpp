@@ -8,6 +8,7 @@
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "engine/testing/temp_folder.h"
 #include "harmonics/lblock.h"
 #include "kernels/list_directed.h"
 #include "numkernels/symmetrise.h"
@@ -30,13 +31,8 @@ namespace {
 using cplx = std::complex<double>;
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / ("grf_pass_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
+struct TempDir : engine::testing::TempFolder {
+    TempDir() : TempFolder("grf_pass_test") {}
 };
 
 std::vector<std::string> lines_of(const std::filesystem::path& p) {

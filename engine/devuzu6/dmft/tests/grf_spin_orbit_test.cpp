@@ -21,6 +21,7 @@
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/temp_folder.h"
 #include "kernels/list_directed.h"
 #include "numkernels/space_group.h"
 #include "numlib/eigen_herm.h"
@@ -46,13 +47,8 @@ using cplx = std::complex<double>;
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 constexpr double kPi = std::numbers::pi;
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / ("grf_spin_orbit_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
+struct TempDir : engine::testing::TempFolder {
+    TempDir() : TempFolder("grf_spin_orbit_test") {}
 };
 
 // The cubic group of a one-atom site with spin-orbit coupling (48

@@ -14,6 +14,7 @@
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/temp_folder.h"
 #include "harmonics/lblock.h"
 #include "numlib/cfinv.h"
 #include "hubfile/hub_state.h"
@@ -34,14 +35,8 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / ("pass_records_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const char* name) const { return (path / name).string(); }
+struct TempDir : engine::testing::TempFolder {
+    TempDir() : TempFolder("pass_records_test") {}
 };
 
 // One atom with s and p orbitals (nbas 4), the p shell correlated; random

@@ -18,6 +18,7 @@
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "engine/testing/temp_folder.h"
 #include "harmonics/lblock.h"
 #include "numlib/cfinv.h"
 
@@ -37,14 +38,8 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / ("lmtopar_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const char* name) const { return (path / name).string(); }
+struct TempDir : engine::testing::TempFolder {
+    TempDir() : TempFolder("lmtopar_test") {}
 };
 
 // Two atoms with s and p heads on two tail energies, tails up to d on atom 1;
