@@ -7,6 +7,7 @@
 // fat-band task on the converged density.  Each run takes a second or two.
 
 #include "engine_runs.h"
+#include "engine/testing/file_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -658,24 +659,7 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     }
 }
 
-// Every number of a text file, in order; the parts of a complex number
-// "(re, im)" count as two numbers, whichever of them touches a bracket or
-// comma (a full-width field leaves no blank before the ")").
-std::vector<double> file_numbers(const fs::path& path) {
-    std::string text = read_file(path);
-    for (char& c : text)
-        if (c == '(' || c == ')' || c == ',') c = ' ';
-    std::istringstream in(text);
-    std::vector<double> v;
-    for (std::string word; in >> word;) {
-        for (char& c : word)
-            if (c == 'D' || c == 'd') c = 'E';
-        char* end = nullptr;
-        const double x = std::strtod(word.c_str(), &end);
-        if (end != word.c_str() && *end == '\0') v.push_back(x);
-    }
-    return v;
-}
+using engine::testing::file_numbers;
 
 // lda+ima in the LMTO loop without interaction (F0 = 0): the Hubbard-I
 // self-energy and the double counting vanish, so the DMFT iteration on the

@@ -11,6 +11,7 @@
 // one DMFT iteration to the next.
 
 #include "engine_runs.h"
+#include "engine/testing/file_numbers.h"
 #include "kernels/list_directed.h"
 #include "readers/dos_readers.h"
 #include "readers/pdos_readers.h"
@@ -520,15 +521,7 @@ const std::string kCopperFreeHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\
                                    "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n"
                                    " implev = sunlev\n sigmai = sunnimp\n";
 
-// Every real number of a file, in order.
-std::vector<double> file_numbers(const fs::path& path) {
-    const std::string text = read_file(path);
-    static const std::regex number(R"([-+]?[0-9]*\.[0-9]+([ED][-+]?[0-9]+)?)");
-    std::vector<double> v;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        v.push_back(std::stod(it->str()));
-    return v;
-}
+using engine::testing::file_numbers;
 
 // A weights mesh finer than the valence mesh (INIFILE ndiw(:)) needs the
 // poles of its own points from POLFILE, which only a task file names: without
