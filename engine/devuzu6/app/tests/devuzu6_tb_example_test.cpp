@@ -15,6 +15,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +31,14 @@ bool holds(const std::string& text, const std::string& part) { return text.find(
 EngineRun run_sc(const Folder& run) {
     return EngineRun({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|sc.ctr|sc.log|sc.abr"}, run.dir,
                      kDevuzu6);
+}
+
+// A task whose files' control sections serve the next run: a second run in
+// the same folder must write each of them again, byte for byte.
+void expect_a_second_run_writes_again(const Folder& run, const std::vector<std::pair<std::string, std::string>>& files) {
+    EngineRun again = run_sc(run);
+    ASSERT_EQ(again.wait(), 0) << again.out();
+    for (const auto& [file, first] : files) EXPECT_EQ(read_file((run.dir / file).string()), first) << file;
 }
 
 void copy_example(const Folder& run, const std::string& from = "", const std::string& to = "") {
@@ -138,11 +147,7 @@ TEST(Devuzu6TightBindingExample, BandsRunWritesTheDensityOfStates) {
     ASSERT_NE(x, std::string::npos) << out;
     EXPECT_NEAR(std::stod(out.substr(x + 17, 15)), -3.0730, 0.02 * 3.0730) << out;
 
-    EngineRun again = run_sc(run);
-    ASSERT_EQ(again.wait(), 0) << again.out();
-    EXPECT_EQ(read_file((run.dir / "sc.dos").string()), dos);
-    EXPECT_EQ(read_file((run.dir / "sc.frs").string()), frs);
-    EXPECT_EQ(read_file((run.dir / "sc.opt").string()), opt);
+    expect_a_second_run_writes_again(run, {{"sc.dos", dos}, {"sc.frs", frs}, {"sc.opt", opt}});
 }
 
 // With RUNMODE fat the k-points lie on the structure's high-symmetry lines:
@@ -163,9 +168,7 @@ TEST(Devuzu6TightBindingExample, FatBandsAlongTheLines) {
     double k1 = 0, k2 = 0, k3 = 0, e = 0;
     in >> k1 >> k2 >> k3 >> e;
     EXPECT_NEAR(e, -0.25 * (2.0 + std::cos(0.1 * 3.14159265358979324)), 1e-14);
-    EngineRun again = run_sc(run);
-    ASSERT_EQ(again.wait(), 0) << again.out();
-    EXPECT_EQ(read_file((run.dir / "sc.fat").string()), fat);
+    expect_a_second_run_writes_again(run, {{"sc.fat", fat}});
 }
 
 // The odf task belongs to the real-axis self-energy of lda+sgm: without it
@@ -494,50 +497,43 @@ TEST(Devuzu6TightBindingExample, GreenFunctionTaskWithoutSelfEnergyGivesTheBandD
                                 "!!! P\n iPol = 1\n" + matrix("5") + "!!! O\n iPol = 1\n" + matrix("1"));
         run.write("sc.grf", "<FILE=GRFFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrGRF = 8\n EminGRF = -0.57\n EmaxGRF = 0.63\n"
                             " nDiv(:) = 8 8 8\n");
-        std::string first;
-        for (int pass = 1; pass <= 2; ++pass) {
-            EngineRun r = run_sc(run);
-            ASSERT_EQ(r.wait(), 0) << r.out();
-            EXPECT_TRUE(holds(r.out(), "***** DMFT     finished")) << r.out();
-            const std::string grf = read_file((run.dir / "sc.grf").string());
-            if (pass == 2) {
-                EXPECT_EQ(grf, first);
-                break;
+        EngineRun r = run_sc(run);
+        ASSERT_EQ(r.wait(), 0) << r.out();
+        EXPECT_TRUE(holds(r.out(), "***** DMFT     finished")) << r.out();
+        const std::string grf = read_file((run.dir / "sc.grf").string());
+        std::istringstream in(grf);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        const std::size_t per_point = 1 + static_cast<std::size_t>(nspin);
+        ASSERT_EQ(lines.size(), 13u + per_point * 9u) << grf;
+        EXPECT_TRUE(holds(lines[3], "nEnrGRF=    8")) << lines[3];
+        for (int i = 0; i <= 8; ++i) {
+            const std::size_t at = 13 + per_point * static_cast<std::size_t>(i);
+            const double want = reference[i] / nspin;
+            std::istringstream head(lines[at]);
+            double e = 0;
+            head >> e;
+            EXPECT_NEAR(e, -0.57 + 0.15 * i, 1e-12);
+            for (int sp = 1; sp <= nspin; ++sp) {
+                double zero = 1;
+                head >> zero;
+                EXPECT_EQ(zero, 0.0);
             }
-            first = grf;
-            std::istringstream in(grf);
-            std::vector<std::string> lines;
-            for (std::string l; std::getline(in, l);) lines.push_back(l);
-            const std::size_t per_point = 1 + static_cast<std::size_t>(nspin);
-            ASSERT_EQ(lines.size(), 13u + per_point * 9u) << grf;
-            EXPECT_TRUE(holds(lines[3], "nEnrGRF=    8")) << lines[3];
-            for (int i = 0; i <= 8; ++i) {
-                const std::size_t at = 13 + per_point * static_cast<std::size_t>(i);
-                const double want = reference[i] / nspin;
-                std::istringstream head(lines[at]);
-                double e = 0;
-                head >> e;
-                EXPECT_NEAR(e, -0.57 + 0.15 * i, 1e-12);
-                for (int sp = 1; sp <= nspin; ++sp) {
-                    double zero = 1;
-                    head >> zero;
-                    EXPECT_EQ(zero, 0.0);
-                }
-                for (int sp = 1; sp <= nspin; ++sp) {
-                    double d = 0;
-                    head >> d;
-                    EXPECT_NEAR(d, want, 1e-7) << "E " << e << " spin " << sp;
-                    std::string block = lines[at + static_cast<std::size_t>(sp)];
-                    std::replace(block.begin(), block.end(), '(', ' ');
-                    std::replace(block.begin(), block.end(), ',', ' ');
-                    std::istringstream b(block);
-                    double re = 0, im = 1;
-                    b >> re >> im;
-                    EXPECT_NEAR(re, want, 1e-7) << "E " << e << " spin " << sp;
-                    EXPECT_NEAR(im, 0.0, 1e-12);
-                }
+            for (int sp = 1; sp <= nspin; ++sp) {
+                double d = 0;
+                head >> d;
+                EXPECT_NEAR(d, want, 1e-7) << "E " << e << " spin " << sp;
+                std::string block = lines[at + static_cast<std::size_t>(sp)];
+                std::replace(block.begin(), block.end(), '(', ' ');
+                std::replace(block.begin(), block.end(), ',', ' ');
+                std::istringstream b(block);
+                double re = 0, im = 1;
+                b >> re >> im;
+                EXPECT_NEAR(re, want, 1e-7) << "E " << e << " spin " << sp;
+                EXPECT_NEAR(im, 0.0, 1e-12);
             }
         }
+        expect_a_second_run_writes_again(run, {{"sc.grf", grf}});
     }
 }
 
@@ -892,37 +888,30 @@ TEST(Devuzu6TightBindingExample, OdfTaskGivesTheKuboGreenwoodEps2OfTheBand) {
                         "!!! P\n iPol = 1\n t\n 5\n t\n 0\n!!! O\n iPol = 1\n t\n 1\n t\n 0\n");
     run.write("sc.odf", "<FILE=ODFFILE,INPUT=MODERN>\n<section=ctrl>\n nOmgOPT = 4\n WminOPT = 0.0\n WmaxOPT = 0.4\n"
                         " NenrOPT = 3\n nDiv(:) = 8 8 8\n");
-    std::string first;
-    for (int pass = 1; pass <= 2; ++pass) {
-        EngineRun r = run_sc(run);
-        ASSERT_EQ(r.wait(), 0) << r.out();
-        const std::string odf = read_file((run.dir / "sc.odf").string());
-        if (pass == 2) {
-            EXPECT_EQ(odf, first);
-            break;
-        }
-        first = odf;
-        std::istringstream in(odf);
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        ASSERT_EQ(lines.size(), 11u + 5u) << odf;
-        EXPECT_EQ(lines[6], " NenrOPT=    3                ! Internal energy mesh for optics" + std::string(7, ' '));
-        EXPECT_EQ(lines[10], "     4  0.0000000E+00  0.4000000E+00  0.4000000E+01  0.6400000E+02");
-        for (int i = 0; i <= 4; ++i) {
-            std::istringstream row(lines[11 + static_cast<std::size_t>(i)]);
-            double w = -1;
-            std::vector<double> e(9, -1.0);
-            row >> w;
-            for (double& x : e) row >> x;
-            EXPECT_NEAR(w, 0.1 * i, 1e-12);
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) {
-                    const double want = i == 0 || r != c ? 0.0 : reference[i - 1];
-                    EXPECT_NEAR(e[static_cast<std::size_t>(r + 3 * c)], want, 2e-5 * (want + 1e-3))
-                        << "w " << w << " element " << r << c;
-                }
-        }
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string odf = read_file((run.dir / "sc.odf").string());
+    std::istringstream in(odf);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 11u + 5u) << odf;
+    EXPECT_EQ(lines[6], " NenrOPT=    3                ! Internal energy mesh for optics" + std::string(7, ' '));
+    EXPECT_EQ(lines[10], "     4  0.0000000E+00  0.4000000E+00  0.4000000E+01  0.6400000E+02");
+    for (int i = 0; i <= 4; ++i) {
+        std::istringstream row(lines[11 + static_cast<std::size_t>(i)]);
+        double w = -1;
+        std::vector<double> e(9, -1.0);
+        row >> w;
+        for (double& x : e) row >> x;
+        EXPECT_NEAR(w, 0.1 * i, 1e-12);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const double want = i == 0 || r != c ? 0.0 : reference[i - 1];
+                EXPECT_NEAR(e[static_cast<std::size_t>(r + 3 * c)], want, 2e-5 * (want + 1e-3))
+                    << "w " << w << " element " << r << c;
+            }
     }
+    expect_a_second_run_writes_again(run, {{"sc.odf", odf}});
 }
 
 }  // namespace
