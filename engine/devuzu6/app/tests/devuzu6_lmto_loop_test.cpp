@@ -365,6 +365,30 @@ std::vector<double> last_d_block(const std::string& text, const std::string& hea
     return v;
 }
 
+// The odf task is built on the spin-diagonal LMTO records alone: with
+// spin-orbit blocks it stops by name before its first k-loop, after the
+// band pass.
+TEST(Devuzu6LmtoLoop, OdfTaskWithSpinOrbitBlocksStopsByName) {
+    Folder run("devuzu6_lmto_odf_soc");
+    copy_older_example(run, "cu",
+                       {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                        {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.001"},
+                        {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}});
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                        "<section=dmft>\n efermi = 0.6\n brddmf = -0.02\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n");
+    const std::string odf_ctrl = "<FILE=ODFFILE,INPUT=MODERN>\n<section=ctrl>\n nOmgOPT = 2\n WminOPT = 0.0\n WmaxOPT = 0.4\n"
+                                 " NenrOPT = 1\n nDiv(:) = 4 4 4\n";
+    run.write("cu.odf", odf_ctrl);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+odf\n");
+    EngineRun r = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    EXPECT_TRUE(holds(r.out(), "***** Bands    finished")) << r.out();
+    EXPECT_TRUE(holds(r.out(), "Terminated in <LMT_ODFRUN>:\n The odf task on LMTO bands with spin-orbit coupling (INIFILE key "
+                               "norbs = 2) is not available in this build:\n its band sums and records have no spin-flip blocks.\n"))
+        << r.out();
+    EXPECT_EQ(read_file(run.path("cu.odf")), odf_ctrl);
+}
+
 // lda+u on the copper d shell: the older loop runs the newer engine's
 // LDA+U (Hubbard and double-counting potentials, the band pass's
 // one-centre correction, the occupations of the band sums and their
