@@ -12,6 +12,7 @@
 #include "lmtopar/grf_weights.h"
 #include "lmtopar/lmt_grf_run.h"
 
+#include "dmft_pass/grf_pass.h"
 #include "dmft_pass/local_levels.h"
 #include "dmft_pass/pass_records.h"
 
@@ -290,6 +291,48 @@ TEST(LmtoGrfWeights, WeightsOfEveryShellAreTheFirstOrderShiftOfThePoles) {
                 }
             EXPECT_GT(largest, 0.01);
         }
+}
+
+// Without structure constants and with unit head overlaps of equal tail
+// energies (none between two tails), a band's weights are the products of
+// its left and right heads: VUR_GETLMT must give the tight-binding
+// projections of VUR_GRFOUT, record for record and spin-flip block for
+// spin-flip block, which the GRF point then rotates alike.
+TEST(LmtoGrfWeights, WithoutTailsTheWeightsAndTheirSpinFlipsAreTheTightBindingProjections) {
+    for (const int norbs : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "norbs " << norbs);
+        Fixture f(2, norbs);
+        std::fill(f.sscon.begin(), f.sscon.end(), cplx{});
+        const KMatrixShape shape{2, norbs, 13, 0};
+        const PencilPoles poles = decompose_pencil(shape, f.k_matrix(1.0), 1, 1);
+        GrfProjections lmto, tb;
+        lmto.spin_flips = tb.spin_flips = true;
+        VUR_GETLMT(
+            f.layout, f.p, poles.l, poles.x, [&f](int j, int b, int lm, int a, int k) { return f.S(j, b, lm, a, k); },
+            [&f](int kr, int kc, int l, int sort, int s1, int s2) {
+                SphereOverlaps o = f.O2(kr, kc, l, sort, s1, s2);
+                o.hh = kr == kc ? 1.0 : 0.0;
+                return o;
+            },
+            lmto, nullptr, {});
+        VUR_GRFOUT(f.layout, f.p, poles.l, poles.x, tb, nullptr, {});
+        ASSERT_EQ(lmto.records.size(), tb.records.size());
+        ASSERT_EQ(lmto.flips.size(), tb.flips.size());
+        EXPECT_EQ(tb.flips.size(), norbs == 2 ? tb.records.size() : 0u);
+        double largest = 0.0;
+        for (const bool flip : {false, true}) {
+            const auto& a = flip ? lmto.flips : lmto.records;
+            const auto& b = flip ? tb.flips : tb.records;
+            for (std::size_t r = 0; r < a.size(); ++r) {
+                ASSERT_EQ(a[r].size(), b[r].size());
+                for (std::size_t e = 0; e < a[r].size(); ++e) {
+                    EXPECT_LT(std::abs(a[r][e] - b[r][e]), 1e-13) << (flip ? "spin flip " : "record ") << r << " element " << e;
+                    largest = std::max(largest, std::abs(b[r][e]));
+                }
+            }
+        }
+        EXPECT_GT(largest, 0.05);
+    }
 }
 
 // Every term of the operator (head - S_k1 tails)^H V (head - S_k2 tails),
