@@ -18,6 +18,7 @@
 #include "dmft_pass/kpoint_matrices.h"
 
 #include "sp_atom_settings.h"
+#include "cubic_spin_group.h"
 #include "sp_spin_orbit_model.h"
 
 #include "engine/testing/captured_output.h"
@@ -52,70 +53,7 @@ struct TempDir : engine::testing::TempFolder {
     TempDir() : TempFolder("grf_spin_orbit_test") {}
 };
 
-// The cubic group of a one-atom site with spin-orbit coupling (48
-// elements, no magnetisation), and the subgroup of chosen elements.
-struct CubicGroup {
-    harmonics::RotationData rot;
-    numkernels::SpaceGroup group;
-    CubicGroup() {
-        engine::testing::CapturedOutput quiet;
-        rot.lrotg = 2;
-        harmonics::WIGMAT(rot, 2, 'C');
-        std::array<double, 9> a = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::vector<double> tau = {0, 0, 0}, axis(3, 0.0);
-        std::vector<int> is{1};
-        numkernels::GROUPS(rot, group, a, tau, is, 1, 1, 2, axis, axis, 1e-5);
-    }
-    numkernels::SpaceGroup subgroup(const std::vector<int>& elements) const {
-        numkernels::SpaceGroup s = group;
-        s.NGRP = static_cast<int>(elements.size());
-        s.IRGRP.clear(), s.TAUGRP.clear(), s.IPATOM.clear(), s.RDC.clear(), s.SPHASE.clear(), s.USPINGRP.clear();
-        s.MULTAB.clear();
-        for (int g : elements) {
-            s.IRGRP.push_back(group.irgrp(g));
-            for (int i = 0; i < 3; ++i) s.TAUGRP.push_back(group.TAUGRP[at(3 * (g - 1) + i)]);
-            s.IPATOM.push_back(group.ipatom(1, g));
-            for (int i = 0; i < 3; ++i) s.RDC.push_back(group.RDC[at(3 * (g - 1) + i)]);
-            for (int i = 0; i < 2; ++i) s.SPHASE.push_back(group.SPHASE[at(2 * (g - 1) + i)]);
-            for (int i = 0; i < 4; ++i) s.USPINGRP.push_back(group.USPINGRP[at(4 * (g - 1) + i)]);
-        }
-        return s;
-    }
-    // The proper elements of a kind, told apart by their p block (trace
-    // 1 + 2 cos(angle), determinant 1) and by the axis of their spin
-    // rotation, v = sin(angle/2) n = (i/2) Tr(U sigma):
-    //   'E' the identity, 'x' the half-turn about x, '3' the two thirds of
-    //   a turn about (1, 1, 1), 'O' every element.
-    std::vector<int> elements(char kind) const {
-        std::vector<int> out;
-        for (int g = 1; g <= group.NGRP; ++g) {
-            if (kind == 'O') {
-                out.push_back(g);
-                continue;
-            }
-            const auto u = rot.u(group.irgrp(g));
-            auto d = [&u](int m1, int m2) { return u[at(harmonics::lblock_index(1, m1, m2))]; };
-            const cplx trace = d(-1, -1) + d(0, 0) + d(1, 1);
-            const cplx det = d(-1, -1) * (d(0, 0) * d(1, 1) - d(0, 1) * d(1, 0)) -
-                             d(-1, 0) * (d(0, -1) * d(1, 1) - d(0, 1) * d(1, -1)) +
-                             d(-1, 1) * (d(0, -1) * d(1, 0) - d(0, 0) * d(1, -1));
-            const cplx u11 = group.uspingrp(1, 1, g), u12 = group.uspingrp(1, 2, g), u21 = group.uspingrp(2, 1, g),
-                       u22 = group.uspingrp(2, 2, g);
-            const cplx i(0.0, 1.0);
-            const std::array<double, 3> v = {std::real(0.5 * i * (u12 + u21)), std::real(0.5 * i * (i * u12 - i * u21)),
-                                             std::real(0.5 * i * (u11 - u22))};
-            if (std::abs(det - 1.0) > 1e-10) continue;
-            const bool want =
-                kind == 'E'   ? std::abs(trace - 3.0) < 1e-10
-                : kind == 'x' ? std::abs(trace + 1.0) < 1e-10 && std::abs(std::abs(v[0]) - 1.0) < 1e-10
-                : kind == '3' ? std::abs(trace) < 1e-10 && std::abs(v[0] - v[1]) < 1e-10 && std::abs(v[1] - v[2]) < 1e-10
-                              : false;
-            if (want) out.push_back(g);
-        }
-        return out;
-    }
-};
-
+using dmft_test::CubicGroup;
 using dmft_test::ls;
 using dmft_test::SpModel;
 

@@ -34,6 +34,8 @@ struct SpModel {
     double lambda = 0.0;
     std::array<double, 3> b{};
     bool hopping = true;
+    // A crystal field t |n><n| on the p orbital along n = (1, 1, 1)/sqrt 3.
+    double trigonal = 0.0;
     std::array<cplx, 64> h(const std::array<double, 3>& k) const {
         const double f = hopping ? 1.0 : 0.0, tp = 2 * std::numbers::pi;
         const double ss = -0.08 * f, sp = 0.06 * f, pps = 0.09 * f, ppp = -0.03 * f, pp2 = 0.02 * f;
@@ -48,6 +50,9 @@ struct SpModel {
             for (int b = 0; b < 3; ++b)
                 if (b != a) hc[a + 1][b + 1] = -4 * pp2 * s[sp_at(a)] * s[sp_at(b)];
         }
+        if (trigonal != 0.0)
+            for (int a = 0; a < 3; ++a)
+                for (int c2 = 0; c2 < 3; ++c2) hc[a + 1][c2 + 1] += trigonal / 3.0;
         // T(cartesian, m) for m = -1, 0, 1.
         const double r = 1 / std::sqrt(2.0);
         const cplx T[3][3] = {{r, 0.0, -r}, {cplx(0, -r), 0.0, cplx(0, -r)}, {0.0, 1.0, 0.0}};

@@ -13,6 +13,7 @@
 #include "lmtopar/lmt_grf_run.h"
 
 #include "cubic_mesh.h"
+#include "cubic_spin_group.h"
 #include "older_matsubara_mesh.h"
 #include "sp_spin_orbit_model.h"
 
@@ -189,6 +190,9 @@ struct TaskCase {
     std::function<std::vector<cplx>(const std::array<double, 3>&)> h;
     OverlapTable overlaps = [](int, int, int, int, int, int) { return SphereOverlaps{2.0, 0.5, 0.5, 1.0}; };
     std::function<void(impurity::AtomSlice&)> sigma;
+    // The group the local matrices are averaged over (none: the plain sum).
+    const harmonics::RotationData* rot = nullptr;
+    const numkernels::SpaceGroup* group = nullptr;
 };
 
 // Per energy point of the file: the density record and the blocks of the
@@ -269,6 +273,8 @@ TaskResult run_task(const TaskCase& cs) {
     in.grffile = dir.path / "case.grf";
     in.slot53 = (dir.path / "s53").string();
     in.memory = &book;
+    in.rot = cs.rot;
+    in.group = cs.group;
     {
         engine::testing::CapturedOutput quiet;
         LMT_GRFRUN(in);
@@ -403,6 +409,53 @@ TEST(LmtoGrfRun, SpinOrbitCouplingOfANonMagneticCrystalKeepsKramersPairsAndTheTr
                 }
         }
     }
+}
+
+// The threefold axis (1, 1, 1) turns the spin with the orbitals, every
+// entry of its spin rotation non-zero, so the average over {E, C3, C3^2}
+// takes the spin-flip weights into the spin-diagonal blocks.  The s-p
+// crystal with l.s and a crystal field along that axis keeps the three
+// elements: the whole zone's sum averaged over them must come back as it
+// was, to rounding.  Spin-flip weights of the wrong spin components, or
+// none, move the averaged blocks.
+TEST(LmtoGrfRun, SpinFlipWeightsTurnWithTheSpinUnderTheThreefoldAxis) {
+    const dmft_test::CubicGroup site;
+    std::vector<int> chosen = site.elements('3');
+    ASSERT_EQ(chosen.size(), 2u);
+    chosen.insert(chosen.begin(), site.elements('E').front());
+    const numkernels::SpaceGroup three = site.subgroup(chosen);
+    TaskCase cs;
+    cs.norbs = 2;
+    cs.lmax = 1;
+    cs.ndiv = 4;
+    const dmft_test::SpModel model{0.15, {}, true, 0.06};
+    cs.h = [&model](const std::array<double, 3>& k) {
+        const std::array<cplx, 64> m = model.h(k);
+        return std::vector<cplx>(m.begin(), m.end());
+    };
+    cs.sigma = [](impurity::AtomSlice& x) {
+        for (int sp = 1; sp <= 2; ++sp)
+            for (int m = -1; m <= 1; ++m) x(harmonics::lblock_index(1, m, m), sp, 1) = 0.03;
+    };
+    const TaskResult plain = run_task(cs);
+    cs.rot = &site.rot;
+    cs.group = &three;
+    const TaskResult turned = run_task(cs);
+    ASSERT_EQ(plain.head.size(), 9u);
+    ASSERT_EQ(turned.head.size(), 9u);
+    EXPECT_NEAR(turned.memory_left, 0.0, 1e-12);
+    double off_diagonal = 0.0;
+    for (std::size_t i = 0; i < 9; ++i) {
+        SCOPED_TRACE(::testing::Message() << "E " << plain.head[i][0]);
+        for (std::size_t h = 0; h < 5; ++h) EXPECT_NEAR(turned.head[i][h], plain.head[i][h], 1e-10 * (1.0 + plain.head[i][h]));
+        for (std::size_t b = 0; b < 4; ++b)
+            for (std::size_t e = 0; e < plain.blocks[i][b].size(); ++e) {
+                const cplx x = plain.blocks[i][b][e];
+                EXPECT_LT(std::abs(turned.blocks[i][b][e] - x), 1e-10 * (1.0 + std::abs(x))) << "block " << b << " element " << e;
+                if (b % 2 == 1 && e % 4 != 0) off_diagonal = std::max(off_diagonal, std::abs(x));
+            }
+    }
+    EXPECT_GT(off_diagonal, 1e-3);  // the field along (1, 1, 1) couples the p orbitals
 }
 
 }  // namespace
