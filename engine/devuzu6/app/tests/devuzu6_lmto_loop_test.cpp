@@ -366,6 +366,30 @@ std::vector<double> last_d_block(const std::string& text, const std::string& hea
     return v;
 }
 
+// The odf task is built on the spin-diagonal LMTO records alone: with
+// spin-orbit blocks it stops by name before its first k-loop, after the
+// band pass.
+TEST(Devuzu6LmtoLoop, OdfTaskWithSpinOrbitBlocksStopsByName) {
+    Folder run("devuzu6_lmto_odf_soc");
+    copy_older_example(run, "cu",
+                       {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                        {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.001"},
+                        {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}});
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                        "<section=dmft>\n efermi = 0.6\n brddmf = -0.02\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n");
+    const std::string odf_ctrl = "<FILE=ODFFILE,INPUT=MODERN>\n<section=ctrl>\n nOmgOPT = 2\n WminOPT = 0.0\n WmaxOPT = 0.4\n"
+                                 " NenrOPT = 1\n nDiv(:) = 4 4 4\n";
+    run.write("cu.odf", odf_ctrl);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+odf\n");
+    EngineRun r = run_older(run, "cu", "cu.ctr");
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    EXPECT_TRUE(holds(r.out(), "***** Bands    finished")) << r.out();
+    EXPECT_TRUE(holds(r.out(), "Terminated in <LMT_ODFRUN>:\n The odf task on LMTO bands with spin-orbit coupling (INIFILE key "
+                               "norbs = 2) is not available in this build:\n its band sums and records have no spin-flip blocks.\n"))
+        << r.out();
+    EXPECT_EQ(read_file(run.path("cu.odf")), odf_ctrl);
+}
+
 // lda+u on the copper d shell: the older loop runs the newer engine's
 // LDA+U (Hubbard and double-counting potentials, the band pass's
 // one-centre correction, the occupations of the band sums and their
@@ -482,7 +506,8 @@ struct EnergyPoint {
     std::vector<std::complex<double>> values;
 };
 
-std::vector<EnergyPoint> energy_points(const std::string& text) {
+// `head` numbers in a point's density record: 3 with one spin, 5 with two.
+std::vector<EnergyPoint> energy_points(const std::string& text, std::size_t head = 3) {
     std::vector<EnergyPoint> out;
     const std::size_t data = text.find("<SECTION=DATA>");
     if (data == std::string::npos) return out;
@@ -492,7 +517,7 @@ std::vector<EnergyPoint> energy_points(const std::string& text) {
             std::istringstream l(line);
             std::vector<double> v;
             for (double x = 0; l >> x;) v.push_back(x);
-            if (v.size() == 3 && line.find('.') != std::string::npos) out.push_back({v, {}});
+            if (v.size() == head && line.find('.') != std::string::npos) out.push_back({v, {}});
             continue;
         }
         if (out.empty()) continue;
@@ -618,6 +643,108 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
     }
 }
 
+// The Green-function task of lda+sgm with spin-orbit blocks (Cu with atomic
+// spheres, nspin 2 and norbs 2, no initial spin splitting, so the crystal
+// is non-magnetic; the first iteration from the atomic density).  The
+// group then keeps only the elements that keep the spin axis (8 here), and
+// every one of them turns the spin with the orbitals.
+// - With and without the sorts' spin-orbit coupling (lsco, none): the
+//   densities of states are the DOSFILE's of the same run's band pass (to
+//   1.3e-6); without it each spin's is half the total of the run without
+//   spin-orbit blocks (norbs 1).
+// - With it the spin-diagonal local matrices are the DOSFILE's (its partial
+//   matrices of both spins, to 3e-5), and time reversal holds in every shell:
+//   A_up,up(m1, m2) = (-1)^(m1 - m2) A_dn,dn(-m2, -m1) (measured to 4e-12;
+//   the group's elements keep up-up apart from down-down, so it is the
+//   bands' own Kramers pairs that give it), and the coupling moves the d
+//   matrices.
+// Without the coupling every band is doubly degenerate in spin on top of
+// the orbital degeneracies, and with the 8 elements those local matrices
+// depend on the states each solver picks within a degenerate level: at
+// 0.6 Ry, in the d band, the band pass's DOSFILE differs from that of the
+// norbs 1 run by up to 0.3 and the task's from the DOSFILE by up to 0.13,
+// so they are not compared.
+TEST(Devuzu6LmtoLoop, GreenFunctionTaskWithSpinOrbitBlocksKeepsTheSpinsOfANonMagneticCrystal) {
+    const std::string mesh = "<section=ctrl>\n nEnrGRF = 4\n EminGRF = 0.3\n EmaxGRF = 0.7\n nDiv(:) = 6 6 6\n";
+    const std::string dos_mesh = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = 0.3\n EmaxDOS = 0.7\n";
+    // The GRFFILE and DOSFILE of one run, the DOSFILE's data points alone
+    // (its header record looks like a point's density record).
+    const auto run_task = [&](int norbs, const std::string& lsco, std::vector<EnergyPoint>& grf, std::vector<EnergyPoint>& dos) {
+        Folder run("devuzu6_lmto_grf_soc");
+        copy_older_example(run, "cu",
+                           {{"lift = struc", "lift = scf"}, {"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
+                            {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.00000001"}, {"fulpot = PLW", "fulpot = ASA"},
+                            {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = " + std::to_string(norbs)},
+                            {"name = Cu", "name = Cu\nsplit = 0.0\nlsco = " + lsco}});
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                            "<section=dmft>\n efermi = 0.0\n brddmf = 0.0\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n");
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+grf+dos\n");
+        run.write("cu.grf", "<FILE=GRFFILE,INPUT=MODERN>\n" + mesh);
+        run.write("cu.dos", dos_mesh);
+        EngineRun r = run_older(run, "cu", "cu.ctr");
+        EXPECT_EQ(r.wait(), 3) << r.out();  // one iteration, not converged
+        EXPECT_TRUE(holds(r.out(), "***** DMFT     finished")) << r.out();
+        grf = energy_points(read_file(run.path("cu.grf")), 5);
+        dos.clear();
+        for (const EnergyPoint& p : energy_points(read_file(run.path("cu.dos")), 5))
+            if (!p.values.empty()) dos.push_back(p);
+    };
+    std::vector<EnergyPoint> plain, plain_dos, off, off_dos, on, on_dos;
+    run_task(1, "none", plain, plain_dos);
+    run_task(2, "none", off, off_dos);
+    run_task(2, "lsco", on, on_dos);
+    ASSERT_EQ(plain.size(), 5u);
+    double moved = 0.0;
+    for (const bool coupled : {false, true}) {
+        const std::vector<EnergyPoint>& g = coupled ? on : off;
+        const std::vector<EnergyPoint>& d = coupled ? on_dos : off_dos;
+        ASSERT_EQ(g.size(), 5u);
+        ASSERT_EQ(d.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(::testing::Message() << (coupled ? "lsco" : "none") << " E " << g[i].head[0]);
+            // Both spins: the s, p and d blocks, 35 values each; the
+            // DOSFILE's spin-flip matrices come after them.
+            ASSERT_EQ(g[i].values.size(), 70u);
+            ASSERT_GE(d[i].values.size(), 70u);
+            EXPECT_NEAR(g[i].head[0], d[i].head[0], 1e-12);
+            EXPECT_NEAR(g[i].head[0], plain[i].head[0], 1e-12);
+            const double total = plain[i].head[3] + plain[i].head[4];
+            EXPECT_GT(total, 1.0);
+            for (const std::size_t s : {3u, 4u}) {
+                EXPECT_NEAR(g[i].head[s], d[i].head[s], 1e-5 * d[i].head[s]);
+                if (!coupled) {
+                    EXPECT_NEAR(g[i].head[s], 0.5 * total, 1e-6 * total);
+                }
+            }
+            if (!coupled) continue;
+            for (std::size_t v = 0; v < 70; ++v) {
+                const double want = -d[i].values[v].imag() / 3.14159265358979324;
+                EXPECT_NEAR(g[i].values[v].real(), want, 5e-5 * std::max(std::abs(want), 0.1)) << "value " << v;
+                // The pole solver meets every band twice (a Kramers pair)
+                // and leaves a little noise in the imaginary parts.
+                EXPECT_NEAR(g[i].values[v].imag(), 0.0, 2e-7 * std::max(std::abs(want), 0.1)) << "value " << v;
+                moved = std::max(moved, std::abs(on[i].values[v] - off[i].values[v]));
+            }
+            // Time reversal, shell by shell.
+            std::size_t first = 0;
+            for (int l = 0; l <= 2; ++l) {
+                const int n = 2 * l + 1;
+                const auto at = [&](std::size_t spin, int m1, int m2) {
+                    return g[i].values[35 * spin + first + static_cast<std::size_t>((m1 + l) + n * (m2 + l))];
+                };
+                for (int m2 = -l; m2 <= l; ++m2)
+                    for (int m1 = -l; m1 <= l; ++m1) {
+                        const double sign = (m1 - m2) % 2 == 0 ? 1.0 : -1.0;
+                        EXPECT_LT(std::abs(at(0, m1, m2) - sign * at(1, -m2, -m1)), 1e-9 * std::max(std::abs(at(0, m1, m2)), 1.0))
+                            << "l " << l << " m " << m1 << ", " << m2;
+                    }
+                first += static_cast<std::size_t>(n * n);
+            }
+        }
+    }
+    EXPECT_GT(moved, 1e-3);  // the coupling moves the d matrices
+}
+
 // The DMFT iteration schemes of the older HUBFILE pass ReadHUB and the
 // plain band pass, and the run stops at the DMFT step where this build
 // lacks the Pulay terms of the DMFT density that the forces of a
@@ -628,6 +755,7 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     struct Case {
         std::string scheme, shell, fulpot, frcpul, tasks, message;
+        Edits spins{};  // of the INIFILE's spin keys
     };
     const Case cases[] = {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "PLW", "fast", "con+scf",
@@ -637,13 +765,24 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf+dos",
          "Terminated in <LMT_DMFRUN2>:\n The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this "
          "build.\n"},
+        // Nor is the DMFT iteration built on the spin-flip blocks that
+        // spin-orbit coupling gives the LMTO records.
+        {"lda+ima", " solver = sunhub1\n", "ASA", "none", "con+scf",
+         "Terminated in <LMT_DMFRUN1>:\n The DMFT iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
+         "available in this build:\n its band sums and records have no spin-flip blocks.\n",
+         {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}},
+        {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf",
+         "Terminated in <LMT_DMFRUN2>:\n The DMFT iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
+         "available in this build:\n its band sums and records have no spin-flip blocks.\n",
+         {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}},
     };
     for (const Case& c : cases) {
         Folder run("devuzu6_lmto_dmft_scheme");
         // The DMFT schemes need a temperature.
-        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = " + c.fulpot},
-                                       {"frcpul = none", "frcpul = " + c.frcpul}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
-                                       {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = " + c.fulpot}, {"frcpul = none", "frcpul = " + c.frcpul},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+        edits.insert(edits.end(), c.spins.begin(), c.spins.end());
+        copy_older_example(run, "cu", edits);
         run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme +
                                 "\n ncrl = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.3\n" + c.shell);
         run.write("cu.ctr", "cu\nini+str+scs+hub\n" + c.tasks + "\n");

@@ -18,6 +18,8 @@
 #include "dmft_pass/kpoint_matrices.h"
 
 #include "sp_atom_settings.h"
+#include "cubic_spin_group.h"
+#include "sp_spin_orbit_model.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -51,131 +53,9 @@ struct TempDir : engine::testing::TempFolder {
     TempDir() : TempFolder("grf_spin_orbit_test") {}
 };
 
-// The cubic group of a one-atom site with spin-orbit coupling (48
-// elements, no magnetisation), and the subgroup of chosen elements.
-struct CubicGroup {
-    harmonics::RotationData rot;
-    numkernels::SpaceGroup group;
-    CubicGroup() {
-        engine::testing::CapturedOutput quiet;
-        rot.lrotg = 2;
-        harmonics::WIGMAT(rot, 2, 'C');
-        std::array<double, 9> a = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::vector<double> tau = {0, 0, 0}, axis(3, 0.0);
-        std::vector<int> is{1};
-        numkernels::GROUPS(rot, group, a, tau, is, 1, 1, 2, axis, axis, 1e-5);
-    }
-    numkernels::SpaceGroup subgroup(const std::vector<int>& elements) const {
-        numkernels::SpaceGroup s = group;
-        s.NGRP = static_cast<int>(elements.size());
-        s.IRGRP.clear(), s.TAUGRP.clear(), s.IPATOM.clear(), s.RDC.clear(), s.SPHASE.clear(), s.USPINGRP.clear();
-        s.MULTAB.clear();
-        for (int g : elements) {
-            s.IRGRP.push_back(group.irgrp(g));
-            for (int i = 0; i < 3; ++i) s.TAUGRP.push_back(group.TAUGRP[at(3 * (g - 1) + i)]);
-            s.IPATOM.push_back(group.ipatom(1, g));
-            for (int i = 0; i < 3; ++i) s.RDC.push_back(group.RDC[at(3 * (g - 1) + i)]);
-            for (int i = 0; i < 2; ++i) s.SPHASE.push_back(group.SPHASE[at(2 * (g - 1) + i)]);
-            for (int i = 0; i < 4; ++i) s.USPINGRP.push_back(group.USPINGRP[at(4 * (g - 1) + i)]);
-        }
-        return s;
-    }
-    // The proper elements of a kind, told apart by their p block (trace
-    // 1 + 2 cos(angle), determinant 1) and by the axis of their spin
-    // rotation, v = sin(angle/2) n = (i/2) Tr(U sigma):
-    //   'E' the identity, 'x' the half-turn about x, '3' the two thirds of
-    //   a turn about (1, 1, 1), 'O' every element.
-    std::vector<int> elements(char kind) const {
-        std::vector<int> out;
-        for (int g = 1; g <= group.NGRP; ++g) {
-            if (kind == 'O') {
-                out.push_back(g);
-                continue;
-            }
-            const auto u = rot.u(group.irgrp(g));
-            auto d = [&u](int m1, int m2) { return u[at(harmonics::lblock_index(1, m1, m2))]; };
-            const cplx trace = d(-1, -1) + d(0, 0) + d(1, 1);
-            const cplx det = d(-1, -1) * (d(0, 0) * d(1, 1) - d(0, 1) * d(1, 0)) -
-                             d(-1, 0) * (d(0, -1) * d(1, 1) - d(0, 1) * d(1, -1)) +
-                             d(-1, 1) * (d(0, -1) * d(1, 0) - d(0, 0) * d(1, -1));
-            const cplx u11 = group.uspingrp(1, 1, g), u12 = group.uspingrp(1, 2, g), u21 = group.uspingrp(2, 1, g),
-                       u22 = group.uspingrp(2, 2, g);
-            const cplx i(0.0, 1.0);
-            const std::array<double, 3> v = {std::real(0.5 * i * (u12 + u21)), std::real(0.5 * i * (i * u12 - i * u21)),
-                                             std::real(0.5 * i * (u11 - u22))};
-            if (std::abs(det - 1.0) > 1e-10) continue;
-            const bool want =
-                kind == 'E'   ? std::abs(trace - 3.0) < 1e-10
-                : kind == 'x' ? std::abs(trace + 1.0) < 1e-10 && std::abs(std::abs(v[0]) - 1.0) < 1e-10
-                : kind == '3' ? std::abs(trace) < 1e-10 && std::abs(v[0] - v[1]) < 1e-10 && std::abs(v[1] - v[2]) < 1e-10
-                              : false;
-            if (want) out.push_back(g);
-        }
-        return out;
-    }
-};
-
-// l.s of the p shell on the complex harmonics m = -1..1 (Condon-Shortley),
-// spin-orbital index (m + 1) + 3 (spin - 1).
-cplx ls(int m1, int s1, int m2, int s2) {
-    if (s1 == s2) return m1 == m2 ? 0.5 * m1 * (s1 == 1 ? 1.0 : -1.0) : 0.0;
-    // l+ s- couples (m, up) with (m + 1, down).
-    const int mu = s1 == 1 ? m1 : m2, md = s1 == 1 ? m2 : m1;
-    return md == mu + 1 ? 0.5 * std::sqrt((1.0 - mu) * (2.0 + mu)) : 0.0;
-}
-
-// The s-p model: nearest-neighbour s-s, s-p and p-p (sigma and pi) hopping,
-// next-nearest p-p hopping along the face diagonals, lambda l.s on p and
-// an exchange field b.sigma on every orbital; without hopping the
-// levels es and ep of the atom.  Orbitals o = 0 (s), 1..3 (p, m = o - 2),
-// spin s; written on the Cartesian p orbitals and taken to the complex
-// harmonics with Y(1,+-1) = -+(x +- i y)/sqrt 2.
-struct SpModel {
-    static constexpr double es = -0.3, ep = 0.2;
-    double lambda = 0.0;
-    std::array<double, 3> b{};
-    bool hopping = true;
-    std::array<cplx, 64> h(const std::array<double, 3>& k) const {
-        const double f = hopping ? 1.0 : 0.0, tp = 2 * kPi;
-        const double ss = -0.08 * f, sp = 0.06 * f, pps = 0.09 * f, ppp = -0.03 * f, pp2 = 0.02 * f;
-        std::array<double, 3> c, s;
-        for (int i = 0; i < 3; ++i) c[at(i)] = std::cos(tp * k[at(i)]), s[at(i)] = std::sin(tp * k[at(i)]);
-        cplx hc[4][4] = {};
-        hc[0][0] = es + 2 * ss * (c[0] + c[1] + c[2]);
-        for (int a = 0; a < 3; ++a) {
-            hc[0][a + 1] = cplx(0.0, 2 * sp * s[at(a)]);
-            hc[a + 1][0] = std::conj(hc[0][a + 1]);
-            hc[a + 1][a + 1] = ep + 2 * pps * c[at(a)] + 2 * ppp * (c[0] + c[1] + c[2] - c[at(a)]);
-            for (int b = 0; b < 3; ++b)
-                if (b != a) hc[a + 1][b + 1] = -4 * pp2 * s[at(a)] * s[at(b)];
-        }
-        // T(cartesian, m) for m = -1, 0, 1.
-        const double r = 1 / std::sqrt(2.0);
-        const cplx T[3][3] = {{r, 0.0, -r}, {cplx(0, -r), 0.0, cplx(0, -r)}, {0.0, 1.0, 0.0}};
-        cplx ho[4][4] = {};
-        ho[0][0] = hc[0][0];
-        for (int m = 0; m < 3; ++m)
-            for (int a = 0; a < 3; ++a) {
-                ho[0][m + 1] += hc[0][a + 1] * T[a][m];
-                ho[m + 1][0] += std::conj(T[a][m]) * hc[a + 1][0];
-                for (int n = 0; n < 3; ++n)
-                    for (int b = 0; b < 3; ++b) ho[m + 1][n + 1] += std::conj(T[a][m]) * hc[a + 1][b + 1] * T[b][n];
-            }
-        std::array<cplx, 64> out{};
-        auto el = [&out](int o1, int s1, int o2, int s2) -> cplx& { return out[at(o1 + 4 * (s1 - 1) + 8 * (o2 + 4 * (s2 - 1)))]; };
-        for (int s1 = 1; s1 <= 2; ++s1)
-            for (int o1 = 0; o1 < 4; ++o1) {
-                for (int o2 = 0; o2 < 4; ++o2) el(o1, s1, o2, s1) += ho[o1][o2];
-                // b.sigma: (bz, bx - i by; bx + i by, -bz).
-                el(o1, s1, o1, s1) += s1 == 1 ? b[2] : -b[2];
-                el(o1, s1, o1, 3 - s1) += cplx(b[0], s1 == 1 ? -b[1] : b[1]);
-                for (int s2 = 1; s2 <= 2; ++s2)
-                    for (int o2 = 1; o2 < 4; ++o2)
-                        if (o1 > 0) el(o1, s1, o2, s2) += lambda * ls(o1 - 2, s1, o2 - 2, s2);
-            }
-        return out;
-    }
-};
+using dmft_test::CubicGroup;
+using dmft_test::ls;
+using dmft_test::SpModel;
 
 // The eigenvectors X of an 8 x 8 spin-orbital matrix in the model's order,
 // on the pass's rows, and the left vectors L = conj(X).  The bands of the

@@ -1,5 +1,9 @@
 #include "lmtopar/band_pass_tables.h"
 
+#include "engine/run_stop.h"
+
+#include <string>
+
 namespace devuzu6 {
 
 LmtoSites lmto_sites(const potpar::OrbitalSetup& setup, int panel) {
@@ -31,21 +35,36 @@ StructureConstants structure_constants(const potpar::StructureConstants& sk) {
     return [s](int j, int b, int lm, int a, int kappa) { return s->sk(j - 1, b - 1, lm - 1, a - 1, kappa - 1); };
 }
 
+namespace {
+
+// The spin block of the tables that pairs a bra of spin s1 with a ket of
+// spin s2: 0 for equal spins, 1 (the spin-orbit block, bra spin s1, ket
+// spin nspin + 1 - s1) for the two spins of a spin-flip pair.
+int spin_block(const zivazo::Grid<cplx, 7>& table, int s1, int s2, const char* what) {
+    if (s1 == s2) return 0;
+    if (table.extent(6) < 2 || table.extent(5) != 2 || s1 + s2 != 3)
+        engine::stop_in(what, {" The band pass's sphere tables have no spin-flip block for the spins " + std::to_string(s1) +
+                                   " and " + std::to_string(s2) + " (they are made with spin-orbit coupling, norbs 2)."});
+    return 1;
+}
+
+}  // namespace
+
 OverlapTable projection_overlaps(const potpar::ParameterArrays& arrays, int panel) {
     const potpar::ParameterArrays* p = &arrays;
-    return [p, panel](int kr, int kc, int l, int sort, int s1, int) {
-        const int k1 = kr - 1, k2 = kc - 1, t = sort - 1, s = s1 - 1;
-        return SphereOverlaps{p->PRHH(k1, k2, l, t, panel, s, 0), p->PRJH(k1, k2, l, t, panel, s, 0),
-                              p->PRHJ(k1, k2, l, t, panel, s, 0), p->PRJJ(k1, k2, l, t, panel, s, 0)};
+    return [p, panel](int kr, int kc, int l, int sort, int s1, int s2) {
+        const int k1 = kr - 1, k2 = kc - 1, t = sort - 1, s = s1 - 1, b = spin_block(p->PRJJ, s1, s2, "VUR_HUBPAR");
+        return SphereOverlaps{p->PRHH(k1, k2, l, t, panel, s, b), p->PRJH(k1, k2, l, t, panel, s, b),
+                              p->PRHJ(k1, k2, l, t, panel, s, b), p->PRJJ(k1, k2, l, t, panel, s, b)};
     };
 }
 
 OverlapTable sphere_integrals(const potpar::ParameterArrays& arrays, int panel) {
     const potpar::ParameterArrays* p = &arrays;
-    return [p, panel](int kr, int kc, int l, int sort, int s1, int) {
-        const int k1 = kr - 1, k2 = kc - 1, t = sort - 1, s = s1 - 1;
-        return SphereOverlaps{p->SPHH(k1, k2, l, t, panel, s, 0), p->SPJH(k1, k2, l, t, panel, s, 0),
-                              p->SPHJ(k1, k2, l, t, panel, s, 0), p->SPJJ(k1, k2, l, t, panel, s, 0)};
+    return [p, panel](int kr, int kc, int l, int sort, int s1, int s2) {
+        const int k1 = kr - 1, k2 = kc - 1, t = sort - 1, s = s1 - 1, b = spin_block(p->SPJJ, s1, s2, "VUR_GETLMT");
+        return SphereOverlaps{p->SPHH(k1, k2, l, t, panel, s, b), p->SPJH(k1, k2, l, t, panel, s, b),
+                              p->SPHJ(k1, k2, l, t, panel, s, b), p->SPJJ(k1, k2, l, t, panel, s, b)};
     };
 }
 

@@ -42,51 +42,61 @@ void VUR_GETLMT(const PassLayout& layout, const PassSettings& p, std::span<const
             }
         return sum;
     };
+    // The weights of channel (l, a): the left vectors' component r, the right
+    // vectors' component c and the sphere integrals between the two spins'
+    // functions (for norbs 1 both the band's own spin).
+    auto weights = [&](int l, int a, int r, int c) {
+        const int sort = p.atom_sort[sz(a - 1)];
+        const int d = 2 * l + 1;
+        std::vector<cplx> rec(sz(d * d) * sz(nb) * sz(p.nspin));
+        if (l > 3) return rec;
+        for (int s = 1; s <= p.nspin; ++s) {
+            const int rs = p.norbs == 1 ? s : r, cs = p.norbs == 1 ? s : c;
+            for (int i = 1; i <= nb; ++i) {
+                const std::size_t col = M * sz(p.nspin * (i - 1) + s - 1);
+                cplx* out = rec.data() + sz(d * d) * sz(i - 1 + nb * (s - 1));
+                // [head, -tail] of both vectors per tail energy and m.
+                std::vector<cplx> lh(sz(d * p.nkap)), lt(lh.size()), xh(lh.size()), xt(lh.size());
+                for (int t = 1; t <= p.nkap; ++t)
+                    for (int m = -l; m <= l; ++m) {
+                        const std::size_t q = sz(m + l + d * (t - 1));
+                        lh[q] = head(L, col, l, m, a, t, rs);
+                        xh[q] = head(X, col, l, m, a, t, cs);
+                        lt[q] = tail(L, col, l, m, a, t, rs, true);
+                        xt[q] = tail(X, col, l, m, a, t, cs, false);
+                    }
+                for (int k1 = 1; k1 <= p.nkap; ++k1)
+                    for (int k2 = 1; k2 <= p.nkap; ++k2) {
+                        const SphereOverlaps o = sphere(k1, k2, l, sort, rs, cs);
+                        const bool f1 = p.basis_channel(l, a, k1), f2 = p.basis_channel(l, a, k2);
+                        for (int m2 = -l; m2 <= l; ++m2)
+                            for (int m1 = -l; m1 <= l; ++m1) {
+                                const std::size_t q1 = sz(m1 + l + d * (k1 - 1)), q2 = sz(m2 + l + d * (k2 - 1));
+                                cplx w = lt[q1] * o.jj * xt[q2];
+                                if (f2) w -= lt[q1] * o.jh * xh[q2];
+                                if (f1) w -= lh[q1] * o.hj * xt[q2];
+                                if (f1 && f2) w += lh[q1] * o.hh * xh[q2];
+                                out[(m1 + l) + d * (m2 + l)] += w;
+                            }
+                    }
+            }
+        }
+        return rec;
+    };
+    const bool flips = p.norbs == 2 && proj.spin_flips;
     for (int j = 1; j <= p.norbs; ++j)
-        for (int a = 1; a <= p.natom; ++a) {
-            const int sort = p.atom_sort[sz(a - 1)];
+        for (int a = 1; a <= p.natom; ++a)
             for (int l = 0; l <= lmaxb_of(p, a); ++l) {
                 bool present = false;
                 for (int t = 1; t <= p.nkap; ++t) present = present || p.basis_channel(l, a, t);
                 if (!present) continue;
-                const int d = 2 * l + 1;
-                std::vector<cplx> rec(sz(d * d) * sz(nb) * sz(p.nspin));
-                if (l <= 3)
-                    for (int s = 1; s <= p.nspin; ++s) {
-                        const int r = p.norbs == 1 ? s : j;
-                        for (int i = 1; i <= nb; ++i) {
-                            const std::size_t col = M * sz(p.nspin * (i - 1) + s - 1);
-                            cplx* out = rec.data() + sz(d * d) * sz(i - 1 + nb * (s - 1));
-                            // [head, -tail] of both vectors per tail energy and m.
-                            std::vector<cplx> lh(sz(d * p.nkap)), lt(lh.size()), xh(lh.size()), xt(lh.size());
-                            for (int t = 1; t <= p.nkap; ++t)
-                                for (int m = -l; m <= l; ++m) {
-                                    const std::size_t q = sz(m + l + d * (t - 1));
-                                    lh[q] = head(L, col, l, m, a, t, r);
-                                    xh[q] = head(X, col, l, m, a, t, r);
-                                    lt[q] = tail(L, col, l, m, a, t, r, true);
-                                    xt[q] = tail(X, col, l, m, a, t, r, false);
-                                }
-                            for (int k1 = 1; k1 <= p.nkap; ++k1)
-                                for (int k2 = 1; k2 <= p.nkap; ++k2) {
-                                    const SphereOverlaps o = sphere(k1, k2, l, sort, r, r);
-                                    const bool f1 = p.basis_channel(l, a, k1), f2 = p.basis_channel(l, a, k2);
-                                    for (int m2 = -l; m2 <= l; ++m2)
-                                        for (int m1 = -l; m1 <= l; ++m1) {
-                                            const std::size_t q1 = sz(m1 + l + d * (k1 - 1)), q2 = sz(m2 + l + d * (k2 - 1));
-                                            cplx w = lt[q1] * o.jj * xt[q2];
-                                            if (f2) w -= lt[q1] * o.jh * xh[q2];
-                                            if (f1) w -= lh[q1] * o.hj * xt[q2];
-                                            if (f1 && f2) w += lh[q1] * o.hh * xh[q2];
-                                            out[(m1 + l) + d * (m2 + l)] += w;
-                                        }
-                                }
-                        }
-                    }
-                bytes += 16.0 * static_cast<double>(rec.size());
-                proj.records.push_back(std::move(rec));
+                proj.records.push_back(weights(l, a, j, j));
+                bytes += 16.0 * static_cast<double>(proj.records.back().size());
+                if (flips) {
+                    proj.flips.push_back(weights(l, a, j, 3 - j));
+                    bytes += 16.0 * static_cast<double>(proj.flips.back().size());
+                }
             }
-        }
     const double mb = engine::MemoryBook::megabytes(bytes);
     if (memory) memory->add(mb, "VUR_GETLMT");
     proj.booked_mb += mb;

@@ -6,6 +6,12 @@
 
 namespace devuzu6 {
 
+namespace {
+
+constexpr double kSqrt2 = 1.4142135623730951;
+
+}  // namespace
+
 void HubbardBlocks::clear(int nb_, int nt_) {
     nb = nb_;
     nt = nt_;
@@ -44,30 +50,36 @@ const HubbardBlocks& HubbardRecords::at(int o, int sigma, int atom, int kr, int 
 }
 
 void VUR_HUBPAR(const LmtoSites& s, const OverlapTable& overlaps, const LocalPotential& dv, HubbardRecords& out) {
-    if (s.norbs != 1)
-        engine::stop_in("VUR_HUBPAR", {" The one-centre self-energy records of the spin-orbit blocks (norbs 2) are not available in this build."},
-                        "The LMTO self-energy records with spin-orbit coupling are not available in this build.");
+    if (s.norbs != 1 && (s.norbs != 2 || s.nspin != 2))
+        engine::stop_in("VUR_HUBPAR", {" Spin-orbit blocks (norbs " + std::to_string(s.norbs) + ") need two spins; the panel has nspin = " +
+                                           std::to_string(s.nspin) + "."});
     for (int a = 1; a <= s.natom; ++a) {
         const int sort = s.atom_sort[static_cast<std::size_t>(a - 1)];
-        for (int j = 1; j <= s.nspin; ++j)
-            for (int kr = 1; kr <= s.nkap; ++kr)
-                for (int kc = 1; kc <= s.nkap; ++kc) {
-                    HubbardBlocks& b = out.at(1, j, a, kr, kc);
-                    b.clear(s.mb(a), s.mt(a));
-                    for (int l = 0; l <= s.lmaxb(a); ++l) {
-                        const bool fr = s.basis(l, a, kr), fc = s.basis(l, a, kc);
-                        const SphereOverlaps o = overlaps(kr, kc, l, sort, j, j);
-                        for (int mu = -l; mu <= l; ++mu)
-                            for (int mv = -l; mv <= l; ++mv) {
-                                const cplx d = dv(a, j, 1, l, mv, mu);
-                                const int r = l * l + l + mv + 1, c = l * l + l + mu + 1;
-                                b.TT(r, c) += o.jj * d;
-                                if (fc) b.TB(r, c) += o.jh * d;
-                                if (fr) b.BT(r, c) += o.hj * d;
-                                if (fr && fc) b.BB(r, c) += o.hh * d;
-                            }
+        for (int o = 1; o <= s.norbs; ++o)
+            for (int j = 1; j <= s.nspin; ++j) {
+                // Block o of spin j pairs the row spin j with the column spin
+                // s2; the spin-flip blocks of the local tables carry +-sqrt 2.
+                const int s2 = o == 1 ? j : s.nspin + 1 - j;
+                const double divisor = o == 1 ? 1.0 : j == 1 ? kSqrt2 : -kSqrt2;
+                for (int kr = 1; kr <= s.nkap; ++kr)
+                    for (int kc = 1; kc <= s.nkap; ++kc) {
+                        HubbardBlocks& b = out.at(o, j, a, kr, kc);
+                        b.clear(s.mb(a), s.mt(a));
+                        for (int l = 0; l <= s.lmaxb(a); ++l) {
+                            const bool fr = s.basis(l, a, kr), fc = s.basis(l, a, kc);
+                            const SphereOverlaps ov = overlaps(kr, kc, l, sort, j, s2);
+                            for (int mu = -l; mu <= l; ++mu)
+                                for (int mv = -l; mv <= l; ++mv) {
+                                    const cplx d = dv(a, j, o, l, mv, mu) / divisor;
+                                    const int r = l * l + l + mv + 1, c = l * l + l + mu + 1;
+                                    b.TT(r, c) += ov.jj * d;
+                                    if (fc) b.TB(r, c) += ov.jh * d;
+                                    if (fr) b.BT(r, c) += ov.hj * d;
+                                    if (fr && fc) b.BB(r, c) += ov.hh * d;
+                                }
+                        }
                     }
-                }
+            }
     }
 }
 

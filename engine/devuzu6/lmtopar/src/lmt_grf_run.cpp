@@ -43,8 +43,11 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
         };
     pass.method = in.method;
     pass.tails = [&in](int k) { return TailExpansion(in.structure_constants(k, true)); };
-    pass.overlap = [&in](int which, int k1, int k2, int l, int sort, int spin, int) {
-        const SphereOverlaps o = in.projection(k1, k2, l, sort, spin, spin);
+    // Block `part` of spin `spin` pairs the row spin with the column spin
+    // (the other spin in a spin-flip block).
+    pass.overlap = [&in](int which, int k1, int k2, int l, int sort, int spin, int part) {
+        const int nspin = in.settings->nspin;
+        const SphereOverlaps o = in.projection(k1, k2, l, sort, spin, part == 1 ? spin : nspin + 1 - spin);
         return which == 1 ? o.jj : which == 2 ? o.hj : which == 3 ? o.jh : o.hh;
     };
     return pass;
@@ -52,15 +55,6 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
 
 void LMT_GRFRUN(const LmtGrfInput& in) {
     const PassSettings& s = *in.settings;
-    // The LMTO basis has neither the spin-flip self-energy records nor the
-    // spin-flip weights of its tails, which the rotation with the spin
-    // needs.
-    if (s.norbs == 2)
-        engine::stop_in("LMT_GRFRUN",
-                        {"The LMTO Green-function task (HUBFILE scheme \"lda+sgm\") with spin-orbit coupling",
-                         "(INIFILE key norbs = 2) is not available in this build: the LMTO self-energy records",
-                         "and orbital weights have no spin-flip blocks."},
-                        "LMTO GRF task with spin-orbit coupling is not available in this build.");
     if (s.nkp2 < s.nkp)
         engine::stop_in("LMT_GRFRUN", {" The weights mesh has fewer points (" + std::to_string(s.nkp2) + ") than the G mesh (" +
                                            std::to_string(s.nkp) + ")."});

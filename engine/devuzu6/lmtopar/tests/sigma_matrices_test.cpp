@@ -12,6 +12,7 @@
 #include "lmtopar/grf_weights.h"
 #include "lmtopar/lmt_grf_run.h"
 
+#include "dmft_pass/grf_pass.h"
 #include "dmft_pass/local_levels.h"
 #include "dmft_pass/pass_records.h"
 
@@ -27,6 +28,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <numbers>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -76,15 +78,28 @@ PassSettings pass_settings(int nspin) {
     return p;
 }
 
+// With spin-orbit blocks (norbs 2) the band Hamiltonian also couples the
+// spins, and the sphere overlaps of the two spins' functions and the
+// spin-flip dV (stored as the pass stores it) are drawn after everything
+// else, so the spin-diagonal draws are those of norbs 1.
 struct Fixture {
-    int nspin;
+    int nspin, norbs;
     LmtoSites s;
     PassSettings p;
     PassLayout layout;
     std::mt19937 rng{41u};
     std::uniform_real_distribution<double> u{-0.5, 0.5};
-    std::vector<cplx> hb, sb, sscon, overlaps, dv;
-    explicit Fixture(int ns) : nspin(ns), s(sites(ns)), p(pass_settings(ns)), layout(p) {
+    std::vector<cplx> hb, sb, sscon, overlaps, dv, flip_overlaps, flip_dv;
+    static LmtoSites with_orbs(LmtoSites x, int no) {
+        x.norbs = no;
+        return x;
+    }
+    static PassSettings with_orbs(PassSettings x, int no) {
+        x.norbs = no;
+        return x;
+    }
+    explicit Fixture(int ns, int no = 1)
+        : nspin(ns), norbs(no), s(with_orbs(sites(ns), no)), p(with_orbs(pass_settings(ns), no)), layout(p) {
         const int n = nspin * 13;
         hb.assign(at(n * n), cplx{});
         sb = hb;
@@ -106,6 +121,18 @@ struct Fixture {
         for (auto& x : dv) x = cplx(u(rng), u(rng));
         radial.resize(2 * 3 * 2 * 2);
         for (auto& r : radial) r = {cplx(1.0 + u(rng), u(rng)), cplx(u(rng), u(rng)), cplx(u(rng), u(rng)), cplx(u(rng), u(rng))};
+        if (norbs == 2) {
+            for (int c = 0; c < 13; ++c)
+                for (int r = 0; r < 13; ++r) {
+                    const cplx h = 0.3 * cplx(u(rng), u(rng));
+                    hb[at(r + n * (13 + c))] = h;
+                    hb[at(13 + c + n * r)] = std::conj(h);
+                }
+            flip_overlaps.resize(4 * 2 * 2 * 2 * 2 * 2);
+            for (auto& x : flip_overlaps) x = cplx(u(rng), u(rng));
+            flip_dv.resize(9 * 2);
+            for (auto& x : flip_dv) x = cplx(u(rng), u(rng));
+        }
     }
     // Sphere overlaps as they are made: the Gram matrix of the continued
     // head and tail functions of tails kr (bra) and kc (ket) on phi and
@@ -128,18 +155,37 @@ struct Fixture {
         const std::size_t base = 4 * at((kr - 1) + 2 * ((kc - 1) + 2 * (l + 2 * ((sort - 1) + 2 * (spin - 1)))));
         return {overlaps[base], overlaps[base + 1], overlaps[base + 2], overlaps[base + 3]};
     }
+    // The overlaps between a bra of spin s1 and a ket of spin s2.
+    SphereOverlaps O2(int kr, int kc, int l, int sort, int s1, int s2) const {
+        if (s1 == s2) return O(kr, kc, l, sort, s1);
+        const std::size_t base = 4 * at((kr - 1) + 2 * ((kc - 1) + 2 * (l + 2 * ((sort - 1) + 2 * (s1 - 1)))));
+        return {flip_overlaps[base], flip_overlaps[base + 1], flip_overlaps[base + 2], flip_overlaps[base + 3]};
+    }
     // dV on one shell only, the correlated p shell of atom 1 unless chosen.
     int dv_atom = 1, dv_l = 1;
     cplx D(int atom, int spin, int l, int mv, int mu) const {
         if (atom != dv_atom || l != dv_l) return 0.0;
         return dv[at((mv + 1) + 3 * (mu + 1) + 9 * (spin - 1))];
     }
+    // dV of a spin block as the local tables hold it: block 2 of spin j is
+    // the block of row spin j, column spin 3 - j, stored times +sqrt 2 (j =
+    // 1) or -sqrt 2 (j = 2).
+    cplx D2(int atom, int spin, int block, int l, int mv, int mu) const {
+        if (block == 1) return D(atom, spin, l, mv, mu);
+        if (atom != dv_atom || l != dv_l) return 0.0;
+        return flip_dv[at((mv + 1) + 3 * (mu + 1) + 9 * (spin - 1))];
+    }
+    // The true spin block (s1, s2) of dV.
+    cplx block(int atom, int s1, int s2, int l, int mv, int mu) const {
+        if (s1 == s2) return D(atom, s1, l, mv, mu);
+        return D2(atom, s1, 2, l, mv, mu) / (s1 == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
+    }
     KPointMatrices k_matrix(double delta) const {
         HubbardRecords rec(s);
         VUR_HUBPAR(
-            s, [this](int kr, int kc, int l, int sort, int s1, int) { return O(kr, kc, l, sort, s1); },
-            [this, delta](int atom, int spin, int, int l, int mv, int mu) { return delta * D(atom, spin, l, mv, mu); }, rec);
-        const KMatrixShape shape{nspin, 1, 13, 0};
+            s, [this](int kr, int kc, int l, int sort, int s1, int s2) { return O2(kr, kc, l, sort, s1, s2); },
+            [this, delta](int atom, int spin, int b, int l, int mv, int mu) { return delta * D2(atom, spin, b, l, mv, mu); }, rec);
+        const KMatrixShape shape{nspin, norbs, 13, 0};
         return SGMMAT(
             s, shape, hb, sb, -0.01, rec, [this](int j, int b, int lm, int a, int k) { return S(j, b, lm, a, k); },
             [this](int lm, int atom, int tail, int spin) {
@@ -247,6 +293,48 @@ TEST(LmtoGrfWeights, WeightsOfEveryShellAreTheFirstOrderShiftOfThePoles) {
         }
 }
 
+// Without structure constants and with unit head overlaps of equal tail
+// energies (none between two tails), a band's weights are the products of
+// its left and right heads: VUR_GETLMT must give the tight-binding
+// projections of VUR_GRFOUT, record for record and spin-flip block for
+// spin-flip block, which the GRF point then rotates alike.
+TEST(LmtoGrfWeights, WithoutTailsTheWeightsAndTheirSpinFlipsAreTheTightBindingProjections) {
+    for (const int norbs : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "norbs " << norbs);
+        Fixture f(2, norbs);
+        std::fill(f.sscon.begin(), f.sscon.end(), cplx{});
+        const KMatrixShape shape{2, norbs, 13, 0};
+        const PencilPoles poles = decompose_pencil(shape, f.k_matrix(1.0), 1, 1);
+        GrfProjections lmto, tb;
+        lmto.spin_flips = tb.spin_flips = true;
+        VUR_GETLMT(
+            f.layout, f.p, poles.l, poles.x, [&f](int j, int b, int lm, int a, int k) { return f.S(j, b, lm, a, k); },
+            [&f](int kr, int kc, int l, int sort, int s1, int s2) {
+                SphereOverlaps o = f.O2(kr, kc, l, sort, s1, s2);
+                o.hh = kr == kc ? 1.0 : 0.0;
+                return o;
+            },
+            lmto, nullptr, {});
+        VUR_GRFOUT(f.layout, f.p, poles.l, poles.x, tb, nullptr, {});
+        ASSERT_EQ(lmto.records.size(), tb.records.size());
+        ASSERT_EQ(lmto.flips.size(), tb.flips.size());
+        EXPECT_EQ(tb.flips.size(), norbs == 2 ? tb.records.size() : 0u);
+        double largest = 0.0;
+        for (const bool flip : {false, true}) {
+            const auto& a = flip ? lmto.flips : lmto.records;
+            const auto& b = flip ? tb.flips : tb.records;
+            for (std::size_t r = 0; r < a.size(); ++r) {
+                ASSERT_EQ(a[r].size(), b[r].size());
+                for (std::size_t e = 0; e < a[r].size(); ++e) {
+                    EXPECT_LT(std::abs(a[r][e] - b[r][e]), 1e-13) << (flip ? "spin flip " : "record ") << r << " element " << e;
+                    largest = std::max(largest, std::abs(b[r][e]));
+                }
+            }
+        }
+        EXPECT_GT(largest, 0.05);
+    }
+}
+
 // Every term of the operator (head - S_k1 tails)^H V (head - S_k2 tails),
 // the zeros of the records included, summed element by element: head-head,
 // minus the bra's tails against tail-head, minus head-tail against the
@@ -326,8 +414,125 @@ TEST(LmtoSigmaMatrices, SkippedZeroTermsLeaveEveryBitOfTheFullSum) {
         }
 }
 
-TEST(LmtoSigmaMatrices, SpinOrbitRecordsAreRefused) {
-    LmtoSites s = sites(2);
+// With spin-orbit blocks the first order of a pole is the sum over all four
+// spin pairs: dE_n/d delta = sum over (s1, s2) of W_n(s1, s2) : dV(s1, s2),
+// with W_n(j, j) the orbital weights of block j and W_n(j, 3 - j) their
+// spin-flip weights, and dV(s1, s2) the true block, from the local tables'
+// spin-flip block at the row spin with its storage factor +-sqrt 2
+// undone.  The band Hamiltonian couples the spins and the sphere overlaps
+// of the two spins' functions differ from the equal-spin ones: a spin-flip
+// record with the equal-spin overlaps, dV of the column spin or of the other
+// sign, a transposed spin-flip weight or the weights of the wrong spin
+// components break the equality.
+TEST(LmtoSigmaMatrices, SpinFlipSelfEnergyMovesEveryPoleByTheWeightsOfAllFourSpinPairs) {
+    struct Shell {
+        int atom, l;
+    };
+    for (const Shell sh : {Shell{1, 1}, Shell{1, 0}, Shell{2, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "atom " << sh.atom << " l " << sh.l);
+        Fixture f(2, 2);
+        f.dv_atom = sh.atom;
+        f.dv_l = sh.l;
+        const KMatrixShape shape{2, 2, 13, 0};
+        const PencilPoles poles = decompose_pencil(shape, f.k_matrix(0.0), 1, 1);
+        GrfProjections proj;
+        proj.spin_flips = true;
+        engine::MemoryBook book;
+        VUR_GETLMT(
+            f.layout, f.p, poles.l, poles.x, [&f](int j, int b, int lm, int a, int k) { return f.S(j, b, lm, a, k); },
+            [&f](int kr, int kc, int l, int sort, int s1, int s2) { return f.O2(kr, kc, l, sort, s1, s2); }, proj, &book, {});
+        ASSERT_EQ(proj.records.size(), 8u);  // s and p of both atoms, blocks j = 1, 2
+        ASSERT_EQ(proj.flips.size(), 8u);
+        EXPECT_NEAR(book.current(), proj.booked_mb, 1e-15);
+        const int d = 2 * sh.l + 1;
+        const double h = 1e-5;
+        const PencilPoles up = decompose_pencil(shape, f.k_matrix(h), 1, 1);
+        const PencilPoles down = decompose_pencil(shape, f.k_matrix(-h), 1, 1);
+        double largest = 0.0, flipped = 0.0;
+        for (int sp = 1; sp <= 2; ++sp)
+            for (int i = 1; i <= 13; ++i) {
+                const int n = 2 * (i - 1) + sp;
+                cplx shift{}, flip{};
+                for (int j = 1; j <= 2; ++j) {
+                    const std::size_t r = at(4 * (j - 1) + 2 * (sh.atom - 1) + sh.l);
+                    for (int m2 = -sh.l; m2 <= sh.l; ++m2)
+                        for (int m1 = -sh.l; m1 <= sh.l; ++m1) {
+                            const std::size_t e = at((m1 + sh.l) + d * (m2 + sh.l) + d * d * (i - 1 + 13 * (sp - 1)));
+                            shift += proj.records[r][e] * f.block(sh.atom, j, j, sh.l, m1, m2);
+                            flip += proj.flips[r][e] * f.block(sh.atom, j, 3 - j, sh.l, m1, m2);
+                        }
+                }
+                shift += flip;
+                const cplx slope = (up.e[at(n - 1)] - down.e[at(n - 1)]) / (2.0 * h);
+                largest = std::max(largest, std::abs(shift));
+                flipped = std::max(flipped, std::abs(flip));
+                EXPECT_LT(std::abs(slope - shift), 1e-7 * (1.0 + std::abs(shift))) << "pole " << n;
+            }
+        EXPECT_GT(largest, 0.01);
+        EXPECT_GT(flipped, 0.01);  // the spin-flip blocks carry part of the shift
+    }
+}
+
+// Without structure constants and with unit head overlaps of equal tail
+// energies (none between two tails), the LMTO self-energy operator is the
+// self-energy on the basis orbitals: SGMMAT must give the k-matrix the
+// tight-binding pass builds from the same local tables (GRNMAT), spin-flip
+// blocks included, to the last bits the two sums share.
+TEST(LmtoSigmaMatrices, SpinFlipRecordsGiveTheTightBindingKMatrixOfTheSameSelfEnergy) {
+    Fixture f(2, 2);
+    std::fill(f.sscon.begin(), f.sscon.end(), cplx{});
+    const auto unit_heads = [&f](int kr, int kc, int l, int sort, int s1, int s2) {
+        SphereOverlaps o = f.O2(kr, kc, l, sort, s1, s2);
+        o.hh = kr == kc ? 1.0 : 0.0;
+        return o;
+    };
+    impurity::AtomSlice sigma(harmonics::lblock_length(1));
+    for (int b = 1; b <= 2; ++b)
+        for (int sp = 1; sp <= 2; ++sp)
+            for (int m2 = -1; m2 <= 1; ++m2)
+                for (int m1 = -1; m1 <= 1; ++m1) sigma(harmonics::lblock_index(1, m1, m2), sp, b) = f.D2(1, sp, b, 1, m1, m2);
+    const impurity::AtomSlice none(harmonics::lblock_length(1));
+    HubbardRecords rec(f.s);
+    VUR_HUBPAR(
+        f.s, unit_heads,
+        [&](int atom, int spin, int b, int l, int mv, int mu) {
+            return atom == 1 && l == 1 ? sigma(harmonics::lblock_index(1, mv, mu), spin, b) : cplx{};
+        },
+        rec);
+    const KMatrixShape shape{2, 2, 13, 0};
+    const auto row = [&f](int lm, int atom, int tail, int spin) {
+        const int l = lm <= 1 ? 0 : lm <= 4 ? 1 : 2;
+        return f.layout.idxbas(l, lm - 1 - l * (l + 1), atom, tail, spin);
+    };
+    const KPointMatrices lmto = SGMMAT(
+        f.s, shape, f.hb, f.sb, -0.01, rec, [&f](int j, int b, int lm, int a, int k) { return f.S(j, b, lm, a, k); }, row);
+    // The p shell of atom 1 on both tail energies, each a channel of its own.
+    std::vector<CorrelatedChannel> channels;
+    for (int t = 1; t <= 2; ++t) {
+        CorrelatedChannel c;
+        c.atom = 1;
+        c.l = 1;
+        for (int sp = 1; sp <= 2; ++sp)
+            for (int m = -1; m <= 1; ++m) c.rows[sp - 1].push_back(f.layout.idxbas(1, m, 1, t, sp));
+        channels.push_back(c);
+    }
+    const AtomTable table = [&](int atom) -> const impurity::AtomSlice& { return atom == 1 ? sigma : none; };
+    const AtomTable zero = [&](int) -> const impurity::AtomSlice& { return none; };
+    const KPointMatrices tb = build_kpoint_matrices(shape, f.hb, f.sb, -0.01, channels, table, zero);
+    ASSERT_EQ(lmto.k.size(), tb.k.size());
+    double flips = 0.0;
+    for (std::size_t i = 0; i < tb.k.size(); ++i) {
+        EXPECT_NEAR(std::abs(lmto.k[i] - tb.k[i]), 0.0, 1e-15) << "element " << i;
+        const std::size_t r = i % 26, c = i / 26;
+        if ((r < 13) != (c < 13)) flips = std::max(flips, std::abs(tb.k[i] - f.hb[i]));
+    }
+    EXPECT_EQ(lmto.o, tb.o);
+    EXPECT_GT(flips, 0.05);  // the spin-flip self-energy reaches the k-matrix
+}
+
+// Spin-orbit blocks pair two spins: one spin with norbs 2 stops the records.
+TEST(LmtoSigmaMatrices, SpinOrbitRecordsWithOneSpinAreRefused) {
+    LmtoSites s = sites(1);
     s.norbs = 2;
     HubbardRecords rec(s);
     engine::testing::CapturedOutput out;
@@ -335,7 +540,7 @@ TEST(LmtoSigmaMatrices, SpinOrbitRecordsAreRefused) {
                      s, [](int, int, int, int, int, int) { return SphereOverlaps{}; },
                      [](int, int, int, int, int, int) { return cplx{}; }, rec),
                  engine::RunStop);
-    EXPECT_NE(out.str().find("not available in this build"), std::string::npos);
+    EXPECT_NE(out.str().find("need two spins"), std::string::npos) << out.str();
 }
 
 // The local-matrix sets of the two atoms, the p shell of atom 1 correlated.

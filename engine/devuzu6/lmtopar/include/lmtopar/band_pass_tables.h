@@ -17,6 +17,9 @@ namespace devuzu6 {
 LmtoSites lmto_sites(const potpar::OrbitalSetup& setup, int panel = 0);
 OrbitalRow basis_rows(const potpar::BasisPositions& basis);
 StructureConstants structure_constants(const potpar::StructureConstants& sk);
+// The tables take the bra spin s1 and the ket spin s2: equal spins read the
+// spin-diagonal block, the two spins of a spin-flip pair the spin-orbit block
+// (which the band pass makes only with norbs 2; without it the run stops).
 OverlapTable projection_overlaps(const potpar::ParameterArrays& arrays, int panel = 0);
 // The sphere integrals of the augmented functions (the orbital weights).
 OverlapTable sphere_integrals(const potpar::ParameterArrays& arrays, int panel = 0);

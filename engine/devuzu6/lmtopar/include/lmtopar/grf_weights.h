@@ -26,6 +26,11 @@ namespace devuzu6 {
 // pole n = nspin (i - 1) + s); `sphere` the sphere integrals of the
 // augmented functions (head-head, tail-head, head-tail, tail-tail).
 // Moments above 3 get zero records; the records are booked on `memory`.
+// With norbs 2 block j weighs the spin-j components of both vectors with
+// the sphere integrals of spin j; when the projections ask for their
+// spin-flip blocks, `flips` also receives those of the left vectors' spin-j
+// and the right vectors' spin-(3 - j) components, with the sphere integrals
+// between the two spins' functions, in the layout of the records.
 void VUR_GETLMT(const PassLayout& layout, const PassSettings& p, std::span<const cplx> L, std::span<const cplx> X,
                 const StructureConstants& sscon, const OverlapTable& sphere, GrfProjections& proj, engine::MemoryBook* memory,
                 const std::function<void()>& check_abort);

@@ -73,11 +73,14 @@ using OverlapTable = std::function<SphereOverlaps(int kr, int kc, int l, int sor
 // dV of an atom, spin and spin block: element (mv, mu) of its block l.
 using LocalPotential = std::function<cplx(int atom, int spin, int block, int l, int mv, int mu)>;
 
-// VUR_HUBPAR on the equal-spin blocks (norbs 1): every orbital moment up to
-// the sort's lmaxb carries dV, the head parts only where the orbital of that
-// tail energy is in the basis.  With spin-orbit blocks (norbs 2) the run
-// stops: their records need the overlaps between the two spins' radial
-// functions and the storage factor of the spin-flip potential.
+// VUR_HUBPAR: every orbital moment up to the sort's lmaxb carries dV, the
+// head parts only where the orbital of that tail energy is in the basis.
+// With spin-orbit blocks (norbs 2, nspin 2) block 2 of spin j pairs the row
+// spin j with the column spin 3 - j: its overlaps are those between the two
+// spins' functions, and dV is the spin-flip block of the local tables as
+// the DMFT pass stores it, at the row spin j and times +sqrt 2 (j = 1) or
+// -sqrt 2 (j = 2), so the record holds the true block, as the k-matrix of
+// the tight-binding pass adds it.
 void VUR_HUBPAR(const LmtoSites& s, const OverlapTable& overlaps, const LocalPotential& dv, HubbardRecords& out);
 
 }  // namespace devuzu6

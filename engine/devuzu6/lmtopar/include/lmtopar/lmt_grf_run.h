@@ -65,8 +65,9 @@ struct LmtGrfInput : LmtoPassInput {
 
 // The k-sum reads the poles at every point of the weights mesh: when it is
 // a list of its own (nkp2 > nkp) each of its points is decomposed too.
-// Spin-orbit coupling (norbs 2) is refused at the start, naming the
-// HUBFILE scheme and the INIFILE key.
+// With spin-orbit coupling (norbs 2) the self-energy records carry their
+// spin-flip blocks and the orbital weights their spin-flip weights, with
+// which the local spectral matrices turn the spin with the orbitals.
 void LMT_GRFRUN(const LmtGrfInput& in);
 
 }  // namespace devuzu6
