@@ -489,7 +489,20 @@ TEST(ResponsePass, AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensityAs
 // plane-wave expansion of the envelopes the gap narrows but stays above
 // 1e-3: 0.46 % at epsr/epsg 0.005/0.01, 0.38 % at 0.002/0.004, 0.35 % at
 // 0.001/0.002 (the change itself moves from -0.051 to -0.082 per Ry with
-// that accuracy).
+// that accuracy).  What is left falls with the k mesh, not with the
+// envelopes: at 0.001/0.002 with the Taylor tails off the first star
+// misses by 0.37 % (8 x 8 x 8), 0.16 % (12), 0.14 % (16) and 0.07 % (24,
+// where the central difference at 2 eps is 0.04 % off the one at eps), at
+// the example's settings by 0.73 %, 0.40 %, 0.39 % and 0.21 % (measured,
+// eps).  So no term of the pass stays off as the expansion converges.  The
+// likely source is the zone integration: the pass integrates (f - f') /
+// (E - E') over each tetrahedron with both bands linear in it (the
+// Lindhard weights), while the change of the band pass's sums is the
+// corner form, (w_n(k) - w_m(k)) / (E_n(k) - E_m(k)) times the matrix
+// elements at the mesh points, plus the change of its corner weights with
+// the energies: two quadratures of one zone integral, which meet only as
+// the mesh refines.  Without the Bloechl correction of the band
+// pass's weights the miss at 8 x 8 x 8 is 0.80 %: it is not that.
 TEST(ResponsePass, DISABLED_BareChangeIsTheCentralDifferenceOfTheBandPass) {
     ChildRun& plain = plain_crystal();
     ASSERT_EQ(plain.child->wait(), 0) << plain.child->out();

@@ -60,6 +60,10 @@ TEST_P(ExampleRecipe, RunsAsTheReadmeSays) {
     EXPECT_EQ(child.wait(), e.status) << child.out();
     const std::string out = child.out();
     EXPECT_EQ(out.find("holds no answer"), std::string::npos) << out;
+    // The susceptibility printout's values fit their fields (copper's
+    // response step at q = 0 once printed a weight of 1e14 there).
+    for (const char* label : {"Im[chi(q,w)]    = *", "Im[chi(q,w)]/w  = *", "Im[vel(q,w)]/w  = *"})
+        EXPECT_EQ(out.find(label), std::string::npos) << out;
     EXPECT_NE(out.find(e.ends_with), std::string::npos) << out;
     EXPECT_NE(out.find(", ZIVAZO stopped."), std::string::npos) << out;
 }

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <span>
+#include <vector>
 
 namespace chiq {
 namespace {
@@ -153,14 +155,39 @@ TEST_F(Chain, ImaginaryPartIsTheResonanceOfTheContinuumAndOddInW) {
 
 // A run of the single frequency zero takes the double-delta weights of the
 // Fermi surface for the imaginary part; the same frequency in a longer
-// mesh takes the resonance weights, which vanish at w = 0.
+// mesh takes the resonance weights, which vanish at w = 0.  On the chain
+// at q = 0 both vanish: the band pairs only with itself there, and a state
+// with itself has f - f = 0 (the double delta of two different k needs a
+// Fermi surface of more than two points).  So the chain's own file of
+// w = 0, with both planes (and their harmonic products) marked with values
+// of their own at each k-point, shows which one each run takes.
 TEST_F(Chain, SingleZeroFrequencyTakesTheDoubleDelta) {
     ChainBands b;
-    b.nd = b.nw = 600;
-    const double single = sum(b, 0.0, 0).imhi(1, 1, 1, 0);
-    const double mesh = sum(b, 0.0, 1).imhi(1, 1, 1, 0);
-    EXPECT_GT(single, 0.1);
-    EXPECT_EQ(mesh, 0.0);
+    b.nd = b.nw = 60;
+    const HiqArrays plain = sum(b, 0.0, 0);
+    EXPECT_EQ(plain.imhi(1, 1, 1, 0), 0.0);
+    const lrt_chi::WgtFileReader made(dir / "wgt");
+    const lrt_chi::WeightRecordLayout L(1, 0);
+    const auto reals = static_cast<std::size_t>(L.reals);
+    std::vector<double> records(reals * static_cast<std::size_t>(b.nd));
+    double resonance = 0.0, double_delta = 0.0;
+    for (int k = 1; k <= b.nd; ++k) {
+        const std::span<double> r(records.data() + reals * static_cast<std::size_t>(k - 1), reals);
+        made.read(k + 1, r);
+        r[static_cast<std::size_t>(L.i(1, 1, 1))] = r[static_cast<std::size_t>(L.h4(1, 1, 1, 0))] = 1.0 + k;
+        r[static_cast<std::size_t>(L.i(1, 1, 3))] = r[static_cast<std::size_t>(L.h4(1, 1, 3, 0))] = 1000.0 + k;
+        resonance += 1.0 + k;
+        double_delta += 1000.0 + k;
+    }
+    const fs::path marked = dir / "marked";
+    lrt_chi::write_wgtfile(marked, made.header(), L, records);
+    HiqArrays single(HiqSizes{1, 1, 1, 0, 0}), mesh(HiqSizes{1, 1, 1, 1, 0});
+    HIQ_INTHIQ(single, 1, 0, b.q, 0.0, b.star, lrt_chi::WgtFileReader(marked));
+    HIQ_INTHIQ(mesh, 1, 0, b.q, 0.0, b.star, lrt_chi::WgtFileReader(marked));
+    EXPECT_EQ(single.imhi(1, 1, 1, 0), double_delta);
+    EXPECT_EQ(single.hilm(1, 1, 1, 0, 0), double_delta);
+    EXPECT_EQ(mesh.imhi(1, 1, 1, 0), resonance);
+    EXPECT_EQ(mesh.hilm(1, 1, 1, 0, 0), resonance);
 }
 
 // The grid test of k' + q: a q between the points of the band mesh stops

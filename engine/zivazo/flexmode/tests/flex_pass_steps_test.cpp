@@ -589,8 +589,11 @@ TEST_F(FlexPassSteps, SetjhiAndRotjeyWorkOnTheFilesOfAChijeyRun) {
 // spin-flip patterns, 0 for equal spins) in the second; the channels are
 // Eff = (a_1 + a_7 + a_10 + a_16) / 2, T = (a_1 + a_16) / 2 and S_0 =
 // a_4 + a_13 - T.  The lines of a q-point show the harmonic s, the summary
-// of s(e) sums the q-points with their weights over NSPIN (only q = 0 has
-// Fermi-surface pairs here).
+// of s(e) sums the q-points with their weights over NSPIN.  The chain has
+// no Fermi-surface pairs at either q: at q = 0 a state pairs with itself
+// (f - f = 0, so getspf writes zeros there) and a Fermi surface of two
+// points meets its shift by another q nowhere.  The getspf file of q = 0
+// is given values of its own before setint and spflam read it.
 TEST_F(FlexPassSteps, SpflamPrintsTheLambdasOfTheStoredRecords) {
     const std::string hub =
         "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda\n ncrl = 1\n<section=corr>\n cstate = X@1::1s\n"
@@ -600,6 +603,28 @@ TEST_F(FlexPassSteps, SpflamPrintsTheLambdasOfTheStoredRecords) {
         SCOPED_TRACE(runmode);
         set_up(runmode, hub, static_ihi(), spin_split_ini());
         ASSERT_NO_FATAL_FAILURE(run_pass(&printed));
+        if (std::string(runmode).rfind("getspf", 0) != 0) continue;
+        // The patterns a collinear chain fills (s1 s2 s3 s4 with s1 = s4 and
+        // s2 = s3: 1, 7, 10 and 16 in the file's order, n) get s(e) =
+        // 100 + n and s = 200 + n in place of the zeros; the others stay zero.
+        std::istringstream in(engine::testing::read_file(dir / "spf01"));
+        std::string marked;
+        int pattern = 0, values = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("cState=") != std::string::npos) ++pattern;
+            if (line.rfind(" ( 0.0000000, 0.0000000) !", 0) == 0 && pattern > 0) {
+                ++values;
+                if (pattern == 1 || pattern == 7 || pattern == 10 || pattern == 16) {
+                    const bool first = line.find("s(e)") != std::string::npos;
+                    char number[64];
+                    std::snprintf(number, sizeof number, " (%11.7f, 0.0000000)", (first ? 100.0 : 200.0) + pattern);
+                    line = number + line.substr(line.find(" !"));
+                }
+            }
+            marked += line + "\n";
+        }
+        ASSERT_EQ(values, 32) << "getspf's file of q = 0 holds other than zeros:\n" << marked;
+        write("spf01", marked);
     }
     using C = std::complex<double>;
     // The first complex number on the line `skip` lines after the first line

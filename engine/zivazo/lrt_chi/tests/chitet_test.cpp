@@ -27,7 +27,8 @@ using testing::FreeBands;
 
 namespace fs = std::filesystem;
 
-// Sums of the file's arrays over every record.
+// Sums of the file's arrays over every record (of their moduli, when no
+// record may hold anything but zero).
 struct Sums {
     std::vector<double> total;  // the layout's reals, summed
     WeightRecordLayout layout{1, 0};
@@ -35,7 +36,7 @@ struct Sums {
     std::int64_t records = 0;
 };
 
-Sums sum_file(const fs::path& path, int states, int lwave) {
+Sums sum_file(const fs::path& path, int states, int lwave, bool moduli = false) {
     Sums s{{}, WeightRecordLayout(states, lwave), {}, 0};
     WgtFileReader in(path);
     s.header = in.header();
@@ -45,7 +46,7 @@ Sums sum_file(const fs::path& path, int states, int lwave) {
     s.records = bytes / (static_cast<std::int64_t>(s.header.record_units) * 4) - 1;
     for (std::int64_t n = 2; n <= s.records + 1; ++n) {
         in.read(n, r);
-        for (std::size_t x = 0; x < r.size(); ++x) s.total[x] += r[x];
+        for (std::size_t x = 0; x < r.size(); ++x) s.total[x] += moduli ? std::fabs(r[x]) : r[x];
     }
     return s;
 }
@@ -123,6 +124,45 @@ TEST_F(ChiTet, ResonanceOverFrequencyIsTheDoubleDelta) {
     for (int a = 1; a <= 3; ++a)
         trace += s.total[L.v(1, 1, 1, a, a)] + s.total[L.v(1, 1, 2, a, a)] - 2.0 * s.total[L.v(1, 1, 3, a, a)];
     EXPECT_NEAR(trace, s.total[L.i(1, 1, 4)], 1e-9 * std::fabs(trace));
+}
+
+// At q = 0 a state paired with itself (and with the other spin channel of
+// the same unpolarised band) has f - f = 0: it adds nothing to Im chi at
+// any frequency, so nothing to Im chi / W as W -> 0 either, nor to the
+// double-delta, harmonic and velocity weights that repeat it.  The pairs
+// of the two bands, a rigid shift apart, never meet on the Fermi surface.
+// Only as q -> 0 along a direction does the double delta of a band with
+// itself grow, as 1 / q (the free-electron pi / (q V_BZ) of the test
+// above), so q = 0 itself has no finite limit to take but this one.
+TEST_F(ChiTet, StatePairedWithItselfAtZeroWaveVectorHasNoImaginaryPart) {
+    FreeBands f;
+    f.ndiv = 4;
+    f.ndiw = 8;
+    f.nband = 2;
+    f.nspin = 2;
+    f.offsets = {0.0, 0.06};
+    f.ef = 0.3;
+    f.build();
+    for (double w : {0.0, 0.002}) {
+        SCOPED_TRACE(w);
+        const Sums s = sum_file(run(f, w, "wgt" + std::to_string(w)), 4, 0, true);
+        const auto& L = s.layout;
+        for (int j = 1; j <= 4; ++j)
+            for (int jq = 1; jq <= 4; ++jq) {
+                SCOPED_TRACE(std::to_string(j) + " " + std::to_string(jq));
+                for (int c = 1; c <= 4; ++c) {
+                    EXPECT_EQ(s.total[L.i(j, jq, c)], 0.0) << "I plane " << c;
+                    for (int m = 0; m <= L.q; ++m) EXPECT_EQ(s.total[L.h4(j, jq, c, m)], 0.0) << "H4 plane " << c;
+                }
+                EXPECT_EQ(s.total[L.s(j, jq)], 0.0);
+                for (int m = 0; m <= L.q; ++m) EXPECT_EQ(s.total[L.h1(j, jq, m)], 0.0);
+                for (int p = 1; p <= 3; ++p)
+                    for (int a = 1; a <= 3; ++a)
+                        for (int b = 1; b <= 3; ++b) EXPECT_EQ(s.total[L.v(j, jq, p, a, b)], 0.0);
+            }
+        // The Fermi surface is there: the band table holds its DOS.
+        EXPECT_GT(s.total[L.b(1, 3)], 0.1);
+    }
 }
 
 // Record numbering, record length and header items as readers expect them:

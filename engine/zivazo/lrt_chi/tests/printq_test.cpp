@@ -90,6 +90,32 @@ TEST_F(Printq, FileOfTheRunPassesItsChecks) {
     }
 }
 
+// At q = 0 the two free bands (a rigid shift apart) pair only with
+// themselves on the Fermi surface, and a state with itself has f - f = 0:
+// every imaginary part and its static limit print as zero, at W = 0 as at
+// a finite W, where a weight of the double delta of a band with itself
+// would not fit the field.
+TEST_F(Printq, ImaginaryPartsAtZeroWaveVectorAreZero) {
+    for (double omega : {0.0, 0.002}) {
+        w = omega;
+        ground = {};
+        in = {};
+        make(0);
+        const auto r = engine::testing::run_until_stop([&] { PRINTQ(in, w); });
+        ASSERT_FALSE(r.stopped) << r.message;
+        int values = 0;
+        for (const std::string& line : r.lines())
+            for (const char* label : {" Im[chi(q,w)]    = ", " Im[chi(q,w)]/w*w= ", " Im[chi(q,w)]/w  = ",
+                                      " Im[vel(q,w)]    = ", " Im[vel(q,w)]/w*w= ", " Im[vel(q,w)]/w  = ",
+                                      " Im[vel(q,w)]/w  ="})
+                if (line.rfind(label, 0) == 0 && line.size() == std::string(label).size() + 14) {
+                    EXPECT_EQ(line.substr(line.size() - 14), "     0.0000000") << line;
+                    ++values;
+                }
+        EXPECT_EQ(values, 8) << r.printed;
+    }
+}
+
 // Ground-state weights of another Fermi level raise the band-table flags;
 // the run goes on.
 TEST_F(Printq, BandTableOfAnotherLevelIsFlagged) {

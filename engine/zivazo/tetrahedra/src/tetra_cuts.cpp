@@ -271,34 +271,6 @@ CutWithMixedDerivatives TTR_CHICUT2(const X4& e1, const X4& e2, double mu) {
     return split(cut_two(h1, HyperDual(mu, 0.0, 1.0), h2, HyperDual(mu, 1.0, 0.0), HyperDual(1.0), 1, 1, 0.0));
 }
 
-namespace {
-
-// d2/dmu1 dmu2 of the integral of lambda_n over E1 < mu1, E2 < mu2 at
-// mu1 = mu2 = mu, from the derivatives of the double cut: each piece
-// contributes its volume times the mean of lambda_n at its corners.
-std::array<double, 4> cut_derivative_weights(const X4& e1, const X4& e2, double mu, double v) {
-    const auto c = TTR_CHICUT2(e1, e2, mu);
-    std::array<double, 4> w{};
-    for (int q = 0; q < c.cut.npieces; ++q) {
-        const auto& pc = c.cut.pieces[q];
-        for (int n = 1; n < 4; ++n) {
-            double m = 0, ml = 0, mp = 0, mlp = 0;
-            for (int k = 0; k < 4; ++k) {
-                m += c.cut.points[pc[k]][n - 1] / 4;
-                ml += c.dpt_l[pc[k]][n - 1] / 4;
-                mp += c.dpt_p[pc[k]][n - 1] / 4;
-                mlp += c.dpt_lp[pc[k]][n - 1] / 4;
-            }
-            w[n] += v * (c.dvol_lp[q] * m + c.dvol_l[q] * mp + c.dvol_p[q] * ml + c.cut.volumes[q] * mlp);
-        }
-        w[0] += v * c.dvol_lp[q];
-    }
-    w[0] -= w[1] + w[2] + w[3];
-    return w;
-}
-
-}  // namespace
-
 std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) {
     // Both deltas together hold the line where the planes E1 = mu and
     // E2 = E1 meet; in the coordinates p = (lambda2, lambda3, lambda4) of a
@@ -327,11 +299,16 @@ std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) 
     const P3<double> u{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
     const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2], uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
-    // A band paired with itself has no line: both deltas fall on its whole
-    // Fermi surface.  That pair keeps the value of the cut derivatives, as
-    // before; callers that want the physical limit leave such pairs out.
-    if (d == X4{}) return cut_derivative_weights(e1, e2, mu, v);
     std::array<double, 4> w{};
+    // Bands equal at every corner (a band with itself at q = 0, the two spin
+    // channels of an unpolarised band) are equal all through the
+    // tetrahedron and have no line: both deltas fall on the same surface,
+    // and the mixed derivative of the doubly cut volume is a delta in the
+    // difference of the two levels, which the cut derivatives turn into a
+    // rounding divided by zero (values of 1e15 and of either sign).  The
+    // weight stands for the w -> 0 limit of (f1 - f2) delta(w + E1 - E2) / w,
+    // and f1 = f2 everywhere here: no weight.
+    if (d == X4{}) return w;
     // Parallel planes (a band shifted rigidly) never meet.
     if (uu <= 1e-24 * aa * bb || uu == 0.0) return w;
     // The point of the line nearest the origin: p0 = alpha a + beta b with

@@ -365,6 +365,33 @@ TEST(DoubleDelta, BandsEqualOnAFaceOrEdgeGiveTheSplitLimit) {
     }
 }
 
+TEST(DoubleDelta, BandsEqualThroughoutGiveNoWeight) {
+    // Two bands equal at all four corners (a band with itself at q = 0, two
+    // spin channels of an unpolarised band) are equal all through the
+    // tetrahedron: the occupation difference f1 - f2 the double delta
+    // stands for (the w -> 0 limit of (f1 - f2) delta(w + E1 - E2) / w)
+    // vanishes everywhere in it, whether or not E1 reaches the level.
+    // Bands that differ by rounding only, or by less than the tolerance
+    // within which corner values count as equal, are the same case.
+    struct Case {
+        const char* what;
+        X4 e, offset;  // E2 = E1 + offset
+        double mu;
+    };
+    const Case cases[] = {
+        {"the level crosses", {0.61, -0.2, 0.05, 0.33}, {0, 0, 0, 0}, 0.12},
+        {"a corner on the level", {0.12, -0.2, 0.05, 0.33}, {0, 0, 0, 0}, 0.12},
+        {"equal up to rounding", {0.61, -0.2, 0.05, 0.33}, {1e-16, -2e-16, 0, 3e-16}, 0.12},
+        {"within the tolerance", {0.61, -0.2, 0.05, 0.33}, {4e-9, -3e-9, 2e-9, 0}, 0.12},
+        {"all above the level", {0.61, 0.2, 0.05, 0.33}, {0, 0, 0, 0}, 0.0},
+    };
+    for (const auto& c : cases) {
+        X4 e2 = c.e;
+        for (int n = 0; n < 4; ++n) e2[n] += c.offset[n];
+        for (double v : {1.0, 1.0 / 6.0}) EXPECT_EQ(TTR_CHI1(c.e, e2, c.mu, v), (X4{0, 0, 0, 0})) << c.what;
+    }
+}
+
 TEST(DoubleDelta, TwoTetrahedraSharingTheFaceOfTheLineCountItOnce) {
     // E1 = 0.2 x + y and E2 = E1 + 0.4 x on the tetrahedra (0,0,0), (0,1,0),
     // (0,0,1), (+-1,0,0), volume 1/6 each.  At mu = 0.5 both surfaces meet

@@ -58,7 +58,9 @@ CutWithMixedDerivatives TTR_CHICUT2(const std::array<double, 4>& e1, const std::
 
 // TTR_CHI1: W(n) = v <lambda_n delta(E1 - mu) delta(E2 - mu)>, corner 1's own
 // weight in W(1).  Corner values within kDoubleDeltaSame of mu, or of the
-// other band, count as equal.
+// other band, count as equal.  Bands equal at all four corners give zero:
+// the weight is the w -> 0 limit of (f1 - f2) delta(w + E1 - E2) / w, and
+// f1 = f2 all through such a tetrahedron.
 inline constexpr double kDoubleDeltaSame = 1e-8;
 std::array<double, 4> TTR_CHI1(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double v);
 
