@@ -749,6 +749,46 @@ TEST(LmtoDmft, GutzwillerWithoutInteractionGivesTheBandPassBack) {
     }
 }
 
+// The rational scheme's DMFT step of the LMTO loop with one pole per d
+// orbital and no residues (the pole states 100 Ry above the level, empty),
+// with atomic spheres and with plane waves: its spectrum is the band pass's
+// with five empty states, so the level its Newton search on the extended
+// spectrum finds from the band pass's level, the post pass's band sums in the
+// spheres (and in the interstitial) and the energies are the band pass's
+// (measured: to every printed digit; 1e-9 allowed).
+TEST(LmtoDmft, TheRationalSchemeWithoutResiduesGivesTheBandPassBack) {
+    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    for (const auto& [method, edits] : methods) {
+        SCOPED_TRACE(method);
+        Folder lda_run(std::string("culdarat") + method);
+        copy_example(lda_run, "cu", *edits);
+        EngineRun lda_engine(lda_run, "cu", "cu.ctr");
+        EXPECT_EQ(lda_engine.wait(), 3) << lda_engine.out();
+        const std::string lda = lda_engine.out();
+        const std::vector<double> lda_scf = file_numbers(lda_run.path("cu.scf"));
+        ASSERT_FALSE(lda_scf.empty());
+        std::ostringstream ef;
+        ef.precision(17);
+        ef << lda_scf.back();
+        Folder dmft_run(std::string("cudmftrat") + method);
+        copy_example(dmft_run, "cu", with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + ef.str()}}));
+        dmft_run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        dmft_run.write("cu.hub", d_shell_pole_hub("Cu@1::3d", 0.0, 100.0, ef.str(), "find"));
+        EngineRun dmft_engine(dmft_run, "cu", "cu.ctr");
+        EXPECT_EQ(dmft_engine.wait(), 3) << dmft_engine.out();
+        const std::string dmft = dmft_engine.out();
+        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
+        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
+            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), 1e-9) << line;
+        const std::vector<double> dmft_scf = file_numbers(dmft_run.path("cu.scf"));
+        ASSERT_EQ(dmft_scf.size(), lda_scf.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < lda_scf.size(); ++i) worst = std::max(worst, std::abs(dmft_scf[i] - lda_scf[i]));
+        EXPECT_LE(worst, 1e-9);
+    }
+}
+
 // The eigenvector files of the Gutzwiller scheme, with atomic spheres and
 // with plane waves: a run with ndit = 0 (RUNMODE psi and psk make it a
 // bands-only run, which goes straight to the post pass) rewrites the kept PSIFILE and PSKFILE with the quasiparticle

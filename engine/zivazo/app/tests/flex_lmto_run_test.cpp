@@ -450,6 +450,26 @@ protected:
         return v;
     }
 
+    // The diagonal 5 x 5 matrix c, one row a line.
+    static std::string diagonal(double c) {
+        std::ostringstream text;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) text << ' ' << (i == j ? c : 0.0);
+            text << '\n';
+        }
+        return text.str();
+    }
+    // The static scheme lda+c with the constrained potential c on the 3d
+    // shell.
+    static std::string constrained_hub(double c) {
+        return "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda+c\n ncrl = 1\n<SECTION=CORR>\n"
+               " cstate = Cu@1::3d\n f0 = 0.0\n<SECTION=VCNS>\n cState=Cu@1::3d\n! REAL,Up-Up\n" +
+               diagonal(c) + "! IMAG,Up-Up\n" + diagonal(0.0);
+    }
+    // The local projection on the partial wave alone, which the DMFT step's
+    // self-energy takes.
+    static inline const Edits kPartialWaveProjection = {{"radpot = RelaxP", "radpot = RelaxP\nlocpro = Phis"}};
+
     static inline std::unique_ptr<Folder> lda_;
     static inline std::string lda_chi_;
 };
@@ -460,8 +480,7 @@ protected:
 // states/Ry) is the band pass's Fermi level within 1e-5 Ry, and the chi
 // files, the self-energy and the pairing file of the same interaction are
 // those of the static scheme within what that level shift moves them (3e-7
-// of the largest value found; 2e-6 allowed).  The rational scheme, whose
-// DMFT step the LMTO loop lacks, is refused by name.
+// of the largest value found; 2e-6 allowed).
 TEST_F(FlexLmtoDmft, WithoutInteractionTheMatsubaraSchemeGivesTheFilesOfTheStaticScheme) {
     Folder ima("flexlmto_dmft_ima");
     copy_inputs(ima);
@@ -476,17 +495,6 @@ TEST_F(FlexLmtoDmft, WithoutInteractionTheMatsubaraSchemeGivesTheFilesOfTheStati
     std::vector<std::string> files = chi_files();
     files.insert(files.begin(), {"sig1", "pai1"});
     expect_reference_files(ima, files, 2e-6);
-
-    // The LMTO loop has no DMFT step of the rational scheme to read.
-    ima.write("cu.hub", edited(read_file(ima.path("cu.hub")), {{"ima-dmft", "rat-dmft"}, {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"}}));
-    fs::remove(ima.path("chi1"));
-    ima.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\ngetchi+1to1from8 flex:\n");
-    EngineRun rat(ima, "cu", "run.ctr");
-    EXPECT_EQ(rat.wait(), 1) << rat.out();
-    EXPECT_NE(rat.out().find("The rational scheme's DMFT step of the LMTO loop (VUR_LMTRAT), which CHI_LMTCHI reads, is "
-                             "not available in this build."),
-              std::string::npos)
-        << rat.out();
 }
 
 // The real-axis scheme at the band pass's level (kfrm keep; its count on
@@ -544,25 +552,14 @@ TEST_F(FlexLmtoDmft, WithoutInteractionTheRealAxisAndGutzwillerSchemesGiveTheFil
 // +-0.1 Ry moves them by 5 % to 25 % from the lda values, and lda+c's level
 // by 0.05 Ry.
 TEST_F(FlexLmtoDmft, AConstantRealSelfEnergyOfTheShellActsAsTheConstrainedPotentialOfTheShell) {
-    const Edits projection = {{"radpot = RelaxP", "radpot = RelaxP\nlocpro = Phis"}};
-    auto diagonal = [](double c) {
-        std::ostringstream text;
-        for (int i = 0; i < 5; ++i) {
-            for (int j = 0; j < 5; ++j) text << ' ' << (i == j ? c : 0.0);
-            text << '\n';
-        }
-        return text.str();
-    };
     const std::vector<double> lda = pairing_normalisers(lda_->path("pai1"));
     ASSERT_EQ(lda.size(), 6u);
     for (const double c : {0.1, -0.1}) {
         SCOPED_TRACE("c = " + std::to_string(c));
         Folder constrained("flexlmto_dmft_ldac"), real_axis("flexlmto_dmft_reac");
-        copy_inputs(constrained, projection);
-        copy_inputs(real_axis, projection);
-        constrained.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda+c\n ncrl = 1\n"
-                                    "<SECTION=CORR>\n cstate = Cu@1::3d\n f0 = 0.0\n<SECTION=VCNS>\n cState=Cu@1::3d\n"
-                                    "! REAL,Up-Up\n" + diagonal(c) + "! IMAG,Up-Up\n" + diagonal(0.0));
+        copy_inputs(constrained, kPartialWaveProjection);
+        copy_inputs(real_axis, kPartialWaveProjection);
+        constrained.write("cu.hub", constrained_hub(c));
         const std::string out = run_key(constrained, "sigmaq+1to1from8");
         const double level = last_number_after(out, " EF,TOS,DOS==");
         EXPECT_GT(std::abs(level - last_number_after(lda_chi_, " EF,TOS,DOS==")), 0.03);
@@ -587,6 +584,70 @@ TEST_F(FlexLmtoDmft, AConstantRealSelfEnergyOfTheShellActsAsTheConstrainedPotent
             EXPECT_GT(std::abs(expected[i] - lda[i]), 0.04 * lda[i]) << i;
         }
     }
+}
+
+// The rational scheme's DMFT step on the LMTO bands: one pole per d
+// orbital, Sigma(z) = v^2 / (z - e_p) (HUBFILE section srat with unit
+// overlap and no constant part), joined to the window problem as five pole
+// states; the impurity solver is off (solver none), so the step keeps it.
+// - Without residues (v = 0, the pole states 100 Ry above the level, empty;
+//   within the bands' range they would take band indices of the assembled
+//   spectrum where they cross them, which the tetrahedra interpolate) the
+//   lattice Green function is the band pass's: at the band pass's level
+//   the chi files are the static scheme's (2e-6 of the largest value), and
+//   the count of the extended spectrum (tolerance 1e-5, DOS 6.7) finds the
+//   band pass's Fermi level within 1e-5 Ry (measured 5e-7).
+// - With v^2 = 0.1 e_p the self-energy at the level is -0.1 Ry, and varies
+//   across the occupied band by 0.1 (E - mu) / e_p; the quasiparticle poles
+//   carry the weight 1 - v^2 / e_p^2.  Both corrections go as 1 / e_p, so
+//   the level found at e_p = 100 and 1000 Ry lies 1 / e_p from its static
+//   limit (measured: the two distances agree within 0.7 %; 2 % allowed), and
+//   that limit, extrapolated from the two, is the level of the constrained
+//   potential -0.1 Ry of lda+c with the same projection (measured 1.1e-6
+//   Ry; 1e-5 allowed), 0.035 Ry from the lda level.
+// The FLEX step's moment factors, per band row of the band table, have no
+// rows for the pole states: it is refused by name.
+TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarPoleActsAsItsValueAtTheLevel) {
+    auto rational_hub = [](double v, double ep, const std::string& chem, const char* kfrm) {
+        return d_shell_pole_hub("Cu@1::3d", v, ep, chem, kfrm);
+    };
+    const double lda_level = last_number_after(lda_chi_, " EF,TOS,DOS==");
+    {
+        Folder rat("flexlmto_dmft_rat");
+        copy_inputs(rat);
+        rat.write("cu.hub", rational_hub(0.0, 100.0, stored_level(), "keep"));
+        const std::string chi = run_key(rat, "getchi+1to8from8");
+        EXPECT_NE(chi.find(" Dmft Iteration   1"), std::string::npos) << chi;
+        expect_reference_files(rat, chi_files(), 2e-6);
+
+        rat.write("cu.hub", rational_hub(0.0, 100.0, "0.6", "find"));
+        fs::remove(rat.path("chi1"));
+        EXPECT_NEAR(last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS=="), lda_level, 1e-5);
+
+        rat.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\nsigmaq+1to1from8 flex:\n");
+        EngineRun flex(rat, "cu", "run.ctr");
+        EXPECT_EQ(flex.wait(), 1) << flex.out();
+        EXPECT_NE(flex.out().find("(the pole states of the rational scheme) is not available in this build."),
+                  std::string::npos)
+            << flex.out();
+    }
+    Folder constrained("flexlmto_dmft_ldac");
+    copy_inputs(constrained, kPartialWaveProjection);
+    constrained.write("cu.hub", constrained_hub(-0.1));
+    const double static_level = last_number_after(run_key(constrained, "getchi+1to1from8"), " EF,TOS,DOS==");
+    EXPECT_GT(std::abs(static_level - lda_level), 0.03);
+    double level[2] = {};
+    const double poles[2] = {100.0, 1000.0};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("e_p = " + std::to_string(poles[i]));
+        Folder rat("flexlmto_dmft_ratpole");
+        copy_inputs(rat, kPartialWaveProjection);
+        rat.write("cu.hub", rational_hub(std::sqrt(0.1 * poles[i]), poles[i], stored_level(), "find"));
+        level[i] = last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS==");
+    }
+    const double limit = (10.0 * level[1] - level[0]) / 9.0;
+    EXPECT_NEAR(limit, static_level, 1e-5);
+    EXPECT_NEAR((level[0] - limit) / (level[1] - limit), 10.0, 0.2);
 }
 
 }  // namespace
