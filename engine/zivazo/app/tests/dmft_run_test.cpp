@@ -742,6 +742,113 @@ TEST(LmtoDmft, GutzwillerWithoutInteractionGivesTheBandPassBack) {
     }
 }
 
+// The rational scheme's DMFT step of the LMTO loop with one pole per d
+// orbital and no residues (the pole states 100 Ry above the level, empty),
+// with atomic spheres and with plane waves: its spectrum is the band pass's
+// with five empty states, so the level its Newton search on the extended
+// spectrum finds from the band pass's level, the post pass's band sums in the
+// spheres (and in the interstitial) and the energies are the band pass's
+// (measured: to every printed digit; 1e-9 allowed).
+TEST(LmtoDmft, TheRationalSchemeWithoutResiduesGivesTheBandPassBack) {
+    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    for (const auto& [method, edits] : methods) {
+        SCOPED_TRACE(method);
+        Folder lda_run(std::string("culdarat") + method);
+        copy_example(lda_run, "cu", *edits);
+        EngineRun lda_engine(lda_run, "cu", "cu.ctr");
+        EXPECT_EQ(lda_engine.wait(), 3) << lda_engine.out();
+        const std::string lda = lda_engine.out();
+        const std::vector<double> lda_scf = file_numbers(lda_run.path("cu.scf"));
+        ASSERT_FALSE(lda_scf.empty());
+        std::ostringstream ef;
+        ef.precision(17);
+        ef << lda_scf.back();
+        Folder dmft_run(std::string("cudmftrat") + method);
+        copy_example(dmft_run, "cu", with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + ef.str()}}));
+        dmft_run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        dmft_run.write("cu.hub", d_shell_pole_hub("Cu@1::3d", 0.0, 100.0, ef.str(), "find"));
+        EngineRun dmft_engine(dmft_run, "cu", "cu.ctr");
+        EXPECT_EQ(dmft_engine.wait(), 3) << dmft_engine.out();
+        const std::string dmft = dmft_engine.out();
+        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
+        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
+            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), 1e-9) << line;
+        const std::vector<double> dmft_scf = file_numbers(dmft_run.path("cu.scf"));
+        ASSERT_EQ(dmft_scf.size(), lda_scf.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < lda_scf.size(); ++i) worst = std::max(worst, std::abs(dmft_scf[i] - lda_scf[i]));
+        EXPECT_LE(worst, 1e-9);
+    }
+}
+
+// The rational scheme's pass with one pole per d orbital coupled to the
+// bands, Sigma(z) = v^2 / (z - e_p) with v^2 = 0.1 e_p: at the level its
+// value is -0.1 Ry, across the occupied band it varies by 0.1 (E - mu) /
+// e_p, and the quasiparticle states keep the weight 1 - v^2 / e_p^2 in the
+// bands, the rest in the pole states far above.  Both corrections go as
+// 1 / e_p, so the runs at e_p = 100 and 1000 Ry extrapolate to the static
+// limit, the constrained potential -0.1 Ry on the d shell of lda+c with the
+// same projection (INIFILE locpro = Phis, the partial wave alone): its level,
+// the density residual of the post pass's band sums, and the whole SCFFILE
+// (measured, atomic spheres and plane waves: the level to 1.1e-6 Ry, the
+// residual to 2e-7, SCFFILE to 1e-10 of its largest value; the runs at e_p =
+// 100 lie 2e-3 Ry and 3e-7 of the largest value off, ten times those at 1000
+// within 2 %).
+TEST(LmtoDmft, TheRationalSchemesFarPoleGivesInItsLimitThePassOfTheConstrainedPotential) {
+    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    for (const auto& [method, edits] : methods) {
+        SCOPED_TRACE(method);
+        const std::string start = "0.71988132414761108";  // the band pass's level of the free atoms' density
+        const Edits ini = with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + start},
+                                        {"radpot = RelaxP", "radpot = RelaxP\nlocpro = Phis"}});
+        auto run_copper = [&](const std::string& name, const std::string& hub, std::vector<double>& scf) {
+            Folder run(name + method);
+            copy_example(run, "cu", ini);
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+            run.write("cu.hub", hub);
+            EngineRun zivazo(run, "cu", "cu.ctr");
+            EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();
+            scf = file_numbers(run.path("cu.scf"));
+            return zivazo.out();
+        };
+        std::ostringstream rows, zeros;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) {
+                rows << (i == j ? " -0.1" : " 0.0");
+                zeros << " 0.0";
+            }
+            rows << '\n';
+            zeros << '\n';
+        }
+        std::vector<double> scf_static, scf_near, scf_far;
+        const std::string fixed = run_copper(
+            "cuvcns", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda+c\n ncrl = 1\n<SECTION=CORR>\n"
+                      " cstate = Cu@1::3d\n f0 = 0.0\n<SECTION=VCNS>\n cState=Cu@1::3d\n! REAL,Up-Up\n" +
+                          rows.str() + "! IMAG,Up-Up\n" + zeros.str(),
+            scf_static);
+        const std::string near = run_copper("curatnear", d_shell_pole_hub("Cu@1::3d", std::sqrt(10.0), 100.0, start, "find"), scf_near);
+        const std::string far = run_copper("curatfar", d_shell_pole_hub("Cu@1::3d", 10.0, 1000.0, start, "find"), scf_far);
+        ASSERT_NE(far.find(" Dmft Iteration   1"), std::string::npos) << far;
+        auto limit = [](double at_near, double at_far) { return (10.0 * at_far - at_near) / 9.0; };
+        const double level = last_number_after(fixed, " EF,TOS,DOS==");
+        const double level_near = last_number_after(near, " EF,TOS,DOS="), level_far = last_number_after(far, " EF,TOS,DOS=");
+        EXPECT_NEAR(limit(level_near, level_far), level, 1e-5);
+        EXPECT_NEAR((level_near - level) / (level_far - level), 10.0, 0.2);
+        const char* residual = "Charge Density Self-Consistency=";
+        EXPECT_NEAR(limit(last_number_after(near, residual), last_number_after(far, residual)),
+                    last_number_after(fixed, residual), 1e-6);
+        ASSERT_EQ(scf_near.size(), scf_static.size());
+        ASSERT_EQ(scf_far.size(), scf_static.size());
+        double largest = 0.0, worst = 0.0;
+        for (std::size_t i = 0; i < scf_static.size(); ++i) {
+            largest = std::max(largest, std::abs(scf_static[i]));
+            worst = std::max(worst, std::abs(limit(scf_near[i], scf_far[i]) - scf_static[i]));
+        }
+        EXPECT_LE(worst, 1e-9 * largest);
+    }
+}
+
 // The eigenvector files of the Gutzwiller scheme, with atomic spheres and
 // with plane waves: a run with ndit = 0 (RUNMODE psi and psk make it a
 // bands-only run, which goes straight to the post pass) rewrites the kept PSIFILE and PSKFILE with the quasiparticle

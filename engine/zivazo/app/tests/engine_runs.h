@@ -333,6 +333,36 @@ inline std::vector<std::vector<std::vector<double>>> fat_band_energies(const std
     return e;
 }
 
+// A HUBFILE of the rational scheme on the d shell `shell` (as "Cu@1::3d"):
+// one pole per orbital, Sigma(z) = v^2 / (z - ep) with unit overlap and no
+// constant part (section srat), the impurity solver off, one DMFT
+// iteration at the level `chem` with the Fermi search `kfrm`.
+inline std::string d_shell_pole_hub(const std::string& shell, double v, double ep, const std::string& chem,
+                                    const std::string& kfrm) {
+    auto diagonal = [](double x) {
+        std::ostringstream text;
+        text.precision(17);
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) text << ' ' << (i == j ? x : 0.0);
+            text << '\n';
+        }
+        return text.str();
+    };
+    auto block = [&](double x) {
+        const std::string labels = "!    -2          -1           0          +1          +2        ";
+        return labels + "REAL,Up-Up\n" + diagonal(x) + labels + "IMAG,Up-Up\n" + diagonal(0.0);
+    };
+    std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = rat-dmft\n ncrl = 1\n<SECTION=MESH>\n"
+                      " nmsb = 20\n temp = 0.002\n chem = " + chem + "\n kfrm = " + kfrm + "\n<SECTION=ITER>\n ndit = 1\n"
+                      "<SECTION=CORR>\n cstate = " + shell + "\n solver = none\n npol = 1\n npld = 0\n f0 = 0.0\n"
+                      "<SECTION=SRAT>\n cState=" + shell + " ; nPoles = 1\n!!! Sigma(infinity)\n cState=" + shell + "\n" +
+                      block(0.0);
+    const std::pair<const char*, double> parts[] = {
+        {"V coefficients", v}, {"W coefficients", v}, {"P poles positions", ep}, {"O overlap matrix", 1.0}};
+    for (const auto& [name, x] : parts) hub += std::string("!!! ") + name + "\n cState=" + shell + " ; iPol = 1\n" + block(x);
+    return hub;
+}
+
 // A FATFILE that asks for the band energies (no characters) at listed
 // points, given in units of 2 pi / a, 2 pi / b and 2 pi / c along x, y and
 // z, over a window wide enough for every valence band.

@@ -337,52 +337,65 @@ TEST_F(FlexLmtoExchange, GetjeyGivesTheTorqueSumOfIronsExchangeField) {
     EXPECT_LT(std::abs(star[0] - star[1]), 0.02 * (star[0] - k0));
 }
 
-// The LMTO pass under the Matsubara scheme without interaction (Hubbard-I,
-// f0 = 0 on the 3d shell): the DMFT step's lattice Green function is the
-// band pass's, so the level its count finds (tolerance 1e-5 on the count,
-// DOS 6.7 states/Ry) is the band pass's Fermi level within 1e-5 Ry, and the
-// chi files, the self-energy and the pairing file of the same interaction
-// are those of the static scheme within what that level shift moves them
-// (3e-7 of the largest value found; 2e-6 allowed).  The chi and FLEX steps
-// read the band pass the DMFT step leaves kept.  The rational scheme, whose
-// DMFT step the LMTO loop lacks, is refused by name.
-TEST(FlexLmtoDmft, WithoutInteractionTheMatsubaraSchemeGivesTheFilesOfTheStaticScheme) {
-    Folder lda("flexlmto_dmft_lda"), ima("flexlmto_dmft_ima");
-    copy_example(lda, "cu",
-                 {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"}});
-    {
-        EngineRun scf(lda, "cu", "cu.ctr");
-        ASSERT_EQ(scf.wait(), 0) << scf.out();
+// The LMTO pass under the DMFT schemes, on copper's stored density (atomic
+// spheres, 4 x 4 x 4, T = 0.002) with the 3d shell correlated: the chi
+// files of the whole q list, their interaction (f0 = 0.2) and the FLEX step
+// at the first point under the static scheme lda are the reference.  The
+// chi and FLEX steps read the band pass the DMFT step leaves kept, and take
+// the level, the Fermi-surface sums and the moment factors from the DMFT
+// step's lattice Green function on IHIFILE's Sigma mesh.
+class FlexLmtoDmft : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        lda_ = std::make_unique<Folder>("flexlmto_dmft_lda");
+        copy_example(*lda_, "cu",
+                     {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"}});
+        {
+            EngineRun scf(*lda_, "cu", "cu.ctr");
+            ASSERT_EQ(scf.wait(), 0) << scf.out();
+        }
+        fs::copy_file(lda_->path("cu.scf"), lda_->path("cu.scs"), fs::copy_options::overwrite_existing);
+        lda_->write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 2\n wminchi = -0.2\n wmaxchi = 0.2\n"
+                              " distchi = linear\n nomgflx = 2\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n"
+                              " bndlow = 0.3\n bndtop = 0.3\n<SECTION=FILE>\n outfile = stdout\n");
+        lda_->write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 4 4 4\nnqpnt = 0\n");
+        lda_->write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = 1\n"
+                              "<SECTION=CORR>\n cstate = Cu@1::3d\n f0 = 0.2\n");
+        lda_chi_ = run_key(*lda_, "getchi+1to8from8");
+        run_key(*lda_, "setint+1to8from8");
+        run_key(*lda_, "sigmaq+1to1from8");
     }
-    fs::copy_file(lda.path("cu.scf"), lda.path("cu.scs"), fs::copy_options::overwrite_existing);
-    lda.write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 2\n wminchi = -0.2\n wmaxchi = 0.2\n"
-                        " distchi = linear\n nomgflx = 2\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n"
-                        " bndlow = 0.3\n bndtop = 0.3\n<SECTION=FILE>\n outfile = stdout\n");
-    lda.write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 4 4 4\nnqpnt = 0\n");
-    for (const char* name : {"cu.ini", "cu.str", "cu.scs", "cu.ihi", "cu.pnt"}) ima.write(name, read_file(lda.path(name)));
-    lda.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = 1\n"
-                        "<SECTION=CORR>\n cstate = Cu@1::3d\n f0 = 0.2\n");
-    ima.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
-                        "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
-                        "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n implev = sunlev\n"
-                        " sigmai = sunnimp\n");
-    auto run_key = [](const Folder& folder, const std::string& key) {
+    static void TearDownTestSuite() { lda_.reset(); }
+
+    static std::string run_key(const Folder& folder, const std::string& key) {
         folder.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\n" + key + " flex:\n");
         EngineRun run(folder, "cu", "run.ctr");
         EXPECT_EQ(run.wait(), 0) << key << "\n" << run.out();
         return run.out();
-    };
-    const std::string lda_chi = run_key(lda, "getchi+1to8from8");
-    run_key(lda, "setint+1to8from8");
-    run_key(lda, "sigmaq+1to1from8");
-    const std::string ima_chi = run_key(ima, "getchi+1to8from8");
-    EXPECT_NE(ima_chi.find(" Dmft Iteration   1"), std::string::npos) << ima_chi;
-    EXPECT_NEAR(last_number_after(ima_chi, " EF,TOS,DOS=="), last_number_after(lda_chi, " EF,TOS,DOS=="), 1e-5);
-    for (int q = 1; q <= 8; ++q) ima.write("int" + std::to_string(q), read_file(lda.path("int" + std::to_string(q))));
-    run_key(ima, "sigmaq+1to1from8");
-
+    }
+    // The reference run's settings and stored density, with `ini_edits` of
+    // its INIFILE, and its interaction of every point.
+    static void copy_inputs(const Folder& to, const Edits& ini_edits = {}) {
+        to.write("cu.ini", edited(read_file(lda_->path("cu.ini")), ini_edits));
+        for (const char* name : {"cu.str", "cu.scs", "cu.ihi", "cu.pnt"}) to.write(name, read_file(lda_->path(name)));
+        for (int q = 1; q <= 8; ++q) to.write("int" + std::to_string(q), read_file(lda_->path("int" + std::to_string(q))));
+    }
+    // The band pass's Fermi level of the stored density, as SCFFILE's last
+    // line holds it, written to full precision.
+    static std::string stored_level() {
+        std::istringstream in(read_file(lda_->path("cu.scs")));
+        std::string line, last;
+        while (std::getline(in, line))
+            if (line.find_first_not_of(' ') != std::string::npos) last = line;
+        double level = 0.0;
+        std::istringstream(last) >> level;
+        std::ostringstream text;
+        text.precision(17);
+        text << level;
+        return text.str();
+    }
     // Every real number of a file, in order.
-    auto numbers = [](const fs::path& path) {
+    static std::vector<double> numbers(const fs::path& path) {
         std::vector<double> v;
         std::istringstream in(read_file(path));
         for (std::string word; in >> word;) {
@@ -397,29 +410,244 @@ TEST(FlexLmtoDmft, WithoutInteractionTheMatsubaraSchemeGivesTheFilesOfTheStaticS
                 }
         }
         return v;
-    };
-    std::vector<std::string> files = {"sig1", "pai1"};
-    for (int q = 1; q <= 8; ++q) files.push_back("chi" + std::to_string(q));
-    for (const std::string& name : files) {
-        SCOPED_TRACE(name);
-        const std::vector<double> a = numbers(lda.path(name)), b = numbers(ima.path(name));
-        ASSERT_EQ(a.size(), b.size());
-        ASSERT_GT(a.size(), 10u);
-        double largest = 0.0;
-        for (double x : a) largest = std::max(largest, std::abs(x));
-        for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i], a[i], 2e-6 * largest) << i;
+    }
+    // The files `names` of `folder` are the reference's within `tolerance`
+    // of the largest value of each.
+    static void expect_reference_files(const Folder& folder, const std::vector<std::string>& names, double tolerance) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const std::vector<double> a = numbers(lda_->path(name)), b = numbers(folder.path(name));
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_GT(a.size(), 10u);
+            double largest = 0.0;
+            for (double x : a) largest = std::max(largest, std::abs(x));
+            for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i], a[i], tolerance * largest) << i;
+        }
+    }
+    static std::vector<std::string> chi_files() {
+        std::vector<std::string> files;
+        for (int q = 1; q <= 8; ++q) files.push_back("chi" + std::to_string(q));
+        return files;
+    }
+    // The pairing file's normalisers: the density of states at the level,
+    // the Fermi-surface averages of the squared velocities and the
+    // harmonics norms (the lines between the section title and the
+    // q-vector).
+    static std::vector<double> pairing_normalisers(const fs::path& path) {
+        std::istringstream in(read_file(path));
+        std::vector<double> v;
+        bool inside = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("<SECTION=PAIR>") != std::string::npos) {
+                inside = true;
+                continue;
+            }
+            if (!inside) continue;
+            if (line.find("! q-vector") != std::string::npos) break;
+            std::istringstream l(line);
+            for (double x; l >> x;) v.push_back(x);
+        }
+        return v;
     }
 
-    // The LMTO loop has no DMFT step of the rational scheme to read.
-    ima.write("cu.hub", edited(read_file(ima.path("cu.hub")), {{"ima-dmft", "rat-dmft"}, {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"}}));
-    fs::remove(ima.path("chi1"));
-    ima.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\ngetchi+1to1from8 flex:\n");
-    EngineRun rat(ima, "cu", "run.ctr");
-    EXPECT_EQ(rat.wait(), 1) << rat.out();
-    EXPECT_NE(rat.out().find("The rational scheme's DMFT step of the LMTO loop (VUR_LMTRAT), which CHI_LMTCHI reads, is "
-                             "not available in this build."),
-              std::string::npos)
-        << rat.out();
+    // The diagonal 5 x 5 matrix c, one row a line.
+    static std::string diagonal(double c) {
+        std::ostringstream text;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j) text << ' ' << (i == j ? c : 0.0);
+            text << '\n';
+        }
+        return text.str();
+    }
+    // The static scheme lda+c with the constrained potential c on the 3d
+    // shell.
+    static std::string constrained_hub(double c) {
+        return "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda+c\n ncrl = 1\n<SECTION=CORR>\n"
+               " cstate = Cu@1::3d\n f0 = 0.0\n<SECTION=VCNS>\n cState=Cu@1::3d\n! REAL,Up-Up\n" +
+               diagonal(c) + "! IMAG,Up-Up\n" + diagonal(0.0);
+    }
+    // The local projection on the partial wave alone, which the DMFT step's
+    // self-energy takes.
+    static inline const Edits kPartialWaveProjection = {{"radpot = RelaxP", "radpot = RelaxP\nlocpro = Phis"}};
+
+    static inline std::unique_ptr<Folder> lda_;
+    static inline std::string lda_chi_;
+};
+
+// Under the Matsubara scheme without interaction (Hubbard-I, f0 = 0 on the
+// 3d shell) the DMFT step's lattice Green function is the band pass's, so
+// the level its count finds (tolerance 1e-5 on the count, DOS 6.7
+// states/Ry) is the band pass's Fermi level within 1e-5 Ry, and the chi
+// files, the self-energy and the pairing file of the same interaction are
+// those of the static scheme within what that level shift moves them (3e-7
+// of the largest value found; 2e-6 allowed).
+TEST_F(FlexLmtoDmft, WithoutInteractionTheMatsubaraSchemeGivesTheFilesOfTheStaticScheme) {
+    Folder ima("flexlmto_dmft_ima");
+    copy_inputs(ima);
+    ima.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
+                        "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
+                        "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n implev = sunlev\n"
+                        " sigmai = sunnimp\n");
+    const std::string ima_chi = run_key(ima, "getchi+1to8from8");
+    EXPECT_NE(ima_chi.find(" Dmft Iteration   1"), std::string::npos) << ima_chi;
+    EXPECT_NEAR(last_number_after(ima_chi, " EF,TOS,DOS=="), last_number_after(lda_chi_, " EF,TOS,DOS=="), 1e-5);
+    run_key(ima, "sigmaq+1to1from8");
+    std::vector<std::string> files = chi_files();
+    files.insert(files.begin(), {"sig1", "pai1"});
+    expect_reference_files(ima, files, 2e-6);
+}
+
+// The real-axis scheme at the band pass's level (kfrm keep; its count on
+// the Sigma mesh -0.2 .. 0.2 Ry holds only the states on the mesh, so a
+// search would stop) and the Gutzwiller scheme (R = 1 and no level shift at
+// U = 0; its own search to 1e-5 electrons, which at DOS 6.7 is some 1e-6 Ry)
+// without interaction: the lattice Green function is the band pass's, and
+// the chi files, the self-energy and the pairing file are those of the
+// static scheme (measured: within the files' last digit, 1e-7 of the
+// largest value; 2e-6 allowed).
+TEST_F(FlexLmtoDmft, WithoutInteractionTheRealAxisAndGutzwillerSchemesGiveTheFilesOfTheStaticScheme) {
+    struct Scheme {
+        const char* word;
+        std::string lines;  // the mesh and shell lines of HUBFILE
+        bool guzfile;
+    };
+    const Scheme schemes[] = {
+        {"rea-dmft",
+         "<SECTION=MESH>\n temp = 0.002\n chem = " + stored_level() +
+             "\n kfrm = keep\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n"
+             " f0 = 0.0\n implev = sunlev\n sigmai = sunnimp\n",
+         false},
+        {"guz-dmft",
+         "<SECTION=MESH>\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = Cu@1::3d\n"
+         " solver = guz_sun\n f0 = 0.0\n dcount = u(ns-a)\n aconst = 0.5\n kstates(:) = 1 1 1 1 1 1 1 1 1 1\n"
+         " <SUBSECTION=INFO>\n guzfile=cu.guz\n",
+         true},
+    };
+    for (const Scheme& s : schemes) {
+        SCOPED_TRACE(s.word);
+        Folder dmft(std::string("flexlmto_dmft_") + s.word);
+        copy_inputs(dmft);
+        dmft.write("cu.hub",
+                   std::string("<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ") + s.word + "\n ncrl = 1\n" + s.lines);
+        if (s.guzfile) dmft.write("cu.guz", "200\n4\n0\n10\n0\n10\n1e-12\n0.5\n1e-5\n0\n0\n0\n0\n0\n");
+        const std::string chi = run_key(dmft, "getchi+1to8from8");
+        EXPECT_NE(chi.find(" Dmft Iteration   1"), std::string::npos) << chi;
+        run_key(dmft, "sigmaq+1to1from8");
+        std::vector<std::string> files = chi_files();
+        files.insert(files.begin(), {"sig1", "pai1"});
+        expect_reference_files(dmft, files, 2e-6);
+    }
+}
+
+// A constant real self-energy c on the 3d shell adds c times the shell's
+// projector to the band Hamiltonian, as the constrained potential VCNS = c
+// of the static scheme lda+c does in the band problem itself.  With the
+// local projection on the partial wave alone (INIFILE locpro = Phis, the
+// projection the DMFT step's self-energy takes) the two are one
+// Hamiltonian: the real-axis scheme's lattice Green function with a SIGR
+// table of Sigma = c at lda+c's Fermi level must give the density of
+// states, the velocity averages and the harmonics norms of lda+c's band
+// pass at that level, which the FLEX step writes to PAIFILE (measured:
+// within the file's seven digits; 2e-6 relative allowed).  The shift c =
+// +-0.1 Ry moves them by 5 % to 25 % from the lda values, and lda+c's level
+// by 0.05 Ry.
+TEST_F(FlexLmtoDmft, AConstantRealSelfEnergyOfTheShellActsAsTheConstrainedPotentialOfTheShell) {
+    const std::vector<double> lda = pairing_normalisers(lda_->path("pai1"));
+    ASSERT_EQ(lda.size(), 6u);
+    for (const double c : {0.1, -0.1}) {
+        SCOPED_TRACE("c = " + std::to_string(c));
+        Folder constrained("flexlmto_dmft_ldac"), real_axis("flexlmto_dmft_reac");
+        copy_inputs(constrained, kPartialWaveProjection);
+        copy_inputs(real_axis, kPartialWaveProjection);
+        constrained.write("cu.hub", constrained_hub(c));
+        const std::string out = run_key(constrained, "sigmaq+1to1from8");
+        const double level = last_number_after(out, " EF,TOS,DOS==");
+        EXPECT_GT(std::abs(level - last_number_after(lda_chi_, " EF,TOS,DOS==")), 0.03);
+        std::ostringstream chem;
+        chem.precision(10);
+        chem << level;
+        std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = rea-dmft\n ncrl = 1\n<SECTION=MESH>\n"
+                          " temp = 0.002\n chem = " + chem.str() + "\n kfrm = keep\n<SECTION=ITER>\n ndit = 1\n"
+                          "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n implev = sunlev\n"
+                          " sigmai = sunnimp\n<SECTION=SIGR>\n nMsi = 1\n";
+        for (const char* w : {"0 ; wOmg = -2.0", "1 ; wOmg = 2.0"})
+            hub += std::string(" cState=Cu@1::3d ; iOmg = ") + w + "\n! REAL,Up-Up\n" + diagonal(c) + "! IMAG,Up-Up\n" +
+                   diagonal(0.0);
+        real_axis.write("cu.hub", hub);
+        run_key(real_axis, "sigmaq+1to1from8");
+        const std::vector<double> expected = pairing_normalisers(constrained.path("pai1"));
+        const std::vector<double> found = pairing_normalisers(real_axis.path("pai1"));
+        ASSERT_EQ(expected.size(), 6u);
+        ASSERT_EQ(found.size(), 6u);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(found[i], expected[i], 2e-6 * std::abs(expected[i])) << i;
+            EXPECT_GT(std::abs(expected[i] - lda[i]), 0.04 * lda[i]) << i;
+        }
+    }
+}
+
+// The rational scheme's DMFT step on the LMTO bands: one pole per d
+// orbital, Sigma(z) = v^2 / (z - e_p) (HUBFILE section srat with unit
+// overlap and no constant part), joined to the window problem as five pole
+// states; the impurity solver is off (solver none), so the step keeps it.
+// - Without residues (v = 0, the pole states 100 Ry above the level, empty;
+//   within the bands' range they would take band indices of the assembled
+//   spectrum where they cross them, which the tetrahedra interpolate) the
+//   lattice Green function is the band pass's: at the band pass's level
+//   the chi files are the static scheme's (2e-6 of the largest value), and
+//   the count of the extended spectrum (tolerance 1e-5, DOS 6.7) finds the
+//   band pass's Fermi level within 1e-5 Ry (measured 5e-7).
+// - With v^2 = 0.1 e_p the self-energy at the level is -0.1 Ry, and varies
+//   across the occupied band by 0.1 (E - mu) / e_p; the quasiparticle poles
+//   carry the weight 1 - v^2 / e_p^2.  Both corrections go as 1 / e_p, so
+//   the level found at e_p = 100 and 1000 Ry lies 1 / e_p from its static
+//   limit (measured: the two distances agree within 0.7 %; 2 % allowed), and
+//   that limit, extrapolated from the two, is the level of the constrained
+//   potential -0.1 Ry of lda+c with the same projection (measured 1.1e-6
+//   Ry; 1e-5 allowed), 0.035 Ry from the lda level.
+// The FLEX step's moment factors, per band row of the band table, have no
+// rows for the pole states: it is refused by name.
+TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarPoleActsAsItsValueAtTheLevel) {
+    auto rational_hub = [](double v, double ep, const std::string& chem, const char* kfrm) {
+        return d_shell_pole_hub("Cu@1::3d", v, ep, chem, kfrm);
+    };
+    const double lda_level = last_number_after(lda_chi_, " EF,TOS,DOS==");
+    {
+        Folder rat("flexlmto_dmft_rat");
+        copy_inputs(rat);
+        rat.write("cu.hub", rational_hub(0.0, 100.0, stored_level(), "keep"));
+        const std::string chi = run_key(rat, "getchi+1to8from8");
+        EXPECT_NE(chi.find(" Dmft Iteration   1"), std::string::npos) << chi;
+        expect_reference_files(rat, chi_files(), 2e-6);
+
+        rat.write("cu.hub", rational_hub(0.0, 100.0, "0.6", "find"));
+        fs::remove(rat.path("chi1"));
+        EXPECT_NEAR(last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS=="), lda_level, 1e-5);
+
+        rat.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\nsigmaq+1to1from8 flex:\n");
+        EngineRun flex(rat, "cu", "run.ctr");
+        EXPECT_EQ(flex.wait(), 1) << flex.out();
+        EXPECT_NE(flex.out().find("(the pole states of the rational scheme) is not available in this build."),
+                  std::string::npos)
+            << flex.out();
+    }
+    Folder constrained("flexlmto_dmft_ldac");
+    copy_inputs(constrained, kPartialWaveProjection);
+    constrained.write("cu.hub", constrained_hub(-0.1));
+    const double static_level = last_number_after(run_key(constrained, "getchi+1to1from8"), " EF,TOS,DOS==");
+    EXPECT_GT(std::abs(static_level - lda_level), 0.03);
+    double level[2] = {};
+    const double poles[2] = {100.0, 1000.0};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("e_p = " + std::to_string(poles[i]));
+        Folder rat("flexlmto_dmft_ratpole");
+        copy_inputs(rat, kPartialWaveProjection);
+        rat.write("cu.hub", rational_hub(std::sqrt(0.1 * poles[i]), poles[i], stored_level(), "find"));
+        level[i] = last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS==");
+    }
+    const double limit = (10.0 * level[1] - level[0]) / 9.0;
+    EXPECT_NEAR(limit, static_level, 1e-5);
+    EXPECT_NEAR((level[0] - limit) / (level[1] - limit), 10.0, 0.2);
 }
 
 }  // namespace

@@ -347,20 +347,22 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
 
 // The band workbench names HUBFILE and HOPFILE even for a plain run: a
 // plain-scheme HUBFILE (and an lda+u one without correlated states) and an
-// empty tight-binding basis pass through their steps; a correlated scheme
-// this build has no loop steps for is refused at the storage check, naming it,
-// with HUBFILE untouched.
+// empty tight-binding basis pass through their steps; an unknown scheme is
+// refused at the storage check, naming it, and a DMFT scheme without its
+// mesh settings (rat-dmft with no temperature for its Matsubara mesh) at the
+// HUBFILE read, each with HUBFILE untouched.
 TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     struct Case {
         std::string scheme;
         bool passes;
         std::string says;
+        bool before_atoms = false;  // refused before the atoms' step
     };
     const Case cases[] = {
         {"LDA", true, " <<<--- HUBFILE READ --->>>"},
         {"LDA+U", true, " <<<--- HUBFILE READ --->>>"},
-        {"RAT-DMFT", false, " The correlated-electron scheme lda+rat of HUBFILE in the band mode is not available in this build."},
-        {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},
+        {"RAT-DMFT", false, " T should not be 0 if grid=IMAG"},
+        {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE", true},
     };
     for (const auto& c : cases) {
         Folder run = copper_folder("ini+str+scs+hop+hub", "con+scf");
@@ -375,7 +377,7 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
         if (c.passes) {
             EXPECT_NE(out.find(" Tight-binding basis set::   ,total # =     0"), std::string::npos) << out;
         } else {
-            EXPECT_EQ(out.find("***** MakeATM  started ;"), std::string::npos) << out;
+            EXPECT_EQ(out.find("***** MakeATM  started ;") == std::string::npos, c.before_atoms) << out;
             EXPECT_EQ(read_file(run.path("cu.hub")), hub);
         }
     }

@@ -447,7 +447,7 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
 void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
                double& ef, DmftLoopState& st) {
     const int scheme = d.hub.ctrl.scheme;
-    if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA && scheme != zivazo::hub::SCHEME_GUZ) return;
+    if (!dmft_scheme_built(scheme)) return;
     const dmft::BandPassResults bands = lmto_bands(run, d, work);
     st.pass.z.ntborb = 0;
     StepFrame frame(run, d, bands, st, dmft::METHOD_ASA);
@@ -504,6 +504,7 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     }
     dmft::VUR_LMTREA(step);
     dmft::VUR_LMTIMA(step);
+    dmft::VUR_LMTRAT(step);
     if (st.guz_mixer.history.empty()) {
         st.guz_mixer.history = st.mixer.history;
         st.guz_mixer.nbroy = d.ini.nbroy;

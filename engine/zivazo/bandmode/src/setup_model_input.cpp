@@ -22,16 +22,13 @@ int band_hub_scheme(const std::string& hubfile, int method) {
     const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
     static constexpr std::array<const char*, 7> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+rea", "lda+guz"};
     // The static schemes need only the band loop.  The DMFT schemes ima, rat,
-    // rea and guz run in the DMFT step of the tight-binding loop; ima, rea and
-    // guz in that of the LMTO loop, with the atomic-sphere and the plane-wave
-    // method (which adds the interstitial band sums).
-    const bool ima_rea = scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA;
+    // rea and guz run in the DMFT step of the tight-binding loop and in that
+    // of the LMTO loop, with the atomic-sphere and the plane-wave method
+    // (which adds the interstitial band sums).  The exact-diagonalisation
+    // step (method imp) solves the impurity model of every DMFT scheme once.
     const bool guz = scheme == zivazo::hub::SCHEME_GUZ;
-    // The exact-diagonalisation step (method imp) solves the impurity model
-    // of every DMFT scheme once.
-    const bool dmft = (method == 4 && (ima_rea || guz || scheme == zivazo::hub::SCHEME_RAT)) ||
-                      (method == 3 && zivazo::hub::dmft_scheme(scheme)) ||
-                      ((method == 1 || method == 2) && (ima_rea || guz));
+    const bool dmft = (method == 3 && zivazo::hub::dmft_scheme(scheme)) ||
+                      ((method == 4 || method == 1 || method == 2) && (zivazo::hub::dmft_scheme(scheme) || guz));
     const bool static_scheme = scheme == zivazo::hub::SCHEME_LDA || scheme == zivazo::hub::SCHEME_LDAC ||
                                scheme == zivazo::hub::SCHEME_LDAU;
     if (!static_scheme && !dmft)

@@ -1,6 +1,6 @@
 // The DMFT step of the band loops: the real-axis and Matsubara drivers (one
 // procedure, two scheme codes, for both loops) and the tight-binding loop's
-// rational-scheme driver.
+// rational-scheme driver, which the LMTO loop shares.
 #include "dmft/step_drivers.h"
 
 #include "dmft/band_order.h"
@@ -133,17 +133,32 @@ void post_pass(DmftStep& st) {
     if (st.post.end) st.post.end();
 }
 
+// The rational scheme's pass over the points at the one frequency slot 0
+// (the pole states joined to the window problem): the characters of the
+// task outputs in the loop, the densities of the final bands after it (the
+// tight-binding density matrix, or the LMTO loop's band sums through the
+// step's post-pass hooks).
 void rational_lattice_pass(DmftStep& st, double mu0, int final) {
     auto& c = st.pass;
     VUR_FRQSET(c, c.pass.z.nw + 1);
     if (st.files && final == 0) open_characters(c, *st.files);
+    const bool coefficients = final == 0 && reads_coefficients(st);
+    if (coefficients) st.files->open_coefficients();
+    if (final == 1 && st.post.begin) st.post.begin();
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        if (final == 1 && st.post.point) st.post.point(k);
         VUR_GETKVEC(c, k, 0);
         VUR_GETKRAT(c, k, mu0);
         VUR_GRFBND(c, k, 0, 0, std::max(final, characters_at(st, 0)));
-        if (final == 1) add_density(st, k, 0);
-        else characters(st, k, 0);
+        if (final == 1) {
+            add_density(st, k, 0);
+            if (st.post.slot) st.post.slot(k, 0);
+        } else {
+            characters(st, k, 0);
+        }
     }
+    if (coefficients) st.files->close_coefficients();
+    if (final == 1 && st.post.end) st.post.end();
 }
 
 void real_or_imaginary(DmftStep& st, int code) {
@@ -178,16 +193,10 @@ void real_or_imaginary(DmftStep& st, int code) {
     end_step(st);
 }
 
-}  // namespace
-
-void VUR_FTBREA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_REA); }
-void VUR_FTBIMA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_IMA); }
-// The LMTO loop's drivers are the same procedure: its bands come from the
-// band pass of the iteration and its post pass fills the band sums.
-void VUR_LMTREA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_REA); }
-void VUR_LMTIMA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_IMA); }
-
-void VUR_FTBRAT(DmftStep& st) {
+// The rational scheme's driver of both loops: its bands are the model's or
+// the LMTO band pass's, and its post pass fills the tight-binding density
+// matrix or, through the step's hooks, the LMTO loop's band sums.
+void rational(DmftStep& st) {
     auto& c = st.pass;
     auto& hub = c.hub;
     if (hub.ctrl.scheme != zivazo::hub::SCHEME_RAT) return;
@@ -218,8 +227,19 @@ void VUR_FTBRAT(DmftStep& st) {
     VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
     rational_lattice_pass(st, mu0, 1);
-    VUR_FTBPRT(st);
+    if (st.tb_density) VUR_FTBPRT(st);
     end_step(st);
 }
+
+}  // namespace
+
+void VUR_FTBREA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_REA); }
+void VUR_FTBIMA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_IMA); }
+void VUR_FTBRAT(DmftStep& st) { rational(st); }
+// The LMTO loop's drivers are the same procedures: its bands come from the
+// band pass of the iteration and its post pass fills the band sums.
+void VUR_LMTREA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_REA); }
+void VUR_LMTIMA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_IMA); }
+void VUR_LMTRAT(DmftStep& st) { rational(st); }
 
 }  // namespace dmft

@@ -78,10 +78,6 @@ std::unique_ptr<bandmode::DmftPassView> dmft_pass(zivazo::RunState& run, FlexRun
 std::unique_ptr<bandmode::DmftPassView> dmft_pass(zivazo::RunState& run, FlexRun& f, const bandmode::LmtoOpticsInput& in,
                                                   const char* routine) {
     if (!dmft_frame(f.d)) return nullptr;
-    // The LMTO loop runs no DMFT step of the rational scheme.
-    if (f.d.hub.ctrl.scheme == zivazo::hub::SCHEME_RAT && !f.d.lmto_dmft_driver)
-        engine::TERMINATE(std::string("The rational scheme's DMFT step of the LMTO loop (VUR_LMTRAT), which ") + routine +
-                          " reads, is not available in this build.");
     if (!in.work || !in.dmft)
         engine::stop_in(routine, {"The DMFT scheme's lattice Green function needs the band pass the Bands step kept."});
     return std::make_unique<bandmode::DmftPassView>(run, f.d, *in.work, *in.dmft, routine);

@@ -37,8 +37,7 @@ struct DmftLoopState {
     qmc_fits::HoppingModelInputs tight_binding;
 };
 
-// Whether HUBFILE names a DMFT scheme this build runs (ima, rat, rea; guz
-// in the tight-binding loop).
+// Whether HUBFILE names a DMFT scheme this build runs (ima, rat, rea, guz).
 bool dmft_scheme_built(int scheme);
 
 // The DMFT step of the tight-binding loop on the bands the FTBands step has
@@ -46,7 +45,8 @@ bool dmft_scheme_built(int scheme);
 void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
                         DmftLoopState& st);
 
-// The LMTO loop's DMFT step (VUR_LMTREA, VUR_LMTIMA) on the band pass the
+// The LMTO loop's DMFT step (VUR_LMTREA, VUR_LMTIMA, VUR_LMTRAT,
+// VUR_LMTGUZ) on the band pass the
 // Bands step has just run with a DMFT scheme and kept for it.  Its post pass
 // sums the valence panel's band sums anew from the lattice Green function;
 // `density_arrays` makes the empty density arrays of the density step, and

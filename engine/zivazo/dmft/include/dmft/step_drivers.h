@@ -73,9 +73,10 @@ struct DmftStep {
 void VUR_FTBREA(DmftStep& s);
 void VUR_FTBIMA(DmftStep& s);
 void VUR_FTBRAT(DmftStep& s);
-// The LMTO loop's drivers of the schemes rea (5) and ima (3).
+// The LMTO loop's drivers of the schemes rea (5), ima (3) and rat (4).
 void VUR_LMTREA(DmftStep& s);
 void VUR_LMTIMA(DmftStep& s);
+void VUR_LMTRAT(DmftStep& s);
 
 // VUR_FTBPRT: the density matrix completed by symmetry, its on-site blocks
 // copied into the partial occupancies, the charge and moment of every atom
