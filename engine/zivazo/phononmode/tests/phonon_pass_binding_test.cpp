@@ -704,6 +704,53 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
         EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
     }
 }
+// A body-centred cubic crystal of one atom (pass `one`, at q = H =
+// (1, 0, 0) 2 pi / a) and its simple cubic cell of two atoms at the corner
+// and the centre (pass `two`, at q = 0), both in run task `mode`.
+struct FoldedCrystal {
+    struct Pass {
+        std::unique_ptr<TwoAtomCell> cell;
+        kmesh::QTables q;
+        lrt_kernel::CoefficientTables tables;
+        phonon_ptb::PhononPassSteps steps;
+        std::shared_ptr<PhononPairWork> w;
+    };
+    Pass one, two;
+
+    FoldedCrystal(int mode, const std::string& tag) {
+        const lattice::Mat3 bcc{lattice::Vec3{-0.5, 0.5, 0.5}, lattice::Vec3{0.5, -0.5, 0.5}, lattice::Vec3{0.5, 0.5, -0.5}};
+        const lattice::Mat3 sc{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        one.cell = std::make_unique<TwoAtomCell>(bcc, std::vector<lattice::Vec3>{{0, 0, 0}}, 4, tag + "1");
+        two.cell = std::make_unique<TwoAtomCell>(sc, std::vector<lattice::Vec3>{{0, 0, 0}, {0.5, 0.5, 0.5}}, 2, tag + "2");
+        for (auto [p, q] : {std::pair{&one, lattice::Vec3{1, 0, 0}}, {&two, lattice::Vec3{0, 0, 0}}}) {
+            bandmode::ResponseWeightsInput r = p->cell->weights_input();
+            r.q = q;
+            p->tables = p->cell->coefficient_tables(r, p->q, mode);
+            p->w = bind_phonon_pass(p->cell->binding(p->tables, mode), p->steps);
+        }
+    }
+
+    // The one-atom pass's pair (k, k + H) with k the two-atom pass's point K,
+    // and the pair (k + H, k): k - K is a vector of the body-centred
+    // reciprocal lattice, integers (units of 2 pi / a) of even sum.  Zeros
+    // when K has no such point.
+    std::pair<int, int> pairs_at(int K) const {
+        const lrt_kernel::Vec3& kv = two.tables.kpt.at(0).at(static_cast<std::size_t>(K - 1));
+        for (int ik = 1; ik <= one.tables.nkpt.at(0); ++ik) {
+            const lrt_kernel::Vec3& k = one.tables.kpt.at(0).at(static_cast<std::size_t>(ik - 1));
+            bool lattice_vector = true;
+            int sum = 0;
+            for (std::size_t x = 0; x < 3; ++x) {
+                const double d = k[x] - kv[x];
+                lattice_vector = lattice_vector && std::abs(d - std::round(d)) <= 1e-9;
+                sum += static_cast<int>(std::lround(d));
+            }
+            if (lattice_vector && sum % 2 == 0) return {ik, one.tables.kq(one.tables.kq_index, ik, one.tables.star_op.at(0), 1)};
+        }
+        return {0, 0};
+    }
+};
+
 // Folding.  A body-centred cubic crystal of one atom is the simple cubic
 // crystal of two atoms, at the corner and at the centre.  Moving the atoms
 // of the first by u exp(i q.R) at q = H = (1, 0, 0) 2 pi / a moves the
@@ -720,37 +767,11 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
 // at every q, and at H the norms differed from the two-atom cell's by up to
 // 12 times their size.)
 TEST(PhononPassBinding, MovingBasisOfABodyCentredCrystalAtHIsThatOfItsSimpleCubicCellAtGamma) {
-    const lattice::Mat3 bcc{lattice::Vec3{-0.5, 0.5, 0.5}, lattice::Vec3{0.5, -0.5, 0.5}, lattice::Vec3{0.5, 0.5, -0.5}};
-    const lattice::Mat3 sc{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
-    TwoAtomCell one(bcc, {lattice::Vec3{0, 0, 0}}, 4, "h1"), two(sc, {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}}, 2, "h2");
-    struct Pass {
-        TwoAtomCell* cell;
-        kmesh::QTables q;
-        lrt_kernel::CoefficientTables tables;
-        phonon_ptb::PhononPassSteps steps;
-        std::shared_ptr<PhononPairWork> w;
-    };
-    Pass p1{&one, {}, {}, {}, {}}, p2{&two, {}, {}, {}, {}};
-    for (auto [p, q] : {std::pair{&p1, lattice::Vec3{1, 0, 0}}, {&p2, lattice::Vec3{0, 0, 0}}}) {
-        bandmode::ResponseWeightsInput r = p->cell->weights_input();
-        r.q = q;
-        p->tables = p->cell->coefficient_tables(r, p->q, 1);
-        p->w = bind_phonon_pass(p->cell->binding(p->tables, 1), p->steps);
-    }
+    FoldedCrystal f(1, "h");
+    FoldedCrystal::Pass &p1 = f.one, &p2 = f.two;
     const int nk1 = p1.tables.nkpt.at(0), nk2 = p2.tables.nkpt.at(0);
     const int nb1 = p1.tables.nb_total.at(0) + p1.tables.nb_h.at(0), nb2 = p2.tables.nb_total.at(0) + p2.tables.nb_h.at(0);
     ASSERT_EQ(nb2, 2 * nb1);
-    // The body-centred cell's point equivalent to K: k - K a vector of its
-    // reciprocal lattice, integers (units of 2 pi / a) of even sum.
-    auto same_point = [](const lrt_kernel::Vec3& k, const lrt_kernel::Vec3& K) {
-        int sum = 0;
-        for (std::size_t x = 0; x < 3; ++x) {
-            const double d = k[x] - K[x];
-            if (std::abs(d - std::round(d)) > 1e-9) return false;
-            sum += static_cast<int>(std::lround(d));
-        }
-        return sum % 2 == 0;
-    };
     // The squared norms of the moving basis's matrices dV, dO by component
     // (mu + 1) and the band energies, per point of each pass.
     struct Point {
@@ -759,7 +780,7 @@ TEST(PhononPassBinding, MovingBasisOfABodyCentredCrystalAtHIsThatOfItsSimpleCubi
     };
     std::vector<Point> at1(static_cast<std::size_t>(nk1)), at2(static_cast<std::size_t>(nk2));
     const auto run = run_until_stop([&] {
-        for (Pass* p : {&p1, &p2}) {
+        for (FoldedCrystal::Pass* p : {&p1, &p2}) {
             const bool pair = p == &p2;
             const bands::BandTable e = p->cell->work->panel1_bands();
             p->steps.panel_parameters(1);
@@ -787,15 +808,10 @@ TEST(PhononPassBinding, MovingBasisOfABodyCentredCrystalAtHIsThatOfItsSimpleCubi
     });
     ASSERT_FALSE(run.stopped) << run.message << run.printed;
 
-    const int op = p1.tables.star_op.at(0);
     double worst_e = 0.0, worst = 0.0, smallest = 1e300;
     for (int K = 1; K <= nk2; ++K) {
-        const lrt_kernel::Vec3& kv = p2.tables.kpt.at(0).at(static_cast<std::size_t>(K - 1));
-        int j = 0;
-        for (int ik = 1; ik <= nk1 && j == 0; ++ik)
-            if (same_point(p1.tables.kpt.at(0).at(static_cast<std::size_t>(ik - 1)), kv)) j = ik;
+        const auto [j, jq] = f.pairs_at(K);
         ASSERT_GT(j, 0) << "K " << K;
-        const int jq = p1.tables.kq(p1.tables.kq_index, j, op, 1);
         const Point &a = at1[static_cast<std::size_t>(j - 1)], &b = at1[static_cast<std::size_t>(jq - 1)];
         const Point& c = at2[static_cast<std::size_t>(K - 1)];
         // The folded bands: those of k and k + H together.
@@ -813,6 +829,68 @@ TEST(PhononPassBinding, MovingBasisOfABodyCentredCrystalAtHIsThatOfItsSimpleCubi
     EXPECT_LT(worst_e, 1e-8);
     EXPECT_GT(smallest, 1e-3);
     EXPECT_LT(worst, 1e-8);
+}
+
+// The same folding for the second-order site terms (component 1 of the
+// second-order expectation values, for the states at k and at k + q): at
+// every K the two-atom cell's traces over its states, with the pattern
+// (u, -u) of the atoms on both displacements, are the one-atom cell's
+// traces over the states at k and at k + H of the pair (k, k + H), for
+// every pair of components; and that pair's terms of the states at k + H are
+// those the pair (k + H, k) gives its states at k + H.
+TEST(PhononPassBinding, SecondOrderSiteTermsOfABodyCentredCrystalAtHAreThoseOfItsSimpleCubicCellAtGamma) {
+    FoldedCrystal f(4, "g");
+    // Per point of each pass: the traces over the states of hk, ok, hkq and
+    // okq (component 1) for (m1 + 1) + 3 (m2 + 1), the atoms' pattern (+1, -1)
+    // on both displacements.
+    using Traces = std::array<std::array<cplx, 9>, 4>;
+    std::vector<Traces> one, two;
+    const auto run = run_until_stop([&] {
+        for (auto [p, out] : {std::pair{&f.one, &one}, {&f.two, &two}}) {
+            const int natom = p == &f.two ? 2 : 1;
+            const phonon_ptb::BandTermSource src =
+                dynmat_band_source(p->w, std::vector<int>(static_cast<std::size_t>(3 * natom), 1), 0.01);
+            p->steps.panel_parameters(1);
+            const int nst = p->tables.nb_filled.at(0);
+            ASSERT_EQ(nst, 9 * natom);  // every band: the traces take them all
+            for (int ik = 1; ik <= p->tables.nkpt.at(0); ++ik) {
+                p->steps.coefficients(ik, 1, 1);
+                responsesums::SecondOrderTerms d2;
+                d2.resize(natom, src.nstates);
+                src.site_terms(ik, 1, 1, d2);
+                Traces t{};
+                std::size_t v = 0;
+                for (const auto* x : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq}) {
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2)
+                            for (int a1 = 1; a1 <= natom; ++a1)
+                                for (int a2 = 1; a2 <= natom; ++a2)
+                                    for (int n = 1; n <= nst; ++n)
+                                        t[v][static_cast<std::size_t>((m1 + 1) + 3 * (m2 + 1))] +=
+                                            (a1 == a2 ? 1.0 : -1.0) * (*x)[d2.index(m1, a1, m2, a2, n, 1)];
+                    ++v;
+                }
+                out->push_back(t);
+            }
+            p->steps.close_panel_files(1);
+        }
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    double worst = 0.0, scale = 0.0;
+    for (int K = 1; K <= f.two.tables.nkpt.at(0); ++K) {
+        const auto [j, jq] = f.pairs_at(K);
+        ASSERT_GT(j, 0) << "K " << K;
+        const Traces &a = one[static_cast<std::size_t>(j - 1)], &b = one[static_cast<std::size_t>(jq - 1)];
+        const Traces& c = two[static_cast<std::size_t>(K - 1)];
+        // hk, ok, hkq, okq: 0, 1, 2, 3; the other point's array is v ^ 2.
+        for (std::size_t v = 0; v < 4; ++v)
+            for (std::size_t m = 0; m < 9; ++m) {
+                scale = std::max(scale, std::abs(c[v][m]));
+                worst = std::max({worst, std::abs(a[v][m] + a[v ^ 2u][m] - c[v][m]), std::abs(a[v ^ 2u][m] - b[v][m])});
+            }
+    }
+    EXPECT_GT(scale, 0.1);
+    EXPECT_LT(worst, 1e-8 * scale) << worst << " of " << scale;
 }
 
 // The dynmat pieces of a pair.  At q = 0 moving both atoms alike is a
