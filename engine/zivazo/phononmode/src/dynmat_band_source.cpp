@@ -208,10 +208,12 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         in.srad = p.site.srad;
         in.alat = p.site.alat;
         in.table = &site->table;
-        in.head1 = &p.head1;
-        in.head2 = &p.head2;
-        in.tail1 = &p.tail1;
-        in.tail2 = &p.tail2;
+        // Set 1 the states at k + q, set 2 those at k, as for the first-order
+        // site terms.
+        in.head1 = &p.head2;
+        in.head2 = &p.head1;
+        in.tail1 = &p.tail2;
+        in.tail2 = &p.tail1;
         in.skk = &p.skk;
         in.skkq = &p.skkq;
         in.sdkk = &p.sdkk;
@@ -228,12 +230,12 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         phonons::PHN_D2SITE(in, s);
         if (s.ocp1.size() != d2.ok.size() || s.nmt1.size() != d2.hk.size())
             engine::TERMINATE("<PHN_D2SITE>:: the second-order site terms do not fit the pair's arrays.");
-        // DYNOCP1, DYNNMT1 belong to the state at k, DYNOCP2, DYNNMT2 to the
-        // state at k + q.
-        d2.ok = s.ocp1;
-        d2.hk = s.nmt1;
-        d2.okq = s.ocp2;
-        d2.hkq = s.nmt2;
+        // DYNOCP1, DYNNMT1 belong to the state at k + q (set 1), DYNOCP2,
+        // DYNNMT2 to the state at k (set 2).
+        d2.ok = s.ocp2;
+        d2.hk = s.nmt2;
+        d2.okq = s.ocp1;
+        d2.hkq = s.nmt1;
     };
     // The plane-wave inputs of the perturbation the step works on.
     auto images = std::make_shared<lrt_kernel::PlaneWaveImageInputs>();

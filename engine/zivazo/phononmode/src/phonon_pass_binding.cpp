@@ -96,10 +96,18 @@ void PhononPairWork::panel_parameters(int p) {
     for (const auto& sort : pass.potential().sorts) site.srad.push_back(sort.smt());
     site.alat = o.alat;
     site.gaunt = in.gaunt;
-    site.head1 = &head1;
-    site.head2 = &head2;
-    site.tail1 = &tail1;
-    site.tail2 = &tail2;
+    // The site pieces take the states at k + q as their set 1 and those at
+    // k as their set 2: a displaced head's expansion about another centre
+    // then pairs the coefficients of one point with the structure constants
+    // of the other (set 1 with those at k, set 2 with those at k + q), as
+    // moving the atoms by u exp(i q.R) carries a state of one point over to
+    // the other.  Each set with its own point's constants would give back
+    // its own tails, and the moving basis's tail terms would vanish at every
+    // q in a cell of one atom.
+    site.head1 = &head2;
+    site.head2 = &head1;
+    site.tail1 = &tail2;
+    site.tail2 = &tail1;
     site.skk = &skk;
     site.skkq = &skkq;
     site.sdkk = &sdkk;
@@ -116,10 +124,10 @@ void PhononPairWork::panel_parameters(int p) {
     band.nblast1 = t.nb_filled.at(0);
     band.shape = &shape;
     band.ekap = ekap;
-    band.head1 = &head1;
-    band.head2 = &head2;
-    band.tail1 = &tail1;
-    band.tail2 = &tail2;
+    band.head1 = &head2;
+    band.head2 = &head1;
+    band.tail1 = &tail2;
+    band.tail2 = &tail1;
     const potpar::ParameterArrays* par = &pass.parameters();
     // The head blocks exist up to the sort's basis l only; above it the
     // pieces read the tail-tail overlap alone.
@@ -244,27 +252,19 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
         phonons::PHN_D1SITE(iptb, site, d1);
         site_atom = iptb;
     }
-    // Both components: the kernel's start at mu reads PHN_D1BAND's at -mu.
+    // With the states at k + q as set 1, PHN_D1BAND's matrices are those of
+    // the pair (state at k + q, state at k): the kernel starts from them.
     responsesums::PairMatrix& a = ptbmata[n];
     responsesums::PairMatrix& b = ptbmatb[n];
     phonons::PHN_D1BAND(mu, band, *files.one_centre, d1, a, b);
-    responsesums::PairMatrix am, bm;
-    const responsesums::PairMatrix* ma = &a;
-    const responsesums::PairMatrix* mb = &b;
-    if (mu != 0) {
-        phonons::PHN_D1BAND(-mu, band, *files.one_centre, d1, am, bm);
-        ma = &am;
-        mb = &bm;
-    }
-    const double sign = mu == 0 ? 1.0 : -1.0;
     lrt_kernel::PairMatrix& dvph = dvmat_ph[n];
     lrt_kernel::PairMatrix& dovph = dovmat_ph[n];
     if (dvph.size() != side) dvph = lrt_kernel::PairMatrix(side);
     if (dovph.size() != side) dovph = lrt_kernel::PairMatrix(side);
     for (int c = 1; c <= side; ++c)
         for (int r = 1; r <= side; ++r) {
-            dvph(r, c) = sign * std::conj((*ma)(c, r));
-            dovph(r, c) = sign * std::conj((*mb)(c, r));
+            dvph(r, c) = a(r, c);
+            dovph(r, c) = b(r, c);
         }
     if (v) {
         v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);

@@ -136,7 +136,8 @@ struct PhononCell {
 // Two aluminium-like atoms in a simple cubic cell, the second near the body
 // centre and moved by d (units of a), with only the identity as
 // symmetry, so that the mesh holds every point and the pass runs on the
-// displaced structure as it stands.
+// displaced structure as it stands.  The second constructor takes any
+// lattice (units of a) and atoms of the same kind at the positions given.
 constexpr double kCubic = 5.4;
 
 struct TwoAtomCell {
@@ -154,8 +155,14 @@ struct TwoAtomCell {
     bandmode::testing::RemovedAtEnd kept;
     kmesh::GroupOps ops;
 
-    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag) {
+    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag)
+        : TwoAtomCell(lattice::Mat3{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}},
+                      {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}}, n, tag) {}
+
+    // `a`: the lattice vectors (symmetric here, so rows and columns agree).
+    TwoAtomCell(const lattice::Mat3& a, const std::vector<lattice::Vec3>& tau, int n, const std::string& tag) {
         constexpr int lmaxb = 2, lmaxt = 3;
+        const int natom = static_cast<int>(tau.size());
         constexpr double z = 13.0;
         gnt = harmonics::make_gaunt_table(8);
         setup.nspin = 1;
@@ -165,7 +172,7 @@ struct TwoAtomCell {
         setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (8.0 * std::numbers::pi)) * kCubic, 2, z, 1.0, lmaxt});
         setup.lmaxtmax = lmaxt;
         setup.lmaxbmax = lmaxb;
-        setup.atom_sort = {0, 0};
+        setup.atom_sort.assign(tau.size(), 0);
         setup.nkap = {1};
         setup.ek.resize({1, 1});
         setup.ek(0, 0) = -0.3;
@@ -186,7 +193,7 @@ struct TwoAtomCell {
         for (int i = 1; i <= sphere.mesh.nrad; ++i)
             v.at(i, 0, 0, 0) = -std::sqrt(4.0 * std::numbers::pi) * rv[static_cast<std::size_t>(i)] /
                                sphere.mesh.r[static_cast<std::size_t>(i)];
-        potential.atoms = {v, v};
+        potential.atoms.assign(tau.size(), v);
         potpar::ensure_orbital_tables(parameters, setup);
         const double enu[] = {-0.2, -0.1, 0.0, 0.0};
         for (int l = 0; l <= lmaxt; ++l) {
@@ -196,10 +203,10 @@ struct TwoAtomCell {
         }
 
         geometry.PAR = kCubic;
-        geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        geometry.A = a;
         geometry.B = lattice::reciprocal(geometry.A);
-        geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}};
-        geometry.IS = {1, 1};
+        geometry.TAU = tau;
+        geometry.IS.assign(tau.size(), 1);
         geometry.LMAXB = {lmaxb};
         geometry.LMAXT = {lmaxt};
         geometry.LMAXV = {lmaxt};
@@ -212,10 +219,11 @@ struct TwoAtomCell {
         k.ops = ops;
         group.rot.lrotg = lmaxt + 1;
         harmonics::WIGMAT(group.rot, lmaxt + 1, 'C');
-        group.group.natom = 2;
+        group.group.natom = natom;
         group.group.NGRP = 1;
         group.group.IRGRP = {1};
-        group.group.IPATOM = {1, 2};
+        group.group.IPATOM.clear();
+        for (int at = 1; at <= natom; ++at) group.group.IPATOM.push_back(at);
         group.group.TAUGRP = {0.0, 0.0, 0.0};
         group.group.RDC.assign(6, 0.0);
         group.group.USPINGRP = {1.0, 0.0, 0.0, 1.0};
@@ -223,7 +231,7 @@ struct TwoAtomCell {
         mesh = kmesh::MAKETTR(k);
         geometry.XKP = mesh.XKP;
         lists = lattice::VECGEN(geometry);
-        setup.avw = lattice::EwaldSums(lists, geometry.A, 2).w() * kCubic;
+        setup.avw = lattice::EwaldSums(lists, geometry.A, natom).w() * kCubic;
         scratch = (std::filesystem::temp_directory_path() / ("phn2at_" + tag + std::to_string(::getpid()))).string();
 
         bandmode::BandPassWorkInput w;
@@ -237,12 +245,12 @@ struct TwoAtomCell {
         w.scratch = scratch;
         w.sums = &sums;
         w.group = &group;
-        w.window = {1, 18, 1, 18};
+        w.window = {1, 9 * natom, 1, 9 * natom};
         w.keep_all_bands = true;
         work = std::make_unique<bandmode::BandPassWork>(w);
-        bandmode::BandPassInput in = bandmode::testing::pass_input(*work, 6.0);
+        bandmode::BandPassInput in = bandmode::testing::pass_input(*work, 3.0 * natom);
         in.input_first = 1;
-        in.input_last = 6;
+        in.input_last = 3 * natom;
         zivazo::RunState run;
         bandmode::FermiWindow window;
         double ef = 0.0;
@@ -258,7 +266,10 @@ struct TwoAtomCell {
         r.b = geometry.B;
         r.ops = &ops;
         r.group = &group;
-        r.volume = kCubic * kCubic * kCubic;
+        const lattice::Vec3 &a1 = geometry.A[0], &a2 = geometry.A[1], &a3 = geometry.A[2];
+        const double det = a1[0] * (a2[1] * a3[2] - a2[2] * a3[1]) - a1[1] * (a2[0] * a3[2] - a2[2] * a3[0]) +
+                           a1[2] * (a2[0] * a3[1] - a2[1] * a3[0]);
+        r.volume = std::abs(det) * kCubic * kCubic * kCubic;
         return r;
     }
 
@@ -693,6 +704,195 @@ TEST(PhononPassBinding, BandEnergyChangesAreTheCentralDifferencesOfTheDisplacedP
         EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
     }
 }
+// A body-centred cubic crystal of one atom (pass `one`, at q = H =
+// (1, 0, 0) 2 pi / a) and its simple cubic cell of two atoms at the corner
+// and the centre (pass `two`, at q = 0), both in run task `mode`.
+struct FoldedCrystal {
+    struct Pass {
+        std::unique_ptr<TwoAtomCell> cell;
+        kmesh::QTables q;
+        lrt_kernel::CoefficientTables tables;
+        phonon_ptb::PhononPassSteps steps;
+        std::shared_ptr<PhononPairWork> w;
+    };
+    Pass one, two;
+
+    FoldedCrystal(int mode, const std::string& tag) {
+        const lattice::Mat3 bcc{lattice::Vec3{-0.5, 0.5, 0.5}, lattice::Vec3{0.5, -0.5, 0.5}, lattice::Vec3{0.5, 0.5, -0.5}};
+        const lattice::Mat3 sc{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        one.cell = std::make_unique<TwoAtomCell>(bcc, std::vector<lattice::Vec3>{{0, 0, 0}}, 4, tag + "1");
+        two.cell = std::make_unique<TwoAtomCell>(sc, std::vector<lattice::Vec3>{{0, 0, 0}, {0.5, 0.5, 0.5}}, 2, tag + "2");
+        for (auto [p, q] : {std::pair{&one, lattice::Vec3{1, 0, 0}}, {&two, lattice::Vec3{0, 0, 0}}}) {
+            bandmode::ResponseWeightsInput r = p->cell->weights_input();
+            r.q = q;
+            p->tables = p->cell->coefficient_tables(r, p->q, mode);
+            p->w = bind_phonon_pass(p->cell->binding(p->tables, mode), p->steps);
+        }
+    }
+
+    // The one-atom pass's pair (k, k + H) with k the two-atom pass's point K,
+    // and the pair (k + H, k): k - K is a vector of the body-centred
+    // reciprocal lattice, integers (units of 2 pi / a) of even sum.  Zeros
+    // when K has no such point.
+    std::pair<int, int> pairs_at(int K) const {
+        const lrt_kernel::Vec3& kv = two.tables.kpt.at(0).at(static_cast<std::size_t>(K - 1));
+        for (int ik = 1; ik <= one.tables.nkpt.at(0); ++ik) {
+            const lrt_kernel::Vec3& k = one.tables.kpt.at(0).at(static_cast<std::size_t>(ik - 1));
+            bool lattice_vector = true;
+            int sum = 0;
+            for (std::size_t x = 0; x < 3; ++x) {
+                const double d = k[x] - kv[x];
+                lattice_vector = lattice_vector && std::abs(d - std::round(d)) <= 1e-9;
+                sum += static_cast<int>(std::lround(d));
+            }
+            if (lattice_vector && sum % 2 == 0) return {ik, one.tables.kq(one.tables.kq_index, ik, one.tables.star_op.at(0), 1)};
+        }
+        return {0, 0};
+    }
+};
+
+// Folding.  A body-centred cubic crystal of one atom is the simple cubic
+// crystal of two atoms, at the corner and at the centre.  Moving the atoms
+// of the first by u exp(i q.R) at q = H = (1, 0, 0) 2 pi / a moves the
+// corner atoms by u and the centre atoms by -u: in the simple cubic cell a
+// displacement at q = 0, of atom 1 by u and of atom 2 by -u.  Both cells
+// span one variational space, and the states of the simple cubic cell at K
+// are those of the body-centred cell at k = K and at k + H.  So for every
+// component mu the moving basis's matrices of the two-atom cell at K,
+// A_mu(1) - A_mu(2) over all its states, have the squared norm of the
+// one-atom pass's matrices of the pairs (k + H, k) and (k, k + H) together;
+// a norm over all states does not depend on how degenerate states mix.
+// (With each coefficient set given the structure constants of its own
+// point, the tails' terms of the moving basis vanish in a cell of one atom
+// at every q, and at H the norms differed from the two-atom cell's by up to
+// 12 times their size.)
+TEST(PhononPassBinding, MovingBasisOfABodyCentredCrystalAtHIsThatOfItsSimpleCubicCellAtGamma) {
+    FoldedCrystal f(1, "h");
+    FoldedCrystal::Pass &p1 = f.one, &p2 = f.two;
+    const int nk1 = p1.tables.nkpt.at(0), nk2 = p2.tables.nkpt.at(0);
+    const int nb1 = p1.tables.nb_total.at(0) + p1.tables.nb_h.at(0), nb2 = p2.tables.nb_total.at(0) + p2.tables.nb_h.at(0);
+    ASSERT_EQ(nb2, 2 * nb1);
+    // The squared norms of the moving basis's matrices dV, dO by component
+    // (mu + 1) and the band energies, per point of each pass.
+    struct Point {
+        std::array<double, 3> dv{}, dov{};
+        std::vector<double> e;
+    };
+    std::vector<Point> at1(static_cast<std::size_t>(nk1)), at2(static_cast<std::size_t>(nk2));
+    const auto run = run_until_stop([&] {
+        for (FoldedCrystal::Pass* p : {&p1, &p2}) {
+            const bool pair = p == &p2;
+            const bands::BandTable e = p->cell->work->panel1_bands();
+            p->steps.panel_parameters(1);
+            for (int ik = 1; ik <= p->tables.nkpt.at(0); ++ik) {
+                Point& pt = (pair ? at2 : at1)[static_cast<std::size_t>(ik - 1)];
+                p->steps.coefficients(ik, 1, 1);
+                for (int n = 1; n <= (pair ? nb2 : nb1); ++n) pt.e.push_back(e(n, ik));
+                for (int mu = -1; mu <= 1; ++mu) {
+                    p->steps.kernel(mu, 1, ik, 1, 1);
+                    if (pair) p->steps.kernel(mu, 2, ik, 1, 1);
+                    const std::size_t s1 = PhononPairWork::slot(mu, 1), s2 = PhononPairWork::slot(mu, 2);
+                    const lrt_kernel::PairMatrix& v1 = p->w->dvmat_ph[s1];
+                    const lrt_kernel::PairMatrix& o1 = p->w->dovmat_ph[s1];
+                    for (int c = 1; c <= v1.size(); ++c)
+                        for (int r = 1; r <= v1.size(); ++r) {
+                            const cplx v = pair ? v1(r, c) - p->w->dvmat_ph[s2](r, c) : v1(r, c);
+                            const cplx o = pair ? o1(r, c) - p->w->dovmat_ph[s2](r, c) : o1(r, c);
+                            pt.dv[static_cast<std::size_t>(mu + 1)] += std::norm(v);
+                            pt.dov[static_cast<std::size_t>(mu + 1)] += std::norm(o);
+                        }
+                }
+            }
+            p->steps.close_panel_files(1);
+        }
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+
+    double worst_e = 0.0, worst = 0.0, smallest = 1e300;
+    for (int K = 1; K <= nk2; ++K) {
+        const auto [j, jq] = f.pairs_at(K);
+        ASSERT_GT(j, 0) << "K " << K;
+        const Point &a = at1[static_cast<std::size_t>(j - 1)], &b = at1[static_cast<std::size_t>(jq - 1)];
+        const Point& c = at2[static_cast<std::size_t>(K - 1)];
+        // The folded bands: those of k and k + H together.
+        std::vector<double> folded = a.e;
+        folded.insert(folded.end(), b.e.begin(), b.e.end());
+        std::sort(folded.begin(), folded.end());
+        for (int n = 0; n < nb2; ++n)
+            worst_e = std::max(worst_e, std::abs(folded[static_cast<std::size_t>(n)] - c.e[static_cast<std::size_t>(n)]));
+        for (std::size_t m = 0; m < 3; ++m) {
+            const double v = a.dv[m] + b.dv[m], o = a.dov[m] + b.dov[m];
+            smallest = std::min({smallest, c.dv[m], c.dov[m]});
+            worst = std::max({worst, std::abs(v - c.dv[m]) / c.dv[m], std::abs(o - c.dov[m]) / c.dov[m]});
+        }
+    }
+    EXPECT_LT(worst_e, 1e-8);
+    EXPECT_GT(smallest, 1e-3);
+    EXPECT_LT(worst, 1e-8);
+}
+
+// The same folding for the second-order site terms (component 1 of the
+// second-order expectation values, for the states at k and at k + q): at
+// every K the two-atom cell's traces over its states, with the pattern
+// (u, -u) of the atoms on both displacements, are the one-atom cell's
+// traces over the states at k and at k + H of the pair (k, k + H), for
+// every pair of components; and that pair's terms of the states at k + H are
+// those the pair (k + H, k) gives its states at k + H.
+TEST(PhononPassBinding, SecondOrderSiteTermsOfABodyCentredCrystalAtHAreThoseOfItsSimpleCubicCellAtGamma) {
+    FoldedCrystal f(4, "g");
+    // Per point of each pass: the traces over the states of hk, ok, hkq and
+    // okq (component 1) for (m1 + 1) + 3 (m2 + 1), the atoms' pattern (+1, -1)
+    // on both displacements.
+    using Traces = std::array<std::array<cplx, 9>, 4>;
+    std::vector<Traces> one, two;
+    const auto run = run_until_stop([&] {
+        for (auto [p, out] : {std::pair{&f.one, &one}, {&f.two, &two}}) {
+            const int natom = p == &f.two ? 2 : 1;
+            const phonon_ptb::BandTermSource src =
+                dynmat_band_source(p->w, std::vector<int>(static_cast<std::size_t>(3 * natom), 1), 0.01);
+            p->steps.panel_parameters(1);
+            const int nst = p->tables.nb_filled.at(0);
+            ASSERT_EQ(nst, 9 * natom);  // every band: the traces take them all
+            for (int ik = 1; ik <= p->tables.nkpt.at(0); ++ik) {
+                p->steps.coefficients(ik, 1, 1);
+                responsesums::SecondOrderTerms d2;
+                d2.resize(natom, src.nstates);
+                src.site_terms(ik, 1, 1, d2);
+                Traces t{};
+                std::size_t v = 0;
+                for (const auto* x : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq}) {
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2)
+                            for (int a1 = 1; a1 <= natom; ++a1)
+                                for (int a2 = 1; a2 <= natom; ++a2)
+                                    for (int n = 1; n <= nst; ++n)
+                                        t[v][static_cast<std::size_t>((m1 + 1) + 3 * (m2 + 1))] +=
+                                            (a1 == a2 ? 1.0 : -1.0) * (*x)[d2.index(m1, a1, m2, a2, n, 1)];
+                    ++v;
+                }
+                out->push_back(t);
+            }
+            p->steps.close_panel_files(1);
+        }
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    double worst = 0.0, scale = 0.0;
+    for (int K = 1; K <= f.two.tables.nkpt.at(0); ++K) {
+        const auto [j, jq] = f.pairs_at(K);
+        ASSERT_GT(j, 0) << "K " << K;
+        const Traces &a = one[static_cast<std::size_t>(j - 1)], &b = one[static_cast<std::size_t>(jq - 1)];
+        const Traces& c = two[static_cast<std::size_t>(K - 1)];
+        // hk, ok, hkq, okq: 0, 1, 2, 3; the other point's array is v ^ 2.
+        for (std::size_t v = 0; v < 4; ++v)
+            for (std::size_t m = 0; m < 9; ++m) {
+                scale = std::max(scale, std::abs(c[v][m]));
+                worst = std::max({worst, std::abs(a[v][m] + a[v ^ 2u][m] - c[v][m]), std::abs(a[v ^ 2u][m] - b[v][m])});
+            }
+    }
+    EXPECT_GT(scale, 0.1);
+    EXPECT_LT(worst, 1e-8 * scale) << worst << " of " << scale;
+}
+
 // The dynmat pieces of a pair.  At q = 0 moving both atoms alike is a
 // translation of the crystal: the first-order coefficient tables of the
 // pair, summed over the displaced atoms, vanish for the states at k (dc2)

@@ -162,8 +162,8 @@ void displaced_coefficients(const std::vector<SiteTerms>& all, responsesums::Dis
                         for (int at = 1; at <= f.natom; ++at)
                             for (int L = 1; L <= f.nlt; ++L) {
                                 const std::size_t i = t.index(t.nlt, L, at, k, x, n, mu);
-                                dc1(L, at, k, mu, a, x, n) = t.t3[i];
-                                dc2(L, at, k, mu, a, x, n) = t.t2[i];
+                                dc1(L, at, k, mu, a, x, n) = t.t2[i];
+                                dc2(L, at, k, mu, a, x, n) = t.t3[i];
                             }
     }
 }

@@ -102,14 +102,14 @@ TEST(SiteTerms, AllAtomTermsAreTheOneAtomTermsOfEachAtom) {
 // are the structure-constant expansion of its heads, the moving heads'
 // change of every tail cancels the moving expansion centre's, summed over
 // the displaced atoms.  The first-order coefficient tables the sphere
-// second-order terms read carry set 2 (k + q) in dc1 and set 1 (k) in dc2:
+// second-order terms read carry set 1 (k + q) in dc1 and set 2 (k) in dc2:
 // with only one set made consistent, only its table sums to zero.
 TEST(SiteTerms, TranslationAtGammaLeavesTheCoefficientTablesUnchanged) {
     struct Row {
         const char* what;
         bool set1, set2;  // the tails of that set are S times its heads
     };
-    for (const Row& r : {Row{"both sets", true, true}, {"set 1 (k) only", true, false}, {"set 2 (k+q) only", false, true}})
+    for (const Row& r : {Row{"both sets", true, true}, {"set 1 (k+q) only", true, false}, {"set 2 (k) only", false, true}})
         for (auto [nspin, norbs] : {std::pair{1, 1}, {2, 2}}) {
             Pair p(nspin, norbs);
             p.in.mode = 4;
@@ -145,8 +145,8 @@ TEST(SiteTerms, TranslationAtGammaLeavesTheCoefficientTablesUnchanged) {
                                     size = std::max({size, std::abs(dc1(L, t, k, mu, 1, x, n)), std::abs(dc2(L, t, k, mu, 2, x, n))});
                                 }
             ASSERT_GT(size, 0.1) << r.what;
-            EXPECT_EQ(sum1 < 1e-12 * size, r.set2) << r.what << ": " << sum1 / size;
-            EXPECT_EQ(sum2 < 1e-12 * size, r.set1) << r.what << ": " << sum2 / size;
+            EXPECT_EQ(sum1 < 1e-12 * size, r.set1) << r.what << ": " << sum1 / size;
+            EXPECT_EQ(sum2 < 1e-12 * size, r.set2) << r.what << ": " << sum2 / size;
         }
 }
 

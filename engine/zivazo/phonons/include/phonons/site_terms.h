@@ -79,8 +79,8 @@ void PHN_D1SITE(int inuc, const SiteTermInput& in, SiteTerms& out);
 void PHN_D1ALL(const SiteTermInput& in, std::vector<SiteTerms>& all);
 
 // The first-order coefficient tables the sphere second-order terms read,
-// from PHN_D1ALL's terms: dc1 the change of the states at k + q (D1TERM3,
-// set 2), dc2 the change of the states at k (D1TERM2, set 1), at
+// from PHN_D1ALL's terms: dc1 the change of the states at k + q (D1TERM2,
+// set 1), dc2 the change of the states at k (D1TERM3, set 2), at
 // (lm, atom, kappa, mu, displaced atom, spin component, state).
 void displaced_coefficients(const std::vector<SiteTerms>& all, responsesums::DisplacedCoefficients& dc1,
                             responsesums::DisplacedCoefficients& dc2);
