@@ -1477,10 +1477,9 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     for (double e : elements) EXPECT_LT(std::abs(e), 1e-6) << out.substr(block, 400);
 
     // A dynmat run on the converged densities (Taylor key on) goes through
-    // its band pass with the band terms and forms its dynamical matrix,
-    // whose HF+CR formula keeps the translation's zero; the first formula
-    // does not keep the acoustic sum rule yet, so the run stops before
-    // PHNFILE, naming what it lacks.
+    // its band pass with the band terms and forms its dynamical matrix; the
+    // band part of the first formula does not keep the acoustic sum rule
+    // yet, so the run stops before PHNFILE, naming what it lacks.
     run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+1+all\n");
     EngineRun dynmat(run, "al", "dm.ctr");
     EXPECT_EQ(dynmat.wait(), 1) << dynmat.out();
@@ -1488,17 +1487,40 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     EXPECT_NE(dm.find("missing: band terms of the dynamical matrix that keep the acoustic sum rule (WRIPHN)."),
               std::string::npos)
         << dm;
-    const std::size_t hfcr = dm.rfind(label);
-    ASSERT_NE(hfcr, std::string::npos) << dm;
-    std::istringstream dm_rows(dm.substr(hfcr + label.size()));
-    std::size_t count = 0;
-    for (int row = 0; row < 3; ++row) {
-        std::string text;
-        std::getline(dm_rows, text);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it, ++count)
-            EXPECT_LT(std::abs(std::stod(it->str())), 1e-6) << dm.substr(hfcr, 400);
+    // The last block under each label: the HF+CR formula keeps the
+    // translation's zero, and so does the first formula, which PHNFILE
+    // takes, in its electrostatic part: the boundary products of the
+    // plane-wave densities (the multipole row) are 2e-8 Ry/bohr^2, where
+    // they were -0.0993 on the diagonal while the first-order moments of the
+    // displaced sphere lacked those of the ground-state density moved with
+    // it.  What the first formula keeps is its band part (3.2e-4, all of
+    // kind 3, the second-order interstitial-potential term); its bound 1e-3
+    // Ry/bohr^2 (0.65 THz for aluminium's mass) holds that and catches the
+    // fault a hundredfold.
+    struct Block {
+        const char* label;
+        double bound;
+    };
+    const Block blocks[] = {
+        {" HF+CR  Formula for Dynamical Matrix -------->\n", 1e-6},
+        {" Multipole Contribution             :           \n", 1e-6},
+        {" First  Formula for Dynamical Matrix -------->\n", 1e-3},
+    };
+    for (const Block& b : blocks) {
+        const std::string head = b.label;
+        const std::size_t pos = dm.rfind(head);
+        ASSERT_NE(pos, std::string::npos) << head << dm;
+        std::istringstream dm_rows(dm.substr(pos + head.size()));
+        std::size_t count = 0;
+        for (int row = 0; row < 3; ++row) {
+            std::string text;
+            std::getline(dm_rows, text);
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator();
+                 ++it, ++count)
+                EXPECT_LT(std::abs(std::stod(it->str())), b.bound) << dm.substr(pos, 400);
+        }
+        EXPECT_EQ(count, 18u) << dm.substr(pos, 400);
     }
-    EXPECT_EQ(count, 18u) << dm.substr(hfcr, 400);
     EXPECT_FALSE(fs::exists(run.path("phn1")));
 }
 

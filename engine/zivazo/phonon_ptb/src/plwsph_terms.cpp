@@ -131,7 +131,19 @@ void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                             auto x = [&](int k, int c) {
                                 return tot([&](int s) { return X[at(k)][xi(c, b, s, beta)]; });
                             };
-                            const cplx drbes = tot([&](int s) { return pc.pw_moments[0][r.coulomb->at(lmm, a, s)]; });
+                            // The first-order moments in the moving sphere, as
+                            // every other first-order quantity here: those of
+                            // the first-order plane-wave density (the change at
+                            // a fixed point) and, on the displaced sphere, those
+                            // of the ground-state plane-wave density moved with
+                            // it (the phonon term of LRT_PLWSPH).  Under a
+                            // translation of the crystal the two cancel, as the
+                            // moving-sphere terms of the projections and of the
+                            // Poisson terms cancel their fixed-point parts.
+                            const cplx drbes = tot([&](int s) {
+                                const std::size_t e = r.coulomb->at(lmm, a, s);
+                                return b == inuc ? pc.pw_moments[0][e] + pc.pw_moments[1][e] : pc.pw_moments[0][e];
+                            });
                             w += fs * drbes * x(XC, lm);
                             const int pm = g0.ILMSYM[at(lmm - 1)];
                             if (pm > 0) {

@@ -71,7 +71,9 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
 // boundary coefficients (j_(l-1)) and moments (j_(l+1)) differentiated with
 // respect to the sphere's position, the ground state's twice on the
 // displaced sphere.  Slot 1 holds the sum of the four channel-by-channel
-// products with the first-order moments, the ground state's expansions
+// products with the first-order moments (in the moving sphere: on the
+// displaced one with those of the ground-state density moved with it, the
+// phonon term of LRT_PLWSPH), the ground state's expansions
 // (the atom's channels only) and the Poisson step's boundary terms; slots
 // 2-4 are zero.
 void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vector<cplx>& DM);
