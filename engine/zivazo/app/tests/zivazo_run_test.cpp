@@ -1482,9 +1482,9 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     // zero: the first, which PHNFILE takes, as the HF+CR formula of the
     // step-function terms' fast mode, and, with the full mode (LRTFILE
     // dynmat oka*), all four.  Two faults left the first formula at
-    // 0.0990 Ry/bohr^2 on the diagonal: the first-order moments of the
+    // -0.0990 Ry/bohr^2 on the diagonal: the first-order moments of the
     // displaced sphere lacked those of the ground-state density moved with
-    // it (the multipole row, -0.0993; now 2e-8), and the interstitial
+    // it (the multipole row, -0.0993; now 6e-9), and the interstitial
     // second-order band terms took the plane-wave potential V_PW and DVPLW
     // where the band Hamiltonian has the step function's products VTH_PW
     // and DVSTP (kind 3, 3.2e-4; now 1e-8).  The largest element left is

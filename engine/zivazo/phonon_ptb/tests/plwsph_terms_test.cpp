@@ -3,8 +3,9 @@
 // of the boundary coefficients and moments that the response Coulomb units
 // give for the same series (once, for the ground state on the displaced
 // sphere, twice); the piece combines them channel by channel with the
-// first-order moments, the ground state's sphere expansions and the Poisson
-// step's boundary terms.
+// moments the same units give for the same series (the first-order ones on
+// the displaced sphere with the gradient of the ground state's), the ground
+// state's boundary sums and the Poisson step's boundary terms.
 
 #include "phonon_ptb/response_terms.h"
 
@@ -162,6 +163,15 @@ TEST(PlaneWaveBoundaryTerms, ProjectionsAreDerivativesOfTheCoulombUnitsExpansion
                 }
         }
 
+    // The moments of the whole charges (plane waves and pseudo-charge) in
+    // the spheres as they stand, and the gradient of the ground state's with
+    // respect to a sphere's position.
+    const std::vector<cplx> mom0 = expansions(c, rho0, zero, 0, {})[1], mom1 = expansions(c, rho1, q, 0, {})[1];
+    auto moved_moment = [&](int b, int mu, std::size_t e) {
+        const cplx gx = first[{1, 0, b - 1, 1}][e], gy = first[{1, 0, b - 1, 2}][e], gz = first[{1, 0, b - 1, 3}][e];
+        const double sq = std::sqrt(0.5);
+        return mu == 0 ? gz : mu < 0 ? (gx - cplx(0, 1) * gy) * sq : -(gx + cplx(0, 1) * gy) * sq;
+    };
     const double s4pi = std::sqrt(4 * std::numbers::pi);
     double largest = 0;
     for (int a = 1; a <= 2; ++a)
@@ -188,11 +198,11 @@ TEST(PlaneWaveBoundaryTerms, ProjectionsAreDerivativesOfTheCoulombUnitsExpansion
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1, lmm = l * (l + 1) - m + 1;
                             const double fs = ((l + m) % 2 == 0 ? 1.0 : -1.0) / s4pi;
-                            sum += fs * tot([&](int s) { return pc.pw_moments[0][coulomb.at(lmm, b - 1, s)]; }) *
-                                   X('C', lm);
-                            if (const int pm = g0.ILMSYM[at(lmm - 1)]; pm > 0)
-                                sum += fs * tot([&](int s) { return g0.RHOBES0[at(pm - 1 + g0.nstored * s)]; }) *
-                                       X('A', lm);
+                            sum += fs * tot([&](int s) {
+                                       return mom1[e(lmm, s)] + (a == b ? moved_moment(b, mu, e(lmm, s)) : cplx{});
+                                   }) * X('C', lm);
+                            if (g0.ILMSYM[at(lmm - 1)] > 0)
+                                sum += fs * tot([&](int s) { return mom0[e(lmm, s)]; }) * X('A', lm);
                             if (const int p = g0.ILMSYM[at(lm - 1)]; p > 0)
                                 sum -= fs * X('D', lmm) * tot([&](int s) {
                                            return g0.PSEBES0[at(2 * (p - 1 + g0.nstored * s))] +
