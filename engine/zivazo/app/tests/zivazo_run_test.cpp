@@ -1479,28 +1479,64 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     for (double e : elements) EXPECT_LT(std::abs(e), 1e-6) << out.substr(block, 400);
 
     // A dynmat run on the converged densities (Taylor key on) goes through
-    // its band pass with the band terms and forms its dynamical matrix,
-    // whose HF+CR formula keeps the translation's zero; the first formula
-    // does not keep the acoustic sum rule yet, so the run stops before
+    // its band pass with the band terms and forms its dynamical matrix.  A
+    // translation does not change the energy, so every formula of it is
+    // zero: the first, which PHNFILE takes, as the HF+CR formula of the
+    // step-function terms' fast mode, and, with the full mode (LRTFILE
+    // dynmat oka*), all four.  Two faults left the first formula at
+    // -0.0990 Ry/bohr^2 on the diagonal: the first-order moments of the
+    // displaced sphere lacked those of the ground-state density moved with
+    // it (the multipole row, -0.0993; now 6e-9), and the interstitial
+    // second-order band terms took the plane-wave potential V_PW and DVPLW
+    // where the band Hamiltonian has the step function's products VTH_PW
+    // and DVSTP (kind 3, 3.2e-4; now 1e-8).  The largest element left is
+    // 3.8e-7 (the third formula's pseudo-charge Coulomb row); the bound
+    // 1e-6 Ry/bohr^2 is 0.02 THz for aluminium's mass.  Until the band
+    // terms away from Gamma are understood the run still stops before
     // PHNFILE, naming what it lacks.
+    struct Block {
+        const char* label;
+        bool full;  // printed with the full mode only
+    };
+    const Block blocks[] = {
+        {" First  Formula for Dynamical Matrix -------->\n", false},
+        {" HF+CR  Formula for Dynamical Matrix -------->\n", false},
+        {" Multipole Contribution             :           \n", false},
+        {" d2[r]Vint Contribution     [3]     :             \n", false},
+        {" First  Formula for Dynamical Matrix -------->\n", true},
+        {" Second Formula for Dynamical Matrix -------->\n", true},
+        {" Third  Formula for Dynamical Matrix -------->\n", true},
+        {" HF+PL  Formula for Dynamical Matrix -------->\n", true},
+    };
     run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+1+all\n");
-    EngineRun dynmat(run, "al", "dm.ctr");
-    EXPECT_EQ(dynmat.wait(), 1) << dynmat.out();
-    const std::string dm = dynmat.out();
-    EXPECT_NE(dm.find("missing: band terms of the dynamical matrix that keep the acoustic sum rule (WRIPHN)."),
-              std::string::npos)
-        << dm;
-    const std::size_t hfcr = dm.rfind(label);
-    ASSERT_NE(hfcr, std::string::npos) << dm;
-    std::istringstream dm_rows(dm.substr(hfcr + label.size()));
-    std::size_t count = 0;
-    for (int row = 0; row < 3; ++row) {
-        std::string text;
-        std::getline(dm_rows, text);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it, ++count)
-            EXPECT_LT(std::abs(std::stod(it->str())), 1e-6) << dm.substr(hfcr, 400);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "fast");
+        if (full)
+            run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n dynmat=oka*\n"
+                                "<section=iter>\n epsrho=1e-10\n<section=file>\n outfile=STDOUT\n");
+        EngineRun dynmat(run, "al", "dm.ctr");
+        EXPECT_EQ(dynmat.wait(), 1) << dynmat.out();
+        const std::string dm = dynmat.out();
+        EXPECT_NE(dm.find("missing: band terms of the dynamical matrix that keep the acoustic sum rule (WRIPHN)."),
+                  std::string::npos)
+            << dm;
+        for (const Block& b : blocks) {
+            if (b.full != full) continue;
+            const std::string head = b.label;
+            const std::size_t pos = dm.rfind(head);
+            ASSERT_NE(pos, std::string::npos) << head << dm;
+            std::istringstream dm_rows(dm.substr(pos + head.size()));
+            std::size_t count = 0;
+            for (int row = 0; row < 3; ++row) {
+                std::string text;
+                std::getline(dm_rows, text);
+                for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator();
+                     ++it, ++count)
+                    EXPECT_LT(std::abs(std::stod(it->str())), 1e-6) << dm.substr(pos, 400);
+            }
+            EXPECT_EQ(count, 18u) << dm.substr(pos, 400);
+        }
     }
-    EXPECT_EQ(count, 18u) << dm.substr(hfcr, 400);
     EXPECT_FALSE(fs::exists(run.path("phn1")));
 }
 

@@ -470,7 +470,6 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     if (in.nplw >= 0) {
         p.plane_waves = pass.plane_wave_setup();
         p.dvstp = in.potential->dvstp.data();
-        if (in.potential->f.v_pw.allocated()) p.dvint = in.potential->f.v_pw.data();
         p.nplw = in.nplw;
         p.lrt_scheme = in.lrt_scheme;
         p.ground_vstp = in.ground_vstp;

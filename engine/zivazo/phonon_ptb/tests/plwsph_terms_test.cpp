@@ -3,8 +3,9 @@
 // of the boundary coefficients and moments that the response Coulomb units
 // give for the same series (once, for the ground state on the displaced
 // sphere, twice); the piece combines them channel by channel with the
-// first-order moments, the ground state's sphere expansions and the Poisson
-// step's boundary terms.
+// moments the same units give for the same series (the first-order ones on
+// the displaced sphere with the gradient of the ground state's), the ground
+// state's boundary sums and the Poisson step's boundary terms.
 
 #include "phonon_ptb/response_terms.h"
 
@@ -14,10 +15,14 @@
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/spherical_blocks.h"
 
+#include "density/multipoles.h"
+#include "density/representation.h"
 #include "lrt_scf/coulomb.h"
+#include "lrt_scf/first_order.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -158,6 +163,15 @@ TEST(PlaneWaveBoundaryTerms, ProjectionsAreDerivativesOfTheCoulombUnitsExpansion
                 }
         }
 
+    // The moments of the whole charges (plane waves and pseudo-charge) in
+    // the spheres as they stand, and the gradient of the ground state's with
+    // respect to a sphere's position.
+    const std::vector<cplx> mom0 = expansions(c, rho0, zero, 0, {})[1], mom1 = expansions(c, rho1, q, 0, {})[1];
+    auto moved_moment = [&](int b, int mu, std::size_t e) {
+        const cplx gx = first[{1, 0, b - 1, 1}][e], gy = first[{1, 0, b - 1, 2}][e], gz = first[{1, 0, b - 1, 3}][e];
+        const double sq = std::sqrt(0.5);
+        return mu == 0 ? gz : mu < 0 ? (gx - cplx(0, 1) * gy) * sq : -(gx + cplx(0, 1) * gy) * sq;
+    };
     const double s4pi = std::sqrt(4 * std::numbers::pi);
     double largest = 0;
     for (int a = 1; a <= 2; ++a)
@@ -184,11 +198,11 @@ TEST(PlaneWaveBoundaryTerms, ProjectionsAreDerivativesOfTheCoulombUnitsExpansion
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1, lmm = l * (l + 1) - m + 1;
                             const double fs = ((l + m) % 2 == 0 ? 1.0 : -1.0) / s4pi;
-                            sum += fs * tot([&](int s) { return pc.pw_moments[0][coulomb.at(lmm, b - 1, s)]; }) *
-                                   X('C', lm);
-                            if (const int pm = g0.ILMSYM[at(lmm - 1)]; pm > 0)
-                                sum += fs * tot([&](int s) { return g0.RHOBES0[at(pm - 1 + g0.nstored * s)]; }) *
-                                       X('A', lm);
+                            sum += fs * tot([&](int s) {
+                                       return mom1[e(lmm, s)] + (a == b ? moved_moment(b, mu, e(lmm, s)) : cplx{});
+                                   }) * X('C', lm);
+                            if (g0.ILMSYM[at(lmm - 1)] > 0)
+                                sum += fs * tot([&](int s) { return mom0[e(lmm, s)]; }) * X('A', lm);
                             if (const int p = g0.ILMSYM[at(lm - 1)]; p > 0)
                                 sum -= fs * X('D', lmm) * tot([&](int s) {
                                            return g0.PSEBES0[at(2 * (p - 1 + g0.nstored * s))] +
@@ -220,6 +234,110 @@ TEST(PlaneWaveBoundaryTerms, ProjectionsAreDerivativesOfTheCoulombUnitsExpansion
     DYN_PLWSPH(c.inputs(kPulayNone), r, none);
     EXPECT_EQ(loads, 0);
     for (const cplx& v : none) EXPECT_EQ(v, cplx{});
+}
+
+// Displacing every atom of the cell alike at q = 0 translates the crystal,
+// and the piece must not change the energy: summed over the displaced atom,
+// every block vanishes.  The first-order densities are the translation's:
+// in the moving spheres none, in the plane waves the change at a fixed
+// point -u.grad of the ground state (here all of it carried by the
+// displacements of atom 1, the sum being what counts), the pseudo-charges
+// following from the Poisson step; the ground state's pseudo-charge is the
+// plane-wave form of its auxiliary coefficients, as the phonon terms of the
+// Coulomb units move it.  Every one of the four products then cancels
+// between its fixed-point and its moving-sphere part, the product of the
+// first-order moments with the ground state's boundary coefficients too,
+// once the first-order moments of the displaced sphere include those of the
+// ground-state density moved with it (without them the sum over the atoms
+// was 99.2 against a largest block of 99.5; with them 9e-14 of 38).
+TEST(PlaneWaveBoundaryTerms, CancelForATranslationAtGamma) {
+    StepCell c{60};
+    c.q = {0.0, 0.0, 0.0};
+    std::fill(c.task.begin(), c.task.end(), 1);
+    lrt_scf::testing::Cell side = testing::response_side(c);
+    side.geo.scheme = lrt_scf::kPhonons;
+    const int nplw = c.pw.NPLW;
+    const std::size_t n = at(nplw + 1);
+
+    // The ground state: its plane-wave density, auxiliary coefficients on
+    // every channel of both spheres and their plane-wave form.
+    const std::vector<int> lmax_of_atom{StepCell::lmax, StepCell::lmax};
+    const density::SiteComponents comps = density::all_components(lmax_of_atom);
+    density::Moments m0;
+    m0.allocate(comps.NLMC, 2, StepCell::nspin, 1);
+    for (int s = 0; s < StepCell::nspin; ++s)
+        for (int a = 0; a < 2; ++a)
+            for (int l = 0; l <= 3; ++l)
+                for (int m = -l; m <= l; ++m) {
+                    const int lm = l * (l + 1) + m + 1;
+                    m0.caux(comps.component(lm, a), a, s) =
+                        cplx(0.2 * std::cos(1.3 * lm + a + s), 0.1 * std::sin(0.7 * lm - s)) / (1.0 + l);
+                }
+    density::PlaneWaveField rho0, aux0;
+    rho0.allocate(nplw, StepCell::nspin, 1);
+    aux0.allocate(nplw, StepCell::nspin, 1);
+    {
+        lrt_scf::testing::Cell plain = testing::response_side(c);
+        lrt_scf::CoulombState st;
+        lrt_scf::LRT_PLWSPH(0, 1, {}, plain.geo, plain.f, nullptr, st);
+        lrt_scf::PairCoulomb& p = st.pair(0, 1, plain.geo);
+        for (int s = 0; s < StepCell::nspin; ++s)
+            for (int a = 0; a < 2; ++a)
+                for (int lm = 1; lm <= StepCell::nlm; ++lm)
+                    p.aux_coef[0][st.at(lm, a, s)] = m0.caux(comps.component(lm, a), a, s);
+        lrt_scf::LRT_POISSON(0, 1, {}, 0, plain.geo, {}, nullptr, plain.f, st);
+        for (int s = 0; s < StepCell::nspin; ++s)
+            for (int g = 0; g <= nplw; ++g) {
+                rho0(g, s, 0) = c.rho0[at(g) + n * at(s)];
+                aux0(g, s, 0) = plain.f.aux(g, s, 0);
+            }
+    }
+    const lrt_scf::GroundCharge ground{&rho0, &aux0, &m0, &comps};
+    std::vector<cplx> rhobes[2], psebes[2];
+    for (int t = 0; t < 2; ++t) {
+        const int np = c.ground[at(t)].nstored;
+        for (int e = 0; e < np * 2; ++e) rhobes[t].push_back(cplx(0.1 * std::sin(0.3 * e + t), 0.05 * std::cos(0.7 * e)));
+        for (int e = 0; e < 2 * np * 2; ++e)
+            psebes[t].push_back(cplx(0.04 * std::cos(0.5 * e), -0.03 * std::sin(0.9 * e + t)));
+        c.ground[at(t)].RHOBES0 = rhobes[t];
+        c.ground[at(t)].PSEBES0 = psebes[t];
+    }
+
+    lrt_scf::CoulombState coulomb;
+    ResponseTermInputs r;
+    r.geo = &side.geo;
+    r.ground = &ground;
+    r.fields = &side.f;
+    r.coulomb = &coulomb;
+    r.RHOPSE0 = aux0.data();
+    const double kappa = 2 * std::numbers::pi / StepCell::PAR;
+    r.load = [&](int mu, int inuc, lrt_scf::FirstOrderFields& f) {
+        std::fill(f.rho_mt.data().begin(), f.rho_mt.data().end(), cplx{});
+        for (int s = 0; s < StepCell::nspin; ++s)
+            for (int g = 0; g <= nplw; ++g) {
+                const auto& G = c.pw.GPLW[at(g)];
+                const lattice::Vec3 k{kappa * G[0], kappa * G[1], kappa * G[2]};
+                f.rho_pw(g, s, 0) =
+                    inuc == 1 ? -cplx(0, 1) * lrt_scf::spherical_component(k, mu) * rho0(g, s, 0) : cplx{};
+            }
+    };
+    std::vector<cplx> DM;
+    DYN_PLWSPH(c.inputs(kPulayFast), r, DM);
+
+    double largest = 0, worst = 0;
+    for (int b = 1; b <= 2; ++b)
+        for (int alpha = 1; alpha <= 3; ++alpha)
+            for (int beta = 1; beta <= 3; ++beta) {
+                cplx sum{};
+                for (int a = 1; a <= 2; ++a) {
+                    const cplx d = DM[pair_index(alpha, a, beta, b, 1, 2)];
+                    largest = std::max(largest, std::abs(d));
+                    sum += d;
+                }
+                worst = std::max(worst, std::abs(sum));
+            }
+    EXPECT_GT(largest, 1e-2);
+    EXPECT_LT(worst, 1e-10 * largest) << worst << " of " << largest;
 }
 
 }  // namespace

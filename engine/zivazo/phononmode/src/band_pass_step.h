@@ -40,7 +40,7 @@ struct PhononBandPassInput {
     // Dynmat runs: the band terms of the dynamical matrix the pass fills
     // (null: the pass forms the first-order density alone), and the ground
     // state's interstitial potential VINT their interstitial terms read
-    // ((wave 0..NPLW, spin, channel); with plane waves only).
+    // (VTH_PW, (wave 0..NPLW, spin, channel); with plane waves only).
     DynmatBandTerms* band_terms = nullptr;
     std::span<const cplx> vint;
 };

@@ -141,7 +141,7 @@ void add_taylor_entries(const std::shared_ptr<TaylorSource>& st, phonon_ptb::Ban
         return f;
     };
     src.taylor_gradient = [st](int mu, int a, int) {
-        const std::span<const cplx> dv = st->sums(mu, a, "PHN_TEIGRAD").first_order_interstitial();
+        const std::span<const cplx> dv = st->sums(mu, a, "PHN_TEIGRAD").first_order_step_potential();
         const lrt_kernel::CoefficientLimits& lim = st->w->in.tables->limits;
         if (dv.size() < st->column() * static_cast<std::size_t>(lim.nspin * lim.norbs))
             engine::TERMINATE("<PHN_TEIGRAD>:: perturbation (" + std::to_string(mu) + ", " + std::to_string(a) +
@@ -266,13 +266,15 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
             return par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1);
         };
         // Component 3: the pair's states on the plane waves (PHN_PLWKQ) with
-        // the ground state's and the perturbation's interstitial potentials.
+        // the ground state's and the perturbation's interstitial potentials,
+        // both the step function's products (VTH_PW and DVSTP), as the band
+        // Hamiltonian and its first-order matrices take them.
         const bandmode::PlaneWaveSetup* pw = v->plane_wave_setup();
         if (!pw) return b;
         const lrt_kernel::CoefficientTables& t = *p.in.tables;
         const std::size_t ncol = static_cast<std::size_t>(pw->nplw + 1) *
                                  static_cast<std::size_t>(t.limits.nspin * t.limits.norbs);
-        const std::span<const cplx> dvint = v->first_order_interstitial();
+        const std::span<const cplx> dvint = v->first_order_step_potential();
         if (vint.size() < ncol || dvint.size() < ncol)
             engine::TERMINATE("<PHN_D2INT>:: perturbation (" + std::to_string(mu) + ", " + std::to_string(a) +
                               ") of the dynmat pass lacks the " + (vint.size() < ncol ? "ground-state" : "first-order") +

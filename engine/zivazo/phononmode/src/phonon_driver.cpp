@@ -289,7 +289,13 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         in.print = [&run](const std::string& line) { zivazo::print_line(run, line); };
         if (p.control.MODE == phonon_ptb::kModeDynmat) {
             in.band_terms = &st->band_terms;
-            in.vint = loop.iteration_arrays().potential.V_PW.data();
+            // The interstitial potential of the band Hamiltonian, the step
+            // function's product VTH_PW, as RINTPAR reads it: the
+            // second-order terms take it with the first-order step product
+            // DVSTP, so that a translation of the crystal leaves them
+            // unchanged (with V_PW and DVPLW the aluminium cell kept 3.2e-4
+            // Ry/bohr^2 at Gamma).
+            in.vint = loop.iteration_arrays().potential.VTH_PW.data();
         }
         phonon_band_pass(in);
     };

@@ -1234,9 +1234,8 @@ struct CubicPlaneWaves {
 
 // The perturbations' response sums of the two-atom cell on a plane-wave
 // list as the band mode makes them, over one first-order sphere potential
-// and the interstitial DVSTP and DVINT given (with `scale`, perturbation
-// (mu, atom) takes both times scale(mu, atom)); each radial record set goes
-// into `dir`.
+// and the interstitial DVSTP given (with `scale`, perturbation (mu, atom)
+// takes it times scale(mu, atom)); each radial record set goes into `dir`.
 struct PlaneWaveSums {
     TwoAtomCell& cell;
     const lrt_kernel::CoefficientTables& tables;
@@ -1244,7 +1243,7 @@ struct PlaneWaveSums {
     const lrt_chi::ResponsePair& dv;
     std::filesystem::path wgt, dir;
     double broad = 0.0;
-    std::span<const cplx> dvstp, dvint;
+    std::span<const cplx> dvstp;
     std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
     std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
     std::function<double(int mu, int iptb)> scale;
@@ -1290,7 +1289,6 @@ struct PlaneWaveSums {
         p.ipan = ipan;
         p.plane_waves = &waves.setup;
         p.dvstp = potential(dvstp, mu, iptb);
-        p.dvint = potential(dvint, mu, iptb);
         p.q = q;
         p.nplw = waves.setup.nplw;
         if (phonon) phonon(p, mu, iptb);
@@ -1300,7 +1298,8 @@ struct PlaneWaveSums {
 
 // Component 3 of the band-term source (the interstitial terms) on the
 // two-atom cell at q = 0 with plane waves, for potentials constant in the
-// interstitial: VINT = v0 and the perturbations' DVINT = d0 at G = 0 only.
+// interstitial: VINT = v0 and the perturbations' first-order step products
+// DVSTP = d0 at G = 0 only (the first-order potential the terms read).
 // Moving both atoms alike moves every state rigidly, so <psi| v0 + d0 |psi>
 // over the plane waves is unchanged: summed over both displaced atoms the
 // terms at k and at k + q cancel, to second order in v0 and to first order
@@ -1342,12 +1341,12 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
             v[0] = c.v0;
             return v;
         }();
-        std::vector<cplx> dvint(static_cast<std::size_t>(nplw + 1)), dvstp(dvint.size());
-        dvint[0] = c.d0;
+        std::vector<cplx> dvstp(static_cast<std::size_t>(nplw + 1));
+        dvstp[0] = c.d0;
         PhononPassBinding b = cell.binding(tables, 4);
         // The perturbations' sums as the band mode makes them, on the plane
         // waves above.
-        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {}, {}, {}, {}, {}});
+        auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, {}, {}, {}, {}, {}, {}});
         b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
         phonon_ptb::PhononPassSteps steps;
         const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
@@ -1431,11 +1430,11 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
 // so the split at q != 0 also checks which states it takes as which set.
 // VINT and the first-order potential have components off G = 0
 // (real potentials), so that the convolutions mix inside and outside
-// waves.  The first-order potential is given as DVINT (PHN_D2INT and the
-// gradient file read it) and as the step product DVSTP (the Bloch sums and
-// the first-order matrices read it) alike: the partners' Bloch sums then
-// supply the products of a moved inside wave with an outside one that
-// the gradient file leaves out.  Each displacement has a multiple of its
+// waves.  The first-order potential is the step product DVSTP, which
+// PHN_D2INT and the gradient file read as the Bloch sums and the
+// first-order matrices do: the partners' Bloch sums then supply the
+// products of a moved inside wave with an outside one that the gradient
+// file leaves out.  Each displacement has a multiple of its
 // own of that potential.
 TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
     struct Case {
@@ -1462,7 +1461,7 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
         const int nplw = whole.setup.nplw;
         const CubicPlaneWaves split(cell, 1, c.ngt);
         // Real potentials, V(-G) = conj V(G): waves 1..6 are -x, -y, -z, z, y, x.
-        std::vector<cplx> vint(static_cast<std::size_t>(nplw + 1)), dvint(vint.size()), dvstp(vint.size());
+        std::vector<cplx> vint(static_cast<std::size_t>(nplw + 1)), dvstp(vint.size());
         auto real_potential = [](std::vector<cplx>& v, cplx v0, cplx v1) {
             v[0] = v0;
             const cplx vg[] = {v1, 0.5 * v1, -0.7 * v1};
@@ -1472,8 +1471,7 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             }
         };
         real_potential(vint, 0.3, c.v1);
-        real_potential(dvint, c.d0, c.d1);
-        dvstp = dvint;
+        real_potential(dvstp, c.d0, c.d1);
         std::array<responsesums::DynamicalSums, 2> dband;
         for (int taylor = 0; taylor <= 1; ++taylor) {
             SCOPED_TRACE(taylor ? "Taylor split" : "whole list");
@@ -1504,7 +1502,7 @@ TEST(PhononPassBinding, DynmatTaylorSplitGivesTheTermsOfTheWholePlaneWaveList) {
             // Each perturbation its own first-order potential, so that a
             // partner's Bloch sums or potential taken for another's show.
             auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
-                cell, tables, waves, dv, wgt, dir, r.broad, dvstp, dvint, {}, {},
+                cell, tables, waves, dv, wgt, dir, r.broad, dvstp, {}, {},
                 [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}, c.q, {}});
             b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
             phonon_ptb::PhononPassSteps steps;
@@ -1634,7 +1632,7 @@ TEST(PhononPassBinding, MovingBasisDensityOfTheTaylorSplitIsThatOfTheWholePlaneW
             }
             const std::size_t nb = tails.orbitals.size(), columns = static_cast<std::size_t>(ngm + 1);
             auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{
-                cell, tables, waves, sphere, wgt, dir, r.broad, dv, dv, {}, {},
+                cell, tables, waves, sphere, wgt, dir, r.broad, dv, {}, {},
                 [](int mu, int iptb) { return 1.0 + 0.3 * (mu + 1) + 0.7 * (iptb - 1); }, {}, qv,
                 [&](bandmode::ResponsePassSumsInput& p, int mu, int iptb) {
                     p.lrt_scheme = 2;

@@ -70,9 +70,6 @@ struct ResponsePassSumsInput {
     // interstitial potential, columns (spin, block) of nplw + 1 waves.
     const PlaneWaveSetup* plane_waves = nullptr;
     std::span<const lrt_kernel::cplx> dvstp;
-    // The first-order interstitial potential itself (same columns), which
-    // the second-order terms of a dynmat pass read; may be empty otherwise.
-    std::span<const lrt_kernel::cplx> dvint;
     int nplw = -1;
     int ipan = 1;  // the panel of the set-up, from 1
     // The response window of WGTFILE (first band with empty states, last
@@ -164,7 +161,11 @@ public:
     lrt_kernel::PlaneWaveImageInputs image_inputs() const;
     const PlaneWaveSetup* plane_wave_setup() const { return plane_waves() ? in_.plane_waves : nullptr; }
     const numkernels::PlaneWaveBox& pair_box() const { return box_; }
-    std::span<const lrt_kernel::cplx> first_order_interstitial() const { return in_.dvint; }
+    // The step-function product of the first-order interstitial potential
+    // (DVSTP), the first-order change of the potential the states' envelopes
+    // see in the interstitial; the second-order terms of a dynmat pass read
+    // it with the ground state's VTH_PW.
+    std::span<const lrt_kernel::cplx> first_order_step_potential() const { return in_.dvstp; }
     // The first values of record r of the panel's Bloch-sum set (LRT_BLOCHSUM,
     // the Taylor scheme); a record the set lacks, or one shorter than
     // `values`, stops the run.

@@ -71,9 +71,12 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
 // boundary coefficients (j_(l-1)) and moments (j_(l+1)) differentiated with
 // respect to the sphere's position, the ground state's twice on the
 // displaced sphere.  Slot 1 holds the sum of the four channel-by-channel
-// products with the first-order moments, the ground state's expansions
-// (the atom's channels only) and the Poisson step's boundary terms; slots
-// 2-4 are zero.
+// products of these with the moments of the same charges (plane waves and
+// pseudo-charge; the first-order ones in the moving sphere: on the
+// displaced one with those of the ground-state charge moved with it), with
+// the ground state's boundary sums (PSEBES0, the atom's channels only) and
+// with the Poisson step's boundary terms; slots 2-4 are zero.  The atoms'
+// RHOBES0 (the moments of the plane-wave density alone) are not read.
 void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vector<cplx>& DM);
 
 // DYN_XCSTEP: with the step-function terms on, the ground state's energy

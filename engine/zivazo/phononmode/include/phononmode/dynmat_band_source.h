@@ -44,7 +44,9 @@ namespace phononmode {
 // WGTFILE of the perturbations' sums and the kernel's first-order matrices
 // for both perturbations of a pair.  `vint` the ground state's interstitial
 // potential VINT (0..nplw, spin, spinor channel; read with plane waves
-// only, and must outlive the pass).
+// only, and must outlive the pass): the step function's product VTH_PW of
+// the band Hamiltonian, which the interstitial terms take with the
+// perturbations' first-order step products DVSTP.
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
                                               double poles, std::span<const cplx> vint = {});
 
