@@ -366,6 +366,33 @@ std::vector<double> last_d_block(const std::string& text, const std::string& hea
     return v;
 }
 
+// The four spin blocks (up-up, dn-dn, up-dn, dn-up) of the d occupations
+// after the last `header` of a HUBFILE with spin-orbit blocks: per block a
+// label row and five rows of real parts, then the same of the imaginary
+// parts; element (m1, m2) at 5 (m1 + 2) + m2 + 2.
+std::vector<std::vector<std::complex<double>>> spin_orbit_d_blocks(const std::string& text, const std::string& header) {
+    const auto at = text.rfind(header);
+    if (at == std::string::npos) return {};
+    std::istringstream in(text.substr(at));
+    std::string line;
+    for (int i = 0; i < 2; ++i) std::getline(in, line);
+    std::vector<std::vector<std::complex<double>>> blocks(4, std::vector<std::complex<double>>(25));
+    for (int b = 0; b < 8; ++b) {
+        if (!std::getline(in, line)) return {};
+        for (int r = 0; r < 5; ++r) {
+            if (!std::getline(in, line)) return {};
+            std::istringstream row(line);
+            for (int c = 0; c < 5; ++c) {
+                double x = 0.0;
+                if (!(row >> x)) return {};
+                auto& v = blocks[static_cast<std::size_t>(b / 2)][static_cast<std::size_t>(5 * r + c)];
+                v += b % 2 == 0 ? std::complex<double>(x, 0.0) : std::complex<double>(0.0, x);
+            }
+        }
+    }
+    return blocks;
+}
+
 // The odf task is built on the spin-diagonal LMTO records alone: with
 // spin-orbit blocks it stops by name before its first k-loop, after the
 // band pass.
@@ -765,15 +792,11 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf+dos",
          "Terminated in <LMT_DMFRUN2>:\n The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this "
          "build.\n"},
-        // Nor is the DMFT iteration built on the spin-flip blocks that
-        // spin-orbit coupling gives the LMTO records.
-        {"lda+ima", " solver = sunhub1\n", "ASA", "none", "con+scf",
-         "Terminated in <LMT_DMFRUN1>:\n The DMFT iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
-         "available in this build:\n its band sums and records have no spin-flip blocks.\n",
-         {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}},
+        // Nor is the lda+rat iteration built on the spin-flip blocks that
+        // spin-orbit coupling gives the LMTO records and the pole blocks.
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf",
-         "Terminated in <LMT_DMFRUN2>:\n The DMFT iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
-         "available in this build:\n its band sums and records have no spin-flip blocks.\n",
+         "Terminated in <LMT_DMFRUN2>:\n The lda+rat iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
+         "available in this build:\n the spin-flip blocks of its rational poles are not checked.\n",
          {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}},
     };
     for (const Case& c : cases) {
@@ -811,7 +834,17 @@ using engine::testing::file_numbers;
 // sums.  With 12 frequencies at T = 5 mRy that is about 1e-7 Ry with atomic
 // spheres (with 4 the total energy is off by 4e-7, the density by 3e-6);
 // the plane-wave sums of the full potential converge more slowly (5e-6 Ry
-// with 12 frequencies, 4e-7 with 40).
+// with 12 frequencies, 4e-7 with 40).  With spin-orbit blocks (norbs 2) the
+// same holds with the spin-flip records, sums and occupations, and the
+// occupations keep time reversal.  With the sorts' coupling the DMFT run is
+// checked against the band pass with the same coupling.  Without it the
+// reference is the spin-diagonal band pass: norbs 2 keeps only the 8
+// operations that keep the spin axis, and the band pass's tetrahedron
+// weights of bands degenerate at a point (the cubic d levels at Gamma)
+// then depend on the states its eigensolver picks (its occupations differ
+// from the spin-diagonal pass's by 5e-4, its total energy by 5e-6 Ry); the
+// DMFT run with Sttr, which averages the weights of degenerate poles, is
+// free of that choice.
 TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEnergyBack) {
     const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
     const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
@@ -821,16 +854,23 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         const char* method;
         int nspin;
         double energy_tol, density_tol;  // Ry; absolute, in the density file
+        int norbs = 1, band_norbs = 1;   // of the DMFT run and of the band pass it is checked against
+        const char* lsco = "none";       // the sorts' spin-orbit coupling
+        const char* bzint = "Ttrs";
     };
-    const Case cases[] = {{"ASA", 1, 3e-7, 1e-6}, {"ASA", 2, 3e-7, 1e-6}, {"PLW", 1, 2e-5, 3e-5}};
-    // The six runs go side by side: per case the band pass and the DMFT
+    const Case cases[] = {{"ASA", 1, 3e-7, 1e-6},
+                          {"ASA", 2, 3e-7, 1e-6},
+                          {"PLW", 1, 2e-5, 3e-5},
+                          {"ASA", 2, 3e-7, 1e-6, 2, 1, "none", "Sttr"},
+                          {"ASA", 2, 3e-7, 1e-6, 2, 2, "lsco"}};
+    // The runs go side by side: per case the band pass and the DMFT
     // iteration.
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
     for (const Case& c : cases) {
         const int nspin = c.nspin;
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", std::string("fulpot = ") + c.method}, {"niter1 = 30", "niter1 = 1"},
-                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", std::string("bzint = ") + c.bzint + "\ntemp = 0.005"}};
         // Two spins start unsplit, so that the run stays nonmagnetic.
         if (nspin == 2) {
             edits.push_back({"nspin = 1", "nspin = 2"});
@@ -839,7 +879,12 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         for (const std::string* hub : {&band_hub, &dmft_hub}) {
             folders.push_back(std::make_unique<Folder>("devuzu6_lmto_ima" + std::to_string(runs.size())));
             const Folder& run = *folders.back();
-            copy_older_example(run, "cu", edits);
+            Edits e = edits;
+            if ((hub == &band_hub ? c.band_norbs : c.norbs) == 2) {
+                e.push_back({"norbs = 1", "norbs = 2"});
+                e.push_back({"name = Cu", std::string("name = Cu\nlsco = ") + c.lsco});
+            }
+            copy_older_example(run, "cu", e);
             run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + *hub);
             run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
             runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
@@ -847,7 +892,8 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
     }
     std::vector<double> traces;  // of the spin-up d occupations, per case
     for (std::size_t c = 0; c < std::size(cases); ++c) {
-        SCOPED_TRACE(std::string(cases[c].method) + " nspin " + std::to_string(cases[c].nspin));
+        SCOPED_TRACE(std::string(cases[c].method) + " nspin " + std::to_string(cases[c].nspin) + " norbs " +
+                     std::to_string(cases[c].norbs) + " lsco " + cases[c].lsco);
         EngineRun &band_run = *runs[2 * c], &dmft_run = *runs[2 * c + 1];
         // One iteration each, not converged.
         EXPECT_EQ(band_run.wait(), 3) << band_run.out();
@@ -890,6 +936,39 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
                                   rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
         ASSERT_GT(rho_band.size(), 1000u);
+        if (cases[c].norbs == 2) {
+            // Time reversal of the non-magnetic crystal in the occupations
+            // of the final iteration, complex harmonics with the Condon-
+            // Shortley phase: N_uu(m1, m2) = (-1)^(m1 + m2) N_dd(-m2, -m1)
+            // and N_ud(m1, m2) = -(-1)^(m1 + m2) N_ud(-m2, -m1), likewise
+            // dn-up; the HUBFILE keeps seven digits.  The spin-flip blocks
+            // are kept with the factors +sqrt2 (up-dn) and -sqrt2 (dn-up)
+            // of their storage: N_ud(m1, m2) = -conj(N_du(m2, m1)).
+            const auto n = spin_orbit_d_blocks(dmft_hbr, " <SECTION=DHUB>");
+            ASSERT_EQ(n.size(), 4u) << dmft_hbr;
+            double flips = 0.0;
+            for (int m1 = -2; m1 <= 2; ++m1)
+                for (int m2 = -2; m2 <= 2; ++m2) {
+                    const auto x = [](int a, int b) { return static_cast<std::size_t>(5 * (a + 2) + b + 2); };
+                    const double sign = (m1 + m2) % 2 == 0 ? 1.0 : -1.0;
+                    EXPECT_LT(std::abs(n[0][x(m1, m2)] - sign * n[1][x(-m2, -m1)]), 2e-7) << m1 << " " << m2;
+                    for (const std::size_t b : {2u, 3u}) {
+                        EXPECT_LT(std::abs(n[b][x(m1, m2)] + sign * n[b][x(-m2, -m1)]), 2e-7) << b << ": " << m1 << " " << m2;
+                        flips = std::max(flips, std::abs(n[b][x(m1, m2)]));
+                    }
+                    EXPECT_LT(std::abs(n[2][x(m1, m2)] + std::conj(n[3][x(m2, m1)])), 2e-7) << m1 << " " << m2;
+                }
+            // The coupling gives the shell spin-flip occupations.
+            if (std::string(cases[c].lsco) == "none") {
+                EXPECT_EQ(flips, 0.0);
+            } else {
+                EXPECT_GT(flips, 1e-4);
+            }
+        }
+        // A density file with spin-orbit blocks holds the spin pairs and
+        // the components of the smaller group: compared with a band pass
+        // of the same form only.
+        if (cases[c].band_norbs != cases[c].norbs) continue;
         ASSERT_EQ(rho_dmft.size(), rho_band.size());
         std::size_t off = 0;
         for (std::size_t i = 0; i < rho_band.size(); ++i)
