@@ -393,28 +393,111 @@ std::vector<std::vector<std::complex<double>>> spin_orbit_d_blocks(const std::st
     return blocks;
 }
 
-// The odf task is built on the spin-diagonal LMTO records alone: with
-// spin-orbit blocks it stops by name before its first k-loop, after the
-// band pass.
-TEST(Devuzu6LmtoLoop, OdfTaskWithSpinOrbitBlocksStopsByName) {
-    Folder run("devuzu6_lmto_odf_soc");
-    copy_older_example(run, "cu",
-                       {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                        {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.001"},
-                        {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}});
-    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
-                        "<section=dmft>\n efermi = 0.6\n brddmf = -0.02\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n");
+// The odf task with spin-orbit blocks (nspin 2, norbs 2, unsplit Cu, the
+// same self-energy -0.05 i on the d orbitals, broadening and window as the
+// spin-diagonal run with one spin).  With the sorts' coupling every level
+// is a Kramers pair, and eps_2 keeps the cubic form (a multiple of the unit
+// tensor) although the group of a spin-orbit run keeps only the 8
+// operations that keep the spin axis; the coupling moves it by a few per
+// cent.  Without coupling the levels of the cubic points (Gamma, X, L on
+// this 4 x 4 x 4 mesh) are degenerate in orbital and spin, the tetrahedron
+// weights of their poles then depend on the states the pencil solver
+// picks, and the 8 operations do not average that out: eps_2 is
+// tetragonal, xx = yy 1 % below zz, and its trace is the spin-diagonal
+// run's to 0.4 %.
+TEST(Devuzu6LmtoLoop, OdfTaskWithSpinOrbitBlocksKeepsTheCubicEps2) {
+    std::string rows;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) rows += i == j ? " -0.05" : " 0.0";
+        rows += "\n";
+    }
+    std::string zero;
+    for (int i = 0; i < 5; ++i) zero += " 0.0 0.0 0.0 0.0 0.0\n";
+    // Each frequency's blocks: real and imaginary parts of up-up, then (with
+    // spin-orbit blocks) of dn-dn and of the two spin-flip blocks.
+    const auto hub = [&](int norbs) {
+        std::string h = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                        "<section=dmft>\n efermi = 0.6\n brddmf = -0.02\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n"
+                        "<section=sgmp>\n nmse = 1\n";
+        for (const char* w : {"-3.0", "3.0"}) {
+            h += std::string(" cState=Cu@1::3d ; wMse = ") + w + "\n t\n" + zero + " t\n" + rows;
+            if (norbs == 2) h += " t\n" + zero + " t\n" + rows + " t\n" + zero + " t\n" + zero + " t\n" + zero + " t\n" + zero;
+        }
+        return h;
+    };
     const std::string odf_ctrl = "<FILE=ODFFILE,INPUT=MODERN>\n<section=ctrl>\n nOmgOPT = 2\n WminOPT = 0.0\n WmaxOPT = 0.4\n"
                                  " NenrOPT = 1\n nDiv(:) = 4 4 4\n";
-    run.write("cu.odf", odf_ctrl);
-    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+odf\n");
-    EngineRun r = run_older(run, "cu", "cu.ctr");
-    EXPECT_EQ(r.wait(), 1) << r.out();
-    EXPECT_TRUE(holds(r.out(), "***** Bands    finished")) << r.out();
-    EXPECT_TRUE(holds(r.out(), "Terminated in <LMT_ODFRUN>:\n The odf task on LMTO bands with spin-orbit coupling (INIFILE key "
-                               "norbs = 2) is not available in this build:\n its band sums and records have no spin-flip blocks.\n"))
-        << r.out();
-    EXPECT_EQ(read_file(run.path("cu.odf")), odf_ctrl);
+    // The frequency and the nine elements of every frequency row.
+    // The three runs (spin-diagonal, spin-orbit blocks without and with the
+    // coupling) go side by side.
+    struct Case {
+        int norbs;
+        const char* lsco;
+    };
+    const Case cases[] = {{1, "none"}, {2, "none"}, {2, "lsco"}};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Case& c : cases) {
+        folders.push_back(std::make_unique<Folder>("devuzu6_lmto_odf_soc" + std::to_string(runs.size())));
+        const Folder& run = *folders.back();
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.001"}};
+        if (c.norbs == 2) {
+            edits.push_back({"nspin = 1", "nspin = 2"});
+            edits.push_back({"norbs = 1", "norbs = 2"});
+            edits.push_back({"name = Cu", std::string("name = Cu\nsplit = 0.0\nlsco = ") + c.lsco});
+        }
+        copy_older_example(run, "cu", edits);
+        run.write("cu.hub", hub(c.norbs));
+        run.write("cu.odf", odf_ctrl);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+odf\n");
+        runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+    }
+    // The frequency and the nine elements of every frequency row of a run.
+    std::vector<std::vector<std::vector<double>>> eps;
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        EngineRun& r = *runs[c];
+        EXPECT_EQ(r.wait(), 3) << r.out();  // one iteration, not converged
+        EXPECT_TRUE(holds(r.out(), "***** LmtOpt   finished")) << r.out();
+        std::istringstream in(read_file(folders[c]->path("cu.odf")));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        auto& out = eps.emplace_back();
+        for (std::size_t i = 11; i < lines.size(); ++i) {
+            std::istringstream row(lines[i]);
+            std::vector<double> v(10, 0.0);
+            for (double& x : v) row >> x;
+            out.push_back(v);
+        }
+    }
+    const auto &plain = eps[0], &blocks = eps[1], &coupled = eps[2];
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(coupled.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(::testing::Message() << "w " << plain[i][0]);
+        EXPECT_NEAR(blocks[i][0], plain[i][0], 1e-12);
+        EXPECT_NEAR(coupled[i][0], plain[i][0], 1e-12);
+        const double e = plain[i][1];
+        if (i == 0) {
+            for (std::size_t x = 1; x < 10; ++x) {
+                EXPECT_EQ(blocks[i][x], 0.0);
+                EXPECT_EQ(coupled[i][x], 0.0);
+            }
+            continue;
+        }
+        EXPECT_GT(e, 1.0);
+        for (std::size_t x = 1; x < 10; ++x) {
+            const bool diagonal = x == 1 || x == 5 || x == 9;
+            EXPECT_NEAR(coupled[i][x], diagonal ? coupled[i][1] : 0.0, 1e-6 * e) << "element " << x;
+            if (!diagonal) {
+                EXPECT_NEAR(blocks[i][x], 0.0, 1e-6 * e) << "element " << x;
+            }
+        }
+        EXPECT_NEAR(coupled[i][1], e, 0.03 * e);
+        EXPECT_NEAR(blocks[i][1], blocks[i][5], 1e-6 * e);
+        EXPECT_NEAR((blocks[i][1] + blocks[i][5] + blocks[i][9]) / 3.0, e, 5e-3 * e);
+    }
 }
 
 // lda+u on the copper d shell: the older loop runs the newer engine's

@@ -221,9 +221,8 @@ void lmto_band_pass(zivazo::RunState& run, const OlderBandRun& d, const OlderInp
     in.brd = hs.dmft.brddmf;
 }
 
-// The lda+rat iteration (its pole blocks and their spin pairs) and the odf
-// task are checked on the spin-diagonal records alone: with spin-orbit
-// coupling they stop.
+// The lda+rat iteration (its pole blocks and their spin pairs) is checked on
+// the spin-diagonal records alone: with spin-orbit coupling it stops.
 void refuse_spin_orbit(const OlderBandRun& d, const char* routine, const std::string& task, const std::string& why) {
     if (d.ini.norbs != 2) return;
     engine::stop_in(routine,
@@ -274,7 +273,6 @@ void LMT_ODFRUN_STEP(zivazo::RunState& run, OlderBandRun& d, const OlderInputDat
     const hub::OlderHubState& hs = input.hub;
     if (d.files.status("odf") == 0 || hs.ctrl.scheme != hub::SCHEME_SGM) return;
     if (!newer.with_band_pass) engine::stop_in("LMT_ODFRUN", {"The odf task found no band pass of this run."});
-    refuse_spin_orbit(d, "LMT_ODFRUN", "The odf task", "its band sums and records have no spin-flip blocks.");
     // The momentum matrix of the basis at every point of the band list, in
     // the basis of the kept k-matrices (order nspin nlmto).
     std::vector<std::vector<cplx>> dipole;
