@@ -366,28 +366,138 @@ std::vector<double> last_d_block(const std::string& text, const std::string& hea
     return v;
 }
 
-// The odf task is built on the spin-diagonal LMTO records alone: with
-// spin-orbit blocks it stops by name before its first k-loop, after the
-// band pass.
-TEST(Devuzu6LmtoLoop, OdfTaskWithSpinOrbitBlocksStopsByName) {
-    Folder run("devuzu6_lmto_odf_soc");
-    copy_older_example(run, "cu",
-                       {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                        {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.001"},
-                        {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}});
-    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
-                        "<section=dmft>\n efermi = 0.6\n brddmf = -0.02\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n");
+// The four spin blocks (up-up, dn-dn, up-dn, dn-up) of the d occupations
+// after the last `header` of a HUBFILE with spin-orbit blocks: per block a
+// label row and five rows of real parts, then the same of the imaginary
+// parts; element (m1, m2) at 5 (m1 + 2) + m2 + 2.
+std::vector<std::vector<std::complex<double>>> spin_orbit_d_blocks(const std::string& text, const std::string& header) {
+    const auto at = text.rfind(header);
+    if (at == std::string::npos) return {};
+    std::istringstream in(text.substr(at));
+    std::string line;
+    for (int i = 0; i < 2; ++i) std::getline(in, line);
+    std::vector<std::vector<std::complex<double>>> blocks(4, std::vector<std::complex<double>>(25));
+    for (int b = 0; b < 8; ++b) {
+        if (!std::getline(in, line)) return {};
+        for (int r = 0; r < 5; ++r) {
+            if (!std::getline(in, line)) return {};
+            std::istringstream row(line);
+            for (int c = 0; c < 5; ++c) {
+                double x = 0.0;
+                if (!(row >> x)) return {};
+                auto& v = blocks[static_cast<std::size_t>(b / 2)][static_cast<std::size_t>(5 * r + c)];
+                v += b % 2 == 0 ? std::complex<double>(x, 0.0) : std::complex<double>(0.0, x);
+            }
+        }
+    }
+    return blocks;
+}
+
+// The odf task with spin-orbit blocks (nspin 2, norbs 2, unsplit Cu, the
+// same self-energy -0.05 i on the d orbitals, broadening and window as the
+// spin-diagonal run with one spin).  With the sorts' coupling every level
+// is a Kramers pair, and eps_2 keeps the cubic form (a multiple of the unit
+// tensor) although the group of a spin-orbit run keeps only the 8
+// operations that keep the spin axis; the coupling moves it by a few per
+// cent.  Without coupling the levels of the cubic points (Gamma, X, L on
+// this 4 x 4 x 4 mesh) are degenerate in orbital and spin, the tetrahedron
+// weights of their poles then depend on the states the pencil solver
+// picks, and the 8 operations do not average that out: eps_2 is
+// tetragonal, xx = yy 1 % below zz, and its trace is the spin-diagonal
+// run's to 0.4 %.
+TEST(Devuzu6LmtoLoop, OdfTaskWithSpinOrbitBlocksKeepsTheCubicEps2) {
+    std::string rows;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) rows += i == j ? " -0.05" : " 0.0";
+        rows += "\n";
+    }
+    std::string zero;
+    for (int i = 0; i < 5; ++i) zero += " 0.0 0.0 0.0 0.0 0.0\n";
+    // Each frequency's blocks: real and imaginary parts of up-up, then (with
+    // spin-orbit blocks) of dn-dn and of the two spin-flip blocks.
+    const auto hub = [&](int norbs) {
+        std::string h = "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
+                        "<section=dmft>\n efermi = 0.6\n brddmf = -0.02\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n"
+                        "<section=sgmp>\n nmse = 1\n";
+        for (const char* w : {"-3.0", "3.0"}) {
+            h += std::string(" cState=Cu@1::3d ; wMse = ") + w + "\n t\n" + zero + " t\n" + rows;
+            if (norbs == 2) h += " t\n" + zero + " t\n" + rows + " t\n" + zero + " t\n" + zero + " t\n" + zero + " t\n" + zero;
+        }
+        return h;
+    };
     const std::string odf_ctrl = "<FILE=ODFFILE,INPUT=MODERN>\n<section=ctrl>\n nOmgOPT = 2\n WminOPT = 0.0\n WmaxOPT = 0.4\n"
                                  " NenrOPT = 1\n nDiv(:) = 4 4 4\n";
-    run.write("cu.odf", odf_ctrl);
-    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+odf\n");
-    EngineRun r = run_older(run, "cu", "cu.ctr");
-    EXPECT_EQ(r.wait(), 1) << r.out();
-    EXPECT_TRUE(holds(r.out(), "***** Bands    finished")) << r.out();
-    EXPECT_TRUE(holds(r.out(), "Terminated in <LMT_ODFRUN>:\n The odf task on LMTO bands with spin-orbit coupling (INIFILE key "
-                               "norbs = 2) is not available in this build:\n its band sums and records have no spin-flip blocks.\n"))
-        << r.out();
-    EXPECT_EQ(read_file(run.path("cu.odf")), odf_ctrl);
+    // The frequency and the nine elements of every frequency row.
+    // The three runs (spin-diagonal, spin-orbit blocks without and with the
+    // coupling) go side by side.
+    struct Case {
+        int norbs;
+        const char* lsco;
+    };
+    const Case cases[] = {{1, "none"}, {2, "none"}, {2, "lsco"}};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Case& c : cases) {
+        folders.push_back(std::make_unique<Folder>("devuzu6_lmto_odf_soc" + std::to_string(runs.size())));
+        const Folder& run = *folders.back();
+        Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.001"}};
+        if (c.norbs == 2) {
+            edits.push_back({"nspin = 1", "nspin = 2"});
+            edits.push_back({"norbs = 1", "norbs = 2"});
+            edits.push_back({"name = Cu", std::string("name = Cu\nsplit = 0.0\nlsco = ") + c.lsco});
+        }
+        copy_older_example(run, "cu", edits);
+        run.write("cu.hub", hub(c.norbs));
+        run.write("cu.odf", odf_ctrl);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+odf\n");
+        runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+    }
+    // The frequency and the nine elements of every frequency row of a run.
+    std::vector<std::vector<std::vector<double>>> eps;
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        EngineRun& r = *runs[c];
+        EXPECT_EQ(r.wait(), 3) << r.out();  // one iteration, not converged
+        EXPECT_TRUE(holds(r.out(), "***** LmtOpt   finished")) << r.out();
+        std::istringstream in(read_file(folders[c]->path("cu.odf")));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        auto& out = eps.emplace_back();
+        for (std::size_t i = 11; i < lines.size(); ++i) {
+            std::istringstream row(lines[i]);
+            std::vector<double> v(10, 0.0);
+            for (double& x : v) row >> x;
+            out.push_back(v);
+        }
+    }
+    const auto &plain = eps[0], &blocks = eps[1], &coupled = eps[2];
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(coupled.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(::testing::Message() << "w " << plain[i][0]);
+        EXPECT_NEAR(blocks[i][0], plain[i][0], 1e-12);
+        EXPECT_NEAR(coupled[i][0], plain[i][0], 1e-12);
+        const double e = plain[i][1];
+        if (i == 0) {
+            for (std::size_t x = 1; x < 10; ++x) {
+                EXPECT_EQ(blocks[i][x], 0.0);
+                EXPECT_EQ(coupled[i][x], 0.0);
+            }
+            continue;
+        }
+        EXPECT_GT(e, 1.0);
+        for (std::size_t x = 1; x < 10; ++x) {
+            const bool diagonal = x == 1 || x == 5 || x == 9;
+            EXPECT_NEAR(coupled[i][x], diagonal ? coupled[i][1] : 0.0, 1e-6 * e) << "element " << x;
+            if (!diagonal) {
+                EXPECT_NEAR(blocks[i][x], 0.0, 1e-6 * e) << "element " << x;
+            }
+        }
+        EXPECT_NEAR(coupled[i][1], e, 0.03 * e);
+        EXPECT_NEAR(blocks[i][1], blocks[i][5], 1e-6 * e);
+        EXPECT_NEAR((blocks[i][1] + blocks[i][5] + blocks[i][9]) / 3.0, e, 5e-3 * e);
+    }
 }
 
 // lda+u on the copper d shell: the older loop runs the newer engine's
@@ -765,15 +875,11 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf+dos",
          "Terminated in <LMT_DMFRUN2>:\n The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this "
          "build.\n"},
-        // Nor is the DMFT iteration built on the spin-flip blocks that
-        // spin-orbit coupling gives the LMTO records.
-        {"lda+ima", " solver = sunhub1\n", "ASA", "none", "con+scf",
-         "Terminated in <LMT_DMFRUN1>:\n The DMFT iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
-         "available in this build:\n its band sums and records have no spin-flip blocks.\n",
-         {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}},
+        // Nor is the lda+rat iteration built on the spin-flip blocks that
+        // spin-orbit coupling gives the LMTO records and the pole blocks.
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf",
-         "Terminated in <LMT_DMFRUN2>:\n The DMFT iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
-         "available in this build:\n its band sums and records have no spin-flip blocks.\n",
+         "Terminated in <LMT_DMFRUN2>:\n The lda+rat iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
+         "available in this build:\n the spin-flip blocks of its rational poles are not checked.\n",
          {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}},
     };
     for (const Case& c : cases) {
@@ -811,7 +917,17 @@ using engine::testing::file_numbers;
 // sums.  With 12 frequencies at T = 5 mRy that is about 1e-7 Ry with atomic
 // spheres (with 4 the total energy is off by 4e-7, the density by 3e-6);
 // the plane-wave sums of the full potential converge more slowly (5e-6 Ry
-// with 12 frequencies, 4e-7 with 40).
+// with 12 frequencies, 4e-7 with 40).  With spin-orbit blocks (norbs 2) the
+// same holds with the spin-flip records, sums and occupations, and the
+// occupations keep time reversal.  With the sorts' coupling the DMFT run is
+// checked against the band pass with the same coupling.  Without it the
+// reference is the spin-diagonal band pass: norbs 2 keeps only the 8
+// operations that keep the spin axis, and the band pass's tetrahedron
+// weights of bands degenerate at a point (the cubic d levels at Gamma)
+// then depend on the states its eigensolver picks (its occupations differ
+// from the spin-diagonal pass's by 5e-4, its total energy by 5e-6 Ry); the
+// DMFT run with Sttr, which averages the weights of degenerate poles, is
+// free of that choice.
 TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEnergyBack) {
     const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
     const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
@@ -821,16 +937,23 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         const char* method;
         int nspin;
         double energy_tol, density_tol;  // Ry; absolute, in the density file
+        int norbs = 1, band_norbs = 1;   // of the DMFT run and of the band pass it is checked against
+        const char* lsco = "none";       // the sorts' spin-orbit coupling
+        const char* bzint = "Ttrs";
     };
-    const Case cases[] = {{"ASA", 1, 3e-7, 1e-6}, {"ASA", 2, 3e-7, 1e-6}, {"PLW", 1, 2e-5, 3e-5}};
-    // The six runs go side by side: per case the band pass and the DMFT
+    const Case cases[] = {{"ASA", 1, 3e-7, 1e-6},
+                          {"ASA", 2, 3e-7, 1e-6},
+                          {"PLW", 1, 2e-5, 3e-5},
+                          {"ASA", 2, 3e-7, 1e-6, 2, 1, "none", "Sttr"},
+                          {"ASA", 2, 3e-7, 1e-6, 2, 2, "lsco"}};
+    // The runs go side by side: per case the band pass and the DMFT
     // iteration.
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
     for (const Case& c : cases) {
         const int nspin = c.nspin;
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", std::string("fulpot = ") + c.method}, {"niter1 = 30", "niter1 = 1"},
-                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", std::string("bzint = ") + c.bzint + "\ntemp = 0.005"}};
         // Two spins start unsplit, so that the run stays nonmagnetic.
         if (nspin == 2) {
             edits.push_back({"nspin = 1", "nspin = 2"});
@@ -839,7 +962,12 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         for (const std::string* hub : {&band_hub, &dmft_hub}) {
             folders.push_back(std::make_unique<Folder>("devuzu6_lmto_ima" + std::to_string(runs.size())));
             const Folder& run = *folders.back();
-            copy_older_example(run, "cu", edits);
+            Edits e = edits;
+            if ((hub == &band_hub ? c.band_norbs : c.norbs) == 2) {
+                e.push_back({"norbs = 1", "norbs = 2"});
+                e.push_back({"name = Cu", std::string("name = Cu\nlsco = ") + c.lsco});
+            }
+            copy_older_example(run, "cu", e);
             run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + *hub);
             run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
             runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
@@ -847,7 +975,8 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
     }
     std::vector<double> traces;  // of the spin-up d occupations, per case
     for (std::size_t c = 0; c < std::size(cases); ++c) {
-        SCOPED_TRACE(std::string(cases[c].method) + " nspin " + std::to_string(cases[c].nspin));
+        SCOPED_TRACE(std::string(cases[c].method) + " nspin " + std::to_string(cases[c].nspin) + " norbs " +
+                     std::to_string(cases[c].norbs) + " lsco " + cases[c].lsco);
         EngineRun &band_run = *runs[2 * c], &dmft_run = *runs[2 * c + 1];
         // One iteration each, not converged.
         EXPECT_EQ(band_run.wait(), 3) << band_run.out();
@@ -890,6 +1019,39 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
                                   rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
         ASSERT_GT(rho_band.size(), 1000u);
+        if (cases[c].norbs == 2) {
+            // Time reversal of the non-magnetic crystal in the occupations
+            // of the final iteration, complex harmonics with the Condon-
+            // Shortley phase: N_uu(m1, m2) = (-1)^(m1 + m2) N_dd(-m2, -m1)
+            // and N_ud(m1, m2) = -(-1)^(m1 + m2) N_ud(-m2, -m1), likewise
+            // dn-up; the HUBFILE keeps seven digits.  The spin-flip blocks
+            // are kept with the factors +sqrt2 (up-dn) and -sqrt2 (dn-up)
+            // of their storage: N_ud(m1, m2) = -conj(N_du(m2, m1)).
+            const auto n = spin_orbit_d_blocks(dmft_hbr, " <SECTION=DHUB>");
+            ASSERT_EQ(n.size(), 4u) << dmft_hbr;
+            double flips = 0.0;
+            for (int m1 = -2; m1 <= 2; ++m1)
+                for (int m2 = -2; m2 <= 2; ++m2) {
+                    const auto x = [](int a, int b) { return static_cast<std::size_t>(5 * (a + 2) + b + 2); };
+                    const double sign = (m1 + m2) % 2 == 0 ? 1.0 : -1.0;
+                    EXPECT_LT(std::abs(n[0][x(m1, m2)] - sign * n[1][x(-m2, -m1)]), 2e-7) << m1 << " " << m2;
+                    for (const std::size_t b : {2u, 3u}) {
+                        EXPECT_LT(std::abs(n[b][x(m1, m2)] + sign * n[b][x(-m2, -m1)]), 2e-7) << b << ": " << m1 << " " << m2;
+                        flips = std::max(flips, std::abs(n[b][x(m1, m2)]));
+                    }
+                    EXPECT_LT(std::abs(n[2][x(m1, m2)] + std::conj(n[3][x(m2, m1)])), 2e-7) << m1 << " " << m2;
+                }
+            // The coupling gives the shell spin-flip occupations.
+            if (std::string(cases[c].lsco) == "none") {
+                EXPECT_EQ(flips, 0.0);
+            } else {
+                EXPECT_GT(flips, 1e-4);
+            }
+        }
+        // A density file with spin-orbit blocks holds the spin pairs and
+        // the components of the smaller group: compared with a band pass
+        // of the same form only.
+        if (cases[c].band_norbs != cases[c].norbs) continue;
         ASSERT_EQ(rho_dmft.size(), rho_band.size());
         std::size_t off = 0;
         for (std::size_t i = 0; i < rho_band.size(); ++i)

@@ -221,14 +221,13 @@ void lmto_band_pass(zivazo::RunState& run, const OlderBandRun& d, const OlderInp
     in.brd = hs.dmft.brddmf;
 }
 
-// The LMTO DMFT iteration and the odf task are built on the spin-diagonal
-// records alone: with spin-orbit coupling their local-matrix sums, final
-// pass and odf records would miss the spin-flip blocks.
-void refuse_spin_orbit(const OlderBandRun& d, const char* routine, const std::string& task) {
+// The lda+rat iteration (its pole blocks and their spin pairs) is checked on
+// the spin-diagonal records alone: with spin-orbit coupling it stops.
+void refuse_spin_orbit(const OlderBandRun& d, const char* routine, const std::string& task, const std::string& why) {
     if (d.ini.norbs != 2) return;
     engine::stop_in(routine,
                     {" " + task + " on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not available in this build:",
-                     " its band sums and records have no spin-flip blocks."},
+                     " " + why},
                     task + " on LMTO bands with spin-orbit coupling is not available in this build.");
 }
 
@@ -274,7 +273,6 @@ void LMT_ODFRUN_STEP(zivazo::RunState& run, OlderBandRun& d, const OlderInputDat
     const hub::OlderHubState& hs = input.hub;
     if (d.files.status("odf") == 0 || hs.ctrl.scheme != hub::SCHEME_SGM) return;
     if (!newer.with_band_pass) engine::stop_in("LMT_ODFRUN", {"The odf task found no band pass of this run."});
-    refuse_spin_orbit(d, "LMT_ODFRUN", "The odf task");
     // The momentum matrix of the basis at every point of the band list, in
     // the basis of the kept k-matrices (order nspin nlmto).
     std::vector<std::vector<cplx>> dipole;
@@ -322,7 +320,6 @@ void lmt_dmft_step(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input
     // terms: the forces would be the band pass's.
     if (d.ini.frcpul != 0)
         engine::stop_in(routine, {" The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build."});
-    refuse_spin_orbit(d, routine, "The DMFT iteration");
     const LmtBandPoints& bp = kept_points(store, routine, "The DMFT iteration");
     LmtoBandPass pass;
     lmto_band_pass(run, d, input, bp, routine, pass);
@@ -386,6 +383,7 @@ void LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
     // Below run level scf the lda+rat pass would only make those files: the
     // correlated input is left as it was.
     if (run.lift < 3) return;
+    refuse_spin_orbit(d, "LMT_DMFRUN2", "The lda+rat iteration", "the spin-flip blocks of its rational poles are not checked.");
     lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN2");
 }
 
