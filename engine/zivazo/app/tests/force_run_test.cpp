@@ -168,9 +168,13 @@ const Edits kAluminiumSettings = {{"frcpul = none", "frcpul = full"}, {"natom = 
 // listing prints forces, the negative of the energy's gradient, atom by
 // atom in the order of the STRFILE.  Along the pattern the energy changes
 // by dE/du = -F1 + F2 = -2 F1, so the converged energies at u = 0.005 a and
-// 0.015 a (same settings, stored) give F1 by central differences; every
-// formulation of the full mode agrees with it to within 10 % (the run
-// gives 6.5 % to 7 %, the same shortfall as copper's).
+// 0.015 a (same settings, stored) give F1 by central differences, -0.01445
+// Ry/bohr (a 12x12x8 mesh gives 4 % more); every formulation of the full
+// mode agrees with it to within 10 % (the run gives 6.8 % to 7.3 %, the
+// same shortfall as copper's).  Smaller patterns are no test of the
+// forces on this mesh: near the symmetric cell the tetrahedron weights'
+// correction, which the total energy is not stationary against, leaves
+// the forces 1.5e-3 to 2e-3 Ry/bohr off the energy's slope.
 TEST(ZivazoForces, AluminiumZoneBoundaryPatternIsRestored) {
     const std::map<std::string, double> ref = named_values(SORVANE_AL_FORCE_REFERENCE);
     ASSERT_EQ(ref.count("energy.u0.005"), 1u);
