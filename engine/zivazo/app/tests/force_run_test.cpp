@@ -5,7 +5,9 @@
 // checked against symmetry, against each other's sum rule and against the
 // finite-difference derivative of the converged total energy of the same
 // engine (tests/reference/displaced_cell_energies.txt, made by
-// tests/reference/displaced_cell_energies.sh).
+// tests/reference/displaced_cell_energies.sh), and a two-atom cell of
+// aluminium in the zone-boundary pattern against its own energies
+// (displaced_al_cell_energies.txt and .sh beside them).
 
 #include "engine_runs.h"
 
@@ -139,6 +141,64 @@ TEST(ZivazoForces, DisplacedAtomForceIsMinusTheEnergyDerivative) {
         ASSERT_EQ(v.size(), 2u) << f;
         EXPECT_NEAR(v[1][2], fd, 0.1 * std::abs(fd)) << f;
         EXPECT_NEAR(v[0][2], -v[1][2], 1e-3 * std::abs(fd) + 1e-5) << f;
+        for (int atom = 0; atom < 2; ++atom)
+            for (int c = 0; c < 2; ++c) EXPECT_EQ(v[static_cast<std::size_t>(atom)][static_cast<std::size_t>(c)], 0.0) << f;
+        EXPECT_LT(std::abs(b.sums.at(f)[2]), 1e-4) << f;
+    }
+}
+
+// fcc aluminium as a tetragonal cell of two atoms, translations
+// (1/2, 1/2, 0), (1/2, -1/2, 0) and (0, 0, 1) a, with the atoms at (0, 0, u)
+// and (1/2, 0, 1/2 - u): the longitudinal zone-boundary (X) pattern, the
+// two atoms moved by u in opposite senses.  The sphere radius is fixed
+// below the touching radius of every u used (see two_atom_cell).
+Edits aluminium_x_cell(const std::string& u, const std::string& half_minus_u) {
+    return {{"natom=1 ", "natom=2 "},
+            {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0", "  1/2, 1/2, 0\n  1/2, -1/2, 0\n  0, 0, 1"},
+            {" <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0",
+             " <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, " + u + "\n  1/2, 0, " + half_minus_u}};
+}
+const Edits kAluminiumSettings = {{"frcpul = none", "frcpul = full"}, {"natom = 1", "natom = 2"},
+                                  {"is(:) = 1", "is(:) = 1 1"},       {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 6"},
+                                  {"nfft(:) = 24 24 24", "nfft(:) = 18 18 24"}, {"smts = ?", "smts = 2.5"},
+                                  {"lmaxv = 6", "lmaxv = 4"},         {"lmaxt = 6", "lmaxt = 4"}};
+
+// The aluminium cell at u = 0.01 a.  The atom moved up is pushed down and
+// the atom moved down is pushed up, by equal and opposite forces: the
+// listing prints forces, the negative of the energy's gradient, atom by
+// atom in the order of the STRFILE.  Along the pattern the energy changes
+// by dE/du = -F1 + F2 = -2 F1, so the converged energies at u = 0.005 a and
+// 0.015 a (same settings, stored) give F1 by central differences, -0.01445
+// Ry/bohr (a 12x12x8 mesh gives 4 % more); every formulation of the full
+// mode agrees with it to within 10 % (the run gives 6.8 % to 7.3 %, the
+// same shortfall as copper's).  Smaller patterns are no test of the
+// forces on this mesh: near the symmetric cell the tetrahedron weights'
+// correction, which the total energy is not stationary against, leaves
+// the forces 1.5e-3 to 2e-3 Ry/bohr off the energy's slope.
+TEST(ZivazoForces, AluminiumZoneBoundaryPatternIsRestored) {
+    const std::map<std::string, double> ref = named_values(SORVANE_AL_FORCE_REFERENCE);
+    ASSERT_EQ(ref.count("energy.u0.005"), 1u);
+    ASSERT_EQ(ref.count("energy.u0.015"), 1u);
+    const double par = 7.65;
+    const double fd = -(ref.at("energy.u0.015") - ref.at("energy.u0.005")) / (2 * 0.01 * par);
+    ASSERT_LT(fd, -1e-3);  // the energy rises along the pattern
+
+    Folder run("aluminium");
+    copy_example(run, "al", kAluminiumSettings, aluminium_x_cell("0.01", "0.49"));
+    EngineRun child(run, "al", "al.ctr");
+    const int status = child.wait();
+    const std::string out = child.out() + child.err();
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(converged(out));
+    const ForceBlock b = last_force_block(out);
+    for (const std::string& f : kFullModeForces) {
+        ASSERT_EQ(b.forces.count(f), 1u) << f;
+        const auto& v = b.forces.at(f);
+        ASSERT_EQ(v.size(), 2u) << f;
+        EXPECT_LT(v[0][2], 0.0) << f;  // atom 1, at +u
+        EXPECT_GT(v[1][2], 0.0) << f;  // atom 2, at -u
+        EXPECT_NEAR(v[0][2], fd, 0.1 * std::abs(fd)) << f;
+        EXPECT_NEAR(v[1][2], -v[0][2], 1e-3 * std::abs(fd) + 1e-5) << f;
         for (int atom = 0; atom < 2; ++atom)
             for (int c = 0; c < 2; ++c) EXPECT_EQ(v[static_cast<std::size_t>(atom)][static_cast<std::size_t>(c)], 0.0) << f;
         EXPECT_LT(std::abs(b.sums.at(f)[2]), 1e-4) << f;
