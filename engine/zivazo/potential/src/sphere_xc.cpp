@@ -527,10 +527,12 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         const std::size_t pbe_points = unpolarised_pbe ? widest : 0;
         ShellXcMemo energy_memo(mode == 2 ? pbe_points : 0);
         PointXcMemo<4> potential_memo(mode == 2 ? 0 : pbe_points);
+        DensityTermsMemo density_terms(pbe_points, in.ILDA, mode == 2);
         for (int i = 0; i <= n; ++i) {
             memo.next_shell();
             energy_memo.next_shell();
             potential_memo.next_shell();
+            density_terms.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
@@ -593,7 +595,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
                     const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
                     const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g, h);
-                    const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(point.rho_up, q, lap, in.ILDA, energy_only); };
+                    const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(density_terms.terms(point.rho_up), q, lap); };
                     v = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
                                     : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
                 }

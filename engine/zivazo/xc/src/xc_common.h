@@ -112,10 +112,13 @@ double ggac96_energy(const SpinDensities& point, const LocalCorrelation& local, 
 struct UnpolarisedGradient {
     double n = 0.0, gn2 = 0.0, abs_g = 0.0, gdg = 0.0, lap = 0.0;
 };
-GradientExchange ggax96_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots);
-double ggax96_energy_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots);
-GradientCorrelation ggac96_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local,
-                                       const CubeRoots* roots);
-double ggac96_energy_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local, const CubeRoots* roots);
+// Each kernel in two parts: the factors of the density alone, into d (n
+// above TINY), then the values at one gradient from them.
+void pbe_exchange_density(const CubeRoots& roots, bool energy_only, UnpolarisedDensityTerms& d);
+void pbe_correlation_density(const CubeRoots& roots, bool energy_only, UnpolarisedDensityTerms& d);
+GradientExchange ggax96_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d);
+double ggax96_energy_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d);
+GradientCorrelation ggac96_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d);
+double ggac96_energy_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d);
 
 }  // namespace xc::detail

@@ -269,6 +269,51 @@ TEST(Excvxc, UnpolarisedPbeIsTheDriverOnHalvesBitForBit) {
     EXPECT_THROW(unpolarised_pbe(0.1, g.data(), nullptr, 0.0, 7, true), engine::RunStop);
 }
 
+// The terms of one density, made once, serve every point of that density:
+// at each gradient (zero, below and above the threshold, real and complex,
+// large) and second-derivative set the values must be the driver's on the
+// halves, bit for bit, for every local part and density size, potentials
+// and energies alone, whichever point came first.
+TEST(Excvxc, KeptDensityTermsGiveTheDriverAtEveryGradientBitForBit) {
+    const std::complex<double> i{0.0, 1.0};
+    const Gradient real_vec{-0.3 + 0.4 * i, 0.7, 0.3 + 0.4 * i}, general{0.2, -0.1 + 0.3 * i, 0.05 - 0.2 * i};
+    std::vector<Gradient> gradients{{}, {0.0, 1e-10, 0.0}, {0.0, 5e-9, 0.0}, real_vec, general};
+    for (double scale : {1e-3, 0.37, 20.0, 4e3})
+        gradients.push_back({scale * general[0], scale * real_vec[1], scale * general[2]});
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (double rho : {-1e-3, 0.0, 4e-10, 5e-10, 5.000001e-10, 1e-9, 1e-6, 1e-3, 0.0137, 0.05, 0.5, 3.0, 1e3, 1e6})
+        for (int ilda = 0; ilda <= 6; ++ilda) {
+            const UnpolarisedDensityTerms terms = unpolarised_density_terms(rho, ilda, false);
+            const UnpolarisedDensityTerms energy_terms = unpolarised_density_terms(rho, ilda, true);
+            for (std::size_t k = 0; k < gradients.size(); ++k) {
+                const Gradient& g = gradients[k];
+                Hessian h;
+                for (int j = 0; j < 9; ++j)
+                    h[j] = (0.01 * (j + 1) - 0.02 * i * static_cast<double>(j % 3) + 0.03 * (j == 4)) * (1.0 + k);
+                const double lap = h[4].real() - h[6].real() - h[2].real();
+                SpinDensities p{rho, rho};
+                for (int j = 0; j < 3; ++j) p.grad_up[j] = p.grad_dn[j] = g[j] / 2.0;
+                for (int j = 0; j < 9; ++j) p.hess_up[j] = p.hess_dn[j] = h[j] / 2.0;
+                p.lap_up = p.lap_dn = p.hess_up[4].real() - p.hess_up[6].real() - p.hess_up[2].real();
+                const XcValues want = EXCVXC(p, ilda, GGA_PBE);
+                const XcEnergies want_e = energies_per_particle(p, ilda, GGA_PBE);
+                const UnpolarisedInvariants q = unpolarised_invariants(g.data(), h.data());
+                const XcValues got = unpolarised_pbe(terms, q, lap);
+                const XcValues got_e = unpolarised_pbe(energy_terms, UnpolarisedInvariants{q.gn2, 0.0}, 0.0);
+                const auto where = [&] { return ::testing::Message() << rho << " gradient " << k << " " << ilda; };
+                EXPECT_EQ(bits(got.exc_up), bits(want.exc_up)) << where();
+                EXPECT_EQ(bits(got.exc_dn), bits(want.exc_dn)) << where();
+                EXPECT_EQ(bits(got.vxc_up), bits(want.vxc_up)) << where();
+                EXPECT_EQ(bits(got.vxc_dn), bits(want.vxc_dn)) << where();
+                EXPECT_EQ(bits(got_e.exc_up), bits(want_e.exc_up)) << where();
+                EXPECT_EQ(bits(got_e.exc_dn), bits(want_e.exc_dn)) << where();
+                EXPECT_EQ(got_e.vxc_up, 0.0);
+            }
+        }
+    engine::testing::CapturedOutput out;
+    EXPECT_THROW(unpolarised_density_terms(0.1, 7, false), engine::RunStop);
+}
+
 TEST(Excvxc, ZeroGradientGivesTheLocalResult) {
     for (int igga = 1; igga <= 2; ++igga) {
         const XcValues g = EXCVXC(SpinDensities{0.2, 0.07}, LDA_PERDEW, igga);
