@@ -147,11 +147,15 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
                             static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, out_.data(), count);
                 // The components of a point and direction side by side, as
                 // the functional reads them, and the directions of a point
-                // one after the other, as the shell's loop walks them.
+                // one after the other, as the shell's loop walks them; the
+                // copy walks the values in that order.
                 const std::size_t nc = static_cast<std::size_t>(ncomp), cnt = static_cast<std::size_t>(count);
-                for (std::size_t pt = 0; pt < static_cast<std::size_t>(directions); ++pt)
-                    for (std::size_t ii = 0; ii < cnt; ++ii)
-                        v_[static_cast<std::size_t>(k) + nc * (pt + static_cast<std::size_t>(directions) * ii)] = out_[ii + cnt * pt];
+                const std::size_t nd = static_cast<std::size_t>(directions);
+                for (std::size_t ii = 0; ii < cnt; ++ii) {
+                    cplx* to = v_.data() + static_cast<std::size_t>(k) + nc * nd * ii;
+                    const cplx* from = out_.data() + ii;
+                    for (std::size_t pt = 0; pt < nd; ++pt) to[nc * pt] = from[cnt * pt];
+                }
             }
 }
 
