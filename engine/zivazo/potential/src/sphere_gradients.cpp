@@ -115,7 +115,6 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     per_channel_ = gradients_only ? 3 : 12;
     const int ncomp = per_channel_ * d.nspin * d.norbs;
     const std::size_t block = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(std::max(directions, 0));
-    block_ = block;
     // Every entry is written below: a component's product, or zero where
     // its set is empty.
     v_.resize(static_cast<std::size_t>(ncomp) * block);
@@ -123,9 +122,9 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     const Gathered& g = gathered(d, ytab, directions, kept);
     // One product per component, over the harmonics in which that
     // component has a coefficient: the expansions of the run's points
-    // (lm, point) times the harmonics of the mesh (lm, direction), left
-    // where the values are read.  A component's set is a small part of all
-    // the harmonics that occur.
+    // (lm, point) times the harmonics of the mesh (lm, direction).  A
+    // component's set is a small part of all the harmonics that occur.
+    out_.resize(block);
     const cplx one = 1.0, zero = 0.0;
     int k = 0;
     for (int b = 0; b < d.norbs; ++b)
@@ -134,9 +133,8 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
                 const std::size_t entry = static_cast<std::size_t>(c + 12 * (s + d.nspin * b));
                 const std::vector<int>& set = kept[entry];
                 const std::size_t nk = set.size();
-                cplx* out = v_.data() + static_cast<std::size_t>(k) * block;
                 if (nk == 0) {
-                    std::fill(out, out + block, cplx{});
+                    for (std::size_t j = 0; j < block; ++j) v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = cplx{};
                     continue;
                 }
                 e_.resize(nk * static_cast<std::size_t>(count));
@@ -146,20 +144,33 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
                             c < 3 ? d.d1[d.i1(first + ii, set[q], s, b, c)]
                                   : d.d2[d.i2(first + ii, set[q], s, b, (c - 3) % 3, (c - 3) / 3)];
                 cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e_.data(),
-                            static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, out, count);
+                            static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, out_.data(), count);
+                // The components of a point and direction side by side, as
+                // the functional reads them, and the directions of a point
+                // one after the other, as the shell's loop walks them; the
+                // copy walks the values in that order.
+                const std::size_t nc = static_cast<std::size_t>(ncomp), cnt = static_cast<std::size_t>(count);
+                const std::size_t nd = static_cast<std::size_t>(directions);
+                for (std::size_t ii = 0; ii < cnt; ++ii) {
+                    cplx* to = v_.data() + static_cast<std::size_t>(k) + nc * nd * ii;
+                    const cplx* from = out_.data() + ii;
+                    for (std::size_t pt = 0; pt < nd; ++pt) to[nc * pt] = from[cnt * pt];
+                }
             }
 }
 
 PointDerivatives DerivativeValues::at(int i, int direction) const {
     PointDerivatives p;
-    std::size_t k = 0;
+    const std::size_t ncomp = static_cast<std::size_t>(per_channel_ * nspin_ * norbs_);
+    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(direction) +
+                                         static_cast<std::size_t>(directions_) * static_cast<std::size_t>(i - first_));
     for (int b = 0; b < norbs_; ++b)
         for (int s = 0; s < nspin_; ++s) {
             auto& g = p.g[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
             auto& h = p.h[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
-            for (std::size_t c = 0; c < 3; ++c) g[c] = value(k++, i, direction);
+            for (std::size_t c = 0; c < 3; ++c) g[c] = *v++;
             if (per_channel_ == 12)
-                for (std::size_t c = 0; c < 9; ++c) h[c] = value(k++, i, direction);
+                for (std::size_t c = 0; c < 9; ++c) h[c] = *v++;
         }
     return p;
 }
@@ -176,14 +187,16 @@ void halves_of_one_channel(const cplx* g, const cplx* h, xc::SpinDensities& out)
 
 }  // namespace
 
-void DerivativeValues::channel_at(int i, int direction, cplx* out) const {
-    for (std::size_t c = 0; c < static_cast<std::size_t>(per_channel_); ++c) out[c] = value(c, i, direction);
+const cplx* DerivativeValues::channel_at(int i, int direction) const {
+    const std::size_t ncomp = static_cast<std::size_t>(per_channel_);
+    return v_.data() +
+           ncomp * (static_cast<std::size_t>(direction) + static_cast<std::size_t>(directions_) * static_cast<std::size_t>(i - first_));
 }
 
 void DerivativeValues::one_channel_at(int i, int direction, xc::SpinDensities& out) const {
-    cplx v[12] = {};
-    channel_at(i, direction, v);
-    halves_of_one_channel(v, v + 3, out);
+    const cplx* v = channel_at(i, direction);
+    static constexpr cplx none[9] = {};
+    halves_of_one_channel(v, per_channel_ == 12 ? v + 3 : none, out);
 }
 
 void reduce_to_local_spins(const std::array<std::array<cplx, 2>, 2>& p, const PointDerivatives& pd, int nspin,

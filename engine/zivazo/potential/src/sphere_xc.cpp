@@ -590,9 +590,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     // Directions the site symmetry relates often give the
                     // same invariants bit for bit: each distinct key of the
                     // shell is evaluated once.
-                    cplx derivatives[12];
-                    values.channel_at(i, static_cast<int>(pt), derivatives);
-                    const cplx* g = derivatives;
+                    const cplx* g = values.channel_at(i, static_cast<int>(pt));
                     const bool energy_only = mode == 2;
                     const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
                     const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;

@@ -77,9 +77,8 @@ public:
     // at(i, direction), read straight from the values.
     void one_channel_at(int i, int direction, xc::SpinDensities& out) const;
     // With one spin and no spin blocks: the channel's 3 gradient
-    // components, followed by its 9 second derivatives where has_second(),
-    // into out.
-    void channel_at(int i, int direction, cplx* out) const;
+    // components, followed by its 9 second derivatives where has_second().
+    const cplx* channel_at(int i, int direction) const;
     bool has_second() const { return per_channel_ == 12; }
 
 private:
@@ -94,18 +93,10 @@ private:
     const Gathered& gathered(const DensityDerivatives& d, std::span<const cplx> ytab, int directions,
                              const OccurringHarmonics& kept);
 
-    // Component k (3 gradient then 9 second-derivative components per
-    // (s, b)) at point i and direction pt.
-    const cplx& value(std::size_t k, int i, int direction) const {
-        return v_[k * block_ + static_cast<std::size_t>(i - first_) +
-                  static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction)];
-    }
-
     int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;
-    std::size_t block_ = 0;
-    std::vector<cplx> v_;  // per component (point, direction), as its product leaves it
+    std::vector<cplx> v_;  // (component, direction, point), 3 gradient then 9 second-derivative components per (s, b)
     std::vector<Gathered> gathered_;
-    std::vector<cplx> e_;  // scratch of one product
+    std::vector<cplx> e_, out_;  // scratch of one product
 };
 
 // The gradients, second derivatives and Laplacians of the two local spin
