@@ -138,6 +138,14 @@ struct HBase {
     double g3, b, b2, t2, t4, q4, q5, h;
 };
 
+// x / g, where UnitG says that g is exactly 1 (an unpolarised point), and
+// x / 1 is x itself.
+template <bool UnitG>
+double over_g(double x, double g) {
+    if constexpr (UnitG) return x;
+    else return x / g;
+}
+
 // Its factors of the density alone: g³, A and A².
 struct HDensity {
     double g3, b, b2;
@@ -191,6 +199,7 @@ HTermsDensity h0_terms_density(const CorrelationInput& c, const HDensity& base, 
     return r;
 }
 
+template <bool UnitG>
 HTerms h0_terms(const CorrelationInput& c, const HTermsDensity& d, double delt, double pref) {
     const HBase base = h0_base(c, d.base, delt, pref);
     const double g = c.g, g3 = base.g3;
@@ -206,23 +215,24 @@ HTerms h0_terms(const CorrelationInput& c, const HTermsDensity& d, double delt, 
     const double fact0 = 2.0 * delt - 6.0 * b, fact1 = q5 * q9 + q4 * q9 * q9;
     const double hbt = 2.0 * bet * g3 * t4 * ((q4 * q5 * fact0 - delt * fact1) / q8) / q8;
     r.hrst = rsthrd * t2 * hbt * bec * c.ecrs;
-    r.hz = 3.0 * gz * r.h / g + hb * (bg * gz + bec * c.eczet);
+    r.hz = over_g<UnitG>(3.0 * gz * r.h, g) + hb * (bg * gz + bec * c.eczet);
     r.ht = 2.0 * bet * g3 * q9 / q8;
-    r.hzt = 3.0 * gz * r.ht / g + hbt * (bg * gz + bec * c.eczet);
+    r.hzt = over_g<UnitG>(3.0 * gz * r.ht, g) + hbt * (bg * gz + bec * c.eczet);
     const double fact2 = q4 * q5 + b * t2 * (q4 * q9 + q5), fact3 = 2.0 * b * q5 * q9 + delt * fact2;
     r.htt = 4.0 * bet * g3 * t * (2.0 * b / q8 - (q9 * fact3 / q8) / q8);
     return r;
 }
 
 HTerms h0_terms(const CorrelationInput& c, double delt, double pref, double beta_exp) {
-    return h0_terms(c, h0_terms_density(c, h0_density(c, delt, beta_exp), delt, pref, beta_exp), delt, pref);
+    return h0_terms<false>(c, h0_terms_density(c, h0_density(c, delt, beta_exp), delt, pref, beta_exp), delt, pref);
 }
 
+template <bool UnitG>
 GradientCorrelation assemble(const CorrelationInput& c, const HTerms& h, bool second) {
     const double t = c.t, t2 = t * t, gz = g_zeta(c.zeta);
     double comm = h.h + h.hrs + h.hrst + t2 * h.ht / 6.0 + 7.0 * t2 * t * h.htt / 6.0;
-    const double pref = h.hz - gz * t2 * h.ht / c.g;
-    const double fact5 = gz * (2.0 * h.ht + t * h.htt) / c.g;
+    const double pref = h.hz - over_g<UnitG>(gz * t2 * h.ht, c.g);
+    const double fact5 = over_g<UnitG>(gz * (2.0 * h.ht + t * h.htt), c.g);
     comm = comm - pref * c.zeta - c.uu * h.htt - c.vv * h.ht - c.ww * (h.hzt - fact5);
     GradientCorrelation out{2.0 * h.h, 2.0 * (comm + pref), 2.0 * (comm - pref), {}};
     if (!second) return out;
@@ -268,7 +278,7 @@ GradientCorrelation detail::ggac91(const SpinDensities& point, const LocalCorrel
     h.ht += 2.0 * r3 * r2 * (1.0 - r1 * t2);
     h.hzt += 2.0 * gz * r3 * r2 * (3.0 - 11.0 * r1 * t2 + 4.0 * r1 * r1 * t4) / g;
     h.htt += 4.0 * r3 * r2 * r1 * t * (-2.0 + r1 * t2);
-    return assemble(c, h, second);
+    return assemble<false>(c, h, second);
 }
 
 namespace {
@@ -285,7 +295,7 @@ GradientCorrelation detail::ggac96(const SpinDensities& point, const LocalCorrel
                                    bool second) {
     const CorrelationInput c = reduce(point, local, roots);
     if (c.zero) return {};
-    return assemble(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP), second);
+    return assemble<false>(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP), second);
 }
 
 void detail::pbe_correlation_density(const CubeRoots& roots, bool energy_only, UnpolarisedDensityTerms& d) {
@@ -321,7 +331,8 @@ GradientCorrelation detail::ggac96_unpolarised(const UnpolarisedGradient& q, con
     const CorrelationInput c = reduce(q, d);
     if (c.zero) return {};
     const HTermsDensity t{{d.g3, d.b, d.b2}, d.g4, d.gz, d.bet, d.rsthrd, d.fac, d.bg, d.bec};
-    return assemble(c, h0_terms(c, t, PBE_DELT, PBE_PREF / 1.0), false);
+    // ζ = 0: g is exactly 1.
+    return assemble<true>(c, h0_terms<true>(c, t, PBE_DELT, PBE_PREF / 1.0), false);
 }
 
 double detail::ggac96_energy_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
