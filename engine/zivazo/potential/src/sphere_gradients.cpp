@@ -13,8 +13,16 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
                                               const scfsetup::RadialMeshes& meshes, double smt,
                                               const density::SphereField& rho, int atom,
                                               const harmonics::GauntTable& gaunt, bool gradients_only) {
-    const int t = lay.sort_of(atom), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
     DensityDerivatives d;
+    sphere_density_derivatives(lay, comps, meshes, smt, rho, atom, gaunt, gradients_only, d);
+    return d;
+}
+
+void sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
+                                const scfsetup::RadialMeshes& meshes, double smt, const density::SphereField& rho,
+                                int atom, const harmonics::GauntTable& gaunt, bool gradients_only,
+                                DensityDerivatives& d) {
+    const int t = lay.sort_of(atom), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
     d.rows = lay.NRADMAX + 1;
     d.nlm = (L + 1) * (L + 1);
     d.nspin = lay.NSPIN;
@@ -22,7 +30,7 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
     const std::size_t col = static_cast<std::size_t>(d.rows) * static_cast<std::size_t>(d.nlm);
     d.d1.assign(col * static_cast<std::size_t>(d.nspin * d.norbs * 3), cplx{});
     d.d2.assign(d.d1.size() * 3, cplx{});
-    if (L < 0 || n < 0) return d;
+    if (L < 0 || n < 0) return;
     const std::span<const double> r(meshes.R.data() + meshes.at(0, t), static_cast<std::size_t>(n + 1));
     const double h = meshes.HRAD[static_cast<std::size_t>(t)];
     // The radial derivatives of the density's columns serve its three
@@ -48,7 +56,6 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
                 }
             }
         }
-    return d;
 }
 
 PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const cplx> yl) {

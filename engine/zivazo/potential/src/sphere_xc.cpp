@@ -360,8 +360,10 @@ public:
         cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows_), directions, static_cast<int>(nused_),
                     &one, e.data(), static_cast<int>(nused_), yu_.data(), static_cast<int>(nused_), &zero, product_.data(),
                     static_cast<int>(rows_));
-        for (std::size_t pt = 0; pt < directions_; ++pt)
-            for (std::size_t r = 0; r < rows_; ++r) density_[pt + directions_ * r] = product_[r + rows_ * pt];
+        for (std::size_t r = 0; r < rows_; ++r) {
+            cplx* to = density_.data() + directions_ * r;
+            for (std::size_t pt = 0; pt < directions_; ++pt) to[pt] = product_[r + rows_ * pt];
+        }
     }
     bool last(int i) const { return i == first_ + count_ - 1; }
     cplx density(int i, std::size_t pt, int s, int b) const { return density_[pt + directions_ * row(i, s, b)]; }
@@ -451,18 +453,22 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
     const int ns = lay.NSPIN - 1;
     SphereXcTables own;
 
+    // The room of the derivatives, their values and the run's products
+    // serves atom after atom.
+    DensityDerivatives der;
+    DerivativeValues values;
+    RunProducts products;
     for (int a = 0; a < lay.NATOM; ++a) {
         const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
         if (L < 0 || n < 0) continue;
         const std::size_t nlm = static_cast<std::size_t>((L + 1) * (L + 1));
         const double smt = in.SMT[static_cast<std::size_t>(t)], z = in.ZNUC[static_cast<std::size_t>(t)];
 
-        DensityDerivatives der;
         if (in.IGGA != 0) {
             if (!in.gaunt || in.gaunt->lg < L)
                 engine::stop_in("VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
             // The energies per electron (mode 2) read no second derivative.
-            der = sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt, mode == 2);
+            sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt, mode == 2, der);
         }
         engine::MemoryCharge charge(in.book, der.megabytes(), "VEXCH");
 
@@ -515,8 +521,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         // One spin, no spin blocks, the PBE correction: the functional reads
         // the run's values of the one channel where they lie.
         const bool unpolarised_pbe = in.IGGA == xc::GGA_PBE && lay.NSPIN == 1 && lay.NORBS == 1;
-        DerivativeValues values;
-        RunProducts products;
+        values.next_atom();
         const OccurringHarmonics kept = runs ? occurring_harmonics(der) : OccurringHarmonics{};
         constexpr int kRun = 16;
         const std::size_t widest = std::max(set1.dir.size(), set2.dir.size());
