@@ -314,6 +314,34 @@ TEST(Excvxc, KeptDensityTermsGiveTheDriverAtEveryGradientBitForBit) {
     EXPECT_THROW(unpolarised_density_terms(0.1, 7, false), engine::RunStop);
 }
 
+// The gradient products form only the real parts they return: those must
+// be the real parts of the complex sums of complex products, bit for bit,
+// for components of every size and sign, zeros of both signs among them.
+TEST(Excvxc, RealPartsOfTheGradientProductsAreThoseOfTheComplexSumsBitForBit) {
+    const double parts[] = {0.0, -0.0, 1.0, -0.75, 3.1e-9, -7.7e-6, 0.3333333333333333, -2.5e3, 6.02e5, 1e-300};
+    const auto part = [&](std::size_t k) { return parts[k % std::size(parts)]; };
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    int compared = 0;
+    for (std::size_t seed = 0; seed < 400; ++seed) {
+        Gradient g, b;
+        Hessian h;
+        for (std::size_t j = 0; j < 3; ++j) {
+            g[j] = {part(seed + 3 * j), part(7 * seed + j + 1) * (1.0 + 0.1 * static_cast<double>(j))};
+            b[j] = {part(5 * seed + j + 2) * 0.9, part(11 * seed + 2 * j + 3)};
+        }
+        for (std::size_t j = 0; j < 9; ++j) h[j] = {part(13 * seed + j) * 1.1, part(17 * seed + 2 * j + 5)};
+        std::complex<double> sum = 0.0;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) sum += std::conj(g[i]) * std::conj(g[j]) * h[i + 3 * j];
+        double d = 0.0;
+        for (int i = 0; i < 3; ++i) d += (g[i] * std::conj(b[i])).real();
+        EXPECT_EQ(bits(detail::grad_grad_hess(g.data(), h.data())), bits(sum.real())) << seed;
+        EXPECT_EQ(bits(detail::dot(g, b)), bits(d)) << seed;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 400);
+}
+
 TEST(Excvxc, ZeroGradientGivesTheLocalResult) {
     for (int igga = 1; igga <= 2; ++igga) {
         const XcValues g = EXCVXC(SpinDensities{0.2, 0.07}, LDA_PERDEW, igga);
