@@ -71,8 +71,10 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
     const bool unpolarised_pbe = in.IGGA == xc::GGA_PBE && nspin == 1 && norbs == 1;
     ShellXcMemo energy_memo(unpolarised_pbe && !hessians ? nt : 0, std::size_t{1} << 12);
     PointXcMemo<4> potential_memo(unpolarised_pbe && hessians ? nt : 0, std::size_t{1} << 12);
+    DensityTermsMemo density_terms(unpolarised_pbe ? nt : 0, in.ILDA, !hessians, std::size_t{1} << 12);
     energy_memo.next_shell();
     potential_memo.next_shell();
+    density_terms.next_shell();
     std::array<cplx, 3> g_total{};
     std::array<cplx, 9> h_total{};
     // Every field the functional reads is set at each point (without
@@ -157,7 +159,7 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
             const double lap = h ? (h[0] + h[4] + h[8]).real() : 0.0;
             const bool energy_only = mode == 2;
             const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g_total.data(), energy_only ? nullptr : h);
-            const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(pt.rho_up, q, lap, in.ILDA, energy_only); };
+            const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(density_terms.terms(pt.rho_up), q, lap); };
             v = energy_only ? energy_memo.value(pt.rho_up, q.gn2, evaluate_pbe)
                             : potential_memo.value({pt.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
         }

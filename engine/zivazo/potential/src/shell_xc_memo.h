@@ -4,6 +4,7 @@
 
 #include "xc/functionals.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace potential {
 // exactly those of a fresh evaluation.  A functional with gradient
 // corrections at an unpolarised point is a pure function of the density and
 // a few invariants of its derivatives: the same table with K numbers a key.
-template <std::size_t K>
+template <std::size_t K, class Value = xc::XcValues>
 class PointXcMemo {
 public:
     using Key = std::array<double, K>;
@@ -43,20 +44,20 @@ public:
         stored_ = 0;
     }
     template <class Eval>
-    xc::XcValues value(double up, double dn, Eval&& eval)
+    Value value(double up, double dn, Eval&& eval)
         requires(K == 2)
     {
         std::uint32_t first = 0;
         return value(Key{up, dn}, std::forward<Eval>(eval), 0, first);
     }
     template <class Eval>
-    xc::XcValues value(double up, double dn, Eval&& eval, std::uint32_t tag, std::uint32_t& first)
+    Value value(double up, double dn, Eval&& eval, std::uint32_t tag, std::uint32_t& first)
         requires(K == 2)
     {
         return value(Key{up, dn}, std::forward<Eval>(eval), tag, first);
     }
     template <class Eval>
-    xc::XcValues value(const Key& key, Eval&& eval) {
+    Value value(const Key& key, Eval&& eval) {
         std::uint32_t first = 0;
         return value(key, std::forward<Eval>(eval), 0, first);
     }
@@ -64,7 +65,7 @@ public:
     // gets the tag it was stored under (this tag for a new key or one the
     // full table does not keep).
     template <class Eval>
-    xc::XcValues value(const Key& key, Eval&& eval, std::uint32_t tag, std::uint32_t& first) {
+    Value value(const Key& key, Eval&& eval, std::uint32_t tag, std::uint32_t& first) {
         std::array<std::uint64_t, K> bits;
         for (std::size_t j = 0; j < K; ++j) bits[j] = std::bit_cast<std::uint64_t>(key[j]);
         std::uint64_t h = bits[0];
@@ -83,18 +84,27 @@ public:
                 s.v = eval();
                 return s.v;
             }
-            if (s.key == bits) {
+            if (same_bits(s.key, bits)) {
                 first = s.tag;
                 return s.v;
             }
         }
     }
 
+    // The keys kept since next_shell.
+    std::size_t stored() const { return stored_; }
+
 private:
+    // Element by element: a key of a few numbers is compared in registers.
+    static bool same_bits(const std::array<std::uint64_t, K>& a, const std::array<std::uint64_t, K>& b) {
+        bool same = true;
+        for (std::size_t j = 0; j < K; ++j) same &= a[j] == b[j];
+        return same;
+    }
     struct Slot {
         std::uint64_t stamp = 0;
         std::array<std::uint64_t, K> key{};
-        xc::XcValues v;
+        Value v{};
         std::uint32_t tag = 0;
     };
     std::vector<Slot> slots_;
@@ -104,5 +114,43 @@ private:
 
 // The two spin densities of the local functional.
 using ShellXcMemo = PointXcMemo<2>;
+
+// The PBE functional's terms of the density alone at the unpolarised points
+// of one set (see xc::UnpolarisedDensityTerms), each distinct density's made
+// once: points whose full keys differ often share the density.  The terms
+// of a set stay where they are until next_shell.
+class DensityTermsMemo {
+public:
+    DensityTermsMemo(std::size_t points, int ilda, bool energy_only,
+                     std::size_t max_slots = std::numeric_limits<std::size_t>::max())
+        : index_(points, max_slots), ilda_(ilda), energy_only_(energy_only) {
+        terms_.reserve(std::min(points, max_slots / 2));
+    }
+    void next_shell() {
+        index_.next_shell();
+        terms_.clear();
+    }
+    const xc::UnpolarisedDensityTerms& terms(double rho) {
+        const std::uint32_t k = index_.value(std::array<double, 1>{rho}, [&] {
+            terms_.push_back(xc::unpolarised_density_terms(rho, ilda_, energy_only_));
+            return static_cast<std::uint32_t>(terms_.size() - 1);
+        });
+        // A density the full table does not keep: its terms serve this
+        // point alone.
+        if (terms_.size() > index_.stored()) {
+            spare_ = terms_.back();
+            terms_.pop_back();
+            return spare_;
+        }
+        return terms_[k];
+    }
+
+private:
+    PointXcMemo<1, std::uint32_t> index_;
+    int ilda_;
+    bool energy_only_;
+    std::vector<xc::UnpolarisedDensityTerms> terms_;
+    xc::UnpolarisedDensityTerms spare_;
+};
 
 }  // namespace potential

@@ -13,8 +13,16 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
                                               const scfsetup::RadialMeshes& meshes, double smt,
                                               const density::SphereField& rho, int atom,
                                               const harmonics::GauntTable& gaunt, bool gradients_only) {
-    const int t = lay.sort_of(atom), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
     DensityDerivatives d;
+    sphere_density_derivatives(lay, comps, meshes, smt, rho, atom, gaunt, gradients_only, d);
+    return d;
+}
+
+void sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
+                                const scfsetup::RadialMeshes& meshes, double smt, const density::SphereField& rho,
+                                int atom, const harmonics::GauntTable& gaunt, bool gradients_only,
+                                DensityDerivatives& d) {
+    const int t = lay.sort_of(atom), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
     d.rows = lay.NRADMAX + 1;
     d.nlm = (L + 1) * (L + 1);
     d.nspin = lay.NSPIN;
@@ -22,7 +30,7 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
     const std::size_t col = static_cast<std::size_t>(d.rows) * static_cast<std::size_t>(d.nlm);
     d.d1.assign(col * static_cast<std::size_t>(d.nspin * d.norbs * 3), cplx{});
     d.d2.assign(d.d1.size() * 3, cplx{});
-    if (L < 0 || n < 0) return d;
+    if (L < 0 || n < 0) return;
     const std::span<const double> r(meshes.R.data() + meshes.at(0, t), static_cast<std::size_t>(n + 1));
     const double h = meshes.HRAD[static_cast<std::size_t>(t)];
     // The radial derivatives of the density's columns serve its three
@@ -48,7 +56,6 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
                 }
             }
         }
-    return d;
 }
 
 PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const cplx> yl) {
@@ -147,11 +154,15 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
                             static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, out_.data(), count);
                 // The components of a point and direction side by side, as
                 // the functional reads them, and the directions of a point
-                // one after the other, as the shell's loop walks them.
+                // one after the other, as the shell's loop walks them; the
+                // copy walks the values in that order.
                 const std::size_t nc = static_cast<std::size_t>(ncomp), cnt = static_cast<std::size_t>(count);
-                for (std::size_t pt = 0; pt < static_cast<std::size_t>(directions); ++pt)
-                    for (std::size_t ii = 0; ii < cnt; ++ii)
-                        v_[static_cast<std::size_t>(k) + nc * (pt + static_cast<std::size_t>(directions) * ii)] = out_[ii + cnt * pt];
+                const std::size_t nd = static_cast<std::size_t>(directions);
+                for (std::size_t ii = 0; ii < cnt; ++ii) {
+                    cplx* to = v_.data() + static_cast<std::size_t>(k) + nc * nd * ii;
+                    const cplx* from = out_.data() + ii;
+                    for (std::size_t pt = 0; pt < nd; ++pt) to[nc * pt] = from[cnt * pt];
+                }
             }
 }
 

@@ -360,8 +360,10 @@ public:
         cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows_), directions, static_cast<int>(nused_),
                     &one, e.data(), static_cast<int>(nused_), yu_.data(), static_cast<int>(nused_), &zero, product_.data(),
                     static_cast<int>(rows_));
-        for (std::size_t pt = 0; pt < directions_; ++pt)
-            for (std::size_t r = 0; r < rows_; ++r) density_[pt + directions_ * r] = product_[r + rows_ * pt];
+        for (std::size_t r = 0; r < rows_; ++r) {
+            cplx* to = density_.data() + directions_ * r;
+            for (std::size_t pt = 0; pt < directions_; ++pt) to[pt] = product_[r + rows_ * pt];
+        }
     }
     bool last(int i) const { return i == first_ + count_ - 1; }
     cplx density(int i, std::size_t pt, int s, int b) const { return density_[pt + directions_ * row(i, s, b)]; }
@@ -451,18 +453,22 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
     const int ns = lay.NSPIN - 1;
     SphereXcTables own;
 
+    // The room of the derivatives, their values and the run's products
+    // serves atom after atom.
+    DensityDerivatives der;
+    DerivativeValues values;
+    RunProducts products;
     for (int a = 0; a < lay.NATOM; ++a) {
         const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
         if (L < 0 || n < 0) continue;
         const std::size_t nlm = static_cast<std::size_t>((L + 1) * (L + 1));
         const double smt = in.SMT[static_cast<std::size_t>(t)], z = in.ZNUC[static_cast<std::size_t>(t)];
 
-        DensityDerivatives der;
         if (in.IGGA != 0) {
             if (!in.gaunt || in.gaunt->lg < L)
                 engine::stop_in("VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
             // The energies per electron (mode 2) read no second derivative.
-            der = sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt, mode == 2);
+            sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt, mode == 2, der);
         }
         engine::MemoryCharge charge(in.book, der.megabytes(), "VEXCH");
 
@@ -515,8 +521,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         // One spin, no spin blocks, the PBE correction: the functional reads
         // the run's values of the one channel where they lie.
         const bool unpolarised_pbe = in.IGGA == xc::GGA_PBE && lay.NSPIN == 1 && lay.NORBS == 1;
-        DerivativeValues values;
-        RunProducts products;
+        values.next_atom();
         const OccurringHarmonics kept = runs ? occurring_harmonics(der) : OccurringHarmonics{};
         constexpr int kRun = 16;
         const std::size_t widest = std::max(set1.dir.size(), set2.dir.size());
@@ -527,10 +532,12 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         const std::size_t pbe_points = unpolarised_pbe ? widest : 0;
         ShellXcMemo energy_memo(mode == 2 ? pbe_points : 0);
         PointXcMemo<4> potential_memo(mode == 2 ? 0 : pbe_points);
+        DensityTermsMemo density_terms(pbe_points, in.ILDA, mode == 2);
         for (int i = 0; i <= n; ++i) {
             memo.next_shell();
             energy_memo.next_shell();
             potential_memo.next_shell();
+            density_terms.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
@@ -593,7 +600,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
                     const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
                     const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g, h);
-                    const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(point.rho_up, q, lap, in.ILDA, energy_only); };
+                    const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(density_terms.terms(point.rho_up), q, lap); };
                     v = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
                                     : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
                 }

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace potential {
@@ -675,6 +678,64 @@ TEST(SphereXc, GradientCorrectedShellsEqualTheDirectionByDirectionForm) {
             EXPECT_GT(size, 0.1);
             EXPECT_LT(worst, 1e-12 * size) << "nspin " << nspin << " mode " << mode;
         }
+}
+
+// The room of the derivatives and of a run's values serves atom after atom:
+// each atom's potential must be its own density's, bit for bit, whichever
+// atom came before, also where one run of points holds an atom's whole mesh.
+// Two atoms of one sort with their densities swapped must swap potentials.
+TEST(SphereXc, GradientCorrectedAtomsDoNotReadTheAtomBefore) {
+    const int L = 3, nlm = (L + 1) * (L + 1);
+    const harmonics::GauntTable gnt = harmonics::make_gaunt_table(L + 1);
+    // A sphere of 0.5 lies within the inner mesh's radius (0.6 here): its
+    // 11 points are one run.
+    struct Case {
+        double smt;
+        int nrad, nspin, mode;
+    };
+    for (const Case& k : {Case{0.5, 10, 1, 1}, Case{0.5, 10, 1, 2}, Case{0.5, 10, 2, 1}, Case{2.0, 40, 1, 1},
+                          Case{2.0, 40, 2, 2}}) {
+        std::array<density::PotentialArrays, 2> pot;
+        Cell cells[2] = {make_cell({k.smt}, L, k.nspin, 1, k.nrad, 0.3, 2), make_cell({k.smt}, L, k.nspin, 1, k.nrad, 0.3, 2)};
+        for (int swap = 0; swap < 2; ++swap) {
+            Cell& c = cells[swap];
+            for (int a = 0; a < 2; ++a) {
+                const int which = a ^ swap;  // the density this atom gets
+                for (int s = 0; s < k.nspin; ++s)
+                    for (int i = 0; i <= k.nrad; ++i) {
+                        const double r = c.meshes.r(i, 0), g = std::exp(-r);
+                        for (int lm = 0; lm < nlm; ++lm) {
+                            const int comp = c.comps.component(lm + 1, a);
+                            const double x = std::sin(1.3 * lm + 0.7 * s + 1.9 * which);
+                            c.rho.RHO_MT(i, comp, a, s, 0) =
+                                lm == 0 ? cplx{S4PI * (0.4 + 0.1 * s + 0.3 * which) * g, 0.0}
+                                        : cplx{0.03 * x, 0.02 * std::cos(2.3 * lm + which)} * r * g;
+                        }
+                    }
+            }
+            SphereXcInputs in = inputs_of(c, 5, 2);
+            in.gaunt = &gnt;
+            VEXCH(in, c.rho, c.pot, k.mode);
+            pot[static_cast<std::size_t>(swap)] = c.pot;
+        }
+        const auto bits = [](const cplx& z) {
+            return std::array<std::uint64_t, 2>{std::bit_cast<std::uint64_t>(z.real()), std::bit_cast<std::uint64_t>(z.imag())};
+        };
+        int compared = 0, differ = 0;
+        for (int a = 0; a < 2; ++a)
+            for (int s = 0; s < k.nspin; ++s)
+                for (int i = 0; i <= k.nrad; ++i)
+                    for (int lm = 0; lm < nlm; ++lm) {
+                        const cplx x = pot[0].V_MT(i, cells[0].comps.component(lm + 1, a), a, s, 0);
+                        const cplx y = pot[1].V_MT(i, cells[1].comps.component(lm + 1, 1 - a), 1 - a, s, 0);
+                        ++compared;
+                        differ += bits(x) != bits(y);
+                    }
+        EXPECT_GT(compared, 0);
+        EXPECT_EQ(differ, 0) << "nrad " << k.nrad << " nspin " << k.nspin << " mode " << k.mode;
+        // The two atoms' potentials are not the same: the test tells them apart.
+        EXPECT_NE(bits(pot[0].V_MT(3, 0, 0, 0, 0)), bits(pot[0].V_MT(3, 0, 1, 0, 0)));
+    }
 }
 
 }  // namespace

@@ -145,30 +145,51 @@ XcValues unpolarised_pbe(double rho, const std::complex<double>* g, const std::c
 }
 
 XcValues unpolarised_pbe(double rho, const UnpolarisedInvariants& inv, double lap, int ilda, bool energy_only) {
+    return unpolarised_pbe(unpolarised_density_terms(rho, ilda, energy_only), inv, lap);
+}
+
+UnpolarisedDensityTerms unpolarised_density_terms(double rho, int ilda, bool energy_only) {
     check_codes(ilda, GGA_PBE);
-    XcValues out;
-    if (ilda == LDA_NONE) return out;
-    // EXCVXC's (energies_per_particle's) sums in its order, each term from
-    // the same operations: the doubled halves of the caller's derivatives
-    // are the derivatives themselves, and the exchange's channel and the
-    // correlation see the one density 2·rho and its one gradient.
+    UnpolarisedDensityTerms d;
+    d.ilda = ilda;
+    d.energy_only = energy_only;
+    if (ilda == LDA_NONE) return d;
+    // EXCVXC's (energies_per_particle's) terms of the density, each from
+    // the same operations: the exchange's channel and the correlation see
+    // the one density 2·rho.
     detail::CubeRoots shared{};
     const detail::CubeRoots* roots = nullptr;
     if (rho > 0.0) {
         shared = detail::cube_roots(2.0 * rho);
         roots = &shared;
     }
-    const LocalExchange x = detail::local_exchange(2.0 * rho, roots);
-    const LocalCorrelation c = local_correlation(rho, rho, ilda, roots);
-    out = {x.ex, x.ex, energy_only ? 0.0 : x.vx, energy_only ? 0.0 : x.vx};
-    out.exc_up += c.ec;
-    out.exc_dn += c.ec;
+    d.x = detail::local_exchange(2.0 * rho, roots);
+    d.c = local_correlation(rho, rho, ilda, roots);
+    d.n = rho + rho;
+    // Above the threshold rho is positive, so the roots are taken.
+    if (d.n > detail::TINY) {
+        detail::pbe_exchange_density(shared, energy_only, d);
+        if (ilda != LDA_GASPAR) detail::pbe_correlation_density(shared, energy_only, d);
+    }
+    return d;
+}
+
+XcValues unpolarised_pbe(const UnpolarisedDensityTerms& d, const UnpolarisedInvariants& inv, double lap) {
+    XcValues out;
+    if (d.ilda == LDA_NONE) return out;
+    // EXCVXC's (energies_per_particle's) sums in its order, each term from
+    // the same operations: the doubled halves of the caller's derivatives
+    // are the derivatives themselves.
+    const bool energy_only = d.energy_only;
+    out = {d.x.ex, d.x.ex, energy_only ? 0.0 : d.x.vx, energy_only ? 0.0 : d.x.vx};
+    out.exc_up += d.c.ec;
+    out.exc_dn += d.c.ec;
     if (!energy_only) {
-        out.vxc_up += c.vcup;
-        out.vxc_dn += c.vcdn;
+        out.vxc_up += d.c.vcup;
+        out.vxc_dn += d.c.vcdn;
     }
     detail::UnpolarisedGradient q;
-    q.n = rho + rho;
+    q.n = d.n;
     if (q.n > detail::TINY) {
         q.gn2 = inv.gn2;
         q.abs_g = std::sqrt(q.gn2);
@@ -178,22 +199,22 @@ XcValues unpolarised_pbe(double rho, const UnpolarisedInvariants& inv, double la
         }
     }
     if (energy_only) {
-        const double dex = detail::ggax96_energy_unpolarised(q, x.ex, roots);
+        const double dex = detail::ggax96_energy_unpolarised(q, d);
         out.exc_up += dex;
         out.exc_dn += dex;
-        if (ilda == LDA_GASPAR) return out;
-        const double dec = detail::ggac96_energy_unpolarised(q, c, roots);
+        if (d.ilda == LDA_GASPAR) return out;
+        const double dec = detail::ggac96_energy_unpolarised(q, d);
         out.exc_up += dec;
         out.exc_dn += dec;
         return out;
     }
-    const GradientExchange gx = detail::ggax96_unpolarised(q, x.ex, roots);
+    const GradientExchange gx = detail::ggax96_unpolarised(q, d);
     out.exc_up += gx.dex;
     out.exc_dn += gx.dex;
     out.vxc_up += gx.dvx;
     out.vxc_dn += gx.dvx;
-    if (ilda == LDA_GASPAR) return out;
-    const GradientCorrelation gc = detail::ggac96_unpolarised(q, c, roots);
+    if (d.ilda == LDA_GASPAR) return out;
+    const GradientCorrelation gc = detail::ggac96_unpolarised(q, d);
     out.exc_up += gc.dec;
     out.exc_dn += gc.dec;
     out.vxc_up += gc.dvcup;

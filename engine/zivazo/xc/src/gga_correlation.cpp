@@ -25,9 +25,8 @@ struct CorrelationInput {
 // The inputs of the energy: densities, ζ, rs, g and t.  Empty (zero) where
 // the density or its gradient is below TINY.
 // From n above TINY, ζ and |∇n|.
-CorrelationInput energy_input(double n, double zeta, double abs_g, const LocalCorrelation& local,
-                              const detail::CubeRoots* roots) {
-    if (abs_g <= detail::TINY) return {};
+// Those of the density alone (all but t and |∇n|).
+CorrelationInput density_input(double n, double zeta, const LocalCorrelation& local, const detail::CubeRoots* roots) {
     CorrelationInput c;
     c.zero = false;
     c.zeta = zeta;
@@ -36,12 +35,18 @@ CorrelationInput energy_input(double n, double zeta, double abs_g, const LocalCo
     c.g = c.zeta == 0.0 ? 1.0 : (std::cbrt((1.0 + c.zeta) * (1.0 + c.zeta)) + std::cbrt((1.0 - c.zeta) * (1.0 - c.zeta))) / 2.0;
     const double kf = detail::kf_of(n, roots);
     const double ks = std::sqrt(4.0 * kf / detail::PI);
-    const double gks2 = 2.0 * c.g * ks;
-    c.t = abs_g / (gks2 * n);
+    c.gks2 = 2.0 * c.g * ks;
     c.n = n;
-    c.abs_g = abs_g;
-    c.gks2 = gks2;
     c.ec = local.ec / 2.0;
+    return c;
+}
+
+CorrelationInput energy_input(double n, double zeta, double abs_g, const LocalCorrelation& local,
+                              const detail::CubeRoots* roots) {
+    if (abs_g <= detail::TINY) return {};
+    CorrelationInput c = density_input(n, zeta, local, roots);
+    c.t = abs_g / (c.gks2 * n);
+    c.abs_g = abs_g;
     return c;
 }
 
@@ -59,14 +64,19 @@ CorrelationInput reduce_for_energy(const SpinDensities& p, const LocalCorrelatio
 
 // The invariants of the second derivatives and of the spin gradient
 // (∇n·∇ζ, gn_gzeta) that the potentials need.
+// The potentials' derivatives of the local εc, of the density alone.
+void add_density_potential_inputs(CorrelationInput& c, const LocalCorrelation& local) {
+    const double vup = local.vcup / 2.0, vdn = local.vcdn / 2.0;
+    c.eczet = (vup - vdn) / 2.0;
+    c.ecrs = 3.0 / c.rs * (c.ec - ((1.0 + c.zeta) * vup + (1.0 - c.zeta) * vdn) / 2.0);
+}
+
 void add_potential_inputs(CorrelationInput& c, double gdg, double lap, double gn_gzeta, const LocalCorrelation& local) {
     const double n = c.n, gks2 = c.gks2;
     c.uu = gdg / (n * n * gks2 * gks2 * gks2);
     c.vv = lap / (n * gks2 * gks2);
     c.ww = gn_gzeta / (n * gks2 * gks2);
-    const double vup = local.vcup / 2.0, vdn = local.vcdn / 2.0;
-    c.eczet = (vup - vdn) / 2.0;
-    c.ecrs = 3.0 / c.rs * (c.ec - ((1.0 + c.zeta) * vup + (1.0 - c.zeta) * vdn) / 2.0);
+    add_density_potential_inputs(c, local);
 }
 
 // All inputs: those of the energy and the invariants of the second
@@ -83,13 +93,27 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local, c
     return c;
 }
 
-// An unpolarised point: ζ = 0 exactly, and ∇n·∇ζ, which the general form
-// takes as (0 − 0·|∇n|²)/n, is +0.
-CorrelationInput reduce(const detail::UnpolarisedGradient& q, const LocalCorrelation& local,
-                        const detail::CubeRoots* roots, bool energy_only) {
-    if (q.n <= detail::TINY) return {};
-    CorrelationInput c = energy_input(q.n, 0.0, q.abs_g, local, roots);
-    if (!c.zero && !energy_only) add_potential_inputs(c, q.gdg, q.lap, 0.0, local);
+// An unpolarised point from the factors of its density: ζ = 0 exactly, and
+// ∇n·∇ζ, which the general form takes as (0 − 0·|∇n|²)/n, is +0.  The
+// quotients of energy_input and add_potential_inputs, each the same.
+CorrelationInput reduce(const detail::UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
+    if (q.n <= detail::TINY || q.abs_g <= detail::TINY) return {};
+    CorrelationInput c;
+    c.zero = false;
+    c.zeta = 0.0;
+    c.rs = d.rs;
+    c.g = d.g;
+    c.t = q.abs_g / d.t_den;
+    c.n = d.n;
+    c.abs_g = q.abs_g;
+    c.gks2 = d.gks2;
+    c.ec = d.ec;
+    if (d.energy_only) return c;
+    c.uu = q.gdg / d.uu_den;
+    c.vv = q.lap / d.vv_den;
+    c.ww = d.ww;
+    c.eczet = d.eczet;
+    c.ecrs = d.ecrs;
     return c;
 }
 
@@ -114,13 +138,34 @@ struct HBase {
     double g3, b, b2, t2, t4, q4, q5, h;
 };
 
-HBase h0_base(const CorrelationInput& c, double delt, double pref, double beta_exp) {
-    HBase r;
+// x / g, where UnitG says that g is exactly 1 (an unpolarised point), and
+// x / 1 is x itself.
+template <bool UnitG>
+double over_g(double x, double g) {
+    if constexpr (UnitG) return x;
+    else return x / g;
+}
+
+// Its factors of the density alone: g³, A and A².
+struct HDensity {
+    double g3, b, b2;
+};
+
+HDensity h0_density(const CorrelationInput& c, double delt, double beta_exp) {
+    HDensity r;
     const double g = c.g;
     r.g3 = g * g * g;
     const double pon = -c.ec * delt / (r.g3 * beta_exp);
     r.b = delt / (std::exp(pon) - 1.0);
     r.b2 = r.b * r.b;
+    return r;
+}
+
+HBase h0_base(const CorrelationInput& c, const HDensity& d, double delt, double pref) {
+    HBase r;
+    r.g3 = d.g3;
+    r.b = d.b;
+    r.b2 = d.b2;
     r.t2 = c.t * c.t;
     r.t4 = r.t2 * r.t2;
     r.q4 = 1.0 + r.b * r.t2;
@@ -129,38 +174,65 @@ HBase h0_base(const CorrelationInput& c, double delt, double pref, double beta_e
     return r;
 }
 
-HTerms h0_terms(const CorrelationInput& c, double delt, double pref, double beta_exp) {
-    const HBase base = h0_base(c, delt, pref, beta_exp);
-    const double g = c.g, g3 = base.g3, g4 = g3 * g;
-    const double gz = g_zeta(c.zeta);
-    const double bet = delt * pref;  // β of the prefactor terms
-    const double b = base.b, b2 = base.b2, t = c.t, t2 = base.t2, t4 = base.t4, t6 = t4 * t2;
+HBase h0_base(const CorrelationInput& c, double delt, double pref, double beta_exp) {
+    return h0_base(c, h0_density(c, delt, beta_exp), delt, pref);
+}
+
+// The derivatives' factors of the density alone.
+struct HTermsDensity {
+    HDensity base;
+    double g4, gz, bet, rsthrd, fac, bg, bec;
+};
+
+HTermsDensity h0_terms_density(const CorrelationInput& c, const HDensity& base, double delt, double pref,
+                               double beta_exp) {
+    HTermsDensity r;
+    r.base = base;
+    const double g = c.g, g3 = base.g3, b = base.b, b2 = base.b2;
+    r.g4 = g3 * g;
+    r.gz = g_zeta(c.zeta);
+    r.bet = delt * pref;  // β of the prefactor terms
+    r.rsthrd = c.rs / 3.0;
+    r.fac = delt / b + 1.0;
+    r.bg = -3.0 * b2 * c.ec * r.fac / (beta_exp * r.g4);
+    r.bec = b2 * r.fac / (beta_exp * g3);
+    return r;
+}
+
+template <bool UnitG>
+HTerms h0_terms(const CorrelationInput& c, const HTermsDensity& d, double delt, double pref) {
+    const HBase base = h0_base(c, d.base, delt, pref);
+    const double g = c.g, g3 = base.g3;
+    const double gz = d.gz, bet = d.bet;
+    const double b = base.b, t = c.t, t2 = base.t2, t4 = base.t4, t6 = t4 * t2;
     const double q4 = base.q4, q5 = base.q5;
     HTerms r;
     r.h = base.h;
-    const double rsthrd = c.rs / 3.0;
-    const double fac = delt / b + 1.0;
-    const double bg = -3.0 * b2 * c.ec * fac / (beta_exp * g4);
-    const double bec = b2 * fac / (beta_exp * g3);
+    const double rsthrd = d.rsthrd, bg = d.bg, bec = d.bec;
     const double q8 = q5 * q5 + delt * q4 * q5 * t2, q9 = 1.0 + 2.0 * b * t2;
     const double hb = -bet * g3 * b * t6 * (2.0 + b * t2) / q8;
     r.hrs = -rsthrd * hb * bec * c.ecrs;
     const double fact0 = 2.0 * delt - 6.0 * b, fact1 = q5 * q9 + q4 * q9 * q9;
     const double hbt = 2.0 * bet * g3 * t4 * ((q4 * q5 * fact0 - delt * fact1) / q8) / q8;
     r.hrst = rsthrd * t2 * hbt * bec * c.ecrs;
-    r.hz = 3.0 * gz * r.h / g + hb * (bg * gz + bec * c.eczet);
+    r.hz = over_g<UnitG>(3.0 * gz * r.h, g) + hb * (bg * gz + bec * c.eczet);
     r.ht = 2.0 * bet * g3 * q9 / q8;
-    r.hzt = 3.0 * gz * r.ht / g + hbt * (bg * gz + bec * c.eczet);
+    r.hzt = over_g<UnitG>(3.0 * gz * r.ht, g) + hbt * (bg * gz + bec * c.eczet);
     const double fact2 = q4 * q5 + b * t2 * (q4 * q9 + q5), fact3 = 2.0 * b * q5 * q9 + delt * fact2;
     r.htt = 4.0 * bet * g3 * t * (2.0 * b / q8 - (q9 * fact3 / q8) / q8);
     return r;
 }
 
+HTerms h0_terms(const CorrelationInput& c, double delt, double pref, double beta_exp) {
+    return h0_terms<false>(c, h0_terms_density(c, h0_density(c, delt, beta_exp), delt, pref, beta_exp), delt, pref);
+}
+
+template <bool UnitG>
 GradientCorrelation assemble(const CorrelationInput& c, const HTerms& h, bool second) {
     const double t = c.t, t2 = t * t, gz = g_zeta(c.zeta);
     double comm = h.h + h.hrs + h.hrst + t2 * h.ht / 6.0 + 7.0 * t2 * t * h.htt / 6.0;
-    const double pref = h.hz - gz * t2 * h.ht / c.g;
-    const double fact5 = gz * (2.0 * h.ht + t * h.htt) / c.g;
+    const double pref = h.hz - over_g<UnitG>(gz * t2 * h.ht, c.g);
+    const double fact5 = over_g<UnitG>(gz * (2.0 * h.ht + t * h.htt), c.g);
     comm = comm - pref * c.zeta - c.uu * h.htt - c.vv * h.ht - c.ww * (h.hzt - fact5);
     GradientCorrelation out{2.0 * h.h, 2.0 * (comm + pref), 2.0 * (comm - pref), {}};
     if (!second) return out;
@@ -206,7 +278,7 @@ GradientCorrelation detail::ggac91(const SpinDensities& point, const LocalCorrel
     h.ht += 2.0 * r3 * r2 * (1.0 - r1 * t2);
     h.hzt += 2.0 * gz * r3 * r2 * (3.0 - 11.0 * r1 * t2 + 4.0 * r1 * r1 * t4) / g;
     h.htt += 4.0 * r3 * r2 * r1 * t * (-2.0 + r1 * t2);
-    return assemble(c, h, second);
+    return assemble<false>(c, h, second);
 }
 
 namespace {
@@ -223,21 +295,50 @@ GradientCorrelation detail::ggac96(const SpinDensities& point, const LocalCorrel
                                    bool second) {
     const CorrelationInput c = reduce(point, local, roots);
     if (c.zero) return {};
-    return assemble(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP), second);
+    return assemble<false>(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP), second);
 }
 
-GradientCorrelation detail::ggac96_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local,
-                                               const CubeRoots* roots) {
-    const CorrelationInput c = reduce(q, local, roots, false);
+void detail::pbe_correlation_density(const CubeRoots& roots, bool energy_only, UnpolarisedDensityTerms& d) {
+    CorrelationInput c = density_input(d.n, 0.0, d.c, &roots);
+    d.rs = c.rs;
+    d.g = c.g;
+    d.gks2 = c.gks2;
+    d.ec = c.ec;
+    d.t_den = c.gks2 * c.n;
+    const HDensity h = h0_density(c, PBE_DELT, PBE_DELT * PBE_GAMMA_EXP);
+    d.g3 = h.g3;
+    d.b = h.b;
+    d.b2 = h.b2;
+    if (energy_only) return;
+    const double n = c.n, gks2 = c.gks2;
+    d.uu_den = n * n * gks2 * gks2 * gks2;
+    d.vv_den = n * gks2 * gks2;
+    d.ww = 0.0 / (n * gks2 * gks2);
+    add_density_potential_inputs(c, d.c);
+    d.ecrs = c.ecrs;
+    d.eczet = c.eczet;
+    const HTermsDensity t = h0_terms_density(c, h, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP);
+    d.g4 = t.g4;
+    d.gz = t.gz;
+    d.bet = t.bet;
+    d.rsthrd = t.rsthrd;
+    d.fac = t.fac;
+    d.bg = t.bg;
+    d.bec = t.bec;
+}
+
+GradientCorrelation detail::ggac96_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
+    const CorrelationInput c = reduce(q, d);
     if (c.zero) return {};
-    return assemble(c, h0_terms(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP), false);
+    const HTermsDensity t{{d.g3, d.b, d.b2}, d.g4, d.gz, d.bet, d.rsthrd, d.fac, d.bg, d.bec};
+    // ζ = 0: g is exactly 1.
+    return assemble<true>(c, h0_terms<true>(c, t, PBE_DELT, PBE_PREF / 1.0), false);
 }
 
-double detail::ggac96_energy_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local,
-                                         const CubeRoots* roots) {
-    const CorrelationInput c = reduce(q, local, roots, true);
+double detail::ggac96_energy_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
+    const CorrelationInput c = reduce(q, d);
     if (c.zero) return 0.0;
-    return 2.0 * h0_base(c, PBE_DELT, PBE_PREF / 1.0, PBE_DELT * PBE_GAMMA_EXP).h;
+    return 2.0 * h0_base(c, HDensity{d.g3, d.b, d.b2}, PBE_DELT, PBE_PREF / 1.0).h;
 }
 
 double XC_GGAC96_ENERGY(const SpinDensities& point, const LocalCorrelation& local) {

@@ -45,11 +45,16 @@ Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap, const 
     return r;
 }
 
-// From the invariants of an unpolarised point: the same s, u and v.
-Reduced reduce(const detail::UnpolarisedGradient& q, const detail::CubeRoots* roots, bool energy_only) {
-    if (q.n <= detail::TINY) return {};
-    Reduced r = reduce_of_length(q.n, q.abs_g, roots);
-    if (!r.zero && !energy_only) add_second_invariants(r, q.n, q.gdg, q.lap);
+// From the invariants of an unpolarised point and the factors of its
+// density: the s, u and v of reduce_of_length and add_second_invariants,
+// each the same quotient.
+Reduced reduce(const detail::UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
+    if (q.n <= detail::TINY || q.abs_g <= detail::TINY) return {};
+    Reduced r{false, q.abs_g / d.s_den, 0.0, 0.0, q.abs_g, d.two_kf};
+    if (!d.energy_only) {
+        r.u = q.gdg / d.u_den;
+        r.v = q.lap / d.v_den;
+    }
     return r;
 }
 
@@ -122,16 +127,26 @@ GradientExchange pbe_exchange(const Reduced& r, double ex_local) {
 
 }  // namespace
 
-GradientExchange detail::ggax96_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots) {
-    const Reduced r = reduce(q, roots, false);
-    if (r.zero) return {};
-    return pbe_exchange(r, ex_local);
+void detail::pbe_exchange_density(const CubeRoots& roots, bool energy_only, UnpolarisedDensityTerms& d) {
+    // reduce_of_length's and add_second_invariants' denominators.
+    const double n = d.n, two_kf = 2.0 * roots.kf;
+    d.two_kf = two_kf;
+    d.s_den = two_kf * n;
+    if (energy_only) return;
+    d.u_den = n * n * two_kf * two_kf * two_kf;
+    d.v_den = n * two_kf * two_kf;
 }
 
-double detail::ggax96_energy_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots) {
-    const Reduced r = reduce(q, roots, true);
+GradientExchange detail::ggax96_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
+    const Reduced r = reduce(q, d);
+    if (r.zero) return {};
+    return pbe_exchange(r, d.x.ex);
+}
+
+double detail::ggax96_energy_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
+    const Reduced r = reduce(q, d);
     if (r.zero) return 0.0;
-    return ex_local * (pbe_enhancement(r.s * r.s).fx - 1.0);
+    return d.x.ex * (pbe_enhancement(r.s * r.s).fx - 1.0);
 }
 
 GradientExchange detail::ggax96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,

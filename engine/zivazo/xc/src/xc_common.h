@@ -37,10 +37,15 @@ inline LocalExchange local_exchange(double n, const CubeRoots* roots = nullptr) 
     return {-3.0 / (3.2739276020914367 * rs), -2.0 / (1.6369638010457184 * rs)};
 }
 
+// The real part of the complex product x·y, formed as the complex product
+// forms it (xr yr − xi yi): the same bits for finite factors, without the
+// imaginary part and the product's check for infinities.
+inline double real_of_product(double xr, double xi, double yr, double yi) { return xr * yr - xi * yi; }
+
 // Re sum a_i conj(b_i), of three components each.
 inline double dot(const std::complex<double>* a, const std::complex<double>* b) {
     double s = 0.0;
-    for (int i = 0; i < 3; ++i) s += (a[i] * std::conj(b[i])).real();
+    for (int i = 0; i < 3; ++i) s += real_of_product(a[i].real(), a[i].imag(), b[i].real(), -b[i].imag());
     return s;
 }
 inline double dot(const Gradient& a, const Gradient& b) { return dot(a.data(), b.data()); }
@@ -48,11 +53,18 @@ inline double dot(const Gradient& a, const Gradient& b) { return dot(a.data(), b
 // ∇ρ·∇|∇ρ| = Re sum_ij conj(g_i) conj(g_j) H(i,j) / |∇ρ|, of three and nine
 // components.
 // Its numerator, Re sum_ij conj(g_i) conj(g_j) H(i,j).
+// The real part of the complex sum, term by term as the complex products
+// form it: conj(g_i) conj(g_j) = (ar br − ai bi) + (ar bi + ai br) i, then
+// its product with H(i, j).
 inline double grad_grad_hess(const std::complex<double>* g, const std::complex<double>* h) {
-    std::complex<double> s = 0.0;
+    double s = 0.0;
     for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) s += std::conj(g[i]) * std::conj(g[j]) * h[i + 3 * j];
-    return s.real();
+        for (int i = 0; i < 3; ++i) {
+            const double ar = g[i].real(), ai = -g[i].imag(), br = g[j].real(), bi = -g[j].imag();
+            const double pr = ar * br - ai * bi, pi = ar * bi + ai * br;
+            s += real_of_product(pr, pi, h[i + 3 * j].real(), h[i + 3 * j].imag());
+        }
+    return s;
 }
 inline double grad_dot_grad_abs(const std::complex<double>* g, const std::complex<double>* h, double abs_g) {
     return grad_grad_hess(g, h) / abs_g;
@@ -112,10 +124,13 @@ double ggac96_energy(const SpinDensities& point, const LocalCorrelation& local, 
 struct UnpolarisedGradient {
     double n = 0.0, gn2 = 0.0, abs_g = 0.0, gdg = 0.0, lap = 0.0;
 };
-GradientExchange ggax96_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots);
-double ggax96_energy_unpolarised(const UnpolarisedGradient& q, double ex_local, const CubeRoots* roots);
-GradientCorrelation ggac96_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local,
-                                       const CubeRoots* roots);
-double ggac96_energy_unpolarised(const UnpolarisedGradient& q, const LocalCorrelation& local, const CubeRoots* roots);
+// Each kernel in two parts: the factors of the density alone, into d (n
+// above TINY), then the values at one gradient from them.
+void pbe_exchange_density(const CubeRoots& roots, bool energy_only, UnpolarisedDensityTerms& d);
+void pbe_correlation_density(const CubeRoots& roots, bool energy_only, UnpolarisedDensityTerms& d);
+GradientExchange ggax96_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d);
+double ggax96_energy_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d);
+GradientCorrelation ggac96_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d);
+double ggac96_energy_unpolarised(const UnpolarisedGradient& q, const UnpolarisedDensityTerms& d);
 
 }  // namespace xc::detail

@@ -269,6 +269,79 @@ TEST(Excvxc, UnpolarisedPbeIsTheDriverOnHalvesBitForBit) {
     EXPECT_THROW(unpolarised_pbe(0.1, g.data(), nullptr, 0.0, 7, true), engine::RunStop);
 }
 
+// The terms of one density, made once, serve every point of that density:
+// at each gradient (zero, below and above the threshold, real and complex,
+// large) and second-derivative set the values must be the driver's on the
+// halves, bit for bit, for every local part and density size, potentials
+// and energies alone, whichever point came first.
+TEST(Excvxc, KeptDensityTermsGiveTheDriverAtEveryGradientBitForBit) {
+    const std::complex<double> i{0.0, 1.0};
+    const Gradient real_vec{-0.3 + 0.4 * i, 0.7, 0.3 + 0.4 * i}, general{0.2, -0.1 + 0.3 * i, 0.05 - 0.2 * i};
+    std::vector<Gradient> gradients{{}, {0.0, 1e-10, 0.0}, {0.0, 5e-9, 0.0}, real_vec, general};
+    for (double scale : {1e-3, 0.37, 20.0, 4e3})
+        gradients.push_back({scale * general[0], scale * real_vec[1], scale * general[2]});
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (double rho : {-1e-3, 0.0, 4e-10, 5e-10, 5.000001e-10, 1e-9, 1e-6, 1e-3, 0.0137, 0.05, 0.5, 3.0, 1e3, 1e6})
+        for (int ilda = 0; ilda <= 6; ++ilda) {
+            const UnpolarisedDensityTerms terms = unpolarised_density_terms(rho, ilda, false);
+            const UnpolarisedDensityTerms energy_terms = unpolarised_density_terms(rho, ilda, true);
+            for (std::size_t k = 0; k < gradients.size(); ++k) {
+                const Gradient& g = gradients[k];
+                Hessian h;
+                for (int j = 0; j < 9; ++j)
+                    h[j] = (0.01 * (j + 1) - 0.02 * i * static_cast<double>(j % 3) + 0.03 * (j == 4)) * (1.0 + k);
+                const double lap = h[4].real() - h[6].real() - h[2].real();
+                SpinDensities p{rho, rho};
+                for (int j = 0; j < 3; ++j) p.grad_up[j] = p.grad_dn[j] = g[j] / 2.0;
+                for (int j = 0; j < 9; ++j) p.hess_up[j] = p.hess_dn[j] = h[j] / 2.0;
+                p.lap_up = p.lap_dn = p.hess_up[4].real() - p.hess_up[6].real() - p.hess_up[2].real();
+                const XcValues want = EXCVXC(p, ilda, GGA_PBE);
+                const XcEnergies want_e = energies_per_particle(p, ilda, GGA_PBE);
+                const UnpolarisedInvariants q = unpolarised_invariants(g.data(), h.data());
+                const XcValues got = unpolarised_pbe(terms, q, lap);
+                const XcValues got_e = unpolarised_pbe(energy_terms, UnpolarisedInvariants{q.gn2, 0.0}, 0.0);
+                const auto where = [&] { return ::testing::Message() << rho << " gradient " << k << " " << ilda; };
+                EXPECT_EQ(bits(got.exc_up), bits(want.exc_up)) << where();
+                EXPECT_EQ(bits(got.exc_dn), bits(want.exc_dn)) << where();
+                EXPECT_EQ(bits(got.vxc_up), bits(want.vxc_up)) << where();
+                EXPECT_EQ(bits(got.vxc_dn), bits(want.vxc_dn)) << where();
+                EXPECT_EQ(bits(got_e.exc_up), bits(want_e.exc_up)) << where();
+                EXPECT_EQ(bits(got_e.exc_dn), bits(want_e.exc_dn)) << where();
+                EXPECT_EQ(got_e.vxc_up, 0.0);
+            }
+        }
+    engine::testing::CapturedOutput out;
+    EXPECT_THROW(unpolarised_density_terms(0.1, 7, false), engine::RunStop);
+}
+
+// The gradient products form only the real parts they return: those must
+// be the real parts of the complex sums of complex products, bit for bit,
+// for components of every size and sign, zeros of both signs among them.
+TEST(Excvxc, RealPartsOfTheGradientProductsAreThoseOfTheComplexSumsBitForBit) {
+    const double parts[] = {0.0, -0.0, 1.0, -0.75, 3.1e-9, -7.7e-6, 0.3333333333333333, -2.5e3, 6.02e5, 1e-300};
+    const auto part = [&](std::size_t k) { return parts[k % std::size(parts)]; };
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    int compared = 0;
+    for (std::size_t seed = 0; seed < 400; ++seed) {
+        Gradient g, b;
+        Hessian h;
+        for (std::size_t j = 0; j < 3; ++j) {
+            g[j] = {part(seed + 3 * j), part(7 * seed + j + 1) * (1.0 + 0.1 * static_cast<double>(j))};
+            b[j] = {part(5 * seed + j + 2) * 0.9, part(11 * seed + 2 * j + 3)};
+        }
+        for (std::size_t j = 0; j < 9; ++j) h[j] = {part(13 * seed + j) * 1.1, part(17 * seed + 2 * j + 5)};
+        std::complex<double> sum = 0.0;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) sum += std::conj(g[i]) * std::conj(g[j]) * h[i + 3 * j];
+        double d = 0.0;
+        for (int i = 0; i < 3; ++i) d += (g[i] * std::conj(b[i])).real();
+        EXPECT_EQ(bits(detail::grad_grad_hess(g.data(), h.data())), bits(sum.real())) << seed;
+        EXPECT_EQ(bits(detail::dot(g, b)), bits(d)) << seed;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 400);
+}
+
 TEST(Excvxc, ZeroGradientGivesTheLocalResult) {
     for (int igga = 1; igga <= 2; ++igga) {
         const XcValues g = EXCVXC(SpinDensities{0.2, 0.07}, LDA_PERDEW, igga);

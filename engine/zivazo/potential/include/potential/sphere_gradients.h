@@ -39,6 +39,11 @@ DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const 
                                               const scfsetup::RadialMeshes& meshes, double smt,
                                               const density::SphereField& rho, int atom,
                                               const harmonics::GauntTable& gaunt, bool gradients_only = false);
+// The same into d, whose room serves again (atom after atom).
+void sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
+                                const scfsetup::RadialMeshes& meshes, double smt, const density::SphereField& rho,
+                                int atom, const harmonics::GauntTable& gaunt, bool gradients_only,
+                                DensityDerivatives& d);
 
 // Values at mesh point i in the direction whose harmonics are yl (i^l Y_lm,
 // 0-based lm up to the expansions' nlm): G(a, s, b) and H(a, j, s, b).
@@ -80,6 +85,13 @@ public:
     // components, followed by its 9 second derivatives where has_second().
     const cplx* channel_at(int i, int direction) const;
     bool has_second() const { return per_channel_ == 12; }
+    // Holds no point and drops the gathered harmonics, keeping the room of
+    // the values: for another atom, whose points, sets and tables are
+    // others.
+    void next_atom() {
+        count_ = 0;
+        gathered_.clear();
+    }
 
 private:
     // A table's harmonics of each component's set, (harmonic, direction).

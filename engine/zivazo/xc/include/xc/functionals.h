@@ -138,4 +138,32 @@ struct PwFit {
 };
 PwFit pw92_fit(double rs, double two_a, double alpha1, double beta1, double beta2, double beta3, double beta4);
 
+// The terms of unpolarised_pbe that depend on the density rho alone: the
+// local functional of ρ↑ = ρ↓ = rho, the cube roots of 2·rho and the
+// factors of the two gradient corrections that read the density alone.
+// Points of one density (directions the site symmetry relates often
+// synthesise the same density with other gradients) share them:
+// unpolarised_pbe on kept terms gives the values of a fresh evaluation, bit
+// for bit.  ILDA outside 0..6 stops the run as EXCVXC does.  The fields are
+// the functional's own.
+struct UnpolarisedDensityTerms {
+    int ilda = LDA_NONE;
+    bool energy_only = false;
+    double n = 0.0;  // the total density 2·rho
+    LocalExchange x;
+    LocalCorrelation c;
+    // Exchange, where n is above the threshold: the denominators of s, u
+    // and v, 2kF·n, n²(2kF)³ and n(2kF)².
+    double s_den = 0.0, u_den = 0.0, v_den = 0.0, two_kf = 0.0;
+    // Correlation (not with exchange alone), where n is above the
+    // threshold: rs, g, 2g·ks, εc, the denominators of t, uu and vv, ww,
+    // the potentials' εc derivatives, and the factors of H0 and its
+    // derivatives that read the density alone.
+    double rs = 0.0, g = 1.0, gks2 = 0.0, ec = 0.0, t_den = 0.0, uu_den = 0.0, vv_den = 0.0, ww = 0.0;
+    double ecrs = 0.0, eczet = 0.0;
+    double g3 = 0.0, b = 0.0, b2 = 0.0, g4 = 0.0, gz = 0.0, bet = 0.0, rsthrd = 0.0, fac = 0.0, bg = 0.0, bec = 0.0;
+};
+UnpolarisedDensityTerms unpolarised_density_terms(double rho, int ilda, bool energy_only);
+XcValues unpolarised_pbe(const UnpolarisedDensityTerms& d, const UnpolarisedInvariants& q, double lap);
+
 }  // namespace xc
