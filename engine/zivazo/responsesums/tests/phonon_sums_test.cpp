@@ -319,6 +319,90 @@ TEST(DynamicalSums, EqualTheTermByTermSums) {
     }
 }
 
+// A gapped k-point: bands 1 and 2 filled at k and at k + q, 3 to 5 empty.
+// Whether a band counts as partly occupied is a choice of window, not of
+// physics: with the window's weights those of one point (the Lindhard pair
+// weights of the two occupation regions, the broadened ones beside them, the
+// occupations, and nothing at the Fermi level), the band part (kinds 1 to 6)
+// must be what the same point gives with no window at all.  With no state at
+// the level the Fermi-surface kind 8 vanishes, and the principal-value and
+// correction kinds 5 + 6 are the pair-weight kind 7.
+TEST(DynamicalSums, AGappedPointsBandPartDoesNotDependOnTheWindow) {
+    struct Row {
+        const char* what;
+        int nspin, nbemp, nbfil;
+    };
+    const int filled = 2;
+    const double wk = 0.3;
+    for (const Row& r : {Row{"window across the gap", 1, 2, 3}, Row{"two filled bands and one empty", 1, 1, 3},
+                         Row{"one filled band and two empty", 1, 2, 4}, Row{"two spins, across the gap", 2, 2, 3}}) {
+        DynFixture ref(r.nspin, filled + 1, filled);
+        DynFixture fx(r.nspin, r.nbemp, r.nbfil);
+        // The same point: energies, matrices and second-order terms of the reference.
+        fx.ek = ref.ek;
+        fx.ekq = ref.ekq;
+        fx.x1 = ref.x1;
+        fx.x2 = ref.x2;
+        fx.v2 = ref.v2;
+        fx.t2 = ref.t2;
+        fx.in.e_k = fx.ek;
+        fx.in.e_kq = fx.ekq;
+        ref.rec.assign(ref.rec.size(), 0.0);
+        ref.rec[0] = wk;
+        ref.in.weights = ref.rec;
+        std::fill(fx.rec.begin(), fx.rec.end(), 0.0);
+        fx.rec[0] = wk;
+        const int ns = r.nspin;
+        const double dl = fx.in.poles;
+        auto occupied = [&](int j) { return (j - 1) / ns + r.nbemp <= filled; };
+        auto energy = [&](const std::vector<double>& e, int j) {
+            return e[static_cast<std::size_t>((j - 1) / ns + r.nbemp - 1) * static_cast<std::size_t>(ns) +
+                     static_cast<std::size_t>((j - 1) % ns)];
+        };
+        const int n = fx.layout.n;
+        for (int j = 1; j <= n; ++j) {
+            fx.rec[static_cast<std::size_t>(fx.layout.b(j, 1))] = occupied(j) ? wk : 0.0;
+            fx.rec[static_cast<std::size_t>(fx.layout.b(j, 2))] = occupied(j) ? wk : 0.0;
+            for (int jq = 1; jq <= n; ++jq) {
+                const double D = energy(fx.ek, j) - energy(fx.ekq, jq), X = D * D / (dl * dl + D * D);
+                const double p1 = occupied(j) && !occupied(jq) ? wk / D : 0.0;
+                const double p2 = !occupied(j) && occupied(jq) ? wk / D : 0.0;
+                fx.rec[static_cast<std::size_t>(fx.layout.p(j, jq, 1))] = p1;
+                fx.rec[static_cast<std::size_t>(fx.layout.p(j, jq, 2))] = p2;
+                fx.rec[static_cast<std::size_t>(fx.layout.p(j, jq, 5))] = X * p1;
+                fx.rec[static_cast<std::size_t>(fx.layout.p(j, jq, 6))] = X * p2;
+            }
+        }
+        fx.in.weights = fx.rec;
+        auto want = ref.run();
+        auto got = fx.run();
+        double worst = 0.0, scale = 0.0, fermi = 0.0, worst7 = 0.0, scale56 = 0.0;
+        for (int a1 = 1; a1 <= 2; ++a1)
+            for (int a2 = 1; a2 <= 2; ++a2)
+                for (int m1 = -1; m1 <= 1; ++m1)
+                    for (int m2 = -1; m2 <= 1; ++m2) {
+                        cplx a, b;
+                        for (int c = 1; c <= 6; ++c) {
+                            a += got.at(m1, a1, m2, a2, c);
+                            b += want.at(m1, a1, m2, a2, c);
+                        }
+                        worst = std::max(worst, std::abs(a - b));
+                        scale = std::max(scale, std::abs(b));
+                        const cplx k56 = got.at(m1, a1, m2, a2, 5) + got.at(m1, a1, m2, a2, 6);
+                        worst7 = std::max(worst7, std::abs(k56 - got.at(m1, a1, m2, a2, 7)));
+                        scale56 = std::max(scale56, std::abs(k56));
+                        fermi = std::max(fermi, std::abs(got.at(m1, a1, m2, a2, 8)));
+                    }
+        EXPECT_GT(scale, 0.1) << r.what;
+        EXPECT_LT(worst, 1e-12 * scale) << r.what;
+        EXPECT_LT(worst7, 1e-12 * scale) << r.what;
+        EXPECT_EQ(fermi, 0.0) << r.what;
+        if (r.nbemp <= filled && r.nbfil > filled) {
+            EXPECT_GT(scale56, 0.01 * scale) << r.what << ": the window holds pairs";
+        }
+    }
+}
+
 TEST(DynamicalSums, OtherModesAndLaterPanels) {
     DynFixture fx(1, 2, 3);
     fx.in.mode = 5;
