@@ -563,43 +563,72 @@ TEST(DmftWeightsMesh, AFinerWeightsMeshWithoutPolfileStopsTheStep) {
     }
 }
 
+// One iteration of copper's band pass with `edits` (exit 3: one iteration
+// is not converged): its listing, SCFFILE's numbers and the Fermi level that
+// ends SCFFILE, written with every digit.  The DMFT search stops once the
+// count is within 1e-5 electrons, a level some 1e-6 Ry off the band pass's;
+// started at the band pass's level (INIFILE chem) its first count is within
+// that, and the level is kept.
+struct CopperBandPass {
+    std::string out;
+    std::vector<double> scf;
+    std::string level;
+};
+CopperBandPass copper_band_pass(const std::string& tag, const Edits& edits) {
+    Folder run(tag);
+    copy_example(run, "cu", edits);
+    EngineRun engine(run, "cu", "cu.ctr");
+    EXPECT_EQ(engine.wait(), 3) << engine.out();
+    CopperBandPass pass{engine.out(), file_numbers(run.path("cu.scf")), {}};
+    std::ostringstream level;
+    level.precision(17);
+    if (!pass.scf.empty()) level << pass.scf.back();
+    pass.level = level.str();
+    return pass;
+}
+
+// One DMFT iteration on copper with `edits` and HUBFILE `hub`, started at
+// the band pass's level: its listing and SCFFILE's numbers.
+struct CopperDmftRun {
+    std::string out;
+    std::vector<double> scf;
+};
+CopperDmftRun copper_dmft_run(const std::string& tag, const Edits& edits, const CopperBandPass& pass, const std::string& hub) {
+    Folder run(tag);
+    copy_example(run, "cu", with(edits, {{"kfrm = find", "kfrm = find\nchem = " + pass.level}}));
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+    run.write("cu.hub", hub);
+    EngineRun engine(run, "cu", "cu.ctr");
+    EXPECT_EQ(engine.wait(), 3) << engine.out();
+    return {engine.out(), file_numbers(run.path("cu.scf"))};
+}
+
+// The DMFT run gives the band pass back: its level, band and total energy,
+// density residual and every number of SCFFILE within 1e-9.
+void expect_the_band_pass_back(const CopperDmftRun& dmft, const CopperBandPass& lda) {
+    ASSERT_NE(dmft.out.find(" Dmft Iteration   1"), std::string::npos) << dmft.out;
+    EXPECT_NEAR(last_number_after(dmft.out, " EF,TOS,DOS="), last_number_after(lda.out, " EF,TOS,DOS=="), 1e-9);
+    for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
+        EXPECT_NEAR(last_number_after(dmft.out, line), last_number_after(lda.out, line), 1e-9) << line;
+    ASSERT_FALSE(lda.scf.empty());
+    ASSERT_EQ(dmft.scf.size(), lda.scf.size());
+    std::size_t worst = 0;
+    for (std::size_t i = 0; i < lda.scf.size(); ++i)
+        if (std::abs(dmft.scf[i] - lda.scf[i]) > std::abs(dmft.scf[worst] - lda.scf[worst])) worst = i;
+    EXPECT_NEAR(dmft.scf[worst], lda.scf[worst], 1e-9) << "SCFFILE number " << worst << " of " << lda.scf.size();
+}
+
 TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
     const std::pair<const char*, const Edits*> methods[] = {
         {"asa", &kCopperAsa}, {"plw", &kCopperPlw}, {"asa-nspin2", &kCopperAsaSpins}, {"plw-nspin2", &kCopperPlwSpins}};
     for (const auto& [method, edits] : methods) {
         SCOPED_TRACE(method);
-        Folder lda_run(std::string("culda") + method);
-        copy_example(lda_run, "cu", *edits);
-        EngineRun lda_engine(lda_run, "cu", "cu.ctr");
-        EXPECT_EQ(lda_engine.wait(), 3) << lda_engine.out();  // one iteration: not converged
-        const std::string lda = lda_engine.out();
-        // The DMFT search stops once the count is within 1e-5 electrons, a
-        // level some 1e-6 Ry off the band pass's.  Started at the band pass's
-        // Fermi level (INIFILE chem; the last line of SCFFILE holds it) its
-        // first count is within that, and the level is kept.
-        const std::vector<double> lda_scf = file_numbers(lda_run.path("cu.scf"));
-        ASSERT_FALSE(lda_scf.empty());
-        std::ostringstream ef;
-        ef.precision(17);
-        ef << lda_scf.back();
-        Folder dmft_run(std::string("cudmft") + method);
-        copy_example(dmft_run, "cu", with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + ef.str()}}));
-        dmft_run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
-        dmft_run.write("cu.hub", kCopperFreeHub);
-        EngineRun dmft_engine(dmft_run, "cu", "cu.ctr");
-        EXPECT_EQ(dmft_engine.wait(), 3) << dmft_engine.out();
-        const std::string dmft = dmft_engine.out();
-        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
-        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
-        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
-            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), 1e-9) << line;
-        const std::vector<double> dmft_scf = file_numbers(dmft_run.path("cu.scf"));
-        ASSERT_EQ(dmft_scf.size(), lda_scf.size());
-        std::size_t worst = 0;
-        for (std::size_t i = 0; i < lda_scf.size(); ++i)
-            if (std::abs(dmft_scf[i] - lda_scf[i]) > std::abs(dmft_scf[worst] - lda_scf[worst])) worst = i;
-        EXPECT_NEAR(dmft_scf[worst], lda_scf[worst], 1e-9) << "SCFFILE number " << worst << " of " << lda_scf.size();
-        EXPECT_EQ(dmft_scf.back(), lda_scf.back());  // the level
+        const CopperBandPass lda = copper_band_pass(std::string("culda") + method, *edits);
+        const CopperDmftRun dmft = copper_dmft_run(std::string("cudmft") + method, *edits, lda, kCopperFreeHub);
+        expect_the_band_pass_back(dmft, lda);
+        if (!dmft.scf.empty() && !lda.scf.empty()) {
+            EXPECT_EQ(dmft.scf.back(), lda.scf.back());  // the level
+        }
     }
 }
 
@@ -631,23 +660,9 @@ TEST(LmtoDmft, QuasiparticleApproximationWithoutInteractionGivesTheBandPassBack)
     const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
     for (const auto& [method, edits] : methods) {
         SCOPED_TRACE(method);
-        Folder lda_run(std::string("culdaqp") + method);
-        copy_example(lda_run, "cu", *edits);
-        EngineRun lda_engine(lda_run, "cu", "cu.ctr");
-        EXPECT_EQ(lda_engine.wait(), 3) << lda_engine.out();
-        const std::string lda = lda_engine.out();
-        const std::vector<double> lda_scf = file_numbers(lda_run.path("cu.scf"));
-        ASSERT_FALSE(lda_scf.empty());
-        std::ostringstream ef;
-        ef.precision(17);
-        ef << lda_scf.back();
-        Folder dmft_run(std::string("cuqp") + method);
-        copy_example(dmft_run, "cu", with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + ef.str()}}));
-        dmft_run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
-        dmft_run.write("cu.hub", hub);
-        EngineRun dmft_engine(dmft_run, "cu", "cu.ctr");
-        EXPECT_EQ(dmft_engine.wait(), 3) << dmft_engine.out();
-        const std::string dmft = dmft_engine.out();
+        const CopperBandPass pass = copper_band_pass(std::string("culdaqp") + method, *edits);
+        const std::string& lda = pass.out;
+        const std::string dmft = copper_dmft_run(std::string("cuqp") + method, *edits, pass, hub).out;
         ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
         EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
         // The loop's k-sum of the static slot, and the density of the post
@@ -753,32 +768,10 @@ TEST(LmtoDmft, TheRationalSchemeWithoutResiduesGivesTheBandPassBack) {
     const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
     for (const auto& [method, edits] : methods) {
         SCOPED_TRACE(method);
-        Folder lda_run(std::string("culdarat") + method);
-        copy_example(lda_run, "cu", *edits);
-        EngineRun lda_engine(lda_run, "cu", "cu.ctr");
-        EXPECT_EQ(lda_engine.wait(), 3) << lda_engine.out();
-        const std::string lda = lda_engine.out();
-        const std::vector<double> lda_scf = file_numbers(lda_run.path("cu.scf"));
-        ASSERT_FALSE(lda_scf.empty());
-        std::ostringstream ef;
-        ef.precision(17);
-        ef << lda_scf.back();
-        Folder dmft_run(std::string("cudmftrat") + method);
-        copy_example(dmft_run, "cu", with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + ef.str()}}));
-        dmft_run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
-        dmft_run.write("cu.hub", d_shell_pole_hub("Cu@1::3d", 0.0, 100.0, ef.str(), "find"));
-        EngineRun dmft_engine(dmft_run, "cu", "cu.ctr");
-        EXPECT_EQ(dmft_engine.wait(), 3) << dmft_engine.out();
-        const std::string dmft = dmft_engine.out();
-        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
-        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
-        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
-            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), 1e-9) << line;
-        const std::vector<double> dmft_scf = file_numbers(dmft_run.path("cu.scf"));
-        ASSERT_EQ(dmft_scf.size(), lda_scf.size());
-        double worst = 0.0;
-        for (std::size_t i = 0; i < lda_scf.size(); ++i) worst = std::max(worst, std::abs(dmft_scf[i] - lda_scf[i]));
-        EXPECT_LE(worst, 1e-9);
+        const CopperBandPass lda = copper_band_pass(std::string("culdarat") + method, *edits);
+        expect_the_band_pass_back(copper_dmft_run(std::string("cudmftrat") + method, *edits, lda,
+                                                  d_shell_pole_hub("Cu@1::3d", 0.0, 100.0, lda.level, "find")),
+                                  lda);
     }
 }
 
