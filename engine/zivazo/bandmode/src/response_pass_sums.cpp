@@ -226,6 +226,7 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     m.vpw = in_.ground_vstp;
     m.npot = in_.nplw + 1;
     m.lrt_scheme = in_.lrt_scheme;
+    m.kept_kernels = &kernels_;
     lrt_kernel::PairMatrix bas;
     lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;
@@ -311,6 +312,9 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     b.write = [this, &lim](int ispin, int iorb, const lrt_kernel::FirstOrderDensityMatrices& m) {
         matrices_.at(at((ispin - 1) + lim.nspin * (iorb - 1))) = m;
     };
+    b.held = [this, &lim](int ispin, int iorb) -> lrt_kernel::FirstOrderDensityMatrices& {
+        return matrices_.at(at((ispin - 1) + lim.nspin * (iorb - 1)));
+    };
     lrt_kernel::DELTOS(b);
     if (!plane_waves()) return;
 
@@ -339,6 +343,7 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     }
     d.read_products = [this](int n) { return products_.at(at(n - 1)); };
     d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };
+    d.held_products = [this](int n) -> lrt_kernel::OuterProductRecord& { return products_.at(at(n - 1)); };
     lrt_kernel::DTOSINT(d, dps_);
     if (shift && shift->fourier_sums) shift->fourier_sums(images_, b.record, *layout_);
 }

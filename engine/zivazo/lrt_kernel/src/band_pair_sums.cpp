@@ -63,7 +63,9 @@ void DELTOS(const BandPairSumInput& in) {
     auto label = [&](int b, int s) { return (b - 1) * ns + s; };
     for (const lrt_setup::SpinPair& sp : lrt_setup::spin_pairs(ns, in.norbs)) {
         const int spk = sp.spin_k, spq = sp.spin_kq;
-        FirstOrderDensityMatrices ocr = in.read(sp.ispin, sp.iorbs);
+        FirstOrderDensityMatrices copy;
+        if (!in.held) copy = in.read(sp.ispin, sp.iorbs);
+        FirstOrderDensityMatrices& ocr = in.held ? in.held(sp.ispin, sp.iorbs) : copy;
         // Spins of the occupied band and of its partners.
         std::vector<int> sm, sn;
         for (int s = 1; s <= ns; ++s) {
@@ -343,7 +345,7 @@ void DELTOS(const BandPairSumInput& in) {
                     }
                 }
         }
-        in.write(sp.ispin, sp.iorbs, ocr);
+        if (!in.held) in.write(sp.ispin, sp.iorbs, ocr);
     }
 }
 
@@ -398,8 +400,9 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     for (const lrt_setup::SpinPair& sp : lrt_setup::spin_pairs(ns, in.norbs)) {
         const int spk = sp.spin_k, spq = sp.spin_kq;
         const int n = (sp.iorbs - 1) * ns + sp.ispin;
-        OuterProductRecord rec;
-        if (keyt) rec = in.read_products(n);
+        OuterProductRecord copy;
+        if (keyt && !in.held_products) copy = in.read_products(n);
+        OuterProductRecord& rec = keyt && in.held_products ? in.held_products(n) : copy;
         const std::span<cplx> out =
             std::span<cplx>(dps).subspan(uz(in.ncolumn) * uz((sp.ispin - 1) + ns * (sp.iorbs - 1)), uz(in.ncolumn));
         std::vector<int> sm, sn;
@@ -603,7 +606,7 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     out[uz(d)] += z[uz(i) + len * uz(j)];
                 }
         }
-        if (keyt) in.write_products(n, rec);
+        if (keyt && !in.held_products) in.write_products(n, rec);
     }
 }
 

@@ -40,6 +40,9 @@ struct BandPairSumInput {
     // The density-matrix record of a spin pair, read before and written after its atoms.
     std::function<FirstOrderDensityMatrices(int ispin, int iorbs)> read;
     std::function<void(int ispin, int iorbs, const FirstOrderDensityMatrices&)> write;
+    // The record held in memory (set: the sums go into it in place, and
+    // read and write are not called).
+    std::function<FirstOrderDensityMatrices&(int ispin, int iorbs)> held;
 };
 
 // DELTOS.  Nothing in the matrix-element tasks; a negative frequency stops
@@ -66,6 +69,8 @@ struct InterstitialPairSumInput : BandPairSumInput {
     std::function<cplx(int j, int s, int ibs)> pwk_a, pwk_b, pwq_a, pwq_b;
     std::function<OuterProductRecord(int n)> read_products;  // record n = (iorbs - 1) nspin + ispin
     std::function<void(int n, const OuterProductRecord&)> write_products;
+    // The products' record held in memory (set: summed in place, the two above not called).
+    std::function<OuterProductRecord&(int n)> held_products;
 };
 
 // DTOSINT: adds the k-point's pairs to the interstitial density dps
