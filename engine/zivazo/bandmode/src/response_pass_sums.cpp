@@ -335,6 +335,8 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     const lrt_kernel::PlaneWaveImages& im = images_;
     d.pwk_a = [&im](int j, int s, int ibs) { return im.pwk(j, s, ibs); };
     d.pwk_b = [&im](int j, int s, int ibs) { return im.pwkq(j, s, ibs); };
+    d.waves_a = &im.pwk;
+    d.waves_b = &im.pwkq;
     d.pwq_a = d.pwq_b = [](int, int, int) { return lrt_kernel::cplx(); };
     if (d.lrtscheme == 2) {
         d.iptb = shift->iptb;

@@ -5,6 +5,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -397,6 +398,7 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     };
     const cplx tpa(0.0, 2.0 * pi / in.alat);
     const double sign = in.my % 2 == 0 ? 1.0 : -1.0;
+    const bool arrays = in.waves_a && in.waves_b && in.waves_a->ngmax() >= ng && in.waves_b->ngmax() >= ng;
     for (const lrt_setup::SpinPair& sp : lrt_setup::spin_pairs(ns, in.norbs)) {
         const int spk = sp.spin_k, spq = sp.spin_kq;
         const int n = (sp.iorbs - 1) * ns + sp.ispin;
@@ -418,6 +420,11 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             for (int u = 1; u <= st.nbtop; ++u)
                 for (int s3 : sn) {
                     const int iu = label(u, s3);
+                    if (arrays && len > 0) {
+                        std::copy_n(&(*in.waves_b)(0, spq, iu), len, wb.begin() + static_cast<std::ptrdiff_t>(len * uz(iu - 1)));
+                        std::copy_n(&(*in.waves_a)(0, spk, iu), len, wa.begin() + static_cast<std::ptrdiff_t>(len * uz(iu - 1)));
+                        continue;
+                    }
                     for (int j = 0; j <= ng; ++j) {
                         wb[uz(j) + len * uz(iu - 1)] = in.pwk_b(j, spq, iu);
                         wa[uz(j) + len * uz(iu - 1)] = in.pwk_a(j, spk, iu);
@@ -520,6 +527,7 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         dpk_all.data(), nl);
         }
         std::vector<cplx> o1s(keyt ? uz(nb) * 2 * nocc : 0), o2s(o1s.size());
+        std::vector<cplx> p(len), q(len);
         state = 0;
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
@@ -544,12 +552,19 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         }
                 }
                 // The density of band m.
-                std::vector<cplx> p(len), q(len);
                 if (ng >= 0) {
-                    for (int j = 0; j <= ng; ++j) {
-                        p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
-                        q[uz(j)] = in.pwk_b(j, spq, im);
-                    }
+                    if (arrays) {
+                        const cplx* a = &(*in.waves_a)(0, spk, im);
+                        const cplx* b = &(*in.waves_b)(0, spq, im);
+                        for (std::size_t j = 0; j < len; ++j) {
+                            p[j] = std::conj(a[j]);
+                            q[j] = b[j];
+                        }
+                    } else
+                        for (int j = 0; j <= ng; ++j) {
+                            p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
+                            q[uz(j)] = in.pwk_b(j, spq, im);
+                        }
                     for (std::size_t j = 0; j < len; ++j) {
                         xs[j + len * at_state] = p[j];
                         ys[j + len * at_state] = dpq[j];
@@ -588,7 +603,9 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         rec.w.data(), nb);
         }
         if (ng >= 0 && nocc > 0) {
-            std::vector<cplx> z(len * len);
+            // Every element is written by the product (beta 0).
+            thread_local std::vector<cplx> z;
+            if (z.size() < len * len) z.resize(len * len);
             const cplx one(1.0), zero{};
             const int nl = static_cast<int>(len);
             cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nl, nl, static_cast<int>(2 * nocc), &one, xs.data(), nl,

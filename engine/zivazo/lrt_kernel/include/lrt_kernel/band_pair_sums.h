@@ -9,6 +9,7 @@
 // matrices of the perturbation, the blocks LRT_DROBND reads.
 
 #include "lrt_kernel/interstitial_density.h"
+#include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_density.h"
 
 #include "lrt_chi/wgtfile.h"
@@ -67,6 +68,9 @@ struct InterstitialPairSumInput : BandPairSumInput {
     std::function<int(int lm, int a, int k)> iorb;  // position 1..nball
     // k side (spin of k) and k + q side; the phonon term's own pair.
     std::function<cplx(int j, int s, int ibs)> pwk_a, pwk_b, pwq_a, pwq_b;
+    // pwk_a and pwk_b as the arrays they read (set: read directly, planes
+    // 0..ngrec of each (spin, band-spin) one after the other).
+    const PlaneWaveCoefficients *waves_a = nullptr, *waves_b = nullptr;
     std::function<OuterProductRecord(int n)> read_products;  // record n = (iorbs - 1) nspin + ispin
     std::function<void(int n, const OuterProductRecord&)> write_products;
     // The products' record held in memory (set: summed in place, the two above not called).
