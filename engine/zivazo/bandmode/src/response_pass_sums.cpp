@@ -305,6 +305,10 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     b.cfk_t = coefficient(pair.vk_wave);
     b.cfq_b = coefficient(pair.vkq_basis);
     b.cfq_t = coefficient(pair.vkq_wave);
+    b.ck_b_array = &pair.vk_basis;
+    b.ck_t_array = &pair.vk_wave;
+    b.cq_b_array = &pair.vkq_basis;
+    b.cq_t_array = &pair.vkq_wave;
     b.bbm1 = [&dv](int q, int k) { return dv(q, k); };
     b.bbm2 = [&dov](int q, int k) { return dov(q, k); };
     b.eband = [&bands](int ibs, int k) { return bands(ibs, k); };

@@ -22,6 +22,17 @@ struct PairTerm {
     cplx wh, wg, mh, mg;
 };
 
+// A coefficient accessor of the input: its array when the caller gave
+// one, its function otherwise.
+struct Coefficients {
+    const SphereCoefficients* array;
+    const std::function<cplx(int, int, int, int, int)>* read;
+    cplx operator()(int lm, int a, int k, int s, int ibs) const {
+        if (!array) return (*read)(lm, a, k, s, ibs);
+        return lm <= array->nlm() ? (*array)(lm, a, k + 1, s, ibs) : cplx();
+    }
+};
+
 // The pair's weights of one k-point, the same for the states of each
 // degenerate group at k and at k + q.
 lrt_setup::BandPairWeights pair_weights(const BandPairSumInput& in, const char* routine) {
@@ -58,6 +69,8 @@ void DELTOS(const BandPairSumInput& in) {
     if (in.lrttask == 5) return;
     if (in.omega < 0.0) engine::TERMINATE("<LRT_DTOSPAR>: Omega<0 not ready");
     lrt_setup::BandPairWeights w = pair_weights(in, "DELTOS");
+    const Coefficients cfk_b{in.ck_b_array, &in.cfk_b}, cfk_t{in.ck_t_array, &in.cfk_t};
+    const Coefficients cfq_b{in.cq_b_array, &in.cfq_b}, cfq_t{in.cq_t_array, &in.cfq_t};
     const auto& st = in.weights;
     const int ns = in.nspin, nk = in.nkap;
     const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);
@@ -119,11 +132,11 @@ void DELTOS(const BandPairSumInput& in) {
                             for (int l = 0; l <= lt; ++l) {
                                 const bool f = basis(l, k);
                                 for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
-                                    cq_t[ci(lm, iu)] = in.cfq_t(lm, a, k, spq, iu);
-                                    ck_t[ci(lm, iu)] = in.cfk_t(lm, a, k, spk, iu);
+                                    cq_t[ci(lm, iu)] = cfq_t(lm, a, k, spq, iu);
+                                    ck_t[ci(lm, iu)] = cfk_t(lm, a, k, spk, iu);
                                     if (f) {
-                                        cq_b[ci(lm, iu)] = in.cfq_b(lm, a, k, spq, iu);
-                                        ck_b[ci(lm, iu)] = in.cfk_b(lm, a, k, spk, iu);
+                                        cq_b[ci(lm, iu)] = cfq_b(lm, a, k, spq, iu);
+                                        ck_b[ci(lm, iu)] = cfk_b(lm, a, k, spk, iu);
                                     }
                                 }
                             }
@@ -306,8 +319,8 @@ void DELTOS(const BandPairSumInput& in) {
                                 const std::size_t c1 = cik(lm1, ib, k1);
                                 int l1 = 0;
                                 while ((l1 + 1) * (l1 + 1) < lm1) ++l1;
-                                ckB[i] = std::conj(read ? ck_b[c1] : (basis(l1, k1) ? in.cfk_b(lm1, a, k1, spk, ib) : cplx()));
-                                ckT[i] = std::conj(read ? ck_t[c1] : in.cfk_t(lm1, a, k1, spk, ib));
+                                ckB[i] = std::conj(read ? ck_b[c1] : (basis(l1, k1) ? cfk_b(lm1, a, k1, spk, ib) : cplx()));
+                                ckT[i] = std::conj(read ? ck_t[c1] : cfk_t(lm1, a, k1, spk, ib));
                                 dkBv[i] = dlk_b[at(lm1, k1, ib)];
                                 dkTv[i] = dlk_t[at(lm1, k1, ib)];
                             }
@@ -316,8 +329,8 @@ void DELTOS(const BandPairSumInput& in) {
                                 for (int lm2 = l2 * l2 + 1; lm2 <= (l2 + 1) * (l2 + 1); ++lm2) {
                                     const std::size_t i = static_cast<std::size_t>(lm2 - 1);
                                     const std::size_t c2 = cik(lm2, ib, k2);
-                                    const cplx qB = f2 ? (read ? cq_b[c2] : in.cfq_b(lm2, a, k2, spq, ib)) : cplx();
-                                    const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
+                                    const cplx qB = f2 ? (read ? cq_b[c2] : cfq_b(lm2, a, k2, spq, ib)) : cplx();
+                                    const cplx qT = read ? cq_t[c2] : cfq_t(lm2, a, k2, spq, ib);
                                     dqB[i] = f2 ? dlq_b[at(lm2, k2, ib)] : cplx();
                                     dqT[i] = dlq_t[at(lm2, k2, ib)];
                                     mqB[i] = -qB;
@@ -365,6 +378,7 @@ cplx spherical(int my, const std::array<double, 3>& v) {
 void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     if (in.lrttask == 5) return;
     lrt_setup::BandPairWeights w = pair_weights(in, "DTOSINT");
+    const Coefficients cfk_b{in.ck_b_array, &in.cfk_b}, cfq_b{in.cq_b_array, &in.cfq_b};
     const auto& st = in.weights;
     const int ns = in.nspin, nk = in.nkap, ng = in.ngrec, nb = in.nball;
     const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);
@@ -442,19 +456,19 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     have[uz(iu - 1)] = 1;
                     for (std::size_t c = 0; c < no; ++c) {
                         const Orbital& o = orbitals[c];
-                        cq[c + no * uz(iu - 1)] = in.cfq_b(o.lm, o.a, o.k, spq, iu);
-                        ck[c + no * uz(iu - 1)] = std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, iu));
+                        cq[c + no * uz(iu - 1)] = cfq_b(o.lm, o.a, o.k, spq, iu);
+                        ck[c + no * uz(iu - 1)] = std::conj(ph[uz(o.a)] * cfk_b(o.lm, o.a, o.k, spk, iu));
                     }
                 }
         // The k + q coefficient of orbital c of state i, and the conjugated
         // phased k coefficient.
         const auto q_of = [&](std::size_t c, int i) {
             const Orbital& o = orbitals[c];
-            return have[uz(i - 1)] ? cq[c + no * uz(i - 1)] : in.cfq_b(o.lm, o.a, o.k, spq, i);
+            return have[uz(i - 1)] ? cq[c + no * uz(i - 1)] : cfq_b(o.lm, o.a, o.k, spq, i);
         };
         const auto k_of = [&](std::size_t c, int i) {
             const Orbital& o = orbitals[c];
-            return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, i));
+            return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * cfk_b(o.lm, o.a, o.k, spk, i));
         };
         std::vector<cplx> mph(uz(in.natom + 1));
         // The interstitial density of the occupied states: the pair products
@@ -546,9 +560,9 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         for (const Orbital& o : orbitals) {
                             if (o.a != in.iptb) continue;
                             doq[uz(o.o)] += diag.wh * (-tpa) * spherical(in.my, in.xkpt) * ph[uz(o.a)] *
-                                            in.cfk_b(o.lm, o.a, o.k, spq, im);
+                                            cfk_b(o.lm, o.a, o.k, spq, im);
                             dok[uz(o.o)] -= diag.wg * std::conj(sign * (-tpa) * spherical(-in.my, in.xkpt)) *
-                                            std::conj(ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spk, im));
+                                            std::conj(ph[uz(o.a)] * cfq_b(o.lm, o.a, o.k, spk, im));
                         }
                 }
                 // The density of band m.

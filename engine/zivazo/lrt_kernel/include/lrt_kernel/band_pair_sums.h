@@ -8,6 +8,7 @@
 // with the unperturbed coefficients are added to the first-order density
 // matrices of the perturbation, the blocks LRT_DROBND reads.
 
+#include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/interstitial_density.h"
 #include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_density.h"
@@ -33,6 +34,9 @@ struct BandPairSumInput {
     std::function<bool(int l, int a, int k)> in_basis;  // k from 0
     // Sphere coefficients (lm from 1, k from 0, spin, band-spin label) at k and k + q.
     std::function<cplx(int lm, int a, int k, int s, int ibs)> cfk_b, cfk_t, cfq_b, cfq_t;
+    // The same as the arrays they read, when the caller has them (set: read
+    // directly, k + 1 the array's kappa; heads above its harmonics read as 0).
+    const SphereCoefficients *ck_b_array = nullptr, *ck_t_array = nullptr, *cq_b_array = nullptr, *cq_t_array = nullptr;
     // Band-to-band matrices of the perturbation (band at k + q, band at k).
     std::function<cplx(int ibs_q, int ibs_k)> bbm1, bbm2;
     std::function<double(int ibs, int ik)> eband;
