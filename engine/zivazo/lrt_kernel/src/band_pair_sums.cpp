@@ -628,14 +628,25 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             const bool table = box.tabulated >= nl &&
                                box.differences.size() >= uz(box.tabulated) * uz(box.tabulated);
             const std::size_t nt = uz(box.tabulated);
-            for (int i = 0; i <= ng; ++i)
+            // z by rows, so that the sums below run along memory (a copy in
+            // tiles; the sums keep their order).
+            thread_local std::vector<cplx> rows;
+            if (rows.size() < len * len) rows.resize(len * len);
+            constexpr std::size_t tile = 16;
+            for (std::size_t j0 = 0; j0 < len; j0 += tile)
+                for (std::size_t i0 = 0; i0 < len; i0 += tile)
+                    for (std::size_t j = j0; j < std::min(j0 + tile, len); ++j)
+                        for (std::size_t i = i0; i < std::min(i0 + tile, len); ++i) rows[j + len * i] = z[i + len * j];
+            for (int i = 0; i <= ng; ++i) {
+                const cplx* zi = rows.data() + len * uz(i);
                 for (int j = 0; j <= ng; ++j) {
                     const int d = table ? box.differences[uz(j) + nt * uz(i)] : box.difference(j, i);
                     if (d < 0) continue;
                     if (uz(d) >= out.size())
                         throw std::invalid_argument("DTOSINT: a plane-wave difference beyond the density's waves");
-                    out[uz(d)] += z[uz(i) + len * uz(j)];
+                    out[uz(d)] += zi[j];
                 }
+            }
         }
         if (keyt && !in.held_products) in.write_products(n, rec);
     }
