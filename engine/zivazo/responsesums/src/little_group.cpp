@@ -74,6 +74,8 @@ void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std
                                 const int L = l * l + l + m + 1, Lp = l * l + l + mp + 1;
                                 cplx* to = sum_radial.data() + s.radial(0, L, a, j, c);
                                 const cplx* from = src_radial.data() + s.radial(0, Lp, b, src.j, src.c);
+                                // The sums are not their sources.
+#pragma GCC ivdep
                                 for (int r = 0; r <= nr; ++r) to[r] += numkernels::times(d, from[r]);
                             }
                     const int lb = s.lmaxb[static_cast<std::size_t>(sort - 1)];
