@@ -467,9 +467,12 @@ TEST(BandPairSums, ArraysAndHeldRecordsGiveTheAccessorsBits) {
         }
     }
     // The interstitial half: plane-wave arrays and a held products' record.
-    PlaneWaveCoefficients waves(kNg, 1, kN);
-    for (int n = 1; n <= kN; ++n)
-        for (int j = 0; j <= kNg; ++j) waves(j, 1, n) = {u(gen), u(gen)};
+    // Other plane waves at k + q than at k, so that the two arrays cannot
+    // stand in for each other.
+    PlaneWaveCoefficients waves(kNg, 1, kN), waves_q(kNg, 1, kN);
+    for (auto* w : {&waves, &waves_q})
+        for (int n = 1; n <= kN; ++n)
+            for (int j = 0; j <= kNg; ++j) (*w)(j, 1, n) = {u(gen), u(gen)};
     InterstitialPairSumInput in;
     static_cast<BandPairSumInput&>(in) = c.in;
     in.natom = 2;
@@ -492,7 +495,8 @@ TEST(BandPairSums, ArraysAndHeldRecordsGiveTheAccessorsBits) {
     in.ncolumn = static_cast<int>(g.n.size());
     in.nball = 2;
     in.iorb = [](int, int a, int) { return 3 - a; };
-    in.pwk_a = in.pwk_b = [&waves](int j, int s, int n) { return waves(j, s, n); };
+    in.pwk_a = [&waves](int j, int s, int n) { return waves(j, s, n); };
+    in.pwk_b = [&waves_q](int j, int s, int n) { return waves_q(j, s, n); };
     const OuterProductRecord start{std::vector<cplx>(4, cplx(1.0, 0.5)), std::vector<cplx>(2 * (kNg + 1), cplx(0.25)),
                                    std::vector<cplx>(2 * (kNg + 1), cplx(0.0, -0.25))};
     OuterProductRecord written;
@@ -505,7 +509,8 @@ TEST(BandPairSums, ArraysAndHeldRecordsGiveTheAccessorsBits) {
     in.write_products = nullptr;
     in.held_products = [&held](int) -> OuterProductRecord& { return held; };
     in.ck_b_array = in.cq_b_array = &orbitals;
-    in.waves_a = in.waves_b = &waves;
+    in.waves_a = &waves;
+    in.waves_b = &waves_q;
     DTOSINT(in, dps_arrays);
     const auto same = [](const std::vector<cplx>& x, const std::vector<cplx>& y) {
         return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(cplx)) == 0;
