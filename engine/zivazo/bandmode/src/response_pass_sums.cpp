@@ -226,6 +226,7 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     m.vpw = in_.ground_vstp;
     m.npot = in_.nplw + 1;
     m.lrt_scheme = in_.lrt_scheme;
+    m.kept_kernels = &kernels_;
     lrt_kernel::PairMatrix bas;
     lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;
@@ -304,12 +305,19 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     b.cfk_t = coefficient(pair.vk_wave);
     b.cfq_b = coefficient(pair.vkq_basis);
     b.cfq_t = coefficient(pair.vkq_wave);
+    b.ck_b_array = &pair.vk_basis;
+    b.ck_t_array = &pair.vk_wave;
+    b.cq_b_array = &pair.vkq_basis;
+    b.cq_t_array = &pair.vkq_wave;
     b.bbm1 = [&dv](int q, int k) { return dv(q, k); };
     b.bbm2 = [&dov](int q, int k) { return dov(q, k); };
     b.eband = [&bands](int ibs, int k) { return bands(ibs, k); };
     b.read = [this](int ispin, int iorb) { return density_matrices(ispin, iorb); };
     b.write = [this, &lim](int ispin, int iorb, const lrt_kernel::FirstOrderDensityMatrices& m) {
         matrices_.at(at((ispin - 1) + lim.nspin * (iorb - 1))) = m;
+    };
+    b.held = [this, &lim](int ispin, int iorb) -> lrt_kernel::FirstOrderDensityMatrices& {
+        return matrices_.at(at((ispin - 1) + lim.nspin * (iorb - 1)));
     };
     lrt_kernel::DELTOS(b);
     if (!plane_waves()) return;
@@ -331,6 +339,8 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     const lrt_kernel::PlaneWaveImages& im = images_;
     d.pwk_a = [&im](int j, int s, int ibs) { return im.pwk(j, s, ibs); };
     d.pwk_b = [&im](int j, int s, int ibs) { return im.pwkq(j, s, ibs); };
+    d.waves_a = &im.pwk;
+    d.waves_b = &im.pwkq;
     d.pwq_a = d.pwq_b = [](int, int, int) { return lrt_kernel::cplx(); };
     if (d.lrtscheme == 2) {
         d.iptb = shift->iptb;
@@ -339,6 +349,7 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     }
     d.read_products = [this](int n) { return products_.at(at(n - 1)); };
     d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };
+    d.held_products = [this](int n) -> lrt_kernel::OuterProductRecord& { return products_.at(at(n - 1)); };
     lrt_kernel::DTOSINT(d, dps_);
     if (shift && shift->fourier_sums) shift->fourier_sums(images_, b.record, *layout_);
 }

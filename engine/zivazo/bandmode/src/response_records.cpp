@@ -42,8 +42,16 @@ lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::Reco
                     for (int at = 1; at <= pb.natom; ++at) {
                         const int nb = (pb.lmaxb_of(at) + 1) * (pb.lmaxb_of(at) + 1);
                         const int nv = (pb.lmaxt_of(at) + 2) * (pb.lmaxt_of(at) + 2);
-                        for (int lm = 1; lm <= nb; ++lm) basis(lm, at, k, c, jb) = a.CLMB(lm, at, k, c, jb);
-                        for (int lm = 1; lm <= nv; ++lm) wave(lm, at, k, c, jb) = a.CLMV(lm, at, k, c, jb);
+                        // lm runs fastest in both: one run each, the ends of the
+                        // coefficients' run checked through their indexing.
+                        if (nb > 0) {
+                            (void)basis(nb, at, k, c, jb);
+                            std::copy_n(&a.CLMB(1, at, k, c, jb), nb, &basis(1, at, k, c, jb));
+                        }
+                        if (nv > 0) {
+                            (void)wave(nv, at, k, c, jb);
+                            std::copy_n(&a.CLMV(1, at, k, c, jb), nv, &wave(1, at, k, c, jb));
+                        }
                     }
     };
 }

@@ -9,6 +9,7 @@
 #include "lrt_chi/density_axes.h"
 #include "lrt_chi/stored_files_update.h"
 #include "lrt_kernel/density_symmetry.h"
+#include "responsesums/little_group.h"
 #include "supercond/linear_response_settings.h"
 
 #include <algorithm>
@@ -583,7 +584,15 @@ void ResponseWork::symmetrise() {
     const lrt_chi::PlaneWaveSizes& waves = setup.waves;
     if (waves.nplw < 0) return;
     if (!in_.plane_waves) engine::TERMINATE("The response pass found no plane-wave list to symmetrise its density on.");
-    lrt_kernel::LRT_SYMDPS(files_->dps(2, 1), {in_.plane_waves, in_.translations}, waves.nspin, waves.norbs, g);
+    const responsesums::PlaneWaveLattice lattice{in_.plane_waves, in_.translations};
+    const auto waves_count = static_cast<std::size_t>(in_.plane_waves->NPLW + 1);
+    if (rotated_waves_.size() != g.ops.size() || (!rotated_waves_.empty() && rotated_waves_[0].size() != waves_count)) {
+        rotated_waves_.clear();
+        for (const lrt_kernel::QOperation& op : g.ops)
+            rotated_waves_.push_back(responsesums::rotated_waves(lattice, op.rot, "SYMDPS"));
+    }
+    g.rotated_waves = &rotated_waves_;
+    lrt_kernel::LRT_SYMDPS(files_->dps(2, 1), lattice, waves.nspin, waves.norbs, g);
 }
 
 void clear_pass_density(lrt_chi::ResponseFileSet& f, int my, int iptb) {

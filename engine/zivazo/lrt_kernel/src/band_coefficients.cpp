@@ -89,15 +89,31 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
                             throw std::invalid_argument("rotate_sphere_coefficients: rotation blocks end below l = " +
                                                         std::to_string(lmaxw));
                         const int b_lo = spinor ? 1 : s, b_hi = spinor ? 2 : s;
-                        for (int l = 0; l <= lmaxw; ++l) {
-                            const bool basis = l <= lmaxb && (lim.basis_code(l, a, ikap) & 1) != 0;
-                            for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm)
-                                for (int b = 1; b <= lim.nchannel(); ++b) {
-                                    const bool own = b >= b_lo && b <= b_hi;
-                                    wave_out(lm, a, ikap, b, jb) = own ? wave_in(lm, a, ikap, b, jb) : cplx{};
-                                    if (l <= lmaxb)
-                                        basis_out(lm, a, ikap, b, jb) = own && basis ? basis_in(lm, a, ikap, b, jb) : cplx{};
-                                }
+                        // The harmonics of one (atom, kappa, channel, state) lie
+                        // one after the other, lm fastest: a run each, its ends
+                        // checked through the arrays' own indexing.
+                        const int nw = (lmaxw + 1) * (lmaxw + 1);
+                        for (int b = 1; b <= lim.nchannel(); ++b) {
+                            const bool own = b >= b_lo && b <= b_hi;
+                            cplx* wo = &wave_out(1, a, ikap, b, jb);
+                            (void)wave_out(nw, a, ikap, b, jb);
+                            if (own) {
+                                const cplx* wi = &wave_in(1, a, ikap, b, jb);
+                                (void)wave_in(nw, a, ikap, b, jb);
+                                std::copy_n(wi, nw, wo);
+                            } else {
+                                std::fill_n(wo, nw, cplx{});
+                            }
+                            if (lmaxb < 0) continue;
+                            const int nb = (std::min(lmaxb, lmaxw) + 1) * (std::min(lmaxb, lmaxw) + 1);
+                            cplx* bo = &basis_out(1, a, ikap, b, jb);
+                            (void)basis_out(nb, a, ikap, b, jb);
+                            const cplx* bi = own ? &basis_in(1, a, ikap, b, jb) : nullptr;
+                            if (own) (void)basis_in(nb, a, ikap, b, jb);
+                            for (int l = 0; l <= std::min(lmaxb, lmaxw); ++l) {
+                                const bool basis = (lim.basis_code(l, a, ikap) & 1) != 0;
+                                for (int lm = l * l; lm < (l + 1) * (l + 1); ++lm) bo[lm] = own && basis ? bi[lm] : cplx{};
+                            }
                         }
                         continue;
                     }

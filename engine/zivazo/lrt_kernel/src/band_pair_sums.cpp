@@ -5,6 +5,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -19,6 +20,17 @@ std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 struct PairTerm {
     int inb;
     cplx wh, wg, mh, mg;
+};
+
+// A coefficient accessor of the input: its array when the caller gave
+// one, its function otherwise.
+struct Coefficients {
+    const SphereCoefficients* array;
+    const std::function<cplx(int, int, int, int, int)>* read;
+    cplx operator()(int lm, int a, int k, int s, int ibs) const {
+        if (!array) return (*read)(lm, a, k, s, ibs);
+        return lm <= array->nlm() ? (*array)(lm, a, k + 1, s, ibs) : cplx();
+    }
 };
 
 // The pair's weights of one k-point, the same for the states of each
@@ -57,13 +69,17 @@ void DELTOS(const BandPairSumInput& in) {
     if (in.lrttask == 5) return;
     if (in.omega < 0.0) engine::TERMINATE("<LRT_DTOSPAR>: Omega<0 not ready");
     lrt_setup::BandPairWeights w = pair_weights(in, "DELTOS");
+    const Coefficients cfk_b{in.ck_b_array, &in.cfk_b}, cfk_t{in.ck_t_array, &in.cfk_t};
+    const Coefficients cfq_b{in.cq_b_array, &in.cfq_b}, cfq_t{in.cq_t_array, &in.cfq_t};
     const auto& st = in.weights;
     const int ns = in.nspin, nk = in.nkap;
     const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);
     auto label = [&](int b, int s) { return (b - 1) * ns + s; };
     for (const lrt_setup::SpinPair& sp : lrt_setup::spin_pairs(ns, in.norbs)) {
         const int spk = sp.spin_k, spq = sp.spin_kq;
-        FirstOrderDensityMatrices ocr = in.read(sp.ispin, sp.iorbs);
+        FirstOrderDensityMatrices copy;
+        if (!in.held) copy = in.read(sp.ispin, sp.iorbs);
+        FirstOrderDensityMatrices& ocr = in.held ? in.held(sp.ispin, sp.iorbs) : copy;
         // Spins of the occupied band and of its partners.
         std::vector<int> sm, sn;
         for (int s = 1; s <= ns; ++s) {
@@ -116,11 +132,11 @@ void DELTOS(const BandPairSumInput& in) {
                             for (int l = 0; l <= lt; ++l) {
                                 const bool f = basis(l, k);
                                 for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
-                                    cq_t[ci(lm, iu)] = in.cfq_t(lm, a, k, spq, iu);
-                                    ck_t[ci(lm, iu)] = in.cfk_t(lm, a, k, spk, iu);
+                                    cq_t[ci(lm, iu)] = cfq_t(lm, a, k, spq, iu);
+                                    ck_t[ci(lm, iu)] = cfk_t(lm, a, k, spk, iu);
                                     if (f) {
-                                        cq_b[ci(lm, iu)] = in.cfq_b(lm, a, k, spq, iu);
-                                        ck_b[ci(lm, iu)] = in.cfk_b(lm, a, k, spk, iu);
+                                        cq_b[ci(lm, iu)] = cfq_b(lm, a, k, spq, iu);
+                                        ck_b[ci(lm, iu)] = cfk_b(lm, a, k, spk, iu);
                                     }
                                 }
                             }
@@ -303,8 +319,8 @@ void DELTOS(const BandPairSumInput& in) {
                                 const std::size_t c1 = cik(lm1, ib, k1);
                                 int l1 = 0;
                                 while ((l1 + 1) * (l1 + 1) < lm1) ++l1;
-                                ckB[i] = std::conj(read ? ck_b[c1] : (basis(l1, k1) ? in.cfk_b(lm1, a, k1, spk, ib) : cplx()));
-                                ckT[i] = std::conj(read ? ck_t[c1] : in.cfk_t(lm1, a, k1, spk, ib));
+                                ckB[i] = std::conj(read ? ck_b[c1] : (basis(l1, k1) ? cfk_b(lm1, a, k1, spk, ib) : cplx()));
+                                ckT[i] = std::conj(read ? ck_t[c1] : cfk_t(lm1, a, k1, spk, ib));
                                 dkBv[i] = dlk_b[at(lm1, k1, ib)];
                                 dkTv[i] = dlk_t[at(lm1, k1, ib)];
                             }
@@ -313,8 +329,8 @@ void DELTOS(const BandPairSumInput& in) {
                                 for (int lm2 = l2 * l2 + 1; lm2 <= (l2 + 1) * (l2 + 1); ++lm2) {
                                     const std::size_t i = static_cast<std::size_t>(lm2 - 1);
                                     const std::size_t c2 = cik(lm2, ib, k2);
-                                    const cplx qB = f2 ? (read ? cq_b[c2] : in.cfq_b(lm2, a, k2, spq, ib)) : cplx();
-                                    const cplx qT = read ? cq_t[c2] : in.cfq_t(lm2, a, k2, spq, ib);
+                                    const cplx qB = f2 ? (read ? cq_b[c2] : cfq_b(lm2, a, k2, spq, ib)) : cplx();
+                                    const cplx qT = read ? cq_t[c2] : cfq_t(lm2, a, k2, spq, ib);
                                     dqB[i] = f2 ? dlq_b[at(lm2, k2, ib)] : cplx();
                                     dqT[i] = dlq_t[at(lm2, k2, ib)];
                                     mqB[i] = -qB;
@@ -343,7 +359,7 @@ void DELTOS(const BandPairSumInput& in) {
                     }
                 }
         }
-        in.write(sp.ispin, sp.iorbs, ocr);
+        if (!in.held) in.write(sp.ispin, sp.iorbs, ocr);
     }
 }
 
@@ -362,6 +378,7 @@ cplx spherical(int my, const std::array<double, 3>& v) {
 void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     if (in.lrttask == 5) return;
     lrt_setup::BandPairWeights w = pair_weights(in, "DTOSINT");
+    const Coefficients cfk_b{in.ck_b_array, &in.cfk_b}, cfq_b{in.cq_b_array, &in.cfq_b};
     const auto& st = in.weights;
     const int ns = in.nspin, nk = in.nkap, ng = in.ngrec, nb = in.nball;
     const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);
@@ -395,11 +412,13 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     };
     const cplx tpa(0.0, 2.0 * pi / in.alat);
     const double sign = in.my % 2 == 0 ? 1.0 : -1.0;
+    const bool arrays = in.waves_a && in.waves_b && in.waves_a->ngmax() >= ng && in.waves_b->ngmax() >= ng;
     for (const lrt_setup::SpinPair& sp : lrt_setup::spin_pairs(ns, in.norbs)) {
         const int spk = sp.spin_k, spq = sp.spin_kq;
         const int n = (sp.iorbs - 1) * ns + sp.ispin;
-        OuterProductRecord rec;
-        if (keyt) rec = in.read_products(n);
+        OuterProductRecord copy;
+        if (keyt && !in.held_products) copy = in.read_products(n);
+        OuterProductRecord& rec = keyt && in.held_products ? in.held_products(n) : copy;
         const std::span<cplx> out =
             std::span<cplx>(dps).subspan(uz(in.ncolumn) * uz((sp.ispin - 1) + ns * (sp.iorbs - 1)), uz(in.ncolumn));
         std::vector<int> sm, sn;
@@ -415,6 +434,11 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             for (int u = 1; u <= st.nbtop; ++u)
                 for (int s3 : sn) {
                     const int iu = label(u, s3);
+                    if (arrays && len > 0) {
+                        std::copy_n(&(*in.waves_b)(0, spq, iu), len, wb.begin() + static_cast<std::ptrdiff_t>(len * uz(iu - 1)));
+                        std::copy_n(&(*in.waves_a)(0, spk, iu), len, wa.begin() + static_cast<std::ptrdiff_t>(len * uz(iu - 1)));
+                        continue;
+                    }
                     for (int j = 0; j <= ng; ++j) {
                         wb[uz(j) + len * uz(iu - 1)] = in.pwk_b(j, spq, iu);
                         wa[uz(j) + len * uz(iu - 1)] = in.pwk_a(j, spk, iu);
@@ -432,19 +456,19 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     have[uz(iu - 1)] = 1;
                     for (std::size_t c = 0; c < no; ++c) {
                         const Orbital& o = orbitals[c];
-                        cq[c + no * uz(iu - 1)] = in.cfq_b(o.lm, o.a, o.k, spq, iu);
-                        ck[c + no * uz(iu - 1)] = std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, iu));
+                        cq[c + no * uz(iu - 1)] = cfq_b(o.lm, o.a, o.k, spq, iu);
+                        ck[c + no * uz(iu - 1)] = std::conj(ph[uz(o.a)] * cfk_b(o.lm, o.a, o.k, spk, iu));
                     }
                 }
         // The k + q coefficient of orbital c of state i, and the conjugated
         // phased k coefficient.
         const auto q_of = [&](std::size_t c, int i) {
             const Orbital& o = orbitals[c];
-            return have[uz(i - 1)] ? cq[c + no * uz(i - 1)] : in.cfq_b(o.lm, o.a, o.k, spq, i);
+            return have[uz(i - 1)] ? cq[c + no * uz(i - 1)] : cfq_b(o.lm, o.a, o.k, spq, i);
         };
         const auto k_of = [&](std::size_t c, int i) {
             const Orbital& o = orbitals[c];
-            return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * in.cfk_b(o.lm, o.a, o.k, spk, i));
+            return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * cfk_b(o.lm, o.a, o.k, spk, i));
         };
         std::vector<cplx> mph(uz(in.natom + 1));
         // The interstitial density of the occupied states: the pair products
@@ -517,6 +541,7 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         dpk_all.data(), nl);
         }
         std::vector<cplx> o1s(keyt ? uz(nb) * 2 * nocc : 0), o2s(o1s.size());
+        std::vector<cplx> p(len), q(len);
         state = 0;
         for (int m = 1; m <= st.nbfs; ++m)
             for (int s : sm) {
@@ -535,18 +560,25 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         for (const Orbital& o : orbitals) {
                             if (o.a != in.iptb) continue;
                             doq[uz(o.o)] += diag.wh * (-tpa) * spherical(in.my, in.xkpt) * ph[uz(o.a)] *
-                                            in.cfk_b(o.lm, o.a, o.k, spq, im);
+                                            cfk_b(o.lm, o.a, o.k, spq, im);
                             dok[uz(o.o)] -= diag.wg * std::conj(sign * (-tpa) * spherical(-in.my, in.xkpt)) *
-                                            std::conj(ph[uz(o.a)] * in.cfq_b(o.lm, o.a, o.k, spk, im));
+                                            std::conj(ph[uz(o.a)] * cfq_b(o.lm, o.a, o.k, spk, im));
                         }
                 }
                 // The density of band m.
-                std::vector<cplx> p(len), q(len);
                 if (ng >= 0) {
-                    for (int j = 0; j <= ng; ++j) {
-                        p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
-                        q[uz(j)] = in.pwk_b(j, spq, im);
-                    }
+                    if (arrays) {
+                        const cplx* a = &(*in.waves_a)(0, spk, im);
+                        const cplx* b = &(*in.waves_b)(0, spq, im);
+                        for (std::size_t j = 0; j < len; ++j) {
+                            p[j] = std::conj(a[j]);
+                            q[j] = b[j];
+                        }
+                    } else
+                        for (int j = 0; j <= ng; ++j) {
+                            p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
+                            q[uz(j)] = in.pwk_b(j, spq, im);
+                        }
                     for (std::size_t j = 0; j < len; ++j) {
                         xs[j + len * at_state] = p[j];
                         ys[j + len * at_state] = dpq[j];
@@ -585,7 +617,9 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         rec.w.data(), nb);
         }
         if (ng >= 0 && nocc > 0) {
-            std::vector<cplx> z(len * len);
+            // Every element is written by the product (beta 0).
+            thread_local std::vector<cplx> z;
+            if (z.size() < len * len) z.resize(len * len);
             const cplx one(1.0), zero{};
             const int nl = static_cast<int>(len);
             cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nl, nl, static_cast<int>(2 * nocc), &one, xs.data(), nl,
@@ -594,16 +628,27 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             const bool table = box.tabulated >= nl &&
                                box.differences.size() >= uz(box.tabulated) * uz(box.tabulated);
             const std::size_t nt = uz(box.tabulated);
-            for (int i = 0; i <= ng; ++i)
+            // z by rows, so that the sums below run along memory (a copy in
+            // tiles; the sums keep their order).
+            thread_local std::vector<cplx> rows;
+            if (rows.size() < len * len) rows.resize(len * len);
+            constexpr std::size_t tile = 16;
+            for (std::size_t j0 = 0; j0 < len; j0 += tile)
+                for (std::size_t i0 = 0; i0 < len; i0 += tile)
+                    for (std::size_t j = j0; j < std::min(j0 + tile, len); ++j)
+                        for (std::size_t i = i0; i < std::min(i0 + tile, len); ++i) rows[j + len * i] = z[i + len * j];
+            for (int i = 0; i <= ng; ++i) {
+                const cplx* zi = rows.data() + len * uz(i);
                 for (int j = 0; j <= ng; ++j) {
                     const int d = table ? box.differences[uz(j) + nt * uz(i)] : box.difference(j, i);
                     if (d < 0) continue;
                     if (uz(d) >= out.size())
                         throw std::invalid_argument("DTOSINT: a plane-wave difference beyond the density's waves");
-                    out[uz(d)] += z[uz(i) + len * uz(j)];
+                    out[uz(d)] += zi[j];
                 }
+            }
         }
-        if (keyt) in.write_products(n, rec);
+        if (keyt && !in.held_products) in.write_products(n, rec);
     }
 }
 

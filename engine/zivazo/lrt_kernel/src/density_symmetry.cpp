@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 
 namespace lrt_kernel {
 
@@ -74,12 +75,16 @@ void LRT_SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs,
     need_size(dps.size(), size, "LRT_SYMDPS", "The interstitial density");
     need_size(t.size(), size, "LRT_SYMDPS", "The source term");
     std::vector<cplx> splw(size);
-    for (const QOperation& q : g.ops) {
+    if (g.rotated_waves && g.rotated_waves->size() != g.ops.size())
+        throw std::invalid_argument("LRT_SYMDPS: the kept plane-wave images are not those of the operations");
+    for (std::size_t e = 0; e < g.ops.size(); ++e) {
+        const QOperation& q = g.ops[e];
         responsesums::LittleGroupOp op;
         op.rot = q.rot;
         op.uspin = q.uspin;
         op.shift = q.optrans;
-        responsesums::add_rotated_interstitial(lat, op, nspin, norbs, dps, splw, "SYMDPS");
+        const std::span<const int> rotated = g.rotated_waves ? std::span<const int>((*g.rotated_waves)[e]) : std::span<const int>();
+        responsesums::add_rotated_interstitial(lat, op, nspin, norbs, dps, splw, "SYMDPS", rotated);
     }
     const double f = g.renfac / static_cast<double>(g.ops.size());
     for (std::size_t k = 0; k < size; ++k) dps[k] = splw[k] * f + t[k];

@@ -5,6 +5,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -74,7 +75,11 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
             }
             const int s_v = s_k;
             const auto dpot = potential(in.dpvw, s_v, j);
-            std::vector<cplx> kernel;  // the potential's matrix between plane waves, made at its first use
+            std::vector<cplx> own_kernel;  // the potential's matrix between plane waves, made at its first use
+            const std::size_t kernel_slot = uz(s_v - 1) + uz(nspin) * uz(j - 1);
+            if (in.kept_kernels && in.kept_kernels->size() < uz(nspin) * uz(lim.norbs))
+                in.kept_kernels->resize(uz(nspin) * uz(lim.norbs));
+            std::vector<cplx>& kernel = in.kept_kernels ? (*in.kept_kernels)[kernel_slot] : own_kernel;
             for (int c = 1; c <= nspin; ++c) {
                 if (lim.norbs == 1 && c != s_kq) continue;
                 if (!moving) {
@@ -83,14 +88,16 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
                     const std::size_t nrow = uz(std::max(hi - lo + 1, 0)), len = uz(ng + 1);
                     xs.assign(len * nrow, cplx{});
                     ws.assign(len * nrow, cplx{});
-                    for (int bp = lo; bp <= hi; ++bp) {
+                    for (int bp = lo; bp <= hi && len > 0; ++bp) {
                         const int row = (bp - 1) * nspin + c;
-                        for (int ig = 0; ig <= ng; ++ig) xs[uz(ig) + len * uz(bp - lo)] = std::conj(pw.pwkq(ig, s_kq, row));
+                        const cplx* from = &pw.pwkq(0, s_kq, row);
+                        cplx* to = xs.data() + len * uz(bp - lo);
+                        for (std::size_t ig = 0; ig < len; ++ig) to[ig] = std::conj(from[ig]);
                     }
                     // W = M X, M(i, j) the potential's coefficient of G_i - G_j
                     // (0 where the box holds no such wave), one product of
                     // the whole block through BLAS.
-                    if (kernel.empty()) {
+                    if (kernel.size() != len * len) {
                         const std::size_t nt = uz(in.box->tabulated);
                         kernel.assign(len * len, cplx{});
                         for (std::size_t i = 0; i < len; ++i) {
@@ -113,13 +120,13 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
                         if (lim.norbs == 1 && sp != s_k) continue;
                         for (int b = lo; b <= hi; ++b) {
                             const int col = (b - 1) * nspin + sp;
-                            for (int ig = 0; ig <= ng; ++ig) pk[uz(ig)] = pw.pwk(ig, s_k, col);
+                            if (len > 0) std::copy_n(&pw.pwk(0, s_k, col), len, pk.begin());
                             for (int bp = lo; bp <= hi; ++bp) {
                                 if (!selected(bp, b)) continue;
                                 const int row = (bp - 1) * nspin + c;
                                 const cplx* w = ws.data() + len * uz(bp - lo);
                                 cplx sum = 0.0, p = 0.0;
-                                for (int ig = 0; ig <= ng; ++ig) sum += pk[uz(ig)] * w[ig];
+                                for (std::size_t ig = 0; ig < len; ++ig) sum += numkernels::times(pk[ig], w[ig]);
                                 dv(row, col) += f * (sum + p);
                             }
                         }

@@ -2,6 +2,7 @@
 
 #include "kernels/specfun.h"
 #include "lattice/sites.h"
+#include "numkernels/complex_product.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +153,7 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                 if (e.a != a) continue;
                 const cplx cv = sign * z(e.lm, a, e.ikap, j, jb);
                 const cplx* f = factors.data() + e.at;
-                for (int ig = 0; ig < e.count; ++ig) to[ig] += cv * f[ig];
+                for (int ig = 0; ig < e.count; ++ig) to[ig] += numkernels::times(cv, f[ig]);
             }
         };
         for (int s = 1; s <= lim.nspin; ++s)
@@ -160,11 +161,9 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                 const int jb = (n - 1) * lim.nspin + s;
                 for (int ch = 1; ch <= lim.norbs; ++ch) {
                     const int j = lim.norbs == 2 ? ch : s;
-                    for (int ig = 0; ig <= ng; ++ig) {
-                        pw(ig, j, jb) = 0.0;
-                        moved(ig, j, jb) = 0.0;
-                    }
                     if (ng < 0) continue;
+                    std::fill_n(&pw(0, j, jb), ng + 1, cplx{});
+                    std::fill_n(&moved(0, j, jb), ng + 1, cplx{});
                     for (int a = 1; a <= natom; ++a) {
                         add(own, a, j, jb, 1.0, &pw(0, j, jb));
                         if (moving && a == iptb) add(other, a, j, jb, -1.0, &moved(0, j, jb));
@@ -183,10 +182,9 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                 const int jb = (n - 1) * lim.nspin + s;
                 for (int ch = 1; ch <= lim.norbs; ++ch) {
                     const int j = lim.norbs == 2 ? ch : s;
-                    for (int ig = 0; ig <= ng; ++ig) {
-                        out.pwkq(ig, j, jb) = out.pwk(ig, j, jb);
-                        out.dpwkq(ig, j, jb) = 0.0;
-                    }
+                    if (ng < 0) continue;
+                    std::copy_n(&out.pwk(0, j, jb), ng + 1, &out.pwkq(0, j, jb));
+                    std::fill_n(&out.dpwkq(0, j, jb), ng + 1, cplx{});
                 }
             }
         return;

@@ -152,6 +152,8 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                                         const cplx* pr = product[uz(2 * x + y)].data();
                                                         const cplx* d = change[uz(2 * x + y)].data();
                                                         using numkernels::times;
+                                                        // out does not overlap pr or d.
+#pragma GCC ivdep
                                                         for (int r = 0; r <= nr; ++r)
                                                             out[r] += times(kc, pr[r]) + times(nc, d[r]);
                                                     }

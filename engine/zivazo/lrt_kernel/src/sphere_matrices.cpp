@@ -117,15 +117,26 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                     const int jbp = (np - 1) * nspin + s2;
                     const std::size_t off = nv * uz((np - lo) + nrange * (s2 - 1));
                     for (int k = 1; k <= nkap; ++k)
-                        for (int a = 1; a <= natom; ++a)
-                            for (int l = 0; l <= lim.lmaxt[uz(a - 1)]; ++l) {
-                                const bool row = in_basis(l, a, k);
-                                for (int m = 0; m <= 2 * l; ++m) {
-                                    const int lm = l * l + m + 1;
-                                    qw_all[off + vat(lm, a, k)] = std::conj(c.vkq_wave(lm, a, k, c_out, jbp));
-                                    qb_all[off + vat(lm, a, k)] = row ? std::conj(c.vkq_basis(lm, a, k, c_out, jbp)) : cplx{};
+                        for (int a = 1; a <= natom; ++a) {
+                            // lm runs fastest in the coefficients: the atom's
+                            // harmonics one run each, their ends checked through
+                            // the arrays' indexing.
+                            const int lt = lim.lmaxt[uz(a - 1)], nlt = (lt + 1) * (lt + 1);
+                            const cplx* w = &c.vkq_wave(1, a, k, c_out, jbp);
+                            (void)c.vkq_wave(nlt, a, k, c_out, jbp);
+                            cplx* qw = qw_all.data() + off + vat(1, a, k);
+                            cplx* qb = qb_all.data() + off + vat(1, a, k);
+                            for (int lm = 0; lm < nlt; ++lm) qw[lm] = std::conj(w[lm]);
+                            for (int l = 0; l <= lt; ++l) {
+                                if (!in_basis(l, a, k)) {
+                                    std::fill(qb + l * l, qb + (l + 1) * (l + 1), cplx{});
+                                    continue;
                                 }
+                                const cplx* b = &c.vkq_basis(l * l + 1, a, k, c_out, jbp);
+                                (void)c.vkq_basis((l + 1) * (l + 1), a, k, c_out, jbp);
+                                for (int m = 0; m <= 2 * l; ++m) qb[l * l + m] = std::conj(b[m]);
                             }
+                        }
                 }
             }
             for (int s = 1; s <= nspin; ++s) {
@@ -138,15 +149,18 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                     const int jb = (n - 1) * nspin + s;
                     const std::size_t off = nv * uz(n - lo);
                     for (int k2 = 1; k2 <= nkap; ++k2)
-                        for (int a = 1; a <= natom; ++a)
-                            for (int l2 = 0; l2 <= lim.lmaxt[uz(a - 1)]; ++l2) {
-                                const bool col = in_basis(l2, a, k2);
-                                for (int m2 = 0; m2 <= 2 * l2; ++m2) {
-                                    const int lm2 = l2 * l2 + m2 + 1;
-                                    vw_all[off + vat(lm2, a, k2)] = c.vk_wave(lm2, a, k2, c_in, jb);
-                                    if (col) vb_all[off + vat(lm2, a, k2)] = c.vk_basis(lm2, a, k2, c_in, jb);
-                                }
+                        for (int a = 1; a <= natom; ++a) {
+                            const int lt = lim.lmaxt[uz(a - 1)], nlt = (lt + 1) * (lt + 1);
+                            const cplx* w = &c.vk_wave(1, a, k2, c_in, jb);
+                            (void)c.vk_wave(nlt, a, k2, c_in, jb);
+                            std::copy_n(w, nlt, vw_all.data() + off + vat(1, a, k2));
+                            for (int l2 = 0; l2 <= lt; ++l2) {
+                                if (!in_basis(l2, a, k2)) continue;
+                                const cplx* b = &c.vk_basis(l2 * l2 + 1, a, k2, c_in, jb);
+                                (void)c.vk_basis((l2 + 1) * (l2 + 1), a, k2, c_in, jb);
+                                std::copy_n(b, 2 * l2 + 1, vb_all.data() + off + vat(l2 * l2 + 1, a, k2));
                             }
+                        }
                 }
                 for (auto& x : dat_all) x.assign(nv * uz(nrange), cplx{});
                 for (int k = 1; k <= nkap; ++k)

@@ -1,6 +1,7 @@
 #include "lrt_kernel/wave_function_products.h"
 
 #include "lrt_kernel/gradient_components.h"
+#include "numkernels/complex_product.h"
 
 #include <cblas.h>
 
@@ -70,11 +71,19 @@ std::vector<int> OrbitalProducts::band_spins() const {
     return m;
 }
 
-cplx OrbitalProducts::weight(const Orbital& o, int m, bool kq, const Vec3& v) const {
+std::vector<cplx> OrbitalProducts::phases(const Vec3& v) const {
+    std::vector<cplx> e(uz(t_.limits.natom()));
+    for (std::size_t a = 0; a < e.size(); ++a) {
+        const Vec3& tau = in_.tau[a];
+        e[a] = std::polar(1.0, -2.0 * std::numbers::pi * (v[0] * tau[0] + v[1] * tau[1] + v[2] * tau[2]));
+    }
+    return e;
+}
+
+cplx OrbitalProducts::weight(const Orbital& o, int m, bool kq, std::span<const cplx> phase) const {
     const int spin = (m - 1) % nspin_ + 1;
     if (t_.limits.norbs == 1 && o.j != spin) return 0.0;
-    const Vec3& tau = in_.tau[uz(o.atom - 1)];
-    const cplx e = std::polar(1.0, -2.0 * std::numbers::pi * (v[0] * tau[0] + v[1] * tau[1] + v[2] * tau[2]));
+    const cplx e = phase[uz(o.atom - 1)];
     const int ch = t_.limits.norbs == 2 ? o.j : spin;
     return e * (kq ? c_.vkq_basis(o.lm, o.atom, o.kappa, ch, m) : c_.vk_basis(o.lm, o.atom, o.kappa, ch, m));
 }
@@ -95,11 +104,12 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
     // against the orbitals' rows of X.
     const std::size_t no = orbitals_.size(), nm = ms.size(), len = uz(ng_ + 1);
     std::vector<cplx> w(no * nm), rows(no * len), out(nm * len);
+    const std::vector<cplx> phase = phases(v);
     for (std::size_t i = 0; i < nm; ++i)
         for (std::size_t c = 0; c < no; ++c) {
             const Orbital& o = orbitals_[c];
             if (only_iptb && o.atom != iptb) continue;
-            const cplx wt = weight(o, ms[i], kq_weight, v);
+            const cplx wt = weight(o, ms[i], kq_weight, phase);
             w[c + no * i] = kq_weight ? std::conj(wt) : wt;
         }
     const cplx one(1.0), zero{};
@@ -127,31 +137,37 @@ void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_
     // column below: at k, and conjugated at k + q.
     const std::size_t no = orbitals_.size();
     std::vector<cplx> wk(ms.size() * no), wq(wk.size());
+    const std::vector<cplx> phase = phases(v);
     for (std::size_t i = 0; i < ms.size(); ++i)
         for (std::size_t c = 0; c < no; ++c) {
-            wk[c + no * i] = weight(orbitals_[c], ms[i], false, v);
-            wq[c + no * i] = std::conj(weight(orbitals_[c], ms[i], true, v));
+            wk[c + no * i] = weight(orbitals_[c], ms[i], false, phase);
+            wq[c + no * i] = std::conj(weight(orbitals_[c], ms[i], true, phase));
         }
+    // The orbitals each side sums over, in their order.
+    std::vector<std::size_t> k_side, kq_side;
+    for (std::size_t c = 0; c < no; ++c) {
+        if (!k_only_iptb || orbitals_[c].atom == iptb) k_side.push_back(c);
+        if (!kq_only_iptb || orbitals_[c].atom == iptb) kq_side.push_back(c);
+    }
+    std::vector<cplx> line(no);
     // k side: every orbital-spin row, summed over the k orbitals into the band-spin columns.
     for (int row = 1; row <= nbs_; ++row) {
-        std::fill(scratch.begin(), scratch.end(), cplx{});
-        for (std::size_t i = 0; i < ms.size(); ++i)
-            for (std::size_t c = 0; c < no; ++c) {
-                const Orbital& o = orbitals_[c];
-                if (k_only_iptb && o.atom != iptb) continue;
-                scratch[uz(ms[i] - 1)] += q(row, o.pos) * wk[c + no * i];
-            }
+        for (const std::size_t c : k_side) line[c] = q(row, orbitals_[c].pos);
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            cplx sum;
+            for (const std::size_t c : k_side) sum += numkernels::times(line[c], wk[c + no * i]);
+            scratch[uz(ms[i] - 1)] = sum;
+        }
         for (const int m : ms) q(row, m) = scratch[uz(m - 1)];
     }
     // k + q side: every band-spin column, over the k + q orbitals into the band-spin rows.
     for (const int col : ms) {
-        std::fill(scratch.begin(), scratch.end(), cplx{});
-        for (std::size_t i = 0; i < ms.size(); ++i)
-            for (std::size_t c = 0; c < no; ++c) {
-                const Orbital& o = orbitals_[c];
-                if (kq_only_iptb && o.atom != iptb) continue;
-                scratch[uz(ms[i] - 1)] += wq[c + no * i] * q(o.pos, col);
-            }
+        for (const std::size_t c : kq_side) line[c] = q(orbitals_[c].pos, col);
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            cplx sum;
+            for (const std::size_t c : kq_side) sum += numkernels::times(wq[c + no * i], line[c]);
+            scratch[uz(ms[i] - 1)] = sum;
+        }
         for (const int m : ms) q(m, col) = scratch[uz(m - 1)];
     }
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <random>
@@ -422,6 +423,103 @@ TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
     reads = 0;
     DTOSINT(in, dps);
     EXPECT_EQ(reads, 0);
+}
+
+// The sums read the pair's coefficients from their arrays and add into
+// records held in place exactly as through the accessors, the read and the
+// write: every bit of the density matrices, of the interstitial density and
+// of the products' records.  The arrays hold fewer harmonics (nlm 1) than
+// the sums ask for, whose heads must read as zero, like the accessors'.
+TEST(BandPairSums, ArraysAndHeldRecordsGiveTheAccessorsBits) {
+    Case c([](int l, int, int) { return l != 1; });
+    const PlaneWaves g;
+    constexpr int kNg = PlaneWaves::kNg;
+    std::mt19937 gen(29);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    // Arrays (lm, atom, kappa, channel, band) with the accessors' values.
+    const auto array = [&](const std::vector<cplx>& map, int nlm) {
+        SphereCoefficients a(nlm, 1, 1, 1, kN);
+        for (int n = 1; n <= kN; ++n)
+            for (int lm = 1; lm <= nlm; ++lm) a(lm, 1, 1, 1, n) = Model::coefficient(map, c.z, lm, n);
+        return a;
+    };
+    for (const int nlm : {kNlm, 1}) {
+        SCOPED_TRACE(nlm);
+        const SphereCoefficients ab = array(c.model.ab, nlm), at = array(c.model.at, nlm);
+        const auto from = [](const SphereCoefficients& a) {
+            return [&a](int lm, int at_, int k, int s, int n) { return lm <= a.nlm() ? a(lm, at_, k + 1, s, n) : cplx(); };
+        };
+        BandPairSumInput in = c.in;
+        in.cfk_b = in.cfq_b = from(ab);
+        in.cfk_t = in.cfq_t = from(at);
+        DELTOS(in);
+        const FirstOrderDensityMatrices by_accessors = c.written;
+        FirstOrderDensityMatrices held = in.read(1, 1);
+        in.ck_b_array = in.cq_b_array = &ab;
+        in.ck_t_array = in.cq_t_array = &at;
+        in.read = nullptr;
+        in.write = nullptr;
+        in.held = [&held](int, int) -> FirstOrderDensityMatrices& { return held; };
+        DELTOS(in);
+        for (std::size_t b = 0; b < 4; ++b) {
+            ASSERT_EQ(held.b[b].size(), by_accessors.b[b].size());
+            EXPECT_EQ(std::memcmp(held.b[b].data(), by_accessors.b[b].data(), held.b[b].size() * sizeof(cplx)), 0) << "block " << b;
+        }
+    }
+    // The interstitial half: plane-wave arrays and a held products' record.
+    // Other plane waves at k + q than at k, so that the two arrays cannot
+    // stand in for each other.
+    PlaneWaveCoefficients waves(kNg, 1, kN), waves_q(kNg, 1, kN);
+    for (auto* w : {&waves, &waves_q})
+        for (int n = 1; n <= kN; ++n)
+            for (int j = 0; j <= kNg; ++j) (*w)(j, 1, n) = {u(gen), u(gen)};
+    InterstitialPairSumInput in;
+    static_cast<BandPairSumInput&>(in) = c.in;
+    in.natom = 2;
+    in.atom_sort = {1, 1};
+    in.lmaxb = {0};
+    in.lmaxt = {0};
+    const SphereCoefficients orbitals = [&] {
+        SphereCoefficients a(1, 2, 1, 1, kN);
+        for (int n = 1; n <= kN; ++n)
+            for (int at = 1; at <= 2; ++at) a(1, at, 1, 1, n) = {u(gen), u(gen)};
+        return a;
+    }();
+    in.cfk_b = in.cfq_b = [&orbitals](int lm, int a, int k, int s, int n) { return orbitals(lm, a, k + 1, s, n); };
+    in.ngrec = kNg;
+    in.gplw = g.gplw;
+    in.alat = 6.0;
+    in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
+    in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
+    in.box = &g.box;
+    in.ncolumn = static_cast<int>(g.n.size());
+    in.nball = 2;
+    in.iorb = [](int, int a, int) { return 3 - a; };
+    in.pwk_a = [&waves](int j, int s, int n) { return waves(j, s, n); };
+    in.pwk_b = [&waves_q](int j, int s, int n) { return waves_q(j, s, n); };
+    const OuterProductRecord start{std::vector<cplx>(4, cplx(1.0, 0.5)), std::vector<cplx>(2 * (kNg + 1), cplx(0.25)),
+                                   std::vector<cplx>(2 * (kNg + 1), cplx(0.0, -0.25))};
+    OuterProductRecord written;
+    in.read_products = [&start](int) { return start; };
+    in.write_products = [&written](int, const OuterProductRecord& r) { written = r; };
+    std::vector<cplx> dps(g.n.size(), cplx(2.0, 0.0)), dps_arrays = dps;
+    DTOSINT(in, dps);
+    OuterProductRecord held = start;
+    in.read_products = nullptr;
+    in.write_products = nullptr;
+    in.held_products = [&held](int) -> OuterProductRecord& { return held; };
+    in.ck_b_array = in.cq_b_array = &orbitals;
+    in.waves_a = &waves;
+    in.waves_b = &waves_q;
+    DTOSINT(in, dps_arrays);
+    const auto same = [](const std::vector<cplx>& x, const std::vector<cplx>& y) {
+        return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(cplx)) == 0;
+    };
+    EXPECT_TRUE(same(dps_arrays, dps));
+    EXPECT_TRUE(same(held.w, written.w));
+    EXPECT_TRUE(same(held.x1, written.x1));
+    EXPECT_TRUE(same(held.x2, written.x2));
+    EXPECT_FALSE(same(held.w, start.w));  // the pairs did add to the record
 }
 
 // Two spins without spin-orbit coupling: each spin pair's record holds the

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace lrt_kernel {
@@ -175,6 +176,43 @@ TEST(BandModeSymmetry, SpheresAreTheGroupAverageInRealSpace) {
                 EXPECT_NEAR(std::abs(value(rad, a, ip, x) - (1.3 * avg + value(t_rad, a, ip, x))), 0.0, 1e-11)
                     << "atom " << a << " point " << ip;
             }
+}
+
+// The plane-wave images kept for the operations (as a run keeps them for
+// every pass) give the bits of the images worked out in the call; another
+// operation's images give another density, and a table that does not fit
+// the list or the operations is refused.
+TEST(BandModeSymmetry, KeptPlaneWaveImagesGiveTheWorkedOutBits) {
+    const Diamond d;
+    auto pw = fcc_plane_waves();
+    const responsesums::PlaneWaveLattice lat{&pw, {{{0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}, {0.5, 0.5, 0.0}}}};
+    Random rnd;
+    std::vector<cplx> dps(static_cast<std::size_t>(pw.NPLW + 1) * 4), t(dps.size());
+    rnd.fill(dps);
+    rnd.fill(t);
+    auto g = diamond_group(d, all_elements(d), true);
+    g.renfac = 1.3;
+    std::vector<std::vector<int>> kept;
+    for (const QOperation& op : g.ops) kept.push_back(responsesums::rotated_waves(lat, op.rot, "SYMDPS"));
+    auto worked_out = dps, from_table = dps;
+    LRT_SYMDPS(lat, 2, 2, g, worked_out, t);
+    auto h = g;
+    h.rotated_waves = &kept;
+    LRT_SYMDPS(lat, 2, 2, h, from_table, t);
+    ASSERT_EQ(from_table.size(), worked_out.size());
+    EXPECT_EQ(std::memcmp(from_table.data(), worked_out.data(), from_table.size() * sizeof(cplx)), 0);
+    auto wrong = kept;
+    std::swap(wrong[1], wrong[2]);
+    h.rotated_waves = &wrong;
+    auto other = dps;
+    LRT_SYMDPS(lat, 2, 2, h, other, t);
+    EXPECT_NE(std::memcmp(other.data(), worked_out.data(), other.size() * sizeof(cplx)), 0);
+    wrong = kept;
+    wrong[0].pop_back();
+    EXPECT_THROW(LRT_SYMDPS(lat, 2, 2, h, other, t), std::invalid_argument);
+    wrong = kept;
+    wrong.pop_back();
+    EXPECT_THROW(LRT_SYMDPS(lat, 2, 2, h, other, t), std::invalid_argument);
 }
 
 TEST(BandModeSymmetry, SpinPairsIdentityAndProjection) {

@@ -213,6 +213,8 @@ TEST(InterstitialMatrices, EqualTheCellAverageOfTheProductsInRealSpace) {
 // takes the all-rows branch where nothing moves: every element, the
 // skipped pairs and the moving-basis slice included, has the bits of the
 // plain box's sums, and a table shorter than the waves falls back to them.
+// The potential's matrices kept between calls (made by the first, taken by
+// the second) give the same bits again.
 TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
     const std::vector<Case> cases{{1, 1, 1, 1, 1, 0}, {2, 1, 1, 1, 1, 0}, {2, 2, 3, 1, 1, 0},
                                   {1, 1, 1, 1, 2, 0}, {1, 1, 1, 5, 1, 0}, {1, 1, 2, 1, 1, 1}};
@@ -232,6 +234,7 @@ TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
                     dv(i, j) = cplx(0.5 * i, -3.0 * j);
                     bas(i, j) = cplx(3.0, 3.0);
                 }
+            const PairMatrix dv0 = dv, bas0 = bas;
             PairMatrix dv2 = dv, bas2 = bas;
             LRT_DELMAT(f.t, f.in, f.pw, cs.my, cs.ipan, dv, bas);
             InterstitialInputs in2 = f.in;
@@ -242,6 +245,18 @@ TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
                     EXPECT_EQ(std::memcmp(&dv(i, j), &dv2(i, j), sizeof(cplx)), 0) << i << " " << j;
                     EXPECT_EQ(std::memcmp(&bas(i, j), &bas2(i, j), sizeof(cplx)), 0) << i << " " << j;
                 }
+            std::vector<std::vector<cplx>> kept;
+            InterstitialInputs in3 = in2;
+            in3.kept_kernels = &kept;
+            for (int call = 1; call <= 2; ++call) {
+                PairMatrix dv3 = dv0, bas3 = bas0;
+                LRT_DELMAT(f.t, in3, f.pw, cs.my, cs.ipan, dv3, bas3);
+                for (int j = 1; j <= f.nbs; ++j)
+                    for (int i = 1; i <= f.nbs; ++i) {
+                        EXPECT_EQ(std::memcmp(&dv(i, j), &dv3(i, j), sizeof(cplx)), 0) << "call " << call << " " << i << " " << j;
+                        EXPECT_EQ(std::memcmp(&bas(i, j), &bas3(i, j), sizeof(cplx)), 0) << "call " << call << " " << i << " " << j;
+                    }
+            }
         }
 }
 

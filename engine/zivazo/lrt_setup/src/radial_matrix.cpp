@@ -2,6 +2,7 @@
 
 #include "lrt_setup/delrad.h"
 #include "harmonics/gaunt.h"
+#include "numkernels/complex_product.h"
 #include "radial/quadrature.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ RadialOverlapChanges LRT_RADMAT(const std::vector<ChannelFunctions>& bra, const 
                             const std::vector<cplx>& dv2) {
         for (int i = 0; i <= n; ++i) {
             const double w = mesh.r[at(i)] * mesh.r[at(i)] * mesh.dr[at(i)];
-            g[at(i)] = (u[at(i)] * dv2[at(i)] + du1[at(i)] * std::conj(v[at(i)])) * w;
+            g[at(i)] = (numkernels::times(u[at(i)], dv2[at(i)]) + numkernels::times(du1[at(i)], std::conj(v[at(i)]))) * w;
         }
         return radial::csimpson_total(mesh.h, g);
     };
@@ -128,6 +129,20 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
     // rp[slot][(l, l', LM)]: the radial integrals of one (k, k').
     const auto rix = [&](int l, int lp, int lm) { return at(l + nl * (lp + nl * lm)); };
     std::vector<cplx> rp[4];
+    using numkernels::times;
+    // The Gaunt coefficients of the contraction, each worked out once per
+    // call: (l m, l' m', L).
+    const std::size_t nlmt = at(nl * nl), nbig = at(2 * lmaxt + 1);
+    std::vector<double> gaunts(nlmt * nlmt * nbig);
+    std::vector<char> known(gaunts.size(), 0);
+    const auto gaunt = [&](int l, int m, int bigl, int lp, int mp) {
+        const std::size_t e = at(l * l + l + m) + nlmt * (at(lp * lp + lp + mp) + nlmt * at(bigl));
+        if (!known[e]) {
+            gaunts[e] = harmonics::gaunt_coefficient(l, m, bigl, lp, mp);
+            known[e] = 1;
+        }
+        return gaunts[e];
+    };
     for (int k = 0; k < o.nk; ++k)
         for (int kp = 0; kp < o.nk; ++kp) {
             const ChannelFunctions& b = bra[at(k)];
@@ -155,11 +170,11 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
                                 if (!v[at(lm)].empty()) {
                                     const auto& V = v[at(lm)];
                                     sum += integral([&](std::size_t i) {
-                                        return V[i] * (K[i] * dB[i] + dK[i] * std::conj(B[i]));
+                                        return times(V[i], times(K[i], dB[i]) + times(dK[i], std::conj(B[i])));
                                     });
                                 }
                                 const auto& U = u[at(lm)];
-                                sum += integral([&](std::size_t i) { return U[i] * K[i] * std::conj(B[i]); });
+                                sum += integral([&](std::size_t i) { return times(times(U[i], K[i]), std::conj(B[i])); });
                                 rp[s][rix(l, lp, lm)] += factor * sum;
                             }
                         }
@@ -183,8 +198,7 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
                                 if (bigl < std::abs(m - mp)) continue;
                                 const int lmv = bigl * bigl + bigl + (m - mp);
                                 static constexpr cplx kPowers[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-                                const cplx c = kPowers[(bigl - l + lp) % 4] *
-                                               harmonics::gaunt_coefficient(l, m, bigl, lp, mp);
+                                const cplx c = kPowers[(bigl - l + lp) % 4] * gaunt(l, m, bigl, lp, mp);
                                 for (int s = 0; s < 4; ++s)
                                     if (want[s]) o.b[s][ix] += c * tf[s] * rp[s][rix(l, lp, lmv)];
                             }

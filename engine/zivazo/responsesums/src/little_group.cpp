@@ -7,9 +7,11 @@
 #include "kernels/specfun.h"
 #include "numkernels/complex_product.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 
 namespace responsesums {
 
@@ -72,6 +74,8 @@ void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std
                                 const int L = l * l + l + m + 1, Lp = l * l + l + mp + 1;
                                 cplx* to = sum_radial.data() + s.radial(0, L, a, j, c);
                                 const cplx* from = src_radial.data() + s.radial(0, Lp, b, src.j, src.c);
+                                // The sums are not their sources.
+#pragma GCC ivdep
                                 for (int r = 0; r <= nr; ++r) to[r] += numkernels::times(d, from[r]);
                             }
                     const int lb = s.lmaxb[static_cast<std::size_t>(sort - 1)];
@@ -91,11 +95,48 @@ void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std
         }
 }
 
+namespace {
+
+// The index of the rotated wave R G_n (R the l = 1 block `r1`).
+int rotated_wave(const PlaneWaveLattice& lat, std::span<const cplx> r1, int n, const std::string& routine) {
+    const auto& G = lat.pw->GPLW[static_cast<std::size_t>(n)];
+    std::array<double, 3> g{};
+    kernels::LIB_ROTVEC(G[0], G[1], G[2], g[0], g[1], g[2], r1, 1);
+    std::array<int, 3> k{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double x = g[0] * lat.t[i][0] + g[1] * lat.t[i][1] + g[2] * lat.t[i][2];
+        k[i] = static_cast<int>(std::round(x));
+        if (std::fabs(k[i] - x) >= 1e-10)
+            engine::stop_in(routine, {"Plane wave " + std::to_string(n) + " rotated is " + vector_text(g) +
+                                      ", which is not a reciprocal-lattice vector."},
+                            "<" + routine + ">: WRONG VECTOR");
+    }
+    const int np = lat.pw->indg(k);
+    if (np < 0)
+        engine::stop_in(routine, {"Plane wave " + std::to_string(n) + " rotated is " + vector_text(g) +
+                                  ", Miller indices (" + std::to_string(k[0]) + ", " + std::to_string(k[1]) + ", " +
+                                  std::to_string(k[2]) + "), which is not in the plane-wave list."},
+                        "<" + routine + ">:: ERROR IN IPLWR");
+    return np;
+}
+
+}  // namespace
+
+std::vector<int> rotated_waves(const PlaneWaveLattice& lat, std::span<const cplx> rot, const std::string& routine) {
+    const std::span<const cplx> r1 = rot.subspan(1, 9);
+    std::vector<int> to(static_cast<std::size_t>(std::max(lat.pw->NPLW + 1, 0)));
+    for (int n = 0; n <= lat.pw->NPLW; ++n) to[static_cast<std::size_t>(n)] = rotated_wave(lat, r1, n, routine);
+    return to;
+}
+
 void add_rotated_interstitial(const PlaneWaveLattice& lat, const LittleGroupOp& op, int nspin, int norbs,
-                              std::span<const cplx> src, std::span<cplx> sum, const std::string& routine) {
+                              std::span<const cplx> src, std::span<cplx> sum, const std::string& routine,
+                              std::span<const int> rotated) {
     const auto& pw = *lat.pw;
     const auto column = static_cast<std::size_t>(pw.NPLW + 1);
     const std::span<const cplx> r1 = op.rot.subspan(1, 9);
+    if (!rotated.empty() && rotated.size() != column)
+        throw std::invalid_argument("add_rotated_interstitial: the table of rotated waves is not the plane-wave list's");
     // The (channel, spin) sums and their sources, with the spin factors of
     // the element, the same for every plane wave.
     struct Term {
@@ -115,25 +156,10 @@ void add_rotated_interstitial(const PlaneWaveLattice& lat, const LittleGroupOp& 
         }
     for (int n = 0; n <= pw.NPLW; ++n) {
         const auto& G = pw.GPLW[static_cast<std::size_t>(n)];
-        std::array<double, 3> g{};
-        kernels::LIB_ROTVEC(G[0], G[1], G[2], g[0], g[1], g[2], r1, 1);
-        std::array<int, 3> k{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            const double x = g[0] * lat.t[i][0] + g[1] * lat.t[i][1] + g[2] * lat.t[i][2];
-            k[i] = static_cast<int>(std::round(x));
-            if (std::fabs(k[i] - x) >= 1e-10)
-                engine::stop_in(routine, {"Plane wave " + std::to_string(n) + " rotated is " + vector_text(g) +
-                                          ", which is not a reciprocal-lattice vector."},
-                                "<" + routine + ">: WRONG VECTOR");
-        }
-        const int np = pw.indg(k);
-        if (np < 0)
-            engine::stop_in(routine, {"Plane wave " + std::to_string(n) + " rotated is " + vector_text(g) +
-                                      ", Miller indices (" + std::to_string(k[0]) + ", " + std::to_string(k[1]) + ", " +
-                                      std::to_string(k[2]) + "), which is not in the plane-wave list."},
-                            "<" + routine + ">:: ERROR IN IPLWR");
+        const int np = rotated.empty() ? rotated_wave(lat, r1, n, routine) : rotated[static_cast<std::size_t>(n)];
         const double ph = -2.0 * std::numbers::pi * (G[0] * op.shift[0] + G[1] * op.shift[1] + G[2] * op.shift[2]);
-        const cplx P = cplx(std::cos(ph), std::sin(ph)) * op.factor;
+        // cos(+-0) is 1 and sin(+-0) is +-0 exactly.
+        const cplx P = (ph == 0.0 ? cplx(1.0, ph) : cplx(std::cos(ph), std::sin(ph))) * op.factor;
         for (const Term& t : terms)
             sum[static_cast<std::size_t>(n) + t.to] += P * src[static_cast<std::size_t>(np) + t.from] * t.w / t.pf * t.S;
     }

@@ -183,6 +183,7 @@ private:
     int nb_ = 0;                                                // basis orbitals per spin
     std::map<long long, std::vector<lrt_kernel::cplx>> bloch_;  // LRT_BLOCHSUM's records
     lrt_kernel::PlaneWaveImages images_;                        // of the last pair
+    std::vector<std::vector<lrt_kernel::cplx>> kernels_;       // the potential between the plane waves
     std::vector<lrt_kernel::cplx> dps_;                         // DTOSINT's sums
     std::vector<lrt_kernel::OuterProductRecord> products_;      // Taylor records, by (iorb, spin)
     // The slices of the radial records LRT_DELVEC asked for, read from the

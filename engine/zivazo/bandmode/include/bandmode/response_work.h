@@ -300,6 +300,9 @@ private:
 
     lrt_chi::DelPotState delpot_;
     lrt_chi::ResponsePair pass_potential_;
+    // The plane-wave images of the group's operations, for every pass's
+    // symmetrisation (the group and the plane waves are the run's).
+    std::vector<std::vector<int>> rotated_waves_;
     int mode_ = 1;
     std::map<lrt_chi::PairKey, int> activity_;
     std::map<lrt_chi::PairKey, lrt_chi::MixingSettings> mixing_;

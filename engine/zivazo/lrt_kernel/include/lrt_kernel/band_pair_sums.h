@@ -8,7 +8,9 @@
 // with the unperturbed coefficients are added to the first-order density
 // matrices of the perturbation, the blocks LRT_DROBND reads.
 
+#include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/interstitial_density.h"
+#include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_density.h"
 
 #include "lrt_chi/wgtfile.h"
@@ -32,6 +34,9 @@ struct BandPairSumInput {
     std::function<bool(int l, int a, int k)> in_basis;  // k from 0
     // Sphere coefficients (lm from 1, k from 0, spin, band-spin label) at k and k + q.
     std::function<cplx(int lm, int a, int k, int s, int ibs)> cfk_b, cfk_t, cfq_b, cfq_t;
+    // The same as the arrays they read, when the caller has them (set: read
+    // directly, k + 1 the array's kappa; heads above its harmonics read as 0).
+    const SphereCoefficients *ck_b_array = nullptr, *ck_t_array = nullptr, *cq_b_array = nullptr, *cq_t_array = nullptr;
     // Band-to-band matrices of the perturbation (band at k + q, band at k).
     std::function<cplx(int ibs_q, int ibs_k)> bbm1, bbm2;
     std::function<double(int ibs, int ik)> eband;
@@ -40,6 +45,9 @@ struct BandPairSumInput {
     // The density-matrix record of a spin pair, read before and written after its atoms.
     std::function<FirstOrderDensityMatrices(int ispin, int iorbs)> read;
     std::function<void(int ispin, int iorbs, const FirstOrderDensityMatrices&)> write;
+    // The record held in memory (set: the sums go into it in place, and
+    // read and write are not called).
+    std::function<FirstOrderDensityMatrices&(int ispin, int iorbs)> held;
 };
 
 // DELTOS.  Nothing in the matrix-element tasks; a negative frequency stops
@@ -64,8 +72,13 @@ struct InterstitialPairSumInput : BandPairSumInput {
     std::function<int(int lm, int a, int k)> iorb;  // position 1..nball
     // k side (spin of k) and k + q side; the phonon term's own pair.
     std::function<cplx(int j, int s, int ibs)> pwk_a, pwk_b, pwq_a, pwq_b;
+    // pwk_a and pwk_b as the arrays they read (set: read directly, planes
+    // 0..ngrec of each (spin, band-spin) one after the other).
+    const PlaneWaveCoefficients *waves_a = nullptr, *waves_b = nullptr;
     std::function<OuterProductRecord(int n)> read_products;  // record n = (iorbs - 1) nspin + ispin
     std::function<void(int n, const OuterProductRecord&)> write_products;
+    // The products' record held in memory (set: summed in place, the two above not called).
+    std::function<OuterProductRecord&(int n)> held_products;
 };
 
 // DTOSINT: adds the k-point's pairs to the interstitial density dps

@@ -43,6 +43,9 @@ struct BandModeSymmetry {
     std::vector<QOperation> ops;  // the NOPQ operations listed for q
     std::array<double, 3> q{};    // units of 2 pi / a; named when no operation is listed
     double renfac = 1.0;          // valence renormalisation of the density step
+    // The plane-wave images of each operation (responsesums::rotated_waves
+    // of its rotation), when the caller keeps them; worked out per call otherwise.
+    const std::vector<std::vector<int>>* rotated_waves = nullptr;
 };
 
 // LRT_SYMDRO: radial (0..nradmax, L, atom, spin, channel) and local

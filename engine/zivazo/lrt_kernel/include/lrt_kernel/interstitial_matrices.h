@@ -13,6 +13,7 @@
 #include "numkernels/plane_wave_convolution.h"
 
 #include <span>
+#include <vector>
 
 namespace lrt_kernel {
 
@@ -26,6 +27,11 @@ struct InterstitialInputs {
     std::span<const cplx> dpvw, vpw;
     int npot = 0;
     int lrt_scheme = 1;  // 2: phonons
+    // The first-order potential's matrices between the plane waves, one
+    // per (spin, channel) column of dpvw, made at their first use and kept
+    // here for the calls with the same potential and box (null: made in
+    // every call).
+    std::vector<std::vector<cplx>>* kept_kernels = nullptr;
 };
 
 // LRT_DELMAT: adds the interstitial terms of component my (-1, 0, +1 in the

@@ -74,7 +74,9 @@ private:
     std::vector<int> band_spins() const;
     // The weight (E VK)(p, m) or (E VKQ)(p, m) of orbital o and band-spin m;
     // zero when the component does not belong to the band spin.
-    cplx weight(const Orbital& o, int m, bool kq, const Vec3& v) const;
+    // `phase` holds exp(-2 pi i v . tau) of every atom (phases(v)).
+    cplx weight(const Orbital& o, int m, bool kq, std::span<const cplx> phase) const;
+    std::vector<cplx> phases(const Vec3& v) const;
 
     const CoefficientTables& t_;
     const OrbitalProductInputs& in_;

@@ -81,8 +81,16 @@ struct PlaneWaveLattice {
 // wave with non-integer coordinates stops with "<routine>: WRONG VECTOR";
 // one outside the plane-wave list (or its index box) with
 // "<routine>:: ERROR IN IPLWR", both naming the vector.
+// `rotated`, when given, holds the index of the image of every wave
+// (rotated_waves of the same lattice and rotation) instead of working it
+// out again.
 void add_rotated_interstitial(const PlaneWaveLattice& lat, const LittleGroupOp& op, int nspin, int norbs,
-                              std::span<const cplx> src, std::span<cplx> sum, const std::string& routine);
+                              std::span<const cplx> src, std::span<cplx> sum, const std::string& routine,
+                              std::span<const int> rotated = {});
+
+// The index in the plane-wave list of the rotated wave R G_n of every
+// wave n = 0..NPLW, with the stops of add_rotated_interstitial.
+std::vector<int> rotated_waves(const PlaneWaveLattice& lat, std::span<const cplx> rot, const std::string& routine);
 
 // The polarizability records of every plane-wave perturbation, averaged over
 // the group of q.  element(e) gives operation e's rotation, spin rotation,
