@@ -162,6 +162,33 @@ void static_band_weights(PassContext& c, double ef) {
     auto& s = p.sums;
     const auto& z = p.z;
     const int nbd = z.nbd();
+    // The integration reads the energies on both meshes, the level, the
+    // settings and the meshes alone: a level integrated before on the same
+    // inputs takes the weights it gave.
+    const tetrahedra::BandPassSettings& set = c.bands.integration;
+    MemoKey key;
+    for (int v : {nbd, z.nt(), z.nkx, set.bzint, set.nspin, set.norbs, set.zone_mode}) key.add_int(v);
+    for (double v : {set.temp, set.gausbr, set.occupancy}) key.add(v);
+    for (double v : p.ebandf.data()) key.add(v);
+    key.add_int(-1);
+    for (double v : s.ebndv.data()) key.add(v);
+    auto& memo = p.static_memo;
+    if (memo.key != key.bits || !(memo.meshes == c.bands.meshes)) {
+        memo.levels.clear();
+        memo.key = std::move(key.bits);
+        memo.meshes = c.bands.meshes;
+    }
+    const std::uint64_t level = std::bit_cast<std::uint64_t>(ef);
+    for (const auto& kept : memo.levels) {
+        if (kept.ef != level) continue;
+        std::size_t i = 0;
+        for (int k = 1; k <= z.nkx; ++k)
+            for (int e = 1; e <= nbd; ++e, ++i) {
+                s.wocc(e, k) = kept.wocc[i];
+                p.doskb(e, k) = kept.doskb[i];
+            }
+        return;
+    }
     // The band pass's own integration of the real band energies (it carries
     // the spin factor).
     tetrahedra::BandPassSettings st = c.bands.integration;
@@ -171,12 +198,22 @@ void static_band_weights(PassContext& c, double ef) {
     bb.on_tetrahedron_mesh = {s.ebndv.data(), nbd};
     tetrahedra::BandWeights bw;
     bw.resize(nbd, z.nkx);
-    tetrahedra::BND_TTRINT(ef, 1, c.bands.meshes, st, bb, bw, c.memory, c.bands.geometry);
+    const tetrahedra::LevelCount count = tetrahedra::BND_TTRINT(ef, 1, c.bands.meshes, st, bb, bw, c.memory, c.bands.geometry);
     for (int k = 1; k <= z.nkx; ++k)
         for (int e = 1; e <= nbd; ++e) {
             s.wocc(e, k) = bw.tos(e, k);
             p.doskb(e, k) = bw.dos(e, k);
         }
+    // An integration that printed its mismatch lines prints them again.
+    if (count.tos_mismatch || count.dos_mismatch || memo.levels.size() >= StaticWeightsMemo::kMaxLevels) return;
+    StaticWeightsMemo::Level kept;
+    kept.ef = level;
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int e = 1; e <= nbd; ++e) {
+            kept.wocc.push_back(bw.tos(e, k));
+            kept.doskb.push_back(bw.dos(e, k));
+        }
+    memo.levels.push_back(std::move(kept));
 }
 
 KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet, int ideriv, int iband) {
