@@ -102,8 +102,9 @@ __attribute__((target("avx"))) int wide_blocks(cplx* acc, cplx* acc2, const std:
 }  // namespace
 
 void add_paired_terms(cplx* acc, cplx* acc2, std::span<const PairedTerm> terms, int count, bool wide) {
-    std::vector<Factors> fs;
-    fs.reserve(terms.size());
+    // Each thread keeps its factor list from call to call.
+    thread_local std::vector<Factors> fs;
+    fs.clear();
     for (const PairedTerm& t : terms)
         fs.push_back({t.x, potpar::real_part_pair(t.f), potpar::imaginary_part_pair(t.f), potpar::conj_real_part_pair(t.g),
                       potpar::conj_imaginary_part_pair(t.g)});

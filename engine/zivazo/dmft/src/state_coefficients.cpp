@@ -5,8 +5,10 @@
 #include "dmft/paired_sums.h"
 #include "dmft/sphere_sums.h"
 #include "engine/k_point_threads.h"
+#include "engine/run_stop.h"
 
 #include <algorithm>
+#include <span>
 
 namespace dmft {
 
@@ -40,7 +42,11 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
     const int nb = z.nb();
     // Each state fills its own blocks, so the states are made side by side.
     auto make_state = [&](int q, int) {
-        std::vector<PairedTerm> heads, tails;
+        // The terms of one block, in order: at most one per window band and
+        // spin.
+        const std::size_t most = at(std::max(z.nspin * z.nbwin(), 1));
+        std::vector<PairedTerm> heads(most), tails(most);
+        std::size_t nterms = 0;
         const int t = sc.states[at(q)];
         const int s = (t - 1) % z.nspin + 1, i = (t - 1) / z.nspin + 1;
         for (int sigma = 1; sigma <= z.nspin; ++sigma) {
@@ -51,12 +57,13 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
                     cplx* hl = sc.head(sc.head_l, atom, kappa, sigma, q);
                     cplx* vr = sc.tail(sc.tail_r, atom, kappa, sigma, q);
                     cplx* vl = sc.tail(sc.tail_l, atom, kappa, sigma, q);
-                    heads.clear();
-                    tails.clear();
+                    nterms = 0;
                     auto add = [&](int col, cplx right, cplx left) {
                         const cplx* b = bare ? &a.CLMBD(1, atom, kappa, sigma, col) : &a.CLMB(1, atom, kappa, sigma, col);
-                        heads.push_back({b, right, left});
-                        tails.push_back({&a.CLMV(1, atom, kappa, sigma, col), right, left});
+                        if (nterms == most) engine::TERMINATE("<pole_coefficients>: more terms than window states.");
+                        heads[nterms] = {b, right, left};
+                        tails[nterms] = {&a.CLMV(1, atom, kappa, sigma, col), right, left};
+                        ++nterms;
                     };
                     if (!z.in_window(i)) {
                         add((z.band_of(i) - 1) * z.nspin + s, 1.0, 1.0);
@@ -70,8 +77,8 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
                             }
                         }
                     }
-                    add_paired_terms(hr, hl, heads, sc.nlmb);
-                    add_paired_terms(vr, vl, tails, sc.nlmv);
+                    add_paired_terms(hr, hl, std::span<const PairedTerm>(heads.data(), nterms), sc.nlmb);
+                    add_paired_terms(vr, vl, std::span<const PairedTerm>(tails.data(), nterms), sc.nlmv);
                 }
         }
     };
