@@ -41,22 +41,33 @@ inline bool divisible_part(double v) {
     return a == 0.0 || (a >= 0x1p-250 && a <= 0x1p250);
 }
 
+// Both parts of a complex number side by side.
+using Parts = double __attribute__((vector_size(16)));
+
 // The complex division of the run-time library, its scaled denominator
 // (Smith's formulas, with the alternative order for a ratio below the
-// smallest normal number).
-inline cplx divide(const cplx& num, const cplx& den) {
+// smallest normal number); the two quotients by the denominator in one
+// packed division, each lane rounded as the single one.
+[[gnu::always_inline]] inline cplx divide(const cplx& num, const cplx& den) {
     const double a = num.real(), b = num.imag(), c = den.real(), d = den.imag();
     if (!divisible_part(a) || !divisible_part(b) || !divisible_part(c) || !divisible_part(d) || (c == 0.0 && d == 0.0))
         return num / den;
     constexpr double kSmallest = std::numeric_limits<double>::min();
+    Parts top;
+    double denom;
     if (std::fabs(c) < std::fabs(d)) {
-        const double ratio = c / d, denom = c * ratio + d;
-        if (std::fabs(ratio) > kSmallest) return {(a * ratio + b) / denom, (b * ratio - a) / denom};
-        return {(c * (a / d) + b) / denom, (c * (b / d) - a) / denom};
+        const double ratio = c / d;
+        denom = c * ratio + d;
+        if (std::fabs(ratio) > kSmallest) top = Parts{a * ratio + b, b * ratio - a};
+        else top = Parts{c * (a / d) + b, c * (b / d) - a};
+    } else {
+        const double ratio = d / c;
+        denom = d * ratio + c;
+        if (std::fabs(ratio) > kSmallest) top = Parts{b * ratio + a, b - a * ratio};
+        else top = Parts{a + d * (b / c), b - d * (a / c)};
     }
-    const double ratio = d / c, denom = d * ratio + c;
-    if (std::fabs(ratio) > kSmallest) return {(b * ratio + a) / denom, (b - a * ratio) / denom};
-    return {(a + d * (b / c)) / denom, (b - d * (a / c)) / denom};
+    const Parts q = top / Parts{denom, denom};
+    return {q[0], q[1]};
 }
 
 // The corner pairs in the order of the snapping and the flags.
@@ -107,9 +118,6 @@ double x2y2m1(double x, double y) {
     }
     return v[4] + v[3] + v[2] + v[1] + v[0];
 }
-
-// Both parts of a complex number side by side.
-using Parts = double __attribute__((vector_size(16)));
 
 // t x with the operations of the complex product, (t_r x_r - t_i x_i,
 // t_r x_i + t_i x_r), given xr = (x_r, x_r) and xi = (-x_i, x_i); where both
