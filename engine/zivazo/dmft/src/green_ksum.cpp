@@ -85,6 +85,36 @@ void keep_or_restore(ResolventMemo::Part& part, bool hit, MemoKey&& key, const t
     part.valid = true;
 }
 
+// The nonzero weights l[n][m] of one placement: for coarse corner n the
+// fine corners m in ascending order and their weights.
+struct SparseInterpolation {
+    std::array<int, 4> count{};
+    std::array<std::array<int, 4>, 4> corner{};
+    std::array<std::array<double, 4>, 4> weight{};
+};
+
+std::vector<SparseInterpolation> sparse_placements(const tetrahedra::FineInCoarse& geo) {
+    std::vector<SparseInterpolation> out(geo.placements.size());
+    for (std::size_t p = 0; p < geo.placements.size(); ++p)
+        for (int n = 0; n < 4; ++n)
+            for (int m = 0; m < 4; ++m) {
+                const double l = geo.placements[p][at(n)][at(m)];
+                if (l == 0.0) continue;
+                auto& s = out[p];
+                s.corner[at(n)][at(s.count[at(n)])] = m;
+                s.weight[at(n)][at(s.count[at(n)])] = l;
+                ++s.count[at(n)];
+            }
+    return out;
+}
+
+bool sets_finite(const tetrahedra::BlockC& w, const tetrahedra::BlockC& dw) {
+    for (int d = 0; d < 4; ++d)
+        for (const cplx& x : {w[at(d)], dw[at(d)]})
+            if (!std::isfinite(x.real()) || !std::isfinite(x.imag())) return false;
+    return true;
+}
+
 // The placement of the fine tetrahedra of the pass's meshes, and the check
 // that they cover the zone: a fine tetrahedron that does not lie inside one
 // tetrahedron of the valence mesh would drop its share of every state.
@@ -132,6 +162,33 @@ void static_band_weights(PassContext& c, double ef) {
     auto& s = p.sums;
     const auto& z = p.z;
     const int nbd = z.nbd();
+    // The integration reads the energies on both meshes, the level, the
+    // settings and the meshes alone: a level integrated before on the same
+    // inputs takes the weights it gave.
+    const tetrahedra::BandPassSettings& set = c.bands.integration;
+    MemoKey key;
+    for (int v : {nbd, z.nt(), z.nkx, set.bzint, set.nspin, set.norbs, set.zone_mode}) key.add_int(v);
+    for (double v : {set.temp, set.gausbr, set.occupancy}) key.add(v);
+    for (double v : p.ebandf.data()) key.add(v);
+    key.add_int(-1);
+    for (double v : s.ebndv.data()) key.add(v);
+    auto& memo = p.static_memo;
+    if (memo.key != key.bits || !(memo.meshes == c.bands.meshes)) {
+        memo.levels.clear();
+        memo.key = std::move(key.bits);
+        memo.meshes = c.bands.meshes;
+    }
+    const std::uint64_t level = std::bit_cast<std::uint64_t>(ef);
+    for (const auto& kept : memo.levels) {
+        if (kept.ef != level) continue;
+        std::size_t i = 0;
+        for (int k = 1; k <= z.nkx; ++k)
+            for (int e = 1; e <= nbd; ++e, ++i) {
+                s.wocc(e, k) = kept.wocc[i];
+                p.doskb(e, k) = kept.doskb[i];
+            }
+        return;
+    }
     // The band pass's own integration of the real band energies (it carries
     // the spin factor).
     tetrahedra::BandPassSettings st = c.bands.integration;
@@ -141,12 +198,22 @@ void static_band_weights(PassContext& c, double ef) {
     bb.on_tetrahedron_mesh = {s.ebndv.data(), nbd};
     tetrahedra::BandWeights bw;
     bw.resize(nbd, z.nkx);
-    tetrahedra::BND_TTRINT(ef, 1, c.bands.meshes, st, bb, bw, c.memory, c.bands.geometry);
+    const tetrahedra::LevelCount count = tetrahedra::BND_TTRINT(ef, 1, c.bands.meshes, st, bb, bw, c.memory, c.bands.geometry);
     for (int k = 1; k <= z.nkx; ++k)
         for (int e = 1; e <= nbd; ++e) {
             s.wocc(e, k) = bw.tos(e, k);
             p.doskb(e, k) = bw.dos(e, k);
         }
+    // An integration that printed its mismatch lines prints them again.
+    if (count.tos_mismatch || count.dos_mismatch || memo.levels.size() >= StaticWeightsMemo::kMaxLevels) return;
+    StaticWeightsMemo::Level kept;
+    kept.ef = level;
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int e = 1; e <= nbd; ++e) {
+            kept.wocc.push_back(bw.tos(e, k));
+            kept.doskb.push_back(bw.dos(e, k));
+        }
+    memo.levels.push_back(std::move(kept));
 }
 
 KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet, int ideriv, int iband) {
@@ -203,12 +270,19 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
         }
         return threads;
     };
+    // The nonzero interpolation weights of each placement, by coarse corner.
+    const std::vector<SparseInterpolation> sparse = sparse_placements(geo);
     // One state at one frequency: the weights of every tetrahedron from the
     // corner energies `corner`, distributed into `target`.
     auto integrate = [&](SetWeights& sw_, auto&& corner, cplx zf, int ideriv_here, cplx factor, auto&& target, auto&& dtarget) {
         auto& wset = sw_.w;
         auto& dwset = sw_.dw;
         std::fill(sw_.made.begin(), sw_.made.end(), 0);
+        // The general weights without derivatives hand back derivatives of
+        // +0 alone: they add nothing to their targets (see the short form
+        // below).
+        const bool no_derivatives = bzint != 2 && !hermit && ideriv_here != 1;
+        const bool unit_factor = factor == cplx(1.0, 0.0);
         for (std::size_t q = 0; q < geo.pairs.size(); ++q) {
             const auto& pair = geo.pairs[q];
             const std::size_t fs = set_of(q);
@@ -216,7 +290,27 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
                 tetrahedra::BlockC e{};
                 for (int d = 0; d < 4; ++d) e[at(d)] = corner(pair.fine[at(d)]);
                 resolvent_weights(bzint, hermit, e, vol, zf, ideriv_here, wset[fs], dwset[fs]);
-                sw_.made[fs] = 1;
+                sw_.made[fs] = sets_finite(wset[fs], dwset[fs]) ? 2 : 1;
+            }
+            if (sw_.made[fs] == 2) {
+                // Finite weights: a term with a zero interpolation weight is
+                // a zero, which leaves a running sum as it is (or changes
+                // the sign of a zero sum), and so does the product with a
+                // unit factor.  A target starts at +0 and a sum of two
+                // numbers is -0 only when both are, so no target ever holds
+                // -0, and adding a zero of either sign leaves it as it is:
+                // the targets take the bits of the full form.
+                const SparseInterpolation& sl = sparse[at(pair.placement)];
+                for (int n = 0; n < 4; ++n) {
+                    if (pair.coarse[at(n)] == 0) continue;
+                    cplx sw{}, sd{};
+                    for (int t = 0; t < sl.count[at(n)]; ++t) sw += sl.weight[at(n)][at(t)] * wset[fs][at(sl.corner[at(n)][at(t)])];
+                    target(pair.coarse[at(n)]) += unit_factor ? sw : factor * sw;
+                    if (no_derivatives) continue;
+                    for (int t = 0; t < sl.count[at(n)]; ++t) sd += sl.weight[at(n)][at(t)] * dwset[fs][at(sl.corner[at(n)][at(t)])];
+                    dtarget(pair.coarse[at(n)]) += unit_factor ? sd : factor * sd;
+                }
+                continue;
             }
             const auto& l = geo.interpolation(pair);
             for (int n = 0; n < 4; ++n) {

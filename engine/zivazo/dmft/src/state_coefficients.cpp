@@ -2,83 +2,19 @@
 
 #include "bands/band_arrays.h"
 #include "bands/lmto_bands.h"
+#include "dmft/paired_sums.h"
 #include "dmft/sphere_sums.h"
 #include "engine/k_point_threads.h"
-#include "potpar/complex_product.h"
+#include "engine/run_stop.h"
 
 #include <algorithm>
-#include <cstring>
+#include <span>
 
 namespace dmft {
 
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
-// One term of a state's coefficients: the band coefficients x of a column
-// (head and tail parts) with the factors f and g of its two sums.
-struct Term {
-    const cplx* head;
-    const cplx* tail;
-    cplx f, g;
-};
-
-// acc[L] += x_t[L] * f_t and acc2[L] += conj(x_t[L]) * g_t for the terms t in
-// order, both parts of each number side by side: the operations of the
-// complex product written out in real arithmetic, (x_r f_r - x_i f_i,
-// x_r f_i + x_i f_r) and (x_r g_r + x_i g_i, x_r g_i - x_i g_r), a
-// difference as the sum with the negated product, so for finite values the
-// same bits, without the product's check for a NaN result on every element.
-// Each element takes its terms in order while it stays in a register: the
-// sums and their order are those of one pass over the run per term.
-void add_terms(cplx* acc, cplx* acc2, const std::vector<Term>& terms, const cplx* Term::*part, int count) {
-    using potpar::ComplexPair;
-    struct Factors {
-        const cplx* x;
-        ComplexPair fr, fi, gr, gi;
-    };
-    std::vector<Factors> fs;
-    fs.reserve(terms.size());
-    for (const Term& t : terms)
-        fs.push_back({t.*part, potpar::real_part_pair(t.f), potpar::imaginary_part_pair(t.f),
-                      potpar::conj_real_part_pair(t.g), potpar::conj_imaginary_part_pair(t.g)});
-    auto load = [](const cplx* p) {
-        ComplexPair v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
-    // Four elements at a time keep their sums in registers while the terms'
-    // factors are read once for the four.
-    constexpr int kBlock = 4;
-    int L = 0;
-    for (; L + kBlock <= count; L += kBlock) {
-        ComplexPair a[kBlock], a2[kBlock];
-        for (int e = 0; e < kBlock; ++e) {
-            a[e] = load(acc + L + e);
-            a2[e] = load(acc2 + L + e);
-        }
-        for (const Factors& f : fs) {
-#pragma GCC unroll 4
-            for (int e = 0; e < kBlock; ++e) {
-                a[e] = a[e] + potpar::times(f.x[L + e], f.fr, f.fi);
-                a2[e] = a2[e] + potpar::times(f.x[L + e], f.gr, f.gi);
-            }
-        }
-        for (int e = 0; e < kBlock; ++e) {
-            std::memcpy(reinterpret_cast<double*>(acc + L + e), &a[e], sizeof a[e]);
-            std::memcpy(reinterpret_cast<double*>(acc2 + L + e), &a2[e], sizeof a2[e]);
-        }
-    }
-    for (; L < count; ++L) {
-        ComplexPair a = load(acc + L), a2 = load(acc2 + L);
-        for (const Factors& f : fs) {
-            a = a + potpar::times(f.x[L], f.fr, f.fi);
-            a2 = a2 + potpar::times(f.x[L], f.gr, f.gi);
-        }
-        std::memcpy(reinterpret_cast<double*>(acc + L), &a, sizeof a);
-        std::memcpy(reinterpret_cast<double*>(acc2 + L), &a2, sizeof a2);
-    }
-}
 
 }  // namespace
 
@@ -106,7 +42,11 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
     const int nb = z.nb();
     // Each state fills its own blocks, so the states are made side by side.
     auto make_state = [&](int q, int) {
-        std::vector<Term> terms;
+        // The terms of one block, in order: at most one per window band and
+        // spin.
+        const std::size_t most = at(std::max(z.nspin * z.nbwin(), 1));
+        std::vector<PairedTerm> heads(most), tails(most);
+        std::size_t nterms = 0;
         const int t = sc.states[at(q)];
         const int s = (t - 1) % z.nspin + 1, i = (t - 1) / z.nspin + 1;
         for (int sigma = 1; sigma <= z.nspin; ++sigma) {
@@ -117,10 +57,13 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
                     cplx* hl = sc.head(sc.head_l, atom, kappa, sigma, q);
                     cplx* vr = sc.tail(sc.tail_r, atom, kappa, sigma, q);
                     cplx* vl = sc.tail(sc.tail_l, atom, kappa, sigma, q);
-                    terms.clear();
+                    nterms = 0;
                     auto add = [&](int col, cplx right, cplx left) {
                         const cplx* b = bare ? &a.CLMBD(1, atom, kappa, sigma, col) : &a.CLMB(1, atom, kappa, sigma, col);
-                        terms.push_back({b, &a.CLMV(1, atom, kappa, sigma, col), right, left});
+                        if (nterms == most) engine::TERMINATE("<pole_coefficients>: more terms than window states.");
+                        heads[nterms] = {b, right, left};
+                        tails[nterms] = {&a.CLMV(1, atom, kappa, sigma, col), right, left};
+                        ++nterms;
                     };
                     if (!z.in_window(i)) {
                         add((z.band_of(i) - 1) * z.nspin + s, 1.0, 1.0);
@@ -134,8 +77,8 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
                             }
                         }
                     }
-                    add_terms(hr, hl, terms, &Term::head, sc.nlmb);
-                    add_terms(vr, vl, terms, &Term::tail, sc.nlmv);
+                    add_paired_terms(hr, hl, std::span<const PairedTerm>(heads.data(), nterms), sc.nlmb);
+                    add_paired_terms(vr, vl, std::span<const PairedTerm>(tails.data(), nterms), sc.nlmv);
                 }
         }
     };

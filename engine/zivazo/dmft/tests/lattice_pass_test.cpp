@@ -188,6 +188,53 @@ TEST(LatticePass, StaticBandWeightsAreThoseOfTheFullKSum) {
         }
 }
 
+// The static weights kept for a level are handed back only while every
+// energy they were integrated from is the same: a change of one energy on
+// either mesh, or of the level's last bit, integrates afresh.
+TEST(LatticePass, StaticBandWeightsAreIntegratedAfreshWhenAnEnergyChanges) {
+    OneBandLattice m(zivazo::hub::SCHEME_IMA, 30, 0.004, 6, 2, 0.06);
+    lattice_pass(m, 0.0);
+    auto& c = m.context;
+    auto& p = c.pass;
+    const int nk = p.z.nkx, nbd = p.z.nbd();
+    auto weights = [&] {
+        std::vector<std::uint64_t> w;
+        for (int k = 1; k <= nk; ++k)
+            for (int e = 1; e <= nbd; ++e) {
+                w.push_back(std::bit_cast<std::uint64_t>(p.sums.wocc(e, k)));
+                w.push_back(std::bit_cast<std::uint64_t>(p.doskb(e, k)));
+            }
+        return w;
+    };
+    const double ef = 0.037;
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        double level;
+        bool moves;  // whether the weights themselves change
+    } cases[] = {
+        {"weights-mesh energy", [&] { p.ebandf(1, 2) += 0.05; }, ef, true},
+        // The weights mesh is the valence mesh here: its energies are the
+        // ones integrated, the valence table is kept in the key all the same.
+        {"valence-mesh energy", [&] { p.sums.ebndv(1, 2) += 0.05; }, ef, false},
+        {"level", [] {}, std::nextafter(ef, 1.0), false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.change);
+        dmft::static_band_weights(c, ef);
+        const auto before = weights();
+        t.apply();
+        dmft::static_band_weights(c, t.level);
+        const auto kept = weights();
+        p.static_memo = {};
+        dmft::static_band_weights(c, t.level);
+        EXPECT_EQ(kept, weights());
+        if (t.moves) {
+            EXPECT_NE(kept, before);
+        }
+    }
+}
+
 double hubbard_band(double e, int sign) { return 0.5 * (e + kU + sign * std::sqrt(e * e + kU * kU)); }
 
 TEST(LatticePass, RationalHubbardOneSelfEnergyGivesTheTwoHubbardBands) {

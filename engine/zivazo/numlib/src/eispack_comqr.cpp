@@ -5,6 +5,7 @@
 
 #include "double_pairs.h"
 #include "eispack_qr.h"
+#include "pythag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ template <bool kQuads>
     for (int i = lp1; i <= en; ++i) {
         const double s = hr(i, i - 1);
         hr(i, i - 1) = 0.0;
-        const double norm = EIG_PYTHAG(EIG_PYTHAG(hr(i - 1, i - 1), hi(i - 1, i - 1)), s);
+        const double norm = detail::pythag(detail::pythag(hr(i - 1, i - 1), hi(i - 1, i - 1)), s);
         const double xr = hr(i - 1, i - 1) / norm;
         wr(i - 1) = xr;
         const double xi = hi(i - 1, i - 1) / norm;
@@ -117,7 +118,7 @@ template <bool kQuads>
     double last_r = 0.0;
     double last_i = hi(en, en);
     if (last_i != 0.0) {
-        const double norm = EIG_PYTHAG(hr(en, en), last_i);
+        const double norm = detail::pythag(hr(en, en), last_i);
         last_r = hr(en, en) / norm;
         last_i = last_i / norm;
         hr(en, en) = norm;
@@ -229,7 +230,7 @@ void start_iteration(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
         if (hi(i, i - 1) == 0.0) continue;
         const int ll = std::min(i + 1, igh);
         const int first_row = z ? 1 : low;
-        const double norm = EIG_PYTHAG(hr(i, i - 1), hi(i, i - 1));
+        const double norm = detail::pythag(hr(i, i - 1), hi(i, i - 1));
         const double yr = hr(i, i - 1) / norm;
         const double yi = hi(i, i - 1) / norm;
         hr(i, i - 1) = norm;

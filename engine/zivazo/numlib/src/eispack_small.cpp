@@ -5,6 +5,7 @@
 #include "numlib/eispack_complex.h"
 
 #include "eispack_index.h"
+#include "pythag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,26 +17,7 @@ namespace numlib {
 using detail::Matrix1;
 using detail::Vector1;
 
-double EIG_PYTHAG(double a, double b) {
-    // The refinement below stops when the correction no longer changes 4; a
-    // NaN ratio (a NaN argument, or two infinite ones) never gets there.
-    // Hence the non-finite cases first: a NaN gives NaN, an infinity Inf.
-    if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
-    if (std::isinf(a) || std::isinf(b)) return std::numeric_limits<double>::infinity();
-    double p = std::max(std::abs(a), std::abs(b));
-    if (p == 0.0) return 0.0;
-    double r = std::min(std::abs(a), std::abs(b)) / p;
-    r *= r;
-    for (;;) {
-        const double t = 4.0 + r;
-        if (t == 4.0) break;
-        const double s = r / t;
-        const double u = 1.0 + 2.0 * s;
-        p = u * p;
-        r = (s / u) * (s / u) * r;
-    }
-    return p;
-}
+double EIG_PYTHAG(double a, double b) { return detail::pythag(a, b); }
 
 void EIG_CSROOT(double xr, double xi, double& yr, double& yi) {
     double s = std::sqrt(0.5 * (EIG_PYTHAG(xr, xi) + std::abs(xr)));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace tetrahedra {
@@ -32,6 +33,42 @@ bool within(const S& x, double limit) {
 // bits of std::log), on dual numbers the dual logarithm.
 inline cplx log_of(const cplx& w) { return resolvent_log(w); }
 inline Dual log_of(const Dual& w) { return log(w); }
+
+// Parts for which the written-out complex division holds: zero, or a
+// magnitude whose products and quotients below stay normal numbers.
+inline bool divisible_part(double v) {
+    const double a = std::fabs(v);
+    return a == 0.0 || (a >= 0x1p-250 && a <= 0x1p250);
+}
+
+// Both parts of a complex number side by side.
+using Parts = double __attribute__((vector_size(16)));
+
+// The complex division of the run-time library, its scaled denominator
+// (Smith's formulas, with the alternative order for a ratio below the
+// smallest normal number); the two quotients by the denominator in one
+// packed division, each lane rounded as the single one.
+[[gnu::always_inline]] inline cplx divide(const cplx& num, const cplx& den) {
+    const double a = num.real(), b = num.imag(), c = den.real(), d = den.imag();
+    if (!divisible_part(a) || !divisible_part(b) || !divisible_part(c) || !divisible_part(d) || (c == 0.0 && d == 0.0))
+        return num / den;
+    constexpr double kSmallest = std::numeric_limits<double>::min();
+    Parts top;
+    double denom;
+    if (std::fabs(c) < std::fabs(d)) {
+        const double ratio = c / d;
+        denom = c * ratio + d;
+        if (std::fabs(ratio) > kSmallest) top = Parts{a * ratio + b, b * ratio - a};
+        else top = Parts{c * (a / d) + b, c * (b / d) - a};
+    } else {
+        const double ratio = d / c;
+        denom = d * ratio + c;
+        if (std::fabs(ratio) > kSmallest) top = Parts{b * ratio + a, b - a * ratio};
+        else top = Parts{a + d * (b / c), b - d * (a / c)};
+    }
+    const Parts q = top / Parts{denom, denom};
+    return {q[0], q[1]};
+}
 
 // The corner pairs in the order of the snapping and the flags.
 constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
@@ -81,9 +118,6 @@ double x2y2m1(double x, double y) {
     }
     return v[4] + v[3] + v[2] + v[1] + v[0];
 }
-
-// Both parts of a complex number side by side.
-using Parts = double __attribute__((vector_size(16)));
 
 // t x with the operations of the complex product, (t_r x_r - t_i x_i,
 // t_r x_i + t_i x_r), given xr = (x_r, x_r) and xi = (-x_i, x_i); where both
@@ -338,7 +372,8 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
         std::array<S, 4> den;
         for (int k = 0; k < 4; ++k) den[k] = floored(z - S(es[k]));
         if constexpr (std::is_same_v<S, cplx>) {
-            // Each term as below; the series two at a time in one loop.
+            // Each term as below; the series two at a time in one loop, the
+            // quotients through the written-out division.
             cplx xs[4][4], ps[4][4], series[4][4];
             bool in_series[4][4] = {};
             int pending[12][2], npending = 0;
@@ -346,7 +381,7 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
                 for (int j = 0; j < 4; ++j) {
                     if (j == i) continue;
                     const cplx ei = es[i], ej = es[j];
-                    xs[i][j] = (ei - ej) / den[j];
+                    xs[i][j] = divide(ei - ej, den[j]);
                     cplx p(1.0);
                     for (int k = 0; k < 4; ++k)
                         if (k != i && k != j) p = p * (es[k] - ej);
@@ -377,9 +412,9 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
                     const cplx& x = xs[i][j];
                     const cplx& p = ps[i][j];
                     if (in_series[i][j])
-                        w[i] += (ei - ej) / p * series[i][j];
+                        w[i] += divide(ei - ej, p) * series[i][j];
                     else
-                        w[i] += -(dj * dj * dj) * s_of(x, log_of(di / dj)) / ((ei - ej) * (ei - ej) * p);
+                        w[i] += divide(-(dj * dj * dj) * s_of(x, log_of(divide(di, dj))), (ei - ej) * (ei - ej) * p);
                 }
             }
             return w;
@@ -544,6 +579,8 @@ cplx resolvent_log(cplx z) {
         return {std::log1p(x2y2m1(x, y)) / 2.0, std::atan2(z.imag(), z.real())};
     return std::log(z);
 }
+
+cplx resolvent_divide(cplx num, cplx den) { return divide(num, den); }
 
 cplx TTR_LOGTAIL(cplx x, int lo, int hi, int k) { return log_tail<cplx>(x, lo, hi, k, false); }
 cplx TTR_LOGTAILALT(cplx x, int lo, int hi, int k) { return log_tail<cplx>(x, lo, hi, k, true); }

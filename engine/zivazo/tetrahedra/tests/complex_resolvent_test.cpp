@@ -364,3 +364,41 @@ TEST(ComplexResolvent, WeightsAloneHaveTheBitsOfTheWeightsWithDerivatives) {
 
 }  // namespace
 }  // namespace tetrahedra
+
+namespace {
+
+using tetrahedra::cplx;
+using tetrahedra::resolvent_divide;
+
+// The weights' division has the bits of the complex division: parts of
+// every magnitude with both signs, zeros of either sign, the range limits
+// and just beyond, subnormal numbers, infinities and NaN, in every place.
+TEST(ResolventDivide, HasTheBitsOfTheComplexDivision) {
+    auto same_part = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    auto check = [&](cplx n, cplx d) {
+        const cplx got = resolvent_divide(n, d), want = n / d;
+        return same_part(got.real(), want.real()) && same_part(got.imag(), want.imag());
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double parts[] = {0.0,  -0.0, 1.0, -1.0, 3.0, -0.7, 1e-5, 0x1p-250, std::nextafter(0x1p-250, 0.0), 0x1p250,
+                            std::nextafter(0x1p250, inf), -0x1p-250, 1e-310, 1e300, -1e-300, inf, -inf, nan};
+    for (double a : parts)
+        for (double b : parts)
+            for (double c : parts)
+                for (double d : parts)
+                    EXPECT_TRUE(check({a, b}, {c, d})) << cplx(a, b) << " / " << cplx(c, d) << ": " << resolvent_divide({a, b}, {c, d})
+                                                       << " against " << cplx(a, b) / cplx(c, d);
+    std::mt19937_64 gen(51u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-260, 260), narrow(-8, 8);
+    for (int i = 0; i < 200000; ++i) {
+        auto part = [&](bool wide) { return std::ldexp(unit(gen), wide ? exponent(gen) : narrow(gen)); };
+        const bool wide = i % 2 == 0;
+        const cplx n(part(wide), part(wide)), d(part(wide), i % 7 == 0 ? 0.0 : part(wide));
+        ASSERT_TRUE(check(n, d)) << n << " / " << d << ": " << resolvent_divide(n, d) << " against " << n / d;
+    }
+}
+
+}  // namespace

@@ -137,6 +137,21 @@ struct ResolventMemo {
     Part band_part;  // zttrs and wgt02
 };
 
+// The static band weights (wocc, doskb) of the levels integrated on the
+// band energies of the last key: the search for the window weights' cut and
+// the k-sum integrate the same levels again in every k-sum of a DMFT
+// iteration.  Kept only for integrations that printed nothing.
+struct StaticWeightsMemo {
+    static constexpr std::size_t kMaxLevels = 64;
+    struct Level {
+        std::uint64_t ef = 0;  // the bits of the level
+        std::vector<double> wocc, doskb;
+    };
+    std::vector<std::uint64_t> key;  // sizes, settings and the bits of both energy tables
+    tetrahedra::BandPassMeshes meshes;
+    std::vector<Level> levels;
+};
+
 struct LatticePass {
     PassSizes z;
     impurity::LatticeSums sums;
@@ -163,6 +178,7 @@ struct LatticePass {
     std::string projection_path;
     bool arrays_made = false;
     ResolventMemo resolvent_memo;
+    StaticWeightsMemo static_memo;
 
     LatticePass();
     ~LatticePass();

@@ -81,6 +81,12 @@ void TTR_CRESD22(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& 
 // The complex logarithm of the weights, the bits of std::log.
 cplx resolvent_log(cplx z);
 
+// num / den with the bits of the complex division of the compiler's run-time
+// library: on parts that are zero or of magnitude within 2^-250..2^250 its
+// formulas written out (the library's rescaling by powers of two is then
+// exact, so it is left out), elsewhere the division itself.
+cplx resolvent_divide(cplx num, cplx den);
+
 // Logarithm tails between two orders, k a power offset:
 //   TTR_LOGTAIL       -sum_{n=lo..hi} x^(n-k) / n
 //   TTR_LOGTAILALT    -sum_{n=lo..hi} (-1)^n x^(n-k) / n
