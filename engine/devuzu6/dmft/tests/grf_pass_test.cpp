@@ -5,6 +5,8 @@
 // temporary-name life cycle, and spin-orbit coupling in the data record.
 #include "dmft_pass/grf_pass.h"
 
+#include "cubic_spin_group.h"
+
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
@@ -329,17 +331,9 @@ TEST(OlderGrfPass, CubicSiteAveragesThePShellToAMultipleOfTheUnitMatrix) {
     GrfSettings g = grf_settings();
     g.nsort = 1;
     g.nenrgrf = 1;
-    harmonics::RotationData rot;
-    numkernels::SpaceGroup group;
-    {
-        engine::testing::CapturedOutput quiet;
-        rot.lrotg = 2;
-        harmonics::WIGMAT(rot, 2, 'C');
-        std::array<double, 9> a = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::vector<double> tau = {0, 0, 0}, axis(3, 0.0);
-        std::vector<int> is{1};
-        numkernels::GROUPS(rot, group, a, tau, is, 1, 1, 2, axis, axis, 1e-5);
-    }
+    dmft_test::CubicGroup cubic;
+    harmonics::RotationData& rot = cubic.rot;
+    numkernels::SpaceGroup& group = cubic.group;
     ASSERT_EQ(group.NGRP, 48);
     const PassLayout layout(p);
     const BandProblem bp(layout, 1, 1, 3u);
