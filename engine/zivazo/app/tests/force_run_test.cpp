@@ -115,6 +115,25 @@ TEST(ZivazoForces, AtomsAtCentresOfInversionFeelNoForce) {
     }
 }
 
+// Every formulation of the full mode in the last force block of a two-atom
+// cell: atom `moved` feels the force `fd` of the energy's central difference
+// along z (its sign, and within 10 %), the other atom the opposite force,
+// neither a force across z, and the z forces sum to zero.
+void expect_opposite_forces_of_the_energy_derivative(const ForceBlock& b, std::size_t moved, double fd) {
+    const std::size_t other = 1 - moved;
+    for (const std::string& f : kFullModeForces) {
+        ASSERT_EQ(b.forces.count(f), 1u) << f;
+        const auto& v = b.forces.at(f);
+        ASSERT_EQ(v.size(), 2u) << f;
+        EXPECT_GT(v[moved][2] * fd, 0.0) << f;
+        EXPECT_NEAR(v[moved][2], fd, 0.1 * std::abs(fd)) << f;
+        EXPECT_NEAR(v[other][2], -v[moved][2], 1e-3 * std::abs(fd) + 1e-5) << f;
+        for (std::size_t atom = 0; atom < 2; ++atom)
+            for (std::size_t c = 0; c < 2; ++c) EXPECT_EQ(v[atom][c], 0.0) << f;
+        EXPECT_LT(std::abs(b.sums.at(f)[2]), 1e-4) << f;
+    }
+}
+
 // The second atom of the two-atom cell moved by 0.02 a along z.  The total
 // energies of the converged runs with the atom at 0.51 a and 0.53 a (same
 // settings, stored) give the force by central differences, -0.01419 Ry/bohr;
@@ -134,17 +153,7 @@ TEST(ZivazoForces, DisplacedAtomForceIsMinusTheEnergyDerivative) {
     const auto [status, out] = run_copper("displaced", two_atom_settings("30"), two_atom_cell("0.52"));
     ASSERT_EQ(status, 0) << out;
     EXPECT_TRUE(converged(out));
-    const ForceBlock b = last_force_block(out);
-    for (const std::string& f : kFullModeForces) {
-        ASSERT_EQ(b.forces.count(f), 1u) << f;
-        const auto& v = b.forces.at(f);
-        ASSERT_EQ(v.size(), 2u) << f;
-        EXPECT_NEAR(v[1][2], fd, 0.1 * std::abs(fd)) << f;
-        EXPECT_NEAR(v[0][2], -v[1][2], 1e-3 * std::abs(fd) + 1e-5) << f;
-        for (int atom = 0; atom < 2; ++atom)
-            for (int c = 0; c < 2; ++c) EXPECT_EQ(v[static_cast<std::size_t>(atom)][static_cast<std::size_t>(c)], 0.0) << f;
-        EXPECT_LT(std::abs(b.sums.at(f)[2]), 1e-4) << f;
-    }
+    expect_opposite_forces_of_the_energy_derivative(last_force_block(out), 1, fd);
 }
 
 // fcc aluminium as a tetragonal cell of two atoms, translations
@@ -190,19 +199,8 @@ TEST(ZivazoForces, AluminiumZoneBoundaryPatternIsRestored) {
     const std::string out = child.out() + child.err();
     ASSERT_EQ(status, 0) << out;
     EXPECT_TRUE(converged(out));
-    const ForceBlock b = last_force_block(out);
-    for (const std::string& f : kFullModeForces) {
-        ASSERT_EQ(b.forces.count(f), 1u) << f;
-        const auto& v = b.forces.at(f);
-        ASSERT_EQ(v.size(), 2u) << f;
-        EXPECT_LT(v[0][2], 0.0) << f;  // atom 1, at +u
-        EXPECT_GT(v[1][2], 0.0) << f;  // atom 2, at -u
-        EXPECT_NEAR(v[0][2], fd, 0.1 * std::abs(fd)) << f;
-        EXPECT_NEAR(v[1][2], -v[0][2], 1e-3 * std::abs(fd) + 1e-5) << f;
-        for (int atom = 0; atom < 2; ++atom)
-            for (int c = 0; c < 2; ++c) EXPECT_EQ(v[static_cast<std::size_t>(atom)][static_cast<std::size_t>(c)], 0.0) << f;
-        EXPECT_LT(std::abs(b.sums.at(f)[2]), 1e-4) << f;
-    }
+    // Atom 1, at +u, pushed down; atom 2, at -u, pushed up.
+    expect_opposite_forces_of_the_energy_derivative(last_force_block(out), 0, fd);
 }
 
 }  // namespace
