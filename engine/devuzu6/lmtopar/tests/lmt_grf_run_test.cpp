@@ -61,123 +61,6 @@ double s_band(const std::array<double, 3>& k) {
     return 2 * -0.125 * (std::cos(tp * k[0]) + std::cos(tp * k[1]) + std::cos(tp * k[2]));
 }
 
-TEST(LmtoGrfRun, DensitiesAreTheBandsMovedByTheShellWeightTimesSigma) {
-    constexpr double kMu = 0.05, kWeight = 1.75;
-    struct Case {
-        int nspin;
-        bool moved;
-        int ndiv;  // the G mesh; the weights mesh is 8^3
-    };
-    for (const Case cs : {Case{1, false, 8}, Case{1, true, 8}, Case{2, false, 4}, Case{2, true, 8}, Case{2, true, 4}}) {
-        const int nspin = cs.nspin, ndiv = cs.ndiv;
-        const bool moved = cs.moved;
-        SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " sigma " << moved << " G mesh " << ndiv);
-        TempDir dir;
-        const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(ndiv, 8);
-        PassSettings s;
-        s.nspin = nspin;
-        s.nbas = 1;
-        s.nkp = meshes.coarse.points;
-        s.nkp2 = meshes.fine.points;
-        s.scheme = 5;
-        s.atom_sort = {1};
-        s.sort_lmaxb = {0};
-        s.sort_lmaxt = {0};
-        s.basis_channel = [](int l, int, int) { return l == 0; };
-        s.correlated_atom = {1};
-        s.correlated_shell = [](int l, int) { return l == 0; };
-        s.npol = [](int, int) { return 0; };
-        const PassLayout layout(s);
-        LmtoSites sites;
-        sites.nspin = nspin;
-        sites.atom_sort = {1};
-        sites.sort_lmaxb = {0};
-        sites.sort_lmaxt = {0};
-        sites.basis = s.basis_channel;
-        // The band pass's records, the weights mesh's first when it is a
-        // list of its own.
-        BandRecords slot57(s, layout, (dir.path / "s57").string());
-        auto put = [&](int k, bool own, int divisions) {
-            std::vector<cplx> h(at(nspin * nspin)), o(h.size());
-            for (int sp = 0; sp < nspin; ++sp) {
-                h[at(sp + nspin * sp)] = s_band(tetrahedra::testing::fractional(k, divisions));
-                o[at(sp + nspin * sp)] = 1.0;
-            }
-            slot57.put(k, own, h, o);
-        };
-        if (s.nkp2 > s.nkp)
-            for (int k = 1; k <= s.nkp2; ++k) put(k, false, 8);
-        for (int k = 1; k <= s.nkp; ++k) put(k, true, ndiv);
-        const impurity::AtomSlice zero(harmonics::lblock_length(0));
-        const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(2, 1024);
-        engine::MemoryBook book;
-
-        LmtGrfInput in;
-        in.settings = &s;
-        in.layout = &layout;
-        in.sites = &sites;
-        in.bands = &slot57;
-        in.structure_constants = [](int, bool) {
-            return StructureConstants([](int, int, int, int, int) { return cplx(0.5, 0.0); });
-        };
-        in.row = [&layout](int, int atom, int tail, int spin) { return layout.idxbas(0, 0, atom, tail, spin); };
-        const OverlapTable overlaps = [](int, int, int, int, int, int) {
-            return SphereOverlaps{2.0, 0.5, 0.5, 1.0};
-        };
-        in.projection = in.sphere = overlaps;
-        in.nmsb = 2;
-        in.vdc = [&zero](int) -> const impurity::AtomSlice& { return zero; };
-        in.grf.sort_name = {"X"};
-        in.grf.efermi = kMu;
-        in.grf.emin = -0.57;
-        in.grf.emax = 0.63;
-        in.grf.nenrgrf = 8;
-        in.grf.ndiv = {ndiv, ndiv, ndiv};
-        in.grf.ndiw = {8, 8, 8};
-        in.grf.mqn = [](int, int, int) { return 0; };
-        // Spin 1 moved down by a mesh step, spin 2 up.
-        const double c = 0.15 / kWeight;
-        in.sigma.x = {-2.0, 2.0};
-        in.sigma.point = [&](int, int) {
-            impurity::AtomSlice x(harmonics::lblock_length(0));
-            x(0, 1, 1) = moved ? -c : 0.0;
-            if (nspin == 2) x(0, 2, 1) = moved ? c : 0.0;
-            return x;
-        };
-        in.ksum.meshes = &meshes;
-        in.ksum.mesh = &mesh;
-        in.ksum.temp = 0.001;
-        in.grffile = dir.path / "case.grf";
-        in.slot53 = (dir.path / "s53").string();
-        in.memory = &book;
-        {
-            engine::testing::CapturedOutput quiet;
-            LMT_GRFRUN(in);
-        }
-        EXPECT_NEAR(book.current(), 0.0, 1e-12);
-        EXPECT_FALSE(std::filesystem::exists(in.slot53));
-
-        const auto lines = lines_of(in.grffile);
-        const std::size_t per_point = 1 + at(nspin);
-        ASSERT_EQ(lines.size(), 13 + 9 * per_point);
-        for (int i = 0; i <= 8; ++i) {
-            std::vector<double> head(at(1 + 2 * nspin));
-            ASSERT_EQ(kernels::read_values(lines[13 + at(i) * per_point], head), kernels::ListStatus::ok);
-            EXPECT_NEAR(head[0], kGrfDos[i].e, 1e-12);
-            for (int sp = 1; sp <= nspin; ++sp) {
-                const int from = !moved ? i : sp == 1 ? i + 1 : i - 1;
-                if (from < 0 || from > 8) continue;
-                const double expected = kGrfDos[from].d0 / nspin;
-                EXPECT_NEAR(head[at(nspin + sp)], expected, 2e-7) << "E " << kGrfDos[i].e << " spin " << sp;
-                std::vector<cplx> block(1);
-                ASSERT_EQ(kernels::read_values(lines[13 + at(i) * per_point + at(sp)], block), kernels::ListStatus::ok);
-                EXPECT_NEAR(block[0].real(), kWeight * expected, 4e-7) << "E " << kGrfDos[i].e << " spin " << sp;
-                EXPECT_NEAR(block[0].imag(), 0.0, 1e-12);
-            }
-        }
-    }
-}
-
 // One run of the task on a one-atom LMTO crystal of nbas orbitals per spin
 // (s, or s and p), one tail energy, whose orbitals' tails in their own
 // sphere are half their heads (diagonal structure constants 0.5): with the
@@ -187,6 +70,7 @@ TEST(LmtoGrfRun, DensitiesAreTheBandsMovedByTheShellWeightTimesSigma) {
 // sigma(spin, block) the self-energy of the correlated shells.
 struct TaskCase {
     int nspin = 2, norbs = 1, lmax = 0, ndiv = 8;
+    int ndiw = 0;  // the weights mesh's divisions (0: the G mesh)
     std::function<std::vector<cplx>(const std::array<double, 3>&)> h;
     OverlapTable overlaps = [](int, int, int, int, int, int) { return SphereOverlaps{2.0, 0.5, 0.5, 1.0}; };
     std::function<void(impurity::AtomSlice&)> sigma;
@@ -201,17 +85,20 @@ struct TaskResult {
     std::vector<std::vector<double>> head;
     std::vector<std::vector<std::vector<cplx>>> blocks;
     double memory_left = 0.0;
+    bool scratch_left = false;  // the task's scratch file still there
 };
 
 TaskResult run_task(const TaskCase& cs) {
     TempDir dir;
     const int nspin = cs.nspin, nbas = (cs.lmax + 1) * (cs.lmax + 1), n = nspin * nbas;
-    const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(cs.ndiv, cs.ndiv);
+    const int ndiw = cs.ndiw > 0 ? cs.ndiw : cs.ndiv;
+    const tetrahedra::BandPassMeshes meshes = tetrahedra::testing::cubic_meshes(cs.ndiv, ndiw);
     PassSettings s;
     s.nspin = nspin;
     s.norbs = cs.norbs;
     s.nbas = nbas;
-    s.nkp = s.nkp2 = meshes.coarse.points;
+    s.nkp = meshes.coarse.points;
+    s.nkp2 = meshes.fine.points;
     s.scheme = 5;
     s.atom_sort = {1};
     s.sort_lmaxb = {cs.lmax};
@@ -228,12 +115,17 @@ TaskResult run_task(const TaskCase& cs) {
     sites.sort_lmaxb = {cs.lmax};
     sites.sort_lmaxt = {cs.lmax};
     sites.basis = s.basis_channel;
+    // The band pass's records, the weights mesh's first when it is a list
+    // of its own.
     BandRecords slot57(s, layout, (dir.path / "s57").string());
-    for (int k = 1; k <= s.nkp; ++k) {
+    auto put = [&](int k, bool own, int divisions) {
         std::vector<cplx> o(at(n * n));
         for (int i = 0; i < n; ++i) o[at(i + n * i)] = 1.0;
-        slot57.put(k, true, cs.h(tetrahedra::testing::fractional(k, cs.ndiv)), o);
-    }
+        slot57.put(k, own, cs.h(tetrahedra::testing::fractional(k, divisions)), o);
+    };
+    if (s.nkp2 > s.nkp)
+        for (int k = 1; k <= s.nkp2; ++k) put(k, false, ndiw);
+    for (int k = 1; k <= s.nkp; ++k) put(k, true, cs.ndiv);
     const int length = harmonics::lblock_length(cs.lmax);
     const impurity::AtomSlice zero(length);
     const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(2, 1024);
@@ -259,7 +151,8 @@ TaskResult run_task(const TaskCase& cs) {
     in.grf.emin = -0.57;
     in.grf.emax = 0.63;
     in.grf.nenrgrf = 8;
-    in.grf.ndiv = in.grf.ndiw = {cs.ndiv, cs.ndiv, cs.ndiv};
+    in.grf.ndiv = {cs.ndiv, cs.ndiv, cs.ndiv};
+    in.grf.ndiw = {ndiw, ndiw, ndiw};
     in.grf.mqn = [](int, int, int) { return 0; };
     in.sigma.x = {-2.0, 2.0};
     in.sigma.point = [&](int, int) {
@@ -281,6 +174,7 @@ TaskResult run_task(const TaskCase& cs) {
     }
     TaskResult r;
     r.memory_left = book.current();
+    r.scratch_left = std::filesystem::exists(in.slot53);
     const auto lines = lines_of(in.grffile);
     const std::size_t shells = at(cs.lmax + 1), per_point = 1 + at(nspin) * shells;
     EXPECT_EQ(lines.size(), 13 + 9 * per_point);
@@ -299,6 +193,51 @@ TaskResult run_task(const TaskCase& cs) {
         r.blocks.push_back(blocks);
     }
     return r;
+}
+
+TEST(LmtoGrfRun, DensitiesAreTheBandsMovedByTheShellWeightTimesSigma) {
+    constexpr double kWeight = 1.75;
+    struct Case {
+        int nspin;
+        bool moved;
+        int ndiv;  // the G mesh; the weights mesh is 8^3
+    };
+    for (const Case c : {Case{1, false, 8}, Case{1, true, 8}, Case{2, false, 4}, Case{2, true, 8}, Case{2, true, 4}}) {
+        const int nspin = c.nspin;
+        const bool moved = c.moved;
+        SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " sigma " << moved << " G mesh " << c.ndiv);
+        TaskCase cs;
+        cs.nspin = nspin;
+        cs.ndiv = c.ndiv;
+        cs.ndiw = 8;
+        cs.h = [nspin](const std::array<double, 3>& k) {
+            std::vector<cplx> h(at(nspin * nspin));
+            for (int sp = 0; sp < nspin; ++sp) h[at(sp + nspin * sp)] = s_band(k);
+            return h;
+        };
+        // Spin 1 moved down by a mesh step, spin 2 up.
+        const double shift = 0.15 / kWeight;
+        cs.sigma = [&](impurity::AtomSlice& x) {
+            x(0, 1, 1) = moved ? -shift : 0.0;
+            if (nspin == 2) x(0, 2, 1) = moved ? shift : 0.0;
+        };
+        const TaskResult r = run_task(cs);
+        EXPECT_NEAR(r.memory_left, 0.0, 1e-12);
+        EXPECT_FALSE(r.scratch_left);
+        ASSERT_EQ(r.head.size(), 9u);
+        for (std::size_t i = 0; i <= 8; ++i) {
+            EXPECT_NEAR(r.head[i][0], kGrfDos[i].e, 1e-12);
+            for (int sp = 1; sp <= nspin; ++sp) {
+                const int from = !moved ? static_cast<int>(i) : sp == 1 ? static_cast<int>(i) + 1 : static_cast<int>(i) - 1;
+                if (from < 0 || from > 8) continue;
+                const double expected = kGrfDos[from].d0 / nspin;
+                EXPECT_NEAR(r.head[i][at(nspin + sp)], expected, 2e-7) << "E " << kGrfDos[i].e << " spin " << sp;
+                const cplx block = r.blocks[i][at(sp - 1)][0];
+                EXPECT_NEAR(block.real(), kWeight * expected, 4e-7) << "E " << kGrfDos[i].e << " spin " << sp;
+                EXPECT_NEAR(block.imag(), 0.0, 1e-12);
+            }
+        }
+    }
 }
 
 // The s band of both spins, moved apart by a spin-dependent self-energy and
