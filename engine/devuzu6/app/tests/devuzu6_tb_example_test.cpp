@@ -26,6 +26,15 @@ const std::string kDevuzu6 = std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6";
 const std::string kAtomicData = std::string(SORVANE_STAGE_DIR) + "/share/sorvane/Nuvrel/";
 const std::string kDir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-sc/";
 
+// The example's s band with its bonds listed along all three axes, for the
+// runs whose group (that of the spin axis) no longer adds the other bonds.
+const std::string kBondsAlongEveryAxis =
+    "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Bnd1\n yharm = Spherical\n format = Real\n"
+    " fill = 1.0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 3\n! bonds\n"
+    " X@1::1s{s} | X@1::1s{s} | 1.0, 0.0, 0.0 | -0.125 | 0.0\n"
+    " X@1::1s{s} | X@1::1s{s} | 0.0, 1.0, 0.0 | -0.125 | 0.0\n"
+    " X@1::1s{s} | X@1::1s{s} | 0.0, 0.0, 1.0 | -0.125 | 0.0\n";
+
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 EngineRun run_sc(const Folder& run) {
@@ -417,11 +426,7 @@ TEST(Devuzu6TightBindingExample, SpinOrbitLdaPlusUUnderSymmetryIsTheRunWithout) 
         ini.replace(ini.find("niter1 = 1"), 10, "niter1 = 40\nlbroy = -1");
         if (unit) ini.replace(ini.find("fulpot = FTB"), 12, "fulpot = FTB\nlgroup = Unit");
         run.write("sc.ini", ini);
-        run.write("sc.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Bnd1\n yharm = Spherical\n format = Real\n"
-                            " fill = 1.0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 3\n! bonds\n"
-                            " X@1::1s{s} | X@1::1s{s} | 1.0, 0.0, 0.0 | -0.125 | 0.0\n"
-                            " X@1::1s{s} | X@1::1s{s} | 0.0, 1.0, 0.0 | -0.125 | 0.0\n"
-                            " X@1::1s{s} | X@1::1s{s} | 0.0, 0.0, 1.0 | -0.125 | 0.0\n");
+        run.write("sc.hop", kBondsAlongEveryAxis);
         run.write("sc.ctr", "sc\nini+str+hop+hub\nhbr\n");
         run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+u\n ncrl = 1\n format = real\n"
                             "<section=corr>\n cstate = X@1::1s\n split = 0.0\n f0 = 1.2\n solver = matfock\n dcount = u(ns-a)\n"
@@ -483,11 +488,7 @@ TEST(Devuzu6TightBindingExample, GreenFunctionTaskWithoutSelfEnergyGivesTheBandD
             std::string ini = read_file((run.dir / "sc.ini").string());
             ini.replace(ini.find("nspin = 1\nnorbs = 1"), 19, "nspin = 2\nnorbs = 2");
             run.write("sc.ini", ini);
-            run.write("sc.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Bnd1\n yharm = Spherical\n format = Real\n"
-                                " fill = 1.0\n ntbs = 1\n<section=tbas>\n hstate = X@1::1s\n<section=hopp>\n nhop = 3\n! bonds\n"
-                                " X@1::1s{s} | X@1::1s{s} | 1.0, 0.0, 0.0 | -0.125 | 0.0\n"
-                                " X@1::1s{s} | X@1::1s{s} | 0.0, 1.0, 0.0 | -0.125 | 0.0\n"
-                                " X@1::1s{s} | X@1::1s{s} | 0.0, 0.0, 1.0 | -0.125 | 0.0\n");
+            run.write("sc.hop", kBondsAlongEveryAxis);
         }
         run.write("sc.ctr", "sc\nini+str+hop+hub\ngrf\n");
         run.write("sc.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+sgm\n ncrl = 1\n"
