@@ -49,6 +49,58 @@ void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
     std::vector<cplx> y(at(nlm));
     std::vector<double> j(at(lmax + 2)), dj(j.size());
 
+    const std::array<double, 3> zero{};
+    auto ground = [&](std::size_t L, int s) {
+        return in.RHOPLW0[L + rows * at(s)] + r.RHOPSE0[L + rows * at(s)];
+    };
+    // The moments in every sphere (or the displaced one inuc, moved along
+    // mu) of a plane-wave series shifted by `shift`: sqrt(4 pi) times
+    // the integral of (r/R)^l conj(Y_lm) rho over the sphere.
+    auto moments = [&](const std::array<double, 3>& shift, auto&& rho, bool displaced, int mu, int inuc) {
+        std::vector<cplx> M(at(nlm) * at(n) * at(in.NSPIN), cplx{});
+        for (std::size_t L = 0; L < rows; ++L) {
+            const auto& g = in.plw->GPLW[L];
+            const std::array<double, 3> v{g[0] + shift[0], g[1] + shift[1], g[2] + shift[2]};
+            const std::array<double, 3> G{kappa * v[0], kappa * v[1], kappa * v[2]};
+            const double gl = std::sqrt(G[0] * G[0] + G[1] * G[1] + G[2] * G[2]);
+            const bool zero_wave = gl < lrt_scf::ZERO_WAVE;
+            if (zero_wave && displaced) continue;
+            if (zero_wave) {
+                std::fill(y.begin(), y.end(), cplx{});
+                y[0] = lrt_scf::Y00;
+            } else {
+                harmonics::LIB_YLM(G[0] / gl, G[1] / gl, G[2] / gl, lmax, y);
+            }
+            const cplx e = lrt_scf::spherical_component(G, mu);
+            for (int b = 1; b <= n; ++b) {
+                if (displaced && b != inuc) continue;
+                const SphereSort& sort = in.sorts[at(in.ISORT[at(b - 1)] - 1)];
+                const double R = sort.SMT, x = gl * R;
+                if (!zero_wave)
+                    lattice::LIB_BESSR(x, std::span<double>(j.data(), at(sort.LMAXV + 2)),
+                                       std::span<double>(dj.data(), at(sort.LMAXV + 2)), sort.LMAXV + 1);
+                const auto& tau = in.spheres->tau[at(b - 1)];
+                const cplx phase = std::polar(1.0, -2 * pi * (v[0] * tau[0] + v[1] * tau[1] + v[2] * tau[2]));
+                for (int s = 0; s < in.NSPIN; ++s) {
+                    cplx rs = rho(L, s);
+                    if (displaced) rs *= I * e;
+                    if (rs == cplx{}) continue;
+                    for (int l = 0; l <= sort.LMAXV; ++l) {
+                        const double fac = zero_wave ? s4pi * 4 * pi / 3 * R * R * R
+                                                     : 4 * pi * s4pi * R * R * j[at(l + 1)] / gl;
+                        for (int m = -l; m <= l; ++m) {
+                            const int lm = l * (l + 1) + m + 1;
+                            M[at((lm - 1) + nlm * ((b - 1) + n * s))] += std::conj(phase * y[at(lm - 1)]) * rs * fac;
+                        }
+                    }
+                }
+            }
+        }
+        return M;
+    };
+    // The ground state's moments, the same for every perturbation.
+    const std::vector<cplx> M0 = moments(zero, ground, false, 0, 0);
+
     for (int inuc = 1; inuc <= n; ++inuc)
         for (int mu = -1; mu <= 1; ++mu) {
             if (in.TASK[at((mu + 1) + 3 * (inuc - 1))] <= 0) continue;
@@ -102,60 +154,11 @@ void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                     }
                 }
             };
-            const std::array<double, 3> zero{};
-            auto ground = [&](std::size_t L, int s) {
-                return in.RHOPLW0[L + rows * at(s)] + r.RHOPSE0[L + rows * at(s)];
-            };
-            // The moments in every sphere (or the displaced one, moved along
-            // mu) of a plane-wave series shifted by `shift`: sqrt(4 pi) times
-            // the integral of (r/R)^l conj(Y_lm) rho over the sphere.
-            auto moments = [&](const std::array<double, 3>& shift, auto&& rho, bool displaced) {
-                std::vector<cplx> M(at(nlm) * at(n) * at(in.NSPIN), cplx{});
-                for (std::size_t L = 0; L < rows; ++L) {
-                    const auto& g = in.plw->GPLW[L];
-                    const std::array<double, 3> v{g[0] + shift[0], g[1] + shift[1], g[2] + shift[2]};
-                    const std::array<double, 3> G{kappa * v[0], kappa * v[1], kappa * v[2]};
-                    const double gl = std::sqrt(G[0] * G[0] + G[1] * G[1] + G[2] * G[2]);
-                    const bool zero_wave = gl < lrt_scf::ZERO_WAVE;
-                    if (zero_wave && displaced) continue;
-                    if (zero_wave) {
-                        std::fill(y.begin(), y.end(), cplx{});
-                        y[0] = lrt_scf::Y00;
-                    } else {
-                        harmonics::LIB_YLM(G[0] / gl, G[1] / gl, G[2] / gl, lmax, y);
-                    }
-                    const cplx e = lrt_scf::spherical_component(G, mu);
-                    for (int b = 1; b <= n; ++b) {
-                        if (displaced && b != inuc) continue;
-                        const SphereSort& sort = in.sorts[at(in.ISORT[at(b - 1)] - 1)];
-                        const double R = sort.SMT, x = gl * R;
-                        if (!zero_wave)
-                            lattice::LIB_BESSR(x, std::span<double>(j.data(), at(sort.LMAXV + 2)),
-                                               std::span<double>(dj.data(), at(sort.LMAXV + 2)), sort.LMAXV + 1);
-                        const auto& tau = in.spheres->tau[at(b - 1)];
-                        const cplx phase = std::polar(1.0, -2 * pi * (v[0] * tau[0] + v[1] * tau[1] + v[2] * tau[2]));
-                        for (int s = 0; s < in.NSPIN; ++s) {
-                            cplx rs = rho(L, s);
-                            if (displaced) rs *= I * e;
-                            if (rs == cplx{}) continue;
-                            for (int l = 0; l <= sort.LMAXV; ++l) {
-                                const double fac = zero_wave ? s4pi * 4 * pi / 3 * R * R * R
-                                                             : 4 * pi * s4pi * R * R * j[at(l + 1)] / gl;
-                                for (int m = -l; m <= l; ++m) {
-                                    const int lm = l * (l + 1) + m + 1;
-                                    M[at((lm - 1) + nlm * ((b - 1) + n * s))] += std::conj(phase * y[at(lm - 1)]) * rs * fac;
-                                }
-                            }
-                        }
-                    }
-                }
-                return M;
-            };
-            const std::vector<cplx> M0 = moments(zero, ground, false), Mmov = moments(zero, ground, true);
+            const std::vector<cplx> Mmov = moments(zero, ground, true, mu, inuc);
             const std::vector<cplx> M1 = moments(in.q, [&](std::size_t L, int s) {
                 const int g = static_cast<int>(L);
                 return f.rho_pw(g, s, 0) + f.aux(g, s, 0) + f.aux(g, s, 1);
-            }, false);
+            }, false, mu, inuc);
             auto mi = [&](int lm, int b, int s) { return at((lm - 1) + nlm * ((b - 1) + n * s)); };
             project(zero, ground, XC, XB, false);
             project(zero, ground, XA, XD, true);
