@@ -393,6 +393,37 @@ std::vector<std::vector<std::complex<double>>> spin_orbit_d_blocks(const std::st
     return blocks;
 }
 
+// Time reversal of a non-magnetic crystal in the d occupations of the last
+// DHUB section of a HUBFILE with spin-orbit blocks, complex harmonics with
+// the Condon-Shortley phase: N_uu(m1, m2) = (-1)^(m1 + m2) N_dd(-m2, -m1)
+// and N_ud(m1, m2) = -(-1)^(m1 + m2) N_ud(-m2, -m1), likewise dn-up; the
+// HUBFILE keeps seven digits.  The spin-flip blocks are kept with the
+// factors +sqrt2 (up-dn) and -sqrt2 (dn-up) of their storage:
+// N_ud(m1, m2) = -conj(N_du(m2, m1)), to `hermitian` (the occupations of
+// an interacting run carry a small anti-Hermitian part).  With the sorts'
+// coupling the shell has spin-flip occupations, without it none.
+void expect_time_reversed_d_shell(const std::string& hubfile, bool coupled, double hermitian = 2e-7) {
+    const auto n = spin_orbit_d_blocks(hubfile, " <SECTION=DHUB>");
+    ASSERT_EQ(n.size(), 4u) << hubfile;
+    double flips = 0.0;
+    for (int m1 = -2; m1 <= 2; ++m1)
+        for (int m2 = -2; m2 <= 2; ++m2) {
+            const auto x = [](int a, int b) { return static_cast<std::size_t>(5 * (a + 2) + b + 2); };
+            const double sign = (m1 + m2) % 2 == 0 ? 1.0 : -1.0;
+            EXPECT_LT(std::abs(n[0][x(m1, m2)] - sign * n[1][x(-m2, -m1)]), 2e-7) << m1 << " " << m2;
+            for (const std::size_t b : {2u, 3u}) {
+                EXPECT_LT(std::abs(n[b][x(m1, m2)] + sign * n[b][x(-m2, -m1)]), 2e-7) << b << ": " << m1 << " " << m2;
+                flips = std::max(flips, std::abs(n[b][x(m1, m2)]));
+            }
+            EXPECT_LT(std::abs(n[2][x(m1, m2)] + std::conj(n[3][x(m2, m1)])), hermitian) << m1 << " " << m2;
+        }
+    if (coupled) {
+        EXPECT_GT(flips, 1e-4);
+    } else {
+        EXPECT_EQ(flips, 0.0);
+    }
+}
+
 // The odf task with spin-orbit blocks (nspin 2, norbs 2, unsplit Cu, the
 // same self-energy -0.05 i on the d orbitals, broadening and window as the
 // spin-diagonal run with one spin).  With the sorts' coupling every level
@@ -865,7 +896,6 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskWithSpinOrbitBlocksKeepsTheSpinsOfANonMag
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     struct Case {
         std::string scheme, shell, fulpot, frcpul, tasks, message;
-        Edits spins{};  // of the INIFILE's spin keys
     };
     const Case cases[] = {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "PLW", "fast", "con+scf",
@@ -875,19 +905,12 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf+dos",
          "Terminated in <LMT_DMFRUN2>:\n The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this "
          "build.\n"},
-        // Nor is the lda+rat iteration built on the spin-flip blocks that
-        // spin-orbit coupling gives the LMTO records and the pole blocks.
-        {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf",
-         "Terminated in <LMT_DMFRUN2>:\n The lda+rat iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
-         "available in this build:\n the spin-flip blocks of its rational poles are not checked.\n",
-         {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}},
     };
     for (const Case& c : cases) {
         Folder run("devuzu6_lmto_dmft_scheme");
         // The DMFT schemes need a temperature.
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = " + c.fulpot}, {"frcpul = none", "frcpul = " + c.frcpul},
                     {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
-        edits.insert(edits.end(), c.spins.begin(), c.spins.end());
         copy_older_example(run, "cu", edits);
         run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme +
                                 "\n ncrl = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.3\n" + c.shell);
@@ -1019,35 +1042,7 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
                                   rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
         ASSERT_GT(rho_band.size(), 1000u);
-        if (cases[c].norbs == 2) {
-            // Time reversal of the non-magnetic crystal in the occupations
-            // of the final iteration, complex harmonics with the Condon-
-            // Shortley phase: N_uu(m1, m2) = (-1)^(m1 + m2) N_dd(-m2, -m1)
-            // and N_ud(m1, m2) = -(-1)^(m1 + m2) N_ud(-m2, -m1), likewise
-            // dn-up; the HUBFILE keeps seven digits.  The spin-flip blocks
-            // are kept with the factors +sqrt2 (up-dn) and -sqrt2 (dn-up)
-            // of their storage: N_ud(m1, m2) = -conj(N_du(m2, m1)).
-            const auto n = spin_orbit_d_blocks(dmft_hbr, " <SECTION=DHUB>");
-            ASSERT_EQ(n.size(), 4u) << dmft_hbr;
-            double flips = 0.0;
-            for (int m1 = -2; m1 <= 2; ++m1)
-                for (int m2 = -2; m2 <= 2; ++m2) {
-                    const auto x = [](int a, int b) { return static_cast<std::size_t>(5 * (a + 2) + b + 2); };
-                    const double sign = (m1 + m2) % 2 == 0 ? 1.0 : -1.0;
-                    EXPECT_LT(std::abs(n[0][x(m1, m2)] - sign * n[1][x(-m2, -m1)]), 2e-7) << m1 << " " << m2;
-                    for (const std::size_t b : {2u, 3u}) {
-                        EXPECT_LT(std::abs(n[b][x(m1, m2)] + sign * n[b][x(-m2, -m1)]), 2e-7) << b << ": " << m1 << " " << m2;
-                        flips = std::max(flips, std::abs(n[b][x(m1, m2)]));
-                    }
-                    EXPECT_LT(std::abs(n[2][x(m1, m2)] + std::conj(n[3][x(m2, m1)])), 2e-7) << m1 << " " << m2;
-                }
-            // The coupling gives the shell spin-flip occupations.
-            if (std::string(cases[c].lsco) == "none") {
-                EXPECT_EQ(flips, 0.0);
-            } else {
-                EXPECT_GT(flips, 1e-4);
-            }
-        }
+        if (cases[c].norbs == 2) expect_time_reversed_d_shell(dmft_hbr, std::string(cases[c].lsco) != "none");
         // A density file with spin-orbit blocks holds the spin pairs and
         // the components of the smaller group: compared with a band pass
         // of the same form only.
@@ -1073,7 +1068,15 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
 // slave-boson mixer keeps its history in a scratch file that the run
 // deletes at its end; without interaction its atomic self-energy is a
 // constant with no poles to expand, where the zero search between the
-// coinciding Hubbard poles used to stop the run with status 2).
+// coinciding Hubbard poles used to stop the run with status 2).  With
+// spin-orbit blocks (norbs 2) the same holds with the spin-flip records
+// and sums, and the occupations keep time reversal: with the sorts'
+// coupling against the band pass with the same coupling, without it
+// against the spin-diagonal band pass, with Sttr for the reason given at
+// the lda+ima test above (norbs 2 keeps the 8 operations of the spin axis,
+// and the band pass's weights of the degenerate cubic levels depend on the
+// states its eigensolver picks); a density file with spin-orbit blocks has
+// another layout and is compared with the band pass of the same form only.
 TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
     const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
     const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
@@ -1082,14 +1085,21 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
         return "<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n<section=corr>\n" + shell +
                " solver = " + solver + "\n npol = 0\n";
     };
-    // Per spin count the band pass, then one run per solver.
+    struct Case {
+        int nspin;
+        int norbs = 1, band_norbs = 1;  // of the DMFT runs and of the band pass they are checked against
+        const char* lsco = "none";      // the sorts' spin-orbit coupling
+        const char* bzint = "Ttrs";
+    };
+    const Case cases[] = {{1}, {2}, {2, 2, 2, "lsco"}, {2, 2, 1, "none", "Sttr"}};
+    // Per case the band pass, then one run per solver.
     const std::size_t per = 1 + std::size(solvers);
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
-    for (const int nspin : {1, 2}) {
+    for (const Case& c : cases) {
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
-        if (nspin == 2) {
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", std::string("bzint = ") + c.bzint + "\ntemp = 0.005"}};
+        if (c.nspin == 2) {
             edits.push_back({"nspin = 1", "nspin = 2"});
             edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
         }
@@ -1098,13 +1108,18 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
         for (const std::string& hub : hubs) {
             folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat" + std::to_string(runs.size())));
             const Folder& run = *folders.back();
-            copy_older_example(run, "cu", edits);
+            Edits e = edits;
+            if ((&hub == &hubs.front() ? c.band_norbs : c.norbs) == 2) {
+                e.push_back({"norbs = 1", "norbs = 2"});
+                e.push_back({"name = Cu", std::string("name = Cu\nlsco = ") + c.lsco});
+            }
+            copy_older_example(run, "cu", e);
             run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + hub);
             run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
             runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
         }
     }
-    for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
         EngineRun& band_run = *runs[per * c];
         EXPECT_EQ(band_run.wait(), 3) << band_run.out();
         const std::string band = band_run.out();
@@ -1113,7 +1128,8 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
         const std::vector<double> rho_band = file_numbers(folders[per * c]->path("cu.scf"));
         ASSERT_GT(rho_band.size(), 1000u);
         for (std::size_t s = 0; s < std::size(solvers); ++s) {
-            SCOPED_TRACE("nspin " + std::to_string(c + 1) + ", solver " + solvers[s]);
+            SCOPED_TRACE("nspin " + std::to_string(cases[c].nspin) + " norbs " + std::to_string(cases[c].norbs) + " lsco " +
+                         cases[c].lsco + ", solver " + solvers[s]);
             EngineRun& dmft_run = *runs[per * c + 1 + s];
             const Folder& folder = *folders[per * c + 1 + s];
             EXPECT_EQ(dmft_run.wait(), 3) << dmft_run.out();
@@ -1125,6 +1141,14 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
             EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, band_energy), 1e-6);
             EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), 3e-7);
             EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), 3e-7);
+            if (cases[c].norbs == 2) {
+                const fs::path hbr = folder.path("cu.hbr");
+                expect_time_reversed_d_shell(fs::exists(hbr) ? read_file(hbr) : std::string(), std::string(cases[c].lsco) != "none");
+            }
+            // The rational solver's history file was made and is gone.
+            EXPECT_EQ(holds(dmft, "cu.scr55 DELETED !"), s > 0) << dmft;
+            EXPECT_FALSE(fs::exists(folder.path("cu.scr55")));
+            if (cases[c].band_norbs != cases[c].norbs) continue;
             const std::vector<double> rho_dmft = file_numbers(folder.path("cu.scf"));
             ASSERT_EQ(rho_dmft.size(), rho_band.size());
             std::size_t off = 0;
@@ -1132,9 +1156,6 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
                 if (std::abs(rho_dmft[i] - rho_band[i]) > 1e-6 + 1e-8 * std::abs(rho_band[i]) && off++ < 5)
                     ADD_FAILURE() << "density file number " << i << ": " << rho_dmft[i] << " against " << rho_band[i];
             EXPECT_EQ(off, 0u);
-            // The rational solver's history file was made and is gone.
-            EXPECT_EQ(holds(dmft, "cu.scr55 DELETED !"), s > 0) << dmft;
-            EXPECT_FALSE(fs::exists(folder.path("cu.scr55")));
         }
     }
 }
@@ -1218,11 +1239,21 @@ TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
 // the shifts the interaction makes: 0.12 Ry, 0.29, 1.5 Ry, 2.4 Ry), with
 // one spin and with two (whose pole states follow each spin's LMTO
 // functions).  The lda+rat run's sphere d charge is its iteration's shell
-// occupation.
+// occupation.  With spin-orbit blocks (norbs 2, the sorts' coupling) the
+// shell's levels, and so its self-energy and the poles' couplings, levels
+// and scales, have spin-flip blocks, which lda+rat puts into the pole
+// states of both spins through the spin-flip pole blocks and lda+ima
+// through the spin-flip self-energy records: the two runs agree as
+// closely, and both keep the time reversal of the non-magnetic crystal in
+// their shell occupations.
 TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
+    struct Case {
+        int nspin, norbs;
+    };
+    const Case cases[] = {{1, 1}, {2, 1}, {2, 2}};
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
-    for (const int nspin : {1, 2}) {
+    for (const auto [nspin, norbs] : cases) {
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
                     {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
         // Two spins start unsplit, so that the run stays nonmagnetic.
@@ -1230,8 +1261,13 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
             edits.push_back({"nspin = 1", "nspin = 2"});
             edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
         }
+        if (norbs == 2) {
+            edits.push_back({"norbs = 1", "norbs = 2"});
+            edits.push_back({"name = Cu", "name = Cu\nlsco = lsco"});
+        }
         for (const std::string scheme : {"lda+rat", "lda+ima"}) {
-            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_weak_" + scheme.substr(4) + std::to_string(nspin)));
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_weak_" + scheme.substr(4) + std::to_string(nspin) +
+                                                       std::to_string(norbs)));
             const Folder& run = *folders.back();
             copy_older_example(run, "cu", edits);
             run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + scheme + "\n ncrl = 1\n<section=dmft>\n"
@@ -1241,8 +1277,8 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
             runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
         }
     }
-    for (std::size_t c = 0; c < 2; ++c) {
-        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE("nspin " + std::to_string(cases[c].nspin) + " norbs " + std::to_string(cases[c].norbs));
         EngineRun &rat_run = *runs[2 * c], &ima_run = *runs[2 * c + 1];
         EXPECT_EQ(rat_run.wait(), 3) << rat_run.out();
         EXPECT_EQ(ima_run.wait(), 3) << ima_run.out();
@@ -1256,7 +1292,14 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
         EXPECT_NEAR(last_number_after(rat, d, 1), last_number_after(ima, d, 1), 4e-3);
         EXPECT_NEAR(last_number_after(rat, band), last_number_after(ima, band), 2e-3);
         EXPECT_NEAR(last_number_after(rat, total), last_number_after(ima, total), 1.5e-3);
-        if (c == 1) continue;
+        // The occupations of both schemes carry an anti-Hermitian part of a
+        // few 1e-6 with the interaction (imaginary diagonal elements up to
+        // 2e-6 here, 2e-5 in the spin-diagonal lda+rat run): the spin-flip
+        // blocks are each other's conjugates to 6e-7 in both runs.
+        if (cases[c].norbs == 2)
+            for (std::size_t r = 0; r < 2; ++r)
+                expect_time_reversed_d_shell(read_file(folders[2 * c + r]->path("cu.hbr")), true, 2e-6);
+        if (cases[c].nspin == 2) continue;
         EXPECT_LT(last_number_after(rat, d, 1), 9.3677 - 0.2);
         const auto dhub = last_d_block(read_file(folders[2 * c]->path("cu.hbr")), " <SECTION=DHUB>");
         ASSERT_EQ(dhub.size(), 25u);
