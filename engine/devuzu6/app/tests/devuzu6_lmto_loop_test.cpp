@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iterator>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <memory>
@@ -1226,6 +1228,78 @@ TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
     double trace = 0.0;
     for (std::size_t i = 0; i < 25; i += 6) trace += d[i];
     EXPECT_NEAR(last_number_after(out, "  3d   fix.D", 1), trace, 0.01);
+}
+
+// lda+rat with spin-orbit blocks (norbs 2) but without the sorts' coupling:
+// the bands and the given pole (HUBFILE section ratp, no solver: V = W =
+// 0.1 Ry, O = 1, the level -0.3 Ry for spin up and -0.1 Ry for spin down
+// along z) then turn freely in spin space, so the same pole split along x
+// (the levels -0.2 Ry on both spin diagonals and -0.1 Ry in the spin-flip
+// blocks, which the HUBFILE keeps times +sqrt2 up-dn and -sqrt2 dn-up, as
+// the other local matrices) has the same spectrum: the chemical potential,
+// the lattice band energy, the final pass's band energy and the d charge
+// are those of the split along z.  Split along z each spin's d charge
+// differs, along x they are equal.  (The group of the run keeps the spin
+// axis z, and the split along x is not invariant under it: the
+// symmetrised occupation matrices, density and total energy are not
+// compared.)  A spin-flip pole block dropped or stored with the wrong sign
+// moves the spectrum.
+TEST(Devuzu6LmtoLoop, APoleSplitAcrossTheSpinAxisHasTheSpectrumOfTheSplitAlongIt) {
+    // The four spin blocks of one 5 x 5 matrix per kind, real parts only,
+    // each a multiple of the unit matrix.
+    auto matrix = [](const std::array<double, 4>& diagonal) {
+        const char* labels[] = {"Up-Up", "Dn-Dn", "Up-Dn", "Dn-Up"};
+        std::string m;
+        for (std::size_t b = 0; b < 4; ++b) {
+            m += std::string("     -2          -1           0          +1          +2        REAL,") + labels[b] + "\n";
+            for (int r = 0; r < 5; ++r) {
+                for (int c = 0; c < 5; ++c) {
+                    char field[16];
+                    std::snprintf(field, sizeof field, "%12.7f", c == r ? diagonal[b] : 0.0);
+                    m += field;
+                }
+                m += "\n";
+            }
+        }
+        return m;
+    };
+    const double up = -0.3, dn = -0.1, mean = 0.5 * (up + dn), half = 0.5 * (up - dn), r2 = std::sqrt(2.0);
+    const std::array<double, 4> levels[] = {{up, dn, 0.0, 0.0}, {mean, mean, half * r2, -half * r2}};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const auto& p : levels) {
+        std::string ratp = "<section=ratp>\n cState=Cu@1::3d   ; nPol =   1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" +
+                           matrix({0.0, 0.0, 0.0, 0.0});
+        const char* kinds[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions", "!!! O overlap matrix"};
+        const std::array<double, 4> values[] = {{0.1, 0.1, 0.0, 0.0}, {0.1, 0.1, 0.0, 0.0}, p, {1.0, 1.0, 0.0, 0.0}};
+        for (std::size_t i = 0; i < 4; ++i) ratp += std::string(kinds[i]) + "\n cState=Cu@1::3d   ; iPol =   1\n" + matrix(values[i]);
+        folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat_axis" + std::to_string(runs.size())));
+        const Folder& run = *folders.back();
+        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                                       {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.005"},
+                                       {"nspin = 1", "nspin = 2"}, {"srou = 0", "srou = 0\nsplit = 0"}, {"norbs = 1", "norbs = 2"},
+                                       {"name = Cu", "name = Cu\nlsco = none"}});
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n<section=dmft>\n"
+                            " nmsb = 12\n ndit = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = none\n npol = 1\n" + ratp);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+        runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+    }
+    std::vector<std::string> out;
+    std::vector<std::array<double, 2>> d;  // the last d charge of each spin
+    for (auto& r : runs) {
+        EXPECT_EQ(r->wait(), 3) << r->out();
+        out.push_back(r->out());
+        ASSERT_TRUE(holds(out.back(), "***** FullRHO  finished")) << out.back();
+        const std::vector<double> v = numbers_after(out.back(), "  3d   fix.D", 1);
+        ASSERT_GE(v.size(), 2u) << out.back();
+        d.push_back({v[v.size() - 2], v.back()});
+    }
+    EXPECT_NEAR(last_number_after(out[1], " EF,TOS,DOS= "), last_number_after(out[0], " EF,TOS,DOS= "), 1e-7);
+    EXPECT_NEAR(last_number_after(out[1], " *     DMFT BAND ENERGY  ="), last_number_after(out[0], " *     DMFT BAND ENERGY  ="), 1e-9);
+    EXPECT_NEAR(last_number_after(out[1], " *       BAND ENERGY     ="), last_number_after(out[0], " *       BAND ENERGY     ="), 1e-7);
+    EXPECT_NEAR(d[1][0] + d[1][1], d[0][0] + d[0][1], 3e-6);
+    EXPECT_GT(d[0][1] - d[0][0], 0.02);  // the deeper spin-up level takes d weight off the bands
+    EXPECT_NEAR(d[1][0], d[1][1], 2e-6);
 }
 
 // Hubbard-I on the copper d shell (F0 = 0.02 Ry) under lda+rat and under
