@@ -1314,12 +1314,14 @@ TEST(Devuzu6LmtoLoop, APoleSplitAcrossTheSpinAxisHasTheSpectrumOfTheSplitAlongIt
 // one spin and with two (whose pole states follow each spin's LMTO
 // functions).  The lda+rat run's sphere d charge is its iteration's shell
 // occupation.  With spin-orbit blocks (norbs 2, the sorts' coupling) the
-// shell's levels, and so its self-energy and the poles' couplings, levels
-// and scales, have spin-flip blocks, which lda+rat puts into the pole
-// states of both spins through the spin-flip pole blocks and lda+ima
-// through the spin-flip self-energy records: the two runs agree as
-// closely, and both keep the time reversal of the non-magnetic crystal in
-// their shell occupations.
+// two runs agree as closely (chemical potential 1.2e-3 Ry, d charge per
+// spin 7e-4, band energy 4e-4 Ry, total energy 3e-4 Ry), and both keep the
+// time reversal of the non-magnetic crystal in their shell occupations,
+// whose spin-flip blocks the coupling makes.  (The converged one-pole
+// self-energy of this nearly full shell is nearly static and the same for
+// every orbital, Sigma(inf) 0.16 Ry without spin-flip part and couplings
+// V = W of 4e-6 Ry: the spin-flip pole blocks are checked by the split
+// across the spin axis above.)
 TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
     struct Case {
         int nspin, norbs;
