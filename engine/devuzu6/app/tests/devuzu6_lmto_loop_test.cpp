@@ -1368,10 +1368,11 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
         EXPECT_NEAR(last_number_after(rat, d, 1), last_number_after(ima, d, 1), 4e-3);
         EXPECT_NEAR(last_number_after(rat, band), last_number_after(ima, band), 2e-3);
         EXPECT_NEAR(last_number_after(rat, total), last_number_after(ima, total), 1.5e-3);
-        // The occupations of both schemes carry an anti-Hermitian part of a
-        // few 1e-6 with the interaction (imaginary diagonal elements up to
-        // 2e-6 here, 2e-5 in the spin-diagonal lda+rat run): the spin-flip
-        // blocks are each other's conjugates to 6e-7 in both runs.
+        // The Broyden steps of the DMFT mixing leave the occupations of
+        // both schemes an anti-Hermitian part of a few 1e-6 (imaginary
+        // diagonal elements up to 2e-6 here, 2e-5 in the spin-diagonal
+        // lda+rat run; none with linear mixing): the spin-flip blocks are
+        // each other's conjugates to 6e-7 in both runs.
         if (cases[c].norbs == 2)
             for (std::size_t r = 0; r < 2; ++r)
                 expect_time_reversed_d_shell(read_file(folders[2 * c + r]->path("cu.hbr")), true, 2e-6);
