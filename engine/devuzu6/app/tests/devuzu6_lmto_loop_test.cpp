@@ -368,6 +368,27 @@ std::vector<double> last_d_block(const std::string& text, const std::string& hea
     return v;
 }
 
+// The real 5 x 5 blocks (spin by spin, shell by shell) of the last section
+// `header` of a listing or a HUBFILE.
+std::vector<std::vector<double>> real_d_blocks(const std::string& text, const std::string& header) {
+    std::vector<std::vector<double>> blocks;
+    const auto at = text.rfind(header);
+    if (at == std::string::npos) return blocks;
+    std::istringstream in(text.substr(at + header.size()));
+    std::string line;
+    while (std::getline(in, line) && !holds(line, "<SECTION=")) {
+        if (!holds(line, "REAL,")) continue;
+        std::vector<double> v;
+        for (int r = 0; r < 5 && std::getline(in, line); ++r) {
+            std::istringstream row(line.substr(0, line.find('!')));
+            double x = 0.0;
+            for (int c = 0; c < 5 && row >> x; ++c) v.push_back(x);
+        }
+        blocks.push_back(v);
+    }
+    return blocks;
+}
+
 // The four spin blocks (up-up, dn-dn, up-dn, dn-up) of the d occupations
 // after the last `header` of a HUBFILE with spin-orbit blocks: per block a
 // label row and five rows of real parts, then the same of the imaginary
@@ -1238,12 +1259,17 @@ TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
 // blocks, which the HUBFILE keeps times +sqrt2 up-dn and -sqrt2 dn-up, as
 // the other local matrices) has the same spectrum: the chemical potential,
 // the lattice band energy, the final pass's band energy and the d charge
-// are those of the split along z.  Split along z each spin's d charge
-// differs, along x they are equal.  (The group of the run keeps the spin
-// axis z, and the split along x is not invariant under it: the
-// symmetrised occupation matrices, density and total energy are not
-// compared.)  A spin-flip pole block dropped or stored with the wrong sign
-// moves the spectrum.
+// are those of the split along z; split along z each spin's d charge
+// differs, along x they are equal.  The group of a run with the crystal's
+// symmetry keeps the spin axis z, and the split along x is not invariant
+// under it, so its symmetrised occupations, density and total energy are
+// compared only in the runs without symmetry (lgroup = Unit): there the
+// occupation matrix along x is the one along z turned, R N R^T with
+// R = (1, 1; 1, -1)/sqrt2 on the spins, to the HUBFILE's seven digits, and
+// the final pass's density with its spin-flip parts has the moment along
+// x that the other has along z, and the same total energy.  A
+// spin-flip pole block dropped or stored with the wrong sign moves the
+// spectrum.
 TEST(Devuzu6LmtoLoop, APoleSplitAcrossTheSpinAxisHasTheSpectrumOfTheSplitAlongIt) {
     // The four spin blocks of one 5 x 5 matrix per kind, real parts only,
     // each a multiple of the unit matrix.
@@ -1265,41 +1291,99 @@ TEST(Devuzu6LmtoLoop, APoleSplitAcrossTheSpinAxisHasTheSpectrumOfTheSplitAlongIt
     };
     const double up = -0.3, dn = -0.1, mean = 0.5 * (up + dn), half = 0.5 * (up - dn), r2 = std::sqrt(2.0);
     const std::array<double, 4> levels[] = {{up, dn, 0.0, 0.0}, {mean, mean, half * r2, -half * r2}};
+    const char* groups[] = {"Find", "Unit"};
+    // Per group the split along z, then along x.
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
-    for (const auto& p : levels) {
-        std::string ratp = "<section=ratp>\n cState=Cu@1::3d   ; nPol =   1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" +
-                           matrix({0.0, 0.0, 0.0, 0.0});
-        const char* kinds[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions", "!!! O overlap matrix"};
-        const std::array<double, 4> values[] = {{0.1, 0.1, 0.0, 0.0}, {0.1, 0.1, 0.0, 0.0}, p, {1.0, 1.0, 0.0, 0.0}};
-        for (std::size_t i = 0; i < 4; ++i) ratp += std::string(kinds[i]) + "\n cState=Cu@1::3d   ; iPol =   1\n" + matrix(values[i]);
-        folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat_axis" + std::to_string(runs.size())));
-        const Folder& run = *folders.back();
-        copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                                       {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.005"},
-                                       {"nspin = 1", "nspin = 2"}, {"srou = 0", "srou = 0\nsplit = 0"}, {"norbs = 1", "norbs = 2"},
-                                       {"name = Cu", "name = Cu\nlsco = none"}});
-        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n<section=dmft>\n"
-                            " nmsb = 12\n ndit = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = none\n npol = 1\n" + ratp);
-        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
-        runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+    for (const char* group : groups)
+        for (const auto& p : levels) {
+            std::string ratp = "<section=ratp>\n cState=Cu@1::3d   ; nPol =   1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" +
+                               matrix({0.0, 0.0, 0.0, 0.0});
+            const char* kinds[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions", "!!! O overlap matrix"};
+            const std::array<double, 4> values[] = {{0.1, 0.1, 0.0, 0.0}, {0.1, 0.1, 0.0, 0.0}, p, {1.0, 1.0, 0.0, 0.0}};
+            for (std::size_t i = 0; i < 4; ++i) ratp += std::string(kinds[i]) + "\n cState=Cu@1::3d   ; iPol =   1\n" + matrix(values[i]);
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat_axis" + std::to_string(runs.size())));
+            const Folder& run = *folders.back();
+            copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                                           {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.005"},
+                                           {"nspin = 1", "nspin = 2"}, {"srou = 0", "srou = 0\nsplit = 0"}, {"norbs = 1", "norbs = 2"},
+                                           {"name = Cu", "name = Cu\nlsco = none"}, {"lgroup = Find", std::string("lgroup = ") + group}});
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n"
+                                "<section=dmft>\n nmsb = 12\n ndit = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = none\n"
+                                " npol = 1\n" + ratp);
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+            runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+        }
+    for (std::size_t g = 0; g < std::size(groups); ++g) {
+        SCOPED_TRACE(std::string("lgroup ") + groups[g]);
+        std::vector<std::string> out;
+        std::vector<std::array<double, 2>> d;  // the last d charge of each spin
+        for (std::size_t c = 2 * g; c < 2 * g + 2; ++c) {
+            EXPECT_EQ(runs[c]->wait(), 3) << runs[c]->out();
+            out.push_back(runs[c]->out());
+            ASSERT_TRUE(holds(out.back(), "***** FullRHO  finished")) << out.back();
+            const std::vector<double> v = numbers_after(out.back(), "  3d   fix.D", 1);
+            ASSERT_GE(v.size(), 2u) << out.back();
+            d.push_back({v[v.size() - 2], v.back()});
+        }
+        const auto same = [&out](const std::string& label, double tol) {
+            EXPECT_NEAR(last_number_after(out[1], label), last_number_after(out[0], label), tol) << label;
+        };
+        same(" EF,TOS,DOS= ", 1e-7);
+        same(" *     DMFT BAND ENERGY  =", 1e-9);
+        same(" *       BAND ENERGY     =", 1e-7);
+        EXPECT_NEAR(d[1][0] + d[1][1], d[0][0] + d[0][1], 3e-6);
+        EXPECT_GT(d[0][1] - d[0][0], 0.02);  // the deeper spin-up level takes d weight off the bands
+        EXPECT_NEAR(d[1][0], d[1][1], 2e-6);
+        if (std::string(groups[g]) != "Unit") continue;
+        same(" *       TOTAL ENERGY    =", 1e-7);
+        // The output moment of the sphere (x, y, z) turns with the split:
+        // along z in the first run, the same along x in the second.
+        std::array<double, 3> moment[2];
+        for (std::size_t c = 0; c < 2; ++c) {
+            const auto at = out[c].rfind(" Input/output magnetic moment at the iteration  --->\n");
+            ASSERT_NE(at, std::string::npos) << out[c];
+            std::istringstream lines(out[c].substr(at));
+            std::string line;
+            std::getline(lines, line);
+            std::getline(lines, line);
+            for (double& m : moment[c]) {
+                std::getline(lines, line);
+                std::istringstream row(line);
+                double in = 0.0;
+                ASSERT_TRUE(row >> in >> m) << line;
+            }
+        }
+        EXPECT_LT(moment[0][2], -0.05);
+        EXPECT_NEAR(moment[1][0], moment[0][2], 1e-6);
+        EXPECT_NEAR(moment[1][1], 0.0, 1e-6);
+        EXPECT_NEAR(moment[1][2], 0.0, 1e-6);
+        // The true spin-flip blocks are the stored ones over +sqrt2 (up-dn)
+        // and -sqrt2 (dn-up).
+        std::vector<std::vector<double>> n[2];
+        for (std::size_t c = 0; c < 2; ++c) {
+            const auto blocks = real_d_blocks(read_file(folders[2 * g + c]->path("cu.hbr")), " <SECTION=DHUB>");
+            ASSERT_EQ(blocks.size(), 4u);
+            n[c] = {blocks[0], blocks[2], blocks[3], blocks[1]};  // uu, ud, du, dd
+            for (std::size_t i = 0; i < 25; ++i) {
+                n[c][1][i] /= r2;
+                n[c][2][i] /= -r2;
+            }
+        }
+        // (R N R^T)(s1, s2) = sum over t1, t2 of R(s1, t1) N(t1, t2) R(s2, t2).
+        const double R[2][2] = {{1.0 / r2, 1.0 / r2}, {1.0 / r2, -1.0 / r2}};
+        double flips = 0.0;
+        for (std::size_t s1 = 0; s1 < 2; ++s1)
+            for (std::size_t s2 = 0; s2 < 2; ++s2)
+                for (std::size_t i = 0; i < 25; ++i) {
+                    double turned = 0.0;
+                    for (std::size_t t1 = 0; t1 < 2; ++t1)
+                        for (std::size_t t2 = 0; t2 < 2; ++t2) turned += R[s1][t1] * n[0][2 * t1 + t2][i] * R[s2][t2];
+                    EXPECT_LT(std::abs(n[1][2 * s1 + s2][i] - turned), 2e-7) << s1 << s2 << " element " << i;
+                    if (s1 != s2) flips = std::max(flips, std::abs(n[1][2 * s1 + s2][i]));
+                }
+        EXPECT_GT(flips, 1e-3);  // half the spin difference of the d occupations
     }
-    std::vector<std::string> out;
-    std::vector<std::array<double, 2>> d;  // the last d charge of each spin
-    for (auto& r : runs) {
-        EXPECT_EQ(r->wait(), 3) << r->out();
-        out.push_back(r->out());
-        ASSERT_TRUE(holds(out.back(), "***** FullRHO  finished")) << out.back();
-        const std::vector<double> v = numbers_after(out.back(), "  3d   fix.D", 1);
-        ASSERT_GE(v.size(), 2u) << out.back();
-        d.push_back({v[v.size() - 2], v.back()});
-    }
-    EXPECT_NEAR(last_number_after(out[1], " EF,TOS,DOS= "), last_number_after(out[0], " EF,TOS,DOS= "), 1e-7);
-    EXPECT_NEAR(last_number_after(out[1], " *     DMFT BAND ENERGY  ="), last_number_after(out[0], " *     DMFT BAND ENERGY  ="), 1e-9);
-    EXPECT_NEAR(last_number_after(out[1], " *       BAND ENERGY     ="), last_number_after(out[0], " *       BAND ENERGY     ="), 1e-7);
-    EXPECT_NEAR(d[1][0] + d[1][1], d[0][0] + d[0][1], 3e-6);
-    EXPECT_GT(d[0][1] - d[0][0], 0.02);  // the deeper spin-up level takes d weight off the bands
-    EXPECT_NEAR(d[1][0], d[1][1], 2e-6);
 }
 
 // Hubbard-I on the copper d shell (F0 = 0.02 Ry) under lda+rat and under
@@ -1477,27 +1561,6 @@ TEST(Devuzu6LmtoLoop, HubbardOneFinalPassPutsTheIterationsShellOccupationInTheSp
     // The loop's total energy carries the iteration's interaction energy.
     EXPECT_NEAR(last_number_after(out, " *       DMFT CORRECTION ="), last_number_after(out, " *     DMFT INT. ENERGY  ="), 1e-10);
     EXPECT_GT(last_number_after(out, " *       DMFT CORRECTION ="), 0.0);
-}
-
-// The real 5 x 5 blocks (spin by spin, shell by shell) of the last section
-// `header` of a listing or a HUBFILE.
-std::vector<std::vector<double>> real_d_blocks(const std::string& text, const std::string& header) {
-    std::vector<std::vector<double>> blocks;
-    const auto at = text.rfind(header);
-    if (at == std::string::npos) return blocks;
-    std::istringstream in(text.substr(at + header.size()));
-    std::string line;
-    while (std::getline(in, line) && !holds(line, "<SECTION=")) {
-        if (!holds(line, "REAL,")) continue;
-        std::vector<double> v;
-        for (int r = 0; r < 5 && std::getline(in, line); ++r) {
-            std::istringstream row(line.substr(0, line.find('!')));
-            double x = 0.0;
-            for (int c = 0; c < 5 && row >> x; ++c) v.push_back(x);
-        }
-        blocks.push_back(v);
-    }
-    return blocks;
 }
 
 // examples/devuzu6-nio-hubbard1 on a 3 x 3 x 3 mesh from its LSDA density,
