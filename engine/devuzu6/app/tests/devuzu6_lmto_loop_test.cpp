@@ -1397,11 +1397,13 @@ TEST(Devuzu6LmtoLoop, APoleSplitAcrossTheSpinAxisHasTheSpectrumOfTheSplitAlongIt
 // the shifts the interaction makes: 0.12 Ry, 0.29, 1.5 Ry, 2.4 Ry), with
 // one spin and with two (whose pole states follow each spin's LMTO
 // functions).  The lda+rat run's sphere d charge is its iteration's shell
-// occupation.  With spin-orbit blocks (norbs 2, the sorts' coupling) the
-// two runs agree as closely (chemical potential 1.2e-3 Ry, d charge per
-// spin 7e-4, band energy 4e-4 Ry, total energy 3e-4 Ry), and both keep the
-// time reversal of the non-magnetic crystal in their shell occupations,
-// whose spin-flip blocks the coupling makes.  (The converged one-pole
+// occupation.  With spin-orbit blocks (norbs 2, the sorts' coupling; on a
+// 3 x 3 x 3 mesh, where the 8 operations of the spin axis leave fewer
+// points) the two runs agree within the same bounds (measured: chemical
+// potential 5e-7 Ry, band energy 6e-6 Ry, total energy 2e-5 Ry; on the 4 x
+// 4 x 4 mesh 1.2e-3, 4e-4 and 3e-4 Ry, as with the spin-diagonal blocks),
+// and both keep the time reversal of the non-magnetic crystal in their
+// shell occupations, whose spin-flip blocks the coupling makes.  (The converged one-pole
 // self-energy of this nearly full shell is nearly static and the same for
 // every orbital, Sigma(inf) 0.16 Ry without spin-flip part and couplings
 // V = W of 4e-6 Ry: the spin-flip pole blocks are checked by the split
@@ -1409,13 +1411,14 @@ TEST(Devuzu6LmtoLoop, APoleSplitAcrossTheSpinAxisHasTheSpectrumOfTheSplitAlongIt
 TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
     struct Case {
         int nspin, norbs;
+        const char* ndiv;  // the k-mesh
     };
-    const Case cases[] = {{1, 1}, {2, 1}, {2, 2}};
+    const Case cases[] = {{1, 1, "4 4 4"}, {2, 1, "4 4 4"}, {2, 2, "3 3 3"}};
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
-    for (const auto [nspin, norbs] : cases) {
+    for (const auto [nspin, norbs, ndiv] : cases) {
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+                    {"ndiv(:) = 16 16 16", std::string("ndiv(:) = ") + ndiv}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
         // Two spins start unsplit, so that the run stays nonmagnetic.
         if (nspin == 2) {
             edits.push_back({"nspin = 1", "nspin = 2"});
@@ -1453,10 +1456,10 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
         EXPECT_NEAR(last_number_after(rat, band), last_number_after(ima, band), 2e-3);
         EXPECT_NEAR(last_number_after(rat, total), last_number_after(ima, total), 1.5e-3);
         // The Broyden steps of the DMFT mixing leave the occupations of
-        // both schemes an anti-Hermitian part of a few 1e-6 (imaginary
-        // diagonal elements up to 2e-6 here, 2e-5 in the spin-diagonal
-        // lda+rat run; none with linear mixing): the spin-flip blocks are
-        // each other's conjugates to 6e-7 in both runs.
+        // both schemes an anti-Hermitian part (imaginary diagonal elements
+        // of 4e-7 here, 2e-6 on the 4 x 4 x 4 mesh and 2e-5 in the
+        // spin-diagonal lda+rat run there; none with linear mixing): the
+        // spin-flip blocks are each other's conjugates to 1e-6.
         if (cases[c].norbs == 2)
             for (std::size_t r = 0; r < 2; ++r)
                 expect_time_reversed_d_shell(read_file(folders[2 * c + r]->path("cu.hbr")), true, 2e-6);
