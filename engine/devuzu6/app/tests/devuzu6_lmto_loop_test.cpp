@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iterator>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <memory>
@@ -366,6 +368,27 @@ std::vector<double> last_d_block(const std::string& text, const std::string& hea
     return v;
 }
 
+// The real 5 x 5 blocks (spin by spin, shell by shell) of the last section
+// `header` of a listing or a HUBFILE.
+std::vector<std::vector<double>> real_d_blocks(const std::string& text, const std::string& header) {
+    std::vector<std::vector<double>> blocks;
+    const auto at = text.rfind(header);
+    if (at == std::string::npos) return blocks;
+    std::istringstream in(text.substr(at + header.size()));
+    std::string line;
+    while (std::getline(in, line) && !holds(line, "<SECTION=")) {
+        if (!holds(line, "REAL,")) continue;
+        std::vector<double> v;
+        for (int r = 0; r < 5 && std::getline(in, line); ++r) {
+            std::istringstream row(line.substr(0, line.find('!')));
+            double x = 0.0;
+            for (int c = 0; c < 5 && row >> x; ++c) v.push_back(x);
+        }
+        blocks.push_back(v);
+    }
+    return blocks;
+}
+
 // The four spin blocks (up-up, dn-dn, up-dn, dn-up) of the d occupations
 // after the last `header` of a HUBFILE with spin-orbit blocks: per block a
 // label row and five rows of real parts, then the same of the imaginary
@@ -391,6 +414,37 @@ std::vector<std::vector<std::complex<double>>> spin_orbit_d_blocks(const std::st
         }
     }
     return blocks;
+}
+
+// Time reversal of a non-magnetic crystal in the d occupations of the last
+// DHUB section of a HUBFILE with spin-orbit blocks, complex harmonics with
+// the Condon-Shortley phase: N_uu(m1, m2) = (-1)^(m1 + m2) N_dd(-m2, -m1)
+// and N_ud(m1, m2) = -(-1)^(m1 + m2) N_ud(-m2, -m1), likewise dn-up; the
+// HUBFILE keeps seven digits.  The spin-flip blocks are kept with the
+// factors +sqrt2 (up-dn) and -sqrt2 (dn-up) of their storage:
+// N_ud(m1, m2) = -conj(N_du(m2, m1)), to `hermitian` (the occupations of
+// an interacting run carry a small anti-Hermitian part).  With the sorts'
+// coupling the shell has spin-flip occupations, without it none.
+void expect_time_reversed_d_shell(const std::string& hubfile, bool coupled, double hermitian = 2e-7) {
+    const auto n = spin_orbit_d_blocks(hubfile, " <SECTION=DHUB>");
+    ASSERT_EQ(n.size(), 4u) << hubfile;
+    double flips = 0.0;
+    for (int m1 = -2; m1 <= 2; ++m1)
+        for (int m2 = -2; m2 <= 2; ++m2) {
+            const auto x = [](int a, int b) { return static_cast<std::size_t>(5 * (a + 2) + b + 2); };
+            const double sign = (m1 + m2) % 2 == 0 ? 1.0 : -1.0;
+            EXPECT_LT(std::abs(n[0][x(m1, m2)] - sign * n[1][x(-m2, -m1)]), 2e-7) << m1 << " " << m2;
+            for (const std::size_t b : {2u, 3u}) {
+                EXPECT_LT(std::abs(n[b][x(m1, m2)] + sign * n[b][x(-m2, -m1)]), 2e-7) << b << ": " << m1 << " " << m2;
+                flips = std::max(flips, std::abs(n[b][x(m1, m2)]));
+            }
+            EXPECT_LT(std::abs(n[2][x(m1, m2)] + std::conj(n[3][x(m2, m1)])), hermitian) << m1 << " " << m2;
+        }
+    if (coupled) {
+        EXPECT_GT(flips, 1e-4);
+    } else {
+        EXPECT_EQ(flips, 0.0);
+    }
 }
 
 // The odf task with spin-orbit blocks (nspin 2, norbs 2, unsplit Cu, the
@@ -865,7 +919,6 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskWithSpinOrbitBlocksKeepsTheSpinsOfANonMag
 TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
     struct Case {
         std::string scheme, shell, fulpot, frcpul, tasks, message;
-        Edits spins{};  // of the INIFILE's spin keys
     };
     const Case cases[] = {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "PLW", "fast", "con+scf",
@@ -875,19 +928,12 @@ TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf+dos",
          "Terminated in <LMT_DMFRUN2>:\n The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this "
          "build.\n"},
-        // Nor is the lda+rat iteration built on the spin-flip blocks that
-        // spin-orbit coupling gives the LMTO records and the pole blocks.
-        {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf",
-         "Terminated in <LMT_DMFRUN2>:\n The lda+rat iteration on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not "
-         "available in this build:\n the spin-flip blocks of its rational poles are not checked.\n",
-         {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}},
     };
     for (const Case& c : cases) {
         Folder run("devuzu6_lmto_dmft_scheme");
         // The DMFT schemes need a temperature.
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = " + c.fulpot}, {"frcpul = none", "frcpul = " + c.frcpul},
                     {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
-        edits.insert(edits.end(), c.spins.begin(), c.spins.end());
         copy_older_example(run, "cu", edits);
         run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + c.scheme +
                                 "\n ncrl = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.3\n" + c.shell);
@@ -1019,35 +1065,7 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         const std::vector<double> rho_band = file_numbers(folders[2 * c]->path("cu.scf")),
                                   rho_dmft = file_numbers(folders[2 * c + 1]->path("cu.scf"));
         ASSERT_GT(rho_band.size(), 1000u);
-        if (cases[c].norbs == 2) {
-            // Time reversal of the non-magnetic crystal in the occupations
-            // of the final iteration, complex harmonics with the Condon-
-            // Shortley phase: N_uu(m1, m2) = (-1)^(m1 + m2) N_dd(-m2, -m1)
-            // and N_ud(m1, m2) = -(-1)^(m1 + m2) N_ud(-m2, -m1), likewise
-            // dn-up; the HUBFILE keeps seven digits.  The spin-flip blocks
-            // are kept with the factors +sqrt2 (up-dn) and -sqrt2 (dn-up)
-            // of their storage: N_ud(m1, m2) = -conj(N_du(m2, m1)).
-            const auto n = spin_orbit_d_blocks(dmft_hbr, " <SECTION=DHUB>");
-            ASSERT_EQ(n.size(), 4u) << dmft_hbr;
-            double flips = 0.0;
-            for (int m1 = -2; m1 <= 2; ++m1)
-                for (int m2 = -2; m2 <= 2; ++m2) {
-                    const auto x = [](int a, int b) { return static_cast<std::size_t>(5 * (a + 2) + b + 2); };
-                    const double sign = (m1 + m2) % 2 == 0 ? 1.0 : -1.0;
-                    EXPECT_LT(std::abs(n[0][x(m1, m2)] - sign * n[1][x(-m2, -m1)]), 2e-7) << m1 << " " << m2;
-                    for (const std::size_t b : {2u, 3u}) {
-                        EXPECT_LT(std::abs(n[b][x(m1, m2)] + sign * n[b][x(-m2, -m1)]), 2e-7) << b << ": " << m1 << " " << m2;
-                        flips = std::max(flips, std::abs(n[b][x(m1, m2)]));
-                    }
-                    EXPECT_LT(std::abs(n[2][x(m1, m2)] + std::conj(n[3][x(m2, m1)])), 2e-7) << m1 << " " << m2;
-                }
-            // The coupling gives the shell spin-flip occupations.
-            if (std::string(cases[c].lsco) == "none") {
-                EXPECT_EQ(flips, 0.0);
-            } else {
-                EXPECT_GT(flips, 1e-4);
-            }
-        }
+        if (cases[c].norbs == 2) expect_time_reversed_d_shell(dmft_hbr, std::string(cases[c].lsco) != "none");
         // A density file with spin-orbit blocks holds the spin pairs and
         // the components of the smaller group: compared with a band pass
         // of the same form only.
@@ -1073,7 +1091,15 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
 // slave-boson mixer keeps its history in a scratch file that the run
 // deletes at its end; without interaction its atomic self-energy is a
 // constant with no poles to expand, where the zero search between the
-// coinciding Hubbard poles used to stop the run with status 2).
+// coinciding Hubbard poles used to stop the run with status 2).  With
+// spin-orbit blocks (norbs 2) the same holds with the spin-flip records
+// and sums, and the occupations keep time reversal: with the sorts'
+// coupling against the band pass with the same coupling, without it
+// against the spin-diagonal band pass, with Sttr for the reason given at
+// the lda+ima test above (norbs 2 keeps the 8 operations of the spin axis,
+// and the band pass's weights of the degenerate cubic levels depend on the
+// states its eigensolver picks); a density file with spin-orbit blocks has
+// another layout and is compared with the band pass of the same form only.
 TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
     const std::string shell = " cstate = Cu@1::3d\n f0 = 0.0\n";
     const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
@@ -1082,14 +1108,21 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
         return "<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n<section=corr>\n" + shell +
                " solver = " + solver + "\n npol = 0\n";
     };
-    // Per spin count the band pass, then one run per solver.
+    struct Case {
+        int nspin;
+        int norbs = 1, band_norbs = 1;  // of the DMFT runs and of the band pass they are checked against
+        const char* lsco = "none";      // the sorts' spin-orbit coupling
+        const char* bzint = "Ttrs";
+    };
+    const Case cases[] = {{1}, {2}, {2, 2, 2, "lsco"}, {2, 2, 1, "none", "Sttr"}};
+    // Per case the band pass, then one run per solver.
     const std::size_t per = 1 + std::size(solvers);
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
-    for (const int nspin : {1, 2}) {
+    for (const Case& c : cases) {
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
-        if (nspin == 2) {
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", std::string("bzint = ") + c.bzint + "\ntemp = 0.005"}};
+        if (c.nspin == 2) {
             edits.push_back({"nspin = 1", "nspin = 2"});
             edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
         }
@@ -1098,13 +1131,18 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
         for (const std::string& hub : hubs) {
             folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat" + std::to_string(runs.size())));
             const Folder& run = *folders.back();
-            copy_older_example(run, "cu", edits);
+            Edits e = edits;
+            if ((&hub == &hubs.front() ? c.band_norbs : c.norbs) == 2) {
+                e.push_back({"norbs = 1", "norbs = 2"});
+                e.push_back({"name = Cu", std::string("name = Cu\nlsco = ") + c.lsco});
+            }
+            copy_older_example(run, "cu", e);
             run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + hub);
             run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
             runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
         }
     }
-    for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
         EngineRun& band_run = *runs[per * c];
         EXPECT_EQ(band_run.wait(), 3) << band_run.out();
         const std::string band = band_run.out();
@@ -1113,7 +1151,8 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
         const std::vector<double> rho_band = file_numbers(folders[per * c]->path("cu.scf"));
         ASSERT_GT(rho_band.size(), 1000u);
         for (std::size_t s = 0; s < std::size(solvers); ++s) {
-            SCOPED_TRACE("nspin " + std::to_string(c + 1) + ", solver " + solvers[s]);
+            SCOPED_TRACE("nspin " + std::to_string(cases[c].nspin) + " norbs " + std::to_string(cases[c].norbs) + " lsco " +
+                         cases[c].lsco + ", solver " + solvers[s]);
             EngineRun& dmft_run = *runs[per * c + 1 + s];
             const Folder& folder = *folders[per * c + 1 + s];
             EXPECT_EQ(dmft_run.wait(), 3) << dmft_run.out();
@@ -1125,6 +1164,14 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
             EXPECT_NEAR(last_number_after(dmft, " *     DMFT BAND ENERGY  ="), last_number_after(band, band_energy), 1e-6);
             EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), 3e-7);
             EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), 3e-7);
+            if (cases[c].norbs == 2) {
+                const fs::path hbr = folder.path("cu.hbr");
+                expect_time_reversed_d_shell(fs::exists(hbr) ? read_file(hbr) : std::string(), std::string(cases[c].lsco) != "none");
+            }
+            // The rational solver's history file was made and is gone.
+            EXPECT_EQ(holds(dmft, "cu.scr55 DELETED !"), s > 0) << dmft;
+            EXPECT_FALSE(fs::exists(folder.path("cu.scr55")));
+            if (cases[c].band_norbs != cases[c].norbs) continue;
             const std::vector<double> rho_dmft = file_numbers(folder.path("cu.scf"));
             ASSERT_EQ(rho_dmft.size(), rho_band.size());
             std::size_t off = 0;
@@ -1132,9 +1179,6 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
                 if (std::abs(rho_dmft[i] - rho_band[i]) > 1e-6 + 1e-8 * std::abs(rho_band[i]) && off++ < 5)
                     ADD_FAILURE() << "density file number " << i << ": " << rho_dmft[i] << " against " << rho_band[i];
             EXPECT_EQ(off, 0u);
-            // The rational solver's history file was made and is gone.
-            EXPECT_EQ(holds(dmft, "cu.scr55 DELETED !"), s > 0) << dmft;
-            EXPECT_FALSE(fs::exists(folder.path("cu.scr55")));
         }
     }
 }
@@ -1207,6 +1251,141 @@ TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
     EXPECT_NEAR(last_number_after(out, "  3d   fix.D", 1), trace, 0.01);
 }
 
+// lda+rat with spin-orbit blocks (norbs 2) but without the sorts' coupling:
+// the bands and the given pole (HUBFILE section ratp, no solver: V = W =
+// 0.1 Ry, O = 1, the level -0.3 Ry for spin up and -0.1 Ry for spin down
+// along z) then turn freely in spin space, so the same pole split along x
+// (the levels -0.2 Ry on both spin diagonals and -0.1 Ry in the spin-flip
+// blocks, which the HUBFILE keeps times +sqrt2 up-dn and -sqrt2 dn-up, as
+// the other local matrices) has the same spectrum: the chemical potential,
+// the lattice band energy, the final pass's band energy and the d charge
+// are those of the split along z; split along z each spin's d charge
+// differs, along x they are equal.  The group of a run with the crystal's
+// symmetry keeps the spin axis z, and the split along x is not invariant
+// under it, so its symmetrised occupations, density and total energy are
+// compared only in the runs without symmetry (lgroup = Unit): there the
+// occupation matrix along x is the one along z turned, R N R^T with
+// R = (1, 1; 1, -1)/sqrt2 on the spins, to the HUBFILE's seven digits, and
+// the final pass's density with its spin-flip parts has the moment along
+// x that the other has along z, and the same total energy.  A
+// spin-flip pole block dropped or stored with the wrong sign moves the
+// spectrum.
+TEST(Devuzu6LmtoLoop, APoleSplitAcrossTheSpinAxisHasTheSpectrumOfTheSplitAlongIt) {
+    // The four spin blocks of one 5 x 5 matrix per kind, real parts only,
+    // each a multiple of the unit matrix.
+    auto matrix = [](const std::array<double, 4>& diagonal) {
+        const char* labels[] = {"Up-Up", "Dn-Dn", "Up-Dn", "Dn-Up"};
+        std::string m;
+        for (std::size_t b = 0; b < 4; ++b) {
+            m += std::string("     -2          -1           0          +1          +2        REAL,") + labels[b] + "\n";
+            for (int r = 0; r < 5; ++r) {
+                for (int c = 0; c < 5; ++c) {
+                    char field[16];
+                    std::snprintf(field, sizeof field, "%12.7f", c == r ? diagonal[b] : 0.0);
+                    m += field;
+                }
+                m += "\n";
+            }
+        }
+        return m;
+    };
+    const double up = -0.3, dn = -0.1, mean = 0.5 * (up + dn), half = 0.5 * (up - dn), r2 = std::sqrt(2.0);
+    const std::array<double, 4> levels[] = {{up, dn, 0.0, 0.0}, {mean, mean, half * r2, -half * r2}};
+    const char* groups[] = {"Find", "Unit"};
+    // Per group the split along z, then along x.
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const char* group : groups)
+        for (const auto& p : levels) {
+            std::string ratp = "<section=ratp>\n cState=Cu@1::3d   ; nPol =   1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" +
+                               matrix({0.0, 0.0, 0.0, 0.0});
+            const char* kinds[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions", "!!! O overlap matrix"};
+            const std::array<double, 4> values[] = {{0.1, 0.1, 0.0, 0.0}, {0.1, 0.1, 0.0, 0.0}, p, {1.0, 1.0, 0.0, 0.0}};
+            for (std::size_t i = 0; i < 4; ++i) ratp += std::string(kinds[i]) + "\n cState=Cu@1::3d   ; iPol =   1\n" + matrix(values[i]);
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_rat_axis" + std::to_string(runs.size())));
+            const Folder& run = *folders.back();
+            copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
+                                           {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Sttr\ntemp = 0.005"},
+                                           {"nspin = 1", "nspin = 2"}, {"srou = 0", "srou = 0\nsplit = 0"}, {"norbs = 1", "norbs = 2"},
+                                           {"name = Cu", "name = Cu\nlsco = none"}, {"lgroup = Find", std::string("lgroup = ") + group}});
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n"
+                                "<section=dmft>\n nmsb = 12\n ndit = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = none\n"
+                                " npol = 1\n" + ratp);
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+            runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
+        }
+    for (std::size_t g = 0; g < std::size(groups); ++g) {
+        SCOPED_TRACE(std::string("lgroup ") + groups[g]);
+        std::vector<std::string> out;
+        std::vector<std::array<double, 2>> d;  // the last d charge of each spin
+        for (std::size_t c = 2 * g; c < 2 * g + 2; ++c) {
+            EXPECT_EQ(runs[c]->wait(), 3) << runs[c]->out();
+            out.push_back(runs[c]->out());
+            ASSERT_TRUE(holds(out.back(), "***** FullRHO  finished")) << out.back();
+            const std::vector<double> v = numbers_after(out.back(), "  3d   fix.D", 1);
+            ASSERT_GE(v.size(), 2u) << out.back();
+            d.push_back({v[v.size() - 2], v.back()});
+        }
+        const auto same = [&out](const std::string& label, double tol) {
+            EXPECT_NEAR(last_number_after(out[1], label), last_number_after(out[0], label), tol) << label;
+        };
+        same(" EF,TOS,DOS= ", 1e-7);
+        same(" *     DMFT BAND ENERGY  =", 1e-9);
+        same(" *       BAND ENERGY     =", 1e-7);
+        EXPECT_NEAR(d[1][0] + d[1][1], d[0][0] + d[0][1], 3e-6);
+        EXPECT_GT(d[0][1] - d[0][0], 0.02);  // the deeper spin-up level takes d weight off the bands
+        EXPECT_NEAR(d[1][0], d[1][1], 2e-6);
+        if (std::string(groups[g]) != "Unit") continue;
+        same(" *       TOTAL ENERGY    =", 1e-7);
+        // The output moment of the sphere (x, y, z) turns with the split:
+        // along z in the first run, the same along x in the second.
+        std::array<double, 3> moment[2];
+        for (std::size_t c = 0; c < 2; ++c) {
+            const auto at = out[c].rfind(" Input/output magnetic moment at the iteration  --->\n");
+            ASSERT_NE(at, std::string::npos) << out[c];
+            std::istringstream lines(out[c].substr(at));
+            std::string line;
+            std::getline(lines, line);
+            std::getline(lines, line);
+            for (double& m : moment[c]) {
+                std::getline(lines, line);
+                std::istringstream row(line);
+                double in = 0.0;
+                ASSERT_TRUE(row >> in >> m) << line;
+            }
+        }
+        EXPECT_LT(moment[0][2], -0.05);
+        EXPECT_NEAR(moment[1][0], moment[0][2], 1e-6);
+        EXPECT_NEAR(moment[1][1], 0.0, 1e-6);
+        EXPECT_NEAR(moment[1][2], 0.0, 1e-6);
+        // The true spin-flip blocks are the stored ones over +sqrt2 (up-dn)
+        // and -sqrt2 (dn-up).
+        std::vector<std::vector<double>> n[2];
+        for (std::size_t c = 0; c < 2; ++c) {
+            const auto blocks = real_d_blocks(read_file(folders[2 * g + c]->path("cu.hbr")), " <SECTION=DHUB>");
+            ASSERT_EQ(blocks.size(), 4u);
+            n[c] = {blocks[0], blocks[2], blocks[3], blocks[1]};  // uu, ud, du, dd
+            for (std::size_t i = 0; i < 25; ++i) {
+                n[c][1][i] /= r2;
+                n[c][2][i] /= -r2;
+            }
+        }
+        // (R N R^T)(s1, s2) = sum over t1, t2 of R(s1, t1) N(t1, t2) R(s2, t2).
+        const double R[2][2] = {{1.0 / r2, 1.0 / r2}, {1.0 / r2, -1.0 / r2}};
+        double flips = 0.0;
+        for (std::size_t s1 = 0; s1 < 2; ++s1)
+            for (std::size_t s2 = 0; s2 < 2; ++s2)
+                for (std::size_t i = 0; i < 25; ++i) {
+                    double turned = 0.0;
+                    for (std::size_t t1 = 0; t1 < 2; ++t1)
+                        for (std::size_t t2 = 0; t2 < 2; ++t2) turned += R[s1][t1] * n[0][2 * t1 + t2][i] * R[s2][t2];
+                    EXPECT_LT(std::abs(n[1][2 * s1 + s2][i] - turned), 2e-7) << s1 << s2 << " element " << i;
+                    if (s1 != s2) flips = std::max(flips, std::abs(n[1][2 * s1 + s2][i]));
+                }
+        EXPECT_GT(flips, 1e-3);  // half the spin difference of the d occupations
+    }
+}
+
 // Hubbard-I on the copper d shell (F0 = 0.02 Ry) under lda+rat and under
 // lda+ima: the one-pole self-energy enters the first as auxiliary states
 // coupled through the partial-wave coefficients of the heads and tails
@@ -1218,20 +1397,40 @@ TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
 // the shifts the interaction makes: 0.12 Ry, 0.29, 1.5 Ry, 2.4 Ry), with
 // one spin and with two (whose pole states follow each spin's LMTO
 // functions).  The lda+rat run's sphere d charge is its iteration's shell
-// occupation.
+// occupation.  With spin-orbit blocks (norbs 2, the sorts' coupling; on a
+// 3 x 3 x 3 mesh, where the 8 operations of the spin axis leave fewer
+// points) the two runs agree within the same bounds (measured: chemical
+// potential 5e-7 Ry, band energy 6e-6 Ry, total energy 2e-5 Ry; on the 4 x
+// 4 x 4 mesh 1.2e-3, 4e-4 and 3e-4 Ry, as with the spin-diagonal blocks),
+// and both keep the time reversal of the non-magnetic crystal in their
+// shell occupations, whose spin-flip blocks the coupling makes.  (The converged one-pole
+// self-energy of this nearly full shell is nearly static and the same for
+// every orbital, Sigma(inf) 0.16 Ry without spin-flip part and couplings
+// V = W of 4e-6 Ry: the spin-flip pole blocks are checked by the split
+// across the spin axis above.)
 TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
+    struct Case {
+        int nspin, norbs;
+        const char* ndiv;  // the k-mesh
+    };
+    const Case cases[] = {{1, 1, "4 4 4"}, {2, 1, "4 4 4"}, {2, 2, "3 3 3"}};
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
-    for (const int nspin : {1, 2}) {
+    for (const auto [nspin, norbs, ndiv] : cases) {
         Edits edits{{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
-                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
+                    {"ndiv(:) = 16 16 16", std::string("ndiv(:) = ") + ndiv}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}};
         // Two spins start unsplit, so that the run stays nonmagnetic.
         if (nspin == 2) {
             edits.push_back({"nspin = 1", "nspin = 2"});
             edits.push_back({"srou = 0", "srou = 0\nsplit = 0"});
         }
+        if (norbs == 2) {
+            edits.push_back({"norbs = 1", "norbs = 2"});
+            edits.push_back({"name = Cu", "name = Cu\nlsco = lsco"});
+        }
         for (const std::string scheme : {"lda+rat", "lda+ima"}) {
-            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_weak_" + scheme.substr(4) + std::to_string(nspin)));
+            folders.push_back(std::make_unique<Folder>("devuzu6_lmto_weak_" + scheme.substr(4) + std::to_string(nspin) +
+                                                       std::to_string(norbs)));
             const Folder& run = *folders.back();
             copy_older_example(run, "cu", edits);
             run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = " + scheme + "\n ncrl = 1\n<section=dmft>\n"
@@ -1241,8 +1440,8 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
             runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "cu", "cu.ctr")}, run.dir, kDevuzu6));
         }
     }
-    for (std::size_t c = 0; c < 2; ++c) {
-        SCOPED_TRACE("nspin " + std::to_string(c + 1));
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE("nspin " + std::to_string(cases[c].nspin) + " norbs " + std::to_string(cases[c].norbs));
         EngineRun &rat_run = *runs[2 * c], &ima_run = *runs[2 * c + 1];
         EXPECT_EQ(rat_run.wait(), 3) << rat_run.out();
         EXPECT_EQ(ima_run.wait(), 3) << ima_run.out();
@@ -1256,7 +1455,15 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
         EXPECT_NEAR(last_number_after(rat, d, 1), last_number_after(ima, d, 1), 4e-3);
         EXPECT_NEAR(last_number_after(rat, band), last_number_after(ima, band), 2e-3);
         EXPECT_NEAR(last_number_after(rat, total), last_number_after(ima, total), 1.5e-3);
-        if (c == 1) continue;
+        // The Broyden steps of the DMFT mixing leave the occupations of
+        // both schemes an anti-Hermitian part (imaginary diagonal elements
+        // of 4e-7 here, 2e-6 on the 4 x 4 x 4 mesh and 2e-5 in the
+        // spin-diagonal lda+rat run there; none with linear mixing): the
+        // spin-flip blocks are each other's conjugates to 1e-6.
+        if (cases[c].norbs == 2)
+            for (std::size_t r = 0; r < 2; ++r)
+                expect_time_reversed_d_shell(read_file(folders[2 * c + r]->path("cu.hbr")), true, 2e-6);
+        if (cases[c].nspin == 2) continue;
         EXPECT_LT(last_number_after(rat, d, 1), 9.3677 - 0.2);
         const auto dhub = last_d_block(read_file(folders[2 * c]->path("cu.hbr")), " <SECTION=DHUB>");
         ASSERT_EQ(dhub.size(), 25u);
@@ -1357,27 +1564,6 @@ TEST(Devuzu6LmtoLoop, HubbardOneFinalPassPutsTheIterationsShellOccupationInTheSp
     // The loop's total energy carries the iteration's interaction energy.
     EXPECT_NEAR(last_number_after(out, " *       DMFT CORRECTION ="), last_number_after(out, " *     DMFT INT. ENERGY  ="), 1e-10);
     EXPECT_GT(last_number_after(out, " *       DMFT CORRECTION ="), 0.0);
-}
-
-// The real 5 x 5 blocks (spin by spin, shell by shell) of the last section
-// `header` of a listing or a HUBFILE.
-std::vector<std::vector<double>> real_d_blocks(const std::string& text, const std::string& header) {
-    std::vector<std::vector<double>> blocks;
-    const auto at = text.rfind(header);
-    if (at == std::string::npos) return blocks;
-    std::istringstream in(text.substr(at + header.size()));
-    std::string line;
-    while (std::getline(in, line) && !holds(line, "<SECTION=")) {
-        if (!holds(line, "REAL,")) continue;
-        std::vector<double> v;
-        for (int r = 0; r < 5 && std::getline(in, line); ++r) {
-            std::istringstream row(line.substr(0, line.find('!')));
-            double x = 0.0;
-            for (int c = 0; c < 5 && row >> x; ++c) v.push_back(x);
-        }
-        blocks.push_back(v);
-    }
-    return blocks;
 }
 
 // examples/devuzu6-nio-hubbard1 on a 3 x 3 x 3 mesh from its LSDA density,

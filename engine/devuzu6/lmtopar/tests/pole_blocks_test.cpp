@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -182,6 +183,184 @@ TEST(PoleBlocks, HeadsWithoutTailsGiveTheTightBindingBlocks) {
             if (std::abs(tb.o[i] - lmto.o[i]) > 1e-14 && differ++ < 5) ADD_FAILURE() << "O element " << i;
         }
         EXPECT_EQ(differ, 0);
+    }
+}
+
+// A dense complex matrix, column by column, and the solution of A X = B
+// by Gaussian elimination with partial pivoting (B overwritten by X).
+struct Dense {
+    int n = 0;
+    std::vector<cplx> a;
+    explicit Dense(int order) : n(order), a(at(order * order)) {}
+    cplx& operator()(int r, int c) { return a[at(r + n * c)]; }
+    cplx operator()(int r, int c) const { return a[at(r + n * c)]; }
+};
+Dense solve(Dense A, Dense B) {
+    const int n = A.n;
+    for (int k = 0; k < n; ++k) {
+        int piv = k;
+        for (int r = k + 1; r < n; ++r)
+            if (std::abs(A(r, k)) > std::abs(A(piv, k))) piv = r;
+        for (int c = 0; c < n; ++c) std::swap(A(k, c), A(piv, c));
+        for (int c = 0; c < B.n; ++c) std::swap(B(k, c), B(piv, c));
+        for (int r = k + 1; r < n; ++r) {
+            const cplx f = A(r, k) / A(k, k);
+            for (int c = k; c < n; ++c) A(r, c) -= f * A(k, c);
+            for (int c = 0; c < B.n; ++c) B(r, c) -= f * B(k, c);
+        }
+    }
+    for (int k = n - 1; k >= 0; --k)
+        for (int c = 0; c < B.n; ++c) {
+            cplx x = B(k, c);
+            for (int j = k + 1; j < n; ++j) x -= A(k, j) * B(j, c);
+            B(k, c) = x / A(k, k);
+        }
+    return B;
+}
+Dense product(const Dense& x, const Dense& y) {
+    Dense z(x.n);
+    for (int c = 0; c < x.n; ++c)
+        for (int k = 0; k < x.n; ++k)
+            for (int r = 0; r < x.n; ++r) z(r, c) += x(r, k) * y(k, c);
+    return z;
+}
+
+// The pole states eliminated from the pencil at an energy z leave, in the
+// LMTO block, the self-energy of the shells carried by the orbitals'
+// projections c_s(r, i) on phi at each orbital's spin s:
+//   G_LMTO(z) = (z O - H - Sigma(z))^-1,
+//   Sigma(r s, r' s') = sum_shells conj(c_s(r, i)) Sigma_shell(i s, i' s') c_s'(r', i'),
+//   Sigma_shell(z) = sum_p V_p ((z - mu) O_p - P_p)^-1 W_p
+// in the shell's spin-orbitals (i s) of both spins, the true blocks of the
+// pole matrices.  A spin-flip block (s, 3 - s) is stored in orbit set 2 at
+// spin s times +sqrt2 (s = 1) or -sqrt2 (s = 2), as the impurity shells
+// store it.  Random blocks of every spin pair, spin-dependent heads and
+// tails and random structure constants: the spin pair of each projection,
+// the conjugation and the storage factors all show in G.
+TEST(PoleBlocks, EliminatedPoleStatesGiveTheSpinorSelfEnergyOfTheShells) {
+    std::mt19937 gen(2026);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const auto draw = [&] { return cplx(u(gen), u(gen)); };
+    for (const int norbs : {1, 2}) {
+        SCOPED_TRACE("norbs " + std::to_string(norbs));
+        const PassSettings s = two_atoms(2, norbs);
+        const PassLayout layout(s);
+        const int block = s.nbas + layout.nextra(), m = layout.order();
+        ASSERT_EQ(layout.nextra(), 3 * 2 + 1);
+        // The shells (atom, l, poles) and, per shell and pole, the true
+        // blocks of level, scale, right and left coupling over (i s).
+        struct Shell {
+            int atom, l, npol;
+        };
+        const Shell shells[] = {{1, 1, 2}, {2, 0, 1}};
+        PoleTables t(2, {1, 0});
+        std::vector<std::vector<std::array<Dense, 4>>> full;  // [shell][pole]: P, O, V, W
+        for (const Shell& sh : shells) {
+            const int nl = 2 * sh.l + 1, n = 2 * nl;
+            full.emplace_back();
+            for (int p = 1; p <= sh.npol; ++p) {
+                std::array<Dense, 4> x{Dense(n), Dense(n), Dense(n), Dense(n)};
+                std::vector<impurity::AtomSlice>* tables[] = {&t.P[at(p - 1)], &t.O[at(p - 1)], &t.V[at(p - 1)], &t.W[at(p - 1)]};
+                for (std::size_t w = 0; w < 4; ++w) {
+                    impurity::AtomSlice& slot = (*tables[w])[at(sh.atom - 1)];
+                    for (int s1 = 1; s1 <= 2; ++s1)
+                        for (int s2 = 1; s2 <= 2; ++s2) {
+                            if (norbs == 1 && s1 != s2) continue;
+                            const double f = s1 == s2 ? 1.0 : s1 == 1 ? std::sqrt(2.0) : -std::sqrt(2.0);
+                            for (int j = 0; j < nl; ++j)
+                                for (int i = 0; i < nl; ++i) {
+                                    // The scale near the unit matrix keeps the poles apart.
+                                    const cplx v = w == 1 && i == j && s1 == s2 ? 1.0 + 0.2 * draw() : draw();
+                                    x[w]((s1 - 1) * nl + i, (s2 - 1) * nl + j) = v;
+                                    slot(harmonics::lblock_index(sh.l, i - sh.l, j - sh.l), s1, s1 == s2 ? 1 : 2) = v * f;
+                                }
+                        }
+                }
+                full.back().push_back(std::move(x));
+            }
+        }
+        PartialWaveCoefficients phi;
+        phi.head = [](int l, int sort, int, int spin) { return cplx(0.9 - 0.1 * l + 0.05 * sort, 0.1 * spin); };
+        phi.tail = [](int l, int sort, int, int spin) { return cplx(0.4 + 0.1 * spin, -0.2 + 0.1 * l - 0.05 * sort); };
+        phi.tail_scale = [](int l, int sort) { return 0.8 + 0.1 * l + 0.2 * sort; };
+        std::vector<cplx> skv(at(4 * 2 * 4 * 2));
+        for (cplx& x : skv) x = 0.5 * draw();
+        const StructureConstants sk = [&skv](int j, int b, int lm, int a, int) {
+            return skv[at((j - 1) + 4 * ((b - 1) + 2 * ((lm - 1) + 4 * (a - 1))))];
+        };
+        // The basis in its order (tail, atom, l, m): atom 1 s and p, atom 2 s.
+        struct Orbital {
+            int l, mm, atom;
+        };
+        const Orbital basis[] = {{0, 0, 1}, {1, -1, 1}, {1, 0, 1}, {1, 1, 1}, {0, 0, 2}};
+        const int nb = s.nbas, nn = 2 * nb;
+        ASSERT_EQ(static_cast<int>(std::size(basis)), nb);
+        const auto proj = [&](const Orbital& o, const Shell& sh, int i, int spin) {
+            const int sort = sh.atom;
+            cplx c = -sk(sh.l * sh.l + i + 1, sh.atom, o.l * o.l + o.l + o.mm + 1, o.atom, 1) * phi.tail(sh.l, sort, 1, spin) *
+                     phi.tail_scale(sh.l, sort);
+            if (o.atom == sh.atom && o.l == sh.l && o.mm + o.l == i) c += phi.head(sh.l, sort, 1, spin);
+            return c;
+        };
+        // The LMTO blocks: any matrices; the rest of the pencil starts at zero.
+        Dense H(nn), O(nn);
+        KPointMatrices km{std::vector<cplx>(at(m * m)), std::vector<cplx>(at(m * m))};
+        const auto row = [block, nb](int r) { return (r / nb) * block + r % nb; };  // LMTO function r (0..nn-1) in the pencil
+        for (int c = 0; c < nn; ++c)
+            for (int r = 0; r < nn; ++r) {
+                if (norbs == 1 && r / nb != c / nb) continue;
+                H(r, c) = draw();
+                O(r, c) = (r == c ? 1.0 : 0.0) + 0.1 * draw();
+                km.k[at(row(r) + m * row(c))] = H(r, c);
+                km.o[at(row(r) + m * row(c))] = O(r, c);
+            }
+        const double mu = 0.37;
+        VUR_MATLMT(s, layout, phi, sk, t.sigma(), mu, km);
+        for (const cplx z : {cplx(0.3, 0.25), cplx(-0.8, 0.6)}) {
+            // The pencil's resolvent in the LMTO rows.
+            Dense A(m), unit(m);
+            for (int c = 0; c < m; ++c) {
+                unit(c, c) = 1.0;
+                for (int r = 0; r < m; ++r) A(r, c) = z * km.o[at(r + m * c)] - km.k[at(r + m * c)];
+            }
+            const Dense R = solve(A, unit);
+            // The same from the shells' self-energy.
+            Dense B(nn), one(nn);
+            for (int c = 0; c < nn; ++c) {
+                one(c, c) = 1.0;
+                for (int r = 0; r < nn; ++r) B(r, c) = z * O(r, c) - H(r, c);
+            }
+            for (std::size_t q = 0; q < std::size(shells); ++q) {
+                const Shell& sh = shells[q];
+                const int nl = 2 * sh.l + 1, n = 2 * nl;
+                Dense sigma(n);
+                for (const auto& x : full[q]) {
+                    Dense d(n);
+                    for (std::size_t e = 0; e < d.a.size(); ++e) d.a[e] = (z - mu) * x[1].a[e] - x[0].a[e];
+                    const Dense vw = product(x[2], solve(d, x[3]));
+                    for (std::size_t e = 0; e < vw.a.size(); ++e) sigma.a[e] += vw.a[e];
+                }
+                for (int c = 0; c < nn; ++c)
+                    for (int r = 0; r < nn; ++r) {
+                        const int sr = r / nb + 1, sc = c / nb + 1;
+                        cplx x{};
+                        for (int i = 0; i < nl; ++i)
+                            for (int j = 0; j < nl; ++j)
+                                x += std::conj(proj(basis[r % nb], sh, i, sr)) * sigma((sr - 1) * nl + i, (sc - 1) * nl + j) *
+                                     proj(basis[c % nb], sh, j, sc);
+                        B(r, c) -= x;
+                    }
+            }
+            const Dense G = solve(B, one);
+            double worst = 0.0, size = 0.0;
+            for (int c = 0; c < nn; ++c)
+                for (int r = 0; r < nn; ++r) {
+                    worst = std::max(worst, std::abs(R(row(r), row(c)) - G(r, c)));
+                    size = std::max(size, std::abs(G(r, c)));
+                }
+            EXPECT_LT(worst, 1e-11 * size) << "z " << z;
+            EXPECT_GT(size, 0.1);
+        }
     }
 }
 

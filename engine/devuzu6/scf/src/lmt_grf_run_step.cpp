@@ -221,16 +221,6 @@ void lmto_band_pass(zivazo::RunState& run, const OlderBandRun& d, const OlderInp
     in.brd = hs.dmft.brddmf;
 }
 
-// The lda+rat iteration (its pole blocks and their spin pairs) is checked on
-// the spin-diagonal records alone: with spin-orbit coupling it stops.
-void refuse_spin_orbit(const OlderBandRun& d, const char* routine, const std::string& task, const std::string& why) {
-    if (d.ini.norbs != 2) return;
-    engine::stop_in(routine,
-                    {" " + task + " on LMTO bands with spin-orbit coupling (INIFILE key norbs = 2) is not available in this build:",
-                     " " + why},
-                    task + " on LMTO bands with spin-orbit coupling is not available in this build.");
-}
-
 const LmtBandPoints& kept_points(LmtBandPointStore& store, const char* routine, const char* task) {
     const LmtBandPoints& bp = store.points();
     if (bp.points.empty())
@@ -383,7 +373,6 @@ void LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
     // Below run level scf the lda+rat pass would only make those files: the
     // correlated input is left as it was.
     if (run.lift < 3) return;
-    refuse_spin_orbit(d, "LMT_DMFRUN2", "The lda+rat iteration", "the spin-flip blocks of its rational poles are not checked.");
     lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN2");
 }
 
