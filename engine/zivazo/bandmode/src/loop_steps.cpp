@@ -534,6 +534,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         start_mixing(run, data, *state);
     };
     s.read_density = [state](int it) {
+        if (state->energy) state->energy->iteration = it;
         read_iteration_density(state->arrays);
         state->frozen_core = state->arrays.rho.RHO_COR;
         mix_start(it, state->mixing, state->arrays.rho);
