@@ -103,7 +103,8 @@ void warn_on_node_at_sphere(const BasisDescription& b) {
                     if (!(x < kNodeWarning)) continue;
                     engine::warning_from("BANDENER",
                                          {"The radial function of l =" + kernels::format_I(l, 2) + " of sort " +
-                                              trimmed_name(b, s) + " at Enu = " + format_G(e, 12, 5) + " Ry",
+                                              trimmed_name(b, s) + (b.nspin == 2 ? ", spin " + label_of_spin(sp) : "") +
+                                              " at Enu = " + format_G(e, 12, 5) + " Ry",
                                           "has a node close to the sphere radius" + iteration_words(b) +
                                               " (S*phi'/phi there is" + kernels::format_E(d, 11, 3) + ").",
                                           "Should the node cross the radius, the channel's radial functions become",

@@ -154,6 +154,16 @@ TEST(BandEnergy, WarnsOfANodeNearTheSphereRadiusInAChannelOfSeveralFunctions) {
         EXPECT_NE(lines[2].find("has a node close to the sphere radius in iteration   3"), std::string::npos)
             << c.what << "\n" << lines[2];
     }
+    // Two spins: the channel whose node is close is named with its spin.
+    auto basis = small_basis(2);
+    basis.iteration = 2;
+    basis.dlog = {{{{-1.0, -1.0}, {9.0, 300.0}}, {{1.5, 1.5}, {1.5, 1.5}}}};
+    OrbitalClasses classes;
+    std::ostringstream log;
+    const auto o = engine::testing::run_until_stop([&] { BANDENER(small_sums(2), basis, classes, log); });
+    const auto lines = o.lines();
+    ASSERT_EQ(lines.size(), 5u) << o.printed;
+    EXPECT_EQ(lines[1], "The radial function of l = 0 of sort Cu, spin dn at Enu =  0.20000     Ry");
 }
 
 }  // namespace
