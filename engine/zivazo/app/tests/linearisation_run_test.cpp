@@ -480,6 +480,8 @@ TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) 
     EXPECT_NE(out.find("\n Charge density convergence reached\n"), std::string::npos) << out;
     constexpr double kRydbergEv = 13.605693122994;
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, 4.640, 0.05);
+    // Its O s function at 1 Ry keeps its node well inside the sphere.
+    EXPECT_EQ(out.find("Warning from <BANDENER>"), std::string::npos) << out;
 }
 
 // The diagonal and cross parts of the band sums of the O s functions in the
