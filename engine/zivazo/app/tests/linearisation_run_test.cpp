@@ -480,6 +480,8 @@ TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) 
     EXPECT_NE(out.find("\n Charge density convergence reached\n"), std::string::npos) << out;
     constexpr double kRydbergEv = 13.605693122994;
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, 4.640, 0.05);
+    // Its O s function at 1 Ry keeps its node well inside the sphere.
+    EXPECT_EQ(out.find("Warning from <BANDENER>"), std::string::npos) << out;
 }
 
 // The diagonal and cross parts of the band sums of the O s functions in the
@@ -582,6 +584,17 @@ TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("  at Enu =   1.0000     Ry: diagonal"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n(the band sums of iteration   4).\n"), std::string::npos) << out;
+    // The node of the 1 Ry function came close to the radius two iterations
+    // before it crossed: both of them warned, the first one not.
+    const std::string node = "Warning from <BANDENER>:\nThe radial function of l = 0 of sort O at Enu =   1.0000     Ry\n"
+                             "has a node close to the sphere radius in iteration";
+    for (const char* it : {"   2 ", "   3 ", "   4 "})
+        EXPECT_NE(out.find(node + it), std::string::npos) << "iteration" << it << "\n" << out;
+    EXPECT_EQ(out.find(node + "   1 "), std::string::npos) << out;
+    // Nodes well inside the sphere: the runs that converge do not warn.
+    for (const std::string* sane : {&two_tails, &found_spheres})
+        EXPECT_EQ(sane->find("Warning from <BANDENER>"), std::string::npos) << *sane;
 }
 
 // MgO's total energy at one lattice constant for Mg/O spheres of 1.8/1.4 and

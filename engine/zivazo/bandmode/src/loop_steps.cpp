@@ -501,10 +501,6 @@ ResponseWeightsInput response_weights_input(zivazo::RunState& run, const BandMod
     return in;
 }
 
-// The largest change of the total energy (Ry) in an iteration whose density
-// residual may end the run; epstot when that is larger.
-constexpr double kEnergyJump = 1e-3;
-
 LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     LmtLoopSteps s;
     auto state = std::make_shared<LoopState>();
@@ -534,6 +530,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         start_mixing(run, data, *state);
     };
     s.read_density = [state](int it) {
+        if (state->energy) state->energy->iteration = it;
         read_iteration_density(state->arrays);
         state->frozen_core = state->arrays.rho.RHO_COR;
         mix_start(it, state->mixing, state->arrays.rho);
@@ -695,18 +692,10 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         a.charges.SCF_CHGREPORT(a.charge_inputs, a.rho, a.moments, 2);
     };
     s.mix = [&data, state](int it, bool) -> bool {
-        bool converged = mix_density(it, state->mixing, state->arrays.rho);
-        // A small density residual while the total energy still jumps is no
-        // convergence: the density test then sees a basis or a mixing that
-        // cannot settle, not a settled density.
-        const double change = state->energy ? state->energy->test.change() : std::nan("");
-        const double bound = std::max(kEnergyJump, state->energy ? state->energy->test.epstot() : 0.0);
-        if (converged && std::abs(change) > bound) {
-            converged = false;
-            engine::write_line(" The density residual is small, but the total energy changed by" +
-                               kernels::format_E(change, 14, 6) + " Ry in this iteration");
-            engine::write_line(" (more than" + kernels::format_E(bound, 11, 3) + " Ry): no convergence.");
-        }
+        const bool converged =
+            density_test_with_energy(mix_density(it, state->mixing, state->arrays.rho),
+                                     state->energy ? state->energy->test.change() : std::nan(""),
+                                     state->energy ? state->energy->test.epstot() : 0.0);
         state->correlated->mix(2, state->mixing);
         state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
         return converged;

@@ -105,5 +105,41 @@ TEST(MixingStep, NonFiniteDensityNeverReachesTheMixer) {
     EXPECT_EQ(MixFixture::bytes(f.scf), stored);
 }
 
+// A small density residual ends the run only where the total energy has
+// settled too: a change above 1 mRy (or epstot when that is larger) in the
+// iteration is no convergence, whatever its sign; the examples converge
+// with changes below 1e-9 Ry against an epstot of 1e-12, so the floor, not
+// epstot, is the bound there.  An unknown change (the first iteration) and
+// an unconverged density pass through unchanged and silent.
+TEST(MixingStep, ADensityTestPassesOnlyWithASettledEnergy) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        bool density;
+        double change, epstot;
+        bool converged;
+    };
+    const Case cases[] = {
+        {"settled energy", true, 4e-10, 1e-12, true},
+        {"energy down by 2 mRy", true, -2e-3, 1e-12, false},
+        {"energy swinging by 60 Ry", true, 60.0, 1e-7, false},
+        {"change within a wide epstot", true, 5e-3, 1e-2, true},
+        {"change beyond a wide epstot", true, 2e-2, 1e-2, false},
+        {"first iteration", true, nan, 1e-12, true},
+        {"density not converged", false, 60.0, 1e-12, false},
+    };
+    for (const Case& c : cases) {
+        bool result = !c.converged;
+        const auto o = engine::testing::run_until_stop([&] { result = density_test_with_energy(c.density, c.change, c.epstot); });
+        EXPECT_FALSE(o.stopped) << c.what;
+        EXPECT_EQ(result, c.converged) << c.what;
+        const bool refused = c.density && !c.converged;
+        EXPECT_EQ(o.printed.find("): no convergence.\n") != std::string::npos, refused) << c.what << "\n" << o.printed;
+        if (!refused) {
+            EXPECT_EQ(o.printed, "") << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bandmode

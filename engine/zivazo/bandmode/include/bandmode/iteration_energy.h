@@ -28,6 +28,7 @@ BasisDescription energy_basis(const BandModeRun& d, const potpar::ParameterArray
 struct IterationEnergyState {
     TotalEnergyTest test;
     OrbitalClasses classes;
+    int iteration = 0;  // the loop's iteration, named by the basis checks of the band energy
     explicit IterationEnergyState(double epstot) : test(epstot) {}
 };
 

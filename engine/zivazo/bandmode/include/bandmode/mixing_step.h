@@ -31,4 +31,16 @@ void mix_start(int it, MixingStep& m, density::DensityArrays& d);
 // that neither the mixing history nor the density file takes it in.
 bool mix_density(int it, MixingStep& m, density::DensityArrays& d);
 
+// The largest change of the total energy (Ry) in an iteration whose density
+// residual may end the run; epstot when that is larger.
+inline constexpr double kEnergyJump = 1e-3;
+
+// The density test of an iteration held against the total energy's change
+// in it: a small density residual while the energy changed by more than
+// max(kEnergyJump, epstot) is no convergence (a basis or a mixing that
+// cannot settle, not a settled density), and says so on standard output.
+// A change that is not known yet (NaN, the first iteration) leaves the
+// density test as it is.
+bool density_test_with_energy(bool density_converged, double change, double epstot);
+
 }  // namespace bandmode
