@@ -32,6 +32,10 @@ struct Case {
     int nspin = 1, norbs = 1;
     bool mirror = false;  // Hermitian data, k + q tied to k
     const char* name = "";
+    // One point for k and k + q (q = 0): the same states and first-order
+    // tables there, and radial changes of the displacements m and -m tied as
+    // a real displacement ties them, dV(-m) = (-1)^m dV(m)^+.
+    bool same_point = false;
 };
 
 struct Fixture {
@@ -46,6 +50,7 @@ struct Fixture {
     lrt_setup::ResponseArrays records;
     std::vector<std::pair<int, int>> slices;
     SphereSecondOrderInput in;
+    int pert_m = 0, pert_a = 1;  // the displacement whose records are read
 
     static cplx rnd(std::mt19937& g) {
         std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -81,6 +86,11 @@ struct Fixture {
             for (auto& x : t->v) x = rnd(g);
         for (auto* t : {&dc1, &dc2})
             for (auto& x : t->v) x = rnd(g);
+        if (c.same_point) {
+            ckq = ck;
+            ctq = ctk;
+            dc1 = dc2;
+        }
         if (c.mirror) {
             ckq = ck;
             ctq = ctk;
@@ -113,7 +123,7 @@ struct Fixture {
                         }
         // Mirror data: the collinear blocks Hermitian, the spin-flip block
         // of the second spin the adjoint of that of the first.
-        if (c.mirror)
+        if (c.mirror || c.same_point)
             for (int b = 0; b < c.norbs; ++b)
                 for (int s = 0; s < c.nspin; ++s) {
                     if (b == 1 && s == 0) continue;
@@ -167,6 +177,10 @@ struct Fixture {
 
     // Every slice has values of its own; only the slice just read is valid.
     void fill_slice(int ii, int ic) {
+        if (c.same_point) {
+            fill_point_slice(ii, ic);
+            return;
+        }
         const bool adjoint = c.mirror && ic == 2 && ii == 2;
         std::mt19937 g(static_cast<unsigned>(300 + 10 * (adjoint ? 1 : ii) + ic));
         for (const char* n : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT", "RMB_1", "RMB_2", "RMB_3", "RMT_1"})
@@ -210,6 +224,54 @@ struct Fixture {
                 for (int l = 0; l <= 2; ++l) prl("RMT_1", k, k, l, a, ii, ic).imag(0.0);
             }
     }
+    // The radial changes of displacement (pert_m, pert_a) at q = 0 (one
+    // spin channel): random for m > 0, Hermitian for m = 0, and for m < 0
+    // (-1)^m times the adjoint of those of -m.
+    void fill_point_slice(int ii, int ic) {
+        const int m = pert_m;
+        std::mt19937 g(static_cast<unsigned>(500 + 10 * ii + ic + 100 * std::abs(m) + 1000 * pert_a));
+        for (const char* n : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT", "RMB_1", "RMB_2", "RMB_3", "RMT_1"})
+            for (cplx& x : records[n].v) x = rnd(g);
+        if (m > 0) return;
+        lrt_setup::ResponseArrays base = records;
+        const double sign = m == 0 ? 0.5 : -1.0;
+        auto b2 = [&](const char* n, int i, int j, int a, int k1, int k2) {
+            const auto& w = base[n];
+            const auto& e = w.extents;
+            return w.v[uz((i - 1) + e[0] * ((j - 1) + e[1] * ((a - 1) + e[2] * ((k1 - 1) + e[3] * (k2 - 1)))))];
+        };
+        auto b1 = [&](const char* n, int k1, int k2, int l, int a) {
+            const auto& w = base[n];
+            const auto& e = w.extents;
+            return w.v[uz((k1 - 1) + e[0] * ((k2 - 1) + e[1] * (l + e[2] * ((a - 1) + e[3] * ((ii - 1) + e[4] * (ic - 1))))))];
+        };
+        // m = 0: (A + A^+) / 2; m < 0: -A^+.
+        const double keep = m == 0 ? 0.5 : 0.0;
+        for (int a = 1; a <= 2; ++a)
+            for (int k1 = 1; k1 <= 2; ++k1)
+                for (int k2 = 1; k2 <= 2; ++k2) {
+                    for (int i = 1; i <= 9; ++i) {
+                        for (int j = 1; j <= 9; ++j)
+                            prm("OCR_TT", i, j, a, k1, k2) =
+                                keep * b2("OCR_TT", i, j, a, k1, k2) + sign * std::conj(b2("OCR_TT", j, i, a, k2, k1));
+                        for (int j = 1; j <= 4; ++j) {
+                            prm("OCR_TB", i, j, a, k1, k2) =
+                                keep * b2("OCR_TB", i, j, a, k1, k2) + sign * std::conj(b2("OCR_BT", j, i, a, k2, k1));
+                            prm("OCR_BT", j, i, a, k1, k2) =
+                                keep * b2("OCR_BT", j, i, a, k1, k2) + sign * std::conj(b2("OCR_TB", i, j, a, k2, k1));
+                        }
+                    }
+                    for (int l = 0; l <= 2; ++l) {
+                        prl("RMT_1", k1, k2, l, a, ii, ic) =
+                            keep * b1("RMT_1", k1, k2, l, a) + sign * std::conj(b1("RMT_1", k2, k1, l, a));
+                        if (l > 1) continue;
+                        prl("RMB_2", k1, k2, l, a, ii, ic) =
+                            keep * b1("RMB_2", k1, k2, l, a) + sign * std::conj(b1("RMB_3", k2, k1, l, a));
+                        prl("RMB_3", k1, k2, l, a, ii, ic) =
+                            keep * b1("RMB_3", k1, k2, l, a) + sign * std::conj(b1("RMB_2", k2, k1, l, a));
+                    }
+                }
+    }
     cplx& prm(const char* n, int i, int j, int a, int k1, int k2) {
         auto& w = records[n];
         const auto& e = w.extents;
@@ -235,6 +297,8 @@ struct Fixture {
             for (int ii = 1; ii <= c.nspin; ++ii) {
                 const int s1 = ii, s2 = ic == 1 ? ii : c.nspin + 1 - ii;
                 if (c.norbs == 1 && sp != s1) continue;
+                pert_m = m1;
+                pert_a = a1;
                 fill_slice(ii, ic);
                 for (int t = 1; t <= 2; ++t) {
                     const int nt = layout.nt[uz(t - 1)];
@@ -252,7 +316,7 @@ struct Fixture {
                         ket1[i] = dc2(L, t, k, m1, a1, s2, ib);
                         hk[i] = head(i) ? ck(L, t, k, s2, ib) : cplx();
                         tk[i] = ctk(L, t, k, s2, ib);
-                        x1[i] = dc1(L, t, k, m1, a1, s1, ib);  // used conjugated
+                        x1[i] = dc1(L, t, k, -m1, a1, s1, ib);  // used conjugated, as the bra of -m1
                         y[i] = dc1(L, t, k, m2, a2, s2, ib);
                         hq[i] = head(i) ? ckq(L, t, k, s1, ib) : cplx();  // used conjugated
                         tq[i] = ctq(L, t, k, s1, ib);                    // used conjugated
@@ -370,6 +434,47 @@ TEST(SphereSecondOrder, TermsAtKPlusQMirrorTheTermsAtK) {
                             EXPECT_GT(std::abs(d2.hk[i]), 1e-3 * scale);
                         }
                     }
+    }
+}
+
+// At q = 0 the state at k + q is the state at k, and its first-order tables
+// are the same (DC1 = DC2); the radial changes of the displacements m and -m
+// are tied as a real displacement ties them (dV(-m) = (-1)^m dV(m)^+), the
+// one-centre data are Hermitian.  Then the k + q terms are the partners of
+// the k terms that make the band sums those of a real displacement:
+// hkq(m1, m2) = (-1)^(m1 + m2) conj(hk(-m1, -m2)), and so for the overlaps,
+// for every pair of displacements.  (The k + q terms once took the bra of
+// the tail-tail and overlap products from DC1(m1) where the radial changes
+// of the same terms belong to -m1: at X the longitudinal d2[s]Hmt sum of
+// aluminium came out at -0.118 Ry/bohr^2 against -0.227 in the folded
+// two-atom cell at Gamma.)
+TEST(SphereSecondOrder, TermsAtKPlusQArePartnersOfTheTermsAtKAtOnePoint) {
+    for (const Case cs : {Case{1, 1, false, "one spin", true}, Case{2, 1, false, "two spins", true}}) {
+        SCOPED_TRACE(cs.name);
+        Fixture f(cs);
+        SecondOrderTerms d2;
+        d2.resize(3, cs.nspin * f.nbands);
+        for (int a1 = 1; a1 <= 3; ++a1)
+            for (int m1 = -1; m1 <= 1; ++m1) {
+                f.pert_m = m1;
+                f.pert_a = a1;
+                PHN_D2SPH(m1, a1, f.in, d2);
+            }
+        const double scale = scale_of(d2);
+        ASSERT_GT(scale, 1.0);
+        for (int ib = 1; ib <= cs.nspin * f.nbfil; ++ib)
+            for (int a1 = 1; a1 <= 3; ++a1)
+                for (int m1 = -1; m1 <= 1; ++m1)
+                    for (int a2 = 1; a2 <= 3; ++a2)
+                        for (int m2 = -1; m2 <= 1; ++m2) {
+                            const std::size_t i = d2.index(m1, a1, m2, a2, ib, 2), j = d2.index(-m1, a1, -m2, a2, ib, 2);
+                            const double sign = (m1 + m2) % 2 == 0 ? 1.0 : -1.0;
+                            EXPECT_LT(std::abs(d2.hkq[i] - sign * std::conj(d2.hk[j])), 1e-12 * scale) << m1 << a1 << m2 << a2 << ib;
+                            EXPECT_LT(std::abs(d2.okq[i] - sign * std::conj(d2.ok[j])), 1e-12 * scale) << m1 << a1 << m2 << a2 << ib;
+                            if (a1 <= 2 && a2 <= 2) {
+                                EXPECT_GT(std::abs(d2.hk[i]), 1e-3 * scale);
+                            }
+                        }
     }
 }
 
