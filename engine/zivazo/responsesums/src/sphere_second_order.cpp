@@ -92,7 +92,10 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                                         if (s.head(lp, t, k1))
                                             x2 += block_at(prm2, Lp, L, t, k1, k2) * std::conj(ckq(Lp, t, k1, s1, ib));
                                         x3 += b.JJ(L - 1, Lp - 1) * dc2(Lp, t, k2, m1, a1, s2, ib);
-                                        x4 += b.JJ(Lp - 1, L - 1) * std::conj(dc1(Lp, t, k1, m1, a1, s1, ib));
+                                        // The state at k + q meets the first displacement as a
+                                        // bra: its conjugate component, (-1)^m1 conj(DC1(-m1)),
+                                        // as the interstitial terms take (-1)^m1 [k]_(-m1).
+                                        x4 += b.JJ(Lp - 1, L - 1) * std::conj(dc1(Lp, t, k1, -m1, a1, s1, ib));
                                         x5 += block_at(prm1, Lp, L, t, k1, k2) * std::conj(ctq(Lp, t, k1, s1, ib));
                                         x6 += block_at(prm1, L, Lp, t, k1, k2) * ctk(Lp, t, k2, s2, ib);
                                     }
@@ -129,7 +132,7 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                                             const cplx hq1 = head1[j] ? std::conj(ckq(L, t, k1, s1, ib)) : cplx();
                                             ok += d2b * (dc2(L, t, k2, m1, a1, s2, ib) * ovl[j] + ctk(L, t, k2, s2, ib) * r1[j] -
                                                          hk2 * r2[j]);
-                                            okq += d1 * (sign1 * std::conj(dc1(L, t, k1, m1, a1, s1, ib)) * ovl[j] +
+                                            okq += d1 * (sign1 * std::conj(dc1(L, t, k1, -m1, a1, s1, ib)) * ovl[j] +
                                                          std::conj(ctq(L, t, k1, s1, ib)) * r1[j] - hq1 * r3[j]);
                                         }
                                         d2.hkq[d2.index(m1, a1, m2, a2, ib, 2)] += hkq;
