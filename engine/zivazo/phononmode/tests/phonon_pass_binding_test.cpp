@@ -1034,8 +1034,13 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
             EXPECT_LE(over1[u], 1e-8 * scale[4]) << "kind " << k;
             EXPECT_LE(over2[u], 1e-8 * scale[4]) << "kind " << k;
         }
-    else
+    else {
+        // The first displacement's factor is the moving basis's alone: moved
+        // together the atoms leave it zero whatever the first-order
+        // potential, which only the second displacement's factor carries.
+        for (int k = 4; k <= 8; ++k) EXPECT_LE(over1[static_cast<std::size_t>(k)], 1e-8 * scale[4]) << "kind " << k;
         EXPECT_GT(over2[4], 1e-3 * scale[4]);
+    }
     // The cell's group of q is the identity alone: the average before the
     // DynMat step keeps every kind and makes kind 10 the sum of 1 to 6.
     const responsesums::DynamicalSums kept = d;
