@@ -33,7 +33,7 @@ struct PairSource {
     double poles = 0.0;
     std::vector<double> record, e_k, e_kq;
     std::vector<cplx> delv2;
-    responsesums::FirstOrderMatrices matrices;
+    responsesums::FirstOrderMatrices matrices, basis;  // complete; the moving basis's Hamiltonian
 };
 
 // The Taylor second pass of a panel: the perturbations' sums kept from
@@ -327,6 +327,7 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
             pair->e_kq[static_cast<std::size_t>(n - 1)] = e(n, jq);
         }
         pw.first_order_matrices(pair->task, pair->matrices);
+        pw.first_order_matrices(pair->task, pair->basis, false);
         pair->delv2.assign(pair->matrices.delh.size(), cplx());
         phonon_ptb::PairBandSums b;
         b.bands.nbemp = t.nb_empty.at(0);
@@ -338,7 +339,15 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         b.bands.e_kq = pair->e_kq;
         b.bands.weights = pair->record;
         b.bands.layout = &v->weight_layout();
-        b.first = b.second = &pair->matrices;
+        // The first displacement's factor differentiates the band force, so
+        // it holds the moving basis's matrices alone; the second's is the
+        // complete first-order Hamiltonian (DELH2 + DELV2).  With the complete
+        // matrices on both sides the first-order potential's share, which the
+        // real-space pieces hold, was counted once more: two-atom Si at Gamma
+        // had +0.005 (after the sphere terms' mend -0.014) Ry/bohr^2 where the
+        // frozen phonon's band row gives -0.062, now -0.057.
+        b.first = &pair->basis;
+        b.second = &pair->matrices;
         b.delv2 = pair->delv2;
         return b;
     };

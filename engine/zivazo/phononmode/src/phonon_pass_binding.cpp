@@ -202,7 +202,8 @@ void PhononPairWork::coefficients(int j, int s, int p) {
     }
 }
 
-void PhononPairWork::first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out) const {
+void PhononPairWork::first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out,
+                                          bool complete) const {
     const int natom = shape.natom;
     if (task.size() < at(3 * natom))
         engine::TERMINATE("<DYNBND>:: the task table of the first-order matrices has " + std::to_string(task.size()) +
@@ -211,7 +212,8 @@ void PhononPairWork::first_order_matrices(std::span<const int> task, responsesum
     for (std::size_t k = 0; k < at(3 * natom); ++k)
         if (task[k] > 0) {
             if (k >= dvmat.size() || dvmat[k].size() == 0 || dovmat[k].size() != dvmat[k].size() ||
-                (n > 0 && dvmat[k].size() != n))
+                (n > 0 && dvmat[k].size() != n) ||
+                (!complete && (k >= dvmat_basis.size() || dvmat_basis[k].size() != dvmat[k].size())))
                 engine::TERMINATE("<DYNBND>:: the first-order matrices of perturbation " + std::to_string(k + 1) +
                                   " were not formed at the k-point pair " + std::to_string(ik) + ".");
             n = dvmat[k].size();
@@ -223,7 +225,7 @@ void PhononPairWork::first_order_matrices(std::span<const int> task, responsesum
             if (task[k] <= 0) continue;
             for (int c = 1; c <= n; ++c)
                 for (int r = 1; r <= n; ++r) {
-                    out.delh[out.index(r, c, mu, a)] = dvmat[k](r, c);
+                    out.delh[out.index(r, c, mu, a)] = complete ? dvmat[k](r, c) : dvmat_basis[k](r, c);
                     out.delo[out.index(r, c, mu, a)] = dovmat[k](r, c);
                 }
         }
@@ -237,6 +239,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     // In the rstart mode the moving basis's terms are not formed again and
     // the kernel starts from zero, as LRT_DELVEC does in that run-task
     // state: the matrices hold the first-order potential's terms alone.
+    if (dvmat_basis.size() < dvmat.size()) dvmat_basis.resize(dvmat.size());
     if (in.mode == 2) {
         if (v) {
             v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
@@ -245,6 +248,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
             dvmat[n] = lrt_kernel::PairMatrix(side);
             dovmat[n] = lrt_kernel::PairMatrix(side);
         }
+        dvmat_basis[n] = lrt_kernel::PairMatrix(side);
         return;
     }
     if (site_atom != iptb) {
@@ -266,9 +270,15 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
             dvph(r, c) = a(r, c);
             dovph(r, c) = b(r, c);
         }
+    lrt_kernel::PairMatrix& basis = dvmat_basis[n];
+    basis = dvph;
     if (v) {
         v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
-        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb);
+        lrt_kernel::PairMatrix interstitial;
+        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, &interstitial);
+        if (interstitial.size() == side)
+            for (int c = 1; c <= side; ++c)
+                for (int r = 1; r <= side; ++r) basis(r, c) += interstitial(r, c);
     } else {
         dvmat[n] = dvph;
         dovmat[n] = dovph;

@@ -1034,8 +1034,13 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
             EXPECT_LE(over1[u], 1e-8 * scale[4]) << "kind " << k;
             EXPECT_LE(over2[u], 1e-8 * scale[4]) << "kind " << k;
         }
-    else
+    else {
+        // The first displacement's factor is the moving basis's alone: moved
+        // together the atoms leave it zero whatever the first-order
+        // potential, which only the second displacement's factor carries.
+        for (int k = 4; k <= 8; ++k) EXPECT_LE(over1[static_cast<std::size_t>(k)], 1e-8 * scale[4]) << "kind " << k;
         EXPECT_GT(over2[4], 1e-3 * scale[4]);
+    }
     // The cell's group of q is the identity alone: the average before the
     // DynMat step keeps every kind and makes kind 10 the sum of 1 to 6.
     const responsesums::DynamicalSums kept = d;
@@ -1058,6 +1063,111 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
                 }
     fs::remove_all(dir);
   }
+}
+
+// The band part of the dynamical matrix at fixed potential is the
+// curvature of the band energy.  With the sphere potentials carried along
+// by the atoms and no first-order potential, the dynmat pass's band terms
+// (kinds 1 to 6) of atom 2's displacement at q = 0 along each axis are the
+// second derivative of the sum of the occupied band energies,
+// 2/nk sum_k sum_{n <= nocc} e_n(k), with atom 2 moved along that axis:
+// central differences at +-h and +-h/2, extrapolated (the two differ by
+// 3e-4 of the curvature).  The occupied bands are those below the widest
+// gap of the whole mesh (0.046 Ry, above band 6); the window holds the
+// first empty band alone, so that every occupied state has its k-point's
+// weight.  This checks the moving basis's second-order site and sphere
+// terms (kinds 1 and 2) and the pair sums with their overlap terms (kind
+// 4) together, on a real band pass, against the band pass's own energies:
+// they agree to 0.15 % (z), 0.5 % (x) and 0.8 % (y).  The x and y axes
+// take the components m = -1, +1, which the z axis alone never reaches: when
+// the sphere terms of the state at k + q took the first displacement's
+// coefficients at m1 where its conjugate component -m1 belongs, kind 2 of
+// (m1, m2) was the mean of the true (m1, m2) and (m1, -m2), and x came out
+// 15 % above the curvature.
+TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
+    constexpr double h = 0.004;
+    TwoAtomCell cell({0, 0, 0}, 2, "c");
+    const bands::BandTable e0 = cell.work->panel1_bands();
+    const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
+    // The widest gap between band n and n + 1 over the whole mesh.
+    int nocc = 0;
+    double gap = 0.0, ef = 0.0;
+    for (int n = 1; n < nb; ++n) {
+        double top = -1e9, bottom = 1e9;
+        for (int ik = 1; ik <= nk; ++ik) {
+            top = std::max(top, e0(n, ik));
+            bottom = std::min(bottom, e0(n + 1, ik));
+        }
+        if (bottom - top > gap) {
+            gap = bottom - top;
+            nocc = n;
+            ef = 0.5 * (top + bottom);
+        }
+    }
+    ASSERT_GT(gap, 0.02);
+    auto band_energy = [&](const bands::BandTable& e) {
+        double s = 0.0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nocc; ++n) s += e(n, ik);
+        return 2.0 * s / nk;
+    };
+    const double e00 = band_energy(e0);
+
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    tables.nb_empty = tables.nb_filled = {nocc + 1};
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_curvature");
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights";
+    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, nocc + 1, nocc + 1, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+    ConstantSpherePotentialSums potential(cell, tables, dir, wgt, r.broad, cplx());
+    potential.pi.first_band = potential.pi.last_band = nocc + 1;
+    PhononPassBinding b = cell.binding(tables, 4);
+    b.potential_sums = potential.source();
+    phonon_ptb::PhononPassSteps steps;
+    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+    const phonon_ptb::BandTermSource src = dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad);
+    phonon_ptb::DynamicalBandTerms terms(every_displacement(), 1, false);
+    terms.bind(steps, src);
+    const auto run = run_until_stop([&] { run_dynmat_pair_steps(steps, nk, [](int) {}); });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    responsesums::DynamicalSums& d = terms.dband().at(0);
+    // Kinds 1 to 6 of atom 2 with itself, spherical components (m1, m2).
+    auto band = [&](int m1, int m2) {
+        cplx s;
+        for (int k = 1; k <= 6; ++k) s += d.at(m1, 2, m2, 2, k);
+        return s;
+    };
+    const double c2 = 0.5;  // 0.70710678118655^2
+    struct Axis {
+        const char* name;
+        lattice::Vec3 u;
+        cplx terms;
+    };
+    const Axis axes[] = {
+        {"z", {0, 0, 1}, band(0, 0)},
+        {"x", {1, 0, 0}, c2 * (band(-1, -1) - band(-1, 1) - band(1, -1) + band(1, 1))},
+        {"y", {0, 1, 0}, -c2 * (band(-1, -1) + band(-1, 1) + band(1, -1) + band(1, 1))},
+    };
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE(axis.name);
+        auto moved = [&](double t, const std::string& tag) {
+            TwoAtomCell c({t * axis.u[0], t * axis.u[1], t * axis.u[2]}, 2, tag + axis.name);
+            return band_energy(c.work->panel1_bands());
+        };
+        const double u = h * kCubic;
+        const double full = (moved(h, "cp") + moved(-h, "cm") - 2.0 * e00) / (u * u);
+        const double half = (moved(h / 2, "cq") + moved(-h / 2, "cn") - 2.0 * e00) / (u * u / 4.0);
+        const double curvature = (4.0 * half - full) / 3.0;
+        EXPECT_GT(std::abs(curvature), 1.0);
+        EXPECT_LT(std::abs(axis.terms.imag()), 1e-10 * std::abs(curvature));
+        EXPECT_NEAR(axis.terms.real(), curvature, 1e-2 * std::abs(curvature));
+    }
+    fs::remove_all(dir);
 }
 
 // The DynMat step of a dynmat run reads the band terms of the run's passes

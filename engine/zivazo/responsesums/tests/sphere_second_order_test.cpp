@@ -1,7 +1,8 @@
 // The sphere second-order terms of the band states.  The reference writes
 // every term as a bilinear form over one atom's whole (lm, kappa) space:
-// the bra is a first-order change of the states (at k: the opposite
-// component, conjugated with the sign (-1)^m2), the operator one of the
+// the bra is a first-order change of the states (at k: the second
+// displacement's opposite component, at k + q: the first displacement's,
+// conjugated with the sign (-1)^m), the operator one of the
 // dense one-centre matrices of the sphere (unperturbed tail-tail block,
 // radial matrix changes of the displacement, block-diagonal overlaps and
 // per-l overlap changes), the ket a first-order change or the state itself.

@@ -114,6 +114,10 @@ struct PhononPairWork {
     std::vector<responsesums::PairMatrix> ptbmata, ptbmatb;  // as PHN_D1BAND leaves them
     std::vector<lrt_kernel::PairMatrix> dvmat_ph, dovmat_ph;  // the kernel's start
     std::vector<lrt_kernel::PairMatrix> dvmat, dovmat;        // the kernel's matrices
+    // The moving basis's Hamiltonian matrices alone, at the potential the
+    // atoms carry along: the kernel's start with the moving basis's
+    // interstitial terms, without the first-order potential's.
+    std::vector<lrt_kernel::PairMatrix> dvmat_basis;
     std::vector<std::unique_ptr<bandmode::ResponsePassSums>> potential;
     // The panel's Fourier sums of the pairs (PHN_SUMKQ), once per pair.
     std::shared_ptr<std::unique_ptr<responsesums::ScratchRecords>> fourier;
@@ -127,13 +131,18 @@ struct PhononPairWork {
     void coefficients(int j, int s, int p);
     void kernel(int mu, int iptb, int j, int s, int p);
     // The first-order matrices of the pair that the band sums of the
-    // dynamical matrix read, DELH and DELO, at (state at k + q, state at k,
-    // mu, atom) for the perturbations of `task` ((mu + 1) + 3 (atom - 1),
-    // > 0 selected), the others zero: the kernel's complete matrices, the
-    // moving basis's start with the first-order potential's terms.  The
-    // band sums read the second perturbation's Hamiltonian only as the sum
-    // DELH2 + DELV2, which is the same complete matrix.
-    void first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out) const;
+    // dynamical matrix read, at (state at k + q, state at k, mu, atom) for
+    // the perturbations of `task` ((mu + 1) + 3 (atom - 1), > 0 selected),
+    // the others zero.  `complete`: the kernel's complete matrices, the
+    // moving basis's start with the first-order potential's terms, which
+    // the band sums read for the second perturbation as DELH2 + DELV2 and
+    // DELO2; otherwise DELH and DELO of the first perturbation, the moving
+    // basis's Hamiltonian alone (the derivative of the band force, whose
+    // matrices are those of the moving basis at the potential carried
+    // along; the first-order potential's share belongs to the real-space
+    // pieces) and the overlap, which no potential changes.
+    void first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out,
+                              bool complete = true) const;
     ~PhononPairWork();
 };
 
