@@ -22,8 +22,16 @@ b1 = (0,1,1), b2 = (1,0,1), b3 = (1,1,0) (units 2 pi / a) and finds for every
 point the irreducible point of the files that the 48 cubic operations and a
 reciprocal lattice vector map onto it.
 
+The q = 0 value is checked on its own against the torque sum rule: a rigid
+rotation of the exchange field changes nothing, so K(0) = <[S_x, [S_x, V_mag]]>
+= int B(r) m(r) d3r with B = (V_up - V_dn) / 2, the field times the
+magnetisation density.  The script integrates that from the spherical sphere
+potential (POTFILE fe.pot) and the density (SCFFILE fe.scf) of the
+self-consistent run when they lie in the folder.
+
 Usage: fe_exchange.py FOLDER NDIV   (the folder with jey1 .. jeyM)
-Exit status 1 when J1 or J2 lies more than 15 % from the paper.
+Exit status 1 when J1 or J2 lies more than 15 % from the paper, or K(0) more
+than 5 % from the sum rule.
 """
 import itertools
 import pathlib
@@ -31,6 +39,7 @@ import re
 import sys
 
 import numpy as np
+from scipy.integrate import simpson
 
 PAPER = {"J1": 1.432, "J2": 0.815, "J3": -0.016, "J4": -0.126}  # mRy
 SHELLS = {"J1": (0.5, 0.5, 0.5), "J2": (1.0, 0.0, 0.0), "J3": (1.0, 1.0, 0.0), "J4": (1.5, 0.5, 0.5)}
@@ -47,6 +56,54 @@ def read_jey(path):
             re_xx = float(re.match(r"\s*\(\s*([-0-9.Ee+]+)\s*,", row).group(1))
             return q, re_xx
     raise ValueError(f"{path}: no lsd-lsd block")
+
+
+def spherical_blocks(path):
+    """Radial mesh and the two spin blocks of the L = 0 component (the file's
+    values times sqrt(4 pi)) of a POTFILE or SCFFILE of one atom with a
+    spherical potential."""
+    lines = path.read_text().splitlines()
+    head = next(i for i, l in enumerate(lines) if len(l.split()) == 3 and all(t.isdigit() for t in l.split()))
+    # The mesh, then per spin a line with the component's count and its
+    # complex values.
+    mesh, values = [], []
+    for l in lines[head + 1:]:
+        t = l.split()
+        if "(" in l:
+            values += [float(m.group(1)) for m in re.finditer(r"\(\s*([-0-9.Ee+]+)\s*,", l)]
+        elif len(t) == 1 and t[0].isdigit():
+            continue
+        elif not values:
+            mesh += [float(x) for x in t]
+        else:
+            break
+    n = len(mesh)
+    if n != int(lines[head].split()[0]) + 1 or len(values) != 2 * n:
+        raise ValueError(f"{path}: not one spherical component on {n} points ({len(values)} values)")
+    return np.array(mesh), np.array(values[:n]), np.array(values[n:])
+
+
+def sum_rule(folder, znuc=26.0):
+    """int B m d3r (Ry) and the moment from fe.pot and fe.scf, or None."""
+    pot, scf = folder / "fe.pot", folder / "fe.scf"
+    if not (pot.exists() and scf.exists()):
+        return None
+    r, v_up, v_dn = spherical_blocks(pot)
+    r2, n_up, n_dn = spherical_blocks(scf)
+    if not np.allclose(r, r2):
+        raise ValueError("fe.pot and fe.scf have different meshes")
+
+    def integral(f):  # Simpson's rule on the (non-uniform) mesh
+        return simpson(f, x=r)
+
+    s4 = np.sqrt(4 * np.pi)
+    charge = integral((n_up + n_dn) * r * r) * s4
+    if abs(charge - znuc) > 1e-3:
+        raise ValueError(f"fe.scf holds {charge} electrons, not {znuc}")
+    moment = integral((n_up - n_dn) * r * r) * s4
+    # B(r) m(r) integrated over the sphere: 4 pi int (V00_up - V00_dn) / (2 sqrt(4 pi))
+    # (n00_up - n00_dn) / sqrt(4 pi) r^2 dr.
+    return 0.5 * integral((v_up - v_dn) * (n_up - n_dn) * r * r), moment
 
 
 def cubic_operations():
@@ -105,9 +162,17 @@ def main():
     if any(abs(back[name] - PAPER[name]) > 1e-5 for name in PAPER):
         sys.exit(f"the transform does not give the model's shells back: {back}")
     k0 = irr[0][1]
-    print(f"K(q=0) = {k0:.6f} Ry (the torque sum rule: (1/2) int (V_up - V_dn) m)")
-    result = transform(full, ops)
     bad = False
+    rule = sum_rule(folder)
+    if rule is None:
+        print(f"K(q=0) = {k0:.6f} Ry (no fe.pot and fe.scf in the folder: the sum rule is not checked)")
+    else:
+        dev = (k0 - rule[0]) / abs(rule[0])
+        print(f"K(q=0) = {k0:.6f} Ry   sum rule int B m = {rule[0]:.6f} Ry (moment {rule[1]:.4f})   {100 * dev:+6.1f} %")
+        bad = abs(dev) > 0.05
+    k00 = np.mean([k for _, k in full])
+    print(f"J0 = sum of J over all other sites = -(K(0) - <K>) / 2 = {-0.5 * (k0 - k00) * 1000:.3f} mRy")
+    result = transform(full, ops)
     for name, j in result.items():
         ref = PAPER[name]
         dev = (j - ref) / abs(ref)

@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -335,6 +337,105 @@ TEST_F(FlexLmtoExchange, GetjeyGivesTheTorqueSumOfIronsExchangeField) {
     }
     ASSERT_EQ(star.size(), 2u);
     EXPECT_LT(std::abs(star[0] - star[1]), 0.02 * (star[0] - k0));
+}
+
+// The spherical component of a one-atom POTFILE or SCFFILE: the radial mesh
+// and the spin-up and spin-down blocks of the component (the files hold it
+// times sqrt(4 pi)).  After the line of the mesh's top index and two flags
+// come the mesh's points, then per spin a line with the component's count
+// and its complex values, two to a line.
+struct SphericalBlocks {
+    std::vector<double> r, up, dn;
+};
+
+bool all_digits(const std::string& w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+SphericalBlocks spherical_blocks(const std::string& text) {
+    SphericalBlocks b;
+    std::istringstream in(text);
+    std::string line;
+    int top = -1;
+    while (top < 0 && std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string a, c, d, e;
+        if ((l >> a >> c >> d) && !(l >> e) && all_digits(a) && all_digits(c) && all_digits(d)) top = std::stoi(a);
+    }
+    std::vector<double> values;
+    while (std::getline(in, line)) {
+        if (line.find('(') != std::string::npos) {
+            for (std::size_t at = line.find('('); at != std::string::npos; at = line.find('(', at + 1))
+                values.push_back(std::stod(line.substr(at + 1)));
+            continue;
+        }
+        std::istringstream l(line);
+        std::vector<std::string> t;
+        for (std::string w; l >> w;) t.push_back(w);
+        if (t.size() == 1 && all_digits(t[0])) continue;
+        if (!values.empty()) break;
+        for (const auto& w : t) b.r.push_back(std::stod(w));
+    }
+    const std::size_t n = b.r.size();
+    EXPECT_EQ(static_cast<int>(n), top + 1);
+    EXPECT_EQ(values.size(), 2 * n);
+    if (values.size() == 2 * n) {
+        b.up.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+        b.dn.assign(values.begin() + static_cast<std::ptrdiff_t>(n), values.end());
+    }
+    return b;
+}
+
+double radial_integral(const std::vector<double>& r, const std::vector<double>& f) {
+    double s = 0.0;
+    for (std::size_t i = 1; i < r.size() && i < f.size(); ++i) s += 0.5 * (f[i] + f[i - 1]) * (r[i] - r[i - 1]);
+    return s;
+}
+
+// The q = 0 sum of the exchange task is the torque sum rule: a rigid
+// rotation of the exchange field changes no band energy, so K(0) =
+// <[S_x, [S_x, V_mag]]> = int B(r) m(r) d3r with B = (V_up - V_dn) / 2 and
+// the magnetisation density m.  The sum rule is evaluated here from the
+// self-consistent run's sphere potential (POTFILE) and density (SCFFILE),
+// which never pass through the band pairs, their tetrahedron weights or the
+// spin-flip vertices: iron of examples/fe-exchange (spherical sphere
+// potential, its core in the spin-averaged potential) on a 6 x 6 x 6 mesh.
+// Measured -0.19611 Ry against -0.20029 Ry (2.1 % short; 1.8 % on
+// 18 x 18 x 18 and 20 x 20 x 20 points: the spin-dependent radial functions
+// of the band basis are not closed under the rotation).  A vertex off by 4 %
+// either way (K goes with its square) fails the 5 %; the window of the
+// exchange splitting in the test above lets K be 25 % off.
+TEST_F(FlexLmtoExchange, TheZeroWavevectorSumIsTheFieldTimesTheMagnetisation) {
+    Folder folder("flexlmto_jey_rule");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "fe-exchange";
+    folder.write("fe.ini", edited(read_file(example / "fe.ini"), {{"ndiv(:) = 18 18 18", "ndiv(:) = 6 6 6"}}));
+    copy_example_files(folder, "fe-exchange", {"fe.str", "fe.hub", "fe.ihi", "fe-scf.ctr"});
+    folder.write("fe.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nqdiv(:) = 2 2 2\n nqpnt = 0\n");
+    EngineRun scf(folder, "fe", "fe-scf.ctr");
+    ASSERT_EQ(scf.wait(), 0);
+    ASSERT_TRUE(converged(scf.out())) << scf.out();
+    fs::copy_file(folder.path("fe.scf"), folder.path("fe.scs"), fs::copy_options::overwrite_existing);
+    folder.write("jey.ctr", "fe\nini+str+scs+hub+ihi+pnt\ngetjey+1to1from3 flex:\n");
+    EngineRun run(folder, "fe", "jey.ctr");
+    ASSERT_EQ(run.wait(), 0) << run.out();
+    const auto K = block(read_file(folder.path("jey1")), "<SECTION=JMAT>", "!lsd-lsd");
+    ASSERT_EQ(K.size(), 9u);
+    const SphericalBlocks v = spherical_blocks(read_file(folder.path("fe.pot")));
+    const SphericalBlocks n = spherical_blocks(read_file(folder.path("fe.scf")));
+    ASSERT_EQ(v.r, n.r);
+    ASSERT_EQ(v.up.size(), v.r.size());
+    ASSERT_EQ(n.up.size(), n.r.size());
+    std::vector<double> charge(n.r.size()), field(n.r.size());
+    for (std::size_t i = 0; i < n.r.size(); ++i) {
+        const double r2 = n.r[i] * n.r[i];
+        charge[i] = (n.up[i] + n.dn[i]) * r2;
+        field[i] = 0.5 * (v.up[i] - v.dn[i]) * (n.up[i] - n.dn[i]) * r2;
+    }
+    // The parse itself: the sphere holds the atom's 26 electrons.
+    EXPECT_NEAR(radial_integral(n.r, charge) * std::sqrt(4.0 * std::numbers::pi), 26.0, 0.01);
+    const double rule = radial_integral(n.r, field);
+    EXPECT_LT(rule, -0.15);
+    EXPECT_NEAR(K[0].real(), rule, 0.05 * std::abs(rule)) << "K(0) " << K[0].real() << " sum rule " << rule;
 }
 
 // The LMTO pass under the DMFT schemes, on copper's stored density (atomic
