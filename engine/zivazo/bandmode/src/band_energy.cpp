@@ -127,10 +127,17 @@ void stop_on_dependent_functions(const BasisDescription& b, const OrbitalClasses
                 const int nf = b.nfun[0][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)];
                 if (nf < 2) continue;
                 const double total = c.occ.at({l, s, 0, 0, sp, 0}).real();
+                // std::max drops a NaN: a part or total that is not a number is
+                // kept apart, and stops the run as a split does.
                 double largest = 0.0;
+                bool finite = std::isfinite(total);
                 for (int n = 1; n <= nf; ++n)
-                    for (int cls = 1; cls <= 2; ++cls) largest = std::max(largest, std::abs(c.occ.at({l, s, n - 1, 0, sp, cls}).real()));
-                if (!(largest > kSplit * std::max(std::abs(total), 0.01)) && std::isfinite(largest)) continue;
+                    for (int cls = 1; cls <= 2; ++cls) {
+                        const double part = std::abs(c.occ.at({l, s, n - 1, 0, sp, cls}).real());
+                        finite = finite && std::isfinite(part);
+                        largest = std::max(largest, part);
+                    }
+                if (finite && !(largest > kSplit * std::max(std::abs(total), 0.01))) continue;
                 engine::write_line("Terminated in <BANDENER>:");
                 engine::write_line("The radial basis functions of l =" + kernels::format_I(l, 2) + " of sort " +
                                    trimmed_name(b, s) + " are close to linear dependence:");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace bandmode {
@@ -164,6 +165,47 @@ TEST(BandEnergy, WarnsOfANodeNearTheSphereRadiusInAChannelOfSeveralFunctions) {
     const auto lines = o.lines();
     ASSERT_EQ(lines.size(), 5u) << o.printed;
     EXPECT_EQ(lines[1], "The radial function of l = 0 of sort Cu, spin dn at Enu =  0.20000     Ry");
+}
+
+// Band sums that split a channel's few electrons into huge diagonal and
+// cross parts of opposite sign (the figures of a run whose radial functions
+// had become nearly dependent), or a part that is not a number, stop the run
+// naming sort, l, both energies and the iteration; parts a few times the
+// channel's electrons do not.
+TEST(BandEnergy, SplitPartsOfAChannelStopTheRunNamingItsFunctions) {
+    struct Case {
+        const char* what;
+        double diag1, diag2, cross;  // s pairs (1,1), (2,2) and each of (1,2), (2,1)
+        bool stops;
+    };
+    const Case cases[] = {
+        {"parts a few times the channel's electrons", 4.4, 10.2, -6.55, false},
+        {"parts ten thousand times the channel's electrons", 78683.0, 78710.0, -78695.5, true},
+        {"a part that is not a number", 1.0, std::nan(""), 0.5, true},
+    };
+    for (const Case& c : cases) {
+        auto basis = small_basis(1);
+        basis.iteration = 4;
+        auto sums = small_sums(1);
+        sums.pairmom.at({0, 0, 0, 0, 0, 0, 0}) = c.diag1;
+        sums.pairmom.at({0, 0, 1, 1, 0, 0, 0}) = c.diag2;
+        sums.pairmom.at({0, 0, 0, 1, 0, 0, 0}) = sums.pairmom.at({0, 0, 1, 0, 0, 0, 0}) = c.cross;
+        OrbitalClasses classes;
+        std::ostringstream log;
+        const auto o = engine::testing::run_until_stop([&] { BANDENER(sums, basis, classes, log); });
+        EXPECT_EQ(o.stopped, c.stops) << c.what << "\n" << o.printed;
+        if (!c.stops) {
+            EXPECT_EQ(o.printed.find("Terminated"), std::string::npos) << c.what;
+            continue;
+        }
+        const auto lines = o.lines();
+        ASSERT_GE(lines.size(), 6u) << c.what << "\n" << o.printed;
+        EXPECT_EQ(lines[0], "Terminated in <BANDENER>:") << c.what;
+        EXPECT_EQ(lines[1], "The radial basis functions of l = 0 of sort Cu are close to linear dependence:") << c.what;
+        EXPECT_NE(lines[3].find("  at Enu = -0.50000     Ry: diagonal"), std::string::npos) << c.what << "\n" << lines[3];
+        EXPECT_NE(lines[4].find("  at Enu =  0.10000     Ry: diagonal"), std::string::npos) << c.what << "\n" << lines[4];
+        EXPECT_EQ(lines[5], "(the band sums of iteration   4).") << c.what;
+    }
 }
 
 }  // namespace
