@@ -480,8 +480,6 @@ TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) 
     EXPECT_NE(out.find("\n Charge density convergence reached\n"), std::string::npos) << out;
     constexpr double kRydbergEv = 13.605693122994;
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, 4.640, 0.05);
-    // Its O s function at 1 Ry keeps its node well inside the sphere.
-    EXPECT_EQ(out.find("Warning from <BANDENER>"), std::string::npos) << out;
 }
 
 // The diagonal and cross parts of the band sums of the O s functions in the
@@ -525,8 +523,8 @@ ChannelParts oxygen_s_parts(const std::string& out) {
 // gap, all of it reported as converged.
 // With an O sphere of 1.652 bohr the s wave at 1 Ry gets its node at the
 // sphere boundary after a few iterations and the node then crosses it.  The
-// two s functions still span the channel: the run warns of the node and
-// converges just as sanely.  (When the matching took the normalisation's
+// two s functions still span the channel: the run converges just as
+// sanely.  (When the matching took the normalisation's
 // Wronskian error through 1/phi(S), its slope error grew with |S*phi'/phi|,
 // and in iteration 4 the band sums split the channel's 1.6 electrons into
 // parts of 8e4 and -1.6e5.)
@@ -563,7 +561,6 @@ TEST(DependentRadialFunctions, ThreeTailRunsConvergeSanelyThroughANodeAtTheSpher
     const double e_two = last_number_after(two_tails, "TOTAL ENERGY    =");
 
     const std::string& found_spheres = outs[1];
-    const std::string& out = outs[2];
     // Both three-tail runs converge to a settled, sane state.
     for (std::size_t r : {1u, 2u}) {
         const std::string& run = outs[r];
@@ -585,17 +582,6 @@ TEST(DependentRadialFunctions, ThreeTailRunsConvergeSanelyThroughANodeAtTheSpher
     const double e_found = last_number_after(found_spheres, "TOTAL ENERGY    =");
     EXPECT_LT(e_found, e_two + 1e-3);
     EXPECT_GT(e_found, e_two - 0.015);
-    // The node of the 1 Ry function comes close to the radius in iteration 2
-    // and crosses it into iteration 4 (S*phi'/phi 201, 186, then -1060 and on
-    // to -2400): every one of those iterations warns, the first one not.
-    const std::string node = "Warning from <BANDENER>:\nThe radial function of l = 0 of sort O at Enu =   1.0000     Ry\n"
-                             "has a node close to the sphere radius in iteration";
-    for (const char* it : {"   2 ", "   3 ", "   4 ", "   5 "})
-        EXPECT_NE(out.find(node + it), std::string::npos) << "iteration" << it << "\n" << out;
-    EXPECT_EQ(out.find(node + "   1 "), std::string::npos) << out;
-    // Nodes well inside the sphere: the runs that converge do not warn.
-    for (const std::string* sane : {&two_tails, &found_spheres})
-        EXPECT_EQ(sane->find("Warning from <BANDENER>"), std::string::npos) << *sane;
 }
 
 // MgO's total energy at one lattice constant for Mg/O spheres of 1.8/1.4 and

@@ -117,56 +117,6 @@ TEST(BandEnergy, StateLinesAndTheBasisError) {
     EXPECT_EQ(o.printed, " <BANDENER>:: ERROR IN BASIS DEFINITION\n");
 }
 
-// A node of one of a channel's several radial functions close to the
-// sphere radius (|S·phi'/phi| of a hundred and more, on either side of the
-// crossing) is warned of with sort, l, energy and iteration; a node well
-// inside the sphere (NiO's O s at 1 Ry has D = 53) and one near the radius in
-// a channel of a single function (p here) are not.  The sums themselves are
-// sound: the run goes on.
-TEST(BandEnergy, WarnsOfANodeNearTheSphereRadiusInAChannelOfSeveralFunctions) {
-    struct Case {
-        const char* what;
-        double s_dlog, p_dlog;  // the s function at 0.1 Ry, the p function
-        bool warned;
-    };
-    const Case cases[] = {
-        {"nodes well inside", -2.0, 1.5, false},
-        {"s node as close as in NiO", 52.65, 1.5, false},
-        {"s node about to reach the radius", 200.4, 1.5, true},
-        {"s node just past the radius", -1152.0, 1.5, true},
-        {"p node at the radius, p has one function", -2.0, 1.0e4, false},
-    };
-    for (const Case& c : cases) {
-        auto basis = small_basis(1);
-        basis.iteration = 3;
-        basis.dlog = {{{{-1.0}, {c.s_dlog}}, {{c.p_dlog}, {c.p_dlog}}}};
-        OrbitalClasses classes;
-        std::ostringstream log;
-        const auto o = engine::testing::run_until_stop([&] { BANDENER(small_sums(1), basis, classes, log); });
-        EXPECT_FALSE(o.stopped) << c.what;
-        if (!c.warned) {
-            EXPECT_EQ(o.printed, "") << c.what;
-            continue;
-        }
-        const auto lines = o.lines();
-        ASSERT_EQ(lines.size(), 5u) << c.what << "\n" << o.printed;
-        EXPECT_EQ(lines[0], "Warning from <BANDENER>:") << c.what;
-        EXPECT_EQ(lines[1], "The radial function of l = 0 of sort Cu at Enu =  0.10000     Ry") << c.what;
-        EXPECT_NE(lines[2].find("has a node close to the sphere radius in iteration   3"), std::string::npos)
-            << c.what << "\n" << lines[2];
-    }
-    // Two spins: the channel whose node is close is named with its spin.
-    auto basis = small_basis(2);
-    basis.iteration = 2;
-    basis.dlog = {{{{-1.0, -1.0}, {9.0, 300.0}}, {{1.5, 1.5}, {1.5, 1.5}}}};
-    OrbitalClasses classes;
-    std::ostringstream log;
-    const auto o = engine::testing::run_until_stop([&] { BANDENER(small_sums(2), basis, classes, log); });
-    const auto lines = o.lines();
-    ASSERT_EQ(lines.size(), 5u) << o.printed;
-    EXPECT_EQ(lines[1], "The radial function of l = 0 of sort Cu, spin dn at Enu =  0.20000     Ry");
-}
-
 // Band sums that split a channel's few electrons into huge diagonal and
 // cross parts of opposite sign (the figures of a run whose radial functions
 // had become nearly dependent), or a part that is not a number, stop the run
