@@ -136,8 +136,4 @@ TEST(LdaUNickelOxide, FullPotentialExampleMatchesTheAllElectronGapAndMoment) {
     EXPECT_NEAR(ldau.moment1, -ldau.moment2, 1e-4);
     EXPECT_NEAR(ldau.gap_ev, lapw.at("nio.ldau.gap_ev"), 0.1);
     EXPECT_NEAR(ldau.moment1, lapw.at("nio.ldau.moment"), 0.02);
-    // The O s function at 1 Ry has its node nearer the O sphere's radius than
-    // any other example's (S*phi'/phi up to 53), still far from where the
-    // band sums break: no warning of it.
-    EXPECT_EQ(ldau.out.find("Warning from <BANDENER>"), std::string::npos) << ldau.out;
 }

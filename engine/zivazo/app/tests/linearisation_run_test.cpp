@@ -480,8 +480,6 @@ TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) 
     EXPECT_NE(out.find("\n Charge density convergence reached\n"), std::string::npos) << out;
     constexpr double kRydbergEv = 13.605693122994;
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, 4.640, 0.05);
-    // Its O s function at 1 Ry keeps its node well inside the sphere.
-    EXPECT_EQ(out.find("Warning from <BANDENER>"), std::string::npos) << out;
 }
 
 // The diagonal and cross parts of the band sums of the O s functions in the
@@ -524,11 +522,13 @@ ChannelParts oxygen_s_parts(const std::string& out) {
 // energy swinging by tenths of a Ry and 0.64 Ry too low, and a negative
 // gap, all of it reported as converged.
 // With an O sphere of 1.652 bohr the s wave at 1 Ry gets its node at the
-// sphere boundary after a few iterations, the two s functions become almost
-// linearly dependent and the band sums split the channel's 1.6 electrons
-// into parts of 8e4 and -1.6e5: that run stops naming sort, l and energies
-// instead of reporting convergence.
-TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
+// sphere boundary after a few iterations and the node then crosses it.  The
+// two s functions still span the channel: the run converges just as
+// sanely.  (When the matching took the normalisation's
+// Wronskian error through 1/phi(S), its slope error grew with |S*phi'/phi|,
+// and in iteration 4 the band sums split the channel's 1.6 electrons into
+// parts of 8e4 and -1.6e5.)
+TEST(DependentRadialFunctions, ThreeTailRunsConvergeSanelyThroughANodeAtTheSphereRadius) {
     const Edits basis = {
         {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
         {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\n", "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n"},
@@ -561,40 +561,27 @@ TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
     const double e_two = last_number_after(two_tails, "TOTAL ENERGY    =");
 
     const std::string& found_spheres = outs[1];
-    EXPECT_EQ(status[1], 0) << found_spheres;
-    EXPECT_TRUE(converged(found_spheres)) << found_spheres;
-    const std::vector<double> e = numbers_after(found_spheres, "TOTAL ENERGY    =");
-    ASSERT_GE(e.size(), 4u) << found_spheres;
-    EXPECT_LT(e.back(), e_two + 1e-3);
-    EXPECT_GT(e.back(), e_two - 0.015);
-    for (std::size_t i = e.size() - 3; i < e.size(); ++i)
-        EXPECT_LT(std::abs(e[i] - e[i - 1]), 1e-4) << "energy change into iteration " << i + 1;
-    const ChannelParts o_s = oxygen_s_parts(found_spheres);
-    EXPECT_NEAR(o_s.electrons, 1.7, 0.2) << found_spheres;
-    ASSERT_EQ(o_s.parts.size(), 4u) << found_spheres;
-    for (const double part : o_s.parts) EXPECT_LT(std::abs(part), 10.0 * o_s.electrons) << found_spheres;
-    constexpr double kRydbergEv = 13.605693122994;
-    EXPECT_NEAR(last_number_after(found_spheres, "dielectric gap value is") * kRydbergEv, 4.64, 0.4);
-
-    const std::string& out = outs[2];
-    EXPECT_EQ(status[2], 1) << out;
-    EXPECT_FALSE(converged(out)) << out;
-    EXPECT_NE(out.find("Terminated in <BANDENER>:"), std::string::npos) << out;
-    EXPECT_NE(out.find("The radial basis functions of l = 0 of sort O are close to linear dependence:"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("  at Enu =   1.0000     Ry: diagonal"), std::string::npos) << out;
-    EXPECT_NE(out.find("\n(the band sums of iteration   4).\n"), std::string::npos) << out;
-    // The node of the 1 Ry function came close to the radius two iterations
-    // before it crossed: both of them warned, the first one not.
-    const std::string node = "Warning from <BANDENER>:\nThe radial function of l = 0 of sort O at Enu =   1.0000     Ry\n"
-                             "has a node close to the sphere radius in iteration";
-    for (const char* it : {"   2 ", "   3 ", "   4 "})
-        EXPECT_NE(out.find(node + it), std::string::npos) << "iteration" << it << "\n" << out;
-    EXPECT_EQ(out.find(node + "   1 "), std::string::npos) << out;
-    // Nodes well inside the sphere: the runs that converge do not warn.
-    for (const std::string* sane : {&two_tails, &found_spheres})
-        EXPECT_EQ(sane->find("Warning from <BANDENER>"), std::string::npos) << *sane;
+    // Both three-tail runs converge to a settled, sane state.
+    for (std::size_t r : {1u, 2u}) {
+        const std::string& run = outs[r];
+        SCOPED_TRACE(r == 1 ? "spheres found" : "fixed spheres");
+        EXPECT_EQ(status[r], 0) << run;
+        EXPECT_TRUE(converged(run)) << run;
+        const std::vector<double> e = numbers_after(run, "TOTAL ENERGY    =");
+        ASSERT_GE(e.size(), 4u) << run;
+        for (std::size_t i = e.size() - 3; i < e.size(); ++i)
+            EXPECT_LT(std::abs(e[i] - e[i - 1]), 1e-4) << "energy change into iteration " << i + 1;
+        const ChannelParts o_s = oxygen_s_parts(run);
+        EXPECT_NEAR(o_s.electrons, 1.7, 0.2) << run;
+        ASSERT_EQ(o_s.parts.size(), 4u) << run;
+        for (const double part : o_s.parts) EXPECT_LT(std::abs(part), 10.0 * o_s.electrons) << run;
+        constexpr double kRydbergEv = 13.605693122994;
+        EXPECT_NEAR(last_number_after(run, "dielectric gap value is") * kRydbergEv, 4.64, 0.4);
+        EXPECT_EQ(run.find("Terminated in <BANDENER>:"), std::string::npos) << run;
+    }
+    const double e_found = last_number_after(found_spheres, "TOTAL ENERGY    =");
+    EXPECT_LT(e_found, e_two + 1e-3);
+    EXPECT_GT(e_found, e_two - 0.015);
 }
 
 // MgO's total energy at one lattice constant for Mg/O spheres of 1.8/1.4 and

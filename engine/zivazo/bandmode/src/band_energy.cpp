@@ -66,53 +66,6 @@ std::string trimmed_name(const BasisDescription& b, int s) {
     return name.substr(0, name.find_last_not_of(' ') + 1);
 }
 
-std::string iteration_words(const BasisDescription& b) {
-    return b.iteration > 0 ? " in iteration" + kernels::format_I(b.iteration, 4) : "";
-}
-
-// How far the node of a radial function is from the sphere radius, free of
-// its normalisation: |φ(S)| / |(φ(S), S·φ'(S))| = 1/√(1 + D²), with D the
-// logarithmic derivative.  It is 1 where φ is flat at S and goes to 0 as a
-// node reaches S (D through infinity).
-double node_distance(double dlog) { return 1.0 / std::hypot(1.0, dlog); }
-
-// A channel with several radial functions, one of which has a node close to
-// the sphere radius.  Such a basis has broken down in the band sums when the
-// node crossed the radius (the parts of the channel jump by orders of
-// magnitude, see below); while the node only approaches it the sums are
-// sound, so this warns, each iteration, naming what to change.
-void warn_on_node_at_sphere(const BasisDescription& b) {
-    // Below |D| of about 100.  The examples' smallest is 0.019 (NiO's O s at
-    // a fixed 1 Ry); a basis of that kind with a smaller O sphere went
-    // through 0.0050 and 0.0054 with sound sums before its node crossed the
-    // radius (0.00087, D of the other sign) and the sums broke.
-    constexpr double kNodeWarning = 0.01;
-    if (b.dlog.empty()) return;
-    for (int s = 0; s < b.nsort; ++s)
-        for (int sp = 0; sp < b.nspin; ++sp)
-            for (int l = 0; l <= b.lmaxb[static_cast<std::size_t>(s)]; ++l) {
-                const int nf = b.nfun[0][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)];
-                if (nf < 2) continue;
-                for (int n = 1; n <= nf; ++n) {
-                    const int J = slot_of_function(b, s, l, n);
-                    if (J < 0) continue;
-                    const auto sl = static_cast<std::size_t>(s), ll = static_cast<std::size_t>(l),
-                               jj = static_cast<std::size_t>(J), ss = static_cast<std::size_t>(sp);
-                    const double d = b.dlog[sl][ll][jj][ss], e = b.enu[sl][ll][jj][ss];
-                    const double x = node_distance(d);
-                    if (!(x < kNodeWarning)) continue;
-                    engine::warning_from("BANDENER",
-                                         {"The radial function of l =" + kernels::format_I(l, 2) + " of sort " +
-                                              trimmed_name(b, s) + (b.nspin == 2 ? ", spin " + label_of_spin(sp) : "") +
-                                              " at Enu = " + format_G(e, 12, 5) + " Ry",
-                                          "has a node close to the sphere radius" + iteration_words(b) +
-                                              " (S*phi'/phi there is" + kernels::format_E(d, 11, 3) + ").",
-                                          "Should the node cross the radius, the channel's radial functions become",
-                                          "close to linear dependence: linearise it at another energy (enu(:), mnu(:))."});
-                }
-            }
-}
-
 // Radial functions of one channel so close to linear dependence that the
 // band sums split the channel's few electrons into huge diagonal and cross
 // parts of opposite sign: the basis, not the physics, then sets the
@@ -127,10 +80,17 @@ void stop_on_dependent_functions(const BasisDescription& b, const OrbitalClasses
                 const int nf = b.nfun[0][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)];
                 if (nf < 2) continue;
                 const double total = c.occ.at({l, s, 0, 0, sp, 0}).real();
+                // std::max drops a NaN: a part or total that is not a number is
+                // kept apart, and stops the run as a split does.
                 double largest = 0.0;
+                bool finite = std::isfinite(total);
                 for (int n = 1; n <= nf; ++n)
-                    for (int cls = 1; cls <= 2; ++cls) largest = std::max(largest, std::abs(c.occ.at({l, s, n - 1, 0, sp, cls}).real()));
-                if (!(largest > kSplit * std::max(std::abs(total), 0.01)) && std::isfinite(largest)) continue;
+                    for (int cls = 1; cls <= 2; ++cls) {
+                        const double part = std::abs(c.occ.at({l, s, n - 1, 0, sp, cls}).real());
+                        finite = finite && std::isfinite(part);
+                        largest = std::max(largest, part);
+                    }
+                if (finite && !(largest > kSplit * std::max(std::abs(total), 0.01))) continue;
                 engine::write_line("Terminated in <BANDENER>:");
                 engine::write_line("The radial basis functions of l =" + kernels::format_I(l, 2) + " of sort " +
                                    trimmed_name(b, s) + " are close to linear dependence:");
@@ -252,7 +212,6 @@ double BANDENER(const PairSums& sums, const BasisDescription& b, OrbitalClasses&
             }
         }
     log.flush();
-    warn_on_node_at_sphere(b);
     stop_on_dependent_functions(b, c);
     return eband;
 }

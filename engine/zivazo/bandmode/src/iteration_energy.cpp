@@ -171,33 +171,25 @@ BasisDescription energy_basis(const BandModeRun& d, const potpar::ParameterArray
         std::vector<std::vector<int>> code;
         std::vector<std::vector<std::vector<double>>> enu;
         std::vector<std::vector<double>> principal;
-        std::vector<std::vector<std::vector<double>>> dlog;
         for (int l = 0; l <= b.lmaxt[at(s)]; ++l) {
             std::vector<int> c;
-            std::vector<std::vector<double>> e, dl;
+            std::vector<std::vector<double>> e;
             std::vector<double> x;
             const bool basis = l <= b.lmaxb[at(s)] && l < par.ENU.extent(0);
             for (int J = 0; J < K0; ++J) {
                 c.push_back(basis ? ini.valence.mnu(l, s, J, 0) : 0);
                 std::vector<double> per_spin;
-                std::vector<double> d_spin;
-                for (int sp = 0; sp < b.nspin; ++sp) {
-                    per_spin.push_back(basis ? par.ENU(l, s, J, 0, sp) : 0.0);
-                    d_spin.push_back(basis && l < par.DNU.extent(0) ? par.DNU(l, s, J, 0, sp) : 0.0);
-                }
+                for (int sp = 0; sp < b.nspin; ++sp) per_spin.push_back(basis ? par.ENU(l, s, J, 0, sp) : 0.0);
                 e.push_back(per_spin);
-                dl.push_back(d_spin);
                 x.push_back(basis ? par.PNU(l, s, J, 0, 0) : 0.0);
             }
             code.push_back(c);
             enu.push_back(e);
             principal.push_back(x);
-            dlog.push_back(dl);
         }
         b.enu_code.push_back(code);
         b.enu.push_back(enu);
         b.principal.push_back(principal);
-        b.dlog.push_back(dlog);
     }
     return b;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace bandmode {
@@ -116,54 +117,45 @@ TEST(BandEnergy, StateLinesAndTheBasisError) {
     EXPECT_EQ(o.printed, " <BANDENER>:: ERROR IN BASIS DEFINITION\n");
 }
 
-// A node of one of a channel's several radial functions close to the
-// sphere radius (|S·phi'/phi| of a hundred and more, on either side of the
-// crossing) is warned of with sort, l, energy and iteration; a node well
-// inside the sphere (NiO's O s at 1 Ry has D = 53) and one near the radius in
-// a channel of a single function (p here) are not.  The sums themselves are
-// sound: the run goes on.
-TEST(BandEnergy, WarnsOfANodeNearTheSphereRadiusInAChannelOfSeveralFunctions) {
+// Band sums that split a channel's few electrons into huge diagonal and
+// cross parts of opposite sign (the figures of a run whose radial functions
+// had become nearly dependent), or a part that is not a number, stop the run
+// naming sort, l, both energies and the iteration; parts a few times the
+// channel's electrons do not.
+TEST(BandEnergy, SplitPartsOfAChannelStopTheRunNamingItsFunctions) {
     struct Case {
         const char* what;
-        double s_dlog, p_dlog;  // the s function at 0.1 Ry, the p function
-        bool warned;
+        double diag1, diag2, cross;  // s pairs (1,1), (2,2) and each of (1,2), (2,1)
+        bool stops;
     };
     const Case cases[] = {
-        {"nodes well inside", -2.0, 1.5, false},
-        {"s node as close as in NiO", 52.65, 1.5, false},
-        {"s node about to reach the radius", 200.4, 1.5, true},
-        {"s node just past the radius", -1152.0, 1.5, true},
-        {"p node at the radius, p has one function", -2.0, 1.0e4, false},
+        {"parts a few times the channel's electrons", 4.4, 10.2, -6.55, false},
+        {"parts ten thousand times the channel's electrons", 78683.0, 78710.0, -78695.5, true},
+        {"a part that is not a number", 1.0, std::nan(""), 0.5, true},
     };
     for (const Case& c : cases) {
         auto basis = small_basis(1);
-        basis.iteration = 3;
-        basis.dlog = {{{{-1.0}, {c.s_dlog}}, {{c.p_dlog}, {c.p_dlog}}}};
+        basis.iteration = 4;
+        auto sums = small_sums(1);
+        sums.pairmom.at({0, 0, 0, 0, 0, 0, 0}) = c.diag1;
+        sums.pairmom.at({0, 0, 1, 1, 0, 0, 0}) = c.diag2;
+        sums.pairmom.at({0, 0, 0, 1, 0, 0, 0}) = sums.pairmom.at({0, 0, 1, 0, 0, 0, 0}) = c.cross;
         OrbitalClasses classes;
         std::ostringstream log;
-        const auto o = engine::testing::run_until_stop([&] { BANDENER(small_sums(1), basis, classes, log); });
-        EXPECT_FALSE(o.stopped) << c.what;
-        if (!c.warned) {
-            EXPECT_EQ(o.printed, "") << c.what;
+        const auto o = engine::testing::run_until_stop([&] { BANDENER(sums, basis, classes, log); });
+        EXPECT_EQ(o.stopped, c.stops) << c.what << "\n" << o.printed;
+        if (!c.stops) {
+            EXPECT_EQ(o.printed.find("Terminated"), std::string::npos) << c.what;
             continue;
         }
         const auto lines = o.lines();
-        ASSERT_EQ(lines.size(), 5u) << c.what << "\n" << o.printed;
-        EXPECT_EQ(lines[0], "Warning from <BANDENER>:") << c.what;
-        EXPECT_EQ(lines[1], "The radial function of l = 0 of sort Cu at Enu =  0.10000     Ry") << c.what;
-        EXPECT_NE(lines[2].find("has a node close to the sphere radius in iteration   3"), std::string::npos)
-            << c.what << "\n" << lines[2];
+        ASSERT_GE(lines.size(), 6u) << c.what << "\n" << o.printed;
+        EXPECT_EQ(lines[0], "Terminated in <BANDENER>:") << c.what;
+        EXPECT_EQ(lines[1], "The radial basis functions of l = 0 of sort Cu are close to linear dependence:") << c.what;
+        EXPECT_NE(lines[3].find("  at Enu = -0.50000     Ry: diagonal"), std::string::npos) << c.what << "\n" << lines[3];
+        EXPECT_NE(lines[4].find("  at Enu =  0.10000     Ry: diagonal"), std::string::npos) << c.what << "\n" << lines[4];
+        EXPECT_EQ(lines[5], "(the band sums of iteration   4).") << c.what;
     }
-    // Two spins: the channel whose node is close is named with its spin.
-    auto basis = small_basis(2);
-    basis.iteration = 2;
-    basis.dlog = {{{{-1.0, -1.0}, {9.0, 300.0}}, {{1.5, 1.5}, {1.5, 1.5}}}};
-    OrbitalClasses classes;
-    std::ostringstream log;
-    const auto o = engine::testing::run_until_stop([&] { BANDENER(small_sums(2), basis, classes, log); });
-    const auto lines = o.lines();
-    ASSERT_EQ(lines.size(), 5u) << o.printed;
-    EXPECT_EQ(lines[1], "The radial function of l = 0 of sort Cu, spin dn at Enu =  0.20000     Ry");
 }
 
 }  // namespace

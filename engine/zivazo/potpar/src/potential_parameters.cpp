@@ -145,10 +145,22 @@ void BND_POTPAR(const StageContext& ctx, int ipan) {
                     a.JKS(l, sort, k, ipan, spin) = J;
                     a.DHKS(l, sort, k, ipan, spin) = dk;
                     a.DJKS(l, sort, k, ipan, spin) = dj;
-                    a.AHK(l, sort, k, ipan, spin) = S * v.phidots * K.f * (dk - v.dlogdots);
-                    a.BHK(l, sort, k, ipan, spin) = -S * v.phis * K.f * (dk - v.dlogs);
-                    a.AJK(l, sort, k, ipan, spin) = S * v.phidots * J * (dj - v.dlogdots);
-                    a.BJK(l, sort, k, ipan, spin) = -S * v.phis * J * (dj - v.dlogs);
+                    // a·φ + b·φ̇ with the value and slope of the envelope F at S:
+                    //   a = −S·F·(Sφ̇' − D_F·φ̇),  b = −S·F·(D_F·φ − Sφ'),
+                    // with slopes that obey the normalisation's Wronskian relation
+                    // S²(φφ̇' − φ'φ̇) = −1 exactly, as the one-centre matrices assume.
+                    // The integrated slopes obey it to the mesh accuracy only; the
+                    // residual is taken off both slopes along (φ̇, −φ), the smallest
+                    // change, which never divides by φ(S). Taking it off φ̇' alone
+                    // (Ḋ = D − 1/(Sφφ̇)) divides it by φ(S): near a node at S that
+                    // puts a slope error of the residual times |D| into a and b.
+                    const double w = S * (v.phis * S * v.dphidots - S * v.dphis * v.phidots);
+                    const double t = (w + 1.0) / (S * (v.phis * v.phis + v.phidots * v.phidots));
+                    const double sp = S * v.dphis + t * v.phidots, spd = S * v.dphidots - t * v.phis;
+                    a.AHK(l, sort, k, ipan, spin) = -S * K.f * (spd - dk * v.phidots);
+                    a.BHK(l, sort, k, ipan, spin) = -S * K.f * (dk * v.phis - sp);
+                    a.AJK(l, sort, k, ipan, spin) = -S * J * (spd - dj * v.phidots);
+                    a.BJK(l, sort, k, ipan, spin) = -S * J * (dj * v.phis - sp);
                     a.PHPH(k, k, l, sort, spin) = 1.0;
                     a.PHDT(k, k, l, sort, spin) = 0.0;
                     a.DTPH(k, k, l, sort, spin) = 0.0;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace potpar {
 namespace {
 
@@ -71,8 +73,8 @@ TEST(PotentialParameters, AugmentedFunctionsMatchEnvelopesAtTheSphere) {
                     const cplx aj = st.arrays.AJK(l, 0, k, 0, spin), bj = st.arrays.BJK(l, 0, k, 0, spin);
                     EXPECT_LT(std::abs(ah * ph + bh * pd - K), 1e-12 * (std::abs(ah * ph) + std::abs(bh * pd)));
                     EXPECT_LT(std::abs(aj * ph + bj * pd - J), 1e-12 * (std::abs(aj * ph) + std::abs(bj * pd)));
-                    // The slope of φ̇ integrated on the mesh carries the mesh error,
-                    // amplified where φ(S) is small; a wrong sign or factor is O(1).
+                    // The slope of φ̇ integrated on the mesh carries the mesh error;
+                    // a wrong sign or factor is O(1).
                     EXPECT_LT(std::abs(ah * dph + bh * dpd - Kp), 1e-3 * (std::abs(ah * dph) + std::abs(bh * dpd)));
                     EXPECT_LT(std::abs(aj * dph + bj * dpd - Jp), 1e-3 * (std::abs(aj * dph) + std::abs(bj * dpd)));
                     EXPECT_LT(std::abs(st.arrays.JKS(l, 0, k, 0, spin) - J), 1e-14 * std::abs(J) + 1e-300);
@@ -81,6 +83,68 @@ TEST(PotentialParameters, AugmentedFunctionsMatchEnvelopesAtTheSphere) {
                 }
             }
     }
+}
+
+// A node of φ crossing the sphere radius is no breakdown: a·φ + b·φ̇ still
+// spans the envelope, and a, b are smooth in the energy through the node,
+// where D = Sφ'/φ passes through infinity. Swept through the node of the s
+// wave, the augmented head and tail must keep the envelope's value and slope
+// (the partial waves and envelopes recomputed here) and a, b must not jump.
+TEST(PotentialParameters, MatchingStaysExactAndSmoothAsANodeCrossesTheSphereRadius) {
+    Stage probe({ModelSort{}}, {{cplx(-0.1, 0.0)}});
+    const SortSphere& sp = probe.potential.sorts[0];
+    const double S = sp.smt();
+    auto phi_s = [&](double e) { return radial::enu_values(e, 0, sp.rv[0], sp.view(), 0).phis; };
+    // The first energy above −0.5 Ry where φ_s(S) changes sign, by bisection.
+    double lo = -0.5, hi = lo;
+    while (phi_s(lo) * phi_s(hi + 0.05) > 0.0) hi = lo = hi + 0.05;
+    hi += 0.05;
+    for (int i = 0; i < 200 && hi - lo > 1e-15; ++i) (phi_s(lo) * phi_s(0.5 * (lo + hi)) > 0.0 ? lo : hi) = 0.5 * (lo + hi);
+    const double e_node = 0.5 * (lo + hi);
+
+    struct Coefficients {
+        cplx ah, bh, aj, bj;
+        double dnu;
+    };
+    const std::vector<double> offsets{-1e-2, -1e-4, -1e-6, -1e-8, 1e-8, 1e-6, 1e-4, 1e-2};
+    std::vector<Coefficients> swept;
+    for (double de : offsets) {
+        SCOPED_TRACE(::testing::Message() << "E - E_node = " << de);
+        Stage st({ModelSort{}}, {{cplx(-0.1, 0.0)}});
+        st.setup.alpha(0, 0, 0, 0) = cplx(0.35, 0.0);
+        st.arrays.ENU(0, 0, 0, 0, 0) = e_node + de;
+        BND_POTPAR(st.context(), 0);
+        const Waves w = waves_at(st, 0, 0, 0, 0);
+        const double ph = w.phi[sp.mesh.nrad], pd = w.phid[sp.mesh.nrad];
+        const double dph = w.dphi[sp.mesh.nrad], dpd = w.dphid[sp.mesh.nrad];
+        std::vector<lattice::Triple> jb(1), hk(1);
+        lattice::BESSEL(S, st.setup.ek(0, 0), S, jb, 0);
+        lattice::LIB_HANKEL(S, st.setup.ek(0, 0), S, hk, 0);
+        const cplx x = st.setup.alpha(0, 0, 0, 0) / st.arrays.QALP(0, 0);
+        const cplx K = hk[0].f, Kp = hk[0].d1, J = jb[0].f - x * K, Jp = jb[0].d1 - x * Kp;
+        const Coefficients c{st.arrays.AHK(0, 0, 0, 0, 0), st.arrays.BHK(0, 0, 0, 0, 0), st.arrays.AJK(0, 0, 0, 0, 0),
+                             st.arrays.BJK(0, 0, 0, 0, 0), st.arrays.DNU(0, 0, 0, 0, 0)};
+        for (const auto& [a, b, f, fp] : {std::tuple{c.ah, c.bh, K, Kp}, std::tuple{c.aj, c.bj, J, Jp}}) {
+            const double scale = std::abs(a * ph) + std::abs(b * pd) + std::abs(a * dph) + std::abs(b * dpd);
+            // The value exactly; the slope to the mesh accuracy of the integrated
+            // slopes (2e-6 here), never that error multiplied by |D|.
+            EXPECT_LT(std::abs(a * ph + b * pd - f), 1e-12 * scale);
+            EXPECT_LT(std::abs(a * dph + b * dpd - fp), 1e-5 * scale);
+        }
+        swept.push_back(c);
+    }
+    // The sweep does reach the node: |D| grows past 10^6 on both sides.
+    EXPECT_GT(std::abs(swept[3].dnu), 1e6);
+    EXPECT_LT(swept[3].dnu * swept[4].dnu, 0.0);
+    // a and b change by O(ΔE) across the node, 2e-8 Ry wide, as they do over
+    // 2e-4 Ry scaled down: no term of order 1/φ(S).
+    const auto jump = [&](std::size_t i, std::size_t j) {
+        const Coefficients &p = swept[i], &q = swept[j];
+        return std::abs(p.ah - q.ah) + std::abs(p.bh - q.bh) + std::abs(p.aj - q.aj) + std::abs(p.bj - q.bj);
+    };
+    EXPECT_GT(jump(1, 6), 0.0);
+    EXPECT_LT(jump(3, 4), 1e-3 * jump(1, 6));
+    EXPECT_LT(jump(2, 5), 1e-1 * jump(1, 6));
 }
 
 TEST(PotentialParameters, RadialOverlapsBetweenTailEnergies) {

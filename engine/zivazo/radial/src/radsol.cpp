@@ -43,6 +43,8 @@ EnuValues boundary_values(const Wave& w, int l, const MeshView& mesh) {
     EnuValues v;
     v.phis = w.phi[n];
     v.phidots = w.phi1[n].real();
+    v.dphis = w.dphi[n];
+    v.dphidots = w.dphi1[n].real();
     if (v.phidots == 0.0)
         engine::stop_in("RADSCH_ENU", {"The energy derivative of the l = " + std::to_string(l) +
                                        " solution vanishes at the sphere radius."});

@@ -43,9 +43,7 @@ struct BasisDescription {
     std::vector<std::vector<std::vector<int>>> enu_code;                 // [s][l][J]
     std::vector<std::vector<std::vector<std::vector<double>>>> enu;      // [s][l][J][spin]
     std::vector<std::vector<std::vector<double>>> principal;             // [s][l][J]
-    // The logarithmic derivative S·φ'(S)/φ(S) of each slot's radial function
-    // (first panel), and the iteration whose band sums these are (0: none).
-    std::vector<std::vector<std::vector<std::vector<double>>>> dlog;     // [s][l][J][spin]
+    // The iteration whose band sums these are (0: none).
     int iteration = 0;
 };
 

@@ -43,8 +43,12 @@ void DELRADSCH(double e, std::complex<double> de, std::span<const double> rv, in
                const MeshView& mesh, int mode);
 
 // Sphere-boundary quantities of every l = 0..lmax at the energies e(l).
+// dlogdots comes from the normalisation's Wronskian relation
+// S·φ·φ̇·(D − Ḋ) = 1; dphis and dphidots are the radial slopes φ'(S), φ̇'(S)
+// the integration gives, which the matching at S needs when φ(S) is small.
 struct EnuValues {
     double phis, phidots, dlogs, phases, dlogdots, pdots;
+    double dphis = 0.0, dphidots = 0.0;
 };
 void RADSCH_ENU(std::span<const double> e, std::span<EnuValues> out, std::span<const double> rv, int lmax,
                 const MeshView& mesh, int mode);
