@@ -1054,8 +1054,9 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         // charge the density step finds, the total energy and the mixed
         // output density of the loop.
         EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), cases[c].energy_tol);
+        // Printed to seven digits (G14.7): equal factors may round one unit apart.
         EXPECT_NEAR(last_number_after(dmft, " Renormalization coefficient of the val.density is"),
-                    last_number_after(band, " Renormalization coefficient of the val.density is"), 1e-7);
+                    last_number_after(band, " Renormalization coefficient of the val.density is"), 1.5e-6);
         EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), cases[c].energy_tol);
         if (std::string(cases[c].method) == "PLW") {
             const std::string interstitial = " Interst. Charge after Broyden  =";

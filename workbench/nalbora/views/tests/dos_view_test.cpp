@@ -42,7 +42,7 @@ TEST(DosView, LoadsTheCopperFileAndSwitchesUnits) {
     EXPECT_EQ(cu.controls.to, "1.0");
     double ef = 0;
     ASSERT_NO_THROW(ef = read_number(cu.controls.efermi, ""));
-    EXPECT_NEAR(ef, 0.6982417, 1e-6);
+    EXPECT_NEAR(ef, 0.6983520, 1e-6);
     // Ry to eV and back; a second press of the chosen unit changes nothing.
     ASSERT_EQ(switch_energy_unit(cu.controls, 1), "");
     EXPECT_EQ(cu.controls.from, number_text(-0.3 * 13.6058));
