@@ -350,21 +350,52 @@ CornerBlockC snapped(const CornerBlockC& e) {
     return s;
 }
 
+// The snapped corners with their flags and, in the case of four distinct
+// values, the differences e_i - e_j and the products over the other two
+// corners prod_k (e_k - e_j), with `quotients` also the quotient of the two
+// and (e_i - e_j)^2 times the product, each formed as the weights form it.
+// (The derivative weights read the corners alone; the weights of one
+// energy form the quotients of the terms that take them.)
+ResolventCorners corners_of(const CornerBlockC& e, bool products, bool quotients) {
+    ResolventCorners rc;
+    rc.es = snapped(e);
+    rc.quotients = false;
+    const CornerBlockC& es = rc.es;
+    rc.equal_pairs = 0;
+    for (int p = 0; p < 6; ++p) {
+        rc.flag[p] = es[kPairs[p][0]] == es[kPairs[p][1]];
+        rc.equal_pairs += rc.flag[p];
+    }
+    if (rc.equal_pairs != 0 || !products) return rc;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            if (j == i) continue;
+            const cplx ei = es[i], ej = es[j];
+            cplx p(1.0);
+            for (int k = 0; k < 4; ++k)
+                if (k != i && k != j) p = p * (es[k] - ej);
+            rc.diff[i][j] = ei - ej;
+            rc.prod[i][j] = p;
+            if (!quotients) continue;
+            rc.ratio[i][j] = divide(ei - ej, p);
+            rc.denom[i][j] = (ei - ej) * (ei - ej) * p;
+        }
+    rc.quotients = quotients;
+    return rc;
+}
+
 // Weights in the caller's corner order for the snapped values.
 template <class S>
-std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& rules, ResolventCase& found) {
+std::array<S, 4> weights(const ResolventCorners& rc, cplx zc, const ResolventRules& rules, ResolventCase& found) {
     const int nseries = rules.series_end;
+    const CornerBlockC& es = rc.es;
+    const bool* flag = rc.flag;
+    const int count = rc.equal_pairs;
     S z;
     if constexpr (std::is_same_v<S, Dual>)
         z = Dual(zc, 1.0);
     else
         z = zc;
-    bool flag[6];
-    int count = 0;
-    for (int p = 0; p < 6; ++p) {
-        flag[p] = es[kPairs[p][0]] == es[kPairs[p][1]];
-        count += flag[p];
-    }
     found = {count, RepeatedHit::none, 0.0};
     std::array<S, 4> w{};
     if (count == 0) {
@@ -372,20 +403,18 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
         std::array<S, 4> den;
         for (int k = 0; k < 4; ++k) den[k] = floored(z - S(es[k]));
         if constexpr (std::is_same_v<S, cplx>) {
-            // Each term as below; the series two at a time in one loop, the
-            // quotients through the written-out division.
-            cplx xs[4][4], ps[4][4], series[4][4];
+            // Each term as below, with the corner differences and products
+            // made when the corners were; the series two at a time in one
+            // loop, the quotients through the written-out division, each
+            // cube of a denominator formed once.
+            cplx xs[4][4], series[4][4], cube[4];
             bool in_series[4][4] = {};
             int pending[12][2], npending = 0;
+            for (int j = 0; j < 4; ++j) cube[j] = den[j] * den[j] * den[j];
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j) {
                     if (j == i) continue;
-                    const cplx ei = es[i], ej = es[j];
-                    xs[i][j] = divide(ei - ej, den[j]);
-                    cplx p(1.0);
-                    for (int k = 0; k < 4; ++k)
-                        if (k != i && k != j) p = p * (es[k] - ej);
-                    ps[i][j] = p;
+                    xs[i][j] = divide(rc.diff[i][j], den[j]);
                     in_series[i][j] = within(xs[i][j], kSeriesSwitch);
                     if (in_series[i][j]) {
                         pending[npending][0] = i;
@@ -406,15 +435,13 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
                 w[i] = S(0.0);
                 for (int j = 0; j < 4; ++j) {
                     if (j == i) continue;
-                    const cplx ei = es[i], ej = es[j];
-                    const cplx& dj = den[j];
-                    const cplx& di = den[i];
                     const cplx& x = xs[i][j];
-                    const cplx& p = ps[i][j];
+                    const cplx& d = rc.diff[i][j];
                     if (in_series[i][j])
-                        w[i] += divide(ei - ej, p) * series[i][j];
+                        w[i] += (rc.quotients ? rc.ratio[i][j] : divide(d, rc.prod[i][j])) * series[i][j];
                     else
-                        w[i] += divide(-(dj * dj * dj) * s_of(x, log_of(divide(di, dj))), (ei - ej) * (ei - ej) * p);
+                        w[i] += divide(-cube[j] * s_of(x, log_of(divide(den[i], den[j]))),
+                                       rc.quotients ? rc.denom[i][j] : d * d * rc.prod[i][j]);
                 }
             }
             return w;
@@ -506,9 +533,15 @@ std::array<Dual, 4> duals(const CornerBlockC& ep) { return {Dual(ep[0]), Dual(ep
 
 }  // namespace
 
+ResolventCorners resolvent_corners(const CornerBlockC& e) { return corners_of(e, true, true); }
+
 ResolventCase TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode,
                           const ResolventRules& rules) {
-    const CornerBlockC es = snapped(e);
+    return resolvent_weights(corners_of(e, mode != 1, false), p, z, out, out2, mode, rules);
+}
+
+ResolventCase resolvent_weights(const ResolventCorners& es, double p, cplx z, CornerBlockC& out, CornerBlockC& out2,
+                                int mode, const ResolventRules& rules) {
     ResolventCase found;
     out2 = {0.0, 0.0, 0.0, 0.0};
     if (mode == 1) {
