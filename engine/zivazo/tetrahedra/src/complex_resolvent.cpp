@@ -44,31 +44,55 @@ inline bool divisible_part(double v) {
 // Both parts of a complex number side by side.
 using Parts = double __attribute__((vector_size(16)));
 
+// A denominator of the complex division below with the parts of the
+// division that do not depend on the numerator: its branch, its ratio and
+// its scaled denominator.
+struct Divisor {
+    cplx den;
+    bool usable;     // parts the written-out division holds for, not both zero
+    bool d_larger;   // |re| < |im|: the ratio re / im
+    bool normal;     // the ratio above the smallest normal number
+    double ratio, denom;
+};
+
+[[gnu::always_inline]] inline Divisor divisor(const cplx& den) {
+    const double c = den.real(), d = den.imag();
+    Divisor v{den, divisible_part(c) && divisible_part(d) && !(c == 0.0 && d == 0.0), false, false, 0.0, 0.0};
+    if (!v.usable) return v;
+    constexpr double kSmallest = std::numeric_limits<double>::min();
+    v.d_larger = std::fabs(c) < std::fabs(d);
+    if (v.d_larger) {
+        v.ratio = c / d;
+        v.denom = c * v.ratio + d;
+    } else {
+        v.ratio = d / c;
+        v.denom = d * v.ratio + c;
+    }
+    v.normal = std::fabs(v.ratio) > kSmallest;
+    return v;
+}
+
 // The complex division of the run-time library, its scaled denominator
 // (Smith's formulas, with the alternative order for a ratio below the
 // smallest normal number); the two quotients by the denominator in one
-// packed division, each lane rounded as the single one.
-[[gnu::always_inline]] inline cplx divide(const cplx& num, const cplx& den) {
-    const double a = num.real(), b = num.imag(), c = den.real(), d = den.imag();
-    if (!divisible_part(a) || !divisible_part(b) || !divisible_part(c) || !divisible_part(d) || (c == 0.0 && d == 0.0))
-        return num / den;
-    constexpr double kSmallest = std::numeric_limits<double>::min();
+// packed division, each lane rounded as the single one.  The divisor's own
+// part is made once for the numerators that share it.
+[[gnu::always_inline]] inline cplx divide(const cplx& num, const Divisor& v) {
+    const double a = num.real(), b = num.imag(), c = v.den.real(), d = v.den.imag();
+    if (!v.usable || !divisible_part(a) || !divisible_part(b)) return num / v.den;
     Parts top;
-    double denom;
-    if (std::fabs(c) < std::fabs(d)) {
-        const double ratio = c / d;
-        denom = c * ratio + d;
-        if (std::fabs(ratio) > kSmallest) top = Parts{a * ratio + b, b * ratio - a};
+    if (v.d_larger) {
+        if (v.normal) top = Parts{a * v.ratio + b, b * v.ratio - a};
         else top = Parts{c * (a / d) + b, c * (b / d) - a};
     } else {
-        const double ratio = d / c;
-        denom = d * ratio + c;
-        if (std::fabs(ratio) > kSmallest) top = Parts{b * ratio + a, b - a * ratio};
+        if (v.normal) top = Parts{b * v.ratio + a, b - a * v.ratio};
         else top = Parts{a + d * (b / c), b - d * (a / c)};
     }
-    const Parts q = top / Parts{denom, denom};
+    const Parts q = top / Parts{v.denom, v.denom};
     return {q[0], q[1]};
 }
+
+[[gnu::always_inline]] inline cplx divide(const cplx& num, const cplx& den) { return divide(num, divisor(den)); }
 
 // The corner pairs in the order of the snapping and the flags.
 constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
@@ -410,11 +434,15 @@ std::array<S, 4> weights(const ResolventCorners& rc, cplx zc, const ResolventRul
             cplx xs[4][4], series[4][4], cube[4];
             bool in_series[4][4] = {};
             int pending[12][2], npending = 0;
-            for (int j = 0; j < 4; ++j) cube[j] = den[j] * den[j] * den[j];
+            Divisor by[4];
+            for (int j = 0; j < 4; ++j) {
+                cube[j] = den[j] * den[j] * den[j];
+                by[j] = divisor(den[j]);
+            }
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j) {
                     if (j == i) continue;
-                    xs[i][j] = divide(rc.diff[i][j], den[j]);
+                    xs[i][j] = divide(rc.diff[i][j], by[j]);
                     in_series[i][j] = within(xs[i][j], kSeriesSwitch);
                     if (in_series[i][j]) {
                         pending[npending][0] = i;
@@ -440,7 +468,7 @@ std::array<S, 4> weights(const ResolventCorners& rc, cplx zc, const ResolventRul
                     if (in_series[i][j])
                         w[i] += (rc.quotients ? rc.ratio[i][j] : divide(d, rc.prod[i][j])) * series[i][j];
                     else
-                        w[i] += divide(-cube[j] * s_of(x, log_of(divide(den[i], den[j]))),
+                        w[i] += divide(-cube[j] * s_of(x, log_of(divide(den[i], by[j]))),
                                        rc.quotients ? rc.denom[i][j] : d * d * rc.prod[i][j]);
                 }
             }
