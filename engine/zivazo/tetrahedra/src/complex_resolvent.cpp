@@ -47,13 +47,7 @@ using Parts = double __attribute__((vector_size(16)));
 // A denominator of the complex division below with the parts of the
 // division that do not depend on the numerator: its branch, its ratio and
 // its scaled denominator.
-struct Divisor {
-    cplx den;
-    bool usable;     // parts the written-out division holds for, not both zero
-    bool d_larger;   // |re| < |im|: the ratio re / im
-    bool normal;     // the ratio above the smallest normal number
-    double ratio, denom;
-};
+using Divisor = ResolventDivisor;
 
 [[gnu::always_inline]] inline Divisor divisor(const cplx& den) {
     const double c = den.real(), d = den.imag();
@@ -402,7 +396,7 @@ ResolventCorners corners_of(const CornerBlockC& e, bool products, bool quotients
             rc.prod[i][j] = p;
             if (!quotients) continue;
             rc.ratio[i][j] = divide(ei - ej, p);
-            rc.denom[i][j] = (ei - ej) * (ei - ej) * p;
+            rc.denom[i][j] = divisor((ei - ej) * (ei - ej) * p);
         }
     rc.quotients = quotients;
     return rc;
@@ -469,7 +463,7 @@ std::array<S, 4> weights(const ResolventCorners& rc, cplx zc, const ResolventRul
                         w[i] += (rc.quotients ? rc.ratio[i][j] : divide(d, rc.prod[i][j])) * series[i][j];
                     else
                         w[i] += divide(-cube[j] * s_of(x, log_of(divide(den[i], by[j]))),
-                                       rc.quotients ? rc.denom[i][j] : d * d * rc.prod[i][j]);
+                                       rc.quotients ? rc.denom[i][j] : divisor(d * d * rc.prod[i][j]));
                 }
             }
             return w;
