@@ -95,8 +95,51 @@ cplx row_times_column(const ColumnMajor& a, int row, int col, int lo, int hi, cp
     return c;
 }
 
+// One sum of the row_times_column form: start + (or -) the terms
+// a(row, m) a(m, col), m = lo..hi.
+struct RowColumnSum {
+    int row, col, lo, hi;
+    cplx start;
+};
+
+// Two sums of the row_times_column form side by side.  Each sum takes its
+// terms in its own order with the operations of row_times_column, so each
+// has its bits (a sum that comes out NaN is made again by it, with its
+// rescue); only the two chains of additions overlap in the processor.
+template <bool kMinus = false>
+void two_rows_times_columns(const ColumnMajor& a, const RowColumnSum& x, const RowColumnSum& y, cplx& rx, cplx& ry) {
+    auto term = [&a](int row, int col, int m) {
+        Parts t, v;
+        std::memcpy(&t, &a(row, m), sizeof t);
+        std::memcpy(&v, &a(m, col), sizeof v);
+        return t * __builtin_shufflevector(v, v, 0, 0) + __builtin_shufflevector(t, t, 1, 0) * __builtin_shufflevector(v, -v, 3, 1);
+    };
+    auto add = [](Parts& s, Parts p) {
+        if constexpr (kMinus)
+            s -= p;
+        else
+            s += p;
+    };
+    Parts sx{x.start.real(), x.start.imag()}, sy{y.start.real(), y.start.imag()};
+    const int lo = std::max(x.lo, y.lo), hi = std::min(x.hi, y.hi);
+    int mx = x.lo, my = y.lo;
+    for (; mx < lo && mx <= x.hi; ++mx) add(sx, term(x.row, x.col, mx));
+    for (; my < lo && my <= y.hi; ++my) add(sy, term(y.row, y.col, my));
+    for (; mx <= hi; ++mx, ++my) {
+        add(sx, term(x.row, x.col, mx));
+        add(sy, term(y.row, y.col, my));
+    }
+    for (; mx <= x.hi; ++mx) add(sx, term(x.row, x.col, mx));
+    for (; my <= y.hi; ++my) add(sy, term(y.row, y.col, my));
+    rx = sx[0] == sx[0] && sx[1] == sx[1] ? cplx{sx[0], sx[1]} : row_times_column<kMinus>(a, x.row, x.col, x.lo, x.hi, x.start);
+    ry = sy[0] == sy[0] && sy[1] == sy[1] ? cplx{sy[0], sy[1]} : row_times_column<kMinus>(a, y.row, y.col, y.lo, y.hi, y.start);
+}
+
 // Crout factorisation with row interchanges; false when a pivot column is
 // exactly zero.  The interchange count goes to ipiv[n-1] on success only.
+// Past the first row i = j + 1 (whose L element takes the U element just
+// made) the two sums of a row read nothing the other writes, so they go
+// side by side.
 bool crout_factorise(int n, const ColumnMajor& a, std::span<int> ipiv, DeterminantTrace* det) {
     int count = 0;
     for (int j = 1; j <= n; ++j) {
@@ -118,8 +161,15 @@ bool crout_factorise(int n, const ColumnMajor& a, std::span<int> ipiv, Determina
         if (det) det->multiply(a(j, j));
         a(j, j) = 1.0 / a(j, j);
         for (int i = j + 1; i <= n; ++i) {
-            a(j, i) = row_times_column<true>(a, j, i, 1, j - 1, a(j, i)) * a(j, j);
-            a(i, j + 1) = row_times_column<true>(a, i, j + 1, 1, j, a(i, j + 1));
+            if (i == j + 1) {
+                a(j, i) = row_times_column<true>(a, j, i, 1, j - 1, a(j, i)) * a(j, j);
+                a(i, j + 1) = row_times_column<true>(a, i, j + 1, 1, j, a(i, j + 1));
+                continue;
+            }
+            cplx u, l;
+            two_rows_times_columns<true>(a, {j, i, 1, j - 1, a(j, i)}, {i, j + 1, 1, j, a(i, j + 1)}, u, l);
+            a(j, i) = u * a(j, j);
+            a(i, j + 1) = l;
         }
     }
     ipiv[static_cast<std::size_t>(n - 1)] = count;
@@ -127,16 +177,47 @@ bool crout_factorise(int n, const ColumnMajor& a, std::span<int> ipiv, Determina
 }
 
 // Inverse from the factorised form: L^-1 and U^-1 in place, their product
-// U^-1 L^-1 row by row, then the interchanges undone on the columns.
+// U^-1 L^-1 row by row, then the interchanges undone on the columns.  In
+// each sweep the element after the one being made is read by it before it
+// is written itself, and its own sum reads nothing of the first one's: the
+// two sums go side by side and both are stored after.
 void invert_factors(int n, const ColumnMajor& a, std::span<const int> ipiv) {
-    for (int i = 2; i <= n; ++i)
-        for (int k = 1; k < i; ++k) a(i, k) = -a(i, i) * row_times_column(a, i, k, k, i - 1, cplx{0.0, 0.0});
-    for (int i = 2; i <= n; ++i)
-        for (int k = 1; k < i; ++k) a(k, i) = -row_times_column(a, k, i, k + 1, i - 1, a(k, i));
-    for (int i = 1; i < n; ++i)
-        for (int k = 1; k <= n; ++k)
-            a(i, k) = k <= i ? row_times_column(a, i, k, i + 1, n, a(i, k))
-                             : row_times_column(a, i, k, k + 1, n, a(i, k) * a(k, k));
+    for (int i = 2; i <= n; ++i) {
+        int k = 1;
+        for (; k + 1 < i; k += 2) {
+            cplx x, y;
+            two_rows_times_columns(a, {i, k, k, i - 1, cplx{0.0, 0.0}}, {i, k + 1, k + 1, i - 1, cplx{0.0, 0.0}}, x, y);
+            a(i, k) = -a(i, i) * x;
+            a(i, k + 1) = -a(i, i) * y;
+        }
+        if (k < i) a(i, k) = -a(i, i) * row_times_column(a, i, k, k, i - 1, cplx{0.0, 0.0});
+    }
+    for (int i = 2; i <= n; ++i) {
+        int k = 1;
+        for (; k + 1 < i; k += 2) {
+            cplx x, y;
+            two_rows_times_columns(a, {k, i, k + 1, i - 1, a(k, i)}, {k + 1, i, k + 2, i - 1, a(k + 1, i)}, x, y);
+            a(k, i) = -x;
+            a(k + 1, i) = -y;
+        }
+        if (k < i) a(k, i) = -row_times_column(a, k, i, k + 1, i - 1, a(k, i));
+    }
+    auto product_sum = [&a, n](int i, int k) -> RowColumnSum {
+        return k <= i ? RowColumnSum{i, k, i + 1, n, a(i, k)} : RowColumnSum{i, k, k + 1, n, a(i, k) * a(k, k)};
+    };
+    for (int i = 1; i < n; ++i) {
+        int k = 1;
+        for (; k + 1 <= n; k += 2) {
+            cplx x, y;
+            two_rows_times_columns(a, product_sum(i, k), product_sum(i, k + 1), x, y);
+            a(i, k) = x;
+            a(i, k + 1) = y;
+        }
+        if (k <= n) {
+            const RowColumnSum s = product_sum(i, k);
+            a(i, k) = row_times_column(a, s.row, s.col, s.lo, s.hi, s.start);
+        }
+    }
     const int count = ipiv[static_cast<std::size_t>(n - 1)];
     for (int s = count; s >= 1; --s) {
         const int record = ipiv[static_cast<std::size_t>(s - 1)];

@@ -44,6 +44,16 @@ void resolvent_weights(int bzint, bool hermit, const tetrahedra::BlockC& e, doub
     dw = {b[0] - b[1] - b[2] - b[3], b[1], b[2], b[3]};
 }
 
+// The general weights (neither bzint 2 nor hermit) of resolvent_weights
+// from corners prepared once for energies at several z.
+void general_weights(const tetrahedra::ResolventCorners& corners, double v, cplx z, int ideriv, tetrahedra::BlockC& w,
+                     tetrahedra::BlockC& dw) {
+    tetrahedra::BlockC a{}, b{};
+    tetrahedra::resolvent_weights(corners, v, z, a, b, ideriv);
+    w = {a[0] - a[1] - a[2] - a[3], a[1], a[2], a[3]};
+    dw = {b[0] - b[1] - b[2] - b[3], b[1], b[2], b[3]};
+}
+
 // The bits of the inputs of one part of the resolvent sum.
 struct MemoKey {
     std::vector<std::uint64_t> bits;
@@ -251,6 +261,10 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
         std::vector<tetrahedra::BlockC> w, dw;
         std::vector<char> made;
         cplx discard{};  // the derivatives no one asked for
+        // The prepared corners of each set for the frequencies of one
+        // state's band part (its energies do not depend on the frequency).
+        std::vector<tetrahedra::ResolventCorners> corners;
+        std::vector<char> prepared;
     };
     std::vector<SetWeights> scratch;
     engine::MemoryHold held(c.memory);
@@ -274,10 +288,21 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
     const std::vector<SparseInterpolation> sparse = sparse_placements(geo);
     // One state at one frequency: the weights of every tetrahedron from the
     // corner energies `corner`, distributed into `target`.
-    auto integrate = [&](SetWeights& sw_, auto&& corner, cplx zf, int ideriv_here, cplx factor, auto&& target, auto&& dtarget) {
+    // With `same_corners` the corner energies are those of the thread's
+    // calls since its corners were cleared (forget_corners), and the general
+    // weights take the corners prepared at the first of them.
+    const bool general = bzint != 2 && !hermit;
+    auto forget_corners = [&](SetWeights& sw_) {
+        if (!general) return;
+        sw_.corners.resize(nsets);
+        sw_.prepared.assign(nsets, 0);
+    };
+    auto integrate = [&](SetWeights& sw_, auto&& corner, cplx zf, int ideriv_here, cplx factor, auto&& target, auto&& dtarget,
+                         bool same_corners = false) {
         auto& wset = sw_.w;
         auto& dwset = sw_.dw;
         std::fill(sw_.made.begin(), sw_.made.end(), 0);
+        const bool kept_corners = same_corners && general;
         // The general weights without derivatives hand back derivatives of
         // +0 alone: they add nothing to their targets (see the short form
         // below).
@@ -286,7 +311,16 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
         for (std::size_t q = 0; q < geo.pairs.size(); ++q) {
             const auto& pair = geo.pairs[q];
             const std::size_t fs = set_of(q);
-            if (!sw_.made[fs]) {
+            if (!sw_.made[fs] && kept_corners) {
+                if (!sw_.prepared[fs]) {
+                    tetrahedra::BlockC e{};
+                    for (int d = 0; d < 4; ++d) e[at(d)] = corner(pair.fine[at(d)]);
+                    sw_.corners[fs] = tetrahedra::resolvent_corners(e);
+                    sw_.prepared[fs] = 1;
+                }
+                general_weights(sw_.corners[fs], vol, zf, ideriv_here, wset[fs], dwset[fs]);
+                sw_.made[fs] = sets_finite(wset[fs], dwset[fs]) ? 2 : 1;
+            } else if (!sw_.made[fs]) {
                 tetrahedra::BlockC e{};
                 for (int d = 0; d < 4; ++d) e[at(d)] = corner(pair.fine[at(d)]);
                 resolvent_weights(bzint, hermit, e, vol, zf, ideriv_here, wset[fs], dwset[fs]);
@@ -369,10 +403,12 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
         if (ima && !band_hit)
             engine::parallel_points(nstate_win, threads_for(nstate_win * (nw - iw0 + 1)), [&](int i, int thread) {
                 const int bs = window_state(i);
+                // The state's real energies are the same at every frequency.
+                forget_corners(scratch[at(thread)]);
                 for (int n = iw0; n <= nw; ++n)
                     integrate(scratch[at(thread)], [&](int kf) { return cplx(p.ebandf(bs, kf) - ef); }, mesh.zfrq[at(n)],
                               ideriv, mesh.sfrq[at(n)], [&](int kc) -> cplx& { return s.zttrs(bs, kc); },
-                              [&](int kc) -> cplx& { return p.wgt02(bs, kc); });
+                              [&](int kc) -> cplx& { return p.wgt02(bs, kc); }, true);
             });
         keep_or_restore(memo.dynamic, dynamic_hit, std::move(dynamic_key), c.bands.meshes, [&](auto&& f) {
             for (int n = iw0; n <= nw; ++n)

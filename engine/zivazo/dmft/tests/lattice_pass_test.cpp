@@ -434,6 +434,41 @@ TEST(LatticePass, OnARealMeshTheMatsubaraSchemeWithoutSelfEnergyGivesTheBandPass
 // chemical potential, of a frequency or of the derivative request it must give exactly what a pass that never kept
 // weights gives.  Two spins, a self-energy on the complex energies, so the
 // frequency part and the band part differ.
+// Each state's weights come from its own energies: with the spin splitting
+// reversed the two spins trade their weights bit for bit, in the frequency
+// part and in the band part (whose corners each state prepares once for all
+// frequencies; a state served the corners of the state before it would
+// keep the first spin's weights in both).  The 4 x 4 x 4 mesh is small
+// enough for the k-sum to take both states on one thread, one after the
+// other.
+TEST(LatticePass, ReversedSpinSplittingSwapsTheWeightsOfTheSpins) {
+    OneBandLattice a(zivazo::hub::SCHEME_IMA, 8, 0.004, 4, 2, 0.06), b(zivazo::hub::SCHEME_IMA, 8, 0.004, 4, 2, -0.06);
+    lattice_pass(a, 0.0);
+    lattice_pass(b, 0.0);
+    dmft::VUR_TTRINT(a.context, 0.01, 0, cplx{}, 1, 1, 0);
+    dmft::VUR_TTRINT(b.context, 0.01, 0, cplx{}, 1, 1, 0);
+    const auto& pa = a.context.pass;
+    const auto& pb = b.context.pass;
+    auto same = [](cplx x, cplx y) {
+        return std::bit_cast<std::uint64_t>(x.real()) == std::bit_cast<std::uint64_t>(y.real()) &&
+               std::bit_cast<std::uint64_t>(x.imag()) == std::bit_cast<std::uint64_t>(y.imag());
+    };
+    bool split_apart = false;
+    for (int k = 1; k <= pa.z.nkx; ++k)
+        for (int e = 1; e <= 2; ++e) {
+            const int f = 3 - e;
+            SCOPED_TRACE("k-point " + std::to_string(k) + ", spin " + std::to_string(e));
+            ASSERT_TRUE(same(pa.sums.zttrs(e, k), pb.sums.zttrs(f, k)));
+            ASSERT_TRUE(same(pa.wgt02(e, k), pb.wgt02(f, k)));
+            for (int slot = 0; slot <= pa.z.nw; ++slot) {
+                ASSERT_TRUE(same(pa.sums.zttr(e, k, slot), pb.sums.zttr(f, k, slot)));
+                ASSERT_TRUE(same(pa.wgtw2(e, k, slot), pb.wgtw2(f, k, slot)));
+            }
+            split_apart = split_apart || !same(pa.sums.zttrs(1, k), pa.sums.zttrs(2, k));
+        }
+    EXPECT_TRUE(split_apart);
+}
+
 TEST(LatticePass, RepeatedKSumsGiveTheWeightsOfAFreshPass) {
     using Edit = std::function<void(OneBandLattice&)>;
     auto self_energy = [](OneBandLattice& m) {

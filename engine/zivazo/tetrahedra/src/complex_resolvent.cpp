@@ -44,31 +44,49 @@ inline bool divisible_part(double v) {
 // Both parts of a complex number side by side.
 using Parts = double __attribute__((vector_size(16)));
 
+// A denominator of the complex division below with the parts of the
+// division that do not depend on the numerator: its branch, its ratio and
+// its scaled denominator.
+using Divisor = ResolventDivisor;
+
+[[gnu::always_inline]] inline Divisor divisor(const cplx& den) {
+    const double c = den.real(), d = den.imag();
+    Divisor v{den, divisible_part(c) && divisible_part(d) && !(c == 0.0 && d == 0.0), false, false, 0.0, 0.0};
+    if (!v.usable) return v;
+    constexpr double kSmallest = std::numeric_limits<double>::min();
+    v.d_larger = std::fabs(c) < std::fabs(d);
+    if (v.d_larger) {
+        v.ratio = c / d;
+        v.denom = c * v.ratio + d;
+    } else {
+        v.ratio = d / c;
+        v.denom = d * v.ratio + c;
+    }
+    v.normal = std::fabs(v.ratio) > kSmallest;
+    return v;
+}
+
 // The complex division of the run-time library, its scaled denominator
 // (Smith's formulas, with the alternative order for a ratio below the
 // smallest normal number); the two quotients by the denominator in one
-// packed division, each lane rounded as the single one.
-[[gnu::always_inline]] inline cplx divide(const cplx& num, const cplx& den) {
-    const double a = num.real(), b = num.imag(), c = den.real(), d = den.imag();
-    if (!divisible_part(a) || !divisible_part(b) || !divisible_part(c) || !divisible_part(d) || (c == 0.0 && d == 0.0))
-        return num / den;
-    constexpr double kSmallest = std::numeric_limits<double>::min();
+// packed division, each lane rounded as the single one.  The divisor's own
+// part is made once for the numerators that share it.
+[[gnu::always_inline]] inline cplx divide(const cplx& num, const Divisor& v) {
+    const double a = num.real(), b = num.imag(), c = v.den.real(), d = v.den.imag();
+    if (!v.usable || !divisible_part(a) || !divisible_part(b)) return num / v.den;
     Parts top;
-    double denom;
-    if (std::fabs(c) < std::fabs(d)) {
-        const double ratio = c / d;
-        denom = c * ratio + d;
-        if (std::fabs(ratio) > kSmallest) top = Parts{a * ratio + b, b * ratio - a};
+    if (v.d_larger) {
+        if (v.normal) top = Parts{a * v.ratio + b, b * v.ratio - a};
         else top = Parts{c * (a / d) + b, c * (b / d) - a};
     } else {
-        const double ratio = d / c;
-        denom = d * ratio + c;
-        if (std::fabs(ratio) > kSmallest) top = Parts{b * ratio + a, b - a * ratio};
+        if (v.normal) top = Parts{b * v.ratio + a, b - a * v.ratio};
         else top = Parts{a + d * (b / c), b - d * (a / c)};
     }
-    const Parts q = top / Parts{denom, denom};
+    const Parts q = top / Parts{v.denom, v.denom};
     return {q[0], q[1]};
 }
+
+[[gnu::always_inline]] inline cplx divide(const cplx& num, const cplx& den) { return divide(num, divisor(den)); }
 
 // The corner pairs in the order of the snapping and the flags.
 constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
@@ -350,21 +368,52 @@ CornerBlockC snapped(const CornerBlockC& e) {
     return s;
 }
 
+// The snapped corners with their flags and, in the case of four distinct
+// values, the differences e_i - e_j and the products over the other two
+// corners prod_k (e_k - e_j), with `quotients` also the quotient of the two
+// and (e_i - e_j)^2 times the product, each formed as the weights form it.
+// (The derivative weights read the corners alone; the weights of one
+// energy form the quotients of the terms that take them.)
+ResolventCorners corners_of(const CornerBlockC& e, bool products, bool quotients) {
+    ResolventCorners rc;
+    rc.es = snapped(e);
+    rc.quotients = false;
+    const CornerBlockC& es = rc.es;
+    rc.equal_pairs = 0;
+    for (int p = 0; p < 6; ++p) {
+        rc.flag[p] = es[kPairs[p][0]] == es[kPairs[p][1]];
+        rc.equal_pairs += rc.flag[p];
+    }
+    if (rc.equal_pairs != 0 || !products) return rc;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            if (j == i) continue;
+            const cplx ei = es[i], ej = es[j];
+            cplx p(1.0);
+            for (int k = 0; k < 4; ++k)
+                if (k != i && k != j) p = p * (es[k] - ej);
+            rc.diff[i][j] = ei - ej;
+            rc.prod[i][j] = p;
+            if (!quotients) continue;
+            rc.ratio[i][j] = divide(ei - ej, p);
+            rc.denom[i][j] = divisor((ei - ej) * (ei - ej) * p);
+        }
+    rc.quotients = quotients;
+    return rc;
+}
+
 // Weights in the caller's corner order for the snapped values.
 template <class S>
-std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& rules, ResolventCase& found) {
+std::array<S, 4> weights(const ResolventCorners& rc, cplx zc, const ResolventRules& rules, ResolventCase& found) {
     const int nseries = rules.series_end;
+    const CornerBlockC& es = rc.es;
+    const bool* flag = rc.flag;
+    const int count = rc.equal_pairs;
     S z;
     if constexpr (std::is_same_v<S, Dual>)
         z = Dual(zc, 1.0);
     else
         z = zc;
-    bool flag[6];
-    int count = 0;
-    for (int p = 0; p < 6; ++p) {
-        flag[p] = es[kPairs[p][0]] == es[kPairs[p][1]];
-        count += flag[p];
-    }
     found = {count, RepeatedHit::none, 0.0};
     std::array<S, 4> w{};
     if (count == 0) {
@@ -372,20 +421,22 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
         std::array<S, 4> den;
         for (int k = 0; k < 4; ++k) den[k] = floored(z - S(es[k]));
         if constexpr (std::is_same_v<S, cplx>) {
-            // Each term as below; the series two at a time in one loop, the
-            // quotients through the written-out division.
-            cplx xs[4][4], ps[4][4], series[4][4];
+            // Each term as below, with the corner differences and products
+            // made when the corners were; the series two at a time in one
+            // loop, the quotients through the written-out division, each
+            // cube of a denominator formed once.
+            cplx xs[4][4], series[4][4], cube[4];
             bool in_series[4][4] = {};
             int pending[12][2], npending = 0;
+            Divisor by[4];
+            for (int j = 0; j < 4; ++j) {
+                cube[j] = den[j] * den[j] * den[j];
+                by[j] = divisor(den[j]);
+            }
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j) {
                     if (j == i) continue;
-                    const cplx ei = es[i], ej = es[j];
-                    xs[i][j] = divide(ei - ej, den[j]);
-                    cplx p(1.0);
-                    for (int k = 0; k < 4; ++k)
-                        if (k != i && k != j) p = p * (es[k] - ej);
-                    ps[i][j] = p;
+                    xs[i][j] = divide(rc.diff[i][j], by[j]);
                     in_series[i][j] = within(xs[i][j], kSeriesSwitch);
                     if (in_series[i][j]) {
                         pending[npending][0] = i;
@@ -406,15 +457,13 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc, const ResolventRules& 
                 w[i] = S(0.0);
                 for (int j = 0; j < 4; ++j) {
                     if (j == i) continue;
-                    const cplx ei = es[i], ej = es[j];
-                    const cplx& dj = den[j];
-                    const cplx& di = den[i];
                     const cplx& x = xs[i][j];
-                    const cplx& p = ps[i][j];
+                    const cplx& d = rc.diff[i][j];
                     if (in_series[i][j])
-                        w[i] += divide(ei - ej, p) * series[i][j];
+                        w[i] += (rc.quotients ? rc.ratio[i][j] : divide(d, rc.prod[i][j])) * series[i][j];
                     else
-                        w[i] += divide(-(dj * dj * dj) * s_of(x, log_of(divide(di, dj))), (ei - ej) * (ei - ej) * p);
+                        w[i] += divide(-cube[j] * s_of(x, log_of(divide(den[i], by[j]))),
+                                       rc.quotients ? rc.denom[i][j] : divisor(d * d * rc.prod[i][j]));
                 }
             }
             return w;
@@ -506,9 +555,15 @@ std::array<Dual, 4> duals(const CornerBlockC& ep) { return {Dual(ep[0]), Dual(ep
 
 }  // namespace
 
+ResolventCorners resolvent_corners(const CornerBlockC& e) { return corners_of(e, true, true); }
+
 ResolventCase TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode,
                           const ResolventRules& rules) {
-    const CornerBlockC es = snapped(e);
+    return resolvent_weights(corners_of(e, mode != 1, false), p, z, out, out2, mode, rules);
+}
+
+ResolventCase resolvent_weights(const ResolventCorners& es, double p, cplx z, CornerBlockC& out, CornerBlockC& out2,
+                                int mode, const ResolventRules& rules) {
     ResolventCase found;
     out2 = {0.0, 0.0, 0.0, 0.0};
     if (mode == 1) {

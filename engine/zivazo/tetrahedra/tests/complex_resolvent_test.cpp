@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace tetrahedra {
 namespace {
@@ -360,6 +361,55 @@ TEST(ComplexResolvent, WeightsAloneHaveTheBitsOfTheWeightsWithDerivatives) {
         series_mixed += far == 40.0;
     }
     EXPECT_GT(series_mixed, 0);
+}
+
+// Corners prepared once serve energy after energy with the bits of
+// TTR_CRESWGT on the corners themselves: every degeneracy pattern of the
+// reference table (complex corners) and real corners as the band part of
+// the k-sum has them, at energies near and far, both modes, one prepared
+// set for the whole run of energies.
+TEST(ComplexResolvent, PreparedCornersHaveTheBitsOfTheWeightsAtEveryEnergy) {
+    std::vector<CornerBlockC> sets;
+    for (const auto& c : kComplexResolventReference) sets.push_back({c.e[0], c.e[1], c.e[2], c.e[3]});
+    std::mt19937 gen(91u);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int c = 0; c < 40; ++c) {
+        CornerBlockC e{};
+        for (auto& v : e) v = 0.4 * unit(gen);
+        if (c % 5 == 1) e[2] = e[0];
+        if (c % 5 == 2) e[3] = e[2] = e[1];
+        sets.push_back(e);
+    }
+    std::vector<cplx> energies;
+    for (double far : {0.02, 0.5, 5.0, 40.0, 400.0})
+        for (int n = 0; n < 3; ++n) energies.emplace_back(far * unit(gen), far * std::fabs(unit(gen)) + 0.01);
+    int patterns[7] = {};
+    for (std::size_t q = 0; q < sets.size(); ++q) {
+        const CornerBlockC& e = sets[q];
+        const ResolventCorners prepared = resolvent_corners(e);
+        ++patterns[prepared.equal_pairs];
+        for (const cplx z : energies)
+            for (int mode : {0, 1}) {
+                CornerBlockC w{}, d{}, wp{}, dp{};
+                TTR_CRESWGT(e, 0.25, z, w, d, mode);
+                resolvent_weights(prepared, 0.25, z, wp, dp, mode);
+                // The weights alone against those the dual numbers carry
+                // (each term on its own), where the corners are distinct.
+                if (mode == 1 && prepared.equal_pairs == 0) {
+                    CornerBlockC w0{}, d0{};
+                    resolvent_weights(prepared, 0.25, z, w0, d0, 0);
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(0, std::memcmp(&w0[k], &wp[k], sizeof(cplx))) << "set " << q << " z " << z << " corner " << k;
+                }
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(0, std::memcmp(&w[k], &wp[k], sizeof(cplx)))
+                        << "set " << q << " z " << z << " mode " << mode << " corner " << k;
+                    ASSERT_EQ(0, std::memcmp(&d[k], &dp[k], sizeof(cplx)))
+                        << "set " << q << " z " << z << " mode " << mode << " corner " << k;
+                }
+            }
+    }
+    for (int count : {0, 1, 2, 3, 6}) EXPECT_GT(patterns[count], 0) << count << " equal pairs";
 }
 
 }  // namespace

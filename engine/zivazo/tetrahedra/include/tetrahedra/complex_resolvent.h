@@ -54,6 +54,37 @@ void TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, Cor
 ResolventCase TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode,
                           const ResolventRules& rules);
 
+// A denominator of the weights' complex division with the part of the
+// division that does not depend on the numerator (resolvent_divide).
+struct ResolventDivisor {
+    cplx den;
+    bool usable;    // parts the written-out division holds for, not both zero
+    bool d_larger;  // |re| < |im|: the ratio re / im, else im / re
+    bool normal;    // the ratio above the smallest normal number
+    double ratio, denom;
+};
+
+// The corners of one tetrahedron made ready for the weights at many
+// energies: the snapped values, their equal pairs and, when all four differ,
+// the differences e_i - e_j, the products prod_{k != i, j} (e_k - e_j), and
+// the quotient of the difference by the product and (e_i - e_j)^2 times the
+// product as a divisor, none of which depends on z.  (Elements i == j and,
+// with other equal pairs, the tables are not set.)
+struct ResolventCorners {
+    CornerBlockC es;
+    bool flag[6];  // pairs (1,2), (1,3), (1,4), (2,3), (2,4), (3,4) equal
+    int equal_pairs;
+    bool quotients;  // ratio and denom made
+    cplx diff[4][4], prod[4][4], ratio[4][4];
+    ResolventDivisor denom[4][4];
+};
+ResolventCorners resolvent_corners(const CornerBlockC& e);
+
+// The weights of TTR_CRESWGT from prepared corners: the bits of TTR_CRESWGT on the corners
+// they were made from.
+ResolventCase resolvent_weights(const ResolventCorners& corners, double p, cplx z, CornerBlockC& out, CornerBlockC& out2,
+                          int mode, const ResolventRules& rules = ResolventRules{});
+
 // The number of equal pairs of e after snapping (the case TTR_CRESWGT takes).
 int resolvent_equal_pairs(const CornerBlockC& e);
 
