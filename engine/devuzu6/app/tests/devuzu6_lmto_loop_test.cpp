@@ -1054,8 +1054,13 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         // charge the density step finds, the total energy and the mixed
         // output density of the loop.
         EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), cases[c].energy_tol);
+        // Printed with six decimals: equal with atomic spheres; the
+        // plane-wave sums' charge is good to about 1e-5 of 11 electrons
+        // (the interstitial charge below), so the last printed digit may
+        // differ.
+        const double renorm_tol = std::string(cases[c].method) == "PLW" ? 2e-6 : 1e-7;
         EXPECT_NEAR(last_number_after(dmft, " Renormalization coefficient of the val.density is"),
-                    last_number_after(band, " Renormalization coefficient of the val.density is"), 1e-7);
+                    last_number_after(band, " Renormalization coefficient of the val.density is"), renorm_tol);
         EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), cases[c].energy_tol);
         if (std::string(cases[c].method) == "PLW") {
             const std::string interstitial = " Interst. Charge after Broyden  =";
