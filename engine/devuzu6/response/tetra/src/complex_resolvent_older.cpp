@@ -24,7 +24,7 @@ bool on_value(cplx z, cplx value) {
 // differ in their last bits differ by as much.  Below this ratio of the
 // smallest gap to the spread the weights are taken as confluent divided
 // differences that expand each group of close nodes about its centre.
-constexpr double kCloseCorners = 1e-2;
+constexpr double kCloseCorners = 1e-1;
 
 // A group of close nodes about its centre c: the Taylor coefficients
 // g_k = G^(k)(c) / k! in x of the kernel G = u^3 log(u) / 6 (weights) or
@@ -94,6 +94,8 @@ cplx confluent_difference(const std::array<cplx, 5>& x, const std::array<int, 5>
                           const std::array<NodeGroup, 4>& groups) {
     std::array<cplx, 5> d, y;
     for (std::size_t k = 0; k < 5; ++k) y[k] = x[k] - groups[static_cast<std::size_t>(group[k])].centre;
+    // All nodes in one group: the series gives the whole difference.
+    if (group[0] == group[4]) return 6.0 * taylor_difference(groups[static_cast<std::size_t>(group[0])], y.data(), 4);
     for (std::size_t k = 0; k < 5; ++k) d[k] = taylor_difference(groups[static_cast<std::size_t>(group[k])], &y[k], 0);
     for (int level = 1; level < 5; ++level)
         for (int k = 0; k + level < 5; ++k) {

@@ -130,15 +130,15 @@ TEST(OlderComplexResolvent, SeriesAndClosedFormsMeetAtTheSwitch) {
     }
 }
 
-// Corners closer than a hundredth of the spread take the confluent
-// differences instead of the closed forms: the two meet at the switch (the
-// closed forms keep about ten digits there), for a close pair of distinct
-// corners and for a corner close to a pair.
+// Corners closer than a tenth of the spread take the confluent differences
+// instead of the closed forms: the two meet at the switch (the closed forms
+// keep about thirteen digits there), for a close pair of distinct corners
+// and for a corner close to a pair.
 TEST(OlderComplexResolvent, ClosedFormsAndConfluentDifferencesMeetAtTheCloseCornerSwitch) {
     struct Row {
         const char* name;
-        CornerBlockC e;  // corner 2 moves towards corner 1
-        double spread;   // the largest corner distance
+        CornerBlockC e;  // corner 2 moves from corner 1 towards corner 3
+        double spread;   // the largest corner distance, which that keeps
     };
     const Row rows[] = {
         {"distinct", {0.1 - 0.001i, 0.1 - 0.001i, 0.03 - 0.001i, -0.05 - 0.001i}, 0.15},
@@ -147,8 +147,8 @@ TEST(OlderComplexResolvent, ClosedFormsAndConfluentDifferencesMeetAtTheCloseCorn
     for (const auto& r : rows)
         for (int mode : {0, 1}) {
             CornerBlockC below = r.e, above = r.e;
-            below[1] += 1e-2 * r.spread * (1.0 - 1e-9);
-            above[1] += 1e-2 * r.spread * (1.0 + 1e-9);
+            below[1] -= 0.1 * r.spread * (1.0 - 1e-9);
+            above[1] -= 0.1 * r.spread * (1.0 + 1e-9);
             CornerBlockC wb, db, wa, da;
             TTR_CRESWGT(below, 1.0, 0.2i, wb, db, mode);
             TTR_CRESWGT(above, 1.0, 0.2i, wa, da, mode);
