@@ -1054,9 +1054,13 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
         // charge the density step finds, the total energy and the mixed
         // output density of the loop.
         EXPECT_NEAR(last_number_after(dmft, band_energy), last_number_after(band, band_energy), cases[c].energy_tol);
-        // Printed to seven digits (G14.7): equal factors may round one unit apart.
+        // Printed with six decimals: equal with atomic spheres; the
+        // plane-wave sums' charge is good to about 1e-5 of 11 electrons
+        // (the interstitial charge below), so the last printed digit may
+        // differ.
+        const double renorm_tol = std::string(cases[c].method) == "PLW" ? 2e-6 : 1e-7;
         EXPECT_NEAR(last_number_after(dmft, " Renormalization coefficient of the val.density is"),
-                    last_number_after(band, " Renormalization coefficient of the val.density is"), 1.5e-6);
+                    last_number_after(band, " Renormalization coefficient of the val.density is"), renorm_tol);
         EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), cases[c].energy_tol);
         if (std::string(cases[c].method) == "PLW") {
             const std::string interstitial = " Interst. Charge after Broyden  =";
@@ -1081,6 +1085,63 @@ TEST(Devuzu6LmtoLoop, HubbardOneWithoutInteractionGivesTheBandPassDensityAndEner
     // Nearly ten d electrons, half of them in each spin of the two-spin run.
     EXPECT_GT(traces[0], 9.0);
     EXPECT_NEAR(2.0 * traces[1], traces[0], 1e-5);
+}
+
+// bcc Fe with spin-orbit coupling, lda+ima without interaction (F0 = 0):
+// every DMFT iteration must keep the band pass's chemical potential and
+// band energy, and the loop converge.  In the magnet with the coupling a
+// band's values at the corners of many tetrahedra nearly coincide (gaps of
+// 1e-5 to 1e-4 Ry against a spread of 0.05 Ry), where the closed forms of
+// the resolvent weights lose most of their digits; the pole energies of
+// the second iteration differ from the reference bands in their last bits
+// only, but their Matsubara weights then differed by up to 1e-5 per
+// tetrahedron: the electron count jumped by 1e-4 between chemical
+// potentials 1e-10 apart, the band energy drifted by 1e-4 (3e-6 and then
+// 1e-4 on 4 x 4 x 4), and the run ended not converged.
+TEST(Devuzu6LmtoLoop, MagneticIronWithSpinOrbitCouplingAndNoInteractionKeepsTheBandPassAtEveryIteration) {
+    const std::string shell = " cstate = Fe@1::3d\n f0 = 0.0\n";
+    const std::string band_hub = "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n" + shell + " solver = matfock\n";
+    const std::string dmft_hub = "<section=ctrl>\n scheme = lda+ima\n ncrl = 1\n<section=dmft>\n nmsb = 12\n ndit = 3\n"
+                                 "<section=corr>\n" + shell + " solver = sunhub1\n";
+    const Edits edits{{"lift = struc", "lift = scf"}, {"niter1 = 40", "niter1 = 1"}, {"nspin = 2", "nspin = 2\nnorbs = 2"},
+                      {"name = Fe", "name = Fe\nlsco = lsco"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 3 3 3"},
+                      {"temp = 0.0", "bzint = Ttrs\ntemp = 0.005"}};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const std::string* hub : {&band_hub, &dmft_hub}) {
+        folders.push_back(std::make_unique<Folder>("devuzu6_lmto_fe_so" + std::to_string(runs.size())));
+        const Folder& run = *folders.back();
+        copy_older_example(run, "fe", edits);
+        run.write("fe.hub", "<FILE=HUBFILE,INPUT=MODERN>\n" + *hub);
+        run.write("fe.ctr", "fe\nini+str+scs+hub\ncon+scf\n");
+        runs.push_back(std::make_unique<EngineRun>(std::vector<std::string>{command_line(run, "fe", "fe.ctr")}, run.dir, kDevuzu6));
+    }
+    EXPECT_EQ(runs[0]->wait(), 3) << runs[0]->out();
+    EXPECT_EQ(runs[1]->wait(), 3) << runs[1]->out();
+    const std::string band = runs[0]->out(), dmft = runs[1]->out();
+    EXPECT_TRUE(holds(dmft, " DMFT ITERATION 2\n")) << dmft;
+    EXPECT_TRUE(holds(dmft, " iterations, converged, chemical potential ")) << dmft;
+    const std::string band_energy = " *       BAND ENERGY     =", total = " *       TOTAL ENERGY    =";
+    const double ef = last_number_after(band, " EF,TOS,DOS=="), eband = last_number_after(band, band_energy);
+    // Each iteration's search ends at the band pass's Fermi level with the
+    // 8 valence electrons; the band energy is printed for every iteration
+    // but the converged one.
+    std::size_t iterations = 0;
+    for (std::size_t at = dmft.find(" DMFT ITERATION "); at != std::string::npos; ++iterations) {
+        const std::size_t next = dmft.find(" DMFT ITERATION ", at + 1);
+        const std::string part = dmft.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_NEAR(last_number_after(part, " EF,TOS,DOS= "), ef, 2e-7) << "iteration " << iterations + 1;
+        EXPECT_NEAR(last_number_after(part, " EF,TOS,DOS= ", 1), 8.0, 1e-6) << "iteration " << iterations + 1;
+        at = next;
+    }
+    EXPECT_GE(iterations, 2u);
+    const std::vector<double> e_dmft = numbers_after(dmft, " *     DMFT BAND ENERGY  =");
+    ASSERT_GE(e_dmft.size(), 1u) << dmft;
+    for (std::size_t i = 0; i < e_dmft.size(); ++i) EXPECT_NEAR(e_dmft[i], eband, 1e-7) << "iteration " << i + 1;
+    EXPECT_NEAR(last_number_after(dmft, band_energy), eband, 3e-7);
+    EXPECT_NEAR(last_number_after(dmft, total), last_number_after(band, total), 3e-7);
+    // A magnet: the moment is there.
+    EXPECT_GT(first_number_after(band, " M_z   = ("), 2.0) << band;
 }
 
 // lda+rat in the LMTO loop without interaction and without poles (F0 = 0,

@@ -592,6 +592,8 @@ int resolvent_equal_pairs(const CornerBlockC& e) {
     return count;
 }
 
+CornerBlockC resolvent_snapped(const CornerBlockC& e) { return snapped(e); }
+
 void TTR_CRESWGT0(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int) {
     TTR_CRESWGT(e, p, z, out, out2, 0);
 }

@@ -1,8 +1,10 @@
 // Complex resolvent weights of one tetrahedron under the older engine's
 // rules: divided-difference references in every degeneracy pattern (series
-// and closed-form branches), the linear-tetrahedron density of states at
-// E + i0, continuity across the series switch, derivatives against finite
-// differences, and the stops on an energy at a repeated corner value.
+// and closed-form branches, corners that nearly coincide), the switch to
+// the confluent differences of close corners, the linear-tetrahedron
+// density of states at E + i0, continuity across the series switch,
+// derivatives against finite differences, and the stops on an energy at a
+// repeated corner value.
 #include "tetra/complex_resolvent_older.h"
 
 #include "engine/testing/run_until_stop.h"
@@ -126,6 +128,37 @@ TEST(OlderComplexResolvent, SeriesAndClosedFormsMeetAtTheSwitch) {
             }
         }
     }
+}
+
+// Corners closer than a tenth of the spread take the confluent differences
+// instead of the closed forms: the two meet at the switch (the closed forms
+// keep about thirteen digits there), for a close pair of distinct corners
+// and for a corner close to a pair.
+TEST(OlderComplexResolvent, ClosedFormsAndConfluentDifferencesMeetAtTheCloseCornerSwitch) {
+    struct Row {
+        const char* name;
+        CornerBlockC e;  // corner 2 moves from corner 1 towards corner 3
+        double spread;   // the largest corner distance, which that keeps
+    };
+    const Row rows[] = {
+        {"distinct", {0.1 - 0.001i, 0.1 - 0.001i, 0.03 - 0.001i, -0.05 - 0.001i}, 0.15},
+        {"pair (1,4)", {-0.2 - 0.001i, -0.2 - 0.001i, -0.25 - 0.001i, -0.2 - 0.001i}, 0.05},
+    };
+    for (const auto& r : rows)
+        for (int mode : {0, 1}) {
+            CornerBlockC below = r.e, above = r.e;
+            below[1] -= 0.1 * r.spread * (1.0 - 1e-9);
+            above[1] -= 0.1 * r.spread * (1.0 + 1e-9);
+            CornerBlockC wb, db, wa, da;
+            TTR_CRESWGT(below, 1.0, 0.2i, wb, db, mode);
+            TTR_CRESWGT(above, 1.0, 0.2i, wa, da, mode);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_LT(rel_error(wb[i], wa[i]), 1e-9) << r.name << " element " << i + 1;
+                if (mode == 1) {
+                    EXPECT_LT(rel_error(db[i], da[i]), 1e-9) << r.name << " derivative " << i + 1;
+                }
+            }
+        }
 }
 
 TEST(OlderComplexResolvent, DerivativesMatchCentralDifferences) {

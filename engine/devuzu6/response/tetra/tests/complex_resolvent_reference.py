@@ -44,6 +44,14 @@ cases = [
     ("two pairs (1,4)+(2,3), closed forms", [0.1, 0.6 + 0.01j, 0.6 + 0.01j, 0.1], 0.3 + 0.2j),
     ("three equal, single corner 2, series", [0.02 + 0.002j, -0.01, 0.02 + 0.002j, 0.02 + 0.002j], 0.2 + 1.5j),
     ("three equal, single corner 4, closed forms", [0.4, 0.4, 0.4, -0.2 + 0.01j], 0.1 + 0.25j),
+    # Corner values that nearly coincide (gaps just above the 1e-5 that
+    # makes them equal), as a band of a magnet with spin-orbit coupling
+    # gives them at Matsubara energies (bcc Fe, T = 5 mRy).
+    ("one pair, a corner 1.4e-5 from it", [-0.286175004374997 - 0.001j, -0.286188709306105 - 0.001j,
+                                           -0.337010897823082 - 0.001j, -0.286175004374997 - 0.001j], 0.015707963267948967j),
+    ("distinct, two corners 2e-5 apart", [0.1 - 0.001j, 0.10002 - 0.001j, 0.03 - 0.001j, -0.05 - 0.001j], 0.3j),
+    ("distinct, three corners within 3.5e-5", [-0.2 - 0.001j, -0.19998 - 0.001j, -0.199965 - 0.001j, -0.25 - 0.001j], 0.03j),
+    ("one pair (2,4), a corner 2e-5 from it, series", [0.01002 - 0.001j, 0.01 - 0.001j, -0.03 - 0.001j, 0.01 - 0.001j], 1.5j),
 ]
 
 def c(v):

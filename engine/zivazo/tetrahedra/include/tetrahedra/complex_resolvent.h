@@ -87,6 +87,9 @@ ResolventCase resolvent_weights(const ResolventCorners& corners, double p, cplx 
 
 // The number of equal pairs of e after snapping (the case TTR_CRESWGT takes).
 int resolvent_equal_pairs(const CornerBlockC& e);
+// The corner values TTR_CRESWGT works with: pairs within 1e-5 (absolute or
+// relative) made equal, values within 1e-8 of zero floored at 1e-8.
+CornerBlockC resolvent_snapped(const CornerBlockC& e);
 
 // TTR_CRESWGT0: the mode-0 weights of TTR_CRESWGT; out2 is cleared and the
 // mode argument is not read.

@@ -23,7 +23,9 @@ inline constexpr tetrahedra::ResolventRules kOlderResolventRules{25, false};
 // give their weights.  An energy on a repeated value ends the run:
 // "MCTTRINT5_AEK22IDN, ERROR1/2" (two pairs, mode 0), the three lines of
 // "Error in subroutine ek3idn:" (three equal, mode 0), and the messages of
-// TTR_CRESD22/TTR_CRESD3 in mode 1.
+// TTR_CRESD22/TTR_CRESD3 in mode 1.  Corners that nearly coincide (the
+// smallest gap below a tenth of the spread) take confluent divided
+// differences in place of the closed forms, which lose digits there.
 void TTR_CRESWGT(const CornerBlockC& e, double share, cplx z, CornerBlockC& weights, CornerBlockC& derivatives,
                  int mode);
 
