@@ -1517,8 +1517,10 @@ TEST(Devuzu6LmtoLoop, RationalAndMatsubaraHubbardOneAgreeForAWeakInteraction) {
         EXPECT_NEAR(last_number_after(rat, d, 1), last_number_after(ima, d, 1), 4e-3);
         EXPECT_NEAR(last_number_after(rat, band), last_number_after(ima, band), 2e-3);
         EXPECT_NEAR(last_number_after(rat, total), last_number_after(ima, total), 1.5e-3);
-        // The Broyden steps of the DMFT mixing leave the occupations of
-        // both schemes an anti-Hermitian part (imaginary diagonal elements
+        // The Broyden steps of the DMFT mixing combine the occupations, with
+        // the complex frequency functions, under complex coefficients (complex
+        // inner products), which leaves the occupations of both schemes an
+        // anti-Hermitian part (imaginary diagonal elements
         // of 4e-7 here, 2e-6 on the 4 x 4 x 4 mesh and 2e-5 in the
         // spin-diagonal lda+rat run there; none with linear mixing): the
         // spin-flip blocks are each other's conjugates to 1e-6.

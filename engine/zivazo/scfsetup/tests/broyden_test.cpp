@@ -1,5 +1,6 @@
-// The Broyden mixing kernel: its first steps, its coefficients, its failure
-// returns and its convergence against linear mixing.
+// The Broyden mixing kernel: its first steps, its later steps against an
+// independent reference, its coefficients, its failure returns and its
+// convergence against linear mixing.
 
 #include "engine/testing/unique_temp_path.h"
 #include "scfsetup/broyden.h"
@@ -155,6 +156,59 @@ TEST_F(BroydenTest, ConvergesFasterThanLinearMixing) {
     const int lin = steps_linear(), bro = steps_broyden();
     EXPECT_LT(bro, 20);
     EXPECT_LT(bro, lin);
+}
+
+// Four steps on a vector shaped as the self-energy mixer packs it (two
+// complex frequency values, a Hermitian 2x2 static block row by row, the
+// chemical potential), against the weighted modified Broyden update in
+// 40-digit arithmetic (reference/broyden_reference.py), with unit and with
+// non-unit metric weights.  The products are complex, so the coefficients
+// are complex and the mixed block is not Hermitian (by 0.13 and 0.33 here)
+// although every vector handed in has a Hermitian block: that is the update
+// itself, not rounding; with Re conj(x).y the reference keeps it Hermitian.
+TEST_F(BroydenTest, LaterStepsFollowTheWeightedModifiedBroydenUpdate) {
+    auto vec = [](int m) {
+        const cplx z{std::cos(m) / 2, std::sin(m + 2) / 2};
+        return std::vector<cplx>{{std::sin(m + 1), std::cos(2 * m + 1)},
+                                 {std::cos(m + 3) / 2, std::sin(3 * m) / 3},
+                                 std::sin(2 * m + 5),
+                                 z,
+                                 std::conj(z),
+                                 std::cos(3 * m + 1),
+                                 std::sin(m) / 4 + 0.5};
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> c;
+        std::vector<cplx> x5;
+    };
+    const Case cases[] = {
+        {"unit weights",
+         {1, 1, 1, 1, 1, 1, 1},
+         {{0.51568564910761394, -0.013411489778155517},
+          {-0.13500134734315063, -0.00060774105559337742},
+          {-0.25443112792483384, -0.023448043800968849},
+          {0.067935267166300638, 0.057902237123767216},
+          {0.17452916068348075, -0.035802322509372855},
+          {0.1799734950261327, 0.00015191963855010112},
+          {0.57615564361803497, -0.051963928611677206}}},
+        {"metric weights",
+         {1, 0.5, 2, 1.5, 1.5, 0.75, 3},
+         {{0.29332188166737689, 0.029675303790317433},
+          {-0.093473888867763033, 0.003215524111120759},
+          {-0.34312942193088787, -0.11502411930165117},
+          {0.014715971749444103, 0.034734230378005906},
+          {0.11920636193275098, 0.00045934222620166217},
+          {0.073177397536221973, -0.10413935654545328},
+          {0.55256578782738972, -0.043547708889820168}}},
+    };
+    for (const auto& k : cases) {
+        BroydenHistory hist(file, 8);
+        std::vector<cplx> x(7);
+        ASSERT_EQ(MIX_BROYKERN(vec(0), x, k.c, 0, 0.35, hist), BroydenStatus::ok) << k.what;
+        for (int m = 1; m <= 4; ++m) ASSERT_EQ(MIX_BROYKERN(vec(m), x, k.c, m, 0.35, hist), BroydenStatus::ok) << k.what;
+        for (std::size_t i = 0; i < 7; ++i) EXPECT_NEAR(std::abs(x[i] - k.x5[i]), 0.0, 1e-13) << k.what << ", element " << i;
+    }
 }
 
 TEST_F(BroydenTest, LaterStepWithoutHistoryStopsNamingTheFile) {
