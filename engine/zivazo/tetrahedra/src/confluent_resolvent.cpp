@@ -67,6 +67,8 @@ bool taylor_coefficients(NodeGroup& grp, cplx z, double radius, bool derivative)
 cplx taylor_difference(const NodeGroup& grp, const cplx* y, int m) {
     const int n = grp.terms - m;
     if (n <= 0) return 0.0;
+    // A lone node at the centre: the value itself.
+    if (m == 0 && y[0] == cplx(0.0)) return grp.g[0];
     std::array<cplx, kMaxTerms> h;
     h[0] = 1.0;
     for (int j = 1; j < n; ++j) h[static_cast<std::size_t>(j)] = 0.0;
@@ -106,14 +108,20 @@ cplx confluent_difference(const std::array<cplx, 5>& x, const std::array<int, 5>
 // 2 to 4, or nothing where a group's series would not serve.  Corners
 // linked by distances below a quarter of the smallest |z - e| form a group.
 std::optional<CornerBlockC> confluent_weights(const CornerBlockC& es, double share, cplx z, bool derivative) {
-    double reach = std::abs(z - es[0]);
-    for (const cplx& e : es) reach = std::min(reach, std::abs(z - e));
-    reach *= 0.25;
+    // On squared moduli, each pair's distance formed once.
+    double reach = std::norm(z - es[0]);
+    for (const cplx& e : es) reach = std::min(reach, std::norm(z - e));
+    reach *= 0.0625;
+    bool linked[4][4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        linked[i][i] = true;
+        for (std::size_t j = i + 1; j < 4; ++j) linked[i][j] = linked[j][i] = std::norm(es[i] - es[j]) < reach;
+    }
     std::array<int, 4> id{0, 1, 2, 3};
     for (int pass = 0; pass < 3; ++pass)
         for (std::size_t i = 0; i < 4; ++i)
             for (std::size_t j = 0; j < 4; ++j)
-                if (std::abs(es[i] - es[j]) < reach) id[i] = id[j] = std::min(id[i], id[j]);
+                if (linked[i][j]) id[i] = id[j] = std::min(id[i], id[j]);
     std::array<NodeGroup, 4> groups;
     std::array<int, 4> members{};
     for (std::size_t i = 0; i < 4; ++i) {
