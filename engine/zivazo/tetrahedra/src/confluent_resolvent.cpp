@@ -67,8 +67,6 @@ bool taylor_coefficients(NodeGroup& grp, cplx z, double radius, bool derivative)
 cplx taylor_difference(const NodeGroup& grp, const cplx* y, int m) {
     const int n = grp.terms - m;
     if (n <= 0) return 0.0;
-    // A lone node at the centre: the value itself.
-    if (m == 0 && y[0] == cplx(0.0)) return grp.g[0];
     std::array<cplx, kMaxTerms> h;
     h[0] = 1.0;
     for (int j = 1; j < n; ++j) h[static_cast<std::size_t>(j)] = 0.0;
@@ -81,22 +79,48 @@ cplx taylor_difference(const NodeGroup& grp, const cplx* y, int m) {
     return sum;
 }
 
+// The complete homogeneous polynomials h_j, j < n, of the offsets so far
+// taken up by one more offset y: h_j += y h_(j-1), j rising.
+void take_up(std::array<cplx, kMaxTerms>& h, cplx y, int n) {
+    if (y == cplx(0.0)) return;
+    for (int j = 1; j < n; ++j) h[static_cast<std::size_t>(j)] += y * h[static_cast<std::size_t>(j - 1)];
+}
+
 // 6 f[x_0, ..., x_4] of the kernel, nodes of one group next to each other:
 // an entry of the table whose nodes lie in one group from the group's
 // series, every other one by the recursion, whose differences are then
-// those between groups.
+// those between groups.  The polynomials of an entry's offsets grow from
+// those of the entry below it by its last offset (the operations, in
+// their order, of taylor_difference on the entry's nodes).
 cplx confluent_difference(const std::array<cplx, 5>& x, const std::array<int, 5>& group,
                           const std::array<NodeGroup, 4>& groups) {
     std::array<cplx, 5> d, y;
     for (std::size_t k = 0; k < 5; ++k) y[k] = x[k] - groups[static_cast<std::size_t>(group[k])].centre;
     // All nodes in one group: the series gives the whole difference.
     if (group[0] == group[4]) return 6.0 * taylor_difference(groups[static_cast<std::size_t>(group[0])], y.data(), 4);
-    for (std::size_t k = 0; k < 5; ++k) d[k] = taylor_difference(groups[static_cast<std::size_t>(group[k])], &y[k], 0);
+    std::array<std::array<cplx, kMaxTerms>, 5> h;
+    auto series = [&](std::size_t a, int m) {
+        const NodeGroup& grp = groups[static_cast<std::size_t>(group[a])];
+        cplx sum = 0.0;
+        for (int j = 0; j < grp.terms - m; ++j) sum += grp.g[static_cast<std::size_t>(j + m)] * h[a][static_cast<std::size_t>(j)];
+        return sum;
+    };
+    for (std::size_t k = 0; k < 5; ++k) {
+        const NodeGroup& grp = groups[static_cast<std::size_t>(group[k])];
+        h[k][0] = 1.0;
+        for (int j = 1; j < grp.terms; ++j) h[k][static_cast<std::size_t>(j)] = 0.0;
+        take_up(h[k], y[k], grp.terms);
+        d[k] = y[k] == cplx(0.0) ? grp.g[0] : series(k, 0);
+    }
     for (int level = 1; level < 5; ++level)
         for (int k = 0; k + level < 5; ++k) {
             const auto a = static_cast<std::size_t>(k), b = static_cast<std::size_t>(k + level);
-            d[a] = group[a] == group[b] ? taylor_difference(groups[static_cast<std::size_t>(group[a])], &y[a], level)
-                                        : (d[a + 1] - d[a]) / (x[b] - x[a]);
+            if (group[a] == group[b]) {
+                take_up(h[a], y[b], groups[static_cast<std::size_t>(group[a])].terms - level);
+                d[a] = series(a, level);
+            } else {
+                d[a] = (d[a + 1] - d[a]) / (x[b] - x[a]);
+            }
         }
     return 6.0 * d[0];
 }
