@@ -1,5 +1,6 @@
 #include "tetrahedra/complex_resolvent.h"
 
+#include "confluent_resolvent.h"
 #include "dual.h"
 
 #include <algorithm>
@@ -384,6 +385,7 @@ ResolventCorners corners_of(const CornerBlockC& e, bool products, bool quotients
         rc.flag[p] = es[kPairs[p][0]] == es[kPairs[p][1]];
         rc.equal_pairs += rc.flag[p];
     }
+    rc.close = detail::close_corner_gaps(es);
     if (rc.equal_pairs != 0 || !products) return rc;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -566,6 +568,18 @@ ResolventCase resolvent_weights(const ResolventCorners& es, double p, cplx z, Co
                                 int mode, const ResolventRules& rules) {
     ResolventCase found;
     out2 = {0.0, 0.0, 0.0, 0.0};
+    // Nearly coinciding corners: the confluent differences in place of the
+    // closed forms where they serve (an energy they serve lies on no
+    // repeated value).
+    if (es.close && detail::confluent_serves(es.es, z)) {
+        const auto w = detail::confluent_weights(es.es, p, z, false);
+        const auto d = w && mode == 1 ? detail::confluent_weights(es.es, p, z, true) : std::nullopt;
+        if (w && (mode != 1 || d)) {
+            out = *w;
+            if (mode == 1) out2 = *d;
+            return {es.equal_pairs, RepeatedHit::none, 0.0};
+        }
+    }
     if (mode == 1) {
         const auto w = weights<Dual>(es, z, rules, found);
         std::array<cplx, 4> v{}, d{};
@@ -591,8 +605,6 @@ int resolvent_equal_pairs(const CornerBlockC& e) {
     for (const auto& pr : kPairs) count += es[pr[0]] == es[pr[1]];
     return count;
 }
-
-CornerBlockC resolvent_snapped(const CornerBlockC& e) { return snapped(e); }
 
 void TTR_CRESWGT0(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int) {
     TTR_CRESWGT(e, p, z, out, out2, 0);

@@ -5,6 +5,7 @@
 
 #include "reference/close_corners_reference.h"
 #include "reference/complex_resolvent_reference.h"
+#include "reference/near_corners_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,39 @@ TEST(ComplexResolvent, NearlyEqualCornersAgainstExactWeights) {
             expect_close(w0[i], c.w[i], bound, what + " mode 0");
             expect_close(dw[i], c.dw[i], bound, what + " derivative");
         }
+    }
+}
+
+// Corners 1.4e-5 to 3.5e-5 apart against a spread of 0.04 to 0.1 (a band
+// of a magnet with spin-orbit coupling at Matsubara energies), above the
+// gap that makes them equal: the weights to 1e-11 and their derivatives to
+// 1e-10 of the exact ones (80 digits), from the corners themselves and
+// from prepared corners, with and without the floor of repeated values.
+TEST(ComplexResolvent, NearlyCoincidingCornersKeepTheirDigits) {
+    const ResolventRules unfloored{25, false};
+    for (const auto& c : kNearCornersReference) {
+        const CornerBlockC e{c.e[0], c.e[1], c.e[2], c.e[3]};
+        const ResolventCorners prepared = resolvent_corners(e);
+        for (const ResolventRules& rules : {ResolventRules{}, unfloored})
+            for (int mode : {0, 1})
+                for (bool from_prepared : {false, true}) {
+                    CornerBlockC out, out2;
+                    if (from_prepared)
+                        resolvent_weights(prepared, 0.5, c.z, out, out2, mode, rules);
+                    else
+                        TTR_CRESWGT(e, 0.5, c.z, out, out2, mode, rules);
+                    const auto w = corners_of(out), dw = corners_of(out2);
+                    for (int i = 0; i < 4; ++i) {
+                        const std::string what = std::string(c.name) +
+                                                 (rules.floor_repeated ? ", floored" : ", unfloored") + ", mode " +
+                                                 std::to_string(mode) +
+                                                 (from_prepared ? ", prepared" : "") + ", corner " + std::to_string(i + 1);
+                        EXPECT_LE(std::abs(w[i] - 0.5 * c.w[i]), 1e-11 * std::abs(0.5 * c.w[i])) << what;
+                        if (mode == 1) {
+                            EXPECT_LE(std::abs(dw[i] - 0.5 * c.dw[i]), 1e-10 * std::abs(0.5 * c.dw[i])) << what;
+                        }
+                    }
+                }
     }
 }
 
@@ -371,6 +405,7 @@ TEST(ComplexResolvent, WeightsAloneHaveTheBitsOfTheWeightsWithDerivatives) {
 TEST(ComplexResolvent, PreparedCornersHaveTheBitsOfTheWeightsAtEveryEnergy) {
     std::vector<CornerBlockC> sets;
     for (const auto& c : kComplexResolventReference) sets.push_back({c.e[0], c.e[1], c.e[2], c.e[3]});
+    for (const auto& c : kNearCornersReference) sets.push_back({c.e[0], c.e[1], c.e[2], c.e[3]});
     std::mt19937 gen(91u);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     for (int c = 0; c < 40; ++c) {

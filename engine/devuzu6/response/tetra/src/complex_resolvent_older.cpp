@@ -3,10 +3,7 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <optional>
 #include <string>
 
 namespace devuzu6 {
@@ -14,167 +11,6 @@ namespace {
 
 bool on_value(cplx z, cplx value) {
     return std::fabs((z - value).real()) < 1e-16 && std::fabs((z - value).imag()) < 1e-16;
-}
-
-// Corner values that nearly coincide, but not within the 1e-5 that makes
-// them equal, leave the closed forms with terms in inverse powers of their
-// gap that cancel: with a gap g against a spread D of the corner values the
-// weights keep about eps (D / g)^3 relative accuracy (a gap of 1.4e-5 Ry
-// against 0.05 Ry loses ten digits), and weights of corner values that
-// differ in their last bits differ by as much.  Below this ratio of the
-// smallest gap to the spread the weights are taken as confluent divided
-// differences that expand each group of close nodes about its centre.
-constexpr double kCloseCorners = 1e-1;
-
-// A group of close nodes about its centre c: the Taylor coefficients
-// g_k = G^(k)(c) / k! in x of the kernel G = u^3 log(u) / 6 (weights) or
-// u^2 log(u) / 2 (z-derivatives), u = z - c, as far as the group's reach
-// needs them.
-constexpr int kMaxTerms = 64;
-
-struct NodeGroup {
-    cplx centre = 0.0;
-    std::array<cplx, kMaxTerms> g{};
-    int terms = 0;
-};
-
-// False where the series would converge too slowly (a chain of linked
-// nodes reaching beyond 0.4 |u|).
-bool taylor_coefficients(NodeGroup& grp, cplx z, double radius, bool derivative) {
-    const cplx u = z - grp.centre, l = std::log(u), v = 1.0 / u;
-    // Terms fall by radius / |u| at each order; five nodes ask for orders
-    // up to 4 beyond that.
-    const double rho = radius * std::abs(v);
-    if (rho > 0.4) return false;
-    const int n = rho > 0.0 ? std::min(kMaxTerms, 6 + static_cast<int>(std::ceil(-45.0 / std::log(rho)))) : 5;
-    grp.terms = n;
-    auto& g = grp.g;
-    if (!derivative) {
-        g[0] = u * u * u * l / 6.0;
-        g[1] = -(u * u * l / 2.0 + u * u / 6.0);
-        g[2] = (u * l + 5.0 * u / 6.0) / 2.0;
-        g[3] = -(l + 11.0 / 6.0) / 6.0;
-        // g_k = (k - 4)! / (k! u^(k - 3)) = g_(k-1) (k - 4) / (k u)
-        if (n > 4) g[4] = v / 24.0;
-        for (int k = 5; k < n; ++k) g[static_cast<std::size_t>(k)] = g[static_cast<std::size_t>(k - 1)] * v * (static_cast<double>(k - 4) / k);
-    } else {
-        g[0] = u * u * l / 2.0;
-        g[1] = -(u * l + u / 2.0);
-        g[2] = (l + 1.5) / 2.0;
-        // g_k = -(k - 3)! / (k! u^(k - 2)) = g_(k-1) (k - 3) / (k u)
-        g[3] = -v / 6.0;
-        for (int k = 4; k < n; ++k) g[static_cast<std::size_t>(k)] = g[static_cast<std::size_t>(k - 1)] * v * (static_cast<double>(k - 3) / k);
-    }
-    return true;
-}
-
-// f[y_0 + c, ..., y_m + c] of the kernel from the group's series:
-// sum over k >= m of g_k h_(k-m)(y_0, ..., y_m), h_j the complete
-// homogeneous symmetric polynomials of the offsets.
-cplx taylor_difference(const NodeGroup& grp, const cplx* y, int m) {
-    const int n = grp.terms - m;
-    if (n <= 0) return 0.0;
-    std::array<cplx, kMaxTerms> h;
-    h[0] = 1.0;
-    for (int j = 1; j < n; ++j) h[static_cast<std::size_t>(j)] = 0.0;
-    for (int i = 0; i <= m; ++i) {
-        if (y[i] == cplx(0.0)) continue;
-        for (int j = 1; j < n; ++j) h[static_cast<std::size_t>(j)] += y[i] * h[static_cast<std::size_t>(j - 1)];
-    }
-    cplx sum = 0.0;
-    for (int j = 0; j < n; ++j) sum += grp.g[static_cast<std::size_t>(j + m)] * h[static_cast<std::size_t>(j)];
-    return sum;
-}
-
-// 6 f[x_0, ..., x_4] of the kernel, nodes of one group next to each other:
-// an entry of the table whose nodes lie in one group from the group's
-// series, every other one by the recursion, whose differences are then
-// those between groups.
-cplx confluent_difference(const std::array<cplx, 5>& x, const std::array<int, 5>& group,
-                          const std::array<NodeGroup, 4>& groups) {
-    std::array<cplx, 5> d, y;
-    for (std::size_t k = 0; k < 5; ++k) y[k] = x[k] - groups[static_cast<std::size_t>(group[k])].centre;
-    // All nodes in one group: the series gives the whole difference.
-    if (group[0] == group[4]) return 6.0 * taylor_difference(groups[static_cast<std::size_t>(group[0])], y.data(), 4);
-    for (std::size_t k = 0; k < 5; ++k) d[k] = taylor_difference(groups[static_cast<std::size_t>(group[k])], &y[k], 0);
-    for (int level = 1; level < 5; ++level)
-        for (int k = 0; k + level < 5; ++k) {
-            const auto a = static_cast<std::size_t>(k), b = static_cast<std::size_t>(k + level);
-            d[a] = group[a] == group[b] ? taylor_difference(groups[static_cast<std::size_t>(group[a])], &y[a], level)
-                                        : (d[a + 1] - d[a]) / (x[b] - x[a]);
-        }
-    return 6.0 * d[0];
-}
-
-// The weights (and with `derivative` their z-derivatives) of the corner
-// values `es`, as TTR_CRESWGT hands them out: the sum first, then corners
-// 2 to 4, or nothing where a group's series would not serve.  Corners
-// linked by distances below a quarter of the smallest |z - e| form a group.
-std::optional<CornerBlockC> confluent_weights(const CornerBlockC& es, double share, cplx z, bool derivative) {
-    double reach = std::abs(z - es[0]);
-    for (const cplx& e : es) reach = std::min(reach, std::abs(z - e));
-    reach *= 0.25;
-    std::array<int, 4> id{0, 1, 2, 3};
-    for (int pass = 0; pass < 3; ++pass)
-        for (std::size_t i = 0; i < 4; ++i)
-            for (std::size_t j = 0; j < 4; ++j)
-                if (std::abs(es[i] - es[j]) < reach) id[i] = id[j] = std::min(id[i], id[j]);
-    std::array<NodeGroup, 4> groups;
-    std::array<int, 4> members{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        groups[static_cast<std::size_t>(id[i])].centre += es[i];
-        ++members[static_cast<std::size_t>(id[i])];
-    }
-    for (std::size_t g = 0; g < 4; ++g) {
-        if (members[g] == 0) continue;
-        groups[g].centre /= static_cast<double>(members[g]);
-        double radius = 0.0;
-        for (std::size_t i = 0; i < 4; ++i)
-            if (static_cast<std::size_t>(id[i]) == g) radius = std::max(radius, std::abs(es[i] - groups[g].centre));
-        if (!taylor_coefficients(groups[g], z, radius, derivative)) return std::nullopt;
-    }
-    CornerBlockC out{};
-    for (int i = 0; i < 4; ++i) {
-        std::array<int, 5> order{0, 1, 2, 3, i};
-        std::stable_sort(order.begin(), order.end(), [&id](int a, int b) {
-            return id[static_cast<std::size_t>(a)] < id[static_cast<std::size_t>(b)];
-        });
-        std::array<cplx, 5> x;
-        std::array<int, 5> group;
-        for (std::size_t k = 0; k < 5; ++k) {
-            x[k] = es[static_cast<std::size_t>(order[k])];
-            group[k] = id[static_cast<std::size_t>(order[k])];
-        }
-        const cplx w = share * confluent_difference(x, group, groups);
-        out[0] += w;
-        if (i > 0) out[static_cast<std::size_t>(i)] = w;
-    }
-    return out;
-}
-
-// Whether the closed forms lose digits on these (snapped) corner values and
-// the confluent differences can replace them: no four equal corners, every
-// z - e_k in the same open half-plane (the logarithm's cut then misses the
-// hull of the corners) and away from the floor at 1e-8.
-bool close_corners(const CornerBlockC& es, cplx z) {
-    double spread = 0.0, gap = 0.0;
-    bool any = false;
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = i + 1; j < 4; ++j) {
-            const double d = std::abs(es[i] - es[j]);
-            spread = std::max(spread, d);
-            if (d > 0.0 && (!any || d < gap)) {
-                gap = d;
-                any = true;
-            }
-        }
-    if (!any || gap >= kCloseCorners * spread) return false;
-    const double side = (z - es[0]).imag();
-    for (const cplx& e : es) {
-        const cplx u = z - e;
-        if (u.imag() * side <= 0.0 || std::abs(u) <= 1e-6) return false;
-    }
-    return true;
 }
 
 std::string pair_of_fields(cplx v) { return kernels::format_F(v.real(), 16, 8) + kernels::format_F(v.imag(), 16, 8); }
@@ -191,19 +27,10 @@ void TTR_CRESWGT(const CornerBlockC& e, double share, cplx z, CornerBlockC& weig
             tetrahedra::TTR_CRESWGT(e, share, z, weights, derivatives, 0, kOlderResolventRules);
         return;
     }
+    // The shared kernel takes the confluent differences of nearly coinciding
+    // corners itself.
     const auto found = tetrahedra::TTR_CRESWGT(e, share, z, weights, derivatives, mode, kOlderResolventRules);
-    if (found.hit == tetrahedra::RepeatedHit::none) {
-        const CornerBlockC es = tetrahedra::resolvent_snapped(e);
-        if (close_corners(es, z)) {
-            const auto w = confluent_weights(es, share, z, false);
-            const auto d = mode == 1 ? confluent_weights(es, share, z, true) : std::optional<CornerBlockC>(derivatives);
-            if (w && d) {
-                weights = *w;
-                derivatives = *d;
-            }
-        }
-        return;
-    }
+    if (found.hit == tetrahedra::RepeatedHit::none) return;
     if (found.equal_pairs == 2) {
         const bool first = found.hit == tetrahedra::RepeatedHit::first;
         if (mode == 1) engine::TERMINATE(first ? "MCTTRINT5_DEK22IDN, ERROR1" : "MCTTRINT5_DEK22IDN, ERROR2");

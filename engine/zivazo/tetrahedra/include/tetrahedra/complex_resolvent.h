@@ -49,7 +49,9 @@ struct ResolventCase {
 };
 
 // TTR_CRESWGT: mode 1 weights and derivatives, any other mode weights only
-// (out2 zero).
+// (out2 zero).  Corners that nearly coincide (the smallest non-zero gap of
+// the snapped values below a tenth of their spread) take confluent divided
+// differences in place of the closed forms, which lose digits there.
 void TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode);
 ResolventCase TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode,
                           const ResolventRules& rules);
@@ -74,6 +76,7 @@ struct ResolventCorners {
     CornerBlockC es;
     bool flag[6];  // pairs (1,2), (1,3), (1,4), (2,3), (2,4), (3,4) equal
     int equal_pairs;
+    bool close;      // smallest non-zero gap below a tenth of the spread
     bool quotients;  // ratio and denom made
     cplx diff[4][4], prod[4][4], ratio[4][4];
     ResolventDivisor denom[4][4];
@@ -87,9 +90,6 @@ ResolventCase resolvent_weights(const ResolventCorners& corners, double p, cplx 
 
 // The number of equal pairs of e after snapping (the case TTR_CRESWGT takes).
 int resolvent_equal_pairs(const CornerBlockC& e);
-// The corner values TTR_CRESWGT works with: pairs within 1e-5 (absolute or
-// relative) made equal, values within 1e-8 of zero floored at 1e-8.
-CornerBlockC resolvent_snapped(const CornerBlockC& e);
 
 // TTR_CRESWGT0: the mode-0 weights of TTR_CRESWGT; out2 is cleared and the
 // mode argument is not read.
