@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -241,6 +242,69 @@ TEST_F(Mixden, BroydenBeatsLinearMixingOnALinearMap) {
     EXPECT_LT(residual(dm), 1e-9 * start);
     EXPECT_LE(used, 6);
     EXPECT_GT(residual(linear), 0.05 * start);
+}
+
+
+// A density matrix is Hermitian, D_ba(-R) = D_ab(R)^H; here the swap also
+// gives D_10 = P D_01 P (P the parity (-1)^l), so the independent block
+// obeys D_01^H = P D_01 P.  Its elements then pair up in the kernel's
+// complex products conj(x).y, which come out real, as do the coefficients:
+// the on-site blocks stay Hermitian and the pair block keeps the relation.
+// The second row breaks the relation in the pair block (no density matrix
+// has it): the products, the coefficients and the mixed on-site blocks turn
+// complex and non-Hermitian.
+TEST_F(Mixden, HermitianDensityMatricesGiveRealCoefficients) {
+    for (const bool hermitian : {true, false}) {
+        SCOPED_TRACE(hermitian ? "D_01^H = P D_01 P" : "pair block unrelated");
+        fs::remove(set.history_file);
+        scfsetup::BroydenCycle cycle;
+        DensityMatrixMixer shared(nullptr, &cycle);
+        set.nbroy = 15;
+        auto parity = [](int i) { return i == 0 ? 1.0 : -1.0; };  // i = 0: s, 1..3: p
+        // The output of iteration t, nonlinear in t.
+        auto output = [&](int t) {
+            for (int s = 0; s < 2; ++s) {
+                for (int i = 0; i < 4; ++i)
+                    for (int j = i; j < 4; ++j) {
+                        const cplx z = i == j ? cplx(0.5 + 0.2 * std::cos(1.1 * t * (i + 1) + s), 0.0)
+                                              : cplx(0.1 * std::sin(0.8 * t + i), 0.07 * std::cos(0.5 * t * t + j + s));
+                        dm.at(i, j, 0, 0, s, 0) = z;
+                        dm.at(j, i, 0, 0, s, 0) = std::conj(z);
+                    }
+                auto a = [&](int i, int j) { return cplx(0.2 * std::cos(0.9 * t + i - j), 0.15 * std::sin(0.4 * t * t + i * j + s)); };
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        dm.at(i, j, 0, 1, s, 0) = hermitian ? a(i, j) + parity(i) * parity(j) * std::conj(a(j, i)) : a(i, j);
+            }
+        };
+        double coefficient_imag = 0.0, onsite_unhermitian = 0.0, pair_broken = 0.0;
+        output(0);
+        for (int it = 1; it <= 7; ++it) {
+            shared.MIXDEN(it, 1, set, q, dm, out);
+            output(it);
+            shared.MIXDEN(it, 2, set, q, dm, out);
+            const int m = cycle.MTER;
+            if (m < 1) continue;  // no Broyden mixing in iteration 1
+            coefficient_imag = std::max(coefficient_imag, std::abs(cycle.CFIN(m).imag()));
+            for (int k = 1; k <= m; ++k) coefficient_imag = std::max(coefficient_imag, std::abs(cycle.CFOUT(m, k).imag()));
+            for (int s = 0; s < 2; ++s)
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) {
+                        onsite_unhermitian = std::max(onsite_unhermitian, std::abs(dm.at(i, j, 0, 0, s, 0) - std::conj(dm.at(j, i, 0, 0, s, 0))));
+                        pair_broken = std::max(pair_broken, std::abs(std::conj(dm.at(j, i, 0, 1, s, 0)) -
+                                                                     parity(i) * parity(j) * dm.at(i, j, 0, 1, s, 0)));
+                    }
+        }
+        ASSERT_EQ(cycle.MTER, 6);
+        if (hermitian) {
+            EXPECT_LT(coefficient_imag, 1e-14);
+            EXPECT_LT(onsite_unhermitian, 1e-14);
+            EXPECT_LT(pair_broken, 1e-14);
+        } else {
+            EXPECT_GT(coefficient_imag, 1e-3);
+            EXPECT_GT(onsite_unhermitian, 1e-3);
+        }
+    }
 }
 
 }  // namespace
