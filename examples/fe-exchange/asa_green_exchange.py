@@ -191,6 +191,13 @@ def main():
         raise ValueError("fe.pot: r V(r) does not go to -2Z at the nucleus")
     spheres = [Sphere(r, v_up), Sphere(r, v_dn)]
     w = spheres[0].s
+    # The canonical two-centre values for a bond along z at d = 2w, times
+    # (d/w)^(l+l'+1): ss -2, pp sigma 12, pi -6, dd sigma -60, pi 40, delta -10.
+    s_z = canonical_structure_constants(np.array([0.0, 0.0, 2 * w]), w) * 2.0 ** (np.add.outer(LS, LS) + 1)
+    diag = np.diag(s_z)
+    known = {0: -2, 1: -6, 2: 12, 3: -6, 4: -10, 5: 40, 6: -60, 7: 40, 8: -10}
+    if any(abs(diag[i] - v) > 1e-4 * abs(v) for i, v in known.items()):
+        raise ValueError(f"canonical structure constants {diag} are not the two-centre values")
     sites, hop = screened_hoppings(w)
     ks = kmesh(nk) * 2 * np.pi / A
     phase = np.exp(1j * ks @ (sites * A).T)                   # (nk3, nsite)
