@@ -400,6 +400,21 @@ responsesums::Displacements every_displacement() {
     return sel;
 }
 
+// The dynmat pass's band terms of every displacement on one binding: the
+// steps, the pair work, the band-term source and the terms they fill, held
+// together because the terms keep the steps and the source.
+struct DynmatBandTermsRun {
+    phonon_ptb::PhononPassSteps steps;
+    std::shared_ptr<PhononPairWork> work;
+    phonon_ptb::BandTermSource source;
+    phonon_ptb::DynamicalBandTerms terms{every_displacement(), 1, false};
+
+    DynmatBandTermsRun(const PhononPassBinding& b, double broad, std::span<const cplx> vint = {})
+        : work(bind_phonon_pass(b, steps)), source(dynmat_band_source(work, {1, 1, 1, 1, 1, 1}, broad, vint)) {
+        terms.bind(steps, source);
+    }
+};
+
 // The dynmat pass's steps of every displacement over the nk k-points of
 // panel 1 (first star member), with at_k(ik) after each k-point's
 // second-order terms and before its band sums.
@@ -984,11 +999,9 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
 
     PhononPassBinding b = cell.binding(tables, 4);
     b.potential_sums = potential.source();
-    phonon_ptb::PhononPassSteps steps;
-    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
-    const phonon_ptb::BandTermSource src = dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad);
-    phonon_ptb::DynamicalBandTerms terms(every_displacement(), 1, false);
-    terms.bind(steps, src);
+    DynmatBandTermsRun dyn(b, r.broad);
+    phonon_ptb::PhononPassSteps& steps = dyn.steps;
+    phonon_ptb::DynamicalBandTerms& terms = dyn.terms;
 
     double scale1 = 0.0, rule1 = 0.0, scale2 = 0.0, rule2 = 0.0;
     const auto run = run_until_stop([&] {
@@ -1128,11 +1141,9 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     potential.pi.first_band = potential.pi.last_band = nocc + 1;
     PhononPassBinding b = cell.binding(tables, 4);
     b.potential_sums = potential.source();
-    phonon_ptb::PhononPassSteps steps;
-    const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
-    const phonon_ptb::BandTermSource src = dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad);
-    phonon_ptb::DynamicalBandTerms terms(every_displacement(), 1, false);
-    terms.bind(steps, src);
+    DynmatBandTermsRun dyn(b, r.broad);
+    phonon_ptb::PhononPassSteps& steps = dyn.steps;
+    phonon_ptb::DynamicalBandTerms& terms = dyn.terms;
     const auto run = run_until_stop([&] { run_dynmat_pair_steps(steps, nk, [](int) {}); });
     ASSERT_FALSE(run.stopped) << run.message << run.printed;
     responsesums::DynamicalSums& d = terms.dband().at(0);
@@ -1458,12 +1469,10 @@ TEST(PhononPassBinding, DynmatInterstitialTermsOfConstantPotentialsCancelInATran
         // waves above.
         auto sums = std::make_shared<PlaneWaveSums>(PlaneWaveSums{cell, tables, waves, dv, wgt, dir, r.broad, dvstp, {}, {}, {}, {}, {}, {}});
         b.potential_sums = [sums](int mu, int iptb, int ipan) { return (*sums)(mu, iptb, ipan); };
-        phonon_ptb::PhononPassSteps steps;
-        const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
-        const phonon_ptb::BandTermSource src =
-            dynmat_band_source(w, {1, 1, 1, 1, 1, 1}, r.broad, c.ground_state ? std::span<const cplx>(vint) : std::span<const cplx>());
-        phonon_ptb::DynamicalBandTerms terms(every_displacement(), 1, false);
-        terms.bind(steps, src);
+        DynmatBandTermsRun dyn(b, r.broad, c.ground_state ? std::span<const cplx>(vint) : std::span<const cplx>());
+        phonon_ptb::PhononPassSteps& steps = dyn.steps;
+        const std::shared_ptr<PhononPairWork>& w = dyn.work;
+        phonon_ptb::DynamicalBandTerms& terms = dyn.terms;
 
         const double k2 = std::pow(2.0 * std::numbers::pi / kCubic, 2);
         const cplx ik(0.0, 2.0 * std::numbers::pi / kCubic);
