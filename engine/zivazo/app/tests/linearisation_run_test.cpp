@@ -491,7 +491,7 @@ TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) 
 // 2.10/1.72 it stays at the reference's 4.640 eV.  With the shells in the
 // core 0.11 of their electrons lie beyond the 1.8 bohr Mg sphere and are
 // counted inside it; the conduction state, Mg 3s with O 3s, then lies
-// 6 mRy too high against the O bands and the gap is 0.08 eV too wide.
+// 4 mRy too high against O 2s and the gap is 0.08 eV too wide.
 TEST(ConductionStates, WithTheMgShellsAsBandStatesTheMgOGapIsTheReferencesAtBothRadiusSets) {
     const Edits shells_and_plane_waves = {
         {"nkap = 2\nek(:) = (0.5,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (0.5,0.0) (-1.0,0.0) (-2.0,0.0)"},
