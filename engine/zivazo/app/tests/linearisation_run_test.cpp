@@ -484,22 +484,24 @@ TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) 
 
 // examples/mgo with the README's settings for small spheres: Mg 2s and 2p as
 // band states of the valence panel (a third tail energy of -2.0 Ry whose Mg
-// block holds the n = 2 s and p orbitals, O a copy of its first block) and
+// block holds the n = 2 s and p orbitals, O a copy of its second block) and
 // the envelopes' plane waves at their own k + G out to 10 zone radii.  At
 // the all-electron reference's spheres 1.8/1.4 the gap at Gamma is that of
 // the reference (4.655 eV, RGKMAX 8.4) within 0.05 eV, and at the example's
 // 2.10/1.72 it stays at the reference's 4.640 eV.  With the shells in the
 // core 0.11 of their electrons lie beyond the 1.8 bohr Mg sphere and are
 // counted inside it; the conduction state, Mg 3s with O 3s, then lies
-// 4 mRy too high against O 2s and the gap is 0.08 eV too wide.
+// 4 mRy too high against O 2s and the gap is 0.08 eV too wide.  (A copy of
+// O's first block would not do what it seems: the enu(:) keys are taken in
+// order, one per tail energy, wherever they stand, so the copy's enu(:)
+// would go to the second tail energy and the copy would take the preset.)
 TEST(ConductionStates, WithTheMgShellsAsBandStatesTheMgOGapIsTheReferencesAtBothRadiusSets) {
     const Edits shells_and_plane_waves = {
         {"nkap = 2\nek(:) = (0.5,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (0.5,0.0) (-1.0,0.0) (-2.0,0.0)"},
         {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n",
          "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 0\nmnu(:) = 1 1 1\n"},
         {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 1\n",
-         "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 0 1 1\n"
-         "enu(:) = 1.0 0.0 0.0\n"},
+         "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 1\n"},
         {"keyt = on\n", "keyt = on\nbzm = 10\n"}};
     struct Case {
         const char* mg;
