@@ -88,11 +88,12 @@ TEST(CentredLinearisation, CopperConvergesToTheEnergyOfTheFixedDerivative) {
 // the valence density needs no rescaling, the occupied valence bands are
 // those of the run with 3p in the core within 2 mRy, and the total energy
 // moves by the difference between the 3p shell as a relativistic core level
-// and as scalar-relativistic bands (13.0 mRy with the full potential, 12.8
-// before the panel's tails beyond the sphere were counted; 12.6 mRy under
-// atomic spheres).  Before, the panel's bands were never summed, the
-// density was scaled by 1.5455 and the run reported convergence 29 Ry too
-// high.
+// and as scalar-relativistic bands: 12.8 mRy in the all-electron LAPW
+// program (tests/reference/lapw_cu_semicore; 13.2 on its coarser mesh and
+// cut-off), 13.0 mRy here with the full potential (12.8 before the panel's
+// tails beyond the sphere were counted) and 12.6 mRy under atomic spheres.
+// Before, the panel's bands were never summed, the density was scaled by
+// 1.5455 and the run reported convergence 29 Ry too high.
 TEST(SemicorePanel, CopperThreePStatesAreCountedInTheirPanel) {
     struct Case {
         const char* name;
@@ -102,6 +103,7 @@ TEST(SemicorePanel, CopperThreePStatesAreCountedInTheirPanel) {
         {"full potential", {}},
         {"atomic spheres", {{"fulpot = PLW", "fulpot = ASA"}}},
     };
+    const auto lapw = named_values(SORVANE_CU_SEMICORE_LAPW_REFERENCE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string& plain = plain_copper(c.potential);
@@ -130,7 +132,9 @@ TEST(SemicorePanel, CopperThreePStatesAreCountedInTheirPanel) {
             if (core[i] >= ef_core) continue;
             EXPECT_NEAR(semi[i], core[i], 2e-3) << "band " << i + 1;
         }
-        EXPECT_NEAR(last_number_after(out, "TOTAL ENERGY    ="), last_number_after(plain, "TOTAL ENERGY    ="), 0.02);
+        const double bands_minus_core =
+            last_number_after(out, "TOTAL ENERGY    =") - last_number_after(plain, "TOTAL ENERGY    =");
+        EXPECT_NEAR(bands_minus_core, lapw.at("cu.3p_bands_minus_core_ry"), 1e-3);
     }
 }
 
