@@ -74,6 +74,7 @@
 #include "phonons/plane_wave_states.h"
 #include "potpar/basis_positions.h"
 #include "radial/radial_solutions.h"
+#include "scfsetup/plane_waves.h"
 #include "runcontrol/run_state.h"
 
 #include <gtest/gtest.h>
@@ -133,13 +134,82 @@ struct PhononCell {
     }
 };
 
+constexpr double kCubic = 5.4;
+
+struct TwoAtomCell;
+
+// A plane-wave list for the two-atom cell: the Miller triples of length
+// squared at most 2 (19 waves, shortest first), the box of their
+// differences, one pseudo-Hankel channel per basis l with every wave, and
+// the atoms' positions (units of a).  The band pass of a cell made without
+// plane waves serves the plane-wave images of its states alone; a cell
+// made with an interstitial potential runs its band pass on this list.
+struct CubicPlaneWaves {
+    bandmode::PlaneWaveSetup setup;
+    std::vector<int> indg;
+
+    // `keyt` the Taylor key, `ngt` the last wave inside the Taylor sphere
+    // (below 0: every wave); the envelopes of basis moments to lmaxb, of the
+    // sort's radius and tail energy, with the smoothing eta.
+    CubicPlaneWaves(int lmaxb, double radius, cplx ek, const std::vector<lattice::Vec3>& tau, int keyt = 0,
+                    int ngt = -1, double eta = 1.2) {
+        std::vector<std::array<int, 3>> list;
+        for (int n2 = 0; n2 <= 2; ++n2)
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j)
+                    for (int k = -1; k <= 1; ++k)
+                        if (i * i + j * j + k * k == n2) list.push_back({i, j, k});
+        bandmode::PlaneWaveSetup& p = setup;
+        p.nplw = static_cast<int>(list.size()) - 1;
+        for (const auto& n : list)
+            for (int c = 0; c < 3; ++c) {
+                p.kvec.push_back(n[static_cast<std::size_t>(c)]);
+                p.gplw.push_back(n[static_cast<std::size_t>(c)]);  // B is the unit matrix
+            }
+        indg.assign(125, -1);
+        for (std::size_t g = 0; g < list.size(); ++g)
+            indg[static_cast<std::size_t>((list[g][0] + 2) + 5 * (list[g][1] + 2) + 25 * (list[g][2] + 2))] =
+                static_cast<int>(g);
+        p.box.kvec = p.kvec;
+        p.box.lo = {-2, -2, -2};
+        p.box.hi = {2, 2, 2};
+        p.box.indg = indg;
+
+        numkernels::EnvelopeSetup& e = p.envelopes;
+        e.alat = kCubic;
+        e.volume = kCubic * kCubic * kCubic;
+        e.gplw = p.gplw;
+        e.count_hankel = p.nplw;
+        e.count_interstitial = ngt < 0 ? p.nplw : ngt;
+        e.lmax_bound = lmaxb;
+        e.nsort_bound = 1;
+        e.nkappa_bound = 1;
+        e.sort_lmax = {lmaxb};
+        e.sort_radius = {radius};
+        e.panel_nkappa = {1};
+        e.energy = {ek};
+        e.channels.assign(static_cast<std::size_t>(e.lmax_bound + 1), {true, eta, p.nplw});
+
+        p.interstitial.plane_waves = true;
+        p.interstitial.keyt = keyt;
+        p.interstitial.envelopes = &p.envelopes;
+        p.interstitial.box = p.box;
+        for (const auto& r : tau) p.interstitial.positions.push_back({r[0], r[1], r[2]});
+    }
+    // The list of `cell` (its envelopes and atoms).
+    explicit CubicPlaneWaves(const TwoAtomCell& cell, int keyt = 0, int ngt = -1);
+};
+
 // Two aluminium-like atoms in a simple cubic cell, the second near the body
 // centre and moved by d (units of a), with only the identity as
 // symmetry, so that the mesh holds every point and the pass runs on the
 // displaced structure as it stands.  The second constructor takes any
 // lattice (units of a) and atoms of the same kind at the positions given.
-constexpr double kCubic = 5.4;
-
+// Given an interstitial potential VTH_PW on the 19 waves of
+// CubicPlaneWaves (one spin), the band pass is that of the plane-wave
+// method with this potential, held as given wherever the atoms are; its
+// envelopes are smoothed less (eta 2) than those of the plane-wave images
+// of the other tests, for a larger interstitial share.
 struct TwoAtomCell {
     potpar::OrbitalSetup setup;
     potpar::SphericalPotentialInput potential;
@@ -151,16 +221,23 @@ struct TwoAtomCell {
     std::string scratch;
     scfsetup::GroupSetup group;
     bandmode::BandSums sums;
+    // The plane-wave method's list, potential and smooth density (empty
+    // without plane waves).
+    std::unique_ptr<CubicPlaneWaves> waves;
+    std::vector<cplx> vint;
+    scfsetup::PlaneWaves wave_list;
+    density::PlaneWaveField smooth_density;
     std::unique_ptr<bandmode::BandPassWork> work;
     bandmode::testing::RemovedAtEnd kept;
     kmesh::GroupOps ops;
 
-    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag)
+    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag, std::span<const cplx> vth = {})
         : TwoAtomCell(lattice::Mat3{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}},
-                      {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}}, n, tag) {}
+                      {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}}, n, tag, vth) {}
 
     // `a`: the lattice vectors (symmetric here, so rows and columns agree).
-    TwoAtomCell(const lattice::Mat3& a, const std::vector<lattice::Vec3>& tau, int n, const std::string& tag) {
+    TwoAtomCell(const lattice::Mat3& a, const std::vector<lattice::Vec3>& tau, int n, const std::string& tag,
+                std::span<const cplx> vth = {}) {
         constexpr int lmaxb = 2, lmaxt = 3;
         const int natom = static_cast<int>(tau.size());
         constexpr double z = 13.0;
@@ -247,6 +324,27 @@ struct TwoAtomCell {
         w.group = &group;
         w.window = {1, 9 * natom, 1, 9 * natom};
         w.keep_all_bands = true;
+        if (!vth.empty()) {
+            waves = std::make_unique<CubicPlaneWaves>(lmaxb, setup.sorts[0].sasa, setup.ek(0, 0), tau, 0, -1, 2.0);
+            bandmode::PlaneWaveSetup& pw = waves->setup;
+            vint.assign(vth.begin(), vth.end());
+            vint.resize(static_cast<std::size_t>(pw.nplw + 1));
+            pw.interstitial.vpwi = &vint;
+            pw.interstitial.npw = pw.nplw + 1;
+            wave_list.NPLW = pw.nplw;
+            wave_list.h = {2, 2, 2};
+            for (int g = 0; g <= pw.nplw; ++g) {
+                const auto u = static_cast<std::size_t>(3 * g);
+                wave_list.GPLW.push_back({pw.gplw[u], pw.gplw[u + 1], pw.gplw[u + 2]});
+                wave_list.KVEC.push_back({pw.kvec[u], pw.kvec[u + 1], pw.kvec[u + 2]});
+            }
+            wave_list.INDG = waves->indg;
+            smooth_density.allocate(pw.nplw, 1, 1);
+            w.plane_waves = &pw;
+            w.plane_wave_list = &wave_list;
+            w.pseudo_density = &smooth_density;
+            w.volume = kCubic * kCubic * kCubic;
+        }
         work = std::make_unique<bandmode::BandPassWork>(w);
         bandmode::BandPassInput in = bandmode::testing::pass_input(*work, 3.0 * natom);
         in.input_first = 1;
@@ -327,10 +425,16 @@ struct TwoAtomCell {
     }
 };
 
+CubicPlaneWaves::CubicPlaneWaves(const TwoAtomCell& cell, int keyt, int ngt)
+    : CubicPlaneWaves(cell.setup.lmaxbmax, cell.setup.sorts[0].sasa, cell.setup.ek(0, 0), cell.geometry.TAU, keyt, ngt) {}
+
 // The band mode's sphere response sums of the two-atom cell for a
 // first-order potential constant in both spheres (c0; zero: none), made for
 // each (component, perturbation) on records of their own, as a dynmat
-// pass's potential_sums asks for them.
+// pass's potential_sums asks for them.  On a cell of the plane-wave method
+// the interstitial first-order potential is zero and the sums take the
+// interstitial terms of the moving basis with the cell's VTH_PW, as the
+// phonon pass binds them.
 struct ConstantSpherePotentialSums {
     lrt_chi::ResponsePair dv;
     std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
@@ -356,6 +460,12 @@ struct ConstantSpherePotentialSums {
         pi.wgtfile = wgt;
         pi.broad = broad;
         pi.shape = c.record_shape();
+        if (c.waves) {
+            pi.nplw = c.waves->setup.nplw;
+            dv.dvstp.allocate(pi.nplw, 1, 1);
+            pi.lrt_scheme = 2;
+            pi.ground_vstp = c.vint;
+        }
     }
     ConstantSpherePotentialSums(const ConstantSpherePotentialSums&) = delete;
     ConstantSpherePotentialSums& operator=(const ConstantSpherePotentialSums&) = delete;
@@ -368,6 +478,8 @@ struct ConstantSpherePotentialSums {
             setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
             bandmode::PanelResponseInput in = pi;
             in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+            in.my = mu;
+            in.iptb = iptb;
             return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
         };
     }
@@ -1078,28 +1190,23 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
   }
 }
 
-// The band part of the dynamical matrix at fixed potential is the
-// curvature of the band energy.  With the sphere potentials carried along
-// by the atoms and no first-order potential, the dynmat pass's band terms
-// (kinds 1 to 6) of atom 2's displacement at q = 0 along each axis are the
-// second derivative of the sum of the occupied band energies,
-// 2/nk sum_k sum_{n <= nocc} e_n(k), with atom 2 moved along that axis:
-// central differences at +-h and +-h/2, extrapolated (the two differ by
-// 3e-4 of the curvature).  The occupied bands are those below the widest
-// gap of the whole mesh (0.046 Ry, above band 6); the window holds the
-// first empty band alone, so that every occupied state has its k-point's
-// weight.  This checks the moving basis's second-order site and sphere
-// terms (kinds 1 and 2) and the pair sums with their overlap terms (kind
-// 4) together, on a real band pass, against the band pass's own energies:
-// they agree to 0.15 % (z), 0.5 % (x) and 0.8 % (y).  The x and y axes
-// take the components m = -1, +1, which the z axis alone never reaches: when
-// the sphere terms of the state at k + q took the first displacement's
-// coefficients at m1 where its conjugate component -m1 belongs, kind 2 of
-// (m1, m2) was the mean of the true (m1, m2) and (m1, -m2), and x came out
-// 15 % above the curvature.
-TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
+// One case of the curvature check below: the two-atom cell with VTH_PW
+// `vth` (empty: no plane waves).  `tolerance` bounds the band terms'
+// distance from the curvature and `imaginary` their imaginary part, both
+// relative to the curvature; a case with plane waves must show at least
+// `share` of interstitial terms: of the curvature in kind 3 on some axis,
+// and of the largest diagonal element in the first factor's interstitial
+// matrices.
+struct CurvatureCase {
+    const char* name;
+    std::vector<cplx> vth;
+    double tolerance, imaginary, share;
+};
+
+void check_curvature(const CurvatureCase& c) {
     constexpr double h = 0.004;
-    TwoAtomCell cell({0, 0, 0}, 2, "c");
+    const std::span<const cplx> vth = c.vth;
+    TwoAtomCell cell({0, 0, 0}, 2, "c", vth);
     const bands::BandTable e0 = cell.work->panel1_bands();
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
     // The widest gap between band n and n + 1 over the whole mesh.
@@ -1141,44 +1248,186 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     potential.pi.first_band = potential.pi.last_band = nocc + 1;
     PhononPassBinding b = cell.binding(tables, 4);
     b.potential_sums = potential.source();
-    DynmatBandTermsRun dyn(b, r.broad);
+    DynmatBandTermsRun dyn(b, r.broad, cell.vint);
     phonon_ptb::PhononPassSteps& steps = dyn.steps;
     phonon_ptb::DynamicalBandTerms& terms = dyn.terms;
-    const auto run = run_until_stop([&] { run_dynmat_pair_steps(steps, nk, [](int) {}); });
+    // The first-order changes of the states' energies along x, y and z from
+    // the diagonal of the first factor's matrices (the moving basis's,
+    // sphere and interstitial): d/dz = d_0, d/dx = (d_-1 - d_+1) / sqrt 2,
+    // d/dy = i (d_-1 + d_+1) / sqrt 2; and the largest diagonal element of
+    // their interstitial part.
+    std::vector<cplx> first(static_cast<std::size_t>(3 * nb * nk));
+    auto at = [&](int n, int ik, int axis) { return static_cast<std::size_t>((n - 1) + nb * ((ik - 1) + nk * axis)); };
+    double diagonal = 0.0, interstitial = 0.0;
+    const auto run = run_until_stop([&] {
+        run_dynmat_pair_steps(steps, nk, [&](int ik) {
+            std::array<std::vector<cplx>, 3> by_mu;
+            for (int mu = -1; mu <= 1; ++mu) {
+                const std::size_t sl = PhononPairWork::slot(mu, 2);
+                const lrt_kernel::PairMatrix& dv = dyn.work->dvmat_basis.at(sl);
+                const lrt_kernel::PairMatrix& dov = dyn.work->dovmat.at(sl);
+                const lrt_kernel::PairMatrix& sphere = dyn.work->dvmat_ph.at(sl);
+                for (int n = 1; n <= nb; ++n) {
+                    by_mu[static_cast<std::size_t>(mu + 1)].push_back(dv(n, n) - e0(n, ik) * dov(n, n));
+                    diagonal = std::max(diagonal, std::abs(dv(n, n)));
+                    interstitial = std::max(interstitial, std::abs(dv(n, n) - sphere(n, n)));
+                }
+            }
+            const double r2 = 1.0 / std::sqrt(2.0);
+            for (int n = 1; n <= nb; ++n) {
+                const auto u = static_cast<std::size_t>(n - 1);
+                first[at(n, ik, 0)] = (by_mu[0][u] - by_mu[2][u]) * r2;
+                first[at(n, ik, 1)] = cplx(0.0, 1.0) * (by_mu[0][u] + by_mu[2][u]) * r2;
+                first[at(n, ik, 2)] = by_mu[1][u];
+            }
+        });
+    });
     ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    if (vth.empty())
+        EXPECT_EQ(interstitial, 0.0);
+    else
+        EXPECT_GT(interstitial, c.share * diagonal) << interstitial << " of " << diagonal;
     responsesums::DynamicalSums& d = terms.dband().at(0);
-    // Kinds 1 to 6 of atom 2 with itself, spherical components (m1, m2).
-    auto band = [&](int m1, int m2) {
+    // Kinds from..to of atom 2 with itself, spherical components (m1, m2).
+    auto band = [&](int m1, int m2, int from, int to) {
         cplx s;
-        for (int k = 1; k <= 6; ++k) s += d.at(m1, 2, m2, 2, k);
+        for (int k = from; k <= to; ++k) s += d.at(m1, 2, m2, 2, k);
         return s;
     };
     const double c2 = 0.5;  // 0.70710678118655^2
+    auto z = [&](int from, int to) { return band(0, 0, from, to); };
+    auto x = [&](int from, int to) {
+        return c2 * (band(-1, -1, from, to) - band(-1, 1, from, to) - band(1, -1, from, to) + band(1, 1, from, to));
+    };
+    auto y = [&](int from, int to) {
+        return -c2 * (band(-1, -1, from, to) + band(-1, 1, from, to) + band(1, -1, from, to) + band(1, 1, from, to));
+    };
     struct Axis {
         const char* name;
-        lattice::Vec3 u;
-        cplx terms;
+        int index;  // 0, 1, 2: x, y, z
+        cplx terms, kind3;
     };
     const Axis axes[] = {
-        {"z", {0, 0, 1}, band(0, 0)},
-        {"x", {1, 0, 0}, c2 * (band(-1, -1) - band(-1, 1) - band(1, -1) + band(1, 1))},
-        {"y", {0, 1, 0}, -c2 * (band(-1, -1) + band(-1, 1) + band(1, -1) + band(1, 1))},
+        {"z", 2, z(1, 6), z(3, 3)},
+        {"x", 0, x(1, 6), x(3, 3)},
+        {"y", 1, y(1, 6), y(3, 3)},
     };
+    double kind3 = 0.0;
     for (const Axis& axis : axes) {
         SCOPED_TRACE(axis.name);
+        lattice::Vec3 e{0, 0, 0};
+        e[static_cast<std::size_t>(axis.index)] = 1.0;
+        // The band tables read the cells' passes, which they must outlive.
         auto moved = [&](double t, const std::string& tag) {
-            TwoAtomCell c({t * axis.u[0], t * axis.u[1], t * axis.u[2]}, 2, tag + axis.name);
-            return band_energy(c.work->panel1_bands());
+            return std::make_unique<TwoAtomCell>(lattice::Vec3{t * e[0], t * e[1], t * e[2]}, 2, tag + axis.name, vth);
         };
+        const auto cp = moved(h, "cp"), cm = moved(-h, "cm"), cp2 = moved(h / 2, "cq"), cm2 = moved(-h / 2, "cn");
+        const bands::BandTable ep = cp->work->panel1_bands(), em = cm->work->panel1_bands(),
+                               ep2 = cp2->work->panel1_bands(), em2 = cm2->work->panel1_bands();
         const double u = h * kCubic;
-        const double full = (moved(h, "cp") + moved(-h, "cm") - 2.0 * e00) / (u * u);
-        const double half = (moved(h / 2, "cq") + moved(-h / 2, "cn") - 2.0 * e00) / (u * u / 4.0);
+        const double full = (band_energy(ep) + band_energy(em) - 2.0 * e00) / (u * u);
+        const double half = (band_energy(ep2) + band_energy(em2) - 2.0 * e00) / (u * u / 4.0);
         const double curvature = (4.0 * half - full) / 3.0;
         EXPECT_GT(std::abs(curvature), 1.0);
-        EXPECT_LT(std::abs(axis.terms.imag()), 1e-10 * std::abs(curvature));
-        EXPECT_NEAR(axis.terms.real(), curvature, 1e-2 * std::abs(curvature));
+        EXPECT_LT(std::abs(axis.terms.imag()), c.imaginary * std::abs(curvature));
+        EXPECT_NEAR(axis.terms.real(), curvature, c.tolerance * std::abs(curvature));
+        kind3 = std::max(kind3, std::abs(axis.kind3) / std::abs(curvature));
+        // Each state's first-order change against its extrapolated central
+        // differences (states within 0.05 Ry of a neighbour left out).
+        double worst = 0.0, largest_change = 0.0;
+        int compared = 0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nb; ++n) {
+                const double g =
+                    std::min(n > 1 ? e0(n, ik) - e0(n - 1, ik) : 1.0, n < nb ? e0(n + 1, ik) - e0(n, ik) : 1.0);
+                if (g < 0.05) continue;
+                const double fd1 = (ep(n, ik) - em(n, ik)) / (2.0 * u), fd2 = (ep2(n, ik) - em2(n, ik)) / u;
+                const double fd = (4.0 * fd2 - fd1) / 3.0;
+                worst = std::max(worst, std::abs(first[at(n, ik, axis.index)] - fd));
+                largest_change = std::max(largest_change, std::abs(fd));
+                ++compared;
+            }
+        EXPECT_GE(compared, 8);
+        EXPECT_GT(largest_change, 0.1);
+        EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
     }
+    if (vth.empty())
+        EXPECT_EQ(kind3, 0.0);
+    else
+        EXPECT_GT(kind3, c.share);
     fs::remove_all(dir);
+}
+
+// The band part of the dynamical matrix at fixed potential is the
+// curvature of the band energy.  With the sphere potentials carried along
+// by the atoms and no first-order potential, the dynmat pass's band terms
+// (kinds 1 to 6) of atom 2's displacement at q = 0 along each axis are the
+// second derivative of the sum of the occupied band energies,
+// 2/nk sum_k sum_{n <= nocc} e_n(k), with atom 2 moved along that axis:
+// central differences at +-h and +-h/2, extrapolated (the two differ by
+// 3e-4 of the curvature).  The occupied bands are those below the widest
+// gap of the whole mesh (0.046 Ry, above band 6); the window holds the
+// first empty band alone, so that every occupied state has its k-point's
+// weight.  This checks the moving basis's second-order site and sphere
+// terms (kinds 1 and 2) and the pair sums with their overlap terms (kind
+// 4) together, on a real band pass, against the band pass's own energies:
+// they agree to 0.15 % (z), 0.5 % (x) and 0.8 % (y).  The x and y axes
+// take the components m = -1, +1, which the z axis alone never reaches: when
+// the sphere terms of the state at k + q took the first displacement's
+// coefficients at m1 where its conjugate component -m1 belongs, kind 2 of
+// (m1, m2) was the mean of the true (m1, m2) and (m1, -m2), and x came out
+// 15 % above the curvature.
+//
+// With plane waves the band pass is that of the plane-wave method, whose
+// interstitial matrices <chi| VTH |chi'> are convolutions of the envelopes'
+// plane-wave images with a fixed VTH_PW; moving atom 2 moves its envelopes'
+// phases, so the curvature then holds the interstitial moving-basis terms
+// too: those of the first-order matrices (the bra and ket terms with the
+// ground-state potential) in kind 4 and the second-order interstitial terms
+// of kind 3.  A constant VTH reaches only the overlap-like part of those;
+// a VTH with components off G = 0, of other sizes along x, y and z, reaches
+// the convolutions of m = -1, +1 with the moved phases.
+TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
+    // Real potentials, V(-G) = conj V(G): waves 1..6 are -x, -y, -z, z, y, x,
+    // then the twelve of length squared 2.
+    auto real_potential = [](cplx v0, cplx vx, cplx vy, cplx vz, cplx v2) {
+        std::vector<cplx> v(19);
+        v[0] = v0;
+        const cplx vg[] = {vx, vy, vz};
+        for (int i = 0; i < 3; ++i) {
+            v[static_cast<std::size_t>(1 + i)] = vg[i];
+            v[static_cast<std::size_t>(6 - i)] = std::conj(vg[i]);
+        }
+        // (+-1, +-1, 0) and its partners: wave 7 + i and 18 - i are opposite.
+        for (int i = 0; i < 6; ++i) {
+            const cplx w = v2 * std::polar(1.0, 0.4 * i) * (1.0 + 0.15 * i);
+            v[static_cast<std::size_t>(7 + i)] = w;
+            v[static_cast<std::size_t>(18 - i)] = std::conj(w);
+        }
+        return v;
+    };
+    // The measured distances (z, x, y): 0.15, 0.5 and 0.8 % without plane
+    // waves, 0.12, 0.5 and 0.75 % with a constant VTH; 0.33, 0.005 and
+    // 0.8 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
+    // 1.0 % of the curvature in kind 3 and 3.6 % of the largest diagonal
+    // element in the first factor.  The first-order changes agree to
+    // 1.4e-4 of the largest or better in every case.  With VTH off G = 0
+    // the terms' imaginary part is not zero (1.1e-3, 1.8e-3 and 5e-4 of the
+    // curvature), all of it in kind 1 (the sphere site terms): the site
+    // terms of a state at any k-point but Gamma are then complex, and those
+    // of k and -k cancel only where the plane-wave lists of the two points
+    // are mirror images; without plane waves, or with a constant VTH, they
+    // are real state by state.
+    const CurvatureCase cases[] = {
+        {"spheres alone", {}, 1e-2, 1e-10, 0.0},
+        {"constant VTH", real_potential(0.3, 0, 0, 0, 0), 1e-2, 1e-10, 5e-4},
+        {"VTH off G = 0", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
+         1e-2, 3e-3, 1e-2},
+    };
+    for (const CurvatureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check_curvature(c);
+    }
 }
 
 // The DynMat step of a dynmat run reads the band terms of the run's passes
@@ -1295,63 +1544,6 @@ TEST(PhononPassBinding, DynmatPassesHandTheirBandSumsToTheDynMatStep) {
     EXPECT_EQ(results->PHNFREQ.size(), 6u);
     fs::remove_all(dir);
 }
-
-// A plane-wave list for the two-atom cell: the Miller triples of length
-// squared at most 2 (19 waves, shortest first), the box of their
-// differences, one pseudo-Hankel channel per basis l with every wave, and
-// the atoms' positions.  The band pass itself ran without plane waves; the
-// list serves the plane-wave images of its states alone.
-struct CubicPlaneWaves {
-    bandmode::PlaneWaveSetup setup;
-    std::vector<int> indg;
-
-    // `keyt` the Taylor key, `ngt` the last wave inside the Taylor sphere
-    // (below 0: every wave).
-    explicit CubicPlaneWaves(const TwoAtomCell& cell, int keyt = 0, int ngt = -1) {
-        std::vector<std::array<int, 3>> list;
-        for (int n2 = 0; n2 <= 2; ++n2)
-            for (int i = -1; i <= 1; ++i)
-                for (int j = -1; j <= 1; ++j)
-                    for (int k = -1; k <= 1; ++k)
-                        if (i * i + j * j + k * k == n2) list.push_back({i, j, k});
-        bandmode::PlaneWaveSetup& p = setup;
-        p.nplw = static_cast<int>(list.size()) - 1;
-        for (const auto& n : list)
-            for (int c = 0; c < 3; ++c) {
-                p.kvec.push_back(n[static_cast<std::size_t>(c)]);
-                p.gplw.push_back(n[static_cast<std::size_t>(c)]);  // B is the unit matrix
-            }
-        indg.assign(125, -1);
-        for (std::size_t g = 0; g < list.size(); ++g)
-            indg[static_cast<std::size_t>((list[g][0] + 2) + 5 * (list[g][1] + 2) + 25 * (list[g][2] + 2))] =
-                static_cast<int>(g);
-        p.box.kvec = p.kvec;
-        p.box.lo = {-2, -2, -2};
-        p.box.hi = {2, 2, 2};
-        p.box.indg = indg;
-
-        numkernels::EnvelopeSetup& e = p.envelopes;
-        e.alat = kCubic;
-        e.volume = kCubic * kCubic * kCubic;
-        e.gplw = p.gplw;
-        e.count_hankel = p.nplw;
-        e.count_interstitial = ngt < 0 ? p.nplw : ngt;
-        e.lmax_bound = cell.setup.lmaxbmax;
-        e.nsort_bound = 1;
-        e.nkappa_bound = 1;
-        e.sort_lmax = {cell.setup.lmaxbmax};
-        e.sort_radius = {cell.setup.sorts[0].sasa};
-        e.panel_nkappa = {1};
-        e.energy = {cell.setup.ek(0, 0)};
-        e.channels.assign(static_cast<std::size_t>(e.lmax_bound + 1), {true, 1.2, p.nplw});
-
-        p.interstitial.plane_waves = true;
-        p.interstitial.keyt = keyt;
-        p.interstitial.envelopes = &p.envelopes;
-        p.interstitial.box = p.box;
-        for (const auto& r : cell.geometry.TAU) p.interstitial.positions.push_back({r[0], r[1], r[2]});
-    }
-};
 
 // The perturbations' response sums of the two-atom cell on a plane-wave
 // list as the band mode makes them, over one first-order sphere potential
