@@ -1289,19 +1289,22 @@ void check_curvature(const CurvatureCase& c) {
         EXPECT_GT(interstitial, c.share * diagonal) << interstitial << " of " << diagonal;
     responsesums::DynamicalSums& d = terms.dband().at(0);
     // Kinds from..to of atom 2 with itself, spherical components (m1, m2).
-    auto band = [&](int m1, int m2, int from, int to) {
-        cplx s;
-        for (int k = from; k <= to; ++k) s += d.at(m1, 2, m2, 2, k);
-        return s;
+    // Kinds from..to of atoms a1 and a2, Cartesian axis `axis` (0, 1, 2: x,
+    // y, z) of both displacements, from the spherical components (m1, m2).
+    auto cartesian = [&](int axis, int a1, int a2, int from, int to) {
+        auto band = [&](int m1, int m2) {
+            cplx s;
+            for (int k = from; k <= to; ++k) s += d.at(m1, a1, m2, a2, k);
+            return s;
+        };
+        const double c2 = 0.5;  // 0.70710678118655^2
+        if (axis == 2) return band(0, 0);
+        if (axis == 0) return c2 * (band(-1, -1) - band(-1, 1) - band(1, -1) + band(1, 1));
+        return -c2 * (band(-1, -1) + band(-1, 1) + band(1, -1) + band(1, 1));
     };
-    const double c2 = 0.5;  // 0.70710678118655^2
-    auto z = [&](int from, int to) { return band(0, 0, from, to); };
-    auto x = [&](int from, int to) {
-        return c2 * (band(-1, -1, from, to) - band(-1, 1, from, to) - band(1, -1, from, to) + band(1, 1, from, to));
-    };
-    auto y = [&](int from, int to) {
-        return -c2 * (band(-1, -1, from, to) + band(-1, 1, from, to) + band(1, -1, from, to) + band(1, 1, from, to));
-    };
+    auto z = [&](int from, int to) { return cartesian(2, 2, 2, from, to); };
+    auto x = [&](int from, int to) { return cartesian(0, 2, 2, from, to); };
+    auto y = [&](int from, int to) { return cartesian(1, 2, 2, from, to); };
     struct Axis {
         const char* name;
         int index;  // 0, 1, 2: x, y, z
@@ -1355,6 +1358,40 @@ void check_curvature(const CurvatureCase& c) {
         EXPECT_EQ(kind3, 0.0);
     else
         EXPECT_GT(kind3, c.share);
+    // The block of the two atoms: the mixed derivative along each axis,
+    // both atoms moved by +-h (and +-h/2), extrapolated.  A VTH off G = 0
+    // does not move with the atoms, so that this block is not minus atom 2's
+    // own (by 5 %), as it is without plane waves or with a constant VTH, the
+    // atoms moved together being a translation.
+    const bool translation =
+        std::all_of(vth.begin() + (vth.empty() ? 0 : 1), vth.end(), [](cplx v) { return v == cplx(); });
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE(std::string("atoms 1 and 2, ") + axis.name);
+        lattice::Vec3 e{0, 0, 0};
+        e[static_cast<std::size_t>(axis.index)] = 1.0;
+        auto both = [&](double t1, double t2, const std::string& tag) {
+            const lattice::Mat3 a{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+            const TwoAtomCell moved(a,
+                                    {lattice::Vec3{t1 * e[0], t1 * e[1], t1 * e[2]},
+                                     lattice::Vec3{0.513 + t2 * e[0], 0.493 + t2 * e[1], 0.521 + t2 * e[2]}},
+                                    2, tag + axis.name, vth);
+            return band_energy(moved.work->panel1_bands());
+        };
+        const double u = h * kCubic, g = h / 2;
+        const double full = (both(h, h, "pp") - both(h, -h, "pm") - both(-h, h, "mp") + both(-h, -h, "mm")) / (4 * u * u);
+        const double half = (both(g, g, "qq") - both(g, -g, "qn") - both(-g, g, "nq") + both(-g, -g, "nn")) / (u * u);
+        const double mixed = (4.0 * half - full) / 3.0;
+        const cplx t12 = cartesian(axis.index, 1, 2, 1, 6), t21 = cartesian(axis.index, 2, 1, 1, 6);
+        EXPECT_GT(std::abs(mixed), 1.0);
+        EXPECT_LE(std::abs(t21 - t12), 1e-10 * std::abs(mixed));
+        EXPECT_LT(std::abs(t12.imag()), c.imaginary * std::abs(mixed));
+        EXPECT_NEAR(t12.real(), mixed, c.tolerance * std::abs(mixed));
+        if (translation) {
+            EXPECT_LE(std::abs(t12 + axis.terms), 1e-10 * std::abs(mixed));
+        } else {
+            EXPECT_GT(std::abs(t12 + axis.terms), 1e-2 * std::abs(mixed));
+        }
+    }
     fs::remove_all(dir);
 }
 
@@ -1386,7 +1423,13 @@ void check_curvature(const CurvatureCase& c) {
 // ground-state potential) in kind 4 and the second-order interstitial terms
 // of kind 3.  A constant VTH reaches only the overlap-like part of those;
 // a VTH with components off G = 0, of other sizes along x, y and z, reaches
-// the convolutions of m = -1, +1 with the moved phases.
+// the convolutions of m = -1, +1 with the moved phases, and with the atoms'
+// block (the mixed derivative of both atoms moved) the terms of the
+// interstitial sums between one atom's moved envelopes and the other's.
+// Besides, each state's first-order change, from the diagonal of the first
+// factor's matrices, must be the central difference of its energy (1e-3 of
+// the largest change): without the interstitial moving-basis share, or
+// with half of it, it is off by 3 to 13 times that.
 TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     // Real potentials, V(-G) = conj V(G): waves 1..6 are -x, -y, -z, z, y, x,
     // then the twelve of length squared 2.
@@ -1410,8 +1453,10 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     // waves, 0.12, 0.5 and 0.75 % with a constant VTH; 0.33, 0.005 and
     // 0.8 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
     // 1.0 % of the curvature in kind 3 and 3.6 % of the largest diagonal
-    // element in the first factor.  The first-order changes agree to
-    // 1.4e-4 of the largest or better in every case.  With VTH off G = 0
+    // element in the first factor.  The block of the two atoms is as close
+    // (0.5, 0.75, 0.15 % on x, y, z without a VTH off G = 0, 0.006, 0.84,
+    // 0.32 % with it).  The first-order changes agree to 1.4e-4 of the
+    // largest or better in every case.  With VTH off G = 0
     // the terms' imaginary part is not zero (1.1e-3, 1.8e-3 and 5e-4 of the
     // curvature), all of it in kind 1 (the sphere site terms): the site
     // terms of a state at any k-point but Gamma are then complex, and those
