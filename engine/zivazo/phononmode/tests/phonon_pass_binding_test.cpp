@@ -231,13 +231,14 @@ struct TwoAtomCell {
     bandmode::testing::RemovedAtEnd kept;
     kmesh::GroupOps ops;
 
-    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag, std::span<const cplx> vth = {})
+    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag, std::span<const cplx> vth = {}, int ngt = -1)
         : TwoAtomCell(lattice::Mat3{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}},
-                      {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}}, n, tag, vth) {}
+                      {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}}, n, tag, vth,
+                      ngt) {}
 
     // `a`: the lattice vectors (symmetric here, so rows and columns agree).
     TwoAtomCell(const lattice::Mat3& a, const std::vector<lattice::Vec3>& tau, int n, const std::string& tag,
-                std::span<const cplx> vth = {}) {
+                std::span<const cplx> vth = {}, int ngt = -1) {
         constexpr int lmaxb = 2, lmaxt = 3;
         const int natom = static_cast<int>(tau.size());
         constexpr double z = 13.0;
@@ -325,7 +326,8 @@ struct TwoAtomCell {
         w.window = {1, 9 * natom, 1, 9 * natom};
         w.keep_all_bands = true;
         if (!vth.empty()) {
-            waves = std::make_unique<CubicPlaneWaves>(lmaxb, setup.sorts[0].sasa, setup.ek(0, 0), tau, 0, -1, 2.0);
+            waves = std::make_unique<CubicPlaneWaves>(lmaxb, setup.sorts[0].sasa, setup.ek(0, 0), tau, ngt < 0 ? 0 : 1,
+                                                      ngt, 2.0);
             bandmode::PlaneWaveSetup& pw = waves->setup;
             vint.assign(vth.begin(), vth.end());
             vint.resize(static_cast<std::size_t>(pw.nplw + 1));
@@ -1201,12 +1203,14 @@ struct CurvatureCase {
     const char* name;
     std::vector<cplx> vth;
     double tolerance, imaginary, share;
+    int ngt = -1;  // the Taylor key on, the last wave inside its sphere (below 0: off)
 };
 
 void check_curvature(const CurvatureCase& c) {
     constexpr double h = 0.004;
     const std::span<const cplx> vth = c.vth;
-    TwoAtomCell cell({0, 0, 0}, 2, "c", vth);
+    const bool taylor = c.ngt >= 0;
+    TwoAtomCell cell({0, 0, 0}, 2, "c", vth, c.ngt);
     const bands::BandTable e0 = cell.work->panel1_bands();
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
     // The widest gap between band n and n + 1 over the whole mesh.
@@ -1247,10 +1251,34 @@ void check_curvature(const CurvatureCase& c) {
     ConstantSpherePotentialSums potential(cell, tables, dir, wgt, r.broad, cplx());
     potential.pi.first_band = potential.pi.last_band = nocc + 1;
     PhononPassBinding b = cell.binding(tables, 4);
+    // With the Taylor key the pass sums the pairs' Fourier sums itself and
+    // the sums read the panel's interstitial parameters over VTH.
+    auto fourier = std::make_shared<std::unique_ptr<responsesums::ScratchRecords>>();
+    lrt_setup::TailSumInputs tails;
+    std::unique_ptr<responsesums::ScratchRecords> iupin;
+    if (taylor) {
+        const bandmode::PlaneWaveSetup& waves = cell.waves->setup;
+        const int ngm = std::min(waves.nghan(), waves.ngtei());
+        b.fourier = fourier;
+        b.ng = ngm;
+        for (const auto& t : cell.geometry.TAU) b.positions.push_back({t[0], t[1], t[2]});
+        b.fourier_path = dir / "fourier";
+        tails = bandmode::response_tail_inputs(*cell.work, waves, 1);
+        phonons::InterstitialParameterInput ip;
+        ip.tails = &tails;
+        ip.q = {0.0, 0.0, 0.0};
+        ip.alat = kCubic;
+        ip.mode = 4;
+        ip.taylor = true;
+        ip.potential = [&cell](int, int) { return std::span<const cplx>(cell.vint); };
+        iupin = phonons::RINTPAR(ip, dir / "iupin", nullptr, [](const std::string&) {});
+        const std::size_t nbas = tails.orbitals.size(), columns = static_cast<std::size_t>(ngm + 1);
+        potential.pi.read_phonon = [&iupin](long long rec, std::span<cplx> values) { iupin->read(rec, values); };
+        potential.pi.moving_basis = [fourier, nbas, columns](int n) {
+            return moving_basis_record(fourier->get(), nbas, columns, n);
+        };
+    }
     b.potential_sums = potential.source();
-    DynmatBandTermsRun dyn(b, r.broad, cell.vint);
-    phonon_ptb::PhononPassSteps& steps = dyn.steps;
-    phonon_ptb::DynamicalBandTerms& terms = dyn.terms;
     // The first-order changes of the states' energies along x, y and z from
     // the diagonal of the first factor's matrices (the moving basis's,
     // sphere and interstitial): d/dz = d_0, d/dx = (d_-1 - d_+1) / sqrt 2,
@@ -1259,36 +1287,82 @@ void check_curvature(const CurvatureCase& c) {
     std::vector<cplx> first(static_cast<std::size_t>(3 * nb * nk));
     auto at = [&](int n, int ik, int axis) { return static_cast<std::size_t>((n - 1) + nb * ((ik - 1) + nk * axis)); };
     double diagonal = 0.0, interstitial = 0.0;
-    const auto run = run_until_stop([&] {
-        run_dynmat_pair_steps(steps, nk, [&](int ik) {
-            std::array<std::vector<cplx>, 3> by_mu;
-            for (int mu = -1; mu <= 1; ++mu) {
-                const std::size_t sl = PhononPairWork::slot(mu, 2);
-                const lrt_kernel::PairMatrix& dv = dyn.work->dvmat_basis.at(sl);
-                const lrt_kernel::PairMatrix& dov = dyn.work->dovmat.at(sl);
-                const lrt_kernel::PairMatrix& sphere = dyn.work->dvmat_ph.at(sl);
-                for (int n = 1; n <= nb; ++n) {
-                    by_mu[static_cast<std::size_t>(mu + 1)].push_back(dv(n, n) - e0(n, ik) * dov(n, n));
-                    diagonal = std::max(diagonal, std::abs(dv(n, n)));
-                    interstitial = std::max(interstitial, std::abs(dv(n, n) - sphere(n, n)));
-                }
-            }
-            const double r2 = 1.0 / std::sqrt(2.0);
+    std::shared_ptr<PhononPairWork> work;
+    auto record_first_order = [&](int ik) {
+        std::array<std::vector<cplx>, 3> by_mu;
+        for (int mu = -1; mu <= 1; ++mu) {
+            const std::size_t sl = PhononPairWork::slot(mu, 2);
+            const lrt_kernel::PairMatrix& dv = work->dvmat_basis.at(sl);
+            const lrt_kernel::PairMatrix& dov = work->dovmat.at(sl);
+            const lrt_kernel::PairMatrix& sphere = work->dvmat_ph.at(sl);
             for (int n = 1; n <= nb; ++n) {
-                const auto u = static_cast<std::size_t>(n - 1);
-                first[at(n, ik, 0)] = (by_mu[0][u] - by_mu[2][u]) * r2;
-                first[at(n, ik, 1)] = cplx(0.0, 1.0) * (by_mu[0][u] + by_mu[2][u]) * r2;
-                first[at(n, ik, 2)] = by_mu[1][u];
+                by_mu[static_cast<std::size_t>(mu + 1)].push_back(dv(n, n) - e0(n, ik) * dov(n, n));
+                diagonal = std::max(diagonal, std::abs(dv(n, n)));
+                interstitial = std::max(interstitial, std::abs(dv(n, n) - sphere(n, n)));
             }
+        }
+        const double r2 = 1.0 / std::sqrt(2.0);
+        for (int n = 1; n <= nb; ++n) {
+            const auto u = static_cast<std::size_t>(n - 1);
+            first[at(n, ik, 0)] = (by_mu[0][u] - by_mu[2][u]) * r2;
+            first[at(n, ik, 1)] = cplx(0.0, 1.0) * (by_mu[0][u] + by_mu[2][u]) * r2;
+            first[at(n, ik, 2)] = by_mu[1][u];
+        }
+    };
+    responsesums::DynamicalSums d;
+    if (!taylor) {
+        DynmatBandTermsRun dyn(b, r.broad, cell.vint);
+        work = dyn.work;
+        const auto run = run_until_stop([&] { run_dynmat_pair_steps(dyn.steps, nk, record_first_order); });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        d = dyn.terms.dband().at(0);
+    } else {
+        // The whole pass with its Taylor second pass, as the driver runs it.
+        phonon_ptb::PhononPassSteps steps;
+        work = bind_phonon_pass(b, steps);
+        DynmatBandTerms holder;
+        const std::vector<int> task(6, 1);
+        phonons::PerturbationTable ptb;
+        ptb.natom = 2;
+        ptb.iterations = task;
+        DynmatPassTermsInput t;
+        t.work = work;
+        t.task = task;
+        t.poles = r.broad;
+        t.vint = cell.vint;
+        t.group = &cell.group;
+        t.q = &q;
+        t.ptbtask = &ptb;
+        t.taylor = true;
+        t.taylor_files.parameters = [&iupin](int) { return iupin.get(); };
+        t.taylor_files.fourier_sums = [fourier](int) { return fourier->get(); };
+        t.taylor_files.gradient_file = dir / "gradients";
+        t.taylor_files.second_file = dir / "second";
+        holder.bind(t, steps);
+        const auto sums = steps.band_sums;
+        steps.band_sums = [&, sums](int j, int st, int p) {
+            record_first_order(j);
+            sums(j, st, p);
+        };
+        phonon_ptb::PhononPassShape sh;
+        sh.LRTMODE = phonon_ptb::kModeDynmat;
+        sh.natom = 2;
+        sh.TASK = task;
+        sh.nkpan = {tables.nkpt.at(0)};
+        sh.NSTARQ = q.NSTAR;
+        sh.KQSEL = [&q](int cl, int j) { return q.kstar(cl, j); };
+        sh.constants_flag = -1;
+        sh.taylor = true;
+        const auto run = run_until_stop([&] {
+            phonon_ptb::PHN_DELBND(sh, steps);
+            d = holder.sums()[0];
         });
-    });
-    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    }
     if (vth.empty())
         EXPECT_EQ(interstitial, 0.0);
     else
         EXPECT_GT(interstitial, c.share * diagonal) << interstitial << " of " << diagonal;
-    responsesums::DynamicalSums& d = terms.dband().at(0);
-    // Kinds from..to of atom 2 with itself, spherical components (m1, m2).
     // Kinds from..to of atoms a1 and a2, Cartesian axis `axis` (0, 1, 2: x,
     // y, z) of both displacements, from the spherical components (m1, m2).
     auto cartesian = [&](int axis, int a1, int a2, int from, int to) {
@@ -1322,7 +1396,8 @@ void check_curvature(const CurvatureCase& c) {
         e[static_cast<std::size_t>(axis.index)] = 1.0;
         // The band tables read the cells' passes, which they must outlive.
         auto moved = [&](double t, const std::string& tag) {
-            return std::make_unique<TwoAtomCell>(lattice::Vec3{t * e[0], t * e[1], t * e[2]}, 2, tag + axis.name, vth);
+            return std::make_unique<TwoAtomCell>(lattice::Vec3{t * e[0], t * e[1], t * e[2]}, 2, tag + axis.name, vth,
+                                                 c.ngt);
         };
         const auto cp = moved(h, "cp"), cm = moved(-h, "cm"), cp2 = moved(h / 2, "cq"), cm2 = moved(-h / 2, "cn");
         const bands::BandTable ep = cp->work->panel1_bands(), em = cm->work->panel1_bands(),
@@ -1374,7 +1449,7 @@ void check_curvature(const CurvatureCase& c) {
             const TwoAtomCell moved(a,
                                     {lattice::Vec3{t1 * e[0], t1 * e[1], t1 * e[2]},
                                      lattice::Vec3{0.513 + t2 * e[0], 0.493 + t2 * e[1], 0.521 + t2 * e[2]}},
-                                    2, tag + axis.name, vth);
+                                    2, tag + axis.name, vth, c.ngt);
             return band_energy(moved.work->panel1_bands());
         };
         const double u = h * kCubic, g = h / 2;
@@ -1455,10 +1530,14 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     // 1.0 % of the curvature in kind 3 and 3.6 % of the largest diagonal
     // element in the first factor.  The block of the two atoms is as close
     // (0.5, 0.75, 0.15 % on x, y, z without a VTH off G = 0, 0.006, 0.84,
-    // 0.32 % with it).  The first-order changes agree to 1.4e-4 of the
-    // largest or better in every case.  With VTH off G = 0
-    // the terms' imaginary part is not zero (1.1e-3, 1.8e-3 and 5e-4 of the
-    // curvature), all of it in kind 1 (the sphere site terms): the site
+    // 0.32 % with it).  With the Taylor key on (7 of the 19 waves inside its
+    // sphere) the band pass's Hamiltonian changes (the curvature along x by
+    // 1 %), and the terms follow it: 0.43, 0.18 and 0.87 % (z, x, y), the
+    // block 0.42, 0.18 and 0.89 %, the interstitial share 4.5 % of the
+    // largest diagonal element.  The first-order changes agree to 1.6e-4
+    // of the largest or better in every case.  With VTH off G = 0
+    // the terms' imaginary part is not zero (up to 1.1e-3, 1.8e-3 and 5e-4
+    // of the curvature), all of it in kind 1 (the sphere site terms): the site
     // terms of a state at any k-point but Gamma are then complex, and those
     // of k and -k cancel only where the plane-wave lists of the two points
     // are mirror images; without plane waves, or with a constant VTH, they
@@ -1468,6 +1547,8 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
         {"constant VTH", real_potential(0.3, 0, 0, 0, 0), 1e-2, 1e-10, 5e-4},
         {"VTH off G = 0", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
          1e-2, 3e-3, 1e-2},
+        {"VTH off G = 0, Taylor split", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
+         1e-2, 3e-3, 1e-2, 6},
     };
     for (const CurvatureCase& c : cases) {
         SCOPED_TRACE(c.name);
