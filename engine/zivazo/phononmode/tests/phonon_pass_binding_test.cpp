@@ -439,6 +439,11 @@ CubicPlaneWaves::CubicPlaneWaves(const TwoAtomCell& cell, int keyt, int ngt)
 // phonon pass binds them.
 struct ConstantSpherePotentialSums {
     lrt_chi::ResponsePair dv;
+    // On a cell of the plane-wave method: the interstitial first-order
+    // potential DVSTP of the perturbations (mu, atom) given here (the
+    // others have none), and the pairs that hold it.
+    std::map<std::pair<int, int>, std::vector<cplx>> step;
+    std::vector<std::unique_ptr<lrt_chi::ResponsePair>> stepped;
     std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
     std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
     bandmode::PanelResponseInput pi;
@@ -482,6 +487,14 @@ struct ConstantSpherePotentialSums {
             in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
             in.my = mu;
             in.iptb = iptb;
+            if (const auto v = step.find({mu, iptb}); v != step.end()) {
+                stepped.push_back(std::make_unique<lrt_chi::ResponsePair>());
+                lrt_chi::ResponsePair& p = *stepped.back();
+                p.f.v_mt = dv.f.v_mt;
+                p.dvstp.allocate(pi.nplw, 1, 1);
+                for (int g = 0; g <= pi.nplw; ++g) p.dvstp(g, 0, 0) = v->second.at(static_cast<std::size_t>(g));
+                in.potential = &p;
+            }
             return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
         };
     }
@@ -1192,6 +1205,25 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
   }
 }
 
+// A real potential, V(-G) = conj V(G), on the 19 waves of CubicPlaneWaves:
+// waves 1..6 are -x, -y, -z, z, y, x, then the twelve of length squared 2.
+std::vector<cplx> real_potential(cplx v0, cplx vx, cplx vy, cplx vz, cplx v2) {
+    std::vector<cplx> v(19);
+    v[0] = v0;
+    const cplx vg[] = {vx, vy, vz};
+    for (int i = 0; i < 3; ++i) {
+        v[static_cast<std::size_t>(1 + i)] = vg[i];
+        v[static_cast<std::size_t>(6 - i)] = std::conj(vg[i]);
+    }
+    // (+-1, +-1, 0) and its partners: wave 7 + i and 18 - i are opposite.
+    for (int i = 0; i < 6; ++i) {
+        const cplx w = v2 * std::polar(1.0, 0.4 * i) * (1.0 + 0.15 * i);
+        v[static_cast<std::size_t>(7 + i)] = w;
+        v[static_cast<std::size_t>(18 - i)] = std::conj(w);
+    }
+    return v;
+}
+
 // One case of the curvature check below: the two-atom cell with VTH_PW
 // `vth` (empty: no plane waves).  `tolerance` bounds the band terms'
 // distance from the curvature and `imaginary` their imaginary part, both
@@ -1506,24 +1538,6 @@ void check_curvature(const CurvatureCase& c) {
 // the largest change): without the interstitial moving-basis share, or
 // with half of it, it is off by 3 to 13 times that.
 TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
-    // Real potentials, V(-G) = conj V(G): waves 1..6 are -x, -y, -z, z, y, x,
-    // then the twelve of length squared 2.
-    auto real_potential = [](cplx v0, cplx vx, cplx vy, cplx vz, cplx v2) {
-        std::vector<cplx> v(19);
-        v[0] = v0;
-        const cplx vg[] = {vx, vy, vz};
-        for (int i = 0; i < 3; ++i) {
-            v[static_cast<std::size_t>(1 + i)] = vg[i];
-            v[static_cast<std::size_t>(6 - i)] = std::conj(vg[i]);
-        }
-        // (+-1, +-1, 0) and its partners: wave 7 + i and 18 - i are opposite.
-        for (int i = 0; i < 6; ++i) {
-            const cplx w = v2 * std::polar(1.0, 0.4 * i) * (1.0 + 0.15 * i);
-            v[static_cast<std::size_t>(7 + i)] = w;
-            v[static_cast<std::size_t>(18 - i)] = std::conj(w);
-        }
-        return v;
-    };
     // The measured distances (z, x, y): 0.15, 0.5 and 0.8 % without plane
     // waves, 0.12, 0.5 and 0.75 % with a constant VTH; 0.33, 0.005 and
     // 0.8 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
@@ -1554,6 +1568,104 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
         SCOPED_TRACE(c.name);
         check_curvature(c);
     }
+}
+
+// The first-order potential's share of the band terms.  The band row of a
+// displacement pair (first p, second q) is the change with u_q of the band
+// force on p, the moving basis's derivative of the band energy at the
+// potential of the displaced crystal: with V = V0 + u_q dV_q, the mixed
+// derivative d2/ds dt of the band energy of the cell with p moved by s at
+// fixed potential and q moved by t with its potential.  Here only atom 1's
+// z displacement has a first-order potential (interstitial, off G = 0), on
+// the plane-wave cell of the curvature check: its share of the two atoms'
+// z block, the terms with it less those without it, is in the finite
+// differences -0.0578 (1.5 % of the block) in the element (first atom 2,
+// second atom 1) and nothing in (first atom 1, second atom 2).  The pass
+// puts the pair sums' part of it (kind 4, -0.0329) into the first element
+// and the second-order terms' part (kind 3, <d chi_2| dV_1 |chi>, -0.0249)
+// into the second, which the block's Hermitian part does not tell apart:
+// summed over the two elements the shares must be the finite differences'
+// (they agree to 7e-5 of it; without kind 3's part they are 43 % off).
+TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBlock) {
+    constexpr double h = 0.004;
+    const std::vector<cplx> v0 =
+        real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12));
+    const std::vector<cplx> dv1 = real_potential(0.0, cplx(0.1, -0.3), cplx(0.2, 0.15), cplx(-0.25, 0.1), cplx(0.1, -0.05));
+    TwoAtomCell cell({0, 0, 0}, 2, "r", v0);
+    const bands::BandTable e0 = cell.work->panel1_bands();
+    const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
+    int nocc = 0;
+    double gap = 0.0, ef = 0.0;
+    for (int n = 1; n < nb; ++n) {
+        double top = -1e9, bottom = 1e9;
+        for (int ik = 1; ik <= nk; ++ik) {
+            top = std::max(top, e0(n, ik));
+            bottom = std::min(bottom, e0(n + 1, ik));
+        }
+        if (bottom - top > gap) {
+            gap = bottom - top;
+            nocc = n;
+            ef = 0.5 * (top + bottom);
+        }
+    }
+    ASSERT_GT(gap, 0.02);
+    auto band_energy = [&](const bands::BandTable& e) {
+        double s = 0.0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nocc; ++n) s += e(n, ik);
+        return 2.0 * s / nk;
+    };
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    tables.nb_empty = tables.nb_filled = {nocc + 1};
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_reading");
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights";
+    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, nocc + 1, nocc + 1, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+    // The dynmat pass's band terms of the two atoms' z block, (first a1,
+    // second a2), with and without atom 1's first-order potential.
+    std::array<responsesums::DynamicalSums, 2> d;
+    for (int with = 0; with <= 1; ++with) {
+        const fs::path sub = dir / std::to_string(with);
+        fs::create_directories(sub);
+        ConstantSpherePotentialSums potential(cell, tables, sub, wgt, r.broad, cplx());
+        potential.pi.first_band = potential.pi.last_band = nocc + 1;
+        if (with) potential.step[{0, 1}] = dv1;
+        PhononPassBinding b = cell.binding(tables, 4);
+        b.potential_sums = potential.source();
+        DynmatBandTermsRun dyn(b, r.broad, cell.vint);
+        const auto run = run_until_stop([&] { run_dynmat_pair_steps(dyn.steps, nk, [](int) {}); });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        d[static_cast<std::size_t>(with)] = dyn.terms.dband().at(0);
+    }
+    auto terms = [&](int with, int a1, int a2) {
+        cplx t;
+        for (int k = 1; k <= 6; ++k) t += d[static_cast<std::size_t>(with)].at(0, a1, 0, a2, k);
+        return t;
+    };
+    // Atom 2 moved by s, atom 1 by t along z, with VTH0 + (t a) g dV_1.
+    auto mixed = [&](double g) {
+        auto energy = [&](double s2, double t1, const std::string& tag) {
+            std::vector<cplx> v = v0;
+            for (std::size_t i = 0; i < v.size(); ++i) v[i] += g * t1 * kCubic * dv1[i];
+            const lattice::Mat3 a{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+            const TwoAtomCell moved(a, {lattice::Vec3{0, 0, t1}, lattice::Vec3{0.513, 0.493, 0.521 + s2}}, 2, tag, v);
+            return band_energy(moved.work->panel1_bands());
+        };
+        const double u = h * kCubic, e = h / 2;
+        const double full = (energy(h, h, "pp") - energy(h, -h, "pm") - energy(-h, h, "mp") + energy(-h, -h, "mm")) / (4 * u * u);
+        const double half = (energy(e, e, "qq") - energy(e, -e, "qn") - energy(-e, e, "nq") + energy(-e, -e, "nn")) / (u * u);
+        return (4.0 * half - full) / 3.0;
+    };
+    const double with_potential = mixed(1.0), fixed = mixed(0.0), share = with_potential - fixed;
+    const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
+    EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
+    EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
+    fs::remove_all(dir);
 }
 
 // The DynMat step of a dynmat run reads the band terms of the run's passes
