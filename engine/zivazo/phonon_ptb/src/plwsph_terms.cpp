@@ -53,18 +53,23 @@ void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
     auto ground = [&](std::size_t L, int s) {
         return in.RHOPLW0[L + rows * at(s)] + r.RHOPSE0[L + rows * at(s)];
     };
-    // The moments in every sphere (or the displaced one inuc, moved along
-    // mu) of a plane-wave series shifted by `shift`: sqrt(4 pi) times
-    // the integral of (r/R)^l conj(Y_lm) rho over the sphere.
-    auto moments = [&](const std::array<double, 3>& shift, auto&& rho, bool displaced, int mu, int inuc) {
-        std::vector<cplx> M(at(nlm) * at(n) * at(in.NSPIN), cplx{});
+    // Every (wave, sphere, spin) term of a plane-wave series shifted by
+    // `shift`, with the series' coefficient rho(L, s) where it is not zero:
+    // in every sphere, or in the displaced one inuc alone.  The wave
+    // G = 0 is visited only when `zero_wave_kept` is set (the Bessel
+    // functions are then left as they are and y holds Y_00 alone).
+    // term(b, sort, R, x, G, gl, e, phase, s, rs, zero) takes the sphere's
+    // radius R, x = |G| R, the wave's spherical component e along mu and the
+    // structure phase; y and j hold the wave's harmonics and Bessel functions.
+    auto visit = [&](const std::array<double, 3>& shift, auto&& rho, bool zero_wave_kept, bool displaced, int mu,
+                     int inuc, auto&& term) {
         for (std::size_t L = 0; L < rows; ++L) {
             const auto& g = in.plw->GPLW[L];
             const std::array<double, 3> v{g[0] + shift[0], g[1] + shift[1], g[2] + shift[2]};
             const std::array<double, 3> G{kappa * v[0], kappa * v[1], kappa * v[2]};
             const double gl = std::sqrt(G[0] * G[0] + G[1] * G[1] + G[2] * G[2]);
             const bool zero_wave = gl < lrt_scf::ZERO_WAVE;
-            if (zero_wave && displaced) continue;
+            if (zero_wave && !zero_wave_kept) continue;
             if (zero_wave) {
                 std::fill(y.begin(), y.end(), cplx{});
                 y[0] = lrt_scf::Y00;
@@ -82,20 +87,32 @@ void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                 const auto& tau = in.spheres->tau[at(b - 1)];
                 const cplx phase = std::polar(1.0, -2 * pi * (v[0] * tau[0] + v[1] * tau[1] + v[2] * tau[2]));
                 for (int s = 0; s < in.NSPIN; ++s) {
-                    cplx rs = rho(L, s);
-                    if (displaced) rs *= I * e;
+                    const cplx rs = rho(L, s);
                     if (rs == cplx{}) continue;
-                    for (int l = 0; l <= sort.LMAXV; ++l) {
-                        const double fac = zero_wave ? s4pi * 4 * pi / 3 * R * R * R
-                                                     : 4 * pi * s4pi * R * R * j[at(l + 1)] / gl;
-                        for (int m = -l; m <= l; ++m) {
-                            const int lm = l * (l + 1) + m + 1;
-                            M[at((lm - 1) + nlm * ((b - 1) + n * s))] += std::conj(phase * y[at(lm - 1)]) * rs * fac;
-                        }
-                    }
+                    term(b, sort, R, x, G, gl, e, phase, s, rs, zero_wave);
                 }
             }
         }
+    };
+    // The moments in every sphere (or the displaced one inuc, moved along
+    // mu) of a plane-wave series shifted by `shift`: sqrt(4 pi) times
+    // the integral of (r/R)^l conj(Y_lm) rho over the sphere.
+    auto moments = [&](const std::array<double, 3>& shift, auto&& rho, bool displaced, int mu, int inuc) {
+        std::vector<cplx> M(at(nlm) * at(n) * at(in.NSPIN), cplx{});
+        visit(shift, rho, !displaced, displaced, mu, inuc,
+              [&](int b, const SphereSort& sort, double R, double, const std::array<double, 3>&, double gl, cplx e,
+                  cplx phase, int s, cplx rs, bool zero_wave) {
+                  if (displaced) rs *= I * e;
+                  if (rs == cplx{}) return;
+                  for (int l = 0; l <= sort.LMAXV; ++l) {
+                      const double fac = zero_wave ? s4pi * 4 * pi / 3 * R * R * R
+                                                   : 4 * pi * s4pi * R * R * j[at(l + 1)] / gl;
+                      for (int m = -l; m <= l; ++m) {
+                          const int lm = l * (l + 1) + m + 1;
+                          M[at((lm - 1) + nlm * ((b - 1) + n * s))] += std::conj(phase * y[at(lm - 1)]) * rs * fac;
+                      }
+                  }
+              });
         return M;
     };
     // The ground state's moments, the same for every perturbation.
@@ -117,42 +134,24 @@ void DYN_PLWSPH(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
             // displaced sphere moved along mu.
             auto project = [&](const std::array<double, 3>& shift, auto&& rho, int coefficient, int moment,
                                bool displaced) {
-                for (std::size_t L = 0; L < rows; ++L) {
-                    const auto& g = in.plw->GPLW[L];
-                    const std::array<double, 3> v{g[0] + shift[0], g[1] + shift[1], g[2] + shift[2]};
-                    const std::array<double, 3> G{kappa * v[0], kappa * v[1], kappa * v[2]};
-                    const double gl = std::sqrt(G[0] * G[0] + G[1] * G[1] + G[2] * G[2]);
-                    if (gl < lrt_scf::ZERO_WAVE) continue;
-                    harmonics::LIB_YLM(G[0] / gl, G[1] / gl, G[2] / gl, lmax, y);
-                    const cplx e = lrt_scf::spherical_component(G, mu);
-                    for (int b = 1; b <= n; ++b) {
-                        if (displaced && b != inuc) continue;
-                        const SphereSort& sort = in.sorts[at(in.ISORT[at(b - 1)] - 1)];
-                        const double R = sort.SMT, x = gl * R;
-                        lattice::LIB_BESSR(x, std::span<double>(j.data(), at(sort.LMAXV + 2)),
-                                           std::span<double>(dj.data(), at(sort.LMAXV + 2)), sort.LMAXV + 1);
-                        const auto& tau = in.spheres->tau[at(b - 1)];
-                        const cplx phase = std::polar(1.0, -2 * pi * (v[0] * tau[0] + v[1] * tau[1] + v[2] * tau[2]));
-                        for (int s = 0; s < in.NSPIN; ++s) {
-                            const cplx rs = rho(L, s);
-                            if (rs == cplx{}) continue;
-                            for (int l = 0; l <= sort.LMAXV; ++l) {
-                                const double jm = l == 0 ? std::cos(x) / x : j[at(l - 1)], jp = j[at(l + 1)];
-                                for (int m = -l; m <= l; ++m) {
-                                    const int lm = l * (l + 1) + m + 1;
-                                    const cplx Z = std::conj(phase * y[at(lm - 1)]);
-                                    const cplx a = 16 * pi * pi * R * rs * Z / ((2 * l + 1) * gl);
-                                    const cplx c = 4 * pi * s4pi * R * R * rs * Z / gl;
-                                    for (int beta = 1; beta <= 3; ++beta) {
-                                        const cplx d = displaced ? -G[at(beta - 1)] * e : I * G[at(beta - 1)];
-                                        X[at(coefficient)][xi(lm, b, s, beta)] += a * d * jm;
-                                        X[at(moment)][xi(lm, b, s, beta)] += c * d * jp;
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
+                visit(shift, rho, false, displaced, mu, inuc,
+                      [&](int b, const SphereSort& sort, double R, double x, const std::array<double, 3>& G, double gl,
+                          cplx e, cplx phase, int s, cplx rs, bool) {
+                          for (int l = 0; l <= sort.LMAXV; ++l) {
+                              const double jm = l == 0 ? std::cos(x) / x : j[at(l - 1)], jp = j[at(l + 1)];
+                              for (int m = -l; m <= l; ++m) {
+                                  const int lm = l * (l + 1) + m + 1;
+                                  const cplx Z = std::conj(phase * y[at(lm - 1)]);
+                                  const cplx a = 16 * pi * pi * R * rs * Z / ((2 * l + 1) * gl);
+                                  const cplx c = 4 * pi * s4pi * R * R * rs * Z / gl;
+                                  for (int beta = 1; beta <= 3; ++beta) {
+                                      const cplx d = displaced ? -G[at(beta - 1)] * e : I * G[at(beta - 1)];
+                                      X[at(coefficient)][xi(lm, b, s, beta)] += a * d * jm;
+                                      X[at(moment)][xi(lm, b, s, beta)] += c * d * jp;
+                                  }
+                              }
+                          }
+                      });
             };
             const std::vector<cplx> Mmov = moments(zero, ground, true, mu, inuc);
             const std::vector<cplx> M1 = moments(in.q, [&](std::size_t L, int s) {

@@ -74,6 +74,7 @@
 #include "phonons/plane_wave_states.h"
 #include "potpar/basis_positions.h"
 #include "radial/radial_solutions.h"
+#include "scfsetup/plane_waves.h"
 #include "runcontrol/run_state.h"
 
 #include <gtest/gtest.h>
@@ -133,13 +134,82 @@ struct PhononCell {
     }
 };
 
+constexpr double kCubic = 5.4;
+
+struct TwoAtomCell;
+
+// A plane-wave list for the two-atom cell: the Miller triples of length
+// squared at most 2 (19 waves, shortest first), the box of their
+// differences, one pseudo-Hankel channel per basis l with every wave, and
+// the atoms' positions (units of a).  The band pass of a cell made without
+// plane waves serves the plane-wave images of its states alone; a cell
+// made with an interstitial potential runs its band pass on this list.
+struct CubicPlaneWaves {
+    bandmode::PlaneWaveSetup setup;
+    std::vector<int> indg;
+
+    // `keyt` the Taylor key, `ngt` the last wave inside the Taylor sphere
+    // (below 0: every wave); the envelopes of basis moments to lmaxb, of the
+    // sort's radius and tail energy, with the smoothing eta.
+    CubicPlaneWaves(int lmaxb, double radius, cplx ek, const std::vector<lattice::Vec3>& tau, int keyt = 0,
+                    int ngt = -1, double eta = 1.2) {
+        std::vector<std::array<int, 3>> list;
+        for (int n2 = 0; n2 <= 2; ++n2)
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j)
+                    for (int k = -1; k <= 1; ++k)
+                        if (i * i + j * j + k * k == n2) list.push_back({i, j, k});
+        bandmode::PlaneWaveSetup& p = setup;
+        p.nplw = static_cast<int>(list.size()) - 1;
+        for (const auto& n : list)
+            for (int c = 0; c < 3; ++c) {
+                p.kvec.push_back(n[static_cast<std::size_t>(c)]);
+                p.gplw.push_back(n[static_cast<std::size_t>(c)]);  // B is the unit matrix
+            }
+        indg.assign(125, -1);
+        for (std::size_t g = 0; g < list.size(); ++g)
+            indg[static_cast<std::size_t>((list[g][0] + 2) + 5 * (list[g][1] + 2) + 25 * (list[g][2] + 2))] =
+                static_cast<int>(g);
+        p.box.kvec = p.kvec;
+        p.box.lo = {-2, -2, -2};
+        p.box.hi = {2, 2, 2};
+        p.box.indg = indg;
+
+        numkernels::EnvelopeSetup& e = p.envelopes;
+        e.alat = kCubic;
+        e.volume = kCubic * kCubic * kCubic;
+        e.gplw = p.gplw;
+        e.count_hankel = p.nplw;
+        e.count_interstitial = ngt < 0 ? p.nplw : ngt;
+        e.lmax_bound = lmaxb;
+        e.nsort_bound = 1;
+        e.nkappa_bound = 1;
+        e.sort_lmax = {lmaxb};
+        e.sort_radius = {radius};
+        e.panel_nkappa = {1};
+        e.energy = {ek};
+        e.channels.assign(static_cast<std::size_t>(e.lmax_bound + 1), {true, eta, p.nplw});
+
+        p.interstitial.plane_waves = true;
+        p.interstitial.keyt = keyt;
+        p.interstitial.envelopes = &p.envelopes;
+        p.interstitial.box = p.box;
+        for (const auto& r : tau) p.interstitial.positions.push_back({r[0], r[1], r[2]});
+    }
+    // The list of `cell` (its envelopes and atoms).
+    explicit CubicPlaneWaves(const TwoAtomCell& cell, int keyt = 0, int ngt = -1);
+};
+
 // Two aluminium-like atoms in a simple cubic cell, the second near the body
 // centre and moved by d (units of a), with only the identity as
 // symmetry, so that the mesh holds every point and the pass runs on the
 // displaced structure as it stands.  The second constructor takes any
 // lattice (units of a) and atoms of the same kind at the positions given.
-constexpr double kCubic = 5.4;
-
+// Given an interstitial potential VTH_PW on the 19 waves of
+// CubicPlaneWaves (one spin), the band pass is that of the plane-wave
+// method with this potential, held as given wherever the atoms are; its
+// envelopes are smoothed less (eta 2) than those of the plane-wave images
+// of the other tests, for a larger interstitial share.
 struct TwoAtomCell {
     potpar::OrbitalSetup setup;
     potpar::SphericalPotentialInput potential;
@@ -151,16 +221,24 @@ struct TwoAtomCell {
     std::string scratch;
     scfsetup::GroupSetup group;
     bandmode::BandSums sums;
+    // The plane-wave method's list, potential and smooth density (empty
+    // without plane waves).
+    std::unique_ptr<CubicPlaneWaves> waves;
+    std::vector<cplx> vint;
+    scfsetup::PlaneWaves wave_list;
+    density::PlaneWaveField smooth_density;
     std::unique_ptr<bandmode::BandPassWork> work;
     bandmode::testing::RemovedAtEnd kept;
     kmesh::GroupOps ops;
 
-    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag)
+    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag, std::span<const cplx> vth = {}, int ngt = -1)
         : TwoAtomCell(lattice::Mat3{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}},
-                      {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}}, n, tag) {}
+                      {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}}, n, tag, vth,
+                      ngt) {}
 
     // `a`: the lattice vectors (symmetric here, so rows and columns agree).
-    TwoAtomCell(const lattice::Mat3& a, const std::vector<lattice::Vec3>& tau, int n, const std::string& tag) {
+    TwoAtomCell(const lattice::Mat3& a, const std::vector<lattice::Vec3>& tau, int n, const std::string& tag,
+                std::span<const cplx> vth = {}, int ngt = -1) {
         constexpr int lmaxb = 2, lmaxt = 3;
         const int natom = static_cast<int>(tau.size());
         constexpr double z = 13.0;
@@ -247,6 +325,28 @@ struct TwoAtomCell {
         w.group = &group;
         w.window = {1, 9 * natom, 1, 9 * natom};
         w.keep_all_bands = true;
+        if (!vth.empty()) {
+            waves = std::make_unique<CubicPlaneWaves>(lmaxb, setup.sorts[0].sasa, setup.ek(0, 0), tau, ngt < 0 ? 0 : 1,
+                                                      ngt, 2.0);
+            bandmode::PlaneWaveSetup& pw = waves->setup;
+            vint.assign(vth.begin(), vth.end());
+            vint.resize(static_cast<std::size_t>(pw.nplw + 1));
+            pw.interstitial.vpwi = &vint;
+            pw.interstitial.npw = pw.nplw + 1;
+            wave_list.NPLW = pw.nplw;
+            wave_list.h = {2, 2, 2};
+            for (int g = 0; g <= pw.nplw; ++g) {
+                const auto u = static_cast<std::size_t>(3 * g);
+                wave_list.GPLW.push_back({pw.gplw[u], pw.gplw[u + 1], pw.gplw[u + 2]});
+                wave_list.KVEC.push_back({pw.kvec[u], pw.kvec[u + 1], pw.kvec[u + 2]});
+            }
+            wave_list.INDG = waves->indg;
+            smooth_density.allocate(pw.nplw, 1, 1);
+            w.plane_waves = &pw;
+            w.plane_wave_list = &wave_list;
+            w.pseudo_density = &smooth_density;
+            w.volume = kCubic * kCubic * kCubic;
+        }
         work = std::make_unique<bandmode::BandPassWork>(w);
         bandmode::BandPassInput in = bandmode::testing::pass_input(*work, 3.0 * natom);
         in.input_first = 1;
@@ -327,12 +427,23 @@ struct TwoAtomCell {
     }
 };
 
+CubicPlaneWaves::CubicPlaneWaves(const TwoAtomCell& cell, int keyt, int ngt)
+    : CubicPlaneWaves(cell.setup.lmaxbmax, cell.setup.sorts[0].sasa, cell.setup.ek(0, 0), cell.geometry.TAU, keyt, ngt) {}
+
 // The band mode's sphere response sums of the two-atom cell for a
 // first-order potential constant in both spheres (c0; zero: none), made for
 // each (component, perturbation) on records of their own, as a dynmat
-// pass's potential_sums asks for them.
+// pass's potential_sums asks for them.  On a cell of the plane-wave method
+// the interstitial first-order potential is zero and the sums take the
+// interstitial terms of the moving basis with the cell's VTH_PW, as the
+// phonon pass binds them.
 struct ConstantSpherePotentialSums {
     lrt_chi::ResponsePair dv;
+    // On a cell of the plane-wave method: the interstitial first-order
+    // potential DVSTP of the perturbations (mu, atom) given here (the
+    // others have none), and the pairs that hold it.
+    std::map<std::pair<int, int>, std::vector<cplx>> step;
+    std::vector<std::unique_ptr<lrt_chi::ResponsePair>> stepped;
     std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
     std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
     bandmode::PanelResponseInput pi;
@@ -356,6 +467,12 @@ struct ConstantSpherePotentialSums {
         pi.wgtfile = wgt;
         pi.broad = broad;
         pi.shape = c.record_shape();
+        if (c.waves) {
+            pi.nplw = c.waves->setup.nplw;
+            dv.dvstp.allocate(pi.nplw, 1, 1);
+            pi.lrt_scheme = 2;
+            pi.ground_vstp = c.vint;
+        }
     }
     ConstantSpherePotentialSums(const ConstantSpherePotentialSums&) = delete;
     ConstantSpherePotentialSums& operator=(const ConstantSpherePotentialSums&) = delete;
@@ -368,6 +485,16 @@ struct ConstantSpherePotentialSums {
             setups.push_back(std::make_unique<bandmode::ResponseSphereSetup>());
             bandmode::PanelResponseInput in = pi;
             in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
+            in.my = mu;
+            in.iptb = iptb;
+            if (const auto v = step.find({mu, iptb}); v != step.end()) {
+                stepped.push_back(std::make_unique<lrt_chi::ResponsePair>());
+                lrt_chi::ResponsePair& p = *stepped.back();
+                p.f.v_mt = dv.f.v_mt;
+                p.dvstp.allocate(pi.nplw, 1, 1);
+                for (int g = 0; g <= pi.nplw; ++g) p.dvstp(g, 0, 0) = v->second.at(static_cast<std::size_t>(g));
+                in.potential = &p;
+            }
             return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
         };
     }
@@ -1078,28 +1205,44 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
   }
 }
 
-// The band part of the dynamical matrix at fixed potential is the
-// curvature of the band energy.  With the sphere potentials carried along
-// by the atoms and no first-order potential, the dynmat pass's band terms
-// (kinds 1 to 6) of atom 2's displacement at q = 0 along each axis are the
-// second derivative of the sum of the occupied band energies,
-// 2/nk sum_k sum_{n <= nocc} e_n(k), with atom 2 moved along that axis:
-// central differences at +-h and +-h/2, extrapolated (the two differ by
-// 3e-4 of the curvature).  The occupied bands are those below the widest
-// gap of the whole mesh (0.046 Ry, above band 6); the window holds the
-// first empty band alone, so that every occupied state has its k-point's
-// weight.  This checks the moving basis's second-order site and sphere
-// terms (kinds 1 and 2) and the pair sums with their overlap terms (kind
-// 4) together, on a real band pass, against the band pass's own energies:
-// they agree to 0.15 % (z), 0.5 % (x) and 0.8 % (y).  The x and y axes
-// take the components m = -1, +1, which the z axis alone never reaches: when
-// the sphere terms of the state at k + q took the first displacement's
-// coefficients at m1 where its conjugate component -m1 belongs, kind 2 of
-// (m1, m2) was the mean of the true (m1, m2) and (m1, -m2), and x came out
-// 15 % above the curvature.
-TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
+// A real potential, V(-G) = conj V(G), on the 19 waves of CubicPlaneWaves:
+// waves 1..6 are -x, -y, -z, z, y, x, then the twelve of length squared 2.
+std::vector<cplx> real_potential(cplx v0, cplx vx, cplx vy, cplx vz, cplx v2) {
+    std::vector<cplx> v(19);
+    v[0] = v0;
+    const cplx vg[] = {vx, vy, vz};
+    for (int i = 0; i < 3; ++i) {
+        v[static_cast<std::size_t>(1 + i)] = vg[i];
+        v[static_cast<std::size_t>(6 - i)] = std::conj(vg[i]);
+    }
+    // (+-1, +-1, 0) and its partners: wave 7 + i and 18 - i are opposite.
+    for (int i = 0; i < 6; ++i) {
+        const cplx w = v2 * std::polar(1.0, 0.4 * i) * (1.0 + 0.15 * i);
+        v[static_cast<std::size_t>(7 + i)] = w;
+        v[static_cast<std::size_t>(18 - i)] = std::conj(w);
+    }
+    return v;
+}
+
+// One case of the curvature check below: the two-atom cell with VTH_PW
+// `vth` (empty: no plane waves).  `tolerance` bounds the band terms'
+// distance from the curvature and `imaginary` their imaginary part, both
+// relative to the curvature; a case with plane waves must show at least
+// `share` of interstitial terms: of the curvature in kind 3 on some axis,
+// and of the largest diagonal element in the first factor's interstitial
+// matrices.
+struct CurvatureCase {
+    const char* name;
+    std::vector<cplx> vth;
+    double tolerance, imaginary, share;
+    int ngt = -1;  // the Taylor key on, the last wave inside its sphere (below 0: off)
+};
+
+void check_curvature(const CurvatureCase& c) {
     constexpr double h = 0.004;
-    TwoAtomCell cell({0, 0, 0}, 2, "c");
+    const std::span<const cplx> vth = c.vth;
+    const bool taylor = c.ngt >= 0;
+    TwoAtomCell cell({0, 0, 0}, 2, "c", vth, c.ngt);
     const bands::BandTable e0 = cell.work->panel1_bands();
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
     // The widest gap between band n and n + 1 over the whole mesh.
@@ -1140,44 +1283,388 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     ConstantSpherePotentialSums potential(cell, tables, dir, wgt, r.broad, cplx());
     potential.pi.first_band = potential.pi.last_band = nocc + 1;
     PhononPassBinding b = cell.binding(tables, 4);
+    // With the Taylor key the pass sums the pairs' Fourier sums itself and
+    // the sums read the panel's interstitial parameters over VTH.
+    auto fourier = std::make_shared<std::unique_ptr<responsesums::ScratchRecords>>();
+    lrt_setup::TailSumInputs tails;
+    std::unique_ptr<responsesums::ScratchRecords> iupin;
+    if (taylor) {
+        const bandmode::PlaneWaveSetup& waves = cell.waves->setup;
+        const int ngm = std::min(waves.nghan(), waves.ngtei());
+        b.fourier = fourier;
+        b.ng = ngm;
+        for (const auto& t : cell.geometry.TAU) b.positions.push_back({t[0], t[1], t[2]});
+        b.fourier_path = dir / "fourier";
+        tails = bandmode::response_tail_inputs(*cell.work, waves, 1);
+        phonons::InterstitialParameterInput ip;
+        ip.tails = &tails;
+        ip.q = {0.0, 0.0, 0.0};
+        ip.alat = kCubic;
+        ip.mode = 4;
+        ip.taylor = true;
+        ip.potential = [&cell](int, int) { return std::span<const cplx>(cell.vint); };
+        iupin = phonons::RINTPAR(ip, dir / "iupin", nullptr, [](const std::string&) {});
+        const std::size_t nbas = tails.orbitals.size(), columns = static_cast<std::size_t>(ngm + 1);
+        potential.pi.read_phonon = [&iupin](long long rec, std::span<cplx> values) { iupin->read(rec, values); };
+        potential.pi.moving_basis = [fourier, nbas, columns](int n) {
+            return moving_basis_record(fourier->get(), nbas, columns, n);
+        };
+    }
     b.potential_sums = potential.source();
-    DynmatBandTermsRun dyn(b, r.broad);
-    phonon_ptb::PhononPassSteps& steps = dyn.steps;
-    phonon_ptb::DynamicalBandTerms& terms = dyn.terms;
-    const auto run = run_until_stop([&] { run_dynmat_pair_steps(steps, nk, [](int) {}); });
-    ASSERT_FALSE(run.stopped) << run.message << run.printed;
-    responsesums::DynamicalSums& d = terms.dband().at(0);
-    // Kinds 1 to 6 of atom 2 with itself, spherical components (m1, m2).
-    auto band = [&](int m1, int m2) {
-        cplx s;
-        for (int k = 1; k <= 6; ++k) s += d.at(m1, 2, m2, 2, k);
-        return s;
+    // The first-order changes of the states' energies along x, y and z from
+    // the diagonal of the first factor's matrices (the moving basis's,
+    // sphere and interstitial): d/dz = d_0, d/dx = (d_-1 - d_+1) / sqrt 2,
+    // d/dy = i (d_-1 + d_+1) / sqrt 2; and the largest diagonal element of
+    // their interstitial part.
+    std::vector<cplx> first(static_cast<std::size_t>(3 * nb * nk));
+    auto at = [&](int n, int ik, int axis) { return static_cast<std::size_t>((n - 1) + nb * ((ik - 1) + nk * axis)); };
+    double diagonal = 0.0, interstitial = 0.0;
+    std::shared_ptr<PhononPairWork> work;
+    auto record_first_order = [&](int ik) {
+        std::array<std::vector<cplx>, 3> by_mu;
+        for (int mu = -1; mu <= 1; ++mu) {
+            const std::size_t sl = PhononPairWork::slot(mu, 2);
+            const lrt_kernel::PairMatrix& dv = work->dvmat_basis.at(sl);
+            const lrt_kernel::PairMatrix& dov = work->dovmat.at(sl);
+            const lrt_kernel::PairMatrix& sphere = work->dvmat_ph.at(sl);
+            for (int n = 1; n <= nb; ++n) {
+                by_mu[static_cast<std::size_t>(mu + 1)].push_back(dv(n, n) - e0(n, ik) * dov(n, n));
+                diagonal = std::max(diagonal, std::abs(dv(n, n)));
+                interstitial = std::max(interstitial, std::abs(dv(n, n) - sphere(n, n)));
+            }
+        }
+        const double r2 = 1.0 / std::sqrt(2.0);
+        for (int n = 1; n <= nb; ++n) {
+            const auto u = static_cast<std::size_t>(n - 1);
+            first[at(n, ik, 0)] = (by_mu[0][u] - by_mu[2][u]) * r2;
+            first[at(n, ik, 1)] = cplx(0.0, 1.0) * (by_mu[0][u] + by_mu[2][u]) * r2;
+            first[at(n, ik, 2)] = by_mu[1][u];
+        }
     };
-    const double c2 = 0.5;  // 0.70710678118655^2
+    responsesums::DynamicalSums d;
+    if (!taylor) {
+        DynmatBandTermsRun dyn(b, r.broad, cell.vint);
+        work = dyn.work;
+        const auto run = run_until_stop([&] { run_dynmat_pair_steps(dyn.steps, nk, record_first_order); });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        d = dyn.terms.dband().at(0);
+    } else {
+        // The whole pass with its Taylor second pass, as the driver runs it.
+        phonon_ptb::PhononPassSteps steps;
+        work = bind_phonon_pass(b, steps);
+        DynmatBandTerms holder;
+        const std::vector<int> task(6, 1);
+        phonons::PerturbationTable ptb;
+        ptb.natom = 2;
+        ptb.iterations = task;
+        DynmatPassTermsInput t;
+        t.work = work;
+        t.task = task;
+        t.poles = r.broad;
+        t.vint = cell.vint;
+        t.group = &cell.group;
+        t.q = &q;
+        t.ptbtask = &ptb;
+        t.taylor = true;
+        t.taylor_files.parameters = [&iupin](int) { return iupin.get(); };
+        t.taylor_files.fourier_sums = [fourier](int) { return fourier->get(); };
+        t.taylor_files.gradient_file = dir / "gradients";
+        t.taylor_files.second_file = dir / "second";
+        holder.bind(t, steps);
+        const auto sums = steps.band_sums;
+        steps.band_sums = [&, sums](int j, int st, int p) {
+            record_first_order(j);
+            sums(j, st, p);
+        };
+        phonon_ptb::PhononPassShape sh;
+        sh.LRTMODE = phonon_ptb::kModeDynmat;
+        sh.natom = 2;
+        sh.TASK = task;
+        sh.nkpan = {tables.nkpt.at(0)};
+        sh.NSTARQ = q.NSTAR;
+        sh.KQSEL = [&q](int cl, int j) { return q.kstar(cl, j); };
+        sh.constants_flag = -1;
+        sh.taylor = true;
+        const auto run = run_until_stop([&] {
+            phonon_ptb::PHN_DELBND(sh, steps);
+            d = holder.sums()[0];
+        });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    }
+    if (vth.empty())
+        EXPECT_EQ(interstitial, 0.0);
+    else
+        EXPECT_GT(interstitial, c.share * diagonal) << interstitial << " of " << diagonal;
+    // Kinds from..to of atoms a1 and a2, Cartesian axis `axis` (0, 1, 2: x,
+    // y, z) of both displacements, from the spherical components (m1, m2).
+    auto cartesian = [&](int axis, int a1, int a2, int from, int to) {
+        auto band = [&](int m1, int m2) {
+            cplx s;
+            for (int k = from; k <= to; ++k) s += d.at(m1, a1, m2, a2, k);
+            return s;
+        };
+        const double c2 = 0.5;  // 0.70710678118655^2
+        if (axis == 2) return band(0, 0);
+        if (axis == 0) return c2 * (band(-1, -1) - band(-1, 1) - band(1, -1) + band(1, 1));
+        return -c2 * (band(-1, -1) + band(-1, 1) + band(1, -1) + band(1, 1));
+    };
+    auto z = [&](int from, int to) { return cartesian(2, 2, 2, from, to); };
+    auto x = [&](int from, int to) { return cartesian(0, 2, 2, from, to); };
+    auto y = [&](int from, int to) { return cartesian(1, 2, 2, from, to); };
     struct Axis {
         const char* name;
-        lattice::Vec3 u;
-        cplx terms;
+        int index;  // 0, 1, 2: x, y, z
+        cplx terms, kind3;
     };
     const Axis axes[] = {
-        {"z", {0, 0, 1}, band(0, 0)},
-        {"x", {1, 0, 0}, c2 * (band(-1, -1) - band(-1, 1) - band(1, -1) + band(1, 1))},
-        {"y", {0, 1, 0}, -c2 * (band(-1, -1) + band(-1, 1) + band(1, -1) + band(1, 1))},
+        {"z", 2, z(1, 6), z(3, 3)},
+        {"x", 0, x(1, 6), x(3, 3)},
+        {"y", 1, y(1, 6), y(3, 3)},
     };
+    double kind3 = 0.0;
     for (const Axis& axis : axes) {
         SCOPED_TRACE(axis.name);
+        lattice::Vec3 e{0, 0, 0};
+        e[static_cast<std::size_t>(axis.index)] = 1.0;
+        // The band tables read the cells' passes, which they must outlive.
         auto moved = [&](double t, const std::string& tag) {
-            TwoAtomCell c({t * axis.u[0], t * axis.u[1], t * axis.u[2]}, 2, tag + axis.name);
-            return band_energy(c.work->panel1_bands());
+            return std::make_unique<TwoAtomCell>(lattice::Vec3{t * e[0], t * e[1], t * e[2]}, 2, tag + axis.name, vth,
+                                                 c.ngt);
         };
+        const auto cp = moved(h, "cp"), cm = moved(-h, "cm"), cp2 = moved(h / 2, "cq"), cm2 = moved(-h / 2, "cn");
+        const bands::BandTable ep = cp->work->panel1_bands(), em = cm->work->panel1_bands(),
+                               ep2 = cp2->work->panel1_bands(), em2 = cm2->work->panel1_bands();
         const double u = h * kCubic;
-        const double full = (moved(h, "cp") + moved(-h, "cm") - 2.0 * e00) / (u * u);
-        const double half = (moved(h / 2, "cq") + moved(-h / 2, "cn") - 2.0 * e00) / (u * u / 4.0);
+        const double full = (band_energy(ep) + band_energy(em) - 2.0 * e00) / (u * u);
+        const double half = (band_energy(ep2) + band_energy(em2) - 2.0 * e00) / (u * u / 4.0);
         const double curvature = (4.0 * half - full) / 3.0;
         EXPECT_GT(std::abs(curvature), 1.0);
-        EXPECT_LT(std::abs(axis.terms.imag()), 1e-10 * std::abs(curvature));
-        EXPECT_NEAR(axis.terms.real(), curvature, 1e-2 * std::abs(curvature));
+        EXPECT_LT(std::abs(axis.terms.imag()), c.imaginary * std::abs(curvature));
+        EXPECT_NEAR(axis.terms.real(), curvature, c.tolerance * std::abs(curvature));
+        kind3 = std::max(kind3, std::abs(axis.kind3) / std::abs(curvature));
+        // Each state's first-order change against its extrapolated central
+        // differences (states within 0.05 Ry of a neighbour left out).
+        double worst = 0.0, largest_change = 0.0;
+        int compared = 0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nb; ++n) {
+                const double g =
+                    std::min(n > 1 ? e0(n, ik) - e0(n - 1, ik) : 1.0, n < nb ? e0(n + 1, ik) - e0(n, ik) : 1.0);
+                if (g < 0.05) continue;
+                const double fd1 = (ep(n, ik) - em(n, ik)) / (2.0 * u), fd2 = (ep2(n, ik) - em2(n, ik)) / u;
+                const double fd = (4.0 * fd2 - fd1) / 3.0;
+                worst = std::max(worst, std::abs(first[at(n, ik, axis.index)] - fd));
+                largest_change = std::max(largest_change, std::abs(fd));
+                ++compared;
+            }
+        EXPECT_GE(compared, 8);
+        EXPECT_GT(largest_change, 0.1);
+        EXPECT_LT(worst, 1e-3 * largest_change) << worst << " " << largest_change;
     }
+    if (vth.empty())
+        EXPECT_EQ(kind3, 0.0);
+    else
+        EXPECT_GT(kind3, c.share);
+    // The block of the two atoms: the mixed derivative along each axis,
+    // both atoms moved by +-h (and +-h/2), extrapolated.  A VTH off G = 0
+    // does not move with the atoms, so that this block is not minus atom 2's
+    // own (by 5 %), as it is without plane waves or with a constant VTH, the
+    // atoms moved together being a translation.
+    const bool translation =
+        std::all_of(vth.begin() + (vth.empty() ? 0 : 1), vth.end(), [](cplx v) { return v == cplx(); });
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE(std::string("atoms 1 and 2, ") + axis.name);
+        lattice::Vec3 e{0, 0, 0};
+        e[static_cast<std::size_t>(axis.index)] = 1.0;
+        auto both = [&](double t1, double t2, const std::string& tag) {
+            const lattice::Mat3 a{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+            const TwoAtomCell moved(a,
+                                    {lattice::Vec3{t1 * e[0], t1 * e[1], t1 * e[2]},
+                                     lattice::Vec3{0.513 + t2 * e[0], 0.493 + t2 * e[1], 0.521 + t2 * e[2]}},
+                                    2, tag + axis.name, vth, c.ngt);
+            return band_energy(moved.work->panel1_bands());
+        };
+        const double u = h * kCubic, g = h / 2;
+        const double full = (both(h, h, "pp") - both(h, -h, "pm") - both(-h, h, "mp") + both(-h, -h, "mm")) / (4 * u * u);
+        const double half = (both(g, g, "qq") - both(g, -g, "qn") - both(-g, g, "nq") + both(-g, -g, "nn")) / (u * u);
+        const double mixed = (4.0 * half - full) / 3.0;
+        const cplx t12 = cartesian(axis.index, 1, 2, 1, 6), t21 = cartesian(axis.index, 2, 1, 1, 6);
+        EXPECT_GT(std::abs(mixed), 1.0);
+        EXPECT_LE(std::abs(t21 - t12), 1e-10 * std::abs(mixed));
+        EXPECT_LT(std::abs(t12.imag()), c.imaginary * std::abs(mixed));
+        EXPECT_NEAR(t12.real(), mixed, c.tolerance * std::abs(mixed));
+        if (translation) {
+            EXPECT_LE(std::abs(t12 + axis.terms), 1e-10 * std::abs(mixed));
+        } else {
+            EXPECT_GT(std::abs(t12 + axis.terms), 1e-2 * std::abs(mixed));
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// The band part of the dynamical matrix at fixed potential is the
+// curvature of the band energy.  With the sphere potentials carried along
+// by the atoms and no first-order potential, the dynmat pass's band terms
+// (kinds 1 to 6) of atom 2's displacement at q = 0 along each axis are the
+// second derivative of the sum of the occupied band energies,
+// 2/nk sum_k sum_{n <= nocc} e_n(k), with atom 2 moved along that axis:
+// central differences at +-h and +-h/2, extrapolated (the two differ by
+// 3e-4 of the curvature).  The occupied bands are those below the widest
+// gap of the whole mesh (0.046 Ry, above band 6); the window holds the
+// first empty band alone, so that every occupied state has its k-point's
+// weight.  This checks the moving basis's second-order site and sphere
+// terms (kinds 1 and 2) and the pair sums with their overlap terms (kind
+// 4) together, on a real band pass, against the band pass's own energies:
+// they agree to 0.15 % (z), 0.5 % (x) and 0.8 % (y).  The x and y axes
+// take the components m = -1, +1, which the z axis alone never reaches: when
+// the sphere terms of the state at k + q took the first displacement's
+// coefficients at m1 where its conjugate component -m1 belongs, kind 2 of
+// (m1, m2) was the mean of the true (m1, m2) and (m1, -m2), and x came out
+// 15 % above the curvature.
+//
+// With plane waves the band pass is that of the plane-wave method, whose
+// interstitial matrices <chi| VTH |chi'> are convolutions of the envelopes'
+// plane-wave images with a fixed VTH_PW; moving atom 2 moves its envelopes'
+// phases, so the curvature then holds the interstitial moving-basis terms
+// too: those of the first-order matrices (the bra and ket terms with the
+// ground-state potential) in kind 4 and the second-order interstitial terms
+// of kind 3.  A constant VTH reaches only the overlap-like part of those;
+// a VTH with components off G = 0, of other sizes along x, y and z, reaches
+// the convolutions of m = -1, +1 with the moved phases, and with the atoms'
+// block (the mixed derivative of both atoms moved) the terms of the
+// interstitial sums between one atom's moved envelopes and the other's.
+// Besides, each state's first-order change, from the diagonal of the first
+// factor's matrices, must be the central difference of its energy (1e-3 of
+// the largest change): without the interstitial moving-basis share, or
+// with half of it, it is off by 3 to 13 times that.
+TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
+    // The measured distances (z, x, y): 0.15, 0.5 and 0.8 % without plane
+    // waves, 0.12, 0.5 and 0.75 % with a constant VTH; 0.33, 0.005 and
+    // 0.8 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
+    // 1.0 % of the curvature in kind 3 and 3.6 % of the largest diagonal
+    // element in the first factor.  The block of the two atoms is as close
+    // (0.5, 0.75, 0.15 % on x, y, z without a VTH off G = 0, 0.006, 0.84,
+    // 0.32 % with it).  With the Taylor key on (7 of the 19 waves inside its
+    // sphere) the band pass's Hamiltonian changes (the curvature along x by
+    // 1 %), and the terms follow it: 0.43, 0.18 and 0.87 % (z, x, y), the
+    // block 0.42, 0.18 and 0.89 %, the interstitial share 4.5 % of the
+    // largest diagonal element.  The first-order changes agree to 1.6e-4
+    // of the largest or better in every case.  With VTH off G = 0
+    // the terms' imaginary part is not zero (up to 1.1e-3, 1.8e-3 and 5e-4
+    // of the curvature), all of it in kind 1 (the sphere site terms): the site
+    // terms of a state at any k-point but Gamma are then complex, and those
+    // of k and -k cancel only where the plane-wave lists of the two points
+    // are mirror images; without plane waves, or with a constant VTH, they
+    // are real state by state.
+    const CurvatureCase cases[] = {
+        {"spheres alone", {}, 1e-2, 1e-10, 0.0},
+        {"constant VTH", real_potential(0.3, 0, 0, 0, 0), 1e-2, 1e-10, 5e-4},
+        {"VTH off G = 0", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
+         1e-2, 3e-3, 1e-2},
+        {"VTH off G = 0, Taylor split", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
+         1e-2, 3e-3, 1e-2, 6},
+    };
+    for (const CurvatureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check_curvature(c);
+    }
+}
+
+// The first-order potential's share of the band terms.  The band row of a
+// displacement pair (first p, second q) is the change with u_q of the band
+// force on p, the moving basis's derivative of the band energy at the
+// potential of the displaced crystal: with V = V0 + u_q dV_q, the mixed
+// derivative d2/ds dt of the band energy of the cell with p moved by s at
+// fixed potential and q moved by t with its potential.  Here only atom 1's
+// z displacement has a first-order potential (interstitial, off G = 0), on
+// the plane-wave cell of the curvature check: its share of the two atoms'
+// z block, the terms with it less those without it, is in the finite
+// differences -0.0578 (1.5 % of the block) in the element (first atom 2,
+// second atom 1) and nothing in (first atom 1, second atom 2).  The pass
+// puts the pair sums' part of it (kind 4, -0.0329) into the first element
+// and the second-order terms' part (kind 3, <d chi_2| dV_1 |chi>, -0.0249)
+// into the second, which the block's Hermitian part does not tell apart:
+// summed over the two elements the shares must be the finite differences'
+// (they agree to 7e-5 of it; without kind 3's part they are 43 % off).
+TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBlock) {
+    constexpr double h = 0.004;
+    const std::vector<cplx> v0 =
+        real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12));
+    const std::vector<cplx> dv1 = real_potential(0.0, cplx(0.1, -0.3), cplx(0.2, 0.15), cplx(-0.25, 0.1), cplx(0.1, -0.05));
+    TwoAtomCell cell({0, 0, 0}, 2, "r", v0);
+    const bands::BandTable e0 = cell.work->panel1_bands();
+    const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
+    int nocc = 0;
+    double gap = 0.0, ef = 0.0;
+    for (int n = 1; n < nb; ++n) {
+        double top = -1e9, bottom = 1e9;
+        for (int ik = 1; ik <= nk; ++ik) {
+            top = std::max(top, e0(n, ik));
+            bottom = std::min(bottom, e0(n + 1, ik));
+        }
+        if (bottom - top > gap) {
+            gap = bottom - top;
+            nocc = n;
+            ef = 0.5 * (top + bottom);
+        }
+    }
+    ASSERT_GT(gap, 0.02);
+    auto band_energy = [&](const bands::BandTable& e) {
+        double s = 0.0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nocc; ++n) s += e(n, ik);
+        return 2.0 * s / nk;
+    };
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    tables.nb_empty = tables.nb_filled = {nocc + 1};
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_reading");
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights";
+    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, nocc + 1, nocc + 1, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+    // The dynmat pass's band terms of the two atoms' z block, (first a1,
+    // second a2), with and without atom 1's first-order potential.
+    std::array<responsesums::DynamicalSums, 2> d;
+    for (int with = 0; with <= 1; ++with) {
+        const fs::path sub = dir / std::to_string(with);
+        fs::create_directories(sub);
+        ConstantSpherePotentialSums potential(cell, tables, sub, wgt, r.broad, cplx());
+        potential.pi.first_band = potential.pi.last_band = nocc + 1;
+        if (with) potential.step[{0, 1}] = dv1;
+        PhononPassBinding b = cell.binding(tables, 4);
+        b.potential_sums = potential.source();
+        DynmatBandTermsRun dyn(b, r.broad, cell.vint);
+        const auto run = run_until_stop([&] { run_dynmat_pair_steps(dyn.steps, nk, [](int) {}); });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        d[static_cast<std::size_t>(with)] = dyn.terms.dband().at(0);
+    }
+    auto terms = [&](int with, int a1, int a2) {
+        cplx t;
+        for (int k = 1; k <= 6; ++k) t += d[static_cast<std::size_t>(with)].at(0, a1, 0, a2, k);
+        return t;
+    };
+    // Atom 2 moved by s, atom 1 by t along z, with VTH0 + (t a) g dV_1.
+    auto mixed = [&](double g) {
+        auto energy = [&](double s2, double t1, const std::string& tag) {
+            std::vector<cplx> v = v0;
+            for (std::size_t i = 0; i < v.size(); ++i) v[i] += g * t1 * kCubic * dv1[i];
+            const lattice::Mat3 a{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+            const TwoAtomCell moved(a, {lattice::Vec3{0, 0, t1}, lattice::Vec3{0.513, 0.493, 0.521 + s2}}, 2, tag, v);
+            return band_energy(moved.work->panel1_bands());
+        };
+        const double u = h * kCubic, e = h / 2;
+        const double full = (energy(h, h, "pp") - energy(h, -h, "pm") - energy(-h, h, "mp") + energy(-h, -h, "mm")) / (4 * u * u);
+        const double half = (energy(e, e, "qq") - energy(e, -e, "qn") - energy(-e, e, "nq") + energy(-e, -e, "nn")) / (u * u);
+        return (4.0 * half - full) / 3.0;
+    };
+    const double with_potential = mixed(1.0), fixed = mixed(0.0), share = with_potential - fixed;
+    const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
+    EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
+    EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
     fs::remove_all(dir);
 }
 
@@ -1295,63 +1782,6 @@ TEST(PhononPassBinding, DynmatPassesHandTheirBandSumsToTheDynMatStep) {
     EXPECT_EQ(results->PHNFREQ.size(), 6u);
     fs::remove_all(dir);
 }
-
-// A plane-wave list for the two-atom cell: the Miller triples of length
-// squared at most 2 (19 waves, shortest first), the box of their
-// differences, one pseudo-Hankel channel per basis l with every wave, and
-// the atoms' positions.  The band pass itself ran without plane waves; the
-// list serves the plane-wave images of its states alone.
-struct CubicPlaneWaves {
-    bandmode::PlaneWaveSetup setup;
-    std::vector<int> indg;
-
-    // `keyt` the Taylor key, `ngt` the last wave inside the Taylor sphere
-    // (below 0: every wave).
-    explicit CubicPlaneWaves(const TwoAtomCell& cell, int keyt = 0, int ngt = -1) {
-        std::vector<std::array<int, 3>> list;
-        for (int n2 = 0; n2 <= 2; ++n2)
-            for (int i = -1; i <= 1; ++i)
-                for (int j = -1; j <= 1; ++j)
-                    for (int k = -1; k <= 1; ++k)
-                        if (i * i + j * j + k * k == n2) list.push_back({i, j, k});
-        bandmode::PlaneWaveSetup& p = setup;
-        p.nplw = static_cast<int>(list.size()) - 1;
-        for (const auto& n : list)
-            for (int c = 0; c < 3; ++c) {
-                p.kvec.push_back(n[static_cast<std::size_t>(c)]);
-                p.gplw.push_back(n[static_cast<std::size_t>(c)]);  // B is the unit matrix
-            }
-        indg.assign(125, -1);
-        for (std::size_t g = 0; g < list.size(); ++g)
-            indg[static_cast<std::size_t>((list[g][0] + 2) + 5 * (list[g][1] + 2) + 25 * (list[g][2] + 2))] =
-                static_cast<int>(g);
-        p.box.kvec = p.kvec;
-        p.box.lo = {-2, -2, -2};
-        p.box.hi = {2, 2, 2};
-        p.box.indg = indg;
-
-        numkernels::EnvelopeSetup& e = p.envelopes;
-        e.alat = kCubic;
-        e.volume = kCubic * kCubic * kCubic;
-        e.gplw = p.gplw;
-        e.count_hankel = p.nplw;
-        e.count_interstitial = ngt < 0 ? p.nplw : ngt;
-        e.lmax_bound = cell.setup.lmaxbmax;
-        e.nsort_bound = 1;
-        e.nkappa_bound = 1;
-        e.sort_lmax = {cell.setup.lmaxbmax};
-        e.sort_radius = {cell.setup.sorts[0].sasa};
-        e.panel_nkappa = {1};
-        e.energy = {cell.setup.ek(0, 0)};
-        e.channels.assign(static_cast<std::size_t>(e.lmax_bound + 1), {true, 1.2, p.nplw});
-
-        p.interstitial.plane_waves = true;
-        p.interstitial.keyt = keyt;
-        p.interstitial.envelopes = &p.envelopes;
-        p.interstitial.box = p.box;
-        for (const auto& r : cell.geometry.TAU) p.interstitial.positions.push_back({r[0], r[1], r[2]});
-    }
-};
 
 // The perturbations' response sums of the two-atom cell on a plane-wave
 // list as the band mode makes them, over one first-order sphere potential
