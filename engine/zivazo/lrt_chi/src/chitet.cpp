@@ -162,27 +162,54 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
     const std::size_t ntet = placement.pairs.size();
     // A record is complete after the last fine tetrahedron with a corner on
     // it: only the records between their first and their last tetrahedron
-    // are held (a few planes of the band mesh when the star of q is large),
-    // and each goes to the file as soon as it is complete.  Every record
-    // still takes its terms in the order of the tetrahedra, so its sums are
-    // those of a table of all records.
+    // are held, and each goes to the file as soon as it is complete.  At a
+    // q of no symmetry that is a few planes of the band mesh; where the
+    // group of q joins distant points into one record, the tetrahedra are
+    // integrated in passes when the records in hand would pass the budget,
+    // each pass completing a share of the records (taken in the order of
+    // their first tetrahedron) and sending the other corners' terms nowhere.
+    // Every record still takes its terms in the order of the tetrahedra, so
+    // its sums are those of a table of all records.
     std::vector<std::int64_t> last(at(nrec), -1);
+    std::vector<int> first_order;  // the records in the order of their first tetrahedron
     for (std::size_t x = 0; x < ntet; ++x)
-        for (int r : placement.pairs[x].coarse) last[at(r - 1)] = static_cast<std::int64_t>(x);
-    std::int64_t held_records = 0;
-    {
+        for (int r : placement.pairs[x].coarse) {
+            if (last[at(r - 1)] < 0) first_order.push_back(r);
+            last[at(r - 1)] = static_cast<std::int64_t>(x);
+        }
+    std::vector<int> pass_of(at(nrec), 0);
+    auto in_pass = [&](std::size_t x, int pass) {
+        for (int r : placement.pairs[x].coarse)
+            if (pass_of[at(r - 1)] == pass) return true;
+        return false;
+    };
+    // The most records a pass holds at once.
+    auto held_in = [&](int pass) {
         std::vector<char> open(at(nrec), 0);
-        std::int64_t live = 0;
+        std::int64_t live = 0, most = 0;
         for (std::size_t x = 0; x < ntet; ++x) {
+            if (!in_pass(x, pass)) continue;
             for (int r : placement.pairs[x].coarse)
-                if (!open[at(r - 1)]) open[at(r - 1)] = 1, ++live;
-            held_records = std::max(held_records, live);
+                if (pass_of[at(r - 1)] == pass && !open[at(r - 1)]) open[at(r - 1)] = 1, ++live;
+            most = std::max(most, live);
             for (int r : placement.pairs[x].coarse)
                 if (open[at(r - 1)] == 1 && last[at(r - 1)] == static_cast<std::int64_t>(x)) open[at(r - 1)] = 2, --live;
         }
+        return most;
+    };
+    const std::int64_t record_bytes = 8 * layout.reals;
+    const std::int64_t budget_records =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(s.record_budget_bytes) / record_bytes);
+    std::int64_t held_records = held_in(0);
+    int passes = 1;
+    if (held_records > budget_records) {
+        const auto touched = static_cast<std::int64_t>(first_order.size());
+        passes = static_cast<int>((touched + budget_records - 1) / budget_records);
+        for (std::int64_t i = 0; i < touched; ++i) pass_of[at(first_order[at(i)] - 1)] = static_cast<int>(i / budget_records);
+        held_records = 0;
+        for (int pass = 0; pass < passes; ++pass) held_records = std::max(held_records, held_in(pass));
     }
-    engine::MemoryCharge held(memory,
-                              engine::MemoryBook::megabytes(8.0 * static_cast<double>(held_records * layout.reals)),
+    engine::MemoryCharge held(memory, engine::MemoryBook::megabytes(static_cast<double>(held_records * record_bytes)),
                               "CHI_CHITET");
 
     // Records in hand: the slot of each (-1: none), and slots to reuse.
@@ -203,6 +230,8 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
         slot_values[at(slot)][0] = share[at(r - 1)];
         return slot_values[at(slot)].data();
     };
+    // Where the terms of corners outside the pass go.
+    std::vector<double> elsewhere(passes > 1 ? at(layout.reals) : 0);
 
     // Every stored value carries the spin factor.
     const double factor = 2.0 / s.nspin;
@@ -221,37 +250,48 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
     // The energy indices of the fine corners at k and at k + q: the
     // tetrahedra that carry the same ones in the same order are the images
     // of one another under the group, and share their kernels' results.
-    std::vector<FineKernelReplay::Key> keys(ntet);
-    for (std::size_t x = 0; x < ntet; ++x)
+    auto key_of = [&](std::size_t x) {
+        FineKernelReplay::Key key{};
         for (int u = 0; u < 4; ++u) {
             const int p = placement.pairs[x].fine[at(u)] - 1;
             const int ik = m.energy_index[at(p)];
-            keys[x][at(u)] = ik;
-            keys[x][at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
-                                               static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
+            key[at(u)] = ik;
+            key[at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
+                                          static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
         }
-    // The kept results hold no more than the records in hand at most
-    // (4 MiB at least); past that, sets not yet begun work their weights
-    // out.
-    FineKernelReplay replay(keys, std::max(static_cast<std::size_t>(held_records * layout.reals) * sizeof(double),
-                                           std::size_t{4} << 20));
-    FineTetrahedron t;
-    t.replay = &replay;
-    for (std::size_t x = 0; x < ntet; ++x) {
-        const auto& pair = placement.pairs[x];
-        t.beta = &placement.interpolation(pair);
-        for (int u = 0; u < 4; ++u) {
-            const int p = pair.fine[at(u)] - 1;
-            t.point[at(u)] = {p % n1, (p / n1) % n2, p / (n1 * n2)};
-            t.energy[at(u)] = keys[x][at(u)];
-            t.energy_kq[at(u)] = keys[x][at(4 + u)];
-            t.slot[at(u)] = open_record(pair.coarse[at(u)]);
+        return key;
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<std::size_t> tets;  // the pass's tetrahedra, in order
+        for (std::size_t x = 0; x < ntet; ++x)
+            if (in_pass(x, pass)) tets.push_back(x);
+        std::vector<FineKernelReplay::Key> keys(tets.size());
+        for (std::size_t i = 0; i < tets.size(); ++i) keys[i] = key_of(tets[i]);
+        // The kept results hold no more than the records in hand at most
+        // (4 MiB at least); past that, sets not yet begun work their weights
+        // out.
+        FineKernelReplay replay(keys, std::max(static_cast<std::size_t>(held_records * record_bytes),
+                                               std::size_t{4} << 20));
+        FineTetrahedron t;
+        t.replay = &replay;
+        for (std::size_t i = 0; i < tets.size(); ++i) {
+            const std::size_t x = tets[i];
+            const auto& pair = placement.pairs[x];
+            t.beta = &placement.interpolation(pair);
+            for (int u = 0; u < 4; ++u) {
+                const int p = pair.fine[at(u)] - 1;
+                const int r = pair.coarse[at(u)];
+                t.point[at(u)] = {p % n1, (p / n1) % n2, p / (n1 * n2)};
+                t.energy[at(u)] = keys[i][at(u)];
+                t.energy_kq[at(u)] = keys[i][at(4 + u)];
+                t.slot[at(u)] = pass_of[at(r - 1)] == pass ? open_record(r) : elsewhere.data();
+            }
+            replay.begin(i);
+            CHI_FINETET(context, t);
+            replay.end(i);
+            for (int r : pair.coarse)
+                if (slot_of[at(r - 1)] >= 0 && last[at(r - 1)] == static_cast<std::int64_t>(x)) close_record(r);
         }
-        replay.begin(x);
-        CHI_FINETET(context, t);
-        replay.end(x);
-        for (int r : pair.coarse)
-            if (slot_of[at(r - 1)] >= 0 && last[at(r - 1)] == static_cast<std::int64_t>(x)) close_record(r);
     }
     // A record no fine tetrahedron reaches holds its zone share alone.
     for (std::int64_t r = 1; r <= nrec; ++r)
