@@ -90,11 +90,11 @@ std::int64_t wgt_record_bytes(int states, int lwave);
 std::string first_difference(const WgtHeader& file, const WgtHeader& run);
 
 // Writes the file record by record, in any order: the header at once, each
-// data record (spin factor applied) when it is complete, through a temporary
-// file of the whole file's size that commit() renames over `path`, so an
-// earlier file of that name (one left by a killed run among them) is
-// replaced, never taken.  Records never written hold zeros.  Only the
-// record being written is held in memory.
+// data record (its spin factor applied by the caller) when it is complete,
+// through a temporary file of the whole file's size that commit() renames
+// over `path`, so an earlier file of that name (one left by a killed run
+// among them) is replaced, never taken.  Records never written hold zeros.
+// Only the record being written is held in memory.
 class WgtFileWriter {
 public:
     WgtFileWriter(const std::filesystem::path& path, const WgtHeader& header, const WeightRecordLayout& layout,
