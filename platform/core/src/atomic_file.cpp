@@ -37,8 +37,14 @@ public:
         if (fd_ >= 0) close(fd_);
         if (!released_) unlink(path_.c_str());
     }
+    TemporaryFile(TemporaryFile&& other) noexcept
+        : fd_(other.fd_), path_(std::move(other.path_)), released_(other.released_) {
+        other.fd_ = -1;
+        other.released_ = true;
+    }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(TemporaryFile&&) = delete;
 
     int fd() const { return fd_; }
     const std::filesystem::path& path() const { return path_; }
@@ -152,60 +158,124 @@ std::vector<std::string> flush_deferred_files() {
     return failures;
 }
 
-void replace_file_atomically(const std::filesystem::path& requested,
-                             std::span<const std::uint8_t> content, Flush flush) {
+namespace {
+
+// What a replacement knows of its target before the temporary file is
+// made: the file a link names, and the permissions a replaced file keeps.
+struct Replacement {
+    std::filesystem::path requested;
+    std::filesystem::path target;
+    std::filesystem::path absolute_target;  // deferred flushes only
+    bool exists = false;
+    mode_t mode = 0;
+    Flush flush = Flush::now;
+};
+
+Replacement begin_replacement(const std::filesystem::path& requested, Flush flush) {
+    Replacement r;
+    r.requested = requested;
+    r.target = requested;
+    r.flush = flush;
     std::error_code error;
-    std::filesystem::path target = requested;
     // One look at the name: a link is followed, so the file it names is
     // replaced and the link stays; else the status of the name itself says
     // whether it is a folder and which permissions a replaced file keeps.
     struct stat old_status;
-    bool exists = lstat(requested.c_str(), &old_status) == 0;
-    if (exists && S_ISLNK(old_status.st_mode)) {
-        target = std::filesystem::weakly_canonical(requested, error);
+    r.exists = lstat(requested.c_str(), &old_status) == 0;
+    if (r.exists && S_ISLNK(old_status.st_mode)) {
+        r.target = std::filesystem::weakly_canonical(requested, error);
         if (error) fail(requested, "cannot follow the link: " + error.message());
-        exists = stat(target.c_str(), &old_status) == 0;
+        r.exists = stat(r.target.c_str(), &old_status) == 0;
     }
-    if (exists && S_ISDIR(old_status.st_mode)) fail(requested, "it is a folder");
+    if (r.exists && S_ISDIR(old_status.st_mode)) fail(requested, "it is a folder");
+    if (r.exists) r.mode = old_status.st_mode & 07777;
 
     // A file rewritten again and again with deferred flushes (the files of a
     // long run) is swept on its first write in the process; other writes
     // sweep every time.
-    std::filesystem::path absolute_target;
     bool sweep = true;
     if (flush == Flush::deferred) {
         // Kept absolute: the flush must find the file after a change of folder.
-        absolute_target = std::filesystem::absolute(target);
+        r.absolute_target = std::filesystem::absolute(r.target);
         DeferredFiles& files = deferred_files();
         const std::lock_guard<std::mutex> guard(files.lock);
-        sweep = files.swept.insert(absolute_target).second;
+        sweep = files.swept.insert(r.absolute_target).second;
     }
-    if (sweep) remove_stale_temporaries(target);
-    TemporaryFile temporary = create_temporary(target);
+    if (sweep) remove_stale_temporaries(r.target);
+    return r;
+}
+
+// Writes `size` bytes at `offset` of the temporary file.
+void write_all(const Replacement& r, int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
     std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = write(temporary.fd(), content.data() + written, content.size() - written);
+    while (written < size) {
+        const ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(offset + written));
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(requested, error_text(errno));
+            fail(r.requested, error_text(errno));
         }
         written += static_cast<std::size_t>(n);
     }
-    if (exists && fchmod(temporary.fd(), old_status.st_mode & 07777) != 0)
-        fail(requested, "cannot keep its permissions: " + error_text(errno));
-    if (flush == Flush::now && fsync(temporary.fd()) != 0) fail(requested, error_text(errno));
-    if (temporary.close_now() != 0) fail(requested, error_text(errno));
-    if (rename(temporary.path().c_str(), target.c_str()) != 0) fail(requested, error_text(errno));
+}
+
+// The permissions, the flush and the rename of a written temporary file.
+void finish_replacement(Replacement& r, TemporaryFile& temporary) {
+    if (r.exists && fchmod(temporary.fd(), r.mode) != 0)
+        fail(r.requested, "cannot keep its permissions: " + error_text(errno));
+    if (r.flush == Flush::now && fsync(temporary.fd()) != 0) fail(r.requested, error_text(errno));
+    if (temporary.close_now() != 0) fail(r.requested, error_text(errno));
+    if (rename(temporary.path().c_str(), r.target.c_str()) != 0) fail(r.requested, error_text(errno));
     temporary.release();
 
-    if (flush == Flush::now) {
+    if (r.flush == Flush::now) {
         // Make the rename itself durable.
-        flush_folder(folder_of(target));
+        flush_folder(folder_of(r.target));
     } else {
         DeferredFiles& files = deferred_files();
         const std::lock_guard<std::mutex> guard(files.lock);
-        files.targets.insert(std::move(absolute_target));
+        files.targets.insert(std::move(r.absolute_target));
     }
+}
+
+}  // namespace
+
+void replace_file_atomically(const std::filesystem::path& requested,
+                             std::span<const std::uint8_t> content, Flush flush) {
+    Replacement r = begin_replacement(requested, flush);
+    TemporaryFile temporary = create_temporary(r.target);
+    write_all(r, temporary.fd(), content.data(), content.size(), 0);
+    finish_replacement(r, temporary);
+}
+
+struct PositionedFileWriter::State {
+    Replacement replacement;
+    TemporaryFile temporary;
+    std::uint64_t size = 0;
+    bool committed = false;
+};
+
+PositionedFileWriter::PositionedFileWriter(const std::filesystem::path& target, std::uint64_t size) {
+    Replacement r = begin_replacement(target, Flush::now);
+    TemporaryFile temporary = create_temporary(r.target);
+    if (ftruncate(temporary.fd(), static_cast<off_t>(size)) != 0) fail(target, error_text(errno));
+    state_.reset(new State{std::move(r), std::move(temporary), size});
+}
+
+PositionedFileWriter::~PositionedFileWriter() = default;
+
+void PositionedFileWriter::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (state_->committed) fail(state_->replacement.requested, "a piece written after the file was complete");
+    if (offset > state_->size || bytes.size() > state_->size - offset)
+        fail(state_->replacement.requested, "a piece of " + std::to_string(bytes.size()) + " bytes at " +
+                                                std::to_string(offset) + " lies beyond its size of " +
+                                                std::to_string(state_->size) + " bytes");
+    write_all(state_->replacement, state_->temporary.fd(), bytes.data(), bytes.size(), offset);
+}
+
+void PositionedFileWriter::commit() {
+    if (state_->committed) return;
+    finish_replacement(state_->replacement, state_->temporary);
+    state_->committed = true;
 }
 
 void replace_file_atomically(const std::filesystem::path& target, std::string_view content, Flush flush) {

@@ -146,3 +146,38 @@ TEST(AtomicFile, StaleTemporariesOfTheTargetAreRemoved) {
 }
 
 }  // namespace
+
+// A file written in pieces: the pieces land at their offsets in any order,
+// the bytes between them are zeros, the target changes only at the commit
+// (keeping its permissions), and a writer given up before its commit, or
+// handed a piece past the size, leaves the old target and no temporary.
+TEST(AtomicFile, PiecesAtOffsetsReplaceTheFileOnlyAtTheCommit) {
+    TempDir dir;
+    const auto file = dir / "run.wgt";
+    replace_file_atomically(file, std::string_view("old"));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    auto bytes = [](std::string_view s) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
+    {
+        PositionedFileWriter w(file, 10);
+        w.write_at(6, bytes("tail"));
+        w.write_at(0, bytes("he"));
+        EXPECT_EQ(content_of(file), "old");
+        w.commit();
+    }
+    EXPECT_EQ(content_of(file), std::string("he\0\0\0\0tail", 10));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"run.wgt"});
+
+    { PositionedFileWriter abandoned(file, 4); abandoned.write_at(0, bytes("new!")); }
+    try {
+        PositionedFileWriter w(file, 4);
+        w.write_at(2, bytes("abc"));
+        FAIL() << "a piece past the size was taken";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(content_of(file), std::string("he\0\0\0\0tail", 10));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"run.wgt"});
+}

@@ -130,10 +130,6 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
     const WeightRecordLayout layout(states, s.lwave);
     const std::int64_t nrec = static_cast<std::int64_t>(m.nq) * m.npts;
     engine::MemoryCharge slots(memory, engine::MemoryBook::megabytes(chitet_slot_bytes(states, s.lwave)), "CHI_CHITET");
-    engine::MemoryCharge held(memory, engine::MemoryBook::megabytes(8.0 * static_cast<double>(nrec * layout.reals)),
-                              "CHI_CHITET");
-    std::vector<double> records(at(nrec * layout.reals), 0.0);
-    auto record = [&](int number) { return records.data() + static_cast<std::int64_t>(number - 1) * layout.reals; };
 
     // The band mesh's corners carry the (star member, k-point) records, the
     // weight mesh's every grid point its own number.
@@ -152,53 +148,158 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
     bp.corners = m.corners;
     bp.lattice_constant = m.lattice_constant;
 
-    // The zone share of each band-mesh tetrahedron, a quarter to each corner.
+    // The zone share of each band-mesh tetrahedron, a quarter to each corner
+    // (record r's share at r - 1).
+    std::vector<double> share(at(nrec), 0.0);
     const double vc = 1.0 / (6.0 * m.ndiv[0] * m.ndiv[1] * m.ndiv[2]);
     for (int i3 = 0; i3 < m.ndiv[2]; ++i3)
         for (int i2 = 0; i2 < m.ndiv[1]; ++i2)
             for (int i1 = 0; i1 < m.ndiv[0]; ++i1)
                 for (const auto& tet : m.corners)
-                    for (const auto& o : tet) record(bp.coarse.at(i1 + o[0], i2 + o[1], i3 + o[2]))[0] += vc / 4.0;
+                    for (const auto& o : tet) share[at(bp.coarse.at(i1 + o[0], i2 + o[1], i3 + o[2]) - 1)] += vc / 4.0;
 
     const tetrahedra::FineInCoarse placement = tetrahedra::fine_in_coarse(bp, "<DELTET>:: INTERNAL ERROR: W=0", "CHITET");
+    const std::size_t ntet = placement.pairs.size();
+    // A record is complete after the last fine tetrahedron with a corner on
+    // it: only the records between their first and their last tetrahedron
+    // are held, and each goes to the file as soon as it is complete.  At a
+    // q of no symmetry that is a few planes of the band mesh; where the
+    // group of q joins distant points into one record, the tetrahedra are
+    // integrated in passes when the records in hand would pass the budget,
+    // each pass completing a share of the records (taken in the order of
+    // their first tetrahedron) and sending the other corners' terms nowhere.
+    // Every record still takes its terms in the order of the tetrahedra, so
+    // its sums are those of a table of all records.
+    std::vector<std::int64_t> last(at(nrec), -1);
+    std::vector<int> first_order;  // the records in the order of their first tetrahedron
+    for (std::size_t x = 0; x < ntet; ++x)
+        for (int r : placement.pairs[x].coarse) {
+            if (last[at(r - 1)] < 0) first_order.push_back(r);
+            last[at(r - 1)] = static_cast<std::int64_t>(x);
+        }
+    std::vector<int> pass_of(at(nrec), 0);
+    auto in_pass = [&](std::size_t x, int pass) {
+        for (int r : placement.pairs[x].coarse)
+            if (pass_of[at(r - 1)] == pass) return true;
+        return false;
+    };
+    // The most records a pass holds at once.
+    auto held_in = [&](int pass) {
+        std::vector<char> open(at(nrec), 0);
+        std::int64_t live = 0, most = 0;
+        for (std::size_t x = 0; x < ntet; ++x) {
+            if (!in_pass(x, pass)) continue;
+            for (int r : placement.pairs[x].coarse)
+                if (pass_of[at(r - 1)] == pass && !open[at(r - 1)]) open[at(r - 1)] = 1, ++live;
+            most = std::max(most, live);
+            for (int r : placement.pairs[x].coarse)
+                if (open[at(r - 1)] == 1 && last[at(r - 1)] == static_cast<std::int64_t>(x)) open[at(r - 1)] = 2, --live;
+        }
+        return most;
+    };
+    const std::int64_t record_bytes = 8 * layout.reals;
+    const std::int64_t budget_records =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(s.record_budget_bytes) / record_bytes);
+    std::int64_t held_records = held_in(0);
+    int passes = 1;
+    if (held_records > budget_records) {
+        const auto touched = static_cast<std::int64_t>(first_order.size());
+        passes = static_cast<int>((touched + budget_records - 1) / budget_records);
+        for (std::int64_t i = 0; i < touched; ++i) pass_of[at(first_order[at(i)] - 1)] = static_cast<int>(i / budget_records);
+        held_records = 0;
+        for (int pass = 0; pass < passes; ++pass) held_records = std::max(held_records, held_in(pass));
+    }
+    engine::MemoryCharge held(memory, engine::MemoryBook::megabytes(static_cast<double>(held_records * record_bytes)),
+                              "CHI_CHITET");
+
+    // Records in hand: the slot of each (-1: none), and slots to reuse.
+    std::vector<int> slot_of(at(nrec), -1);
+    std::vector<std::vector<double>> slot_values;
+    std::vector<int> free_slots;
+    auto open_record = [&](int r) {
+        int& slot = slot_of[at(r - 1)];
+        if (slot >= 0) return slot_values[at(slot)].data();
+        if (free_slots.empty()) {
+            slot = static_cast<int>(slot_values.size());
+            slot_values.emplace_back(at(layout.reals), 0.0);
+        } else {
+            slot = free_slots.back();
+            free_slots.pop_back();
+            std::fill(slot_values[at(slot)].begin(), slot_values[at(slot)].end(), 0.0);
+        }
+        slot_values[at(slot)][0] = share[at(r - 1)];
+        return slot_values[at(slot)].data();
+    };
+    // Where the terms of corners outside the pass go.
+    std::vector<double> elsewhere(passes > 1 ? at(layout.reals) : 0);
+
+    // Every stored value carries the spin factor.
+    const double factor = 2.0 / s.nspin;
+    WgtFileWriter out(path, header, layout, nrec);
+    auto close_record = [&](int r) {
+        int& slot = slot_of[at(r - 1)];
+        std::vector<double>& values = slot_values[at(slot)];
+        for (double& v : values) v *= factor;
+        out.write(static_cast<std::int64_t>(r) + 1, values);
+        free_slots.push_back(slot);
+        slot = -1;
+    };
+
     const FineTetContext context{m, b, s, layout, q, w, tetrahedra::fine_tetrahedron_volume(bp)};
     const int n1 = m.ndiw[0] + 1, n2 = m.ndiw[1] + 1;
     // The energy indices of the fine corners at k and at k + q: the
     // tetrahedra that carry the same ones in the same order are the images
     // of one another under the group, and share their kernels' results.
-    std::vector<FineKernelReplay::Key> keys(placement.pairs.size());
-    for (std::size_t x = 0; x < placement.pairs.size(); ++x)
+    auto key_of = [&](std::size_t x) {
+        FineKernelReplay::Key key{};
         for (int u = 0; u < 4; ++u) {
             const int p = placement.pairs[x].fine[at(u)] - 1;
             const int ik = m.energy_index[at(p)];
-            keys[x][at(u)] = ik;
-            keys[x][at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
-                                               static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
+            key[at(u)] = ik;
+            key[at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
+                                          static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
         }
-    // The kept results hold no more than the records themselves (4 MiB at
-    // least); past that, sets not yet begun work their weights out.
-    FineKernelReplay replay(keys, std::max(records.size() * sizeof(double), std::size_t{4} << 20));
-    FineTetrahedron t;
-    t.replay = &replay;
-    for (std::size_t x = 0; x < placement.pairs.size(); ++x) {
-        const auto& pair = placement.pairs[x];
-        t.beta = &placement.interpolation(pair);
-        for (int u = 0; u < 4; ++u) {
-            const int p = pair.fine[at(u)] - 1;
-            t.point[at(u)] = {p % n1, (p / n1) % n2, p / (n1 * n2)};
-            t.energy[at(u)] = keys[x][at(u)];
-            t.energy_kq[at(u)] = keys[x][at(4 + u)];
-            t.slot[at(u)] = record(pair.coarse[at(u)]);
+        return key;
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<std::size_t> tets;  // the pass's tetrahedra, in order
+        for (std::size_t x = 0; x < ntet; ++x)
+            if (in_pass(x, pass)) tets.push_back(x);
+        std::vector<FineKernelReplay::Key> keys(tets.size());
+        for (std::size_t i = 0; i < tets.size(); ++i) keys[i] = key_of(tets[i]);
+        // The kept results hold no more than the records in hand at most
+        // (4 MiB at least); past that, sets not yet begun work their weights
+        // out.
+        FineKernelReplay replay(keys, std::max(static_cast<std::size_t>(held_records * record_bytes),
+                                               std::size_t{4} << 20));
+        FineTetrahedron t;
+        t.replay = &replay;
+        for (std::size_t i = 0; i < tets.size(); ++i) {
+            const std::size_t x = tets[i];
+            const auto& pair = placement.pairs[x];
+            t.beta = &placement.interpolation(pair);
+            for (int u = 0; u < 4; ++u) {
+                const int p = pair.fine[at(u)] - 1;
+                const int r = pair.coarse[at(u)];
+                t.point[at(u)] = {p % n1, (p / n1) % n2, p / (n1 * n2)};
+                t.energy[at(u)] = keys[i][at(u)];
+                t.energy_kq[at(u)] = keys[i][at(4 + u)];
+                t.slot[at(u)] = pass_of[at(r - 1)] == pass ? open_record(r) : elsewhere.data();
+            }
+            replay.begin(i);
+            CHI_FINETET(context, t);
+            replay.end(i);
+            for (int r : pair.coarse)
+                if (slot_of[at(r - 1)] >= 0 && last[at(r - 1)] == static_cast<std::int64_t>(x)) close_record(r);
         }
-        replay.begin(x);
-        CHI_FINETET(context, t);
-        replay.end(x);
     }
-
-    // Every stored value carries the spin factor.
-    const double factor = 2.0 / s.nspin;
-    for (double& v : records) v *= factor;
-    write_wgtfile(path, header, layout, records);
+    // A record no fine tetrahedron reaches holds its zone share alone.
+    for (std::int64_t r = 1; r <= nrec; ++r)
+        if (last[at(r - 1)] < 0 && share[at(r - 1)] != 0.0) {
+            const double v = share[at(r - 1)] * factor;
+            out.write(r + 1, std::span<const double>(&v, 1));
+        }
+    out.commit();
     return path;
 }
 

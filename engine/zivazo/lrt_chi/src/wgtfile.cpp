@@ -141,23 +141,55 @@ std::string first_difference(const WgtHeader& f, const WgtHeader& r) {
     return "";
 }
 
+namespace {
+
+std::int64_t checked_record_bytes(const std::filesystem::path& path, const WgtHeader& header,
+                                  const WeightRecordLayout& layout) {
+    const std::int64_t record_bytes = static_cast<std::int64_t>(header.record_units) * 4;
+    if (record_bytes < layout.reals * 8 || record_bytes < WgtHeader::kBytes)
+        engine::stop_in("CHITET", {"Inconsistent record layout for the weight file " + path.string() + "."});
+    return record_bytes;
+}
+
+std::span<const std::uint8_t> bytes_of(std::span<const double> values) {
+    return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size() * sizeof(double)};
+}
+
+}  // namespace
+
+WgtFileWriter::WgtFileWriter(const std::filesystem::path& path, const WgtHeader& header,
+                             const WeightRecordLayout& layout, std::int64_t data_records)
+    : path_(path),
+      record_bytes_(checked_record_bytes(path, header, layout)),
+      reals_(layout.reals),
+      records_(data_records),
+      out_(std::make_unique<platform::PositionedFileWriter>(
+          path, static_cast<std::uint64_t>(record_bytes_ * (data_records + 1)))) {
+    std::string rec = header_bytes(header);
+    rec.resize(static_cast<std::size_t>(record_bytes_), '\0');
+    out_->write_at(0, {reinterpret_cast<const std::uint8_t*>(rec.data()), rec.size()});
+}
+
+void WgtFileWriter::write(std::int64_t number, std::span<const double> values) {
+    if (number < 2 || number > records_ + 1 || static_cast<std::int64_t>(values.size()) > reals_)
+        engine::stop_in("CHITET", {"Record " + std::to_string(number) + " does not fit the weight file " +
+                                       path_.string() + "."});
+    out_->write_at(static_cast<std::uint64_t>((number - 1) * record_bytes_), bytes_of(values));
+}
+
+WgtFileWriter::~WgtFileWriter() = default;
+
+void WgtFileWriter::commit() { out_->commit(); }
+
 void write_wgtfile(const std::filesystem::path& path, const WgtHeader& header, const WeightRecordLayout& layout,
                    std::span<const double> records) {
-    const std::int64_t record_bytes = static_cast<std::int64_t>(header.record_units) * 4;
-    if (records.size() % static_cast<std::size_t>(layout.reals) != 0 || record_bytes < layout.reals * 8 ||
-        record_bytes < WgtHeader::kBytes)
+    const auto reals = static_cast<std::size_t>(layout.reals);
+    if (records.size() % reals != 0)
         engine::stop_in("CHITET", {"Inconsistent record layout for the weight file " + path.string() + "."});
-    platform::replace_file_atomically(path, [&](std::ostream& out) {
-        std::string rec = header_bytes(header);
-        rec.resize(static_cast<std::size_t>(record_bytes), '\0');
-        out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
-        const std::string pad(static_cast<std::size_t>(record_bytes - layout.reals * 8), '\0');
-        for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(layout.reals)) {
-            out.write(reinterpret_cast<const char*>(records.data() + at), static_cast<std::streamsize>(layout.reals * 8));
-            out.write(pad.data(), static_cast<std::streamsize>(pad.size()));
-        }
-        if (!out) throw platform::FileError("cannot write " + path.string());
-    });
+    WgtFileWriter out(path, header, layout, static_cast<std::int64_t>(records.size() / reals));
+    for (std::size_t at = 0; at < records.size(); at += reals)
+        out.write(static_cast<std::int64_t>(at / reals) + 2, records.subspan(at, reals));
+    out.commit();
 }
 
 std::optional<WgtHeader> read_wgt_header(const std::filesystem::path& path, bool* complete) {

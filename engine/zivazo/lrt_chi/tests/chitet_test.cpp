@@ -385,5 +385,37 @@ TEST_F(ChiTet, MemoryIsBookedAndGivenBack) {
     EXPECT_NEAR(book.peak(), engine::MemoryBook::megabytes(chitet_slot_bytes(1, 0) + 8.0 * 8 * 53), 1e-12);
 }
 
+// Past the budget of records in hand the tetrahedra are integrated in
+// passes, each completing a share of the records: every record takes its
+// terms in the same order, so the file is the same byte for byte, and the
+// memory book carries no more records than the budget.  The run without a
+// budget holds more records than the largest budget here.
+TEST_F(ChiTet, RecordBudgetLeavesTheFileAsItIs) {
+    FreeBands f;
+    f.ndiv = 4;
+    f.ndiw = 8;
+    f.shift = 1;
+    f.nband = 2;
+    f.offsets = {0.0, 0.03};
+    f.build();
+    const double w = 0.02;
+    const double record = 8.0 * static_cast<double>(WeightRecordLayout(2, 0).reals);
+    const double slots = chitet_slot_bytes(2, 0);
+    f.settings.scratch = dir / "whole";
+    engine::MemoryBook whole_book;
+    CHITET(f.q, w, f.meshes, f.bands, f.settings, &whole_book);
+    const std::string whole = engine::testing::read_file(f.settings.scratch);
+    EXPECT_GT(whole_book.peak(), engine::MemoryBook::megabytes(slots + 20 * record));
+    for (int budget : {1, 5, 20}) {
+        f.settings.record_budget_bytes = static_cast<std::size_t>(budget * record);
+        f.settings.scratch = dir / ("budget" + std::to_string(budget));
+        engine::MemoryBook book;
+        CHITET(f.q, w, f.meshes, f.bands, f.settings, &book);
+        EXPECT_TRUE(engine::testing::read_file(f.settings.scratch) == whole) << budget;
+        EXPECT_LE(book.peak(), engine::MemoryBook::megabytes(slots + budget * record) + 1e-12) << budget;
+        EXPECT_EQ(book.current(), 0.0);
+    }
+}
+
 }  // namespace
 }  // namespace lrt_chi

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -36,6 +37,28 @@ void replace_file_atomically(const std::filesystem::path& target,
 // The writer fills a stream; nothing touches the target if it throws.
 void replace_file_atomically(const std::filesystem::path& target,
                              const std::function<void(std::ostream&)>& writer);
+
+// A replacement written in pieces at chosen offsets, for content too large
+// to be held in memory at once.  The temporary file is made at once with
+// its final size (bytes no piece writes read as zeros); commit() flushes it
+// and renames it over the target like the writes above.  A writer that is
+// destroyed before its commit removes the temporary file and leaves the
+// target as it was.  Throws FileError naming the file on failure, and on a
+// piece that lies beyond the size.
+class PositionedFileWriter {
+public:
+    PositionedFileWriter(const std::filesystem::path& target, std::uint64_t size);
+    ~PositionedFileWriter();
+    PositionedFileWriter(const PositionedFileWriter&) = delete;
+    PositionedFileWriter& operator=(const PositionedFileWriter&) = delete;
+
+    void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Flushes to disk every file written with Flush::deferred since the last
 // call, and its folder.  Returns one message naming the file for each that

@@ -12,6 +12,7 @@
 #include "tetrahedra/band_pass.h"
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -68,6 +69,10 @@ struct ChiSettings {
     // 0: the scratch file `scratch`; 1: make `wgtfile`; 2: keep `wgtfile`
     // when it was made for this run, else make it again.
     int wgtfile_flag = 0;
+    // The weight records held at once, at most (bytes): past it the
+    // tetrahedra are integrated in passes, each completing a share of the
+    // records.  The file does not depend on it.
+    std::size_t record_budget_bytes = std::size_t{256} << 20;
     std::filesystem::path wgtfile;
     std::filesystem::path scratch;
 };

@@ -17,10 +17,15 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace platform {
+class PositionedFileWriter;
+}
 
 namespace lrt_chi {
 
@@ -84,9 +89,33 @@ std::int64_t wgt_record_bytes(int states, int lwave);
 // the file's readers know it.
 std::string first_difference(const WgtHeader& file, const WgtHeader& run);
 
-// Writes the whole file: the header, then nq * npts data records, through a
-// temporary file renamed over `path`, so an earlier file of that name (one
-// left by a killed run among them) is replaced, never taken.
+// Writes the file record by record, in any order: the header at once, each
+// data record (its spin factor applied by the caller) when it is complete,
+// through a temporary file of the whole file's size that commit() renames
+// over `path`, so an earlier file of that name (one left by a killed run
+// among them) is replaced, never taken.  Records never written hold zeros.
+// Only the record being written is held in memory.
+class WgtFileWriter {
+public:
+    WgtFileWriter(const std::filesystem::path& path, const WgtHeader& header, const WeightRecordLayout& layout,
+                  std::int64_t data_records);
+    ~WgtFileWriter();
+    WgtFileWriter(const WgtFileWriter&) = delete;
+    WgtFileWriter& operator=(const WgtFileWriter&) = delete;
+    // Data record `number` (2 .. data_records + 1): the layout's reals.
+    void write(std::int64_t number, std::span<const double> values);
+    void commit();
+
+private:
+    std::filesystem::path path_;
+    std::int64_t record_bytes_ = 0;
+    std::int64_t reals_ = 0;
+    std::int64_t records_ = 0;
+    std::unique_ptr<platform::PositionedFileWriter> out_;
+};
+
+// Writes the whole file at once: the header, then the data records that
+// `records` holds one after the other.
 void write_wgtfile(const std::filesystem::path& path, const WgtHeader& header, const WeightRecordLayout& layout,
                    std::span<const double> records);
 
