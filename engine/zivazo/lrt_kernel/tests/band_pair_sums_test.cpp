@@ -318,6 +318,30 @@ struct PlaneWaves {
     }
 };
 
+// The two-atom interstitial input on `base`: two atoms of one sort with s
+// orbitals only, in reverse basis order (atom a is orbital 3 - a), at 0 and
+// (1/4, 1/4, 1/4) a (a = 6 bohr), k = k + q = (0.1, 0.2, 0.3), on the plane
+// waves `g` (which must outlive the input).  The callers add the
+// coefficients and the products' records.
+InterstitialPairSumInput two_atom_interstitial(const BandPairSumInput& base, const PlaneWaves& g) {
+    InterstitialPairSumInput in;
+    static_cast<BandPairSumInput&>(in) = base;
+    in.natom = 2;
+    in.atom_sort = {1, 1};
+    in.lmaxb = {0};
+    in.lmaxt = {0};
+    in.ngrec = PlaneWaves::kNg;
+    in.gplw = g.gplw;
+    in.alat = 6.0;
+    in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
+    in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
+    in.box = &g.box;
+    in.ncolumn = static_cast<int>(g.n.size());
+    in.nball = 2;
+    in.iorb = [](int, int a, int) { return 3 - a; };
+    return in;
+}
+
 // The interstitial half against the same finite difference: the bands'
 // plane-wave coefficients (7 plane waves, the density list holding all their
 // differences) and two atoms' s orbitals with their structure phases, in
@@ -344,22 +368,8 @@ TEST(BandPairSums, InterstitialDensityAndRecordsAreTheDerivatives) {
         for (int mu = 0; mu < kN; ++mu) s += aorb[static_cast<std::size_t>((a - 1) + 2 * mu)] * z[static_cast<std::size_t>(mu + kN * (band - 1))];
         return s;
     };
-    InterstitialPairSumInput in;
-    static_cast<BandPairSumInput&>(in) = c.in;
-    in.natom = 2;
-    in.atom_sort = {1, 1};
-    in.lmaxb = {0};
-    in.lmaxt = {0};
+    InterstitialPairSumInput in = two_atom_interstitial(c.in, g);
     in.cfk_b = in.cfq_b = [&](int, int a, int, int, int band) { return orb(c.z, a, band); };
-    in.ngrec = kNg;
-    in.gplw = g.gplw;
-    in.alat = 6.0;
-    in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
-    in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
-    in.box = &g.box;
-    in.ncolumn = static_cast<int>(n.size());
-    in.nball = 2;
-    in.iorb = [](int, int a, int) { return 3 - a; };
     in.pwk_a = in.pwk_b = [&](int j, int, int band) { return pw(c.z, j, band); };
     OuterProductRecord rec{std::vector<cplx>(4, cplx(1.0, 0.0)), std::vector<cplx>(2 * (kNg + 1)), std::vector<cplx>(2 * (kNg + 1))};
     int reads = 0;
@@ -473,12 +483,7 @@ TEST(BandPairSums, ArraysAndHeldRecordsGiveTheAccessorsBits) {
     for (auto* w : {&waves, &waves_q})
         for (int n = 1; n <= kN; ++n)
             for (int j = 0; j <= kNg; ++j) (*w)(j, 1, n) = {u(gen), u(gen)};
-    InterstitialPairSumInput in;
-    static_cast<BandPairSumInput&>(in) = c.in;
-    in.natom = 2;
-    in.atom_sort = {1, 1};
-    in.lmaxb = {0};
-    in.lmaxt = {0};
+    InterstitialPairSumInput in = two_atom_interstitial(c.in, g);
     const SphereCoefficients orbitals = [&] {
         SphereCoefficients a(1, 2, 1, 1, kN);
         for (int n = 1; n <= kN; ++n)
@@ -486,15 +491,6 @@ TEST(BandPairSums, ArraysAndHeldRecordsGiveTheAccessorsBits) {
         return a;
     }();
     in.cfk_b = in.cfq_b = [&orbitals](int lm, int a, int k, int s, int n) { return orbitals(lm, a, k + 1, s, n); };
-    in.ngrec = kNg;
-    in.gplw = g.gplw;
-    in.alat = 6.0;
-    in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
-    in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
-    in.box = &g.box;
-    in.ncolumn = static_cast<int>(g.n.size());
-    in.nball = 2;
-    in.iorb = [](int, int a, int) { return 3 - a; };
     in.pwk_a = [&waves](int j, int s, int n) { return waves(j, s, n); };
     in.pwk_b = [&waves_q](int j, int s, int n) { return waves_q(j, s, n); };
     const OuterProductRecord start{std::vector<cplx>(4, cplx(1.0, 0.5)), std::vector<cplx>(2 * (kNg + 1), cplx(0.25)),
@@ -814,27 +810,13 @@ TEST(BandPairSums, InterstitialDensityAndRecordsOfEverySpinPair) {
         for (auto* v : {&apw, &aorb})
             for (auto& x : *v) x = {u(gen), u(gen)};
         const lrt_chi::WeightRecordLayout layout(0, 0);
-        InterstitialPairSumInput in;
-        static_cast<BandPairSumInput&>(in) = spin_input(model, bands, layout);
+        InterstitialPairSumInput in = two_atom_interstitial(spin_input(model, bands, layout), g);
         auto spin = [](int ibs) { return (ibs - 1) % 2 + 1; };
         auto orb = [&](const SpinBands& b, int a, int s, int ibs) { return b.component(aorb, 2, a - 1, s, ibs); };
         auto pw = [&](const SpinBands& b, int j, int s, int ibs) { return b.component(apw, kNg + 1, j, s, ibs); };
         auto guarded = [&](cplx v, int s, int ibs) { return !so && spin(ibs) != s ? cplx(1e3, 1e3) : v; };
-        in.natom = 2;
-        in.atom_sort = {1, 1};
-        in.lmaxb = {0};
-        in.lmaxt = {0};
         in.cfk_b = in.cfq_b = [&](int, int a, int, int s, int ibs) { return guarded(orb(bands, a, s, ibs), s, ibs); };
         in.pwk_a = in.pwk_b = [&](int j, int s, int ibs) { return guarded(pw(bands, j, s, ibs), s, ibs); };
-        in.ngrec = kNg;
-        in.gplw = g.gplw;
-        in.alat = 6.0;
-        in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
-        in.xkpt = in.xkqpt = {0.1, 0.2, 0.3};
-        in.box = &g.box;
-        in.ncolumn = static_cast<int>(ncol);
-        in.nball = 2;
-        in.iorb = [](int, int a, int) { return 3 - a; };
         const auto& pairs = so ? kSpinOrbitPairs : kCollinearPairs;
         std::map<int, OuterProductRecord> rec;
         in.read_products = [&](int) {

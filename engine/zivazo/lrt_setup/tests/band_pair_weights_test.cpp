@@ -4,11 +4,18 @@
 
 #include "lrt_setup/band_pair_weights.h"
 
+#include "../../lrt_chi/tests/free_bands.h"
+
 #include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
+#include "lrt_chi/chitet.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 namespace lrt_setup {
@@ -214,6 +221,206 @@ TEST(BandPairWeights, DegenerateStatesShareTheirWeights) {
     for (const std::string& line : stop.lines()) said += line + "\n";
     EXPECT_NE(said.find("DELTOS"), std::string::npos) << said;
     EXPECT_NE(said.find("1 and 2 window states do not fit the weight record's 2"), std::string::npos) << said;
+}
+
+// Two free-electron bands eps = |k|^2 + offset of an fcc crystal (A = 2 pi
+// bohr) and the weights CHITET gives them in two cells that hold one
+// crystal: the one-atom cell at q = X = (0, 0, 1) and the cell of two
+// atoms whose reciprocal lattice is spanned by (1, 1, 1), (-1, 1, 1) and
+// (0, 0, 1), at q = 0.  Both meshes step by (1, 1, 1) / n, (-1, 1, 1) / n,
+// (0, 0, 2) / n, with n n n divisions in the one-atom cell and n n n/2 in
+// the two-atom cell, so their tetrahedra are one set.  The two-atom cell's
+// four states at a point k are the one-atom cell's two bands at k and at
+// k + X, in that order, each taken at the point where the tetrahedron
+// corner lies (no image is folded back onto the cell).
+struct FoldedFreeBands {
+    static constexpr int n = 4, fine = 2 * n;  // band and weight mesh divisions
+    static constexpr double ef = 0.6;
+    static constexpr std::array<double, 2> offset{0.0, 0.35};
+    static constexpr std::array<lrt_chi::Vec3, 3> step{{{1, 1, 1}, {-1, 1, 1}, {0, 0, 2}}};
+
+    struct Cell {
+        lrt_chi::ChiMeshes meshes;
+        std::vector<double> energies;
+        lrt_chi::ChiBands bands;
+        lrt_chi::ChiSettings settings;
+        lrt_chi::Vec3 q{};
+        int states = 0;
+        std::vector<std::vector<double>> records;  // data records by point, from 1 (index 0 unused)
+
+        // The record of band-mesh point (i1, i2, i3).
+        const std::vector<double>& at(int i1, int i2, int i3) const {
+            const auto& d = meshes.ndiv;
+            return records[static_cast<std::size_t>(1 + i1 + d[0] * (i2 + d[1] * i3))];
+        }
+    };
+
+    // |k|^2 of the shortest image of k under the one-atom reciprocal lattice.
+    static double free(const lrt_chi::Vec3& k) {
+        double e = 1e300;
+        for (int g1 = -2; g1 <= 2; ++g1)
+            for (int g2 = -2; g2 <= 2; ++g2)
+                for (int g3 = -2; g3 <= 2; ++g3) {
+                    double k2 = 0.0;
+                    for (std::size_t x = 0; x < 3; ++x) {
+                        const double v = k[x] + g1 * step[0][x] + g2 * step[1][x] + g3 * step[2][x];
+                        k2 += v * v;
+                    }
+                    e = std::min(e, k2);
+                }
+        return e;
+    }
+    // The point of fine-mesh coordinates (i1, i2, i3), and that point + X.
+    static lrt_chi::Vec3 point(int i1, int i2, int i3, bool plus_x) {
+        lrt_chi::Vec3 k{};
+        for (std::size_t x = 0; x < 3; ++x) k[x] = (i1 * step[0][x] + i2 * step[1][x] + i3 * step[2][x]) / fine;
+        if (plus_x) k[2] += 1.0;
+        return k;
+    }
+    // Band b (0, 1) at fine-mesh point (i1, i2, i3), at k or at k + X.
+    static double band(int b, int i1, int i2, int i3, bool plus_x) {
+        return free(point(i1, i2, i3, plus_x)) + offset[static_cast<std::size_t>(b)];
+    }
+
+    // two: the two-atom cell at q = 0, else the one-atom cell at X.
+    static Cell make(bool two, double broad, const std::filesystem::path& file) {
+        Cell c;
+        const std::array<int, 3> div{n, n, two ? n / 2 : n}, wdiv{fine, fine, two ? fine / 2 : fine};
+        auto& m = c.meshes;
+        m.ndiv = div;
+        m.ndiw = wdiv;
+        for (std::size_t d = 0; d < 3; ++d)
+            for (std::size_t x = 0; x < 3; ++x) {
+                m.ndiv_step[d][x] = step[d][x] / n;
+                m.ndiw_step[d][x] = step[d][x] / fine;
+            }
+        m.npts = div[0] * div[1] * div[2];
+        for (int i3 = 0; i3 <= div[2]; ++i3)
+            for (int i2 = 0; i2 <= div[1]; ++i2)
+                for (int i1 = 0; i1 <= div[0]; ++i1) {
+                    m.kpoint.push_back(1 + i1 % div[0] + div[0] * (i2 % div[1] + div[1] * (i3 % div[2])));
+                    m.star.push_back(1);
+                }
+        // Every weight-mesh point has energies of its own (np of them); the
+        // one-atom cell's points at k + X follow them.
+        const int np = (wdiv[0] + 1) * (wdiv[1] + 1) * (wdiv[2] + 1);
+        const int nb = static_cast<int>(offset.size());
+        c.states = two ? 2 * nb : nb;
+        const int npoints = two ? np : 2 * np;
+        c.energies.assign(static_cast<std::size_t>(c.states * npoints), 0.0);
+        m.kq_ld = npoints;
+        m.kq_index.resize(static_cast<std::size_t>(npoints));
+        int id = 0;
+        for (int i3 = 0; i3 <= wdiv[2]; ++i3)
+            for (int i2 = 0; i2 <= wdiv[1]; ++i2)
+                for (int i1 = 0; i1 <= wdiv[0]; ++i1, ++id) {
+                    m.energy_index.push_back(id + 1);
+                    m.operation.push_back(1);
+                    auto e = [&](int point, int state) -> double& {
+                        return c.energies[static_cast<std::size_t>(state + c.states * point)];
+                    };
+                    for (int b = 0; b < nb; ++b) {
+                        e(id, b) = band(b, i1, i2, i3, false);
+                        if (two)
+                            e(id, nb + b) = band(b, i1, i2, i3, true);
+                        else
+                            e(np + id, b) = band(b, i1, i2, i3, true);
+                    }
+                    m.kq_index[static_cast<std::size_t>(id)] = two ? id + 1 : np + id + 1;
+                    if (!two) m.kq_index[static_cast<std::size_t>(np + id)] = np + id + 1;
+                }
+        m.corners = lrt_chi::testing::diagonal_corners();
+        m.lattice_constant = 2.0 * std::numbers::pi;
+        c.bands.energies = {c.energies, c.states};
+        c.bands.points = npoints;
+        c.bands.total = c.states;
+        c.bands.h_bands = c.states;
+        c.settings.first_band = 1;
+        c.settings.last_band = c.states;
+        c.settings.ef = ef;
+        c.settings.broad = broad;
+        c.settings.scratch = file;
+        if (!two) c.q = {0.0, 0.0, 1.0};
+        const auto path = lrt_chi::CHITET(c.q, 0.0, m, c.bands, c.settings);
+        lrt_chi::WgtFileReader in(path);
+        const lrt_chi::WeightRecordLayout layout(c.states, 0);
+        c.records.resize(static_cast<std::size_t>(m.npts + 1));
+        for (int ip = 1; ip <= m.npts; ++ip) {
+            c.records[static_cast<std::size_t>(ip)].resize(static_cast<std::size_t>(layout.reals));
+            in.read(ip + 1, c.records[static_cast<std::size_t>(ip)]);
+        }
+        return c;
+    }
+};
+
+// Folding of the pair weights.  The one-atom cell's pair (band m at k, band
+// n at k + X) is the two-atom cell's pair (state m, state 2 + n) at k, on the
+// same tetrahedra with the same corner energies: every plane of the pair
+// weights, the occupation and state-density weights of both states, and
+// the weights h and g the band-pair sums take from them (tetrahedron
+// planes, the per-point principal value with its broadening, less the
+// tetrahedron counterpart), must agree, the two-atom cell's weights being
+// twice the one-atom cell's (its zone is half as large).  Two broadenings:
+// the broadening enters planes 5, 6 and the per-point term.  The points
+// compared lie inside the two-atom cell's mesh; at its faces the images of
+// a point that differ by X exchange the two bands at k and at k + X.
+TEST(BandPairWeights, PairsOfTheOneAtomCellAtXAreThoseOfItsTwoAtomCellAtGamma) {
+    const std::filesystem::path dir = engine::testing::unique_temp_path("folded_weights");
+    std::filesystem::create_directories(dir);
+    using F = FoldedFreeBands;
+    constexpr int nb = 2;
+    std::array<double, 2> h_at{}, largest_h{};
+    int pair_count = 0;
+    for (std::size_t ib = 0; ib < 2; ++ib) {
+        const double broad = ib == 0 ? 0.1 : 0.02;
+        SCOPED_TRACE(broad);
+        const F::Cell one = F::make(false, broad, dir / ("one" + std::to_string(ib)));
+        const F::Cell two = F::make(true, broad, dir / ("two" + std::to_string(ib)));
+        const lrt_chi::WeightRecordLayout L1(nb, 0), L2(2 * nb, 0);
+        const PairWeightSettings s1{1, 1, nb, nb, 1, broad, 2, 1}, s2{1, 1, 2 * nb, 2 * nb, 1, broad, 2, 1};
+        double worst = 0.0, scale = 0.0;
+        for (int i2 = 1; i2 < F::n; ++i2)
+            for (int i1 = 1; i1 < F::n; ++i1) {
+                const int i3 = 1;
+                const std::vector<double> &r1 = one.at(i1, i2, i3), &r2 = two.at(i1, i2, i3);
+                auto v1 = [&](std::int64_t i) { return r1[static_cast<std::size_t>(i)]; };
+                auto v2 = [&](std::int64_t i) { return 0.5 * r2[static_cast<std::size_t>(i)]; };
+                auto compare = [&](double a, double b) {
+                    worst = std::max(worst, std::fabs(a - b));
+                    scale = std::max(scale, std::fabs(a));
+                };
+                compare(v1(0), v2(0));
+                // Band b at k (occupation column 1, state density 3) is the
+                // two-atom state b, at k + X (columns 2, 4) the state nb + b.
+                for (int b = 1; b <= nb; ++b)
+                    for (int col = 1; col <= 4; ++col)
+                        compare(v1(L1.b(b, col)), v2(L2.b(col % 2 == 1 ? b : nb + b, col <= 2 ? 1 : 3)));
+                BandPairWeights w1(r1, L1, s1, "DELTOS"), w2(r2, L2, s2, "DELTOS");
+                const auto e = [&](int b, bool x) { return F::band(b - 1, 2 * i1, 2 * i2, 2 * i3, x); };
+                for (int m = 1; m <= nb; ++m)
+                    for (int n = 1; n <= nb; ++n) {
+                        for (int pl = 1; pl <= 6; ++pl) compare(v1(L1.p(m, n, pl)), v2(L2.p(m, nb + n, pl)));
+                        // h: m at k to n at k + X; g: n at k to m at k + X.
+                        const double dh = e(m, false) - e(n, true), dg = e(n, false) - e(m, true);
+                        const auto p1 = w1.pair(m, 1, n, 1, dh, dg, 1.0);
+                        const double h2 = 0.5 * w2.pair(m, 1, nb + n, 1, dh, e(n, true) - e(m, false), 1.0).wh.real();
+                        const double g2 = 0.5 * w2.pair(nb + m, 1, n, 1, e(m, true) - e(n, false), dg, 1.0).wg.real();
+                        compare(p1.wh.real(), h2);
+                        compare(p1.wg.real(), g2);
+                        if (i1 == 1 && i2 == 2 && m == 1 && n == 1) h_at[ib] = p1.wh.real();
+                        largest_h[ib] = std::max(largest_h[ib], std::fabs(p1.wh.real()));
+                        ++pair_count;
+                    }
+                EXPECT_EQ(w1.reported() + w2.reported(), 0);
+            }
+        EXPECT_GT(scale, 1e-3);
+        EXPECT_LT(worst, 1e-12 * scale) << worst << " of " << scale;
+    }
+    EXPECT_EQ(pair_count, 2 * 9 * nb * nb);
+    // The pair weights are there and the broadening acts on them.
+    EXPECT_GT(largest_h[1], 1e-2);
+    EXPECT_GT(std::fabs(h_at[0] - h_at[1]), 1e-3 * std::fabs(h_at[0])) << h_at[0] << " " << h_at[1];
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
