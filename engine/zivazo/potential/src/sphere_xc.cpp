@@ -406,10 +406,11 @@ struct GroupAtom {
 
 // With the unpolarised PBE correction the atoms of one sort go through the
 // radial shells together, two at a time: atoms the space group relates give
-// many of the same keys of the functional bit for bit at the same radius (a
-// centre of inversion maps a direction's density and invariants onto those
-// of the opposite direction at the other atom), and the shell's tables then
-// evaluate each once for both.  Each atom's potential is its own sum, so the
+// many of the same keys of the functional bit for bit at the same radius (an
+// operation that takes one site to the other and the direction mesh onto
+// itself, a mirror in z = 0 say, carries a direction's density and
+// invariants onto another direction's at the other atom), and the shell's
+// tables then evaluate each once for both.  Each atom's potential is its own sum, so the
 // order in which the atoms go does not change a bit of it.
 constexpr std::size_t kGroup = 2;
 
@@ -459,8 +460,7 @@ public:
         return *general_.back();
     }
 
-    // The room of the atoms of a group with gradient corrections, kept from
-    // call to call: fresh pages for every potential and energy cost more
+    // The room of the atoms of a group, kept from call to call: fresh pages for every potential and energy cost more
     // than the sums they hold.  Each call charges the book with what it
     // uses of it.
     std::vector<GroupAtom>& group_room() {
