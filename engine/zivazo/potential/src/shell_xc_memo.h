@@ -35,6 +35,7 @@ public:
         std::size_t cap = 16;
         while (cap < 2 * points && cap < max_slots) cap *= 2;
         slots_.resize(cap);
+        marks_.assign(cap, 0);
         mask_ = cap - 1;
         limit_ = cap / 2;
     }
@@ -73,20 +74,29 @@ public:
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
         first = tag;
+        // A probe reads the small marks first and the slot only where the
+        // mark says it may hold this key or may be empty.
+        const std::uint16_t shell = static_cast<std::uint16_t>(stamp_);
+        const std::uint16_t print = static_cast<std::uint16_t>(h >> 48);
+        const std::uint32_t mark = static_cast<std::uint32_t>(shell) << 16 | print;
         for (std::size_t j = static_cast<std::size_t>(h) & mask_;; j = (j + 1) & mask_) {
-            Slot& s = slots_[j];
-            if (s.stamp != stamp_) {
+            const std::uint32_t m = marks_[j];
+            // Another shell's mark, or one of a shell 65536 back: the slot's
+            // stamp decides whether it is taken.
+            if (static_cast<std::uint16_t>(m >> 16) != shell || slots_[j].stamp != stamp_) {
                 if (stored_ == limit_) return eval();
+                Slot& s = slots_[j];
                 ++stored_;
                 s.stamp = stamp_;
                 s.key = bits;
                 s.tag = tag;
                 s.v = eval();
+                marks_[j] = mark;
                 return s.v;
             }
-            if (same_bits(s.key, bits)) {
-                first = s.tag;
-                return s.v;
+            if (m == mark && same_bits(slots_[j].key, bits)) {
+                first = slots_[j].tag;
+                return slots_[j].v;
             }
         }
     }
@@ -108,6 +118,8 @@ private:
         std::uint32_t tag = 0;
     };
     std::vector<Slot> slots_;
+    // Per slot: the low 16 bits of its stamp and 16 bits of its key's hash.
+    std::vector<std::uint32_t> marks_;
     std::size_t mask_ = 0, limit_ = 0, stored_ = 0;
     std::uint64_t stamp_ = 1;  // slots start at 0: empty
 };

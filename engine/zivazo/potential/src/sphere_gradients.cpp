@@ -131,39 +131,46 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     // component has a coefficient: the expansions of the run's points
     // (lm, point) times the harmonics of the mesh (lm, direction).  A
     // component's set is a small part of all the harmonics that occur.
-    out_.resize(block);
+    // The products of a few components are kept side by side and then
+    // copied together: the components of a point and direction lie side by
+    // side, as the functional reads them, and the directions of a point one
+    // after the other, as the shell's loop walks them, so each pass of the
+    // copy fills whole lines of the values.
+    const std::size_t chunk = per_channel_ == 12 ? 4 : 3;
+    out_.resize(chunk * block);
     const cplx one = 1.0, zero = 0.0;
-    int k = 0;
-    for (int b = 0; b < d.norbs; ++b)
-        for (int s = 0; s < d.nspin; ++s)
-            for (int c = 0; c < per_channel_; ++c, ++k) {
-                const std::size_t entry = static_cast<std::size_t>(c + 12 * (s + d.nspin * b));
-                const std::vector<int>& set = kept[entry];
-                const std::size_t nk = set.size();
-                if (nk == 0) {
-                    for (std::size_t j = 0; j < block; ++j) v_[static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * j] = cplx{};
-                    continue;
-                }
-                e_.resize(nk * static_cast<std::size_t>(count));
-                for (int ii = 0; ii < count; ++ii)
-                    for (std::size_t q = 0; q < nk; ++q)
-                        e_[q + nk * static_cast<std::size_t>(ii)] =
-                            c < 3 ? d.d1[d.i1(first + ii, set[q], s, b, c)]
-                                  : d.d2[d.i2(first + ii, set[q], s, b, (c - 3) % 3, (c - 3) / 3)];
-                cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e_.data(),
-                            static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, out_.data(), count);
-                // The components of a point and direction side by side, as
-                // the functional reads them, and the directions of a point
-                // one after the other, as the shell's loop walks them; the
-                // copy walks the values in that order.
-                const std::size_t nc = static_cast<std::size_t>(ncomp), cnt = static_cast<std::size_t>(count);
-                const std::size_t nd = static_cast<std::size_t>(directions);
-                for (std::size_t ii = 0; ii < cnt; ++ii) {
-                    cplx* to = v_.data() + static_cast<std::size_t>(k) + nc * nd * ii;
-                    const cplx* from = out_.data() + ii;
-                    for (std::size_t pt = 0; pt < nd; ++pt) to[nc * pt] = from[cnt * pt];
-                }
+    const std::size_t nc = static_cast<std::size_t>(ncomp), cnt = static_cast<std::size_t>(count);
+    const std::size_t nd = static_cast<std::size_t>(directions);
+    for (std::size_t k0 = 0; k0 < nc; k0 += chunk) {
+        for (std::size_t j = 0; j < chunk; ++j) {
+            const std::size_t k = k0 + j;
+            const int c = static_cast<int>(k % static_cast<std::size_t>(per_channel_));
+            const int sb = static_cast<int>(k / static_cast<std::size_t>(per_channel_));
+            const int s = sb % d.nspin, b = sb / d.nspin;
+            const std::size_t entry = static_cast<std::size_t>(c + 12 * sb);
+            const std::vector<int>& set = kept[entry];
+            const std::size_t nk = set.size();
+            cplx* plane = out_.data() + j * block;
+            if (nk == 0) {
+                std::fill(plane, plane + block, cplx{});
+                continue;
             }
+            e_.resize(nk * cnt);
+            for (int ii = 0; ii < count; ++ii)
+                for (std::size_t q = 0; q < nk; ++q)
+                    e_[q + nk * static_cast<std::size_t>(ii)] =
+                        c < 3 ? d.d1[d.i1(first + ii, set[q], s, b, c)]
+                              : d.d2[d.i2(first + ii, set[q], s, b, (c - 3) % 3, (c - 3) / 3)];
+            cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, count, directions, static_cast<int>(nk), &one, e_.data(),
+                        static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, plane, count);
+        }
+        for (std::size_t pt = 0; pt < nd; ++pt)
+            for (std::size_t ii = 0; ii < cnt; ++ii) {
+                cplx* to = v_.data() + k0 + nc * (pt + nd * ii);
+                const cplx* from = out_.data() + ii + cnt * pt;
+                for (std::size_t j = 0; j < chunk; ++j) to[j] = from[j * block];
+            }
+    }
 }
 
 PointDerivatives DerivativeValues::at(int i, int direction) const {

@@ -392,6 +392,28 @@ private:
     std::vector<cplx> product_;                  // (row, direction)
 };
 
+// What one atom of a group brings to the shell loop: its components, its
+// derivatives and their values and products on a run of radial points.
+struct GroupAtom {
+    int atom = 0;
+    std::vector<std::size_t> used_lm;
+    std::vector<int> used_c;
+    DensityDerivatives der;
+    OccurringHarmonics kept;
+    DerivativeValues values;
+    RunProducts products;
+};
+
+// With the unpolarised PBE correction the atoms of one sort go through the
+// radial shells together, two at a time: atoms the space group relates give
+// many of the same keys of the functional bit for bit at the same radius (an
+// operation that takes one site to the other and the direction mesh onto
+// itself, a mirror in z = 0 say, carries a direction's density and
+// invariants onto another direction's at the other atom), and the shell's
+// tables then evaluate each once for both.  Each atom's potential is its own sum, so the
+// order in which the atoms go does not change a bit of it.
+constexpr std::size_t kGroup = 2;
+
 }  // namespace
 
 // Made on first use for each l cut and set of components; the entries stay
@@ -438,9 +460,18 @@ public:
         return *general_.back();
     }
 
+    // The room of the atoms of a group, kept from call to call: fresh pages for every potential and energy cost more
+    // than the sums they hold.  Each call charges the book with what it
+    // uses of it.
+    std::vector<GroupAtom>& group_room() {
+        if (group_room_.size() < kGroup) group_room_.resize(kGroup);
+        return group_room_;
+    }
+
 private:
     std::vector<std::unique_ptr<Real>> real_;
     std::vector<std::unique_ptr<General>> general_;
+    std::vector<GroupAtom> group_room_;
 };
 
 std::shared_ptr<SphereXcTables> make_sphere_xc_tables() { return std::make_shared<SphereXcTables>(); }
@@ -452,50 +483,69 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
     const int f = in.IGGA != 0 ? 2 : 1;
     const int ns = lay.NSPIN - 1;
     SphereXcTables own;
+    SphereXcTables& tables = in.tables ? *in.tables : own;
+    const bool runs = in.IGGA != 0;
+    // One spin, no spin blocks, the PBE correction: the functional reads the
+    // run's values of the one channel where they lie, and a table of each
+    // shell's keys gives its values.
+    const bool shares_keys = in.IGGA == xc::GGA_PBE && lay.NSPIN == 1 && lay.NORBS == 1;
 
     // The room of the derivatives, their values and the run's products
-    // serves atom after atom.
-    DensityDerivatives der;
-    DerivativeValues values;
-    RunProducts products;
+    // serves group after group.
+    std::vector<GroupAtom>& room = tables.group_room();
+    std::vector<char> done(static_cast<std::size_t>(std::max(lay.NATOM, 0)), 0);
     for (int a = 0; a < lay.NATOM; ++a) {
+        if (done[static_cast<std::size_t>(a)]) continue;
+        done[static_cast<std::size_t>(a)] = 1;
         const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
         if (L < 0 || n < 0) continue;
         const std::size_t nlm = static_cast<std::size_t>((L + 1) * (L + 1));
         const double smt = in.SMT[static_cast<std::size_t>(t)], z = in.ZNUC[static_cast<std::size_t>(t)];
 
-        if (in.IGGA != 0) {
-            if (!in.gaunt || in.gaunt->lg < L)
-                engine::stop_in("VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
+        // The group: this atom and, where the shell's tables take the
+        // functional's keys, the next atoms of its sort.
+        std::size_t members = 1;
+        room[0].atom = a;
+        if (shares_keys)
+            for (int b = a + 1; b < lay.NATOM && members < kGroup; ++b)
+                if (!done[static_cast<std::size_t>(b)] && lay.sort_of(b) == t) {
+                    done[static_cast<std::size_t>(b)] = 1;
+                    room[members++].atom = b;
+                }
+        if (in.IGGA != 0 && (!in.gaunt || in.gaunt->lg < L))
+            engine::stop_in("VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
+        double der_mb = 0.0;
+        for (std::size_t m = 0; m < members; ++m) {
+            GroupAtom& ga = room[m];
             // The energies per electron (mode 2) read no second derivative.
-            sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt, mode == 2, der);
+            if (runs) {
+                sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, ga.atom, *in.gaunt, mode == 2, ga.der);
+                der_mb += ga.der.megabytes();
+            }
+            // The components the site symmetry allows, in lm order: the
+            // sums below skip the others, which are zero.
+            ga.used_lm.clear();
+            ga.used_c.clear();
+            for (std::size_t lm = 0; lm < nlm; ++lm) {
+                const int c = comps.component(static_cast<int>(lm) + 1, ga.atom);
+                if (c < 0) continue;
+                ga.used_lm.push_back(lm);
+                ga.used_c.push_back(c);
+            }
         }
-        engine::MemoryCharge charge(in.book, der.megabytes(), "VEXCH");
+        engine::MemoryCharge charge(in.book, der_mb, "VEXCH");
 
         const double rcut = std::fabs(z) >= 1e-5 ? 0.03 * std::cbrt(z) : 0.0;
         if (rcut > smt) engine::TERMINATE("<VEXCH>:RCUT>SMT NOT ASSUMED");
         const double r2 = std::fabs(z) >= 1e-5 ? 0.3 * std::cbrt(z) : 0.0;
 
-        // The components the site symmetry allows, in lm order: the sums
-        // below skip the others, which are zero.
-        std::vector<std::size_t> used_lm;
-        std::vector<int> used_c;
-        for (std::size_t lm = 0; lm < nlm; ++lm) {
-            const int c = comps.component(static_cast<int>(lm) + 1, a);
-            if (c < 0) continue;
-            used_lm.push_back(lm);
-            used_c.push_back(c);
-        }
-        const std::size_t nused = used_lm.size();
-
         // Without off-diagonal spin blocks or gradients only the real parts
         // of the synthesised diagonal densities matter.
-        SphereXcTables& tables = in.tables ? *in.tables : own;
         if (lay.NORBS == 1 && in.IGGA == 0) {
-            const SphereXcTables::Real& r = tables.real(L, used_lm);
+            const SphereXcTables::Real& r = tables.real(L, room[0].used_lm);
             ShellXcMemo memo(r.mesh.dir.size());
-            if (lay.NSPIN == 1) real_sphere_atom<1>(in, d, p, mode, a, n, r.mesh, r.tab, used_c, memo);
-            else real_sphere_atom<2>(in, d, p, mode, a, n, r.mesh, r.tab, used_c, memo);
+            if (lay.NSPIN == 1) real_sphere_atom<1>(in, d, p, mode, a, n, r.mesh, r.tab, room[0].used_c, memo);
+            else real_sphere_atom<2>(in, d, p, mode, a, n, r.mesh, r.tab, room[0].used_c, memo);
             continue;
         }
         const SphereXcTables::General& g = tables.general(L, f);
@@ -504,7 +554,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         // The density and potential of one radial point by component, block
         // and spin: read once per point, the potential written back after
         // every direction has added to it (in the same order as before).
-        const std::size_t slots = nused * 4;
+        const std::size_t slots = room[0].used_lm.size() * 4;
         std::vector<cplx> rho_i(slots), pot_i(slots);
         const auto slot = [](std::size_t k, int b, int s) { return 4 * k + static_cast<std::size_t>(2 * b + s); };
 
@@ -512,124 +562,135 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         // With gradient corrections the point holds more than the two
         // densities: no memo there.
         ShellXcMemo memo(in.IGGA == 0 ? std::max(set1.dir.size(), set2.dir.size()) : 0);
-        // The density's derivatives on the directions of a run of radial
-        // points of one mesh, made together.
         // With gradient corrections, the density, its derivatives and the
         // projection on the directions of a run of radial points of one
         // mesh, made together.
-        const bool runs = in.IGGA != 0;
-        // One spin, no spin blocks, the PBE correction: the functional reads
-        // the run's values of the one channel where they lie.
-        const bool unpolarised_pbe = in.IGGA == xc::GGA_PBE && lay.NSPIN == 1 && lay.NORBS == 1;
-        values.next_atom();
-        const OccurringHarmonics kept = runs ? occurring_harmonics(der) : OccurringHarmonics{};
-        constexpr int kRun = 16;
+        const bool unpolarised_pbe = shares_keys;
+        for (std::size_t m = 0; m < members; ++m) {
+            room[m].values.next_atom();
+            room[m].kept = runs ? occurring_harmonics(room[m].der) : OccurringHarmonics{};
+        }
+        // The radial points of a run: the values of the group's atoms
+        // together take the room that one atom's 16 took, which the caches
+        // favour over fewer, longer products.
+        const int kRun = static_cast<int>(16 / members);
         const std::size_t widest = std::max(set1.dir.size(), set2.dir.size());
         const engine::MemoryCharge run_values(
             runs ? in.book : nullptr,
-            engine::MemoryBook::megabytes(16.0 * (12 + 2) * lay.NSPIN * lay.NORBS * kRun * static_cast<double>(widest)),
+            engine::MemoryBook::megabytes(16.0 * (12 + 2) * lay.NSPIN * lay.NORBS * kRun * static_cast<double>(widest) *
+                                          static_cast<double>(members)),
             "VEXCH");
-        const std::size_t pbe_points = unpolarised_pbe ? widest : 0;
+        // The shell's tables hold the keys of every atom of the group.
+        const std::size_t pbe_points = unpolarised_pbe ? widest * members : 0;
         ShellXcMemo energy_memo(mode == 2 ? pbe_points : 0);
         PointXcMemo<4> potential_memo(mode == 2 ? 0 : pbe_points);
         DensityTermsMemo density_terms(pbe_points, in.ILDA, mode == 2);
         for (int i = 0; i <= n; ++i) {
-            memo.next_shell();
             energy_memo.next_shell();
             potential_memo.next_shell();
             density_terms.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
-            if (runs && !values.holds(i)) {
-                int end = i + 1;
-                while (end <= n && end - i < kRun && (in.meshes->r(end, t) <= r2) == inner) ++end;
-                values.fill(der, i, end - i, ytab, static_cast<int>(mesh.dir.size()), kept, mode == 2);
-                products.start(d.RHO_MT, a, used_c, used_lm, ytab, nlm, i, end - i, static_cast<int>(mesh.dir.size()));
-            }
-            if (!runs)
-                for (std::size_t k = 0; k < nused; ++k)
+            for (std::size_t m = 0; m < members; ++m) {
+                GroupAtom& ga = room[m];
+                const int at = ga.atom;
+                const std::vector<std::size_t>& used_lm = ga.used_lm;
+                const std::vector<int>& used_c = ga.used_c;
+                const std::size_t nused = used_lm.size();
+                DerivativeValues& values = ga.values;
+                RunProducts& products = ga.products;
+                memo.next_shell();
+                if (runs && !values.holds(i)) {
+                    int end = i + 1;
+                    while (end <= n && end - i < kRun && (in.meshes->r(end, t) <= r2) == inner) ++end;
+                    values.fill(ga.der, i, end - i, ytab, static_cast<int>(mesh.dir.size()), ga.kept, mode == 2);
+                    products.start(d.RHO_MT, at, used_c, used_lm, ytab, nlm, i, end - i, static_cast<int>(mesh.dir.size()));
+                }
+                if (!runs)
+                    for (std::size_t k = 0; k < nused; ++k)
+                        for (int b = 0; b < lay.NORBS; ++b)
+                            for (int s = 0; s < lay.NSPIN; ++s) {
+                                rho_i[slot(k, b, s)] = d.RHO_MT(i, used_c[k], at, s, b);
+                                pot_i[slot(k, b, s)] = p.V_MT(i, used_c[k], at, s, b);
+                            }
+                for (std::size_t pt = 0; pt < mesh.dir.size(); ++pt) {
+                    const std::span<const cplx> yl(ytab.data() + nlm * pt, nlm);
+                    std::array<std::array<cplx, 2>, 2> pv{};  // [b][s]
                     for (int b = 0; b < lay.NORBS; ++b)
                         for (int s = 0; s < lay.NSPIN; ++s) {
-                            rho_i[slot(k, b, s)] = d.RHO_MT(i, used_c[k], a, s, b);
-                            pot_i[slot(k, b, s)] = p.V_MT(i, used_c[k], a, s, b);
+                            cplx v{};
+                            if (runs) v = products.density(i, pt, s, b);
+                            else
+                                for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
+                            pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
                         }
-            for (std::size_t pt = 0; pt < mesh.dir.size(); ++pt) {
-                const std::span<const cplx> yl(ytab.data() + nlm * pt, nlm);
-                std::array<std::array<cplx, 2>, 2> pv{};  // [b][s]
-                for (int b = 0; b < lay.NORBS; ++b)
+                    // Without gradient corrections only the two densities below
+                    // change from point to point; the gradients stay zero.
+                    if (in.IGGA != 0 && !unpolarised_pbe) {
+                        point = xc::SpinDensities{};
+                        if (lay.NSPIN == 1 && lay.NORBS == 1) values.one_channel_at(i, static_cast<int>(pt), point);
+                        else reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
+                    }
+
+                    const std::size_t N = static_cast<std::size_t>(ns);
+                    const double nd = (pv[0][0].real() + pv[0][N].real()) * lay.NSPIN / 2.0;
+                    const cplx delta = pv[0][0] - pv[0][N];
+                    const double mag = lay.NORBS == 2
+                                           ? std::sqrt(std::norm(delta) + std::norm(pv[1][0]) + std::norm(pv[1][1]))
+                                           : std::fabs(delta.real());
+                    const bool magnetic = mag > 1e-14;
+                    const double e1 = magnetic ? delta.real() / mag : 0.0;
+                    std::array<cplx, 2> e2{};
+                    if (lay.NORBS == 2 && magnetic) e2 = {pv[1][0] / mag, pv[1][1] / mag};
+                    set_spin_densities(point, nd, mag, in.LSD);
+
+                    const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
+                    xc::XcValues v;
+                    if (in.IGGA == 0) v = memo.value(point.rho_up, point.rho_dn, evaluate);
+                    else if (!unpolarised_pbe) v = gradient_point_values(point, in.ILDA, in.IGGA, mode);
+                    else {
+                        // The derivatives of the one channel are the total
+                        // density's; its Laplacian d0 d0 − d+1 d−1 − d−1 d+1.
+                        // Directions the site symmetry relates often give the
+                        // same invariants bit for bit: each distinct key of the
+                        // shell is evaluated once.
+                        const cplx* g = values.channel_at(i, static_cast<int>(pt));
+                        const bool energy_only = mode == 2;
+                        const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
+                        const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
+                        const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g, h);
+                        const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(density_terms.terms(point.rho_up), q, lap); };
+                        v = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
+                                        : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+                    }
+                    double u1 = mode == 1 ? v.vxc_up : v.exc_up;
+                    double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+                    if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
+                    const double un = lay.NSPIN == 2 ? u2 : u1;
+
+                    const double w = mesh.weight[pt];
                     for (int s = 0; s < lay.NSPIN; ++s) {
-                        cplx v{};
-                        if (runs) v = products.density(i, pt, s, b);
-                        else
-                            for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
-                        pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
-                    }
-                // Without gradient corrections only the two densities below
-                // change from point to point; the gradients stay zero.
-                if (in.IGGA != 0 && !unpolarised_pbe) {
-                    point = xc::SpinDensities{};
-                    if (lay.NSPIN == 1 && lay.NORBS == 1) values.one_channel_at(i, static_cast<int>(pt), point);
-                    else reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
-                }
-
-                const std::size_t N = static_cast<std::size_t>(ns);
-                const double nd = (pv[0][0].real() + pv[0][N].real()) * lay.NSPIN / 2.0;
-                const cplx delta = pv[0][0] - pv[0][N];
-                const double mag = lay.NORBS == 2
-                                       ? std::sqrt(std::norm(delta) + std::norm(pv[1][0]) + std::norm(pv[1][1]))
-                                       : std::fabs(delta.real());
-                const bool magnetic = mag > 1e-14;
-                const double e1 = magnetic ? delta.real() / mag : 0.0;
-                std::array<cplx, 2> e2{};
-                if (lay.NORBS == 2 && magnetic) e2 = {pv[1][0] / mag, pv[1][1] / mag};
-                set_spin_densities(point, nd, mag, in.LSD);
-
-                const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
-                xc::XcValues v;
-                if (in.IGGA == 0) v = memo.value(point.rho_up, point.rho_dn, evaluate);
-                else if (!unpolarised_pbe) v = gradient_point_values(point, in.ILDA, in.IGGA, mode);
-                else {
-                    // The derivatives of the one channel are the total
-                    // density's; its Laplacian d0 d0 − d+1 d−1 − d−1 d+1.
-                    // Directions the site symmetry relates often give the
-                    // same invariants bit for bit: each distinct key of the
-                    // shell is evaluated once.
-                    const cplx* g = values.channel_at(i, static_cast<int>(pt));
-                    const bool energy_only = mode == 2;
-                    const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
-                    const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
-                    const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g, h);
-                    const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(density_terms.terms(point.rho_up), q, lap); };
-                    v = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
-                                    : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
-                }
-                double u1 = mode == 1 ? v.vxc_up : v.exc_up;
-                double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
-                if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
-                const double un = lay.NSPIN == 2 ? u2 : u1;
-
-                const double w = mesh.weight[pt];
-                for (int s = 0; s < lay.NSPIN; ++s) {
-                    const double g = s == 0 ? 1.0 : -1.0;
-                    std::array<cplx, 2> vs{};
-                    vs[0] = (u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0);
-                    if (lay.NORBS == 2) vs[1] = magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
-                    for (int b = 0; b < lay.NORBS; ++b) {
-                        const cplx wv = w * vs[static_cast<std::size_t>(b)];
-                        if (runs) products.set_weighted(i, pt, s, b, wv);
-                        else
-                            for (std::size_t k = 0; k < nused; ++k) pot_i[slot(k, b, s)] += wv * std::conj(yl[used_lm[k]]);
+                        const double g = s == 0 ? 1.0 : -1.0;
+                        std::array<cplx, 2> vs{};
+                        vs[0] = (u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0);
+                        if (lay.NORBS == 2) vs[1] = magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
+                        for (int b = 0; b < lay.NORBS; ++b) {
+                            const cplx wv = w * vs[static_cast<std::size_t>(b)];
+                            if (runs) products.set_weighted(i, pt, s, b, wv);
+                            else
+                                for (std::size_t k = 0; k < nused; ++k) pot_i[slot(k, b, s)] += wv * std::conj(yl[used_lm[k]]);
+                        }
                     }
                 }
+                if (runs) {
+                    if (products.last(i)) products.project(p.V_MT, at, used_c);
+                    continue;
+                }
+                for (std::size_t k = 0; k < nused; ++k)
+                    for (int b = 0; b < lay.NORBS; ++b)
+                        for (int s = 0; s < lay.NSPIN; ++s) p.V_MT(i, used_c[k], at, s, b) = pot_i[slot(k, b, s)];
             }
-            if (runs) {
-                if (products.last(i)) products.project(p.V_MT, a, used_c);
-                continue;
-            }
-            for (std::size_t k = 0; k < nused; ++k)
-                for (int b = 0; b < lay.NORBS; ++b)
-                    for (int s = 0; s < lay.NSPIN; ++s) p.V_MT(i, used_c[k], a, s, b) = pot_i[slot(k, b, s)];
         }
     }
 }

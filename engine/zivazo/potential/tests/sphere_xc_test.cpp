@@ -244,6 +244,31 @@ TEST(SphereXc, FourNumberMemoKeysOnEveryNumberExactly) {
     EXPECT_EQ(calls - before, 1);
 }
 
+// A slot's mark holds 16 bits of its shell's stamp: 65536 shells on, a key
+// kept then has the same mark as a new one of the current shell, and must
+// still be evaluated afresh (and be kept from then on).
+TEST(SphereXc, MemoKeyOfAShell65536BackIsEvaluatedAfresh) {
+    PointXcMemo<4> memo(8);
+    int calls = 0;
+    const PointXcMemo<4>::Key key{0.3, 0.1, 0.2, 0.4};
+    const auto value = [&] {
+        return memo.value(key, [&] {
+            ++calls;
+            return xc::XcValues{key[0], key[1], key[2], key[3]};
+        });
+    };
+    memo.next_shell();
+    value();
+    for (int shell = 0; shell < 65536; ++shell) memo.next_shell();
+    for (int fresh : {1, 0}) {
+        const int before = calls;
+        const xc::XcValues v = value();
+        EXPECT_EQ(calls - before, fresh);
+        EXPECT_EQ(v.vxc_dn, key[3]);
+        EXPECT_EQ(memo.stored(), 1u);
+    }
+}
+
 // A capped table keeps the first pairs up to half its slots; later new
 // pairs are evaluated every time they come, kept ones are not, and every
 // value is the evaluation's own.  The next set of points starts empty.
@@ -735,6 +760,68 @@ TEST(SphereXc, GradientCorrectedAtomsDoNotReadTheAtomBefore) {
         EXPECT_EQ(differ, 0) << "nrad " << k.nrad << " nspin " << k.nspin << " mode " << k.mode;
         // The two atoms' potentials are not the same: the test tells them apart.
         EXPECT_NE(bits(pot[0].V_MT(3, 0, 0, 0, 0)), bits(pot[0].V_MT(3, 0, 1, 0, 0)));
+    }
+}
+
+
+// Atoms of one sort go through the shells together and share the shell's
+// table of the functional's keys.  Three atoms, the second the first's
+// mirror image in z = 0 (nearly all of its keys are the first's bit for
+// bit) and the third another density: each atom's potential and energy is
+// that of a cell holding that atom alone, bit for bit, also with tables
+// that served another cell before.
+TEST(SphereXc, AtomsSharingTheShellTablesGiveTheOneAtomResults) {
+    const int L = 3, nlm = (L + 1) * (L + 1), nrad = 40;
+    const harmonics::GauntTable gnt = harmonics::make_gaunt_table(L + 1);
+    const auto density_of = [&](Cell& c, int a, int which) {
+        for (int i = 0; i <= nrad; ++i) {
+            const double r = c.meshes.r(i, 0), g = std::exp(-r);
+            for (int l = 0; l <= L; ++l)
+                for (int m = -l; m <= l; ++m) {
+                    const int lm = l * l + l + m;
+                    const double mirror = which == 1 && (l + m) % 2 != 0 ? -1.0 : 1.0;
+                    const double x = std::sin(1.3 * lm + 1.9 * (which == 2));
+                    c.rho.RHO_MT(i, c.comps.component(lm + 1, a), a, 0, 0) =
+                        lm == 0 ? cplx{S4PI * (0.4 + 0.2 * (which == 2)) * g, 0.0}
+                                : mirror * cplx{0.03 * x, 0.02 * std::cos(2.3 * lm)} * r * g;
+                }
+        }
+    };
+    const auto tables = make_sphere_xc_tables();
+    for (int mode : {1, 2}) {
+        Cell other = make_cell({2.0}, L, 1, 1, nrad, 0.3, 2);
+        density_of(other, 0, 2);
+        density_of(other, 1, 0);
+        SphereXcInputs prior = inputs_of(other, 5, 2);
+        prior.gaunt = &gnt;
+        prior.tables = tables;
+        VEXCH(prior, other.rho, other.pot, mode);
+
+        Cell three = make_cell({2.0}, L, 1, 1, nrad, 0.3, 3);
+        for (int a = 0; a < 3; ++a) density_of(three, a, a);
+        SphereXcInputs in = inputs_of(three, 5, 2);
+        in.gaunt = &gnt;
+        in.tables = tables;
+        VEXCH(in, three.rho, three.pot, mode);
+        for (int a = 0; a < 3; ++a) {
+            Cell one = make_cell({2.0}, L, 1, 1, nrad, 0.3, 1);
+            density_of(one, 0, a);
+            SphereXcInputs alone = inputs_of(one, 5, 2);
+            alone.gaunt = &gnt;
+            VEXCH(alone, one.rho, one.pot, mode);
+            int differ = 0;
+            for (int i = 0; i <= nrad; ++i)
+                for (int lm = 0; lm < nlm; ++lm) {
+                    const cplx x = three.pot.V_MT(i, three.comps.component(lm + 1, a), a, 0, 0);
+                    const cplx y = one.pot.V_MT(i, one.comps.component(lm + 1, 0), 0, 0, 0);
+                    differ += std::bit_cast<std::uint64_t>(x.real()) != std::bit_cast<std::uint64_t>(y.real()) ||
+                              std::bit_cast<std::uint64_t>(x.imag()) != std::bit_cast<std::uint64_t>(y.imag());
+                }
+            EXPECT_EQ(differ, 0) << "mode " << mode << " atom " << a;
+        }
+        // The mirror image's potential is not the first atom's.
+        EXPECT_NE(three.pot.V_MT(20, three.comps.component(3, 0), 0, 0, 0),
+                  three.pot.V_MT(20, three.comps.component(3, 1), 1, 0, 0));
     }
 }
 
