@@ -572,11 +572,10 @@ ResolventCase resolvent_weights(const ResolventCorners& es, double p, cplx z, Co
     // closed forms where they serve (an energy they serve lies on no
     // repeated value).
     if (es.close && detail::confluent_serves(es.es, z)) {
-        const auto w = detail::confluent_weights(es.es, p, z, false);
-        const auto d = w && mode == 1 ? detail::confluent_weights(es.es, p, z, true) : std::nullopt;
-        if (w && (mode != 1 || d)) {
-            out = *w;
-            if (mode == 1) out2 = *d;
+        CornerBlockC w, d;
+        if (detail::confluent_weights(es.es, p, z, mode == 1, w, d)) {
+            out = w;
+            if (mode == 1) out2 = d;
             return {es.equal_pairs, RepeatedHit::none, 0.0};
         }
     }
