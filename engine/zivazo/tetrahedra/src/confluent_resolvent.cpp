@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -157,19 +158,23 @@ bool confluent_weights(const CornerBlockC& es, double share, cplx z, bool deriva
     double reach = std::norm(z - es[0]);
     for (const cplx& e : es) reach = std::min(reach, std::norm(z - e));
     reach *= 0.0625;
-    bool linked[4][4];
-    for (std::size_t i = 0; i < 4; ++i) {
-        linked[i][i] = true;
-        for (std::size_t j = i + 1; j < 4; ++j) linked[i][j] = linked[j][i] = std::norm(es[i] - es[j]) < reach;
-    }
+    // Each corner's set of linked corners, as bits (itself included), grown
+    // to the set of the corners it is chained to (two passes reach across
+    // four corners); a group is named by its lowest corner.
+    unsigned chained[4] = {1u, 2u, 4u, 8u};
+    for (unsigned i = 0; i < 4; ++i)
+        for (unsigned j = i + 1; j < 4; ++j) {
+            const unsigned l = std::norm(es[i] - es[j]) < reach ? 1u : 0u;
+            chained[i] |= l << j;
+            chained[j] |= l << i;
+        }
+    for (int pass = 0; pass < 2; ++pass)
+        for (unsigned i = 0; i < 4; ++i)
+            for (unsigned j = 0; j < 4; ++j) chained[i] |= (0u - (chained[i] >> j & 1u)) & chained[j];
     Tables t;
     t.derivative = derivative;
     auto& id = t.id;
-    id = {0, 1, 2, 3};
-    for (int pass = 0; pass < 3; ++pass)
-        for (std::size_t i = 0; i < 4; ++i)
-            for (std::size_t j = 0; j < 4; ++j)
-                if (linked[i][j]) id[i] = id[j] = std::min(id[i], id[j]);
+    for (std::size_t i = 0; i < 4; ++i) id[i] = std::countr_zero(chained[i]);
     auto& groups = t.groups;
     std::array<int, 4> members{};
     for (std::size_t i = 0; i < 4; ++i) {
