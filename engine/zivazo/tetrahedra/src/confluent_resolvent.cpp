@@ -1,8 +1,9 @@
 #include "confluent_resolvent.h"
 
+#include "packed_complex.h"
+
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -88,6 +89,27 @@ cplx series(const Terms& g, const cplx* h, int m, int n) {
     return sum;
 }
 
+// The group of each corner for each set of linked pairs (bit p of the index
+// for the pair p of (0,1), (0,2), (0,3), (1,2), (1,3), (2,3)): each corner
+// named by the lowest corner it is chained to.
+constexpr std::array<std::array<int, 4>, 64> kGroupNames = [] {
+    std::array<std::array<int, 4>, 64> names{};
+    for (unsigned links = 0; links < 64; ++links) {
+        bool linked[4][4] = {};
+        for (unsigned i = 0, bit = 0; i < 4; ++i) {
+            linked[i][i] = true;
+            for (unsigned j = i + 1; j < 4; ++j, ++bit) linked[i][j] = linked[j][i] = (links >> bit & 1u) != 0;
+        }
+        std::array<int, 4> id{0, 1, 2, 3};
+        for (int pass = 0; pass < 3; ++pass)
+            for (std::size_t i = 0; i < 4; ++i)
+                for (std::size_t j = 0; j < 4; ++j)
+                    if (linked[i][j]) id[i] = id[j] = std::min(id[i], id[j]);
+        names[links] = id;
+    }
+    return names;
+}();
+
 // The difference tables of one tetrahedron's corners at one z: the groups
 // of close corners, and for each corner its offset from its group's centre,
 // the polynomials of that offset alone and the first entry of the table.
@@ -158,23 +180,13 @@ bool confluent_weights(const CornerBlockC& es, double share, cplx z, bool deriva
     double reach = std::norm(z - es[0]);
     for (const cplx& e : es) reach = std::min(reach, std::norm(z - e));
     reach *= 0.0625;
-    // Each corner's set of linked corners, as bits (itself included), grown
-    // to the set of the corners it is chained to (two passes reach across
-    // four corners); a group is named by its lowest corner.
-    unsigned chained[4] = {1u, 2u, 4u, 8u};
-    for (unsigned i = 0; i < 4; ++i)
-        for (unsigned j = i + 1; j < 4; ++j) {
-            const unsigned l = std::norm(es[i] - es[j]) < reach ? 1u : 0u;
-            chained[i] |= l << j;
-            chained[j] |= l << i;
-        }
-    for (int pass = 0; pass < 2; ++pass)
-        for (unsigned i = 0; i < 4; ++i)
-            for (unsigned j = 0; j < 4; ++j) chained[i] |= (0u - (chained[i] >> j & 1u)) & chained[j];
+    unsigned links = 0;
+    for (unsigned i = 0, bit = 0; i < 4; ++i)
+        for (unsigned j = i + 1; j < 4; ++j, ++bit) links |= (std::norm(es[i] - es[j]) < reach ? 1u : 0u) << bit;
     Tables t;
     t.derivative = derivative;
     auto& id = t.id;
-    for (std::size_t i = 0; i < 4; ++i) id[i] = std::countr_zero(chained[i]);
+    id = kGroupNames[links];
     auto& groups = t.groups;
     std::array<int, 4> members{};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -204,22 +216,51 @@ bool confluent_weights(const CornerBlockC& es, double share, cplx z, bool deriva
     if (id[0] == id[1] && id[0] == id[2] && id[0] == id[3]) {
         // All corners in one group: the series gives each whole difference,
         // the nodes 0, 1, 2, 3, i in turn, so the polynomials of the first
-        // four serve every i.
+        // four serve every i.  Order by order: h_j of the nodes taken up so
+        // far grows by each node's offset from h_(j-1) of the same nodes
+        // (kept from the order before), then by each corner's own offset
+        // for its difference, whose sum takes the term at once; the same
+        // operations as the node-by-node take-up, side by side.
         const NodeGroup& grp = groups[static_cast<std::size_t>(id[0])];
         const int n = std::max(grp.terms - 4, 0);
-        Terms common, last;
-        common[0] = 1.0;
-        for (int j = 1; j < n; ++j) common[j] = 0.0;
-        for (std::size_t c = 0; c < 4; ++c)
-            if (t.y[c] != cplx(0.0)) take_up(common.v, common.v, t.y[c], n);
-        for (int i = 0; i < 4; ++i) {
-            const cplx yi = t.y[static_cast<std::size_t>(i)];
-            const cplx* h = common.v;
-            if (yi != cplx(0.0)) {
-                take_up(common.v, last.v, yi, n);
-                h = last.v;
+        std::array<Factor, 4> offsets, own;
+        std::array<Parts, 4> below, last, sum, dsum;
+        std::array<bool, 4> offset;
+        int taken = 0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            offset[c] = t.y[c] != cplx(0.0);
+            own[c] = Factor(t.y[c]);
+            if (offset[c]) offsets[static_cast<std::size_t>(taken++)] = own[c];
+            sum[c] = dsum[c] = Parts{0.0, 0.0};
+        }
+        for (int j = 0; j < n; ++j) {
+            // h_j of the four corners' offsets (h_0 = 1 through every take-up)
+            Parts h{1.0, 0.0};
+            if (j > 0) {
+                h = Parts{0.0, 0.0};
+                for (int k = 0; k < taken; ++k) {
+                    const auto kk = static_cast<std::size_t>(k);
+                    h = h + times(below[kk], offsets[kk]);
+                    below[kk] = h;
+                }
+            } else {
+                for (int k = 0; k < taken; ++k) below[static_cast<std::size_t>(k)] = h;
             }
-            add(i, {6.0 * series(grp.g, h, 4, n), derivative ? 6.0 * series(grp.gd, h, 4, n) : cplx(0.0)});
+            const Factor g(grp.g[j + 4]);
+            const Factor gd(derivative ? grp.gd[j + 4] : cplx(0.0));
+            for (std::size_t i = 0; i < 4; ++i) {
+                Parts hi = h;
+                if (offset[i]) {
+                    if (j > 0) hi = h + times(last[i], own[i]);
+                    last[i] = hi;
+                }
+                sum[i] += times(hi, g);
+                if (derivative) dsum[i] += times(hi, gd);
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            add(i, {6.0 * complex_of(sum[ii]), derivative ? 6.0 * complex_of(dsum[ii]) : cplx(0.0)});
         }
         return true;
     }
