@@ -2,6 +2,7 @@
 
 #include "confluent_resolvent.h"
 #include "dual.h"
+#include "packed_complex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,8 @@ inline bool divisible_part(double v) {
 }
 
 // Both parts of a complex number side by side.
-using Parts = double __attribute__((vector_size(16)));
+using detail::Parts;
+using detail::times;
 
 // A denominator of the complex division below with the parts of the
 // division that do not depend on the numerator: its branch, its ratio and
@@ -136,19 +138,6 @@ double x2y2m1(double x, double y) {
         sort(v + i + 1, 4 - i);
     }
     return v[4] + v[3] + v[2] + v[1] + v[0];
-}
-
-// t x with the operations of the complex product, (t_r x_r - t_i x_i,
-// t_r x_i + t_i x_r), given xr = (x_r, x_r) and xi = (-x_i, x_i); where both
-// parts come out NaN the complex product itself (which then rescues the
-// infinities) gives the value, as it does.
-inline Parts times(Parts t, Parts xr, Parts xi, cplx x) {
-    const Parts p = t * xr + __builtin_shufflevector(t, t, 1, 0) * xi;
-    if (p[0] != p[0] && p[1] != p[1]) {
-        const cplx q = cplx(t[0], t[1]) * x;
-        return Parts{q.real(), q.imag()};
-    }
-    return p;
 }
 
 // -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail, on
@@ -572,11 +561,10 @@ ResolventCase resolvent_weights(const ResolventCorners& es, double p, cplx z, Co
     // closed forms where they serve (an energy they serve lies on no
     // repeated value).
     if (es.close && detail::confluent_serves(es.es, z)) {
-        const auto w = detail::confluent_weights(es.es, p, z, false);
-        const auto d = w && mode == 1 ? detail::confluent_weights(es.es, p, z, true) : std::nullopt;
-        if (w && (mode != 1 || d)) {
-            out = *w;
-            if (mode == 1) out2 = *d;
+        CornerBlockC w, d;
+        if (detail::confluent_weights(es.es, p, z, mode == 1, w, d)) {
+            out = w;
+            if (mode == 1) out2 = d;
             return {es.equal_pairs, RepeatedHit::none, 0.0};
         }
     }

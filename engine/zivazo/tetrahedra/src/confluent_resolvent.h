@@ -4,8 +4,6 @@
 
 #include "tetrahedra/complex_resolvent.h"
 
-#include <optional>
-
 namespace tetrahedra::detail {
 
 // Whether the smallest non-zero gap between the (snapped) corner values is
@@ -17,9 +15,9 @@ bool close_corner_gaps(const CornerBlockC& es);
 // and none within 1e-6 of zero.
 bool confluent_serves(const CornerBlockC& es, cplx z);
 
-// The weights (with `derivative` their z-derivatives) of the snapped corner
-// values `es` as a block (the sum first, then corners 2 to 4), or nothing
-// where a group's series would converge too slowly.
-std::optional<CornerBlockC> confluent_weights(const CornerBlockC& es, double share, cplx z, bool derivative);
+// The weights `w` (with `derivative` also their z-derivatives `dw`) of the
+// snapped corner values `es` as blocks (the sum first, then corners 2 to 4);
+// false where a group's series would converge too slowly.
+bool confluent_weights(const CornerBlockC& es, double share, cplx z, bool derivative, CornerBlockC& w, CornerBlockC& dw);
 
 }  // namespace tetrahedra::detail

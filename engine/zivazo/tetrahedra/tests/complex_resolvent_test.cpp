@@ -6,6 +6,7 @@
 #include "reference/close_corners_reference.h"
 #include "reference/complex_resolvent_reference.h"
 #include "reference/near_corners_reference.h"
+#include "reference/centred_corners_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,36 @@ TEST(ComplexResolvent, NearlyCoincidingCornersKeepTheirDigits) {
                         }
                     }
                 }
+    }
+}
+
+// A corner exactly on the centre of its group of close corners has no
+// offset from it, and its differences take the polynomials of the others
+// alone: all corners in one group (energy far from them) and three close
+// corners beside a distant one (energy between), the weights to 1e-11 and
+// their derivatives to 1e-10 of the exact ones (80 digits), both modes,
+// from the corners and from prepared corners.
+TEST(ComplexResolvent, CornerOnTheCentreOfItsGroupKeepsItsDigits) {
+    for (const auto& c : kCentredCornersReference) {
+        const CornerBlockC e{c.e[0], c.e[1], c.e[2], c.e[3]};
+        const ResolventCorners prepared = resolvent_corners(e);
+        for (int mode : {0, 1})
+            for (bool from_prepared : {false, true}) {
+                CornerBlockC out, out2;
+                if (from_prepared)
+                    resolvent_weights(prepared, 0.5, c.z, out, out2, mode);
+                else
+                    TTR_CRESWGT(e, 0.5, c.z, out, out2, mode);
+                const auto w = corners_of(out), dw = corners_of(out2);
+                for (int i = 0; i < 4; ++i) {
+                    const std::string what = std::string(c.name) + ", mode " + std::to_string(mode) +
+                                             (from_prepared ? ", prepared" : "") + ", corner " + std::to_string(i + 1);
+                    EXPECT_LE(std::abs(w[i] - 0.5 * c.w[i]), 1e-11 * std::abs(0.5 * c.w[i])) << what;
+                    if (mode == 1) {
+                        EXPECT_LE(std::abs(dw[i] - 0.5 * c.dw[i]), 1e-10 * std::abs(0.5 * c.dw[i])) << what;
+                    }
+                }
+            }
     }
 }
 
