@@ -1145,7 +1145,9 @@ TEST(PhononPassBinding, DynmatPairTermsOfATranslationVanish) {
 // the scale.  Without a first-order potential the kernel's matrices are the
 // moving basis's, which sum to zero over the atoms, so the band sums'
 // first-order terms (kinds 4 to 8 of DBAND) sum to zero over either atom,
-// kind 2 over the second and kind 1 over the first.
+// kind 2 over either and kind 1 over the first.  With it, kind 2 of DBAND
+// takes the potential's share in the element of the derivative's
+// displacement as the first: it sums to zero over the first atom.
 TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
   for (const cplx c0 : {cplx(0.04, 0.015), cplx()}) {
     SCOPED_TRACE(c0 == cplx() ? "no potential" : "constant potential");
@@ -1203,7 +1205,11 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
                 }
     EXPECT_GT(scale[4], 1e-3);
     EXPECT_LT(over1[1], 1e-8 * scale[1]);
-    EXPECT_LT(over2[2], 1e-8 * scale[2]);
+    EXPECT_LT(over1[2], 1e-8 * scale[2]);
+    if (c0 == cplx())
+        EXPECT_LT(over2[2], 1e-8 * scale[2]);
+    else
+        EXPECT_GT(over2[2], 1e-2 * scale[2]);
     if (c0 == cplx())
         for (int k = 4; k <= 8; ++k) {
             const auto u = static_cast<std::size_t>(k);
@@ -1617,11 +1623,13 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
 // z block, the terms with it less those without it, is in the finite
 // differences -0.0578 (1.5 % of the block) in the element (first atom 2,
 // second atom 1) and nothing in (first atom 1, second atom 2).  The pass
-// puts the pair sums' part of it (kind 4, -0.0329) into the first element
-// and the second-order terms' part (kind 3, <d chi_2| dV_1 |chi>, -0.0249)
-// into the second, which the block's Hermitian part does not tell apart:
-// summed over the two elements the shares must be the finite differences'
-// (they agree to 7e-5 of it; without kind 3's part they are 43 % off).
+// puts the pair sums' part of it (kind 4, -0.0329) and the second-order
+// terms' part (kind 3, <d chi_2| dV_1 |chi>, -0.0249) into the first
+// element, and nothing into the second: they meet the finite differences
+// to 7e-5 of the share, and without kind 3's part they are 43 % off.  Read
+// as the current displacement's potential, kind 3's part sat in the second
+// element, which the block's Hermitian part does not tell apart from the
+// first; the per-element checks catch it.
 TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBlock) {
     constexpr double h = 0.004;
     const std::vector<cplx> v0 =
@@ -1701,6 +1709,8 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBloc
     const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
     EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
     EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
+    EXPECT_NEAR(t21.real(), share, 1e-2 * std::abs(share));
+    EXPECT_LT(std::abs(t12), 1e-2 * std::abs(share));
     fs::remove_all(dir);
 }
 
@@ -1715,9 +1725,12 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBloc
 // fixed basis, without the linear method's error at a fixed energy.  In
 // the finite differences the share sits in the element (first atom 2,
 // second atom 1), nothing in (first atom 1, second atom 2).  With c = 0.5
-// Ry per bohr the share is 0.0541 (1.5 % of the block 3.729); summed over
-// the two elements the pass's shares (kind 4, 0.0087, and kind 2, 0.0454)
-// meet it to 1e-4 of it, and without kind 2's part they are 84 % off.
+// Ry per bohr the share is 0.0541 (1.5 % of the block 3.729).  The pass
+// puts its pair sums' part (kind 4, 0.0087) and its sphere terms' part
+// (kind 2, <d chi_2| dV_1 |chi>, 0.0454) into the element (first 2,
+// second 1), which meets the finite differences to 1e-4 of the share;
+// without kind 2's part it is 84 % off, and with kind 2's part read as
+// the current displacement's potential it sat in (first 1, second 2).
 TEST(PhononPassBinding, DynmatBandTermsHoldTheSpherePotentialsShareOfTheBlock) {
     constexpr double h = 0.004, c = 0.5;
     const lattice::Mat3 a{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
@@ -1797,6 +1810,9 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheSpherePotentialsShareOfTheBlock) {
     const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
     EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
     EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
+    // Element by element: the share is the first atom 2's, second atom 1's.
+    EXPECT_NEAR(t21.real(), share, 1e-2 * std::abs(share));
+    EXPECT_LT(std::abs(t12), 1e-2 * std::abs(share));
     // Only the pair sums (kind 4) and the sphere second-order terms (kind 2)
     // read the sphere first-order potential.
     for (int k : {1, 3, 5, 6})
