@@ -237,57 +237,80 @@ struct TwoAtomCell {
                       ngt) {}
 
     // `a`: the lattice vectors (symmetric here, so rows and columns agree).
+    // With `own_sort` the first atom is a sort of its own (the same sphere
+    // and orbitals), whose potential is shifted by the constant `shift` (Ry)
+    // with its linearisation energies: its radial functions stay those of
+    // the unshifted sphere, so that its sphere Hamiltonian changes by
+    // exactly shift times the sphere's overlap.
     TwoAtomCell(const lattice::Mat3& a, const std::vector<lattice::Vec3>& tau, int n, const std::string& tag,
-                std::span<const cplx> vth = {}, int ngt = -1) {
+                std::span<const cplx> vth = {}, int ngt = -1, bool own_sort = false, double shift = 0.0) {
         constexpr int lmaxb = 2, lmaxt = 3;
         const int natom = static_cast<int>(tau.size());
+        const int nsort = own_sort ? 2 : 1;
         constexpr double z = 13.0;
         gnt = harmonics::make_gaunt_table(8);
         setup.nspin = 1;
         setup.npan = 1;
         setup.nkapmax = 1;
         setup.alat = kCubic;
-        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (8.0 * std::numbers::pi)) * kCubic, 2, z, 1.0, lmaxt});
+        const double sasa = std::cbrt(3.0 / (8.0 * std::numbers::pi)) * kCubic;
+        if (own_sort) {
+            setup.sorts.push_back({lmaxb, lmaxt, 0, sasa, 1, z, 1.0, lmaxt});
+            setup.sorts.push_back({lmaxb, lmaxt, 0, sasa, natom - 1, z, 1.0, lmaxt});
+        } else {
+            setup.sorts.push_back({lmaxb, lmaxt, 0, sasa, 2, z, 1.0, lmaxt});
+        }
         setup.lmaxtmax = lmaxt;
         setup.lmaxbmax = lmaxb;
-        setup.atom_sort.assign(tau.size(), 0);
+        setup.atom_sort.assign(tau.size(), nsort - 1);
+        setup.atom_sort[0] = 0;
         setup.nkap = {1};
         setup.ek.resize({1, 1});
         setup.ek(0, 0) = -0.3;
         setup.allocate_tables();
-        setup.sortpan(0, 0) = 1;
-        for (int l = 0; l <= lmaxt; ++l) {
-            setup.sbasis(l, 0, 0, 0) = l <= lmaxb;
-            setup.orbclass(l, 0, 0, 0) = 1;
+        for (int s = 0; s < nsort; ++s) {
+            setup.sortpan(s, 0) = 1;
+            for (int l = 0; l <= lmaxt; ++l) {
+                setup.sbasis(l, s, 0, 0) = l <= lmaxb;
+                setup.orbclass(l, s, 0, 0) = 1;
+            }
         }
-        potpar::SortSphere sphere{radial::make_radial_mesh(0.40 * kCubic, 800, 12.0 / 800), {}};
-        std::vector<double> rv;
-        for (double r : sphere.mesh.r) rv.push_back(2.0 * z * std::exp(-r / 1.5) + 2.0);
-        sphere.rv.push_back(rv);
-        potential.sorts.push_back(sphere);
-        potpar::AtomPotential v;
-        v.allocate(sphere.mesh.nrad, 1, 1, 1, 0);
-        v.harmonic_of[0] = 0;
-        for (int i = 1; i <= sphere.mesh.nrad; ++i)
-            v.at(i, 0, 0, 0) = -std::sqrt(4.0 * std::numbers::pi) * rv[static_cast<std::size_t>(i)] /
-                               sphere.mesh.r[static_cast<std::size_t>(i)];
-        potential.atoms.assign(tau.size(), v);
+        const double sqrt4pi = std::sqrt(4.0 * std::numbers::pi);
         potpar::ensure_orbital_tables(parameters, setup);
         const double enu[] = {-0.2, -0.1, 0.0, 0.0};
-        for (int l = 0; l <= lmaxt; ++l) {
-            parameters.ENU(l, 0, 0, 0, 0) = enu[std::min(l, lmaxb)];
-            const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, 0, 0, 0, 0), l, rv, sphere.view(), 0);
-            setup.mqn(l, 0, 0, 0) = static_cast<int>(std::floor(ph.phase));
+        std::vector<potpar::AtomPotential> vs;
+        for (int s = 0; s < nsort; ++s) {
+            // -rV, less r times the shift on the first atom's own sort.
+            const double dv = own_sort && s == 0 ? shift : 0.0;
+            potpar::SortSphere sphere{radial::make_radial_mesh(0.40 * kCubic, 800, 12.0 / 800), {}};
+            std::vector<double> rv;
+            for (double r : sphere.mesh.r) rv.push_back(2.0 * z * std::exp(-r / 1.5) + 2.0 - dv * r);
+            sphere.rv.push_back(rv);
+            potential.sorts.push_back(sphere);
+            potpar::AtomPotential v;
+            v.allocate(sphere.mesh.nrad, 1, 1, 1, 0);
+            v.harmonic_of[0] = 0;
+            for (int i = 1; i <= sphere.mesh.nrad; ++i)
+                v.at(i, 0, 0, 0) =
+                    -sqrt4pi * rv[static_cast<std::size_t>(i)] / sphere.mesh.r[static_cast<std::size_t>(i)];
+            vs.push_back(v);
+            for (int l = 0; l <= lmaxt; ++l) {
+                parameters.ENU(l, s, 0, 0, 0) = enu[std::min(l, lmaxb)] + dv;
+                const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, s, 0, 0, 0), l, rv, sphere.view(), 0);
+                setup.mqn(l, s, 0, 0) = static_cast<int>(std::floor(ph.phase));
+            }
         }
+        for (int at = 0; at < natom; ++at)
+            potential.atoms.push_back(vs[static_cast<std::size_t>(setup.atom_sort[static_cast<std::size_t>(at)])]);
 
         geometry.PAR = kCubic;
         geometry.A = a;
         geometry.B = lattice::reciprocal(geometry.A);
         geometry.TAU = tau;
-        geometry.IS.assign(tau.size(), 1);
-        geometry.LMAXB = {lmaxb};
-        geometry.LMAXT = {lmaxt};
-        geometry.LMAXV = {lmaxt};
+        for (int s : setup.atom_sort) geometry.IS.push_back(s + 1);
+        geometry.LMAXB.assign(static_cast<std::size_t>(nsort), lmaxb);
+        geometry.LMAXT.assign(static_cast<std::size_t>(nsort), lmaxt);
+        geometry.LMAXV.assign(static_cast<std::size_t>(nsort), lmaxt);
         geometry.NKAP = {1};
 
         ops.rotl1 = {std::array<cplx, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}};
@@ -399,19 +422,20 @@ struct TwoAtomCell {
         return chi.stopped ? std::filesystem::path{} : wgt;
     }
 
-    // The sphere records' shape of the response sums: both atoms of the one
-    // sort, first-order potentials to l = 3, heads to l = 2.
+    // The sphere records' shape of the response sums: the atoms' sorts,
+    // first-order potentials to l = 3, heads to l = 2.
     responsesums::SphereRecordShape record_shape() const {
         const int nrad = potential.sorts[0].mesh.nrad;
+        const auto nsort = static_cast<std::size_t>(setup.nsort());
         responsesums::SphereRecordShape shape;
         shape.natom = 2;
         shape.nradmax = nrad;
         shape.nlmv = 16;
         shape.nloc = 1 + 9 + 25;
-        shape.atom_sort = {1, 1};
-        shape.lmaxv = {3};
-        shape.lmaxb = {2};
-        shape.nrad = {nrad};
+        shape.atom_sort = geometry.IS;
+        shape.lmaxv.assign(nsort, 3);
+        shape.lmaxb.assign(nsort, 2);
+        shape.nrad.assign(nsort, nrad);
         return shape;
     }
 
@@ -443,6 +467,9 @@ struct ConstantSpherePotentialSums {
     // potential DVSTP of the perturbations (mu, atom) given here (the
     // others have none), and the pairs that hold it.
     std::map<std::pair<int, int>, std::vector<cplx>> step;
+    // The sphere first-order potential of the perturbations (mu, atom)
+    // given here instead of c0: a constant in each atom's sphere.
+    std::map<std::pair<int, int>, std::array<cplx, 2>> sphere;
     std::vector<std::unique_ptr<lrt_chi::ResponsePair>> stepped;
     std::vector<std::unique_ptr<lrt_setup::ResponseArrays>> records;
     std::vector<std::unique_ptr<bandmode::ResponseSphereSetup>> setups;
@@ -462,7 +489,7 @@ struct ConstantSpherePotentialSums {
         pi.pass = c.work.get();
         pi.tables = &tables;
         pi.potential = &dv;
-        pi.lmaxv = {3};
+        pi.lmaxv.assign(static_cast<std::size_t>(c.setup.nsort()), 3);
         pi.runtask_state = 4;
         pi.wgtfile = wgt;
         pi.broad = broad;
@@ -487,12 +514,21 @@ struct ConstantSpherePotentialSums {
             in.radial_file = dir / ("radial" + std::to_string(mu + 1) + "_" + std::to_string(iptb));
             in.my = mu;
             in.iptb = iptb;
-            if (const auto v = step.find({mu, iptb}); v != step.end()) {
+            const auto v = step.find({mu, iptb});
+            const auto vs = sphere.find({mu, iptb});
+            if (v != step.end() || vs != sphere.end()) {
                 stepped.push_back(std::make_unique<lrt_chi::ResponsePair>());
                 lrt_chi::ResponsePair& p = *stepped.back();
                 p.f.v_mt = dv.f.v_mt;
-                p.dvstp.allocate(pi.nplw, 1, 1);
-                for (int g = 0; g <= pi.nplw; ++g) p.dvstp(g, 0, 0) = v->second.at(static_cast<std::size_t>(g));
+                if (vs != sphere.end())
+                    for (int a = 0; a < 2; ++a)
+                        for (int i = 0; i <= p.f.v_mt.nradmax(); ++i)
+                            p.f.v_mt(i, 0, a, 0, 0) = vs->second[static_cast<std::size_t>(a)] * bandmode::testing::kSqrt4Pi;
+                if (pi.nplw > 0 || v != step.end()) {
+                    p.dvstp.allocate(pi.nplw, 1, 1);
+                    if (v != step.end())
+                        for (int g = 0; g <= pi.nplw; ++g) p.dvstp(g, 0, 0) = v->second.at(static_cast<std::size_t>(g));
+                }
                 in.potential = &p;
             }
             return bandmode::panel_response_sums(in, ipan, *records.back(), *setups.back());
@@ -1109,7 +1145,9 @@ TEST(PhononPassBinding, DynmatPairTermsOfATranslationVanish) {
 // the scale.  Without a first-order potential the kernel's matrices are the
 // moving basis's, which sum to zero over the atoms, so the band sums'
 // first-order terms (kinds 4 to 8 of DBAND) sum to zero over either atom,
-// kind 2 over the second and kind 1 over the first.
+// kind 2 over either and kind 1 over the first.  With it, kind 2 of DBAND
+// takes the potential's share in the element of the derivative's
+// displacement as the first: it sums to zero over the first atom.
 TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
   for (const cplx c0 : {cplx(0.04, 0.015), cplx()}) {
     SCOPED_TRACE(c0 == cplx() ? "no potential" : "constant potential");
@@ -1167,7 +1205,11 @@ TEST(PhononPassBinding, DynmatBandSourceKeepsTheTranslationRulesAtGamma) {
                 }
     EXPECT_GT(scale[4], 1e-3);
     EXPECT_LT(over1[1], 1e-8 * scale[1]);
-    EXPECT_LT(over2[2], 1e-8 * scale[2]);
+    EXPECT_LT(over1[2], 1e-8 * scale[2]);
+    if (c0 == cplx())
+        EXPECT_LT(over2[2], 1e-8 * scale[2]);
+    else
+        EXPECT_GT(over2[2], 1e-2 * scale[2]);
     if (c0 == cplx())
         for (int k = 4; k <= 8; ++k) {
             const auto u = static_cast<std::size_t>(k);
@@ -1581,11 +1623,13 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
 // z block, the terms with it less those without it, is in the finite
 // differences -0.0578 (1.5 % of the block) in the element (first atom 2,
 // second atom 1) and nothing in (first atom 1, second atom 2).  The pass
-// puts the pair sums' part of it (kind 4, -0.0329) into the first element
-// and the second-order terms' part (kind 3, <d chi_2| dV_1 |chi>, -0.0249)
-// into the second, which the block's Hermitian part does not tell apart:
-// summed over the two elements the shares must be the finite differences'
-// (they agree to 7e-5 of it; without kind 3's part they are 43 % off).
+// puts the pair sums' part of it (kind 4, -0.0329) and the second-order
+// terms' part (kind 3, <d chi_2| dV_1 |chi>, -0.0249) into the first
+// element, and nothing into the second: they meet the finite differences
+// to 7e-5 of the share, and without kind 3's part they are 43 % off.  Read
+// as the current displacement's potential, kind 3's part sat in the second
+// element, which the block's Hermitian part does not tell apart from the
+// first; the per-element checks catch it.
 TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBlock) {
     constexpr double h = 0.004;
     const std::vector<cplx> v0 =
@@ -1665,6 +1709,115 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBloc
     const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
     EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
     EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
+    EXPECT_NEAR(t21.real(), share, 1e-2 * std::abs(share));
+    EXPECT_LT(std::abs(t12), 1e-2 * std::abs(share));
+    fs::remove_all(dir);
+}
+
+// The sphere first-order potential's share of the band terms, as the
+// interstitial one above: atom 1 is a sort of its own, and only its z
+// displacement carries a first-order potential, a constant c in its
+// sphere.  In the displaced cells that potential moves atom 1's sphere
+// potential by (t a) c with its linearisation energies, so its radial
+// functions stay the ground state's and its sphere Hamiltonian changes by
+// exactly (t a) c times its sphere overlap: the first-order potential
+// enters the band energy as it enters the pass, by <psi| dV |psi> on a
+// fixed basis, without the linear method's error at a fixed energy.  In
+// the finite differences the share sits in the element (first atom 2,
+// second atom 1), nothing in (first atom 1, second atom 2).  With c = 0.5
+// Ry per bohr the share is 0.0541 (1.5 % of the block 3.729).  The pass
+// puts its pair sums' part (kind 4, 0.0087) and its sphere terms' part
+// (kind 2, <d chi_2| dV_1 |chi>, 0.0454) into the element (first 2,
+// second 1), which meets the finite differences to 1e-4 of the share;
+// without kind 2's part it is 84 % off, and with kind 2's part read as
+// the current displacement's potential it sat in (first 1, second 2).
+TEST(PhononPassBinding, DynmatBandTermsHoldTheSpherePotentialsShareOfTheBlock) {
+    constexpr double h = 0.004, c = 0.5;
+    const lattice::Mat3 a{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+    auto positions = [](double t1, double s2) {
+        return std::vector<lattice::Vec3>{lattice::Vec3{0, 0, t1}, lattice::Vec3{0.513, 0.493, 0.521 + s2}};
+    };
+    TwoAtomCell cell(a, positions(0, 0), 2, "sv", {}, -1, true);
+    const bands::BandTable e0 = cell.work->panel1_bands();
+    const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
+    int nocc = 0;
+    double gap = 0.0, ef = 0.0;
+    for (int n = 1; n < nb; ++n) {
+        double top = -1e9, bottom = 1e9;
+        for (int ik = 1; ik <= nk; ++ik) {
+            top = std::max(top, e0(n, ik));
+            bottom = std::min(bottom, e0(n + 1, ik));
+        }
+        if (bottom - top > gap) {
+            gap = bottom - top;
+            nocc = n;
+            ef = 0.5 * (top + bottom);
+        }
+    }
+    ASSERT_GT(gap, 0.02);
+    auto band_energy = [&](const bands::BandTable& e) {
+        double sum = 0.0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nocc; ++n) sum += e(n, ik);
+        return 2.0 * sum / nk;
+    };
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    tables.nb_empty = tables.nb_filled = {nocc + 1};
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_sphere_reading");
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights";
+    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, nocc + 1, nocc + 1, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+    std::array<responsesums::DynamicalSums, 2> d;
+    for (int with = 0; with <= 1; ++with) {
+        const fs::path sub = dir / std::to_string(with);
+        fs::create_directories(sub);
+        ConstantSpherePotentialSums potential(cell, tables, sub, wgt, r.broad, cplx());
+        potential.pi.first_band = potential.pi.last_band = nocc + 1;
+        if (with) potential.sphere[{0, 1}] = {c, 0.0};
+        PhononPassBinding b = cell.binding(tables, 4);
+        b.potential_sums = potential.source();
+        DynmatBandTermsRun dyn(b, r.broad);
+        const auto run = run_until_stop([&] { run_dynmat_pair_steps(dyn.steps, nk, [](int) {}); });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        d[static_cast<std::size_t>(with)] = dyn.terms.dband().at(0);
+    }
+    auto terms = [&](int with, int a1, int a2) {
+        cplx t;
+        for (int k = 1; k <= 6; ++k) t += d[static_cast<std::size_t>(with)].at(0, a1, 0, a2, k);
+        return t;
+    };
+    auto kind = [&](int k, int a1, int a2) {
+        return d[1].at(0, a1, 0, a2, k) - d[0].at(0, a1, 0, a2, k);
+    };
+    // Atom 2 moved by s, atom 1 by t along z, with its sphere potential
+    // shifted by (t a) g c.
+    auto mixed = [&](double g) {
+        auto energy = [&](double s2, double t1, const std::string& tag) {
+            const TwoAtomCell moved(a, positions(t1, s2), 2, tag, {}, -1, true, g * t1 * kCubic * c);
+            return band_energy(moved.work->panel1_bands());
+        };
+        const double u = h * kCubic, e = h / 2;
+        const double full = (energy(h, h, "pp") - energy(h, -h, "pm") - energy(-h, h, "mp") + energy(-h, -h, "mm")) / (4 * u * u);
+        const double half = (energy(e, e, "qq") - energy(e, -e, "qn") - energy(-e, e, "nq") + energy(-e, -e, "nn")) / (u * u);
+        return (4.0 * half - full) / 3.0;
+    };
+    const double with_potential = mixed(1.0), fixed = mixed(0.0), share = with_potential - fixed;
+    const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
+    EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
+    EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
+    // Element by element: the share is the first atom 2's, second atom 1's.
+    EXPECT_NEAR(t21.real(), share, 1e-2 * std::abs(share));
+    EXPECT_LT(std::abs(t12), 1e-2 * std::abs(share));
+    // Only the pair sums (kind 4) and the sphere second-order terms (kind 2)
+    // read the sphere first-order potential.
+    for (int k : {1, 3, 5, 6})
+        for (const auto& [a1, a2] : {std::pair{2, 1}, std::pair{1, 2}})
+            EXPECT_LT(std::abs(kind(k, a1, a2)), 1e-12) << "kind " << k << " (" << a1 << ", " << a2 << ")";
     fs::remove_all(dir);
 }
 

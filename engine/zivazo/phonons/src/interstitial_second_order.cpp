@@ -74,11 +74,15 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                     conv(u1, x, w6, "L");
                     for (int a2 = 1; a2 <= natom; ++a2)
                         for (int m2 = -1; m2 <= 1; ++m2) {
-                            cplx sk, sq;
+                            // vk, vq: the share of the current displacement's
+                            // first-order potential (W4, W6).
+                            cplx sk, sq, vk, vq;
                             for (int g = 0; g <= ngm; ++g) {
                                 const std::size_t i = uz(g);
                                 const cplx dq2 = pre * std::conj(cq(m2, g)) * pw.pwqx(g, a2, s1, ib);
                                 const cplx dk2 = pre * ck(m2, g) * pw.pwkx(g, a2, s2, ib);
+                                vk += std::conj(dq2) * w4[i];
+                                vq += dk2 * w6[i];
                                 cplx t = std::conj(dq2) * (w3[i] + w4[i]);
                                 if (a2 == a1) {
                                     const cplx sg = pre * pre * ck(m2, g) * ck(m1, g) * pw.pwka(g, a1, s2, ib);
@@ -90,8 +94,13 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                                 sk += t;
                                 sq += dk2 * (w5[i] + w6[i]);
                             }
-                            d2.hk[d2.index(m1, a1, m2, a2, ib, 3)] += beta * sk;
-                            d2.hkq[d2.index(m1, a1, m2, a2, ib, 3)] += beta * sq;
+                            const std::size_t x = d2.index(m1, a1, m2, a2, ib, 3);
+                            d2.hk[x] += beta * sk;
+                            d2.hkq[x] += beta * sq;
+                            if (!d2.dvhk.empty()) {
+                                d2.dvhk[x] += beta * vk;
+                                d2.dvhkq[x] += beta * vq;
+                            }
                         }
                 }
             }

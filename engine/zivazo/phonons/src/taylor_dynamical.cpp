@@ -92,6 +92,12 @@ void PHN_TEIDYN(int mp, int ap, const TaylorDynamicalInput& in, responsesums::Dy
         return s;
     };
     auto D = [&](int m1, int a1, int m2, int a2) -> cplx& { return dband.at(m1, a1, m2, a2, 3); };
+    // The products of a first-order potential (the gradient file's first
+    // block of (mp, ap), the partners' Bloch sums) are formed as
+    // X(m1, a1, m2, a2) with the potential of (m1, a1) and the derivative
+    // of (m2, a2): they belong to the element whose first displacement is
+    // the derivative's, (-m2, a2, -m1, a1), as (-1)^(m1 + m2) conj X.
+    auto T = [&](int m1, int a1, int m2, int a2, cplx x) { D(-m2, a2, -m1, a1) += sign(m1 + m2) * std::conj(x); };
 
     for (int j = 1; j <= no; ++j)
         for (int s = 1; s <= ns; ++s) {
@@ -121,7 +127,7 @@ void PHN_TEIDYN(int mp, int ap, const TaylorDynamicalInput& in, responsesums::Dy
                 load(in.gradients, g1(w) + 1, rq, true);
                 for (int b = 1; b <= natom; ++b)
                     if (sel(w, b))
-                        D(mp, ap, w, b) += vs("QC", "0N", b) + vs("0C", "QN", b) + ms("0N", "0N", b, all) + ms("QN", "QN", all, b);
+                        T(mp, ap, w, b, vs("QC", "0N", b) + vs("0C", "QN", b) + ms("0N", "0N", b, all) + ms("QN", "QN", all, b));
             }
             // ... against the doubly moved interstitial parameters.
             for (int w = -1; w <= 1; ++w) {
@@ -163,8 +169,8 @@ void PHN_TEIDYN(int mp, int ap, const TaylorDynamicalInput& in, responsesums::Dy
                     const RecordReader file = [&](std::int64_t r, std::span<cplx> v) { in.bloch(m, b, r, v); };
                     load(file, 2 * P - 1, r0, true);
                     load(file, 2 * P, rq, true);
-                    D(m, b, -mp, ap) += sp * (vs("QC", "0N", ap) + vs("0C", "QN", ap));
-                    D(m, b, mp, ap) += -ms("0N", "0N", ap, all) + ms("QN", "QN", all, ap);
+                    T(m, b, -mp, ap, sp * (vs("QC", "0N", ap) + vs("0C", "QN", ap)));
+                    T(m, b, mp, ap, -ms("0N", "0N", ap, all) + ms("QN", "QN", all, ap));
                 }
             // Block 5 against the basic parameters.
             load(in.iupin, 2 * P - 1, r0, true);
@@ -201,7 +207,7 @@ void PHN_TEIDYN(int mp, int ap, const TaylorDynamicalInput& in, responsesums::Dy
                     const RecordReader file = [&](std::int64_t r, std::span<cplx> v) { in.bloch(m, b, r, v); };
                     load(file, 2 * P - 1, r0, true);
                     load(file, 2 * P, rq, true);
-                    D(m, b, -mp, ap) += sp * (vs("0C", "0N", all) + vs("QC", "QN", all));
+                    T(m, b, -mp, ap, sp * (vs("0C", "0N", all) + vs("QC", "QN", all)));
                 }
             // Block 2 against the basic parameters.
             load(in.iupin, 2 * P - 1, r0, true);

@@ -200,7 +200,10 @@ TEST(TaylorBandSumFile, PhononPassSumsReadByTheTaylorTermsAreStateExpectationVal
                                                 a += std::conj(v[uz(op - 1)]) * grad.M(g2, op, o) * v[uz(o - 1)];
                                             }
                                         }
-                                        ref.at(mp, ap, w, b, 3) += w8 * a;
+                                        // The product of (mp, ap)'s first-order potential with the
+                                        // derivative along (w, b) belongs to the element of first
+                                        // (-w, b), second (-mp, ap), conjugated.
+                                        ref.at(-w, b, -mp, ap, 3) += ((w + mp) % 2 == 0 ? 1.0 : -1.0) * std::conj(w8 * a);
                                     }
                                 }
                             }

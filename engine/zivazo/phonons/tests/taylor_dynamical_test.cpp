@@ -134,11 +134,16 @@ TEST(TaylorDynamical, UnselectedPartnersAndOtherModes) {
 }
 
 // Only the band-sum file and the gradient file non-zero: the first-order
-// block adds, for every partner (w, b), sum over b's orbitals and plane
-// waves of conj L0 R0 + LQ conj... as written out below; the ground-state
-// block adds to (m_p, a_p, w, a_p) and (-m_p, a_p, -w, a_p).  Only the
-// second Taylor file's block 1 and the Bloch sums non-zero: each selected
-// partner (m', b) gets sigma_p sum over all orbitals of conj L0 R0 + conj LQ RQ.
+// block forms, for every partner (w, b), sum over b's orbitals and plane
+// waves of conj L0 R0 + LQ conj... as written out below, the product of
+// (m_p, a_p)'s first-order potential with the derivative along (w, b),
+// which goes to the element of first (-w, b), second (-m_p, a_p) as
+// (-1)^(w + m_p) times its conjugate; the ground-state block adds to
+// (m_p, a_p, w, a_p) and (-m_p, a_p, -w, a_p).  Only the second Taylor
+// file's block 1 and the Bloch sums non-zero: each selected partner (m', b)
+// forms sigma_p sum over all orbitals of conj L0 R0 + conj LQ RQ for
+// (m', b, -m_p, a_p), its potential with the derivative along (-m_p, a_p),
+// which goes to (m_p, a_p, -m', b) in the same way.
 TEST(TaylorDynamical, ContractionsOfTheGradientFileAndOfTheBlochSums) {
     const int mp = -1, ap = 2;
     Fixture f(1, 1);
@@ -185,7 +190,7 @@ TEST(TaylorDynamical, ContractionsOfTheGradientFileAndOfTheBlochSums) {
                 for (int op : rows(0)) s += M(t1, o, op) * M(g1, o, op);
             for (int o : rows(0))
                 for (int op : rows(bt)) s += M(t2, o, op) * M(g2, o, op);
-            want[{mp, ap, w, bt}] += s;
+            want[{-w, bt, -mp, ap}] += ((w + mp) % 2 == 0 ? 1.0 : -1.0) * std::conj(s);
         }
     }
     for (int a1 = 1; a1 <= 2; ++a1)
@@ -206,12 +211,14 @@ TEST(TaylorDynamical, ContractionsOfTheGradientFileAndOfTheBlochSums) {
     responsesums::DynamicalSums e;
     e.resize(2);
     PHN_TEIDYN(mp, ap, g.in, e);
-    for (int b = 1; b <= 2; ++b)
-        for (int m = -1; m <= 1; ++m)
-            for (int a2 = 1; a2 <= 2; ++a2)
-                for (int m2 = -1; m2 <= 1; ++m2) {
+    for (int a1 = 1; a1 <= 2; ++a1)
+        for (int m1 = -1; m1 <= 1; ++m1)
+            for (int b = 1; b <= 2; ++b)
+                for (int mb = -1; mb <= 1; ++mb) {
+                    // The partner (m, b) = (-mb, b) of element (m1, a1, mb, b).
+                    const int m = -mb;
                     cplx w;
-                    if (g.sel.selected(m, b) && m2 == -mp && a2 == ap)
+                    if (g.sel.selected(m, b) && m1 == mp && a1 == ap)
                         for (int s = 1; s <= 2; ++s) {
                             const auto &l0 = g.record("S", 2 * s - 1), &lq = g.record("S", 2 * s);
                             const std::string bn = "B" + std::to_string(m) + std::to_string(b);
@@ -222,7 +229,8 @@ TEST(TaylorDynamical, ContractionsOfTheGradientFileAndOfTheBlochSums) {
                                     w += -1.0 * (std::conj(l0[i]) * r0[nm + i] + std::conj(lq[i]) * rq[nm + i]);
                                 }
                         }
-                    EXPECT_LT(std::abs(e.at(m, b, m2, a2, 3) - w), 1e-12) << m << b << m2 << a2;
+                    w = ((m + mp) % 2 == 0 ? 1.0 : -1.0) * std::conj(w);
+                    EXPECT_LT(std::abs(e.at(m1, a1, mb, b, 3) - w), 1e-12) << m1 << a1 << mb << b;
                 }
 }
 

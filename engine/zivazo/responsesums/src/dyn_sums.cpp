@@ -13,7 +13,7 @@ void SecondOrderTerms::resize(int atoms, int states) {
     natom = atoms;
     n = states;
     const auto size = static_cast<std::size_t>(9 * atoms * atoms) * static_cast<std::size_t>(states) * 3u;
-    for (auto* x : {&hk, &ok, &hkq, &okq}) x->assign(size, cplx());
+    for (auto* x : {&hk, &ok, &hkq, &okq, &dvhk, &dvok, &dvhkq, &dvokq}) x->assign(size, cplx());
 }
 
 int DYNBND(const Displacements& d, const DynBandInput& in, const FirstOrderMatrices& first,
@@ -112,6 +112,18 @@ int DYNBND(const Displacements& d, const DynBandInput& in, const FirstOrderMatri
                             for (int c = 1; c <= 3; ++c) {
                                 const auto k = d2.index(m1, a1, m2, a2, N, c);
                                 C[static_cast<std::size_t>(c)] = f * (d2.hk[k] - E(N) * d2.ok[k]) + fp * (d2.hkq[k] - Eq(N) * d2.okq[k]);
+                                if (c == 1 || d2.dvhk.empty()) continue;
+                                // The first-order potential's share moves to its own element:
+                                // X(m1, a1, m2, a2) is <d chi(m2, a2)| dV(m1, a1) |chi>, which
+                                // belongs to (m2, a2, m1, a1); the element takes
+                                // (-1)^(m1 + m2) conj X(-m2, a2, -m1, a1), the derivative
+                                // along (m1, a1) with the potential of (m2, a2).
+                                const auto t = d2.index(-m2, a2, -m1, a1, N, c);
+                                const double st = ((m1 + m2) % 2 == 0) ? 1.0 : -1.0;
+                                C[static_cast<std::size_t>(c)] +=
+                                    st * (f * (std::conj(d2.dvhk[t]) - E(N) * std::conj(d2.dvok[t])) +
+                                          fp * (std::conj(d2.dvhkq[t]) - Eq(N) * std::conj(d2.dvokq[t]))) -
+                                    (f * (d2.dvhk[k] - E(N) * d2.dvok[k]) + fp * (d2.dvhkq[k] - Eq(N) * d2.dvokq[k]));
                             }
                             for (int c = 1; c <= 8; ++c) dband.at(m1, a1, m2, a2, c) += C[static_cast<std::size_t>(c)];
                         }

@@ -120,28 +120,42 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                                 for (int a2 = 1; a2 <= natom; ++a2)
                                     for (int m2 = -1; m2 <= 1; ++m2) {
                                         const double p = (m2 % 2 == 0) ? 1.0 : -1.0;
-                                        cplx hkq, hk, ok, okq;
+                                        // The terms of the radial records (the current
+                                        // displacement's first-order potential) apart from
+                                        // the unperturbed blocks between coefficient changes.
+                                        cplx hkq, hk, ok, okq, vhkq, vhk, vok, vokq;
                                         for (int L = 1; L <= nt; ++L) {
                                             const std::size_t i = uz(L - 1);
                                             const cplx d1 = dc1(L, t, k2, m2, a2, s2, ib);
                                             const cplx d2b = std::conj(dc2(L, t, k1, -m2, a2, s1, ib));
-                                            hkq += d1 * (v4[i] - v2[i] + v5[i]);
-                                            hk += (v3[i] - v1[i] + v6[i]) * d2b;
+                                            hkq += d1 * v4[i];
+                                            vhkq += d1 * (v5[i] - v2[i]);
+                                            hk += v3[i] * d2b;
+                                            vhk += (v6[i] - v1[i]) * d2b;
                                             if (!collinear) continue;
                                             const std::size_t j = uz(harmonic_l(L));
                                             // Heads outside the basis take no part (and may lie beyond the table).
                                             const cplx hk2 = head2[j] ? ck(L, t, k2, s2, ib) : cplx();
                                             const cplx hq1 = head1[j] ? std::conj(ckq(L, t, k1, s1, ib)) : cplx();
-                                            ok += d2b * (dc2(L, t, k2, m1, a1, s2, ib) * ovl[j] + ctk(L, t, k2, s2, ib) * r1[j] -
-                                                         hk2 * r2[j]);
-                                            okq += d1 * (sign1 * std::conj(dc1(L, t, k1, -m1, a1, s1, ib)) * ovl[j] +
-                                                         std::conj(ctq(L, t, k1, s1, ib)) * r1[j] - hq1 * r3[j]);
+                                            ok += d2b * dc2(L, t, k2, m1, a1, s2, ib) * ovl[j];
+                                            vok += d2b * (ctk(L, t, k2, s2, ib) * r1[j] - hk2 * r2[j]);
+                                            okq += d1 * sign1 * std::conj(dc1(L, t, k1, -m1, a1, s1, ib)) * ovl[j];
+                                            vokq += d1 * (std::conj(ctq(L, t, k1, s1, ib)) * r1[j] - hq1 * r3[j]);
                                         }
-                                        d2.hkq[d2.index(m1, a1, m2, a2, ib, 2)] += hkq;
-                                        d2.hk[d2.index(m1, a1, m2, a2, ib, 2)] += p * hk;
+                                        const std::size_t x = d2.index(m1, a1, m2, a2, ib, 2);
+                                        d2.hkq[x] += hkq + vhkq;
+                                        d2.hk[x] += p * (hk + vhk);
+                                        if (!d2.dvhk.empty()) {
+                                            d2.dvhkq[x] += vhkq;
+                                            d2.dvhk[x] += p * vhk;
+                                        }
                                         if (!collinear) continue;
-                                        d2.ok[d2.index(m1, a1, m2, a2, ib, 2)] += p * ok;
-                                        d2.okq[d2.index(m1, a1, m2, a2, ib, 2)] += okq;
+                                        d2.ok[x] += p * (ok + vok);
+                                        d2.okq[x] += okq + vokq;
+                                        if (!d2.dvhk.empty()) {
+                                            d2.dvok[x] += p * vok;
+                                            d2.dvokq[x] += vokq;
+                                        }
                                     }
                             }
                 }

@@ -67,10 +67,16 @@ struct EpiBandInput {
 void LRT_EPIBND(const Displacements& d, const EpiBandInput& in, const FirstOrderMatrices& x, ElectronPhononSums& out);
 
 // Second-order expectation values X(m1, a1, m2, a2, ib, c), c = 1..3, of
-// the states at k (hk, ok) and at k+q (hkq, okq).
+// the states at k (hk, ok) and at k+q (hkq, okq).  The sphere (c = 2) and
+// interstitial (c = 3) terms are formed for the current displacement
+// (m1, a1) and take its first-order potential: those terms' share of X is
+// also held in dvhk, dvok, dvhkq, dvokq (same layout), since it belongs
+// to the transposed element, the derivative of the states along (m1, a1)
+// with the potential of (m2, a2).
 struct SecondOrderTerms {
     int natom = 0, n = 0;
     std::vector<cplx> hk, ok, hkq, okq;
+    std::vector<cplx> dvhk, dvok, dvhkq, dvokq;
     void resize(int atoms, int states);
     std::size_t index(int m1, int a1, int m2, int a2, int ib, int c) const {
         return static_cast<std::size_t>((m1 + 1) + 3 * ((a1 - 1) + natom * ((m2 + 1) + 3 * (a2 - 1)))) +
