@@ -1280,6 +1280,38 @@ struct CurvatureCase {
     int ngt = -1;  // the Taylor key on, the last wave inside its sphere (below 0: off)
 };
 
+// The bands below the widest gap between band n and n + 1 over the whole
+// mesh, the level in the middle of that gap, and their band energy
+// 2/nk sum_k sum_{n <= nocc} e_n(k) (two spins).
+struct OccupiedBands {
+    int nk = 0, nocc = 0;
+    double gap = 0.0, ef = 0.0;
+    double band_energy(const bands::BandTable& e) const {
+        double sum = 0.0;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int n = 1; n <= nocc; ++n) sum += e(n, ik);
+        return 2.0 * sum / nk;
+    }
+};
+
+OccupiedBands occupied_bands(const bands::BandTable& e0, int nk, int nb) {
+    OccupiedBands o;
+    o.nk = nk;
+    for (int n = 1; n < nb; ++n) {
+        double top = -1e9, bottom = 1e9;
+        for (int ik = 1; ik <= nk; ++ik) {
+            top = std::max(top, e0(n, ik));
+            bottom = std::min(bottom, e0(n + 1, ik));
+        }
+        if (bottom - top > o.gap) {
+            o.gap = bottom - top;
+            o.nocc = n;
+            o.ef = 0.5 * (top + bottom);
+        }
+    }
+    return o;
+}
+
 void check_curvature(const CurvatureCase& c) {
     constexpr double h = 0.004;
     const std::span<const cplx> vth = c.vth;
@@ -1287,28 +1319,11 @@ void check_curvature(const CurvatureCase& c) {
     TwoAtomCell cell({0, 0, 0}, 2, "c", vth, c.ngt);
     const bands::BandTable e0 = cell.work->panel1_bands();
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
-    // The widest gap between band n and n + 1 over the whole mesh.
-    int nocc = 0;
-    double gap = 0.0, ef = 0.0;
-    for (int n = 1; n < nb; ++n) {
-        double top = -1e9, bottom = 1e9;
-        for (int ik = 1; ik <= nk; ++ik) {
-            top = std::max(top, e0(n, ik));
-            bottom = std::min(bottom, e0(n + 1, ik));
-        }
-        if (bottom - top > gap) {
-            gap = bottom - top;
-            nocc = n;
-            ef = 0.5 * (top + bottom);
-        }
-    }
-    ASSERT_GT(gap, 0.02);
-    auto band_energy = [&](const bands::BandTable& e) {
-        double s = 0.0;
-        for (int ik = 1; ik <= nk; ++ik)
-            for (int n = 1; n <= nocc; ++n) s += e(n, ik);
-        return 2.0 * s / nk;
-    };
+    const OccupiedBands occupied = occupied_bands(e0, nk, nb);
+    ASSERT_GT(occupied.gap, 0.02);
+    const int nocc = occupied.nocc;
+    const double ef = occupied.ef;
+    auto band_energy = [&](const bands::BandTable& e) { return occupied.band_energy(e); };
     const double e00 = band_energy(e0);
 
     bandmode::ResponseWeightsInput r = cell.weights_input();
@@ -1638,27 +1653,11 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBloc
     TwoAtomCell cell({0, 0, 0}, 2, "r", v0);
     const bands::BandTable e0 = cell.work->panel1_bands();
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
-    int nocc = 0;
-    double gap = 0.0, ef = 0.0;
-    for (int n = 1; n < nb; ++n) {
-        double top = -1e9, bottom = 1e9;
-        for (int ik = 1; ik <= nk; ++ik) {
-            top = std::max(top, e0(n, ik));
-            bottom = std::min(bottom, e0(n + 1, ik));
-        }
-        if (bottom - top > gap) {
-            gap = bottom - top;
-            nocc = n;
-            ef = 0.5 * (top + bottom);
-        }
-    }
-    ASSERT_GT(gap, 0.02);
-    auto band_energy = [&](const bands::BandTable& e) {
-        double s = 0.0;
-        for (int ik = 1; ik <= nk; ++ik)
-            for (int n = 1; n <= nocc; ++n) s += e(n, ik);
-        return 2.0 * s / nk;
-    };
+    const OccupiedBands occupied = occupied_bands(e0, nk, nb);
+    ASSERT_GT(occupied.gap, 0.02);
+    const int nocc = occupied.nocc;
+    const double ef = occupied.ef;
+    auto band_energy = [&](const bands::BandTable& e) { return occupied.band_energy(e); };
     bandmode::ResponseWeightsInput r = cell.weights_input();
     r.broad = 0.01;
     kmesh::QTables q;
@@ -1740,27 +1739,11 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheSpherePotentialsShareOfTheBlock) {
     TwoAtomCell cell(a, positions(0, 0), 2, "sv", {}, -1, true);
     const bands::BandTable e0 = cell.work->panel1_bands();
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
-    int nocc = 0;
-    double gap = 0.0, ef = 0.0;
-    for (int n = 1; n < nb; ++n) {
-        double top = -1e9, bottom = 1e9;
-        for (int ik = 1; ik <= nk; ++ik) {
-            top = std::max(top, e0(n, ik));
-            bottom = std::min(bottom, e0(n + 1, ik));
-        }
-        if (bottom - top > gap) {
-            gap = bottom - top;
-            nocc = n;
-            ef = 0.5 * (top + bottom);
-        }
-    }
-    ASSERT_GT(gap, 0.02);
-    auto band_energy = [&](const bands::BandTable& e) {
-        double sum = 0.0;
-        for (int ik = 1; ik <= nk; ++ik)
-            for (int n = 1; n <= nocc; ++n) sum += e(n, ik);
-        return 2.0 * sum / nk;
-    };
+    const OccupiedBands occupied = occupied_bands(e0, nk, nb);
+    ASSERT_GT(occupied.gap, 0.02);
+    const int nocc = occupied.nocc;
+    const double ef = occupied.ef;
+    auto band_energy = [&](const bands::BandTable& e) { return occupied.band_energy(e); };
     bandmode::ResponseWeightsInput r = cell.weights_input();
     r.broad = 0.01;
     kmesh::QTables q;
