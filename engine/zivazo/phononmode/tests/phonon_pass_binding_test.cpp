@@ -72,6 +72,7 @@
 #include "phonons/fourier_sums.h"
 #include "phonons/interstitial_parameters.h"
 #include "phonons/plane_wave_states.h"
+#include "phonons/second_order_sites.h"
 #include "potpar/basis_positions.h"
 #include "radial/radial_solutions.h"
 #include "scfsetup/plane_waves.h"
@@ -1624,6 +1625,127 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     for (const CurvatureCase& c : cases) {
         SCOPED_TRACE(c.name);
         check_curvature(c);
+    }
+}
+
+// The second-order site terms (kind 1) of each state of the two-atom cell
+// at q = 0, state by state, at every point of the 2x2x2 mesh.  Set 1 (the
+// states at k + q) and set 2 (those at k) are then the same states, and the
+// two sets take the bra and the ket halves of each atom pair's second
+// gradients into opposite diagonal elements, so that set 1 at (m1, m2) is
+// (-1)^(m1 + m2) times the conjugate of set 2 at (-m1, -m2), and their sum,
+// which the band sums take, is Hermitian (real in Cartesian components).
+// The sphere Hamiltonian blocks <J|H|phi> and <phi|H|J> are not each
+// other's adjoint (the kinetic energy's surface term at the sphere: for
+// s waves on atom 2, -1.88 against -7.28, while the overlaps agree), so
+// that each set alone is Hermitian in (m1, m2) only without plane waves:
+// with a constant VTH a set is off by up to 28 % of the largest element,
+// and the two sets still cancel to 1e-14, also at the points that are not
+// their own partner under k -> -k.  This catches a set whose bra or ket
+// half lands in another element than the other set's mirror image of it
+// (one-centre terms of set 1 moved from (t2, t2) to (t1, t1): 9 % of the
+// largest element with a constant VTH).  With VTH off G = 0 the relation
+// between the two sets does not hold (they differ by 30 % of the largest
+// element):
+// away from Gamma their sum keeps a non-Hermitian part of up to 7.3 % of
+// it, the source of the band terms' imaginary part in the curvature
+// check; at Gamma the sum is still Hermitian to 1e-15.
+TEST(PhononPassBinding, SecondOrderSiteTermsOfBothSetsAreConjugateStateByState) {
+    const struct {
+        const char* name;
+        std::vector<cplx> vth;
+        bool each_real, conjugate;
+        double imaginary;  // bound on the sum's non-Hermitian part off Gamma, of the largest element
+    } cases[] = {
+        {"spheres alone", {}, true, true, 1e-12},
+        {"constant VTH", real_potential(0.3, 0, 0, 0, 0), false, true, 1e-12},
+        {"VTH off G = 0", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
+         false, false, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoAtomCell cell({0, 0, 0}, 2, "k1", c.vth);
+        const bands::BandTable e0 = cell.work->panel1_bands();
+        const int nk = cell.work->points_per_panel().at(0);
+        bandmode::ResponseWeightsInput r = cell.weights_input();
+        kmesh::QTables q;
+        lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+        PhononPassBinding b = cell.binding(tables, 4);
+        phonon_ptb::PhononPassSteps steps;
+        const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(b, steps);
+        PhononPairWork& p = *w;
+        int lt = 0;
+        for (const auto& sort : p.in.pass->orbitals().sorts) lt = std::max(lt, sort.lmaxt);
+        const phonons::SecondGradientTable table = phonons::make_second_gradient_table(lt, *p.in.gaunt);
+        const potpar::ParameterArrays* par = &p.in.pass->parameters();
+        double scale = 0.0, each = 0.0, mirror = 0.0, sum_gamma = 0.0, sum_off = 0.0;
+        const auto run = run_until_stop([&] {
+            steps.panel_parameters(1);
+            for (int ik = 1; ik <= nk; ++ik) {
+                steps.coefficients(ik, 1, 1);
+                phonons::SecondOrderInput in;
+                in.mode = 4;
+                in.nblast = p.site.nblast;
+                in.shape = &p.shape;
+                in.ekap = p.site.ekap;
+                in.srad = p.site.srad;
+                in.alat = p.site.alat;
+                in.table = &table;
+                in.head1 = &p.head2;
+                in.head2 = &p.head1;
+                in.tail1 = &p.tail2;
+                in.tail2 = &p.tail1;
+                in.skk = &p.skk;
+                in.skkq = &p.skkq;
+                in.sdkk = &p.sdkk;
+                in.sdkkq = &p.sdkkq;
+                in.one_centre = [par](int k1, int k2, int l, int sort, int spin) {
+                    return std::array<cplx, 4>{par->OVHH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                               par->OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                               par->OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+                                               par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1)};
+                };
+                in.non_muffin_tin = p.files.one_centre.get();
+                phonons::SecondOrderTerms s;
+                s.resize(2, in.nblast);
+                phonons::PHN_D2SITE(in, s);
+                for (int n = 1; n <= in.nblast; ++n) {
+                    const double e = e0(n, ik);
+                    for (int m1 = -1; m1 <= 1; ++m1)
+                        for (int m2 = -1; m2 <= 1; ++m2)
+                            for (int a1 = 1; a1 <= 2; ++a1)
+                                for (int a2 = 1; a2 <= 2; ++a2) {
+                                    // Each set at (m1, m2) against the other at
+                                    // (-m1, -m2) with its phase: the Cartesian
+                                    // elements' conjugates.
+                                    const double sigma = (m1 + m2) % 2 == 0 ? 1.0 : -1.0;
+                                    const auto i = s.index(m1, a1, m2, a2, n, 1), j = s.index(-m1, a1, -m2, a2, n, 1);
+                                    const cplx x2 = s.nmt2[i] - e * s.ocp2[i], x1 = s.nmt1[i] - e * s.ocp1[i];
+                                    const cplx y1 = s.nmt1[j] - e * s.ocp1[j], y2 = s.nmt2[j] - e * s.ocp2[j];
+                                    scale = std::max({scale, std::abs(x1), std::abs(x2)});
+                                    mirror = std::max(mirror, std::abs(x1 - sigma * std::conj(y2)));
+                                    each = std::max(each, std::abs(x2 - sigma * std::conj(y2)));
+                                    const double im = std::abs((x1 + x2) - sigma * std::conj(y1 + y2));
+                                    (ik == 1 ? sum_gamma : sum_off) = std::max(ik == 1 ? sum_gamma : sum_off, im);
+                                }
+                }
+            }
+            steps.close_panel_files(1);
+        });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        ASSERT_GT(scale, 0.1);
+        EXPECT_LE(sum_gamma, 1e-12 * scale);
+        EXPECT_LE(sum_off, c.imaginary * scale) << sum_off / scale;
+        if (c.each_real) {
+            EXPECT_LE(each, 1e-12 * scale);
+        } else {
+            EXPECT_GT(each, 1e-3 * scale);
+        }
+        if (c.conjugate) {
+            EXPECT_LE(mirror, 1e-12 * scale);
+        } else {
+            EXPECT_GT(mirror, 1e-2 * scale);
+        }
     }
 }
 
