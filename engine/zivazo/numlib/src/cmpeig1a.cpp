@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace numlib {
@@ -112,19 +113,26 @@ void reduce(Work& w, const BlockView& h) {
     }
 }
 
-// The same reduction as two triangular BLAS products: C = H_b U^-1, then
-// A = U^-H C.  The sums run in the library's order, so A agrees with the
-// element-wise reduction to rounding only.
+// The factor U of O_b = U^H U as a triangle of its own: its strict upper
+// triangle is in WC, the reciprocals of its diagonal in p.
+void factor_diagonal(Work& w) {
+    for (std::size_t c = 0; c < w.nb; ++c) w.WC(c, c) = cplx(1.0 / w.p[c], 0.0);
+}
+
+// The reduction by two triangular solves with the factor in WC, without
+// forming U^-1: C = H_b U^-1, then A = U^-H C.  The sums run in the
+// library's order, so A agrees with the element-wise reduction to rounding
+// only.
 void reduce_level3(Work& w, const BlockView& h) {
     const std::size_t nb = w.nb;
     const int order = static_cast<int>(nb);
     const cplx one{1.0, 0.0};
-    cplx* c = w.wc.data();  // the factor is no longer needed: U^-1 is in OC
+    cplx* c = w.oc.data();  // OC is free: this path keeps U, not U^-1
     for (std::size_t j = 0; j < nb; ++j)
         for (std::size_t i = 0; i < nb; ++i) c[i + j * nb] = h(i, j);
-    cblas_ztrmm(CblasColMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, order, order, &one, w.oc.data(),
+    cblas_ztrsm(CblasColMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, order, order, &one, w.wc.data(),
                 order, c, order);
-    cblas_ztrmm(CblasColMajor, CblasLeft, CblasUpper, CblasConjTrans, CblasNonUnit, order, order, &one, w.oc.data(),
+    cblas_ztrsm(CblasColMajor, CblasLeft, CblasUpper, CblasConjTrans, CblasNonUnit, order, order, &one, w.wc.data(),
                 order, c, order);
     for (std::size_t k = 0; k < nb * nb; ++k) {
         w.hr[k] = c[k].real();
@@ -132,14 +140,16 @@ void reduce_level3(Work& w, const BlockView& h) {
     }
 }
 
-// X = U^-1 Z into WC as a triangular product.
+// X = U^-1 Z by a triangular solve with the factor in WC; X ends in WC and
+// the factor, no longer needed, in OC.
 void back_transform_level3(Work& w) {
     const std::size_t nb = w.nb;
     const int order = static_cast<int>(nb);
     const cplx one{1.0, 0.0};
-    for (std::size_t k = 0; k < nb * nb; ++k) w.wc[k] = cplx(w.zr[k], w.zi[k]);
-    cblas_ztrmm(CblasColMajor, CblasLeft, CblasUpper, CblasNoTrans, CblasNonUnit, order, order, &one, w.oc.data(),
-                order, w.wc.data(), order);
+    for (std::size_t k = 0; k < nb * nb; ++k) w.oc[k] = cplx(w.zr[k], w.zi[k]);
+    cblas_ztrsm(CblasColMajor, CblasLeft, CblasUpper, CblasNoTrans, CblasNonUnit, order, order, &one, w.wc.data(),
+                order, w.oc.data(), order);
+    std::swap(w.oc, w.wc);
 }
 
 // O_b X into OC as one product with the whole block of O.
@@ -233,6 +243,7 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
         for (std::size_t j = 0; j < nb; ++j)
             for (std::size_t i = 0; i < nb; ++i) {
                 w.OC(i, j) = i == j ? cplx(1.0, 0.0) : cplx(0.0, 0.0);
+                if (level3) w.WC(i, j) = w.OC(i, j);  // the factor U = 1
                 w.hr[i + j * nb] = plus_zero(h(i, j).real());
                 w.hi[i + j * nb] = plus_zero(h(i, j).imag());
             }
@@ -248,11 +259,13 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
             engine::write_line("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
             engine::TERMINATE("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
         }
-        invert_factor(w);
-        if (level3)
+        if (level3) {
+            factor_diagonal(w);
             reduce_level3(w, h);
-        else
+        } else {
+            invert_factor(w);
             reduce(w, h);
+        }
     }
     solve_standard(w, ivec, code);
     if (code != 0) engine::write_line("<CMPEIG1A>: ERROR IN DIAGONALIZATION PROGRAM");

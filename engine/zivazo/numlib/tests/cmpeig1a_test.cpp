@@ -530,8 +530,10 @@ TEST(Cmpeig1a, Level3ProductsGiveTheSameEigenpairsAndResolvent) {
         std::size_t nb;
         int blocks;
         unsigned seed;
-    } cases[] = {{"order one", 1, 1, 71u}, {"one block of 9", 9, 1, 72u}, {"two blocks of 7", 7, 2, 73u},
-                 {"one block of 48", 48, 1, 74u}};
+        bool unit_overlap;  // the shortcut that skips the factor
+    } cases[] = {{"order one", 1, 1, 71u, false},       {"one block of 9", 9, 1, 72u, false},
+                 {"two blocks of 7", 7, 2, 73u, false}, {"one block of 48", 48, 1, 74u, false},
+                 {"unit overlap, two blocks of 5", 5, 2, 75u, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t nb = c.nb, n = nb * static_cast<std::size_t>(c.blocks);
@@ -540,7 +542,8 @@ TEST(Cmpeig1a, Level3ProductsGiveTheSameEigenpairsAndResolvent) {
         for (std::size_t b = 0; b < static_cast<std::size_t>(c.blocks); ++b) {
             std::vector<double> spread(nb);
             for (std::size_t k = 0; k < nb; ++k) spread[k] = 1.0 + 0.5 * std::cos(static_cast<double>(k + b));
-            const HermitianPair base = hermitian_pair(spread, 5.0, c.seed + 10u * static_cast<unsigned>(b));
+            HermitianPair base = hermitian_pair(spread, 5.0, c.seed + 10u * static_cast<unsigned>(b));
+            if (c.unit_overlap) base.o = identity(nb);
             std::vector<cplx> d;
             for (std::size_t k = 0; k < nb; ++k)
                 d.push_back(cplx(std::sin(1.3 * static_cast<double>(k + 3 * b)), 0.1 + 0.02 * static_cast<double>(k)));
