@@ -11,9 +11,12 @@
 #include "block_view.h"
 #include "list_output.h"
 
+#include <cblas.h>
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace numlib {
@@ -110,6 +113,53 @@ void reduce(Work& w, const BlockView& h) {
     }
 }
 
+// The factor U of O_b = U^H U as a triangle of its own: its strict upper
+// triangle is in WC, the reciprocals of its diagonal in p.
+void factor_diagonal(Work& w) {
+    for (std::size_t c = 0; c < w.nb; ++c) w.WC(c, c) = cplx(1.0 / w.p[c], 0.0);
+}
+
+// The reduction by two triangular solves with the factor in WC, without
+// forming U^-1: C = H_b U^-1, then A = U^-H C.  The sums run in the
+// library's order, so A agrees with the element-wise reduction to rounding
+// only.
+void reduce_level3(Work& w, const BlockView& h) {
+    const std::size_t nb = w.nb;
+    const int order = static_cast<int>(nb);
+    const cplx one{1.0, 0.0};
+    cplx* c = w.oc.data();  // OC is free: this path keeps U, not U^-1
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) c[i + j * nb] = h(i, j);
+    cblas_ztrsm(CblasColMajor, CblasRight, CblasUpper, CblasNoTrans, CblasNonUnit, order, order, &one, w.wc.data(),
+                order, c, order);
+    cblas_ztrsm(CblasColMajor, CblasLeft, CblasUpper, CblasConjTrans, CblasNonUnit, order, order, &one, w.wc.data(),
+                order, c, order);
+    for (std::size_t k = 0; k < nb * nb; ++k) {
+        w.hr[k] = c[k].real();
+        w.hi[k] = c[k].imag();
+    }
+}
+
+// X = U^-1 Z by a triangular solve with the factor in WC; X ends in WC and
+// the factor, no longer needed, in OC.
+void back_transform_level3(Work& w) {
+    const std::size_t nb = w.nb;
+    const int order = static_cast<int>(nb);
+    const cplx one{1.0, 0.0};
+    for (std::size_t k = 0; k < nb * nb; ++k) w.oc[k] = cplx(w.zr[k], w.zi[k]);
+    cblas_ztrsm(CblasColMajor, CblasLeft, CblasUpper, CblasNoTrans, CblasNonUnit, order, order, &one, w.wc.data(),
+                order, w.oc.data(), order);
+    std::swap(w.oc, w.wc);
+}
+
+// O_b X into OC as one product with the whole block of O.
+void overlap_times_vectors_level3(Work& w, const BlockView& o) {
+    const int order = static_cast<int>(w.nb), ld = static_cast<int>(o.n);
+    const cplx one{1.0, 0.0}, zero{0.0, 0.0};
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, order, order, order, &one, &o(0, 0), ld, w.wc.data(), order,
+                &zero, w.oc.data(), order);
+}
+
 void solve_standard(Work& w, int ivec, int& code) {
     const int nb = static_cast<int>(w.nb);
     int low = 0, igh = 0;
@@ -180,7 +230,7 @@ void fail_non_finite(const BlockView& h, const BlockView& o, std::span<cplx> eig
 }
 
 void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx> eig, int ivec,
-                 int& code, int icheck, double tol, bool unit_shortcut) {
+                 int& code, int icheck, double tol, bool unit_shortcut, bool level3) {
     const std::size_t nb = w.nb;
     if (!finite_block(h, nb) || !finite_block(o, nb)) {
         fail_non_finite(h, o, eig, nb, ivec, code);
@@ -193,6 +243,7 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
         for (std::size_t j = 0; j < nb; ++j)
             for (std::size_t i = 0; i < nb; ++i) {
                 w.OC(i, j) = i == j ? cplx(1.0, 0.0) : cplx(0.0, 0.0);
+                if (level3) w.WC(i, j) = w.OC(i, j);  // the factor U = 1
                 w.hr[i + j * nb] = plus_zero(h(i, j).real());
                 w.hi[i + j * nb] = plus_zero(h(i, j).imag());
             }
@@ -208,8 +259,13 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
             engine::write_line("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
             engine::TERMINATE("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
         }
-        invert_factor(w);
-        reduce(w, h);
+        if (level3) {
+            factor_diagonal(w);
+            reduce_level3(w, h);
+        } else {
+            invert_factor(w);
+            reduce(w, h);
+        }
     }
     solve_standard(w, ivec, code);
     if (code != 0) engine::write_line("<CMPEIG1A>: ERROR IN DIAGONALIZATION PROGRAM");
@@ -230,6 +286,8 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
         for (std::size_t j = 0; j < nb; ++j)
             for (std::size_t i = 0; i < nb; ++i)
                 w.WC(i, j) = cplx(plus_zero(w.zr[i + j * nb]), plus_zero(w.zi[i + j * nb]));
+    } else if (level3) {
+        back_transform_level3(w);
     } else {
         cplx* x = w.acc.data();
         for (std::size_t j = 0; j < nb; ++j) {  // X = U^-1 Z
@@ -251,6 +309,8 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
     }
     if (unit && finite_values(w.wc)) {  // O_b X = X (its zeros are +0 already)
         w.oc = w.wc;
+    } else if (level3) {
+        overlap_times_vectors_level3(w, o);
     } else {
         cplx* y = w.acc.data();
         for (std::size_t j = 0; j < nb; ++j) {  // O_b X, inverted to R
@@ -340,18 +400,9 @@ void interleave_two_blocks(std::span<cplx> hmat, std::span<cplx> omat, std::span
     }
 }
 
-}  // namespace
-
-void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
-              int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory) {
-    detail::cmpeig1a_blocks(n, hmat, omat, eig, iblk2, iblk1, ivec, ierr, icheck, tol, memory, true);
-}
-
-namespace detail {
-
-void cmpeig1a_blocks(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
-                     int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory,
-                     bool unit_shortcut) {
+void run_blocks(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2, int iblk1,
+                int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory, bool unit_shortcut,
+                bool level3) {
     const int blocks = iblk2 - iblk1 + 1;
     const std::size_t nn = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n < 0 || blocks < 1 || n % blocks != 0 || hmat.size() < nn * nn ||
@@ -368,7 +419,7 @@ void cmpeig1a_blocks(int n, std::span<cplx> hmat, std::span<cplx> omat, std::spa
     for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); ++b) {
         int code = 0;
         solve_block(work, BlockView{hmat, nn, b * nb}, BlockView{omat, nn, b * nb},
-                    eig.subspan(b * nb, nb), ivec, code, icheck, tol, unit_shortcut);
+                    eig.subspan(b * nb, nb), ivec, code, icheck, tol, unit_shortcut, level3);
         // A later block that converges must not hide an earlier failure.
         if (code != 0) ierr = code;
     }
@@ -376,6 +427,26 @@ void cmpeig1a_blocks(int n, std::span<cplx> hmat, std::span<cplx> omat, std::spa
         order_block(work, BlockView{hmat, nn, b * nb}, BlockView{omat, nn, b * nb},
                     eig.subspan(b * nb, nb), ivec);
     if (blocks == 2) interleave_two_blocks(hmat, omat, eig, nb, ivec);
+}
+
+}  // namespace
+
+void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
+              int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory) {
+    run_blocks(n, hmat, omat, eig, iblk2, iblk1, ivec, ierr, icheck, tol, memory, true, false);
+}
+
+void cmpeig1a_level3(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2, int iblk1,
+                     int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory) {
+    run_blocks(n, hmat, omat, eig, iblk2, iblk1, ivec, ierr, icheck, tol, memory, true, true);
+}
+
+namespace detail {
+
+void cmpeig1a_blocks(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
+                     int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory,
+                     bool unit_shortcut) {
+    run_blocks(n, hmat, omat, eig, iblk2, iblk1, ivec, ierr, icheck, tol, memory, unit_shortcut, false);
 }
 
 }  // namespace detail

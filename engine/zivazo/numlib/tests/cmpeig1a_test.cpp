@@ -515,3 +515,79 @@ TEST(Cmpeig1a, KramersPairsKeepIndependentVectors) {
         }
     }
 }
+
+// The solution with the reduction, the back transformation and O X as BLAS
+// products: a non-Hermitian H = O V D V^-1 of chosen eigenvalues D with a
+// full overlap, one block or two (junk off the blocks, which must be neither
+// read nor kept in the vectors).  The eigenvalues must be D's, in the order
+// CMPEIG1A gives them, the vectors must satisfy x^H O x = 1 and R O X = I,
+// and the poles must give the direct inverse of z O - H.  A product with the
+// wrong triangle, a missing conjugate or the block read with the block's
+// own order as leading dimension fails here.
+TEST(Cmpeig1a, Level3ProductsGiveTheSameEigenpairsAndResolvent) {
+    const struct {
+        const char* name;
+        std::size_t nb;
+        int blocks;
+        unsigned seed;
+        bool unit_overlap;  // the shortcut that skips the factor
+    } cases[] = {{"order one", 1, 1, 71u, false},       {"one block of 9", 9, 1, 72u, false},
+                 {"two blocks of 7", 7, 2, 73u, false}, {"one block of 48", 48, 1, 74u, false},
+                 {"unit overlap, two blocks of 5", 5, 2, 75u, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t nb = c.nb, n = nb * static_cast<std::size_t>(c.blocks);
+        CMatrix h(n * n, cplx(8.0, -8.0)), o(n * n, cplx(9.0, 9.0));
+        std::vector<std::vector<cplx>> wanted;
+        for (std::size_t b = 0; b < static_cast<std::size_t>(c.blocks); ++b) {
+            std::vector<double> spread(nb);
+            for (std::size_t k = 0; k < nb; ++k) spread[k] = 1.0 + 0.5 * std::cos(static_cast<double>(k + b));
+            HermitianPair base = hermitian_pair(spread, 5.0, c.seed + 10u * static_cast<unsigned>(b));
+            if (c.unit_overlap) base.o = identity(nb);
+            std::vector<cplx> d;
+            for (std::size_t k = 0; k < nb; ++k)
+                d.push_back(cplx(std::sin(1.3 * static_cast<double>(k + 3 * b)), 0.1 + 0.02 * static_cast<double>(k)));
+            const CMatrix hb = non_hermitian_h(base.o, d, c.seed + 10u * static_cast<unsigned>(b) + 1u);
+            for (std::size_t j = 0; j < nb; ++j)
+                for (std::size_t i = 0; i < nb; ++i) {
+                    at(h, n, b * nb + i, b * nb + j) = at(hb, nb, i, j);
+                    at(o, n, b * nb + i, b * nb + j) = at(base.o, nb, i, j);
+                }
+            wanted.push_back(d);
+        }
+        Result r;
+        r.left = h;
+        r.right = o;
+        r.eig.assign(n, cplx(-99.0));
+        numlib::cmpeig1a_level3(static_cast<int>(n), r.left, r.right, r.eig, c.blocks, 1, 1, r.ierr, 0, 1e-5);
+        ASSERT_EQ(r.ierr, 0);
+        const Result element_wise = solve(h, o, n, c.blocks, 1);
+        for (std::size_t k = 0; k < n; ++k) EXPECT_LT(std::abs(r.eig[k] - element_wise.eig[k]), 1e-11) << k;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t b = c.blocks == 2 ? k % 2 : 0;
+            double nearest = 1e300;
+            for (const cplx& want : wanted[b]) nearest = std::min(nearest, std::abs(r.eig[k] - want));
+            EXPECT_LT(nearest, 1e-10) << k;
+        }
+        // The pencil without the junk: the blocks alone.
+        CMatrix hblocks(n * n), oblocks(n * n);
+        for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t i = 0; i < n; ++i)
+                if (i / nb == j / nb) {
+                    at(hblocks, n, i, j) = at(h, n, i, j);
+                    at(oblocks, n, i, j) = at(o, n, i, j);
+                }
+        const CMatrix ox = multiply(oblocks, r.right, n);
+        CMatrix rmat(n * n);
+        for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t i = 0; i < n; ++i) at(rmat, n, j, i) = at(r.left, n, i, j);
+        EXPECT_LT(max_abs_difference(multiply(rmat, ox, n), identity(n)), 1e-9);
+        const CMatrix gram = multiply(adjoint(r.right, n), ox, n);
+        for (std::size_t j = 0; j < n; ++j) EXPECT_LT(std::abs(at(gram, n, j, j) - 1.0), 1e-12) << j;
+        const cplx z(0.2, -0.7);
+        const CMatrix resolvent = direct_resolvent(hblocks, oblocks, n, z);
+        double scale = 0.0;
+        for (const cplx& v : resolvent) scale = std::max(scale, std::abs(v));
+        EXPECT_LT(max_abs_difference(pole_expansion(r, n, z), resolvent), 1e-10 * scale);
+    }
+}

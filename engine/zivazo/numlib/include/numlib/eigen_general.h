@@ -27,6 +27,16 @@ using cplx = std::complex<double>;
 void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
               int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory = nullptr);
 
+// CMPEIG1A with the reduction U^-H H U^-1 and the back transformation
+// X = U^-1 Z as BLAS triangular solves with the Cholesky factor U (U^-1 is
+// not formed) and the product O X as one BLAS product, instead of sums
+// element by element:
+// the same eigenpairs and the same stops and messages, equal to CMPEIG1A's
+// to rounding but not bit for bit.  For callers with large overlap blocks
+// (a basis with its overlap) whose results need not repeat CMPEIG1A's bits.
+void cmpeig1a_level3(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2, int iblk1,
+                     int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory = nullptr);
+
 namespace detail {
 
 // CMPEIG1A with the shortcut for unit overlap blocks on or off: a block
