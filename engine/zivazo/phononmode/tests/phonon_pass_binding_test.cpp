@@ -67,6 +67,7 @@
 #include "kmesh/group_ops.h"
 #include "lrt_kernel/gradient_components.h"
 #include "lattice/ewald.h"
+#include "lrt_chi/drofile.h"
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/phonon_band_pass.h"
 #include "phonons/fourier_sums.h"
@@ -137,6 +138,15 @@ struct PhononCell {
 constexpr double kCubic = 5.4;
 
 struct TwoAtomCell;
+
+// The two-atom cell's basis: orbitals to lmaxb with each tail energy
+// (kappa^2, Ry); the one-centre expansions go one l beyond it, to l = 3 at
+// least.
+struct CellBasis {
+    int lmaxb = 2;
+    std::vector<double> ek{-0.3};
+    double enu_f = 0.0;  // the linearisation energy of l = 3 (Ry)
+};
 
 // A plane-wave list for the two-atom cell: the Miller triples of length
 // squared at most 2 (19 waves, shortest first), the box of their
@@ -231,10 +241,11 @@ struct TwoAtomCell {
     bandmode::testing::RemovedAtEnd kept;
     kmesh::GroupOps ops;
 
-    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag, std::span<const cplx> vth = {}, int ngt = -1)
+    TwoAtomCell(const lattice::Vec3& d, int n, const std::string& tag, std::span<const cplx> vth = {}, int ngt = -1,
+                const CellBasis& basis = {})
         : TwoAtomCell(lattice::Mat3{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}},
                       {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.513 + d[0], 0.493 + d[1], 0.521 + d[2]}}, n, tag, vth,
-                      ngt) {}
+                      ngt, false, 0.0, basis) {}
 
     // `a`: the lattice vectors (symmetric here, so rows and columns agree).
     // With `own_sort` the first atom is a sort of its own (the same sphere
@@ -243,15 +254,17 @@ struct TwoAtomCell {
     // the unshifted sphere, so that its sphere Hamiltonian changes by
     // exactly shift times the sphere's overlap.
     TwoAtomCell(const lattice::Mat3& a, const std::vector<lattice::Vec3>& tau, int n, const std::string& tag,
-                std::span<const cplx> vth = {}, int ngt = -1, bool own_sort = false, double shift = 0.0) {
-        constexpr int lmaxb = 2, lmaxt = 3;
+                std::span<const cplx> vth = {}, int ngt = -1, bool own_sort = false, double shift = 0.0,
+                const CellBasis& basis = {}) {
+        const int lmaxb = basis.lmaxb, lmaxt = std::max(3, basis.lmaxb + 1);
+        const int nkap = static_cast<int>(basis.ek.size());
         const int natom = static_cast<int>(tau.size());
         const int nsort = own_sort ? 2 : 1;
         constexpr double z = 13.0;
         gnt = harmonics::make_gaunt_table(8);
         setup.nspin = 1;
         setup.npan = 1;
-        setup.nkapmax = 1;
+        setup.nkapmax = nkap;
         setup.alat = kCubic;
         const double sasa = std::cbrt(3.0 / (8.0 * std::numbers::pi)) * kCubic;
         if (own_sort) {
@@ -264,20 +277,21 @@ struct TwoAtomCell {
         setup.lmaxbmax = lmaxb;
         setup.atom_sort.assign(tau.size(), nsort - 1);
         setup.atom_sort[0] = 0;
-        setup.nkap = {1};
-        setup.ek.resize({1, 1});
-        setup.ek(0, 0) = -0.3;
+        setup.nkap = {nkap};
+        setup.ek.resize({nkap, 1});
+        for (int k = 0; k < nkap; ++k) setup.ek(k, 0) = basis.ek[static_cast<std::size_t>(k)];
         setup.allocate_tables();
         for (int s = 0; s < nsort; ++s) {
             setup.sortpan(s, 0) = 1;
-            for (int l = 0; l <= lmaxt; ++l) {
-                setup.sbasis(l, s, 0, 0) = l <= lmaxb;
-                setup.orbclass(l, s, 0, 0) = 1;
-            }
+            for (int k = 0; k < nkap; ++k)
+                for (int l = 0; l <= lmaxt; ++l) {
+                    setup.sbasis(l, s, k, 0) = l <= lmaxb;
+                    setup.orbclass(l, s, k, 0) = 1;
+                }
         }
         const double sqrt4pi = std::sqrt(4.0 * std::numbers::pi);
         potpar::ensure_orbital_tables(parameters, setup);
-        const double enu[] = {-0.2, -0.1, 0.0, 0.0};
+        const double enu[] = {-0.2, -0.1, 0.0};
         std::vector<potpar::AtomPotential> vs;
         for (int s = 0; s < nsort; ++s) {
             // -rV, less r times the shift on the first atom's own sort.
@@ -295,9 +309,11 @@ struct TwoAtomCell {
                     -sqrt4pi * rv[static_cast<std::size_t>(i)] / sphere.mesh.r[static_cast<std::size_t>(i)];
             vs.push_back(v);
             for (int l = 0; l <= lmaxt; ++l) {
-                parameters.ENU(l, s, 0, 0, 0) = enu[std::min(l, lmaxb)] + dv;
-                const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, s, 0, 0, 0), l, rv, sphere.view(), 0);
-                setup.mqn(l, s, 0, 0) = static_cast<int>(std::floor(ph.phase));
+                for (int k = 0; k < nkap; ++k) {
+                    parameters.ENU(l, s, k, 0, 0) = (l >= 3 ? basis.enu_f : enu[l]) + dv;
+                    const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, s, k, 0, 0), l, rv, sphere.view(), 0);
+                    setup.mqn(l, s, k, 0) = static_cast<int>(std::floor(ph.phase));
+                }
             }
         }
         for (int at = 0; at < natom; ++at)
@@ -311,7 +327,7 @@ struct TwoAtomCell {
         geometry.LMAXB.assign(static_cast<std::size_t>(nsort), lmaxb);
         geometry.LMAXT.assign(static_cast<std::size_t>(nsort), lmaxt);
         geometry.LMAXV.assign(static_cast<std::size_t>(nsort), lmaxt);
-        geometry.NKAP = {1};
+        geometry.NKAP = {nkap};
 
         ops.rotl1 = {std::array<cplx, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}};
         kmesh::KMeshInput k;
@@ -346,7 +362,8 @@ struct TwoAtomCell {
         w.scratch = scratch;
         w.sums = &sums;
         w.group = &group;
-        w.window = {1, 9 * natom, 1, 9 * natom};
+        const int nbasis = nkap * (lmaxb + 1) * (lmaxb + 1) * natom;
+        w.window = {1, nbasis, 1, nbasis};
         w.keep_all_bands = true;
         if (!vth.empty()) {
             waves = std::make_unique<CubicPlaneWaves>(lmaxb, setup.sorts[0].sasa, setup.ek(0, 0), tau, ngt < 0 ? 0 : 1,
@@ -423,7 +440,7 @@ struct TwoAtomCell {
     }
 
     // The sphere records' shape of the response sums: the atoms' sorts,
-    // first-order potentials to l = 3, heads to l = 2.
+    // first-order potentials to l = 3, heads to the basis's lmaxb.
     responsesums::SphereRecordShape record_shape() const {
         const int nrad = potential.sorts[0].mesh.nrad;
         const auto nsort = static_cast<std::size_t>(setup.nsort());
@@ -431,10 +448,10 @@ struct TwoAtomCell {
         shape.natom = 2;
         shape.nradmax = nrad;
         shape.nlmv = 16;
-        shape.nloc = 1 + 9 + 25;
+        shape.nloc = lrt_chi::lblocked_length(setup.lmaxbmax);
         shape.atom_sort = geometry.IS;
         shape.lmaxv.assign(nsort, 3);
-        shape.lmaxb.assign(nsort, 2);
+        shape.lmaxb.assign(nsort, setup.lmaxbmax);
         shape.nrad.assign(nsort, nrad);
         return shape;
     }
@@ -1278,10 +1295,13 @@ struct CurvatureCase {
     std::vector<cplx> vth;
     double tolerance, imaginary, share;
     int ngt = -1;  // the Taylor key on, the last wave inside its sphere (below 0: off)
+    CellBasis basis{};
+    int most = 0;  // the occupied bands at most (0: below the widest gap of all)
+    double apart = 0.05;  // the least distance (Ry) of a state whose first-order change is compared
 };
 
 // The bands below the widest gap between band n and n + 1 over the whole
-// mesh, the level in the middle of that gap, and their band energy
+// mesh (n at most `most`, if given), the level in the middle of that gap, and their band energy
 // 2/nk sum_k sum_{n <= nocc} e_n(k) (two spins).
 struct OccupiedBands {
     int nk = 0, nocc = 0;
@@ -1294,10 +1314,10 @@ struct OccupiedBands {
     }
 };
 
-OccupiedBands occupied_bands(const bands::BandTable& e0, int nk, int nb) {
+OccupiedBands occupied_bands(const bands::BandTable& e0, int nk, int nb, int most = 0) {
     OccupiedBands o;
     o.nk = nk;
-    for (int n = 1; n < nb; ++n) {
+    for (int n = 1; n < (most > 0 ? std::min(most + 1, nb) : nb); ++n) {
         double top = -1e9, bottom = 1e9;
         for (int ik = 1; ik <= nk; ++ik) {
             top = std::max(top, e0(n, ik));
@@ -1316,10 +1336,10 @@ void check_curvature(const CurvatureCase& c) {
     constexpr double h = 0.004;
     const std::span<const cplx> vth = c.vth;
     const bool taylor = c.ngt >= 0;
-    TwoAtomCell cell({0, 0, 0}, 2, "c", vth, c.ngt);
+    TwoAtomCell cell({0, 0, 0}, 2, "c", vth, c.ngt, c.basis);
     const bands::BandTable e0 = cell.work->panel1_bands();
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
-    const OccupiedBands occupied = occupied_bands(e0, nk, nb);
+    const OccupiedBands occupied = occupied_bands(e0, nk, nb, c.most);
     ASSERT_GT(occupied.gap, 0.02);
     const int nocc = occupied.nocc;
     const double ef = occupied.ef;
@@ -1486,7 +1506,7 @@ void check_curvature(const CurvatureCase& c) {
         // The band tables read the cells' passes, which they must outlive.
         auto moved = [&](double t, const std::string& tag) {
             return std::make_unique<TwoAtomCell>(lattice::Vec3{t * e[0], t * e[1], t * e[2]}, 2, tag + axis.name, vth,
-                                                 c.ngt);
+                                                 c.ngt, c.basis);
         };
         const auto cp = moved(h, "cp"), cm = moved(-h, "cm"), cp2 = moved(h / 2, "cq"), cm2 = moved(-h / 2, "cn");
         const bands::BandTable ep = cp->work->panel1_bands(), em = cm->work->panel1_bands(),
@@ -1507,7 +1527,7 @@ void check_curvature(const CurvatureCase& c) {
             for (int n = 1; n <= nb; ++n) {
                 const double g =
                     std::min(n > 1 ? e0(n, ik) - e0(n - 1, ik) : 1.0, n < nb ? e0(n + 1, ik) - e0(n, ik) : 1.0);
-                if (g < 0.05) continue;
+                if (g < c.apart) continue;
                 const double fd1 = (ep(n, ik) - em(n, ik)) / (2.0 * u), fd2 = (ep2(n, ik) - em2(n, ik)) / u;
                 const double fd = (4.0 * fd2 - fd1) / 3.0;
                 worst = std::max(worst, std::abs(first[at(n, ik, axis.index)] - fd));
@@ -1538,7 +1558,7 @@ void check_curvature(const CurvatureCase& c) {
             const TwoAtomCell moved(a,
                                     {lattice::Vec3{t1 * e[0], t1 * e[1], t1 * e[2]},
                                      lattice::Vec3{0.513 + t2 * e[0], 0.493 + t2 * e[1], 0.521 + t2 * e[2]}},
-                                    2, tag + axis.name, vth, c.ngt);
+                                    2, tag + axis.name, vth, c.ngt, false, 0.0, c.basis);
             return band_energy(moved.work->panel1_bands());
         };
         const double u = h * kCubic, g = h / 2;
@@ -1612,7 +1632,11 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     // terms of a state at any k-point but Gamma are then complex, and those
     // of k and -k cancel only where the plane-wave lists of the two points
     // are mirror images; without plane waves, or with a constant VTH, they
-    // are real state by state.
+    // are real state by state.  With f orbitals in the basis (lmaxb 3, their
+    // linearisation energy at 0.3 Ry, the expansions to l = 4) the six bands
+    // below a gap of 0.025 Ry agree to 0.26, 0.06 and 0.03 %; the f bands
+    // crowd the states, so that only those 0.04 Ry from their neighbours
+    // are compared to first order.
     const CurvatureCase cases[] = {
         {"spheres alone", {}, 1e-2, 1e-10, 0.0},
         {"constant VTH", real_potential(0.3, 0, 0, 0, 0), 1e-2, 1e-10, 5e-4},
@@ -1620,6 +1644,29 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
          1e-2, 3e-3, 1e-2},
         {"VTH off G = 0, Taylor split", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
          1e-2, 3e-3, 1e-2, 6},
+        {"f orbitals in the basis", {}, 1e-2, 1e-10, 0.0, -1, {3, {-0.3}, 0.3}, 9, 0.04},
+    };
+    for (const CurvatureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check_curvature(c);
+    }
+}
+
+// The same check with a second tail energy (kappa^2 = -1.0 Ry beside
+// -0.3, as the aluminium set-up runs two): the occupied bands either all
+// 18 below the 3 Ry gap to the second energy's bands, or the first six
+// (gap 0.076 Ry), and with the f orbitals in the basis besides.  Each
+// state's first-order change meets its central differences as with one
+// tail energy, but the band terms miss the curvature: by -3.5, -5.7 and
+// -6.7 % (z, x, y) with every band below the gap, and by 0.66, 2.7 and
+// 3.6 % with six (the x and y axes, which take m = -1, +1, the most), with
+// the atoms' block off by the same.  The fault lies in the second-order
+// terms of two tail energies; disabled until it is mended, as its guard.
+TEST(PhononPassBinding, DISABLED_DynmatBandTermsOfTwoTailEnergiesAreTheCurvatureOfTheBandEnergy) {
+    const CurvatureCase cases[] = {
+        {"two tail energies, every band below", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}}},
+        {"two tail energies", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}}, 9},
+        {"two tail energies, f orbitals in the basis", {}, 1e-2, 1e-10, 0.0, -1, {3, {-0.3, -1.0}, 0.3}, 9},
     };
     for (const CurvatureCase& c : cases) {
         SCOPED_TRACE(c.name);
