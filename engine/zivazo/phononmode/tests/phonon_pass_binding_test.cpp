@@ -146,6 +146,7 @@ struct CellBasis {
     int lmaxb = 2;
     std::vector<double> ek{-0.3};
     double enu_f = 0.0;  // the linearisation energy of l = 3 (Ry)
+    int lmaxb2 = 99;     // the l cut-off of the other tail energies' orbitals (at most lmaxb)
 };
 
 // A plane-wave list for the two-atom cell: the Miller triples of length
@@ -258,6 +259,7 @@ struct TwoAtomCell {
                 const CellBasis& basis = {}) {
         const int lmaxb = basis.lmaxb, lmaxt = std::max(3, basis.lmaxb + 1);
         const int nkap = static_cast<int>(basis.ek.size());
+        const int lb2 = std::min(lmaxb, basis.lmaxb2);
         const int natom = static_cast<int>(tau.size());
         const int nsort = own_sort ? 2 : 1;
         constexpr double z = 13.0;
@@ -285,7 +287,7 @@ struct TwoAtomCell {
             setup.sortpan(s, 0) = 1;
             for (int k = 0; k < nkap; ++k)
                 for (int l = 0; l <= lmaxt; ++l) {
-                    setup.sbasis(l, s, k, 0) = l <= lmaxb;
+                    setup.sbasis(l, s, k, 0) = l <= (k == 0 ? lmaxb : lb2);
                     setup.orbclass(l, s, k, 0) = 1;
                 }
         }
@@ -362,7 +364,7 @@ struct TwoAtomCell {
         w.scratch = scratch;
         w.sums = &sums;
         w.group = &group;
-        const int nbasis = nkap * (lmaxb + 1) * (lmaxb + 1) * natom;
+        const int nbasis = ((lmaxb + 1) * (lmaxb + 1) + (nkap - 1) * (lb2 + 1) * (lb2 + 1)) * natom;
         w.window = {1, nbasis, 1, nbasis};
         w.keep_all_bands = true;
         if (!vth.empty()) {
@@ -1592,7 +1594,7 @@ void check_curvature(const CurvatureCase& c) {
 // weight.  This checks the moving basis's second-order site and sphere
 // terms (kinds 1 and 2) and the pair sums with their overlap terms (kind
 // 4) together, on a real band pass, against the band pass's own energies:
-// they agree to 0.15 % (z), 0.5 % (x) and 0.8 % (y).  The x and y axes
+// they agree to 0.45 % (z), 0.23 % (x) and 0.49 % (y).  The x and y axes
 // take the components m = -1, +1, which the z axis alone never reaches: when
 // the sphere terms of the state at k + q took the first displacement's
 // coefficients at m1 where its conjugate component -m1 belongs, kind 2 of
@@ -1615,16 +1617,15 @@ void check_curvature(const CurvatureCase& c) {
 // the largest change): without the interstitial moving-basis share, or
 // with half of it, it is off by 3 to 13 times that.
 TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
-    // The measured distances (z, x, y): 0.15, 0.5 and 0.8 % without plane
-    // waves, 0.12, 0.5 and 0.75 % with a constant VTH; 0.33, 0.005 and
-    // 0.8 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
+    // The measured distances (z, x, y): 0.45, 0.23 and 0.49 % without plane
+    // waves, 0.42, 0.22 and 0.47 % with a constant VTH; 0.03, 0.32 and
+    // 0.54 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
     // 1.0 % of the curvature in kind 3 and 3.6 % of the largest diagonal
     // element in the first factor.  The block of the two atoms is as close
-    // (0.5, 0.75, 0.15 % on x, y, z without a VTH off G = 0, 0.006, 0.84,
-    // 0.32 % with it).  With the Taylor key on (7 of the 19 waves inside its
+    // (minus atom 2's own without a VTH off G = 0, within the same 1 % with
+    // it).  With the Taylor key on (7 of the 19 waves inside its
     // sphere) the band pass's Hamiltonian changes (the curvature along x by
-    // 1 %), and the terms follow it: 0.43, 0.18 and 0.87 % (z, x, y), the
-    // block 0.42, 0.18 and 0.89 %, the interstitial share 4.5 % of the
+    // 1 %), and the terms follow it: 0.14, 0.49 and 0.60 % (z, x, y), the interstitial share 4.5 % of the
     // largest diagonal element.  The first-order changes agree to 1.6e-4
     // of the largest or better in every case.  With VTH off G = 0
     // the terms' imaginary part is not zero (up to 1.1e-3, 1.8e-3 and 5e-4
@@ -1634,9 +1635,16 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     // are mirror images; without plane waves, or with a constant VTH, they
     // are real state by state.  With f orbitals in the basis (lmaxb 3, their
     // linearisation energy at 0.3 Ry, the expansions to l = 4) the six bands
-    // below a gap of 0.025 Ry agree to 0.26, 0.06 and 0.03 %; the f bands
+    // below a gap of 0.025 Ry agree to 0.17, 0.03 and 0.12 %; the f bands
     // crowd the states, so that only those 0.04 Ry from their neighbours
-    // are compared to first order.
+    // are compared to first order.  With a second tail energy (-1.0 Ry)
+    // for the s orbitals alone, or for s and p, the terms agree to 0.33,
+    // 0.31, 0.55 % and 0.53, 0.49, 0.47 %.  The tails' components beyond
+    // the basis l (to lmaxt) enter the sphere projections of the second-order
+    // site terms (kind 1): left out, as if they had to be basis orbitals of
+    // their own tail energy, they lost every tail component of l above the
+    // second energy's cut-off, and these two rows were 2.3 to 3.5 % and 4.4
+    // to 4.6 % off.
     const CurvatureCase cases[] = {
         {"spheres alone", {}, 1e-2, 1e-10, 0.0},
         {"constant VTH", real_potential(0.3, 0, 0, 0, 0), 1e-2, 1e-10, 5e-4},
@@ -1645,6 +1653,8 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
         {"VTH off G = 0, Taylor split", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
          1e-2, 3e-3, 1e-2, 6},
         {"f orbitals in the basis", {}, 1e-2, 1e-10, 0.0, -1, {3, {-0.3}, 0.3}, 9, 0.04},
+        {"s orbitals of a second tail energy", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}, 0.0, 0}, 9},
+        {"s and p orbitals of a second tail energy", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}, 0.0, 1}, 9},
     };
     for (const CurvatureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1652,21 +1662,26 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     }
 }
 
-// The same check with a second tail energy (kappa^2 = -1.0 Ry beside
-// -0.3, as the aluminium set-up runs two): the occupied bands either all
-// 18 below the 3 Ry gap to the second energy's bands, or the first six
-// (gap 0.076 Ry), and with the f orbitals in the basis besides.  Each
-// state's first-order change meets its central differences as with one
-// tail energy, but the band terms miss the curvature: by -3.5, -5.7 and
-// -6.7 % (z, x, y) with every band below the gap, and by 0.66, 2.7 and
-// 3.6 % with six (the x and y axes, which take m = -1, +1, the most), with
-// the atoms' block off by the same.  The fault lies in the second-order
-// terms of two tail energies; disabled until it is mended, as its guard.
+// The same check with a second tail energy for every basis orbital
+// (kappa^2 = -1.0 Ry beside -0.3, as the aluminium set-up runs two): the
+// occupied bands either all 18 below the 3 Ry gap to the second energy's
+// bands, or the first six (gap 0.076 Ry), or six with the f orbitals in the
+// basis besides; and the second energy at -0.6 Ry.  Each state's first-order
+// change meets its central differences as with one tail energy, but the
+// band terms miss the curvature: by 0.6, -1.6 and -2.7 % (z, x, y) with
+// every band below the gap, by -1.1, 1.1 and 2.0 % with six, by 1.7, 0.3
+// and 1.2 % with f orbitals, and by 15, -4 and -11 % with the energies
+// 0.3 Ry apart (at -2.0 Ry: 0.7 to 1.0 %).  The miss grows as the two
+// energies come together, as terms of the products of tails of two
+// different energies would, which go as one over their difference; the
+// rows with the second energy on s or s and p alone pass.  Disabled until
+// that is found and mended, as its guard.
 TEST(PhononPassBinding, DISABLED_DynmatBandTermsOfTwoTailEnergiesAreTheCurvatureOfTheBandEnergy) {
     const CurvatureCase cases[] = {
         {"two tail energies, every band below", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}}},
         {"two tail energies", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}}, 9},
         {"two tail energies, f orbitals in the basis", {}, 1e-2, 1e-10, 0.0, -1, {3, {-0.3, -1.0}, 0.3}, 9},
+        {"two tail energies 0.3 Ry apart", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -0.6}}, 9},
     };
     for (const CurvatureCase& c : cases) {
         SCOPED_TRACE(c.name);
