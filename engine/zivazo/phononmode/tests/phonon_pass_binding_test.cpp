@@ -1594,7 +1594,7 @@ void check_curvature(const CurvatureCase& c) {
 // weight.  This checks the moving basis's second-order site and sphere
 // terms (kinds 1 and 2) and the pair sums with their overlap terms (kind
 // 4) together, on a real band pass, against the band pass's own energies:
-// they agree to 0.45 % (z), 0.23 % (x) and 0.49 % (y).  The x and y axes
+// they agree to 0.56 % (z), 0.12 % (x) and 0.39 % (y).  The x and y axes
 // take the components m = -1, +1, which the z axis alone never reaches: when
 // the sphere terms of the state at k + q took the first displacement's
 // coefficients at m1 where its conjugate component -m1 belongs, kind 2 of
@@ -1617,15 +1617,15 @@ void check_curvature(const CurvatureCase& c) {
 // the largest change): without the interstitial moving-basis share, or
 // with half of it, it is off by 3 to 13 times that.
 TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
-    // The measured distances (z, x, y): 0.45, 0.23 and 0.49 % without plane
-    // waves, 0.42, 0.22 and 0.47 % with a constant VTH; 0.03, 0.32 and
-    // 0.54 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
+    // The measured distances (z, x, y): 0.56, 0.12 and 0.39 % without plane
+    // waves, 0.53, 0.12 and 0.37 % with a constant VTH; 0.08, 0.43 and
+    // 0.44 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
     // 1.0 % of the curvature in kind 3 and 3.6 % of the largest diagonal
     // element in the first factor.  The block of the two atoms is as close
     // (minus atom 2's own without a VTH off G = 0, within the same 1 % with
     // it).  With the Taylor key on (7 of the 19 waves inside its
     // sphere) the band pass's Hamiltonian changes (the curvature along x by
-    // 1 %), and the terms follow it: 0.14, 0.49 and 0.60 % (z, x, y), the interstitial share 4.5 % of the
+    // 1 %), and the terms follow it: 0.02, 0.60 and 0.50 % (z, x, y), the interstitial share 4.5 % of the
     // largest diagonal element.  The first-order changes agree to 1.6e-4
     // of the largest or better in every case.  With VTH off G = 0
     // the terms' imaginary part is not zero (up to 1.1e-3, 1.8e-3 and 5e-4
@@ -1638,13 +1638,14 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
     // below a gap of 0.025 Ry agree to 0.17, 0.03 and 0.12 %; the f bands
     // crowd the states, so that only those 0.04 Ry from their neighbours
     // are compared to first order.  With a second tail energy (-1.0 Ry)
-    // for the s orbitals alone, or for s and p, the terms agree to 0.33,
-    // 0.31, 0.55 % and 0.53, 0.49, 0.47 %.  The tails' components beyond
-    // the basis l (to lmaxt) enter the sphere projections of the second-order
-    // site terms (kind 1): left out, as if they had to be basis orbitals of
-    // their own tail energy, they lost every tail component of l above the
-    // second energy's cut-off, and these two rows were 2.3 to 3.5 % and 4.4
-    // to 4.6 % off.
+    // for the s orbitals alone, or for s and p, the terms agree to 0.53,
+    // 0.12, 0.36 % and 0.02, 0.00, 0.02 %.  The tails' components beyond
+    // the basis l (to lmaxt) enter the sphere projections and the one-centre
+    // overlaps of the second-order site terms (kind 1), the latter with the
+    // tail-tail overlap alone: left out, as if they had to be basis orbitals
+    // of their own tail energy, they lost every tail component of l above
+    // the second energy's cut-off, and these two rows were 2.3 to 3.5 % and
+    // 4.4 to 4.6 % off.
     const CurvatureCase cases[] = {
         {"spheres alone", {}, 1e-2, 1e-10, 0.0},
         {"constant VTH", real_potential(0.3, 0, 0, 0, 0), 1e-2, 1e-10, 5e-4},
@@ -1668,13 +1669,14 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
 // bands, or the first six (gap 0.076 Ry), or six with the f orbitals in the
 // basis besides; and the second energy at -0.6 Ry.  Each state's first-order
 // change meets its central differences as with one tail energy, but the
-// band terms miss the curvature: by 0.6, -1.6 and -2.7 % (z, x, y) with
-// every band below the gap, by -1.1, 1.1 and 2.0 % with six, by 1.7, 0.3
-// and 1.2 % with f orbitals, and by 15, -4 and -11 % with the energies
-// 0.3 Ry apart (at -2.0 Ry: 0.7 to 1.0 %).  The miss grows as the two
+// band terms miss the curvature: by 1.9, 0.4 and 1.4 % (z, x, y) with
+// every band below the gap, by 1.8, 0.4 and 1.3 % with six, by 1.7, 0.3
+// and 1.2 % with f orbitals, and by 15, 3 and 11 % with the energies
+// 0.3 Ry apart.  The miss grows as the two
 // energies come together, as terms of the products of tails of two
 // different energies would, which go as one over their difference; the
-// rows with the second energy on s or s and p alone pass.  Disabled until
+// rows with the second energy on s or s and p alone pass, so that it sits
+// where both energies have d orbitals.  Disabled until
 // that is found and mended, as its guard.
 TEST(PhononPassBinding, DISABLED_DynmatBandTermsOfTwoTailEnergiesAreTheCurvatureOfTheBandEnergy) {
     const CurvatureCase cases[] = {

@@ -156,7 +156,7 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                     prj[uz(2 * (1 - set) + 1)][pat(L, t, k)] = pb;
                                     if (s1 != s2) continue;
                                     cplx qa = 0.0, qb = 0.0;
-                                    for (int j = 1; j <= nkap && l <= s.lmax_head(t); ++j) {
+                                    for (int j = 1; j <= nkap; ++j) {
                                         const auto okj = in.one_centre(k, j, l, srt, s1), ojk = in.one_centre(j, k, l, srt, s1);
                                         qa -= okj[3] * C(L, t, j, s1, n);
                                         qb -= std::conj(C(L, t, j, s2, n)) * ojk[3];
