@@ -218,10 +218,14 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         in.skkq = &p.skkq;
         in.sdkk = &p.sdkk;
         in.sdkkq = &p.sdkkq;
-        in.one_centre = [par](int k1, int k2, int l, int sort, int spin) {
-            return std::array<cplx, 4>{par->OVHH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
-                                       par->OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
-                                       par->OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
+        // The head blocks exist up to the sort's basis l only; above it the
+        // tails' components read the tail-tail overlap alone.
+        const std::vector<potpar::SortOrbitals>* sorts = &p.in.pass->orbitals().sorts;
+        in.one_centre = [par, sorts](int k1, int k2, int l, int sort, int spin) {
+            const bool head = l <= sorts->at(static_cast<std::size_t>(sort - 1)).lmaxb;
+            return std::array<cplx, 4>{head ? par->OVHH(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
+                                       head ? par->OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
+                                       head ? par->OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
                                        par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1)};
         };
         in.non_muffin_tin = p.files.one_centre.get();

@@ -144,10 +144,12 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                         potpar::OneCentreBlocks& bjk = blocks(t, j, k);
                                         for (int Lp = 1; Lp <= (lt + 1) * (lt + 1); ++Lp) {
                                             const int lp = responsesums::harmonic_l(Lp);
+                                            pa -= bkj.JJ(L - 1, Lp - 1) * C(Lp, t, j, s1, n);
+                                            pb -= std::conj(C(Lp, t, j, s2, n)) * bjk.JJ(Lp - 1, L - 1);
+                                            // The heads are basis orbitals only; the tails run to lmaxt.
                                             if (!s.head(lp, t, j)) continue;
-                                            pa += bkj.JH(L - 1, Lp - 1) * H(Lp, t, j, s1, n) - bkj.JJ(L - 1, Lp - 1) * C(Lp, t, j, s1, n);
-                                            pb += std::conj(H(Lp, t, j, s2, n)) * bjk.HJ(Lp - 1, L - 1) -
-                                                  std::conj(C(Lp, t, j, s2, n)) * bjk.JJ(Lp - 1, L - 1);
+                                            pa += bkj.JH(L - 1, Lp - 1) * H(Lp, t, j, s1, n);
+                                            pb += std::conj(H(Lp, t, j, s2, n)) * bjk.HJ(Lp - 1, L - 1);
                                         }
                                     }
                                     prj[uz(2 * (1 - set))][pat(L, t, k)] = pa;
@@ -155,10 +157,12 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                     if (s1 != s2) continue;
                                     cplx qa = 0.0, qb = 0.0;
                                     for (int j = 1; j <= nkap; ++j) {
-                                        if (!s.head(l, t, j)) continue;
                                         const auto okj = in.one_centre(k, j, l, srt, s1), ojk = in.one_centre(j, k, l, srt, s1);
-                                        qa += okj[1] * H(L, t, j, s1, n) - okj[3] * C(L, t, j, s1, n);
-                                        qb += std::conj(H(L, t, j, s2, n)) * ojk[2] - std::conj(C(L, t, j, s2, n)) * ojk[3];
+                                        qa -= okj[3] * C(L, t, j, s1, n);
+                                        qb -= std::conj(C(L, t, j, s2, n)) * ojk[3];
+                                        if (!s.head(l, t, j)) continue;
+                                        qa += okj[1] * H(L, t, j, s1, n);
+                                        qb += std::conj(H(L, t, j, s2, n)) * ojk[2];
                                     }
                                     ocp[uz(2 * (1 - set))][pat(L, t, k)] = qa;
                                     ocp[uz(2 * (1 - set) + 1)][pat(L, t, k)] = qb;

@@ -405,14 +405,20 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
         const auto& C = set == 0 ? t2 : t1;
         for (int L = 1; L <= 9; ++L) {
             const int l = responsesums::harmonic_l(L);
+            // The heads to lmaxb, the tails to lmaxt (l = 2 too).
             for (int Lp = 1; Lp <= 4; ++Lp) {
-                P[uz(1 + 2 * set)][uz(L - 1)] += blk.JH(L - 1, Lp - 1) * H(Lp, 1, 1, 1, 1) - blk.JJ(L - 1, Lp - 1) * C(Lp, 1, 1, 1, 1);
-                P[uz(2 + 2 * set)][uz(L - 1)] +=
-                    std::conj(H(Lp, 1, 1, 1, 1)) * blk.HJ(Lp - 1, L - 1) - std::conj(C(Lp, 1, 1, 1, 1)) * blk.JJ(Lp - 1, L - 1);
+                P[uz(1 + 2 * set)][uz(L - 1)] += blk.JH(L - 1, Lp - 1) * H(Lp, 1, 1, 1, 1);
+                P[uz(2 + 2 * set)][uz(L - 1)] += std::conj(H(Lp, 1, 1, 1, 1)) * blk.HJ(Lp - 1, L - 1);
             }
+            for (int Lp = 1; Lp <= 9; ++Lp) {
+                P[uz(1 + 2 * set)][uz(L - 1)] -= blk.JJ(L - 1, Lp - 1) * C(Lp, 1, 1, 1, 1);
+                P[uz(2 + 2 * set)][uz(L - 1)] -= std::conj(C(Lp, 1, 1, 1, 1)) * blk.JJ(Lp - 1, L - 1);
+            }
+            Q[uz(1 + 2 * set)][uz(L - 1)] = -ov[uz(l)][3] * C(L, 1, 1, 1, 1);
+            Q[uz(2 + 2 * set)][uz(L - 1)] = -std::conj(C(L, 1, 1, 1, 1)) * ov[uz(l)][3];
             if (l > 1) continue;
-            Q[uz(1 + 2 * set)][uz(L - 1)] = ov[uz(l)][1] * H(L, 1, 1, 1, 1) - ov[uz(l)][3] * C(L, 1, 1, 1, 1);
-            Q[uz(2 + 2 * set)][uz(L - 1)] = std::conj(H(L, 1, 1, 1, 1)) * ov[uz(l)][2] - std::conj(C(L, 1, 1, 1, 1)) * ov[uz(l)][3];
+            Q[uz(1 + 2 * set)][uz(L - 1)] += ov[uz(l)][1] * H(L, 1, 1, 1, 1);
+            Q[uz(2 + 2 * set)][uz(L - 1)] += std::conj(H(L, 1, 1, 1, 1)) * ov[uz(l)][2];
         }
     }
     // The four expansions of atom 2's heads about atom 1 and their second gradients.
