@@ -184,6 +184,40 @@ void add_taylor_entries(const std::shared_ptr<TaylorSource>& st, phonon_ptb::Ban
 
 }  // namespace
 
+phonons::SecondOrderInput second_order_site_input(const PhononPairWork& p, const phonons::SecondGradientTable& table) {
+    const potpar::ParameterArrays* par = &p.in.pass->parameters();
+    phonons::SecondOrderInput in;
+    in.mode = 4;
+    in.nblast = p.site.nblast;
+    in.shape = &p.shape;
+    in.ekap = p.site.ekap;
+    in.srad = p.site.srad;
+    in.alat = p.site.alat;
+    in.table = &table;
+    // Set 1 the states at k + q, set 2 those at k, as for the first-order
+    // site terms.
+    in.head1 = &p.head2;
+    in.head2 = &p.head1;
+    in.tail1 = &p.tail2;
+    in.tail2 = &p.tail1;
+    in.skk = &p.skk;
+    in.skkq = &p.skkq;
+    in.sdkk = &p.sdkk;
+    in.sdkkq = &p.sdkkq;
+    // The head blocks exist up to the sort's basis l only; above it the
+    // tails' components read the tail-tail overlap alone.
+    const std::vector<potpar::SortOrbitals>* sorts = &p.in.pass->orbitals().sorts;
+    in.one_centre = [par, sorts](int k1, int k2, int l, int sort, int spin) {
+        const bool head = l <= sorts->at(static_cast<std::size_t>(sort - 1)).lmaxb;
+        return std::array<cplx, 4>{head ? par->OVHH(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
+                                   head ? par->OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
+                                   head ? par->OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
+                                   par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1)};
+    };
+    in.non_muffin_tin = p.files.one_centre.get();
+    return in;
+}
+
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
                                               double poles, std::span<const cplx> vint) {
     if (!w || w->in.mode != 4)
@@ -199,36 +233,7 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
     src.nstates = t.limits.nspin * (t.nb_total.at(0) + t.nb_h.at(0));
     src.site_terms = [site](int, int, int, responsesums::SecondOrderTerms& d2) {
         PhononPairWork& p = *site->w;
-        const potpar::ParameterArrays* par = &p.in.pass->parameters();
-        phonons::SecondOrderInput in;
-        in.mode = 4;
-        in.nblast = p.site.nblast;
-        in.shape = &p.shape;
-        in.ekap = p.site.ekap;
-        in.srad = p.site.srad;
-        in.alat = p.site.alat;
-        in.table = &site->table;
-        // Set 1 the states at k + q, set 2 those at k, as for the first-order
-        // site terms.
-        in.head1 = &p.head2;
-        in.head2 = &p.head1;
-        in.tail1 = &p.tail2;
-        in.tail2 = &p.tail1;
-        in.skk = &p.skk;
-        in.skkq = &p.skkq;
-        in.sdkk = &p.sdkk;
-        in.sdkkq = &p.sdkkq;
-        // The head blocks exist up to the sort's basis l only; above it the
-        // tails' components read the tail-tail overlap alone.
-        const std::vector<potpar::SortOrbitals>* sorts = &p.in.pass->orbitals().sorts;
-        in.one_centre = [par, sorts](int k1, int k2, int l, int sort, int spin) {
-            const bool head = l <= sorts->at(static_cast<std::size_t>(sort - 1)).lmaxb;
-            return std::array<cplx, 4>{head ? par->OVHH(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
-                                       head ? par->OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
-                                       head ? par->OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1) : cplx(),
-                                       par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1)};
-        };
-        in.non_muffin_tin = p.files.one_centre.get();
+        const phonons::SecondOrderInput in = second_order_site_input(p, site->table);
         phonons::SecondOrderTerms& s = site->d2site;
         s.resize(d2.natom, d2.n);
         phonons::PHN_D2SITE(in, s);

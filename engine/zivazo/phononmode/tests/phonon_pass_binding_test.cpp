@@ -1741,35 +1741,12 @@ TEST(PhononPassBinding, SecondOrderSiteTermsOfBothSetsAreConjugateStateByState) 
         int lt = 0;
         for (const auto& sort : p.in.pass->orbitals().sorts) lt = std::max(lt, sort.lmaxt);
         const phonons::SecondGradientTable table = phonons::make_second_gradient_table(lt, *p.in.gaunt);
-        const potpar::ParameterArrays* par = &p.in.pass->parameters();
         double scale = 0.0, each = 0.0, mirror = 0.0, sum_gamma = 0.0, sum_off = 0.0;
         const auto run = run_until_stop([&] {
             steps.panel_parameters(1);
             for (int ik = 1; ik <= nk; ++ik) {
                 steps.coefficients(ik, 1, 1);
-                phonons::SecondOrderInput in;
-                in.mode = 4;
-                in.nblast = p.site.nblast;
-                in.shape = &p.shape;
-                in.ekap = p.site.ekap;
-                in.srad = p.site.srad;
-                in.alat = p.site.alat;
-                in.table = &table;
-                in.head1 = &p.head2;
-                in.head2 = &p.head1;
-                in.tail1 = &p.tail2;
-                in.tail2 = &p.tail1;
-                in.skk = &p.skk;
-                in.skkq = &p.skkq;
-                in.sdkk = &p.sdkk;
-                in.sdkkq = &p.sdkkq;
-                in.one_centre = [par](int k1, int k2, int l, int sort, int spin) {
-                    return std::array<cplx, 4>{par->OVHH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
-                                               par->OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
-                                               par->OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1),
-                                               par->OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1)};
-                };
-                in.non_muffin_tin = p.files.one_centre.get();
+                const phonons::SecondOrderInput in = second_order_site_input(p, table);
                 phonons::SecondOrderTerms s;
                 s.resize(2, in.nblast);
                 phonons::PHN_D2SITE(in, s);

@@ -47,6 +47,12 @@ namespace phononmode {
 // only, and must outlive the pass): the step function's product VTH_PW of
 // the band Hamiltonian, which the interstitial terms take with the
 // perturbations' first-order step products DVSTP.
+// The second-order site terms' input of the pair work as it stands at a
+// k-point (mode 4): set 1 the states at k + q, set 2 those at k, and the
+// sorts' one-centre overlaps (the head blocks up to the basis l only).
+// `table` must outlive the input.
+phonons::SecondOrderInput second_order_site_input(const PhononPairWork& p, const phonons::SecondGradientTable& table);
+
 phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWork>& w, std::vector<int> task,
                                               double poles, std::span<const cplx> vint = {});
 
