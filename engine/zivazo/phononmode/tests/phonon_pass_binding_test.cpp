@@ -1790,6 +1790,50 @@ TEST(PhononPassBinding, SecondOrderSiteTermsOfBothSetsAreConjugateStateByState) 
     }
 }
 
+// The dynmat pass's band terms of the two atoms' z block at q = 0, without
+// (d[0]) and with (d[1]) the first-order potential `put` gives atom 1's
+// z displacement; the cell's WGTFILE and the passes' scratch go under
+// `dir`, which the caller removes.
+void share_pass_terms(TwoAtomCell& cell, int nk, const OccupiedBands& occupied, const std::filesystem::path& dir,
+                      std::span<const cplx> vint, const std::function<void(ConstantSpherePotentialSums&)>& put,
+                      std::array<responsesums::DynamicalSums, 2>& d) {
+    namespace fs = std::filesystem;
+    const int nocc = occupied.nocc;
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
+    tables.nb_empty = tables.nb_filled = {nocc + 1};
+    fs::create_directories(dir);
+    const fs::path wgt = dir / "weights";
+    const auto chi =
+        run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, occupied.ef, nocc + 1, nocc + 1, wgt); });
+    ASSERT_FALSE(chi.stopped) << chi.message;
+    for (int with = 0; with <= 1; ++with) {
+        const fs::path sub = dir / std::to_string(with);
+        fs::create_directories(sub);
+        ConstantSpherePotentialSums potential(cell, tables, sub, wgt, r.broad, cplx());
+        potential.pi.first_band = potential.pi.last_band = nocc + 1;
+        if (with) put(potential);
+        PhononPassBinding b = cell.binding(tables, 4);
+        b.potential_sums = potential.source();
+        DynmatBandTermsRun dyn(b, r.broad, vint);
+        const auto run = run_until_stop([&] { run_dynmat_pair_steps(dyn.steps, nk, [](int) {}); });
+        ASSERT_FALSE(run.stopped) << run.message << run.printed;
+        d[static_cast<std::size_t>(with)] = dyn.terms.dband().at(0);
+    }
+}
+
+// d2E / ds dt at s = t = 0 of energy(s2, t1, tag) (atom 2 moved by s2,
+// atom 1 by t1, in units of the lattice constant), from the central
+// differences at +-h and +-h/2, extrapolated.
+double mixed_curvature(double h, const std::function<double(double, double, const std::string&)>& energy) {
+    const double u = h * kCubic, e = h / 2;
+    const double full = (energy(h, h, "pp") - energy(h, -h, "pm") - energy(-h, h, "mp") + energy(-h, -h, "mm")) / (4 * u * u);
+    const double half = (energy(e, e, "qq") - energy(e, -e, "qn") - energy(-e, e, "nq") + energy(-e, -e, "nn")) / (u * u);
+    return (4.0 * half - full) / 3.0;
+}
+
 // The first-order potential's share of the band terms.  The band row of a
 // displacement pair (first p, second q) is the change with u_q of the band
 // force on p, the moving basis's derivative of the band energy at the
@@ -1818,36 +1862,12 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBloc
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
     const OccupiedBands occupied = occupied_bands(e0, nk, nb);
     ASSERT_GT(occupied.gap, 0.02);
-    const int nocc = occupied.nocc;
-    const double ef = occupied.ef;
     auto band_energy = [&](const bands::BandTable& e) { return occupied.band_energy(e); };
-    bandmode::ResponseWeightsInput r = cell.weights_input();
-    r.broad = 0.01;
-    kmesh::QTables q;
-    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
-    tables.nb_empty = tables.nb_filled = {nocc + 1};
     namespace fs = std::filesystem;
     const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_reading");
-    fs::create_directories(dir);
-    const fs::path wgt = dir / "weights";
-    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, nocc + 1, nocc + 1, wgt); });
-    ASSERT_FALSE(chi.stopped) << chi.message;
-    // The dynmat pass's band terms of the two atoms' z block, (first a1,
-    // second a2), with and without atom 1's first-order potential.
     std::array<responsesums::DynamicalSums, 2> d;
-    for (int with = 0; with <= 1; ++with) {
-        const fs::path sub = dir / std::to_string(with);
-        fs::create_directories(sub);
-        ConstantSpherePotentialSums potential(cell, tables, sub, wgt, r.broad, cplx());
-        potential.pi.first_band = potential.pi.last_band = nocc + 1;
-        if (with) potential.step[{0, 1}] = dv1;
-        PhononPassBinding b = cell.binding(tables, 4);
-        b.potential_sums = potential.source();
-        DynmatBandTermsRun dyn(b, r.broad, cell.vint);
-        const auto run = run_until_stop([&] { run_dynmat_pair_steps(dyn.steps, nk, [](int) {}); });
-        ASSERT_FALSE(run.stopped) << run.message << run.printed;
-        d[static_cast<std::size_t>(with)] = dyn.terms.dband().at(0);
-    }
+    ASSERT_NO_FATAL_FAILURE(share_pass_terms(cell, nk, occupied, dir, cell.vint,
+                                             [&](ConstantSpherePotentialSums& p) { p.step[{0, 1}] = dv1; }, d));
     auto terms = [&](int with, int a1, int a2) {
         cplx t;
         for (int k = 1; k <= 6; ++k) t += d[static_cast<std::size_t>(with)].at(0, a1, 0, a2, k);
@@ -1862,10 +1882,7 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBloc
             const TwoAtomCell moved(a, {lattice::Vec3{0, 0, t1}, lattice::Vec3{0.513, 0.493, 0.521 + s2}}, 2, tag, v);
             return band_energy(moved.work->panel1_bands());
         };
-        const double u = h * kCubic, e = h / 2;
-        const double full = (energy(h, h, "pp") - energy(h, -h, "pm") - energy(-h, h, "mp") + energy(-h, -h, "mm")) / (4 * u * u);
-        const double half = (energy(e, e, "qq") - energy(e, -e, "qn") - energy(-e, e, "nq") + energy(-e, -e, "nn")) / (u * u);
-        return (4.0 * half - full) / 3.0;
+        return mixed_curvature(h, energy);
     };
     const double with_potential = mixed(1.0), fixed = mixed(0.0), share = with_potential - fixed;
     const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
@@ -1904,34 +1921,12 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheSpherePotentialsShareOfTheBlock) {
     const int nk = cell.work->points_per_panel().at(0), nb = cell.work->nband(1);
     const OccupiedBands occupied = occupied_bands(e0, nk, nb);
     ASSERT_GT(occupied.gap, 0.02);
-    const int nocc = occupied.nocc;
-    const double ef = occupied.ef;
     auto band_energy = [&](const bands::BandTable& e) { return occupied.band_energy(e); };
-    bandmode::ResponseWeightsInput r = cell.weights_input();
-    r.broad = 0.01;
-    kmesh::QTables q;
-    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 4);
-    tables.nb_empty = tables.nb_filled = {nocc + 1};
     namespace fs = std::filesystem;
     const fs::path dir = engine::testing::unique_temp_path("phonon_dynmat_sphere_reading");
-    fs::create_directories(dir);
-    const fs::path wgt = dir / "weights";
-    const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.work, q, ef, nocc + 1, nocc + 1, wgt); });
-    ASSERT_FALSE(chi.stopped) << chi.message;
     std::array<responsesums::DynamicalSums, 2> d;
-    for (int with = 0; with <= 1; ++with) {
-        const fs::path sub = dir / std::to_string(with);
-        fs::create_directories(sub);
-        ConstantSpherePotentialSums potential(cell, tables, sub, wgt, r.broad, cplx());
-        potential.pi.first_band = potential.pi.last_band = nocc + 1;
-        if (with) potential.sphere[{0, 1}] = {c, 0.0};
-        PhononPassBinding b = cell.binding(tables, 4);
-        b.potential_sums = potential.source();
-        DynmatBandTermsRun dyn(b, r.broad);
-        const auto run = run_until_stop([&] { run_dynmat_pair_steps(dyn.steps, nk, [](int) {}); });
-        ASSERT_FALSE(run.stopped) << run.message << run.printed;
-        d[static_cast<std::size_t>(with)] = dyn.terms.dband().at(0);
-    }
+    ASSERT_NO_FATAL_FAILURE(share_pass_terms(cell, nk, occupied, dir, {},
+                                             [&](ConstantSpherePotentialSums& p) { p.sphere[{0, 1}] = {c, 0.0}; }, d));
     auto terms = [&](int with, int a1, int a2) {
         cplx t;
         for (int k = 1; k <= 6; ++k) t += d[static_cast<std::size_t>(with)].at(0, a1, 0, a2, k);
@@ -1947,10 +1942,7 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheSpherePotentialsShareOfTheBlock) {
             const TwoAtomCell moved(a, positions(t1, s2), 2, tag, {}, -1, true, g * t1 * kCubic * c);
             return band_energy(moved.work->panel1_bands());
         };
-        const double u = h * kCubic, e = h / 2;
-        const double full = (energy(h, h, "pp") - energy(h, -h, "pm") - energy(-h, h, "mp") + energy(-h, -h, "mm")) / (4 * u * u);
-        const double half = (energy(e, e, "qq") - energy(e, -e, "qn") - energy(-e, e, "nq") + energy(-e, -e, "nn")) / (u * u);
-        return (4.0 * half - full) / 3.0;
+        return mixed_curvature(h, energy);
     };
     const double with_potential = mixed(1.0), fixed = mixed(0.0), share = with_potential - fixed;
     const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
