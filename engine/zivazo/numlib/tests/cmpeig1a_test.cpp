@@ -81,6 +81,18 @@ CMatrix non_hermitian_h(const CMatrix& o, const std::vector<cplx>& d, unsigned s
     return multiply(o, multiply(multiply(v, dm, n), vinv, n), n);
 }
 
+// R O X = I to `tolerance`, with R(j, :) = hmat(:, j), and x_j^H O x_j = 1
+// to 1e-12: the left and right vectors of a solution of the pencil (H, O).
+void expect_biorthonormal(const Result& r, const CMatrix& o, std::size_t n, double tolerance) {
+    const CMatrix ox = multiply(o, r.right, n);
+    CMatrix rmat(n * n);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < n; ++i) at(rmat, n, j, i) = at(r.left, n, i, j);
+    EXPECT_LT(max_abs_difference(multiply(rmat, ox, n), identity(n)), tolerance);
+    const CMatrix gram = multiply(adjoint(r.right, n), ox, n);
+    for (std::size_t j = 0; j < n; ++j) EXPECT_LT(std::abs(at(gram, n, j, j) - 1.0), 1e-12) << j;
+}
+
 TEST(Cmpeig1a, NonHermitianPairGivesTheResolventThroughRightAndLeftVectors) {
     const std::size_t n = 7;
     const HermitianPair base = hermitian_pair(std::vector<double>(n, 1.0), 4.0, 21u);
@@ -102,14 +114,7 @@ TEST(Cmpeig1a, NonHermitianPairGivesTheResolventThroughRightAndLeftVectors) {
         for (const cplx& got : r.eig) nearest = std::min(nearest, std::abs(got - want));
         EXPECT_LT(nearest, 1e-10);
     }
-    // x_j^H O x_j = 1 and R O X = I, with R(j, :) = hmat(:, j).
-    const CMatrix ox = multiply(o, r.right, n);
-    CMatrix rmat(n * n);
-    for (std::size_t j = 0; j < n; ++j)
-        for (std::size_t i = 0; i < n; ++i) at(rmat, n, j, i) = at(r.left, n, i, j);
-    EXPECT_LT(max_abs_difference(multiply(rmat, ox, n), identity(n)), 1e-10);
-    const CMatrix gram = multiply(adjoint(r.right, n), ox, n);
-    for (std::size_t j = 0; j < n; ++j) EXPECT_NEAR(std::abs(at(gram, n, j, j) - 1.0), 0.0, 1e-12);
+    expect_biorthonormal(r, o, n, 1e-10);
 
     // (z O - H)^-1 = sum_j x_j r_j / (z - lambda_j) at a point off the spectrum.
     const cplx z(0.4, -1.1);
@@ -577,13 +582,7 @@ TEST(Cmpeig1a, Level3ProductsGiveTheSameEigenpairsAndResolvent) {
                     at(hblocks, n, i, j) = at(h, n, i, j);
                     at(oblocks, n, i, j) = at(o, n, i, j);
                 }
-        const CMatrix ox = multiply(oblocks, r.right, n);
-        CMatrix rmat(n * n);
-        for (std::size_t j = 0; j < n; ++j)
-            for (std::size_t i = 0; i < n; ++i) at(rmat, n, j, i) = at(r.left, n, i, j);
-        EXPECT_LT(max_abs_difference(multiply(rmat, ox, n), identity(n)), 1e-9);
-        const CMatrix gram = multiply(adjoint(r.right, n), ox, n);
-        for (std::size_t j = 0; j < n; ++j) EXPECT_LT(std::abs(at(gram, n, j, j) - 1.0), 1e-12) << j;
+        expect_biorthonormal(r, oblocks, n, 1e-9);
         const cplx z(0.2, -0.7);
         const CMatrix resolvent = direct_resolvent(hblocks, oblocks, n, z);
         double scale = 0.0;
