@@ -1824,6 +1824,25 @@ void share_pass_terms(TwoAtomCell& cell, int nk, const OccupiedBands& occupied, 
     }
 }
 
+// The first-order potential's share of the band terms (kinds 1 to 6) of
+// the two atoms' z block, d[1] - d[0], against the finite differences'
+// `share` of a block whose terms are `fixed` without it: the share is
+// large enough to see, the block's two elements sum to it, and element by
+// element it is the first atom 2's, second atom 1's (the derivative of
+// the states along atom 2 with atom 1's potential), nothing in the other.
+void expect_share_in_its_element(std::array<responsesums::DynamicalSums, 2>& d, double share, double fixed) {
+    auto terms = [&](int with, int a1, int a2) {
+        cplx t;
+        for (int k = 1; k <= 6; ++k) t += d[static_cast<std::size_t>(with)].at(0, a1, 0, a2, k);
+        return t;
+    };
+    const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
+    EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
+    EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
+    EXPECT_NEAR(t21.real(), share, 1e-2 * std::abs(share));
+    EXPECT_LT(std::abs(t12), 1e-2 * std::abs(share));
+}
+
 // d2E / ds dt at s = t = 0 of energy(s2, t1, tag) (atom 2 moved by s2,
 // atom 1 by t1, in units of the lattice constant), from the central
 // differences at +-h and +-h/2, extrapolated.
@@ -1868,11 +1887,6 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBloc
     std::array<responsesums::DynamicalSums, 2> d;
     ASSERT_NO_FATAL_FAILURE(share_pass_terms(cell, nk, occupied, dir, cell.vint,
                                              [&](ConstantSpherePotentialSums& p) { p.step[{0, 1}] = dv1; }, d));
-    auto terms = [&](int with, int a1, int a2) {
-        cplx t;
-        for (int k = 1; k <= 6; ++k) t += d[static_cast<std::size_t>(with)].at(0, a1, 0, a2, k);
-        return t;
-    };
     // Atom 2 moved by s, atom 1 by t along z, with VTH0 + (t a) g dV_1.
     auto mixed = [&](double g) {
         auto energy = [&](double s2, double t1, const std::string& tag) {
@@ -1884,12 +1898,8 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheFirstOrderPotentialsShareOfTheBloc
         };
         return mixed_curvature(h, energy);
     };
-    const double with_potential = mixed(1.0), fixed = mixed(0.0), share = with_potential - fixed;
-    const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
-    EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
-    EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
-    EXPECT_NEAR(t21.real(), share, 1e-2 * std::abs(share));
-    EXPECT_LT(std::abs(t12), 1e-2 * std::abs(share));
+    const double with_potential = mixed(1.0), fixed = mixed(0.0);
+    expect_share_in_its_element(d, with_potential - fixed, fixed);
     fs::remove_all(dir);
 }
 
@@ -1927,11 +1937,6 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheSpherePotentialsShareOfTheBlock) {
     std::array<responsesums::DynamicalSums, 2> d;
     ASSERT_NO_FATAL_FAILURE(share_pass_terms(cell, nk, occupied, dir, {},
                                              [&](ConstantSpherePotentialSums& p) { p.sphere[{0, 1}] = {c, 0.0}; }, d));
-    auto terms = [&](int with, int a1, int a2) {
-        cplx t;
-        for (int k = 1; k <= 6; ++k) t += d[static_cast<std::size_t>(with)].at(0, a1, 0, a2, k);
-        return t;
-    };
     auto kind = [&](int k, int a1, int a2) {
         return d[1].at(0, a1, 0, a2, k) - d[0].at(0, a1, 0, a2, k);
     };
@@ -1944,13 +1949,8 @@ TEST(PhononPassBinding, DynmatBandTermsHoldTheSpherePotentialsShareOfTheBlock) {
         };
         return mixed_curvature(h, energy);
     };
-    const double with_potential = mixed(1.0), fixed = mixed(0.0), share = with_potential - fixed;
-    const cplx t21 = terms(1, 2, 1) - terms(0, 2, 1), t12 = terms(1, 1, 2) - terms(0, 1, 2);
-    EXPECT_GT(std::abs(share), 1e-2 * std::abs(fixed));
-    EXPECT_NEAR((t21 + t12).real(), share, 1e-2 * std::abs(share));
-    // Element by element: the share is the first atom 2's, second atom 1's.
-    EXPECT_NEAR(t21.real(), share, 1e-2 * std::abs(share));
-    EXPECT_LT(std::abs(t12), 1e-2 * std::abs(share));
+    const double with_potential = mixed(1.0), fixed = mixed(0.0);
+    expect_share_in_its_element(d, with_potential - fixed, fixed);
     // Only the pair sums (kind 4) and the sphere second-order terms (kind 2)
     // read the sphere first-order potential.
     for (int k : {1, 3, 5, 6})
