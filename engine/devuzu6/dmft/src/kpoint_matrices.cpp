@@ -4,6 +4,8 @@
 #include "harmonics/lblock.h"
 #include "numlib/eigen_general.h"
 
+#include <cblas.h>
+
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -193,6 +195,86 @@ std::vector<cplx> band_expectations(const PencilPoles& poles, const std::vector<
         for (std::size_t p = 0; ok && p < rows.size(); ++p)
             ok = finite(poles.l[col + static_cast<std::size_t>(rows[p] - 1)]) && finite(poles.x[col + static_cast<std::size_t>(rows[p] - 1)]);
         if (!ok) out[i] = pole_sum(poles, a, rows, left[i], right[i], n);
+    }
+    return out;
+}
+
+std::vector<std::vector<cplx>> band_expectations_level3(const PencilPoles& poles, const std::vector<const std::vector<cplx>*>& a,
+                                                       const std::vector<int>& rows) {
+    const int m = poles.m;
+    const std::size_t nband = rows.size(), na = a.size();
+    std::vector<std::vector<cplx>> out(na, std::vector<cplx>(static_cast<std::size_t>(m)));
+    if (na == 0 || m == 0) return out;
+    bool all_finite = true;
+    for (const std::vector<cplx>* x : a) {
+        if (x->size() != nband * nband)
+            engine::stop_in("band_expectations", {" A band matrix of " + std::to_string(x->size()) + " elements for " +
+                                                  std::to_string(nband) + " band-basis rows."});
+        for (const cplx& v : *x) all_finite = all_finite && finite(v);
+    }
+    std::vector<std::vector<int>> left(static_cast<std::size_t>(m)), right(static_cast<std::size_t>(m));
+    for (int n = 1; n <= m; ++n) {
+        const std::size_t col = static_cast<std::size_t>(m) * (n - 1);
+        left[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.l.data() + col, rows);
+        right[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.x.data() + col, rows);
+    }
+    // Poles with the same non-zero elements (those of one spin block when
+    // the blocks are solved apart) share one product: Y = [A_1; A_2; ...] X
+    // over their rows and columns, then L_n^T Y_n for each matrix.
+    std::vector<char> done(static_cast<std::size_t>(m), 0);
+    std::vector<int> group;
+    std::vector<cplx> xs, ls, as, ys;
+    for (int n = 1; n <= m; ++n) {
+        if (done[static_cast<std::size_t>(n - 1)]) continue;
+        const std::vector<int>& lp = left[static_cast<std::size_t>(n - 1)];
+        const std::vector<int>& rp = right[static_cast<std::size_t>(n - 1)];
+        group.clear();
+        for (int n2 = n; n2 <= m; ++n2)
+            if (!done[static_cast<std::size_t>(n2 - 1)] && left[static_cast<std::size_t>(n2 - 1)] == lp &&
+                right[static_cast<std::size_t>(n2 - 1)] == rp) {
+                group.push_back(n2);
+                done[static_cast<std::size_t>(n2 - 1)] = 1;
+            }
+        const std::size_t nl = lp.size(), nr = rp.size(), g = group.size();
+        if (nl == 0 || nr == 0) continue;  // the sums are +0
+        xs.resize(nr * g);
+        ls.resize(nl * g);
+        for (std::size_t j = 0; j < g; ++j) {
+            const std::size_t col = static_cast<std::size_t>(m) * static_cast<std::size_t>(group[j] - 1);
+            for (std::size_t q = 0; q < nr; ++q)
+                xs[q + nr * j] = poles.x[col + static_cast<std::size_t>(rows[static_cast<std::size_t>(rp[q] - 1)] - 1)];
+            for (std::size_t p = 0; p < nl; ++p)
+                ls[p + nl * j] = poles.l[col + static_cast<std::size_t>(rows[static_cast<std::size_t>(lp[p] - 1)] - 1)];
+        }
+        const std::size_t ld = na * nl;
+        as.resize(ld * nr);
+        for (std::size_t q = 0; q < nr; ++q)
+            for (std::size_t t = 0; t < na; ++t) {
+                const cplx* column = a[t]->data() + nband * static_cast<std::size_t>(rp[q] - 1);
+                for (std::size_t p = 0; p < nl; ++p) as[t * nl + p + ld * q] = column[lp[p] - 1];
+            }
+        ys.resize(ld * g);
+        const cplx one = 1.0, zero = 0.0;
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(ld), static_cast<int>(g), static_cast<int>(nr),
+                    &one, as.data(), static_cast<int>(ld), xs.data(), static_cast<int>(nr), &zero, ys.data(), static_cast<int>(ld));
+        for (std::size_t j = 0; j < g; ++j)
+            for (std::size_t t = 0; t < na; ++t) {
+                cplx sum = 0.0;
+                for (std::size_t p = 0; p < nl; ++p) sum += ls[p + nl * j] * ys[t * nl + p + ld * j];
+                out[t][static_cast<std::size_t>(group[j] - 1)] = sum;
+            }
+    }
+    // A pole whose inputs or sums are not finite is summed in complex
+    // arithmetic, as the element-wise routine does.
+    for (int n = 1; n <= m; ++n) {
+        const std::size_t i = static_cast<std::size_t>(n - 1);
+        bool ok = all_finite;
+        for (std::size_t t = 0; ok && t < na; ++t) ok = finite(out[t][i]);
+        const std::size_t col = static_cast<std::size_t>(m) * i;
+        for (std::size_t p = 0; ok && p < nband; ++p)
+            ok = finite(poles.l[col + static_cast<std::size_t>(rows[p] - 1)]) && finite(poles.x[col + static_cast<std::size_t>(rows[p] - 1)]);
+        if (ok) continue;
+        for (std::size_t t = 0; t < na; ++t) out[t][i] = pole_sum(poles, *a[t], rows, left[i], right[i], n);
     }
     return out;
 }

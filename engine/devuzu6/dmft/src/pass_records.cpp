@@ -255,7 +255,9 @@ void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPol
     std::vector<int> rows;
     for (int sp = 1; sp <= s.nspin; ++sp)
         for (int p = 1; p <= s.nbas; ++p) rows.push_back((sp - 1) * mb + p);
-    const std::vector<cplx> h = band_expectations(poles, hb, rows), o = band_expectations(poles, sb, rows);
+    const std::vector<std::vector<cplx>> ho = band_expectations_level3(poles, {&hb, &sb}, rows);
+    const std::vector<cplx>& h = ho[0];
+    const std::vector<cplx>& o = ho[1];
     for (int n = 1; n <= m; ++n) {
         for (int j = rat_static ? 0 : ie; j <= (rat_static ? nmsb + 1 : ie); ++j) tables.bham(n, k, j) = h[sz(n - 1)];
         lp.bnorm(n, k) = o[sz(n - 1)];

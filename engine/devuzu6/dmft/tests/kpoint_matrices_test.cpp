@@ -165,6 +165,27 @@ TEST(PencilPoles, AFailedDecompositionStopsNamingTheKPointAndTheEnergy) {
     }
 }
 
+// L_n^T A X_n of pole n in complex arithmetic over its non-zero elements,
+// X's rows outer, L's inner.
+cplx complex_sum_of_pole(const PencilPoles& p, const std::vector<cplx>& a, const std::vector<int>& rows, int n) {
+    const int m = p.m, nband = static_cast<int>(rows.size());
+    cplx sum = 0.0;
+    for (int q = 1; q <= nband; ++q) {
+        const cplx xq = p.x[at(m, rows[static_cast<std::size_t>(q - 1)], n)];
+        if (xq == cplx(0.0)) continue;
+        for (int i = 1; i <= nband; ++i) {
+            const cplx li = p.l[at(m, rows[static_cast<std::size_t>(i - 1)], n)];
+            if (li != cplx(0.0)) sum += li * a[at(nband, i, q)] * xq;
+        }
+    }
+    return sum;
+}
+
+bool same_bits(cplx x, cplx y) {
+    auto part = [](double u, double v) { return (std::isnan(u) && std::isnan(v)) || u == v; };
+    return part(x.real(), y.real()) && part(x.imag(), y.imag());
+}
+
 // Sigma = Vdc = brd = 0 and no auxiliary orbitals: the poles are the band
 // energies (S = 1 here, so they are the eigenvalues of each spin block of H,
 // checked through their characteristic polynomial), each of weight 1, and
@@ -206,23 +227,8 @@ TEST(PencilPoles, WithoutSelfEnergyThePolesAreTheBandEnergiesOfWeightOne) {
 // makes the sums of the poles it reaches not finite, part by part as
 // complex arithmetic does, and leaves the others' bits.
 TEST(PencilPoles, BandExpectationsAreEachPolesOwnSumInComplexArithmetic) {
-    auto reference = [](const PencilPoles& p, const std::vector<cplx>& a, const std::vector<int>& rows, int n) {
-        const int m = p.m, nband = static_cast<int>(rows.size());
-        cplx sum = 0.0;
-        for (int q = 1; q <= nband; ++q) {
-            const cplx xq = p.x[at(m, rows[static_cast<std::size_t>(q - 1)], n)];
-            if (xq == cplx(0.0)) continue;
-            for (int i = 1; i <= nband; ++i) {
-                const cplx li = p.l[at(m, rows[static_cast<std::size_t>(i - 1)], n)];
-                if (li != cplx(0.0)) sum += li * a[at(nband, i, q)] * xq;
-            }
-        }
-        return sum;
-    };
-    auto same = [](cplx x, cplx y) {
-        auto part = [](double u, double v) { return (std::isnan(u) && std::isnan(v)) || u == v; };
-        return part(x.real(), y.real()) && part(x.imag(), y.imag());
-    };
+    auto reference = complex_sum_of_pole;
+    auto same = same_bits;
     for (const int norbs : {1, 2})
         for (const bool bad : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "norbs " << norbs << (bad ? ", an infinity in A" : ""));
@@ -246,6 +252,72 @@ TEST(PencilPoles, BandExpectationsAreEachPolesOwnSumInComplexArithmetic) {
             }
             EXPECT_EQ(odd > 0, bad);
         }
+}
+
+// The BLAS form of the sums, for H and S at once.  Without self-energy,
+// broadening or auxiliary orbitals L^T S X = 1 and L^T H X = E exactly
+// (the pencil is (H, S)); with a self-energy and an auxiliary orbital per
+// spin the sums over the band rows are those of complex arithmetic to
+// rounding.  An infinite element of H makes the sums it reaches those of
+// complex arithmetic, bit for bit, and leaves the others finite.
+TEST(PencilPoles, Level3BandExpectationsMatchThePolesSumsInEveryPattern) {
+    struct Case {
+        int norbs, nextra;
+        bool sigma, bad;
+    };
+    const Case cases[] = {{1, 0, false, false}, {2, 0, false, false}, {1, 1, true, false},
+                          {2, 1, true, false},  {1, 0, true, true},   {2, 1, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "norbs " << c.norbs << " nextra " << c.nextra << (c.sigma ? " sigma" : "")
+                                          << (c.bad ? ", an infinity in H" : ""));
+        const int nb = 5, m = 2 * (nb + c.nextra);
+        const KMatrixShape shape{2, c.norbs, nb, c.nextra};
+        std::vector<cplx> h, s;
+        band_matrices(2, nb, c.norbs == 2, h, s);
+        const impurity::AtomSlice zero(harmonics::lblock_length(1)), sg = table(1, 0.3), vd = table(1, 0.1);
+        const CorrelatedChannel p{1, 1, {{2, 3, 4}, {2 + nb + c.nextra, 3 + nb + c.nextra, 4 + nb + c.nextra}}};
+        std::vector<CorrelatedChannel> channels;
+        if (c.sigma) channels.push_back(p);
+        auto km = build_kpoint_matrices(shape, h, s, 0.0, channels, [&](int) -> const impurity::AtomSlice& { return c.sigma ? sg : zero; },
+                                        [&](int) -> const impurity::AtomSlice& { return c.sigma ? vd : zero; });
+        // The auxiliary orbitals couple to the band rows and have their own
+        // level, so that the poles mix them in.
+        for (int sp = 0; sp < 2 && c.nextra > 0; ++sp) {
+            const int x = sp * (nb + c.nextra) + nb + 1;
+            km.k[at(m, x, x)] = cplx(0.2, 0.0);
+            km.o[at(m, x, x)] = 1.0;
+            for (int b = 1; b <= nb; ++b) {
+                const int r = sp * (nb + c.nextra) + b;
+                km.k[at(m, r, x)] = km.k[at(m, x, r)] = cplx(0.07 * b, 0.0);
+            }
+        }
+        const auto poles = decompose_pencil(shape, km, 1, 0);
+        std::vector<int> rows;
+        for (int sp = 0; sp < 2; ++sp)
+            for (int b = 1; b <= nb; ++b) rows.push_back(sp * (nb + c.nextra) + b);
+        if (c.bad) h[at(2 * nb, 2, 3)] = cplx(std::numeric_limits<double>::infinity(), 0.0);
+        const auto got = band_expectations_level3(poles, {&h, &s}, rows);
+        ASSERT_EQ(got.size(), 2u);
+        int odd = 0;
+        for (int n = 1; n <= m; ++n) {
+            const std::size_t i = static_cast<std::size_t>(n - 1);
+            const cplx e = poles.e[i];
+            if (!c.sigma && c.nextra == 0) {
+                EXPECT_LT(std::abs(got[1][i] - 1.0), 1e-12) << n;
+                EXPECT_LT(std::abs(got[0][i] - e), 1e-12) << n;
+            }
+            for (int t = 0; t < 2; ++t) {
+                const cplx want = complex_sum_of_pole(poles, t == 0 ? h : s, rows, n);
+                if (!std::isfinite(want.real()) || !std::isfinite(want.imag())) {
+                    ++odd;
+                    EXPECT_TRUE(same_bits(got[static_cast<std::size_t>(t)][i], want)) << n << " " << got[static_cast<std::size_t>(t)][i];
+                } else {
+                    EXPECT_LT(std::abs(got[static_cast<std::size_t>(t)][i] - want), 1e-13 * (1.0 + std::abs(want))) << n << " " << t;
+                }
+            }
+        }
+        EXPECT_EQ(odd > 0, c.bad);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include "bands/band_arrays.h"
 #include "bands/plane_wave_sums.h"
 #include "engine/run_stop.h"
-#include "potpar/complex_product.h"
+
+#include <cblas.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,13 +18,35 @@ std::size_t sz(int i) { return static_cast<std::size_t>(i); }
 constexpr double kNegligible = 1e-14;
 
 struct Orbital {
-    int lm, atom, row;
+    int l, m, lm, atom, row;
 };
+
+bool finite(cplx x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); }
+
+// C = A B, all column by column; nothing when a side is empty.
+void product(int m, int n, int k, const cplx* a, const cplx* b, cplx* c) {
+    if (m <= 0 || n <= 0 || k <= 0) return;
+    const cplx one = 1.0, zero = 0.0;
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, k, &one, a, m, b, k, &zero, c, m);
+}
+
+// The elements of C = A Z (rows x cols, inner extent nz) whose BLAS sum is
+// not finite, again in complex arithmetic: its products rescue some of
+// those.
+void rescue_sums(const std::vector<cplx>& a, const std::vector<cplx>& z, int rows, int cols, int nz, std::vector<cplx>& c) {
+    for (int j = 0; j < cols; ++j)
+        for (int i = 0; i < rows; ++i) {
+            cplx& v = c[sz(i) + sz(rows) * sz(j)];
+            if (finite(v)) continue;
+            v = cplx{};
+            for (int o = 0; o < nz; ++o) v += a[sz(i) + sz(rows) * sz(o)] * z[sz(o) + sz(nz) * sz(j)];
+        }
+}
 
 }  // namespace
 
 dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilPoles& poles, std::vector<int> states,
-                                   bool screened) {
+                                   bool screened, bool tails) {
     const PassSettings& p = *in.settings;
     const PassLayout& layout = *in.layout;
     const int M = layout.order();
@@ -40,113 +63,96 @@ dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilP
     sc.allocate();
     auto lmaxb = [&p](int a) { return p.sort_lmaxb[sz(p.atom_sort[sz(a - 1)] - 1)]; };
     auto lmaxt = [&p](int a) { return p.sort_lmaxt[sz(p.atom_sort[sz(a - 1)] - 1)]; };
+    const bool screen = screened && in.alpha;
     std::vector<Orbital> orbitals;
-    // The structure constants of the orbitals of a tail energy, the same
-    // for every state and spin: per atom the rows j of its tail expansion
-    // (with their conjugates), and the heads' rows for the screening.
-    struct Row {
-        std::vector<cplx> x, xc;
-    };
-    std::vector<std::vector<Row>> tails(sz(p.natom));
-    std::vector<Row> heads;
-    auto row_of = [&](int j, int a, int kappa) {
-        Row r;
-        for (const Orbital& o : orbitals) {
-            const cplx x = sk(j, a, o.lm, o.atom, kappa);
-            r.x.push_back(x);
-            r.xc.push_back(std::conj(x));
-        }
-        return r;
-    };
-    // sum over the orbitals of x X(row) and of conj(x) L(row), in their
-    // order: the products as the compiler writes them out for finite
-    // values, so the same bits; a sum that is not finite is formed again
-    // in complex arithmetic, whose products rescue some of those.
-    auto finite = [](cplx x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); };
-    auto complex_sums = [&](const Row& w, const cplx* X, const cplx* L, cplx& r, cplx& l) {
-        r = l = cplx{};
-        for (std::size_t i = 0; i < orbitals.size(); ++i) {
-            const int row = orbitals[i].row - 1;
-            r += w.x[i] * X[row];
-            l += std::conj(w.x[i]) * L[row];
-        }
-    };
-    auto sums = [&](const Row& w, const cplx* X, const cplx* L, cplx& r, cplx& l) {
-        r = l = cplx{};
-        for (std::size_t i = 0; i < orbitals.size(); ++i) {
-            const int row = orbitals[i].row - 1;
-            potpar::add_product(r, w.x[i], X[row]);
-            potpar::add_product(l, w.xc[i], L[row]);
-        }
-        if (!finite(r) || !finite(l)) complex_sums(w, X, L, r, l);
-    };
-    // The same for four rows side by side, each with its own sums.
-    auto four_sums = [&](const Row* w, const cplx* X, const cplx* L, cplx* tr, cplx* tl) {
-        cplx r[4]{}, l[4]{};
-        for (std::size_t i = 0; i < orbitals.size(); ++i) {
-            const int row = orbitals[i].row - 1;
-            const cplx x = X[row], y = L[row];
-            for (int j = 0; j < 4; ++j) {
-                potpar::add_product(r[j], w[j].x[i], x);
-                potpar::add_product(l[j], w[j].xc[i], y);
+    std::vector<int> kept;
+    // The structure constants of a tail energy, the same for both spins:
+    // the tails' rows of every atom on the basis orbitals (st), and the
+    // basis orbitals on themselves for the screening (sh).  Z holds the
+    // kept states' right vectors on the basis rows, then their left
+    // vectors conjugated, so that one product gives both kinds of sum:
+    // sum conj(S) L = conj(sum S conj(L)).
+    std::vector<cplx> st, sh, z, t, h;
+    std::vector<int> tail_start(sz(p.natom) + 1);
+    for (int kappa = 1; kappa <= p.nkap; ++kappa) {
+        orbitals.clear();
+        for (int a = 1; a <= p.natom; ++a)
+            for (int l = 0; l <= lmaxb(a); ++l) {
+                if (!p.basis_channel(l, a, kappa)) continue;
+                for (int m = -l; m <= l; ++m) orbitals.push_back({l, m, l * l + l + m + 1, a, 0});
             }
+        const int nbo = static_cast<int>(orbitals.size());
+        int nv = 0;
+        for (int a = 1; a <= p.natom; ++a) {
+            tail_start[sz(a - 1)] = nv;
+            nv += std::min(sc.nlmv, (lmaxt(a) + 2) * (lmaxt(a) + 2));
         }
-        for (int j = 0; j < 4; ++j) {
-            tr[j] = r[j];
-            tl[j] = l[j];
-            if (!finite(r[j]) || !finite(l[j])) complex_sums(w[j], X, L, tr[j], tl[j]);
+        tail_start[sz(p.natom)] = nv;
+        if (tails) {
+            st.resize(sz(nv) * sz(nbo));
+            for (int o = 0; o < nbo; ++o)
+                for (int a = 1; a <= p.natom; ++a)
+                    for (int v = tail_start[sz(a - 1)]; v < tail_start[sz(a)]; ++v)
+                        st[sz(v) + sz(nv) * sz(o)] = sk(v - tail_start[sz(a - 1)] + 1, a, orbitals[sz(o)].lm, orbitals[sz(o)].atom, kappa);
         }
-    };
-    for (int sigma = 1; sigma <= p.nspin; ++sigma)
-        for (int kappa = 1; kappa <= p.nkap; ++kappa) {
-            // The basis orbitals of this tail energy and spin, with their rows.
-            orbitals.clear();
-            for (int a = 1; a <= p.natom; ++a)
-                for (int l = 0; l <= lmaxb(a); ++l) {
-                    if (!p.basis_channel(l, a, kappa)) continue;
-                    for (int m = -l; m <= l; ++m) orbitals.push_back({l * l + l + m + 1, a, layout.idxbas(l, m, a, kappa, sigma)});
-                }
-            for (int a = 1; a <= p.natom; ++a) {
-                auto& t = tails[sz(a - 1)];
-                t.clear();
-                const int nt = std::min(sc.nlmv, (lmaxt(a) + 2) * (lmaxt(a) + 2));
-                for (int j = 1; j <= nt; ++j) t.push_back(row_of(j, a, kappa));
-            }
-            heads.clear();
-            if (screened && in.alpha)
-                for (const Orbital& o : orbitals) heads.push_back(row_of(o.lm, o.atom, kappa));
-            for (std::size_t q = 0; q < sc.states.size(); ++q) {
-                const int n = sc.states[q];
-                const int s = (n - 1) % p.nspin + 1;
-                if (p.norbs == 1 && s != sigma) continue;
+        if (screen) {
+            sh.resize(sz(nbo) * sz(nbo));
+            for (int o = 0; o < nbo; ++o)
+                for (int i = 0; i < nbo; ++i)
+                    sh[sz(i) + sz(nbo) * sz(o)] = sk(orbitals[sz(i)].lm, orbitals[sz(i)].atom, orbitals[sz(o)].lm, orbitals[sz(o)].atom, kappa);
+        }
+        for (int sigma = 1; sigma <= p.nspin; ++sigma) {
+            for (Orbital& o : orbitals) o.row = layout.idxbas(o.l, o.m, o.atom, kappa, sigma);
+            kept.clear();
+            for (std::size_t q = 0; q < sc.states.size(); ++q)
+                if (p.norbs == 2 || (sc.states[q] - 1) % p.nspin + 1 == sigma) kept.push_back(static_cast<int>(q));
+            const int nq = static_cast<int>(kept.size());
+            if (nq == 0) continue;
+            z.resize(sz(nbo) * sz(2 * nq));
+            for (int j = 0; j < nq; ++j) {
+                const int iq = kept[sz(j)], n = sc.states[sz(iq)];
                 const cplx* X = poles.x.data() + sz(M) * sz(n - 1);
                 const cplx* L = poles.l.data() + sz(M) * sz(n - 1);
-                const int iq = static_cast<int>(q);
-                for (const Orbital& o : orbitals) {
-                    sc.head(sc.head_r, o.atom, kappa, sigma, iq)[o.lm - 1] = X[o.row - 1];
-                    sc.head(sc.head_l, o.atom, kappa, sigma, iq)[o.lm - 1] = L[o.row - 1];
+                for (int o = 0; o < nbo; ++o) {
+                    const Orbital& b = orbitals[sz(o)];
+                    const cplx x = X[b.row - 1], y = L[b.row - 1];
+                    z[sz(o) + sz(nbo) * sz(j)] = x;
+                    z[sz(o) + sz(nbo) * sz(nq + j)] = std::conj(y);
+                    sc.head(sc.head_r, b.atom, kappa, sigma, iq)[b.lm - 1] = x;
+                    sc.head(sc.head_l, b.atom, kappa, sigma, iq)[b.lm - 1] = y;
                 }
-                for (int a = 1; a <= p.natom; ++a) {
-                    cplx* tr = sc.tail(sc.tail_r, a, kappa, sigma, iq);
-                    cplx* tl = sc.tail(sc.tail_l, a, kappa, sigma, iq);
-                    const auto& t = tails[sz(a - 1)];
-                    std::size_t j = 0;
-                    for (; j + 4 <= t.size(); j += 4) four_sums(&t[j], X, L, tr + j, tl + j);
-                    for (; j < t.size(); ++j) sums(t[j], X, L, tr[j], tl[j]);
-                }
-                if (!screened || !in.alpha) continue;
-                // (1 + alpha S) on the heads, alpha of the row orbital.
-                for (std::size_t i = 0; i < orbitals.size(); ++i) {
-                    const Orbital& o = orbitals[i];
-                    const int l = static_cast<int>(std::sqrt(static_cast<double>(o.lm - 1)));
-                    const cplx alpha = in.alpha(l, p.atom_sort[sz(o.atom - 1)], kappa);
-                    cplx r{}, lt{};
-                    sums(heads[i], X, L, r, lt);
-                    sc.head(sc.head_r, o.atom, kappa, sigma, iq)[o.lm - 1] = X[o.row - 1] + alpha * r;
-                    sc.head(sc.head_l, o.atom, kappa, sigma, iq)[o.lm - 1] = L[o.row - 1] + std::conj(alpha) * lt;
+            }
+            if (tails) {
+                t.assign(sz(nv) * sz(2 * nq), cplx{});
+                product(nv, 2 * nq, nbo, st.data(), z.data(), t.data());
+                rescue_sums(st, z, nv, 2 * nq, nbo, t);
+                for (int j = 0; j < nq; ++j)
+                    for (int a = 1; a <= p.natom; ++a) {
+                        cplx* tr = sc.tail(sc.tail_r, a, kappa, sigma, kept[sz(j)]);
+                        cplx* tl = sc.tail(sc.tail_l, a, kappa, sigma, kept[sz(j)]);
+                        for (int v = tail_start[sz(a - 1)]; v < tail_start[sz(a)]; ++v) {
+                            tr[v - tail_start[sz(a - 1)]] = t[sz(v) + sz(nv) * sz(j)];
+                            tl[v - tail_start[sz(a - 1)]] = std::conj(t[sz(v) + sz(nv) * sz(nq + j)]);
+                        }
+                    }
+            }
+            if (!screen) continue;
+            // (1 + alpha S) on the heads, alpha of the row orbital.
+            h.assign(sz(nbo) * sz(2 * nq), cplx{});
+            product(nbo, 2 * nq, nbo, sh.data(), z.data(), h.data());
+            rescue_sums(sh, z, nbo, 2 * nq, nbo, h);
+            for (int i = 0; i < nbo; ++i) {
+                const Orbital& o = orbitals[sz(i)];
+                const cplx alpha = in.alpha(o.l, p.atom_sort[sz(o.atom - 1)], kappa);
+                for (int j = 0; j < nq; ++j) {
+                    cplx* hr = sc.head(sc.head_r, o.atom, kappa, sigma, kept[sz(j)]);
+                    cplx* hl = sc.head(sc.head_l, o.atom, kappa, sigma, kept[sz(j)]);
+                    hr[o.lm - 1] += alpha * h[sz(i) + sz(nbo) * sz(j)];
+                    hl[o.lm - 1] += std::conj(alpha) * std::conj(h[sz(i) + sz(nbo) * sz(nq + j)]);
                 }
             }
         }
+    }
     return sc;
 }
 
@@ -175,7 +181,7 @@ void lmto_final_point(const FinalPassSums& in, int ie, int k, const PencilPoles&
     }
     if (states.empty()) return;
     // VUR_ENELMT: the one-centre sums from the heads and tails.
-    dmft::StateCoefficients sc = VUR_PUTLMT(in, k, poles, states, false);
+    dmft::StateCoefficients sc = VUR_PUTLMT(in, k, poles, states, false, true);
     sc.weights = w;
     dmft::add_state_sphere_sums(in.sums, p.nspin, p.norbs, sc, energy);
     // The sums of states count every state's occupation whole in the panel
@@ -203,7 +209,8 @@ void lmto_final_point(const FinalPassSums& in, int ie, int k, const PencilPoles&
     }
     // VUR_TOSPAR: the plane-wave sums from the screened heads.
     if (!in.sums.plane_waves || !in.sums.plane_wave_sums || in.sums.plane_waves->nplw == -1) return;
-    dmft::StateCoefficients screened = VUR_PUTLMT(in, k, poles, std::move(states), true);
+    // Only their heads are read: the tails are the one-centre sums'.
+    dmft::StateCoefficients screened = VUR_PUTLMT(in, k, poles, std::move(states), true, false);
     screened.weights = std::move(w);
     dmft::add_state_plane_waves(k, in.sums, p.nspin, screened);
 }

@@ -70,4 +70,13 @@ PencilPoles decompose_pencil(const KMatrixShape& shape, KPointMatrices kmat, int
 // this is the pole's weight (1 without auxiliary orbitals).
 std::vector<cplx> band_expectations(const PencilPoles& poles, const std::vector<cplx>& a, const std::vector<int>& rows);
 
+// The same sums for several band matrices at once, through BLAS products:
+// the poles of one pattern of non-zero elements share the product of the
+// stacked matrices with their right vectors.  Equal to band_expectations to
+// rounding (the order of the sums differs); a pole whose inputs or sums are
+// not finite is summed in complex arithmetic as there.  Element t of the
+// result belongs to a[t].
+std::vector<std::vector<cplx>> band_expectations_level3(const PencilPoles& poles, const std::vector<const std::vector<cplx>*>& a,
+                                                       const std::vector<int>& rows);
+
 }  // namespace devuzu6

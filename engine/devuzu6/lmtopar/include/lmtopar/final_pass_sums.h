@@ -48,9 +48,12 @@ struct FinalPassSums {
 };
 
 // VUR_PUTLMT: the coefficients of the poles `states` (n = nspin (i - 1) + s)
-// of one point; `screened` takes the screened heads in place of the heads.
+// of one point; `screened` takes the screened heads in place of the heads,
+// `tails` forms the tails too (else they are left zero).  The sums over the
+// basis orbitals are BLAS products of the structure constants with the
+// poles' vectors on the basis rows.
 dmft::StateCoefficients VUR_PUTLMT(const FinalPassSums& in, int k, const PencilPoles& poles, std::vector<int> states,
-                                   bool screened);
+                                   bool screened, bool tails = true);
 
 // VUR_ENELMT and VUR_TOSPAR of point k at energy index ie: the poles with a
 // weight, their coefficients, and their sums.
