@@ -1561,6 +1561,47 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     }
 }
 
+// A displacement pattern at a reciprocal lattice vector q = G moves every
+// atom of a one-atom cell alike: it is the translation of the Gamma test
+// above, and its dynamical matrix is that of Gamma, zero (below 1e-6
+// Ry/bohr^2 there).  The first formula is -1.96e-3 on the diagonal and
+// -3.9e-4 off it at (1,1,1) 2 pi / a, -5.8e-3 (xx) and -1.5e-3 (yy, zz) at
+// (2,0,0), about 1 THz.  Of it (smts 2.5, 8^3): the band rows of kinds 3
+// and 4 and the multipole and Coulomb1 rows; and the fstart's first-order
+// sphere density has l = 0 and l = 2 channels (1e-3) that a translation
+// does not have.  The same fault puts X as (0,1,1) 1.7e-3 below X as
+// (1,0,0) in the transverse element.  Disabled until the periodicity in q
+// is found.
+TEST(ZivazoPhononMode, DISABLED_DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
+    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+    for (const char* q : {"1 1 1", "2 0 0"}) {
+        SCOPED_TRACE(q);
+        Folder run("al_phonon_g");
+        aluminium_phonon_folder(run, " epsrho=1e-10\n");
+        run.write("al.pnt", std::string("input=modern\n<section=ctrl>\n nqdiv(:)= 8 8 8\n nqpnt=1\n<section=qpnt>\n"
+                                        " iqpnt=1\n qpnt(:)= ") + q + "\n");
+        EngineRun fstart(run, "al", "ph.ctr");
+        ASSERT_EQ(fstart.wait(), 0) << fstart.out();
+        ASSERT_NE(fstart.out().find(" Density convergence reached"), std::string::npos) << fstart.out();
+        run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+1+all\n");
+        EngineRun dynmat(run, "al", "dm.ctr");
+        ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+        const std::string dm = dynmat.out();
+        const std::string head = " First  Formula for Dynamical Matrix -------->\n";
+        const std::size_t pos = dm.rfind(head);
+        ASSERT_NE(pos, std::string::npos) << dm;
+        std::istringstream rows(dm.substr(pos + head.size()));
+        std::size_t count = 0;
+        for (int row = 0; row < 3; ++row) {
+            std::string text;
+            std::getline(rows, text);
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it, ++count)
+                EXPECT_LT(std::abs(std::stod(it->str())), 1e-6) << dm.substr(pos, 400);
+        }
+        EXPECT_EQ(count, 18u) << dm.substr(pos, 400);
+    }
+}
+
 // At X the transverse displacements m and p converge an iteration before
 // the longitudinal z (LRTFILE accuracy 4e-7).  A converged pair takes no
 // part in the later iterations: DelPot and the band pass skip it, and its
