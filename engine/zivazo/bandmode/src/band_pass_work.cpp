@@ -449,14 +449,16 @@ potpar::PanelFiles BandPassWork::response_panel_files(int p, const std::string& 
 void BandPassWork::point_structure_constants(int k, int p, potpar::StructureConstants& out) {
     const potpar::OrbitalSetup& s = *in_.setup;
     const potpar::StageContext ctx = context();
-    const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, s.avw};
-    const potpar::StructureConstantExpansion expansion(ctx, bs, p - 1, 0);
-    std::unique_ptr<potpar::RecordFile> records =
-        potpar::create_bloch_sum_records(in_.scratch + ".phb", *in_.lists, s.nkapmax);
+    // The energy derivatives one row further than the band pass's, for the
+    // second gradients of the heads' interstitial overlap.
+    const lattice::LatticeLists lists = potpar::second_gradient_lists(*in_.lists);
+    const potpar::BlochSumSetup bs{&lists, sums_.get(), in_.gaunt, s.avw};
+    const potpar::StructureConstantExpansion expansion(ctx, bs, p - 1, potpar::kSecondGradientRows);
+    std::unique_ptr<potpar::RecordFile> records = potpar::create_bloch_sum_records(in_.scratch + ".phb", lists, s.nkapmax);
     try {
         potpar::STRSUM(ctx, bs, *records, kpoint(k, p, 0), p - 1, true, true);
-        out.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax);
-        expansion.apply(ctx, potpar::records_source(*records, *in_.lists), out);
+        out.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax, false, 2);
+        expansion.apply(ctx, potpar::records_source(*records, lists), out);
     } catch (...) {
         records->remove();
         throw;

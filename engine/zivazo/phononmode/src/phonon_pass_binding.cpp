@@ -175,6 +175,7 @@ void PhononPairWork::coefficients(int j, int s, int p) {
     sp.kq = kpt.at(at(sp.partner - 1));
     sp.lmaxb = t.limits.lmaxb;
     sp.lmaxt = t.limits.lmaxt;
+    sp.dot_beyond = 2;  // point_structure_constants sums the energy derivatives to lmaxb + 2
     sp.sums = [this, p](int kp, potpar::StructureConstants& out) {
         auto it = sums.find(kp);
         if (it == sums.end()) {

@@ -1595,7 +1595,7 @@ void check_curvature(const CurvatureCase& c) {
 // weight.  This checks the moving basis's second-order site and sphere
 // terms (kinds 1 and 2) and the pair sums with their overlap terms (kind
 // 4) together, on a real band pass, against the band pass's own energies:
-// they agree to 0.56 % (z), 0.12 % (x) and 0.39 % (y).  The x and y axes
+// they agree to 0.09 % (z), 0.02 % (x) and 0.06 % (y).  The x and y axes
 // take the components m = -1, +1, which the z axis alone never reaches: when
 // the sphere terms of the state at k + q took the first displacement's
 // coefficients at m1 where its conjugate component -m1 belongs, kind 2 of
@@ -1618,42 +1618,48 @@ void check_curvature(const CurvatureCase& c) {
 // the largest change): without the interstitial moving-basis share, or
 // with half of it, it is off by 3 to 13 times that.
 TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
-    // The measured distances (z, x, y): 0.56, 0.12 and 0.39 % without plane
-    // waves, 0.53, 0.12 and 0.37 % with a constant VTH; 0.08, 0.43 and
-    // 0.44 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
+    // The measured distances (z, x, y): 0.09, 0.02 and 0.06 % without plane
+    // waves, 0.09, 0.02 and 0.06 % with a constant VTH; 0.05, 0.01 and
+    // 0.06 % with VTH off G = 0, whose interstitial share is 1.7, 2.5 and
     // 1.0 % of the curvature in kind 3 and 3.6 % of the largest diagonal
     // element in the first factor.  The block of the two atoms is as close
     // (minus atom 2's own without a VTH off G = 0, within the same 1 % with
     // it).  With the Taylor key on (7 of the 19 waves inside its
     // sphere) the band pass's Hamiltonian changes (the curvature along x by
-    // 1 %), and the terms follow it: 0.02, 0.60 and 0.50 % (z, x, y), the interstitial share 4.5 % of the
+    // 1 %), and the terms follow it: 0.05, 0.01 and 0.05 % (z, x, y), the interstitial share 4.5 % of the
     // largest diagonal element.  The first-order changes agree to 1.6e-4
-    // of the largest or better in every case.  With VTH off G = 0
-    // the terms' imaginary part is not zero (up to 1.1e-3, 1.8e-3 and 5e-4
-    // of the curvature), all of it in kind 1 (the sphere site terms): the site
-    // terms of a state at any k-point but Gamma are then complex, and those
-    // of k and -k cancel only where the plane-wave lists of the two points
-    // are mirror images; without plane waves, or with a constant VTH, they
-    // are real state by state.  With f orbitals in the basis (lmaxb 3, their
+    // of the largest or better in every case.  The terms' imaginary part
+    // is rounding (1e-17 of the curvature) in every row, with VTH off G = 0
+    // too, whose states are complex away from Gamma.  With f orbitals in the basis (lmaxb 3, their
     // linearisation energy at 0.3 Ry, the expansions to l = 4) the six bands
-    // below a gap of 0.025 Ry agree to 0.17, 0.03 and 0.12 %; the f bands
+    // below a gap of 0.025 Ry agree to 0.004, 0.001 and 0.002 %; the f bands
     // crowd the states, so that only those 0.04 Ry from their neighbours
     // are compared to first order.  With a second tail energy (-1.0 Ry)
-    // for the s orbitals alone, or for s and p, the terms agree to 0.53,
-    // 0.12, 0.36 % and 0.02, 0.00, 0.02 %.  The tails' components beyond
+    // for the s orbitals alone, or for s and p, the terms agree to 0.11,
+    // 0.02, 0.08 % and 0.12, 0.02, 0.09 %.  The tails' components beyond
     // the basis l (to lmaxt) enter the sphere projections and the one-centre
     // overlaps of the second-order site terms (kind 1), the latter with the
     // tail-tail overlap alone: left out, as if they had to be basis orbitals
     // of their own tail energy, they lost every tail component of l above
     // the second energy's cut-off, and these two rows were 2.3 to 3.5 % and
-    // 4.4 to 4.6 % off.
+    // 4.4 to 4.6 % off.  The heads' interstitial overlap (the energy
+    // derivative of the structure constants between heads of one energy)
+    // is differentiated twice in kind 1 with the derivative's rows to
+    // lmaxb + 2: the second gradient at the basis l takes the rows two l
+    // above it (kind 4 of the coupling table).  With the rows to lmaxb + 1
+    // alone that term was missing at l = lmaxb, an error with no trace over
+    // the three axes (it couples l to l + 2), and the distances were 0.56,
+    // 0.12 and 0.39 % without plane waves, 0.17, 0.03 and 0.12 % with the f
+    // orbitals, 0.53, 0.12, 0.36 % with the second energy on s; and with
+    // VTH off G = 0 the terms had an imaginary part of up to 1.1e-3, 1.8e-3
+    // and 5e-4 of the curvature (z, x, y), all of it in kind 1.
     const CurvatureCase cases[] = {
         {"spheres alone", {}, 1e-2, 1e-10, 0.0},
         {"constant VTH", real_potential(0.3, 0, 0, 0, 0), 1e-2, 1e-10, 5e-4},
         {"VTH off G = 0", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
-         1e-2, 3e-3, 1e-2},
+         1e-2, 1e-10, 1e-2},
         {"VTH off G = 0, Taylor split", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
-         1e-2, 3e-3, 1e-2, 6},
+         1e-2, 1e-10, 1e-2, 6},
         {"f orbitals in the basis", {}, 1e-2, 1e-10, 0.0, -1, {3, {-0.3}, 0.3}, 9, 0.04},
         {"s orbitals of a second tail energy", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}, 0.0, 0}, 9},
         {"s and p orbitals of a second tail energy", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}, 0.0, 1}, 9},
@@ -1668,18 +1674,22 @@ TEST(PhononPassBinding, DynmatBandTermsAreTheCurvatureOfTheBandEnergy) {
 // (kappa^2 = -1.0 Ry beside -0.3, as the aluminium set-up runs two): the
 // occupied bands either all 18 below the 3 Ry gap to the second energy's
 // bands, or the first six (gap 0.076 Ry), or six with the f orbitals in the
-// basis besides; and the second energy at -0.6 Ry.  Each state's first-order
-// change meets its central differences as with one tail energy, but the
-// band terms miss the curvature: by 1.9, 0.4 and 1.4 % (z, x, y) with
-// every band below the gap, by 1.8, 0.4 and 1.3 % with six, by 1.7, 0.3
-// and 1.2 % with f orbitals, and by 15, 3 and 11 % with the energies
-// 0.3 Ry apart.  The miss grows as the two
-// energies come together, as terms of the products of tails of two
-// different energies would, which go as one over their difference; the
-// rows with the second energy on s or s and p alone pass, so that it sits
-// where both energies have d orbitals.  Disabled until
-// that is found and mended, as its guard.
-TEST(PhononPassBinding, DISABLED_DynmatBandTermsOfTwoTailEnergiesAreTheCurvatureOfTheBandEnergy) {
+// basis besides; and the second energy at -0.6 Ry.  The terms agree to
+// 0.16, 0.04 and 0.12 % (z, x, y) with every band below the gap, to 0.14,
+// 0.03 and 0.10 % with six, to 0.004, 0.001 and 0.003 % with f orbitals,
+// and to 0.14, 0.03 and 0.10 % with the energies 0.3 Ry apart.  Two
+// orbitals of one l and two tail energies differ only outside the spheres,
+// more nearly alike as the energies come together, and an error of the
+// heads' terms is magnified there (leaving out the same term at l = 1
+// moves the row of one tail energy by 0.4 %, that of s and p on the second
+// energy by 7 %): with the second gradients of the heads'
+// interstitial overlap at the basis l (d here) lacking their term from the
+// energy derivatives of the structure constants two l above it, these rows
+// missed the curvature by 1.9, 0.4 and 1.4 %, 1.8, 0.4 and 1.3 %, 1.7, 0.3
+// and 1.2 %, and 15, 3.3 and 11 %, the miss summing to zero over the axes;
+// the rows with the second energy on s or s and p alone, whose heads of
+// that energy stop below d, were within 0.6 %.
+TEST(PhononPassBinding, DynmatBandTermsOfTwoTailEnergiesAreTheCurvatureOfTheBandEnergy) {
     const CurvatureCase cases[] = {
         {"two tail energies, every band below", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}}},
         {"two tail energies", {}, 1e-2, 1e-10, 0.0, -1, {2, {-0.3, -1.0}}, 9},
@@ -1690,6 +1700,36 @@ TEST(PhononPassBinding, DISABLED_DynmatBandTermsOfTwoTailEnergiesAreTheCurvature
         SCOPED_TRACE(c.name);
         check_curvature(c);
     }
+}
+
+// The structure constants the phonon pass sums for a pair: their energy
+// derivatives (with respect to kappa^2 in lattice units) are the central
+// differences of the constants themselves in the tail energy, row by row
+// up to lmaxb + 2 (l = 4, within the constants' rows to lmaxt + 1), which
+// the second gradients of the heads' terms at the basis l take; the band
+// pass's rows stop at lmaxb + 1.
+TEST(PhononPassBinding, PairConstantsHoldTheEnergyDerivativesTwoLAboveTheBasis) {
+    constexpr double e0 = -0.3, h = 1e-4;
+    auto constants = [](double e) {
+        const TwoAtomCell cell({0, 0, 0}, 2, "sd", {}, -1, CellBasis{2, {e}});
+        potpar::StructureConstants s;
+        cell.work->point_structure_constants(2, 1, s);
+        return s;
+    };
+    const potpar::StructureConstants c = constants(e0), p = constants(e0 + h), m = constants(e0 - h);
+    ASSERT_EQ(c.nrow_skdot, 25);
+    double worst = 0.0, top = 0.0;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int Lp = 0; Lp < 9; ++Lp)
+                for (int L = 0; L < 25; ++L) {
+                    const cplx fd = (p.sk(L, j, Lp, i, 0) - m.sk(L, j, Lp, i, 0)) / (2.0 * h);
+                    const cplx d = c.skdot(L, j, Lp, i, 0) * kCubic * kCubic;
+                    worst = std::max(worst, std::abs(d - fd) / (1.0 + std::abs(fd)));
+                    if (L >= 16) top = std::max(top, std::abs(fd));
+                }
+    EXPECT_GT(top, 0.1);  // the rows at l = 4 (0.2 at most)
+    EXPECT_LT(worst, 1e-6);  // 1.2e-8, the differences' own error
 }
 
 // The second-order site terms (kind 1) of each state of the two-atom cell
@@ -1708,23 +1748,25 @@ TEST(PhononPassBinding, DISABLED_DynmatBandTermsOfTwoTailEnergiesAreTheCurvature
 // their own partner under k -> -k.  This catches a set whose bra or ket
 // half lands in another element than the other set's mirror image of it
 // (one-centre terms of set 1 moved from (t2, t2) to (t1, t1): 9 % of the
-// largest element with a constant VTH).  With VTH off G = 0 the relation
-// between the two sets does not hold (they differ by 30 % of the largest
-// element):
-// away from Gamma their sum keeps a non-Hermitian part of up to 7.3 % of
-// it, the source of the band terms' imaginary part in the curvature
-// check; at Gamma the sum is still Hermitian to 1e-15.
+// largest element with a constant VTH).  With VTH off G = 0 the states are
+// complex away from Gamma, and the relation holds as well (to 1e-15), the
+// sum Hermitian at every point: it catches second gradients of the heads'
+// energy-derivative terms that lack a coupling, as they did without the
+// term from two l above the basis l (kind 4 at l = lmaxb).  The two sets
+// then differed by 30 % of the largest element, and away from Gamma their
+// sum kept a non-Hermitian part of up to 7.3 % of it, which gave the band
+// terms of the curvature check an imaginary part of up to 1.8e-3 of the
+// curvature (to 1e-15 at Gamma, where the states are real).
 TEST(PhononPassBinding, SecondOrderSiteTermsOfBothSetsAreConjugateStateByState) {
     const struct {
         const char* name;
         std::vector<cplx> vth;
-        bool each_real, conjugate;
-        double imaginary;  // bound on the sum's non-Hermitian part off Gamma, of the largest element
+        bool each_real;
     } cases[] = {
-        {"spheres alone", {}, true, true, 1e-12},
-        {"constant VTH", real_potential(0.3, 0, 0, 0, 0), false, true, 1e-12},
+        {"spheres alone", {}, true},
+        {"constant VTH", real_potential(0.3, 0, 0, 0, 0), false},
         {"VTH off G = 0", real_potential(0.3, cplx(0.48, 0.2), cplx(-0.24, 0.36), cplx(0.32, -0.16), cplx(0.2, 0.12)),
-         false, false, 0.1},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1776,17 +1818,13 @@ TEST(PhononPassBinding, SecondOrderSiteTermsOfBothSetsAreConjugateStateByState) 
         ASSERT_FALSE(run.stopped) << run.message << run.printed;
         ASSERT_GT(scale, 0.1);
         EXPECT_LE(sum_gamma, 1e-12 * scale);
-        EXPECT_LE(sum_off, c.imaginary * scale) << sum_off / scale;
+        EXPECT_LE(sum_off, 1e-12 * scale) << sum_off / scale;
         if (c.each_real) {
             EXPECT_LE(each, 1e-12 * scale);
         } else {
             EXPECT_GT(each, 1e-3 * scale);
         }
-        if (c.conjugate) {
-            EXPECT_LE(mirror, 1e-12 * scale);
-        } else {
-            EXPECT_GT(mirror, 1e-2 * scale);
-        }
+        EXPECT_LE(mirror, 1e-12 * scale) << mirror / scale;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -70,7 +71,9 @@ void second_gradients(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx
                         const cplx f = kind == 1 ? T * e * e * rs2 : kind == 4 ? cplx(T / rs2) : T * e;
                         const cplx fd = kind == 1 ? 2.0 * T * e * rs2 : kind == 4 ? cplx() : cplx(T);
                         if (kind != 4 || l < lmaxt) ggt[at] -= f * txp[target];
-                        if (head_range && (kind != 4 || l < lmaxb))
+                        // Kind 4 at the basis l takes the energy derivatives
+                        // at lmaxb + 2, where txd holds them.
+                        if (head_range && (kind != 4 || l < lmaxb || target < txd.size()))
                             ggd[atd] -= alat * alat * alat * f * txd[target] + alat * fd * txp[target];
                     }
                 }
@@ -177,7 +180,11 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                         for (int t1 = 1; t1 <= natom; ++t1) {
                             const int lt1 = s.lmax_tail(t1), lb1 = s.lmax_head(t1);
                             const double rs = in.srad[uz(s.sort(t1) - 1)];
-                            const int np = (lt1 + 2) * (lt1 + 2), nd = (lb1 + 2) * (lb1 + 2);
+                            // The energy derivatives to lmaxb + 2 where the pair's
+                            // constants hold them: kind 4 of the heads' second
+                            // gradients at the basis l needs them.
+                            const int np = (lt1 + 2) * (lt1 + 2),
+                                      nd = std::min({(lb1 + 3) * (lb1 + 3), np, in.sdkk->nl, in.sdkkq->nl});
                             for (int t2 = 1; t2 <= natom; ++t2) {
                                 // txp[i][x]: i = 0..3 the four pairings of set and constants.
                                 std::array<std::array<std::vector<cplx>, 2>, 4> txp;

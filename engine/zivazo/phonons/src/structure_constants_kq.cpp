@@ -2,6 +2,7 @@
 
 #include "harmonics/lblock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -19,7 +20,8 @@ int row_count(int l) { return (l + 1) * (l + 1); }
 
 void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_kernel::Vec3& k0,
                                const std::vector<int>& lmaxb, const std::vector<int>& lmaxt, int nkap,
-                               const potpar::StructureConstants& old, potpar::StructureConstants& out) {
+                               const potpar::StructureConstants& old, potpar::StructureConstants& out,
+                               int dot_beyond) {
     const int natom = old.natom;
     if (static_cast<int>(op.atom.size()) < natom || static_cast<int>(op.shift.size()) < natom ||
         static_cast<int>(lmaxb.size()) < natom || static_cast<int>(lmaxt.size()) < natom)
@@ -45,7 +47,8 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
             const int cols = lmaxb[uz(a - 1)];
             if (row_count(cols) > old.ncol) throw std::invalid_argument("carry_structure_constants: columns beyond the array");
             for (int deriv = 0; deriv <= 1; ++deriv) {
-                const int rows = deriv == 0 ? lmaxt[uz(b - 1)] + 1 : lmaxb[uz(b - 1)] + 1;
+                const int rows = deriv == 0 ? lmaxt[uz(b - 1)] + 1
+                                            : std::min(lmaxb[uz(b - 1)] + dot_beyond, lmaxt[uz(b - 1)] + 1);
                 const int nrow = deriv == 0 ? old.nrow_sk : old.nrow_skdot;
                 if (row_count(rows) > nrow) throw std::invalid_argument("carry_structure_constants: rows beyond the array");
                 auto get = [&](int L, int j, int Lp, int i, int ie) {
@@ -79,9 +82,9 @@ void PHN_STRKQ(const numkernels::SpaceGroup& group, const harmonics::RotationDat
     in.sums(ik, at_k);
     in.sums(in.partner, at_kq);
     carry_structure_constants(lrt_kernel::image_operation(group, rotations, in.element), in.k, in.lmaxb, in.lmaxt,
-                              in.nkap, at_k, out.at_k);
+                              in.nkap, at_k, out.at_k, in.dot_beyond);
     carry_structure_constants(lrt_kernel::image_operation(group, rotations, in.partner_element), in.kq, in.lmaxb,
-                              in.lmaxt, in.nkap, at_kq, out.at_kq);
+                              in.lmaxt, in.nkap, at_kq, out.at_kq, in.dot_beyond);
 }
 
 }  // namespace phonons

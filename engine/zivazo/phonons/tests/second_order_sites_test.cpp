@@ -103,39 +103,50 @@ TEST(SecondOrderSites, SecondGradientIsTheFirstOrderGradientTwice) {
     EXPECT_EQ(own.t, longer.t);
 }
 
+// The energy derivative of the second gradients at the heads' l, from
+// energy derivatives of the expansion to lb + 1 (the band pass's rows) or
+// to lb + 2 (those of the phonon pass): with the latter the derivative at
+// l = lb takes kind 4 from l = lb + 2 as well, which a table stopping
+// kind 4 below lb lost (then off by as much as the largest element).
 TEST(SecondOrderSites, EnergyDerivativeOfTheSecondGradient) {
     constexpr int lt = 3, lb = 2;  // kind 1 reaches the head range from l = 2
     constexpr double rs = 2.2, alat = 6.3, h = 1e-4;
     const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(6);
     const SecondGradientTable tab = make_second_gradient_table(lt, gaunt);
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    // txp(e) = a + b (e - e0): b only where txd is defined (l <= lb + 1).
-    std::vector<cplx> a(uz((lt + 2) * (lt + 2))), b(a.size()), txd(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        a[i] = {u(rng), u(rng)};
-        if (i < uz((lb + 2) * (lb + 2))) b[i] = {u(rng), u(rng)};
-        txd[i] = b[i] / (alat * alat);
-    }
-    const double e0 = -0.45;
-    auto ggt_at = [&](double e) {
-        std::vector<cplx> txp(a.size()), ggt, ggd;
-        for (std::size_t i = 0; i < a.size(); ++i) txp[i] = a[i] + b[i] * (e - e0);
-        second_gradients(tab, lt, lb, e, rs, alat, true, txp, txd, ggt, ggd);
-        return std::pair{ggt, ggd};
-    };
-    const auto [ggt0, ggd] = ggt_at(e0);
-    const auto plus = ggt_at(e0 + h).first, minus = ggt_at(e0 - h).first;
-    double scale = 0.0, worst = 0.0;
-    const int nlt = (lt + 1) * (lt + 1), nlb = (lb + 1) * (lb + 1);
-    for (int c = 0; c < 9; ++c)
-        for (int L = 1; L <= nlb; ++L) {
-            const cplx want = alat * (plus[uz(L - 1 + nlt * c)] - minus[uz(L - 1 + nlt * c)]) / (2.0 * h);
-            scale = std::max(scale, std::abs(want));
-            worst = std::max(worst, std::abs(ggd[uz(L - 1 + nlb * c)] - want));
+    for (const int beyond : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "energy derivatives to lb + " << beyond);
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        // txp(e) = a + b (e - e0): b only where txd is given (l <= lb + beyond).
+        const std::size_t nd = uz((lb + 1 + beyond) * (lb + 1 + beyond));
+        std::vector<cplx> a(uz((lt + 2) * (lt + 2))), b(a.size()), txd(nd);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            a[i] = {u(rng), u(rng)};
+            if (i < nd) {
+                b[i] = {u(rng), u(rng)};
+                txd[i] = b[i] / (alat * alat);
+            }
         }
-    EXPECT_GT(scale, 0.1);
-    EXPECT_LT(worst, 1e-8 * scale);
+        const double e0 = -0.45;
+        auto ggt_at = [&](double e) {
+            std::vector<cplx> txp(a.size()), ggt, ggd;
+            for (std::size_t i = 0; i < a.size(); ++i) txp[i] = a[i] + b[i] * (e - e0);
+            second_gradients(tab, lt, lb, e, rs, alat, true, txp, txd, ggt, ggd);
+            return std::pair{ggt, ggd};
+        };
+        const auto [ggt0, ggd] = ggt_at(e0);
+        const auto plus = ggt_at(e0 + h).first, minus = ggt_at(e0 - h).first;
+        double scale = 0.0, worst = 0.0;
+        const int nlt = (lt + 1) * (lt + 1), nlb = (lb + 1) * (lb + 1);
+        for (int c = 0; c < 9; ++c)
+            for (int L = 1; L <= nlb; ++L) {
+                const cplx want = alat * (plus[uz(L - 1 + nlt * c)] - minus[uz(L - 1 + nlt * c)]) / (2.0 * h);
+                scale = std::max(scale, std::abs(want));
+                worst = std::max(worst, std::abs(ggd[uz(L - 1 + nlb * c)] - want));
+            }
+        EXPECT_GT(scale, 0.1);
+        EXPECT_LT(worst, 1e-8 * scale);
+    }
 }
 
 // One atom whose non-muffin-tin tail-head block is the unit matrix: the
@@ -205,11 +216,12 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
             const std::array<const responsesums::CoefficientTable*, 4> set{&h2, &h1, &h2, &h1};
             const std::array<const StructureConstants*, 4> sk{&skk, &skk, &skkq, &skkq}, sd{&sdkk, &sdkk, &sdkkq, &sdkkq};
             for (std::size_t i = 0; i < 4; ++i) {
-                std::vector<cplx> txp(16), txd(9);
+                // The energy derivatives to lmaxb + 2, all rows the constants hold.
+                std::vector<cplx> txp(16), txd(16);
                 for (int L = 1; L <= 16; ++L)
                     for (int Lp = 1; Lp <= 4; ++Lp) {
                         txp[uz(L - 1)] += (*set[i])(Lp, 1, 1, sp, n) * (*sk[i])(L, 1, Lp, 1, 1);
-                        if (L <= 9) txd[uz(L - 1)] += (*set[i])(Lp, 1, 1, sp, n) * (*sd[i])(L, 1, Lp, 1, 1);
+                        txd[uz(L - 1)] += (*set[i])(Lp, 1, 1, sp, n) * (*sd[i])(L, 1, Lp, 1, 1);
                     }
                 second_gradients(tab, 2, 1, e, 2.2, 6.1, ereal, txp, txd, ggt[i], ggd[i]);
             }
@@ -426,11 +438,12 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
     const std::array<const responsesums::CoefficientTable*, 5> set{nullptr, &h2, &h1, &h2, &h1};
     const std::array<const StructureConstants*, 5> sk{nullptr, &skk, &skk, &skkq, &skkq}, sd{nullptr, &sdkk, &sdkk, &sdkkq, &sdkkq};
     for (std::size_t i = 1; i <= 4; ++i) {
-        std::vector<cplx> txp(16), txd(9);
+        // The energy derivatives to lmaxb + 2, all rows the constants hold.
+        std::vector<cplx> txp(16), txd(16);
         for (int L = 1; L <= 16; ++L)
             for (int Lp = 1; Lp <= 4; ++Lp) {
                 txp[uz(L - 1)] += (*set[i])(Lp, 2, 1, 1, 1) * (*sk[i])(L, 1, Lp, 2, 1);
-                if (L <= 9) txd[uz(L - 1)] += (*set[i])(Lp, 2, 1, 1, 1) * (*sd[i])(L, 1, Lp, 2, 1);
+                txd[uz(L - 1)] += (*set[i])(Lp, 2, 1, 1, 1) * (*sd[i])(L, 1, Lp, 2, 1);
             }
         second_gradients(tab, 2, 1, e, rs, alat, true, txp, txd, ggt[i], ggd[i]);
     }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace phonons {
@@ -93,26 +94,43 @@ TEST(PairStructureConstants, CarriedConstantsEqualTheLatticeSumAtTheRotatedPoint
 
 TEST(PairStructureConstants, RowAndColumnRangesFollowTheAtoms) {
     // Atom 2 with lmaxb 0 and lmaxt 0: its columns stop at l = 0, its SK
-    // rows at l' = 1 and its SKDOT rows at l' = 1; all else is zero.
+    // rows at l' = 1 and its SKDOT rows at l' = 1; all else is zero.  The
+    // SKDOT rows of the second gradients reach lmaxb + 2 within the SK
+    // rows: l' = 2 for atom 1 with lmaxb 0 and lmaxt 1, still l' = 1 for
+    // atom 2.
+    const struct {
+        const char* name;
+        std::vector<int> lmaxb, lmaxt;
+        int dot_beyond;
+    } cases[] = {
+        {"the band pass's rows", {1, 0}, {1, 0}, 1},
+        {"the second gradients' rows", {0, 0}, {1, 0}, 2},
+    };
     const Diamond d;
-    const std::vector<int> lmaxb{1, 0}, lmaxt{1, 0};
     const auto old = lattice_sum(d, {0.1, 0.2, 0.3}, 1);
-    potpar::StructureConstants out;
-    carry_structure_constants(lrt_kernel::image_operation(d.group, d.rot, 1), {0.1, 0.2, 0.3}, lmaxb, lmaxt, 1, old,
-                              out);
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b)
-            for (int L = 0; L < out.ncol; ++L)
-                for (int Lp = 0; Lp < out.nrow_sk; ++Lp) {
-                    const bool col = L < (lmaxb[uz(a)] + 1) * (lmaxb[uz(a)] + 1);
-                    const bool row = Lp < (lmaxt[uz(b)] + 2) * (lmaxt[uz(b)] + 2);
-                    EXPECT_LT(std::abs(out.sk(Lp, b, L, a, 0) - (col && row ? old.sk(Lp, b, L, a, 0) : cplx{})), 1e-14)
-                        << a << b << L << Lp;
-                    if (Lp < out.nrow_skdot) {
-                        const bool drow = Lp < (lmaxb[uz(b)] + 2) * (lmaxb[uz(b)] + 2);
-                        EXPECT_LT(std::abs(out.skdot(Lp, b, L, a, 0) - (col && drow ? old.skdot(Lp, b, L, a, 0) : cplx{})), 1e-14);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        potpar::StructureConstants out;
+        carry_structure_constants(lrt_kernel::image_operation(d.group, d.rot, 1), {0.1, 0.2, 0.3}, c.lmaxb, c.lmaxt, 1,
+                                  old, out, c.dot_beyond);
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b)
+                for (int L = 0; L < out.ncol; ++L)
+                    for (int Lp = 0; Lp < out.nrow_sk; ++Lp) {
+                        const bool col = L < (c.lmaxb[uz(a)] + 1) * (c.lmaxb[uz(a)] + 1);
+                        const bool row = Lp < (c.lmaxt[uz(b)] + 2) * (c.lmaxt[uz(b)] + 2);
+                        EXPECT_LT(std::abs(out.sk(Lp, b, L, a, 0) - (col && row ? old.sk(Lp, b, L, a, 0) : cplx{})), 1e-14)
+                            << a << b << L << Lp;
+                        if (Lp < out.nrow_skdot) {
+                            const int ld = std::min(c.lmaxb[uz(b)] + c.dot_beyond, c.lmaxt[uz(b)] + 1);
+                            const bool drow = Lp < (ld + 1) * (ld + 1);
+                            EXPECT_LT(std::abs(out.skdot(Lp, b, L, a, 0) -
+                                               (col && drow ? old.skdot(Lp, b, L, a, 0) : cplx{})),
+                                      1e-14)
+                                << a << b << L << Lp;
+                        }
                     }
-                }
+    }
 }
 
 TEST(PairStructureConstants, ThePairIsMadeFromItsTwoIrreduciblePoints) {

@@ -167,7 +167,10 @@ StructureConstantExpansion::StructureConstantExpansion(const StageContext& ctx, 
     const OrbitalSetup& set = ctx.setup;
     const lattice::LatticeLists& l = *bs.lists;
     const harmonics::GauntTable& gnt = *bs.gnt;
-    const int A = ider == 1 ? 1 : 0, Bx = ider == 0 ? 1 : 0;
+    const int A = ider == 1 ? 1 : 0, Bx = ider == 0 || ider == kSecondGradientRows ? 1 : 0;
+    // The SKDOT rows beyond the basis l: one, or two (within the SK rows)
+    // for the second gradients of the phonon pass.
+    const int Dx = ider == kSecondGradientRows ? 2 : Bx;
     ns_ = 1, nd_ = 1;
     for (int p = 0; p < l.NDVEC; ++p) {
         ns_ = std::max(ns_, l.NLMS[static_cast<std::size_t>(p)]);
@@ -197,7 +200,7 @@ StructureConstantExpansion::StructureConstantExpansion(const StageContext& ctx, 
                     const double c = std::pow(smtj / avw, lr + 0.5) * std::pow(smti / avw, lp + 0.5) *
                                      std::sqrt(smtj / (2.0 * alat)) * std::sqrt(smti / (2.0 * alat));
                     const double cd = c * avw * avw / (alat * alat);
-                    const bool deriv = lr <= sj.lmaxb + Bx;
+                    const bool deriv = lr <= std::min(sj.lmaxb + Dx, sj.lmaxt + Bx);
                     for (int mp = -lp; mp <= lp; ++mp)
                         for (int m = -lr; m <= lr; ++m) {
                             const int L = lr * (lr + 1) + m, Lp = lp * (lp + 1) + mp;
@@ -275,6 +278,18 @@ void StructureConstantExpansion::apply(const StageContext& ctx, const BlochSumSo
             if (e.deriv) s.skdot(e.L, g.j, e.Lp, g.i, g.ie) = skd;
         }
     }
+}
+
+lattice::LatticeLists second_gradient_lists(const lattice::LatticeLists& l) {
+    lattice::LatticeLists out = l;
+    int con = 0;
+    for (std::size_t p = 0; p < out.LMXD.size(); ++p) {
+        if (out.LMXD[p] >= 0) out.LMXD[p] = std::min(out.LMXD[p] + 1, out.LMXS[p]);
+        out.NLMD[p] = (out.LMXD[p] + 1) * (out.LMXD[p] + 1);
+        con = std::max(con, out.NLMS[p] + out.NLMD[p]);
+    }
+    out.RECLCON = 4 * con + 4;
+    return out;
 }
 
 void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,

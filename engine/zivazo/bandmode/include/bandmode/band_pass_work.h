@@ -253,7 +253,8 @@ public:
     // (under the pass's scratch name and `suffix`), which the caller removes;
     // and the screened structure constants of irreducible point k of panel
     // p summed afresh, in the rows the pass expands its tails with (l up to
-    // lmaxt + 1, energy derivatives up to lmaxb + 1).
+    // lmaxt + 1), the energy derivatives one l further than the band pass's
+    // (up to lmaxb + 2, within those rows) for the second gradients.
     potpar::PanelFiles response_panel_files(int p, const std::string& suffix);
     void point_structure_constants(int k, int p, potpar::StructureConstants& out);
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the

@@ -43,7 +43,9 @@ SecondGradientTable make_second_gradient_table(int lt, const harmonics::GauntTab
 // The second gradients of one expansion about a sphere with tail cut-off
 // lmaxt and head cut-off lmaxb: ggt(L, mu, nu) for l <= lmaxt from txp
 // (l <= lmaxt + 1), and, when `real_energy`, ggd(L, mu, nu) for l <= lmaxb,
-// the energy derivative alat^3 f txd + alat f' txp from txd (l <= lmaxb + 1).
+// the energy derivative alat^3 f txd + alat f' txp from txd (l <= lmaxb + 1,
+// or lmaxb + 2: kind 4 at l = lmaxb takes txd two l above it, where txd
+// holds it, and is left out otherwise).
 // Layout (L - 1) + nl ((mu + 1) + 3 (nu + 1)), nl = (lmaxt + 1)^2 or
 // (lmaxb + 1)^2; txp and txd are indexed by L - 1.  Couplings below 1e-12
 // are skipped.
@@ -83,7 +85,8 @@ struct SecondOrderInput {
     const SecondGradientTable* table = nullptr;  // reaching the largest tail cut-off
     // Heads (up to (lmaxb + 1)^2) and tails (up to (lmaxt + 1)^2 at least) of
     // coefficient sets 1 and 2; the pair's constants at k and k + q and their
-    // energy derivatives (rows up to (lmaxt + 2)^2 and (lmaxb + 2)^2).
+    // energy derivatives (rows up to (lmaxt + 2)^2 and (lmaxb + 2)^2, or
+    // (lmaxb + 3)^2 for the second gradients at the basis l).
     const responsesums::CoefficientTable *head1 = nullptr, *head2 = nullptr, *tail1 = nullptr, *tail2 = nullptr;
     const StructureConstants *skk = nullptr, *skkq = nullptr, *sdkk = nullptr, *sdkkq = nullptr;
     // The one-centre overlaps of (kappa, kappa', l, sort, spin), all from 1
@@ -93,7 +96,11 @@ struct SecondOrderInput {
 };
 
 // PHN_D2SITE: clears c = 1..3 of the four arrays for the states of bands
-// 1..nblast and fills c = 1.  Outside mode 4 nothing is touched.
+// 1..nblast and fills c = 1.  Outside mode 4 nothing is touched.  The
+// energy derivatives of the heads' expansions take the rows of sdkk and
+// sdkkq up to lmaxb + 2 of the expansion centre where they hold them: the
+// second derivative of the heads' interstitial overlap at the basis l needs
+// them (without, it misses the l -> l + 2 coupling there).
 void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out);
 
 }  // namespace phonons

@@ -21,12 +21,14 @@
 
 namespace phonons {
 
-// Rows l' <= lmaxt(b) + 1 of SK and l' <= lmaxb(b) + 1 of SKDOT, columns
-// l <= lmaxb(a), for the first nkap tail energies, are set; every other
-// element of `out` is zero.  `out` takes the shape of `old`.
+// Rows l' <= lmaxt(b) + 1 of SK and l' <= min(lmaxb(b) + dot_beyond,
+// lmaxt(b) + 1) of SKDOT, columns l <= lmaxb(a), for the first nkap tail
+// energies, are set; every other element of `out` is zero.  `out` takes the
+// shape of `old`.
 void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_kernel::Vec3& k0,
                                const std::vector<int>& lmaxb, const std::vector<int>& lmaxt, int nkap,
-                               const potpar::StructureConstants& old, potpar::StructureConstants& out);
+                               const potpar::StructureConstants& old, potpar::StructureConstants& out,
+                               int dot_beyond = 1);
 
 // The pair's place in the q-mesh set-up and the data it needs.
 struct StructurePairInputs {
@@ -38,6 +40,10 @@ struct StructurePairInputs {
     lrt_kernel::Vec3 k{};     // KPTIRR(IK, IPAN), lattice units
     lrt_kernel::Vec3 kq{};    // KPTIRR(K1, IPAN)
     std::vector<int> lmaxb, lmaxt;  // by atom
+    // The SKDOT rows beyond lmaxb that the sums hold and the pair carries:
+    // 2 where the second-order site terms take the second gradients of the
+    // energy derivatives up to the basis l.
+    int dot_beyond = 1;
     // The constants at irreducible point kp of the panel (the CONFILE sums
     // expanded by potpar::STRSUM_K in its phonon row ranges).
     std::function<void(int kp, potpar::StructureConstants& s)> sums;

@@ -49,9 +49,17 @@ BlochSumSource records_source(RecordFile& records, const lattice::LatticeLists& 
 BlochSumSource confile_source(lattice::ConfileReader& reader, int ipan, int kpoint);
 
 // ider 0: rows l <= lmaxt+1 of the row atom, SKDOT rows l <= lmaxb+1;
-// ider 1 (optics): columns l' <= lmaxb+1; other values: the plain ranges.
+// ider 1 (optics): columns l' <= lmaxb+1; ider kSecondGradientRows: as 0
+// with SKDOT rows l <= min(lmaxb+2, lmaxt+1), whose sums the lattice lists
+// must hold (second_gradient_lists); other values: the plain ranges.
+constexpr int kSecondGradientRows = 3;
 void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,
               StructureConstants& s);
+
+// The lattice lists `l` with the energy-derivative sums of every vector
+// class taken one l further, within the sums' own range: those the SKDOT
+// rows of kSecondGradientRows take.
+lattice::LatticeLists second_gradient_lists(const lattice::LatticeLists& l);
 
 // The Bloch sums of the k-points of a run kept in memory from one band pass
 // to the next, for the passes that read no CONFILE: the sums depend only on

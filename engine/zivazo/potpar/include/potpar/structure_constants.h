@@ -2,7 +2,8 @@
 // The structure constants of the current k-point and their derivatives with
 // respect to the tail energy: SK(L, j, L', i, ie) couples orbital L of atom j
 // (row) with orbital L' of atom i (column).  Rows of SK run to (lmaxt+2)²,
-// rows of SKDOT to (lmaxb+2)²; the column count is (lmaxb+1)², or (lmaxb+2)²
+// rows of SKDOT to (lmaxb+2)² (one l further for the second gradients of
+// the phonon pass); the column count is (lmaxb+1)², or (lmaxb+2)²
 // for the optics callers.
 
 #include <complex>
@@ -15,15 +16,18 @@ using cplx = std::complex<double>;
 
 struct StructureConstants {
     int nrow_sk = 0;     // (LMAXTMAX+2)²
-    int nrow_skdot = 0;  // (LMAXBMAX+2)²
+    int nrow_skdot = 0;  // (LMAXBMAX+2)², or (LMAXBMAX+3)²
     int ncol = 0;        // (LMAXBMAX+1)² or (LMAXBMAX+2)²
     int natom = 0;
     int nkap = 0;
     std::vector<cplx> SK, SKDOT;
 
-    void allocate(int lmaxtmax, int lmaxbmax, int natoms, int nkapmax, bool optics_columns = false) {
+    // `skdot_beyond`: the SKDOT rows reach lmaxb + skdot_beyond (2 for the
+    // second gradients of the phonon pass).
+    void allocate(int lmaxtmax, int lmaxbmax, int natoms, int nkapmax, bool optics_columns = false,
+                  int skdot_beyond = 1) {
         nrow_sk = (lmaxtmax + 2) * (lmaxtmax + 2);
-        nrow_skdot = (lmaxbmax + 2) * (lmaxbmax + 2);
+        nrow_skdot = (lmaxbmax + 1 + skdot_beyond) * (lmaxbmax + 1 + skdot_beyond);
         ncol = optics_columns ? (lmaxbmax + 2) * (lmaxbmax + 2) : (lmaxbmax + 1) * (lmaxbmax + 1);
         natom = natoms;
         nkap = nkapmax;
