@@ -1564,15 +1564,14 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
 // A displacement pattern at a reciprocal lattice vector q = G moves every
 // atom of a one-atom cell alike: it is the translation of the Gamma test
 // above, and its dynamical matrix is that of Gamma, zero (below 1e-6
-// Ry/bohr^2 there).  The first formula is -1.96e-3 on the diagonal and
-// -3.9e-4 off it at (1,1,1) 2 pi / a, -5.8e-3 (xx) and -1.5e-3 (yy, zz) at
-// (2,0,0), about 1 THz.  Of it (smts 2.5, 8^3): the band rows of kinds 3
-// and 4 and the multipole and Coulomb1 rows; and the fstart's first-order
-// sphere density has l = 0 and l = 2 channels (1e-3) that a translation
-// does not have.  The same fault puts X as (0,1,1) 1.7e-3 below X as
-// (1,0,0) in the transverse element.  Disabled until the periodicity in q
-// is found.
-TEST(ZivazoPhononMode, DISABLED_DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
+// Ry/bohr^2 there).  The pass expands the states at k + q and the
+// first-order fields at q + G on plane-wave sets about the representative
+// of q it is given; at q as typed the first formula was -1.96e-3 on the
+// diagonal and -3.9e-4 off it at (1,1,1) 2 pi / a, -5.8e-3 (xx) and -1.5e-3
+// (yy, zz) at (2,0,0), about 1 THz (with l = 0 and l = 2 channels of 1e-3
+// in the fstart's first-order sphere density).  It now works at the
+// shortest image of q.
+TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
     const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
     for (const char* q : {"1 1 1", "2 0 0"}) {
         SCOPED_TRACE(q);
