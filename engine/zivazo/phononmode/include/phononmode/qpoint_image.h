@@ -1,13 +1,17 @@
 #pragma once
 // The representative of a phonon wave vector that the response pass works
 // at.  A displacement pattern at q + G is the pattern at q (the Bloch sums
-// carry lattice phases only), but the pass expands the envelopes at k + q
-// and the first-order densities and potentials at q + G_i on the run's
-// plane waves G_i, ordered by |G_i| and cut by count: those sets are spheres
-// about k + q and q, so a long representative leaves out waves near the
-// origin that the ground state's states at the reduced k-points hold.  At
-// q = (1,1,1) 2 pi / a, a translation of the one-atom aluminium cell, that
-// gave -2e-3 Ry/bohr^2 where Gamma gives 1e-5.
+// carry lattice phases only), but the pass builds its plane-wave pieces
+// about the q it is given: the envelopes of the states at k + q on the waves
+// k' + q + G_i inside the Taylor sphere and their Taylor tails about q + G_i
+// beyond it, the first-order fields at q + G_i, with the run's list G_i
+// ordered by |G_i| and cut by count.  The ground state makes the same split
+// about the shortest image of each k-point and about G_i.  With a long
+// representative the two differ: at q = (1,1,1) 2 pi / a, a translation of
+// the one-atom aluminium cell (8^3 k), the first formula was -2.1e-3
+// Ry/bohr^2 where Gamma gives 1e-5; -2.0e-4 on the diagonal (-3.3e-4 off
+// it) without the Taylor terms, and -2.2e-3 again with twice the envelope
+// waves (EpsG 0.005), so most of it is the Taylor split.
 
 #include <array>
 
