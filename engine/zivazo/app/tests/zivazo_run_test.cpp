@@ -12,6 +12,7 @@
 #include "runcontrol/main_program.h"
 #include "runcontrol/run_state.h"
 #include "runcontrol/shell.h"
+#include "supercond/qpoint_files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -1491,9 +1493,13 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
     // where the band Hamiltonian has the step function's products VTH_PW
     // and DVSTP (kind 3, 3.2e-4; now 1e-8).  The largest element left is
     // 3.8e-7 (the third formula's pseudo-charge Coulomb row); the bound
-    // 1e-6 Ry/bohr^2 is 0.02 THz for aluminium's mass.  Until the band
-    // terms away from Gamma are understood the run still stops before
-    // PHNFILE, naming what it lacks.
+    // 1e-6 Ry/bohr^2 is 0.02 THz for aluminium's mass.  The run writes
+    // PHNFILE (phn1: the first formula, its spectrum and polarisations)
+    // through a temporary renamed over it, and ends normally; the supra
+    // run's reader takes it back: Gamma, and a matrix below the bound.  The
+    // acoustic modes' frequencies are zero: the eigenproblem drops elements
+    // below 1e-5 Ry/bohr^2.  The run refuses an existing PHNFILE, so each
+    // mode's file is read and removed before the next run.
     struct Block {
         const char* label;
         bool full;  // printed with the full mode only
@@ -1515,11 +1521,9 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
             run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n dynmat=oka*\n"
                                 "<section=iter>\n epsrho=1e-10\n<section=file>\n outfile=STDOUT\n");
         EngineRun dynmat(run, "al", "dm.ctr");
-        EXPECT_EQ(dynmat.wait(), 1) << dynmat.out();
+        EXPECT_EQ(dynmat.wait(), 0) << dynmat.out();
         const std::string dm = dynmat.out();
-        EXPECT_NE(dm.find("missing: band terms of the dynamical matrix that keep the acoustic sum rule (WRIPHN)."),
-                  std::string::npos)
-            << dm;
+        EXPECT_EQ(dm.find("is not available in this build"), std::string::npos) << dm;
         for (const Block& b : blocks) {
             if (b.full != full) continue;
             const std::string head = b.label;
@@ -1536,8 +1540,65 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
             }
             EXPECT_EQ(count, 18u) << dm.substr(pos, 400);
         }
+        ASSERT_TRUE(fs::exists(run.path("phn1"))) << dm;
+        for (const auto& entry : fs::directory_iterator(run.dir))
+            EXPECT_NE(entry.path().filename().string().rfind(".phn1.tmp-", 0), 0u) << entry.path();
+        const supercond::PhononFileData phn = supercond::read_phonon_file(run.path("phn1"), 1, {0.0, 0.0, 0.0});
+        for (double x : phn.q) EXPECT_EQ(x, 0.0);
+        ASSERT_EQ(phn.D.size(), 9u);
+        for (const std::complex<double>& d : phn.D) EXPECT_LT(std::abs(d), 1e-6) << d;
+        const std::string text = read_file(run.path("phn1"));
+        const std::size_t thz = text.find("S P E C T R U M (THz)");
+        ASSERT_NE(thz, std::string::npos) << text;
+        std::istringstream spectrum(text.substr(text.find('\n', thz) + 1));
+        std::string line;
+        std::getline(spectrum, line);
+        std::size_t modes = 0;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it, ++modes)
+            EXPECT_EQ(std::stod(it->str()), 0.0) << line;
+        EXPECT_EQ(modes, 3u) << line;
+        fs::remove(run.path("phn1"));
     }
-    EXPECT_FALSE(fs::exists(run.path("phn1")));
+}
+
+// A displacement pattern at a reciprocal lattice vector q = G moves every
+// atom of a one-atom cell alike: it is the translation of the Gamma test
+// above, and its dynamical matrix is that of Gamma, zero (below 1e-6
+// Ry/bohr^2 there).  The pass expands the states at k + q and the
+// first-order fields at q + G on plane-wave sets about the representative
+// of q it is given; at q as typed the first formula was -1.96e-3 on the
+// diagonal and -3.9e-4 off it at (1,1,1) 2 pi / a, -5.8e-3 (xx) and -1.5e-3
+// (yy, zz) at (2,0,0), about 1 THz (with l = 0 and l = 2 channels of 1e-3
+// in the fstart's first-order sphere density).  It now works at the
+// shortest image of q.
+TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
+    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+    for (const char* q : {"1 1 1", "2 0 0"}) {
+        SCOPED_TRACE(q);
+        Folder run("al_phonon_g");
+        aluminium_phonon_folder(run, " epsrho=1e-10\n");
+        run.write("al.pnt", std::string("input=modern\n<section=ctrl>\n nqdiv(:)= 8 8 8\n nqpnt=1\n<section=qpnt>\n"
+                                        " iqpnt=1\n qpnt(:)= ") + q + "\n");
+        EngineRun fstart(run, "al", "ph.ctr");
+        ASSERT_EQ(fstart.wait(), 0) << fstart.out();
+        ASSERT_NE(fstart.out().find(" Density convergence reached"), std::string::npos) << fstart.out();
+        run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+1+all\n");
+        EngineRun dynmat(run, "al", "dm.ctr");
+        ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+        const std::string dm = dynmat.out();
+        const std::string head = " First  Formula for Dynamical Matrix -------->\n";
+        const std::size_t pos = dm.rfind(head);
+        ASSERT_NE(pos, std::string::npos) << dm;
+        std::istringstream rows(dm.substr(pos + head.size()));
+        std::size_t count = 0;
+        for (int row = 0; row < 3; ++row) {
+            std::string text;
+            std::getline(rows, text);
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it, ++count)
+                EXPECT_LT(std::abs(std::stod(it->str())), 1e-6) << dm.substr(pos, 400);
+        }
+        EXPECT_EQ(count, 18u) << dm.substr(pos, 400);
+    }
 }
 
 // At X the transverse displacements m and p converge an iteration before

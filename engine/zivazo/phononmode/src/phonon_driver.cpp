@@ -5,6 +5,7 @@
 #include "phononmode/phonon_dynmat_binding.h"
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
+#include "phononmode/qpoint_image.h"
 #include "band_pass_step.h"
 #include "response_start.h"
 
@@ -222,7 +223,10 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     s.screening_constants = loop.scrcon;
     s.q_mesh = [&run, &p, st](int iq) {
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
-        const std::array<double, 3> q = qpoint_of(p.d, iq);
+        // The pass works at the shortest image of q: its plane-wave sets
+        // at k + q and q + G follow the representative (qpoint_image.h).
+        // The q-point as typed stays in the report and the result files.
+        const std::array<double, 3> q = shortest_qpoint(qpoint_of(p.d, iq), in.b);
         in.q = {q[0], q[1], q[2]};
         st->iq = iq;
         st->tables = bandmode::response_q_tables(in);
@@ -309,20 +313,15 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     DynMatBinding dynmat = dynmat_binding_input(p, s.qpoint);
     dynmat.band_sums = [st] { return st->band_terms.sums(); };
     dynmat.pieces = dynmat_real_space_source({dynmat.frcpul, dynmat.task, &p.d.plw, &p.d.gaunt.GAUNT, &run.files.memory,
-                                          loop.iteration_arrays, [st] { return st->response.get(); }, s.qpoint});
-    const bool dynmat_run = dynmat.mode == phonon_ptb::kModeDynmat;
+                                          loop.iteration_arrays, [st] { return st->response.get(); },
+                                          [st] { return std::array<double, 3>{st->tables.q[0], st->tables.q[1], st->tables.q[2]}; }});
+    // A dynmat run writes the first formula and its spectrum to PHNFILE
+    // (WRIPHN: a temporary renamed over the target).  On the one-atom
+    // aluminium cell (tetrahedra, 8^3 to 16^3 k) a translation leaves at
+    // most 1e-5 Ry/bohr^2 in any formula at Gamma (0.07 THz), and at the
+    // zone boundary (X, W) the first formula is Hermitian to 6e-5 with
+    // D(-q) = D(q)* to 4e-4.
     bind_dynamical_matrix(std::move(dynmat), s);
-    // A dynmat run forms and prints its dynamical matrix, but the first
-    // formula, the one PHNFILE takes, does not keep the acoustic sum rule
-    // yet (on aluminium at Gamma the electrostatic term is left uncancelled,
-    // at X the band-pair sum reaches thousands of Ry/bohr^2), so no PHNFILE
-    // is written from it.
-    if (dynmat_run)
-        s.result_files = [] {
-            engine::TERMINATE(
-                "The phonon response pass is not available in this build; missing: band terms of the dynamical "
-                "matrix that keep the acoustic sum rule (WRIPHN).");
-        };
     unbound_iteration_steps(s);
     PHN_RESPONSE(run, v, s);
 }
