@@ -365,5 +365,85 @@ TEST(OlderLocalGreen, OccupationMatrixIsTheDensityMatrixOfTheOccupiedStates) {
         }
 }
 
+TEST(OlderLocalGreen, TailsAlongTheHeadsScaleTheShellMatricesByTheirOverlapSum) {
+    // With the tail parts of every band state along its head parts, U3 =
+    // alpha U1 and U4 = beta U2 (alpha, beta real), each of the four overlap
+    // terms of the atomic-sphere form is the head-head one times a number.
+    // G is the tight-binding form's (the resolvent's shell block) times
+    // f = conj(O4) - beta conj(O2) - alpha conj(O3) + alpha beta conj(O1);
+    // in dhub the conjugate partners take U3 with O2 and U4 with O3, so
+    // their factor is f' = f with alpha and beta exchanged, and, the states'
+    // part X L^T of the density matrix being Hermitian (L = conj X), dhub is
+    // (f + f')/2 times 2 A of local_levels_reference.py.  An exchanged O2
+    // and O3 (alpha != beta), O1 and O4 (alpha beta != 1), a missing
+    // conjugation of the overlaps or a wrong vector in a conjugate partner
+    // breaks the scaling.
+    struct Case {
+        double alpha, beta;
+        std::array<cplx, 4> o;  // O1..O4
+    };
+    const Case cases[] = {
+        {0.5, -0.3, {cplx(0.2, 0.1), cplx(0.3, -0.2), cplx(-0.1, 0.4), cplx(0.9, 0.05)}},
+        {2.0, 0.7, {cplx(-0.4, 0.3), cplx(0.1, 0.25), cplx(0.35, -0.15), cplx(1.1, -0.2)}},
+        {0.0, 0.0, {cplx(0.6, 0.6), cplx(0.5, -0.5), cplx(-0.7, 0.2), cplx(0.8, 0.3)}},  // f = conj(O4)
+    };
+    const int nmsb = 6;
+    const dmftmesh::FrequencyMeshes mesh = devuzu6::testing::hubfile_mesh(nmsb, 1024);
+    for (const Case& c : cases)
+        for (const int nspin : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << "nspin " << nspin << " alpha " << c.alpha << " beta " << c.beta);
+            SpModel m(nspin);
+            m.sums.method = 1;
+            m.sums.overlap = [&c](int w, int, int, int, int, int, int) { return c.o[at(w - 1)]; };
+            m.sums.record = [&m, &c](int i, int s, int v, int k, int) {
+                ProjectionRecord r = m.record(i, s, v, k);
+                for (cplx& x : r.xt) x *= c.alpha;
+                for (cplx& x : r.lt) x *= c.beta;
+                return r;
+            };
+            const auto factor = [&c](double a, double b) {
+                return std::conj(c.o[3]) - b * std::conj(c.o[1]) - a * std::conj(c.o[2]) + a * b * std::conj(c.o[0]);
+            };
+            const cplx f = factor(c.alpha, c.beta), fd = 0.5 * (f + factor(c.beta, c.alpha));
+            PointWeights pw(m, mesh, nmsb, 0.15);
+            LocalGreenInput in{&m.sums, &pw.w, &mesh, kT, nmsb, {}};
+            std::vector<cplx> green(m.shape.size()), dhub(green.size());
+            const int n = 4 * nspin;
+            for (int e = 0; e <= nmsb + 1; ++e) {
+                VUR_SIGUPD(in, m.shape, e, green, dhub);
+                if (e != 0 && e != 3) continue;
+                const cplx z(0.0, mesh.wmsb[at(e)]);
+                std::vector<cplx> sum(at(n * n));
+                for (int k = 0; k < 4; ++k) {
+                    std::vector<cplx> g(at(n * n));
+                    for (std::size_t x = 0; x < g.size(); ++x) g[x] = z * m.sk[at(k)][x] - m.hk[at(k)][x];
+                    std::vector<int> piv(at(n));
+                    int info = 0;
+                    numlib::LIB_CFINV(n, g, n, piv, info);
+                    ASSERT_EQ(info, 0);
+                    for (std::size_t x = 0; x < g.size(); ++x) sum[x] += 0.5 * nspin * kWeights[at(k)] * g[x];
+                }
+                for (int s = 1; s <= nspin; ++s)
+                    for (int m2 = -1; m2 <= 1; ++m2)
+                        for (int m1 = -1; m1 <= 1; ++m1) {
+                            const int r = m.layout.idxbas(1, m1, 1, 1, s), col = m.layout.idxbas(1, m2, 1, 1, s);
+                            const cplx got = green[m.shape.index(harmonics::lblock_index(1, m1, m2), 1, s, 1)];
+                            EXPECT_LT(std::abs(got - f * sum[at(r - 1 + n * (col - 1))]), 1e-12) << e << " " << s << m1 << m2;
+                        }
+            }
+            for (int s = 1; s <= nspin; ++s) {
+                const Reference* ref = nullptr;
+                for (const auto& r : kReference)
+                    if (r.spin == s && r.cut == 0.15) ref = &r;
+                ASSERT_NE(ref, nullptr);
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    for (int m1 = -1; m1 <= 1; ++m1) {
+                        const cplx got = dhub[m.shape.index(harmonics::lblock_index(1, m1, m2), 1, s, 1)];
+                        EXPECT_LT(std::abs(got - 2.0 * fd * ref->values[at(18 + m1 + 1 + 3 * (m2 + 1))]), 1e-11) << s << m1 << m2;
+                    }
+            }
+        }
+}
+
 }  // namespace
 }  // namespace devuzu6

@@ -4,10 +4,18 @@
 #include "harmonics/lblock.h"
 #include "lmtopar/grf_weights.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace devuzu6 {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
 
 FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
     const PassSettings& s = *in.settings;
@@ -20,7 +28,12 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
     pass.nmsb = in.nmsb;
     pass.vdc = in.vdc;
     pass.check_abort = in.check_abort;
-    pass.k_matrices = [&in, shape](const std::vector<impurity::AtomSlice>& sigma, const AtomTable& vdc) {
+    // The structure constants SGMMAT reads do not change from one energy
+    // point of the pass to the next: each k-point keeps its own while the
+    // records reach the same tails (the G mesh's points first, then the
+    // weights mesh's; a point's entry is touched only by its own step).
+    auto kept_tails = std::make_shared<std::vector<std::optional<KPointTails>>>(at(s.nkp) + at(std::max(s.nkp2, 0)));
+    pass.k_matrices = [&in, shape, kept_tails](const std::vector<impurity::AtomSlice>& sigma, const AtomTable& vdc) {
         const PassSettings& s = *in.settings;
         auto records = std::make_shared<HubbardRecords>(*in.sites);
         VUR_HUBPAR(
@@ -31,10 +44,16 @@ FtbPassInput lmto_pass_input(const LmtoPassInput& in) {
                 return sigma[static_cast<std::size_t>(atom - 1)](x, spin, block) - vdc(atom)(x, spin, block);
             },
             *records);
-        return [&in, shape, records](int k, bool own_list) {
+        auto terms = std::make_shared<const SigmaRecordTerms>(*in.sites, *records);
+        return [&in, shape, records, terms, kept_tails](int k, bool own_list) {
             std::vector<cplx> hb, sb;
             in.bands->get(k, own_list, hb, sb);
-            return SGMMAT(*in.sites, shape, hb, sb, in.brd, *records, in.structure_constants(k, own_list), in.row);
+            const std::size_t i = own_list ? at(k - 1) : at(in.settings->nkp + k - 1);
+            if (k < 1 || i >= kept_tails->size())
+                engine::stop_in("SGMMAT", {" No k-point " + std::to_string(k) + " in the pass's " + (own_list ? "G" : "weights") + " mesh."});
+            std::optional<KPointTails>& t = (*kept_tails)[i];
+            if (!t || !t->serves(*terms)) t.emplace(*in.sites, *terms, in.structure_constants(k, own_list));
+            return SGMMAT(*in.sites, shape, hb, sb, in.brd, *records, *terms, *t, in.row);
         };
     };
     if (s.scheme == 4)

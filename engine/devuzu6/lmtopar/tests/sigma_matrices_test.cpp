@@ -739,5 +739,69 @@ TEST(LmtoShellLevels, StaticSelfEnergyMovesTheLevelsOfAOneFunctionShellByItself)
     }
 }
 
+// A pass keeps each k-point's structure constants from one energy point to
+// the next while the records reach the same tails.  Every k-matrix must be
+// the one SGMMAT makes afresh from that point's records and that k-point's
+// structure constants (every bit): points of the G mesh and of the weights
+// mesh with the same number have constants of their own, and a point
+// whose records reach other tails (none without self-energy, the p shell's
+// with it) takes them anew.
+TEST(LmtoSigmaMatrices, PassKeepsEachPointsStructureConstantsForTheTailsTheyServe) {
+    Fixture f(1);
+    PassSettings p = f.p;
+    p.nkp = 2;
+    p.nkp2 = 3;
+    const PassLayout layout(p);
+    TempDir dir;
+    BandRecords slot57(p, layout, dir.file("s57"));
+    for (int k = 1; k <= 3; ++k) slot57.put(k, false, f.hb, f.sb);
+    for (int k = 1; k <= 2; ++k) slot57.put(k, true, f.hb, f.sb);
+    const auto constants = [&f](int k, bool own_list) {
+        const double c = 1.0 + 0.1 * k + (own_list ? 0.0 : 0.05);
+        return StructureConstants([&f, c](int j, int b, int lm, int a, int t) { return c * f.S(j, b, lm, a, t); });
+    };
+    const auto row = [&layout](int lm, int atom, int tail, int spin) {
+        const int l = lm <= 1 ? 0 : lm <= 4 ? 1 : 2;
+        return layout.idxbas(l, lm - 1 - l * (l + 1), atom, tail, spin);
+    };
+    const impurity::AtomSlice zero(harmonics::lblock_length(1));
+    LmtoPassInput in;
+    in.settings = &p;
+    in.layout = &layout;
+    in.sites = &f.s;
+    in.bands = &slot57;
+    in.structure_constants = constants;
+    in.row = row;
+    in.projection = [&f](int kr, int kc, int l, int sort, int s1, int) { return f.O(kr, kc, l, sort, s1); };
+    in.vdc = [&zero](int) -> const impurity::AtomSlice& { return zero; };
+    in.brd = -0.01;
+    const FtbPassInput pass = lmto_pass_input(in);
+    const KMatrixShape shape{1, 1, 13, 0};
+    // The energy points' self-energies: none, the p shell's dV, twice that
+    // (the same tails), none again.
+    for (const double scale : {0.0, 1.0, 2.0, 0.0}) {
+        SCOPED_TRACE(::testing::Message() << "dV times " << scale);
+        std::vector<impurity::AtomSlice> sigma(2, zero);
+        for (int m2 = -1; m2 <= 1; ++m2)
+            for (int m1 = -1; m1 <= 1; ++m1) sigma[0](harmonics::lblock_index(1, m1, m2), 1, 1) = scale * f.D(1, 1, 1, m1, m2);
+        HubbardRecords rec(f.s);
+        VUR_HUBPAR(
+            f.s, in.projection,
+            [&](int atom, int spin, int block, int l, int mv, int mu) -> cplx {
+                return atom == 1 && l == 1 ? sigma[0](harmonics::lblock_index(1, mv, mu), spin, block) : cplx{};
+            },
+            rec);
+        const auto matrices = pass.k_matrices(sigma, in.vdc);
+        for (const bool own_list : {false, true})
+            for (int k = 1; k <= (own_list ? 2 : 3); ++k) {
+                SCOPED_TRACE(::testing::Message() << "k-point " << k << (own_list ? " of the G mesh" : " of the weights mesh"));
+                const KPointMatrices got = matrices(k, own_list);
+                const KPointMatrices want = SGMMAT(f.s, shape, f.hb, f.sb, -0.01, rec, constants(k, own_list), row);
+                EXPECT_EQ(got.k, want.k);
+                EXPECT_EQ(got.o, want.o);
+            }
+    }
+}
+
 }  // namespace
 }  // namespace devuzu6
