@@ -96,12 +96,13 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local, c
 // An unpolarised point from the factors of its density: ζ = 0 exactly, and
 // ∇n·∇ζ, which the general form takes as (0 − 0·|∇n|²)/n, is +0.  The
 // quotients of energy_input and add_potential_inputs, each the same.
-// Inlined, so that its fields live in registers: built in memory and read
-// back, the record cost more than its quotients.
+// Inlined and built in the one record it returns, so that its fields live
+// in registers: built in memory and read back, the record cost more than
+// its quotients.
 [[gnu::always_inline]] inline CorrelationInput reduce(const detail::UnpolarisedGradient& q,
                                                       const UnpolarisedDensityTerms& d) {
-    if (q.n <= detail::TINY || q.abs_g <= detail::TINY) return {};
-    CorrelationInput c;
+    CorrelationInput c{};
+    if (q.n <= detail::TINY || q.abs_g <= detail::TINY) return c;
     c.zero = false;
     c.zeta = 0.0;
     c.rs = d.rs;
@@ -111,12 +112,13 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local, c
     c.abs_g = q.abs_g;
     c.gks2 = d.gks2;
     c.ec = d.ec;
-    if (d.energy_only) return c;
-    c.uu = q.gdg / d.uu_den;
-    c.vv = q.lap / d.vv_den;
-    c.ww = d.ww;
-    c.eczet = d.eczet;
-    c.ecrs = d.ecrs;
+    if (!d.energy_only) {
+        c.uu = q.gdg / d.uu_den;
+        c.vv = q.lap / d.vv_den;
+        c.ww = d.ww;
+        c.eczet = d.eczet;
+        c.ecrs = d.ecrs;
+    }
     return c;
 }
 
