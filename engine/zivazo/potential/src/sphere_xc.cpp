@@ -672,11 +672,17 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     const double w = mesh.weight[pt];
                     for (int s = 0; s < lay.NSPIN; ++s) {
                         const double g = s == 0 ? 1.0 : -1.0;
-                        std::array<cplx, 2> vs{};
-                        vs[0] = (u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0);
-                        if (lay.NORBS == 2) vs[1] = magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
+                        // The values of the two blocks and their weighted
+                        // products as values, not an array the loop
+                        // indexes: the real diagonal one, written into
+                        // memory as a real part and a zero, was read back
+                        // as one complex number before the two stores could
+                        // be forwarded.
+                        const cplx v_diag = (u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0);
+                        const cplx v_off =
+                            lay.NORBS == 2 && magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
                         for (int b = 0; b < lay.NORBS; ++b) {
-                            const cplx wv = w * vs[static_cast<std::size_t>(b)];
+                            const cplx wv = b == 0 ? w * v_diag : w * v_off;
                             if (runs) products.set_weighted(i, pt, s, b, wv);
                             else
                                 for (std::size_t k = 0; k < nused; ++k) pot_i[slot(k, b, s)] += wv * std::conj(yl[used_lm[k]]);
