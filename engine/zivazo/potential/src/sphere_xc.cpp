@@ -392,6 +392,15 @@ private:
     std::vector<cplx> product_;                  // (row, direction)
 };
 
+// The two values of a point the projection reads, the potentials (mode 1)
+// or the energies per electron (mode 2) of the two channels: two numbers a
+// function returns in registers, where the functional's four values come
+// back through memory.  The shell's tables of the unpolarised PBE path keep
+// these, half the room of the four.
+struct ChannelPair {
+    double up = 0.0, dn = 0.0;
+};
+
 // What one atom of a group brings to the shell loop: its components, its
 // derivatives and their values and products on a run of radial points.
 struct GroupAtom {
@@ -582,8 +591,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             "VEXCH");
         // The shell's tables hold the keys of every atom of the group.
         const std::size_t pbe_points = unpolarised_pbe ? widest * members : 0;
-        ShellXcMemo energy_memo(mode == 2 ? pbe_points : 0);
-        PointXcMemo<4> potential_memo(mode == 2 ? 0 : pbe_points);
+        PointXcMemo<2, ChannelPair> energy_memo(mode == 2 ? pbe_points : 0);
+        PointXcMemo<4, ChannelPair> potential_memo(mode == 2 ? 0 : pbe_points);
         DensityTermsMemo density_terms(pbe_points, in.ILDA, mode == 2);
         for (int i = 0; i <= n; ++i) {
             energy_memo.next_shell();
@@ -646,10 +655,13 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     set_spin_densities(point, nd, mag, in.LSD);
 
                     const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
-                    xc::XcValues v;
-                    if (in.IGGA == 0) v = memo.value(point.rho_up, point.rho_dn, evaluate);
-                    else if (!unpolarised_pbe) v = gradient_point_values(point, in.ILDA, in.IGGA, mode);
-                    else {
+                    double u1 = 0.0, u2 = 0.0;
+                    if (!unpolarised_pbe) {
+                        const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate)
+                                                            : gradient_point_values(point, in.ILDA, in.IGGA, mode);
+                        u1 = mode == 1 ? v.vxc_up : v.exc_up;
+                        u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+                    } else {
                         // The derivatives of the one channel are the total
                         // density's; its Laplacian d0 d0 − d+1 d−1 − d−1 d+1.
                         // Directions the site symmetry relates often give the
@@ -660,12 +672,17 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                         const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
                         const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
                         const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g, h);
-                        const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(density_terms.terms(point.rho_up), q, lap); };
-                        v = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
-                                        : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+                        const auto evaluate_pbe = [&] {
+                            const xc::XcValues v = xc::unpolarised_pbe(density_terms.terms(point.rho_up), q, lap);
+                            const double up = mode == 1 ? v.vxc_up : v.exc_up;
+                            const double dn = mode == 1 ? v.vxc_dn : v.exc_dn;
+                            return ChannelPair{up, dn};
+                        };
+                        const ChannelPair c = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
+                                                          : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+                        u1 = c.up;
+                        u2 = c.dn;
                     }
-                    double u1 = mode == 1 ? v.vxc_up : v.exc_up;
-                    double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                     if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
                     const double un = lay.NSPIN == 2 ? u2 : u1;
 
