@@ -144,7 +144,8 @@ public:
     }
     const xc::UnpolarisedDensityTerms& terms(double rho) {
         const std::uint32_t k = index_.value(std::array<double, 1>{rho}, [&] {
-            terms_.push_back(xc::unpolarised_density_terms(rho, ilda_, energy_only_));
+            // Made in the table's room, not copied into it.
+            xc::unpolarised_density_terms(rho, ilda_, energy_only_, terms_.emplace_back());
             return static_cast<std::uint32_t>(terms_.size() - 1);
         });
         // A density the full table does not keep: its terms serve this
