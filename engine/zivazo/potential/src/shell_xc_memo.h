@@ -127,6 +127,15 @@ private:
 // The two spin densities of the local functional.
 using ShellXcMemo = PointXcMemo<2>;
 
+// The two values of a point its caller reads, the potentials (mode 1) or
+// the energies per electron (mode 2) of the two channels: two numbers a
+// function returns in registers, where the functional's four values come
+// back through memory.  The tables of the unpolarised PBE points keep
+// these, half the room of the four.
+struct ChannelPair {
+    double up = 0.0, dn = 0.0;
+};
+
 // The PBE functional's terms of the density alone at the unpolarised points
 // of one set (see xc::UnpolarisedDensityTerms), each distinct density's made
 // once: points whose full keys differ often share the density.  The terms

@@ -392,15 +392,6 @@ private:
     std::vector<cplx> product_;                  // (row, direction)
 };
 
-// The two values of a point the projection reads, the potentials (mode 1)
-// or the energies per electron (mode 2) of the two channels: two numbers a
-// function returns in registers, where the functional's four values come
-// back through memory.  The shell's tables of the unpolarised PBE path keep
-// these, half the room of the four.
-struct ChannelPair {
-    double up = 0.0, dn = 0.0;
-};
-
 // What one atom of a group brings to the shell loop: its components, its
 // derivatives and their values and products on a run of radial points.
 struct GroupAtom {
