@@ -366,6 +366,9 @@ public:
         }
     }
     bool last(int i) const { return i == first_ + count_ - 1; }
+    bool holds(int i) const { return count_ > 0 && i >= first_ && i < first_ + count_; }
+    // Holds no point: for another atom.
+    void next_atom() { count_ = 0; }
     cplx density(int i, std::size_t pt, int s, int b) const { return density_[pt + directions_ * row(i, s, b)]; }
     void set_weighted(int i, std::size_t pt, int s, int b, cplx v) { weighted_[pt + directions_ * row(i, s, b)] = v; }
     // Adds the projections of the run's weighted values to pot.
@@ -568,7 +571,20 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         const bool unpolarised_pbe = shares_keys;
         for (std::size_t m = 0; m < members; ++m) {
             room[m].values.next_atom();
+            room[m].products.next_atom();
             room[m].kept = runs ? occurring_harmonics(room[m].der) : OccurringHarmonics{};
+        }
+        // Atoms the space group relates keep the same harmonics: the
+        // products of their derivative values are then made together, one
+        // per component for the points of all, which reads the mesh's
+        // harmonics once for the group instead of once per atom.
+        bool together = runs && members > 1;
+        std::array<DerivativeValues*, kGroup> group_values{};
+        std::array<const DensityDerivatives*, kGroup> group_der{};
+        for (std::size_t m = 0; m < members; ++m) {
+            together = together && room[m].kept == room[0].kept;
+            group_values[m] = &room[m].values;
+            group_der[m] = &room[m].der;
         }
         // The radial points of a run: the values of the group's atoms
         // together take the room that one atom's 16 took, which the caches
@@ -601,10 +617,24 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 DerivativeValues& values = ga.values;
                 RunProducts& products = ga.products;
                 memo.next_shell();
-                if (runs && !values.holds(i)) {
+                if (runs && !products.holds(i)) {
+                    // Every atom of the group starts its runs at the same
+                    // points (one sort, one mesh).
                     int end = i + 1;
                     while (end <= n && end - i < kRun && (in.meshes->r(end, t) <= r2) == inner) ++end;
-                    values.fill(ga.der, i, end - i, ytab, static_cast<int>(mesh.dir.size()), ga.kept, mode == 2);
+                    // The matrix kernel takes the rows of a product in
+                    // blocks of a few (four with this machine's BLAS) and
+                    // forms the rows of a last, partial block otherwise:
+                    // runs of a multiple of 8 points keep every atom's rows
+                    // in whole blocks, where its own product has them, so
+                    // every value keeps its bits; other runs go atom by atom.
+                    const bool stacked = together && (end - i) % 8 == 0;
+                    if (!stacked)
+                        values.fill(ga.der, i, end - i, ytab, static_cast<int>(mesh.dir.size()), ga.kept, mode == 2);
+                    else if (m == 0)
+                        DerivativeValues::fill_together(std::span(group_values.data(), members),
+                                                        std::span(group_der.data(), members), i, end - i, ytab,
+                                                        static_cast<int>(mesh.dir.size()), room[0].kept, mode == 2);
                     products.start(d.RHO_MT, at, used_c, used_lm, ytab, nlm, i, end - i, static_cast<int>(mesh.dir.size()));
                 }
                 if (!runs)
