@@ -69,8 +69,8 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
     // total density's derivatives, and equal invariants give equal values,
     // so the same kind of table serves the gradient-corrected points.
     const bool unpolarised_pbe = in.IGGA == xc::GGA_PBE && nspin == 1 && norbs == 1;
-    ShellXcMemo energy_memo(unpolarised_pbe && !hessians ? nt : 0, std::size_t{1} << 12);
-    PointXcMemo<4> potential_memo(unpolarised_pbe && hessians ? nt : 0, std::size_t{1} << 12);
+    PointXcMemo<2, ChannelPair> energy_memo(unpolarised_pbe && !hessians ? nt : 0, std::size_t{1} << 12);
+    PointXcMemo<4, ChannelPair> potential_memo(unpolarised_pbe && hessians ? nt : 0, std::size_t{1} << 12);
     DensityTermsMemo density_terms(unpolarised_pbe ? nt : 0, in.ILDA, !hessians, std::size_t{1} << 12);
     energy_memo.next_shell();
     potential_memo.next_shell();
@@ -150,20 +150,29 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
         if (pt.rho_up < 0.0) pt.rho_up = 0.0;
         if (pt.rho_dn < 0.0) pt.rho_dn = 0.0;
         const auto evaluate = [&] { return xc::EXCVXC(pt, in.ILDA, in.IGGA); };
-        xc::XcValues v;
-        if (in.IGGA == 0) v = memo.value(pt.rho_up, pt.rho_dn, evaluate);
-        else if (!unpolarised_pbe) v = gradient_point_values(pt, in.ILDA, in.IGGA, mode);
-        else {
+        double f1 = 0.0, f2 = 0.0;
+        if (!unpolarised_pbe) {
+            const xc::XcValues v = in.IGGA == 0 ? memo.value(pt.rho_up, pt.rho_dn, evaluate)
+                                                : gradient_point_values(pt, in.ILDA, in.IGGA, mode);
+            f1 = mode == 1 ? v.vxc_up : v.exc_up;
+            f2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+        } else {
             // Twice the Laplacian of each half.
             const cplx* h = hessians ? h_total.data() : nullptr;
             const double lap = h ? (h[0] + h[4] + h[8]).real() : 0.0;
             const bool energy_only = mode == 2;
             const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g_total.data(), energy_only ? nullptr : h);
-            const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(density_terms.terms(pt.rho_up), q, lap); };
-            v = energy_only ? energy_memo.value(pt.rho_up, q.gn2, evaluate_pbe)
-                            : potential_memo.value({pt.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+            const auto evaluate_pbe = [&] {
+                const xc::XcValues v = xc::unpolarised_pbe(density_terms.terms(pt.rho_up), q, lap);
+                const double up = mode == 1 ? v.vxc_up : v.exc_up;
+                const double dn = mode == 1 ? v.vxc_dn : v.exc_dn;
+                return ChannelPair{up, dn};
+            };
+            const ChannelPair c = energy_only ? energy_memo.value(pt.rho_up, q.gn2, evaluate_pbe)
+                                              : potential_memo.value({pt.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+            f1 = c.up;
+            f2 = c.dn;
         }
-        double f1 = mode == 1 ? v.vxc_up : v.exc_up, f2 = mode == 1 ? v.vxc_dn : v.exc_dn;
         if (in.LSD == 0) f1 = f2 = (f1 + f2) / 2.0;
         const double fa = nspin == 2 ? (f1 + f2) / 2.0 : f1, fd = nspin == 2 ? (f1 - f2) / 2.0 : 0.0;
         for (int s = 0; s < nspin; ++s) {

@@ -127,6 +127,15 @@ private:
 // The two spin densities of the local functional.
 using ShellXcMemo = PointXcMemo<2>;
 
+// The two values of a point its caller reads, the potentials (mode 1) or
+// the energies per electron (mode 2) of the two channels: two numbers a
+// function returns in registers, where the functional's four values come
+// back through memory.  The tables of the unpolarised PBE points keep
+// these, half the room of the four.
+struct ChannelPair {
+    double up = 0.0, dn = 0.0;
+};
+
 // The PBE functional's terms of the density alone at the unpolarised points
 // of one set (see xc::UnpolarisedDensityTerms), each distinct density's made
 // once: points whose full keys differ often share the density.  The terms
@@ -144,7 +153,8 @@ public:
     }
     const xc::UnpolarisedDensityTerms& terms(double rho) {
         const std::uint32_t k = index_.value(std::array<double, 1>{rho}, [&] {
-            terms_.push_back(xc::unpolarised_density_terms(rho, ilda_, energy_only_));
+            // Made in the table's room, not copied into it.
+            xc::unpolarised_density_terms(rho, ilda_, energy_only_, terms_.emplace_back());
             return static_cast<std::uint32_t>(terms_.size() - 1);
         });
         // A density the full table does not keep: its terms serve this

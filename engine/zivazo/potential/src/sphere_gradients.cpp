@@ -173,6 +173,71 @@ void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, s
     }
 }
 
+void DerivativeValues::fill_together(std::span<DerivativeValues* const> values,
+                                     std::span<const DensityDerivatives* const> d, int first, int count,
+                                     std::span<const cplx> ytab, int directions, const OccurringHarmonics& kept,
+                                     bool gradients_only) {
+    const std::size_t na = values.size();
+    if (na == 0) return;
+    DerivativeValues& lead = *values[0];
+    const int per_channel = gradients_only ? 3 : 12;
+    const int ncomp = per_channel * d[0]->nspin * d[0]->norbs;
+    const std::size_t block = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(std::max(directions, 0));
+    for (std::size_t a = 0; a < na; ++a) {
+        DerivativeValues& v = *values[a];
+        v.first_ = first;
+        v.count_ = count;
+        v.directions_ = directions;
+        v.nspin_ = d[a]->nspin;
+        v.norbs_ = d[a]->norbs;
+        v.per_channel_ = per_channel;
+        v.v_.resize(static_cast<std::size_t>(ncomp) * block);
+    }
+    if (count <= 0 || directions <= 0) return;
+    const Gathered& g = lead.gathered(*d[0], ytab, directions, kept);
+    // As in fill, with the points of all the atoms as the rows of one
+    // product: atom a's point ii is row ii + count a.
+    const std::size_t chunk = per_channel == 12 ? 4 : 3;
+    const std::size_t cnt = static_cast<std::size_t>(count), rows = na * cnt;
+    const std::size_t nd = static_cast<std::size_t>(directions), all = rows * nd;
+    const std::size_t nc = static_cast<std::size_t>(ncomp);
+    lead.out_.resize(chunk * all);
+    const cplx one = 1.0, zero = 0.0;
+    for (std::size_t k0 = 0; k0 < nc; k0 += chunk) {
+        for (std::size_t j = 0; j < chunk; ++j) {
+            const std::size_t k = k0 + j;
+            const int c = static_cast<int>(k % static_cast<std::size_t>(per_channel));
+            const int sb = static_cast<int>(k / static_cast<std::size_t>(per_channel));
+            const int s = sb % d[0]->nspin, b = sb / d[0]->nspin;
+            const std::size_t entry = static_cast<std::size_t>(c + 12 * sb);
+            const std::vector<int>& set = kept[entry];
+            const std::size_t nk = set.size();
+            cplx* plane = lead.out_.data() + j * all;
+            if (nk == 0) {
+                std::fill(plane, plane + all, cplx{});
+                continue;
+            }
+            lead.e_.resize(nk * rows);
+            for (std::size_t a = 0; a < na; ++a)
+                for (int ii = 0; ii < count; ++ii)
+                    for (std::size_t q = 0; q < nk; ++q)
+                        lead.e_[q + nk * (static_cast<std::size_t>(ii) + cnt * a)] =
+                            c < 3 ? d[a]->d1[d[a]->i1(first + ii, set[q], s, b, c)]
+                                  : d[a]->d2[d[a]->i2(first + ii, set[q], s, b, (c - 3) % 3, (c - 3) / 3)];
+            cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows), directions, static_cast<int>(nk),
+                        &one, lead.e_.data(), static_cast<int>(nk), g.y[entry].data(), static_cast<int>(nk), &zero, plane,
+                        static_cast<int>(rows));
+        }
+        for (std::size_t a = 0; a < na; ++a)
+            for (std::size_t pt = 0; pt < nd; ++pt)
+                for (std::size_t ii = 0; ii < cnt; ++ii) {
+                    cplx* to = values[a]->v_.data() + k0 + nc * (pt + nd * ii);
+                    const cplx* from = lead.out_.data() + ii + cnt * a + rows * pt;
+                    for (std::size_t j = 0; j < chunk; ++j) to[j] = from[j * all];
+                }
+    }
+}
+
 PointDerivatives DerivativeValues::at(int i, int direction) const {
     PointDerivatives p;
     const std::size_t ncomp = static_cast<std::size_t>(per_channel_ * nspin_ * norbs_);

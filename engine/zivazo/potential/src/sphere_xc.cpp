@@ -366,6 +366,9 @@ public:
         }
     }
     bool last(int i) const { return i == first_ + count_ - 1; }
+    bool holds(int i) const { return count_ > 0 && i >= first_ && i < first_ + count_; }
+    // Holds no point: for another atom.
+    void next_atom() { count_ = 0; }
     cplx density(int i, std::size_t pt, int s, int b) const { return density_[pt + directions_ * row(i, s, b)]; }
     void set_weighted(int i, std::size_t pt, int s, int b, cplx v) { weighted_[pt + directions_ * row(i, s, b)] = v; }
     // Adds the projections of the run's weighted values to pot.
@@ -568,7 +571,20 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         const bool unpolarised_pbe = shares_keys;
         for (std::size_t m = 0; m < members; ++m) {
             room[m].values.next_atom();
+            room[m].products.next_atom();
             room[m].kept = runs ? occurring_harmonics(room[m].der) : OccurringHarmonics{};
+        }
+        // Atoms the space group relates keep the same harmonics: the
+        // products of their derivative values are then made together, one
+        // per component for the points of all, which reads the mesh's
+        // harmonics once for the group instead of once per atom.
+        bool together = runs && members > 1;
+        std::array<DerivativeValues*, kGroup> group_values{};
+        std::array<const DensityDerivatives*, kGroup> group_der{};
+        for (std::size_t m = 0; m < members; ++m) {
+            together = together && room[m].kept == room[0].kept;
+            group_values[m] = &room[m].values;
+            group_der[m] = &room[m].der;
         }
         // The radial points of a run: the values of the group's atoms
         // together take the room that one atom's 16 took, which the caches
@@ -582,8 +598,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             "VEXCH");
         // The shell's tables hold the keys of every atom of the group.
         const std::size_t pbe_points = unpolarised_pbe ? widest * members : 0;
-        ShellXcMemo energy_memo(mode == 2 ? pbe_points : 0);
-        PointXcMemo<4> potential_memo(mode == 2 ? 0 : pbe_points);
+        PointXcMemo<2, ChannelPair> energy_memo(mode == 2 ? pbe_points : 0);
+        PointXcMemo<4, ChannelPair> potential_memo(mode == 2 ? 0 : pbe_points);
         DensityTermsMemo density_terms(pbe_points, in.ILDA, mode == 2);
         for (int i = 0; i <= n; ++i) {
             energy_memo.next_shell();
@@ -601,10 +617,24 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 DerivativeValues& values = ga.values;
                 RunProducts& products = ga.products;
                 memo.next_shell();
-                if (runs && !values.holds(i)) {
+                if (runs && !products.holds(i)) {
+                    // Every atom of the group starts its runs at the same
+                    // points (one sort, one mesh).
                     int end = i + 1;
                     while (end <= n && end - i < kRun && (in.meshes->r(end, t) <= r2) == inner) ++end;
-                    values.fill(ga.der, i, end - i, ytab, static_cast<int>(mesh.dir.size()), ga.kept, mode == 2);
+                    // The matrix kernel takes the rows of a product in
+                    // blocks of a few (four with this machine's BLAS) and
+                    // forms the rows of a last, partial block otherwise:
+                    // runs of a multiple of 8 points keep every atom's rows
+                    // in whole blocks, where its own product has them, so
+                    // every value keeps its bits; other runs go atom by atom.
+                    const bool stacked = together && (end - i) % 8 == 0;
+                    if (!stacked)
+                        values.fill(ga.der, i, end - i, ytab, static_cast<int>(mesh.dir.size()), ga.kept, mode == 2);
+                    else if (m == 0)
+                        DerivativeValues::fill_together(std::span(group_values.data(), members),
+                                                        std::span(group_der.data(), members), i, end - i, ytab,
+                                                        static_cast<int>(mesh.dir.size()), room[0].kept, mode == 2);
                     products.start(d.RHO_MT, at, used_c, used_lm, ytab, nlm, i, end - i, static_cast<int>(mesh.dir.size()));
                 }
                 if (!runs)
@@ -646,10 +676,13 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     set_spin_densities(point, nd, mag, in.LSD);
 
                     const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
-                    xc::XcValues v;
-                    if (in.IGGA == 0) v = memo.value(point.rho_up, point.rho_dn, evaluate);
-                    else if (!unpolarised_pbe) v = gradient_point_values(point, in.ILDA, in.IGGA, mode);
-                    else {
+                    double u1 = 0.0, u2 = 0.0;
+                    if (!unpolarised_pbe) {
+                        const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate)
+                                                            : gradient_point_values(point, in.ILDA, in.IGGA, mode);
+                        u1 = mode == 1 ? v.vxc_up : v.exc_up;
+                        u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+                    } else {
                         // The derivatives of the one channel are the total
                         // density's; its Laplacian d0 d0 − d+1 d−1 − d−1 d+1.
                         // Directions the site symmetry relates often give the
@@ -660,23 +693,34 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                         const cplx* h = values.has_second() && !energy_only ? g + 3 : nullptr;
                         const double lap = h ? h[4].real() - h[6].real() - h[2].real() : 0.0;
                         const xc::UnpolarisedInvariants q = xc::unpolarised_invariants(g, h);
-                        const auto evaluate_pbe = [&] { return xc::unpolarised_pbe(density_terms.terms(point.rho_up), q, lap); };
-                        v = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
-                                        : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+                        const auto evaluate_pbe = [&] {
+                            const xc::XcValues v = xc::unpolarised_pbe(density_terms.terms(point.rho_up), q, lap);
+                            const double up = mode == 1 ? v.vxc_up : v.exc_up;
+                            const double dn = mode == 1 ? v.vxc_dn : v.exc_dn;
+                            return ChannelPair{up, dn};
+                        };
+                        const ChannelPair c = energy_only ? energy_memo.value(point.rho_up, q.gn2, evaluate_pbe)
+                                                          : potential_memo.value({point.rho_up, q.gn2, q.ggh, lap}, evaluate_pbe);
+                        u1 = c.up;
+                        u2 = c.dn;
                     }
-                    double u1 = mode == 1 ? v.vxc_up : v.exc_up;
-                    double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                     if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
                     const double un = lay.NSPIN == 2 ? u2 : u1;
 
                     const double w = mesh.weight[pt];
                     for (int s = 0; s < lay.NSPIN; ++s) {
                         const double g = s == 0 ? 1.0 : -1.0;
-                        std::array<cplx, 2> vs{};
-                        vs[0] = (u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0);
-                        if (lay.NORBS == 2) vs[1] = magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
+                        // The values of the two blocks and their weighted
+                        // products as values, not an array the loop
+                        // indexes: the real diagonal one, written into
+                        // memory as a real part and a zero, was read back
+                        // as one complex number before the two stores could
+                        // be forwarded.
+                        const cplx v_diag = (u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0);
+                        const cplx v_off =
+                            lay.NORBS == 2 && magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
                         for (int b = 0; b < lay.NORBS; ++b) {
-                            const cplx wv = w * vs[static_cast<std::size_t>(b)];
+                            const cplx wv = b == 0 ? w * v_diag : w * v_off;
                             if (runs) products.set_weighted(i, pt, s, b, wv);
                             else
                                 for (std::size_t k = 0; k < nused; ++k) pot_i[slot(k, b, s)] += wv * std::conj(yl[used_lm[k]]);

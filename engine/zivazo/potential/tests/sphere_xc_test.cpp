@@ -18,6 +18,8 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace potential {
 namespace {
@@ -407,6 +409,32 @@ TEST(SphereGradients, ValuesOfARunOfPointsAreThoseOfEachPoint) {
         }
     EXPECT_GT(size, 0.1);
     EXPECT_LT(worst, 1e-13 * size);
+
+    // Two atoms whose expansions keep the same harmonics (the second's
+    // another multiple of each column), their values made together for
+    // runs of 8 and 16 points, potentials' and energies' sets: each atom's
+    // values are those of its own fill, bit for bit.
+    DensityDerivatives other = der;
+    for (std::vector<cplx>* part : {&other.d1, &other.d2})
+        for (cplx& x : *part) x *= cplx(0.7, -0.2);
+    ASSERT_EQ(occurring_harmonics(other), kept);
+    const std::array<const DensityDerivatives*, 2> both{&der, &other};
+    for (const int count : {8, 16})
+        for (const bool gradients_only : {false, true}) {
+            DerivativeValues first_alone, other_alone, first_together, other_together;
+            first_alone.fill(der, 40, count, ytab, static_cast<int>(dirs.size()), kept, gradients_only);
+            other_alone.fill(other, 40, count, ytab, static_cast<int>(dirs.size()), kept, gradients_only);
+            const std::array<DerivativeValues*, 2> group{&first_together, &other_together};
+            DerivativeValues::fill_together(group, both, 40, count, ytab, static_cast<int>(dirs.size()), kept,
+                                            gradients_only);
+            for (int i = 40; i < 40 + count; ++i)
+                for (int p = 0; p < static_cast<int>(dirs.size()); ++p)
+                    for (const auto& [alone, together] :
+                         {std::pair{&first_alone, &first_together}, std::pair{&other_alone, &other_together}}) {
+                        const PointDerivatives a = alone->at(i, p), t = together->at(i, p);
+                        EXPECT_EQ(std::memcmp(&a, &t, sizeof a), 0) << count << " " << gradients_only << " " << i;
+                    }
+        }
 }
 
 TEST(SphereGradients, MagneticPointFeedsTheMajorityGradientToTheUpChannel) {

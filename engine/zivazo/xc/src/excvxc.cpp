@@ -149,11 +149,17 @@ XcValues unpolarised_pbe(double rho, const UnpolarisedInvariants& inv, double la
 }
 
 UnpolarisedDensityTerms unpolarised_density_terms(double rho, int ilda, bool energy_only) {
-    check_codes(ilda, GGA_PBE);
     UnpolarisedDensityTerms d;
+    unpolarised_density_terms(rho, ilda, energy_only, d);
+    return d;
+}
+
+void unpolarised_density_terms(double rho, int ilda, bool energy_only, UnpolarisedDensityTerms& d) {
+    check_codes(ilda, GGA_PBE);
+    d = UnpolarisedDensityTerms{};
     d.ilda = ilda;
     d.energy_only = energy_only;
-    if (ilda == LDA_NONE) return d;
+    if (ilda == LDA_NONE) return;
     // EXCVXC's (energies_per_particle's) terms of the density, each from
     // the same operations: the exchange's channel and the correlation see
     // the one density 2·rho.
@@ -171,7 +177,6 @@ UnpolarisedDensityTerms unpolarised_density_terms(double rho, int ilda, bool ene
         detail::pbe_exchange_density(shared, energy_only, d);
         if (ilda != LDA_GASPAR) detail::pbe_correlation_density(shared, energy_only, d);
     }
-    return d;
 }
 
 XcValues unpolarised_pbe(const UnpolarisedDensityTerms& d, const UnpolarisedInvariants& inv, double lap) {

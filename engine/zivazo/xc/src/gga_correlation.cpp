@@ -96,9 +96,13 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local, c
 // An unpolarised point from the factors of its density: ζ = 0 exactly, and
 // ∇n·∇ζ, which the general form takes as (0 − 0·|∇n|²)/n, is +0.  The
 // quotients of energy_input and add_potential_inputs, each the same.
-CorrelationInput reduce(const detail::UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
-    if (q.n <= detail::TINY || q.abs_g <= detail::TINY) return {};
-    CorrelationInput c;
+// Inlined and built in the one record it returns, so that its fields live
+// in registers: built in memory and read back, the record cost more than
+// its quotients.
+[[gnu::always_inline]] inline CorrelationInput reduce(const detail::UnpolarisedGradient& q,
+                                                      const UnpolarisedDensityTerms& d) {
+    CorrelationInput c{};
+    if (q.n <= detail::TINY || q.abs_g <= detail::TINY) return c;
     c.zero = false;
     c.zeta = 0.0;
     c.rs = d.rs;
@@ -108,12 +112,13 @@ CorrelationInput reduce(const detail::UnpolarisedGradient& q, const UnpolarisedD
     c.abs_g = q.abs_g;
     c.gks2 = d.gks2;
     c.ec = d.ec;
-    if (d.energy_only) return c;
-    c.uu = q.gdg / d.uu_den;
-    c.vv = q.lap / d.vv_den;
-    c.ww = d.ww;
-    c.eczet = d.eczet;
-    c.ecrs = d.ecrs;
+    if (!d.energy_only) {
+        c.uu = q.gdg / d.uu_den;
+        c.vv = q.lap / d.vv_den;
+        c.ww = d.ww;
+        c.eczet = d.eczet;
+        c.ecrs = d.ecrs;
+    }
     return c;
 }
 
@@ -161,7 +166,7 @@ HDensity h0_density(const CorrelationInput& c, double delt, double beta_exp) {
     return r;
 }
 
-HBase h0_base(const CorrelationInput& c, const HDensity& d, double delt, double pref) {
+[[gnu::always_inline]] inline HBase h0_base(const CorrelationInput& c, const HDensity& d, double delt, double pref) {
     HBase r;
     r.g3 = d.g3;
     r.b = d.b;
@@ -200,7 +205,8 @@ HTermsDensity h0_terms_density(const CorrelationInput& c, const HDensity& base, 
 }
 
 template <bool UnitG>
-HTerms h0_terms(const CorrelationInput& c, const HTermsDensity& d, double delt, double pref) {
+[[gnu::always_inline]] inline HTerms h0_terms(const CorrelationInput& c, const HTermsDensity& d, double delt,
+                                              double pref) {
     const HBase base = h0_base(c, d.base, delt, pref);
     const double g = c.g, g3 = base.g3;
     const double gz = d.gz, bet = d.bet;
@@ -228,7 +234,7 @@ HTerms h0_terms(const CorrelationInput& c, double delt, double pref, double beta
 }
 
 template <bool UnitG>
-GradientCorrelation assemble(const CorrelationInput& c, const HTerms& h, bool second) {
+[[gnu::always_inline]] inline GradientCorrelation assemble(const CorrelationInput& c, const HTerms& h, bool second) {
     const double t = c.t, t2 = t * t, gz = g_zeta(c.zeta);
     double comm = h.h + h.hrs + h.hrst + t2 * h.ht / 6.0 + 7.0 * t2 * t * h.htt / 6.0;
     const double pref = h.hz - over_g<UnitG>(gz * t2 * h.ht, c.g);

@@ -48,7 +48,7 @@ Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap, const 
 // From the invariants of an unpolarised point and the factors of its
 // density: the s, u and v of reduce_of_length and add_second_invariants,
 // each the same quotient.
-Reduced reduce(const detail::UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
+[[gnu::always_inline]] inline Reduced reduce(const detail::UnpolarisedGradient& q, const UnpolarisedDensityTerms& d) {
     if (q.n <= detail::TINY || q.abs_g <= detail::TINY) return {};
     Reduced r{false, q.abs_g / d.s_den, 0.0, 0.0, q.abs_g, d.two_kf};
     if (!d.energy_only) {

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace xc::test {
@@ -273,7 +274,8 @@ TEST(Excvxc, UnpolarisedPbeIsTheDriverOnHalvesBitForBit) {
 // at each gradient (zero, below and above the threshold, real and complex,
 // large) and second-derivative set the values must be the driver's on the
 // halves, bit for bit, for every local part and density size, potentials
-// and energies alone, whichever point came first.
+// and energies alone, whichever point came first; so must the terms written
+// into a record that held those of the density and local part before.
 TEST(Excvxc, KeptDensityTermsGiveTheDriverAtEveryGradientBitForBit) {
     const std::complex<double> i{0.0, 1.0};
     const Gradient real_vec{-0.3 + 0.4 * i, 0.7, 0.3 + 0.4 * i}, general{0.2, -0.1 + 0.3 * i, 0.05 - 0.2 * i};
@@ -281,10 +283,13 @@ TEST(Excvxc, KeptDensityTermsGiveTheDriverAtEveryGradientBitForBit) {
     for (double scale : {1e-3, 0.37, 20.0, 4e3})
         gradients.push_back({scale * general[0], scale * real_vec[1], scale * general[2]});
     const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    UnpolarisedDensityTerms reused, energy_reused;
     for (double rho : {-1e-3, 0.0, 4e-10, 5e-10, 5.000001e-10, 1e-9, 1e-6, 1e-3, 0.0137, 0.05, 0.5, 3.0, 1e3, 1e6})
         for (int ilda = 0; ilda <= 6; ++ilda) {
             const UnpolarisedDensityTerms terms = unpolarised_density_terms(rho, ilda, false);
             const UnpolarisedDensityTerms energy_terms = unpolarised_density_terms(rho, ilda, true);
+            unpolarised_density_terms(rho, ilda, false, reused);
+            unpolarised_density_terms(rho, ilda, true, energy_reused);
             for (std::size_t k = 0; k < gradients.size(); ++k) {
                 const Gradient& g = gradients[k];
                 Hessian h;
@@ -308,6 +313,13 @@ TEST(Excvxc, KeptDensityTermsGiveTheDriverAtEveryGradientBitForBit) {
                 EXPECT_EQ(bits(got_e.exc_up), bits(want_e.exc_up)) << where();
                 EXPECT_EQ(bits(got_e.exc_dn), bits(want_e.exc_dn)) << where();
                 EXPECT_EQ(got_e.vxc_up, 0.0);
+                const XcValues in_place = unpolarised_pbe(reused, q, lap);
+                const XcValues in_place_e = unpolarised_pbe(energy_reused, UnpolarisedInvariants{q.gn2, 0.0}, 0.0);
+                for (const auto& [a, b] : {std::pair{in_place.exc_up, got.exc_up}, std::pair{in_place.exc_dn, got.exc_dn},
+                                           std::pair{in_place.vxc_up, got.vxc_up}, std::pair{in_place.vxc_dn, got.vxc_dn},
+                                           std::pair{in_place_e.exc_up, got_e.exc_up},
+                                           std::pair{in_place_e.vxc_dn, got_e.vxc_dn}})
+                    EXPECT_EQ(bits(a), bits(b)) << where();
             }
         }
     engine::testing::CapturedOutput out;

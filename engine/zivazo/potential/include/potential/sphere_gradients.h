@@ -76,6 +76,14 @@ public:
     // sets: the caller leaves both unchanged while the values live.
     void fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab, int directions,
               const OccurringHarmonics& kept, bool gradients_only = false);
+    // The values of the same run of points of several atoms whose
+    // expansions keep the same harmonics `kept` (atoms the space group
+    // relates): one product per component for all their points, each
+    // atom's rows those of its own product, so every value is what fill
+    // gives that atom.  The first atom's gathered harmonics serve all.
+    static void fill_together(std::span<DerivativeValues* const> values, std::span<const DensityDerivatives* const> d,
+                              int first, int count, std::span<const cplx> ytab, int directions,
+                              const OccurringHarmonics& kept, bool gradients_only = false);
     bool holds(int i) const { return i >= first_ && i < first_ + count_; }
     PointDerivatives at(int i, int direction) const;
     // With one spin and no spin blocks: what reduce_to_local_spins makes of

@@ -164,6 +164,14 @@ struct UnpolarisedDensityTerms {
     double g3 = 0.0, b = 0.0, b2 = 0.0, g4 = 0.0, gz = 0.0, bet = 0.0, rsthrd = 0.0, fac = 0.0, bg = 0.0, bec = 0.0;
 };
 UnpolarisedDensityTerms unpolarised_density_terms(double rho, int ilda, bool energy_only);
+// The same written into d, every field (a table's entry, say): the record
+// comes back through memory, and a copy of it would read the fields back
+// before their stores were done.
+void unpolarised_density_terms(double rho, int ilda, bool energy_only, UnpolarisedDensityTerms& d);
+// The same written into d, every field (a table's entry, say): the record
+// comes back through memory, and a copy of it would read the fields back
+// before their stores were done.
+void unpolarised_density_terms(double rho, int ilda, bool energy_only, UnpolarisedDensityTerms& d);
 XcValues unpolarised_pbe(const UnpolarisedDensityTerms& d, const UnpolarisedInvariants& q, double lap);
 
 }  // namespace xc
