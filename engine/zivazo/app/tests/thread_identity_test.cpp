@@ -294,6 +294,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "zivazo",
                    {2, 7}},
+        // The same without the structure-constant file: the points' Bloch
+        // sums are summed in the first iteration and kept for the second,
+        // and the points expand them side by side.
+        ThreadCase{"nio_lda_u_summed_constants",
+                   "nio",
+                   "nio",
+                   {{"nio.ini", {{"niter1 = 60", "niter1 = 2"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"}}}},
+                   {{"sums.ctr", 3}},
+                   {{"sums.ctr", "nio\nini+str+scs+hub\nscf\n"}},
+                   {},
+                   "zivazo",
+                   {2, 7}},
         // The optics task of Cu on the density of one iteration.
         ThreadCase{"cu_optics",
                    "cu",

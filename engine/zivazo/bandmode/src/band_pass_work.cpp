@@ -504,14 +504,26 @@ void BandPassWork::panel_parameters(int p) {
     }
 }
 
-void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, int p, int mode) {
+void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, int p, int mode, PointSums* later) {
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
     const lattice::Vec3& kp = kpoint(k, p, mode);
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
+    // A source that serves this point only is read now; the kept sums stay
+    // where they are, read only until the point is expanded.
+    auto take = [&](const potpar::BlochSumSource& source, bool kept) {
+        if (!later) {
+            expansion_->apply(ctx, source, sk_);
+        } else if (kept) {
+            later->kept = source;
+        } else {
+            later->kept = nullptr;
+            expansion_->gather(source, later->gathered);
+        }
+    };
     bool from_file = false;
     if (mode == 0 && mesh_sums_) {
         try {
-            expansion_->apply(ctx, potpar::confile_source(*mesh_sums_, p - 1, k - 1), sk_);
+            take(potpar::confile_source(*mesh_sums_, p - 1, k - 1), false);
             from_file = true;
         } catch (const lattice::CacheFileError& e) {
             // A file damaged since the run checked it: the pass sums this
@@ -529,7 +541,7 @@ void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, i
         potpar::BlochSumSource kept;
         if (in_.bloch_sums) kept = in_.bloch_sums->find(p - 1, mode, k, kp, ekl, *in_.lists);
         if (kept) {
-            expansion_->apply(ctx, kept, sk_);
+            take(kept, true);
         } else {
             if (!bloch_) bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, in_.setup->nkapmax);
             // The sums keep their energy tables from the first point of a
@@ -539,10 +551,26 @@ void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, i
             potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, first, k == last);
             last_summed_ = point;
             if (in_.bloch_sums) in_.bloch_sums->keep(p - 1, mode, k, kp, ekl, *in_.lists, *bloch_);
-            expansion_->apply(ctx, potpar::records_source(*bloch_, *in_.lists), sk_);
+            take(potpar::records_source(*bloch_, *in_.lists), false);
         }
     }
-    potpar::STRALP(ctx, sk_, p - 1);
+    if (!later) potpar::STRALP(ctx, sk_, p - 1);
+}
+
+void BandPassWork::point_expansion(const potpar::StageContext& ctx, PointMatrices& made) const {
+    // The elements the expansion and the screening write are the same at
+    // every point; the others stay zero, as in sk_.
+    const potpar::OrbitalSetup& s = *in_.setup;
+    potpar::StructureConstants& sk = made.sk;
+    if (sk.SK.size() != sk_.SK.size() || sk.SKDOT.size() != sk_.SKDOT.size() || sk.nrow_sk != sk_.nrow_sk ||
+        sk.ncol != sk_.ncol)
+        sk.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax);
+    if (made.sums.kept)
+        expansion_->apply(ctx, made.sums.kept, sk);
+    else
+        expansion_->apply(ctx, made.sums.gathered, sk);
+    made.sums.kept = nullptr;
+    potpar::STRALP(ctx, sk, made.p - 1);
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
@@ -613,10 +641,9 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
     if (mode == 1 && in_.check_abort) in_.check_abort();
     auto ctx = context();
     ctx.check_abort = nullptr;
-    // The structure constants go through sk_ as in a point made by itself,
-    // so that the points after the batch find it as they would.
-    structure_constants(ctx, k, p, mode);
-    made.sk = sk_;
+    // The point's Bloch sums are read here, in k-point order; k_build
+    // expands them side by side.
+    structure_constants(ctx, k, p, mode, &made.sums);
     made.coefficients = nullptr;
     if (interstitial_) {
         const potpar::BasisPositions& pos = positions_[at(p - 1)];
@@ -650,30 +677,18 @@ void BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& m
     if (symmetry_) symmetry_->apply(kpoint(made.k, made.p, made.mode), made.km.HAMK, made.km.OVLK, work.symmetry);
 }
 
-void BandPassWork::k_build() {
-    const int count = built_count_;
-    if (count == 0) return;
-    const int threads = std::min(threads_, count);
-    if (static_cast<int>(matrix_work_.size()) < threads) matrix_work_.resize(static_cast<std::size_t>(threads));
-    // The threads share the panel's tables, read only; what a point writes
-    // is its own, and so are each thread's work arrays.  Nothing on a
-    // thread touches the book: the batch is booked here as a whole.
-    auto ctx = context();
-    ctx.check_abort = nullptr;
-    ctx.memory = nullptr;
-    // The engine's output is the thread's own: what a point prints (a stop's
-    // report) is kept and goes to the run's output in k-point order, up to
-    // the first point that failed, as the points made one by one print it.
-    std::vector<std::string> printed(static_cast<std::size_t>(count));
+void BandPassWork::batch_points(int count, int threads, std::vector<std::string>& printed,
+                                const std::function<void(int i, int thread)>& body) {
+    printed.assign(static_cast<std::size_t>(count), std::string());
     std::vector<char> failed(static_cast<std::size_t>(count), 0);
     std::ostream& out = engine::output();
     try {
-        engine::parallel_points(count, threads, [this, &ctx, &printed, &failed](int i, int t) {
+        engine::parallel_points(count, threads, [&body, &printed, &failed](int i, int t) {
             std::ostringstream lines;
             std::ostream* const before = &engine::output();
             engine::set_output(&lines);
             try {
-                build_point(ctx, built_[at(i)], matrix_work_[at(t)]);
+                body(i, t);
             } catch (...) {
                 engine::set_output(before);
                 printed[at(i)] = lines.str();
@@ -692,13 +707,44 @@ void BandPassWork::k_build() {
         built_count_ = 0;
         throw;
     }
+}
+
+void BandPassWork::k_build() {
+    const int count = built_count_;
+    if (count == 0) return;
+    const int threads = std::min(threads_, count);
+    if (static_cast<int>(matrix_work_.size()) < threads) matrix_work_.resize(static_cast<std::size_t>(threads));
+    // The threads share the panel's tables, read only; what a point writes
+    // is its own, and so are each thread's work arrays.  Nothing on a
+    // thread touches the book: the batch is booked here as a whole.
+    auto ctx = context();
+    ctx.check_abort = nullptr;
+    ctx.memory = nullptr;
+    // The engine's output is the thread's own.  The structure constants of
+    // every point come first, as they did when the points were prepared one
+    // by one: a stop there prints what the points before it printed and
+    // ends the batch.  What making the matrices prints is kept and goes to
+    // the run's output at the point's turn, up to the first point that
+    // failed, as the points made one by one print it.
+    std::vector<std::string> printed;
+    batch_points(count, threads, printed, [this, &ctx](int i, int) { point_expansion(ctx, built_[at(i)]); });
+    std::ostream& out = engine::output();
+    for (const std::string& lines : printed) out << lines;
+    out.flush();
+    batch_points(count, threads, printed,
+                 [this, &ctx](int i, int t) { build_point(ctx, built_[at(i)], matrix_work_[at(t)]); });
     for (int i = 0; i < count; ++i) built_[at(i)].printed = std::move(printed[at(i)]);
     one_centre_->account(in_.memory);
     std::size_t bytes = 0;
     for (int i = 0; i < count; ++i) {
         const PointMatrices& made = built_[at(i)];
         bytes += vector_bytes(made.sk.SK) + vector_bytes(made.sk.SKDOT) + vector_bytes(made.km.HAMK) +
-                 vector_bytes(made.km.OVLK) + made.made.bytes();
+                 vector_bytes(made.km.OVLK) + made.made.bytes() + made.sums.gathered.bytes();
+    }
+    if (in_.setup->lmto == 2) {
+        // STRALP's screening matrix and derivative product on each thread.
+        const double nb = static_cast<double>((in_.setup->lmaxbmax + 1) * (in_.setup->lmaxbmax + 1)) * in_.setup->natom();
+        bytes += static_cast<std::size_t>(threads) * static_cast<std::size_t>(32.0 * nb * nb);
     }
     for (int t = 0; t < threads; ++t) {
         const ThreadMatrixWork& w = matrix_work_[at(t)];

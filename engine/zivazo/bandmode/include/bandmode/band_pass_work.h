@@ -281,8 +281,16 @@ private:
     void k_prepare(int k, int p, int mode);
     void k_build();
     // The structure constants of point k: Bloch sums (CONFILE, the kept
-    // sums or STRSUM) expanded and screened into sk_.
-    void structure_constants(const potpar::StageContext& ctx, int k, int p, int mode);
+    // sums or STRSUM) expanded and screened into sk_.  With `later`, the
+    // point's sums alone: a copy of those read from a file or from STRSUM's
+    // records, or the kept sums' source, which threads may read together;
+    // point_expansion then expands and screens them into the point's own
+    // structure constants.
+    struct PointSums {
+        potpar::StructureConstantExpansion::Gathered gathered;
+        potpar::BlochSumSource kept;
+    };
+    void structure_constants(const potpar::StageContext& ctx, int k, int p, int mode, PointSums* later = nullptr);
     void close_panel(int p);
     void close_confile(bool keep);
     void k_sums(int k, int p, int mode);
@@ -378,6 +386,7 @@ private:
     // each thread's work arrays of INTMAT, BND_KMATS and the symmetrisation.
     struct PointMatrices {
         int k = 0, p = 0, mode = 0;
+        PointSums sums;
         potpar::StructureConstants sk;
         potpar::EnvelopeCoefficients made;
         const potpar::EnvelopeCoefficients* coefficients = nullptr;
@@ -389,7 +398,14 @@ private:
         potpar::KMatrixOneCentre::Work kmats;
         bands::KMatrixSymmetry::Work symmetry;
     };
+    void point_expansion(const potpar::StageContext& ctx, PointMatrices& made) const;
     void build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const;
+    // Runs `body` on the batch's points side by side; what a point prints
+    // is kept in `printed`.  On a stop, the output of the points up to the
+    // first that stopped goes to the run's output in k-point order, and the
+    // stop is thrown on.
+    void batch_points(int count, int threads, std::vector<std::string>& printed,
+                      const std::function<void(int i, int thread)>& body);
     std::vector<PointMatrices> built_;
     std::vector<ThreadMatrixWork> matrix_work_;
     int built_first_ = 0, built_count_ = 0;
