@@ -769,10 +769,19 @@ void BandPassWork::k_stage(int k, int p, int mode) {
     PointArrays& kept = batch_arrays_[i];
     kept.hmat = arrays_->HMAT.data;
     kept.omat = arrays_->OMAT.data;
-    kept.skv = arrays_->SKV.data;
+    kept.skv = arrays_->SKV;
     kept.skb = arrays_->SKB.data;
+    bands::StagedProblem& problem = batch_problems_[i];
     solver_->set_translations(translations_.get(), kpoint(k, p, mode));
-    solver_->stage(k, p, mode, *arrays_, batch_problems_[i]);
+    solver_->stage(k, p, mode, *arrays_, problem);
+    // The points of the band mesh make their coefficients beside their
+    // eigenvectors, in arrays of the band arrays' shape.
+    problem.coefficients = mode == 0;
+    if (problem.coefficients) {
+        for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
+                                  std::pair{&problem.clmv, &arrays_->CLMV}})
+            if (mine->extent != band->extent) *mine = *band;
+    }
     ++batch_count_;
 }
 
@@ -787,16 +796,29 @@ void BandPassWork::k_solve() {
     double bytes = 0.0;
     for (int i = 0; i < count; ++i) {
         const PointArrays& kept = batch_arrays_[at(i)];
+        const bands::StagedProblem& problem = batch_problems_[at(i)];
         bytes += static_cast<double>(sizeof(bands::cplx) * (kept.hmat.capacity() + kept.omat.capacity() +
-                                                            kept.skv.capacity() + kept.skb.capacity()));
-        bytes += std::max(static_cast<double>(batch_problems_[at(i)].bytes()), 6.0 * n2);
+                                                            kept.skv.data.capacity() + kept.skb.capacity()));
+        const double coefficients = static_cast<double>(
+            sizeof(bands::cplx) * (problem.clmb.data.capacity() + problem.clmbd.data.capacity() + problem.clmv.data.capacity()));
+        bytes += std::max(static_cast<double>(problem.bytes()) - coefficients, 6.0 * n2) + coefficients;
     }
-    batch_held_.hold(engine::MemoryBook::megabytes(bytes) +
-                         std::min(threads_, count) * bands::LmtBandSolver::staged_work_megabytes(n, nspin, in_.setup->norbs),
-                     "BND_LMTBND");
-    engine::parallel_points(count, threads_, [this, nspin](int i, int) {
-        solver_->solve_staged(batch_problems_[at(i)], nspin);
+    const int threads = std::min(threads_, count);
+    if (static_cast<int>(coefficient_work_.size()) < threads) coefficient_work_.resize(static_cast<std::size_t>(threads));
+    const double solver_work = threads * bands::LmtBandSolver::staged_work_megabytes(n, nspin, in_.setup->norbs);
+    auto coefficient_work = [this, threads] {
+        std::size_t b = 0;
+        for (int t = 0; t < threads; ++t) b += coefficient_work_[at(t)].bytes();
+        return engine::MemoryBook::megabytes(static_cast<double>(b));
+    };
+    batch_held_.hold(engine::MemoryBook::megabytes(bytes) + solver_work + coefficient_work(), "BND_LMTBND");
+    engine::parallel_points(count, threads, [this, nspin](int i, int t) {
+        bands::StagedProblem& problem = batch_problems_[at(i)];
+        solver_->solve_staged(problem, nspin);
+        solver_->stage_coefficients(problem, *arrays_, batch_arrays_[at(i)].skv, basis_, coefficient_work_[at(t)]);
     });
+    // The threads' coefficient work as the points left it.
+    batch_held_.hold(engine::MemoryBook::megabytes(bytes) + solver_work + coefficient_work(), "BND_LMTBND");
 }
 
 void BandPassWork::k_bands(int k, int p, int mode) {
@@ -811,7 +833,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
         PointArrays& kept = batch_arrays_[at(k - batch_first_)];
         arrays_->HMAT.data.swap(kept.hmat);
         arrays_->OMAT.data.swap(kept.omat);
-        arrays_->SKV.data.swap(kept.skv);
+        arrays_->SKV.data.swap(kept.skv.data);
         arrays_->SKB.data.swap(kept.skb);
         solved = &batch_problems_[at(k - batch_first_)];
         if (k == batch_first_ + batch_count_ - 1) batch_count_ = 0;
@@ -1116,15 +1138,20 @@ BandPassSteps BandPassWork::steps() {
     s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
     s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
     // A batch point keeps its band arrays and its problem, about ten
-    // matrices of the largest panel's order, and the two matrices and the
-    // structure constants it is made from: a batch takes at most half the
-    // free memory, and fewer points than threads when that is less.
+    // matrices of the largest panel's order, the two matrices and the
+    // structure constants it is made from, and its coefficients: a batch
+    // takes at most half the free memory, and fewer points than threads
+    // when that is less.
     int order = 1;
     for (int nb : counts_.nband) order = std::max(order, in_.setup->nspin * nb);
     const potpar::OrbitalSetup& set = *in_.setup;
     const double rows = (set.lmaxtmax + 2) * (set.lmaxtmax + 2) + (set.lmaxbmax + 2) * (set.lmaxbmax + 2);
     const double sk_bytes = 16.0 * rows * (set.lmaxbmax + 1) * (set.lmaxbmax + 1) * set.natom() * set.natom() * set.nkapmax;
-    const double point_bytes = 192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes;
+    // Its coefficients (CLMB, CLMBD, CLMV) are made beside its eigenvectors.
+    const double coefficient_bytes = 16.0 * (2.0 * counts_.nlmb() + counts_.nlmv2()) * set.natom() * counts_.nkap *
+                                     set.nspin * static_cast<double>(order);
+    const double point_bytes =
+        192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes + coefficient_bytes;
     const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / point_bytes, 1e6));
     // Each batch wakes the threads twice (matrices, then eigenproblems) and
     // waits for the last of them.  A point of a cell of one or two atoms is

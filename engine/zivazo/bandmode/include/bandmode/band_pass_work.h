@@ -369,15 +369,18 @@ private:
     tetrahedra::FineInCoarseCache own_tetra_geometry_;  // without the caller's
     bands::VelocityBound own_velocity_bound_;
     // The points of a batch (k_stage, k_solve): the arrays their k-point
-    // matrices filled, handed back to the band arrays when the point's turn
-    // comes, and their eigenproblems.  Points first .. first + count - 1 of
-    // the batch wait for k_bands.
+    // matrices filled (SKV with its shape, which the point's coefficients
+    // are made from), handed back to the band arrays when the point's turn
+    // comes, and their eigenproblems with their coefficients.  Points
+    // first .. first + count - 1 of the batch wait for k_bands.
     struct PointArrays {
-        std::vector<bands::cplx> hmat, omat, skv, skb;
+        std::vector<bands::cplx> hmat, omat, skb;
+        bands::BandArray<bands::cplx> skv;
     };
     int threads_ = 1;
     std::vector<PointArrays> batch_arrays_;
     std::vector<bands::StagedProblem> batch_problems_;
+    std::vector<bands::CoefficientWork> coefficient_work_;  // one a thread
     int batch_first_ = 0, batch_count_ = 0;
     engine::MemoryHold batch_held_;
     // The points of a batch whose matrices are made side by side (k_prepare,
