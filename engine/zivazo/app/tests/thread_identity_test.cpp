@@ -306,6 +306,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "zivazo",
                    {2, 7}},
+        // Cu in the simple cubic cell of four atoms: its band problems split
+        // by the cell's translations, its points made side by side.
+        ThreadCase{"cu_four_atom_cell",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = 4"}, {"is(:) = 1", "is(:) = 1 1 1 1"},
+                                {"ndiv(:) = 16 16 16", "ndiv(:) = 3 3 3"}, {"nfft(:) = 24 24 24", "nfft(:) = 36 36 36"}}},
+                    {"cu.str", {{"natom=1 ", "natom=4 "},
+                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  1, 0, 0\n  0, 1, 0\n  0, 0, 1\n"},
+                                {"ATOMS :\n  0, 0, 0\n", "ATOMS :\n  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"}}}},
+                   {{"cu.ctr", 3}},
+                   {},
+                   {},
+                   "zivazo",
+                   {2, 4, 7}},
         // The optics task of Cu on the density of one iteration.
         ThreadCase{"cu_optics",
                    "cu",

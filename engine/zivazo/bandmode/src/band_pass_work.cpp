@@ -587,6 +587,12 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
             panel_tables_.hold(engine::MemoryBook::megabytes(static_cast<double>(
                                    panel_table_bytes(sk_, interstitial_tables_) + (symmetry_ ? symmetry_->bytes() : 0))),
                                "BND_BANDS");
+            // A point staged beside its matrices hands them over at its
+            // turn in k_bands.
+            if (made.staged) {
+                made.staged = false;
+                return;
+            }
             bands::load_k_matrices(std::move(made.km), p, *arrays_);
             bands::load_structure_constants(made.sk, *arrays_);
             return;
@@ -677,6 +683,18 @@ void BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& m
     if (symmetry_) symmetry_->apply(kpoint(made.k, made.p, made.mode), made.km.HAMK, made.km.OVLK, work.symmetry);
 }
 
+void BandPassWork::stage_built_point(PointMatrices& made, PointArrays& kept, bands::StagedProblem& problem) const {
+    bands::load_point_arrays(std::move(made.km), made.sk, made.p, *arrays_, kept.hmat, kept.omat, kept.skv, kept.skb);
+    const int n = in_.setup->nspin * counts_.nband[at(made.p - 1)];
+    solver_->stage(made.k, made.p, made.mode, n, kept.hmat, kept.omat, kpoint(made.k, made.p, made.mode), problem);
+    problem.coefficients = made.mode == 0;
+    kept.k = made.k;
+    kept.p = made.p;
+    kept.mode = made.mode;
+    kept.staged = true;
+    made.staged = true;
+}
+
 void BandPassWork::batch_points(int count, int threads, std::vector<std::string>& printed,
                                 const std::function<void(int i, int thread)>& body) {
     printed.assign(static_cast<std::size_t>(count), std::string());
@@ -731,8 +749,27 @@ void BandPassWork::k_build() {
     std::ostream& out = engine::output();
     for (const std::string& lines : printed) out << lines;
     out.flush();
-    batch_points(count, threads, printed,
-                 [this, &ctx](int i, int t) { build_point(ctx, built_[at(i)], matrix_work_[at(t)]); });
+    // Each point's matrices then go to its batch arrays, its eigenproblem
+    // is staged there (the checks' reports after what making the matrices
+    // printed, as at the point's turn), and the band arrays are left as they
+    // are until k_bands hands the point's arrays over.
+    if (batch_arrays_.size() < static_cast<std::size_t>(count)) {
+        batch_arrays_.resize(static_cast<std::size_t>(count));
+        batch_problems_.resize(static_cast<std::size_t>(count));
+    }
+    for (int i = 0; i < count; ++i) {
+        PointArrays& kept = batch_arrays_[at(i)];
+        bands::StagedProblem& problem = batch_problems_[at(i)];
+        kept.staged = false;
+        for (auto [mine, band] : {std::pair{&kept.skv, &arrays_->SKV}, std::pair{&kept.skb, &arrays_->SKB},
+                                  std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
+                                  std::pair{&problem.clmv, &arrays_->CLMV}})
+            if (mine->extent != band->extent) *mine = *band;
+    }
+    batch_points(count, threads, printed, [this, &ctx](int i, int t) {
+        build_point(ctx, built_[at(i)], matrix_work_[at(t)]);
+        stage_built_point(built_[at(i)], batch_arrays_[at(i)], batch_problems_[at(i)]);
+    });
     for (int i = 0; i < count; ++i) built_[at(i)].printed = std::move(printed[at(i)]);
     one_centre_->account(in_.memory);
     std::size_t bytes = 0;
@@ -767,12 +804,21 @@ void BandPassWork::k_stage(int k, int p, int mode) {
         batch_problems_.resize(i + 1);
     }
     PointArrays& kept = batch_arrays_[i];
+    bands::StagedProblem& problem = batch_problems_[i];
+    // The solve takes its translations from the solver.
+    solver_->set_translations(translations_.get(), kpoint(k, p, mode));
+    if (kept.staged) {
+        kept.staged = false;
+        if (kept.k != k || kept.p != p || kept.mode != mode)
+            engine::TERMINATE("The band pass staged k-point " + std::to_string(kept.k) + " where " + std::to_string(k) +
+                              " was due.");
+        ++batch_count_;
+        return;
+    }
     kept.hmat = arrays_->HMAT.data;
     kept.omat = arrays_->OMAT.data;
     kept.skv = arrays_->SKV;
-    kept.skb = arrays_->SKB.data;
-    bands::StagedProblem& problem = batch_problems_[i];
-    solver_->set_translations(translations_.get(), kpoint(k, p, mode));
+    kept.skb = arrays_->SKB;
     solver_->stage(k, p, mode, *arrays_, problem);
     // The points of the band mesh make their coefficients beside their
     // eigenvectors, in arrays of the band arrays' shape.
@@ -798,7 +844,7 @@ void BandPassWork::k_solve() {
         const PointArrays& kept = batch_arrays_[at(i)];
         const bands::StagedProblem& problem = batch_problems_[at(i)];
         bytes += static_cast<double>(sizeof(bands::cplx) * (kept.hmat.capacity() + kept.omat.capacity() +
-                                                            kept.skv.data.capacity() + kept.skb.capacity()));
+                                                            kept.skv.data.capacity() + kept.skb.data.capacity()));
         const double coefficients = static_cast<double>(
             sizeof(bands::cplx) * (problem.clmb.data.capacity() + problem.clmbd.data.capacity() + problem.clmv.data.capacity()));
         bytes += std::max(static_cast<double>(problem.bytes()) - coefficients, 6.0 * n2) + coefficients;
@@ -834,7 +880,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
         arrays_->HMAT.data.swap(kept.hmat);
         arrays_->OMAT.data.swap(kept.omat);
         arrays_->SKV.data.swap(kept.skv.data);
-        arrays_->SKB.data.swap(kept.skb);
+        arrays_->SKB.data.swap(kept.skb.data);
         solved = &batch_problems_[at(k - batch_first_)];
         if (k == batch_first_ + batch_count_ - 1) batch_count_ = 0;
     }

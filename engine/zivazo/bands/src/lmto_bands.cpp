@@ -137,11 +137,13 @@ void PanelBasis::resize(int natom_, int nkapp_, int nspin_, int lmax_) {
     lbasis.assign(static_cast<std::size_t>((lmax + 1) * natom * nkapp), 0);
 }
 
-void LmtBandSolver::check_and_clean(int n, const BandPassArrays& a, std::vector<cplx>& h_out,
-                                    std::vector<cplx>& o_out) const {
+void LmtBandSolver::check_and_clean(int n, std::span<const cplx> hmat, std::span<const cplx> omat,
+                                    std::vector<cplx>& h_out, std::vector<cplx>& o_out) const {
     const std::size_t nn = static_cast<std::size_t>(n);
-    h_out.assign(a.HMAT.data.begin(), a.HMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
-    o_out.assign(a.OMAT.data.begin(), a.OMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    if (hmat.size() < nn * nn || omat.size() < nn * nn)
+        engine::TERMINATE("<BND_LMTBND>: the k-point matrices are smaller than the problem's order.");
+    h_out.assign(hmat.begin(), hmat.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    o_out.assign(omat.begin(), omat.begin() + static_cast<std::ptrdiff_t>(nn * nn));
     // The k-point matrices come Hermitian to the last bit as a rule.
     const auto check = [](const char* label, int c, int r, cplx lower, cplx upper) {
         if (lower.real() == upper.real() && lower.imag() == -upper.imag()) return;
@@ -256,7 +258,17 @@ void LmtBandSolver::stage(int ik, int ipan, int mode, const BandPassArrays& a, S
     p.mode = mode;
     p.n = n;
     p.k = k_;
-    check_and_clean(n, a, p.h, p.o);
+    check_and_clean(n, a.HMAT.data, a.OMAT.data, p.h, p.o);
+}
+
+void LmtBandSolver::stage(int ik, int ipan, int mode, int n, std::span<const cplx> hmat, std::span<const cplx> omat,
+                          const lattice::Vec3& k, StagedProblem& p) const {
+    p.ik = ik;
+    p.ipan = ipan;
+    p.mode = mode;
+    p.n = n;
+    p.k = k;
+    check_and_clean(n, hmat, omat, p.h, p.o);
 }
 
 void LmtBandSolver::solve_staged(StagedProblem& p, int nspin) const {
@@ -304,7 +316,7 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
         if (coupled) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
         std::copy(staged->z.begin(), staged->z.end(), a.ZMAT.data.begin());
     } else {
-        check_and_clean(n, a, h_, o_);
+        check_and_clean(n, a.HMAT.data, a.OMAT.data, h_, o_);
         // Every block writes its own rows of its own columns; only the blocks
         // coupling two spins stay zero.
         if (coupled) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});

@@ -374,8 +374,11 @@ private:
     // comes, and their eigenproblems with their coefficients.  Points
     // first .. first + count - 1 of the batch wait for k_bands.
     struct PointArrays {
-        std::vector<bands::cplx> hmat, omat, skb;
-        bands::BandArray<bands::cplx> skv;
+        std::vector<bands::cplx> hmat, omat;
+        bands::BandArray<bands::cplx> skv, skb;
+        // Filled and staged by k_build beside the point's matrices.
+        int k = 0, p = 0, mode = 0;
+        bool staged = false;
     };
     int threads_ = 1;
     std::vector<PointArrays> batch_arrays_;
@@ -395,6 +398,7 @@ private:
         const potpar::EnvelopeCoefficients* coefficients = nullptr;
         potpar::KMatrices km;
         std::string printed;  // what making the matrices printed, for the point's turn
+        bool staged = false;  // its matrices went to its batch arrays and problem
     };
     struct ThreadMatrixWork {
         potpar::InterstitialWork intmat;
@@ -403,6 +407,9 @@ private:
     };
     void point_expansion(const potpar::StageContext& ctx, PointMatrices& made) const;
     void build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const;
+    // A made point's matrices and structure constants into its batch arrays,
+    // and its eigenproblem staged, as k_matrices and k_stage would.
+    void stage_built_point(PointMatrices& made, PointArrays& kept, bands::StagedProblem& problem) const;
     // Runs `body` on the batch's points side by side; what a point prints
     // is kept in `printed`.  On a stop, the output of the points up to the
     // first that stopped goes to the run's output in k-point order, and the

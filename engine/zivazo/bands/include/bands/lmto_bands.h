@@ -161,6 +161,11 @@ public:
     // printed here), the cleaned matrices kept in `p` for solve_staged; the
     // translations of the next k-point as set_translations left them.
     void stage(int ik, int ipan, int mode, const BandPassArrays& a, StagedProblem& p) const;
+    // The same on a point's own matrices (order n, as HMAT and OMAT hold
+    // them) at k, the point the translations are taken at; its reports go
+    // to the engine's output of the calling thread.
+    void stage(int ik, int ipan, int mode, int n, std::span<const cplx> hmat, std::span<const cplx> omat,
+               const lattice::Vec3& k, StagedProblem& p) const;
     // The eigenproblem of `p`, alone: it prints nothing, touches no shared
     // state and books nothing, so that several points solve at once.
     void solve_staged(StagedProblem& p, int nspin) const;
@@ -183,7 +188,8 @@ public:
     }
 
 private:
-    void check_and_clean(int n, const BandPassArrays& a, std::vector<cplx>& h, std::vector<cplx>& o) const;
+    void check_and_clean(int n, std::span<const cplx> hmat, std::span<const cplx> omat, std::vector<cplx>& h,
+                         std::vector<cplx>& o) const;
     // The spin blocks of H z = e O z, h and o checked (order n); the
     // eigenvectors go into z (leading dimension n), which the caller has
     // cleared where blocks coupling two spins would be.
