@@ -321,6 +321,29 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "zivazo",
                    {2, 4, 7}},
+        // Cu in the body-centred cell of sixteen atoms, on more threads than
+        // the coefficient cache's 8 MB holds points of: the batch keeps its
+        // own copies of the envelope coefficients of the points beyond, while
+        // the batch grows.  (On fewer processors the runs take fewer threads.)
+        ThreadCase{"cu_sixteen_atom_cell",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = 16"},
+                                {"is(:) = 1", "is(:) = 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"},
+                                {"ndiv(:) = 16 16 16", "ndiv(:) = 5 5 5"}, {"nfft(:) = 24 24 24", "nfft(:) = 60 60 60"}}},
+                    {"cu.str", {{"natom=1 ", "natom=16 "},
+                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  -1, 1, 1\n  1, -1, 1\n  1, 1, -1\n"},
+                                {"ATOMS :\n  0, 0, 0\n",
+                                 "ATOMS :\n"
+                                 "  -1/2, 1/2, 1\n  -1/2, 1, 1/2\n  0, 0, 0\n  0, 0, 1\n"
+                                 "  0, 1/2, 1/2\n  0, 1, 0\n  1/2, -1/2, 1\n  1/2, 0, 1/2\n"
+                                 "  1/2, 1/2, 0\n  1/2, 1/2, 1\n  1/2, 1, -1/2\n  1/2, 1, 1/2\n"
+                                 "  1, -1/2, 1/2\n  1, 0, 0\n  1, 1/2, -1/2\n  1, 1/2, 1/2\n"}}}},
+                   {{"cu.ctr", 3}},
+                   {},
+                   {},
+                   "zivazo",
+                   {12}},
         // The optics task of Cu on the density of one iteration.
         ThreadCase{"cu_optics",
                    "cu",

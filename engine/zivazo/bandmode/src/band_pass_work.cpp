@@ -658,15 +658,12 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
             const potpar::EnvelopeCoefficients& c = in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
             // Coefficients the cache does not keep live in its scratch until
             // its next call: the point takes a copy.
-            if (in_.coefficients->find(p - 1, mode, k, kp, pos.nlmto) == &c) {
+            if (in_.coefficients->find(p - 1, mode, k, kp, pos.nlmto) == &c)
                 made.coefficients = &c;
-            } else {
+            else
                 made.made = c;
-                made.coefficients = &made.made;
-            }
         } else {
             made.made = potpar::envelope_coefficients(ctx, *interstitial_, pos, kp, p - 1);
-            made.coefficients = &made.made;
         }
     }
     ++built_count_;
@@ -675,8 +672,8 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
 void BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const {
     const potpar::BasisPositions& pos = positions_[at(made.p - 1)];
     if (interstitial_)
-        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, *made.coefficients, made.sk, made.km, made.p - 1,
-                       work.intmat);
+        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, made.coefficients ? *made.coefficients : made.made,
+                       made.sk, made.km, made.p - 1, work.intmat);
     else
         made.km.clear(in_.setup->nspin * pos.nlmto);
     potpar::BND_KMATS(ctx, *one_centre_, made.sk, pos, made.km, made.p - 1, work.kmats);

@@ -395,6 +395,8 @@ private:
         PointSums sums;
         potpar::StructureConstants sk;
         potpar::EnvelopeCoefficients made;
+        // The cache's entry of the point, or none: then `made` holds them.
+        // (A pointer to `made` would not survive the growth of built_.)
         const potpar::EnvelopeCoefficients* coefficients = nullptr;
         potpar::KMatrices km;
         std::string printed;  // what making the matrices printed, for the point's turn
