@@ -111,9 +111,6 @@ void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const P
 void write_coefficients(potpar::RecordFile& f, int ik, const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
                         const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run);
 
-// One k-point's eigenproblem made ready to be solved beside those of other
-// points: its checked and cleaned matrices, then the solution the solve
-// leaves.  Each point has its own, so that the solves share nothing.
 // The work of making one point's band coefficients: the basis rows of a
 // tail energy and spin, Z on those rows, and the products.
 struct CoefficientWork {
@@ -122,6 +119,9 @@ struct CoefficientWork {
     std::size_t bytes() const;
 };
 
+// One k-point's eigenproblem made ready to be solved beside those of other
+// points: its checked and cleaned matrices, then the solution the solve
+// leaves.  Each point has its own, so that the solves share nothing.
 struct StagedProblem {
     int ik = 0, ipan = 0, mode = 0;
     int n = 0;  // order of the problem
