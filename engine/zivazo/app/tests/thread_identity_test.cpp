@@ -321,6 +321,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "zivazo",
                    {2, 4, 7}},
+        // The hopping file of the same cell's screened atomic-sphere bands
+        // from the free atoms: it takes each point's matrices before they are
+        // solved, which a point of a batch holds apart from the band arrays
+        // until its turn.
+        ThreadCase{"cu_four_atom_cell_hoppings",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"fulpot = PLW", "fulpot = ASA"}, {"lmto = Bare", "lmto = Screened"}, {"natom = 1", "natom = 4"},
+                                {"is(:) = 1", "is(:) = 1 1 1 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 3 3 3"}}},
+                    {"cu.str", {{"natom=1 ", "natom=4 "},
+                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  1, 0, 0\n  0, 1, 0\n  0, 0, 1\n"},
+                                {"ATOMS :\n  0, 0, 0\n", "ATOMS :\n  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"}}}},
+                   {{"hpp.ctr", 0}},
+                   {{"hpp.ctr", "cu\nini+str+scs+hop\nhpp\n"},
+                    {"cu.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n ntbs = 1\n<section=tbas>\n hstate = Cu@1:\n"}}},
         // Cu in the body-centred cell of sixteen atoms, on more threads than
         // the coefficient cache's 8 MB holds points of: the batch keeps its
         // own copies of the envelope coefficients of the points beyond, while
@@ -364,7 +379,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"cu.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 60\nemindos = -0.2\n"
                                "emaxdos = 0.7\nk-grid = gbas\nfatdata = true\n"}},
                    {},
-                   "devuzu6"}),
+                   "devuzu6"},
+        // The older engine's LMTO DMFT pass on NiO from the free atoms (one
+        // iteration of each loop, 12 Matsubara points): the pass keeps each
+        // point's Hamiltonian, overlap and structure constants as the band
+        // pass made them, before they are solved, and the points of a batch
+        // hold theirs apart from the band arrays until their turn.
+        ThreadCase{"devuzu6_nio_hubbard1_dmft",
+                   "devuzu6-nio-hubbard1",
+                   "nio",
+                   {{"nio.ini", {{"niter1 = 60", "niter1 = 1"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"}}},
+                    {"nio.hub", {{" ndit = 30", " ndit = 1"}, {" nmsb = 40", " nmsb = 12"}, {" kfermi = keep", " kfermi = auto"}}}},
+                   {{"nio.ctr", 3}},
+                   {},
+                   kEveryLoopThreaded,
+                   "devuzu6",
+                   {2, 7}}),
     [](const auto& info) { return info.param.name; });
 
 // The OpenMP runtime describes its settings on standard error each time the

@@ -574,6 +574,7 @@ void BandPassWork::point_expansion(const potpar::StageContext& ctx, PointMatrice
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
+    handed_ = nullptr;
     if (built_count_ > 0 && k >= built_first_ && k < built_first_ + built_count_) {
         // A point of the batch made side by side: its turn to be handed over.
         PointMatrices& made = built_[at(k - built_first_)];
@@ -591,6 +592,11 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
             // turn in k_bands.
             if (made.staged) {
                 made.staged = false;
+                const PointArrays& kept = batch_arrays_.at(at(k - built_first_));
+                if (!kept.staged || kept.k != k || kept.p != p || kept.mode != mode)
+                    engine::TERMINATE("The band pass staged k-point " + std::to_string(kept.k) + " where " +
+                                      std::to_string(k) + " was due.");
+                handed_ = &kept;
                 return;
             }
             bands::load_k_matrices(std::move(made.km), p, *arrays_);
@@ -628,6 +634,11 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     if (symmetry_) symmetry_->apply(kp, km_.HAMK, km_.OVLK);
     bands::load_k_matrices(std::move(km_), p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);
+}
+
+BandPassWork::PointMatrixView BandPassWork::point_matrices() const {
+    if (handed_) return {handed_->hmat, handed_->omat, &handed_->skv};
+    return {arrays_->HMAT.data, arrays_->OMAT.data, &arrays_->SKV};
 }
 
 void BandPassWork::k_prepare(int k, int p, int mode) {
@@ -865,6 +876,7 @@ void BandPassWork::k_solve() {
 }
 
 void BandPassWork::k_bands(int k, int p, int mode) {
+    handed_ = nullptr;  // the batch arrays change hands below
     bands::LmtbndRecords records;
     if (p == 1) records.window = window_coefficients_;
     if (p == 1) records.projections = projections_.get();

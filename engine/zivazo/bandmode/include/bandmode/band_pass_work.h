@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +198,17 @@ public:
     // What the task outputs read: the band arrays with the coefficients of
     // the current k-point, the basis of the current panel, the meshes.
     bands::BandPassArrays& arrays() { return *arrays_; }
+    // The Hamiltonian, overlap and structure constants (SKV) of the point
+    // whose k_matrices turn came last, before it is solved: what the band
+    // arrays hold after that turn for a point made alone.  A point made and
+    // staged in a batch keeps them in its own arrays until k_bands hands
+    // them over, so the readers of a point's matrices (the hopping file, the
+    // DMFT pass's kept points) take them from here, not from arrays().
+    struct PointMatrixView {
+        std::span<const bands::cplx> hmat, omat;
+        const bands::BandArray<bands::cplx>* skv = nullptr;
+    };
+    PointMatrixView point_matrices() const;
     // A pass that writes per-k outputs of every band forms the eigenvectors
     // and coefficients of all bands, not only those the band sums read.
     void form_all_vectors() { solver_settings_.vectors = 0; }
@@ -385,6 +397,9 @@ private:
     std::vector<bands::StagedProblem> batch_problems_;
     std::vector<bands::CoefficientWork> coefficient_work_;  // one a thread
     int batch_first_ = 0, batch_count_ = 0;
+    // The batch arrays of the point whose k_matrices turn came last, when
+    // they hold its matrices (staged); else none: the band arrays do.
+    const PointArrays* handed_ = nullptr;
     engine::MemoryHold batch_held_;
     // The points of a batch whose matrices are made side by side (k_prepare,
     // k_build): their structure constants, envelope coefficients and
