@@ -61,13 +61,19 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
     LmtBandPoints* kept = &store.points();
     d.band_point_matrices = [kept](bandmode::BandPassWork& work, int k, int p, int mode) {
         if (p != 1) return;
-        const bands::BandPassArrays& a = work.arrays();
+        // The point's matrices before they are solved: a point of a batch
+        // keeps them in its own arrays until its solution is handed over.
+        const bandmode::BandPassWork::PointMatrixView m = work.point_matrices();
+        auto point = [&m] {
+            return LmtBandPoints::Point{std::vector<cplx>(m.hmat.begin(), m.hmat.end()),
+                                        std::vector<cplx>(m.omat.begin(), m.omat.end()), m.skv->data,
+                                        std::vector<std::size_t>(m.skv->extent.begin(), m.skv->extent.end())};
+        };
         if (mode == 1) {
             if (k == 1) kept->weights.clear();
             if (static_cast<int>(kept->weights.size()) != k - 1)
                 engine::stop_in("LMT_GRFRUN", {" The band pass made point " + std::to_string(k) + " of the weights mesh out of order."});
-            kept->weights.push_back({a.HMAT.data, a.OMAT.data, a.SKV.data,
-                                     std::vector<std::size_t>(a.SKV.extent.begin(), a.SKV.extent.end())});
+            kept->weights.push_back(point());
             return;
         }
         if (k == 1) {
@@ -84,8 +90,7 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
         }
         if (static_cast<int>(kept->points.size()) != k - 1)
             engine::stop_in("LMT_GRFRUN", {" The band pass made point " + std::to_string(k) + " out of order."});
-        kept->points.push_back({a.HMAT.data, a.OMAT.data, a.SKV.data,
-                                std::vector<std::size_t>(a.SKV.extent.begin(), a.SKV.extent.end())});
+        kept->points.push_back(point());
     };
 }
 

@@ -294,6 +294,71 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "zivazo",
                    {2, 7}},
+        // The same without the structure-constant file: the points' Bloch
+        // sums are summed in the first iteration and kept for the second,
+        // and the points expand them side by side.
+        ThreadCase{"nio_lda_u_summed_constants",
+                   "nio",
+                   "nio",
+                   {{"nio.ini", {{"niter1 = 60", "niter1 = 2"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"}}}},
+                   {{"sums.ctr", 3}},
+                   {{"sums.ctr", "nio\nini+str+scs+hub\nscf\n"}},
+                   {},
+                   "zivazo",
+                   {2, 7}},
+        // Cu in the simple cubic cell of four atoms: its band problems split
+        // by the cell's translations, its points made side by side.
+        ThreadCase{"cu_four_atom_cell",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = 4"}, {"is(:) = 1", "is(:) = 1 1 1 1"},
+                                {"ndiv(:) = 16 16 16", "ndiv(:) = 3 3 3"}, {"nfft(:) = 24 24 24", "nfft(:) = 36 36 36"}}},
+                    {"cu.str", {{"natom=1 ", "natom=4 "},
+                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  1, 0, 0\n  0, 1, 0\n  0, 0, 1\n"},
+                                {"ATOMS :\n  0, 0, 0\n", "ATOMS :\n  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"}}}},
+                   {{"cu.ctr", 3}},
+                   {},
+                   {},
+                   "zivazo",
+                   {2, 4, 7}},
+        // The hopping file of the same cell's screened atomic-sphere bands
+        // from the free atoms: it takes each point's matrices before they are
+        // solved, which a point of a batch holds apart from the band arrays
+        // until its turn.
+        ThreadCase{"cu_four_atom_cell_hoppings",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"fulpot = PLW", "fulpot = ASA"}, {"lmto = Bare", "lmto = Screened"}, {"natom = 1", "natom = 4"},
+                                {"is(:) = 1", "is(:) = 1 1 1 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 3 3 3"}}},
+                    {"cu.str", {{"natom=1 ", "natom=4 "},
+                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  1, 0, 0\n  0, 1, 0\n  0, 0, 1\n"},
+                                {"ATOMS :\n  0, 0, 0\n", "ATOMS :\n  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"}}}},
+                   {{"hpp.ctr", 0}},
+                   {{"hpp.ctr", "cu\nini+str+scs+hop\nhpp\n"},
+                    {"cu.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n ntbs = 1\n<section=tbas>\n hstate = Cu@1:\n"}}},
+        // Cu in the body-centred cell of sixteen atoms, on more threads than
+        // the coefficient cache's 8 MB holds points of: the batch keeps its
+        // own copies of the envelope coefficients of the points beyond, while
+        // the batch grows.  (On fewer processors the runs take fewer threads.)
+        ThreadCase{"cu_sixteen_atom_cell",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = 16"},
+                                {"is(:) = 1", "is(:) = 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"},
+                                {"ndiv(:) = 16 16 16", "ndiv(:) = 5 5 5"}, {"nfft(:) = 24 24 24", "nfft(:) = 60 60 60"}}},
+                    {"cu.str", {{"natom=1 ", "natom=16 "},
+                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  -1, 1, 1\n  1, -1, 1\n  1, 1, -1\n"},
+                                {"ATOMS :\n  0, 0, 0\n",
+                                 "ATOMS :\n"
+                                 "  -1/2, 1/2, 1\n  -1/2, 1, 1/2\n  0, 0, 0\n  0, 0, 1\n"
+                                 "  0, 1/2, 1/2\n  0, 1, 0\n  1/2, -1/2, 1\n  1/2, 0, 1/2\n"
+                                 "  1/2, 1/2, 0\n  1/2, 1/2, 1\n  1/2, 1, -1/2\n  1/2, 1, 1/2\n"
+                                 "  1, -1/2, 1/2\n  1, 0, 0\n  1, 1/2, -1/2\n  1, 1/2, 1/2\n"}}}},
+                   {{"cu.ctr", 3}},
+                   {},
+                   {},
+                   "zivazo",
+                   {12}},
         // The optics task of Cu on the density of one iteration.
         ThreadCase{"cu_optics",
                    "cu",
@@ -314,7 +379,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"cu.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 60\nemindos = -0.2\n"
                                "emaxdos = 0.7\nk-grid = gbas\nfatdata = true\n"}},
                    {},
-                   "devuzu6"}),
+                   "devuzu6"},
+        // The older engine's LMTO DMFT pass on NiO from the free atoms (one
+        // iteration of each loop, 12 Matsubara points): the pass keeps each
+        // point's Hamiltonian, overlap and structure constants as the band
+        // pass made them, before they are solved, and the points of a batch
+        // hold theirs apart from the band arrays until their turn.
+        ThreadCase{"devuzu6_nio_hubbard1_dmft",
+                   "devuzu6-nio-hubbard1",
+                   "nio",
+                   {{"nio.ini", {{"niter1 = 60", "niter1 = 1"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"}}},
+                    {"nio.hub", {{" ndit = 30", " ndit = 1"}, {" nmsb = 40", " nmsb = 12"}, {" kfermi = keep", " kfermi = auto"}}}},
+                   {{"nio.ctr", 3}},
+                   {},
+                   kEveryLoopThreaded,
+                   "devuzu6",
+                   {2, 7}}),
     [](const auto& info) { return info.param.name; });
 
 // The OpenMP runtime describes its settings on standard error each time the

@@ -506,14 +506,26 @@ void BandPassWork::panel_parameters(int p) {
     }
 }
 
-void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, int p, int mode) {
+void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, int p, int mode, PointSums* later) {
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
     const lattice::Vec3& kp = kpoint(k, p, mode);
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
+    // A source that serves this point only is read now; the kept sums stay
+    // where they are, read only until the point is expanded.
+    auto take = [&](const potpar::BlochSumSource& source, bool kept) {
+        if (!later) {
+            expansion_->apply(ctx, source, sk_);
+        } else if (kept) {
+            later->kept = source;
+        } else {
+            later->kept = nullptr;
+            expansion_->gather(source, later->gathered);
+        }
+    };
     bool from_file = false;
     if (mode == 0 && mesh_sums_) {
         try {
-            expansion_->apply(ctx, potpar::confile_source(*mesh_sums_, p - 1, k - 1), sk_);
+            take(potpar::confile_source(*mesh_sums_, p - 1, k - 1), false);
             from_file = true;
         } catch (const lattice::CacheFileError& e) {
             // A file damaged since the run checked it: the pass sums this
@@ -531,7 +543,7 @@ void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, i
         potpar::BlochSumSource kept;
         if (in_.bloch_sums) kept = in_.bloch_sums->find(p - 1, mode, k, kp, ekl, *in_.lists);
         if (kept) {
-            expansion_->apply(ctx, kept, sk_);
+            take(kept, true);
         } else {
             if (!bloch_) bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, in_.setup->nkapmax);
             // The sums keep their energy tables from the first point of a
@@ -541,13 +553,30 @@ void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, i
             potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, first, k == last);
             last_summed_ = point;
             if (in_.bloch_sums) in_.bloch_sums->keep(p - 1, mode, k, kp, ekl, *in_.lists, *bloch_);
-            expansion_->apply(ctx, potpar::records_source(*bloch_, *in_.lists), sk_);
+            take(potpar::records_source(*bloch_, *in_.lists), false);
         }
     }
-    potpar::STRALP(ctx, sk_, p - 1);
+    if (!later) potpar::STRALP(ctx, sk_, p - 1);
+}
+
+void BandPassWork::point_expansion(const potpar::StageContext& ctx, PointMatrices& made) const {
+    // The elements the expansion and the screening write are the same at
+    // every point; the others stay zero, as in sk_.
+    const potpar::OrbitalSetup& s = *in_.setup;
+    potpar::StructureConstants& sk = made.sk;
+    if (sk.SK.size() != sk_.SK.size() || sk.SKDOT.size() != sk_.SKDOT.size() || sk.nrow_sk != sk_.nrow_sk ||
+        sk.ncol != sk_.ncol)
+        sk.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax);
+    if (made.sums.kept)
+        expansion_->apply(ctx, made.sums.kept, sk);
+    else
+        expansion_->apply(ctx, made.sums.gathered, sk);
+    made.sums.kept = nullptr;
+    potpar::STRALP(ctx, sk, made.p - 1);
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
+    handed_ = nullptr;
     if (built_count_ > 0 && k >= built_first_ && k < built_first_ + built_count_) {
         // A point of the batch made side by side: its turn to be handed over.
         PointMatrices& made = built_[at(k - built_first_)];
@@ -561,6 +590,17 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
             panel_tables_.hold(engine::MemoryBook::megabytes(static_cast<double>(
                                    panel_table_bytes(sk_, interstitial_tables_) + (symmetry_ ? symmetry_->bytes() : 0))),
                                "BND_BANDS");
+            // A point staged beside its matrices hands them over at its
+            // turn in k_bands.
+            if (made.staged) {
+                made.staged = false;
+                const PointArrays& kept = batch_arrays_.at(at(k - built_first_));
+                if (!kept.staged || kept.k != k || kept.p != p || kept.mode != mode)
+                    engine::TERMINATE("The band pass staged k-point " + std::to_string(kept.k) + " where " +
+                                      std::to_string(k) + " was due.");
+                handed_ = &kept;
+                return;
+            }
             bands::load_k_matrices(std::move(made.km), p, *arrays_);
             bands::load_structure_constants(made.sk, *arrays_);
             return;
@@ -598,6 +638,11 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     bands::load_structure_constants(sk_, *arrays_);
 }
 
+BandPassWork::PointMatrixView BandPassWork::point_matrices() const {
+    if (handed_) return {handed_->hmat, handed_->omat, &handed_->skv};
+    return {arrays_->HMAT.data, arrays_->OMAT.data, &arrays_->SKV};
+}
+
 void BandPassWork::k_prepare(int k, int p, int mode) {
     // Without every one-centre pair kept, BND_KMATS reads the panel's
     // records at each point: such a panel's points are made one by one.
@@ -615,10 +660,9 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
     if (mode == 1 && in_.check_abort) in_.check_abort();
     auto ctx = context();
     ctx.check_abort = nullptr;
-    // The structure constants go through sk_ as in a point made by itself,
-    // so that the points after the batch find it as they would.
-    structure_constants(ctx, k, p, mode);
-    made.sk = sk_;
+    // The point's Bloch sums are read here, in k-point order; k_build
+    // expands them side by side.
+    structure_constants(ctx, k, p, mode, &made.sums);
     made.coefficients = nullptr;
     if (interstitial_) {
         const potpar::BasisPositions& pos = positions_[at(p - 1)];
@@ -627,15 +671,12 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
             const potpar::EnvelopeCoefficients& c = in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
             // Coefficients the cache does not keep live in its scratch until
             // its next call: the point takes a copy.
-            if (in_.coefficients->find(p - 1, mode, k, kp, pos.nlmto) == &c) {
+            if (in_.coefficients->find(p - 1, mode, k, kp, pos.nlmto) == &c)
                 made.coefficients = &c;
-            } else {
+            else
                 made.made = c;
-                made.coefficients = &made.made;
-            }
         } else {
             made.made = potpar::envelope_coefficients(ctx, *interstitial_, pos, kp, p - 1);
-            made.coefficients = &made.made;
         }
     }
     ++built_count_;
@@ -644,38 +685,38 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
 void BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const {
     const potpar::BasisPositions& pos = positions_[at(made.p - 1)];
     if (interstitial_)
-        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, *made.coefficients, made.sk, made.km, made.p - 1,
-                       work.intmat);
+        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, made.coefficients ? *made.coefficients : made.made,
+                       made.sk, made.km, made.p - 1, work.intmat);
     else
         made.km.clear(in_.setup->nspin * pos.nlmto);
     potpar::BND_KMATS(ctx, *one_centre_, made.sk, pos, made.km, made.p - 1, work.kmats);
     if (symmetry_) symmetry_->apply(kpoint(made.k, made.p, made.mode), made.km.HAMK, made.km.OVLK, work.symmetry);
 }
 
-void BandPassWork::k_build() {
-    const int count = built_count_;
-    if (count == 0) return;
-    const int threads = std::min(threads_, count);
-    if (static_cast<int>(matrix_work_.size()) < threads) matrix_work_.resize(static_cast<std::size_t>(threads));
-    // The threads share the panel's tables, read only; what a point writes
-    // is its own, and so are each thread's work arrays.  Nothing on a
-    // thread touches the book: the batch is booked here as a whole.
-    auto ctx = context();
-    ctx.check_abort = nullptr;
-    ctx.memory = nullptr;
-    // The engine's output is the thread's own: what a point prints (a stop's
-    // report) is kept and goes to the run's output in k-point order, up to
-    // the first point that failed, as the points made one by one print it.
-    std::vector<std::string> printed(static_cast<std::size_t>(count));
+void BandPassWork::stage_built_point(PointMatrices& made, PointArrays& kept, bands::StagedProblem& problem) const {
+    bands::load_point_arrays(std::move(made.km), made.sk, made.p, *arrays_, kept.hmat, kept.omat, kept.skv, kept.skb);
+    const int n = in_.setup->nspin * counts_.nband[at(made.p - 1)];
+    solver_->stage(made.k, made.p, made.mode, n, kept.hmat, kept.omat, kpoint(made.k, made.p, made.mode), problem);
+    problem.coefficients = made.mode == 0;
+    kept.k = made.k;
+    kept.p = made.p;
+    kept.mode = made.mode;
+    kept.staged = true;
+    made.staged = true;
+}
+
+void BandPassWork::batch_points(int count, int threads, std::vector<std::string>& printed,
+                                const std::function<void(int i, int thread)>& body) {
+    printed.assign(static_cast<std::size_t>(count), std::string());
     std::vector<char> failed(static_cast<std::size_t>(count), 0);
     std::ostream& out = engine::output();
     try {
-        engine::parallel_points(count, threads, [this, &ctx, &printed, &failed](int i, int t) {
+        engine::parallel_points(count, threads, [&body, &printed, &failed](int i, int t) {
             std::ostringstream lines;
             std::ostream* const before = &engine::output();
             engine::set_output(&lines);
             try {
-                build_point(ctx, built_[at(i)], matrix_work_[at(t)]);
+                body(i, t);
             } catch (...) {
                 engine::set_output(before);
                 printed[at(i)] = lines.str();
@@ -694,13 +735,63 @@ void BandPassWork::k_build() {
         built_count_ = 0;
         throw;
     }
+}
+
+void BandPassWork::k_build() {
+    const int count = built_count_;
+    if (count == 0) return;
+    const int threads = std::min(threads_, count);
+    if (static_cast<int>(matrix_work_.size()) < threads) matrix_work_.resize(static_cast<std::size_t>(threads));
+    // The threads share the panel's tables, read only; what a point writes
+    // is its own, and so are each thread's work arrays.  Nothing on a
+    // thread touches the book: the batch is booked here as a whole.
+    auto ctx = context();
+    ctx.check_abort = nullptr;
+    ctx.memory = nullptr;
+    // The engine's output is the thread's own.  The structure constants of
+    // every point come first, as they did when the points were prepared one
+    // by one: a stop there prints what the points before it printed and
+    // ends the batch.  What making the matrices prints is kept and goes to
+    // the run's output at the point's turn, up to the first point that
+    // failed, as the points made one by one print it.
+    std::vector<std::string> printed;
+    batch_points(count, threads, printed, [this, &ctx](int i, int) { point_expansion(ctx, built_[at(i)]); });
+    std::ostream& out = engine::output();
+    for (const std::string& lines : printed) out << lines;
+    out.flush();
+    // Each point's matrices then go to its batch arrays, its eigenproblem
+    // is staged there (the checks' reports after what making the matrices
+    // printed, as at the point's turn), and the band arrays are left as they
+    // are until k_bands hands the point's arrays over.
+    if (batch_arrays_.size() < static_cast<std::size_t>(count)) {
+        batch_arrays_.resize(static_cast<std::size_t>(count));
+        batch_problems_.resize(static_cast<std::size_t>(count));
+    }
+    for (int i = 0; i < count; ++i) {
+        PointArrays& kept = batch_arrays_[at(i)];
+        bands::StagedProblem& problem = batch_problems_[at(i)];
+        kept.staged = false;
+        for (auto [mine, band] : {std::pair{&kept.skv, &arrays_->SKV}, std::pair{&kept.skb, &arrays_->SKB},
+                                  std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
+                                  std::pair{&problem.clmv, &arrays_->CLMV}})
+            if (mine->extent != band->extent) *mine = *band;
+    }
+    batch_points(count, threads, printed, [this, &ctx](int i, int t) {
+        build_point(ctx, built_[at(i)], matrix_work_[at(t)]);
+        stage_built_point(built_[at(i)], batch_arrays_[at(i)], batch_problems_[at(i)]);
+    });
     for (int i = 0; i < count; ++i) built_[at(i)].printed = std::move(printed[at(i)]);
     one_centre_->account(in_.memory);
     std::size_t bytes = 0;
     for (int i = 0; i < count; ++i) {
         const PointMatrices& made = built_[at(i)];
         bytes += vector_bytes(made.sk.SK) + vector_bytes(made.sk.SKDOT) + vector_bytes(made.km.HAMK) +
-                 vector_bytes(made.km.OVLK) + made.made.bytes();
+                 vector_bytes(made.km.OVLK) + made.made.bytes() + made.sums.gathered.bytes();
+    }
+    if (in_.setup->lmto == 2) {
+        // STRALP's screening matrix and derivative product on each thread.
+        const double nb = static_cast<double>((in_.setup->lmaxbmax + 1) * (in_.setup->lmaxbmax + 1)) * in_.setup->natom();
+        bytes += static_cast<std::size_t>(threads) * static_cast<std::size_t>(32.0 * nb * nb);
     }
     for (int t = 0; t < threads; ++t) {
         const ThreadMatrixWork& w = matrix_work_[at(t)];
@@ -723,12 +814,30 @@ void BandPassWork::k_stage(int k, int p, int mode) {
         batch_problems_.resize(i + 1);
     }
     PointArrays& kept = batch_arrays_[i];
+    bands::StagedProblem& problem = batch_problems_[i];
+    // The solve takes its translations from the solver.
+    solver_->set_translations(translations_.get(), kpoint(k, p, mode));
+    if (kept.staged) {
+        kept.staged = false;
+        if (kept.k != k || kept.p != p || kept.mode != mode)
+            engine::TERMINATE("The band pass staged k-point " + std::to_string(kept.k) + " where " + std::to_string(k) +
+                              " was due.");
+        ++batch_count_;
+        return;
+    }
     kept.hmat = arrays_->HMAT.data;
     kept.omat = arrays_->OMAT.data;
-    kept.skv = arrays_->SKV.data;
-    kept.skb = arrays_->SKB.data;
-    solver_->set_translations(translations_.get(), kpoint(k, p, mode));
-    solver_->stage(k, p, mode, *arrays_, batch_problems_[i]);
+    kept.skv = arrays_->SKV;
+    kept.skb = arrays_->SKB;
+    solver_->stage(k, p, mode, *arrays_, problem);
+    // The points of the band mesh make their coefficients beside their
+    // eigenvectors, in arrays of the band arrays' shape.
+    problem.coefficients = mode == 0;
+    if (problem.coefficients) {
+        for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
+                                  std::pair{&problem.clmv, &arrays_->CLMV}})
+            if (mine->extent != band->extent) *mine = *band;
+    }
     ++batch_count_;
 }
 
@@ -743,19 +852,33 @@ void BandPassWork::k_solve() {
     double bytes = 0.0;
     for (int i = 0; i < count; ++i) {
         const PointArrays& kept = batch_arrays_[at(i)];
+        const bands::StagedProblem& problem = batch_problems_[at(i)];
         bytes += static_cast<double>(sizeof(bands::cplx) * (kept.hmat.capacity() + kept.omat.capacity() +
-                                                            kept.skv.capacity() + kept.skb.capacity()));
-        bytes += std::max(static_cast<double>(batch_problems_[at(i)].bytes()), 6.0 * n2);
+                                                            kept.skv.data.capacity() + kept.skb.data.capacity()));
+        const double coefficients = static_cast<double>(
+            sizeof(bands::cplx) * (problem.clmb.data.capacity() + problem.clmbd.data.capacity() + problem.clmv.data.capacity()));
+        bytes += std::max(static_cast<double>(problem.bytes()) - coefficients, 6.0 * n2) + coefficients;
     }
-    batch_held_.hold(engine::MemoryBook::megabytes(bytes) +
-                         std::min(threads_, count) * bands::LmtBandSolver::staged_work_megabytes(n, nspin, in_.setup->norbs),
-                     "BND_LMTBND");
-    engine::parallel_points(count, threads_, [this, nspin](int i, int) {
-        solver_->solve_staged(batch_problems_[at(i)], nspin);
+    const int threads = std::min(threads_, count);
+    if (static_cast<int>(coefficient_work_.size()) < threads) coefficient_work_.resize(static_cast<std::size_t>(threads));
+    const double solver_work = threads * bands::LmtBandSolver::staged_work_megabytes(n, nspin, in_.setup->norbs);
+    auto coefficient_work = [this, threads] {
+        std::size_t b = 0;
+        for (int t = 0; t < threads; ++t) b += coefficient_work_[at(t)].bytes();
+        return engine::MemoryBook::megabytes(static_cast<double>(b));
+    };
+    batch_held_.hold(engine::MemoryBook::megabytes(bytes) + solver_work + coefficient_work(), "BND_LMTBND");
+    engine::parallel_points(count, threads, [this, nspin](int i, int t) {
+        bands::StagedProblem& problem = batch_problems_[at(i)];
+        solver_->solve_staged(problem, nspin);
+        solver_->stage_coefficients(problem, *arrays_, batch_arrays_[at(i)].skv, basis_, coefficient_work_[at(t)]);
     });
+    // The threads' coefficient work as the points left it.
+    batch_held_.hold(engine::MemoryBook::megabytes(bytes) + solver_work + coefficient_work(), "BND_LMTBND");
 }
 
 void BandPassWork::k_bands(int k, int p, int mode) {
+    handed_ = nullptr;  // the batch arrays change hands below
     bands::LmtbndRecords records;
     if (p == 1) records.window = window_coefficients_;
     if (p == 1) records.projections = projections_.get();
@@ -767,8 +890,8 @@ void BandPassWork::k_bands(int k, int p, int mode) {
         PointArrays& kept = batch_arrays_[at(k - batch_first_)];
         arrays_->HMAT.data.swap(kept.hmat);
         arrays_->OMAT.data.swap(kept.omat);
-        arrays_->SKV.data.swap(kept.skv);
-        arrays_->SKB.data.swap(kept.skb);
+        arrays_->SKV.data.swap(kept.skv.data);
+        arrays_->SKB.data.swap(kept.skb.data);
         solved = &batch_problems_[at(k - batch_first_)];
         if (k == batch_first_ + batch_count_ - 1) batch_count_ = 0;
     }
@@ -1072,15 +1195,20 @@ BandPassSteps BandPassWork::steps() {
     s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
     s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
     // A batch point keeps its band arrays and its problem, about ten
-    // matrices of the largest panel's order, and the two matrices and the
-    // structure constants it is made from: a batch takes at most half the
-    // free memory, and fewer points than threads when that is less.
+    // matrices of the largest panel's order, the two matrices and the
+    // structure constants it is made from, and its coefficients: a batch
+    // takes at most half the free memory, and fewer points than threads
+    // when that is less.
     int order = 1;
     for (int nb : counts_.nband) order = std::max(order, in_.setup->nspin * nb);
     const potpar::OrbitalSetup& set = *in_.setup;
     const double rows = (set.lmaxtmax + 2) * (set.lmaxtmax + 2) + (set.lmaxbmax + 2) * (set.lmaxbmax + 2);
     const double sk_bytes = 16.0 * rows * (set.lmaxbmax + 1) * (set.lmaxbmax + 1) * set.natom() * set.natom() * set.nkapmax;
-    const double point_bytes = 192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes;
+    // Its coefficients (CLMB, CLMBD, CLMV) are made beside its eigenvectors.
+    const double coefficient_bytes = 16.0 * (2.0 * counts_.nlmb() + counts_.nlmv2()) * set.natom() * counts_.nkap *
+                                     set.nspin * static_cast<double>(order);
+    const double point_bytes =
+        192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes + coefficient_bytes;
     const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / point_bytes, 1e6));
     // Each batch wakes the threads twice (matrices, then eigenproblems) and
     // waits for the last of them.  A point of a cell of one or two atoms is

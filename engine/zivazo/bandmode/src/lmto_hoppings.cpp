@@ -83,8 +83,8 @@ std::function<void(int k, int p)> lmto_hoppings(zivazo::RunState&, BandModeRun& 
             h->in.kpt.clear();
             for (const auto& kp : work.panel1_kpoints()) h->in.kpt.push_back({kp[0], kp[1], kp[2]});
         }
-        bands::BandPassArrays& arr = work.arrays();
-        tbmodel::GETHTB(k, p, arr.HMAT.data, arr.OMAT.data, h->in, d.hop.hop);
+        const BandPassWork::PointMatrixView m = work.point_matrices();
+        tbmodel::GETHTB(k, p, m.hmat, m.omat, h->in, d.hop.hop);
     };
 }
 

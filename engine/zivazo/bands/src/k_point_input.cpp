@@ -63,28 +63,46 @@ void load_k_matrices(potpar::KMatrices&& m, int ipan, BandPassArrays& a) {
     m.OVLK.swap(a.OMAT.data);
 }
 
-void load_structure_constants(const potpar::StructureConstants& s, BandPassArrays& a) {
-    const int nkap = static_cast<int>(a.SKV.extent.at(4));
-    const int natom = std::min(s.natom, static_cast<int>(a.SKV.extent.at(1)));
-    const int ncol = std::min(s.ncol, static_cast<int>(a.SKV.extent.at(2)));
-    const int rows_v = std::min(s.nrow_sk, static_cast<int>(a.SKV.extent.at(0)));
-    const int rows_b = std::min(s.nrow_skdot, static_cast<int>(a.SKB.extent.at(0)));
+namespace {
+
+void load_structure_constants(const potpar::StructureConstants& s, BandArray<cplx>& SKV, BandArray<cplx>& SKB) {
+    const int nkap = static_cast<int>(SKV.extent.at(4));
+    const int natom = std::min(s.natom, static_cast<int>(SKV.extent.at(1)));
+    const int ncol = std::min(s.ncol, static_cast<int>(SKV.extent.at(2)));
+    const int rows_v = std::min(s.nrow_sk, static_cast<int>(SKV.extent.at(0)));
+    const int rows_b = std::min(s.nrow_skdot, static_cast<int>(SKB.extent.at(0)));
     const int nk = std::min(nkap, s.nkap);
     // Clear only arrays the copies below do not cover whole.
     auto covered = [&](const auto& x, int rows) {
         return x.extent.size() == 5 && rows == x.extent[0] && natom == x.extent[1] && ncol == x.extent[2] &&
                natom == x.extent[3] && nk == x.extent[4];
     };
-    if (!covered(a.SKV, rows_v)) std::fill(a.SKV.data.begin(), a.SKV.data.end(), cplx{});
-    if (!covered(a.SKB, rows_b)) std::fill(a.SKB.data.begin(), a.SKB.data.end(), cplx{});
+    if (!covered(SKV, rows_v)) std::fill(SKV.data.begin(), SKV.data.end(), cplx{});
+    if (!covered(SKB, rows_b)) std::fill(SKB.data.begin(), SKB.data.end(), cplx{});
     for (int k = 0; k < nk; ++k)
         for (int i = 0; i < natom; ++i)
             for (int Lp = 0; Lp < ncol; ++Lp)
                 for (int j = 0; j < natom; ++j) {
                     // The row index runs along memory in both layouts.
-                    if (rows_v > 0) std::copy_n(s.sk_rows(j, Lp, i, k), rows_v, &a.SKV(1, j + 1, Lp + 1, i + 1, k + 1));
-                    if (rows_b > 0) std::copy_n(s.skdot_rows(j, Lp, i, k), rows_b, &a.SKB(1, j + 1, Lp + 1, i + 1, k + 1));
+                    if (rows_v > 0) std::copy_n(s.sk_rows(j, Lp, i, k), rows_v, &SKV(1, j + 1, Lp + 1, i + 1, k + 1));
+                    if (rows_b > 0) std::copy_n(s.skdot_rows(j, Lp, i, k), rows_b, &SKB(1, j + 1, Lp + 1, i + 1, k + 1));
                 }
+}
+
+}  // namespace
+
+void load_structure_constants(const potpar::StructureConstants& s, BandPassArrays& a) {
+    load_structure_constants(s, a.SKV, a.SKB);
+}
+
+void load_point_arrays(potpar::KMatrices&& m, const potpar::StructureConstants& s, int ipan, const BandPassArrays& a,
+                       std::vector<cplx>& hmat, std::vector<cplx>& omat, BandArray<cplx>& skv, BandArray<cplx>& skb) {
+    check_order(m, ipan, a);
+    m.HAMK.swap(hmat);
+    m.OVLK.swap(omat);
+    if (skv.extent != a.SKV.extent || skb.extent != a.SKB.extent)
+        engine::TERMINATE("The structure constants of a point were not given the band arrays' shape.");
+    load_structure_constants(s, skv, skb);
 }
 
 }  // namespace bands

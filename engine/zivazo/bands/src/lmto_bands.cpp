@@ -137,11 +137,13 @@ void PanelBasis::resize(int natom_, int nkapp_, int nspin_, int lmax_) {
     lbasis.assign(static_cast<std::size_t>((lmax + 1) * natom * nkapp), 0);
 }
 
-void LmtBandSolver::check_and_clean(int n, const BandPassArrays& a, std::vector<cplx>& h_out,
-                                    std::vector<cplx>& o_out) const {
+void LmtBandSolver::check_and_clean(int n, std::span<const cplx> hmat, std::span<const cplx> omat,
+                                    std::vector<cplx>& h_out, std::vector<cplx>& o_out) const {
     const std::size_t nn = static_cast<std::size_t>(n);
-    h_out.assign(a.HMAT.data.begin(), a.HMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
-    o_out.assign(a.OMAT.data.begin(), a.OMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    if (hmat.size() < nn * nn || omat.size() < nn * nn)
+        engine::TERMINATE("<BND_LMTBND>: the k-point matrices are smaller than the problem's order.");
+    h_out.assign(hmat.begin(), hmat.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    o_out.assign(omat.begin(), omat.begin() + static_cast<std::ptrdiff_t>(nn * nn));
     // The k-point matrices come Hermitian to the last bit as a rule.
     const auto check = [](const char* label, int c, int r, cplx lower, cplx upper) {
         if (lower.real() == upper.real() && lower.imag() == -upper.imag()) return;
@@ -244,7 +246,8 @@ void LmtBandSolver::after_solve(int ik, int ipan, bool fallback, int failed_bloc
 
 std::size_t StagedProblem::bytes() const {
     std::size_t b = 0;
-    for (const auto* v : {&h, &o, &hb, &ob, &ob_split, &z}) b += sizeof(cplx) * v->capacity();
+    for (const auto* v : {&h, &o, &hb, &ob, &ob_split, &z, &clmb.data, &clmbd.data, &clmv.data})
+        b += sizeof(cplx) * v->capacity();
     return b + sizeof(double) * (e.capacity() + eb.capacity()) + translation_work.bytes();
 }
 
@@ -255,7 +258,17 @@ void LmtBandSolver::stage(int ik, int ipan, int mode, const BandPassArrays& a, S
     p.mode = mode;
     p.n = n;
     p.k = k_;
-    check_and_clean(n, a, p.h, p.o);
+    check_and_clean(n, a.HMAT.data, a.OMAT.data, p.h, p.o);
+}
+
+void LmtBandSolver::stage(int ik, int ipan, int mode, int n, std::span<const cplx> hmat, std::span<const cplx> omat,
+                          const lattice::Vec3& k, StagedProblem& p) const {
+    p.ik = ik;
+    p.ipan = ipan;
+    p.mode = mode;
+    p.n = n;
+    p.k = k;
+    check_and_clean(n, hmat, omat, p.h, p.o);
 }
 
 void LmtBandSolver::solve_staged(StagedProblem& p, int nspin) const {
@@ -276,10 +289,10 @@ double LmtBandSolver::staged_work_megabytes(int n, int nspin, int norbs) {
 
 double LmtBandSolver::work_megabytes() const {
     std::size_t b = 0;
-    for (const auto* v : {&h_, &o_, &hb_, &ob_, &ob_split_, &zk_, &sv_, &out_, &proj_, &record_}) b += sizeof(cplx) * v->capacity();
+    for (const auto* v : {&h_, &o_, &hb_, &ob_, &ob_split_, &proj_, &record_}) b += sizeof(cplx) * v->capacity();
     if (translations_) b += translations_->bytes();
     b += sizeof(double) * (e_.capacity() + eb_.capacity()) + sizeof(std::span<const cplx>) * pieces_.capacity() +
-         sizeof(int) * (list_lm_.capacity() + list_atom_.capacity() + list_row_.capacity());
+         coefficient_work_.bytes();
     return engine::MemoryBook::megabytes(static_cast<double>(b));
 }
 
@@ -303,7 +316,7 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
         if (coupled) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
         std::copy(staged->z.begin(), staged->z.end(), a.ZMAT.data.begin());
     } else {
-        check_and_clean(n, a, h_, o_);
+        check_and_clean(n, a.HMAT.data, a.OMAT.data, h_, o_);
         // Every block writes its own rows of its own columns; only the blocks
         // coupling two spins stay zero.
         if (coupled) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
@@ -331,42 +344,72 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
     if (correlated && records.eigenvectors)
         records.eigenvectors->write(ik, std::span<const cplx>(a.ZMAT.data.data(), static_cast<std::size_t>(n) * n));
     if (mode == 1) return;
-    coefficients(ipan, a, basis);
+    if (staged && staged->coefficients) {
+        // Made beside the solution: the point's arrays become the band arrays.
+        a.CLMB.data.swap(staged->clmb.data);
+        a.CLMBD.data.swap(staged->clmbd.data);
+        a.CLMV.data.swap(staged->clmv.data);
+    } else {
+        coefficients(ipan, a, basis);
+    }
     if (correlated) projections(a, basis);
     write_records(ik, ipan, a, basis, records);
 }
 
+std::size_t CoefficientWork::bytes() const {
+    return sizeof(cplx) * (zk.capacity() + sv.capacity() + out.capacity()) +
+           sizeof(int) * (list_lm.capacity() + list_atom.capacity() + list_row.capacity());
+}
+
 void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis) {
     const int nspin = a.counts().nspin;
+    const int n = nspin * a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    make_coefficients(ipan, nspin, a.ZMAT.data.data(), static_cast<std::size_t>(n), a.SKV,
+                      {a.CLMB, a.CLMBD, a.CLMV}, basis, coefficient_work_);
+}
+
+void LmtBandSolver::stage_coefficients(StagedProblem& p, const BandPassArrays& a, const BandArray<cplx>& skv,
+                                       const PanelBasis& basis, CoefficientWork& work) const {
+    // A point without a solution makes none: its turn stops the run.
+    if (!p.coefficients || p.failed_block != 0) return;
+    for (auto [mine, band] : {std::pair{&p.clmb, &a.CLMB}, std::pair{&p.clmbd, &a.CLMBD}, std::pair{&p.clmv, &a.CLMV}})
+        if (mine->extent != band->extent) engine::TERMINATE("<BND_LMTBND>: the coefficients of a point were not staged.");
+    make_coefficients(p.ipan, a.counts().nspin, p.z.data(), static_cast<std::size_t>(p.n), skv,
+                      {p.clmb, p.clmbd, p.clmv}, basis, work);
+}
+
+void LmtBandSolver::make_coefficients(int ipan, int nspin, const cplx* z, std::size_t ldz, const BandArray<cplx>& SKV,
+                                      CoefficientArrays a, const PanelBasis& basis, CoefficientWork& w) const {
     // Bands above those formed keep no coefficients: nothing reads them.
-    const int nband = vector_bands(ipan, a.counts().nband[static_cast<std::size_t>(ipan - 1)]);
+    const int nband = vector_bands(ipan, static_cast<int>(ldz) / nspin);
     const bool screened = s_.lmtorep != 1;
     for (int jo = 1; jo <= s_.norbs; ++jo)
         for (int is = 1; is <= nspin; ++is) {
             const int js = s_.norbs == 1 ? is : jo;
             for (int ikap = 1; ikap <= basis.nkapp; ++ikap) {
                 // The basis orbitals of this tail energy and spin.
-                list_lm_.clear();
-                list_atom_.clear();
-                list_row_.clear();
+                w.list_lm.clear();
+                w.list_atom.clear();
+                w.list_row.clear();
                 for (int at = 1; at <= basis.natom; ++at)
                     for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                         if (!basis.in_basis(l, at, ikap)) continue;
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1;
-                            list_lm_.push_back(lm);
-                            list_atom_.push_back(at);
-                            list_row_.push_back(basis.row(lm, at, ikap, js));
+                            w.list_lm.push_back(lm);
+                            w.list_atom.push_back(at);
+                            w.list_row.push_back(basis.row(lm, at, ikap, js));
                         }
                     }
-                const int nbo = static_cast<int>(list_row_.size());
+                const int nbo = static_cast<int>(w.list_row.size());
                 const std::size_t nb = static_cast<std::size_t>(nband);
                 // Z restricted to those rows, band columns of spin `is`.
-                zk_.resize(static_cast<std::size_t>(nbo) * nb);
+                w.zk.resize(static_cast<std::size_t>(nbo) * nb);
                 for (std::size_t b = 0; b < nb; ++b)
                     for (int o = 0; o < nbo; ++o)
-                        zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b] =
-                            a.ZMAT(list_row_[static_cast<std::size_t>(o)], static_cast<int>(nspin * b) + is);
+                        w.zk[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b] =
+                            z[static_cast<std::size_t>(w.list_row[static_cast<std::size_t>(o)] - 1) +
+                              ldz * (static_cast<std::size_t>(nspin) * b + static_cast<std::size_t>(is - 1))];
                 // Heads.  The lm of one atom are neighbours in CLMB and CLMBD,
                 // and so are the atoms when they all have the array's lm range.
                 const std::size_t atom_stride = a.CLMB.stride(1);
@@ -382,9 +425,9 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                         std::fill_n(dots + off, nlb, cplx{});
                     }
                     for (int o = 0; o < nbo; ++o)
-                        heads[static_cast<std::size_t>(list_lm_[static_cast<std::size_t>(o)] - 1) +
-                              atom_stride * static_cast<std::size_t>(list_atom_[static_cast<std::size_t>(o)] - 1)] =
-                            zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
+                        heads[static_cast<std::size_t>(w.list_lm[static_cast<std::size_t>(o)] - 1) +
+                              atom_stride * static_cast<std::size_t>(w.list_atom[static_cast<std::size_t>(o)] - 1)] =
+                            w.zk[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
                 }
                 // Tails expanded at every site: SKV times the heads.
                 int nv = 0;
@@ -393,35 +436,35 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                 // atoms' tails fill SKV's first two indices and the orbitals are
                 // every (lm, atom) of its next two in order, SKV is the product's
                 // left factor as it stands; else its columns are copied out.
-                const std::size_t tail_stride = a.SKV.stride(2);
+                const std::size_t tail_stride = SKV.stride(2);
                 const int nlmb = nbo / std::max(basis.natom, 1);
                 bool skv_whole = nbo > 0 && nlmb * basis.natom == nbo && static_cast<std::size_t>(nv) == tail_stride &&
-                                 static_cast<std::size_t>(nlmb) * tail_stride == a.SKV.stride(3);
+                                 static_cast<std::size_t>(nlmb) * tail_stride == SKV.stride(3);
                 for (int o = 0; o < nbo && skv_whole; ++o)
-                    skv_whole = list_lm_[static_cast<std::size_t>(o)] == o % nlmb + 1 && list_atom_[static_cast<std::size_t>(o)] == o / nlmb + 1;
+                    skv_whole = w.list_lm[static_cast<std::size_t>(o)] == o % nlmb + 1 && w.list_atom[static_cast<std::size_t>(o)] == o / nlmb + 1;
                 int v = 0;
                 if (!skv_whole) {
-                    sv_.resize(static_cast<std::size_t>(nv) * static_cast<std::size_t>(nbo));  // every element copied below
+                    w.sv.resize(static_cast<std::size_t>(nv) * static_cast<std::size_t>(nbo));  // every element copied below
                     for (int at = 1; at <= basis.natom; ++at) {
                         const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
                         for (int o = 0; o < nbo; ++o)
-                            std::copy_n(&a.SKV(1, at, list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap),
-                                        nlv, sv_.begin() + static_cast<std::ptrdiff_t>(v + nv * o));
+                            std::copy_n(&SKV(1, at, w.list_lm[static_cast<std::size_t>(o)], w.list_atom[static_cast<std::size_t>(o)], ikap),
+                                        nlv, w.sv.begin() + static_cast<std::ptrdiff_t>(v + nv * o));
                         v += nlv;
                     }
                 }
-                const cplx* left = skv_whole ? &a.SKV(1, 1, 1, 1, ikap) : sv_.data();
-                out_.resize(static_cast<std::size_t>(std::max(nv, nbo)) * nb);
+                const cplx* left = skv_whole ? &SKV(1, 1, 1, 1, ikap) : w.sv.data();
+                w.out.resize(static_cast<std::size_t>(std::max(nv, nbo)) * nb);
                 // Where the atoms' tails fill CLMV's lm range they follow each
                 // other there as in the product, which then goes in place.
                 bool in_place = nbo > 0 && nband > 0;
                 for (int at = 1; at <= basis.natom; ++at)
                     in_place = in_place && static_cast<std::size_t>((basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2)) == a.CLMV.stride(1);
                 if (in_place) {
-                    zgemm_nn(nv, nband, nbo, left, nv, zk_.data(), nbo, &a.CLMV(1, 1, ikap, js, is),
+                    zgemm_nn(nv, nband, nbo, left, nv, w.zk.data(), nbo, &a.CLMV(1, 1, ikap, js, is),
                              static_cast<int>(a.CLMV.stride(4) * static_cast<std::size_t>(nspin)));
                 } else {
-                    zgemm_nn(nv, nband, nbo, left, std::max(nv, 1), zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
+                    zgemm_nn(nv, nband, nbo, left, std::max(nv, 1), w.zk.data(), std::max(nbo, 1), w.out.data(), std::max(nv, 1));
                     for (std::size_t b = 0; b < nb; ++b) {
                         const int j = static_cast<int>(nspin * b) + is;
                         v = 0;
@@ -429,7 +472,7 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                             const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
                             cplx* to = &a.CLMV(1, at, ikap, js, j);
                             if (nbo > 0)
-                                std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b),
+                                std::copy_n(w.out.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b),
                                             nlv, to);
                             else
                                 std::fill_n(to, nlv, cplx{});
@@ -444,30 +487,30 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                         const cplx* heads = &a.CLMB(1, 1, ikap, js, j);
                         cplx* dots = &a.CLMBD(1, 1, ikap, js, j);
                         for (int o = 0; o < nbo; ++o) {
-                            const std::size_t x = static_cast<std::size_t>(list_lm_[static_cast<std::size_t>(o)] - 1) +
-                                                  atom_stride * static_cast<std::size_t>(list_atom_[static_cast<std::size_t>(o)] - 1);
+                            const std::size_t x = static_cast<std::size_t>(w.list_lm[static_cast<std::size_t>(o)] - 1) +
+                                                  atom_stride * static_cast<std::size_t>(w.list_atom[static_cast<std::size_t>(o)] - 1);
                             dots[x] = heads[x];
                         }
                     }
                     continue;
                 }
-                sv_.resize(static_cast<std::size_t>(nbo) * static_cast<std::size_t>(nbo));
+                w.sv.resize(static_cast<std::size_t>(nbo) * static_cast<std::size_t>(nbo));
                 for (int o2 = 0; o2 < nbo; ++o2)
                     for (int o = 0; o < nbo; ++o)
-                        sv_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * static_cast<std::size_t>(o2)] =
-                            a.SKV(list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)],
-                                  list_lm_[static_cast<std::size_t>(o2)], list_atom_[static_cast<std::size_t>(o2)], ikap);
-                zgemm_nn(nbo, nband, nbo, sv_.data(), std::max(nbo, 1), zk_.data(), std::max(nbo, 1), out_.data(),
+                        w.sv[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * static_cast<std::size_t>(o2)] =
+                            SKV(w.list_lm[static_cast<std::size_t>(o)], w.list_atom[static_cast<std::size_t>(o)],
+                                  w.list_lm[static_cast<std::size_t>(o2)], w.list_atom[static_cast<std::size_t>(o2)], ikap);
+                zgemm_nn(nbo, nband, nbo, w.sv.data(), std::max(nbo, 1), w.zk.data(), std::max(nbo, 1), w.out.data(),
                          std::max(nbo, 1));
                 for (int o = 0; o < nbo; ++o) {
-                    const int lm = list_lm_[static_cast<std::size_t>(o)], at = list_atom_[static_cast<std::size_t>(o)];
+                    const int lm = w.list_lm[static_cast<std::size_t>(o)], at = w.list_atom[static_cast<std::size_t>(o)];
                     const int l = static_cast<int>(std::sqrt(static_cast<double>(lm - 1)));
                     const cplx alpha = s_.alpha ? (*s_.alpha)(l, basis.sort(at), ikap, ipan) : cplx{};
                     for (std::size_t b = 0; b < nb; ++b) {
                         const int j = static_cast<int>(nspin * b) + is;
                         a.CLMBD(lm, at, ikap, js, j) =
-                            zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b] +
-                            alpha * out_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
+                            w.zk[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b] +
+                            alpha * w.out[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
                     }
                 }
             }

@@ -172,6 +172,7 @@ StructureConstantExpansion::StructureConstantExpansion(const StageContext& ctx, 
     // for the second gradients of the phonon pass.
     const int Dx = ider == kSecondGradientRows ? 2 : Bx;
     ns_ = 1, nd_ = 1;
+    ndvec_ = l.NDVEC;
     for (int p = 0; p < l.NDVEC; ++p) {
         ns_ = std::max(ns_, l.NLMS[static_cast<std::size_t>(p)]);
         nd_ = std::max(nd_, l.NLMD[static_cast<std::size_t>(p)]);
@@ -179,6 +180,7 @@ StructureConstantExpansion::StructureConstantExpansion(const StageContext& ctx, 
     const double avw = bs.avw, alat = set.alat;
     const int ne = set.nkap.at(static_cast<std::size_t>(ipan));
     const int natom = set.natom();
+    ne_ = ne;
     // The entries of a pair of atoms, with their terms, depend on the tail
     // energy and the sorts of the two atoms alone: each such pattern is made
     // once and every pair of those sorts refers to it.
@@ -257,6 +259,23 @@ StructureConstantExpansion::StructureConstantExpansion(const StageContext& ctx, 
             }
 }
 
+void StructureConstantExpansion::expand(const Group& g, const cplx* sigma, const cplx* sigmd,
+                                        StructureConstants& s) const {
+    const Pattern& pat = patterns_[g.pattern];
+    for (std::size_t x = pat.first_entry; x < pat.end_entry; ++x) {
+        const Entry& e = entries_[x];
+        cplx sk{}, skd{};
+        for (std::size_t y = e.first_term; y < e.end_term; ++y) {
+            const Term& t = terms_[y];
+            const auto L2 = static_cast<std::size_t>(t.L2);
+            add_product(sk, t.czn, sigma[L2]);
+            if (e.deriv) skd += t.cdg * (product(t.zn, sigmd[L2]) + product(t.en, sigma[L2]));
+        }
+        s.sk(e.L, g.j, e.Lp, g.i, g.ie) = sk;
+        if (e.deriv) s.skdot(e.L, g.j, e.Lp, g.i, g.ie) = skd;
+    }
+}
+
 void StructureConstantExpansion::apply(const StageContext& ctx, const BlochSumSource& source, StructureConstants& s) const {
     ctx.poll_abort();
     std::vector<cplx> sigma(static_cast<std::size_t>(ns_)), sigmd(static_cast<std::size_t>(nd_));
@@ -264,19 +283,44 @@ void StructureConstantExpansion::apply(const StageContext& ctx, const BlochSumSo
         std::fill(sigma.begin(), sigma.end(), cplx{});
         std::fill(sigmd.begin(), sigmd.end(), cplx{});
         source(g.ie, g.p, sigma, sigmd);
-        const Pattern& pat = patterns_[g.pattern];
-        for (std::size_t x = pat.first_entry; x < pat.end_entry; ++x) {
-            const Entry& e = entries_[x];
-            cplx sk{}, skd{};
-            for (std::size_t y = e.first_term; y < e.end_term; ++y) {
-                const Term& t = terms_[y];
-                const auto L2 = static_cast<std::size_t>(t.L2);
-                add_product(sk, t.czn, sigma[L2]);
-                if (e.deriv) skd += t.cdg * (product(t.zn, sigmd[L2]) + product(t.en, sigma[L2]));
-            }
-            s.sk(e.L, g.j, e.Lp, g.i, g.ie) = sk;
-            if (e.deriv) s.skdot(e.L, g.j, e.Lp, g.i, g.ie) = skd;
+        expand(g, sigma.data(), sigmd.data(), s);
+    }
+}
+
+std::size_t StructureConstantExpansion::Gathered::bytes() const {
+    return sizeof(cplx) * (sigma.capacity() + sigmd.capacity()) + sizeof(std::size_t) * record_of.capacity();
+}
+
+void StructureConstantExpansion::gather(const BlochSumSource& source, Gathered& out) const {
+    constexpr std::size_t unread = static_cast<std::size_t>(-1);
+    const auto ns = static_cast<std::size_t>(ns_), nd = static_cast<std::size_t>(nd_);
+    std::vector<std::size_t> slot(static_cast<std::size_t>(ne_) * static_cast<std::size_t>(ndvec_), unread);
+    out.sigma.clear();
+    out.sigmd.clear();
+    out.record_of.clear();
+    std::size_t records = 0;
+    for (const Group& g : groups_) {
+        std::size_t& r = slot[static_cast<std::size_t>(g.ie) * static_cast<std::size_t>(ndvec_) + static_cast<std::size_t>(g.p)];
+        if (r == unread) {
+            // The values apply would have: zeros past the record's length.
+            out.sigma.resize((records + 1) * ns, cplx{});
+            out.sigmd.resize((records + 1) * nd, cplx{});
+            source(g.ie, g.p, std::span<cplx>(out.sigma.data() + records * ns, ns),
+                   std::span<cplx>(out.sigmd.data() + records * nd, nd));
+            r = records++;
         }
+        out.record_of.push_back(r);
+    }
+}
+
+void StructureConstantExpansion::apply(const StageContext& ctx, const Gathered& sums, StructureConstants& s) const {
+    ctx.poll_abort();
+    if (sums.record_of.size() != groups_.size())
+        engine::stop_in("STRSUM_K", {"The gathered Bloch sums belong to another expansion."});
+    const auto ns = static_cast<std::size_t>(ns_), nd = static_cast<std::size_t>(nd_);
+    for (std::size_t x = 0; x < groups_.size(); ++x) {
+        const std::size_t r = sums.record_of[x];
+        expand(groups_[x], sums.sigma.data() + r * ns, sums.sigmd.data() + r * nd, s);
     }
 }
 

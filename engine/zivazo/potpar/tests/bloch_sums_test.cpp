@@ -14,7 +14,10 @@
 #include "engine/memory_book.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
+#include <utility>
 #include <unistd.h>
 
 namespace potpar {
@@ -143,6 +146,44 @@ TEST(BlochSums, ExpansionMadeOnceServesEveryKPoint) {
             expansion.apply(st.context(), records_source(*st.records, st.lists), once);
             EXPECT_EQ(once.SK, fresh.SK) << ider << " " << k[0];
             EXPECT_EQ(once.SKDOT, fresh.SKDOT) << ider << " " << k[0];
+        }
+    }
+}
+
+// The sums of a point gathered for a later expansion: each record is read
+// once, in the order the expansion first asks for it (so a damaged file
+// fails at the record it would fail at), and the copy expands, to the last
+// bit, as the source did, also after the source has moved to another point.
+TEST(BlochSums, GatheredSumsExpandAsTheirSource) {
+    BlochStage st(cplx(-0.7, 0.0));
+    const std::vector<lattice::Vec3> points{{0.1, 0.2, 0.3}, {0.0, 0.0, 0.0}};
+    for (int ider : {0, 2}) {
+        const StructureConstantExpansion expansion(st.context(), st.bs, 0, ider);
+        std::vector<StructureConstants> fresh;
+        std::vector<StructureConstantExpansion::Gathered> gathered(points.size());
+        for (std::size_t n = 0; n < points.size(); ++n) {
+            fresh.push_back(st.at_k(points[n], ider));
+            const BlochSumSource records = records_source(*st.records, st.lists);
+            std::vector<std::pair<int, int>> asked, read;
+            StructureConstants scratch;
+            scratch.allocate(st.setup.lmaxtmax, st.setup.lmaxbmax, 2, 1);
+            expansion.apply(st.context(), [&](int ie, int p, std::span<cplx> s, std::span<cplx> sd) {
+                if (std::find(asked.begin(), asked.end(), std::pair{ie, p}) == asked.end()) asked.emplace_back(ie, p);
+                records(ie, p, s, sd);
+            }, scratch);
+            expansion.gather([&](int ie, int p, std::span<cplx> s, std::span<cplx> sd) {
+                read.emplace_back(ie, p);
+                records(ie, p, s, sd);
+            }, gathered[n]);
+            EXPECT_EQ(read, asked) << ider;
+        }
+        // The records now hold the last point's sums; every copy is its own.
+        for (std::size_t n = 0; n < points.size(); ++n) {
+            StructureConstants later;
+            later.allocate(st.setup.lmaxtmax, st.setup.lmaxbmax, 2, 1);
+            expansion.apply(st.context(), gathered[n], later);
+            EXPECT_EQ(later.SK, fresh[n].SK) << ider << " " << n;
+            EXPECT_EQ(later.SKDOT, fresh[n].SKDOT) << ider << " " << n;
         }
     }
 }

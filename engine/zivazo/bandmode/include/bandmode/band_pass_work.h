@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +198,17 @@ public:
     // What the task outputs read: the band arrays with the coefficients of
     // the current k-point, the basis of the current panel, the meshes.
     bands::BandPassArrays& arrays() { return *arrays_; }
+    // The Hamiltonian, overlap and structure constants (SKV) of the point
+    // whose k_matrices turn came last, before it is solved: what the band
+    // arrays hold after that turn for a point made alone.  A point made and
+    // staged in a batch keeps them in its own arrays until k_bands hands
+    // them over, so the readers of a point's matrices (the hopping file, the
+    // DMFT pass's kept points) take them from here, not from arrays().
+    struct PointMatrixView {
+        std::span<const bands::cplx> hmat, omat;
+        const bands::BandArray<bands::cplx>* skv = nullptr;
+    };
+    PointMatrixView point_matrices() const;
     // A pass that writes per-k outputs of every band forms the eigenvectors
     // and coefficients of all bands, not only those the band sums read.
     void form_all_vectors() { solver_settings_.vectors = 0; }
@@ -282,8 +294,16 @@ private:
     void k_prepare(int k, int p, int mode);
     void k_build();
     // The structure constants of point k: Bloch sums (CONFILE, the kept
-    // sums or STRSUM) expanded and screened into sk_.
-    void structure_constants(const potpar::StageContext& ctx, int k, int p, int mode);
+    // sums or STRSUM) expanded and screened into sk_.  With `later`, the
+    // point's sums alone: a copy of those read from a file or from STRSUM's
+    // records, or the kept sums' source, which threads may read together;
+    // point_expansion then expands and screens them into the point's own
+    // structure constants.
+    struct PointSums {
+        potpar::StructureConstantExpansion::Gathered gathered;
+        potpar::BlochSumSource kept;
+    };
+    void structure_constants(const potpar::StageContext& ctx, int k, int p, int mode, PointSums* later = nullptr);
     void close_panel(int p);
     void close_confile(bool keep);
     void k_sums(int k, int p, int mode);
@@ -362,16 +382,25 @@ private:
     tetrahedra::FineInCoarseCache own_tetra_geometry_;  // without the caller's
     bands::VelocityBound own_velocity_bound_;
     // The points of a batch (k_stage, k_solve): the arrays their k-point
-    // matrices filled, handed back to the band arrays when the point's turn
-    // comes, and their eigenproblems.  Points first .. first + count - 1 of
-    // the batch wait for k_bands.
+    // matrices filled (SKV with its shape, which the point's coefficients
+    // are made from), handed back to the band arrays when the point's turn
+    // comes, and their eigenproblems with their coefficients.  Points
+    // first .. first + count - 1 of the batch wait for k_bands.
     struct PointArrays {
-        std::vector<bands::cplx> hmat, omat, skv, skb;
+        std::vector<bands::cplx> hmat, omat;
+        bands::BandArray<bands::cplx> skv, skb;
+        // Filled and staged by k_build beside the point's matrices.
+        int k = 0, p = 0, mode = 0;
+        bool staged = false;
     };
     int threads_ = 1;
     std::vector<PointArrays> batch_arrays_;
     std::vector<bands::StagedProblem> batch_problems_;
+    std::vector<bands::CoefficientWork> coefficient_work_;  // one a thread
     int batch_first_ = 0, batch_count_ = 0;
+    // The batch arrays of the point whose k_matrices turn came last, when
+    // they hold its matrices (staged); else none: the band arrays do.
+    const PointArrays* handed_ = nullptr;
     engine::MemoryHold batch_held_;
     // The points of a batch whose matrices are made side by side (k_prepare,
     // k_build): their structure constants, envelope coefficients and
@@ -379,18 +408,32 @@ private:
     // each thread's work arrays of INTMAT, BND_KMATS and the symmetrisation.
     struct PointMatrices {
         int k = 0, p = 0, mode = 0;
+        PointSums sums;
         potpar::StructureConstants sk;
         potpar::EnvelopeCoefficients made;
+        // The cache's entry of the point, or none: then `made` holds them.
+        // (A pointer to `made` would not survive the growth of built_.)
         const potpar::EnvelopeCoefficients* coefficients = nullptr;
         potpar::KMatrices km;
         std::string printed;  // what making the matrices printed, for the point's turn
+        bool staged = false;  // its matrices went to its batch arrays and problem
     };
     struct ThreadMatrixWork {
         potpar::InterstitialWork intmat;
         potpar::KMatrixOneCentre::Work kmats;
         bands::KMatrixSymmetry::Work symmetry;
     };
+    void point_expansion(const potpar::StageContext& ctx, PointMatrices& made) const;
     void build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const;
+    // A made point's matrices and structure constants into its batch arrays,
+    // and its eigenproblem staged, as k_matrices and k_stage would.
+    void stage_built_point(PointMatrices& made, PointArrays& kept, bands::StagedProblem& problem) const;
+    // Runs `body` on the batch's points side by side; what a point prints
+    // is kept in `printed`.  On a stop, the output of the points up to the
+    // first that stopped goes to the run's output in k-point order, and the
+    // stop is thrown on.
+    void batch_points(int count, int threads, std::vector<std::string>& printed,
+                      const std::function<void(int i, int thread)>& body);
     std::vector<PointMatrices> built_;
     std::vector<ThreadMatrixWork> matrix_work_;
     int built_first_ = 0, built_count_ = 0;

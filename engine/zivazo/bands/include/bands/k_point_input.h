@@ -35,5 +35,11 @@ void load_k_matrices(potpar::KMatrices&& m, int ipan, BandPassArrays& a);
 // energy-derivative tails where the envelopes' overlap enters.  The stage
 // holds both with indices from 0.
 void load_structure_constants(const potpar::StructureConstants& s, BandPassArrays& a);
+// A point's matrices and structure constants into arrays of its own, laid
+// out as the two calls above lay them out in the band arrays (skv and skb
+// shaped as SKV and SKB); the order is checked against `a`, which is only
+// read.  m is left with unspecified contents.
+void load_point_arrays(potpar::KMatrices&& m, const potpar::StructureConstants& s, int ipan, const BandPassArrays& a,
+                       std::vector<cplx>& hmat, std::vector<cplx>& omat, BandArray<cplx>& skv, BandArray<cplx>& skb);
 
 }  // namespace bands

@@ -111,6 +111,14 @@ void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const P
 void write_coefficients(potpar::RecordFile& f, int ik, const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
                         const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run);
 
+// The work of making one point's band coefficients: the basis rows of a
+// tail energy and spin, Z on those rows, and the products.
+struct CoefficientWork {
+    std::vector<int> list_lm, list_atom, list_row;
+    std::vector<cplx> zk, sv, out;
+    std::size_t bytes() const;
+};
+
 // One k-point's eigenproblem made ready to be solved beside those of other
 // points: its checked and cleaned matrices, then the solution the solve
 // leaves.  Each point has its own, so that the solves share nothing.
@@ -129,6 +137,11 @@ struct StagedProblem {
     std::vector<cplx> z;
     bool fallback = false;
     int failed_block = 0;
+    // With `coefficients` set (a point of the band mesh, mode 0), the
+    // point's CLMB, CLMBD and CLMV, shaped as the band arrays' and made by
+    // stage_coefficients; BND_LMTBND takes them for its own.
+    bool coefficients = false;
+    BandArray<cplx> clmb, clmbd, clmv;
     std::size_t bytes() const;
 };
 
@@ -148,9 +161,20 @@ public:
     // printed here), the cleaned matrices kept in `p` for solve_staged; the
     // translations of the next k-point as set_translations left them.
     void stage(int ik, int ipan, int mode, const BandPassArrays& a, StagedProblem& p) const;
+    // The same on a point's own matrices (order n, as HMAT and OMAT hold
+    // them) at k, the point the translations are taken at; its reports go
+    // to the engine's output of the calling thread.
+    void stage(int ik, int ipan, int mode, int n, std::span<const cplx> hmat, std::span<const cplx> omat,
+               const lattice::Vec3& k, StagedProblem& p) const;
     // The eigenproblem of `p`, alone: it prints nothing, touches no shared
     // state and books nothing, so that several points solve at once.
     void solve_staged(StagedProblem& p, int nspin) const;
+    // The band coefficients of a solved point from its eigenvectors and its
+    // SKV (the band arrays' shape, the point's values), into the point's own
+    // arrays: like solve_staged, side by side with other points; `a` gives
+    // the shapes alone.
+    void stage_coefficients(StagedProblem& p, const BandPassArrays& a, const BandArray<cplx>& skv,
+                            const PanelBasis& basis, CoefficientWork& work) const;
     // What one staged solve holds in LIB_EIGEN1C's work besides `p`.
     static double staged_work_megabytes(int n, int nspin, int norbs);
 
@@ -164,7 +188,8 @@ public:
     }
 
 private:
-    void check_and_clean(int n, const BandPassArrays& a, std::vector<cplx>& h, std::vector<cplx>& o) const;
+    void check_and_clean(int n, std::span<const cplx> hmat, std::span<const cplx> omat, std::vector<cplx>& h,
+                         std::vector<cplx>& o) const;
     // The spin blocks of H z = e O z, h and o checked (order n); the
     // eigenvectors go into z (leading dimension n), which the caller has
     // cleared where blocks coupling two spins would be.
@@ -176,6 +201,15 @@ private:
     // The stop of a k-point without a solution and the Cholesky tally.
     void after_solve(int ik, int ipan, bool fallback, int failed_block);
     void coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis);
+    struct CoefficientArrays {
+        BandArray<cplx>& CLMB;
+        BandArray<cplx>& CLMBD;
+        BandArray<cplx>& CLMV;
+    };
+    // The coefficients from the eigenvectors z (leading dimension ldz, the
+    // problem's order) and the point's SKV.
+    void make_coefficients(int ipan, int nspin, const cplx* z, std::size_t ldz, const BandArray<cplx>& SKV,
+                           CoefficientArrays a, const PanelBasis& basis, CoefficientWork& w) const;
     // Bands per spin of the panel whose vectors are formed.
     int vector_bands(int ipan, int nband) const;
     void projections(BandPassArrays& a, const PanelBasis& basis);
@@ -188,10 +222,10 @@ private:
     int ncholerr_ = 0;
     // Work storage kept between k-points: the basis size changes only with
     // the panel.
-    std::vector<cplx> h_, o_, hb_, ob_, ob_split_, zk_, sv_, out_, proj_, record_;
+    std::vector<cplx> h_, o_, hb_, ob_, ob_split_, proj_, record_;
+    CoefficientWork coefficient_work_;
     std::vector<std::span<const cplx>> pieces_;  // the coefficient record's runs
     std::vector<double> e_, eb_;
-    std::vector<int> list_lm_, list_atom_, list_row_;
     // The work storage on the book between k-points, as it stands.
     engine::MemoryHold held_;
     double work_megabytes() const;

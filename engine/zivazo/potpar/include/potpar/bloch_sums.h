@@ -109,6 +109,19 @@ public:
     StructureConstantExpansion(const StageContext& ctx, const BlochSumSetup& bs, int ipan, int ider);
     void apply(const StageContext& ctx, const BlochSumSource& source, StructureConstants& s) const;
 
+    // The sums of one k-point as `apply` reads them, each record once, in
+    // the order it first asks for them: a source that serves one point at a
+    // time (a file reader, the records STRSUM has just written) is read
+    // here, and the point is expanded later from the copy, side by side
+    // with other points.
+    struct Gathered {
+        std::vector<cplx> sigma, sigmd;      // ns and nd values per record
+        std::vector<std::size_t> record_of;  // per group of the expansion
+        std::size_t bytes() const;
+    };
+    void gather(const BlochSumSource& source, Gathered& out) const;
+    void apply(const StageContext& ctx, const Gathered& sums, StructureConstants& s) const;
+
 private:
     struct Term {
         int L2;
@@ -132,7 +145,9 @@ private:
         int ie, p, i, j;
         std::size_t pattern;
     };
+    void expand(const Group& g, const cplx* sigma, const cplx* sigmd, StructureConstants& s) const;
     int ns_ = 1, nd_ = 1;
+    int ndvec_ = 0, ne_ = 0;
     std::vector<Group> groups_;
     std::vector<Pattern> patterns_;
     std::vector<Entry> entries_;
