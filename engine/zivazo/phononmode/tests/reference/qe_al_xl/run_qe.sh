@@ -18,7 +18,7 @@ out="$here/results.txt"
 echo "# ecutwfc(Ry) k degauss(Ry)  X: T T L (THz)  L: T T L (THz)" > "$out"
 row() {
     sed -e "s/ecutwfc=[0-9.]*/ecutwfc=$1/" -e "s/degauss=[0-9.]*/degauss=$3/" \
-        -e "s/^ 24 24 24 / $2 $2 $2 /" "$here/al.scf.in" > scf.in
+        -e "s/^ 40 40 40 / $2 $2 $2 /" "$here/al.scf.in" > scf.in
     rm -rf tmp _ph0
     $RUN pw.x -in scf.in > scf.out
     f=""
