@@ -39,3 +39,4 @@ done
 for e in 15 25 30; do row $e 24 0.02; done
 for e in 25 30 40; do row $e 24 0.05; done
 row 30 40 0.02
+row 40 40 0.02
