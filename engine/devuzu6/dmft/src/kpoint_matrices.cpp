@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace devuzu6 {
 namespace {
@@ -81,6 +82,18 @@ std::vector<int> nonzero_rows(const cplx* column, const std::vector<int>& rows) 
 }
 
 bool finite(const cplx& x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); }
+
+// The non-zero rows of every pole's left and right vector.
+std::pair<std::vector<std::vector<int>>, std::vector<std::vector<int>>> pole_rows(const PencilPoles& poles, int m,
+                                                                                  const std::vector<int>& rows) {
+    std::vector<std::vector<int>> left(static_cast<std::size_t>(m)), right(static_cast<std::size_t>(m));
+    for (int n = 1; n <= m; ++n) {
+        const std::size_t col = static_cast<std::size_t>(m) * (n - 1);
+        left[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.l.data() + col, rows);
+        right[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.x.data() + col, rows);
+    }
+    return {std::move(left), std::move(right)};
+}
 
 // sum over q in `right`, then p in `left`, of (L(p) A(p, q)) X(q) for the
 // four poles `n` that share both index lists, each pole's terms in that
@@ -160,12 +173,7 @@ std::vector<cplx> band_expectations(const PencilPoles& poles, const std::vector<
     std::vector<cplx> out(static_cast<std::size_t>(m));
     bool all_finite = true;
     for (const cplx& x : a) all_finite = all_finite && finite(x);
-    std::vector<std::vector<int>> left(static_cast<std::size_t>(m)), right(static_cast<std::size_t>(m));
-    for (int n = 1; n <= m; ++n) {
-        const std::size_t col = static_cast<std::size_t>(m) * (n - 1);
-        left[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.l.data() + col, rows);
-        right[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.x.data() + col, rows);
-    }
+    const auto [left, right] = pole_rows(poles, m, rows);
     // Poles in groups of the same index lists, in order of their first pole.
     std::vector<char> done(static_cast<std::size_t>(m), 0);
     std::vector<int> group;
@@ -212,12 +220,7 @@ std::vector<std::vector<cplx>> band_expectations_level3(const PencilPoles& poles
                                                   std::to_string(nband) + " band-basis rows."});
         for (const cplx& v : *x) all_finite = all_finite && finite(v);
     }
-    std::vector<std::vector<int>> left(static_cast<std::size_t>(m)), right(static_cast<std::size_t>(m));
-    for (int n = 1; n <= m; ++n) {
-        const std::size_t col = static_cast<std::size_t>(m) * (n - 1);
-        left[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.l.data() + col, rows);
-        right[static_cast<std::size_t>(n - 1)] = nonzero_rows(poles.x.data() + col, rows);
-    }
+    const auto [left, right] = pole_rows(poles, m, rows);
     // Poles with the same non-zero elements (those of one spin block when
     // the blocks are solved apart) share one product: Y = [A_1; A_2; ...] X
     // over their rows and columns, then L_n^T Y_n for each matrix.

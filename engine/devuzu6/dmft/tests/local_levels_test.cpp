@@ -283,6 +283,22 @@ struct PointWeights {
     }
 };
 
+// 1/2 nspin sum_k w_k (z S_k - H_k)^-1 of the model's four points,
+// inverted directly: the band sum the local Green function must give.
+std::vector<cplx> resolvent_sum(const SpModel& m, cplx z, int n, int nspin) {
+    std::vector<cplx> sum(at(n * n));
+    for (int k = 0; k < 4; ++k) {
+        std::vector<cplx> g(at(n * n));
+        for (std::size_t x = 0; x < g.size(); ++x) g[x] = z * m.sk[at(k)][x] - m.hk[at(k)][x];
+        std::vector<int> piv(at(n));
+        int info = 0;
+        numlib::LIB_CFINV(n, g, n, piv, info);
+        EXPECT_EQ(info, 0);
+        for (std::size_t x = 0; x < g.size(); ++x) sum[x] += 0.5 * nspin * kWeights[at(k)] * g[x];
+    }
+    return sum;
+}
+
 TEST(OlderLocalGreen, LocalGreenFunctionIsTheShellBlockOfTheResolvent) {
     // With point weights w_k / (z - E_n) the band sum is
     // 1/2 nspin sum_k w_k [(z S - H)^-1] on the p block, inverted here
@@ -302,16 +318,7 @@ TEST(OlderLocalGreen, LocalGreenFunctionIsTheShellBlockOfTheResolvent) {
             for (const int e : {0, 3}) {
                 VUR_SIGUPD(in, m.shape, e, green, dhub);
                 const cplx z(0.0, mesh.wmsb[at(e)]);
-                std::vector<cplx> sum(at(n * n));
-                for (int k = 0; k < 4; ++k) {
-                    std::vector<cplx> g(at(n * n));
-                    for (std::size_t x = 0; x < g.size(); ++x) g[x] = z * m.sk[at(k)][x] - m.hk[at(k)][x];
-                    std::vector<int> piv(at(n));
-                    int info = 0;
-                    numlib::LIB_CFINV(n, g, n, piv, info);
-                    ASSERT_EQ(info, 0);
-                    for (std::size_t x = 0; x < g.size(); ++x) sum[x] += 0.5 * nspin * kWeights[at(k)] * g[x];
-                }
+                const std::vector<cplx> sum = resolvent_sum(m, z, n, nspin);
                 for (int s = 1; s <= nspin; ++s)
                     for (int m2 = -1; m2 <= 1; ++m2)
                         for (int m1 = -1; m1 <= 1; ++m1) {
@@ -413,16 +420,7 @@ TEST(OlderLocalGreen, TailsAlongTheHeadsScaleTheShellMatricesByTheirOverlapSum) 
                 VUR_SIGUPD(in, m.shape, e, green, dhub);
                 if (e != 0 && e != 3) continue;
                 const cplx z(0.0, mesh.wmsb[at(e)]);
-                std::vector<cplx> sum(at(n * n));
-                for (int k = 0; k < 4; ++k) {
-                    std::vector<cplx> g(at(n * n));
-                    for (std::size_t x = 0; x < g.size(); ++x) g[x] = z * m.sk[at(k)][x] - m.hk[at(k)][x];
-                    std::vector<int> piv(at(n));
-                    int info = 0;
-                    numlib::LIB_CFINV(n, g, n, piv, info);
-                    ASSERT_EQ(info, 0);
-                    for (std::size_t x = 0; x < g.size(); ++x) sum[x] += 0.5 * nspin * kWeights[at(k)] * g[x];
-                }
+                const std::vector<cplx> sum = resolvent_sum(m, z, n, nspin);
                 for (int s = 1; s <= nspin; ++s)
                     for (int m2 = -1; m2 <= 1; ++m2)
                         for (int m1 = -1; m1 <= 1; ++m1) {
