@@ -5,8 +5,9 @@
 #include "harmonics/lblock.h"
 #include "potpar/record_file.h"
 
-#include <algorithm>
+#include <cblas.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -265,34 +266,67 @@ void VUR_GRFEIG(const PassSettings& s, const PassLayout& layout, const PencilPol
 
     const std::vector<RecordOrbital> orbitals = record_orbitals(s, layout, method, tails);
     const std::size_t norb = sz(layout.norb());
+    const std::size_t nq = std::min(orbitals.size(), norb);
+    const int nv = s.norbs == 1 ? s.nspin : s.norbs;
+    // The k-matrix row of each recorded orbital's head, per spin block v.
+    std::vector<std::size_t> head_row(nq * sz(nv));
+    for (int v = 1; v <= nv; ++v)
+        for (std::size_t q = 0; q < nq; ++q) {
+            const RecordOrbital& o = orbitals[q];
+            head_row[q + nq * sz(v - 1)] = sz(layout.idxbas(o.l, o.m, o.atom, o.tail, v) - 1);
+        }
+    // The tail coefficients as a dense (orbital, spin-1 row) matrix W: the
+    // tail parts of the poles of one spin and block are W X and conj(W) L
+    // over the block's rows, one product each for all the poles.
+    bool any_tail = false;
+    std::vector<cplx> w(nq * sz(mb)), wc(nq * sz(mb));
+    for (std::size_t q = 0; q < nq; ++q)
+        for (std::size_t b = 0; b < orbitals[q].rows.size(); ++b) {
+            const std::size_t at = q + nq * sz(orbitals[q].rows[b] - 1);
+            w[at] = orbitals[q].omega[b];
+            wc[at] = std::conj(orbitals[q].omega[b]);
+            any_tail = true;
+        }
+    std::vector<cplx> xt(nq * sz(mb)), lt(nq * sz(mb));
+    ProjectionRecord r;
     for (int j = 1; j <= s.norbs; ++j)
-        for (int sp = 1; sp <= s.nspin; ++sp)
+        for (int sp = 1; sp <= s.nspin; ++sp) {
+            const int v = s.norbs == 1 ? sp : j;
+            const std::size_t spin_rows = sz(v - 1) * sz(mb);
+            // Column n = nspin (i - 1) + sp of the pole matrices for i = 1..mb.
+            const std::size_t first = sz(m) * sz(sp - 1) + spin_rows;
+            if (any_tail && nq > 0) {
+                if (spin_rows + sz(mb) > sz(m))
+                    engine::stop_in("VUR_GRFEIG", {"The tail rows of spin block " + std::to_string(v) +
+                                                       " lie outside the k-matrix of the pass."});
+                const cplx one = 1.0, zero = 0.0;
+                const int M = static_cast<int>(nq), ldb = s.nspin * m;
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, M, mb, mb, &one, w.data(), M,
+                            poles.x.data() + first, ldb, &zero, xt.data(), M);
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, M, mb, mb, &one, wc.data(), M,
+                            poles.l.data() + first, ldb, &zero, lt.data(), M);
+            }
             for (int i = 1; i <= mb; ++i) {
-                const int n = s.nspin * (i - 1) + sp, v = s.norbs == 1 ? sp : j;
-                const std::size_t col = sz(m) * sz(n - 1), spin_rows = sz(v - 1) * sz(mb);
+                const int n = s.nspin * (i - 1) + sp;
+                const std::size_t col = sz(m) * sz(n - 1);
                 // A correlated shell missing on some tail leaves its share of
                 // the record zero.
-                ProjectionRecord r;
                 r.xh.assign(norb, cplx(0.0));
                 r.lh.assign(norb, cplx(0.0));
                 r.xt.assign(norb, cplx(0.0));
                 r.lt.assign(norb, cplx(0.0));
-                for (std::size_t q = 0; q < orbitals.size() && q < norb; ++q) {
-                    const RecordOrbital& o = orbitals[q];
-                    const std::size_t row = sz(layout.idxbas(o.l, o.m, o.atom, o.tail, v) - 1);
+                for (std::size_t q = 0; q < nq; ++q) {
+                    const std::size_t row = head_row[q + nq * sz(v - 1)];
                     r.xh[q] = poles.x[col + row];
                     r.lh[q] = poles.l[col + row];
-                    cplx xt{}, lt{};
-                    for (std::size_t b = 0; b < o.rows.size(); ++b) {
-                        const std::size_t rb = spin_rows + sz(o.rows[b] - 1);
-                        xt += o.omega[b] * poles.x[col + rb];
-                        lt += std::conj(o.omega[b]) * poles.l[col + rb];
+                    if (any_tail) {
+                        r.xt[q] = xt[q + nq * sz(i - 1)];
+                        r.lt[q] = lt[q + nq * sz(i - 1)];
                     }
-                    r.xt[q] = xt;
-                    r.lt[q] = lt;
                 }
                 slot53.put(i, sp, v, k, ie, r);
             }
+        }
 }
 
 void store_weight_mesh_poles(const PassSettings& s, const PencilPoles& poles, int k, int ie, int nmsb,
