@@ -283,6 +283,22 @@ struct PointWeights {
     }
 };
 
+// The p block of the occupation matrix dhub against the reference's
+// values at the cut 0.15, scaled by `factor`.
+void expect_occupations_of_the_reference(const SpModel& m, const std::vector<cplx>& dhub, int nspin, cplx factor) {
+    for (int s = 1; s <= nspin; ++s) {
+        const Reference* ref = nullptr;
+        for (const auto& r : kReference)
+            if (r.spin == s && r.cut == 0.15) ref = &r;
+        ASSERT_NE(ref, nullptr);
+        for (int m2 = -1; m2 <= 1; ++m2)
+            for (int m1 = -1; m1 <= 1; ++m1) {
+                const cplx got = dhub[m.shape.index(harmonics::lblock_index(1, m1, m2), 1, s, 1)];
+                EXPECT_LT(std::abs(got - factor * ref->values[at(18 + m1 + 1 + 3 * (m2 + 1))]), 1e-11) << s << m1 << m2;
+            }
+    }
+}
+
 // 1/2 nspin sum_k w_k (z S_k - H_k)^-1 of the model's four points,
 // inverted directly: the band sum the local Green function must give.
 std::vector<cplx> resolvent_sum(const SpModel& m, cplx z, int n, int nspin) {
@@ -358,17 +374,7 @@ TEST(OlderLocalGreen, OccupationMatrixIsTheDensityMatrixOfTheOccupiedStates) {
             EXPECT_EQ(dhub[m.shape.index(0, 1, 1, 1)], cplx{});
             const int maxslot = *std::max_element(slots.begin(), slots.end());
             EXPECT_EQ(maxslot, scheme == 4 ? 0 : nmsb + 1);
-            for (int s = 1; s <= nspin; ++s) {
-                const Reference* ref = nullptr;
-                for (const auto& r : kReference)
-                    if (r.spin == s && r.cut == 0.15) ref = &r;
-                ASSERT_NE(ref, nullptr);
-                for (int m2 = -1; m2 <= 1; ++m2)
-                    for (int m1 = -1; m1 <= 1; ++m1) {
-                        const cplx got = dhub[m.shape.index(harmonics::lblock_index(1, m1, m2), 1, s, 1)];
-                        EXPECT_LT(std::abs(got - 2.0 * ref->values[at(18 + m1 + 1 + 3 * (m2 + 1))]), 1e-11) << s << m1 << m2;
-                    }
-            }
+            expect_occupations_of_the_reference(m, dhub, nspin, 2.0);
         }
 }
 
@@ -429,17 +435,7 @@ TEST(OlderLocalGreen, TailsAlongTheHeadsScaleTheShellMatricesByTheirOverlapSum) 
                             EXPECT_LT(std::abs(got - f * sum[at(r - 1 + n * (col - 1))]), 1e-12) << e << " " << s << m1 << m2;
                         }
             }
-            for (int s = 1; s <= nspin; ++s) {
-                const Reference* ref = nullptr;
-                for (const auto& r : kReference)
-                    if (r.spin == s && r.cut == 0.15) ref = &r;
-                ASSERT_NE(ref, nullptr);
-                for (int m2 = -1; m2 <= 1; ++m2)
-                    for (int m1 = -1; m1 <= 1; ++m1) {
-                        const cplx got = dhub[m.shape.index(harmonics::lblock_index(1, m1, m2), 1, s, 1)];
-                        EXPECT_LT(std::abs(got - 2.0 * fd * ref->values[at(18 + m1 + 1 + 3 * (m2 + 1))]), 1e-11) << s << m1 << m2;
-                    }
-            }
+            expect_occupations_of_the_reference(m, dhub, nspin, 2.0 * fd);
         }
 }
 
