@@ -961,6 +961,34 @@ TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
     }
 }
 
+// The copper example's INIFILE, written for the band mode (s p d lists,
+// lmaxb from the data file), is refused by the phonon mode, which raises
+// lmaxb to 3: the stop names the sort, the file, the short keys, the data
+// file's f values and the lmaxb to set, and the INIFILE stays as it was.
+// Set up as the stop says, the run goes on (SetUpRunsToTheQPointTables).
+TEST(ZivazoPhononMode, RefusesTheBandModesCopperInifileSayingWhatToAdd) {
+    Folder run("phonons");
+    copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}});
+    run.write("cu.ctr", "cu\nini+str+scs+lrt\nphonons: fstart+1+all\n");
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+    const std::string ini = read_file(run.path("cu.ini"));
+    EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+    EXPECT_EQ(child.wait(), 1);
+    const std::string out = child.out();
+    EXPECT_NE(out.find("Terminated in <READINI>:\n"
+                       "The phonon and superconductivity modes raise LMAXB of sort Cu to 3, one above the default "
+                       "LMTO data file's,\n"
+                       "but cu.ini lists mqn(:), bas(:) of its <subsection=lmto> for l = 0..2 only.\n"
+                       "Add lmaxb = 3 to the sort's <section=sort> and an l = 3 value to each of those lists for every "
+                       "tail energy\n"
+                       "(lmt.cu gives mqn(:) 4, bas(:) 0), then make the ground state again with that\n"
+                       "INIFILE: the response needs the ground-state density on the same basis.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("***** "), std::string::npos) << out;
+    EXPECT_EQ(read_file(run.path("cu.ini")), ini);
+}
+
 // The response files of a phonon run read back with the sizes of the stored
 // density the run started from, at the q given (units of 2 pi / a).
 lrt_chi::SphereSizes response_sphere_sizes(const density::DensityFileContent& rho) {
