@@ -2712,7 +2712,8 @@ TEST(PhononPassBinding, ElectronPhononModeFormsTheWindowBandsElements) {
 // whole window), the same at both points.  With the true weights the
 // Hopfield matrix of the s(e) harmonic at X = (0, 0, 1) is Hermitian with
 // the form the group of X leaves (transverse x and y equal, no off-diagonal
-// element) and a positive trace.
+// element) and a positive trace.  Sums made from weights that are not
+// numbers stop the pass.
 TEST(PhononPassBinding, CouplingSumsOfATranslationVanishAgainstTheZoneBoundary) {
     namespace fs = std::filesystem;
     const fs::path dir = engine::testing::unique_temp_path("phonon_coupling_sums");
@@ -2721,7 +2722,8 @@ TEST(PhononPassBinding, CouplingSumsOfATranslationVanishAgainstTheZoneBoundary) 
         std::array<std::array<cplx, 3>, 3> hop{};  // Cartesian, harmonic 0
         double largest = 0.0;                      // over every harmonic and transport element
     };
-    auto pass = [&](const kmesh::Vec3& qv, const std::string& name, bool flat) {
+    auto pass = [&](const kmesh::Vec3& qv, const std::string& name, bool flat, double level = 1.0,
+                    std::string* stop = nullptr) {
         PhononCell cell(1, qv, bandmode::testing::kAluminium, 5);
         const int w1 = cell.tables.nb_empty.at(0), w2 = cell.tables.nb_filled.at(0);
         harmonics::RotationData rot;
@@ -2752,10 +2754,10 @@ TEST(PhononPassBinding, CouplingSumsOfATranslationVanishAgainstTheZoneBoundary) 
                 f.read(r + 2, rec);
                 for (int p = 1; p <= L.n; ++p)
                     for (int pp = 1; pp <= L.n; ++pp) {
-                        for (int j = 0; j <= L.q; ++j) rec[static_cast<std::size_t>(L.h4(p, pp, 3, j))] = 1.0;
+                        for (int j = 0; j <= L.q; ++j) rec[static_cast<std::size_t>(L.h4(p, pp, 3, j))] = level;
                         for (int t = 1; t <= 3; ++t)
                             for (int a = 1; a <= 3; ++a)
-                                for (int b = 1; b <= 3; ++b) rec[static_cast<std::size_t>(L.v(p, pp, t, a, b))] = 1.0;
+                                for (int b = 1; b <= 3; ++b) rec[static_cast<std::size_t>(L.v(p, pp, t, a, b))] = level;
                     }
                 std::copy(rec.begin(), rec.end(), all.begin() + static_cast<std::ptrdiff_t>(r * L.reals));
             }
@@ -2780,6 +2782,10 @@ TEST(PhononPassBinding, CouplingSumsOfATranslationVanishAgainstTheZoneBoundary) 
         shape.NSTARQ = cell.q.NSTAR;
         shape.KQSEL = [&](int st, int j) { return cell.q.kstar(st, j); };
         const auto run = run_until_stop([&] { phonon_ptb::PHN_DELBND(shape, steps); });
+        if (stop) {
+            *stop = run.stopped ? run.message : "";
+            return out;
+        }
         EXPECT_FALSE(run.stopped) << run.message << run.printed;
         if (run.stopped) return out;
         responsesums::ElectronPhononSums e = sums.sums();
@@ -2812,6 +2818,11 @@ TEST(PhononPassBinding, CouplingSumsOfATranslationVanishAgainstTheZoneBoundary) 
     EXPECT_LT(std::abs(x.hop[0][0] - x.hop[1][1]), 1e-10 * tx);
     EXPECT_GT(x.hop[2][2].real(), 0.0);
     EXPECT_GT(x.hop[0][0].real(), 0.0);
+    // A weight that is not a number makes the sums so: the pass stops after
+    // its panel loop, naming them, and the sums are never handed on.
+    std::string stop;
+    pass({0.0, 0.0, 1.0}, "xnan", true, std::nan(""), &stop);
+    EXPECT_NE(stop.find("EPISUM is not finite"), std::string::npos) << stop;
     fs::remove_all(dir);
 }
 
