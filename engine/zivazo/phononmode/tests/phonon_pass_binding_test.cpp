@@ -2710,16 +2710,18 @@ TEST(PhononPassBinding, ElectronPhononModeFormsTheWindowBandsElements) {
 // (CHITET makes none where k + q is k), so the identity is seen with flat
 // weights: every window pair weight 1 (the Fermi surface replaced by the
 // whole window), the same at both points.  With the true weights the
-// Hopfield matrix of the s(e) harmonic at X = (0, 0, 1) is Hermitian with
-// the form the group of X leaves (transverse x and y equal, no off-diagonal
-// element) and a positive trace.  Sums made from weights that are not
-// numbers stop the pass.
+// Hopfield matrix of the s harmonic (channel 1, Y_00 = 1: the plain
+// double-delta sum of |g|^2, positive semi-definite) at X = (0, 0, 1) is
+// Hermitian with the form the group of X leaves (transverse x and y equal,
+// no off-diagonal element) and positive diagonal elements; channel 0, the
+// extended s-wave, changes sign over the Fermi surface.  Sums made from
+// weights that are not numbers stop the pass.
 TEST(PhononPassBinding, CouplingSumsOfATranslationVanishAgainstTheZoneBoundary) {
     namespace fs = std::filesystem;
     const fs::path dir = engine::testing::unique_temp_path("phonon_coupling_sums");
     fs::create_directories(dir);
     struct Sums {
-        std::array<std::array<cplx, 3>, 3> hop{};  // Cartesian, harmonic 0
+        std::array<std::array<cplx, 3>, 3> hop{};  // Cartesian, harmonic 1 (s)
         double largest = 0.0;                      // over every harmonic and transport element
     };
     auto pass = [&](const kmesh::Vec3& qv, const std::string& name, bool flat, double level = 1.0,
@@ -2798,7 +2800,7 @@ TEST(PhononPassBinding, CouplingSumsOfATranslationVanishAgainstTheZoneBoundary) 
         for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b)
                 for (int m = -1; m <= 1; ++m)
-                    for (int n = -1; n <= 1; ++n) out.hop[a][b] += M[a][m + 1] * M[b][n + 1] * e.sum(m, 1, n, 1, 0);
+                    for (int n = -1; n <= 1; ++n) out.hop[a][b] += M[a][m + 1] * M[b][n + 1] * e.sum(m, 1, n, 1, 1);
         return out;
     };
     const Sums gamma = pass({0.0, 0.0, 0.0}, "gamma", true), flat = pass({0.0, 0.0, 1.0}, "xflat", true);
