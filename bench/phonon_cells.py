@@ -105,16 +105,16 @@ class Cells:
         open(os.path.join(d, n + ".pnt"), "w").write("input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n")
         return t
 
-    def phonon(self, d, iq):
-        """fstart to convergence at point iq of the 2 2 2 list, then dynmat; the dynmat listing."""
+    def phonon(self, d, iq, second="dynmat"):
+        """fstart to convergence at point iq of the 2 2 2 list, then `second` (dynmat or epimat); its listing."""
         n = self.name
         t = self.run(d, "ph.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: fstart+%d+all\n" % iq)
         assert "Density convergence reached" in t, d
-        return self.run(d, "dm.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: dynmat+%d+all\n" % iq)
+        return self.run(d, "dm.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: %s+%d+all\n" % (second, iq))
 
-    def response(self, d, iq):
+    def response(self, d, iq, second="dynmat"):
         self.ground_state(d)
-        return self.phonon(d, iq)
+        return self.phonon(d, iq, second)
 
 
 # The dynmat run's dynamical matrix of each formula (the block that opens
