@@ -14,7 +14,8 @@
 #          [--enuf 0.5] [--mesh 12] [--nfft 24] [--lmaxv 6] [--lmaxt 6]
 #          [--eps EPSR EPSG] [--ek "(-0.1,0.0) (-1.0,0.0)"] [--ini OLD NEW]
 #          [-j 2] [--zivazo PROGRAM] [--work DIR] [--keep]
-# Prints "Smt a E" per lattice constant (E in Ry) and the fit.
+# Prints "Smt a E" per lattice constant (E in Ry) and, from five lattice
+# constants on, the fit.
 import argparse, os, re, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
 
@@ -92,8 +93,9 @@ with ThreadPoolExecutor(max_workers=args.j) as pool:
     E = list(pool.map(energy, args.a))
 for a, en in zip(args.a, E):
     print("%s %s %.10f" % (args.smts, a, en))
-a0, B, B1, r = fit([float(x) for x in args.a], E)
-print("# a0 = %.4f bohr  B = %.1f GPa  B' = %.2f  max|res| = %.1e Ry" % (a0, B, B1, r))
+if len(E) >= 5:
+    a0, B, B1, r = fit([float(x) for x in args.a], E)
+    print("# a0 = %.4f bohr  B = %.1f GPa  B' = %.2f  max|res| = %.1e Ry" % (a0, B, B1, r))
 if args.keep:
     print("# run folders in", work)
 else:
