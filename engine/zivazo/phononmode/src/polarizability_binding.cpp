@@ -76,32 +76,34 @@ void PolarizabilityBinding::clear_member(int i) {
 
 void PolarizabilityBinding::potential_parameters(int ipan) { in_.pass->response_parameters(ipan); }
 
-lrt_chi::ResponsePair PolarizabilityBinding::member_potential(int i) const {
-    const lrt_scf::ResponseGeometry& geo = in_.geometry;
-    const phonon_ptb::PolarizabilitySet& set = *in_.set;
-    if (i < 1 || i > set.nplz || at(i) > set.qgplz.size() || at(i) > set.iplz.size())
-        engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " is not in the polarizability set of " +
-                          std::to_string(set.nplz) + ".");
+lrt_chi::ResponsePair plane_wave_potential(const lrt_scf::ResponseGeometry& geo, const lrt_scf::StepInputs& step,
+                                           const lattice::Vec3& qg, int iplz) {
+    if (geo.scheme != lrt_scf::kBandResponse)
+        engine::TERMINATE("<PLZ_POLARZ>:: the plane-wave potential is made on the geometry of the band response.");
     lrt_chi::ResponsePair p;
     p.f.allocate(geo);
     p.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
-    // exp(i(q+G)r) with amplitude 1: the interstitial coefficient of G and,
-    // in each sphere, the wave continued as the listed waves are.
+    // The listed waves' potential with amplitude 1: the interstitial
+    // coefficient of the wave and, in each sphere, its harmonic part.
     lrt_scf::ExcludedWaves wave;
     wave.plzshl = true;
-    wave.index = {set.iplz[at(i - 1)]};
-    wave.g = {set.qgplz[at(i - 1)]};
+    wave.index = {iplz};
+    wave.g = {qg};
     const cplx one{1.0, 0.0};
     lrt_scf::StartMode start;
     start.mode = 4;
     lrt_scf::LRT_GVECPOT(geo, wave, std::span<const cplx>(&one, 1), start, p.f);
-    if (geo.nplw() >= 0) lrt_scf::LRT_STEPPOT(0, 0, set.qgplz[at(i - 1)], geo, in_.step, p.f, p.dvstp);
+    if (geo.nplw() >= 0) lrt_scf::LRT_STEPPOT(0, 0, qg, geo, step, p.f, p.dvstp);
     return p;
 }
 
 void PolarizabilityBinding::prepare_member(int i, int ipan) {
     if (!tables_) engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " was prepared before PLZ_ALLOCATE.");
-    potential_ = member_potential(i);
+    const phonon_ptb::PolarizabilitySet& set = *in_.set;
+    if (i < 1 || i > set.nplz || at(i) > set.qgplz.size() || at(i) > set.iplz.size())
+        engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " is not in the polarizability set of " +
+                          std::to_string(set.nplz) + ".");
+    potential_ = plane_wave_potential(in_.geometry, in_.step, set.qgplz[at(i - 1)], set.iplz[at(i - 1)]);
     bandmode::PanelResponseInput p;
     p.pass = in_.pass;
     p.tables = tables_.get();

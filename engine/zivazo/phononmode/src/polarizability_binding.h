@@ -101,9 +101,6 @@ public:
     void symmetrise() override;
 
     const std::vector<PolarizabilityColumn>& columns() const { return columns_; }
-    // The unit plane wave of member i as the pass's first-order potential:
-    // its sphere part, its interstitial coefficient and its step product.
-    lrt_chi::ResponsePair member_potential(int i) const;
 
 private:
     PolarizabilityBindingInput in_;
@@ -117,6 +114,17 @@ private:
     std::vector<PolarizabilityColumn> columns_;
     int member_ = 0;
 };
+
+// The plane wave exp(i(q+G)r) of amplitude 1 as a first-order potential on
+// the geometry (its scheme the band response's): coefficient 1 at wave
+// `iplz` of the interstitial list (index from 0); inside each sphere the
+// regular harmonic A_lm r^l of the wave's component f_lm at the boundary,
+// (2l + 1) A_lm S^l = (l + 1) f_lm(S) + S f_lm'(S), which drops the part
+// r^-(l+1) singular at the centre (f_lm = 4 pi j_l(kr) conj(Y_lm) e^{ik.tau});
+// and the product of the interstitial part with the step function.
+// qg = q + G, units 2 pi / a.
+lrt_chi::ResponsePair plane_wave_potential(const lrt_scf::ResponseGeometry& geo, const lrt_scf::StepInputs& step,
+                                           const lattice::Vec3& qg, int iplz);
 
 // The member's columns (sphere and interstitial) written to its PLZFILE and
 // PLSFILE, for the vector q + G of the member.
