@@ -38,7 +38,7 @@ void add_into(std::vector<cplx>& sum, const std::vector<cplx>& part, const char*
 
 }  // namespace
 
-PolarizabilityBinding::PolarizabilityBinding(PolarizabilityBindingInput in) : in_(std::move(in)) {
+PolarizabilityBinding::PolarizabilityBinding(PolarizabilityBindingInput in) : in_(std::move(in)), held_(in_.memory) {
     if (!in_.pass || !in_.all_bands || !in_.mesh || !in_.q || !in_.group || !in_.set)
         engine::TERMINATE("<PLZ_POLARZ>:: the band sums of the polarizability were bound without the band pass, its "
                           "records, the k-mesh, the tables of q, the group or the polarizability set.");
@@ -57,8 +57,12 @@ void PolarizabilityBinding::allocate(char action) {
             *in_.pass, in_.all_bands, *in_.mesh, *in_.q, *in_.group, kTask, in_.first_band, in_.last_band));
         records_.LRT_ALLOCATE('A', bandmode::response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
         columns_.assign(at(in_.set->nplz), {});
+        const double values = static_cast<double>(shape_.radial_size() + shape_.local_size() + plane_size(in_.waves));
+        held_.hold(engine::MemoryBook::megabytes(values * static_cast<double>(sizeof(cplx)) * in_.set->nplz), "PLZ_POLARZ");
         return;
     }
+    held_.hold(0.0, "");
+    columns_.clear();
     sums_.reset();
     tables_.reset();
     records_.LRT_ALLOCATE('D', bandmode::response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);

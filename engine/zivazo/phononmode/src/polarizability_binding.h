@@ -21,6 +21,7 @@
 #include "phonon_ptb/polarizability_step.h"
 
 #include "bandmode/response_pass_sums.h"
+#include "engine/memory_book.h"
 #include "bandmode/response_sphere_setup.h"
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/interstitial_files.h"
@@ -37,9 +38,6 @@
 
 namespace bandmode {
 class BandPassWork;
-}
-namespace engine {
-class MemoryBook;
 }
 namespace kmesh {
 struct KMesh;
@@ -100,8 +98,6 @@ public:
     void finish_member(int i, int ipan) override;
     void symmetrise() override;
 
-    const std::vector<PolarizabilityColumn>& columns() const { return columns_; }
-
 private:
     PolarizabilityBindingInput in_;
     responsesums::SphereRecordShape shape_;
@@ -112,6 +108,7 @@ private:
     std::unique_ptr<bandmode::ResponsePassSums> sums_;
     lrt_kernel::CoefficientPair pair_;
     std::vector<PolarizabilityColumn> columns_;
+    engine::MemoryHold held_;  // the columns, on the memory book
     int member_ = 0;
 };
 
