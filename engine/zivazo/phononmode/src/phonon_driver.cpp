@@ -183,6 +183,11 @@ void polarizability(zivazo::RunState& run, PhononModeRun& p, const bandmode::Lmt
     b.plsfile = plsfile;
     b.memory = &run.files.memory;
     PolarizabilityBinding services(std::move(b));
+    // A run without plane waves has no member to screen with: its
+    // dielectric matrix would be empty.
+    if (st.lplz != 0 && st.set.nplz == 0 && lattice::dot(st.tables.q, st.tables.q) > 1e-10)
+        engine::TERMINATE("<PHONONS>:: the polarizability set of q is empty (the run has no plane waves); "
+                          "LRTFILE \"plzshl\" 0 runs without the screening by the polarizability.");
     phonon_ptb::PLZ_POLARZ(step, st.lplz, st.plzstat, services);
 
     phonon_ptb::ScreeningInput screen;
@@ -190,7 +195,7 @@ void polarizability(zivazo::RunState& run, PhononModeRun& p, const bandmode::Lmt
     std::vector<phonon_ptb::cplx> plzmat;
     if (st.lplz != 0) {
         // The polarizability matrix of the members' files, the ones just
-        // written or those a earlier run left (PLZFILE exists).
+        // written or those an earlier run left (PLZFILE exists).
         phonon_ptb::PolarizabilityMatrixInput m;
         m.lplz = st.lplz;
         m.lrtscheme = supercond::LRT_PHONONS;
