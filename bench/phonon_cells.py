@@ -107,27 +107,29 @@ class Cells:
         self.usage[(d, control)] = Usage(wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss / 1024.0, p.returncode)
         return open(out).read()
 
-    def ground_state(self, d):
-        """The SCF run on the cell, then the LRTFILE and PNTFILE of the phonon runs."""
+    def ground_state(self, d, nqdiv=2, plzshl=None):
+        """The SCF run on the cell, then the LRTFILE and PNTFILE of the phonon runs: the q list of an
+        nqdiv^3 mesh, and the LRTFILE's polarizability shells when given."""
         n = self.name
         t = self.run(d, n + ".ctr", n + "\nini+str+scs\ncon+scf\n")
         assert "Charge density convergence reached" in t, d
         shutil.copy(os.path.join(d, n + ".scf"), os.path.join(d, n + ".scs"))
+        shells = "" if plzshl is None else " plzshl=%d\n" % plzshl
         open(os.path.join(d, n + ".lrt"), "w").write("<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n"
-                                                    " dynmat=oka*\n<section=iter>\n epsrho=1e-8\n<section=file>\n"
-                                                    " outfile=STDOUT\n")
-        open(os.path.join(d, n + ".pnt"), "w").write("input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n")
+                                                    " dynmat=oka*\n" + shells + "<section=iter>\n epsrho=1e-8\n"
+                                                    "<section=file>\n outfile=STDOUT\n")
+        open(os.path.join(d, n + ".pnt"), "w").write("input=modern\n<section=ctrl>\n nqdiv(:)= %d %d %d\n" % (nqdiv, nqdiv, nqdiv))
         return t
 
     def phonon(self, d, iq, second="dynmat"):
-        """fstart to convergence at point iq of the 2 2 2 list, then `second` (dynmat or epimat); its listing."""
+        """fstart to convergence at point iq of the q list, then `second` (dynmat or epimat); its listing."""
         n = self.name
         t = self.run(d, "ph.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: fstart+%d+all\n" % iq)
         assert "Density convergence reached" in t, d
         return self.run(d, "dm.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: %s+%d+all\n" % (second, iq))
 
-    def response(self, d, iq, second="dynmat"):
-        self.ground_state(d)
+    def response(self, d, iq, second="dynmat", nqdiv=2, plzshl=None):
+        self.ground_state(d, nqdiv, plzshl)
         return self.phonon(d, iq, second)
 
 
