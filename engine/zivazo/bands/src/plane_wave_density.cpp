@@ -1,6 +1,7 @@
 #include "bands/plane_wave_density.h"
 
 #include "bands/plane_wave_sums.h"
+#include "engine/k_point_threads.h"
 #include "numkernels/plane_wave_convolution.h"
 #include "potpar/record_file.h"
 
@@ -22,7 +23,7 @@ constexpr std::size_t kBatchColumns = 64;
 }  // namespace
 
 void PlaneWaveBandSums::book() {
-    std::size_t values = columns_.capacity() + product_.capacity();
+    std::size_t values = columns_.capacity() + product_.capacity() + plane_product_.capacity();
     for (const Plane& p : planes_) values += p.d.capacity() + p.pending[0].capacity() + p.pending[1].capacity();
     for (const Record& r : records_) values += r.values.capacity();
     held_.hold(engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * values)), "BND_TOSINT");
@@ -130,15 +131,6 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     const int no = static_cast<int>(rows.size()), nph = ngexp + 1, k = static_cast<int>(ns);
     const std::size_t un = static_cast<std::size_t>(n), uno = rows.size();
     const cplx one = 1.0, zero = 0.0;
-    product_.resize(uno * static_cast<std::size_t>(std::max(no, nph)));
-    // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
-    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, no, k, &one, q, no, c, no, &zero, product_.data(), no);
-    for (std::size_t y = 0; y < uno; ++y)
-        for (std::size_t x = 0; x < uno; ++x) {
-            const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
-            if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
-        }
-    if (nph <= 0) return;
     // CPLW(r, g) += sum over states of q(r) partner(g).  Where the orbitals'
     // rows follow each other the product is added in place.  While the states
     // fit in one block of the library's product this gives the sums of a
@@ -149,14 +141,40 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     cplx* cplw = r->values.data() + un * un;
     bool consecutive = true;
     for (std::size_t x = 1; x < uno && consecutive; ++x) consecutive = rows[x] == rows[0] + static_cast<int>(x);
-    if (consecutive) {
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &one,
-                    cplw + rows[0], static_cast<int>(n));
-        return;
+    const std::size_t before = product_.capacity() + plane_product_.capacity();
+    product_.resize(uno * uno);
+    if (nph > 0 && !consecutive) plane_product_.resize(uno * static_cast<std::size_t>(nph));
+    if (product_.capacity() + plane_product_.capacity() != before) book();
+    // The orbital block of the record and its plane-wave block are apart:
+    // their two products are made side by side, each added as before.
+    const auto orbital_block = [&] {
+        // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, no, k, &one, q, no, c, no, &zero, product_.data(), no);
+        for (std::size_t y = 0; y < uno; ++y)
+            for (std::size_t x = 0; x < uno; ++x) {
+                const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
+                if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
+            }
+    };
+    const auto plane_wave_block = [&] {
+        if (nph <= 0) return;
+        if (consecutive) {
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &one,
+                        cplw + rows[0], static_cast<int>(n));
+            return;
+        }
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &zero,
+                    plane_product_.data(), no);
+        for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
+            for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_product_[x + uno * g];
+    };
+    const double products = static_cast<double>(uno) * static_cast<double>(k) * static_cast<double>(no + std::max(nph, 0));
+    if (nph > 0 && engine::threads_for_work(products, 2) > 1) {
+        engine::parallel_points(2, 2, [&](int part, int) { part == 0 ? orbital_block() : plane_wave_block(); });
+    } else {
+        orbital_block();
+        plane_wave_block();
     }
-    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &zero, product_.data(), no);
-    for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
-        for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += product_[x + uno * g];
 }
 
 void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
