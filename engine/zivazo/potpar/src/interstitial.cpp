@@ -8,6 +8,7 @@
 
 #include "numkernels/difference_convolution.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 
 #include <algorithm>
@@ -266,14 +267,18 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     std::vector<cplx> c(high * no), y(rows * no), x(high * no);
     // The phases of an atom made once for all its orbitals, over the inputs
     // and the outputs of the sums.
+    // Atom by atom and orbital by orbital on the threads.
     std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
-    for (int a = 0; a < s.natom(); ++a)
+    engine::parallel_points(s.natom(), engine::threads_for_work(static_cast<double>(rows) * s.natom(), s.natom()), [&](int a, int) {
         p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], static_cast<int>(rows) - 1);
-    for (std::size_t o = 0; o < no; ++o) {
+    });
+    const int columns = static_cast<int>(no);
+    engine::parallel_points(columns, engine::threads_for_work(static_cast<double>(widest) * columns, columns), [&](int column, int) {
+        const std::size_t o = static_cast<std::size_t>(column);
         const std::vector<cplx> coef = coefficients(in, t, p[static_cast<std::size_t>(orb[o].atom)], orb[o], cut[o]);
         for (int n = ngtei + 1; n <= cut[o]; ++n)
             c[static_cast<std::size_t>(n - ngtei - 1) + high * o] = coef[static_cast<std::size_t>(n)];
-    }
+    });
     const std::vector<numkernels::Triple> inputs(waves.begin() + std::min<std::ptrdiff_t>(ngtei + 1, static_cast<std::ptrdiff_t>(waves.size())),
                                                  waves.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(widest + 1))));
     // The inputs of the sums: x_o(j) = conj(c_o(j)), count_o of them.
