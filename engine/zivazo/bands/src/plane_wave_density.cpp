@@ -3,6 +3,7 @@
 #include "bands/plane_wave_sums.h"
 #include "engine/k_point_threads.h"
 #include "numkernels/plane_wave_convolution.h"
+#include "potpar/row_block_products.h"
 #include "potpar/record_file.h"
 
 #include <cblas.h>
@@ -145,36 +146,37 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     product_.resize(uno * uno);
     if (nph > 0 && !consecutive) plane_product_.resize(uno * static_cast<std::size_t>(nph));
     if (product_.capacity() + plane_product_.capacity() != before) book();
-    // The orbital block of the record and its plane-wave block are apart:
-    // their two products are made side by side, each added as before.
-    const auto orbital_block = [&] {
-        // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, no, k, &one, q, no, c, no, &zero, product_.data(), no);
-        for (std::size_t y = 0; y < uno; ++y)
-            for (std::size_t x = 0; x < uno; ++x) {
-                const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
-                if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
-            }
-    };
-    const auto plane_wave_block = [&] {
-        if (nph <= 0) return;
-        if (consecutive) {
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &one,
-                        cplw + rows[0], static_cast<int>(n));
+    // The orbital block of the record and its plane-wave block are apart,
+    // and each product is made by blocks of rows (each element the same sum
+    // on any number of threads), each block added on its own: all of them
+    // side by side.
+    const potpar::RowBlockProduct orbital{false, true, no, no, k, one, q, no, c, no, zero, product_.data(), no};
+    const potpar::RowBlockProduct plane_wave =
+        consecutive ? potpar::RowBlockProduct{false, true, no, nph, k, one, q, no, partner, nph, one, cplw + rows[0], n}
+                    : potpar::RowBlockProduct{false, true, no, nph, k, one, q, no, partner, nph, zero, plane_product_.data(), no};
+    const int first_blocks = orbital.blocks(), tasks = first_blocks + plane_wave.blocks();
+    const auto task = [&](int index, int) {
+        const bool orbital_task = index < first_blocks;
+        const int block = orbital_task ? index : index - first_blocks;
+        const std::size_t x0 = static_cast<std::size_t>(block) * potpar::kProductRowBlock;
+        const std::size_t x1 = std::min(uno, x0 + potpar::kProductRowBlock);
+        if (orbital_task) {
+            // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
+            orbital.block(block);
+            for (std::size_t y = 0; y < uno; ++y)
+                for (std::size_t x = x0; x < x1; ++x) {
+                    const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
+                    if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
+                }
             return;
         }
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &zero,
-                    plane_product_.data(), no);
+        plane_wave.block(block);
+        if (consecutive) return;
         for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
-            for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_product_[x + uno * g];
+            for (std::size_t x = x0; x < x1; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_product_[x + uno * g];
     };
-    const double products = static_cast<double>(uno) * static_cast<double>(k) * static_cast<double>(no + std::max(nph, 0));
-    if (nph > 0 && engine::threads_for_work(products, 2) > 1) {
-        engine::parallel_points(2, 2, [&](int part, int) { part == 0 ? orbital_block() : plane_wave_block(); });
-    } else {
-        orbital_block();
-        plane_wave_block();
-    }
+    const double products = orbital.products() + plane_wave.products();
+    engine::parallel_points(tasks, engine::threads_for_work(products, tasks), task);
 }
 
 void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {

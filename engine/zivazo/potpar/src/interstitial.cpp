@@ -2,6 +2,7 @@
 #include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
 #include "potpar/mirrored_convolution.h"
+#include "potpar/row_block_products.h"
 #include "potpar/translated_orbitals.h"
 
 #include "zgemm.h"
@@ -305,10 +306,12 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             for (std::size_t o = 0; o < no; ++o) summed[o] = from[o] < 0 ? count[o] : 0;
             conv.apply({inputs, waves, x.data(), high, summed, y.data(), rows});
             copies.fill(from, orb, p, y, rows);
-            // K(o2, o) = sum over the high n of c_o2(n) y_o(n).
-            detail::zgemm_transposed(static_cast<int>(no), static_cast<int>(no), static_cast<int>(high), 1.0, c.data(),
-                                     static_cast<int>(high), y.data() + ngtei + 1, static_cast<int>(rows), 0.0, r.data(),
-                                     static_cast<int>(no));
+            // K(o2, o) = sum over the high n of c_o2(n) y_o(n), by blocks of
+            // rows on the threads.
+            const RowBlockProduct product{true, false, static_cast<int>(no), static_cast<int>(no), static_cast<int>(high), 1.0,
+                                          c.data(), static_cast<int>(high), y.data() + ngtei + 1, static_cast<int>(rows), 0.0,
+                                          r.data(), static_cast<int>(no)};
+            product.run(engine::threads_for_work(product.products(), product.blocks()));
         }
         for (std::size_t o = 0; o < no; ++o) {
             const auto i = static_cast<std::size_t>(orb[o].pos);
