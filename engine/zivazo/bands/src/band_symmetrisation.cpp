@@ -748,20 +748,34 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     };
     const bool plain = images.unit_phases() && per_op == 1 &&
                        std::all_of(terms.begin(), terms.end(), [&](const Term& t) { return one(t.c, 0.0) && one(t.c, -0.0); });
+    // Each plane wave's sums are its own: the waves are summed side by
+    // side, a range of them on each thread, each in the order one thread
+    // sums it.
+    const int waves = nplw + 1;
+    const int ranges = std::min(waves, 64);
+    const auto range = [&](int r) {
+        return std::pair<int, int>{static_cast<int>(static_cast<long long>(waves) * r / ranges),
+                                   static_cast<int>(static_cast<long long>(waves) * (r + 1) / ranges)};
+    };
+    const double products = static_cast<double>(waves) * images.classes() * static_cast<double>(plain ? 1 : 2 * per_op);
+    const int threads = engine::threads_for_work(products, ranges);
     if (plain) {
         const cplx* source = a.RHOPLW.data.data() + terms[0].source;
         cplx* target = rhopws.data.data() + terms[0].target;
-        for (int ig = 0; ig <= nplw; ++ig) {
-            cplx* o = target + to * static_cast<std::size_t>(ig);
-            const int* image = images.images_of(ig);
-            potpar::ComplexPair sum, add;
-            std::memcpy(&sum, static_cast<const void*>(o), sizeof(sum));
-            for (int k = 0; k < images.classes(); ++k) {
-                std::memcpy(&add, static_cast<const void*>(source + from * static_cast<std::size_t>(image[k])), sizeof(add));
-                sum += add;
+        engine::parallel_points(ranges, threads, [&](int r, int) {
+            const auto [first, last] = range(r);
+            for (int ig = first; ig < last; ++ig) {
+                cplx* o = target + to * static_cast<std::size_t>(ig);
+                const int* image = images.images_of(ig);
+                potpar::ComplexPair sum, add;
+                std::memcpy(&sum, static_cast<const void*>(o), sizeof(sum));
+                for (int k = 0; k < images.classes(); ++k) {
+                    std::memcpy(&add, static_cast<const void*>(source + from * static_cast<std::size_t>(image[k])), sizeof(add));
+                    sum += add;
+                }
+                std::memcpy(static_cast<void*>(o), &sum, sizeof(sum));
             }
-            std::memcpy(static_cast<void*>(o), &sum, sizeof(sum));
-        }
+        });
         for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
         return;
     }
@@ -769,17 +783,20 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     const cplx* in_ = a.RHOPLW.data.data();
     // One term per class of operations: its image, the sum of its phases
     // and the spin factors of its first operation (the same for all).
-    for (int ig = 0; ig <= nplw; ++ig) {
-        const std::size_t at = to * static_cast<std::size_t>(ig);
-        for (int c = 0; c < images.classes(); ++c) {
-            const Term* term = terms.data() + per_op * static_cast<std::size_t>(images.first_of(c) - 1);
-            const std::size_t idx = from * static_cast<std::size_t>(images.class_image(ig, c));
-            const cplx phase = images.class_phase(ig, c);
-            // Each product as the complex product forms it for finite values.
-            for (std::size_t k = 0; k < per_op; ++k, ++term)
-                out[term->target + at] += potpar::product(potpar::product(term->c, phase), in_[term->source + idx]);
+    engine::parallel_points(ranges, threads, [&](int r, int) {
+        const auto [first, last] = range(r);
+        for (int ig = first; ig < last; ++ig) {
+            const std::size_t at = to * static_cast<std::size_t>(ig);
+            for (int c = 0; c < images.classes(); ++c) {
+                const Term* term = terms.data() + per_op * static_cast<std::size_t>(images.first_of(c) - 1);
+                const std::size_t idx = from * static_cast<std::size_t>(images.class_image(ig, c));
+                const cplx phase = images.class_phase(ig, c);
+                // Each product as the complex product forms it for finite values.
+                for (std::size_t k = 0; k < per_op; ++k, ++term)
+                    out[term->target + at] += potpar::product(potpar::product(term->c, phase), in_[term->source + idx]);
+            }
         }
-    }
+    });
     for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
 }
 
