@@ -920,54 +920,86 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     compact_ = nclass_ < ngroup_ && translations_repeat(in);
     std::vector<cplx> phases(compact_ ? 0 : n);
     const bool images_made = integer_images(in, rot, nplw, first_, image_);
-    for (int ig = 0; ig <= nplw && !(compact_ && images_made); ++ig)
-        for (int op = 1; op <= ngroup_; ++op) {
-            const int k = class_of(op);
-            // With shared translations only the image of each class is made.
-            if (compact_ && op != first_of(k)) continue;
-            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-            double gx = 0, gy = 0, gz = 0;
-            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
-            const std::size_t where = at(ig, k);
-            if (image_[where] < 0) {
-                const double gr[3] = {gx, gy, gz};
-                std::array<int, 3> m{};
-                for (int c = 0; c < 3; ++c) {
-                    const auto& r = in.rbas[static_cast<std::size_t>(c)];
-                    const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
-                    m[static_cast<std::size_t>(c)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
-                    if (std::abs(m[static_cast<std::size_t>(c)] - x) >= 1e-4)
-                        engine::stop_in(kRoutine,
-                                        {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
-                                             " off the reciprocal lattice (coordinate " + std::to_string(c + 1) + " = " +
-                                             std::to_string(x) + ").",
-                                         " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
-                                        "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+    // The waves' images and phases are each wave's own: ranges of waves go
+    // on the threads.  A wave taken off the lattice stops the run with the
+    // message of the first such wave and operation in the order one thread
+    // meets them.
+    struct OffLattice {
+        int ig = -1, op = 0, c = 0;
+        double x = 0.0;
+        bool unlisted = false;  // the image is not in the list
+    };
+    const int waves = nplw + 1, ranges = std::max(1, std::min(waves, 64));
+    std::vector<OffLattice> off(static_cast<std::size_t>(ranges));
+    const auto range = [&](int r) {
+        return std::pair<int, int>{static_cast<int>(static_cast<long long>(waves) * r / ranges),
+                                   static_cast<int>(static_cast<long long>(waves) * (r + 1) / ranges)};
+    };
+    const int threads = engine::threads_for_work(16.0 * waves * ngroup_, ranges);
+    if (!(compact_ && images_made))
+        engine::parallel_points(ranges, threads, [&](int rr, int) {
+            const auto [first, last] = range(rr);
+            OffLattice& fault = off[static_cast<std::size_t>(rr)];
+            for (int ig = first; ig < last && fault.ig < 0; ++ig)
+                for (int op = 1; op <= ngroup_ && fault.ig < 0; ++op) {
+                    const int k = class_of(op);
+                    // With shared translations only the image of each class is made.
+                    if (compact_ && op != first_of(k)) continue;
+                    const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+                    double gx = 0, gy = 0, gz = 0;
+                    kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
+                    const std::size_t where = at(ig, k);
+                    if (image_[where] < 0) {
+                        const double gr[3] = {gx, gy, gz};
+                        std::array<int, 3> m{};
+                        for (int c = 0; c < 3 && fault.ig < 0; ++c) {
+                            const auto& r = in.rbas[static_cast<std::size_t>(c)];
+                            const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
+                            m[static_cast<std::size_t>(c)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
+                            if (std::abs(m[static_cast<std::size_t>(c)] - x) >= 1e-4) fault = {ig, op, c, x, false};
+                        }
+                        if (fault.ig >= 0) break;
+                        const int idx = pw.indg(m);
+                        if (idx < 0) {
+                            fault = {ig, op, 0, 0.0, true};
+                            break;
+                        }
+                        image_[where] = idx;
+                    }
+                    if (compact_) continue;
+                    const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+                    const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+                    // cos(±0) is 1 and sin(±0) the same zero, exactly.
+                    const cplx phase = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
+                    // A class of one keeps its phase as it is (a sum begun at +0
+                    // would lose the sign of a zero).
+                    phases[where] = op == first_of(k) ? phase : phases[where] + phase;
                 }
-                const int idx = pw.indg(m);
-                if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
-                image_[where] = idx;
-            }
-            if (compact_) continue;
-            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
-            const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
-            // cos(±0) is 1 and sin(±0) the same zero, exactly.
-            const cplx phase = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
-            // A class of one keeps its phase as it is (a sum begun at +0
-            // would lose the sign of a zero).
-            phases[where] = op == first_of(k) ? phase : phases[where] + phase;
-        }
+        });
+    for (const OffLattice& f : off) {
+        if (f.ig < 0) continue;
+        if (f.unlisted) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+        engine::stop_in(kRoutine,
+                        {" Operation " + std::to_string(f.op) + " takes plane wave " + std::to_string(f.ig) +
+                             " off the reciprocal lattice (coordinate " + std::to_string(f.c + 1) + " = " + std::to_string(f.x) +
+                             ").",
+                         " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
+                        "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+    }
     if (compact_) {
         wave_phase_.assign(static_cast<std::size_t>(nplw + 1), cplx{});
-        for (int ig = 0; ig <= nplw; ++ig) {
-            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-            cplx sum{};
-            for (const auto& d : shifts_) {
-                const double arg = 2.0 * std::numbers::pi * (d[0] * g[0] + d[1] * g[1] + d[2] * g[2]);
-                sum += cplx(std::cos(arg), std::sin(arg));
+        engine::parallel_points(ranges, threads, [&](int rr, int) {
+            const auto [first, last] = range(rr);
+            for (int ig = first; ig < last; ++ig) {
+                const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+                cplx sum{};
+                for (const auto& d : shifts_) {
+                    const double arg = 2.0 * std::numbers::pi * (d[0] * g[0] + d[1] * g[1] + d[2] * g[2]);
+                    sum += cplx(std::cos(arg), std::sin(arg));
+                }
+                wave_phase_[static_cast<std::size_t>(ig)] = sum;
             }
-            wave_phase_[static_cast<std::size_t>(ig)] = sum;
-        }
+        });
         return;
     }
     // Without translations every phase is 1 and only the sign of its zero
