@@ -187,8 +187,10 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                     for (std::size_t c = 0; c < un; ++c)
                         for (std::size_t r = c + 1; r < un; ++r) product[r + un * c] = std::conj(product[c + un * r]);
             });
-            for (int at = 1; at <= basis.natom; ++at) {
-                if (basis.lmaxt_of(at) < 0) continue;
+            // Each atom's product into its records.  Records held in memory
+            // are apart: the atoms go side by side then, each record still
+            // receiving this point's one addition.
+            const auto add_atom = [&](int at, const std::vector<std::span<cplx>>* held) {
                 const std::vector<cplx>& product = products[static_cast<std::size_t>(at - 1)];
                 const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
                 const int nbv = nb + nt;
@@ -196,7 +198,8 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 for (int nu1 = 1; nu1 <= nkp; ++nu1)
                     for (int nu2 = 1; nu2 <= nkp; ++nu2) {
                         const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
-                        const std::span<cplx> rec = in.scratch->density_record(record, at);
+                        const std::span<cplx> rec =
+                            held ? (*held)[static_cast<std::size_t>((nu1 - 1) * nkp + (nu2 - 1))] : in.scratch->density_record(record, at);
                         // The block (rows from r0 of tail energy nu1, columns from
                         // c0 of nu2) into the record's block at `off`, by columns.
                         std::size_t off = 0;
@@ -210,8 +213,36 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                         add(nb, nt, 0, nb);
                         add(0, nb, nb, nt);
                         add(nb, nt, nb, nt);
-                        in.scratch->commit_density_record(record);
+                        if (!held) in.scratch->commit_density_record(record);
                     }
+            };
+            thread_local std::vector<std::vector<std::span<cplx>>> held;
+            held.resize(static_cast<std::size_t>(basis.natom));
+            bool all_held = threads > 1;
+            for (int at = 1; at <= basis.natom && all_held; ++at) {
+                std::vector<std::span<cplx>>& spans = held[static_cast<std::size_t>(at - 1)];
+                spans.clear();
+                if (basis.lmaxt_of(at) < 0) continue;
+                for (int nu1 = 1; nu1 <= nkp && all_held; ++nu1)
+                    for (int nu2 = 1; nu2 <= nkp && all_held; ++nu2) {
+                        spans.push_back(in.scratch->held_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at));
+                        all_held = !spans.back().empty();
+                    }
+            }
+            if (all_held) {
+                const std::vector<std::vector<std::span<cplx>>>& spans = held;
+                engine::parallel_points(basis.natom, threads, [&](int atom_index, int) {
+                    if (basis.lmaxt_of(atom_index + 1) >= 0) add_atom(atom_index + 1, &spans[static_cast<std::size_t>(atom_index)]);
+                });
+                for (int at = 1; at <= basis.natom; ++at) {
+                    if (basis.lmaxt_of(at) < 0) continue;
+                    for (int nu1 = 1; nu1 <= nkp; ++nu1)
+                        for (int nu2 = 1; nu2 <= nkp; ++nu2)
+                            in.scratch->commit_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode));
+                }
+            } else {
+                for (int at = 1; at <= basis.natom; ++at)
+                    if (basis.lmaxt_of(at) >= 0) add_atom(at, nullptr);
             }
         }
     if (mode == 2) return;
