@@ -80,12 +80,16 @@ void PlaneWaveBandSums::multiply_pending(Plane& p, int side) {
     // down to its last column.  (A rank-k update routine would do the
     // same with half the work but touches more of the BLAS buffers.)
     const cplx alpha = side == 0 ? 1.0 : -1.0, beta = p.made ? 1.0 : 0.0;
+    // The blocks of columns write apart parts of D: side by side.
     const std::size_t width = (nph + kTriangleBlocks - 1) / kTriangleBlocks;
-    for (std::size_t c0 = 0; c0 < nph; c0 += width) {
+    const int blocks = static_cast<int>((nph + width - 1) / width);
+    const double products = 0.5 * static_cast<double>(nph) * static_cast<double>(nph + width) * count;
+    engine::parallel_points(blocks, engine::threads_for_work(products, blocks), [&](int b, int) {
+        const std::size_t c0 = width * static_cast<std::size_t>(b);
         const std::size_t w = std::min(width, nph - c0);
         cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(c0 + w), static_cast<int>(w), count, &alpha,
                     cols.data(), n, cols.data() + c0, n, &beta, p.d.data() + nph * c0, n);
-    }
+    });
     p.made = true;
     cols.clear();
 }
