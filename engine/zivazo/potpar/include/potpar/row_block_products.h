@@ -1,13 +1,13 @@
 #pragma once
 // Products of the library split by rows of the result, C = alpha op(A) op(B)
 // + beta C a block of kProductRowBlock rows at a time, the blocks on the
-// k-point threads.  Each element of a block is the same sum over k, in the
-// same order, as in the whole product: the library makes C in tiles of a
-// few rows from its first row, and the blocks begin on tile boundaries
-// (kProductRowBlock is a multiple of the tile heights of its complex
-// kernels; the whole product and its blocks agree to the bit on every kernel
-// the installed library offers).  The blocks are the same on any number of
-// threads, so a product gives the same result on any number of them.
+// k-point threads.  The blocks are the same on any number of threads, so a
+// product gives the same result on any number of them.  Against one call for
+// the whole product: the library makes C in tiles of a few rows from its
+// first row and the blocks begin on tile boundaries, so the two agree to the
+// bit while the whole product fits the library's row panel (with OpenBLAS
+// 0.3.21, 192 rows); beyond it the whole call tiles some column counts (4 or
+// 5 modulo 6) in another order, which moves the last bits.
 
 #include <complex>
 
