@@ -961,6 +961,34 @@ TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
     }
 }
 
+// The copper example's INIFILE, written for the band mode (s p d lists,
+// lmaxb from the data file), is refused by the phonon mode, which raises
+// lmaxb to 3: the stop names the sort, the file, the short keys, the data
+// file's f values and the lmaxb to set, and the INIFILE stays as it was.
+// Set up as the stop says, the run goes on (SetUpRunsToTheQPointTables).
+TEST(ZivazoPhononMode, RefusesTheBandModesCopperInifileSayingWhatToAdd) {
+    Folder run("phonons");
+    copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}});
+    run.write("cu.ctr", "cu\nini+str+scs+lrt\nphonons: fstart+1+all\n");
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+    const std::string ini = read_file(run.path("cu.ini"));
+    EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+    EXPECT_EQ(child.wait(), 1);
+    const std::string out = child.out();
+    EXPECT_NE(out.find("Terminated in <READINI>:\n"
+                       "The phonon and superconductivity modes raise LMAXB of sort Cu to 3, one above the default "
+                       "LMTO data file's,\n"
+                       "but cu.ini lists mqn(:), bas(:) of its <subsection=lmto> for l = 0..2 only.\n"
+                       "Add lmaxb = 3 to the sort's <section=sort> and an l = 3 value to each of those lists for every "
+                       "tail energy\n"
+                       "(lmt.cu gives mqn(:) 4, bas(:) 0), then make the ground state again with that\n"
+                       "INIFILE: the response needs the ground-state density on the same basis.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("***** "), std::string::npos) << out;
+    EXPECT_EQ(read_file(run.path("cu.ini")), ini);
+}
+
 // The response files of a phonon run read back with the sizes of the stored
 // density the run started from, at the q given (units of 2 pi / a).
 lrt_chi::SphereSizes response_sphere_sizes(const density::DensityFileContent& rho) {
@@ -1602,7 +1630,10 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
 }
 
 // At X the transverse displacements m and p converge an iteration before
-// the longitudinal z (LRTFILE accuracy 4e-7).  A converged pair takes no
+// the longitudinal z (LRTFILE accuracy 1e-7: in the sixth iteration the
+// pair's residual is 3e-10 and z's 4e-7, too close to the 4e-7 this test
+// had while the f tail was linearised at its band centre, 6e-7 then).  A
+// converged pair takes no
 // part in the later iterations: DelPot and the band pass skip it, and its
 // first-order density, hence its blocks of the HF and CR formulas, stays as
 // it was while z goes on.  (The HF+CR block of the transverse pair is the
@@ -1614,7 +1645,7 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
 // -6.09 Ry/bohr^2 in the first such iteration.)
 TEST(ZivazoPhononMode, FstartAtXLeavesAConvergedPairAlone) {
     Folder run("al_phonon_x");
-    aluminium_phonon_folder(run, " epsrho=4e-7\n");
+    aluminium_phonon_folder(run, " epsrho=1e-7\n");
     ASSERT_FALSE(::testing::Test::HasFailure());
     run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
     EngineRun child(run, "al", "x.ctr");

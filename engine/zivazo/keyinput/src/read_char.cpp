@@ -6,6 +6,7 @@
 #include "kernels/list_directed.h"
 #include "numtext/numtext.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -127,21 +128,32 @@ template <> std::string_view kind_name<double>() { return "Real"; }
 template <> std::string_view kind_name<std::complex<double>>() { return "Complex"; }
 
 // Reads N values starting on the item's line and continuing on the records
-// after it.  Returns the values found on each line used (first line first).
+// after it.  Once `required` values are in, a record that supplies none (or
+// the end of the records) ends the list.  Returns the values found on each
+// line used (first line first).
 template <class T>
 std::vector<std::size_t> read_with_continuation(const Section& s, std::string_view key, std::size_t i,
-                                                std::string_view first, const std::string& line, std::span<T> out) {
+                                                std::string_view first, const std::string& line, std::span<T> out,
+                                                std::size_t required) {
     std::vector<std::size_t> per_line;
     std::size_t got = read_run(first, out, 0);
     per_line.push_back(got);
     int c = 0;
     while (got < out.size()) {
         ++c;
+        if (got >= required) {
+            if (i + static_cast<std::size_t>(c) >= s.sect.size()) break;
+            const std::size_t more = read_run(std::string_view(s.sect[i + static_cast<std::size_t>(c)]).substr(0, W), out, got);
+            if (more == got) break;
+            per_line.push_back(more - got);
+            got = more;
+            continue;
+        }
         if (out.size() == 1) unreadable_scalar(line, kind_name<T>(), key, first);
         // The records after the item may run out before the values do; that
         // is the same fault as an endless continuation.
         if (c > MAX_CONTINUATION || i + static_cast<std::size_t>(c) >= s.sect.size())
-            endless_continuation(key, i < s.sect.size() ? &s.sect[i] : nullptr, got, out.size());
+            endless_continuation(key, i < s.sect.size() ? &s.sect[i] : nullptr, got, required);
         std::size_t before = got;
         got = read_run(std::string_view(s.sect[i + static_cast<std::size_t>(c)]).substr(0, W), out, got);
         per_line.push_back(got - before);
@@ -266,14 +278,17 @@ std::string value_text(std::complex<double> v) { return complex_item_text(v); }
 
 template <class T>
 ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, std::string_view label,
-                       ItemMode mode) {
+                       ItemMode mode, std::size_t required, std::size_t* taken = nullptr) {
     ItemFlags flags;
+    if (taken) *taken = 0;
     auto item = take_item(s, key, flags);
     if (!item) return flags;
     std::string_view first = std::string_view(item->lb).substr(std::min(item->q, W));
     std::vector<std::size_t> per_line{values.size()};
     if (flags.set && mode != ItemMode::write && !values.empty()) {
-        per_line = read_with_continuation(s, key, item->i, first, item->lb, values);
+        per_line = read_with_continuation(s, key, item->i, first, item->lb, values, required);
+        if (taken)
+            for (std::size_t n : per_line) *taken += n;
         for (const T& v : values)
             if (!finite(v)) not_finite(key, first);
         const std::size_t c = per_line.size() - 1;
@@ -286,7 +301,7 @@ ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, st
     if (mode == ItemMode::write && flags.set && !values.empty()) {
         // Keep the file's line layout: learn how many values each line holds.
         std::vector<T> scratch(values.begin(), values.end());
-        per_line = read_with_continuation(s, key, item->i, first, item->lb, std::span<T>(scratch));
+        per_line = read_with_continuation(s, key, item->i, first, item->lb, std::span<T>(scratch), scratch.size());
     }
     std::vector<std::vector<std::string>> texts;
     std::size_t next = 0;
@@ -330,17 +345,27 @@ std::string complex_item_text(std::complex<double> value) {
 
 ItemFlags READ_CHAR(Section& s, std::string_view key, std::span<int> values, std::string_view label,
                     ItemMode mode) {
-    return read_numbers(s, key, values, label, mode);
+    return read_numbers(s, key, values, label, mode, values.size());
 }
 
 ItemFlags READ_CHAR(Section& s, std::string_view key, std::span<double> values,
                     std::string_view label, ItemMode mode) {
-    return read_numbers(s, key, values, label, mode);
+    return read_numbers(s, key, values, label, mode, values.size());
+}
+
+ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<int> values, std::size_t required,
+                             std::size_t& taken, std::string_view label, ItemMode mode) {
+    return read_numbers(s, key, values, label, mode, std::min(required, values.size()), &taken);
+}
+
+ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<double> values, std::size_t required,
+                             std::size_t& taken, std::string_view label, ItemMode mode) {
+    return read_numbers(s, key, values, label, mode, std::min(required, values.size()), &taken);
 }
 
 ItemFlags READ_CHAR(Section& s, std::string_view key, std::span<std::complex<double>> values,
                     std::string_view label, ItemMode mode) {
-    return read_numbers(s, key, values, label, mode);
+    return read_numbers(s, key, values, label, mode, values.size());
 }
 
 ItemFlags READ_CHAR(Section& s, std::string_view key, std::string& text, int length,

@@ -385,3 +385,69 @@ TEST(ReadErrr, LeftoversAreReportedRecordByRecordThenTheRunStops) {
 }
 
 }  // namespace
+
+// A list whose last values may be left out: once the required ones are in,
+// a record that gives no value (the next key, a blank line, the end) ends
+// it and the rest keep their presets; a list that continues is read on, and
+// one short of the required values is refused as any short list is.  The
+// rebuilt line holds the values the file gave, no more.
+TEST(ReadCharAtLeast, TheListMayEndAfterTheRequiredValues) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> lines;  // after "lift = 3"
+        std::size_t taken;               // 0: refused
+        std::vector<int> values;         // after the call (presets 7 7 7 7)
+        std::string rewritten;           // the item's record afterwards
+    };
+    const Case cases[] = {
+        {"ends at the next key", {"mqn(:) = 4 4 3", "bas(:) = 1 1 1"}, 3, {4, 4, 3, 7}, "mqn(:) =4 4 3 ! lab"},
+        {"ends at a blank record", {"mqn(:) = 4 4 3", "", "bas(:) = 1 1 1"}, 3, {4, 4, 3, 7}, "mqn(:) =4 4 3 ! lab"},
+        {"ends with the records", {"mqn(:) = 4 4 3"}, 3, {4, 4, 3, 7}, "mqn(:) =4 4 3 ! lab"},
+        {"whole", {"mqn(:) = 4 4 3 4", "bas(:) = 1 1 1"}, 4, {4, 4, 3, 4}, "mqn(:) =4 4 3 4 ! lab"},
+        {"surplus ignored", {"mqn(:) = 4 4 3 4 5"}, 4, {4, 4, 3, 4}, "mqn(:) =4 4 3 4 ! lab"},
+        // Continued over records: not rebuilt.
+        {"continued to the required", {"mqn(:) = 4 4", "3", "bas(:) = 1"}, 3, {4, 4, 3, 7}, "mqn(:) = 4 4"},
+        {"continued past the required", {"mqn(:) = 4 4", "3", "4"}, 4, {4, 4, 3, 4}, "mqn(:) = 4 4"},
+        {"short of the required", {"mqn(:) = 4 4", "bas(:) = 1 1 1"}, 0, {}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<Record> recs{zivazo::make_record("<section=ctrl>"), zivazo::make_record("lift = 3")};
+        for (const auto& line : c.lines) recs.push_back(zivazo::make_record(line));
+        zivazo::InputFileScope scope("case.ini");
+        scope.set_image(recs);
+        auto s = zivazo::open_section(recs, "ctrl");
+        std::vector<int> a(4, 7);
+        std::size_t taken = 99;
+        auto stop = run_until_stop([&] {
+            zivazo::READ_CHAR_AT_LEAST(s, "mqn(:)", std::span<int>(a), 3, taken, "! lab", ItemMode::update);
+        });
+        if (c.taken == 0) {
+            ASSERT_TRUE(stop.stopped) << c.name;
+            EXPECT_EQ(stop.lines().back(), "2 of the 3 values it needs were found.") << c.name;
+            continue;
+        }
+        ASSERT_FALSE(stop.stopped) << c.name << ": " << stop.message;
+        EXPECT_EQ(taken, c.taken) << c.name;
+        EXPECT_EQ(a, c.values) << c.name;
+        EXPECT_EQ(right_trimmed(recs[2]), c.rewritten) << c.name;
+        // The item's record leaves the work copy; the key that ended the
+        // list stays there for its own reader.
+        ASSERT_GE(s.work.size(), recs.size()) << c.name;
+        EXPECT_TRUE(blank(s.work[2])) << c.name;
+        for (std::size_t r = 3; r < recs.size(); ++r) {
+            if (right_trimmed(recs[r]).starts_with("bas")) {
+                EXPECT_FALSE(blank(s.work[r])) << c.name << " record " << r;
+            }
+        }
+    }
+    // An absent key or a marker takes nothing and keeps every preset.
+    for (const char* line : {"nkap = 2", "mqn(:) = ?", "mqn(:) = #"}) {
+        std::vector<Record> recs{zivazo::make_record("<section=ctrl>"), zivazo::make_record(line)};
+        auto s = zivazo::open_section(recs, "ctrl");
+        std::vector<int> a(4, 7);
+        std::size_t taken = 99;
+        zivazo::READ_CHAR_AT_LEAST(s, "mqn(:)", std::span<int>(a), 3, taken, "", ItemMode::read);
+        EXPECT_EQ(taken, 0u) << line;
+        EXPECT_EQ(a, (std::vector<int>{7, 7, 7, 7})) << line;
+    }
+}

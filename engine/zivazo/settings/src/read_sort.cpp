@@ -150,8 +150,11 @@ void read_one_sort(Section& s, int number, const RunState& run, IniSettings& ini
     READ_CHAR(s, "lmaxv", sort.lmaxv, label40("! lmax for the potential"), ItemMode::update);
     sort.lmaxt = std::max(sort.lmaxv, 6);
     READ_CHAR(s, "lmaxt", sort.lmaxt, label40("! lmax for the wave functions"), ItemMode::update);
-    if (run.MODE_CODE == MODE_PHONONS || run.MODE_CODE == MODE_SUPRA) ++sort.lmaxb;
-    READ_CHAR(s, "lmaxb", sort.lmaxb, label40("! lmax for the basis set"), ItemMode::update);
+    const int file_lmaxb = sort.lmaxb;
+    const bool raised = run.MODE_CODE == MODE_PHONONS || run.MODE_CODE == MODE_SUPRA;
+    if (raised) ++sort.lmaxb;
+    const ItemFlags given = READ_CHAR(s, "lmaxb", sort.lmaxb, label40("! lmax for the basis set"), ItemMode::update);
+    sort.lmaxb_raised_from = raised && !given.set ? file_lmaxb : -1;
     if (sort.lmaxv < 0 || sort.lmaxt < 0)
         readini_stop({"LMAXV and LMAXT of sort " + sort.name, "cannot be negative. Correct INIFILE."});
     require_tables_fit(sort, ini.ini_name);

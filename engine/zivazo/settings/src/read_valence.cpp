@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace zivazo {
 
@@ -24,24 +25,60 @@ T& at(Grid<T, N>& grid, int l, int sort, int k) {
         return grid(l, sort, k, 0, 0);
 }
 
+std::string item_text(int v) { return std::to_string(v); }
+std::string item_text(double v) { return trimmed(real_item_text(v)); }
+
 // One key for every tail energy of the valence panel (spin 0): the data
 // file's values for l = 0..min(L,4) first, then the k-th occurrence of the
 // key in the subsection for l = 0..L.  A tail energy the subsection does not
-// mention keeps the file's values.
+// mention keeps the file's values.  An occurrence may stop after `required`
+// values; then the key and the data file's value for l = L come back, as
+// text for a message ("mqn(:) 4"), and an empty text when none did.
 template <class T, std::size_t N>
-void read_key(Section& sub, Section& file, std::string_view key, Grid<T, N>& grid, int sort, int nkap, int L,
-              std::string_view label) {
+std::string read_key(Section& sub, Section& file, std::string_view key, Grid<T, N>& grid, int sort, int nkap, int L,
+                     int required, std::string_view label) {
     const int c = std::min(L + 1, 5);
     std::vector<T> defaults(static_cast<std::size_t>(std::max(c, 0)), T{});
     if (c > 0) READ_CHAR(file, key, std::span<T>(defaults), "", ItemMode::read);
+    bool short_list = false;
     for (int k = 0; k < nkap; ++k) {
         if (L < 0) continue;
         std::vector<T> values(static_cast<std::size_t>(L + 1));
         for (int l = 0; l <= L; ++l)
             values[static_cast<std::size_t>(l)] = l < c ? defaults[static_cast<std::size_t>(l)] : at(grid, l, sort, k);
-        READ_CHAR(sub, key, std::span<T>(values), label, ItemMode::update);
+        std::size_t taken = 0;
+        const ItemFlags f = READ_CHAR_AT_LEAST(sub, key, std::span<T>(values), static_cast<std::size_t>(required), taken,
+                                               label, ItemMode::update);
+        if (f.set && taken < values.size()) short_list = true;
         for (int l = 0; l <= L; ++l) at(grid, l, sort, k) = values[static_cast<std::size_t>(l)];
     }
+    if (!short_list) return "";
+    std::string text(key);
+    if (L < c) text += " " + item_text(defaults[static_cast<std::size_t>(L)]);
+    return text;
+}
+
+// The phonon and superconductivity modes raise the data file's basis
+// cut-off by one; an INIFILE written for the other modes may list the
+// valence keys to the data file's cut-off only.  Its lists then lack the
+// raised l, which the run does not make up: it stops and says what to add.
+// It asks for lmaxb too, so that the ground state is made on the same
+// basis: a ground state on the data file's cut-off under a response on the
+// raised one put copper's X frequencies 1.3 % lower (8^3 k) and the first
+// and third formulas 1.2 % apart, where one basis for both leaves the
+// formulas equal to 1e-3 THz.
+[[noreturn]] void short_for_raised_basis(const IniSettings& ini, const SortSettings& sort, int L,
+                                         const std::string& keys, const std::string& with_values,
+                                         const std::string& data_file) {
+    const std::string l = std::to_string(L);
+    readini_stop({"The phonon and superconductivity modes raise LMAXB of sort " + trimmed(sort.name) + " to " + l +
+                      ", one above the default LMTO data file's,",
+                  "but " + ini.ini_name + " lists " + keys + " of its <subsection=lmto> for l = 0.." +
+                      std::to_string(L - 1) + " only.",
+                  "Add lmaxb = " + l + " to the sort's <section=sort> and an l = " + l +
+                      " value to each of those lists for every tail energy",
+                  "(" + data_file + " gives " + with_values + "), then make the ground state again with that",
+                  "INIFILE: the response needs the ground-state density on the same basis."});
 }
 
 std::string shell_label(int n, int l) {
@@ -142,11 +179,25 @@ void read_valence(std::vector<Record>& image, const RunState& run, IniSettings& 
         Section file = whole_file_section(file_image);
 
         const int L = sort.lmaxb;
-        read_key(sub, file, "mqn(:)", v.mqn, s, nkap, L, label40("! main quantum numbers"));
-        read_key(sub, file, "bas(:)", v.bas, s, nkap, L, label40("! LMTO basis set"));
-        read_key(sub, file, "mnu(:)", v.mnu, s, nkap, L, label40("! choice of Enu(s)"));
-        read_key(sub, file, "enu(:)", v.enu, s, nkap, L, " ");
-        read_key(sub, file, "dnu(:)", v.dnu, s, nkap, L, " ");
+        // With the cut-off the mode raised (not one the INIFILE sets) a list
+        // that stops one value short is told apart from any other short list.
+        const bool raised = sort.lmaxb_raised_from >= 0 && L == sort.lmaxb_raised_from + 1;
+        const int required = raised ? L : L + 1;
+        std::string keys, with_values;
+        auto note = [&](const std::string& short_key) {
+            if (short_key.empty()) return;
+            const std::string name = short_key.substr(0, short_key.find(' '));
+            keys += (keys.empty() ? "" : ", ") + name;
+            with_values += (with_values.empty() ? "" : ", ") + short_key;
+        };
+        note(read_key(sub, file, "mqn(:)", v.mqn, s, nkap, L, required, label40("! main quantum numbers")));
+        note(read_key(sub, file, "bas(:)", v.bas, s, nkap, L, required, label40("! LMTO basis set")));
+        note(read_key(sub, file, "mnu(:)", v.mnu, s, nkap, L, required, label40("! choice of Enu(s)")));
+        note(read_key(sub, file, "enu(:)", v.enu, s, nkap, L, required, " "));
+        note(read_key(sub, file, "dnu(:)", v.dnu, s, nkap, L, required, " "));
+        if (!keys.empty())
+            short_for_raised_basis(ini, sort, L, keys, with_values,
+                                   std::filesystem::path(default_lmto_file(run.files, sort.znuc)).filename().string());
 
         for (int k = 0; k < nkap; ++k) {
             double average = 0.0;

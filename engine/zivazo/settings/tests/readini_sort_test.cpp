@@ -141,6 +141,65 @@ TEST(ReadIniSort, PhononModeRaisesTheBasisCutOffUnlessGiven) {
     }
 }
 
+// The raised cut-off meets an INIFILE written for the other modes, whose
+// valence lists stop at the data file's l = 2: the phonon and
+// superconductivity modes stop, naming the sort, the file, the short keys
+// and what to add (with the data file's l = 3 values: iron's 4f outside the
+// basis), and leave the INIFILE as it was.  Lists that give l = 3 are read
+// as typed; a cut-off the INIFILE sets, or a list shorter still, gets the
+// plain short-list stop; the band mode reads the lists at its own cut-off.
+TEST(ReadIniSort, RaisedCutOffAsksForTheRaisedLOfEveryShortList) {
+    struct Case {
+        const char* what;
+        int mode;
+        std::string sort_key;  // added after znuc
+        std::string lists;     // the valence subsection
+        std::vector<std::string> refused;  // texts of the stop; empty: read
+    };
+    const std::string spd = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nenu(:) = -0.1 -0.2 -0.3\n";
+    const std::string spdf = "mqn(:) = 4 4 3 5\nbas(:) = 1 1 1 1\nenu(:) = -0.1 -0.2 -0.3 -0.7\n";
+    const std::vector<std::string> raised = {
+        "The phonon and superconductivity modes raise LMAXB of sort Fe to 3, one above the default LMTO data file's,",
+        "case.ini lists mqn(:), bas(:), enu(:) of its <subsection=lmto> for l = 0..2 only.",
+        "Add lmaxb = 3 to the sort's <section=sort> and an l = 3 value to each of those lists for every tail energy",
+        "(lmt.fe gives mqn(:) 4, bas(:) 0, enu(:) -0.40224), then make the ground state again with that",
+        "INIFILE: the response needs the ground-state density on the same basis."};
+    const Case cases[] = {
+        {"phonons", MODE_PHONONS, "", spd, raised},
+        {"supra", MODE_SUPRA, "", spd, raised},
+        {"phonons, one list short", MODE_PHONONS, "", "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1\n",
+         {"case.ini lists bas(:) of its <subsection=lmto> for l = 0..2 only.", "(lmt.fe gives bas(:) 0)"}},
+        {"phonons, l = 3 given", MODE_PHONONS, "", spdf, {}},
+        {"band mode", MODE_ZIVAZO, "", spd, {}},
+        {"phonons, lmaxb set", MODE_PHONONS, "lmaxb = 3\n", spd, {"3 of the 4 values it needs were found."}},
+        {"phonons, list shorter still", MODE_PHONONS, "", "bas(:) = 1 1\n", {"2 of the 3 values it needs were found."}},
+    };
+    for (const Case& c : cases) {
+        IniRun r;
+        r.run.MODE_CODE = c.mode;
+        r.write_ini(patched(iron_ini(), {{"znuc = 26\n", "znuc = 26\n" + c.sort_key}, {"bas(:) = 1 1 1\n", c.lists}}));
+        const std::string before = r.read_ini();
+        if (!c.refused.empty()) {
+            const std::string text = r.stop_text([&] { r.read(); });
+            for (const std::string& t : c.refused) EXPECT_NE(text.find(t), std::string::npos) << c.what << ": " << t << "\n" << text;
+            EXPECT_EQ(r.read_ini(), before) << c.what;
+            continue;
+        }
+        r.read_ok();
+        const ValenceTables& v = r.ini.valence;
+        const int lmaxb = c.mode == MODE_ZIVAZO ? 2 : 3;
+        EXPECT_EQ(r.ini.sorts[0].lmaxb, lmaxb) << c.what;
+        // As typed, stored as node counts n - l - 1.
+        EXPECT_EQ((std::array{v.mqn(0, 0, 0, 0), v.mqn(1, 0, 0, 0), v.mqn(2, 0, 0, 0)}), (std::array{3, 2, 0})) << c.what;
+        EXPECT_DOUBLE_EQ(v.enu(2, 0, 0, 0, 0), -0.3) << c.what;
+        if (lmaxb == 3) {
+            EXPECT_EQ(v.mqn(3, 0, 0, 0), 1) << c.what;  // 5f
+            EXPECT_EQ(v.bas(3, 0, 0, 0), 1) << c.what;
+            EXPECT_DOUBLE_EQ(v.enu(3, 0, 0, 0, 0), -0.7) << c.what;
+        }
+    }
+}
+
 TEST(DefaultLmtoFile, NameFollowsTheNearestElement) {
     EngineFileTable files;
     SET_DEFAULTS(files);

@@ -41,6 +41,15 @@ ItemFlags READ_CHAR(Section& s, std::string_view key, std::span<std::complex<dou
 ItemFlags READ_CHAR(Section& s, std::string_view key, std::string& text, int length,
                     std::string_view label, ItemMode mode = ItemMode::read);
 
+// Numbers as above, for a list whose values from `required` on may be left
+// out: the list then ends at the first record after it that holds no value,
+// and the values it does not give keep their presets.  `taken` receives the
+// number of values the file gave (0 when the key is absent, "#" or "?").
+ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<int> values, std::size_t required,
+                             std::size_t& taken, std::string_view label, ItemMode mode = ItemMode::read);
+ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<double> values, std::size_t required,
+                             std::size_t& taken, std::string_view label, ItemMode mode = ItemMode::read);
+
 // A text value to the end of its record (the text from ";" on and the
 // comment cut): names that must not be cut at a fixed width.  Read only.
 ItemFlags READ_CHAR_REST(Section& s, std::string_view key, std::string& text, std::string_view label);

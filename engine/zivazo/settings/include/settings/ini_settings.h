@@ -64,6 +64,10 @@ struct SortSettings {
     double smts = 0.0, srou = 0.0, sasa = 0.0;  // radii, scaled to the compressed lattice
     double rloc = 0.0;
     int lmaxv = 6, lmaxt = 6, lmaxb = 0;
+    // The data file's lmaxb when the phonon or superconductivity mode raised
+    // it by one and the sort section gave none (-1 otherwise): the valence
+    // keys may then stop one value short, at the data file's l range.
+    int lmaxb_raised_from = -1;
     int atoms = 0;       // number of atoms of this sort (from `is`)
 
     std::vector<ConfLevel> conf;          // at most MAX_CONF_LEVELS

@@ -1,0 +1,148 @@
+# The one- and two-atom fcc cells of the phonon benches (aluminium or copper
+# from examples/, with an f tail on the example's heads), the engine runs on
+# them, and the parts of the dynmat listing the benches read.  Used by
+# phonon_fold_al/ and phonon_q/.
+#
+# Each engine run is timed from outside: wall time around the child, its CPU
+# time and peak resident set from os.wait4's resource usage of that child
+# alone (so runs side by side in threads do not see each other).
+import os, re, shutil, subprocess, time
+from dataclasses import dataclass
+
+
+def edit(s, pairs):
+    for a, b in pairs:
+        assert a in s, a
+        s = s.replace(a, b)
+    return s
+
+
+PANELS = "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1"
+FCC = "  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0"
+BASS = " <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0"
+NUM = re.compile(r"[-+]?\d\.\d+E[-+]\d\d")
+
+
+@dataclass
+class Usage:
+    wall: float  # s
+    cpu: float  # s, user + system of the child
+    rss_mb: float  # peak resident set of the child (MB = 1024 kB)
+    status: int  # exit status
+
+
+class Cells:
+    """The cells of one case on one k-mesh and FFT grid, in folders under work.
+
+    case is "al" or "cu"; smts None keeps 2.5 bohr for al and the example's
+    sphere rule for cu; ini is a list of further (old, new) INIFILE edits;
+    env the variables added to each run's environment; enuf, when given,
+    fixes the f tail's linearisation energy (Ry; mnu 0) instead of the atom
+    data file's choice (mnu 3, the centre of its occupied weight), the heads
+    keeping the data file's choices.
+    """
+
+    def __init__(self, root, zivazo, work, case="al", mesh=8, nfft="24", smts=None, ini=(), env=None, enuf=None):
+        self.zivazo = os.path.abspath(zivazo)
+        self.atoms = os.path.join(os.path.dirname(os.path.dirname(self.zivazo)), "share", "sorvane", "Nuvrel") + "/"
+        self.work, self.name, self.mesh, self.nfft = work, case, mesh, nfft
+        self.smts = smts or ("2.5" if case == "al" else None)
+        self.ini = [tuple(x) for x in ini]
+        self.enuf = enuf
+        self.env = dict(os.environ, OMP_NUM_THREADS="1")
+        self.env.update(env or {})
+        self.ini0 = open(os.path.join(root, "examples", case, case + ".ini")).read()
+        self.str0 = open(os.path.join(root, "examples", case, case + ".str")).read()
+        self.usage = {}  # (folder, control) -> Usage
+
+    # The f tail at a fixed energy: mnu and enu of the heads as the atom data
+    # file gives them (enu is where their phase searches start), then 0 and E.
+    def fixed_f_tail(self):
+        if self.enuf is None:
+            return ""
+        lmt = open(os.path.join(self.atoms, "lmt." + self.name)).read()
+        mnu = re.search(r"^mnu\(:\) =(.*)$", lmt, re.M).group(1).split()[:3]
+        enu = re.search(r"^enu\(:\) =(.*)$", lmt, re.M).group(1).split()[:3]
+        return "\nmnu(:) = %s 0\nenu(:) = %s %s" % (" ".join(mnu), " ".join(enu), self.enuf)
+
+    def folder(self, name, natom, frcpul="none", atoms_at=None):
+        d = os.path.join(self.work, name)
+        os.makedirs(d, exist_ok=True)
+        # Both cases carry an f tail (lmaxb 3, no f head) on the example's heads.
+        panels = {"al": (PANELS, "3 3 3"), "cu": (PANELS.replace("3 3 3", "4 4 3"), "4 4 3")}[self.name]
+        tail = "mqn(:) = %s 4\nbas(:) = 1 1 1 0" % panels[1] + self.fixed_f_tail()
+        e = [("lmaxt = 6", "lmaxt = 6\nlmaxb = 3"), (panels[0], tail + "\n" + tail)]
+        if self.smts:
+            e.append(("smts = ?", "smts = " + self.smts))
+        e += [("frcpul = none", "frcpul = " + frcpul),
+              ("epsrho = 1.0e-6", "epsrho = 1.0e-8"), ("niter1 = 30", "niter1 = 60")] + self.ini
+        m = self.mesh
+        if natom == 1:
+            e.append(("ndiv(:) = 16 16 16", "ndiv(:) = %d %d %d" % (m, m, m)))
+            if self.nfft != "24":
+                e.append(("nfft(:) = 24 24 24", "nfft(:) = %s %s %s" % (self.nfft, self.nfft, self.nfft)))
+            s = edit(self.str0, [(FCC, "  1/2, 1/2, 0\n  -1/2, 1/2, 0\n  0, -1/2, 1/2")])
+        else:
+            nfft = "nfft(:) = %s %s %d" % (self.nfft, self.nfft, 2 * int(self.nfft))
+            e += [("ndiv(:) = 16 16 16", "ndiv(:) = %d %d %d" % (m, m, m // 2)), ("nfft(:) = 24 24 24", nfft),
+                  ("natom = 1", "natom = 2"), ("is(:) = 1", "is(:) = 1 1")]
+            p1, p2 = atoms_at or ("0, 0, 0", "1/2, 0, 1/2")
+            s = edit(self.str0, [("natom=1 ", "natom=2 "), (FCC, "  1/2, 1/2, 0\n  -1/2, 1/2, 0\n  0, -1, 1"),
+                                 (BASS, BASS[:-9] + "  " + p1 + "\n  " + p2)])
+        open(os.path.join(d, self.name + ".ini"), "w").write(edit(self.ini0, e))
+        open(os.path.join(d, self.name + ".str"), "w").write(s)
+        return d
+
+    def run(self, d, control, text):
+        open(os.path.join(d, control), "w").write(text)
+        out = os.path.join(d, control.replace(".ctr", ".out"))
+        n = self.name
+        with open(out, "w") as f:
+            t0 = time.monotonic()
+            p = subprocess.Popen([self.zivazo, "%s|%s/|%s|%s|%s.log|%s.abr" % (d, d, self.atoms, control, n, n)],
+                                 cwd=d, stdout=f, stderr=subprocess.STDOUT, env=self.env)
+            _, status, ru = os.wait4(p.pid, 0)
+            wall = time.monotonic() - t0
+            p.returncode = os.waitstatus_to_exitcode(status)
+        self.usage[(d, control)] = Usage(wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss / 1024.0, p.returncode)
+        return open(out).read()
+
+    def ground_state(self, d):
+        """The SCF run on the cell, then the LRTFILE and PNTFILE of the phonon runs."""
+        n = self.name
+        t = self.run(d, n + ".ctr", n + "\nini+str+scs\ncon+scf\n")
+        assert "Charge density convergence reached" in t, d
+        shutil.copy(os.path.join(d, n + ".scf"), os.path.join(d, n + ".scs"))
+        open(os.path.join(d, n + ".lrt"), "w").write("<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n"
+                                                    " dynmat=oka*\n<section=iter>\n epsrho=1e-8\n<section=file>\n"
+                                                    " outfile=STDOUT\n")
+        open(os.path.join(d, n + ".pnt"), "w").write("input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n")
+        return t
+
+    def phonon(self, d, iq, second="dynmat"):
+        """fstart to convergence at point iq of the 2 2 2 list, then `second` (dynmat or epimat); its listing."""
+        n = self.name
+        t = self.run(d, "ph.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: fstart+%d+all\n" % iq)
+        assert "Density convergence reached" in t, d
+        return self.run(d, "dm.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: %s+%d+all\n" % (second, iq))
+
+    def response(self, d, iq, second="dynmat"):
+        self.ground_state(d)
+        return self.phonon(d, iq, second)
+
+
+# The dynmat run's dynamical matrix of each formula (the block that opens
+# with " **** D Y N A M I C A L", complex 3 x 3 of atom pair 1 1).
+def formulas(text):
+    lines = text[text.rfind(" **** D Y N A M I C A L"):].split("\n")
+    res = []
+    for i, L in enumerate(lines):
+        if "Formula for Dynamical Matrix" in L:
+            rows = []
+            for r in lines[i + 1:i + 4]:
+                v = [float(x) for x in NUM.findall(r)]
+                rows.append([complex(v[2 * j], v[2 * j + 1]) for j in range(3)])
+            res.append((L.split("Formula")[0].strip(), rows))
+        elif L.startswith(" ****") and res:
+            break
+    return res
