@@ -247,18 +247,17 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
         }
     if (mode == 2) return;
 
-    // l-resolved band sums and panel totals.  The array is kept between
-    // k-points (made again only for other counts) and starts each one zero.
-    thread_local BandArray<cplx> lw;
-    {
-        const std::array<long long, 4> ext{a.counts().lmxv() + 1, a.counts().nsort, a.counts().nkap, a.counts().nkap};
-        if (!std::equal(lw.extent.begin(), lw.extent.end(), ext.begin(), ext.end())) {
-            lw.release();
-            lw.create({ext[0], ext[1], ext[2], ext[3]}, {0, 1, 1, 1});
-        } else {
-            std::fill(lw.data.begin(), lw.data.end(), cplx{});
-        }
-    }
+    // l-resolved band sums and panel totals.  Each state's sums are made on
+    // their own (on the threads, each thread with its own copy of the sum's
+    // work), in an array of the state's that starts zero: every element the
+    // additions read is written for each state, the rest stays zero.  They
+    // are then added in the order of the states.
+    struct Summed {
+        int bp, sigma;
+        double w, wf;
+    };
+    thread_local std::vector<Summed> summed;
+    summed.clear();
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i)
             for (int j = 1; j <= itop; ++j) {
@@ -270,26 +269,61 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 // A state without weight adds nothing: most window states
                 // lie far above the Fermi level.
                 if (w == 0.0 && wf == 0.0) continue;
-                if (in.lsum) in.lsum(lw, bp, sigma, ik, ipan);
-                const double eps = a.EBND(bp, ik, ipan);
-                const std::size_t step = a.TOSMOM.stride(6);
-                for (int sort = 1; sort <= a.counts().nsort; ++sort) {
-                    const int lt = a.counts().lmaxt[static_cast<std::size_t>(sort - 1)];
-                    for (int k1 = 1; k1 <= nkp; ++k1)
-                        for (int k2 = 1; k2 <= nkp; ++k2) {
-                            // l runs along the first index of all three.
-                            const cplx* v = &lw(0, sort, k1, k2);
-                            cplx* mat = &a.TOSMAT(0, sort, k1, k2, ipan, sigma);
-                            cplx* mom = &a.TOSMOM(0, sort, k1, k2, ipan, sigma, 0);
-                            for (int l = 0; l <= lt; ++l) {
-                                mat[l] += wf * v[l];
-                                double en = 1.0;
-                                for (int n = 0; n <= 5; ++n, en *= eps)
-                                    mom[static_cast<std::size_t>(n) * step + static_cast<std::size_t>(l)] += w * en * v[l];
-                            }
-                        }
-                }
+                summed.push_back({bp, sigma, w, wf});
             }
+    const int nsummed = static_cast<int>(summed.size());
+    // The states' arrays are kept between k-points (made again only for
+    // other counts).
+    thread_local std::vector<BandArray<cplx>> lws;
+    if (lws.size() < summed.size()) lws.resize(summed.size());
+    const std::array<long long, 4> ext{a.counts().lmxv() + 1, a.counts().nsort, a.counts().nkap, a.counts().nkap};
+    const auto fresh = [&ext](BandArray<cplx>& lw) {
+        if (!std::equal(lw.extent.begin(), lw.extent.end(), ext.begin(), ext.end())) {
+            lw.release();
+            lw.create({ext[0], ext[1], ext[2], ext[3]}, {0, 1, 1, 1});
+        } else {
+            std::fill(lw.data.begin(), lw.data.end(), cplx{});
+        }
+    };
+    {
+        const std::vector<Summed>& states = summed;
+        std::vector<BandArray<cplx>>& arrays = lws;
+        const double products = static_cast<double>(basis.natom) * 64.0 * nkp * nkp * nsummed;
+        const int threads = in.lsum ? engine::threads_for_work(products, nsummed) : 1;
+        // Each thread's own copy of the sum (its work is the callable's own).
+        std::vector<BandLSum> own(static_cast<std::size_t>(threads > 1 ? threads : 0), in.lsum);
+        engine::parallel_points(nsummed, threads, [&](int q, int t) {
+            BandArray<cplx>& lw = arrays[static_cast<std::size_t>(q)];
+            fresh(lw);
+            const Summed& st = states[static_cast<std::size_t>(q)];
+            if (threads > 1) own[static_cast<std::size_t>(t)](lw, st.bp, st.sigma, ik, ipan);
+            else if (in.lsum) in.lsum(lw, st.bp, st.sigma, ik, ipan);
+        });
+    }
+    for (int q = 0; q < nsummed; ++q) {
+        const Summed& st = summed[static_cast<std::size_t>(q)];
+        const BandArray<cplx>& lw = lws[static_cast<std::size_t>(q)];
+        const int sigma = st.sigma;
+        const double w = st.w, wf = st.wf;
+        const double eps = a.EBND(st.bp, ik, ipan);
+        const std::size_t step = a.TOSMOM.stride(6);
+        for (int sort = 1; sort <= a.counts().nsort; ++sort) {
+            const int lt = a.counts().lmaxt[static_cast<std::size_t>(sort - 1)];
+            for (int k1 = 1; k1 <= nkp; ++k1)
+                for (int k2 = 1; k2 <= nkp; ++k2) {
+                    // l runs along the first index of all three.
+                    const cplx* v = &lw(0, sort, k1, k2);
+                    cplx* mat = &a.TOSMAT(0, sort, k1, k2, ipan, sigma);
+                    cplx* mom = &a.TOSMOM(0, sort, k1, k2, ipan, sigma, 0);
+                    for (int l = 0; l <= lt; ++l) {
+                        mat[l] += wf * v[l];
+                        double en = 1.0;
+                        for (int n = 0; n <= 5; ++n, en *= eps)
+                            mom[static_cast<std::size_t>(n) * step + static_cast<std::size_t>(l)] += w * en * v[l];
+                    }
+                }
+        }
+    }
     for (int i = 1; i <= nspin; ++i)
         for (int j = 1; j <= itop; ++j) {
             const int bp = (j - 1) * nspin + i;
