@@ -857,17 +857,25 @@ bool integer_images(const SymmetrisationInputs& in, const Rotations& rot, int np
                 matrix[k][c + 3 * j] = static_cast<int>(v);
             }
         }
-    for (int ig = 0; ig <= nplw; ++ig) {
-        const std::array<int, 3>& g = m[static_cast<std::size_t>(ig)];
-        for (std::size_t k = 0; k < nclass; ++k) {
-            const std::array<int, 9>& a = matrix[k];
-            const std::array<int, 3> gr{a[0] * g[0] + a[3] * g[1] + a[6] * g[2], a[1] * g[0] + a[4] * g[1] + a[7] * g[2],
-                                        a[2] * g[0] + a[5] * g[1] + a[8] * g[2]};
-            const int idx = pw.indg(gr);
-            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
-            image[k + nclass * static_cast<std::size_t>(ig)] = idx;
+    // Each wave's images are its own: ranges of waves side by side.  A wave
+    // whose image is not listed stops the run (the same message for any).
+    const int waves = nplw + 1, ranges = std::max(1, std::min(waves, 64));
+    const double lookups = static_cast<double>(waves) * static_cast<double>(nclass);
+    engine::parallel_points(ranges, engine::threads_for_work(16.0 * lookups, ranges), [&](int rr, int) {
+        const int first_wave = static_cast<int>(static_cast<long long>(waves) * rr / ranges);
+        const int last_wave = static_cast<int>(static_cast<long long>(waves) * (rr + 1) / ranges);
+        for (int ig = first_wave; ig < last_wave; ++ig) {
+            const std::array<int, 3>& g = m[static_cast<std::size_t>(ig)];
+            for (std::size_t k = 0; k < nclass; ++k) {
+                const std::array<int, 9>& a = matrix[k];
+                const std::array<int, 3> gr{a[0] * g[0] + a[3] * g[1] + a[6] * g[2], a[1] * g[0] + a[4] * g[1] + a[7] * g[2],
+                                            a[2] * g[0] + a[5] * g[1] + a[8] * g[2]};
+                const int idx = pw.indg(gr);
+                if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+                image[k + nclass * static_cast<std::size_t>(ig)] = idx;
+            }
         }
-    }
+    });
     return true;
 }
 
