@@ -689,9 +689,11 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                          static_cast<double>(std::size_t{16} << 20);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
     std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no);
-    // Each orbital's column on its own, the orbitals side by side.
+    // Each orbital's column on its own, the orbitals side by side.  An
+    // element costs a sine and a cosine besides its factor, counted as 16
+    // complex products.
     const int nor = static_cast<int>(no);
-    engine::parallel_points(nor, engine::threads_for_work(static_cast<double>(nhi) * nor, nor), [&](int column, int) {
+    engine::parallel_points(nor, engine::threads_for_work(16.0 * nhi * nor, nor), [&](int column, int) {
         const std::size_t o = static_cast<std::size_t>(column);
         const Orbital& x = orbitals[o];
         const int t = basis.sort(x.atom);
