@@ -52,7 +52,7 @@ void copy_constants(const potpar::StructureConstants& s, bool dots, phonons::Str
 
 }  // namespace
 
-PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)) { fourier = in.fourier; }
+PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)), sums_held(in.memory) { fourier = in.fourier; }
 
 PhononPairWork::~PhononPairWork() { files.remove(); }
 
@@ -62,6 +62,7 @@ void PhononPairWork::panel_parameters(int p) {
     files = pass.response_panel_files(p, ".phn");
     panel = p;
     sums.clear();
+    sums_held.hold(0.0, "");
     const potpar::OrbitalSetup& o = pass.orbitals();
     shape = {};
     shape.natom = o.natom();
@@ -182,6 +183,8 @@ void PhononPairWork::coefficients(int j, int s, int p) {
             potpar::StructureConstants made;
             in.pass->point_structure_constants(kp, p, made);
             it = sums.emplace(kp, std::move(made)).first;
+            const double bytes = static_cast<double>(sizeof(cplx) * (it->second.SK.size() + it->second.SKDOT.size()));
+            sums_held.hold(sums_held.held() + engine::MemoryBook::megabytes(bytes), "PHN_STRKQ");
         }
         out = it->second;
     };
@@ -409,6 +412,7 @@ std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_pt
         w->files.remove();
         w->files = {};
         w->sums.clear();
+        w->sums_held.hold(0.0, "");
     };
     steps.symmetrise = [w] {
         if (w->in.symmetrise) w->in.symmetrise();

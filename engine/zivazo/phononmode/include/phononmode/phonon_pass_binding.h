@@ -24,6 +24,8 @@
 
 #include "phonon_ptb/phonon_band_pass.h"
 
+#include "engine/memory_book.h"
+
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/interstitial_density.h"
 #include "lrt_kernel/sphere_matrices.h"
@@ -81,6 +83,7 @@ struct PhononPassBinding {
     int ng = -1;  // min(NFOUHAN, NFOUTEI); < 0: none
     std::vector<std::array<double, 3>> positions;  // atoms, lattice units
     std::filesystem::path fourier_path;
+    engine::MemoryBook* memory = nullptr;  // the panel's kept structure constants are held on it
 };
 
 // What the bound steps leave for the later pieces of a pair (the dynmat and
@@ -94,6 +97,7 @@ struct PhononPairWork {
     potpar::PanelFiles files;
     responsesums::SphereShape shape;
     std::map<int, potpar::StructureConstants> sums;  // by irreducible point of the panel
+    engine::MemoryHold sums_held;                     // what `sums` holds, on the run's book
 
     // The pair (after `coefficients`).
     int ik = 0, icls = 0;
