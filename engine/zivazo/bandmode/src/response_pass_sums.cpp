@@ -169,6 +169,9 @@ void ResponsePassSums::hold(std::string_view routine) const {
     for (const auto& slice : slices_)
         for (const auto& b : slice) add(b);
     for (const auto& k : kernels_) add(k);
+    bytes += static_cast<double>(images_.bytes());
+    if (bytes == held_bytes_) return;
+    held_bytes_ = bytes;
     held_.hold(engine::MemoryBook::megabytes(bytes), routine);
 }
 
@@ -255,12 +258,7 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     lrt_kernel::PairMatrix bas;
     lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;
-    std::size_t kernel_values = 0;
-    for (const auto& k : kernels_) kernel_values += k.size();
-    if (kernel_values != kernel_values_) {
-        kernel_values_ = kernel_values;
-        hold("LRT_DELMAT");
-    }
+    hold("LRT_DELMAT");
 
     if (pw.interstitial.keyt == 0) return;
     lrt_kernel::OrbitalProductInputs w;
@@ -382,6 +380,7 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };
     d.held_products = [this](int n) -> lrt_kernel::OuterProductRecord& { return products_.at(at(n - 1)); };
     lrt_kernel::DTOSINT(d, dps_);
+    hold("DTOSINT");  // the Taylor records take their size at their first write
     if (shift && shift->fourier_sums) shift->fourier_sums(images_, b.record, *layout_);
 }
 

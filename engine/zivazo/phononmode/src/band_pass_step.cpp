@@ -8,6 +8,8 @@
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_pass_sums.h"
 #include "bandmode/response_records.h"
+#include "density/data_files.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/density_symmetry.h"
@@ -45,9 +47,7 @@ struct PairPass {
 double megabytes_of(const lrt_chi::ResponsePair& p, const bandmode::ResponseSphereSetup& s) {
     double bytes = 0.0;
     const auto add = [&bytes](const auto& v) { bytes += static_cast<double>(v.size() * sizeof(v[0])); };
-    const lrt_scf::FirstOrderFields& f = p.f;
-    bytes += static_cast<double>(sizeof(cplx) * (f.rho_mt.size() + f.v_mt.size() + f.rho_pw.size() + f.v_pw.size() +
-                                                 f.aux.size() + p.dvstp.size()));
+    bytes += static_cast<double>(p.bytes());
     for (const lrt_kernel::AugmentationFunctions& a : s.functions)
         for (const auto* set : {&a.ft, &a.fb, &a.dft[0], &a.dft[1], &a.dfb[0], &a.dfb[1]})
             for (const auto& v : *set) add(v);
@@ -84,10 +84,17 @@ void phonon_band_pass(const PhononBandPassInput& in) {
                           " energy panels is not available in this build (one panel only).");
 
     const int mode = band_pass_mode(p.control.MODE, work.start_mode());
+    // The texts of the density and potential files kept for their next
+    // read are counted while the pass runs, the run's largest step, as the
+    // ground state's band pass counts them.
+    const engine::MemoryCharge kept_texts(
+        in.memory, engine::MemoryBook::megabytes(static_cast<double>(density::kept_file_bytes())), "PHN_DELBND");
     // The window the weights of q were made for.
     const int first = p.d.window.nbfirst, last = p.d.window.nblast;
     const lrt_kernel::CoefficientTables tables =
         bandmode::coefficient_tables(pass, in.all_bands, p.d.kmesh, *in.q, p.d.group, mode, first, last);
+    const engine::MemoryCharge tables_held(
+        in.memory, engine::MemoryBook::megabytes(static_cast<double>(tables.bytes())), "PHN_DELBND");
     std::vector<int> lmaxv;
     for (const auto& sort : p.d.ini.sorts) lmaxv.push_back(sort.lmaxv);
 

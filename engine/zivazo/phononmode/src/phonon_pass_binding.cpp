@@ -52,7 +52,9 @@ void copy_constants(const potpar::StructureConstants& s, bool dots, phonons::Str
 
 }  // namespace
 
-PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)), sums_held(in.memory) { fourier = in.fourier; }
+PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)), sums_held(in.memory), files_held(in.memory) {
+    fourier = in.fourier;
+}
 
 PhononPairWork::~PhononPairWork() { files.remove(); }
 
@@ -60,6 +62,8 @@ void PhononPairWork::panel_parameters(int p) {
     bandmode::BandPassWork& pass = *in.pass;
     files.remove();
     files = pass.response_panel_files(p, ".phn");
+    files_held.hold(engine::MemoryBook::megabytes(static_cast<double>(files.one_centre ? files.one_centre->bytes() : 0)),
+                    "NMTPAR");
     panel = p;
     sums.clear();
     sums_held.hold(0.0, "");
@@ -411,6 +415,7 @@ std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_pt
         w->fourier_pair = -1;
         w->files.remove();
         w->files = {};
+        w->files_held.hold(0.0, "");
         w->sums.clear();
         w->sums_held.hold(0.0, "");
     };

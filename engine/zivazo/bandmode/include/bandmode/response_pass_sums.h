@@ -205,11 +205,11 @@ private:
     // the pair sums combine, looked up once for the whole pass.
     std::vector<int> differences_;
     numkernels::PlaneWaveBox box_;
-    // What the arrays above hold, on the run's book; `routine` names the
-    // piece whose arrays grew.
+    // What the arrays above hold, on the run's book (set again when it
+    // changed); `routine` names the piece whose arrays grew.
     void hold(std::string_view routine) const;
     mutable engine::MemoryHold held_;
-    std::size_t kernel_values_ = 0;  // in kernels_ when they were last held
+    mutable double held_bytes_ = -1.0;
 };
 
 // The set-up step of a response pass on the band pass's records, for one

@@ -98,6 +98,7 @@ struct PhononPairWork {
     responsesums::SphereShape shape;
     std::map<int, potpar::StructureConstants> sums;  // by irreducible point of the panel
     engine::MemoryHold sums_held;                     // what `sums` holds, on the run's book
+    engine::MemoryHold files_held;                    // the one-centre records `files` keeps in memory
 
     // The pair (after `coefficients`).
     int ik = 0, icls = 0;
