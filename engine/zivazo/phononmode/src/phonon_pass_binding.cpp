@@ -52,7 +52,8 @@ void copy_constants(const potpar::StructureConstants& s, bool dots, phonons::Str
 
 }  // namespace
 
-PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)), sums_held(in.memory), files_held(in.memory) {
+PhononPairWork::PhononPairWork(PhononPassBinding b)
+    : in(std::move(b)), sums_held(in.memory), files_held(in.memory), pair_held(in.memory) {
     fourier = in.fourier;
 }
 
@@ -208,6 +209,23 @@ void PhononPairWork::coefficients(int j, int s, int p) {
         phonons::PHN_D1ALL(site, all_sites);
         phonons::displaced_coefficients(all_sites, dc1, dc2);
     }
+    hold_pair_tables();
+}
+
+void PhononPairWork::hold_pair_tables() {
+    std::size_t values = 0;
+    for (const auto* c : {&pair.cf_k_basis, &pair.cf_k_wave, &pair.cf_kq_basis, &pair.cf_kq_wave, &pair.vk_basis,
+                          &pair.vk_wave, &pair.vkq_basis, &pair.vkq_wave, &pair.vk_cor, &pair.vkq_cor})
+        values += static_cast<std::size_t>(c->nlm()) * static_cast<std::size_t>(c->natom()) *
+                  static_cast<std::size_t>(c->nkap()) * static_cast<std::size_t>(c->nchannel()) *
+                  static_cast<std::size_t>(c->njb());
+    for (const auto* t : {&head1, &head2, &tail1, &tail2}) values += t->v.size();
+    for (const auto* c : {&constants.at_k, &constants.at_kq}) values += c->SK.size() + c->SKDOT.size();
+    for (const auto* c : {&skk, &skkq, &sdkk, &sdkkq}) values += c->v.size();
+    for (const phonons::SiteTerms& t : all_sites) values += t.t1.size() + t.t2.size() + t.t3.size();
+    values += dc1.v.size() + dc2.v.size();
+    const double mb = engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * values));
+    if (mb != pair_held.held()) pair_held.hold(mb, "LRT_GETCOEF");
 }
 
 void PhononPairWork::first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out,

@@ -112,6 +112,11 @@ struct PhononPairWork {
     // (PHN_D1ALL): dc1 of the states at k + q, dc2 of those at k.
     std::vector<phonons::SiteTerms> all_sites;
     responsesums::DisplacedCoefficients dc1, dc2;
+    // What the pair's coefficients, structure constants and site tables
+    // above hold, on the run's book (set again after each pair's
+    // coefficients).
+    void hold_pair_tables();
+    engine::MemoryHold pair_held;
 
     // The perturbations of the pair (after `kernel`), by (mu + 1) + 3 (atom - 1).
     int site_atom = 0;  // the atom the site terms hold
