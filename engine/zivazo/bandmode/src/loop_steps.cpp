@@ -90,7 +90,8 @@ struct LoopState {
     tetrahedra::FineInCoarseCache tetra_geometry;
     bands::VelocityBound velocity_bound;
     // What the tables kept from pass to pass (the coefficients, the Bloch
-    // sums, the plane-wave images) hold on the run's memory book.
+    // sums, the plane-wave images, the tetrahedron placement) hold on the
+    // run's memory book.
     engine::MemoryHold kept_tables;
     // The correlated shells of lda+u and lda+c (inactive for other schemes).
     std::unique_ptr<CorrelatedShells> correlated;
@@ -157,10 +158,12 @@ BandPassInput band_pass_settings(const zivazo::RunState& run, const BandModeRun&
 namespace {
 
 // What the tables kept from pass to pass (the coefficients, the Bloch sums,
-// the plane-wave images) hold now, on the run's book.
+// the plane-wave images, the tetrahedron placement) hold now, on the run's
+// book.
 void hold_loop_tables(zivazo::RunState& run, LoopState& st) {
     const std::size_t kept_bytes = st.coefficients.bytes() + st.bloch_sums.bytes() +
-                                   (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
+                                   (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0) +
+                                   st.tetra_geometry.bytes();
     st.kept_tables.set_book(&run.files.memory);
     st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept_bytes)), "BND_BANDS");
 }

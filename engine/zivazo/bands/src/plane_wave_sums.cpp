@@ -680,15 +680,6 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     std::vector<int> high(static_cast<std::size_t>(nhi));  // wave of each row of Xh
     for (int r = 0; r < nhi; ++r) high[static_cast<std::size_t>(r)] = hi0 + r;
     std::stable_sort(high.begin(), high.end(), [&](int x, int y) { return class_of(x) < class_of(y); });
-    // Xh, Cl, A, a class's Cl, the record read, the table of -G, and a
-    // block of F and of A^T Xh^H (at most 8 MB each; see below).
-    const double record = static_cast<double>(nband) * static_cast<double>(nband + ngexp + 1);
-    const double bytes = static_cast<double>(sizeof(cplx)) *
-                             (static_cast<double>((static_cast<std::size_t>(nhi) + 2 * static_cast<std::size_t>(nlow) + no) * no) +
-                              record) +
-                         static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1) +
-                         static_cast<double>(std::size_t{16} << 20);
-    const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
     std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), v, cc;
     for (std::size_t o = 0; o < no; ++o) {
         const Orbital& x = orbitals[o];
@@ -719,6 +710,34 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
             if (class_of(g) == c) k.low.push_back(g);
         classes.push_back(std::move(k));
     }
+    // F is made a block of columns at a time: the pair table of the plane
+    // waves is never held whole (it would be the largest array of the run,
+    // the high waves squared).
+    const auto columns_per_block = [](int rows, int at_least) {
+        return std::max(at_least, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(std::max(rows, 1)))));
+    };
+    const auto high_block = [&](int nk) { return std::max(1, std::min((nk + 7) / 8, columns_per_block(nk, 1))); };
+    // Xh, Cl, A, the record read, the table of -G, and the largest of a
+    // class's Cl, of a block of F and of a block of A^T Xh^H, which the
+    // work vectors grow to.
+    std::size_t largest_cc = 0, largest_f = 0, largest_v = 0;
+    for (const Class& k : classes) {
+        const int nk = k.rows, nl = static_cast<int>(k.low.size());
+        if (nl != nlow) largest_cc = std::max(largest_cc, static_cast<std::size_t>(nl) * no);
+        if (nl > 0) largest_f = std::max(largest_f, static_cast<std::size_t>(nk) * static_cast<std::size_t>(std::min(columns_per_block(nk, 16), nl)));
+        const int hb = high_block(nk);
+        for (int c0 = 0; c0 < nk; c0 += hb) {
+            const int nc = std::min(hb, nk - c0);
+            largest_v = std::max(largest_v, no * static_cast<std::size_t>(nc));
+            largest_f = std::max(largest_f, static_cast<std::size_t>(c0 + nc) * static_cast<std::size_t>(nc));
+        }
+    }
+    const double record = static_cast<double>(nband) * static_cast<double>(nband + ngexp + 1);
+    const double bytes = static_cast<double>(sizeof(cplx)) *
+                             (static_cast<double>((static_cast<std::size_t>(nhi) + nlow + no) * no + largest_cc + largest_f + largest_v) +
+                              record) +
+                         static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1);
+    const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
     const WaveDifferences difference(*in.box);
     // The mirror of a pair's difference is its negative: the number of -G
     // of every plane wave of the density (-1 where the list lacks it).
@@ -729,13 +748,7 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     }
     const auto mirror = [&](int n, int g2, int g1) { return n >= 0 ? minus[static_cast<std::size_t>(n)] : difference(g1, g2); };
     const cplx one = 1.0, zero = 0.0;
-    // F is made a block of columns at a time: the pair table of the plane
-    // waves is never held whole (it would be the largest array of the run,
-    // the high waves squared).
     std::vector<cplx> buf, f;
-    const auto columns_per_block = [](int rows, int at_least) {
-        return std::max(at_least, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(std::max(rows, 1)))));
-    };
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
@@ -786,9 +799,9 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                 // time: V = A^T Xh(cols)^H, then the rows down to the block's
                 // last column, Xh(rows) V.  Eight blocks at least, so that
                 // little of the lower triangle is made.
-                const int high_block = std::max(1, std::min((nk + 7) / 8, columns_per_block(nk, 1)));
-                for (int c0 = 0; c0 < nk; c0 += high_block) {
-                    const int nc = std::min(high_block, nk - c0), rows = c0 + nc;
+                const int hb = high_block(nk);
+                for (int c0 = 0; c0 < nk; c0 += hb) {
+                    const int nc = std::min(hb, nk - c0), rows = c0 + nc;
                     v.resize(no * static_cast<std::size_t>(nc));
                     cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, nor, nc, nor, &one, am.data(), nor, xk + c0, nhi, &zero,
                                 v.data(), nor);
