@@ -672,7 +672,6 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     env.fill({0.0, 0.0, 0.0}, 1, ipan);
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     const std::size_t no = orbitals.size();
-    const int nor = static_cast<int>(no);
     // The high waves ordered by class (each class's rows of Xh one block),
     // the explicit ones listed by class.
     const bool classed = in.wave_class.size() >= static_cast<std::size_t>(std::max(nghan, ngexp) + 1);
@@ -680,8 +679,21 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     std::vector<int> high(static_cast<std::size_t>(nhi));  // wave of each row of Xh
     for (int r = 0; r < nhi; ++r) high[static_cast<std::size_t>(r)] = hi0 + r;
     std::stable_sort(high.begin(), high.end(), [&](int x, int y) { return class_of(x) < class_of(y); });
-    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), v, cc;
-    for (std::size_t o = 0; o < no; ++o) {
+    // Xh, Cl, A, the record read and the table of -G (the blocks and the
+    // classes' columns of Cl are charged once their sizes are known).
+    const double record = static_cast<double>(nband) * static_cast<double>(nband + ngexp + 1);
+    const double bytes = static_cast<double>(sizeof(cplx)) *
+                             (static_cast<double>((static_cast<std::size_t>(nhi) + static_cast<std::size_t>(nlow) + no) * no) +
+                              record) +
+                         static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1);
+    const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
+    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no);
+    // Each orbital's column on its own, the orbitals side by side.  An
+    // element costs a sine and a cosine besides its factor, counted as 16
+    // complex products.
+    const int nor = static_cast<int>(no);
+    engine::parallel_points(nor, engine::threads_for_work(16.0 * nhi * nor, nor), [&](int column, int) {
+        const std::size_t o = static_cast<std::size_t>(column);
         const Orbital& x = orbitals[o];
         const int t = basis.sort(x.atom);
         const int cut = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
@@ -693,7 +705,7 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
             xh[static_cast<std::size_t>(row) + static_cast<std::size_t>(nhi) * o] =
                 env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
-    }
+    });
     // Each class: its rows of Xh and its explicit waves.
     struct Class {
         int first = 0, rows = 0;
@@ -710,34 +722,6 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
             if (class_of(g) == c) k.low.push_back(g);
         classes.push_back(std::move(k));
     }
-    // F is made a block of columns at a time: the pair table of the plane
-    // waves is never held whole (it would be the largest array of the run,
-    // the high waves squared).
-    const auto columns_per_block = [](int rows, int at_least) {
-        return std::max(at_least, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(std::max(rows, 1)))));
-    };
-    const auto high_block = [&](int nk) { return std::max(1, std::min((nk + 7) / 8, columns_per_block(nk, 1))); };
-    // Xh, Cl, A, the record read, the table of -G, and the largest of a
-    // class's Cl, of a block of F and of a block of A^T Xh^H, which the
-    // work vectors grow to.
-    std::size_t largest_cc = 0, largest_f = 0, largest_v = 0;
-    for (const Class& k : classes) {
-        const int nk = k.rows, nl = static_cast<int>(k.low.size());
-        if (nl != nlow) largest_cc = std::max(largest_cc, static_cast<std::size_t>(nl) * no);
-        if (nl > 0) largest_f = std::max(largest_f, static_cast<std::size_t>(nk) * static_cast<std::size_t>(std::min(columns_per_block(nk, 16), nl)));
-        const int hb = high_block(nk);
-        for (int c0 = 0; c0 < nk; c0 += hb) {
-            const int nc = std::min(hb, nk - c0);
-            largest_v = std::max(largest_v, no * static_cast<std::size_t>(nc));
-            largest_f = std::max(largest_f, static_cast<std::size_t>(c0 + nc) * static_cast<std::size_t>(nc));
-        }
-    }
-    const double record = static_cast<double>(nband) * static_cast<double>(nband + ngexp + 1);
-    const double bytes = static_cast<double>(sizeof(cplx)) *
-                             (static_cast<double>((static_cast<std::size_t>(nhi) + nlow + no) * no + largest_cc + largest_f + largest_v) +
-                              record) +
-                         static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1);
-    const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
     const WaveDifferences difference(*in.box);
     // The mirror of a pair's difference is its negative: the number of -G
     // of every plane wave of the density (-1 where the list lacks it).
@@ -748,7 +732,66 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     }
     const auto mirror = [&](int n, int g2, int g1) { return n >= 0 ? minus[static_cast<std::size_t>(n)] : difference(g1, g2); };
     const cplx one = 1.0, zero = 0.0;
-    std::vector<cplx> buf, f;
+    // F is made a block of columns at a time: the pair table of the plane
+    // waves is never held whole (it would be the largest array of the run,
+    // the high waves squared).
+    const auto columns_per_block = [](int rows, int at_least) {
+        return std::max(at_least, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(std::max(rows, 1)))));
+    };
+    // The blocks in the order their sums are added to the density: per
+    // class, Xh Cl^H by blocks of explicit waves, then Xh A^T Xh^H by blocks
+    // of high waves.  Each block's product starts from zero, so the blocks
+    // are made side by side, a round of them at a time, each into its own
+    // slot, and added to the density afterwards in this order, as one
+    // thread adds them.
+    struct Block {
+        std::size_t cls;
+        bool low;
+        int c0, nc;
+    };
+    std::vector<Block> blocks;
+    double products = 0.0;
+    std::size_t slot_values = 0;  // the largest block's F and V
+    for (std::size_t ki = 0; ki < classes.size(); ++ki) {
+        const Class& k = classes[ki];
+        const int nk = k.rows, nl = static_cast<int>(k.low.size());
+        const int low_block = columns_per_block(nk, 16);
+        for (int c0 = 0; c0 < nl; c0 += low_block) {
+            const int nc = std::min(low_block, nl - c0);
+            blocks.push_back({ki, true, c0, nc});
+            products += static_cast<double>(nk) * nc * nor;
+            slot_values = std::max(slot_values, static_cast<std::size_t>(nk) * static_cast<std::size_t>(nc));
+        }
+        // Xh A^T Xh^H, its upper triangle a block of columns at a time:
+        // V = A^T Xh(cols)^H, then the rows down to the block's last column,
+        // Xh(rows) V.  Eight blocks at least, so that little of the lower
+        // triangle is made.
+        const int high_block = std::max(1, std::min((nk + 7) / 8, columns_per_block(nk, 1)));
+        for (int c0 = 0; c0 < nk; c0 += high_block) {
+            const int nc = std::min(high_block, nk - c0), rows = c0 + nc;
+            blocks.push_back({ki, false, c0, nc});
+            products += (static_cast<double>(nor) + rows) * nc * nor;
+            slot_values = std::max(slot_values, (no + static_cast<std::size_t>(rows)) * static_cast<std::size_t>(nc));
+        }
+    }
+    const int nblocks = static_cast<int>(blocks.size());
+    const int threads = std::max(1, engine::threads_for_work(products, nblocks));
+    // The slots of a round, one a thread, and the columns of Cl of every
+    // class whose explicit waves are not all of them.
+    std::size_t class_values = 0;
+    for (const Class& k : classes)
+        if (static_cast<int>(k.low.size()) != nlow) class_values += k.low.size() * no;
+    const engine::MemoryCharge slots_charge(
+        in.memory,
+        engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * (slot_values * static_cast<std::size_t>(threads) + class_values))),
+        "BND_TOSEND");
+    struct Slot {
+        std::vector<cplx> f, v;
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(threads));
+    // Each class's columns of Cl when its explicit waves are not all of them.
+    std::vector<std::vector<cplx>> class_cl(classes.size());
+    std::vector<cplx> buf;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
@@ -761,31 +804,49 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
             }
-            for (const Class& k : classes) {
+            for (std::size_t ki = 0; ki < classes.size(); ++ki) {
+                const Class& k = classes[ki];
+                const int nl = static_cast<int>(k.low.size());
+                if (nl == nlow) continue;
+                std::vector<cplx>& cc = class_cl[ki];
+                cc.resize(static_cast<std::size_t>(nl) * no);
+                for (std::size_t o = 0; o < no; ++o)
+                    for (int c = 0; c < nl; ++c)
+                        cc[static_cast<std::size_t>(c) + static_cast<std::size_t>(nl) * o] =
+                            cl[static_cast<std::size_t>(k.low[static_cast<std::size_t>(c)]) + static_cast<std::size_t>(nlow) * o];
+            }
+            // The block's product into a slot: F (and V for the high waves).
+            const auto make = [&](const Block& b, Slot& s) {
+                const Class& k = classes[b.cls];
                 const cplx* xk = xh.data() + k.first;  // the class's rows, leading dimension nhi
-                const int nk = k.rows, nl = static_cast<int>(k.low.size());
-                // Xh Cl^H: F(r, c) into G(high r) - G(low c), its conjugate
-                // into G(low c) - G(high r).
-                const cplx* ck = cl.data();
-                int ldc = nlow;
-                if (nl != nlow) {
-                    cc.resize(static_cast<std::size_t>(nl) * no);
-                    for (std::size_t o = 0; o < no; ++o)
-                        for (int c = 0; c < nl; ++c)
-                            cc[static_cast<std::size_t>(c) + static_cast<std::size_t>(nl) * o] =
-                                cl[static_cast<std::size_t>(k.low[static_cast<std::size_t>(c)]) + static_cast<std::size_t>(nlow) * o];
-                    ck = cc.data();
-                    ldc = std::max(nl, 1);
+                const int nk = k.rows;
+                if (b.low) {
+                    // Xh Cl^H: F(r, c) into G(high r) - G(low c), its
+                    // conjugate into G(low c) - G(high r).
+                    const bool all = static_cast<int>(k.low.size()) == nlow;
+                    const cplx* ck = all ? cl.data() : class_cl[b.cls].data();
+                    const int ldc = all ? nlow : std::max(static_cast<int>(k.low.size()), 1);
+                    s.f.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(b.nc));
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nk, b.nc, nor, &one, xk, nhi, ck + b.c0, ldc, &zero,
+                                s.f.data(), nk);
+                    return;
                 }
-                const int low_block = columns_per_block(nk, 16);
-                for (int c0 = 0; c0 < nl; c0 += low_block) {
-                    const int nc = std::min(low_block, nl - c0);
-                    f.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nc));
-                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nk, nc, nor, &one, xk, nhi, ck + c0, ldc, &zero,
-                                f.data(), nk);
-                    for (int c = 0; c < nc; ++c) {
-                        const int gl = k.low[static_cast<std::size_t>(c0 + c)];
-                        const cplx* column = f.data() + static_cast<std::size_t>(nk) * static_cast<std::size_t>(c);
+                const int rows = b.c0 + b.nc;
+                s.v.resize(no * static_cast<std::size_t>(b.nc));
+                cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, nor, b.nc, nor, &one, am.data(), nor, xk + b.c0, nhi, &zero,
+                            s.v.data(), nor);
+                s.f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(b.nc));
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, b.nc, nor, &one, xk, nhi, s.v.data(), nor, &zero,
+                            s.f.data(), rows);
+            };
+            // The block's product added to the density.
+            const auto add = [&](const Block& b, const Slot& s) {
+                const Class& k = classes[b.cls];
+                const int nk = k.rows;
+                if (b.low) {
+                    for (int c = 0; c < b.nc; ++c) {
+                        const int gl = k.low[static_cast<std::size_t>(b.c0 + c)];
+                        const cplx* column = s.f.data() + static_cast<std::size_t>(nk) * static_cast<std::size_t>(c);
                         for (int r = 0; r < nk; ++r) {
                             const int gh = high[static_cast<std::size_t>(k.first + r)];
                             const int n = difference(gh, gl);
@@ -794,34 +855,29 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                             if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
                         }
                     }
+                    return;
                 }
-                // Xh A^T Xh^H, its upper triangle a block of columns at a
-                // time: V = A^T Xh(cols)^H, then the rows down to the block's
-                // last column, Xh(rows) V.  Eight blocks at least, so that
-                // little of the lower triangle is made.
-                const int hb = high_block(nk);
-                for (int c0 = 0; c0 < nk; c0 += hb) {
-                    const int nc = std::min(hb, nk - c0), rows = c0 + nc;
-                    v.resize(no * static_cast<std::size_t>(nc));
-                    cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, nor, nc, nor, &one, am.data(), nor, xk + c0, nhi, &zero,
-                                v.data(), nor);
-                    f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(nc));
-                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nc, nor, &one, xk, nhi, v.data(), nor, &zero,
-                                f.data(), rows);
-                    for (int c = 0; c < nc; ++c) {
-                        const int g1 = high[static_cast<std::size_t>(k.first + c0 + c)];
-                        const cplx* column = f.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c);
-                        for (int r = 0; r < c0 + c; ++r) {
-                            const int g2 = high[static_cast<std::size_t>(k.first + r)];
-                            const int n = difference(g2, g1);
-                            if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
-                            const int m = mirror(n, g2, g1);
-                            if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
-                        }
-                        const int d = difference(g1, g1);
-                        if (d >= 0) rho[static_cast<std::size_t>(d)] += column[c0 + c];
+                const int rows = b.c0 + b.nc;
+                for (int c = 0; c < b.nc; ++c) {
+                    const int g1 = high[static_cast<std::size_t>(k.first + b.c0 + c)];
+                    const cplx* column = s.f.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c);
+                    for (int r = 0; r < b.c0 + c; ++r) {
+                        const int g2 = high[static_cast<std::size_t>(k.first + r)];
+                        const int n = difference(g2, g1);
+                        if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
+                        const int m = mirror(n, g2, g1);
+                        if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
                     }
+                    const int d = difference(g1, g1);
+                    if (d >= 0) rho[static_cast<std::size_t>(d)] += column[b.c0 + c];
                 }
+            };
+            for (int first = 0; first < nblocks; first += threads) {
+                const int count = std::min(threads, nblocks - first);
+                engine::parallel_points(count, threads, [&](int i, int) {
+                    make(blocks[static_cast<std::size_t>(first + i)], slots[static_cast<std::size_t>(i)]);
+                });
+                for (int i = 0; i < count; ++i) add(blocks[static_cast<std::size_t>(first + i)], slots[static_cast<std::size_t>(i)]);
             }
         }
 }
