@@ -206,7 +206,7 @@ private:
     std::vector<int> differences_;
     numkernels::PlaneWaveBox box_;
     // What the arrays above hold, on the run's book (set again when it
-    // changed); `routine` names the piece whose arrays grew.
+    // changed); `routine` names the step whose arrays grew.
     void hold(std::string_view routine) const;
     mutable engine::MemoryHold held_;
     mutable double held_bytes_ = -1.0;
