@@ -446,6 +446,13 @@ potpar::PanelFiles BandPassWork::response_panel_files(int p, const std::string& 
     return potpar::run_panel_stage(context(), stage, p - 1);
 }
 
+void BandPassWork::note_kept_tables() {
+    const std::size_t bytes = (in_.coefficients ? in_.coefficients->bytes() : 0) + (in_.bloch_sums ? in_.bloch_sums->bytes() : 0);
+    if (bytes == kept_table_bytes_) return;
+    kept_table_bytes_ = bytes;
+    if (in_.kept_tables_grew) in_.kept_tables_grew();
+}
+
 void BandPassWork::point_structure_constants(int k, int p, potpar::StructureConstants& out) {
     const potpar::OrbitalSetup& s = *in_.setup;
     const potpar::StageContext ctx = context();
@@ -552,7 +559,10 @@ void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, i
             const bool first = k == 1 || last_summed_ != std::array<int, 3>{p, mode, k - 1};
             potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, first, k == last);
             last_summed_ = point;
-            if (in_.bloch_sums) in_.bloch_sums->keep(p - 1, mode, k, kp, ekl, *in_.lists, *bloch_);
+            if (in_.bloch_sums) {
+                in_.bloch_sums->keep(p - 1, mode, k, kp, ekl, *in_.lists, *bloch_);
+                note_kept_tables();
+            }
             take(potpar::records_source(*bloch_, *in_.lists), false);
         }
     }
@@ -620,10 +630,12 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
         // from one pass to the next: the loop keeps them when it can.
         potpar::EnvelopeCoefficients made;
         const potpar::EnvelopeCoefficients* coefficients = &made;
-        if (in_.coefficients)
+        if (in_.coefficients) {
             coefficients = &in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
-        else
+            note_kept_tables();
+        } else {
             made = potpar::envelope_coefficients(ctx, *interstitial_, pos, kp, p - 1);
+        }
         potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, *coefficients, sk_, km_, p - 1);
     } else {
         km_.clear(in_.setup->nspin * pos.nlmto);
@@ -669,6 +681,7 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
         const lattice::Vec3& kp = kpoint(k, p, mode);
         if (in_.coefficients) {
             const potpar::EnvelopeCoefficients& c = in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
+            note_kept_tables();
             // Coefficients the cache does not keep live in its scratch until
             // its next call: the point takes a copy.
             if (in_.coefficients->find(p - 1, mode, k, kp, pos.nlmto) == &c)

@@ -90,7 +90,8 @@ struct LoopState {
     tetrahedra::FineInCoarseCache tetra_geometry;
     bands::VelocityBound velocity_bound;
     // What the tables kept from pass to pass (the coefficients, the Bloch
-    // sums, the plane-wave images) hold on the run's memory book.
+    // sums, the plane-wave images, the tetrahedron placement) hold on the
+    // run's memory book.
     engine::MemoryHold kept_tables;
     // The correlated shells of lda+u and lda+c (inactive for other schemes).
     std::unique_ptr<CorrelatedShells> correlated;
@@ -156,6 +157,17 @@ BandPassInput band_pass_settings(const zivazo::RunState& run, const BandModeRun&
 
 namespace {
 
+// What the tables kept from pass to pass (the coefficients, the Bloch sums,
+// the plane-wave images, the tetrahedron placement) hold now, on the run's
+// book.
+void hold_loop_tables(zivazo::RunState& run, LoopState& st) {
+    const std::size_t kept_bytes = st.coefficients.bytes() + st.bloch_sums.bytes() +
+                                   (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0) +
+                                   st.tetra_geometry.bytes();
+    st.kept_tables.set_book(&run.files.memory);
+    st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept_bytes)), "BND_BANDS");
+}
+
 void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     if (!st.arrays.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
     // The plane-wave method adds the interstitial potential of this
@@ -190,6 +202,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.plane_waves = &st.plane_waves;
     w.coefficients = &st.coefficients;
     w.bloch_sums = &st.bloch_sums;
+    w.kept_tables_grew = [&run, &st] { hold_loop_tables(run, st); };
     w.plane_wave_list = &d.plw;
     w.pseudo_density = &st.arrays.rho.RHO_PW;
     w.frcpul = d.ini.frcpul;
@@ -262,12 +275,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     // pass runs, the loop's largest step; they settle at their size in the
     // second iteration, and the book's figure between iterations stays that
     // of the arrays the loop holds.
-    const auto hold_kept_tables = [&] {
-        const std::size_t kept_bytes = st.coefficients.bytes() + st.bloch_sums.bytes() +
-                                       (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
-        st.kept_tables.set_book(&run.files.memory);
-        st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept_bytes)), "BND_BANDS");
-    };
+    const auto hold_kept_tables = [&] { hold_loop_tables(run, st); };
     const engine::MemoryCharge kept_texts(
         &run.files.memory, engine::MemoryBook::megabytes(static_cast<double>(density::kept_file_bytes())), "BND_BANDS");
     hold_kept_tables();

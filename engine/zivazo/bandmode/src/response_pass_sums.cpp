@@ -56,7 +56,12 @@ lrt_setup::TailSumInputs response_tail_inputs(const BandPassWork& pass, const Pl
     return tail;
 }
 
-ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)) {
+ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)), held_(in_.memory) {
+    set_up();
+    hold("LRT_DROBND");
+}
+
+void ResponsePassSums::set_up() {
     if (!in_.pass || !in_.tables || !in_.sphere || !in_.records || !in_.read_radial)
         engine::TERMINATE("The response band sums were started without the band pass, its tables or the panel's set-up.");
     BandPassWork& pass = *in_.pass;
@@ -148,6 +153,28 @@ bool ResponsePassSums::plane_waves() const { return in_.plane_waves && in_.plane
 
 ResponsePassSums::~ResponsePassSums() = default;
 
+void ResponsePassSums::hold(std::string_view routine) const {
+    double bytes = 0.0;
+    const auto add = [&bytes](const auto& v) { bytes += static_cast<double>(v.size() * sizeof(v[0])); };
+    for (const lrt_kernel::FirstOrderDensityMatrices& m : matrices_)
+        for (const auto& b : m.b) add(b);
+    add(dps_);
+    add(differences_);
+    for (const auto& [r, v] : bloch_) add(v);
+    for (const lrt_kernel::OuterProductRecord& p : products_) {
+        add(p.w);
+        add(p.x1);
+        add(p.x2);
+    }
+    for (const auto& slice : slices_)
+        for (const auto& b : slice) add(b);
+    for (const auto& k : kernels_) add(k);
+    bytes += static_cast<double>(images_.bytes());
+    if (bytes == held_bytes_) return;
+    held_bytes_ = bytes;
+    held_.hold(engine::MemoryBook::megabytes(bytes), routine);
+}
+
 const lrt_kernel::FirstOrderDensityMatrices& ResponsePassSums::density_matrices(int ispin, int iorb) const {
     return matrices_.at(at((ispin - 1) + in_.tables->limits.nspin * (iorb - 1)));
 }
@@ -181,6 +208,7 @@ void ResponsePassSums::read_slice(int ispin, int iorb) const {
         // the radial integrals of its own (spin, spinor pair) only.
         in_.read_radial(ispin, iorb);
         for (int x = 0; x < 4; ++x) kept[at(x)] = r[kBlocks[x]].v;
+        hold("LRT_DELVEC");
     } else {
         for (int x = 0; x < 4; ++x) {
             std::vector<lrt_kernel::cplx>& v = r[kBlocks[x]].v;
@@ -230,6 +258,7 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     lrt_kernel::PairMatrix bas;
     lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;
+    hold("LRT_DELMAT");
 
     if (pw.interstitial.keyt == 0) return;
     lrt_kernel::OrbitalProductInputs w;
@@ -351,6 +380,7 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };
     d.held_products = [this](int n) -> lrt_kernel::OuterProductRecord& { return products_.at(at(n - 1)); };
     lrt_kernel::DTOSINT(d, dps_);
+    hold("DTOSINT");  // the Taylor records take their size at their first write
     if (shift && shift->fourier_sums) shift->fourier_sums(images_, b.record, *layout_);
 }
 
@@ -489,6 +519,7 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
         p.iptb = in.iptb;
         p.moving_basis = in.moving_basis;
     }
+    p.memory = in.memory;
     return std::make_unique<ResponsePassSums>(std::move(p));
 }
 

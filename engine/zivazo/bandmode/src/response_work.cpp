@@ -80,7 +80,8 @@ const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
     return *geometry_;
 }
 
-ResponseWork::ResponseWork(ResponseWorkInput in) : in_(std::move(in)), held_(in_.memory) {
+ResponseWork::ResponseWork(ResponseWorkInput in)
+    : in_(std::move(in)), held_(in_.memory), step_pairs_held_(in_.memory) {
     if (in_.pairs.empty()) engine::TERMINATE("The response step was given no perturbation to work on.");
     // The run's unit names hold the files of one perturbation.
     if (in_.pairs.size() > 1 && !in_.names)
@@ -221,6 +222,12 @@ lrt_chi::ResponseFileSet& ResponseWork::open_files() {
 
 void ResponseWork::hold_arrays() {
     if (files_) held_.hold(engine::MemoryBook::megabytes(static_cast<double>(files_->array_bytes())), "DROFILES");
+}
+
+void ResponseWork::hold_step_pairs(std::string_view routine) {
+    std::size_t bytes = delpot_.work.bytes() + screening_.work.bytes();
+    if (broyden_) bytes += broyden_->work().bytes();
+    step_pairs_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes)), routine);
 }
 
 void ResponseWork::open_densities() {
@@ -364,6 +371,7 @@ void ResponseWork::potential(int) {
     if (const auto& changed = test_hooks().pass_potential)
         d.finished_potential = [&changed, &geo](int, int, lrt_scf::FirstOrderFields& f) { changed(geo, f); };
     lrt_chi::LRT_DELPOT(d, open_files(), delpot_);
+    hold_step_pairs("LRT_DELPOT");
 }
 
 lrt_chi::UpdateInputs ResponseWork::update_inputs() {
@@ -469,6 +477,7 @@ void ResponseWork::mix(int i, int callcode) {
     m.letter = [this](int my) { return letter_of(in_.letter, my); };
     m.ground = in_.ground;
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
+    hold_step_pairs("MIXDBRD");
 }
 
 int ResponseWork::polarizability_shells() const { return in_.lplz >= 0 ? in_.lplz : in_.lrt->plzshl; }
@@ -559,6 +568,7 @@ void ResponseWork::screening() {
     s.sort_name = in_.sort_names;
     s.letter = [this](int my) { return letter_of(in_.letter, my); };
     lrt_chi::LRT_SCRPOT(s, open_files(), screening_);
+    hold_step_pairs("LRT_SCRPOT");
 }
 
 void ResponseWork::remove_files() {

@@ -104,7 +104,8 @@ std::vector<lattice::Vec3> positions(const zivazo::StructureRecord& str) {
 
 // The crystal group (or the one GRPFILE gives) and the Gaunt tables.
 void make_grp(zivazo::RunState& run, BandModeRun& d) {
-    const scfsetup::GroupInput in = scfsetup::group_input(d.ini, d.str);
+    scfsetup::GroupInput in = scfsetup::group_input(d.ini, d.str);
+    in.memory = &run.files.memory;
     d.group = scfsetup::MAKEGRP(in);
     scfsetup::grpfile_step(d.files.status("grp"), d.files.path("grp"), d.group, in.is, in.tau);
     d.gaunt = scfsetup::MAKEGNT(in.lgnt, &run.files.memory);

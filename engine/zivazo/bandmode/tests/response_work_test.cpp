@@ -220,8 +220,9 @@ TEST(ResponseWork, OneStepsFilesGoThroughTheRunsNamesAndAreGoneAfterIt) {
 // the open handlers are held on the memory book (16 bytes a value: three
 // groups of radial functions and matrices and the polarizability values of
 // the density, three groups of plane waves, two radial groups and two
-// matrix sets of the potential, and its two plane-wave arrays) and given
-// back with the files.
+// matrix sets of the potential, and its two plane-wave arrays; with the
+// copy of the plane-wave list each interstitial file keeps) and given back
+// with the files.
 TEST(ResponseWork, SeveralPairsAtQLieUnderTheirNamesAndAreHeldOnTheBook) {
     ResponseRun r;
     engine::MemoryBook book;
@@ -251,9 +252,11 @@ TEST(ResponseWork, SeveralPairsAtQLieUnderTheirNamesAndAreHeldOnTheBook) {
         const double rad = (sp.nradmax + 1.0) * sp.nlmvmem() * per, mat = sp.nlbmat() * per;
         const double waves = (w.nplwmem + 1.0) * w.nspin * w.norbs;
         const double values = 3 * (3 * rad + 3 * mat + sp.plzmax + 3 * waves + 2 * rad + 2 * mat + 2 * waves);
+        const double lists = 3 * 2 * 24.0 * static_cast<double>(w.gplw.size());
         EXPECT_GT(waves, 0.0);
-        EXPECT_NEAR(book.current(), 1.0 + 16.0 * values / 1048576.0, 1e-12);
-        EXPECT_NEAR(work.held_megabytes(), 16.0 * values / 1048576.0, 1e-12);
+        EXPECT_GT(lists, 0.0);
+        EXPECT_NEAR(book.current(), 1.0 + (16.0 * values + lists) / 1048576.0, 1e-12);
+        EXPECT_NEAR(work.held_megabytes(), (16.0 * values + lists) / 1048576.0, 1e-12);
         EXPECT_EQ(book.peak_routine(), "<DROFILES> Subroutine");
         for (const auto& [my, iptb] : r.in.pairs) {
             lrt_chi::DroFiles& dro = work.files()->dro(my, iptb);

@@ -679,14 +679,13 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     std::vector<int> high(static_cast<std::size_t>(nhi));  // wave of each row of Xh
     for (int r = 0; r < nhi; ++r) high[static_cast<std::size_t>(r)] = hi0 + r;
     std::stable_sort(high.begin(), high.end(), [&](int x, int y) { return class_of(x) < class_of(y); });
-    // Xh, Cl, A, a class's Cl, the record read, the table of -G, and a
-    // block of F and of A^T Xh^H (at most 8 MB each; see below).
+    // Xh, Cl, A, the record read and the table of -G (the blocks and the
+    // classes' columns of Cl are charged once their sizes are known).
     const double record = static_cast<double>(nband) * static_cast<double>(nband + ngexp + 1);
     const double bytes = static_cast<double>(sizeof(cplx)) *
-                             (static_cast<double>((static_cast<std::size_t>(nhi) + 2 * static_cast<std::size_t>(nlow) + no) * no) +
+                             (static_cast<double>((static_cast<std::size_t>(nhi) + static_cast<std::size_t>(nlow) + no) * no) +
                               record) +
-                         static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1) +
-                         static_cast<double>(std::size_t{16} << 20);
+                         static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
     std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no);
     // Each orbital's column on its own, the orbitals side by side.  An
@@ -777,9 +776,15 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     }
     const int nblocks = static_cast<int>(blocks.size());
     const int threads = std::max(1, engine::threads_for_work(products, nblocks));
-    // The slots of a round beyond the one block a thread alone would hold.
+    // The slots of a round, one a thread, and the columns of Cl of every
+    // class whose explicit waves are not all of them.
+    std::size_t class_values = 0;
+    for (const Class& k : classes)
+        if (static_cast<int>(k.low.size()) != nlow) class_values += k.low.size() * no;
     const engine::MemoryCharge slots_charge(
-        in.memory, engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * slot_values) * (threads - 1)), "BND_TOSEND");
+        in.memory,
+        engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * (slot_values * static_cast<std::size_t>(threads) + class_values))),
+        "BND_TOSEND");
     struct Slot {
         std::vector<cplx> f, v;
     };

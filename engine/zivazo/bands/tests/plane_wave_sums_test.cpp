@@ -175,7 +175,16 @@ TEST_F(PlaneWaves, HigherPlaneWavesFromTheKSummedMatricesAtTheZoneCentre) {
         std::filesystem::create_directories(dir / "b");
         Case all(18, dir / "a", lay.natom, lay.nspin), split(6, dir / "b", lay.natom, lay.nspin);
         all.run();
+        // The closing charges the book with its work arrays while it runs:
+        // here a few kilobytes (the high waves 7..18 against 7 low ones and
+        // the orbitals), not a fixed allowance for the largest blocks.
+        engine::MemoryBook book;
+        split.in.memory = &book;
         split.run();
+        EXPECT_GT(book.peak(), 0.0);
+        EXPECT_LT(book.peak(), 0.05);
+        EXPECT_EQ(book.peak_routine(), "<BND_TOSEND> Subroutine");
+        EXPECT_EQ(book.current(), 0.0);
         for (int sp = 1; sp <= lay.nspin; ++sp) {
             double biggest = 0.0, diff = 0.0;
             for (int ig = 0; ig <= 124; ++ig) {

@@ -79,7 +79,7 @@ void DpsLayout::allocate() {
 std::size_t DpsLayout::bytes() const {
     std::size_t n = 0;
     for (const auto& v : v_) n += v.size();
-    return n * sizeof(cplx);
+    return n * sizeof(cplx) + sizeof(std::array<double, 3>) * (s_.gplw.size() + header_.gplw0.size());
 }
 void DpsLayout::release() {
     for (auto& v : v_) v = {};
@@ -150,7 +150,9 @@ void DpvLayout::allocate() {
     v_.assign(uz(s_.nplwmem + 1) * uz(s_.nspin) * uz(s_.norbs), 0.0);
     w_ = v_;
 }
-std::size_t DpvLayout::bytes() const { return (v_.size() + w_.size()) * sizeof(cplx); }
+std::size_t DpvLayout::bytes() const {
+    return (v_.size() + w_.size()) * sizeof(cplx) + sizeof(std::array<double, 3>) * s_.gplw.size();
+}
 void DpvLayout::release() {
     v_ = {};
     w_ = {};

@@ -156,6 +156,16 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
         }
 }
 
+std::size_t CoefficientTables::bytes() const {
+    std::size_t b = 0;
+    for (const auto& k : kpt) b += sizeof(Vec3) * k.size();
+    for (const auto* t : {&kq_index, &kq_op})
+        for (const auto& v : *t) b += sizeof(int) * v.size();
+    for (const ImageOperation& op : ops)
+        b += sizeof(cplx) * op.lmat.size() + sizeof(int) * op.atom.size() + sizeof(Vec3) * op.shift.size();
+    return b;
+}
+
 int CoefficientTables::kq(const std::vector<std::vector<int>>& t, int ik, int op, int ipan) const {
     const int nk = nkpt[uz(ipan - 1)];
     return t[uz(ipan - 1)][uz((ik - 1) + nk * (op - 1))];

@@ -28,6 +28,10 @@ void FirstOrderFields::allocate(const ResponseGeometry& geo) {
     aux.allocate(geo.nplw(), geo.nspin, 2);
 }
 
+std::size_t FirstOrderFields::bytes() const {
+    return sizeof(cplx) * (rho_mt.size() + v_mt.size() + rho_pw.size() + v_pw.size() + aux.size());
+}
+
 PairCoulomb& CoulombState::pair(int my, int iptb, const ResponseGeometry& geo) {
     const int nlm = std::max(geo.nlm(), 1);
     if (pairs_.empty()) {

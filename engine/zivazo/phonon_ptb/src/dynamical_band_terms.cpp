@@ -4,9 +4,18 @@
 
 namespace phonon_ptb {
 
-DynamicalBandTerms::DynamicalBandTerms(const responsesums::Displacements& selection, int npan, bool taylor)
-    : sel_(selection), taylor_(taylor), dband_(static_cast<std::size_t>(npan)) {
+DynamicalBandTerms::DynamicalBandTerms(const responsesums::Displacements& selection, int npan, bool taylor,
+                                       engine::MemoryBook* book)
+    : sel_(selection), taylor_(taylor), dband_(static_cast<std::size_t>(npan)), held_(book) {
     for (auto& d : dband_) d.resize(sel_.natom);
+}
+
+void DynamicalBandTerms::hold_arrays(std::string_view routine) {
+    std::size_t bytes = pair_images_.bytes() + displaced_.bytes();
+    for (const auto* v : {&d2_.hk, &d2_.ok, &d2_.hkq, &d2_.okq, &d2_.dvhk, &d2_.dvok, &d2_.dvhkq, &d2_.dvokq})
+        bytes += sizeof(cplx) * v->size();
+    const double mb = engine::MemoryBook::megabytes(static_cast<double>(bytes));
+    if (mb != held_.held()) held_.hold(mb, routine);
 }
 
 void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src) {
@@ -14,6 +23,7 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
     steps.coefficients = [this, &src, coefficients](int j, int s, int p) {
         if (coefficients) coefficients(j, s, p);
         d2_.resize(sel_.natom, src.nstates);
+        hold_arrays("PHN_D2SITE");
         if (src.site_terms) src.site_terms(j, s, p, d2_);
     };
     steps.dynamical_terms = [this, &src](int mu, int a, int j, int s, int p) {
@@ -23,6 +33,7 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
         // A run without plane-wave tables has no interstitial terms.
         if (!t.tables || !t.images || !t.coefficients) return;
         phonons::PHN_PLWKQ(*t.tables, *t.images, *t.coefficients, j, s, p, t.iq, pair_images_);
+        hold_arrays("PHN_PLWKQ");
         t.interstitial.images = &pair_images_;
         phonons::PHN_D2INT(mu, a, t.interstitial, d2_);
     };
@@ -58,6 +69,7 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
         need_files(p);
         TaylorKpoint k = src.taylor_kpoint(mu, a, j, s, p);
         phonons::PHN_TEIPLW(*k.tables, *k.images, *k.coefficients, true, a, j, s, p, k.iq, displaced_);
+        hold_arrays("PHN_TEIPLW");
         k.bands.images = &displaced_;
         k.bands.ipan = p;
         phonons::PHN_TEIBND(mu, k.bands, *second_);

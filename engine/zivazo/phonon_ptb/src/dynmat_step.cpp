@@ -119,8 +119,7 @@ DynMatStep::DynMatStep(const GroundStateView& ground, const DynMatResponse& resp
     loaded_.allocate(*r_.geo);
     std::size_t bytes = sizeof(cplx) * (pot_.V_MT.size() + pot_.V_PW.size() + pot_.VTH_PW.size() + dvzero_.size()) +
                         sizeof(double) * pot_.VSPH_POT.size();
-    for (const lrt_scf::FirstOrderFields* f : {&fields_, &loaded_})
-        bytes += sizeof(cplx) * (f->rho_mt.size() + f->v_mt.size() + f->rho_pw.size() + f->v_pw.size() + f->aux.size());
+    bytes += fields_.bytes() + loaded_.bytes();
     for (const auto* set : {&rhosph_, &vsph_, &rhobes_, &psebes_})
         for (const std::vector<cplx>& v : *set) bytes += sizeof(cplx) * v.size();
     for (const std::vector<double>& v : core_) bytes += sizeof(double) * v.size();

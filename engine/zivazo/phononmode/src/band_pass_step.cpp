@@ -8,6 +8,8 @@
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/response_pass_sums.h"
 #include "bandmode/response_records.h"
+#include "density/data_files.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/density_symmetry.h"
@@ -32,13 +34,25 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 using lrt_chi::ResponseFileSet;
 
 // What one pair keeps through a panel: the first-order potential it is
-// summed in, the radial records of the sphere set-up and the set-up.
+// summed in, the radial records of the sphere set-up and the set-up; the
+// potential and the set-up's functions are held on the run's book.
 struct PairPass {
     lrt_chi::ResponsePair potential;
     lrt_setup::ResponseArrays records;
     bandmode::ResponseSphereSetup setup;
     std::filesystem::path radial_file;
+    engine::MemoryHold held;
 };
+
+double megabytes_of(const lrt_chi::ResponsePair& p, const bandmode::ResponseSphereSetup& s) {
+    double bytes = 0.0;
+    const auto add = [&bytes](const auto& v) { bytes += static_cast<double>(v.size() * sizeof(v[0])); };
+    bytes += static_cast<double>(p.bytes());
+    for (const lrt_kernel::AugmentationFunctions& a : s.functions)
+        for (const auto* set : {&a.ft, &a.fb, &a.dft[0], &a.dft[1], &a.dfb[0], &a.dfb[1]})
+            for (const auto& v : *set) add(v);
+    return engine::MemoryBook::megabytes(bytes);
+}
 
 void remove_file(const std::filesystem::path& f) {
     std::error_code ec;
@@ -70,10 +84,17 @@ void phonon_band_pass(const PhononBandPassInput& in) {
                           " energy panels is not available in this build (one panel only).");
 
     const int mode = band_pass_mode(p.control.MODE, work.start_mode());
+    // The texts of the density and potential files kept for their next
+    // read are counted while the pass runs, the run's largest step, as the
+    // ground state's band pass counts them.
+    const engine::MemoryCharge kept_texts(
+        in.memory, engine::MemoryBook::megabytes(static_cast<double>(density::kept_file_bytes())), "PHN_DELBND");
     // The window the weights of q were made for.
     const int first = p.d.window.nbfirst, last = p.d.window.nblast;
     const lrt_kernel::CoefficientTables tables =
         bandmode::coefficient_tables(pass, in.all_bands, p.d.kmesh, *in.q, p.d.group, mode, first, last);
+    const engine::MemoryCharge tables_held(
+        in.memory, engine::MemoryBook::megabytes(static_cast<double>(tables.bytes())), "PHN_DELBND");
     std::vector<int> lmaxv;
     for (const auto& sort : p.d.ini.sorts) lmaxv.push_back(sort.lmaxv);
 
@@ -89,6 +110,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
             task[n] = 1;
             pairs[n] = std::make_unique<PairPass>();
             pairs[n]->records.LRT_ALLOCATE('A', dims, in.memory);
+            pairs[n]->held.set_book(in.memory);
             pairs[n]->radial_file = work.file_name(mu, a, 41);
         }
 
@@ -142,6 +164,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     b.group = &p.d.group;
     b.gaunt = &p.d.gaunt.GAUNT;
     b.mode = mode;
+    b.memory = in.memory;
     const responsesums::SphereRecordShape shape = work.pass_sphere_shape();
     b.potential_sums = [&](int mu, int iptb, int ipan) {
         PairPass& pp = *pairs.at(PhononPairWork::slot(mu, iptb));
@@ -177,7 +200,10 @@ void phonon_band_pass(const PhononBandPassInput& in) {
             panel_records(ipan);
             pi.read_phonon = [rintpar](long long r, std::span<cplx> values) { rintpar->records->read(r, values); };
         }
-        return bandmode::panel_response_sums(pi, ipan, pp.records, pp.setup);
+        pi.memory = in.memory;
+        auto sums = bandmode::panel_response_sums(pi, ipan, pp.records, pp.setup);
+        pp.held.hold(megabytes_of(pp.potential, pp.setup), "PHN_DELBND");
+        return sums;
     };
     b.add_density = [&work](int mu, int iptb, std::span<const cplx> radial, std::span<const cplx> local,
                             std::span<const cplx> dps) { work.add_pass_density(mu, iptb, radial, local, dps); };

@@ -379,7 +379,7 @@ void DynmatBandTerms::bind(const DynmatPassTermsInput& in, phonon_ptb::PhononPas
     pass_.reset();
     auto pass = std::make_unique<Pass>();
     pass->source = dynmat_band_source(in.work, in.task, in.poles, in.vint);
-    pass->terms = std::make_unique<phonon_ptb::DynamicalBandTerms>(sel, in.npan, in.taylor);
+    pass->terms = std::make_unique<phonon_ptb::DynamicalBandTerms>(sel, in.npan, in.taylor, in.work->in.memory);
     std::shared_ptr<TaylorSource> taylor;
     if (in.taylor) {
         if (!in.taylor_files.parameters || !in.taylor_files.fourier_sums)

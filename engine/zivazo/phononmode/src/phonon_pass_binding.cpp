@@ -52,7 +52,10 @@ void copy_constants(const potpar::StructureConstants& s, bool dots, phonons::Str
 
 }  // namespace
 
-PhononPairWork::PhononPairWork(PhononPassBinding b) : in(std::move(b)) { fourier = in.fourier; }
+PhononPairWork::PhononPairWork(PhononPassBinding b)
+    : in(std::move(b)), sums_held(in.memory), files_held(in.memory), pair_held(in.memory) {
+    fourier = in.fourier;
+}
 
 PhononPairWork::~PhononPairWork() { files.remove(); }
 
@@ -60,8 +63,11 @@ void PhononPairWork::panel_parameters(int p) {
     bandmode::BandPassWork& pass = *in.pass;
     files.remove();
     files = pass.response_panel_files(p, ".phn");
+    files_held.hold(engine::MemoryBook::megabytes(static_cast<double>(files.one_centre ? files.one_centre->bytes() : 0)),
+                    "NMTPAR");
     panel = p;
     sums.clear();
+    sums_held.hold(0.0, "");
     const potpar::OrbitalSetup& o = pass.orbitals();
     shape = {};
     shape.natom = o.natom();
@@ -182,6 +188,8 @@ void PhononPairWork::coefficients(int j, int s, int p) {
             potpar::StructureConstants made;
             in.pass->point_structure_constants(kp, p, made);
             it = sums.emplace(kp, std::move(made)).first;
+            const double bytes = static_cast<double>(sizeof(cplx) * (it->second.SK.size() + it->second.SKDOT.size()));
+            sums_held.hold(sums_held.held() + engine::MemoryBook::megabytes(bytes), "PHN_STRKQ");
         }
         out = it->second;
     };
@@ -201,6 +209,23 @@ void PhononPairWork::coefficients(int j, int s, int p) {
         phonons::PHN_D1ALL(site, all_sites);
         phonons::displaced_coefficients(all_sites, dc1, dc2);
     }
+    hold_pair_tables();
+}
+
+void PhononPairWork::hold_pair_tables() {
+    std::size_t values = 0;
+    for (const auto* c : {&pair.cf_k_basis, &pair.cf_k_wave, &pair.cf_kq_basis, &pair.cf_kq_wave, &pair.vk_basis,
+                          &pair.vk_wave, &pair.vkq_basis, &pair.vkq_wave, &pair.vk_cor, &pair.vkq_cor})
+        values += static_cast<std::size_t>(c->nlm()) * static_cast<std::size_t>(c->natom()) *
+                  static_cast<std::size_t>(c->nkap()) * static_cast<std::size_t>(c->nchannel()) *
+                  static_cast<std::size_t>(c->njb());
+    for (const auto* t : {&head1, &head2, &tail1, &tail2}) values += t->v.size();
+    for (const auto* c : {&constants.at_k, &constants.at_kq}) values += c->SK.size() + c->SKDOT.size();
+    for (const auto* c : {&skk, &skkq, &sdkk, &sdkkq}) values += c->v.size();
+    for (const phonons::SiteTerms& t : all_sites) values += t.t1.size() + t.t2.size() + t.t3.size();
+    values += dc1.v.size() + dc2.v.size();
+    const double mb = engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * values));
+    if (mb != pair_held.held()) pair_held.hold(mb, "LRT_GETCOEF");
 }
 
 void PhononPairWork::first_order_matrices(std::span<const int> task, responsesums::FirstOrderMatrices& out,
@@ -408,7 +433,9 @@ std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_pt
         w->fourier_pair = -1;
         w->files.remove();
         w->files = {};
+        w->files_held.hold(0.0, "");
         w->sums.clear();
+        w->sums_held.hold(0.0, "");
     };
     steps.symmetrise = [w] {
         if (w->in.symmetrise) w->in.symmetrise();

@@ -61,6 +61,7 @@
 #include "phononmode/coupling_sums_binding.h"
 #include "response_pass_fixture.h"
 
+#include "engine/memory_book.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
@@ -2046,8 +2047,16 @@ TEST(PhononPassBinding, DynmatPassesHandTheirBandSumsToTheDynMatStep) {
     EXPECT_NE(early.message.find("before a DelBnd pass of the dynmat run formed them"), std::string::npos)
         << early.message;
 
-    auto one_pass = [&] {
+    // The second and third passes run on a book, which holds the pass's
+    // arrays (the pair sums, the structure constants, the images) while
+    // they live: the booking changes no value, and every hold is given
+    // back, so a further pass leaves the book where the one before left it
+    // (what the band terms keep from one pass to the next).
+    engine::MemoryBook book;
+    auto one_pass = [&](engine::MemoryBook* memory) {
         PhononPassBinding b = cell.binding(tables, 4);
+        b.memory = memory;
+        potential.pi.memory = memory;
         b.potential_sums = potential.source();
         phonon_ptb::PhononPassSteps steps;
         DynmatPassTermsInput t;
@@ -2071,10 +2080,15 @@ TEST(PhononPassBinding, DynmatPassesHandTheirBandSumsToTheDynMatStep) {
         return std::make_pair(holder.sums()[0], results->DYNQ);
     };
     std::pair<responsesums::DynamicalSums, std::vector<cplx>> first, second;
-    const auto run1 = run_until_stop([&] { first = one_pass(); });
+    const auto run1 = run_until_stop([&] { first = one_pass(nullptr); });
     ASSERT_FALSE(run1.stopped) << run1.message << run1.printed;
-    const auto run2 = run_until_stop([&] { second = one_pass(); });
+    const auto run2 = run_until_stop([&] { second = one_pass(&book); });
     ASSERT_FALSE(run2.stopped) << run2.message << run2.printed;
+    const double kept = book.current();
+    EXPECT_GT(book.peak(), kept + 0.01);
+    const auto run3 = run_until_stop([&] { one_pass(&book); });
+    ASSERT_FALSE(run3.stopped) << run3.message << run3.printed;
+    EXPECT_NEAR(book.current(), kept, 1e-12);
 
     responsesums::DynamicalSums& d = first.first;
     double scale = 0.0, total = 0.0, repeat = 0.0;

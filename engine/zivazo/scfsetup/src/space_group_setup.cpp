@@ -97,6 +97,7 @@ GroupSetup MAKEGRP(const GroupInput& in) {
                                         std::to_string(in.nsort) + "."});
     GroupSetup out;
     out.rot.lrotg = std::max(in.lgnt, 2);
+    out.rot.memory = in.memory;
     engine::write_line(" Start analyzing crystal group from input data:");
     engine::write_line("");
 

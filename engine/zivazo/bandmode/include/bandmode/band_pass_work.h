@@ -119,6 +119,9 @@ struct BandPassWorkInput {
     // The envelopes' plane-wave coefficients of every k-point, which the
     // loop keeps from pass to pass (null: made at every point).
     potpar::EnvelopeCoefficientCache* coefficients = nullptr;
+    // Called when the tables the loop keeps (the coefficients, the Bloch
+    // sums) grew at a point, so that the loop holds them on the book again.
+    std::function<void()> kept_tables_grew;
     const scfsetup::PlaneWaves* plane_wave_list = nullptr;
     density::PlaneWaveField* pseudo_density = nullptr;
     // Forces (frcpul not none): the Pulay sums of every band, with the
@@ -437,6 +440,10 @@ private:
     std::vector<PointMatrices> built_;
     std::vector<ThreadMatrixWork> matrix_work_;
     int built_first_ = 0, built_count_ = 0;
+    // The loop's kept tables after a point added to them: a change is
+    // handed to kept_tables_grew.
+    void note_kept_tables();
+    std::size_t kept_table_bytes_ = 0;
     engine::MemoryHold built_held_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "bandmode/response_sphere_setup.h"
 
+#include "engine/memory_book.h"
 #include "lrt_chi/wgtfile.h"
 #include "lrt_kernel/band_pair_sums.h"
 #include "lrt_kernel/interstitial_density.h"
@@ -85,6 +86,10 @@ struct ResponsePassSumsInput {
     std::function<void(long long record, std::span<lrt_kernel::cplx> values)> read_phonon;
     int my = 0, iptb = 1;
     std::function<lrt_kernel::MovingBasisRecord(int n)> moving_basis;
+    // The run's memory book: the sums hold their density matrices, the
+    // panel's Bloch-sum and product records and the radial slices they keep
+    // on it while they live (null: nothing is counted).
+    engine::MemoryBook* memory = nullptr;
 };
 
 // The envelope tails of the panel's basis orbitals (rows 1..NB in the order
@@ -172,6 +177,8 @@ public:
     void read_bloch_record(long long r, std::span<lrt_kernel::cplx> values) const;
 
 private:
+    // The constructor's work: the file's checks and the panel's arrays.
+    void set_up();
     bool plane_waves() const;
     std::pair<int, int> window() const;
     ResponsePassSumsInput in_;
@@ -198,6 +205,11 @@ private:
     // the pair sums combine, looked up once for the whole pass.
     std::vector<int> differences_;
     numkernels::PlaneWaveBox box_;
+    // What the arrays above hold, on the run's book (set again when it
+    // changed); `routine` names the step whose arrays grew.
+    void hold(std::string_view routine) const;
+    mutable engine::MemoryHold held_;
+    mutable double held_bytes_ = -1.0;
 };
 
 // The set-up step of a response pass on the band pass's records, for one
@@ -225,6 +237,7 @@ struct PanelResponseInput {
     std::function<void(long long record, std::span<lrt_kernel::cplx> values)> read_phonon;
     int my = 0, iptb = 1;
     std::function<lrt_kernel::MovingBasisRecord(int n)> moving_basis;
+    engine::MemoryBook* memory = nullptr;  // the sums' arrays are held on it
 };
 std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& in, int ipan,
                                                       lrt_setup::ResponseArrays& records, ResponseSphereSetup& setup);

@@ -286,6 +286,9 @@ public:
 private:
     lrt_chi::ResponseFileSet& open_files();
     void hold_arrays();
+    // The pair arrays DelPot, the mixing and the screening step keep from
+    // one call to the next, on the book under `routine`'s name.
+    void hold_step_pairs(std::string_view routine);
     int polarizability_shells() const;
 
     ResponseWorkInput in_;
@@ -312,6 +315,7 @@ private:
     std::unique_ptr<lrt_chi::DensityMixing> broyden_;
     lrt_scf::CoulombState fermi_coulomb_;
     lrt_chi::ScreeningState screening_;
+    engine::MemoryHold step_pairs_held_;
 };
 
 }  // namespace bandmode

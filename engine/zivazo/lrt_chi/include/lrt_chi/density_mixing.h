@@ -63,6 +63,8 @@ public:
                  PairDensityFiles& files);
 
     const lrt_scf::ResponseBroyden& broyden() const { return broyden_; }
+    // The arrays of the pair the last call worked on, kept for the next.
+    const ResponsePair& work() const { return work_; }
 
 private:
     struct PairState {

@@ -46,7 +46,7 @@ public:
     std::string groups(int unit) const { return !pls_ && unit == kMainUnit ? "DTG" : "D"; }
     void allocate();
     void release();
-    std::size_t bytes() const;  // what the arrays hold
+    std::size_t bytes() const;  // what the arrays and the plane-wave lists hold
     void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);
     void write(RecordWriter& out, int unit);
@@ -76,7 +76,7 @@ public:
     std::string groups(int) const { return "V"; }
     void allocate();
     void release();
-    std::size_t bytes() const;  // what the arrays hold
+    std::size_t bytes() const;  // what the arrays and the plane-wave lists hold
     void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);
     void write(RecordWriter& out, int unit);

@@ -18,6 +18,9 @@ struct ResponsePair {
     lrt_scf::FirstOrderFields f;
     density::PlaneWaveField dvstp;
     zivazo::hub::LocalSet dd, dv;
+
+    // What the density, potential and step-product arrays hold.
+    std::size_t bytes() const { return f.bytes() + sizeof(lrt_scf::cplx) * dvstp.size(); }
 };
 
 }  // namespace lrt_chi

@@ -146,6 +146,8 @@ struct CoefficientTables {
     std::function<void(int unit, long long record, int lo, int hi, std::vector<cplx>& projections)> read_projections;
 
     int kq(const std::vector<std::vector<int>>& t, int ik, int op, int ipan) const;
+    // What the k-point lists, the partner tables and the operations hold.
+    std::size_t bytes() const;
 };
 
 // LRT_GETCOEF: the coefficients at the star member iw (from 1) of the

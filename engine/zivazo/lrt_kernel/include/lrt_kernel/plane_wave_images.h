@@ -28,6 +28,7 @@ public:
     int ngmax() const { return ngmax_; }  // last plane wave held
     int nchannel() const { return nchannel_; }
     int njb() const { return njb_; }
+    std::size_t bytes() const { return sizeof(cplx) * data_.size(); }
 
 private:
     std::size_t at(int ig, int channel, int jb) const;
@@ -38,6 +39,8 @@ private:
 struct PlaneWaveImages {
     Vec3 xk{}, xkq{};  // k' reduced to its shortest image, and k' + q (not reduced); units of 2 pi / a
     PlaneWaveCoefficients pwk, pwkq, dpwk, dpwkq;
+
+    std::size_t bytes() const { return pwk.bytes() + pwkq.bytes() + dpwk.bytes() + dpwkq.bytes(); }
 };
 
 struct PlaneWaveImageInputs {

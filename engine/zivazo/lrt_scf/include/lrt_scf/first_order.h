@@ -73,6 +73,7 @@ struct FirstOrderFields {
     density::PlaneWaveField aux;
 
     void allocate(const ResponseGeometry& geo);
+    std::size_t bytes() const;
 };
 
 // What the phonon scheme reads of the ground state: the plane-wave density

@@ -20,6 +20,7 @@
 // potentials, RINTPAR's records, the Fourier-sum set and the Bloch sums)
 // is handed in per call through BandTermSource.
 
+#include "engine/memory_book.h"
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/phonon_band_pass.h"
 
@@ -35,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace phonon_ptb {
@@ -94,8 +96,11 @@ struct BandTermSource {
 
 class DynamicalBandTerms {
 public:
-    // `npan` panels; `taylor` the Taylor key.
-    DynamicalBandTerms(const responsesums::Displacements& selection, int npan, bool taylor);
+    // `npan` panels; `taylor` the Taylor key; the second-order terms and
+    // plane-wave images kept from pair to pair are held on `book` (null:
+    // not counted).
+    DynamicalBandTerms(const responsesums::Displacements& selection, int npan, bool taylor,
+                       engine::MemoryBook* book = nullptr);
     DynamicalBandTerms(const DynamicalBandTerms&) = delete;
     DynamicalBandTerms& operator=(const DynamicalBandTerms&) = delete;
 
@@ -119,6 +124,10 @@ private:
     responsesums::SecondOrderTerms d2_;
     phonons::PairPlaneWaves pair_images_;
     phonons::DisplacedPlaneWaves displaced_;
+    // What the pair's second-order terms and images hold, set again after
+    // `routine` made them.
+    void hold_arrays(std::string_view routine);
+    engine::MemoryHold held_;
     int warnings_ = 0;
     int taylor_open_ = 0;  // the panel whose Taylor files are open
     TaylorPanelFiles panel_;

@@ -24,6 +24,8 @@
 
 #include "phonon_ptb/phonon_band_pass.h"
 
+#include "engine/memory_book.h"
+
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/interstitial_density.h"
 #include "lrt_kernel/sphere_matrices.h"
@@ -81,6 +83,7 @@ struct PhononPassBinding {
     int ng = -1;  // min(NFOUHAN, NFOUTEI); < 0: none
     std::vector<std::array<double, 3>> positions;  // atoms, lattice units
     std::filesystem::path fourier_path;
+    engine::MemoryBook* memory = nullptr;  // the panel's kept structure constants are held on it
 };
 
 // What the bound steps leave for the later pieces of a pair (the dynmat and
@@ -94,6 +97,8 @@ struct PhononPairWork {
     potpar::PanelFiles files;
     responsesums::SphereShape shape;
     std::map<int, potpar::StructureConstants> sums;  // by irreducible point of the panel
+    engine::MemoryHold sums_held;                     // what `sums` holds, on the run's book
+    engine::MemoryHold files_held;                    // the one-centre records `files` keeps in memory
 
     // The pair (after `coefficients`).
     int ik = 0, icls = 0;
@@ -107,6 +112,11 @@ struct PhononPairWork {
     // (PHN_D1ALL): dc1 of the states at k + q, dc2 of those at k.
     std::vector<phonons::SiteTerms> all_sites;
     responsesums::DisplacedCoefficients dc1, dc2;
+    // What the pair's coefficients, structure constants and site tables
+    // above hold, on the run's book (set again after each pair's
+    // coefficients).
+    void hold_pair_tables();
+    engine::MemoryHold pair_held;
 
     // The perturbations of the pair (after `kernel`), by (mu + 1) + 3 (atom - 1).
     int site_atom = 0;  // the atom the site terms hold

@@ -36,12 +36,18 @@ struct PairPlaneWaves {
     Vec3 kvk{}, kvkq{};
     lrt_kernel::PlaneWaveCoefficients pwkt, pwqt;
     AtomPlaneWaves pwka, pwkx, pwqx;
+
+    std::size_t bytes() const {
+        return pwkt.bytes() + pwqt.bytes() + sizeof(cplx) * (pwka.v.size() + pwkx.v.size() + pwqx.v.size());
+    }
 };
 
 // What PHN_TEIPLW leaves: PWK, PWKD, PWKJ (at k') and PWQ, PWQD (at k' + q).
 struct DisplacedPlaneWaves {
     Vec3 kvk{}, kvkq{};
     lrt_kernel::PlaneWaveCoefficients pwk, pwkd, pwkj, pwq, pwqd;
+
+    std::size_t bytes() const { return pwk.bytes() + pwkd.bytes() + pwkj.bytes() + pwq.bytes() + pwqd.bytes(); }
 };
 
 // PHN_PLWKQ: the atom-resolved images of the states of bands 1..NBFIL of

@@ -56,6 +56,8 @@ public:
     // also kept in memory while the kept records take no more than `bytes`,
     // and read from there.
     void set_memory_limit(std::size_t bytes) { memory_limit_ = bytes; }
+    // What the records kept in memory and the transfer buffer hold.
+    std::size_t bytes() const { return held_bytes_ + sizeof(cplx) * buffer_.size(); }
     static constexpr std::size_t kMemoryLimit = 16u << 20;
 
     // In-place additions (LDA+U, spin-orbit) are made once per panel.

@@ -32,6 +32,7 @@ struct GroupInput {
     int rsys = 0;                        // 0 none, 1 cubic, 2 hexagonal, 3 KOVFILE
     std::string kovfile;
     int lgnt = 2;
+    engine::MemoryBook* memory = nullptr;  // the run's book, which WIGMAT's rotation matrices go on
 
     int natom() const { return static_cast<int>(is.size()); }
 };

@@ -60,6 +60,10 @@ struct FineInCoarse {
     int fine_sets = 0;
 
     bool built_for(const BandPassMeshes& m) const { return m == meshes; }
+    std::size_t bytes() const {
+        return sizeof(int) * (meshes.coarse.map.size() + meshes.fine.map.size()) + sizeof(Pair) * pairs.size() +
+               sizeof(CornerInterpolation) * placements.size() + sizeof(double) * filled_everywhere.size();
+    }
     const CornerInterpolation& interpolation(const Pair& p) const {
         return placements[static_cast<std::size_t>(p.placement)];
     }
@@ -107,6 +111,7 @@ class FineInCoarseCache {
 public:
     const FineInCoarse& for_meshes(const BandPassMeshes& meshes, std::string_view zero_volume_message,
                                    std::string_view routine);
+    std::size_t bytes() const { return kept_ ? kept_->bytes() : 0; }
 
 private:
     std::optional<FineInCoarse> kept_;
