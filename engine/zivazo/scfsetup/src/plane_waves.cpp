@@ -5,6 +5,7 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "lattice/sites.h"
+#include "numkernels/complex_product.h"
 
 #include <algorithm>
 #include <atomic>
@@ -277,15 +278,29 @@ void FRC_PLWPROD(const PlaneWaves& pw, std::span<const std::complex<double>> a, 
     using cplx = std::complex<double>;
     auto at = [](int i) { return static_cast<std::size_t>(i); };
     y.assign(at(pw.NG2PLW + 1), cplx{});
-    for (int k1 = 0; k1 <= pw.NPLW; ++k1) {
-        const cplx ca = std::conj(a[at(k1)]);
+    if (pw.NPLW < 0) return;
+    // diff_index is linear in the triple (every component of a difference of
+    // two waves lies within the box): the position of K(k2) - K(k1) is that
+    // of the zero difference plus a part of K(k2) minus a part of K(k1).  So
+    // each wave's part is found once and the pair's position is one sum.
+    const std::array<std::ptrdiff_t, 3> span{4 * pw.h[0] + 1, 4 * pw.h[1] + 1, 4 * pw.h[2] + 1};
+    const std::size_t np = at(pw.NPLW + 1);
+    std::vector<std::ptrdiff_t> place(np);
+    for (std::size_t k = 0; k < np; ++k) {
+        const auto& g = pw.KVEC[k];
+        place[k] = g[0] + span[0] * (g[1] + span[1] * static_cast<std::ptrdiff_t>(g[2]));
+    }
+    const auto origin = static_cast<std::ptrdiff_t>(pw.diff_index({0, 0, 0}));
+    const int* indg2 = pw.INDG2.data();
+    cplx* out = y.data();
+    for (std::size_t k1 = 0; k1 < np; ++k1) {
+        const cplx ca = std::conj(a[k1]);
         if (ca == cplx{}) continue;
-        const auto& g1 = pw.KVEC[at(k1)];
-        for (int k2 = 0; k2 <= pw.NPLW; ++k2) {
-            const auto& g2 = pw.KVEC[at(k2)];
-            const int n = pw.INDG2[pw.diff_index({g2[0] - g1[0], g2[1] - g1[1], g2[2] - g1[2]})];
-            y[at(n)] += b[at(k2)] * ca;
-        }
+        const int* row = indg2 + (origin - place[k1]);
+        // The same sum in the same order, each product written out with the
+        // operations of std::complex's operator* (the same bits for finite
+        // factors).
+        for (std::size_t k2 = 0; k2 < np; ++k2) out[row[place[k2]]] += numkernels::times(b[k2], ca);
     }
 }
 
