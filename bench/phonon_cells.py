@@ -36,27 +36,41 @@ class Cells:
 
     case is "al" or "cu"; smts None keeps 2.5 bohr for al and the example's
     sphere rule for cu; ini is a list of further (old, new) INIFILE edits;
-    env the variables added to each run's environment.
+    env the variables added to each run's environment; enuf, when given,
+    fixes the f tail's linearisation energy (Ry; mnu 0) instead of the atom
+    data file's choice (mnu 3, the centre of its occupied weight), the heads
+    keeping the data file's choices.
     """
 
-    def __init__(self, root, zivazo, work, case="al", mesh=8, nfft="24", smts=None, ini=(), env=None):
+    def __init__(self, root, zivazo, work, case="al", mesh=8, nfft="24", smts=None, ini=(), env=None, enuf=None):
         self.zivazo = os.path.abspath(zivazo)
         self.atoms = os.path.join(os.path.dirname(os.path.dirname(self.zivazo)), "share", "sorvane", "Nuvrel") + "/"
         self.work, self.name, self.mesh, self.nfft = work, case, mesh, nfft
         self.smts = smts or ("2.5" if case == "al" else None)
         self.ini = [tuple(x) for x in ini]
+        self.enuf = enuf
         self.env = dict(os.environ, OMP_NUM_THREADS="1")
         self.env.update(env or {})
         self.ini0 = open(os.path.join(root, "examples", case, case + ".ini")).read()
         self.str0 = open(os.path.join(root, "examples", case, case + ".str")).read()
         self.usage = {}  # (folder, control) -> Usage
 
+    # The f tail at a fixed energy: mnu and enu of the heads as the atom data
+    # file gives them (enu is where their phase searches start), then 0 and E.
+    def fixed_f_tail(self):
+        if self.enuf is None:
+            return ""
+        lmt = open(os.path.join(self.atoms, "lmt." + self.name)).read()
+        mnu = re.search(r"^mnu\(:\) =(.*)$", lmt, re.M).group(1).split()[:3]
+        enu = re.search(r"^enu\(:\) =(.*)$", lmt, re.M).group(1).split()[:3]
+        return "\nmnu(:) = %s 0\nenu(:) = %s %s" % (" ".join(mnu), " ".join(enu), self.enuf)
+
     def folder(self, name, natom, frcpul="none", atoms_at=None):
         d = os.path.join(self.work, name)
         os.makedirs(d, exist_ok=True)
         # Both cases carry an f tail (lmaxb 3, no f head) on the example's heads.
         panels = {"al": (PANELS, "3 3 3"), "cu": (PANELS.replace("3 3 3", "4 4 3"), "4 4 3")}[self.name]
-        tail = "mqn(:) = %s 4\nbas(:) = 1 1 1 0" % panels[1]
+        tail = "mqn(:) = %s 4\nbas(:) = 1 1 1 0" % panels[1] + self.fixed_f_tail()
         e = [("lmaxt = 6", "lmaxt = 6\nlmaxb = 3"), (panels[0], tail + "\n" + tail)]
         if self.smts:
             e.append(("smts = ?", "smts = " + self.smts))
@@ -105,16 +119,16 @@ class Cells:
         open(os.path.join(d, n + ".pnt"), "w").write("input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n")
         return t
 
-    def phonon(self, d, iq):
-        """fstart to convergence at point iq of the 2 2 2 list, then dynmat; the dynmat listing."""
+    def phonon(self, d, iq, second="dynmat"):
+        """fstart to convergence at point iq of the 2 2 2 list, then `second` (dynmat or epimat); its listing."""
         n = self.name
         t = self.run(d, "ph.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: fstart+%d+all\n" % iq)
         assert "Density convergence reached" in t, d
-        return self.run(d, "dm.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: dynmat+%d+all\n" % iq)
+        return self.run(d, "dm.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: %s+%d+all\n" % (second, iq))
 
-    def response(self, d, iq):
+    def response(self, d, iq, second="dynmat"):
         self.ground_state(d)
-        return self.phonon(d, iq)
+        return self.phonon(d, iq, second)
 
 
 # The dynmat run's dynamical matrix of each formula (the block that opens

@@ -403,6 +403,46 @@ TEST(EmptyChannels, FOrbitalsLowerTheEnergyOfMgO) {
     EXPECT_NEAR(gap_f, gap_spd, 0.0015);  // Ry: 0.02 eV
 }
 
+// Copper with f tails but no f orbitals (lmaxb = 3, bas 1 1 1 0, as the
+// phonon runs set it up; the data file lets the f channel follow the centre
+// of its occupied weight): the tails only augment the neighbours' f weight,
+// which lies in the d band, so the run ends at the energy of the spd basis
+// at either sphere radius (within 0.01 mRy on this mesh).  The f channel's
+// own band lies far above the Fermi level; linearised at its centre (6.3 Ry
+// at Smt 2.1, 5.4 Ry at 2.3) the augmentation put the energy 23 and 40 mRy
+// higher, a radius dependence that moved copper's lattice constant by 0.1
+// bohr and its phonons at X by 15 %.
+TEST(EmptyChannels, CopperFTailsWithoutFOrbitalsLeaveTheEnergyOfTheSpdBasis) {
+    for (const char* smt : {"2.1", "2.3"}) {
+        Edits spd = kCoarseCopper;
+        spd.push_back({"smts = ?", std::string("smts = ") + smt});
+        Edits tails = spd;
+        tails.push_back({"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"});
+        tails.push_back({"mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1",
+                         "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"});
+        std::vector<std::unique_ptr<Folder>> folders;
+        std::vector<std::unique_ptr<EngineRun>> runs;
+        for (const Edits* edits : {&spd, &tails}) {
+            folders.push_back(std::make_unique<Folder>("cu_ftail"));
+            copy_example(*folders.back(), "cu", *edits);
+            runs.push_back(std::make_unique<EngineRun>(*folders.back(), "cu", "cu.ctr"));
+        }
+        std::vector<std::string> outs;
+        for (const auto& run : runs) {
+            EXPECT_EQ(run->wait(), 0) << run->out();
+            outs.push_back(run->out());
+            ASSERT_TRUE(converged(outs.back())) << outs.back();
+        }
+        const double e_spd = last_number_after(outs[0], "TOTAL ENERGY    ="), e_f = last_number_after(outs[1], "TOTAL ENERGY    =");
+        EXPECT_NEAR(e_f, e_spd, 1e-4) << "Smt " << smt;
+        // The f linearisation energy lies in the occupied range, below the
+        // Fermi level.
+        const double enu_f = last_number_after(outs[1], "  4f   center "), ef = last_number_after(outs[1], " EF,TOS,DOS==");
+        EXPECT_LT(enu_f, ef) << "Smt " << smt;
+        EXPECT_GT(enu_f, 0.0) << "Smt " << smt;
+    }
+}
+
 // Mg 3d, empty in the free atom, at the centre of its occupied weight on
 // both tail energies: the loop moves its linearisation from the centre of
 // the band (3.3 Ry) to 0.46 Ry, and the density file keeps where it ended.

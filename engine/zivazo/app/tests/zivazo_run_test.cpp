@@ -1630,7 +1630,10 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
 }
 
 // At X the transverse displacements m and p converge an iteration before
-// the longitudinal z (LRTFILE accuracy 4e-7).  A converged pair takes no
+// the longitudinal z (LRTFILE accuracy 1e-7: in the sixth iteration the
+// pair's residual is 3e-10 and z's 4e-7, too close to the 4e-7 this test
+// had while the f tail was linearised at its band centre, 6e-7 then).  A
+// converged pair takes no
 // part in the later iterations: DelPot and the band pass skip it, and its
 // first-order density, hence its blocks of the HF and CR formulas, stays as
 // it was while z goes on.  (The HF+CR block of the transverse pair is the
@@ -1642,7 +1645,7 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
 // -6.09 Ry/bohr^2 in the first such iteration.)
 TEST(ZivazoPhononMode, FstartAtXLeavesAConvergedPairAlone) {
     Folder run("al_phonon_x");
-    aluminium_phonon_folder(run, " epsrho=4e-7\n");
+    aluminium_phonon_folder(run, " epsrho=1e-7\n");
     ASSERT_FALSE(::testing::Test::HasFailure());
     run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
     EngineRun child(run, "al", "x.ctr");

@@ -231,7 +231,7 @@ kmesh::QTables response_q_tables(const ResponseWeightsInput& in) {
     return t;
 }
 
-void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
+bands::TtrvelResult response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
                       int last, const std::filesystem::path& wgtfile) {
     if (!in.kmesh || !in.group) engine::TERMINATE("The response step's weights found no k-mesh.");
     if (t.NSTAR < 1 || t.ISTAR.empty()) engine::TERMINATE("The response step's weights found no tables of q.");
@@ -282,6 +282,7 @@ void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const 
     pq.wgtfile = lrt_chi::CHITET(q, w, cm, cb, cs, in.memory);
     pq.run = lrt_chi::expected_header(q, w, cm, cb, cs);
     lrt_chi::PRINTQ(pq, w);
+    return vel;
 }
 
 bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {

@@ -374,6 +374,13 @@ scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& s
     in.mqn = [&ini](int l, int t, int k, int p) { return ini.valence.mqn(l, t - 1, k - 1, p - 1); };
     in.dnu = [&st](int l, int t, int k, int p, int s) -> double& { return st.parameters.DNU(l, t - 1, k - 1, p - 1, s - 1); };
     in.iclass = [&ini](int l, int t, int k, int p) { return ini.orbitals.linclass(l, t - 1, k - 1, p - 1); };
+    in.head = [&ini](int l, int t) {
+        const auto& bas = ini.orbitals.bassrt;
+        if (bas.empty()) return true;
+        for (int k = 0; k < ini.nkap[0]; ++k)
+            if (bas(l, t - 1, k, 0) != 0) return true;
+        return false;
+    };
     // The band sums of the class's radial function (its diagonal part) that
     // the Energy step folded; none before the first Energy step.
     const auto band_sum = [&st](const Table OrbitalClasses::*table, int l, int t, int c, int p, int s) {

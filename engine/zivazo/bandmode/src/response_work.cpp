@@ -195,6 +195,26 @@ lrt_chi::ResponseFileSet& ResponseWork::open_files() {
     w.spin_average = in_.spin_average;
     x.q = in_.q;
     x.name = [this](int my, int iptb, int unit) { return file_name(my, iptb, unit); };
+    // A phonon run of the matrix-element mode (epimat) takes its start
+    // densities from stored q-points.  The stored point is the run's own q:
+    // the working file of each part takes part D of the main file its
+    // fstart left (an interpolation over other stored points of the q mesh
+    // is not available in this build, and a missing file stops its reader).
+    if (in_.scheme == lrt_scf::kPhonons && in_.run_mode == 5)
+        x.interpolate = [this](int my, int iptb, char part) {
+            using Set = lrt_chi::ResponseFileSet;
+            if (part == 'S') {
+                lrt_chi::DroFiles& f = files_->dro(my, iptb);
+                f.call(Set::kDro2, 'I');
+                f.call(Set::kDro, 'R', 'A');
+                f.call(Set::kDro2, 'W', 'D');
+            } else {
+                lrt_chi::DpsFiles& f = files_->dps(my, iptb);
+                f.call(Set::kDps2, 'I');
+                f.call(Set::kDps, 'R', 'A');
+                f.call(Set::kDps2, 'W', 'D');
+            }
+        };
     files_ = std::make_unique<lrt_chi::ResponseFileSet>(std::move(x));
     return *files_;
 }

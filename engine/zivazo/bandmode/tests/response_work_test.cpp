@@ -4,6 +4,7 @@
 // their part G, and nothing of the step left in the scratch folder.
 
 #include "bandmode/response_work.h"
+#include "lrt_chi/response_update.h"
 
 #include "../../density/tests/sphere_fixture.h"
 
@@ -275,6 +276,83 @@ TEST(ResponseWork, SeveralPairsAtQLieUnderTheirNamesAndAreHeldOnTheBook) {
     ASSERT_FALSE(done.stopped) << done.message;
     EXPECT_NEAR(book.current(), 1.0, 1e-12);
     EXPECT_EQ(work.held_megabytes(), 0.0);
+}
+
+// A phonon run of the matrix-element mode (epimat, run task 5) starts each
+// pair from the stored densities of its own q-point: the start from stored
+// q-points puts part D of the main DROFILE and DPSFILE (as an fstart at q
+// left them) into the working files, the sphere and the interstitial part
+// alike, and leaves the main files as they were.  Outside that mode the
+// start from stored q-points has no handler.
+TEST(ResponseWork, EpimatStartTakesTheStoredDensitiesOfItsOwnQpoint) {
+    for (int mode : {5, 4}) {
+        SCOPED_TRACE(mode);
+        ResponseRun r;
+        r.in.pairs = {{0, 1}};
+        r.in.nptb = 1;
+        r.in.my_lowest = -1;
+        r.in.my_highest = 1;
+        r.in.q = {0.0, 0.0, 1.0};
+        r.in.scheme = lrt_scf::kPhonons;
+        r.in.run_mode = mode;
+        const fs::path folder = r.scratch;
+        r.in.names = [folder](int my, int iptb, int unit) {
+            return folder / ("ptb" + std::to_string(my + 1) + std::to_string(iptb) + "u" + std::to_string(unit));
+        };
+        ResponseWork work(r.in);
+        const auto done = engine::testing::run_until_stop([&] {
+            work.open_densities();
+            lrt_chi::ResponseFileSet& set = *work.files();
+            const lrt_chi::SphereSizes& sp = set.setup().spheres;
+            const lrt_chi::PlaneWaveSizes& w = set.setup().waves;
+            ASSERT_GE(w.nplw, 0);
+            lrt_chi::DroFiles& dro = set.dro(0, 1);
+            lrt_chi::DpsFiles& dps = set.dps(0, 1);
+            // Main files: D, T and G of distinct values at every held point
+            // (each sort's radial mesh and channels); working files: zero.
+            for (int u : {32, 33}) dro.call(u, 'I');
+            for (int u : {34, 35}) dps.call(u, 'I');
+            auto held = [&](auto&& f) {
+                for (int a = 1; a <= sp.natom; ++a) {
+                    const std::size_t t = static_cast<std::size_t>(sp.sort_of[static_cast<std::size_t>(a - 1)] - 1);
+                    const int nlm = (sp.lmaxv[t] + 1) * (sp.lmaxv[t] + 1);
+                    for (int s = 1; s <= sp.nspin; ++s)
+                        for (int lm = 1; lm <= nlm; ++lm)
+                            for (int i = 0; i <= sp.nrad[t]; ++i) f(i, lm, a, s);
+                }
+            };
+            auto value = [](char g, int n) { return cplx(0.001 * n + (g == 'D' ? 1.0 : g == 'T' ? 2.0 : 3.0), -0.5 * g); };
+            for (char g : {'D', 'T', 'G'}) {
+                int n = 0;
+                held([&](int i, int lm, int a, int s) { dro.layout().rad(g, i, lm, a, s, 1) = value(g, ++n); });
+                for (int s = 1; s <= w.nspin; ++s)
+                    for (int i = 0; i <= w.nplw; ++i) dps.layout().at(g, i, s, 1) = value(g, ++n);
+            }
+            dro.call(32, 'W', 'A');
+            dps.call(34, 'W', 'A');
+            const auto start = engine::testing::run_until_stop([&] {
+                set.spheres().start(0, 1, lrt_chi::StartHandling::interpolate);
+                set.interstitial().start(0, 1, lrt_chi::StartHandling::interpolate);
+            });
+            EXPECT_EQ(start.stopped, mode != 5) << start.message;
+            if (start.stopped) return;
+            held([&](int i, int lm, int a, int s) { dro.layout().rad('D', i, lm, a, s, 1) = cplx(-7.0); });
+            for (int s = 1; s <= w.nspin; ++s)
+                for (int i = 0; i <= w.nplw; ++i) dps.layout().at('D', i, s, 1) = cplx(-7.0);
+            dro.call(33, 'R', 'D');
+            dps.call(35, 'R', 'D');
+            int n = 0, wrong = 0;
+            held([&](int i, int lm, int a, int s) { wrong += dro.layout().rad('D', i, lm, a, s, 1) != value('D', ++n); });
+            for (int s = 1; s <= w.nspin; ++s)
+                for (int i = 0; i <= w.nplw; ++i) wrong += dps.layout().at('D', i, s, 1) != value('D', ++n);
+            EXPECT_EQ(wrong, 0);
+            dro.call(32, 'R', 'A');
+            EXPECT_EQ(dro.layout().rad('T', 0, 1, 1, 1, 1), value('T', 1));
+            EXPECT_EQ(dro.layout().rad('G', 0, 1, 1, 1, 1), value('G', 1));
+            work.remove_files();
+        });
+        ASSERT_FALSE(done.stopped) << done.message;
+    }
 }
 
 TEST(ResponseWork, JoinsItsOwnEntriesOnly) {

@@ -213,6 +213,21 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         t.taylor_files.book = in.memory;
         in.band_terms->bind(t, steps);
     }
+    // An epimat pass: LRT_EPIBND at every pair of the first panel on the
+    // kernel's first-order matrices, and PHN_SYMEPI of the sums after the
+    // density's symmetrisation, before WRIEPI reads them.
+    if (mode == phonon_ptb::kModeEpimat && in.coupling_sums) {
+        CouplingPassInput c;
+        c.work = bound;
+        c.task = task;
+        c.wgtfile = p.files.wgt;
+        c.lwave = p.d.lrt.lwave;
+        c.tbharm = p.d.lrt.tbharm;
+        c.omega = 0.0;
+        c.group = &p.d.group;
+        c.q = in.q;
+        in.coupling_sums->bind(c, steps);
+    }
     steps.clear_densities = [&work](int mu, int iptb) { work.clear_pass_density(mu, iptb); };
     steps.close_panel_files = [rintpar, close = steps.close_panel_files](int ipan) {
         if (close) close(ipan);

@@ -12,6 +12,7 @@
 
 #include "bandmode/response_work.h"
 #include "kmesh/qpoint_tables.h"
+#include "phononmode/coupling_sums_binding.h"
 #include "phononmode/dynmat_band_source.h"
 
 #include <functional>
@@ -43,6 +44,8 @@ struct PhononBandPassInput {
     // (VTH_PW, (wave 0..NPLW, spin, channel); with plane waves only).
     DynmatBandTerms* band_terms = nullptr;
     std::span<const cplx> vint;
+    // Epimat runs: the electron-phonon sums the pass fills (null: none).
+    CouplingSums* coupling_sums = nullptr;
 };
 
 // The pass's run-task state: the run task's, except that an fstart or

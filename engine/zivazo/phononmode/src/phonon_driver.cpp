@@ -51,6 +51,11 @@ struct DriverState {
     std::unique_ptr<bandmode::ResponseWork> response;
     // The band terms of the dynamical matrix of the dynmat run's passes.
     DynmatBandTerms band_terms;
+    // The electron-phonon sums of the epimat run's passes, and the
+    // Fermi-surface values of the weights of q.
+    CouplingSums coupling;
+    bands::TtrvelResult fermi;
+    bool weights_made = false;
 };
 
 // The band sums of the polarizability: PLZ_POLARZ calls them only where the
@@ -259,8 +264,9 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
         in.q = st->tables.q;
         in.wgtfile_flag = p.files.WGTFLAG;
-        bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, p.d.window.nbfirst, p.d.window.nblast,
-                                   p.files.wgt);
+        st->fermi = bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, p.d.window.nbfirst,
+                                               p.d.window.nblast, p.files.wgt);
+        st->weights_made = true;
     };
     s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
     s.response_start = [&run, &p, loop, st] {
@@ -301,6 +307,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
             // Ry/bohr^2 at Gamma).
             in.vint = loop.iteration_arrays().potential.VTH_PW.data();
         }
+        if (p.control.MODE == phonon_ptb::kModeEpimat) in.coupling_sums = &st->coupling;
         phonon_band_pass(in);
     };
     s.core = [st] { st->response->core(); };
@@ -321,6 +328,20 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     // most 1e-5 Ry/bohr^2 in any formula at Gamma (0.07 THz), and at the
     // zone boundary (X, W) the first formula is Hermitian to 6e-5 with
     // D(-q) = D(q)* to 4e-4.
+    // An epimat run writes the symmetrised electron-phonon sums of its pass
+    // to EPIFILE, with the Fermi-surface values of the weights of q.
+    if (p.control.MODE == phonon_ptb::kModeEpimat) {
+        dynmat.coupling_sums = [st]() -> const responsesums::ElectronPhononSums& { return st->coupling.sums(); };
+        dynmat.fermi = [st, lwave = p.d.lrt.lwave] {
+            if (!st->weights_made)
+                engine::TERMINATE("<WRIEPI>:: EPIFILE was asked for before the weights of q (ChiTet) were made.");
+            FermiSurfaceValues f;
+            f.dos = st->fermi.dost;
+            f.v2 = st->fermi.v2t;
+            f.norms.assign(st->fermi.etat.begin(), st->fermi.etat.begin() + (lwave + 1) * (lwave + 1) + 1);
+            return f;
+        };
+    }
     bind_dynamical_matrix(std::move(dynmat), s);
     unbound_iteration_steps(s);
     PHN_RESPONSE(run, v, s);

@@ -5,6 +5,7 @@
 #include "phonon_ptb/qpoint_writers.h"
 #include "supercond/file_plan.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -45,6 +46,8 @@ DynMatBinding dynmat_binding_input(const PhononModeRun& p, std::function<std::ar
     // The storage check looked for base_of(phnfile) followed by the label up
     // to its first blank; the writer takes the label with its padding dropped.
     b.phnfile = supercond::base_of(p.d.lrt.phnfile);
+    b.epifile = supercond::base_of(p.d.lrt.epifile);
+    b.lwave = p.d.lrt.lwave;
     b.qvector = p.control.QVEC;
     b.q = std::move(q);
     b.natom = ini.natom;
@@ -92,8 +95,37 @@ std::shared_ptr<DynMatResults> bind_dynamical_matrix(DynMatBinding in, PhononRes
         phonon_ptb::PHN_DYNEIG(w.phnflag, w.natom, work->out.DYNQ, w.isort, w.amas, q, work->out.PHNFREQ,
                                work->out.PHNPOL);
     };
-    // WRIEPI needs the electron-phonon sums: an epimat run's result step
-    // stays empty.
+    // WRIEPI: the sums in spherical displacement components as PHN_SYMEPI
+    // left them; the harmonics beyond the sums' last one (the second of
+    // NHARM = 2 when lwave is 0) are zero.
+    if (epimat && b.coupling_sums && b.fermi)
+        steps.result_files = [work] {
+            const DynMatBinding& w = work->in;
+            if (w.epiflag != 1) return;
+            const responsesums::ElectronPhononSums& e = w.coupling_sums();
+            const std::size_t np = e.blocks();
+            const int nharm = phonon_ptb::epi_harmonic_count(w.lwave);
+            if (e.natom != w.natom || e.nlmm != lrt_chi::harmonic_products(w.lwave))
+                engine::TERMINATE("<WRIEPI>:: the electron-phonon sums hold " + std::to_string(e.natom) + " atoms and " +
+                                  std::to_string(e.nlmm) + " harmonic elements; the run has " + std::to_string(w.natom) +
+                                  " and " + std::to_string(lrt_chi::harmonic_products(w.lwave)) + ".");
+            const FermiSurfaceValues f = w.fermi();
+            const std::size_t nnorm = static_cast<std::size_t>((w.lwave + 1) * (w.lwave + 1) + 1);
+            if (f.norms.size() < nnorm)
+                engine::TERMINATE("<WRIEPI>:: the Fermi-surface values hold " + std::to_string(f.norms.size()) +
+                                  " harmonic norms; EPIFILE takes " + std::to_string(nnorm) + ".");
+            std::vector<phonon_ptb::cplx> hop(np * static_cast<std::size_t>(nharm + 1));
+            std::copy(e.episum.begin(), e.episum.end(), hop.begin());
+            phonon_ptb::CouplingFileContent c;
+            c.atoms = {w.q(), w.natom, w.isort, w.sortname};
+            c.LWAV = w.lwave;
+            c.dos = f.dos;
+            c.v2 = f.v2;
+            c.norms = f.norms;
+            c.EPIHOP = hop;
+            c.EPITRA = e.epitrn;
+            phonon_ptb::WRIEPI(w.epiflag, w.epifile, w.qvector, c);
+        };
     if (!epimat && b.epiflag == 0)
         steps.result_files = [work] {
             const DynMatBinding& w = work->in;

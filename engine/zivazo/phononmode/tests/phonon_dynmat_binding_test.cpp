@@ -222,8 +222,9 @@ TEST_F(DynMatBindingTest, DynmatRunSolvesFormulaOneAndWritesIt) {
 // Which run tasks form the matrix, solve it and write it.  Outside a dynmat
 // run the band terms are not read (here they would stop the run: they hold
 // a different number of atoms), the spectrum is not made and no file is
-// written; an epimat run calls no piece and leaves its result step empty
-// (its EPIFILE needs the electron-phonon sums).
+// written; an epimat run calls no piece, and bound without the
+// electron-phonon sums and Fermi-surface values of EPIFILE it leaves its
+// result step empty.
 TEST_F(DynMatBindingTest, OnlyADynmatRunSolvesAndWrites) {
     const SplitModel m(1, {1, 0, 0});
     std::vector<responsesums::DynamicalSums> wrong(1);
@@ -271,6 +272,95 @@ TEST_F(DynMatBindingTest, OnlyADynmatRunSolvesAndWrites) {
     EXPECT_NE(run.message.find("band terms of the DelBnd pass hold 2 atoms; the run has 1."), std::string::npos)
         << run.message;
     EXPECT_TRUE(r->PHNFREQ.empty());
+}
+
+// An epimat run's result step writes EPIFILE from the electron-phonon sums
+// and the Fermi-surface values, and the supra mode's reader gives back what
+// was put in: sums made in spherical components from chosen Cartesian
+// matrices (X = M^+ D conj(M) per pair, so that M X M^T = D) come back as
+// those matrices to the file's seven decimals, every harmonic of l = 0 .. L;
+// the transport sums as the traces of half their matrices over the velocity
+// sum, and out1 + out2 - 2 in.  Without the EPIFILE flag nothing is written.
+TEST_F(DynMatBindingTest, EpimatRunWritesTheCouplingFileTheSupraReaderReads) {
+    for (int L = 0; L <= 2; ++L)
+        for (int natom : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << "l-wave " << L << ", " << natom << " atoms");
+            fs::remove("epi7");
+            const SplitModel m(natom, {0.5, 0.5, 0.5});
+            responsesums::ElectronPhononSums e;
+            e.resize(natom, L);
+            const std::size_t np = e.blocks();
+            // Cartesian targets: harmonic h and transport (t, a, b) of pair
+            // element (i, atom, j, atom'), magnitudes 0.05 .. 1.
+            auto cart = [&](std::size_t set, int i, int a1, int j, int a2) {
+                const double u = static_cast<double>(set * 131 + static_cast<std::size_t>(i + 3 * (a1 - 1) + 7 * j + 19 * (a2 - 1)));
+                return cplx(0.05 + 0.5 * (1.0 + std::sin(0.37 * u)), 0.3 * std::cos(1.3 * u));
+            };
+            auto spherical = [&](std::size_t set, int mu, int a1, int nu, int a2) {
+                cplx x = 0;
+                for (int i = 1; i <= 3; ++i)
+                    for (int j = 1; j <= 3; ++j) x += std::conj(M(i, mu)) * cart(set, i, a1, j, a2) * std::conj(M(j, nu));
+                return x;
+            };
+            for (int a1 = 1; a1 <= natom; ++a1)
+                for (int a2 = 1; a2 <= natom; ++a2)
+                    for (int mu = -1; mu <= 1; ++mu)
+                        for (int nu = -1; nu <= 1; ++nu) {
+                            for (int h = 0; h <= e.nlmm; ++h) e.sum(mu, a1, nu, a2, h) = spherical(static_cast<std::size_t>(h), mu, a1, nu, a2);
+                            for (int t = 1; t <= 3; ++t)
+                                for (int a = 1; a <= 3; ++a)
+                                    for (int b = 1; b <= 3; ++b)
+                                        e.trn(mu, a1, nu, a2, t, a, b) =
+                                            2.0 * spherical(static_cast<std::size_t>(100 + t + 3 * a + 9 * b), mu, a1, nu, a2);
+                        }
+            FermiSurfaceValues f;
+            f.dos = 6.004566;
+            f.v2 = {3.331298, 2.5, 1.25};
+            for (int k = 0; k <= (L + 1) * (L + 1); ++k) f.norms.push_back(1.0 / (k + 1.0));
+            DynMatBinding b = binding(m, 5);
+            b.epifile = "epi";
+            b.lwave = L;
+            b.coupling_sums = [&e]() -> const responsesums::ElectronPhononSums& { return e; };
+            b.fermi = [&f] { return f; };
+            for (int flag : {0, 1}) {
+                b.epiflag = flag;
+                PhononResponseSteps s;
+                bind_dynamical_matrix(b, s);
+                ASSERT_TRUE(s.result_files);
+                const auto run = run_until_stop([&] { s.result_files(); });
+                ASSERT_FALSE(run.stopped) << run.message;
+                EXPECT_EQ(fs::exists("epi7"), flag == 1);
+            }
+            const supercond::CouplingFileData d = supercond::read_coupling_file("epi7", natom, L, false, {}, {});
+            EXPECT_NEAR(d.q[0], 0.5, 1e-7);
+            EXPECT_NEAR(d.q[2], 0.5, 1e-7);
+            EXPECT_NEAR(d.dos, f.dos, 1e-6);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(d.vel[static_cast<std::size_t>(c)], f.v2[static_cast<std::size_t>(c)], 1e-6);
+            ASSERT_EQ(d.weights.size(), f.norms.size());
+            for (std::size_t k = 0; k < f.norms.size(); ++k) EXPECT_NEAR(d.weights[k], f.norms[k], 5e-7 * std::abs(f.norms[k]));
+            ASSERT_EQ(d.W.size(), np * static_cast<std::size_t>(e.nlmm + 1));
+            ASSERT_EQ(d.T.size(), np * 4);
+            const double norm = f.v2[0] + f.v2[1] + f.v2[2];
+            for (int a1 = 1; a1 <= natom; ++a1)
+                for (int a2 = 1; a2 <= natom; ++a2)
+                    for (int i = 0; i < 3; ++i)
+                        for (int j = 0; j < 3; ++j) {
+                            const std::size_t at = supercond::pair_index(i, a1, j, a2, natom);
+                            for (int h = 0; h <= e.nlmm; ++h)
+                                EXPECT_NEAR(std::abs(d.W[at + np * static_cast<std::size_t>(h)] -
+                                                     cart(static_cast<std::size_t>(h), i + 1, a1, j + 1, a2)),
+                                            0.0, 2e-7)
+                                    << "harmonic " << h << " (" << i << ", " << a1 << "; " << j << ", " << a2 << ")";
+                            std::array<cplx, 3> tr{};
+                            for (int t = 1; t <= 3; ++t)
+                                for (int a = 1; a <= 3; ++a)
+                                    tr[static_cast<std::size_t>(t - 1)] += cart(static_cast<std::size_t>(100 + t + 3 * a + 9 * a), i + 1, a1, j + 1, a2);
+                            for (int t = 0; t < 3; ++t)
+                                EXPECT_NEAR(std::abs(d.T[at + np * static_cast<std::size_t>(t)] - tr[static_cast<std::size_t>(t)] / norm), 0.0, 1e-6)
+                                    << "transport " << t + 1;
+                            EXPECT_NEAR(std::abs(d.T[at + np * 3] - (tr[0] + tr[1] - 2.0 * tr[2]) / norm), 0.0, 2e-6);
+                        }
+        }
 }
 
 // Entries whose sources are missing stay empty, and the run's stop names

@@ -58,6 +58,7 @@
 #include "bandmode/response_pass_sums.h"
 #include "bandmode/response_sphere_setup.h"
 #include "bandmode/response_records.h"
+#include "phononmode/coupling_sums_binding.h"
 #include "response_pass_fixture.h"
 
 #include "engine/testing/captured_output.h"
@@ -2699,6 +2700,132 @@ TEST(PhononPassBinding, ElectronPhononModeFormsTheWindowBandsElements) {
         EXPECT_GT(scale, 1e-3);
         EXPECT_LT(worst, 1e-12 * scale) << worst << " " << scale;
     }
+}
+
+// The electron-phonon sums of an epimat pass on the aluminium-like cell
+// (4^3 k, the group of q).  At Gamma displacing the only atom is a rigid
+// translation, which the moving basis carries along: the matrix elements
+// <k| dH - E_k dO |k> vanish, so the sums must vanish against their values
+// at X.  The double-delta weights of the intra-band pairs at q = 0 are zero
+// (CHITET makes none where k + q is k), so the identity is seen with flat
+// weights: every window pair weight 1 (the Fermi surface replaced by the
+// whole window), the same at both points.  With the true weights the
+// Hopfield matrix of the s harmonic (channel 1, Y_00 = 1: the plain
+// double-delta sum of |g|^2, positive semi-definite) at X = (0, 0, 1) is
+// Hermitian with the form the group of X leaves (transverse x and y equal,
+// no off-diagonal element) and positive diagonal elements; channel 0, the
+// extended s-wave, changes sign over the Fermi surface.  Sums made from
+// weights that are not numbers stop the pass.
+TEST(PhononPassBinding, CouplingSumsOfATranslationVanishAgainstTheZoneBoundary) {
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::testing::unique_temp_path("phonon_coupling_sums");
+    fs::create_directories(dir);
+    struct Sums {
+        std::array<std::array<cplx, 3>, 3> hop{};  // Cartesian, harmonic 1 (s)
+        double largest = 0.0;                      // over every harmonic and transport element
+    };
+    auto pass = [&](const kmesh::Vec3& qv, const std::string& name, bool flat, double level = 1.0,
+                    std::string* stop = nullptr) {
+        PhononCell cell(1, qv, bandmode::testing::kAluminium, 5);
+        const int w1 = cell.tables.nb_empty.at(0), w2 = cell.tables.nb_filled.at(0);
+        harmonics::RotationData rot;
+        rot.lrotg = 1;
+        harmonics::WIGMAT(rot, 1, 'C');
+        const kmesh::GroupOps ops = kmesh::group_ops(rot);
+        bandmode::ResponseWeightsInput r;
+        r.kmesh = &cell.g.cell.mesh;
+        r.b = cell.g.cell.geometry.B;
+        r.ops = &ops;
+        r.group = &cell.g.cell.group;
+        r.volume = kPar * kPar * kPar / 4.0;
+        r.q = qv;
+        r.lwave = 1;
+        const fs::path wgt = dir / name;
+        Sums out;
+        const auto chi = run_until_stop([&] { bandmode::response_weights(r, *cell.g.work, cell.q, cell.g.ef, w1, w2, wgt); });
+        EXPECT_FALSE(chi.stopped) << chi.message;
+        if (chi.stopped) return out;
+        if (flat) {
+            const fs::path real = dir / (name + ".real");
+            fs::rename(wgt, real);
+            const lrt_chi::WgtFileReader f(real);
+            const lrt_chi::WeightRecordLayout L(w2 - w1 + 1, 1);
+            const std::int64_t n = static_cast<std::int64_t>(cell.q.NSTAR) * cell.tables.nkpt.at(0);
+            std::vector<double> all(static_cast<std::size_t>(n * L.reals)), rec(static_cast<std::size_t>(L.reals));
+            for (std::int64_t r = 0; r < n; ++r) {
+                f.read(r + 2, rec);
+                for (int p = 1; p <= L.n; ++p)
+                    for (int pp = 1; pp <= L.n; ++pp) {
+                        for (int j = 0; j <= L.q; ++j) rec[static_cast<std::size_t>(L.h4(p, pp, 3, j))] = level;
+                        for (int t = 1; t <= 3; ++t)
+                            for (int a = 1; a <= 3; ++a)
+                                for (int b = 1; b <= 3; ++b) rec[static_cast<std::size_t>(L.v(p, pp, t, a, b))] = level;
+                    }
+                std::copy(rec.begin(), rec.end(), all.begin() + static_cast<std::ptrdiff_t>(r * L.reals));
+            }
+            lrt_chi::write_wgtfile(wgt, f.header(), L, all);
+        }
+        phonon_ptb::PhononPassSteps steps;
+        const std::shared_ptr<PhononPairWork> w = bind_phonon_pass(cell.binding(), steps);
+        CouplingSums sums;
+        CouplingPassInput c;
+        c.work = w;
+        c.task = {1, 1, 1};
+        c.wgtfile = wgt;
+        c.lwave = 1;
+        c.group = &cell.g.cell.group;
+        c.q = &cell.q;
+        sums.bind(c, steps);
+        phonon_ptb::PhononPassShape shape;
+        shape.LRTMODE = 5;
+        shape.natom = 1;
+        shape.TASK = c.task;
+        shape.nkpan = {cell.tables.nkpt.at(0)};
+        shape.NSTARQ = cell.q.NSTAR;
+        shape.KQSEL = [&](int st, int j) { return cell.q.kstar(st, j); };
+        const auto run = run_until_stop([&] { phonon_ptb::PHN_DELBND(shape, steps); });
+        if (stop) {
+            *stop = run.stopped ? run.message : "";
+            return out;
+        }
+        EXPECT_FALSE(run.stopped) << run.message << run.printed;
+        if (run.stopped) return out;
+        responsesums::ElectronPhononSums e = sums.sums();
+        for (cplx v : e.episum) out.largest = std::max(out.largest, std::abs(v));
+        for (cplx v : e.epitrn) out.largest = std::max(out.largest, std::abs(v));
+        // x = (A-1 - A+1) / sqrt 2, y = i (A-1 + A+1) / sqrt 2, z = A0.
+        const double h = 1.0 / std::sqrt(2.0);
+        const cplx I(0.0, 1.0);
+        const cplx M[3][3] = {{h, 0.0, -h}, {I * h, 0.0, I * h}, {0.0, 1.0, 0.0}};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                for (int m = -1; m <= 1; ++m)
+                    for (int n = -1; n <= 1; ++n) out.hop[a][b] += M[a][m + 1] * M[b][n + 1] * e.sum(m, 1, n, 1, 1);
+        return out;
+    };
+    const Sums gamma = pass({0.0, 0.0, 0.0}, "gamma", true), flat = pass({0.0, 0.0, 1.0}, "xflat", true);
+    const double tf = (flat.hop[0][0] + flat.hop[1][1] + flat.hop[2][2]).real();
+    ASSERT_GT(tf, 1e-6);
+    EXPECT_LT(gamma.largest, 1e-10 * tf) << "Gamma / X with flat weights: " << gamma.largest / tf;
+    const Sums x = pass({0.0, 0.0, 1.0}, "x", false);
+    const double tx = (x.hop[0][0] + x.hop[1][1] + x.hop[2][2]).real();
+    ASSERT_GT(tx, 1e-6);
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_LT(std::abs(x.hop[a][b] - std::conj(x.hop[b][a])), 1e-10 * tx) << a << " " << b;
+            if (a != b) {
+                EXPECT_LT(std::abs(x.hop[a][b]), 1e-10 * tx) << a << " " << b;
+            }
+        }
+    EXPECT_LT(std::abs(x.hop[0][0] - x.hop[1][1]), 1e-10 * tx);
+    EXPECT_GT(x.hop[2][2].real(), 0.0);
+    EXPECT_GT(x.hop[0][0].real(), 0.0);
+    // A weight that is not a number makes the sums so: the pass stops after
+    // its panel loop, naming them, and the sums are never handed on.
+    std::string stop;
+    pass({0.0, 0.0, 1.0}, "xnan", true, std::nan(""), &stop);
+    EXPECT_NE(stop.find("EPISUM is not finite"), std::string::npos) << stop;
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -111,11 +111,12 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     f.dsv = names(lrt.dsvfiles, "dsv");
     f.dpv = names(lrt.dpvfiles, "dpv");
     f.DSVFLAG = f.DPVFLAG = 0;
-    f.dro.clear();
-    f.dps.clear();
+    // An epimat run starts from the stored densities of its own q-point
+    // (the files an fstart at this q left): they are named as in the other
+    // modes, and checked by their reader.
+    f.dro = names(lrt.drofiles, "dro");
+    f.dps = names(lrt.dpsfiles, "dps");
     if (c.MODE != 5) {
-        f.dro = names(lrt.drofiles, "dro");
-        f.dps = names(lrt.dpsfiles, "dps");
         for (auto [list, id] : {std::pair{&f.dro, "DROFILE"}, std::pair{&f.dps, "DPSFILE"}})
             for (const std::string& name : *list) {
                 const bool present = exists(name);

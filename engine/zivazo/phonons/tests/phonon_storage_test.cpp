@@ -188,7 +188,7 @@ TEST_F(PhononStorage, ModeDecisions) {
         {1, {"dps3m01"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
         {4, {"phn3"}, "<STORAGE>:: PHNFILE EXIST, DELETE IT !", 4},
         {5, {"epi3"}, "<STORAGE>:: EPIFILE EXIST, DELETE IT !", 5},
-        {5, {"dro3m01"}, "", 5},  // epimat names no densities
+        {5, {"dro3m01"}, "", 5},  // epimat names the stored densities it starts from, unchecked
         {2, {}, "", 1},           // rstart without densities: a fresh start
         // a missing density makes it a fresh start, in which a present one is refused
         {2, {"dps3m01"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
@@ -212,7 +212,10 @@ TEST_F(PhononStorage, ModeDecisions) {
         if (k.mode == 5 && !s.stopped) {
             EXPECT_EQ(f.WGTFLAG, 0);
             EXPECT_EQ(f.psk_switch, 0);
-            EXPECT_TRUE(f.dro.empty());
+            ASSERT_EQ(f.dro.size(), 1u);
+            EXPECT_EQ(f.dro[0], (dir / "dro3m01").string());
+            ASSERT_EQ(f.dps.size(), 1u);
+            EXPECT_EQ(f.dps[0], (dir / "dps3m01").string());
         }
     }
 }

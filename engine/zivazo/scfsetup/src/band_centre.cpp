@@ -68,6 +68,7 @@ void BandCentreDerivatives::SCF_LDIAGAVG(int it, const BandCentreInputs& in) {
             for (int k = 1; k <= in.nkap[static_cast<std::size_t>(p - 1)]; ++k)
                 for (int l = 0; l <= in.lmaxb[static_cast<std::size_t>(t - 1)]; ++l) {
                     if (in.mnu(l, t, k, p) != 3) continue;
+                    const bool tail_only = p == 1 && in.head && !in.head(l, t);
                     for (int s = 1; s <= in.nspin; ++s) {
                         double& dnu = in.dnu(l, t, k, p, s);
                         double& old = dnu_old_[at(l, t, k, p, s)];
@@ -101,7 +102,15 @@ void BandCentreDerivatives::SCF_LDIAGAVG(int it, const BandCentreInputs& in) {
                                 d = std::tan(PI * (n + 0.5 - phi));
                                 if (d > l) d = l - 0.05;
                                 d = std::max(d, -10.0);
-                                if (p == 1) {
+                                // An empty band above the Fermi level is
+                                // linearised at its centre.  A moment without
+                                // heads has no band of its own: its tails
+                                // carry the neighbours' weight, which is
+                                // occupied, and at the centre of the empty
+                                // band (5 to 6 Ry for copper's f) the
+                                // augmentation of those tails is poor.  It
+                                // keeps the centre of its occupied weight.
+                                if (p == 1 && !tail_only) {
                                     const int sn = in.nspin;
                                     bool above = false;
                                     if (in.lrwf == 1)
@@ -113,7 +122,15 @@ void BandCentreDerivatives::SCF_LDIAGAVG(int it, const BandCentreInputs& in) {
                                 }
                             }
                         }
-                        dnu = e * d + (1.0 - e) * old;
+                        // A tail-only moment takes its D unmixed: started
+                        // from the data file's -(l+1) and mixed with the
+                        // density's factor it would relax over tens of
+                        // iterations after the density has converged.
+                        // Its linearisation hardly acts back on the
+                        // density (its energy enters only through the
+                        // tails' augmentation), so it needs no damping.
+                        const double w = tail_only ? 1.0 : e;
+                        dnu = w * d + (1.0 - w) * old;
                         old = dnu;
                     }
                 }

@@ -95,6 +95,37 @@ TEST(BandCentreTest, MixingFactorAndFrozenPotential) {
     EXPECT_EQ(run(frozen), 0.4);
 }
 
+// A moment with no head orbital in panel 1 (copper's f when only the tails
+// reach l = 3) keeps the centre of its occupied weight even where its own
+// band lies above the Fermi level with a small width, and takes that D at
+// once instead of mixing it in; moments with heads, or a run that does not
+// say which moments have heads, keep the empty-band rule and the mixing.
+TEST(BandCentreTest, MomentWithoutHeadsFollowsItsOccupiedCentre) {
+    enum Heads { UNSET, HEAD, TAIL_ONLY };
+    const double centre = std::tan(-0.2 * M_PI);
+    struct Row {
+        const char* what;
+        Heads heads;
+        double ec, pkkr, amix, expected;
+    } rows[] = {
+        {"head, band above EF", HEAD, 0.5, 0.2, 1.0, -2.0},
+        {"not told, band above EF", UNSET, 0.5, 0.2, 1.0, -2.0},
+        {"tail only, band above EF", TAIL_ONLY, 0.5, 0.2, 1.0, centre},
+        {"head, band above EF, mixed", HEAD, 0.5, 0.2, 0.25, 0.25 * -2.0 + 0.75 * 0.4},
+        {"head, occupied band, mixed", HEAD, -1.0, 1.0, 0.25, 0.25 * centre + 0.75 * 0.4},
+        {"tail only, band above EF, not mixed", TAIL_ONLY, 0.5, 0.2, 0.25, centre},
+        {"tail only, occupied band, not mixed", TAIL_ONLY, -1.0, 1.0, 0.25, centre},
+    };
+    for (const auto& r : rows) {
+        Case c;
+        c.ec = r.ec;
+        c.pkkr = r.pkkr;
+        c.in.amixrho = r.amix;
+        if (r.heads != UNSET) c.in.head = [h = r.heads](int l, int t) { return !(l == 1 && t == 1 && h == TAIL_ONLY); };
+        EXPECT_NEAR(run(c), r.expected, 1e-12) << r.what;
+    }
+}
+
 TEST(BandCentreTest, LdaPlusUAverageShiftsTheBandCentre) {
     Case c;
     zivazo::hub::HubMatrices m;

@@ -6,6 +6,7 @@
 // (HIQ_SUMHIQ); HIQFILE is written at the end (HIQ_WRITEHIQ).
 
 #include "bandmode/optics_run.h"
+#include "bands/dos_velocities.h"
 #include "bandmode/zivazo_mode.h"
 #include "kmesh/qpoint_tables.h"
 #include "lrt_chi/chitet.h"
@@ -85,8 +86,11 @@ kmesh::QTables response_q_tables(const ResponseWeightsInput& in);
 // first..last of `pass` at the Fermi level ef, written to `wgtfile` (or kept
 // there, with the input's flag 2, when it was made for this run), then
 // PRINTQ, which checks the file against the run and its band table against
-// the ground-state band integration at every k-point.
-void response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
+// the ground-state band integration at every k-point.  Returns the
+// Fermi-surface values of the weights' level (BND_TTRVEL over the crystal's
+// group: the density of states, the velocity averages and the norms of the
+// harmonics up to the input's lwave).
+bands::TtrvelResult response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
                       int last, const std::filesystem::path& wgtfile);
 
 }  // namespace bandmode

@@ -10,10 +10,9 @@
 //
 // An entry is set only when what it needs is there: outside an epimat run
 // the DynMat step needs the real-space pieces, in a dynmat run the band
-// terms as well; an epimat run's BNDMAT does nothing, but its EPIFILE needs
-// the electron-phonon sums of the pass (WRIEPI), which the binding does not
-// give, so its result step is left empty.  Empty entries are named by the
-// run's stop.
+// terms as well; an epimat run's BNDMAT does nothing, and its result step
+// (WRIEPI) needs the electron-phonon sums of the pass and the Fermi-surface
+// values of its weights.  Empty entries are named by the run's stop.
 
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
@@ -30,11 +29,22 @@
 
 namespace phononmode {
 
+// The Fermi-surface values EPIFILE opens with: the density of states at
+// the Fermi level, <v_x^2>, <v_y^2>, <v_z^2> and the norms of the
+// harmonics 0 .. (lwave + 1)^2, as BND_TTRVEL gives them.
+struct FermiSurfaceValues {
+    double dos = 0.0;
+    std::array<double, 3> v2{};
+    std::vector<double> norms;
+};
+
 struct DynMatBinding {
     int mode = 1;                  // run task: fstart 1, rstart 2, update 3, dynmat 4, epimat/rmtmat 5
     int frcpul = phonon_ptb::kPulayNone;
     int phnflag = 0, epiflag = 0;  // of the storage check: 1 in dynmat (PHNFILE), epimat (EPIFILE) runs
     std::string phnfile;           // the LRTFILE value of "phnfile" up to its first blank
+    std::string epifile;           // the same of "epifile"
+    int lwave = 0;                 // LRTFILE "l-wave": the harmonics of the coupling sums
     std::string qvector;           // the Qvector text of the control string as typed
     std::function<std::array<double, 3>()> q;  // the current q-point, 2 pi / ALAT
     int natom = 0;
@@ -48,6 +58,11 @@ struct DynMatBinding {
     // The six real-space pieces over the ground state and the iteration's
     // first-order densities and potentials.
     std::function<phonon_ptb::DynMatPieces()> pieces;
+    // Epimat runs: the electron-phonon sums of the iteration's DelBnd pass
+    // (symmetrised over the group of q) and the Fermi-surface values of the
+    // weights they were made with.
+    std::function<const responsesums::ElectronPhononSums&()> coupling_sums;
+    std::function<FermiSurfaceValues()> fermi;
 };
 
 // What the bound step leaves: the four formula slots, the spectrum (eV,
@@ -64,9 +79,9 @@ struct DynMatResults {
 // current q-point.
 DynMatBinding dynmat_binding_input(const PhononModeRun& p, std::function<std::array<double, 3>()> q);
 
-// Sets `dynamical_matrix` (BNDMAT, PHN_DYNEIG) and `result_files` (WRIPHN)
-// of `steps` as far as the sources of `in` allow; returns the results both
-// share.
+// Sets `dynamical_matrix` (BNDMAT, PHN_DYNEIG) and `result_files` (WRIPHN,
+// or WRIEPI in an epimat run) of `steps` as far as the sources of `in`
+// allow; returns the results both share.
 std::shared_ptr<DynMatResults> bind_dynamical_matrix(DynMatBinding in, PhononResponseSteps& steps);
 
 }  // namespace phononmode

@@ -28,6 +28,10 @@ struct BandCentreInputs {
     std::function<std::complex<double>(int l, int t, int c, int p, int s)> eorb, qorb;  // slot 1
     std::function<double(int l, int t, int k, int s)> ec_kkr, p_kkr;                    // panel 1
     std::function<double&(int l, int t, int k, int p, int s)> dnu;
+    // Whether moment l of sort t has a head orbital at some tail energy of
+    // panel 1; unset, every moment counts as one.  A moment without heads
+    // only augments the tails of the neighbours' orbitals.
+    std::function<bool(int l, int t)> head;
     // Correlated shells.
     int hub_scheme = 0;
     std::function<int(int l, int a)> icstate;
