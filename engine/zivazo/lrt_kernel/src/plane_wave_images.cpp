@@ -79,7 +79,8 @@ void add_atom_envelope(const AtomEnvelopes& e, const SphereCoefficients& z, int 
     for (const AtomEnvelopes::Orbital& o : e.orbitals) {
         const cplx cv = sign * z(o.lm, e.a, o.ikap, j, jb);
         const cplx* f = e.factors.data() + o.at;
-        for (int ig = 0; ig <= o.last; ++ig) out[ig] += cv * f[ig];
+        // std::complex's operations for finite factors, written out.
+        for (int ig = 0; ig <= o.last; ++ig) out[ig] += numkernels::times(cv, f[ig]);
     }
 }
 
