@@ -104,6 +104,7 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
     // Accumulators of the 19 records of (j, s), matrix part then vectors.
     std::vector<std::vector<cplx>> acc(19, std::vector<cplx>(nm + nv));
     std::vector<cplx> a(uz(nb)), aq(uz(nb)), p1(uz(ngm + 1)), p2(uz(ngm + 1)), p3(3 * uz(ngm + 1)), rec;
+    std::vector<cplx> ca_(uz(nb)), db_(uz(nb));
     for (int j = 1; j <= in.norbs; ++j)
         for (int s = 1; s <= nspin; ++s) {
             const int sp = j == 1 ? s : nspin + 1 - s;
@@ -140,28 +141,39 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
                     for (std::size_t k = 0; k < 19; ++k) r[k] = acc[k].data();
                     const cplx kmp = kk(mp);
                     const std::size_t nbs = uz(nb), ng1 = uz(ngm + 1);
-                    for (int ib = 1; ib <= nb; ++ib) {
-                        const cplx ca = std::conj(a[uz(ib - 1)]), cb = aq[uz(ib - 1)];
-                        const cplx da = a[uz(ib - 1)], db = std::conj(aq[uz(ib - 1)]);
-                        const std::size_t v0 = nm + uz(ib - 1);
-                        for (std::size_t n = 0; n < ng1; ++n) {
-                            const std::size_t e = v0 + nbs * n;
-                            const cplx x3 = times(w1 * p1[n], ca), x4 = times(w2 * p2[n], cb);
-                            const cplx y3 = times(times(w1 * kmp, std::conj(pk[n])), da);
-                            const cplx y4 = times(times(w2 * (-kmp), pq[n]), db);
+                    // A vector entry (ib, n) gets one term per band, so the waves
+                    // may run outside and the orbitals inside, along the records.
+                    for (std::size_t ib = 0; ib < nbs; ++ib) {
+                        ca_[ib] = std::conj(a[ib]);
+                        db_[ib] = std::conj(aq[ib]);
+                    }
+                    for (std::size_t n = 0; n < ng1; ++n) {
+                        const cplx q1 = w1 * p1[n], q2 = w2 * p2[n];
+                        const cplx z3 = w1 * kmp, z4 = w2 * (-kmp);
+                        const cplx ck3 = std::conj(pk[n]), cq4 = pq[n];
+                        const std::array<cplx, 3> t3{w1 * p3[n], w1 * p3[ng1 + n], w1 * p3[2 * ng1 + n]};
+                        const std::size_t e0 = nm + nbs * n;
+                        for (std::size_t ib = 0; ib < nbs; ++ib) {
+                            const std::size_t e = e0 + ib;
+                            const cplx ca = ca_[ib], cb = aq[ib], da = a[ib], db = db_[ib];
+                            const cplx x3 = times(q1, ca), x4 = times(q2, cb);
+                            const cplx y3 = times(times(z3, ck3), da);
+                            const cplx y4 = times(times(z4, cq4), db);
                             r[0][e] += x3;
                             r[1][e] += x4;
                             for (int w = -1; w <= 1; ++w) {
                                 const std::size_t i = uz(w + 1);
                                 r[2 + 2 * i][e] += times(x3, -kk(w));
                                 r[3 + 2 * i][e] += times(x4, kk(w));
-                                r[8 + i][e] += times(w1 * p3[i * ng1 + n], ca);
+                                r[8 + i][e] += times(t3[i], ca);
                                 r[13 + 2 * i][e] += times(y3, kk(w));
                                 r[14 + 2 * i][e] += times(y4, -kk(w));
                             }
                             r[11][e] += y3;
                             r[12][e] += y4;
                         }
+                    }
+                    for (int ib = 1; ib <= nb; ++ib) {
                         const std::size_t m0 = nbs * uz(ib - 1);
                         for (std::size_t jb = 0; jb < nbs; ++jb) {
                             const cplx x1 = times(times(w1 * kmp, std::conj(a[jb])), a[uz(ib - 1)]);
