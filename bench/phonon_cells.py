@@ -38,8 +38,12 @@ class Cells:
     sphere rule for cu; ini is a list of further (old, new) INIFILE edits;
     env the variables added to each run's environment; enuf, when given,
     fixes the f tail's linearisation energy (Ry; mnu 0) instead of the atom
-    data file's choice (mnu 3, the centre of its occupied weight), the heads
-    keeping the data file's choices.
+    data file's choice (mnu 3, the centre of its occupied weight).
+
+    Aluminium's s, p and d heads follow the centre of their occupied weight
+    (mnu 3) instead of the data file's fixed logarithmic derivatives -(l+1)
+    (mnu 1), the centres of whole bands, which for p and d lie far above the
+    Fermi level; copper's heads keep the data file's choice.
     """
 
     def __init__(self, root, zivazo, work, case="al", mesh=8, nfft="24", smts=None, ini=(), env=None, enuf=None):
@@ -55,22 +59,30 @@ class Cells:
         self.str0 = open(os.path.join(root, "examples", case, case + ".str")).read()
         self.usage = {}  # (folder, control) -> Usage
 
-    # The f tail at a fixed energy: mnu and enu of the heads as the atom data
-    # file gives them (enu is where their phase searches start), then 0 and E.
-    def fixed_f_tail(self):
-        if self.enuf is None:
+    # The linearisation choices of the heads and the f tail, as INIFILE lines
+    # (empty when both keep the atom data file's).  A fixed f tail takes mnu 0
+    # and enu E; the heads keep the data file's enu, where their phase
+    # searches start, and its mnu unless HEAD_MNU replaces it.
+    HEAD_MNU = {"al": "3 3 3", "cu": None}
+
+    def linearisation(self):
+        heads = self.HEAD_MNU[self.name]
+        if self.enuf is None and heads is None:
             return ""
         lmt = open(os.path.join(self.atoms, "lmt." + self.name)).read()
-        mnu = re.search(r"^mnu\(:\) =(.*)$", lmt, re.M).group(1).split()[:3]
-        enu = re.search(r"^enu\(:\) =(.*)$", lmt, re.M).group(1).split()[:3]
-        return "\nmnu(:) = %s 0\nenu(:) = %s %s" % (" ".join(mnu), " ".join(enu), self.enuf)
+        mnu = re.search(r"^mnu\(:\) =(.*)$", lmt, re.M).group(1).split()
+        enu = re.search(r"^enu\(:\) =(.*)$", lmt, re.M).group(1).split()
+        head = heads or " ".join(mnu[:3])
+        if self.enuf is None:
+            return "\nmnu(:) = %s %s" % (head, mnu[3])
+        return "\nmnu(:) = %s 0\nenu(:) = %s %s" % (head, " ".join(enu[:3]), self.enuf)
 
     def folder(self, name, natom, frcpul="none", atoms_at=None):
         d = os.path.join(self.work, name)
         os.makedirs(d, exist_ok=True)
         # Both cases carry an f tail (lmaxb 3, no f head) on the example's heads.
         panels = {"al": (PANELS, "3 3 3"), "cu": (PANELS.replace("3 3 3", "4 4 3"), "4 4 3")}[self.name]
-        tail = "mqn(:) = %s 4\nbas(:) = 1 1 1 0" % panels[1] + self.fixed_f_tail()
+        tail = "mqn(:) = %s 4\nbas(:) = 1 1 1 0" % panels[1] + self.linearisation()
         e = [("lmaxt = 6", "lmaxt = 6\nlmaxb = 3"), (panels[0], tail + "\n" + tail)]
         if self.smts:
             e.append(("smts = ?", "smts = " + self.smts))
@@ -107,27 +119,29 @@ class Cells:
         self.usage[(d, control)] = Usage(wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss / 1024.0, p.returncode)
         return open(out).read()
 
-    def ground_state(self, d):
-        """The SCF run on the cell, then the LRTFILE and PNTFILE of the phonon runs."""
+    def ground_state(self, d, nqdiv=2, plzshl=None):
+        """The SCF run on the cell, then the LRTFILE and PNTFILE of the phonon runs: the q list of an
+        nqdiv^3 mesh, and the LRTFILE's polarizability shells when given."""
         n = self.name
         t = self.run(d, n + ".ctr", n + "\nini+str+scs\ncon+scf\n")
         assert "Charge density convergence reached" in t, d
         shutil.copy(os.path.join(d, n + ".scf"), os.path.join(d, n + ".scs"))
+        shells = "" if plzshl is None else " plzshl=%d\n" % plzshl
         open(os.path.join(d, n + ".lrt"), "w").write("<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n"
-                                                    " dynmat=oka*\n<section=iter>\n epsrho=1e-8\n<section=file>\n"
-                                                    " outfile=STDOUT\n")
-        open(os.path.join(d, n + ".pnt"), "w").write("input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n")
+                                                    " dynmat=oka*\n" + shells + "<section=iter>\n epsrho=1e-8\n"
+                                                    "<section=file>\n outfile=STDOUT\n")
+        open(os.path.join(d, n + ".pnt"), "w").write("input=modern\n<section=ctrl>\n nqdiv(:)= %d %d %d\n" % (nqdiv, nqdiv, nqdiv))
         return t
 
     def phonon(self, d, iq, second="dynmat"):
-        """fstart to convergence at point iq of the 2 2 2 list, then `second` (dynmat or epimat); its listing."""
+        """fstart to convergence at point iq of the q list, then `second` (dynmat or epimat); its listing."""
         n = self.name
         t = self.run(d, "ph.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: fstart+%d+all\n" % iq)
         assert "Density convergence reached" in t, d
         return self.run(d, "dm.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: %s+%d+all\n" % (second, iq))
 
-    def response(self, d, iq, second="dynmat"):
-        self.ground_state(d)
+    def response(self, d, iq, second="dynmat", nqdiv=2, plzshl=None):
+        self.ground_state(d, nqdiv, plzshl)
         return self.phonon(d, iq, second)
 
 

@@ -1,11 +1,14 @@
 // The linear-response files: the WGTFILE (its header, checked against a
 // run's, and its data records) and the sphere scratch files of the
 // perturbation handlers, DROFILES (the DROFILE proper, its iteration work
-// file and its symmetrisation file) and DSVFILES, all read whole through
-// the handlers' template.  Each input is read as every one of them.
+// file and its symmetrisation file), DSVFILES, the polarizability files of
+// one vector (PLZFILE in the spheres, PLSFILE of the plane waves) and the
+// plane-wave DPSFILE, all read whole through the handlers' template.  Each
+// input is read as every one of them.
 #include "fuzz_support.h"
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/dsvfile.h"
+#include "lrt_chi/interstitial_files.h"
 #include "lrt_chi/wgtfile.h"
 
 #include <algorithm>
@@ -33,6 +36,18 @@ lrt_chi::SphereSizes sizes() {
     s.axmag = {{0, 0, 1}, {0, 0, 1}};
     s.plzmax = 3;
     return s;
+}
+
+// Four plane waves, two spins.
+lrt_chi::PlaneWaveSizes waves() {
+    lrt_chi::PlaneWaveSizes w;
+    w.nplw = 3;
+    w.nplwmem = 3;
+    w.gplw = {{0, 0, 0}, {1, 1, 1}, {-1, 1, 1}, {1, -1, 1}};
+    w.nspin = 2;
+    w.b = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    w.a = w.b;
+    return w;
 }
 
 constexpr std::array<double, 3> kQ{0.25, 0.0, 0.0};
@@ -86,6 +101,18 @@ void read_dsvfiles(const fs::path& dir) {
     dsv.call(36, ' ', 'A', 'D');
 }
 
+void read_plzfiles(const fs::path& dir) {
+    lrt_chi::PlzFiles plz(lrt_chi::DroLayout::polarizability(sizes(), {{lrt_chi::DroLayout::kPlzUnit, dir / "case.dro"}}, kQ));
+    plz.call(lrt_chi::DroLayout::kPlzUnit, 'R', 'D', 'A');
+    plz.call(lrt_chi::DroLayout::kPlzUnit, ' ', 'D', 'D');
+}
+
+void read_interstitial_files(const fs::path& dir) {
+    lrt_chi::PlsFiles pls(lrt_chi::DpsLayout::polarizability(waves(), {{lrt_chi::DpsLayout::kPlsUnit, dir / "case.dro"}}));
+    pls.call(lrt_chi::DpsLayout::kPlsUnit, 'R', 'D', 'A');
+    pls.call(lrt_chi::DpsLayout::kPlsUnit, ' ', 'D', 'D');
+}
+
 }  // namespace
 
 // With SORVANE_FUZZ_SEEDS set, a WGTFILE and the handlers' files of the
@@ -109,11 +136,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         lrt_chi::DsvFiles dsv(lrt_chi::DsvLayout(sizes(), 2, dir / "case.dsv"));
         dsv.layout().q() = kQ;
         dsv.call(36, 'I', 'A', 'A');
+        lrt_chi::PlzFiles plz(lrt_chi::DroLayout::polarizability(sizes(), {{lrt_chi::DroLayout::kPlzUnit, dir / "case.plz"}}, kQ));
+        plz.call(lrt_chi::DroLayout::kPlzUnit, 'I', 'D', 'A');
+        plz.call(lrt_chi::DroLayout::kPlzUnit, 'W', 'D');
+        lrt_chi::PlsFiles pls(lrt_chi::DpsLayout::polarizability(waves(), {{lrt_chi::DpsLayout::kPlsUnit, dir / "case.pls"}}));
+        pls.call(lrt_chi::DpsLayout::kPlsUnit, 'I', 'D', 'A');
+        pls.call(lrt_chi::DpsLayout::kPlsUnit, 'W', 'D');
     } catch (const engine::RunStop&) {
     }
     engine::set_output(nullptr);
     std::error_code ec;
-    for (const char* name : {"case.wgt", "case.dro", "case.dro2", "case.dsv"})
+    for (const char* name : {"case.wgt", "case.dro", "case.dro2", "case.dsv", "case.plz", "case.pls"})
         fs::copy_file(dir / name, fs::path(seeds) / name, fs::copy_options::overwrite_existing, ec);
     return 0;
 }
@@ -124,5 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::write_input("case.dro", data, size);
     fuzzing::run_reader([] { read_drofiles(fuzzing::work_dir()); });
     fuzzing::run_reader([] { read_dsvfiles(fuzzing::work_dir()); });
+    fuzzing::run_reader([] { read_plzfiles(fuzzing::work_dir()); });
+    fuzzing::run_reader([] { read_interstitial_files(fuzzing::work_dir()); });
     return 0;
 }

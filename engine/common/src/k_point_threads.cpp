@@ -43,17 +43,31 @@ void parallel_points(int count, int threads, const std::function<void(int index,
     }
     std::vector<std::exception_ptr> failed(static_cast<std::size_t>(count));
     std::atomic<int> first_failed{count};
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-    for (int i = 0; i < count; ++i) {
-        if (i > first_failed.load(std::memory_order_relaxed)) continue;
-        try {
-            body(i, omp_get_thread_num());
-        } catch (...) {
-            failed[static_cast<std::size_t>(i)] = std::current_exception();
-            int seen = first_failed.load();
-            while (i < seen && !first_failed.compare_exchange_weak(seen, i)) {
+    std::atomic<int> next{0};
+    // The team is always the whole pool, the threads above `threads` idle
+    // through it: libgomp ends the pool's threads that a smaller team leaves
+    // out, and the next full team starts new ones, each with empty
+    // thread-local work buffers.  A band step whose loops are of every size
+    // made and ended hundreds of threads that way, and their buffers' first
+    // touch was a good part of its time.  The indices are handed out in
+    // increasing order, so a failed index stops every higher one not yet
+    // taken, as the one-thread loop would.
+    const int team = std::max(threads, k_point_threads());
+#pragma omp parallel num_threads(team)
+    {
+        const int me = omp_get_thread_num();
+        if (me < threads)
+            for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+                if (i > first_failed.load(std::memory_order_relaxed)) continue;
+                try {
+                    body(i, me);
+                } catch (...) {
+                    failed[static_cast<std::size_t>(i)] = std::current_exception();
+                    int seen = first_failed.load();
+                    while (i < seen && !first_failed.compare_exchange_weak(seen, i)) {
+                    }
+                }
             }
-        }
     }
     const int f = first_failed.load();
     if (f < count) std::rethrow_exception(failed[static_cast<std::size_t>(f)]);

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +74,37 @@ TEST(KPointThreads, TheFirstFailureInIndexOrderIsRethrown) {
             for (int i = 4; i < 20; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)].load(), 0) << i;
         }
     }
+}
+
+// The threads of a full loop are the same ones after a smaller loop: the
+// runtime ends the pool's threads a smaller team leaves out, and new ones
+// would come with empty thread-local work buffers to fill again.
+TEST(KPointThreads, ASmallerLoopKeepsThePoolsThreads) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(4);
+    const auto threads_of = [](int count, int threads) {
+        std::mutex m;
+        std::set<long> seen;
+        engine::parallel_points(count, threads, [&](int, int) {
+            // Long enough that every thread of the team takes an index.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const std::lock_guard<std::mutex> lock(m);
+            seen.insert(::syscall(SYS_gettid));
+        });
+        return seen;
+    };
+    const int n = engine::k_point_threads();
+    if (n < 3) {
+        omp_set_num_threads(before);
+        GTEST_SKIP() << "fewer than 3 processors";
+    }
+    const std::set<long> first = threads_of(4 * n, n);
+    for (const int smaller : {2, n - 1}) {
+        threads_of(4 * smaller, smaller);
+        const std::set<long> again = threads_of(4 * n, n);
+        for (const long tid : again) EXPECT_TRUE(first.count(tid)) << "thread " << tid << " is new after a loop on " << smaller;
+    }
+    omp_set_num_threads(before);
 }
 
 TEST(KPointThreads, OtherExceptionsCrossTheLoopAsTheyAre) {

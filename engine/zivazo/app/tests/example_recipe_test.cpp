@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -87,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"cu-hiq", "cu", 3, kOneIteration},
                                            Example{"cu-lrtscf", "cu", 3, kOneIteration},
                                            Example{"cu-lrtscf", "cu-plain", 3, kOneIteration},
+                                           Example{"cu-phonons", "cu", 3, kOneIteration},
+                                           Example{"al-phonons", "al", 3, kOneIteration},
                                            Example{"qmc-semicircle", "semicircle", 0, "<QMC> stopped"},
                                            Example{"models-bethe", "bethe", 0, "Imaginary axis DMFT loop converged."},
                                            Example{"models-bethe", "sbmf", 0, "Mass =  0.64960"},
@@ -109,3 +113,40 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                          });
 
 }  // namespace
+
+// The copper phonon example's recipe to PHNFILE at X, on a coarse mesh so
+// that it runs in seconds: the ground state, its density copied to the start
+// file, fstart, then dynmat.  The files are the example's own, so an
+// INIFILE the phonon mode refuses (its raised basis cut-off) or a control
+// file that names the wrong point fails here.  At X the transverse pair is
+// degenerate and lies below the longitudinal mode.
+TEST(ExampleRecipe, CopperPhononsGivePhnfileAtX) {
+    const fs::path from = fs::path(SORVANE_EXAMPLES_DIR) / "cu-phonons";
+    Folder run("cu_phonons");
+    for (const auto& entry : fs::directory_iterator(from)) {
+        if (!entry.is_regular_file()) continue;
+        std::string text = read_file(entry.path());
+        if (entry.path().extension() == ".ini") {
+            const auto at = text.find("ndiv(:) = 16 16 16");
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, 18, "ndiv(:) = 6 6 6");
+        }
+        run.write(entry.path().filename().string(), text);
+    }
+    for (const char* control : {"cu.ctr", "fstart-x.ctr", "dynmat-x.ctr"}) {
+        if (std::string(control) == "fstart-x.ctr") fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+        EngineRun child(run, "cu", control);
+        ASSERT_EQ(child.wait(), 0) << control << "\n" << child.out();
+    }
+    ASSERT_TRUE(fs::exists(run.path("phn3")));
+    const std::string phn = read_file(run.path("phn3"));
+    const auto at = phn.find("(THz)");
+    ASSERT_NE(at, std::string::npos) << phn;
+    std::istringstream line(phn.substr(phn.find('\n', at) + 1));
+    double t1 = 0, t2 = 0, l = 0;
+    char comma = 0;
+    line >> t1 >> comma >> t2 >> comma >> l;
+    EXPECT_NEAR(t1, t2, 1e-4) << phn;
+    EXPECT_GT(t1, 3.0) << phn;
+    EXPECT_GT(l, t1 + 1.0) << phn;
+}

@@ -23,6 +23,7 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1587,6 +1588,147 @@ TEST(ZivazoPhononMode, FstartAtGammaConvergesToTheTranslationsDensity) {
         EXPECT_EQ(modes, 3u) << line;
         fs::remove(run.path("phn1"));
     }
+}
+
+// The elements PI(j, i) of the polarizability matrix a PolarZ step prints
+// (row j, column i), by (j, i).
+std::map<std::pair<int, int>, std::complex<double>> polarizability_elements(const std::string& out) {
+    std::map<std::pair<int, int>, std::complex<double>> pi;
+    const std::string head = " Elements of PI(q+G\",q+G) matrix computed --->\n";
+    const std::size_t at = out.rfind(head);
+    EXPECT_NE(at, std::string::npos) << out;
+    if (at == std::string::npos) return pi;
+    const std::regex element(R"(^ \(\s*(\d+),\s*(\d+)\) = \(\s*(\S+),\s*(\S+)\)$)");
+    std::istringstream lines(out.substr(at + head.size()));
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line) && std::regex_match(line, m, element))
+        pi[{std::stoi(m[1]), std::stoi(m[2])}] = {std::stod(m[3]), std::stod(m[4])};
+    return pi;
+}
+
+// Off Gamma and the zone boundary, at the shortest q of an 8^3 q-mesh
+// (-1/8, 1/8, 1/8) 2 pi / a on the coarse aluminium cell, the PolarZ step
+// sums the band pairs of the star of q for the plane-wave potential of
+// every member q + G of its set, averages the columns over the group of q,
+// writes them to PLZFILE and PLSFILE and forms the polarizability matrix
+// and the screening from the files.  At so small a q the element
+// G = G' = 0 is the Fermi-surface limit, -N(E_F) per cell volume (N(E_F)
+// of the ground state's tetrahedra on the same mesh, 4.50 states/Ry; the
+// run gives 4.68, +3.9 %; on 16^3 k it is within 0.9 %).  With two shells
+// the set holds q, one wave of the first star of G and three the group of
+// q carries into each other: those three have one diagonal element and
+// one coupling between any two of them, and the first member's column is
+// that of the one-shell set.  A second run finds the files and reads them
+// as they are.  The iteration that follows runs as before: the screening
+// of the first-order density by the polarizability (ScrPot, from the
+// second iteration on) is not in this build.
+TEST(ZivazoPhononMode, PolarizabilityOffTheZoneBoundary) {
+    Folder run("al_phonon_plz");
+    const std::string ground_out = aluminium_phonon_folder(run);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const double dos = last_number_after(ground_out, " EF,TOS,DOS==", 2);
+    const double volume = std::pow(7.65, 3) / 4.0;
+    run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 8 8 8\n");
+    run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+2+all\n");
+    auto remove_response_files = [&run] {
+        for (const auto& entry : fs::directory_iterator(run.dir)) {
+            const std::string name = entry.path().filename().string();
+            for (const char* kind : {"dro", "dps", "dsv", "dpv"})
+                if (name.rfind(kind, 0) == 0) fs::remove(entry.path());
+        }
+    };
+    std::complex<double> pi11;
+    for (const int shells : {1, 2}) {
+        SCOPED_TRACE("plzshl " + std::to_string(shells));
+        run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n plzshl=" +
+                                std::to_string(shells) + "\n<section=iter>\n niter1=1\n<section=file>\n outfile=STDOUT\n");
+        for (const char* f : {"plz2g1", "pls2g1"}) fs::remove(run.path(f));
+        remove_response_files();
+        EngineRun child(run, "al", "ph.ctr");
+        EXPECT_EQ(child.wait(), 3);
+        const std::string out = child.out();
+        ASSERT_NE(out.find(" Symmetry analysis for q = (    -0.1250,     0.1250,     0.1250)\n"), std::string::npos) << out;
+        const std::size_t polarz = out.find("***** PolarZ   started ");
+        const std::size_t polarz_end = out.find("***** PolarZ   finished");
+        ASSERT_TRUE(polarz != std::string::npos && polarz_end != std::string::npos) << out;
+        EXPECT_EQ(out.find("LPLZ=0 MODE IS USED"), std::string::npos) << out;
+        EXPECT_EQ(out.find("is not available in this build"), std::string::npos) << out;
+        EXPECT_NE(out.find("\n Number of iterations exceeded\n", polarz_end), std::string::npos) << out;
+        const auto pi = polarizability_elements(out.substr(0, polarz_end));
+        const std::size_t members = shells == 1 ? 1 : 5;
+        ASSERT_EQ(pi.size(), members * members) << out.substr(polarz, polarz_end - polarz);
+        for (const auto& [ji, v] : pi) EXPECT_EQ(v.imag(), 0.0) << ji.first << ", " << ji.second;
+        if (shells == 1) {
+            pi11 = pi.at({1, 1});
+            EXPECT_NEAR(pi11.real() * volume / -dos, 1.0, 0.05) << pi11 << " N(EF) " << dos;
+            for (const char* f : {"plz2g1", "pls2g1"}) EXPECT_TRUE(fs::exists(run.path(f))) << f;
+            // The stored files: read, not summed again.
+            remove_response_files();
+            EngineRun again(run, "al", "ph.ctr");
+            EXPECT_EQ(again.wait(), 3);
+            const std::string stored = again.out();
+            EXPECT_NE(stored.find("<STORAGE>:: PLZFILE  EXIST, WILL BE CHECKED"), std::string::npos) << stored;
+            EXPECT_EQ(polarizability_elements(stored), pi);
+        } else {
+            EXPECT_EQ(pi.at({1, 1}), pi11);
+            for (int j = 3; j <= 5; ++j) {
+                EXPECT_EQ(pi.at({j, j}), pi.at({3, 3})) << j;
+                for (int i = 3; i <= 5; ++i) {
+                    if (i != j) {
+                        EXPECT_EQ(pi.at({j, i}), pi.at({4, 3})) << j << ", " << i;
+                    }
+                }
+                EXPECT_EQ(pi.at({j, 1}), pi.at({3, 1})) << j;
+                EXPECT_EQ(pi.at({1, j}), pi.at({1, 3})) << j;
+            }
+            EXPECT_NE(pi.at({4, 3}), 0.0);
+        }
+    }
+}
+
+// A q-point off Gamma and the zone boundary, the middle of Gamma-X
+// (0, 0, 1/2) 2 pi / a (point 4 of a 4^3 q-mesh; a star of six, a group of
+// eight), without polarizability shells (LRTFILE "plzshl" 0: the
+// first-order potential takes the Coulomb term of every wave, as at X and
+// L, where one shell leaves none): fstart converges, dynmat writes PHNFILE.
+// In a cell of one atom with inversion the dynamical matrix is real and
+// symmetric, D(-q) = D(q)* = D(q); the fourfold axis along q makes it
+// diagonal with equal transverse elements, and both branches are stable.
+// (The packaged cell, 8^3 k: T 3.88 THz twice, L 7.08 THz.)
+TEST(ZivazoPhononMode, DynmatOffTheZoneBoundaryWritesTheSymmetricMatrix) {
+    Folder run("al_phonon_delta");
+    aluminium_phonon_folder(run, " epsrho=1e-7\n");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n plzshl=0\n<section=iter>\n"
+                        " epsrho=1e-7\n<section=file>\n outfile=STDOUT\n");
+    run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n");
+    run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+4+all\n");
+    EngineRun fstart(run, "al", "ph.ctr");
+    ASSERT_EQ(fstart.wait(), 0) << fstart.out();
+    const std::string out = fstart.out();
+    ASSERT_NE(out.find(" Symmetry analysis for q = (     0.0000,     0.0000,     0.5000)\n"), std::string::npos) << out;
+    ASSERT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
+    run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+4+all\n");
+    EngineRun dynmat(run, "al", "dm.ctr");
+    ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+    EXPECT_EQ(dynmat.out().find("is not available in this build"), std::string::npos) << dynmat.out();
+    ASSERT_TRUE(fs::exists(run.path("phn4"))) << dynmat.out();
+    const supercond::PhononFileData phn = supercond::read_phonon_file(run.path("phn4"), 1, {0.0, 0.0, 0.5});
+    ASSERT_EQ(phn.D.size(), 9u);
+    auto d = [&phn](int a, int b) { return phn.D[static_cast<std::size_t>(a + 3 * b)]; };
+    const double scale = std::abs(d(2, 2));
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_LT(std::abs(d(a, b).imag()), 1e-6 * scale) << a << b << " " << d(a, b);
+            EXPECT_LT(std::abs(d(a, b) - std::conj(d(b, a))), 1e-6 * scale) << a << b;
+            if (a != b) {
+                EXPECT_LT(std::abs(d(a, b)), 1e-6 * scale) << a << b << " " << d(a, b);
+            }
+        }
+    EXPECT_LT(std::abs(d(0, 0) - d(1, 1)), 1e-6 * scale) << d(0, 0) << " " << d(1, 1);
+    EXPECT_GT(d(0, 0).real(), 0.0);
+    EXPECT_GT(d(2, 2).real(), d(0, 0).real());
 }
 
 // A displacement pattern at a reciprocal lattice vector q = G moves every

@@ -183,8 +183,13 @@ void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSte
     // in batches side by side.
     const int batch = steps.k_stage && steps.k_solve ? std::max(steps.batch, 1) : 1;
     auto points = [&](int count, int p, int mode) {
-        for (int first = 1; first <= count; first += batch) {
-            const int last = std::min(count, first + batch - 1);
+        // As many batches as the bound asks for, of equal sizes: 20 points on
+        // 16 threads go as two batches of 10, not 16 and 4, whose second
+        // keeps 12 threads idle while it takes about as long as the first.
+        const int batches = (count + batch - 1) / batch;
+        const int size = batches > 1 ? (count + batches - 1) / batches : batch;
+        for (int first = 1; first <= count; first += size) {
+            const int last = std::min(count, first + size - 1);
             if (batch > 1) {
                 for (int k = first; k <= last; ++k) call(steps.k_prepare, k, p, mode);
                 call(steps.k_build);

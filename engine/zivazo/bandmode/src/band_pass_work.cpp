@@ -767,7 +767,10 @@ void BandPassWork::k_build() {
         batch_arrays_.resize(static_cast<std::size_t>(count));
         batch_problems_.resize(static_cast<std::size_t>(count));
     }
-    for (int i = 0; i < count; ++i) {
+    // A point's arrays take the band arrays' shape (and content) where
+    // theirs differs, on the first batch of a pass: copies of new memory,
+    // each point's own, so made side by side.
+    engine::parallel_points(count, threads, [this](int i, int) {
         PointArrays& kept = batch_arrays_[at(i)];
         bands::StagedProblem& problem = batch_problems_[at(i)];
         kept.staged = false;
@@ -775,7 +778,7 @@ void BandPassWork::k_build() {
                                   std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
                                   std::pair{&problem.clmv, &arrays_->CLMV}})
             if (mine->extent != band->extent) *mine = *band;
-    }
+    });
     batch_points(count, threads, printed, [this, &ctx](int i, int t) {
         build_point(ctx, built_[at(i)], matrix_work_[at(t)]);
         stage_built_point(built_[at(i)], batch_arrays_[at(i)], batch_problems_[at(i)]);

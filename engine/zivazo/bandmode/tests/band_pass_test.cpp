@@ -212,6 +212,50 @@ TEST(BandPass, BatchesKeepTheKPointOrderOfMatricesBandsAndSums) {
     EXPECT_EQ(rec.calls, expected);
 }
 
+// The batches of a list are as many as the bound asks for and of equal
+// sizes (to one point): a short last batch would keep most threads idle for
+// as long as a full one takes, and the full ones hold more points' matrices
+// than needed.
+TEST(BandPass, BatchesOfAListAreOfEqualSizes) {
+    struct Case {
+        int points, bound;
+        std::vector<int> sizes;
+    };
+    for (const Case& c : std::vector<Case>{{20, 16, {10, 10}},
+                                           {20, 8, {7, 7, 6}},
+                                           {16, 16, {16}},
+                                           {17, 16, {9, 8}},
+                                           {5, 16, {5}},
+                                           {9, 3, {3, 3, 3}},
+                                           {1, 4, {1}}}) {
+        zivazo::RunState run;
+        Recorder rec;
+        BandPassSteps steps = rec.steps();
+        // The points prepared for each build: a batch's preparations
+        // follow the previous batch's sums.
+        std::vector<int> sizes;
+        bool new_batch = true;
+        steps.k_prepare = [&](int, int, int) {
+            if (new_batch) sizes.push_back(0);
+            new_batch = false;
+            ++sizes.back();
+        };
+        steps.k_sums = [&](int, int) { new_batch = true; };
+        steps.k_stage = [](int, int, int) {};
+        steps.k_solve = [] {};
+        steps.k_build = [] {};
+        steps.batch = c.bound;
+        BandPassInput in;
+        in.nk = {c.points};
+        in.lift = 2;
+        double ef = 0.0;
+        FermiWindow w;
+        const Stopped o = run_until_stop([&] { BND_BANDS(run, in, steps, ef, w); });
+        EXPECT_FALSE(o.stopped) << o.message;
+        EXPECT_EQ(sizes, c.sizes) << c.points << " points, at most " << c.bound << " a batch";
+    }
+}
+
 // The chemical potential against the tetrahedron count of simple-cubic
 // s bands: band 1 spans [-3, 3] and band 2, shifted by 7, spans [4, 10].
 class ChemicalPotential : public ::testing::Test {

@@ -67,6 +67,15 @@ std::span<cplx> BandScratchFiles::density_record(long long record, int atom, boo
     return record_;
 }
 
+std::span<cplx> BandScratchFiles::held_density_record(long long record, int atom) {
+    const std::size_t size = static_cast<std::size_t>(l_.head_count(atom) + l_.tail_count(atom));
+    const std::size_t at = static_cast<std::size_t>(record - 1);
+    if (!unit21_ || !resident_on_ || record < 1 || size * size > static_cast<std::size_t>(record_length_) ||
+        at >= resident_.size() || resident_[at].empty())
+        return {};
+    return std::span<cplx>(resident_[at]).first(size * size);
+}
+
 void BandScratchFiles::commit_density_record(long long record) {
     const std::size_t at = static_cast<std::size_t>(record - 1);
     if (resident_on_ && record >= 1 && at < resident_.size() && !resident_[at].empty()) {

@@ -748,20 +748,34 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     };
     const bool plain = images.unit_phases() && per_op == 1 &&
                        std::all_of(terms.begin(), terms.end(), [&](const Term& t) { return one(t.c, 0.0) && one(t.c, -0.0); });
+    // Each plane wave's sums are its own: the waves are summed side by
+    // side, a range of them on each thread, each in the order one thread
+    // sums it.
+    const int waves = nplw + 1;
+    const int ranges = std::min(waves, 64);
+    const auto range = [&](int r) {
+        return std::pair<int, int>{static_cast<int>(static_cast<long long>(waves) * r / ranges),
+                                   static_cast<int>(static_cast<long long>(waves) * (r + 1) / ranges)};
+    };
+    const double products = static_cast<double>(waves) * images.classes() * static_cast<double>(plain ? 1 : 2 * per_op);
+    const int threads = engine::threads_for_work(products, ranges);
     if (plain) {
         const cplx* source = a.RHOPLW.data.data() + terms[0].source;
         cplx* target = rhopws.data.data() + terms[0].target;
-        for (int ig = 0; ig <= nplw; ++ig) {
-            cplx* o = target + to * static_cast<std::size_t>(ig);
-            const int* image = images.images_of(ig);
-            potpar::ComplexPair sum, add;
-            std::memcpy(&sum, static_cast<const void*>(o), sizeof(sum));
-            for (int k = 0; k < images.classes(); ++k) {
-                std::memcpy(&add, static_cast<const void*>(source + from * static_cast<std::size_t>(image[k])), sizeof(add));
-                sum += add;
+        engine::parallel_points(ranges, threads, [&](int r, int) {
+            const auto [first, last] = range(r);
+            for (int ig = first; ig < last; ++ig) {
+                cplx* o = target + to * static_cast<std::size_t>(ig);
+                const int* image = images.images_of(ig);
+                potpar::ComplexPair sum, add;
+                std::memcpy(&sum, static_cast<const void*>(o), sizeof(sum));
+                for (int k = 0; k < images.classes(); ++k) {
+                    std::memcpy(&add, static_cast<const void*>(source + from * static_cast<std::size_t>(image[k])), sizeof(add));
+                    sum += add;
+                }
+                std::memcpy(static_cast<void*>(o), &sum, sizeof(sum));
             }
-            std::memcpy(static_cast<void*>(o), &sum, sizeof(sum));
-        }
+        });
         for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
         return;
     }
@@ -769,17 +783,20 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     const cplx* in_ = a.RHOPLW.data.data();
     // One term per class of operations: its image, the sum of its phases
     // and the spin factors of its first operation (the same for all).
-    for (int ig = 0; ig <= nplw; ++ig) {
-        const std::size_t at = to * static_cast<std::size_t>(ig);
-        for (int c = 0; c < images.classes(); ++c) {
-            const Term* term = terms.data() + per_op * static_cast<std::size_t>(images.first_of(c) - 1);
-            const std::size_t idx = from * static_cast<std::size_t>(images.class_image(ig, c));
-            const cplx phase = images.class_phase(ig, c);
-            // Each product as the complex product forms it for finite values.
-            for (std::size_t k = 0; k < per_op; ++k, ++term)
-                out[term->target + at] += potpar::product(potpar::product(term->c, phase), in_[term->source + idx]);
+    engine::parallel_points(ranges, threads, [&](int r, int) {
+        const auto [first, last] = range(r);
+        for (int ig = first; ig < last; ++ig) {
+            const std::size_t at = to * static_cast<std::size_t>(ig);
+            for (int c = 0; c < images.classes(); ++c) {
+                const Term* term = terms.data() + per_op * static_cast<std::size_t>(images.first_of(c) - 1);
+                const std::size_t idx = from * static_cast<std::size_t>(images.class_image(ig, c));
+                const cplx phase = images.class_phase(ig, c);
+                // Each product as the complex product forms it for finite values.
+                for (std::size_t k = 0; k < per_op; ++k, ++term)
+                    out[term->target + at] += potpar::product(potpar::product(term->c, phase), in_[term->source + idx]);
+            }
         }
-    }
+    });
     for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
 }
 
@@ -840,17 +857,25 @@ bool integer_images(const SymmetrisationInputs& in, const Rotations& rot, int np
                 matrix[k][c + 3 * j] = static_cast<int>(v);
             }
         }
-    for (int ig = 0; ig <= nplw; ++ig) {
-        const std::array<int, 3>& g = m[static_cast<std::size_t>(ig)];
-        for (std::size_t k = 0; k < nclass; ++k) {
-            const std::array<int, 9>& a = matrix[k];
-            const std::array<int, 3> gr{a[0] * g[0] + a[3] * g[1] + a[6] * g[2], a[1] * g[0] + a[4] * g[1] + a[7] * g[2],
-                                        a[2] * g[0] + a[5] * g[1] + a[8] * g[2]};
-            const int idx = pw.indg(gr);
-            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
-            image[k + nclass * static_cast<std::size_t>(ig)] = idx;
+    // Each wave's images are its own: ranges of waves side by side.  A wave
+    // whose image is not listed stops the run (the same message for any).
+    const int waves = nplw + 1, ranges = std::max(1, std::min(waves, 64));
+    const double lookups = static_cast<double>(waves) * static_cast<double>(nclass);
+    engine::parallel_points(ranges, engine::threads_for_work(16.0 * lookups, ranges), [&](int rr, int) {
+        const int first_wave = static_cast<int>(static_cast<long long>(waves) * rr / ranges);
+        const int last_wave = static_cast<int>(static_cast<long long>(waves) * (rr + 1) / ranges);
+        for (int ig = first_wave; ig < last_wave; ++ig) {
+            const std::array<int, 3>& g = m[static_cast<std::size_t>(ig)];
+            for (std::size_t k = 0; k < nclass; ++k) {
+                const std::array<int, 9>& a = matrix[k];
+                const std::array<int, 3> gr{a[0] * g[0] + a[3] * g[1] + a[6] * g[2], a[1] * g[0] + a[4] * g[1] + a[7] * g[2],
+                                            a[2] * g[0] + a[5] * g[1] + a[8] * g[2]};
+                const int idx = pw.indg(gr);
+                if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+                image[k + nclass * static_cast<std::size_t>(ig)] = idx;
+            }
         }
-    }
+    });
     return true;
 }
 
@@ -903,54 +928,86 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     compact_ = nclass_ < ngroup_ && translations_repeat(in);
     std::vector<cplx> phases(compact_ ? 0 : n);
     const bool images_made = integer_images(in, rot, nplw, first_, image_);
-    for (int ig = 0; ig <= nplw && !(compact_ && images_made); ++ig)
-        for (int op = 1; op <= ngroup_; ++op) {
-            const int k = class_of(op);
-            // With shared translations only the image of each class is made.
-            if (compact_ && op != first_of(k)) continue;
-            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-            double gx = 0, gy = 0, gz = 0;
-            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
-            const std::size_t where = at(ig, k);
-            if (image_[where] < 0) {
-                const double gr[3] = {gx, gy, gz};
-                std::array<int, 3> m{};
-                for (int c = 0; c < 3; ++c) {
-                    const auto& r = in.rbas[static_cast<std::size_t>(c)];
-                    const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
-                    m[static_cast<std::size_t>(c)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
-                    if (std::abs(m[static_cast<std::size_t>(c)] - x) >= 1e-4)
-                        engine::stop_in(kRoutine,
-                                        {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
-                                             " off the reciprocal lattice (coordinate " + std::to_string(c + 1) + " = " +
-                                             std::to_string(x) + ").",
-                                         " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
-                                        "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+    // The waves' images and phases are each wave's own: ranges of waves go
+    // on the threads.  A wave taken off the lattice stops the run with the
+    // message of the first such wave and operation in the order one thread
+    // meets them.
+    struct OffLattice {
+        int ig = -1, op = 0, c = 0;
+        double x = 0.0;
+        bool unlisted = false;  // the image is not in the list
+    };
+    const int waves = nplw + 1, ranges = std::max(1, std::min(waves, 64));
+    std::vector<OffLattice> off(static_cast<std::size_t>(ranges));
+    const auto range = [&](int r) {
+        return std::pair<int, int>{static_cast<int>(static_cast<long long>(waves) * r / ranges),
+                                   static_cast<int>(static_cast<long long>(waves) * (r + 1) / ranges)};
+    };
+    const int threads = engine::threads_for_work(16.0 * waves * ngroup_, ranges);
+    if (!(compact_ && images_made))
+        engine::parallel_points(ranges, threads, [&](int rr, int) {
+            const auto [first, last] = range(rr);
+            OffLattice& fault = off[static_cast<std::size_t>(rr)];
+            for (int ig = first; ig < last && fault.ig < 0; ++ig)
+                for (int op = 1; op <= ngroup_ && fault.ig < 0; ++op) {
+                    const int k = class_of(op);
+                    // With shared translations only the image of each class is made.
+                    if (compact_ && op != first_of(k)) continue;
+                    const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+                    double gx = 0, gy = 0, gz = 0;
+                    kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
+                    const std::size_t where = at(ig, k);
+                    if (image_[where] < 0) {
+                        const double gr[3] = {gx, gy, gz};
+                        std::array<int, 3> m{};
+                        for (int c = 0; c < 3 && fault.ig < 0; ++c) {
+                            const auto& r = in.rbas[static_cast<std::size_t>(c)];
+                            const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
+                            m[static_cast<std::size_t>(c)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
+                            if (std::abs(m[static_cast<std::size_t>(c)] - x) >= 1e-4) fault = {ig, op, c, x, false};
+                        }
+                        if (fault.ig >= 0) break;
+                        const int idx = pw.indg(m);
+                        if (idx < 0) {
+                            fault = {ig, op, 0, 0.0, true};
+                            break;
+                        }
+                        image_[where] = idx;
+                    }
+                    if (compact_) continue;
+                    const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+                    const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+                    // cos(±0) is 1 and sin(±0) the same zero, exactly.
+                    const cplx phase = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
+                    // A class of one keeps its phase as it is (a sum begun at +0
+                    // would lose the sign of a zero).
+                    phases[where] = op == first_of(k) ? phase : phases[where] + phase;
                 }
-                const int idx = pw.indg(m);
-                if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
-                image_[where] = idx;
-            }
-            if (compact_) continue;
-            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
-            const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
-            // cos(±0) is 1 and sin(±0) the same zero, exactly.
-            const cplx phase = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
-            // A class of one keeps its phase as it is (a sum begun at +0
-            // would lose the sign of a zero).
-            phases[where] = op == first_of(k) ? phase : phases[where] + phase;
-        }
+        });
+    for (const OffLattice& f : off) {
+        if (f.ig < 0) continue;
+        if (f.unlisted) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+        engine::stop_in(kRoutine,
+                        {" Operation " + std::to_string(f.op) + " takes plane wave " + std::to_string(f.ig) +
+                             " off the reciprocal lattice (coordinate " + std::to_string(f.c + 1) + " = " + std::to_string(f.x) +
+                             ").",
+                         " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
+                        "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+    }
     if (compact_) {
         wave_phase_.assign(static_cast<std::size_t>(nplw + 1), cplx{});
-        for (int ig = 0; ig <= nplw; ++ig) {
-            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-            cplx sum{};
-            for (const auto& d : shifts_) {
-                const double arg = 2.0 * std::numbers::pi * (d[0] * g[0] + d[1] * g[1] + d[2] * g[2]);
-                sum += cplx(std::cos(arg), std::sin(arg));
+        engine::parallel_points(ranges, threads, [&](int rr, int) {
+            const auto [first, last] = range(rr);
+            for (int ig = first; ig < last; ++ig) {
+                const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+                cplx sum{};
+                for (const auto& d : shifts_) {
+                    const double arg = 2.0 * std::numbers::pi * (d[0] * g[0] + d[1] * g[1] + d[2] * g[2]);
+                    sum += cplx(std::cos(arg), std::sin(arg));
+                }
+                wave_phase_[static_cast<std::size_t>(ig)] = sum;
             }
-            wave_phase_[static_cast<std::size_t>(ig)] = sum;
-        }
+        });
         return;
     }
     // Without translations every phase is 1 and only the sign of its zero

@@ -187,8 +187,10 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                     for (std::size_t c = 0; c < un; ++c)
                         for (std::size_t r = c + 1; r < un; ++r) product[r + un * c] = std::conj(product[c + un * r]);
             });
-            for (int at = 1; at <= basis.natom; ++at) {
-                if (basis.lmaxt_of(at) < 0) continue;
+            // Each atom's product into its records.  Records held in memory
+            // are apart: the atoms go side by side then, each record still
+            // receiving this point's one addition.
+            const auto add_atom = [&](int at, const std::vector<std::span<cplx>>* held) {
                 const std::vector<cplx>& product = products[static_cast<std::size_t>(at - 1)];
                 const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
                 const int nbv = nb + nt;
@@ -196,7 +198,8 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 for (int nu1 = 1; nu1 <= nkp; ++nu1)
                     for (int nu2 = 1; nu2 <= nkp; ++nu2) {
                         const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
-                        const std::span<cplx> rec = in.scratch->density_record(record, at);
+                        const std::span<cplx> rec =
+                            held ? (*held)[static_cast<std::size_t>((nu1 - 1) * nkp + (nu2 - 1))] : in.scratch->density_record(record, at);
                         // The block (rows from r0 of tail energy nu1, columns from
                         // c0 of nu2) into the record's block at `off`, by columns.
                         std::size_t off = 0;
@@ -210,24 +213,51 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                         add(nb, nt, 0, nb);
                         add(0, nb, nb, nt);
                         add(nb, nt, nb, nt);
-                        in.scratch->commit_density_record(record);
+                        if (!held) in.scratch->commit_density_record(record);
                     }
+            };
+            thread_local std::vector<std::vector<std::span<cplx>>> held;
+            held.resize(static_cast<std::size_t>(basis.natom));
+            bool all_held = threads > 1;
+            for (int at = 1; at <= basis.natom && all_held; ++at) {
+                std::vector<std::span<cplx>>& spans = held[static_cast<std::size_t>(at - 1)];
+                spans.clear();
+                if (basis.lmaxt_of(at) < 0) continue;
+                for (int nu1 = 1; nu1 <= nkp && all_held; ++nu1)
+                    for (int nu2 = 1; nu2 <= nkp && all_held; ++nu2) {
+                        spans.push_back(in.scratch->held_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at));
+                        all_held = !spans.back().empty();
+                    }
+            }
+            if (all_held) {
+                const std::vector<std::vector<std::span<cplx>>>& spans = held;
+                engine::parallel_points(basis.natom, threads, [&](int atom_index, int) {
+                    if (basis.lmaxt_of(atom_index + 1) >= 0) add_atom(atom_index + 1, &spans[static_cast<std::size_t>(atom_index)]);
+                });
+                for (int at = 1; at <= basis.natom; ++at) {
+                    if (basis.lmaxt_of(at) < 0) continue;
+                    for (int nu1 = 1; nu1 <= nkp; ++nu1)
+                        for (int nu2 = 1; nu2 <= nkp; ++nu2)
+                            in.scratch->commit_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode));
+                }
+            } else {
+                for (int at = 1; at <= basis.natom; ++at)
+                    if (basis.lmaxt_of(at) >= 0) add_atom(at, nullptr);
             }
         }
     if (mode == 2) return;
 
-    // l-resolved band sums and panel totals.  The array is kept between
-    // k-points (made again only for other counts) and starts each one zero.
-    thread_local BandArray<cplx> lw;
-    {
-        const std::array<long long, 4> ext{a.counts().lmxv() + 1, a.counts().nsort, a.counts().nkap, a.counts().nkap};
-        if (!std::equal(lw.extent.begin(), lw.extent.end(), ext.begin(), ext.end())) {
-            lw.release();
-            lw.create({ext[0], ext[1], ext[2], ext[3]}, {0, 1, 1, 1});
-        } else {
-            std::fill(lw.data.begin(), lw.data.end(), cplx{});
-        }
-    }
+    // l-resolved band sums and panel totals.  Each state's sums are made on
+    // their own (on the threads, each thread with its own copy of the sum's
+    // work), in an array of the state's that starts zero: every element the
+    // additions read is written for each state, the rest stays zero.  They
+    // are then added in the order of the states.
+    struct Summed {
+        int bp, sigma;
+        double w, wf;
+    };
+    thread_local std::vector<Summed> summed;
+    summed.clear();
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i)
             for (int j = 1; j <= itop; ++j) {
@@ -239,26 +269,61 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 // A state without weight adds nothing: most window states
                 // lie far above the Fermi level.
                 if (w == 0.0 && wf == 0.0) continue;
-                if (in.lsum) in.lsum(lw, bp, sigma, ik, ipan);
-                const double eps = a.EBND(bp, ik, ipan);
-                const std::size_t step = a.TOSMOM.stride(6);
-                for (int sort = 1; sort <= a.counts().nsort; ++sort) {
-                    const int lt = a.counts().lmaxt[static_cast<std::size_t>(sort - 1)];
-                    for (int k1 = 1; k1 <= nkp; ++k1)
-                        for (int k2 = 1; k2 <= nkp; ++k2) {
-                            // l runs along the first index of all three.
-                            const cplx* v = &lw(0, sort, k1, k2);
-                            cplx* mat = &a.TOSMAT(0, sort, k1, k2, ipan, sigma);
-                            cplx* mom = &a.TOSMOM(0, sort, k1, k2, ipan, sigma, 0);
-                            for (int l = 0; l <= lt; ++l) {
-                                mat[l] += wf * v[l];
-                                double en = 1.0;
-                                for (int n = 0; n <= 5; ++n, en *= eps)
-                                    mom[static_cast<std::size_t>(n) * step + static_cast<std::size_t>(l)] += w * en * v[l];
-                            }
-                        }
-                }
+                summed.push_back({bp, sigma, w, wf});
             }
+    const int nsummed = static_cast<int>(summed.size());
+    // The states' arrays are kept between k-points (made again only for
+    // other counts).
+    thread_local std::vector<BandArray<cplx>> lws;
+    if (lws.size() < summed.size()) lws.resize(summed.size());
+    const std::array<long long, 4> ext{a.counts().lmxv() + 1, a.counts().nsort, a.counts().nkap, a.counts().nkap};
+    const auto fresh = [&ext](BandArray<cplx>& lw) {
+        if (!std::equal(lw.extent.begin(), lw.extent.end(), ext.begin(), ext.end())) {
+            lw.release();
+            lw.create({ext[0], ext[1], ext[2], ext[3]}, {0, 1, 1, 1});
+        } else {
+            std::fill(lw.data.begin(), lw.data.end(), cplx{});
+        }
+    };
+    {
+        const std::vector<Summed>& states = summed;
+        std::vector<BandArray<cplx>>& arrays = lws;
+        const double products = static_cast<double>(basis.natom) * 64.0 * nkp * nkp * nsummed;
+        const int threads = in.lsum ? engine::threads_for_work(products, nsummed) : 1;
+        // Each thread's own copy of the sum (its work is the callable's own).
+        std::vector<BandLSum> own(static_cast<std::size_t>(threads > 1 ? threads : 0), in.lsum);
+        engine::parallel_points(nsummed, threads, [&](int q, int t) {
+            BandArray<cplx>& lw = arrays[static_cast<std::size_t>(q)];
+            fresh(lw);
+            const Summed& st = states[static_cast<std::size_t>(q)];
+            if (threads > 1) own[static_cast<std::size_t>(t)](lw, st.bp, st.sigma, ik, ipan);
+            else if (in.lsum) in.lsum(lw, st.bp, st.sigma, ik, ipan);
+        });
+    }
+    for (int q = 0; q < nsummed; ++q) {
+        const Summed& st = summed[static_cast<std::size_t>(q)];
+        const BandArray<cplx>& lw = lws[static_cast<std::size_t>(q)];
+        const int sigma = st.sigma;
+        const double w = st.w, wf = st.wf;
+        const double eps = a.EBND(st.bp, ik, ipan);
+        const std::size_t step = a.TOSMOM.stride(6);
+        for (int sort = 1; sort <= a.counts().nsort; ++sort) {
+            const int lt = a.counts().lmaxt[static_cast<std::size_t>(sort - 1)];
+            for (int k1 = 1; k1 <= nkp; ++k1)
+                for (int k2 = 1; k2 <= nkp; ++k2) {
+                    // l runs along the first index of all three.
+                    const cplx* v = &lw(0, sort, k1, k2);
+                    cplx* mat = &a.TOSMAT(0, sort, k1, k2, ipan, sigma);
+                    cplx* mom = &a.TOSMOM(0, sort, k1, k2, ipan, sigma, 0);
+                    for (int l = 0; l <= lt; ++l) {
+                        mat[l] += wf * v[l];
+                        double en = 1.0;
+                        for (int n = 0; n <= 5; ++n, en *= eps)
+                            mom[static_cast<std::size_t>(n) * step + static_cast<std::size_t>(l)] += w * en * v[l];
+                    }
+                }
+        }
+    }
     for (int i = 1; i <= nspin; ++i)
         for (int j = 1; j <= itop; ++j) {
             const int bp = (j - 1) * nspin + i;

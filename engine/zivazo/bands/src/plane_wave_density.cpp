@@ -1,7 +1,9 @@
 #include "bands/plane_wave_density.h"
 
 #include "bands/plane_wave_sums.h"
+#include "engine/k_point_threads.h"
 #include "numkernels/plane_wave_convolution.h"
+#include "potpar/row_block_products.h"
 #include "potpar/record_file.h"
 
 #include <cblas.h>
@@ -22,7 +24,7 @@ constexpr std::size_t kBatchColumns = 64;
 }  // namespace
 
 void PlaneWaveBandSums::book() {
-    std::size_t values = columns_.capacity() + product_.capacity();
+    std::size_t values = columns_.capacity() + product_.capacity() + plane_product_.capacity();
     for (const Plane& p : planes_) values += p.d.capacity() + p.pending[0].capacity() + p.pending[1].capacity();
     for (const Record& r : records_) values += r.values.capacity();
     held_.hold(engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * values)), "BND_TOSINT");
@@ -78,12 +80,16 @@ void PlaneWaveBandSums::multiply_pending(Plane& p, int side) {
     // down to its last column.  (A rank-k update routine would do the
     // same with half the work but touches more of the BLAS buffers.)
     const cplx alpha = side == 0 ? 1.0 : -1.0, beta = p.made ? 1.0 : 0.0;
+    // The blocks of columns write apart parts of D: side by side.
     const std::size_t width = (nph + kTriangleBlocks - 1) / kTriangleBlocks;
-    for (std::size_t c0 = 0; c0 < nph; c0 += width) {
+    const int blocks = static_cast<int>((nph + width - 1) / width);
+    const double products = 0.5 * static_cast<double>(nph) * static_cast<double>(nph + width) * count;
+    engine::parallel_points(blocks, engine::threads_for_work(products, blocks), [&](int b, int) {
+        const std::size_t c0 = width * static_cast<std::size_t>(b);
         const std::size_t w = std::min(width, nph - c0);
         cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(c0 + w), static_cast<int>(w), count, &alpha,
                     cols.data(), n, cols.data() + c0, n, &beta, p.d.data() + nph * c0, n);
-    }
+    });
     p.made = true;
     cols.clear();
 }
@@ -130,15 +136,6 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     const int no = static_cast<int>(rows.size()), nph = ngexp + 1, k = static_cast<int>(ns);
     const std::size_t un = static_cast<std::size_t>(n), uno = rows.size();
     const cplx one = 1.0, zero = 0.0;
-    product_.resize(uno * static_cast<std::size_t>(std::max(no, nph)));
-    // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
-    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, no, k, &one, q, no, c, no, &zero, product_.data(), no);
-    for (std::size_t y = 0; y < uno; ++y)
-        for (std::size_t x = 0; x < uno; ++x) {
-            const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
-            if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
-        }
-    if (nph <= 0) return;
     // CPLW(r, g) += sum over states of q(r) partner(g).  Where the orbitals'
     // rows follow each other the product is added in place.  While the states
     // fit in one block of the library's product this gives the sums of a
@@ -149,14 +146,41 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     cplx* cplw = r->values.data() + un * un;
     bool consecutive = true;
     for (std::size_t x = 1; x < uno && consecutive; ++x) consecutive = rows[x] == rows[0] + static_cast<int>(x);
-    if (consecutive) {
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &one,
-                    cplw + rows[0], static_cast<int>(n));
-        return;
-    }
-    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &zero, product_.data(), no);
-    for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
-        for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += product_[x + uno * g];
+    const std::size_t before = product_.capacity() + plane_product_.capacity();
+    product_.resize(uno * uno);
+    if (nph > 0 && !consecutive) plane_product_.resize(uno * static_cast<std::size_t>(nph));
+    if (product_.capacity() + plane_product_.capacity() != before) book();
+    // The orbital block of the record and its plane-wave block are apart,
+    // and each product is made by blocks of rows (each element the same sum
+    // on any number of threads), each block added on its own: all of them
+    // side by side.
+    const potpar::RowBlockProduct orbital{false, true, no, no, k, one, q, no, c, no, zero, product_.data(), no};
+    const potpar::RowBlockProduct plane_wave =
+        consecutive ? potpar::RowBlockProduct{false, true, no, nph, k, one, q, no, partner, nph, one, cplw + rows[0], n}
+                    : potpar::RowBlockProduct{false, true, no, nph, k, one, q, no, partner, nph, zero, plane_product_.data(), no};
+    const int first_blocks = orbital.blocks(), tasks = first_blocks + plane_wave.blocks();
+    const auto task = [&](int index, int) {
+        const bool orbital_task = index < first_blocks;
+        const int block = orbital_task ? index : index - first_blocks;
+        const std::size_t x0 = static_cast<std::size_t>(block) * potpar::kProductRowBlock;
+        const std::size_t x1 = std::min(uno, x0 + potpar::kProductRowBlock);
+        if (orbital_task) {
+            // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
+            orbital.block(block);
+            for (std::size_t y = 0; y < uno; ++y)
+                for (std::size_t x = x0; x < x1; ++x) {
+                    const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
+                    if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
+                }
+            return;
+        }
+        plane_wave.block(block);
+        if (consecutive) return;
+        for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
+            for (std::size_t x = x0; x < x1; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_product_[x + uno * g];
+    };
+    const double products = orbital.products() + plane_wave.products();
+    engine::parallel_points(tasks, engine::threads_for_work(products, tasks), task);
 }
 
 void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {

@@ -672,7 +672,6 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     env.fill({0.0, 0.0, 0.0}, 1, ipan);
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     const std::size_t no = orbitals.size();
-    const int nor = static_cast<int>(no);
     // The high waves ordered by class (each class's rows of Xh one block),
     // the explicit ones listed by class.
     const bool classed = in.wave_class.size() >= static_cast<std::size_t>(std::max(nghan, ngexp) + 1);
@@ -689,8 +688,13 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                          static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1) +
                          static_cast<double>(std::size_t{16} << 20);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
-    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), v, cc;
-    for (std::size_t o = 0; o < no; ++o) {
+    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no);
+    // Each orbital's column on its own, the orbitals side by side.  An
+    // element costs a sine and a cosine besides its factor, counted as 16
+    // complex products.
+    const int nor = static_cast<int>(no);
+    engine::parallel_points(nor, engine::threads_for_work(16.0 * nhi * nor, nor), [&](int column, int) {
+        const std::size_t o = static_cast<std::size_t>(column);
         const Orbital& x = orbitals[o];
         const int t = basis.sort(x.atom);
         const int cut = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
@@ -702,7 +706,7 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
             xh[static_cast<std::size_t>(row) + static_cast<std::size_t>(nhi) * o] =
                 env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
-    }
+    });
     // Each class: its rows of Xh and its explicit waves.
     struct Class {
         int first = 0, rows = 0;
@@ -732,10 +736,57 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     // F is made a block of columns at a time: the pair table of the plane
     // waves is never held whole (it would be the largest array of the run,
     // the high waves squared).
-    std::vector<cplx> buf, f;
     const auto columns_per_block = [](int rows, int at_least) {
         return std::max(at_least, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(std::max(rows, 1)))));
     };
+    // The blocks in the order their sums are added to the density: per
+    // class, Xh Cl^H by blocks of explicit waves, then Xh A^T Xh^H by blocks
+    // of high waves.  Each block's product starts from zero, so the blocks
+    // are made side by side, a round of them at a time, each into its own
+    // slot, and added to the density afterwards in this order, as one
+    // thread adds them.
+    struct Block {
+        std::size_t cls;
+        bool low;
+        int c0, nc;
+    };
+    std::vector<Block> blocks;
+    double products = 0.0;
+    std::size_t slot_values = 0;  // the largest block's F and V
+    for (std::size_t ki = 0; ki < classes.size(); ++ki) {
+        const Class& k = classes[ki];
+        const int nk = k.rows, nl = static_cast<int>(k.low.size());
+        const int low_block = columns_per_block(nk, 16);
+        for (int c0 = 0; c0 < nl; c0 += low_block) {
+            const int nc = std::min(low_block, nl - c0);
+            blocks.push_back({ki, true, c0, nc});
+            products += static_cast<double>(nk) * nc * nor;
+            slot_values = std::max(slot_values, static_cast<std::size_t>(nk) * static_cast<std::size_t>(nc));
+        }
+        // Xh A^T Xh^H, its upper triangle a block of columns at a time:
+        // V = A^T Xh(cols)^H, then the rows down to the block's last column,
+        // Xh(rows) V.  Eight blocks at least, so that little of the lower
+        // triangle is made.
+        const int high_block = std::max(1, std::min((nk + 7) / 8, columns_per_block(nk, 1)));
+        for (int c0 = 0; c0 < nk; c0 += high_block) {
+            const int nc = std::min(high_block, nk - c0), rows = c0 + nc;
+            blocks.push_back({ki, false, c0, nc});
+            products += (static_cast<double>(nor) + rows) * nc * nor;
+            slot_values = std::max(slot_values, (no + static_cast<std::size_t>(rows)) * static_cast<std::size_t>(nc));
+        }
+    }
+    const int nblocks = static_cast<int>(blocks.size());
+    const int threads = std::max(1, engine::threads_for_work(products, nblocks));
+    // The slots of a round beyond the one block a thread alone would hold.
+    const engine::MemoryCharge slots_charge(
+        in.memory, engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * slot_values) * (threads - 1)), "BND_TOSEND");
+    struct Slot {
+        std::vector<cplx> f, v;
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(threads));
+    // Each class's columns of Cl when its explicit waves are not all of them.
+    std::vector<std::vector<cplx>> class_cl(classes.size());
+    std::vector<cplx> buf;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
@@ -748,31 +799,49 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
             }
-            for (const Class& k : classes) {
+            for (std::size_t ki = 0; ki < classes.size(); ++ki) {
+                const Class& k = classes[ki];
+                const int nl = static_cast<int>(k.low.size());
+                if (nl == nlow) continue;
+                std::vector<cplx>& cc = class_cl[ki];
+                cc.resize(static_cast<std::size_t>(nl) * no);
+                for (std::size_t o = 0; o < no; ++o)
+                    for (int c = 0; c < nl; ++c)
+                        cc[static_cast<std::size_t>(c) + static_cast<std::size_t>(nl) * o] =
+                            cl[static_cast<std::size_t>(k.low[static_cast<std::size_t>(c)]) + static_cast<std::size_t>(nlow) * o];
+            }
+            // The block's product into a slot: F (and V for the high waves).
+            const auto make = [&](const Block& b, Slot& s) {
+                const Class& k = classes[b.cls];
                 const cplx* xk = xh.data() + k.first;  // the class's rows, leading dimension nhi
-                const int nk = k.rows, nl = static_cast<int>(k.low.size());
-                // Xh Cl^H: F(r, c) into G(high r) - G(low c), its conjugate
-                // into G(low c) - G(high r).
-                const cplx* ck = cl.data();
-                int ldc = nlow;
-                if (nl != nlow) {
-                    cc.resize(static_cast<std::size_t>(nl) * no);
-                    for (std::size_t o = 0; o < no; ++o)
-                        for (int c = 0; c < nl; ++c)
-                            cc[static_cast<std::size_t>(c) + static_cast<std::size_t>(nl) * o] =
-                                cl[static_cast<std::size_t>(k.low[static_cast<std::size_t>(c)]) + static_cast<std::size_t>(nlow) * o];
-                    ck = cc.data();
-                    ldc = std::max(nl, 1);
+                const int nk = k.rows;
+                if (b.low) {
+                    // Xh Cl^H: F(r, c) into G(high r) - G(low c), its
+                    // conjugate into G(low c) - G(high r).
+                    const bool all = static_cast<int>(k.low.size()) == nlow;
+                    const cplx* ck = all ? cl.data() : class_cl[b.cls].data();
+                    const int ldc = all ? nlow : std::max(static_cast<int>(k.low.size()), 1);
+                    s.f.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(b.nc));
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nk, b.nc, nor, &one, xk, nhi, ck + b.c0, ldc, &zero,
+                                s.f.data(), nk);
+                    return;
                 }
-                const int low_block = columns_per_block(nk, 16);
-                for (int c0 = 0; c0 < nl; c0 += low_block) {
-                    const int nc = std::min(low_block, nl - c0);
-                    f.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nc));
-                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nk, nc, nor, &one, xk, nhi, ck + c0, ldc, &zero,
-                                f.data(), nk);
-                    for (int c = 0; c < nc; ++c) {
-                        const int gl = k.low[static_cast<std::size_t>(c0 + c)];
-                        const cplx* column = f.data() + static_cast<std::size_t>(nk) * static_cast<std::size_t>(c);
+                const int rows = b.c0 + b.nc;
+                s.v.resize(no * static_cast<std::size_t>(b.nc));
+                cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, nor, b.nc, nor, &one, am.data(), nor, xk + b.c0, nhi, &zero,
+                            s.v.data(), nor);
+                s.f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(b.nc));
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, b.nc, nor, &one, xk, nhi, s.v.data(), nor, &zero,
+                            s.f.data(), rows);
+            };
+            // The block's product added to the density.
+            const auto add = [&](const Block& b, const Slot& s) {
+                const Class& k = classes[b.cls];
+                const int nk = k.rows;
+                if (b.low) {
+                    for (int c = 0; c < b.nc; ++c) {
+                        const int gl = k.low[static_cast<std::size_t>(b.c0 + c)];
+                        const cplx* column = s.f.data() + static_cast<std::size_t>(nk) * static_cast<std::size_t>(c);
                         for (int r = 0; r < nk; ++r) {
                             const int gh = high[static_cast<std::size_t>(k.first + r)];
                             const int n = difference(gh, gl);
@@ -781,34 +850,29 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                             if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
                         }
                     }
+                    return;
                 }
-                // Xh A^T Xh^H, its upper triangle a block of columns at a
-                // time: V = A^T Xh(cols)^H, then the rows down to the block's
-                // last column, Xh(rows) V.  Eight blocks at least, so that
-                // little of the lower triangle is made.
-                const int high_block = std::max(1, std::min((nk + 7) / 8, columns_per_block(nk, 1)));
-                for (int c0 = 0; c0 < nk; c0 += high_block) {
-                    const int nc = std::min(high_block, nk - c0), rows = c0 + nc;
-                    v.resize(no * static_cast<std::size_t>(nc));
-                    cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, nor, nc, nor, &one, am.data(), nor, xk + c0, nhi, &zero,
-                                v.data(), nor);
-                    f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(nc));
-                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nc, nor, &one, xk, nhi, v.data(), nor, &zero,
-                                f.data(), rows);
-                    for (int c = 0; c < nc; ++c) {
-                        const int g1 = high[static_cast<std::size_t>(k.first + c0 + c)];
-                        const cplx* column = f.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c);
-                        for (int r = 0; r < c0 + c; ++r) {
-                            const int g2 = high[static_cast<std::size_t>(k.first + r)];
-                            const int n = difference(g2, g1);
-                            if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
-                            const int m = mirror(n, g2, g1);
-                            if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
-                        }
-                        const int d = difference(g1, g1);
-                        if (d >= 0) rho[static_cast<std::size_t>(d)] += column[c0 + c];
+                const int rows = b.c0 + b.nc;
+                for (int c = 0; c < b.nc; ++c) {
+                    const int g1 = high[static_cast<std::size_t>(k.first + b.c0 + c)];
+                    const cplx* column = s.f.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c);
+                    for (int r = 0; r < b.c0 + c; ++r) {
+                        const int g2 = high[static_cast<std::size_t>(k.first + r)];
+                        const int n = difference(g2, g1);
+                        if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
+                        const int m = mirror(n, g2, g1);
+                        if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
                     }
+                    const int d = difference(g1, g1);
+                    if (d >= 0) rho[static_cast<std::size_t>(d)] += column[b.c0 + c];
                 }
+            };
+            for (int first = 0; first < nblocks; first += threads) {
+                const int count = std::min(threads, nblocks - first);
+                engine::parallel_points(count, threads, [&](int i, int) {
+                    make(blocks[static_cast<std::size_t>(first + i)], slots[static_cast<std::size_t>(i)]);
+                });
+                for (int i = 0; i < count; ++i) add(blocks[static_cast<std::size_t>(first + i)], slots[static_cast<std::size_t>(i)]);
             }
         }
 }

@@ -7,6 +7,7 @@
 #include "phononmode/phonon_setup.h"
 #include "phononmode/qpoint_image.h"
 #include "band_pass_step.h"
+#include "polarizability_binding.h"
 #include "response_start.h"
 
 #include "bandmode/chi_task.h"
@@ -18,12 +19,15 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "phonon_ptb/displacement_tasks.h"
+#include "phonon_ptb/polarizability_matrix.h"
 #include "phonon_ptb/polarizability_set.h"
 #include "phonon_ptb/polarizability_step.h"
 #include "phonon_ptb/screening_inversion.h"
 #include "supercond/linear_response_settings.h"
 #include "runcontrol/run_state.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,32 +62,78 @@ struct DriverState {
     bool weights_made = false;
 };
 
-// The band sums of the polarizability: PLZ_POLARZ calls them only where the
-// perturbation has a long-range part to screen (q off Gamma and off the
-// zone boundary, or more than one shell).
-class UnboundPolarizability : public phonon_ptb::PolarizabilityServices {
-public:
-    void allocate(char) override { stop(); }
-    void clear_member(int) override { stop(); }
-    void potential_parameters(int) override { stop(); }
-    void prepare_member(int, int) override { stop(); }
-    void add_pair(int, int, int, int, double) override { stop(); }
-    void finish_member(int, int) override { stop(); }
-    void symmetrise() override { stop(); }
+// The band pass the Bands step kept, with the run's Fermi level.
+bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) {
+    bandmode::LmtoOpticsInput kept;
+    loop.with_band_pass([&kept](const bandmode::LmtoOpticsInput& in) { kept = in; });
+    if (!kept.work || !kept.ef) engine::TERMINATE("<PHONONS>:: the ground state's band pass was not kept.");
+    return kept;
+}
 
-private:
-    [[noreturn]] static void stop() {
-        engine::TERMINATE(
-            "<PHONONS>:: the band sums of the polarizability (PLZ_PLWMAT ... PLSBND) are not available in this build; "
-            "a q-point off Gamma and the zone boundary, or plzshl above 1, needs them.");
-    }
+// The sizes of the response files and the geometry of the response steps,
+// from the work the iterations will use (nothing is opened on disk).
+struct ResponseLayout {
+    lrt_chi::SphereSizes spheres;
+    lrt_chi::PlaneWaveSizes waves;
+    lrt_scf::ResponseGeometry geometry;
 };
+
+// The sizes do not depend on the perturbations: one stands for all, also
+// in a run that computes none.
+ResponseLayout response_layout(const bandmode::LmtLoopSteps& loop, const DriverState& st) {
+    if (!loop.response_work_input) engine::TERMINATE("<PHONONS>:: the band loop offers no response file work.");
+    bandmode::ResponseWorkInput in = loop.response_work_input();
+    in.pairs = {{0, 1}};
+    in.nptb = 1;
+    in.my_lowest = -1;
+    in.my_highest = 1;
+    in.q = st.tables.q;
+    in.scheme = lrt_scf::kPhonons;
+    bandmode::ResponseWork work(std::move(in));
+    work.pass_sphere_shape();
+    if (!work.files()) engine::TERMINATE("<PHONONS>:: the response files of the run have no layout.");
+    return {work.files()->setup().spheres, work.files()->setup().waves, work.geometry()};
+}
+
+// The spheres of the response geometry as the dielectric matrix reads them.
+std::vector<phonon_ptb::PolarizabilitySort> polarizability_sorts(const lrt_scf::ResponseGeometry& geo) {
+    std::vector<phonon_ptb::PolarizabilitySort> sorts;
+    const scfsetup::RadialMeshes& m = *geo.mesh;
+    for (int t = 0; t < geo.nsort; ++t) {
+        phonon_ptb::PolarizabilitySort s;
+        s.smt = geo.smt.at(at(t));
+        s.lmaxv = geo.ilsv.at(at(t));
+        s.nrad = m.NRAD.at(at(t));
+        s.hmesh = m.HRAD.at(at(t));
+        if (s.lmaxv > geo.lmax_eta)
+            engine::TERMINATE("<PLZ_DIELEC>:: the pseudo-charge widths of sort " + std::to_string(t + 1) + " reach l =" +
+                              kernels::format_I(geo.lmax_eta, 2) + "; its density is expanded to l =" +
+                              kernels::format_I(s.lmaxv, 2) + ".");
+        for (int i = 0; i <= s.nrad; ++i) {
+            const double r = m.r(i, t);
+            s.r.push_back(r);
+            s.rwgt.push_back(4.0 * 3.141592653589793 * r * r * m.drdx(i, t));
+        }
+        for (int l = 0; l <= s.lmaxv; ++l) s.eta.push_back(geo.eta_at(l, t));
+        sorts.push_back(std::move(s));
+    }
+    return sorts;
+}
+
+// The files of the members of the set, as far as the file plan names them
+// (a run whose plan names none needs none: one shell at Gamma or on the zone
+// boundary; the writers and readers stop at a member without its file).
+std::vector<std::filesystem::path> member_files(const std::vector<std::string>& plan, int nplz) {
+    const std::size_t n = std::min(plan.size(), at(std::max(nplz, 0)));
+    return {plan.begin(), plan.begin() + static_cast<std::ptrdiff_t>(n)};
+}
 
 // PolarZ: the polarizability set of q, the polarizability, the dielectric
 // matrix and the screening.  At Gamma and on the zone boundary with one
 // shell the step switches the run to the unscreened mode, which needs none
-// of the band sums.
-void polarizability(zivazo::RunState& run, PhononModeRun& p, DriverState& st) {
+// of the band sums; stored polarizability files (PLZFILE exists) are read
+// as they are.
+void polarizability(zivazo::RunState& run, PhononModeRun& p, const bandmode::LmtLoopSteps& loop, DriverState& st) {
     const bandmode::BandModeRun& d = p.d;
     if (st.tables.ISTAR.empty()) engine::TERMINATE("<PHONONS>:: the tables of q hold no group of q.");
     phonon_ptb::PlaneWaveCoordinatesInput in;
@@ -105,14 +155,77 @@ void polarizability(zivazo::RunState& run, PhononModeRun& p, DriverState& st) {
     step.print_unit = p.files.OUTFLAG == 2 ? &run.print_unit() : nullptr;
     st.lplz = d.lrt.plzshl;
     st.plzstat = p.files.PLZFLAG;
-    UnboundPolarizability services;
+
+    const ResponseLayout layout = response_layout(loop, st);
+    const std::vector<std::filesystem::path> plzfile = member_files(p.files.plz, st.set.nplz);
+    const std::vector<std::filesystem::path> plsfile = member_files(p.files.pls, st.set.nplz);
+    const bandmode::ResponseWorkInput work = loop.response_work_input();
+    PolarizabilityBindingInput b;
+    const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+    b.pass = kept.work;
+    b.all_bands = kept.vectors;
+    b.mesh = &d.kmesh;
+    b.q = &st.tables;
+    b.group = &d.group;
+    b.set = &st.set;
+    b.geometry = layout.geometry;
+    b.step = {work.plane_waves, work.spheres, nullptr, 1, work.step_product.get()};
+    b.spheres = layout.spheres;
+    b.waves = layout.waves;
+    b.translations = d.lattice_geometry.A;
+    for (const auto& sort : d.ini.sorts) b.lmaxv.push_back(sort.lmaxv);
+    b.wgtfile = p.files.wgt;
+    b.radial_file = perturbation_file(p, 0, 1, 41).string() + "plz";
+    b.broad = d.ini.broad;
+    b.first_band = d.window.nbfirst;
+    b.last_band = d.window.nblast;
+    b.plzfile = plzfile;
+    b.plsfile = plsfile;
+    b.memory = &run.files.memory;
+    PolarizabilityBinding services(std::move(b));
+    // A run without plane waves has no member to screen with: its
+    // dielectric matrix would be empty.
+    if (st.lplz != 0 && st.set.nplz == 0 && lattice::dot(st.tables.q, st.tables.q) > 1e-10)
+        engine::TERMINATE("<PHONONS>:: the polarizability set of q is empty (the run has no plane waves); "
+                          "LRTFILE \"plzshl\" 0 runs without the screening by the polarizability.");
     phonon_ptb::PLZ_POLARZ(step, st.lplz, st.plzstat, services);
-    if (st.lplz != 0)
-        engine::TERMINATE("<PHONONS>:: the dielectric matrix of stored polarizability files (PLZ_DIELEC) is not "
-                          "available in this build.");
-    // Unscreened: the dielectric matrix and the screening do nothing.
+
     phonon_ptb::ScreeningInput screen;
     screen.lplz = st.lplz;
+    std::vector<phonon_ptb::cplx> plzmat;
+    if (st.lplz != 0) {
+        // The polarizability matrix of the members' files, the ones just
+        // written or those an earlier run left (PLZFILE exists).
+        phonon_ptb::PolarizabilityMatrixInput m;
+        m.lplz = st.lplz;
+        m.lrtscheme = supercond::LRT_PHONONS;
+        m.set = &st.set;
+        m.nplzmem = d.lrt.plzmax;
+        m.q = st.tables.q;
+        m.nspin = layout.geometry.nspin;
+        m.norbs = layout.geometry.norbs;
+        for (int t : layout.geometry.sort) m.atom_sort.push_back(t + 1);
+        m.tau = layout.geometry.tau;
+        m.sorts = polarizability_sorts(layout.geometry);
+        m.nradmax = layout.spheres.nradmax;
+        m.nlmv = layout.spheres.nlmvmem();
+        m.pw = layout.waves.nplw >= 0 ? &d.plw : nullptr;
+        m.step = work.spheres;
+        m.volume = layout.geometry.vcell;
+        m.alat = layout.geometry.par;
+        std::vector<lattice::Vec3> qgplz(st.set.qgplz.begin(), st.set.qgplz.begin() + st.set.nplz);
+        m.read = phonon_ptb::polarizability_file_reader(layout.spheres, layout.waves, plzfile, plsfile, qgplz,
+                                                        layout.spheres.nlmvmem());
+        phonon_ptb::PLZ_DIELEC(m, st.lplz, plzmat);
+        screen.lplz = st.lplz;
+        screen.nplz = st.set.nplz;
+        screen.nplzmem = d.lrt.plzmax;
+        screen.qgplz = st.set.qgplz;
+        screen.plzmat = plzmat;
+        screen.nspin = layout.geometry.nspin;
+        screen.alat = layout.geometry.par;
+    }
+    // Unscreened (LPLZ 0): the dielectric matrix and the screening do nothing.
     phonon_ptb::SCREEN(screen, st.screening);
 }
 
@@ -149,14 +262,6 @@ void displacements(const PhononModeRun& p, DriverState& st) {
     for (const auto& s : d.ini.sorts) labels.push_back(s.name);
     st.symcpl = phonon_ptb::SYMNUC(natom, isort, labels, group, p.ptbtask.iterations);
     phonon_ptb::QVECTOR(natom, st.symcpl);
-}
-
-// The band pass the Bands step kept, with the run's Fermi level.
-bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) {
-    bandmode::LmtoOpticsInput kept;
-    loop.with_band_pass([&kept](const bandmode::LmtoOpticsInput& in) { kept = in; });
-    if (!kept.work || !kept.ef) engine::TERMINATE("<PHONONS>:: the ground state's band pass was not kept.");
-    return kept;
 }
 
 // The filled and Fermi bands: at the Fermi level (within 1e-7 Ry), then
@@ -268,7 +373,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
                                                p.d.window.nblast, p.files.wgt);
         st->weights_made = true;
     };
-    s.polarizability = [&run, &p, st] { polarizability(run, p, *st); };
+    s.polarizability = [&run, &p, loop, st] { polarizability(run, p, loop, *st); };
     s.response_start = [&run, &p, loop, st] {
         st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->lplz);
         response_start(*st->response);

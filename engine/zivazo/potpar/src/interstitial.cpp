@@ -2,16 +2,19 @@
 #include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
 #include "potpar/mirrored_convolution.h"
+#include "potpar/row_block_products.h"
 #include "potpar/translated_orbitals.h"
 
 #include "zgemm.h"
 
 #include "numkernels/difference_convolution.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <span>
 #include <stdexcept>
@@ -24,6 +27,19 @@ constexpr double kSqrt2 = 1.4142135623730951;
 
 struct PwOrbital {
     int atom, sort, k, l, L, pos;  // pos: position among the spin-1 orbitals
+};
+
+// A table of complex values taken without the fill a std::vector makes, for
+// tables whose every element is written before it is read: their owner fills
+// them where the pages are best first touched.
+class ColumnTable {
+public:
+    explicit ColumnTable(std::size_t n) : values_(std::make_unique_for_overwrite<double[]>(2 * n)) {}
+    // An array of two doubles is the layout of a std::complex.
+    cplx* data() { return reinterpret_cast<cplx*>(values_.get()); }
+
+private:
+    std::unique_ptr<double[]> values_;
 };
 
 std::vector<PwOrbital> orbitals(const OrbitalSetup& s, const BasisPositions& basis, int ipan) {
@@ -156,7 +172,7 @@ class TranslatedOrbitals {
 public:
     TranslatedOrbitals(const InterstitialInput& in, const std::vector<PwOrbital>& orb,
                        const std::vector<std::vector<cplx>>& p, const std::vector<numkernels::Triple>& waves,
-                       const std::vector<cplx>& x, std::size_t high, const std::vector<std::size_t>& count, int ngtei)
+                       const cplx* x, std::size_t high, const std::vector<std::size_t>& count, int ngtei)
         : source_(orb.size(), -1), shift_(in.positions.size()) {
         const std::size_t no = orb.size();
         for (const PwOrbital& o : orb) atom_.push_back(o.atom);
@@ -173,8 +189,8 @@ public:
             }
             if (!shift_[a]) continue;
             // exp(2πi G_n·t) = conj(p_a(n)) p_a0(n) at input wave n = ngtei + 1 + j.
-            const cplx* xo = x.data() + high * o;
-            const cplx* x0 = x.data() + high * o0;
+            const cplx* xo = x + high * o;
+            const cplx* x0 = x + high * o0;
             double largest = 0.0, miss = 0.0;  // as squares
             for (std::size_t j = 0; j < count[o]; ++j) {
                 const std::size_t n = static_cast<std::size_t>(ngtei) + 1 + j;
@@ -201,13 +217,13 @@ public:
 
     // y_o(n) = exp(2πi G_n·t) y_o0(n) for the orbitals taken from another.
     void fill(const std::vector<int>& from, const std::vector<PwOrbital>& orb, const std::vector<std::vector<cplx>>& p,
-              std::vector<cplx>& y, std::size_t rows) const {
+              cplx* y, std::size_t rows) const {
         for (std::size_t o = 0; o < from.size(); ++o) {
             if (from[o] < 0) continue;
             const auto o0 = static_cast<std::size_t>(from[o]);
             const auto a = static_cast<std::size_t>(orb[o].atom), a0 = static_cast<std::size_t>(orb[o0].atom);
-            const cplx* y0 = y.data() + rows * o0;
-            cplx* yo = y.data() + rows * o;
+            const cplx* y0 = y + rows * o0;
+            cplx* yo = y + rows * o;
             for (std::size_t n = 0; n < rows; ++n) yo[n] = std::conj(p[a][n]) * p[a0][n] * y0[n];
         }
     }
@@ -263,26 +279,39 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         ctx.memory,
         complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((2 * high + rows) * no) + mesh),
         "INTPAR");
-    std::vector<cplx> c(high * no), y(rows * no), x(high * no);
+    // C, X and Y hold tens of megabytes on a supercell, new memory at every
+    // call: they are taken without a fill, and each orbital's columns are
+    // filled whole (their zeros too) on the threads below, so that the
+    // pages are first touched side by side.
+    ColumnTable c(high * no), y(rows * no), x(high * no);
     // The phases of an atom made once for all its orbitals, over the inputs
     // and the outputs of the sums.
+    // Atom by atom and orbital by orbital on the threads.
     std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
-    for (int a = 0; a < s.natom(); ++a)
+    engine::parallel_points(s.natom(), engine::threads_for_work(static_cast<double>(rows) * s.natom(), s.natom()), [&](int a, int) {
         p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], static_cast<int>(rows) - 1);
-    for (std::size_t o = 0; o < no; ++o) {
+    });
+    const int columns = static_cast<int>(no);
+    // The inputs of the sums: x_o(j) = conj(c_o(j)), count_o of them; both
+    // zero beyond, and Y zero until the sums write it.
+    std::vector<std::size_t> count(no);
+    for (std::size_t o = 0; o < no; ++o) count[o] = static_cast<std::size_t>(std::max(cut[o] - ngtei, 0));
+    // The work of a column: its coefficients and the fills of its columns.
+    const double column_work = static_cast<double>(widest) + static_cast<double>(2 * high + rows);
+    engine::parallel_points(columns, engine::threads_for_work(column_work * columns, columns), [&](int column, int) {
+        const std::size_t o = static_cast<std::size_t>(column);
+        cplx* co = c.data() + high * o;
+        cplx* xo = x.data() + high * o;
+        std::fill_n(co, high, cplx{});
+        std::fill_n(xo, high, cplx{});
+        std::fill_n(y.data() + rows * o, rows, cplx{});
         const std::vector<cplx> coef = coefficients(in, t, p[static_cast<std::size_t>(orb[o].atom)], orb[o], cut[o]);
-        for (int n = ngtei + 1; n <= cut[o]; ++n)
-            c[static_cast<std::size_t>(n - ngtei - 1) + high * o] = coef[static_cast<std::size_t>(n)];
-    }
+        for (int n = ngtei + 1; n <= cut[o]; ++n) co[static_cast<std::size_t>(n - ngtei - 1)] = coef[static_cast<std::size_t>(n)];
+        for (std::size_t j = 0; j < count[o]; ++j) xo[j] = std::conj(co[j]);
+    });
     const std::vector<numkernels::Triple> inputs(waves.begin() + std::min<std::ptrdiff_t>(ngtei + 1, static_cast<std::ptrdiff_t>(waves.size())),
                                                  waves.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(widest + 1))));
-    // The inputs of the sums: x_o(j) = conj(c_o(j)), count_o of them.
-    std::vector<std::size_t> count(no);
-    for (std::size_t o = 0; o < no; ++o) {
-        count[o] = static_cast<std::size_t>(std::max(cut[o] - ngtei, 0));
-        for (std::size_t j = 0; j < count[o]; ++j) x[j + high * o] = std::conj(c[j + high * o]);
-    }
-    const TranslatedOrbitals copies(in, orb, p, waves, x, high, count, ngtei);
+    const TranslatedOrbitals copies(in, orb, p, waves, x.data(), high, count, ngtei);
     std::vector<std::size_t> summed(no);
     std::vector<cplx> r(no * no);
     int record = 0;
@@ -299,11 +328,13 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             const std::vector<int> from = copies.sources(conv);
             for (std::size_t o = 0; o < no; ++o) summed[o] = from[o] < 0 ? count[o] : 0;
             conv.apply({inputs, waves, x.data(), high, summed, y.data(), rows});
-            copies.fill(from, orb, p, y, rows);
-            // K(o2, o) = sum over the high n of c_o2(n) y_o(n).
-            detail::zgemm_transposed(static_cast<int>(no), static_cast<int>(no), static_cast<int>(high), 1.0, c.data(),
-                                     static_cast<int>(high), y.data() + ngtei + 1, static_cast<int>(rows), 0.0, r.data(),
-                                     static_cast<int>(no));
+            copies.fill(from, orb, p, y.data(), rows);
+            // K(o2, o) = sum over the high n of c_o2(n) y_o(n), by blocks of
+            // rows on the threads.
+            const RowBlockProduct product{true, false, static_cast<int>(no), static_cast<int>(no), static_cast<int>(high), 1.0,
+                                          c.data(), static_cast<int>(high), y.data() + ngtei + 1, static_cast<int>(rows), 0.0,
+                                          r.data(), static_cast<int>(no)};
+            product.run(engine::threads_for_work(product.products(), product.blocks()));
         }
         for (std::size_t o = 0; o < no; ++o) {
             const auto i = static_cast<std::size_t>(orb[o].pos);

@@ -70,6 +70,11 @@ public:
     // what is changed in it counts once commit_density_record is called.
     std::span<cplx> density_record(long long record, int atom, bool fresh = false);
     void commit_density_record(long long record);
+    // A record already held in memory, in place (valid until the records
+    // spill), or an empty span when it is not held: held records are apart
+    // from each other, so several threads may change different ones, each
+    // committed afterwards.
+    std::span<cplx> held_density_record(long long record, int atom);
     // The density-matrix records are summed in memory while they take no
     // more than `bytes` (beyond that every record goes through the file);
     // the file receives them when they spill or are flushed, not at the end

@@ -83,6 +83,7 @@ private:
     std::vector<Record> records_;
     std::vector<cplx> columns_;  // the scaled columns of one block
     std::vector<cplx> product_;  // one block's orbital terms before they are added to a record
+    std::vector<cplx> plane_product_;  // and its plane-wave terms, where the orbitals' rows are apart
     engine::MemoryHold held_;
     // Holds what the planes, records and buffers take now.
     void book();

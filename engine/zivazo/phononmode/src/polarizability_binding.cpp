@@ -1,0 +1,227 @@
+#include "polarizability_binding.h"
+
+#include "phononmode/group_of_q.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/response_records.h"
+#include "engine/run_stop.h"
+#include "kmesh/qpoint_tables.h"
+#include "lrt_scf/listed_waves.h"
+#include "lrt_scf/spherical_potential.h"
+#include "scfsetup/space_group_setup.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace phononmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The band-mode response state of the pass: the fixed basis, no moving atom.
+constexpr int kTask = 2;
+
+std::size_t plane_size(const lrt_chi::PlaneWaveSizes& w) {
+    return w.nplw >= 0 ? at(w.nplw + 1) * at(w.nspin * w.norbs) : 0;
+}
+
+void add_into(std::vector<cplx>& sum, const std::vector<cplx>& part, const char* what, int member) {
+    if (part.size() != sum.size())
+        engine::TERMINATE("<PLZ_POLARZ>:: the band sums of member " + std::to_string(member) + " hold " +
+                          std::to_string(part.size()) + " " + what + " values; its column holds " +
+                          std::to_string(sum.size()) + ".");
+    for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += part[k];
+}
+
+}  // namespace
+
+PolarizabilityBinding::PolarizabilityBinding(PolarizabilityBindingInput in) : in_(std::move(in)), held_(in_.memory) {
+    if (!in_.pass || !in_.all_bands || !in_.mesh || !in_.q || !in_.group || !in_.set)
+        engine::TERMINATE("<PLZ_POLARZ>:: the band sums of the polarizability were bound without the band pass, its "
+                          "records, the k-mesh, the tables of q, the group or the polarizability set.");
+    in_.geometry.scheme = lrt_scf::kBandResponse;
+    shape_ = responsesums::sphere_record_shape(in_.spheres);
+}
+
+PolarizabilityBinding::~PolarizabilityBinding() {
+    std::error_code ec;
+    std::filesystem::remove(in_.radial_file, ec);
+}
+
+void PolarizabilityBinding::allocate(char action) {
+    if (action == 'A') {
+        tables_ = std::make_unique<lrt_kernel::CoefficientTables>(bandmode::coefficient_tables(
+            *in_.pass, in_.all_bands, *in_.mesh, *in_.q, *in_.group, kTask, in_.first_band, in_.last_band));
+        records_.LRT_ALLOCATE('A', bandmode::response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
+        columns_.assign(at(in_.set->nplz), {});
+        const double values = static_cast<double>(shape_.radial_size() + shape_.local_size() + plane_size(in_.waves));
+        held_.hold(engine::MemoryBook::megabytes(values * static_cast<double>(sizeof(cplx)) * in_.set->nplz), "PLZ_POLARZ");
+        return;
+    }
+    held_.hold(0.0, "");
+    columns_.clear();
+    sums_.reset();
+    tables_.reset();
+    records_.LRT_ALLOCATE('D', bandmode::response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
+}
+
+void PolarizabilityBinding::clear_member(int i) {
+    if (i < 1 || at(i) > columns_.size())
+        engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " is not in the polarizability set of " +
+                          std::to_string(columns_.size()) + ".");
+    PolarizabilityColumn& c = columns_[at(i - 1)];
+    c.radial.assign(shape_.radial_size(), cplx{});
+    c.local.assign(shape_.local_size(), cplx{});
+    c.plane.assign(plane_size(in_.waves), cplx{});
+}
+
+void PolarizabilityBinding::potential_parameters(int ipan) { in_.pass->response_parameters(ipan); }
+
+lrt_chi::ResponsePair plane_wave_potential(const lrt_scf::ResponseGeometry& geo, const lrt_scf::StepInputs& step,
+                                           const lattice::Vec3& qg, int iplz) {
+    if (geo.scheme != lrt_scf::kBandResponse)
+        engine::TERMINATE("<PLZ_POLARZ>:: the plane-wave potential is made on the geometry of the band response.");
+    lrt_chi::ResponsePair p;
+    p.f.allocate(geo);
+    p.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
+    // The listed waves' potential with amplitude 1: the interstitial
+    // coefficient of the wave and, in each sphere, its harmonic part.
+    lrt_scf::ExcludedWaves wave;
+    wave.plzshl = true;
+    wave.index = {iplz};
+    wave.g = {qg};
+    const cplx one{1.0, 0.0};
+    lrt_scf::StartMode start;
+    start.mode = 4;
+    lrt_scf::LRT_GVECPOT(geo, wave, std::span<const cplx>(&one, 1), start, p.f);
+    if (geo.nplw() >= 0) lrt_scf::LRT_STEPPOT(0, 0, qg, geo, step, p.f, p.dvstp);
+    return p;
+}
+
+void PolarizabilityBinding::prepare_member(int i, int ipan) {
+    if (!tables_) engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " was prepared before PLZ_ALLOCATE.");
+    const phonon_ptb::PolarizabilitySet& set = *in_.set;
+    if (i < 1 || i > set.nplz || at(i) > set.qgplz.size() || at(i) > set.iplz.size())
+        engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " is not in the polarizability set of " +
+                          std::to_string(set.nplz) + ".");
+    potential_ = plane_wave_potential(in_.geometry, in_.step, set.qgplz[at(i - 1)], set.iplz[at(i - 1)]);
+    bandmode::PanelResponseInput p;
+    p.pass = in_.pass;
+    p.tables = tables_.get();
+    p.potential = &potential_;
+    p.lmaxv = in_.lmaxv;
+    p.delrad = lrt_scf::kDelradOff;
+    p.runtask_state = kTask;
+    p.radial_file = in_.radial_file;
+    p.wgtfile = in_.wgtfile;
+    p.q = {in_.q->q[0], in_.q->q[1], in_.q->q[2]};
+    p.broad = in_.broad;
+    p.shape = shape_;
+    p.nplw = in_.waves.nplw;
+    p.first_band = in_.first_band;
+    p.last_band = in_.last_band;
+    sums_.reset();
+    sums_ = bandmode::panel_response_sums(p, ipan, records_, setup_);
+    member_ = i;
+}
+
+void PolarizabilityBinding::add_pair(int i, int ipan, int istar, int ik, double omega) {
+    if (omega != 0.0)
+        engine::TERMINATE("<PLZ_PLSBND>: Omega<0 not ready");
+    if (!sums_ || member_ != i)
+        engine::TERMINATE("<PLZ_POLARZ>:: a pair of member " + std::to_string(i) + " was summed before its set-up.");
+    sums_->visit(ik, istar, ipan, pair_);
+}
+
+void PolarizabilityBinding::finish_member(int i, int) {
+    if (!sums_ || member_ != i)
+        engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " was closed before its set-up.");
+    PolarizabilityColumn& c = columns_.at(at(i - 1));
+    std::vector<cplx> radial, local;
+    sums_->sphere_density(radial, local);
+    add_into(c.radial, radial, "sphere", i);
+    add_into(c.local, local, "local-matrix", i);
+    if (in_.waves.nplw >= 0) add_into(c.plane, sums_->interstitial_density(), "interstitial", i);
+    sums_.reset();
+    member_ = 0;
+    std::error_code ec;
+    std::filesystem::remove(in_.radial_file, ec);
+}
+
+void PolarizabilityBinding::symmetrise() {
+    const phonon_ptb::PolarizabilitySet& set = *in_.set;
+    int lmax = 0;
+    for (int l : shape_.lmaxv) lmax = std::max(lmax, l);
+    for (int l : shape_.lmaxb) lmax = std::max(lmax, l);
+    const GroupOfQ gq = group_of_q(*in_.group, *in_.q, kTask, lmax, "PLZSYM", "polarizability");
+    if (static_cast<int>(gq.images.size()) != set.ngrpq ||
+        set.iplwr.size() < gq.images.size() * at(set.nplz))
+        engine::TERMINATE("<PLZSYM>:: the polarizability set was made for " + std::to_string(set.ngrpq) +
+                          " operations of the group of q; the group has " + std::to_string(gq.images.size()) + ".");
+    responsesums::PolarizabilityGroup g;
+    for (std::size_t k = 0; k < gq.images.size(); ++k) {
+        const lrt_kernel::ImageOperation& im = gq.images[k];
+        responsesums::GroupElement el;
+        el.rot = im.lmat;
+        el.uspin = im.spin;
+        el.ip = im.atom;
+        for (const auto& t : im.shift) el.atshift.push_back({t[0], t[1], t[2]});
+        el.trans = in_.group->group.taugrp(in_.q->ISTAR[0][k]);
+        g.elements.push_back(std::move(el));
+    }
+    g.iplwr = set.iplwr;
+    for (const auto& v : set.qgplz) g.plzvec.push_back({v[0], v[1], v[2]});
+    g.q = {in_.q->q[0], in_.q->q[1], in_.q->q[2]};
+
+    std::vector<std::vector<cplx>> radial, local, plane;
+    for (PolarizabilityColumn& c : columns_) {
+        radial.push_back(std::move(c.radial));
+        local.push_back(std::move(c.local));
+        plane.push_back(std::move(c.plane));
+    }
+    responsesums::PLZSYM(shape_, g, radial, local);
+    if (in_.waves.nplw >= 0) {
+        if (!in_.step.pw) engine::TERMINATE("<PLSSYM>:: the polarizability has interstitial columns and no plane waves.");
+        responsesums::PLSSYM({in_.step.pw, in_.translations}, in_.waves.nspin, in_.waves.norbs, g, plane);
+    }
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        columns_[k] = {std::move(radial[k]), std::move(local[k]), std::move(plane[k])};
+        if (k >= in_.plzfile.size() || k >= in_.plsfile.size())
+            engine::TERMINATE("<PLZ_POLARZ>:: the file plan names no PLZFILE or PLSFILE of member " + std::to_string(k + 1) + ".");
+        write_polarizability_files(in_.spheres, in_.waves, columns_[k], set.qgplz[k], in_.plzfile[k], in_.plsfile[k]);
+    }
+}
+
+void write_polarizability_files(const lrt_chi::SphereSizes& spheres, const lrt_chi::PlaneWaveSizes& waves,
+                                const PolarizabilityColumn& c, const lattice::Vec3& qg,
+                                const std::filesystem::path& plzfile, const std::filesystem::path& plsfile) {
+    const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(spheres);
+    if (c.radial.size() != s.radial_size() || c.local.size() != s.local_size() || c.plane.size() != plane_size(waves))
+        engine::TERMINATE("<PLZFILES>:: a polarizability column does not fit the response files' layout.");
+    lrt_chi::PlzFiles plz(lrt_chi::DroLayout::polarizability(spheres, {{lrt_chi::DroLayout::kPlzUnit, plzfile}}, {qg[0], qg[1], qg[2]}));
+    plz.call(lrt_chi::DroLayout::kPlzUnit, 'I', 'D', 'A');
+    lrt_chi::DroLayout& d = plz.layout();
+    for (int o = 1; o <= s.norbs; ++o)
+        for (int j = 1; j <= s.nspin; ++j)
+            for (int a = 1; a <= s.natom; ++a) {
+                for (int L = 1; L <= s.nlmv; ++L)
+                    for (int r = 0; r <= s.nradmax; ++r) d.rad('D', r, L, a, j, o) = c.radial[s.radial(r, L, a, j, o)];
+                for (int e = 1; e <= s.nloc; ++e) d.mat('D', e, a, j, o) = c.local[s.local(e - 1, a, j, o)];
+            }
+    plz.call(lrt_chi::DroLayout::kPlzUnit, 'W', 'D');
+    lrt_chi::PlsFiles pls(lrt_chi::DpsLayout::polarizability(waves, {{lrt_chi::DpsLayout::kPlsUnit, plsfile}}));
+    pls.call(lrt_chi::DpsLayout::kPlsUnit, 'I', 'D', 'A');
+    if (waves.nplw >= 0) {
+        const std::size_t column = at(waves.nplw + 1);
+        for (int o = 1; o <= waves.norbs; ++o)
+            for (int j = 1; j <= waves.nspin; ++j)
+                for (int g = 0; g <= waves.nplw; ++g)
+                    pls.layout().at('D', g, j, o) = c.plane[at(g) + column * at((j - 1) + waves.nspin * (o - 1))];
+    }
+    pls.call(lrt_chi::DpsLayout::kPlsUnit, 'W', 'D');
+}
+
+}  // namespace phononmode
