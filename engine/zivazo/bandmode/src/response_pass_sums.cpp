@@ -255,6 +255,7 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     m.npot = in_.nplw + 1;
     m.lrt_scheme = in_.lrt_scheme;
     m.kept_kernels = &kernels_;
+    m.kept_ground_kernels = &ground_kernels_;
     lrt_kernel::PairMatrix bas;
     lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;

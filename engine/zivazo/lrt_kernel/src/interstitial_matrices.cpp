@@ -60,10 +60,35 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
         gk[uz(ig)] = two_pi_i * std::conj(detail::h_component(my, p));
         hkq[uz(ig)] = two_pi_i * detail::h_component(my, pq);
     }
-    std::vector<cplx> x(uz(ng + 1)), w0(uz(ng + 1)), w1v(uz(ng + 1)), w2v(uz(ng + 1)), l2(uz(ng + 1));
     // The box's table of differences, when it holds every wave of the sums.
     const bool tabulated = in.box->tabulated > ng && in.box->differences.size() >= uz(in.box->tabulated) * uz(in.box->tabulated);
-    std::vector<cplx> xs, ws, pk(uz(ng + 1));
+    std::vector<cplx> xs, ws, ls, w1s, w2s, pk(uz(ng + 1));
+    const std::size_t len = uz(ng + 1);
+    // The matrix of a potential between the plane waves, M(i, j) its
+    // coefficient of G_j - G_i (0 where the box holds no such wave), made
+    // unless it is there already.
+    auto fill_kernel = [&](std::vector<cplx>& kernel, std::span<const cplx> v) {
+        if (kernel.size() == len * len) return;
+        const std::size_t nt = uz(in.box->tabulated);
+        kernel.assign(len * len, cplx{});
+        for (std::size_t i = 0; i < len; ++i) {
+            const int* di = tabulated ? in.box->differences.data() + nt * i : nullptr;
+            for (std::size_t j = 0; j < len; ++j) {
+                const int n = di ? di[j] : in.box->difference(static_cast<int>(j), static_cast<int>(i));
+                if (n < 0) continue;
+                if (uz(n) >= v.size()) throw std::invalid_argument("LRT_DELMAT: a plane-wave difference beyond the potential");
+                kernel[i + len * j] = v[uz(n)];
+            }
+        }
+    };
+    // W = M X for nrow columns of X, one product of the whole block through BLAS.
+    auto product = [&](const std::vector<cplx>& m, const std::vector<cplx>& x, std::vector<cplx>& w, std::size_t n,
+                       std::size_t nrow) {
+        const cplx one(1.0), zero{};
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n), static_cast<int>(nrow),
+                    static_cast<int>(n), &one, m.data(), static_cast<int>(n), x.data(), static_cast<int>(n), &zero,
+                    w.data(), static_cast<int>(n));
+    };
     for (int j = 1; j <= lim.norbs; ++j)
         for (int s = 1; s <= nspin; ++s) {
             int s_k = s, s_kq = s;
@@ -80,12 +105,16 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
             if (in.kept_kernels && in.kept_kernels->size() < uz(nspin) * uz(lim.norbs))
                 in.kept_kernels->resize(uz(nspin) * uz(lim.norbs));
             std::vector<cplx>& kernel = in.kept_kernels ? (*in.kept_kernels)[kernel_slot] : own_kernel;
+            std::vector<cplx> own_kernel0;  // the same of the ground-state potential (moving basis)
+            if (in.kept_ground_kernels && in.kept_ground_kernels->size() < uz(nspin) * uz(lim.norbs))
+                in.kept_ground_kernels->resize(uz(nspin) * uz(lim.norbs));
+            std::vector<cplx>& kernel0 = in.kept_ground_kernels ? (*in.kept_ground_kernels)[kernel_slot] : own_kernel0;
             for (int c = 1; c <= nspin; ++c) {
                 if (lim.norbs == 1 && c != s_kq) continue;
                 if (!moving) {
                     // All rows at once: the potential's matrix between the
                     // plane waves against every row's coefficients.
-                    const std::size_t nrow = uz(std::max(hi - lo + 1, 0)), len = uz(ng + 1);
+                    const std::size_t nrow = uz(std::max(hi - lo + 1, 0));
                     xs.assign(len * nrow, cplx{});
                     ws.assign(len * nrow, cplx{});
                     for (int bp = lo; bp <= hi && len > 0; ++bp) {
@@ -97,25 +126,8 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
                     // W = M X, M(i, j) the potential's coefficient of G_i - G_j
                     // (0 where the box holds no such wave), one product of
                     // the whole block through BLAS.
-                    if (kernel.size() != len * len) {
-                        const std::size_t nt = uz(in.box->tabulated);
-                        kernel.assign(len * len, cplx{});
-                        for (std::size_t i = 0; i < len; ++i) {
-                            const int* di = tabulated ? in.box->differences.data() + nt * i : nullptr;
-                            for (std::size_t j = 0; j < len; ++j) {
-                                const int n = di ? di[j] : in.box->difference(static_cast<int>(j), static_cast<int>(i));
-                                if (n < 0) continue;
-                                if (uz(n) >= dpot.size())
-                                    throw std::invalid_argument("LRT_DELMAT: a plane-wave difference beyond the potential");
-                                kernel[i + len * j] = dpot[uz(n)];
-                            }
-                        }
-                    }
-                    const cplx one(1.0), zero{};
-                    if (len > 0 && nrow > 0)
-                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(len), static_cast<int>(nrow),
-                                static_cast<int>(len), &one, kernel.data(), static_cast<int>(len), xs.data(),
-                                static_cast<int>(len), &zero, ws.data(), static_cast<int>(len));
+                    fill_kernel(kernel, dpot);
+                    if (len > 0 && nrow > 0) product(kernel, xs, ws, len, nrow);
                     for (int sp = 1; sp <= nspin; ++sp) {
                         if (lim.norbs == 1 && sp != s_k) continue;
                         for (int b = lo; b <= hi; ++b) {
@@ -133,29 +145,49 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
                     }
                     continue;
                 }
+                // The moving basis: W0 = M(dV) X, W1 = M(V) L, W2 = M(V) X
+                // over every row at once, M(V)(i, j) the coefficient of
+                // G_j - G_i (0 where the box holds no such wave).
+                const std::size_t nrow = uz(std::max(hi - lo + 1, 0));
+                if (len == 0 || nrow == 0) continue;
+                fill_kernel(kernel, dpot);
+                fill_kernel(kernel0, potential(in.vpw, s_v, j));
+                xs.assign(len * nrow, cplx{});
+                ls.assign(len * nrow, cplx{});
                 for (int bp = lo; bp <= hi; ++bp) {
                     const int row = (bp - 1) * nspin + c;
-                    for (int ig = 0; ig <= ng; ++ig) x[uz(ig)] = std::conj(pw.pwkq(ig, s_kq, row));
-                    numkernels::FFT_PLWMAP(*in.box, dpot, x, w0, "L", 0, ng, 0, ng);
-                    if (moving) {
-                        const auto pot = potential(in.vpw, s_v, j);
-                        for (int ig = 0; ig <= ng; ++ig) l2[uz(ig)] = std::conj(gk[uz(ig)] * pw.dpwk(ig, s_kq, row));
-                        numkernels::FFT_PLWMAP(*in.box, pot, l2, w1v, "L", 0, ng, 0, ng);
-                        numkernels::FFT_PLWMAP(*in.box, pot, x, w2v, "L", 0, ng, 0, ng);
+                    cplx* x1 = xs.data() + len * uz(bp - lo);
+                    cplx* l1 = ls.data() + len * uz(bp - lo);
+                    for (int ig = 0; ig <= ng; ++ig) {
+                        x1[uz(ig)] = std::conj(pw.pwkq(ig, s_kq, row));
+                        l1[uz(ig)] = std::conj(gk[uz(ig)] * pw.dpwk(ig, s_kq, row));
                     }
+                }
+                ws.assign(len * nrow, cplx{});
+                w1s.assign(len * nrow, cplx{});
+                w2s.assign(len * nrow, cplx{});
+                product(kernel, xs, ws, len, nrow);
+                product(kernel0, ls, w1s, len, nrow);
+                product(kernel0, xs, w2s, len, nrow);
+                for (int bp = lo; bp <= hi; ++bp) {
+                    const int row = (bp - 1) * nspin + c;
+                    const cplx* w0 = ws.data() + len * uz(bp - lo);
+                    const cplx* w1v = w1s.data() + len * uz(bp - lo);
+                    const cplx* w2v = w2s.data() + len * uz(bp - lo);
                     for (int sp = 1; sp <= nspin; ++sp) {
                         if (lim.norbs == 1 && sp != s_k) continue;
                         for (int b = lo; b <= hi; ++b) {
                             if (!selected(bp, b)) continue;
                             const int col = (b - 1) * nspin + sp;
+                            const cplx* pk1 = &pw.pwk(0, s_k, col);
+                            const cplx* dq1 = &pw.dpwkq(0, s_k, col);
                             cplx sum = 0.0, p = 0.0;
-                            for (int ig = 0; ig <= ng; ++ig) sum += pw.pwk(ig, s_k, col) * w0[uz(ig)];
-                            if (moving)
-                                for (int ig = 0; ig <= ng; ++ig)
-                                    p += w1v[uz(ig)] * pw.pwk(ig, s_k, col) +
-                                         hkq[uz(ig)] * pw.dpwkq(ig, s_k, col) * w2v[uz(ig)];
+                            for (std::size_t ig = 0; ig < len; ++ig) sum += numkernels::times(pk1[ig], w0[ig]);
+                            for (std::size_t ig = 0; ig < len; ++ig)
+                                p += numkernels::times(w1v[ig], pk1[ig]) +
+                                     numkernels::times(numkernels::times(hkq[ig], dq1[ig]), w2v[ig]);
                             dv(row, col) += f * (sum + p);
-                            if (moving) dv_bas(row, col) += f * p;
+                            dv_bas(row, col) += f * p;
                         }
                     }
                 }

@@ -51,12 +51,14 @@ void envelope_tables(const numkernels::EnvelopeSetup& env, const Vec3& p, int ip
     numkernels::LIB_YLMPHSUM(env, std::span<const double, 3>(p), 0, ipan - 1, qc, out.yl, out.ldyl, out.hk, {});
 }
 
-void add_atom_envelope(const EnvelopeTables& tab, const PlaneWaveImageInputs& in, const CoefficientLimits& lim, int a,
-                       int ipan, const SphereCoefficients& z, int j, int jb, double sign, cplx* out,
-                       std::vector<cplx>& phase) {
+void atom_envelopes(const EnvelopeTables& tab, const PlaneWaveImageInputs& in, const CoefficientLimits& lim, int a,
+                    int ipan, AtomEnvelopes& out, std::vector<cplx>& phase) {
     const numkernels::EnvelopeSetup& env = *in.envelopes;
     const int ng = tab.ng, sort = in.atom_sort[uz(a - 1)];
     const Vec3& tau = in.tau[uz(a - 1)];
+    out.a = a;
+    out.orbitals.clear();
+    out.factors.clear();
     atom_phases(tab, env, tau, phase);
     for (int ikap = 1; ikap <= lim.nkap; ++ikap)
         for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
@@ -64,12 +66,30 @@ void add_atom_envelope(const EnvelopeTables& tab, const PlaneWaveImageInputs& in
             const int nl = std::min(env.channel(l, sort - 1, ikap - 1, ipan - 1).count, env.count_interstitial);
             for (int mp = 0; mp <= 2 * l; ++mp) {
                 const int lm = l * l + 1 + mp;
-                const cplx cv = sign * z(lm, a, ikap, j, jb);
-                for (int ig = 0; ig <= std::min(nl, ng); ++ig)
-                    out[ig] += cv * (tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)] *
-                                     tab.yl[uz(lm - 1) + uz(tab.ldyl) * uz(ig)]);
+                const int last = std::min(nl, ng);
+                out.orbitals.push_back({ikap, lm, last, out.factors.size()});
+                for (int ig = 0; ig <= last; ++ig)
+                    out.factors.push_back(tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)] *
+                                          tab.yl[uz(lm - 1) + uz(tab.ldyl) * uz(ig)]);
             }
         }
+}
+
+void add_atom_envelope(const AtomEnvelopes& e, const SphereCoefficients& z, int j, int jb, double sign, cplx* out) {
+    for (const AtomEnvelopes::Orbital& o : e.orbitals) {
+        const cplx cv = sign * z(o.lm, e.a, o.ikap, j, jb);
+        const cplx* f = e.factors.data() + o.at;
+        // std::complex's operations for finite factors, written out.
+        for (int ig = 0; ig <= o.last; ++ig) out[ig] += numkernels::times(cv, f[ig]);
+    }
+}
+
+void add_atom_envelope(const EnvelopeTables& tab, const PlaneWaveImageInputs& in, const CoefficientLimits& lim, int a,
+                       int ipan, const SphereCoefficients& z, int j, int jb, double sign, cplx* out,
+                       std::vector<cplx>& phase) {
+    AtomEnvelopes e;
+    atom_envelopes(tab, in, lim, a, ipan, e, phase);
+    add_atom_envelope(e, z, j, jb, sign, out);
 }
 
 Vec3 star_point(const CoefficientTables& t, const numkernels::EnvelopeSetup& env, int ik, int istar, int ipan) {

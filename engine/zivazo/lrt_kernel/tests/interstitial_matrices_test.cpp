@@ -214,10 +214,12 @@ TEST(InterstitialMatrices, EqualTheCellAverageOfTheProductsInRealSpace) {
 // skipped pairs and the moving-basis slice included, has the bits of the
 // plain box's sums, and a table shorter than the waves falls back to them.
 // The potential's matrices kept between calls (made by the first, taken by
-// the second) give the same bits again.
+// the second), the ground-state potential's of the moving basis with them,
+// give the same bits again.
 TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
     const std::vector<Case> cases{{1, 1, 1, 1, 1, 0}, {2, 1, 1, 1, 1, 0}, {2, 2, 3, 1, 1, 0},
-                                  {1, 1, 1, 1, 2, 0}, {1, 1, 1, 5, 1, 0}, {1, 1, 2, 1, 1, 1}};
+                                  {1, 1, 1, 1, 2, 0}, {1, 1, 1, 5, 1, 0}, {1, 1, 2, 1, 1, 1},
+                                  {2, 2, 2, 1, 1, -1}};
     for (const Case& cs : cases)
         for (const bool short_table : {false, true}) {
             SCOPED_TRACE(testing::Message() << "nspin " << cs.nspin << " norbs " << cs.norbs << " scheme " << cs.scheme
@@ -245,9 +247,10 @@ TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
                     EXPECT_EQ(std::memcmp(&dv(i, j), &dv2(i, j), sizeof(cplx)), 0) << i << " " << j;
                     EXPECT_EQ(std::memcmp(&bas(i, j), &bas2(i, j), sizeof(cplx)), 0) << i << " " << j;
                 }
-            std::vector<std::vector<cplx>> kept;
+            std::vector<std::vector<cplx>> kept, kept0;
             InterstitialInputs in3 = in2;
             in3.kept_kernels = &kept;
+            in3.kept_ground_kernels = &kept0;
             for (int call = 1; call <= 2; ++call) {
                 PairMatrix dv3 = dv0, bas3 = bas0;
                 LRT_DELMAT(f.t, in3, f.pw, cs.my, cs.ipan, dv3, bas3);

@@ -1,9 +1,13 @@
 #include "lrt_scf/step_potential.h"
 
 #include "engine/run_stop.h"
+#include "numkernels/complex_product.h"
 #include "potential/step_product.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <string>
 
 namespace lrt_scf {
@@ -23,25 +27,42 @@ void difference_convolution(const scfsetup::PlaneWaves& pw, std::span<const cplx
     if (static_cast<int>(table.size()) < pw.NG2PLW + 1 || static_cast<int>(v.size()) < n + 1 ||
         static_cast<int>(out.size()) < n + 1)
         engine::stop_in(routine, {"The step-function table or the plane-wave arrays do not fit the plane-wave set."});
-    // The table positions of every pair, row by row: a row's sum then runs
-    // over a plain array.
-    std::vector<int> at(static_cast<std::size_t>(n + 1));
-    for (int i = 0; i <= n; ++i) {
-        const std::array<int, 3>& ki = pw.KVEC[static_cast<std::size_t>(i)];
-        for (int j = 0; j <= n; ++j) {
-            const std::array<int, 3>& kj = pw.KVEC[static_cast<std::size_t>(j)];
-            const std::array<int, 3> d{kj[0] - ki[0], kj[1] - ki[1], kj[2] - ki[2]};
-            bool inside = true;
-            for (int c = 0; c < 3; ++c) inside = inside && std::abs(d[static_cast<std::size_t>(c)]) <= 2 * pw.h[static_cast<std::size_t>(c)];
-            const int m = inside ? pw.INDG2[pw.diff_index(d)] : -1;
-            if (m < 0 || m > pw.NG2PLW)
+    // diff_index is linear in the triple, and every component of a
+    // difference of two waves of the set lies within the difference box: the
+    // position of K(j) - K(i) is that of the zero difference plus a part of
+    // K(j) minus a part of K(i), each found once.  A row's table positions
+    // then come from one sum per pair, and its sum runs over a plain array.
+    const std::size_t np = static_cast<std::size_t>(n + 1);
+    const std::array<std::ptrdiff_t, 3> span{4 * pw.h[0] + 1, 4 * pw.h[1] + 1, 4 * pw.h[2] + 1};
+    if (pw.KVEC.size() < np || static_cast<std::ptrdiff_t>(pw.INDG2.size()) < span[0] * span[1] * span[2])
+        engine::stop_in(routine, {"The step-function table or the plane-wave arrays do not fit the plane-wave set."});
+    std::vector<std::ptrdiff_t> place(np);
+    for (std::size_t k = 0; k < np; ++k) {
+        const std::array<int, 3>& g = pw.KVEC[k];
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(g[c]) > pw.h[c])
+                engine::stop_in(routine, {"Plane wave " + std::to_string(k) + " " + triple(g) + " lies outside the box of the plane waves."});
+        place[k] = g[0] + span[0] * (g[1] + span[1] * static_cast<std::ptrdiff_t>(g[2]));
+    }
+    const auto origin = static_cast<std::ptrdiff_t>(pw.diff_index({0, 0, 0}));
+    std::vector<int> at(np);
+    for (std::size_t i = 0; i < np; ++i) {
+        const int* row = pw.INDG2.data() + (origin - place[i]);
+        for (std::size_t j = 0; j < np; ++j) {
+            const int m = row[place[j]];
+            if (m < 0 || m > pw.NG2PLW) {
+                const std::array<int, 3>& ki = pw.KVEC[i];
+                const std::array<int, 3>& kj = pw.KVEC[j];
                 engine::stop_in(routine, {"The difference of plane waves " + std::to_string(i) + " " + triple(ki) + " and " +
                                           std::to_string(j) + " " + triple(kj) + " is not in the difference list."});
-            at[static_cast<std::size_t>(j)] = m;
+            }
+            at[j] = m;
         }
+        // Each product with the operations of std::complex's operator* (the
+        // same bits for finite factors).
         cplx s{};
-        for (int j = 0; j <= n; ++j) s += table[static_cast<std::size_t>(at[static_cast<std::size_t>(j)])] * v[static_cast<std::size_t>(j)];
-        out[static_cast<std::size_t>(i)] += sign * s;
+        for (std::size_t j = 0; j < np; ++j) s += numkernels::times(table[static_cast<std::size_t>(at[j])], v[j]);
+        out[i] += sign * s;
     }
 }
 

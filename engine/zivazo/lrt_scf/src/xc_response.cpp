@@ -90,7 +90,9 @@ void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensiti
         }
     }
 
-    const std::array<double, 2> F = pick(xc::EXCVXC(point, keys.ilda, keys.igga), xcmode, keys.lsd);
+    // The ground state's splitting enters at magnetic points only.
+    const std::array<double, 2> F =
+        magnetic ? pick(xc::EXCVXC(point, keys.ilda, keys.igga), xcmode, keys.lsd) : std::array<double, 2>{};
     const double B = (F[0] - F[N]) / 2.0;
     for (int sel = 1; sel <= NS; ++sel) {
         const std::array<double, 2> G =

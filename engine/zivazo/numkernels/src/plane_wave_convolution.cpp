@@ -62,6 +62,20 @@ void FFT_PLWMAP(const PlaneWaveBox& box, std::span<const cplx> pwf, std::span<co
     }
 }
 
+void convolution_matrix(const PlaneWaveBox& box, std::span<const cplx> pwf, int count, std::vector<cplx>& m) {
+    const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
+    m.assign(n * n, cplx{});
+    const bool table = count > 0 && covered(box, 0, count - 1, 0, count - 1);
+    const std::size_t nt = static_cast<std::size_t>(box.tabulated);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < n; ++i) {
+            const int d = table ? box.differences[i + nt * j] : box.difference(static_cast<int>(i), static_cast<int>(j));
+            if (d < 0) continue;
+            check_number(d, pwf.size());
+            m[i + n * j] = pwf[static_cast<std::size_t>(d)];
+        }
+}
+
 void FFT_PLWMAPP(const PlaneWaveBox& box, std::span<cplx> pwf, std::span<const cplx> vleft,
                  std::span<const cplx> vright, std::string_view mode, int i1, int i2, int j1, int j2) {
     if (mode.empty() || (mode[0] != 'P' && mode[0] != 'M')) return;

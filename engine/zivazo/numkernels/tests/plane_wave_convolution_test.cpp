@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "numkernels/complex_product.h"
@@ -186,6 +188,43 @@ TEST(PlaneWaveConvolution, TabulatedDifferencesGiveTheBoxsNumbers) {
             EXPECT_NE(a, pwf) << mode;
         }
     }
+}
+
+// The matrix of the 'R' map against a vector, and its transpose, give
+// FFT_PLWMAP's 'R' and 'L'; with the box's table or without, and a function
+// too short for a difference is refused.
+TEST(PlaneWaveConvolution, MatrixOfTheMapGivesBothModes) {
+    const List list;
+    const int n = list.count();
+    const auto pwf = sample(n, 0.29), vin = sample(n, 0.83);
+    const std::vector<int> table = numkernels::difference_table(list.box, n);
+    for (const bool tabulated : {false, true}) {
+        PlaneWaveBox box = list.box;
+        if (tabulated) {
+            box.differences = table;
+            box.tabulated = n;
+        }
+        std::vector<cplx> m;
+        numkernels::convolution_matrix(box, pwf, n, m);
+        ASSERT_EQ(m.size(), static_cast<std::size_t>(n * n));
+        std::vector<cplx> r(n), l(n);
+        FFT_PLWMAP(box, pwf, vin, r, "R", 0, n - 1, 0, n - 1);
+        FFT_PLWMAP(box, pwf, vin, l, "L", 0, n - 1, 0, n - 1);
+        int absent = 0;
+        for (int i = 0; i < n; ++i) {
+            cplx mr{}, ml{};
+            for (int j = 0; j < n; ++j) {
+                mr += m[static_cast<std::size_t>(i + n * j)] * vin[j];
+                ml += m[static_cast<std::size_t>(j + n * i)] * vin[j];
+                absent += list.box.difference(i, j) < 0 ? 1 : 0;
+            }
+            EXPECT_LT(std::abs(mr - r[i]), 1e-14) << i << " " << tabulated;
+            EXPECT_LT(std::abs(ml - l[i]), 1e-14) << i << " " << tabulated;
+        }
+        EXPECT_GT(absent, 0);  // the matrix has its zeros where differences are missing
+    }
+    std::vector<cplx> m;
+    EXPECT_THROW(numkernels::convolution_matrix(list.box, std::span<const cplx>(pwf).first(3), n, m), std::invalid_argument);
 }
 
 // The written-out product gives the bits of std::complex's operator* for

@@ -71,7 +71,7 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
                     const auto& x = series[at(s)];
                     return ProductSeries{x[0], x[2], x[3], x[5]};
                 },
-                1, 2, W);
+                1, 2, W, true);
             if (in.FRCPUL == kPulayFull)
                 plane_wave_terms(
                     in, mu, inuc, 1,
@@ -79,7 +79,7 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
                         const auto& x = series[at(s)];
                         return ProductSeries{x[1], x[2], x[4], x[5]};
                     },
-                    3, 0, W);
+                    3, 0, W, true);
 
             // The sphere boundaries.
             for (int b = 1; b <= n; ++b) {
@@ -105,6 +105,22 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
                 for (int beta = 1; beta <= 3; ++beta) W[term_index(mu, inuc, beta, b, 4, n)] = x[at(beta - 1)];
             }
         }
+    // The ground state's series as the displacements saw them: [rho0, rho0
+    // pseudo, V0] of each spin.
+    std::vector<std::array<std::vector<cplx>, 3>> ground(at(in.NSPIN));
+    for (int s = 0; s < in.NSPIN; ++s) {
+        auto& x = ground[at(s)];
+        for (auto& v : x) v.assign(rows, cplx{});
+        for (std::size_t g = 0; g < rows; ++g) {
+            x[1][g] = r.RHOPSE0[g + rows * at(s)];
+            x[0][g] = in.RHOPLW0[g + rows * at(s)] + x[1][g];
+            x[2][g] = in.VPLW0[g + rows * at(s)];
+        }
+    }
+    ground_plane_wave_terms(
+        in, 1, [&](int s, int) { return ProductSeries{ground[at(s)][0], ground[at(s)][2], {}, {}}; }, 1, 2, W);
+    ground_plane_wave_terms(
+        in, 1, [&](int s, int) { return ProductSeries{ground[at(s)][1], ground[at(s)][2], {}, {}}; }, 3, 0, W);
     polarisations_to_cartesian(W, DM, n);
 }
 

@@ -70,8 +70,29 @@ std::array<cplx, 3> surface_sum(const StepTermInputs& in, int b,
     return A;
 }
 
+namespace {
+
+// The displaced sphere moved along mu: sum_K i c e_mu(K) Theta_inuc(K) y(K).
+cplx displaced_sum(const StepTermInputs& in, int mu, int inuc, std::span<const cplx> y) {
+    const double c = 2 * std::numbers::pi / in.ALAT;
+    cplx t{};
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        if (y[k] == cplx{}) continue;
+        const auto& K = in.plw->G2PLW[k];
+        t += I * c * lrt_scf::spherical_component(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
+    }
+    return t;
+}
+
+// Term 2 or 5 of the full mode: the product of the ground state's series
+// alone, Pi[grad rho0, V0] or Pi[rho0, grad V0], the same for every
+// displacement.
+bool ground_term(int term) { return term == 2 || term == 5; }
+
+}  // namespace
+
 void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, const SeriesOf& series, int density_slot,
-                      int potential_slot, std::span<cplx> W) {
+                      int potential_slot, std::span<cplx> W, bool ground_apart) {
     const int n = in.natom;
     const double c = 2 * std::numbers::pi / in.ALAT;
     std::vector<cplx> y;
@@ -81,19 +102,12 @@ void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, con
         for (int b = 1; b <= n; ++b) add(beta, b, s, sphere_sum(in, b - 1, in.q, y));
     };
     // The displaced sphere moved along mu: i c e_mu(K) Theta(K).
-    auto displaced = [&](int beta, int s) {
-        cplx t{};
-        for (std::size_t k = 0; k < y.size(); ++k) {
-            if (y[k] == cplx{}) continue;
-            const auto& K = in.plw->G2PLW[k];
-            t += I * c * lrt_scf::spherical_component(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1) * y[k];
-        }
-        add(beta, inuc, s, t);
-    };
+    auto displaced = [&](int beta, int s) { add(beta, inuc, s, displaced_sum(in, mu, inuc, y)); };
     if (in.FRCPUL == kPulayFull) {
         // Six sums one after the other, each over beta, component, spin.
         const int terms = potential_slot > 0 ? 6 : 3;
-        for (int term = 0; term < terms; ++term)
+        for (int term = 0; term < terms; ++term) {
+            if (ground_apart && ground_term(term)) continue;
             for (int beta = 1; beta <= 3; ++beta)
                 for (int v = 0; v < norbs; ++v)
                     for (int s = 0; s < in.NSPIN; ++s) {
@@ -126,6 +140,7 @@ void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, con
                                 break;
                         }
                     }
+        }
         return;
     }
     for (int term = 0; term < 3; ++term)
@@ -153,6 +168,31 @@ void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, con
             }
 }
 
+void ground_plane_wave_terms(const StepTermInputs& in, int norbs, const SeriesOf& series, int density_slot,
+                             int potential_slot, std::span<cplx> W) {
+    if (in.FRCPUL != kPulayFull) return;
+    const int n = in.natom;
+    std::vector<cplx> y;
+    for (const int term : {2, 5}) {
+        if (term == 5 && potential_slot <= 0) continue;
+        const int slot = term == 2 ? density_slot : potential_slot;
+        for (int beta = 1; beta <= 3; ++beta)
+            for (int v = 0; v < norbs; ++v)
+                for (int s = 0; s < in.NSPIN; ++s) {
+                    const ProductSeries f = series(s, v);
+                    if (term == 2)
+                        scfsetup::FRC_PLWPROD(*in.plw, gradient(in, f.rho0, beta, 0), f.v0, y);
+                    else
+                        scfsetup::FRC_PLWPROD(*in.plw, f.rho0, gradient(in, f.v0, beta, 0), y);
+                    for (int inuc = 1; inuc <= n; ++inuc)
+                        for (int mu = -1; mu <= 1; ++mu) {
+                            if (in.TASK[at((mu + 1) + 3 * (inuc - 1))] <= 0) continue;
+                            W[term_index(mu, inuc, beta, inuc, slot, n)] += displaced_sum(in, mu, inuc, y);
+                        }
+                }
+    }
+}
+
 void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
     const int n = in.natom;
     const std::size_t slot = 9 * at(n) * at(n);
@@ -174,7 +214,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                                          series(in.VPLW0, nplw, in.NSPIN, s, v), series(pw.DRPLW, nplw, in.NSPIN, s, v),
                                          series(pw.DVPLW, nplw, in.NSPIN, s, v)};
                 },
-                1, 2, W);
+                1, 2, W, true);
 
             // The sphere surfaces: valence (slot 4) and core (slot 3).
             for (int b = 1; b <= n; ++b) {
@@ -212,6 +252,12 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                 }
             }
         }
+    ground_plane_wave_terms(
+        in, in.NORBS,
+        [&](int s, int v) {
+            return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v), series(in.VPLW0, nplw, in.NSPIN, s, v), {}, {}};
+        },
+        1, 2, W);
     polarisations_to_cartesian(W, DM, n);
 }
 

@@ -50,7 +50,7 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                                          series(in.VPLW0, nplw, in.NSPIN, s, v), series(drho, nplw, in.NSPIN, s, v),
                                          series(de, nplw, in.NSPIN, s, v)};
                 },
-                1, 2, W);
+                1, 2, W, true);
 
             for (int b = 1; b <= n; ++b) {
                 const SphereSort& sort = in.sorts[at(in.ISORT[at(b - 1)] - 1)];
@@ -71,6 +71,12 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                 for (int beta = 1; beta <= 3; ++beta) W[term_index(mu, inuc, beta, b, 4, n)] = x[at(beta - 1)];
             }
         }
+    ground_plane_wave_terms(
+        in, in.NORBS,
+        [&](int s, int v) {
+            return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v), series(in.VPLW0, nplw, in.NSPIN, s, v), {}, {}};
+        },
+        1, 2, W);
     polarisations_to_cartesian(W, DM, n);
 }
 

@@ -1,5 +1,8 @@
 #include "phonons/band_matrices.h"
 
+#include "numkernels/complex_product.h"
+
+#include <array>
 #include <cmath>
 
 namespace phonons {
@@ -24,11 +27,32 @@ void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& n
     auto blk = [&](int t, int k, int kp) -> potpar::OneCentreBlocks& {
         return blocks[static_cast<std::size_t>((t - 1) + s.natom * ((k - 1) + nk * (kp - 1)))];
     };
+    // Per atom: l and the head flags of each of its tail harmonics.
+    std::vector<int> l_of(static_cast<std::size_t>(nltx) + 1);
+    for (int L = 1; L <= nltx; ++L) l_of[static_cast<std::size_t>(L)] = responsesums::harmonic_l(L);
+    std::vector<char> heads(size);
+    for (int k = 1; k <= nk; ++k)
+        for (int t = 1; t <= s.natom; ++t)
+            for (int L = 1; L <= s.nlt(t); ++L) heads[at(L, t, k)] = s.head(l_of[static_cast<std::size_t>(L)], t, k) ? 1 : 0;
+    // The one-centre overlaps of the slot's spin, the same for every band:
+    // (TT, TH, HT) of (k, kp, l) and of (kp, k, l), by (L, t, k) and kp.
+    std::vector<std::array<cplx, 3>> ov(size * static_cast<std::size_t>(nk)), ovr(ov.size());
+    auto ov_at = [&](int L, int t, int k, int kp) { return at(L, t, k) + size * static_cast<std::size_t>(kp - 1); };
+    using numkernels::times;
     for (const auto& slot : responsesums::spin_slots(s.nspin, s.norbs)) {
         const int s1 = slot.s1, s2 = slot.s2;
         for (int t = 1; t <= s.natom; ++t)
             for (int k = 1; k <= nk; ++k)
                 for (int kp = 1; kp <= nk; ++kp) nmt.get(slot.isb - 1, slot.is - 1, t - 1, k - 1, kp - 1, blk(t, k, kp));
+        if (s1 == s2)
+            for (int k = 1; k <= nk; ++k)
+                for (int t = 1; t <= s.natom; ++t)
+                    for (int L = 1; L <= s.nlt(t) && s.lmax_tail(t) >= 0; ++L)
+                        for (int kp = 1; kp <= nk; ++kp) {
+                            const int l = l_of[static_cast<std::size_t>(L)];
+                            ov[ov_at(L, t, k, kp)] = in.overlaps(k, kp, l, s.sort(t), s2);
+                            ovr[ov_at(L, t, k, kp)] = in.overlaps(kp, k, l, s.sort(t), s2);
+                        }
         const std::vector<int> own = s.norbs == 1 ? std::vector<int>{s2} : std::vector<int>{1, 2};
         const std::vector<int> other = s.norbs == 1 ? std::vector<int>{s1} : std::vector<int>{1, 2};
         for (int sp : own)
@@ -38,34 +62,47 @@ void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& n
                 std::fill(pj2.begin(), pj2.end(), cplx());
                 std::fill(oc1.begin(), oc1.end(), cplx());
                 std::fill(oc2.begin(), oc2.end(), cplx());
+                // The sums below in the order of the plain loops, each
+                // product with the operations of std::complex's operator*.
                 for (int k = 1; k <= nk; ++k)
                     for (int t = 1; t <= s.natom; ++t) {
-                        const int lt = s.lmax_tail(t), sort = s.sort(t);
-                        for (int L = 1; L <= s.nlt(t) && lt >= 0; ++L) {
-                            const int l = responsesums::harmonic_l(L);
+                        const int lt = s.lmax_tail(t), nl = s.nlt(t);
+                        for (int L = 1; L <= nl && lt >= 0; ++L) {
                             cplx p2, p1, o2, o1;
                             for (int kp = 1; kp <= nk; ++kp) {
+                                const cplx* t2 = &in.tail2->v[in.tail2->index(1, t, kp, s2, i)];
+                                const cplx* t1 = &in.tail1->v[in.tail1->index(1, t, kp, s1, i)];
+                                const cplx* h2 = in.head2->v.data() + in.head2->index(1, t, kp, s2, i);
+                                const cplx* h1 = in.head1->v.data() + in.head1->index(1, t, kp, s1, i);
+                                const char* hd = &heads[at(1, t, kp)];
                                 if (projections) {
-                                    auto& bk = blk(t, k, kp);
-                                    auto& bkp = blk(t, kp, k);
-                                    for (int L2 = 1; L2 <= s.nlt(t); ++L2) {
-                                        const int l2 = responsesums::harmonic_l(L2);
-                                        p2 += bk.JJ(L - 1, L2 - 1) * (*in.tail2)(L2, t, kp, s2, i);
-                                        p1 += bkp.JJ(L2 - 1, L - 1) * std::conj((*in.tail1)(L2, t, kp, s1, i));
-                                        if (s.head(l2, t, kp)) {
-                                            p2 -= bk.JH(L - 1, L2 - 1) * (*in.head2)(L2, t, kp, s2, i);
-                                            p1 -= bkp.HJ(L2 - 1, L - 1) * std::conj((*in.head1)(L2, t, kp, s1, i));
+                                    const potpar::OneCentreBlocks& bk = blk(t, k, kp);
+                                    const potpar::OneCentreBlocks& bkp = blk(t, kp, k);
+                                    // JJ(L, L2) and JH(L, L2) along L2, HJ(L2, L) and JJ(L2, L) down L2.
+                                    const cplx* jj = bk.jj.data() + (L - 1);
+                                    const cplx* jh = bk.jh.data() + (L - 1);
+                                    const cplx* jjr = bkp.jj.data() + static_cast<std::size_t>(bkp.nt) * static_cast<std::size_t>(L - 1);
+                                    const cplx* hjr = bkp.hj.data() + static_cast<std::size_t>(bkp.nb) * static_cast<std::size_t>(L - 1);
+                                    const std::size_t njj = static_cast<std::size_t>(bk.nt), njh = static_cast<std::size_t>(bk.nt);
+                                    for (int L2 = 1; L2 <= nl; ++L2) {
+                                        const std::size_t c = static_cast<std::size_t>(L2 - 1);
+                                        p2 += times(jj[njj * c], t2[c]);
+                                        p1 += times(jjr[c], std::conj(t1[c]));
+                                        if (hd[c]) {
+                                            p2 -= times(jh[njh * c], h2[c]);
+                                            p1 -= times(hjr[c], std::conj(h1[c]));
                                         }
                                     }
                                 }
                                 if (s1 == s2) {
-                                    const auto ov = in.overlaps(k, kp, l, sort, s2);
-                                    const auto ovr = in.overlaps(kp, k, l, sort, s2);
-                                    o2 += ov[0] * (*in.tail2)(L, t, kp, s2, i);
-                                    o1 += ovr[0] * std::conj((*in.tail1)(L, t, kp, s1, i));
-                                    if (s.head(l, t, kp)) {
-                                        o2 -= ov[1] * (*in.head2)(L, t, kp, s2, i);
-                                        o1 -= ovr[2] * std::conj((*in.head1)(L, t, kp, s1, i));
+                                    const std::array<cplx, 3>& o = ov[ov_at(L, t, k, kp)];
+                                    const std::array<cplx, 3>& orv = ovr[ov_at(L, t, k, kp)];
+                                    const std::size_t c = static_cast<std::size_t>(L - 1);
+                                    o2 += times(o[0], t2[c]);
+                                    o1 += times(orv[0], std::conj(t1[c]));
+                                    if (hd[c]) {
+                                        o2 -= times(o[1], h2[c]);
+                                        o1 -= times(orv[2], std::conj(h1[c]));
                                     }
                                 }
                             }
@@ -81,25 +118,39 @@ void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& n
                         const bool full = in.mode == 4 || in.mode == 5 ||
                                           (in.ipan == 1 && ((b1 <= in.nblast1 && b2 >= in.nbfirst1) ||
                                                             (b1 >= in.nbfirst1 && b2 <= in.nblast1)));
+                        cplx& aji = A(j, i);
+                        cplx& aij = A(i, j);
+                        cplx& bji = B(j, i);
+                        cplx& bij = B(i, j);
                         for (int k = 1; k <= nk; ++k) {
                             const cplx eps = in.ekap[static_cast<std::size_t>(k - 1)];
-                            for (int t = 1; t <= s.natom; ++t)
-                                for (int L = 1; L <= s.nlt(t) && s.lmax_tail(t) >= 0; ++L) {
-                                    const int l = responsesums::harmonic_l(L);
-                                    const bool R = eps.imag() == 0.0 && s.head(l, t, k) && s1 == s2;
-                                    const cplx a2 = d1.t2[d1.index(d1.nlt, L, t, k, s1, j, -ipol)];
-                                    const cplx a3 = d1.t3[d1.index(d1.nlt, L, t, k, s2, j, ipol)];
-                                    const cplx a1 = R ? d1.t1[d1.index(d1.nlb, L, t, k, s1, j, -ipol)] : cplx();
-                                    const cplx h = (*in.head2)(R ? L : 1, t, k, s2, i);
+                            for (int t = 1; t <= s.natom; ++t) {
+                                if (s.lmax_tail(t) < 0) continue;
+                                const int nl = s.nlt(t);
+                                const cplx* a2s = &d1.t2[d1.index(d1.nlt, 1, t, k, s1, j, -ipol)];
+                                const cplx* a3s = &d1.t3[d1.index(d1.nlt, 1, t, k, s2, j, ipol)];
+                                // The heads' terms are read only where the pair has them.
+                                const std::size_t a1s = d1.index(d1.nlb, 1, t, k, s1, j, -ipol);
+                                const std::size_t h2 = in.head2->index(1, t, k, s2, i);
+                                const char* hd = &heads[at(1, t, k)];
+                                for (int L = 1; L <= nl; ++L) {
+                                    const std::size_t c = static_cast<std::size_t>(L - 1);
+                                    const bool R = eps.imag() == 0.0 && hd[c] && s1 == s2;
+                                    const cplx a2 = a2s[c];
+                                    const cplx a3 = a3s[c];
+                                    const cplx a1 = R ? d1.t1[a1s + c] : cplx();
+                                    const cplx h = in.head2->v[h2 + (R ? c : 0)];
+                                    const std::size_t x = at(L, t, k);
                                     if (full) {
-                                        A(j, i) += S * pj2[at(L, t, k)] * std::conj(a2);
-                                        A(i, j) += a3 * pj1[at(L, t, k)];
-                                        if (R) A(j, i) -= S * h * std::conj(a1) * eps;
+                                        aji += times(S * pj2[x], std::conj(a2));
+                                        aij += times(a3, pj1[x]);
+                                        if (R) aji -= times(times(S * h, std::conj(a1)), eps);
                                     }
-                                    B(j, i) += S * oc2[at(L, t, k)] * std::conj(a2);
-                                    B(i, j) += a3 * oc1[at(L, t, k)];
-                                    if (R) B(j, i) -= S * h * std::conj(a1);
+                                    bji += times(S * oc2[x], std::conj(a2));
+                                    bij += times(a3, oc1[x]);
+                                    if (R) bji -= times(S * h, std::conj(a1));
                                 }
+                            }
                         }
                     }
             }

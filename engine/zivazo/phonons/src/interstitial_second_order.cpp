@@ -2,6 +2,9 @@
 
 #include "engine/run_stop.h"
 #include "lrt_kernel/gradient_components.h"
+#include "numkernels/plane_wave_convolution.h"
+
+#include <cblas.h>
 
 #include <numbers>
 
@@ -43,9 +46,18 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
     auto ck = [&](int m, int g) { return hk[uz(m + 1) * n + uz(g)]; };
     auto cq = [&](int m, int g) { return hq[uz(m + 1) * n + uz(g)]; };
 
-    std::vector<cplx> d1(n), d2c(n), x(n), w1(n), w2(n), w3(n), w4(n), w5(n), w6(n);
-    auto conv = [&](std::span<const cplx> u, const std::vector<cplx>& v, std::vector<cplx>& out, const char* code) {
-        numkernels::FFT_PLWMAP(*in.box, u, v, out, code, 0, ngm, 0, ngm);
+    // The potentials' maps between the plane waves as matrices, M(i, j) =
+    // u(G_i - G_j): a convolution 'R' of every band at once is M X, an 'L'
+    // one M^T X, each one product through BLAS.
+    const std::size_t nb = uz(in.nbfil);
+    std::vector<cplx> m0, m1v;
+    std::vector<cplx> X1(n * nb), X2(n * nb), X3(n * nb), D1(n * nb), D2(n * nb);
+    std::vector<cplx> W1(n * nb), W2(n * nb), W3(n * nb), W4(n * nb), W5(n * nb), W6(n * nb);
+    auto product = [&](const std::vector<cplx>& m, bool transposed, const std::vector<cplx>& x, std::vector<cplx>& w) {
+        const cplx one(1.0), zero{};
+        const int ni = static_cast<int>(n), nc = static_cast<int>(nb);
+        cblas_zgemm(CblasColMajor, transposed ? CblasTrans : CblasNoTrans, CblasNoTrans, ni, nc, ni, &one, m.data(), ni,
+                    x.data(), ni, &zero, w.data(), ni);
     };
     for (int ic = 1; ic <= in.norbs; ++ic)
         for (int ii = 1; ii <= nspin; ++ii) {
@@ -55,23 +67,32 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
             if (ic == 2 && ii == 2 && s2 == 1) beta = std::numbers::sqrt2;
             const std::size_t slot = npot * uz((s2 - 1) + nspin * (ic - 1));
             const std::span<const cplx> u0 = in.vint.subspan(slot, npot), u1 = in.dvint.subspan(slot, npot);
+            numkernels::convolution_matrix(*in.box, u0, ngm + 1, m0);
+            numkernels::convolution_matrix(*in.box, u1, ngm + 1, m1v);
             for (int s = 1; s <= nspin; ++s) {
                 if (in.norbs == 1 && s != s1) continue;
                 for (int band = 1; band <= in.nbfil; ++band) {
                     const int ib = s + nspin * (band - 1);
+                    const std::size_t c = n * uz(band - 1);
                     for (int g = 0; g <= ngm; ++g) {
-                        d1[uz(g)] = pre * cq(m1, g) * pw.pwqx(g, a1, s2, ib);
-                        d2c[uz(g)] = std::conj(pre * sign1 * ck(-m1, g) * pw.pwkx(g, a1, s1, ib));
+                        D1[c + uz(g)] = pre * cq(m1, g) * pw.pwqx(g, a1, s2, ib);
+                        D2[c + uz(g)] = std::conj(pre * sign1 * ck(-m1, g) * pw.pwkx(g, a1, s1, ib));
+                        X1[c + uz(g)] = pw.pwkt(g, s2, ib);
+                        X2[c + uz(g)] = std::conj(pw.pwkt(g, s1, ib));
+                        X3[c + uz(g)] = std::conj(pw.pwqt(g, s1, ib));
                     }
-                    for (int g = 0; g <= ngm; ++g) x[uz(g)] = pw.pwkt(g, s2, ib);
-                    conv(u0, x, w1, "R");
-                    conv(u1, x, w4, "R");
-                    for (int g = 0; g <= ngm; ++g) x[uz(g)] = std::conj(pw.pwkt(g, s1, ib));
-                    conv(u0, x, w2, "L");
-                    conv(u0, d1, w3, "R");
-                    conv(u0, d2c, w5, "L");
-                    for (int g = 0; g <= ngm; ++g) x[uz(g)] = std::conj(pw.pwqt(g, s1, ib));
-                    conv(u1, x, w6, "L");
+                }
+                product(m0, false, X1, W1);
+                product(m1v, false, X1, W4);
+                product(m0, true, X2, W2);
+                product(m0, false, D1, W3);
+                product(m0, true, D2, W5);
+                product(m1v, true, X3, W6);
+                for (int band = 1; band <= in.nbfil; ++band) {
+                    const int ib = s + nspin * (band - 1);
+                    const std::size_t c = n * uz(band - 1);
+                    const cplx *w1 = W1.data() + c, *w2 = W2.data() + c, *w3 = W3.data() + c;
+                    const cplx *w4 = W4.data() + c, *w5 = W5.data() + c, *w6 = W6.data() + c;
                     for (int a2 = 1; a2 <= natom; ++a2)
                         for (int m2 = -1; m2 <= 1; ++m2) {
                             // vk, vq: the share of the current displacement's

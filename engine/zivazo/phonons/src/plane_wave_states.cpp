@@ -60,7 +60,13 @@ void PHN_PLWKQ(const lrt_kernel::CoefficientTables& t, const lrt_kernel::PlaneWa
     lrt_kernel::envelope_tables(env, out.kvkq, ipan, tkq);
     lrt_kernel::envelope_tables(env, out.kvk, ipan, tk);
     if (ng < 0) return;
+    // Each atom's envelope factors at k' and at k' + q, made once for every band.
     std::vector<cplx> phase;
+    std::vector<lrt_kernel::AtomEnvelopes> ek(uz(natom)), ekq(uz(natom));
+    for (int a = 1; a <= natom; ++a) {
+        lrt_kernel::atom_envelopes(tk, in, lim, a, ipan, ek[uz(a - 1)], phase);
+        lrt_kernel::atom_envelopes(tkq, in, lim, a, ipan, ekq[uz(a - 1)], phase);
+    }
     for (int s = 1; s <= lim.nspin; ++s)
         for (int n = 1; n <= hi; ++n) {
             const int jb = (n - 1) * lim.nspin + s;
@@ -69,17 +75,18 @@ void PHN_PLWKQ(const lrt_kernel::CoefficientTables& t, const lrt_kernel::PlaneWa
                 std::fill_n(&out.pwkt(0, j, jb), ng + 1, cplx());
                 std::fill_n(&out.pwqt(0, j, jb), ng + 1, cplx());
                 for (int a = 1; a <= natom; ++a) {
+                    const lrt_kernel::AtomEnvelopes &k1 = ek[uz(a - 1)], &kq = ekq[uz(a - 1)];
                     cplx* ka = &out.pwka(0, a, j, jb);
                     cplx* kx = &out.pwkx(0, a, j, jb);
                     cplx* qx = &out.pwqx(0, a, j, jb);
                     std::fill_n(ka, ng + 1, cplx());
                     std::fill_n(kx, ng + 1, cplx());
                     std::fill_n(qx, ng + 1, cplx());
-                    lrt_kernel::add_atom_envelope(tk, in, lim, a, ipan, c.vk_basis, j, jb, 1.0, ka, phase);
-                    lrt_kernel::add_atom_envelope(tk, in, lim, a, ipan, c.vkq_basis, j, jb, -1.0, kx, phase);
-                    lrt_kernel::add_atom_envelope(tkq, in, lim, a, ipan, c.vk_basis, j, jb, -1.0, qx, phase);
-                    lrt_kernel::add_atom_envelope(tk, in, lim, a, ipan, c.vk_basis, j, jb, 1.0, &out.pwkt(0, j, jb), phase);
-                    lrt_kernel::add_atom_envelope(tkq, in, lim, a, ipan, c.vkq_basis, j, jb, 1.0, &out.pwqt(0, j, jb), phase);
+                    lrt_kernel::add_atom_envelope(k1, c.vk_basis, j, jb, 1.0, ka);
+                    lrt_kernel::add_atom_envelope(k1, c.vkq_basis, j, jb, -1.0, kx);
+                    lrt_kernel::add_atom_envelope(kq, c.vk_basis, j, jb, -1.0, qx);
+                    lrt_kernel::add_atom_envelope(k1, c.vk_basis, j, jb, 1.0, &out.pwkt(0, j, jb));
+                    lrt_kernel::add_atom_envelope(kq, c.vkq_basis, j, jb, 1.0, &out.pwqt(0, j, jb));
                 }
             }
         }
@@ -102,6 +109,8 @@ void PHN_TEIPLW(const lrt_kernel::CoefficientTables& t, const lrt_kernel::PlaneW
     out.kvkq = {out.kvk[0] + q[0], out.kvk[1] + q[1], out.kvk[2] + q[2]};
     lrt_kernel::EnvelopeTables tab;
     std::vector<cplx> phase;
+    // Each atom's envelope factors at the side's point, made once for every band.
+    std::vector<lrt_kernel::AtomEnvelopes> envelopes(uz(natom));
     // One side: the whole state from `own` into pw, the displaced atom's
     // share of `other` (minus) into moved and of `own` into mine.
     auto side = [&](const Vec3& p, const lrt_kernel::SphereCoefficients& own, const lrt_kernel::SphereCoefficients& other,
@@ -109,6 +118,7 @@ void PHN_TEIPLW(const lrt_kernel::CoefficientTables& t, const lrt_kernel::PlaneW
                     lrt_kernel::PlaneWaveCoefficients* mine) {
         lrt_kernel::envelope_tables(env, p, ipan, tab);
         if (ng < 0) return;
+        for (int a = 1; a <= natom; ++a) lrt_kernel::atom_envelopes(tab, in, lim, a, ipan, envelopes[uz(a - 1)], phase);
         for (int s = 1; s <= lim.nspin; ++s)
             for (int n = 1; n <= hi; ++n) {
                 const int jb = (n - 1) * lim.nspin + s;
@@ -118,10 +128,11 @@ void PHN_TEIPLW(const lrt_kernel::CoefficientTables& t, const lrt_kernel::PlaneW
                     std::fill_n(&moved(0, j, jb), ng + 1, cplx());
                     if (mine) std::fill_n(&(*mine)(0, j, jb), ng + 1, cplx());
                     for (int a = 1; a <= natom; ++a) {
-                        lrt_kernel::add_atom_envelope(tab, in, lim, a, ipan, own, j, jb, 1.0, &pw(0, j, jb), phase);
+                        const lrt_kernel::AtomEnvelopes& e = envelopes[uz(a - 1)];
+                        lrt_kernel::add_atom_envelope(e, own, j, jb, 1.0, &pw(0, j, jb));
                         if (a != ap) continue;
-                        lrt_kernel::add_atom_envelope(tab, in, lim, a, ipan, other, j, jb, -1.0, &moved(0, j, jb), phase);
-                        if (mine) lrt_kernel::add_atom_envelope(tab, in, lim, a, ipan, own, j, jb, 1.0, &(*mine)(0, j, jb), phase);
+                        lrt_kernel::add_atom_envelope(e, other, j, jb, -1.0, &moved(0, j, jb));
+                        if (mine) lrt_kernel::add_atom_envelope(e, own, j, jb, 1.0, &(*mine)(0, j, jb));
                     }
                 }
             }

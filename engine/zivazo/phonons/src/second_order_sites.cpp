@@ -1,5 +1,6 @@
 #include "phonons/second_order_sites.h"
 
+#include "numkernels/complex_product.h"
 #include "potpar/one_centre_records.h"
 
 #include "engine/run_stop.h"
@@ -119,6 +120,13 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
         return nmt[uz((t - 1) + natom * ((k1 - 1) + nkap * (k2 - 1)))];
     };
     const std::array<const responsesums::CoefficientTable*, 2> head{in.head1, in.head2}, tail{in.tail1, in.tail2};
+    // The head flags of each atom's harmonics at each tail energy.
+    std::vector<char> heads(uz(ntx) * uz(natom) * uz(nkap));
+    for (int j = 1; j <= nkap; ++j)
+        for (int t = 1; t <= natom; ++t)
+            for (int L = 1; L <= nlt(t); ++L)
+                heads[uz(L - 1) + uz(ntx) * uz((t - 1) + natom * (j - 1))] = s.head(responsesums::harmonic_l(L), t, j) ? 1 : 0;
+    using numkernels::times;
 
     for (int isb = 1; isb <= s.norbs; ++isb)
         for (int is = 1; is <= nspin; ++is) {
@@ -142,17 +150,28 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                     const auto& H = *head[uz(set)];
                                     const auto& C = *tail[uz(set)];
                                     cplx pa = 0.0, pb = 0.0;
+                                    // The same sums in the same order over plain arrays,
+                                    // each product with std::complex's operations.
                                     for (int j = 1; j <= nkap; ++j) {
-                                        potpar::OneCentreBlocks& bkj = blocks(t, k, j);
-                                        potpar::OneCentreBlocks& bjk = blocks(t, j, k);
-                                        for (int Lp = 1; Lp <= (lt + 1) * (lt + 1); ++Lp) {
-                                            const int lp = responsesums::harmonic_l(Lp);
-                                            pa -= bkj.JJ(L - 1, Lp - 1) * C(Lp, t, j, s1, n);
-                                            pb -= std::conj(C(Lp, t, j, s2, n)) * bjk.JJ(Lp - 1, L - 1);
+                                        const potpar::OneCentreBlocks& bkj = blocks(t, k, j);
+                                        const potpar::OneCentreBlocks& bjk = blocks(t, j, k);
+                                        const std::size_t r = uz(L - 1), nkj = uz(bkj.nt);
+                                        const cplx* jjk = bkj.jj.data() + r;
+                                        const cplx* jhk = bkj.jh.data() + r;
+                                        const cplx* jjr = bjk.jj.data() + uz(bjk.nt) * r;
+                                        const cplx* hjr = bjk.hj.data() + uz(bjk.nb) * r;
+                                        const cplx* c1 = C.v.data() + C.index(1, t, j, s1, n);
+                                        const cplx* c2 = C.v.data() + C.index(1, t, j, s2, n);
+                                        const cplx* h1 = H.v.data() + H.index(1, t, j, s1, n);
+                                        const cplx* h2 = H.v.data() + H.index(1, t, j, s2, n);
+                                        const char* hd = &heads[uz((t - 1) + natom * (j - 1)) * uz(ntx)];
+                                        for (std::size_t c = 0; c < uz((lt + 1) * (lt + 1)); ++c) {
+                                            pa -= times(jjk[nkj * c], c1[c]);
+                                            pb -= times(std::conj(c2[c]), jjr[c]);
                                             // The heads are basis orbitals only; the tails run to lmaxt.
-                                            if (!s.head(lp, t, j)) continue;
-                                            pa += bkj.JH(L - 1, Lp - 1) * H(Lp, t, j, s1, n);
-                                            pb += std::conj(H(Lp, t, j, s2, n)) * bjk.HJ(Lp - 1, L - 1);
+                                            if (!hd[c]) continue;
+                                            pa += times(jhk[nkj * c], h1[c]);
+                                            pb += times(std::conj(h2[c]), hjr[c]);
                                         }
                                     }
                                     prj[uz(2 * (1 - set))][pat(L, t, k)] = pa;

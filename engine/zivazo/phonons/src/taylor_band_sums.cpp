@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "lrt_kernel/gradient_components.h"
+#include "numkernels/complex_product.h"
 
 #include <array>
 #include <numbers>
@@ -71,6 +72,7 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
     const double step = 2.0 * std::numbers::pi / in.alat;
     const cplx i2pa(0.0, step);
     const double sign_p = (mp % 2 == 0) ? 1.0 : -1.0;
+    using numkernels::times;
 
     // K_mu = -2 pi i [k']_mu / a, the derivative of exp(-2 pi i k'.tau) by
     // the atom's position; K*_mu = -K_mu that of the conjugate.
@@ -102,8 +104,7 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
     // Accumulators of the 19 records of (j, s), matrix part then vectors.
     std::vector<std::vector<cplx>> acc(19, std::vector<cplx>(nm + nv));
     std::vector<cplx> a(uz(nb)), aq(uz(nb)), p1(uz(ngm + 1)), p2(uz(ngm + 1)), p3(3 * uz(ngm + 1)), rec;
-    auto vec = [&](std::vector<cplx>& r, int ib, int n) -> cplx& { return r[nm + uz(ib - 1) + uz(nb) * uz(n)]; };
-    auto mat = [&](std::vector<cplx>& r, int jb, int ib) -> cplx& { return r[uz(jb - 1) + uz(nb) * uz(ib - 1)]; };
+    std::vector<cplx> ca_(uz(nb)), db_(uz(nb));
     for (int j = 1; j <= in.norbs; ++j)
         for (int s = 1; s <= nspin; ++s) {
             const int sp = j == 1 ? s : nspin + 1 - s;
@@ -130,34 +131,58 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
                         for (int w = -1; w <= 1; ++w)
                             p3[uz(w + 1) * uz(ngm + 1) + uz(n)] = -step * step * ck_n(w, n) * ck_n(mp, n) * pw.pwkj(n, sp, beta);
                     }
-                    for (int ib = 1; ib <= nb; ++ib) {
-                        const cplx ca = std::conj(a[uz(ib - 1)]), cb = aq[uz(ib - 1)];
-                        const cplx da = a[uz(ib - 1)], db = std::conj(aq[uz(ib - 1)]);
-                        for (int n = 0; n <= ngm; ++n) {
-                            const cplx x3 = w1 * p1[uz(n)] * ca, x4 = w2 * p2[uz(n)] * cb;
-                            const cplx y3 = w1 * kk(mp) * std::conj(pw.pwk(n, s, beta)) * da;
-                            const cplx y4 = w2 * (-kk(mp)) * pw.pwq(n, sp, beta) * db;
-                            vec(acc[0], ib, n) += x3;
-                            vec(acc[1], ib, n) += x4;
+                    // The same sums in the same order over plain arrays, each
+                    // product with the operations of std::complex's operator*.
+                    const cplx* pk = &pw.pwk(0, s, beta);
+                    const cplx* pq = &pw.pwq(0, sp, beta);
+                    (void)pw.pwk(ngm, s, beta);
+                    (void)pw.pwq(ngm, sp, beta);
+                    std::array<cplx*, 19> r{};
+                    for (std::size_t k = 0; k < 19; ++k) r[k] = acc[k].data();
+                    const cplx kmp = kk(mp);
+                    const std::size_t nbs = uz(nb), ng1 = uz(ngm + 1);
+                    // A vector entry (ib, n) gets one term per band, so the waves
+                    // may run outside and the orbitals inside, along the records.
+                    for (std::size_t ib = 0; ib < nbs; ++ib) {
+                        ca_[ib] = std::conj(a[ib]);
+                        db_[ib] = std::conj(aq[ib]);
+                    }
+                    for (std::size_t n = 0; n < ng1; ++n) {
+                        const cplx q1 = w1 * p1[n], q2 = w2 * p2[n];
+                        const cplx z3 = w1 * kmp, z4 = w2 * (-kmp);
+                        const cplx ck3 = std::conj(pk[n]), cq4 = pq[n];
+                        const std::array<cplx, 3> t3{w1 * p3[n], w1 * p3[ng1 + n], w1 * p3[2 * ng1 + n]};
+                        const std::size_t e0 = nm + nbs * n;
+                        for (std::size_t ib = 0; ib < nbs; ++ib) {
+                            const std::size_t e = e0 + ib;
+                            const cplx ca = ca_[ib], cb = aq[ib], da = a[ib], db = db_[ib];
+                            const cplx x3 = times(q1, ca), x4 = times(q2, cb);
+                            const cplx y3 = times(times(z3, ck3), da);
+                            const cplx y4 = times(times(z4, cq4), db);
+                            r[0][e] += x3;
+                            r[1][e] += x4;
                             for (int w = -1; w <= 1; ++w) {
                                 const std::size_t i = uz(w + 1);
-                                vec(acc[2 + 2 * i], ib, n) += x3 * (-kk(w));
-                                vec(acc[3 + 2 * i], ib, n) += x4 * kk(w);
-                                vec(acc[8 + i], ib, n) += w1 * p3[i * uz(ngm + 1) + uz(n)] * ca;
-                                vec(acc[13 + 2 * i], ib, n) += y3 * kk(w);
-                                vec(acc[14 + 2 * i], ib, n) += y4 * (-kk(w));
+                                r[2 + 2 * i][e] += times(x3, -kk(w));
+                                r[3 + 2 * i][e] += times(x4, kk(w));
+                                r[8 + i][e] += times(t3[i], ca);
+                                r[13 + 2 * i][e] += times(y3, kk(w));
+                                r[14 + 2 * i][e] += times(y4, -kk(w));
                             }
-                            vec(acc[11], ib, n) += y3;
-                            vec(acc[12], ib, n) += y4;
+                            r[11][e] += y3;
+                            r[12][e] += y4;
                         }
-                        for (int jb = 1; jb <= nb; ++jb) {
-                            const cplx x1 = w1 * kk(mp) * std::conj(a[uz(jb - 1)]) * a[uz(ib - 1)];
-                            const cplx x2 = w2 * kk(mp) * std::conj(aq[uz(jb - 1)]) * aq[uz(ib - 1)];
-                            mat(acc[11], jb, ib) += x1;
-                            mat(acc[12], jb, ib) += x2;
+                    }
+                    for (int ib = 1; ib <= nb; ++ib) {
+                        const std::size_t m0 = nbs * uz(ib - 1);
+                        for (std::size_t jb = 0; jb < nbs; ++jb) {
+                            const cplx x1 = times(times(w1 * kmp, std::conj(a[jb])), a[uz(ib - 1)]);
+                            const cplx x2 = times(times(w2 * kmp, std::conj(aq[jb])), aq[uz(ib - 1)]);
+                            r[11][m0 + jb] += x1;
+                            r[12][m0 + jb] += x2;
                             for (int w = -1; w <= 1; ++w) {
-                                mat(acc[13 + 2 * uz(w + 1)], jb, ib) += x1 * kk(w);
-                                mat(acc[14 + 2 * uz(w + 1)], jb, ib) += x2 * kk(w);
+                                r[13 + 2 * uz(w + 1)][m0 + jb] += times(x1, kk(w));
+                                r[14 + 2 * uz(w + 1)][m0 + jb] += times(x2, kk(w));
                             }
                         }
                     }

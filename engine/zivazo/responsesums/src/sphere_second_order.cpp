@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "lrt_setup/response_arrays.h"
+#include "numkernels/complex_product.h"
 #include "potpar/one_centre_records.h"
 
 #include <algorithm>
@@ -11,16 +12,18 @@ namespace {
 
 std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
-// Element (i, j) of a one-centre record block at (atom, kappa1, kappa2).
-cplx block_at(const lrt_setup::WorkArray& w, int i, int j, int a, int k1, int k2) {
-    const auto& e = w.extents;
-    return w.v[uz((i - 1) + e[0] * ((j - 1) + e[1] * ((a - 1) + e[2] * ((k1 - 1) + e[3] * (k2 - 1)))))];
-}
-
 // Element (kappa1, kappa2, l) of a per-l radial table at (atom, spin, spinor pair).
 cplx per_l_at(const lrt_setup::WorkArray& w, int k1, int k2, int l, int a, int s, int o) {
     const auto& e = w.extents;
     return w.v[uz((k1 - 1) + e[0] * ((k2 - 1) + e[1] * (l + e[2] * ((a - 1) + e[3] * ((s - 1) + e[4] * (o - 1))))))];
+}
+
+// The block of a one-centre record at (atom, kappa1, kappa2): element
+// (i, j) at (i - 1) + extents[0] (j - 1).
+const cplx* block_base(const lrt_setup::WorkArray& w, int a, int k1, int k2) {
+    const auto& e = w.extents;
+    if (w.v.empty()) return nullptr;  // read only where the pair has heads
+    return w.v.data() + uz(e[0] * e[1] * ((a - 1) + e[2] * ((k1 - 1) + e[3] * (k2 - 1))));
 }
 
 }  // namespace
@@ -61,6 +64,12 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
     std::vector<char> head1(uz(ltx + 1)), head2(uz(ltx + 1));
     std::vector<cplx> v1(uz(ntx)), v2(uz(ntx)), v3(uz(ntx)), v4(uz(ntx)), v5(uz(ntx)), v6(uz(ntx));
     const double sign1 = (m1 % 2 == 0) ? 1.0 : -1.0;
+    // l of each harmonic, and the head flags of one atom's harmonics at the
+    // pair's two tail energies.
+    std::vector<int> l_of(uz(ntx));
+    for (int L = 1; L <= ntx; ++L) l_of[uz(L - 1)] = harmonic_l(L);
+    std::vector<char> heads_k1(uz(ntx)), heads_k2(uz(ntx));
+    using numkernels::times;
 
     for (int ic = 1; ic <= s.norbs; ++ic)
         for (int ii = 1; ii <= nspin; ++ii) {
@@ -84,29 +93,45 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                                 if (lt < 0) continue;
                                 const int nt = (lt + 1) * (lt + 1), srt = s.sort(t);
                                 potpar::OneCentreBlocks& b = blocks(t, k1, k2);
+                                // The same sums in the same order over plain arrays, each
+                                // product with the operations of std::complex's operator*.
+                                const cplx* pm1 = block_base(prm1, t, k1, k2);
+                                const cplx* pm2 = block_base(prm2, t, k1, k2);
+                                const cplx* pm3 = block_base(prm3, t, k1, k2);
+                                const std::size_t e1 = uz(prm1.extents[0]), e2 = uz(prm2.extents[0]), e3 = uz(prm3.extents[0]);
+                                const cplx* ck2 = ck.v.data() + ck.index(1, t, k2, s2, ib);
+                                const cplx* cq1 = ckq.v.data() + ckq.index(1, t, k1, s1, ib);
+                                const cplx* tk2 = ctk.v.data() + ctk.index(1, t, k2, s2, ib);
+                                const cplx* tq1 = ctq.v.data() + ctq.index(1, t, k1, s1, ib);
+                                const cplx* c2 = dc2.v.data() + dc2.index(1, t, k2, m1, a1, s2, ib);
+                                const cplx* c1 = dc1.v.data() + dc1.index(1, t, k1, -m1, a1, s1, ib);
+                                const std::size_t nb = uz(b.nt);
+                                for (std::size_t lp = 0; lp < uz(nt); ++lp) {
+                                    heads_k1[lp] = s.head(l_of[lp], t, k1) ? 1 : 0;
+                                    heads_k2[lp] = s.head(l_of[lp], t, k2) ? 1 : 0;
+                                }
                                 for (int L = 1; L <= nt; ++L) {
+                                    const std::size_t r = uz(L - 1);
                                     cplx x1, x2, x3, x4, x5, x6;
-                                    for (int Lp = 1; Lp <= nt; ++Lp) {
-                                        const int lp = harmonic_l(Lp);
-                                        if (s.head(lp, t, k2)) x1 += block_at(prm3, L, Lp, t, k1, k2) * ck(Lp, t, k2, s2, ib);
-                                        if (s.head(lp, t, k1))
-                                            x2 += block_at(prm2, Lp, L, t, k1, k2) * std::conj(ckq(Lp, t, k1, s1, ib));
-                                        x3 += b.JJ(L - 1, Lp - 1) * dc2(Lp, t, k2, m1, a1, s2, ib);
+                                    for (std::size_t c = 0; c < uz(nt); ++c) {
+                                        if (heads_k2[c]) x1 += times(pm3[r + e3 * c], ck2[c]);
+                                        if (heads_k1[c]) x2 += times(pm2[c + e2 * r], std::conj(cq1[c]));
+                                        x3 += times(b.jj[r + nb * c], c2[c]);
                                         // The k + q terms: the bra of the tail-tail (and, below,
                                         // the overlap) product is (-1)^m1 conj(DC1(-m1)), the bra
                                         // form of the displacement whose radial changes the same
                                         // terms take; with DC1(m1) they mixed m1 and -m1 (exact only
                                         // for m1 = 0).
-                                        x4 += b.JJ(Lp - 1, L - 1) * std::conj(dc1(Lp, t, k1, -m1, a1, s1, ib));
-                                        x5 += block_at(prm1, Lp, L, t, k1, k2) * std::conj(ctq(Lp, t, k1, s1, ib));
-                                        x6 += block_at(prm1, L, Lp, t, k1, k2) * ctk(Lp, t, k2, s2, ib);
+                                        x4 += times(b.jj[c + nb * r], std::conj(c1[c]));
+                                        x5 += times(pm1[c + e1 * r], std::conj(tq1[c]));
+                                        x6 += times(pm1[r + e1 * c], tk2[c]);
                                     }
-                                    v1[uz(L - 1)] = x1;
-                                    v2[uz(L - 1)] = x2;
-                                    v3[uz(L - 1)] = x3;
-                                    v4[uz(L - 1)] = sign1 * x4;
-                                    v5[uz(L - 1)] = x5;
-                                    v6[uz(L - 1)] = x6;
+                                    v1[r] = x1;
+                                    v2[r] = x2;
+                                    v3[r] = x3;
+                                    v4[r] = sign1 * x4;
+                                    v5[r] = x5;
+                                    v6[r] = x6;
                                 }
                                 // The overlap parameters and per-l radial changes of the pair.
                                 for (int l = 0; l <= lt && collinear; ++l) {

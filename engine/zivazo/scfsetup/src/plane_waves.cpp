@@ -277,16 +277,81 @@ void FRC_PLWPROD(const PlaneWaves& pw, std::span<const std::complex<double>> a, 
     using cplx = std::complex<double>;
     auto at = [](int i) { return static_cast<std::size_t>(i); };
     y.assign(at(pw.NG2PLW + 1), cplx{});
-    for (int k1 = 0; k1 <= pw.NPLW; ++k1) {
-        const cplx ca = std::conj(a[at(k1)]);
+    if (pw.NPLW < 0) return;
+    // diff_index is linear in the triple (every component of a difference of
+    // two waves lies within the box): the position of K(k2) - K(k1) is that
+    // of the zero difference plus a part of K(k2) minus a part of K(k1).  So
+    // each wave's part is found once and the pair's position is one sum.
+    const std::array<std::ptrdiff_t, 3> span{4 * pw.h[0] + 1, 4 * pw.h[1] + 1, 4 * pw.h[2] + 1};
+    const std::size_t np = at(pw.NPLW + 1);
+    std::vector<std::ptrdiff_t> place(np);
+    for (std::size_t k = 0; k < np; ++k) {
+        const auto& g = pw.KVEC[k];
+        place[k] = g[0] + span[0] * (g[1] + span[1] * static_cast<std::ptrdiff_t>(g[2]));
+    }
+    // The sum is gathered on the difference box itself, where each
+    // difference has a place of its own (INDG2 gives each a distinct wave),
+    // and moved to the set at the end.  For one first factor every second
+    // wave adds to a different difference, so the second factor may run in
+    // the order of its places: the waves of one line of the box follow one
+    // another there and add to consecutive places.  Each difference still
+    // receives its products in the order of the first factor's waves, so the
+    // rounding is that of the plain pair loop.
+    std::vector<std::size_t> order(np);
+    for (std::size_t k = 0; k < np; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&place](std::size_t i, std::size_t j) { return place[i] < place[j]; });
+    // The second factor in that order and the sums on the box, real and
+    // imaginary parts apart, so that the inner loop runs over plain arrays.
+    std::vector<double> b_re(np), b_im(np);
+    for (std::size_t k = 0; k < np; ++k) {
+        b_re[k] = b[order[k]].real();
+        b_im[k] = b[order[k]].imag();
+    }
+    struct Line {
+        std::size_t first, length;  // in the order of places
+        std::ptrdiff_t place;       // of the first wave
+    };
+    std::vector<Line> lines;
+    for (std::size_t k = 0; k < np; ++k) {
+        const std::ptrdiff_t p = place[order[k]];
+        if (!lines.empty() && lines.back().place + static_cast<std::ptrdiff_t>(lines.back().length) == p)
+            ++lines.back().length;
+        else
+            lines.push_back({k, 1, p});
+    }
+    const auto origin = static_cast<std::ptrdiff_t>(pw.diff_index({0, 0, 0}));
+    std::vector<double> sum_re(pw.INDG2.size()), sum_im(pw.INDG2.size());
+    for (std::size_t k1 = 0; k1 < np; ++k1) {
+        const cplx ca = std::conj(a[k1]);
         if (ca == cplx{}) continue;
-        const auto& g1 = pw.KVEC[at(k1)];
-        for (int k2 = 0; k2 <= pw.NPLW; ++k2) {
-            const auto& g2 = pw.KVEC[at(k2)];
-            const int n = pw.INDG2[pw.diff_index({g2[0] - g1[0], g2[1] - g1[1], g2[2] - g1[2]})];
-            y[at(n)] += b[at(k2)] * ca;
+        const double cr = ca.real(), ci = ca.imag();
+        const std::ptrdiff_t row = origin - place[k1];
+        // Each product with the operations of std::complex's operator* (the
+        // same bits for finite factors), b ca = (br cr - bi ci, br ci + bi cr).
+        for (const Line& l : lines) {
+            double* out_re = sum_re.data() + (row + l.place);
+            double* out_im = sum_im.data() + (row + l.place);
+            const double* br = b_re.data() + l.first;
+            const double* bi = b_im.data() + l.first;
+            // Two waves a step, which the compiler packs into vector
+            // operations (the same operations on each, so the same bits).
+            std::size_t i = 0;
+            for (; i + 1 < l.length; i += 2) {
+                const double r0 = br[i] * cr - bi[i] * ci, r1 = br[i + 1] * cr - bi[i + 1] * ci;
+                const double m0 = br[i] * ci + bi[i] * cr, m1 = br[i + 1] * ci + bi[i + 1] * cr;
+                out_re[i] += r0;
+                out_re[i + 1] += r1;
+                out_im[i] += m0;
+                out_im[i + 1] += m1;
+            }
+            if (i < l.length) {
+                out_re[i] += br[i] * cr - bi[i] * ci;
+                out_im[i] += br[i] * ci + bi[i] * cr;
+            }
         }
     }
+    for (std::size_t k = 0; k < pw.INDG2.size(); ++k)
+        if (pw.INDG2[k] >= 0) y[at(pw.INDG2[k])] = cplx(sum_re[k], sum_im[k]);
 }
 
 }  // namespace scfsetup

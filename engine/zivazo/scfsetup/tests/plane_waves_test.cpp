@@ -108,6 +108,60 @@ TEST(PlaneWavesTest, ProductOfTwoSeriesIsTheirProductInSpace) {
     }
 }
 
+// The product to the bit of the plain loop over every pair, the first
+// factor's waves outside: the force terms and the dynamical matrix rely on
+// that rounding.  Factors of widely spread sizes make any other order of a
+// difference's products show in its last bits; zeros of the first factor
+// are skipped; lists in the order of length, of a skew cell, and reversed.
+TEST(PlaneWavesTest, ProductHasTheBitsOfThePlainPairLoop) {
+    using cplx = std::complex<double>;
+    struct Case {
+        const char* name;
+        std::array<int, 3> n;
+        lattice::Mat3 gbas;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"simple cubic", {8, 8, 8}, UNIT, false},
+        {"monoclinic", {8, 10, 8}, {{{1, 0, 0}, {0, 1.1, 0}, {0.3, 0, 1}}}, false},
+        {"simple cubic, list reversed", {8, 8, 8}, UNIT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedOutput out;
+        PlaneWaveInput in = simple_cubic(c.n);
+        in.gbas = c.gbas;
+        auto pw = MAKEPLW(in);
+        if (c.reversed) {
+            std::reverse(pw.KVEC.begin() + 1, pw.KVEC.end());
+            std::reverse(pw.GPLW.begin() + 1, pw.GPLW.end());
+        }
+        PLW2MSH(pw);
+        const std::size_t n = static_cast<std::size_t>(pw.NPLW + 1);
+        std::vector<cplx> a(n), b(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = double(k);
+            a[k] = k % 7 == 3 ? cplx{} : cplx(std::sin(0.7 * x + 0.2), std::cos(1.3 * x)) * std::pow(10.0, double(k % 5) - 2);
+            b[k] = cplx(std::cos(0.4 * x), std::sin(2.1 * x + 0.5)) * std::pow(10.0, 1.0 - double(k % 3));
+        }
+        std::vector<cplx> want(static_cast<std::size_t>(pw.NG2PLW + 1)), y;
+        for (std::size_t k1 = 0; k1 < n; ++k1) {
+            if (a[k1] == cplx{}) continue;
+            for (std::size_t k2 = 0; k2 < n; ++k2) {
+                const auto& g1 = pw.KVEC[k1];
+                const auto& g2 = pw.KVEC[k2];
+                const int d = pw.INDG2[pw.diff_index({g2[0] - g1[0], g2[1] - g1[1], g2[2] - g1[2]})];
+                want[static_cast<std::size_t>(d)] += b[k2] * std::conj(a[k1]);
+            }
+        }
+        FRC_PLWPROD(pw, a, b, y);
+        ASSERT_EQ(y.size(), want.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < y.size(); ++i) differ += y[i] == want[i] ? 0 : 1;
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 TEST(PlaneWavesTest, TiesKeepTheExchangeSortsOrderAndDifferencesComeByTheirFirstPair) {
     // Stored densities rely on both orders.  A monoclinic cell has ties of
     // length between unrelated vectors as well as the +-g pairs.

@@ -33,8 +33,9 @@ XcValues EXCVXC_SPH(const SpinDensities& point, int ilda, int igga, int ivar, in
         delta = std::max(1e-7, 5e-4 * (p.rho_up + p.rho_dn));
         du = dd = 1.0;
     }
+    // The five-point difference leaves the middle point out.
     XcValues w[5];
-    for (int k = -2; k <= 2; ++k) {
+    for (int k : {-2, -1, 1, 2}) {
         SpinDensities q = p;
         q.rho_up += k * delta * du;
         q.rho_dn += k * delta * dd;

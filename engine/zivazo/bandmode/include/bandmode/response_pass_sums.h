@@ -191,6 +191,7 @@ private:
     std::map<long long, std::vector<lrt_kernel::cplx>> bloch_;  // LRT_BLOCHSUM's records
     lrt_kernel::PlaneWaveImages images_;                        // of the last pair
     std::vector<std::vector<lrt_kernel::cplx>> kernels_;       // the potential between the plane waves
+    std::vector<std::vector<lrt_kernel::cplx>> ground_kernels_;  // the same of the ground-state potential
     std::vector<lrt_kernel::cplx> dps_;                         // DTOSINT's sums
     std::vector<lrt_kernel::OuterProductRecord> products_;      // Taylor records, by (iorb, spin)
     // The slices of the radial records LRT_DELVEC asked for, read from the

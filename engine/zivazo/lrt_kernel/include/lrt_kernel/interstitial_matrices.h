@@ -32,6 +32,8 @@ struct InterstitialInputs {
     // here for the calls with the same potential and box (null: made in
     // every call).
     std::vector<std::vector<cplx>>* kept_kernels = nullptr;
+    // The same of the ground-state potential vpw (phonon terms).
+    std::vector<std::vector<cplx>>* kept_ground_kernels = nullptr;
 };
 
 // LRT_DELMAT: adds the interstitial terms of component my (-1, 0, +1 in the

@@ -76,6 +76,25 @@ void add_atom_envelope(const EnvelopeTables& tab, const PlaneWaveImageInputs& in
                        int ipan, const SphereCoefficients& z, int j, int jb, double sign, cplx* out,
                        std::vector<cplx>& phase);
 
+// The factors of that sum for atom a, the same for every state: for each
+// basis orbital (kappa, l, m ascending) Y(p + G_g) * F * exp(-2 pi i
+// (p + G_g).tau_a) on the plane waves 0..last, multiplied as
+// add_atom_envelope multiplies them.  Made once, they serve every band and
+// channel at the tables' point.
+struct AtomEnvelopes {
+    struct Orbital {
+        int ikap = 0, lm = 0, last = -1;
+        std::size_t at = 0;  // the first factor's place
+    };
+    int a = 0;
+    std::vector<Orbital> orbitals;
+    std::vector<cplx> factors;
+};
+void atom_envelopes(const EnvelopeTables& tab, const PlaneWaveImageInputs& in, const CoefficientLimits& lim, int a,
+                    int ipan, AtomEnvelopes& out, std::vector<cplx>& phase);
+// add_atom_envelope from the atom's factors: the same sums in the same order.
+void add_atom_envelope(const AtomEnvelopes& e, const SphereCoefficients& z, int j, int jb, double sign, cplx* out);
+
 // The star member's point k' = R^-1 k of irreducible point ik, reduced to
 // its shortest image over the Hankel plane waves.
 Vec3 star_point(const CoefficientTables& t, const numkernels::EnvelopeSetup& env, int ik, int istar, int ipan);

@@ -87,8 +87,17 @@ struct ProductSeries {
     std::span<const cplx> rho0, v0, drho, dv;  // 0..NPLW
 };
 using SeriesOf = std::function<ProductSeries(int spin, int component)>;
+//
+// With `ground_apart` the full mode's two sums of the ground state's series
+// alone (Pi[grad rho0, V0], Pi[rho0, grad V0]) are left out: they are the
+// same for every displacement, and ground_plane_wave_terms makes each of
+// their products once and adds it to every displacement the task computes.
+// Called after the displacements' own sums, it adds to each element of W in
+// the order of the per-displacement calls.
 void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, const SeriesOf& series, int density_slot,
-                      int potential_slot, std::span<cplx> W);
+                      int potential_slot, std::span<cplx> W, bool ground_apart = false);
+void ground_plane_wave_terms(const StepTermInputs& in, int norbs, const SeriesOf& series, int density_slot,
+                             int potential_slot, std::span<cplx> W);
 
 // DYN_INTGRAD: the step-function and sphere-surface terms,
 //   slots 1, 2  the plane-wave form of the derivative of the sphere-volume
