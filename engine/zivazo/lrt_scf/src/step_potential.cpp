@@ -27,29 +27,17 @@ void difference_convolution(const scfsetup::PlaneWaves& pw, std::span<const cplx
     if (static_cast<int>(table.size()) < pw.NG2PLW + 1 || static_cast<int>(v.size()) < n + 1 ||
         static_cast<int>(out.size()) < n + 1)
         engine::stop_in(routine, {"The step-function table or the plane-wave arrays do not fit the plane-wave set."});
-    // diff_index is linear in the triple, and every component of a
-    // difference of two waves of the set lies within the difference box: the
-    // position of K(j) - K(i) is that of the zero difference plus a part of
-    // K(j) minus a part of K(i), each found once.  A row's table positions
-    // then come from one sum per pair, and its sum runs over a plain array.
+    // Each pair's table position from one sum (the waves' places in the
+    // difference box); a row's sum then runs over a plain array.
     const std::size_t np = static_cast<std::size_t>(n + 1);
     const std::array<std::ptrdiff_t, 3> span{4 * pw.h[0] + 1, 4 * pw.h[1] + 1, 4 * pw.h[2] + 1};
     if (pw.KVEC.size() < np || static_cast<std::ptrdiff_t>(pw.INDG2.size()) < span[0] * span[1] * span[2])
         engine::stop_in(routine, {"The step-function table or the plane-wave arrays do not fit the plane-wave set."});
-    std::vector<std::ptrdiff_t> place(np);
-    for (std::size_t k = 0; k < np; ++k) {
-        const std::array<int, 3>& g = pw.KVEC[k];
-        for (std::size_t c = 0; c < 3; ++c)
-            if (std::abs(g[c]) > pw.h[c])
-                engine::stop_in(routine, {"Plane wave " + std::to_string(k) + " " + triple(g) + " lies outside the box of the plane waves."});
-        place[k] = g[0] + span[0] * (g[1] + span[1] * static_cast<std::ptrdiff_t>(g[2]));
-    }
-    const auto origin = static_cast<std::ptrdiff_t>(pw.diff_index({0, 0, 0}));
+    const scfsetup::DifferencePlaces places = scfsetup::difference_places(pw, np, routine);
     std::vector<int> at(np);
     for (std::size_t i = 0; i < np; ++i) {
-        const int* row = pw.INDG2.data() + (origin - place[i]);
         for (std::size_t j = 0; j < np; ++j) {
-            const int m = row[place[j]];
+            const int m = pw.INDG2[places.of(i, j)];
             if (m < 0 || m > pw.NG2PLW) {
                 const std::array<int, 3>& ki = pw.KVEC[i];
                 const std::array<int, 3>& kj = pw.KVEC[j];

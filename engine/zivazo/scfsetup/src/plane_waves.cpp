@@ -220,6 +220,27 @@ private:
 
 }  // namespace
 
+DifferencePlaces difference_places(const PlaneWaves& pw, std::size_t count, std::string_view routine) {
+    const auto& h = pw.h;
+    const std::array<std::ptrdiff_t, 3> span{4 * h[0] + 1, 4 * h[1] + 1, 4 * h[2] + 1};
+    if (pw.KVEC.size() < count)
+        engine::stop_in(routine, {"The plane-wave list holds " + std::to_string(pw.KVEC.size()) + " Miller triples, not " +
+                                  std::to_string(count) + "."});
+    DifferencePlaces d;
+    d.origin = static_cast<std::ptrdiff_t>(pw.diff_index({0, 0, 0}));
+    d.place.resize(count);
+    for (std::size_t g = 0; g < count; ++g) {
+        const auto& k = pw.KVEC[g];
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(k[c]) > h[c])
+                engine::stop_in(routine, {"Miller triple " + std::to_string(g + 1) + " (" + std::to_string(k[0]) + " " +
+                                          std::to_string(k[1]) + " " + std::to_string(k[2]) +
+                                          ") lies outside the box of the plane waves."});
+        d.place[g] = k[0] + span[0] * (k[1] + span[1] * static_cast<std::ptrdiff_t>(k[2]));
+    }
+    return d;
+}
+
 void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     if (pw.NPLW == -1) return;
     const auto& h = pw.h;
@@ -227,34 +248,17 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     pw.INDG2 = engine::allocate_or_stop<int>(n2, "PLW2MSH", "INDG2", engine::AllocationReport::problem_with_array);
     std::fill(pw.INDG2.begin(), pw.INDG2.end(), -1);
     pw.G2PLW.clear();
-    // diff_index is linear in the triple: the position of K(jg) − K(ig) is
-    // a part of K(jg) minus a part of K(ig) plus that of the zero difference.
-    const std::array<std::ptrdiff_t, 3> span{4 * h[0] + 1, 4 * h[1] + 1, 4 * h[2] + 1};
-    const auto linear = [&span](const std::array<int, 3>& t) {
-        return t[0] + span[0] * (t[1] + span[1] * static_cast<std::ptrdiff_t>(t[2]));
-    };
-    const std::ptrdiff_t origin = linear({2 * h[0], 2 * h[1], 2 * h[2]});
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
     if (pw.NPLW < 0 || pw.KVEC.size() != np || pw.GPLW.size() != np)
         engine::stop_in("PLW2MSH", {"The plane-wave list holds " + std::to_string(pw.GPLW.size()) + " vectors and " +
                                     std::to_string(pw.KVEC.size()) + " Miller triples, NPLW+1 = " +
                                     std::to_string(pw.NPLW + 1) + "."});
-    std::vector<std::ptrdiff_t> place(np);
-    for (std::size_t g = 0; g < np; ++g) {
-        const auto& k = pw.KVEC[g];
-        for (std::size_t c = 0; c < 3; ++c)
-            if (std::abs(k[c]) > h[c])
-                engine::stop_in("PLW2MSH", {"Miller triple " + std::to_string(g + 1) + " (" + std::to_string(k[0]) + " " +
-                                            std::to_string(k[1]) + " " + std::to_string(k[2]) +
-                                            ") lies outside the box of the plane waves."});
-        place[g] = linear(k);
-    }
+    const DifferencePlaces places = difference_places(pw, np, "PLW2MSH");
     RowColumns columns(pw, np);
     for (std::size_t ig = 0; ig < np; ++ig) {
-        const std::ptrdiff_t base = origin - place[ig];
         for (const int j : columns.of(ig)) {
             const auto jg = static_cast<std::size_t>(j);
-            const std::size_t k = static_cast<std::size_t>(base + place[jg]);
+            const std::size_t k = places.of(ig, jg);
             if (pw.INDG2[k] != -1) continue;
             pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());
             try {
@@ -278,17 +282,9 @@ void FRC_PLWPROD(const PlaneWaves& pw, std::span<const std::complex<double>> a, 
     auto at = [](int i) { return static_cast<std::size_t>(i); };
     y.assign(at(pw.NG2PLW + 1), cplx{});
     if (pw.NPLW < 0) return;
-    // diff_index is linear in the triple (every component of a difference of
-    // two waves lies within the box): the position of K(k2) - K(k1) is that
-    // of the zero difference plus a part of K(k2) minus a part of K(k1).  So
-    // each wave's part is found once and the pair's position is one sum.
-    const std::array<std::ptrdiff_t, 3> span{4 * pw.h[0] + 1, 4 * pw.h[1] + 1, 4 * pw.h[2] + 1};
     const std::size_t np = at(pw.NPLW + 1);
-    std::vector<std::ptrdiff_t> place(np);
-    for (std::size_t k = 0; k < np; ++k) {
-        const auto& g = pw.KVEC[k];
-        place[k] = g[0] + span[0] * (g[1] + span[1] * static_cast<std::ptrdiff_t>(g[2]));
-    }
+    const DifferencePlaces places = difference_places(pw, np, "FRC_PLWPROD");
+    const std::vector<std::ptrdiff_t>& place = places.place;
     // The sum is gathered on the difference box itself, where each
     // difference has a place of its own (INDG2 gives each a distinct wave),
     // and moved to the set at the end.  For one first factor every second
@@ -319,13 +315,12 @@ void FRC_PLWPROD(const PlaneWaves& pw, std::span<const std::complex<double>> a, 
         else
             lines.push_back({k, 1, p});
     }
-    const auto origin = static_cast<std::ptrdiff_t>(pw.diff_index({0, 0, 0}));
     std::vector<double> sum_re(pw.INDG2.size()), sum_im(pw.INDG2.size());
     for (std::size_t k1 = 0; k1 < np; ++k1) {
         const cplx ca = std::conj(a[k1]);
         if (ca == cplx{}) continue;
         const double cr = ca.real(), ci = ca.imag();
-        const std::ptrdiff_t row = origin - place[k1];
+        const std::ptrdiff_t row = places.origin - place[k1];
         // Each product with the operations of std::complex's operator* (the
         // same bits for finite factors), b ca = (br cr - bi ci, br ci + bi cr).
         for (const Line& l : lines) {

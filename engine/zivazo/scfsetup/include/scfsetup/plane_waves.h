@@ -12,8 +12,10 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace scfsetup {
@@ -79,6 +81,21 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book = nullptr)
 
 // PLW2MSH: the difference set; nothing when NPLW is -1.
 void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book = nullptr);
+
+// diff_index is linear in the triple, and every component of a difference
+// of two waves of the set lies within the difference box: the position of
+// K(j) - K(i) there is that of the zero difference plus a part of K(j)
+// minus a part of K(i).  Each wave's part is found once, so a pair's
+// position is one sum.
+struct DifferencePlaces {
+    std::ptrdiff_t origin = 0;          // the zero difference
+    std::vector<std::ptrdiff_t> place;  // of waves 0 .. count-1
+    // Position of K(j) - K(i) in the difference box (INDG2).
+    std::size_t of(std::size_t i, std::size_t j) const { return static_cast<std::size_t>(origin - place[i] + place[j]); }
+};
+// The places of the first count waves; a wave outside the box of the plane
+// waves stops the run in `routine`, naming it.
+DifferencePlaces difference_places(const PlaneWaves& pw, std::size_t count, std::string_view routine);
 
 // Y: the plane-wave coefficients of conj(A(r)) B(r) on the difference set,
 // Y(K) = sum over G of conj(A(G)) B(G + K), sized from NG2PLW.  The sum runs
