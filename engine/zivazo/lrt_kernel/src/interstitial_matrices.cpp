@@ -60,26 +60,14 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
         gk[uz(ig)] = two_pi_i * std::conj(detail::h_component(my, p));
         hkq[uz(ig)] = two_pi_i * detail::h_component(my, pq);
     }
-    // The box's table of differences, when it holds every wave of the sums.
-    const bool tabulated = in.box->tabulated > ng && in.box->differences.size() >= uz(in.box->tabulated) * uz(in.box->tabulated);
     std::vector<cplx> xs, ws, ls, w1s, w2s, pk(uz(ng + 1));
     const std::size_t len = uz(ng + 1);
     // The matrix of a potential between the plane waves, M(i, j) its
-    // coefficient of G_j - G_i (0 where the box holds no such wave), made
-    // unless it is there already.
+    // coefficient of G_j - G_i (0 where the box holds no such wave): the
+    // 'L' map's matrix, made unless it is there already.
     auto fill_kernel = [&](std::vector<cplx>& kernel, std::span<const cplx> v) {
         if (kernel.size() == len * len) return;
-        const std::size_t nt = uz(in.box->tabulated);
-        kernel.assign(len * len, cplx{});
-        for (std::size_t i = 0; i < len; ++i) {
-            const int* di = tabulated ? in.box->differences.data() + nt * i : nullptr;
-            for (std::size_t j = 0; j < len; ++j) {
-                const int n = di ? di[j] : in.box->difference(static_cast<int>(j), static_cast<int>(i));
-                if (n < 0) continue;
-                if (uz(n) >= v.size()) throw std::invalid_argument("LRT_DELMAT: a plane-wave difference beyond the potential");
-                kernel[i + len * j] = v[uz(n)];
-            }
-        }
+        numkernels::convolution_matrix(*in.box, v, static_cast<int>(len), kernel, true);
     };
     // W = M X for nrow columns of X, one product of the whole block through BLAS.
     auto product = [&](const std::vector<cplx>& m, const std::vector<cplx>& x, std::vector<cplx>& w, std::size_t n,

@@ -62,14 +62,17 @@ void FFT_PLWMAP(const PlaneWaveBox& box, std::span<const cplx> pwf, std::span<co
     }
 }
 
-void convolution_matrix(const PlaneWaveBox& box, std::span<const cplx> pwf, int count, std::vector<cplx>& m) {
+void convolution_matrix(const PlaneWaveBox& box, std::span<const cplx> pwf, int count, std::vector<cplx>& m,
+                        bool transposed) {
     const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
     m.assign(n * n, cplx{});
     const bool table = count > 0 && covered(box, 0, count - 1, 0, count - 1);
     const std::size_t nt = static_cast<std::size_t>(box.tabulated);
     for (std::size_t j = 0; j < n; ++j)
         for (std::size_t i = 0; i < n; ++i) {
-            const int d = table ? box.differences[i + nt * j] : box.difference(static_cast<int>(i), static_cast<int>(j));
+            // n(G_a - G_b) of the map's pair: (i, j), or (j, i) transposed.
+            const std::size_t a = transposed ? j : i, b = transposed ? i : j;
+            const int d = table ? box.differences[a + nt * b] : box.difference(static_cast<int>(a), static_cast<int>(b));
             if (d < 0) continue;
             check_number(d, pwf.size());
             m[i + n * j] = pwf[static_cast<std::size_t>(d)];

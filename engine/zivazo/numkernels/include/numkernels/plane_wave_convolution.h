@@ -63,11 +63,13 @@ void FFT_PLWMAP(const PlaneWaveBox& box, std::span<const cplx> pwf, std::span<co
                 std::span<cplx> vout, std::string_view mode, int i1, int i2, int j1, int j2);
 
 // The 'R' map over the waves 0 .. count-1 as a matrix, column-major:
-// m(i + count j) = pwf(n(G_i - G_j)), 0 where the difference is absent.
+// m(i + count j) = pwf(n(G_i - G_j)), 0 where the difference is absent;
+// with `transposed` the 'L' map's, m(i + count j) = pwf(n(G_j - G_i)).
 // FFT_PLWMAP's 'R' is then m vin and its 'L' the transpose of m times vin,
 // so one matrix serves many vectors (many bands) as a matrix product.  The
 // box's table is read when it covers the waves.
-void convolution_matrix(const PlaneWaveBox& box, std::span<const cplx> pwf, int count, std::vector<cplx>& m);
+void convolution_matrix(const PlaneWaveBox& box, std::span<const cplx> pwf, int count, std::vector<cplx>& m,
+                        bool transposed = false);
 
 // mode 'P': pwf(n(G_j - G_i)) += vleft(i) vright(j); 'M': -= (no conjugation).
 void FFT_PLWMAPP(const PlaneWaveBox& box, std::span<cplx> pwf, std::span<const cplx> vleft,
