@@ -191,8 +191,9 @@ TEST(PlaneWaveConvolution, TabulatedDifferencesGiveTheBoxsNumbers) {
 }
 
 // The matrix of the 'R' map against a vector, and its transpose, give
-// FFT_PLWMAP's 'R' and 'L'; with the box's table or without, and a function
-// too short for a difference is refused.
+// FFT_PLWMAP's 'R' and 'L', and the transposed matrix is that transpose;
+// with the box's table or without, and a function too short for a
+// difference is refused.
 TEST(PlaneWaveConvolution, MatrixOfTheMapGivesBothModes) {
     const List list;
     const int n = list.count();
@@ -222,6 +223,13 @@ TEST(PlaneWaveConvolution, MatrixOfTheMapGivesBothModes) {
             EXPECT_LT(std::abs(ml - l[i]), 1e-14) << i << " " << tabulated;
         }
         EXPECT_GT(absent, 0);  // the matrix has its zeros where differences are missing
+        // The 'L' map's matrix is the transpose, element for element.
+        std::vector<cplx> t;
+        numkernels::convolution_matrix(box, pwf, n, t, true);
+        ASSERT_EQ(t.size(), m.size());
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                EXPECT_EQ(t[static_cast<std::size_t>(i + n * j)], m[static_cast<std::size_t>(j + n * i)]) << i << " " << j;
     }
     std::vector<cplx> m;
     EXPECT_THROW(numkernels::convolution_matrix(list.box, std::span<const cplx>(pwf).first(3), n, m), std::invalid_argument);
