@@ -1620,9 +1620,9 @@ std::map<std::pair<int, int>, std::complex<double>> polarizability_elements(cons
 // q carries into each other: those three have one diagonal element and
 // one coupling between any two of them, and the first member's column is
 // that of the one-shell set.  A second run finds the files and reads them
-// as they are.  The iteration that follows runs as before: the screening
-// of the first-order density by the polarizability (ScrPot, from the
-// second iteration on) is not in this build.
+// as they are.  The one iteration that follows ends before the screening of
+// the first-order density by the polarizability, which ScrPot applies from
+// the second iteration on.
 TEST(ZivazoPhononMode, PolarizabilityOffTheZoneBoundary) {
     Folder run("al_phonon_plz");
     const std::string ground_out = aluminium_phonon_folder(run);
@@ -1691,44 +1691,69 @@ TEST(ZivazoPhononMode, PolarizabilityOffTheZoneBoundary) {
 // (0, 0, 1/2) 2 pi / a (point 4 of a 4^3 q-mesh; a star of six, a group of
 // eight), without polarizability shells (LRTFILE "plzshl" 0: the
 // first-order potential takes the Coulomb term of every wave, as at X and
-// L, where one shell leaves none): fstart converges, dynmat writes PHNFILE.
-// In a cell of one atom with inversion the dynamical matrix is real and
-// symmetric, D(-q) = D(q)* = D(q); the fourfold axis along q makes it
-// diagonal with equal transverse elements, and both branches are stable.
+// L, where one shell leaves none) and with one (the set is q alone; from
+// the second iteration on ScrPot screens each output density by its
+// polarizability): fstart converges, dynmat writes PHNFILE.  In a cell of
+// one atom with inversion the dynamical matrix is real and symmetric,
+// D(-q) = D(q)* = D(q); the fourfold axis along q makes it diagonal with
+// equal transverse elements, and both branches are stable.  The screening
+// changes the way to the self-consistent density, not the density: both
+// runs give the same matrix.  That takes a density converged far below
+// the usual accuracy: at "epsrho" 1e-7 the longitudinal element still
+// moves by 0.5 % (the charge on q converges more slowly than the density's
+// measure) and the two runs differ by 2.5 %; at 1e-18 by 1e-6.
 // (The packaged cell, 8^3 k: T 3.88 THz twice, L 7.08 THz.)
 TEST(ZivazoPhononMode, DynmatOffTheZoneBoundaryWritesTheSymmetricMatrix) {
     Folder run("al_phonon_delta");
     aluminium_phonon_folder(run, " epsrho=1e-7\n");
     ASSERT_FALSE(::testing::Test::HasFailure());
-    run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n plzshl=0\n<section=iter>\n"
-                        " epsrho=1e-7\n<section=file>\n outfile=STDOUT\n");
     run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n");
     run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+4+all\n");
-    EngineRun fstart(run, "al", "ph.ctr");
-    ASSERT_EQ(fstart.wait(), 0) << fstart.out();
-    const std::string out = fstart.out();
-    ASSERT_NE(out.find(" Symmetry analysis for q = (     0.0000,     0.0000,     0.5000)\n"), std::string::npos) << out;
-    ASSERT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
     run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+4+all\n");
-    EngineRun dynmat(run, "al", "dm.ctr");
-    ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
-    EXPECT_EQ(dynmat.out().find("is not available in this build"), std::string::npos) << dynmat.out();
-    ASSERT_TRUE(fs::exists(run.path("phn4"))) << dynmat.out();
-    const supercond::PhononFileData phn = supercond::read_phonon_file(run.path("phn4"), 1, {0.0, 0.0, 0.5});
-    ASSERT_EQ(phn.D.size(), 9u);
-    auto d = [&phn](int a, int b) { return phn.D[static_cast<std::size_t>(a + 3 * b)]; };
-    const double scale = std::abs(d(2, 2));
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) {
-            EXPECT_LT(std::abs(d(a, b).imag()), 1e-6 * scale) << a << b << " " << d(a, b);
-            EXPECT_LT(std::abs(d(a, b) - std::conj(d(b, a))), 1e-6 * scale) << a << b;
-            if (a != b) {
-                EXPECT_LT(std::abs(d(a, b)), 1e-6 * scale) << a << b << " " << d(a, b);
-            }
+    std::vector<std::complex<double>> unscreened;
+    for (const int shells : {0, 1}) {
+        SCOPED_TRACE("plzshl " + std::to_string(shells));
+        for (const auto& entry : fs::directory_iterator(run.dir)) {
+            const std::string name = entry.path().filename().string();
+            for (const char* kind : {"dro", "dps", "dsv", "dpv", "plz", "pls", "phn"})
+                if (name.rfind(kind, 0) == 0) fs::remove(entry.path());
         }
-    EXPECT_LT(std::abs(d(0, 0) - d(1, 1)), 1e-6 * scale) << d(0, 0) << " " << d(1, 1);
-    EXPECT_GT(d(0, 0).real(), 0.0);
-    EXPECT_GT(d(2, 2).real(), d(0, 0).real());
+        run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n plzshl=" +
+                                std::to_string(shells) +
+                                "\n<section=iter>\n epsrho=1e-18\n niter1=40\n<section=file>\n outfile=STDOUT\n");
+        EngineRun fstart(run, "al", "ph.ctr");
+        ASSERT_EQ(fstart.wait(), 0) << fstart.out();
+        const std::string out = fstart.out();
+        ASSERT_NE(out.find(" Symmetry analysis for q = (     0.0000,     0.0000,     0.5000)\n"), std::string::npos) << out;
+        ASSERT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
+        EXPECT_EQ(out.find("LPLZ=0 MODE IS USED"), std::string::npos) << out;
+        EXPECT_EQ(out.find("<PRINT4>:: ERROR IN SCREENED CHARGE ::"), std::string::npos) << out;
+        EngineRun dynmat(run, "al", "dm.ctr");
+        ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+        EXPECT_EQ(dynmat.out().find("is not available in this build"), std::string::npos) << dynmat.out();
+        ASSERT_TRUE(fs::exists(run.path("phn4"))) << dynmat.out();
+        const supercond::PhononFileData phn = supercond::read_phonon_file(run.path("phn4"), 1, {0.0, 0.0, 0.5});
+        ASSERT_EQ(phn.D.size(), 9u);
+        auto d = [&phn](int a, int b) { return phn.D[static_cast<std::size_t>(a + 3 * b)]; };
+        const double scale = std::abs(d(2, 2));
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                EXPECT_LT(std::abs(d(a, b).imag()), 1e-6 * scale) << a << b << " " << d(a, b);
+                EXPECT_LT(std::abs(d(a, b) - std::conj(d(b, a))), 1e-6 * scale) << a << b;
+                if (a != b) {
+                    EXPECT_LT(std::abs(d(a, b)), 1e-6 * scale) << a << b << " " << d(a, b);
+                }
+            }
+        EXPECT_LT(std::abs(d(0, 0) - d(1, 1)), 1e-6 * scale) << d(0, 0) << " " << d(1, 1);
+        EXPECT_GT(d(0, 0).real(), 0.0);
+        EXPECT_GT(d(2, 2).real(), d(0, 0).real());
+        if (shells == 0) {
+            unscreened = phn.D;
+        } else {
+            ASSERT_EQ(unscreened.size(), 9u);
+            for (std::size_t k = 0; k < 9; ++k) EXPECT_LT(std::abs(phn.D[k] - unscreened[k]), 1e-5 * scale) << k;
+        }
+    }
 }
 
 // A displacement pattern at a reciprocal lattice vector q = G moves every

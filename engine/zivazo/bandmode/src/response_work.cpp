@@ -364,6 +364,8 @@ void ResponseWork::potential(int) {
         d.report.comps = in_.density_file->comps;
         d.report.spheres = in_.spheres;
     }
+    // The input column charges the screening step measures its residual from.
+    if (in_.polarizability) d.report.iplz = in_.polarizability->gcol;
     d.remove_level = geo.scheme == lrt_scf::kBandResponse && lattice::norm(in_.q) == 0.0;
     d.letter = [this](int my) { return letter_of(in_.letter, my); };
     if (const auto& added = test_hooks().response_potential)
@@ -565,6 +567,10 @@ void ResponseWork::screening() {
     s.mode = mode_;
     s.plzshl = polarizability_shells();
     s.stores = &delpot_.stores;
+    if (in_.polarizability) {
+        s.gcol = in_.polarizability->gcol;
+        s.screening = in_.polarizability.get();
+    }
     s.sort_name = in_.sort_names;
     s.letter = [this](int my) { return letter_of(in_.letter, my); };
     lrt_chi::LRT_SCRPOT(s, open_files(), screening_);

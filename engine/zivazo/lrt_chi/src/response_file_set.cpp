@@ -407,4 +407,15 @@ void ResponseFileSet::read_potential(int my, int iptb, ResponsePair& p) {
     });
 }
 
+void read_polarizability_member(const ResponseFileSetup& setup, const std::filesystem::path& plzfile,
+                                const std::filesystem::path& plsfile, const std::array<double, 3>& qg,
+                                ResponsePair& p) {
+    PlzFiles plz(DroLayout::polarizability(setup.spheres, {{DroLayout::kPlzUnit, plzfile}}, qg));
+    plz.call(DroLayout::kPlzUnit, 'R', 'D', 'A');
+    take_spheres(plz.layout(), 'D', setup.spheres, p, "PLZFILES");
+    PlsFiles pls(DpsLayout::polarizability(setup.waves, {{DpsLayout::kPlsUnit, plsfile}}));
+    pls.call(DpsLayout::kPlsUnit, 'R', 'D', 'A');
+    take_interstitial(pls.layout(), 'D', setup.waves, p, "PLSFILES");
+}
+
 }  // namespace lrt_chi

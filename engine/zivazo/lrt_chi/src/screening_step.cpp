@@ -5,6 +5,9 @@
 #include "lrt_scf/variation_report.h"
 #include "lrt_setup/screened_charges.h"
 
+#include <algorithm>
+#include <string>
+
 namespace lrt_chi {
 
 namespace {
@@ -20,14 +23,64 @@ const std::vector<cplx>* stored(const std::map<std::pair<int, int>, std::vector<
     return it == m.end() ? nullptr : &it->second;
 }
 
+// The pair's output density in p screened by the polarizability set, and
+// its coefficients kept with the pair's input density (the DROFILE's record
+// set, whose parts are rewritten as they were read).  Returns the
+// block-1 column charges the screened density must hold.
+std::vector<cplx> screen_pair(int my, int iptb, const ScreeningInputs& in, ResponseFileSet& files, ScreeningState& st) {
+    const lrt_scf::ResponseGeometry& geo = *in.geo;
+    const PolarizabilityScreening& s = *in.screening;
+    ResponsePair& p = st.work;
+    // The column charges of the output density need its auxiliary charge;
+    // its Coulomb potential on the set's waves is not wanted here.
+    lrt_scf::ExcludedWaves set;
+    set.plzshl = set.lplz = true;
+    set.index = s.gcol;
+    lrt_scf::LRT_PLWSPH(my, iptb, in.q, geo, p.f, in.ground, st.coulomb);
+    lrt_scf::LRT_POISSON(my, iptb, in.q, 1, geo, set, in.ground, p.f, st.coulomb);
+    const std::vector<cplx> out = column_charges(geo, p.f, s.gcol);
+    const std::vector<cplx>* input = in.stores ? stored(in.stores->plz, my, iptb) : nullptr;
+    if (!input || input->size() < static_cast<std::size_t>(s.nplz * geo.nspin))
+        engine::stop_in("LRT_SCRPOT", {"The input column charges of perturbation (" + std::to_string(my) + ", " +
+                                       std::to_string(iptb) + ") were not kept by the DelPot step."});
+    const std::vector<cplx> w = screening_coefficients(s, geo.nspin, out, *input);
+    for (int i = 1; i <= s.nplz; ++i) {
+        ResponsePair& m = st.member;
+        m.f.allocate(geo);
+        m.dd = p.dd;
+        m.dd.zero();
+        s.read_member(i, m);
+        add_member(p, m, w[static_cast<std::size_t>(i - 1)]);
+    }
+    files.write_density(my, iptb, p);
+
+    // The iteration state the handler holds is the pair's current one (the
+    // file's may be older): it stays.
+    DroFiles& dro = files.dro(my, iptb);
+    const IterationState state = dro.layout().state();
+    dro.call(ResponseFileSet::kDro, 'R', 'A');
+    dro.layout().state() = state;
+    std::vector<cplx>& kept = dro.layout().plz();
+    std::fill(kept.begin(), kept.end(), cplx{});
+    std::copy_n(w.begin(), std::min(w.size(), kept.size()), kept.begin());
+    dro.call(ResponseFileSet::kDro, 'W', 'A');
+    st.coefficients[{my, iptb}] = w;
+    return expected_columns(s, geo.nspin, out, w);
+}
+
 }  // namespace
 
 void LRT_SCRPOT(const ScreeningInputs& in, ResponseFileSet& files, ScreeningState& st) {
     const lrt_scf::ResponseGeometry& geo = *in.geo;
     if (gated_off(geo.scheme, in.mode)) return;
-    if (in.plzshl >= 1)
+    if (in.plzshl >= 1 && !in.screening)
         engine::stop_in("LRT_SCRPOT", {"Screening by the polarizability shells (\"plzshl\" " + std::to_string(in.plzshl) +
                                        ") is not available in this build."});
+    if (in.screening && (static_cast<int>(in.screening->gcol.size()) != in.screening->nplz ||
+                         in.screening->gcol != in.gcol || !in.screening->read_member))
+        engine::stop_in("LRT_SCRPOT", {"The screening by the polarizability set was given " +
+                                       std::to_string(in.screening->gcol.size()) + " columns for " +
+                                       std::to_string(in.screening->nplz) + " members, or no member files."});
     const lrt_scf::ExcludedWaves none;
     for (int iptb = 1; iptb <= in.nptb; ++iptb)
         for (int my = in.my_lowest; my <= in.my_highest; ++my) {
@@ -42,6 +95,7 @@ void LRT_SCRPOT(const ScreeningInputs& in, ResponseFileSet& files, ScreeningStat
                 p.dd = {};
             }
             files.read_density(my, iptb, p);
+            const std::vector<cplx> expected = in.screening ? screen_pair(my, iptb, in, files, st) : std::vector<cplx>{};
             lrt_scf::LRT_PLWSPH(my, iptb, in.q, geo, p.f, in.ground, st.coulomb);
             lrt_scf::LRT_POISSON(my, iptb, in.q, 0, geo, none, in.ground, p.f, st.coulomb);
 
@@ -77,6 +131,8 @@ void LRT_SCRPOT(const ScreeningInputs& in, ResponseFileSet& files, ScreeningStat
                 const std::size_t k = static_cast<std::size_t>(j) + ncol * static_cast<std::size_t>(s + geo.nspin * b);
                 return plz && k < plz->size() ? (*plz)[k] : cplx{};
             };
+            if (!expected.empty())
+                t.expected = [&](int j, int s) { return expected[static_cast<std::size_t>(j) + ncol * static_cast<std::size_t>(s)]; };
             lrt_setup::PRINT4(2, t);
             if (in.hubbard.hub != nullptr)
                 zivazo::hub::HUB_WRIREP(engine::output(), 9, *in.hubbard.run, *in.hubbard.hub, &p.dd);

@@ -1,7 +1,12 @@
 // The ScrPot step without polarizability screening: a uniform first-order
 // density gives the cell charge c·Ω however the cell is cut into spheres
 // and interstitial; the input charges the DelPot report kept fill the
-// input column; the start-mode gate by scheme; screening shells stop.
+// input column; the start-mode gate by scheme; screening shells without a
+// screening stop.  With one: the output density gains the member's
+// response times the screened residual of its column charge, the
+// coefficient is kept with the pair's input density, and the check of the
+// screened column charge reports a polarizability matrix that does not
+// belong to the member.
 
 #include "lrt_chi/screening_step.h"
 
@@ -11,6 +16,7 @@
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
+#include "lrt_scf/coulomb.h"
 #include "kernels/fortran_format.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +129,91 @@ TEST(ScreeningStep, PolarizabilityShellsAreNotAvailable) {
     const auto r = engine::testing::run_until_stop([&] { LRT_SCRPOT(t.in, set, st); });
     EXPECT_TRUE(r.stopped);
     EXPECT_NE(r.printed.find("is not available in this build."), std::string::npos) << r.printed;
+}
+
+// The column charge of a density as the step measures it: the plane-wave
+// coefficient plus the two auxiliary pieces of its Coulomb problem.
+cplx column_charge(const lrt_scf::ResponseGeometry& geo, ResponsePair p, int g) {
+    lrt_scf::CoulombState cs;
+    const lrt_scf::ExcludedWaves none;
+    lrt_scf::LRT_PLWSPH(2, 1, {}, geo, p.f, nullptr, cs);
+    lrt_scf::LRT_POISSON(2, 1, {}, 0, geo, none, nullptr, p.f, cs);
+    return column_charges(geo, p.f, {g})[0];
+}
+
+TEST(ScreeningStep, ThePolarizabilityScreensTheOutputDensity) {
+    struct Case {
+        double residual;   // rho_out - rho_in of the column
+        double matrix;     // the polarizability matrix given, in units of the member's column charge
+        bool reported;     // whether the screened column fails its check
+    } cases[] = {{1e-3, 1.0, false}, {0.0, 1.0, false}, {1e-3, 2.0, true}};
+    constexpr int g = 1;   // a wave with q + G != 0
+    constexpr double W = 50.0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE("residual " + std::to_string(k.residual) + ", matrix " + std::to_string(k.matrix));
+        Screening t;
+        t.setup.spheres.plzmax = 2;
+        ResponseFileSet set(t.setup);
+        set.dro(2, 1).call(33, 'I');
+        set.dps(2, 1).call(35, 'I');
+        set.dro(2, 1).call(32, 'I');
+        ResponsePair out, member;
+        out.f.allocate(t.c.geo);
+        member.f.allocate(t.c.geo);
+        for (int i = 0; i <= 300; ++i) {
+            out.f.rho_mt(i, 0, 0, 0, 0) = 0.004;
+            member.f.rho_mt(i, 0, 1, 0, 0) = -0.003;
+            member.f.rho_mt(i, 1, 0, 0, 0) = cplx(0.0, 0.001);
+        }
+        out.f.rho_pw(g, 0, 0) = cplx(0.02, 0.01);
+        member.f.rho_pw(g, 0, 0) = -0.01;
+        member.f.rho_pw(0, 0, 0) = 0.002;
+        set.write_density(2, 1, out);
+        set.read_density(2, 1, out);
+
+        const cplx c_out = column_charge(t.c.geo, out, g), c_member = column_charge(t.c.geo, member, g);
+        PolarizabilityScreening s;
+        s.nplz = 1;
+        s.gcol = {g};
+        s.scrw = {W};
+        s.plzmat = {k.matrix * c_member};
+        s.read_member = [&](int i, ResponsePair& m) {
+            ASSERT_EQ(i, 1);
+            m.f.rho_mt = member.f.rho_mt;
+            m.f.rho_pw = member.f.rho_pw;
+        };
+        lrt_scf::VariationStores stores;
+        stores.sphere[{2, 1}].assign(4 * 2, cplx{});
+        stores.plz[{2, 1}] = {c_out - k.residual};
+        t.in.stores = &stores;
+        t.in.gcol = {g};
+        t.in.plzshl = 1;
+        t.in.screening = &s;
+        ScreeningState st;
+        engine::testing::CapturedOutput printed;
+        LRT_SCRPOT(t.in, set, st);
+
+        const cplx w = W * k.residual;
+        ASSERT_EQ(st.coefficients.count({2, 1}), 1u);
+        EXPECT_LT(std::abs(st.coefficients[{2, 1}].at(0) - w), 1e-12);
+        ResponsePair screened;
+        screened.f.allocate(t.c.geo);
+        set.read_density(2, 1, screened);
+        for (int i : {0, 150, 300})
+            for (int lm : {0, 1})
+                for (int a : {0, 1})
+                    EXPECT_LT(std::abs(screened.f.rho_mt(i, lm, a, 0, 0) - out.f.rho_mt(i, lm, a, 0, 0) -
+                                       w * member.f.rho_mt(i, lm, a, 0, 0)), 1e-14) << i << " " << lm << " " << a;
+        for (int p : {0, g})
+            EXPECT_LT(std::abs(screened.f.rho_pw(p, 0, 0) - out.f.rho_pw(p, 0, 0) - w * member.f.rho_pw(p, 0, 0)), 1e-14) << p;
+        DroFiles& dro = set.dro(2, 1);
+        dro.layout().plz().assign(2, cplx(7.0, 7.0));
+        dro.call(32, 'R', 'A');
+        EXPECT_LT(std::abs(dro.layout().plz().at(0) - w), 1e-14);
+        EXPECT_EQ(dro.layout().plz().at(1), cplx{});
+        EXPECT_EQ(printed.str().find("<PRINT4>:: ERROR IN SCREENED CHARGE ::") != std::string::npos, k.reported)
+            << printed.str();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "kernels/fortran_format.h"
 
 #include <array>
+#include <complex>
 
 namespace lrt_setup {
 
@@ -67,6 +68,20 @@ std::vector<cplx> PRINT4(int mode, const ScreenedCharges& in) {
         engine::write_line(" drho(G" + kernels::format_I(j + 1, 2) + "):  " +
                            pair(cell([&](int s) { return in.drin(j, s, 0); }), 12, 5) + "  " +
                            pair(cell([&](int s) { return out_at(j, s, 0); }), 12, 5));
+    // The charges are compared as the cell holds them, NSPIN * VOLCELL / 2
+    // times the column coefficient.
+    if (in.expected) {
+        const double scale = static_cast<double>(ns) * in.vcell / 2.0;
+        auto value = [](cplx z) {
+            return "(" + kernels::format_E(z.real(), 15, 7) + "," + kernels::format_E(z.imag(), 15, 7) + ")";
+        };
+        for (int s = 0; s < ns; ++s)
+            for (int j = 0; j < nplz; ++j) {
+                const cplx want = scale * in.expected(j, s), found = scale * out_at(j, s, 0);
+                if (std::abs(want - found) > 1e-6)
+                    engine::write_line(" <PRINT4>:: ERROR IN SCREENED CHARGE :: " + value(want) + " " + value(found));
+            }
+    }
     const cplx zmts = tout[0];
     auto change = [](const char* what, cplx z) {
         z = kernels::CMP_CUT(z, 1e-7);

@@ -18,6 +18,8 @@
 #include "bands/band_window.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
+#include "lrt_chi/polarizability_screening.h"
+#include "lrt_chi/response_file_set.h"
 #include "phonon_ptb/displacement_tasks.h"
 #include "phonon_ptb/polarizability_matrix.h"
 #include "phonon_ptb/polarizability_set.h"
@@ -49,6 +51,9 @@ struct DriverState {
     phonon_ptb::PolarizabilitySet set;
     int lplz = 1, plzstat = 0;
     phonon_ptb::ScreeningMatrices screening;
+    // What the ScrPot step screens the output densities with (null in the
+    // unscreened mode).
+    std::shared_ptr<const lrt_chi::PolarizabilityScreening> polarizability;
     // The response files of the computed perturbations at q, and the ground
     // state they are carried with.
     lrt_scf::GroundCharge ground;
@@ -126,6 +131,39 @@ std::vector<phonon_ptb::PolarizabilitySort> polarizability_sorts(const lrt_scf::
 std::vector<std::filesystem::path> member_files(const std::vector<std::string>& plan, int nplz) {
     const std::size_t n = std::min(plan.size(), at(std::max(nplz, 0)));
     return {plan.begin(), plan.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+// The screening the ScrPot step applies: the members' waves, the screened
+// interaction and the polarizability matrix in the set's own size (the
+// step's matrices have the leading dimension "plzmax"), and the members'
+// files.
+std::shared_ptr<const lrt_chi::PolarizabilityScreening> screening_of(const DriverState& st, int ld,
+                                                                    const ResponseLayout& layout,
+                                                                    const std::vector<phonon_ptb::cplx>& plzmat,
+                                                                    const std::vector<std::filesystem::path>& plzfile,
+                                                                    const std::vector<std::filesystem::path>& plsfile) {
+    const int n = st.set.nplz, nspin = layout.geometry.nspin;
+    if (st.screening.scrw.size() < at(ld * ld) || plzmat.size() < at(ld * ld * nspin) || ld < n ||
+        plzfile.size() < at(n) || plsfile.size() < at(n) || st.set.iplz.size() < at(n) || st.set.qgplz.size() < at(n))
+        engine::TERMINATE("<PHONONS>:: the screening of the polarizability set of " + std::to_string(n) +
+                          " members lacks its matrices or the members' files.");
+    auto s = std::make_shared<lrt_chi::PolarizabilityScreening>();
+    s->nplz = n;
+    s->gcol.assign(st.set.iplz.begin(), st.set.iplz.begin() + n);
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) s->scrw.push_back(st.screening.w(i, j, ld));
+    for (int sp = 0; sp < nspin; ++sp)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) s->plzmat.push_back(plzmat[at(i + ld * (j + ld * sp))]);
+    lrt_chi::ResponseFileSetup files;
+    files.spheres = layout.spheres;
+    files.waves = layout.waves;
+    std::vector<lattice::Vec3> qg(st.set.qgplz.begin(), st.set.qgplz.begin() + n);
+    s->read_member = [files, plzfile, plsfile, qg](int i, lrt_chi::ResponsePair& m) {
+        const std::size_t k = at(i - 1);
+        lrt_chi::read_polarizability_member(files, plzfile.at(k), plsfile.at(k), {qg.at(k)[0], qg.at(k)[1], qg.at(k)[2]}, m);
+    };
+    return s;
 }
 
 // PolarZ: the polarizability set of q, the polarizability, the dielectric
@@ -227,6 +265,8 @@ void polarizability(zivazo::RunState& run, PhononModeRun& p, const bandmode::Lmt
     }
     // Unscreened (LPLZ 0): the dielectric matrix and the screening do nothing.
     phonon_ptb::SCREEN(screen, st.screening);
+    st.polarizability.reset();
+    if (st.lplz != 0) st.polarizability = screening_of(st, d.lrt.plzmax, layout, plzmat, plzfile, plsfile);
 }
 
 // The q-point iq of the run's q-point list (units of 2 pi / ALAT).
@@ -375,7 +415,8 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.polarizability = [&run, &p, loop, st] { polarizability(run, p, loop, *st); };
     s.response_start = [&run, &p, loop, st] {
-        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->lplz);
+        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->lplz,
+                                            st->polarizability);
         response_start(*st->response);
     };
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };

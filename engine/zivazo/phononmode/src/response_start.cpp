@@ -156,7 +156,8 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
                                                              const bandmode::LmtLoopSteps& loop,
                                                              const std::array<double, 3>& q,
                                                              lrt_scf::GroundCharge& ground,
-                                                             const std::vector<double>& symcpl, int lplz) {
+                                                             const std::vector<double>& symcpl, int lplz,
+                                                             std::shared_ptr<const lrt_chi::PolarizabilityScreening> polarizability) {
     if (!loop.response_work_input || !loop.iteration_arrays)
         engine::TERMINATE("<PHONONS>:: the band loop offers no response file work.");
     bandmode::ResponseWorkInput in = loop.response_work_input();
@@ -186,6 +187,7 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
     in.scheme = lrt_scf::kPhonons;
     in.run_mode = p.control.MODE;
     in.lplz = lplz;
+    in.polarizability = std::move(polarizability);
     const supercond::LinearResponseSettings* lrt = &p.d.lrt;
     in.letter = [lrt](int my) { return lrt->label(my); };
     in.memory = &run.files.memory;

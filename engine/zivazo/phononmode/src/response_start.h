@@ -26,12 +26,14 @@ std::filesystem::path perturbation_file(const PhononModeRun& p, int ipol, int at
 // into the loop's arrays for as long as the work lives, `symcpl` is the
 // coupling of the displacements by the group of q (SYMNUC), which the
 // density updates read for as long as the work lives; `lplz` the
-// polarizability shells the PolarZ step left, which ScrPot screens with.
+// polarizability shells the PolarZ step left, and `polarizability` the
+// screening ScrPot applies with them (null when they are 0).
 std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& run, const PhononModeRun& p,
                                                              const bandmode::LmtLoopSteps& loop,
                                                              const std::array<double, 3>& q,
                                                              lrt_scf::GroundCharge& ground,
-                                                             const std::vector<double>& symcpl, int lplz);
+                                                             const std::vector<double>& symcpl, int lplz,
+                                                             std::shared_ptr<const lrt_chi::PolarizabilityScreening> polarizability);
 
 // The four handlers of every computed perturbation taken ("A"), the stored
 // files of a restart brought to the run, and the start of iteration 0

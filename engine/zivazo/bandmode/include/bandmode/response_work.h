@@ -15,6 +15,7 @@
 #include "lrt_chi/core_response_step.h"
 #include "lrt_chi/density_mixing.h"
 #include "lrt_chi/fermi_correction.h"
+#include "lrt_chi/polarizability_screening.h"
 #include "lrt_chi/screening_step.h"
 #include "lrt_chi/response_update.h"
 #include "lrt_chi/response_file_set.h"
@@ -120,6 +121,9 @@ struct ResponseWorkInput {
     // phonon run at Gamma or on the zone boundary sets them to 0, and then
     // nothing is screened); below 0, the LRTFILE's "plzshl".
     int lplz = -1;
+    // The screening of the output densities by the polarizability set that
+    // PolarZ step made (null: the run screens nothing).
+    std::shared_ptr<const lrt_chi::PolarizabilityScreening> polarizability;
     int nbroy = 15;
     const std::vector<int>* point_atoms = nullptr;
 

@@ -88,4 +88,13 @@ private:
     std::unique_ptr<Interstitial> interstitial_;
 };
 
+// The polarizability of one member, the response to the unit plane-wave
+// potential of the vector qg (units 2 pi / a), from its PLZFILE and PLSFILE
+// into the density arrays of p as a pair's part D would come (the local
+// matrices in the shape p.dd has, the files' own when it is empty).  Files
+// of another vector or other sizes stop the run in their handlers.
+void read_polarizability_member(const ResponseFileSetup& setup, const std::filesystem::path& plzfile,
+                                const std::filesystem::path& plsfile, const std::array<double, 3>& qg,
+                                ResponsePair& p);
+
 }  // namespace lrt_chi

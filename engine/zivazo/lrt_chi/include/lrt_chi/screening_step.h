@@ -1,16 +1,23 @@
 #pragma once
 // LRT_SCRPOT: the ScrPot step of a response iteration.  After the kernel
-// pass and the core step it forms again the multipole moments and the
-// plane-wave Coulomb terms of each pair's output density (the working
-// DROFILE and DPSFILE), prints the screened-charge table against the input
-// charges the DelPot step's report kept, and prints the change of the
-// correlated occupancies.  Screening by the polarizability columns
-// ("plzshl" 1 or more) is not built yet: such a run stops.
+// pass and the core step it screens each pair's output density (the
+// working DROFILE and DPSFILE) by the polarizability set when the run has
+// one (polarizability_screening.h: the output plus the members' responses
+// weighted by the screened residual of the column charges), forms again the
+// multipole moments and the plane-wave Coulomb terms of the density, prints
+// the screened-charge table against the input charges the DelPot step's
+// report kept, and prints the change of the correlated occupancies.  The
+// coefficients of a pair are kept with its input density, in the DROFILE's
+// record set.  Polarizability shells ("plzshl" 1 or more) without a
+// screening to apply stop the run.
 
 #include "lrt_chi/delpot.h"
+#include "lrt_chi/polarizability_screening.h"
 #include "lrt_chi/response_file_set.h"
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,14 +33,19 @@ struct ScreeningInputs {
     const lrt_scf::GroundCharge* ground = nullptr;  // phonon scheme
     const lrt_scf::VariationStores* stores = nullptr;  // the input charges of the DelPot report
     std::vector<int> gcol;  // the plane wave of each polarizability column
+    // The screening by the polarizability set (null: the run screens
+    // nothing, which with "plzshl" 1 or more stops it).
+    const PolarizabilityScreening* screening = nullptr;
     std::vector<std::string> sort_name;
     std::function<char(int my)> letter;
     DelPotHubbard hubbard;
 };
 
 struct ScreeningState {
-    ResponsePair work;
+    ResponsePair work, member;
     lrt_scf::CoulombState coulomb;
+    // The screening coefficients w(i) of each pair, of its last iteration.
+    std::map<std::pair<int, int>, std::vector<cplx>> coefficients;
 };
 
 void LRT_SCRPOT(const ScreeningInputs& in, ResponseFileSet& files, ScreeningState& state);

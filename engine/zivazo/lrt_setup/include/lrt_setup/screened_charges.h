@@ -3,8 +3,8 @@
 // screening step: the input and output charge of every atom in its l = 0
 // and l = 1 harmonics, their totals, the plane-wave charges of the
 // polarizability columns, and the changes of the sphere, interstitial and
-// cell charges.  Mode 2 prints; mode 1 (the screened columns' projection)
-// prints nothing.
+// cell charges, with the check of the screened column charges.  Mode 2
+// prints; mode 1 prints nothing.
 
 #include <complex>
 #include <functional>
@@ -31,6 +31,12 @@ struct ScreenedCharges {
     std::function<cplx(int g, int spin)> w1, w2;
     std::vector<int> gcol;  // the plane wave of each polarizability column
     std::function<cplx(int j, int spin, int block)> drin;  // input column charges (j from 0)
+    // The block-1 column charges (j, spin) the screening step predicts for
+    // the density it has screened; when set, mode 2 writes the line
+    // "<PRINT4>:: ERROR IN SCREENED CHARGE ::" with the predicted and the
+    // found charge of every column and spin whose charges differ by more
+    // than 1e-6, and goes on.
+    std::function<cplx(int j, int spin)> expected;
 };
 
 // The output column charges DROUT (j, spin, block), j fastest, as mode 2
