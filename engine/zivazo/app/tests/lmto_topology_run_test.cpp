@@ -1,7 +1,9 @@
-// The topology task on the LMTO bands of fcc copper with atomic spheres
-// (the copper of examples/cu-hiq): after the self-consistent run, the
-// LmtTop step makes the links of the lowest band, isolated from the d
-// bands above it, from the overlaps of its states in the spheres.  Copper
+// The topology task on the LMTO bands of fcc copper, with atomic spheres
+// (the copper of examples/cu-hiq) and with the plane-wave method (that of
+// examples/cu): after the self-consistent run, the LmtTop step makes the
+// links of the lowest band, isolated from the d bands above it, from the
+// overlaps of its states (in the spheres, and with plane waves also in the
+// interstitial).  Copper
 // is a trivial metal with time reversal and inversion and no spin-orbit
 // coupling: the Chern numbers of the band on plaquettes spanning the zone
 // are 0, and with two spins (Kramers pairs of the same band) the Z2
@@ -15,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <complex>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -56,20 +62,23 @@ const char* kPlaquettes = R"(<SECTION=PLAQ>
 TEST(LmtoTopologyRun, LowestCopperBandHasNoChernNumberAndNoZ2Invariant) {
     struct Case {
         const char* what;
+        const char* example;
         const char* nspin;
         std::string ctrl, title;
         std::size_t surfaces;
     };
+    const std::string chern = " scheme = chern\n k-grid = plaq\n numlow = 1\n numtop = 1\n ndivpla = 8\n" + std::string(kPlaquettes);
+    const std::string z2 = " scheme = z2inv\n k-grid = tori\n numlow = 1\n numtop = 2\n ndivtor = 8\n";
     const Case cases[] = {
-        {"chern", "nspin = 1", " scheme = chern\n k-grid = plaq\n numlow = 1\n numtop = 1\n ndivpla = 8\n" + std::string(kPlaquettes),
-         "! List of Chern numbers:", 2},
-        {"z2inv", "nspin = 2", " scheme = z2inv\n k-grid = tori\n numlow = 1\n numtop = 2\n ndivtor = 8\n",
-         "! List of Z2 invariants:", 6},
+        {"chern, atomic spheres", "cu-hiq", "nspin = 1", chern, "! List of Chern numbers:", 2},
+        {"z2inv, atomic spheres", "cu-hiq", "nspin = 2", z2, "! List of Z2 invariants:", 6},
+        {"chern, plane waves", "cu", "nspin = 1", chern, "! List of Chern numbers:", 2},
+        {"z2inv, plane waves", "cu", "nspin = 2", z2, "! List of Z2 invariants:", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Folder run("lmtotop");
-        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "cu-hiq";
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / c.example;
         run.write("cu.ini", edited(read_file(example / "cu.ini"), {{"nspin = 1", c.nspin}}));
         run.write("cu.str", read_file(example / "cu.str"));
         run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
@@ -88,6 +97,107 @@ TEST(LmtoTopologyRun, LowestCopperBandHasNoChernNumberAndNoZ2Invariant) {
         // The mesh resolves the band's field, and time-reversed links agree.
         EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
         EXPECT_EQ(invariants(read_file(run.path("cu.top")), c.title), std::vector<int>(c.surfaces, 0));
+    }
+}
+
+// The overlaps of the links with the plane-wave method, as the program
+// with the link hook writes them.  At q = 0 (a plaquette of zero vectors
+// placed at a general point and at Gamma) the matrix of exp(i q r) between
+// the states is their overlap: the unit matrix up to the difference between
+// the overlap the band pass normalises with (the envelopes' integrals made
+// analytically) and the plane-wave expansion of the envelopes outside the
+// spheres, 2e-4 to 4e-4 for copper at any plane-wave accuracy.  The
+// spheres alone miss the interstitial: their norms are 0.74 to 0.99.
+// With q = G/N the magnitude of the window's determinant tends to 1 as N
+// grows: its least value on the links is 0.44 at N = 8, 0.82 at N = 16 and
+// 0.93 at N = 32.
+struct LinkOverlaps {
+    std::array<double, 3> q{}, k{};
+    int w = 0;
+    std::vector<std::complex<double>> m;  // row fastest
+};
+
+std::vector<LinkOverlaps> link_overlaps(const std::string& file) {
+    std::istringstream in(file);
+    std::vector<LinkOverlaps> out;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        LinkOverlaps o;
+        l >> o.q[0] >> o.q[1] >> o.q[2] >> o.k[0] >> o.k[1] >> o.k[2] >> o.w;
+        for (int i = 0; i < o.w * o.w; ++i) {
+            double re = 0, im = 0;
+            l >> re >> im;
+            o.m.emplace_back(re, im);
+        }
+        if (l) out.push_back(std::move(o));
+    }
+    return out;
+}
+
+double determinant_magnitude(std::vector<std::complex<double>> a, int n) {
+    std::complex<double> det = 1.0;
+    for (int i = 0; i < n; ++i) {
+        int p = i;
+        for (int r = i + 1; r < n; ++r)
+            if (std::abs(a[r + n * i]) > std::abs(a[p + n * i])) p = r;
+        if (p != i)
+            for (int c = 0; c < n; ++c) std::swap(a[i + n * c], a[p + n * c]);
+        det *= a[i + n * i];
+        if (std::abs(a[i + n * i]) == 0.0) return 0.0;
+        for (int r = i + 1; r < n; ++r) {
+            const std::complex<double> f = a[r + n * i] / a[i + n * i];
+            for (int c = i; c < n; ++c) a[r + n * c] -= f * a[i + n * c];
+        }
+    }
+    return std::abs(det);
+}
+
+TEST(LmtoTopologyRun, PlaneWaveLinkOverlapsAreTheStatesOverlaps) {
+    Folder run("lmtolinks");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "cu";
+    run.write("cu.ini", read_file(example / "cu.ini"));
+    run.write("cu.str", read_file(example / "cu.str"));
+    run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
+    {
+        EngineRun scf(run, "cu", "cu.ctr");
+        ASSERT_EQ(scf.wait(), 0) << scf.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    run.write("cu-top.ctr", "cu\nini+str+scs\ntop\n");
+    struct Case {
+        const char* what;
+        std::string ctrl;
+        bool at_zero;      // q = 0: the overlap matrix
+        double tolerance;  // on |M - 1| at q = 0, on 1 - |det M| otherwise
+    };
+    const Case cases[] = {
+        {"q = 0, six bands", " numlow = 1\n numtop = 6\n ndivpla = 1\n<SECTION=PLAQ>\n 2\n! Plaquet a\n 0 0 0\n 0 0 0\n 0.13 0.29 0.41\n"
+                             "! Plaquet b\n 0 0 0\n 0 0 0\n 0 0 0\n", true, 1e-3},
+        {"q = G/16, lowest band", " numlow = 1\n numtop = 1\n ndivpla = 16\n" + std::string(kPlaquettes), false, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(run.path("topology_links"));
+        run.write("cu.top", "<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n****\n<SECTION=CTRL>\n scheme = chern\n k-grid = plaq\n" + c.ctrl);
+        EngineRun top(run, "cu", "cu-top.ctr", LINK_OVERLAPS_ZIVAZO);
+        EXPECT_EQ(top.wait(), 0) << top.out();
+        const std::vector<LinkOverlaps> links = link_overlaps(read_file(run.path("topology_links")));
+        ASSERT_FALSE(links.empty());
+        for (const LinkOverlaps& o : links) {
+            const double q = std::hypot(o.q[0], o.q[1], o.q[2]);
+            if (c.at_zero) {
+                ASSERT_EQ(q, 0.0);
+                for (int r = 0; r < o.w; ++r)
+                    for (int col = 0; col < o.w; ++col)
+                        EXPECT_NEAR(std::abs(o.m[static_cast<std::size_t>(r + o.w * col)] - (r == col ? 1.0 : 0.0)), 0.0,
+                                    c.tolerance)
+                            << "k " << o.k[0] << " " << o.k[1] << " " << o.k[2] << " element " << r + 1 << ", " << col + 1;
+            } else {
+                ASSERT_GT(q, 0.0);
+                EXPECT_GT(determinant_magnitude(o.m, o.w), 1.0 - c.tolerance)
+                    << "k " << o.k[0] << " " << o.k[1] << " " << o.k[2] << " q " << o.q[0] << " " << o.q[1] << " " << o.q[2];
+            }
+        }
     }
 }
 
