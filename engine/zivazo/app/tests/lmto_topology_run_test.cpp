@@ -201,6 +201,80 @@ TEST(LmtoTopologyRun, PlaneWaveLinkOverlapsAreTheStatesOverlaps) {
     }
 }
 
+// The parities of the trims scheme: the expectation values of the space
+// inversion of the states at the eight TRIM points of the fcc zone (Gamma,
+// three X, four L), against the textbook labels of the bands.  Copper (one
+// atom, atomic spheres and plane waves), the states below the Fermi level:
+// Gamma1, Gamma25' and Gamma12 are even; X1, X3, X2 and X5 even and X4'
+// odd; L1 and the two L3 even and L2' odd.  Silicon (plane waves, two atoms
+// that the inversion exchanges about their bond's centre), the seven lowest
+// bands: Gamma1 and Gamma25' even, Gamma15 odd; at the L point on the
+// bond's axis L2' odd, L1 even, L3' odd, L1 even, L3 even.  (At the other L
+// points the centre lies off their axis and every sign turns; at X the
+// pairs of degenerate states are no states of definite parity.)  A state of
+// definite parity has +-1 to the file's seven digits.
+TEST(LmtoTopologyRun, ParitiesAtTheTrimPoints) {
+    struct Point {
+        std::array<double, 3> k;
+        std::vector<double> parity;
+    };
+    struct Case {
+        const char* example;
+        const char* project;
+        const char* window;  // TOPFILE lines
+        std::size_t bands;
+        std::vector<Point> points;
+    };
+    const std::vector<double> cu_even(6, 1.0), cu_odd_top{1, 1, 1, 1, 1, -1};
+    const std::vector<Point> cu{{{0, 0, 0}, cu_even},     {{0, 0, 1}, cu_odd_top},     {{0, 1, 0}, cu_odd_top},
+                                {{1, 0, 0}, cu_odd_top},  {{0.5, 0.5, 0.5}, cu_odd_top}, {{-0.5, 0.5, 0.5}, cu_odd_top},
+                                {{0.5, -0.5, 0.5}, cu_odd_top}, {{0.5, 0.5, -0.5}, cu_odd_top}};
+    const Case cases[] = {
+        {"cu-hiq", "cu", "", 6, cu},
+        {"cu", "cu", "", 6, cu},
+        {"si", "si", " bndlow = -2.0\n bndtop = 1.2\n", 7,
+         {{{0, 0, 0}, {1, 1, 1, 1, -1, -1, -1}}, {{0.5, 0.5, 0.5}, {-1, 1, -1, -1, 1, 1, 1}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.example);
+        const std::string p = c.project;
+        Folder run("lmtotrims");
+        const fs::path dir = fs::path(SORVANE_EXAMPLES_DIR) / c.example;
+        run.write(p + ".ini", read_file(dir / (p + ".ini")));
+        run.write(p + ".str", read_file(dir / (p + ".str")));
+        run.write(p + ".ctr", p + "\nini+str+scs\ncon+scf\n");
+        {
+            EngineRun scf(run, p, p + ".ctr");
+            ASSERT_EQ(scf.wait(), 0) << scf.out();
+        }
+        fs::copy_file(run.path(p + ".scf"), run.path(p + ".scs"), fs::copy_options::overwrite_existing);
+        run.write(p + ".top", std::string("<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n****\n<SECTION=CTRL>\n scheme = trims\n") + c.window);
+        run.write(p + "-top.ctr", p + "\nini+str+scs\ntop\n");
+        EngineRun top(run, p, p + "-top.ctr");
+        EXPECT_EQ(top.wait(), 0) << top.out();
+        EXPECT_NE(top.out().find(" No SCF loop"), std::string::npos) << top.out();
+        const std::string file = read_file(run.path(p + ".top"));
+        const auto data = file.find("! PARITY DATA:");
+        ASSERT_NE(data, std::string::npos) << file;
+        std::istringstream in(file.substr(file.find('\n', data)));
+        std::vector<double> v;
+        for (double x; in >> x;) v.push_back(x);
+        // Per point: k, the window's energies, their parities.
+        const std::size_t per = 3 + 2 * c.bands;
+        ASSERT_EQ(v.size(), 8 * per) << file;
+        for (const Point& e : c.points) {
+            SCOPED_TRACE("k (" + std::to_string(e.k[0]) + ", " + std::to_string(e.k[1]) + ", " + std::to_string(e.k[2]) + ")");
+            std::size_t at = 8;
+            for (std::size_t q = 0; q < 8; ++q)
+                if (std::abs(v[per * q] - e.k[0]) + std::abs(v[per * q + 1] - e.k[1]) + std::abs(v[per * q + 2] - e.k[2]) < 1e-6)
+                    at = q;
+            ASSERT_LT(at, 8u) << file;
+            for (std::size_t b = 0; b < c.bands; ++b)
+                EXPECT_NEAR(v[per * at + 3 + c.bands + b], e.parity[b], 1e-6) << "band " << b + 1;
+        }
+    }
+}
+
 // The Weyl pass on the lowest band, with the unit group (every mesh point
 // is its own irreducible point).  Counting the flux sums of the faces of
 // phase pi gave 4, 8, 4, 8 Weyl points of opposite charges at ndiv 4, 6,

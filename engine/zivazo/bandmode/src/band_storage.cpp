@@ -247,13 +247,6 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         const zivazo::InputFileScope scope(files.path(missing.code));
         missing.read(files.path(missing.code), in.task_context, task);
     }
-    // The parities of the LMTO states at the time-reversal invariant
-    // momenta are not made: the trims scheme runs on tight-binding bands.
-    if (task.tasks.top != 0 && !tight_binding(in.task_context)) {
-        if (task.topology.topmode == taskfiles::TOP_TRIMS)
-            engine::TERMINATE("The parities of the LMTO bands at the time-reversal invariant momenta (TOPFILE scheme trims) "
-                              "are not available in this build.");
-    }
     // The transport task's bands need a lifetime: the real-axis
     // self-energy of the tight-binding DMFT cycle, or the constant
     // broadening of TRAFILE.

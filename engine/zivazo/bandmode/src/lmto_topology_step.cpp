@@ -4,6 +4,7 @@
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/ftb_tasks.h"
 #include "bandmode/link_interstitial.h"
+#include "bandmode/lmto_trim_parities.h"
 #include "bandmode/response_channels.h"
 #include "bandmode/response_records.h"
 #include "bandmode/test_hooks.h"
@@ -189,11 +190,6 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
     const potpar::OrbitalSetup& o = pass.orbitals();
     topology::TopologyTask task;
     task.set = topology_settings(d.task);
-    // The set-up refuses both; a run that got here otherwise would write
-    // parities or links it has not made.
-    if (task.set.scheme == topology::SCHEME_TRIMS)
-        engine::TERMINATE("The parities of the LMTO bands at the time-reversal invariant momenta (TOPFILE scheme trims) "
-                          "are not available in this build.");
     const bool plane_waves = d.plw.NPLW >= 0;
     task.method = plane_waves ? topology::METHOD_PLW : topology::METHOD_ASA;
     task.nspin = o.nspin;
@@ -287,6 +283,17 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
         return std::pair{w.nbot, w.ntop};
     };
     t.kpoints = &kpoints;
+    std::vector<cplx> parity;
+    if (task.set.scheme == topology::SCHEME_TRIMS) {
+        c.plane_wave_set(Vec3{});
+        c.set_up(1);
+        parity = trim_parities(task, t.model, kpoints, find_inversion(d), t.lattice_vector, c.link);
+        c.close_scratch();
+        const int nd = task.ndimb();
+        t.file.kpt = kpoints;
+        t.file.eband = [table](int state, int k) { return table(state, k); };
+        t.file.parity = [&parity, nd](int state, int k) { return parity.at(at((state - 1) + nd * (k - 1))); };
+    }
     std::vector<Vec3> run_qvec;
     t.run_qvec = &run_qvec;
     int stage = 0;

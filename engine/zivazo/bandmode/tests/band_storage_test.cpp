@@ -178,8 +178,7 @@ TEST_F(BandStorage, OpticsTaskOfTheLmtoBandsIsTaken) {
 }
 
 // The topology task of the LMTO bands, with atomic spheres and with plane
-// waves, is taken for the Berry-field schemes and the Weyl mesh, and
-// refused for the parities of trims.
+// waves, is taken for every scheme.
 TEST_F(BandStorage, TopologyTaskOfTheLmtoBands) {
     struct Case {
         const char* scheme;
@@ -189,10 +188,11 @@ TEST_F(BandStorage, TopologyTaskOfTheLmtoBands) {
     const Case cases[] = {
         {"chern", 1, ""},
         {"z2inv", 1, ""},
-        {"trims", 1, "(TOPFILE scheme trims) are not available in this build."},
+        {"trims", 1, ""},
         {"weyls", 1, ""},
         {"chern", 2, ""},
         {"z2inv", 2, ""},
+        {"trims", 2, ""},
         {"weyls", 2, ""},
     };
     for (const Case& c : cases) {

@@ -40,6 +40,9 @@ public:
     // when they outgrow memory.  A pass without plane waves stops the run.
     LinkInterstitial(const BandModeRun& d, const BandPassWork& pass, engine::MemoryBook* memory,
                      std::filesystem::path bloch_file);
+    // The tables' readers point into the object.
+    LinkInterstitial(const LinkInterstitial&) = delete;
+    LinkInterstitial& operator=(const LinkInterstitial&) = delete;
 
     // The perturbation of link vector q (units 2 pi / a): the step
     // function's table and, with the Taylor key, the tails' Bloch sums.
