@@ -276,36 +276,44 @@ TEST(LmtoTopologyRun, ParitiesAtTheTrimPoints) {
 }
 
 // The Weyl pass on the lowest band, with the unit group (every mesh point
-// is its own irreducible point).  Counting the flux sums of the faces of
-// phase pi gave 4, 8, 4, 8 Weyl points of opposite charges at ndiv 4, 6,
-// 8, 10.
+// is its own irreducible point), with atomic spheres and with plane waves.
+// Counting the flux sums of the faces of phase pi gave 4, 8, 4, 8 Weyl
+// points of opposite charges at ndiv 4, 6, 8, 10.
 TEST(LmtoTopologyRun, LowestCopperBandHasNoWeylPoint) {
-    Folder run("lmtoweyl");
-    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "cu-hiq";
-    const std::string ini = read_file(example / "cu.ini");
-    run.write("cu.ini", ini);
-    run.write("cu.str", read_file(example / "cu.str"));
-    run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
-    {
-        EngineRun scf(run, "cu", "cu.ctr");
-        ASSERT_EQ(scf.wait(), 0) << scf.out();
-    }
-    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
-    run.write("cu.ini", edited(ini, {{"lgroup = Find", "lgroup = Unit"}}));
-    run.write("cu-top.ctr", "cu\nini+str+scs\ntop\n");
-    for (const char* ndiv : {"4 4 4", "6 6 6"}) {
-        SCOPED_TRACE(ndiv);
-        run.write("cu.top", std::string("<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n****\n<SECTION=CTRL>\n scheme = weyls\n"
-                                        " k-grid = gbas\n numlow = 1\n numtop = 1\n ndiv(:) = ") +
-                                ndiv + "\n");
-        EngineRun top(run, "cu", "cu-top.ctr");
-        EXPECT_EQ(top.wait(), 0) << top.out();
-        const std::string out = top.out();
-        EXPECT_NE(out.find("***** LmtTop   started"), std::string::npos) << out;
-        EXPECT_NE(out.find("they are not counted as Weyl points."), std::string::npos) << out;
-        const std::string file = read_file(run.path("cu.top"));
-        EXPECT_NE(file.find("! # of Weyl points and their locations :      0\n"), std::string::npos) << file;
-        EXPECT_EQ(file.find("! <- Weyl Point"), std::string::npos) << file;
+    struct Case {
+        const char* example;
+        std::vector<const char*> ndivs;
+    };
+    const Case cases[] = {{"cu-hiq", {"4 4 4", "6 6 6"}}, {"cu", {"4 4 4"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.example);
+        Folder run("lmtoweyl");
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / c.example;
+        const std::string ini = read_file(example / "cu.ini");
+        run.write("cu.ini", ini);
+        run.write("cu.str", read_file(example / "cu.str"));
+        run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
+        {
+            EngineRun scf(run, "cu", "cu.ctr");
+            ASSERT_EQ(scf.wait(), 0) << scf.out();
+        }
+        fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+        run.write("cu.ini", edited(ini, {{"lgroup = Find", "lgroup = Unit"}}));
+        run.write("cu-top.ctr", "cu\nini+str+scs\ntop\n");
+        for (const char* ndiv : c.ndivs) {
+            SCOPED_TRACE(ndiv);
+            run.write("cu.top", std::string("<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n****\n<SECTION=CTRL>\n scheme = weyls\n"
+                                            " k-grid = gbas\n numlow = 1\n numtop = 1\n ndiv(:) = ") +
+                                    ndiv + "\n");
+            EngineRun top(run, "cu", "cu-top.ctr");
+            EXPECT_EQ(top.wait(), 0) << top.out();
+            const std::string out = top.out();
+            EXPECT_NE(out.find("***** LmtTop   started"), std::string::npos) << out;
+            EXPECT_NE(out.find("they are not counted as Weyl points."), std::string::npos) << out;
+            const std::string file = read_file(run.path("cu.top"));
+            EXPECT_NE(file.find("! # of Weyl points and their locations :      0\n"), std::string::npos) << file;
+            EXPECT_EQ(file.find("! <- Weyl Point"), std::string::npos) << file;
+        }
     }
 }
 
