@@ -106,7 +106,8 @@ TEST(LmtoTopologyRun, LowestCopperBandHasNoChernNumberAndNoZ2Invariant) {
 // the states is their overlap: the unit matrix up to the difference between
 // the overlap the band pass normalises with (the envelopes' integrals made
 // analytically) and the plane-wave expansion of the envelopes outside the
-// spheres, 2e-4 to 4e-4 for copper at any plane-wave accuracy.  The
+// spheres: 2e-4 to 4e-4 for copper at any plane-wave accuracy, 1.2e-3 for
+// silicon, whose interstitial holds more of the states.  The
 // spheres alone miss the interstitial: their norms are 0.74 to 0.99.
 // With q = G/N the magnitude of the window's determinant tends to 1 as N
 // grows: its least value on the links is 0.44 at N = 8, 0.82 at N = 16 and
@@ -153,33 +154,41 @@ double determinant_magnitude(std::vector<std::complex<double>> a, int n) {
 }
 
 TEST(LmtoTopologyRun, PlaneWaveLinkOverlapsAreTheStatesOverlaps) {
-    Folder run("lmtolinks");
-    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "cu";
-    run.write("cu.ini", read_file(example / "cu.ini"));
-    run.write("cu.str", read_file(example / "cu.str"));
-    run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
-    {
-        EngineRun scf(run, "cu", "cu.ctr");
-        ASSERT_EQ(scf.wait(), 0) << scf.out();
-    }
-    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
-    run.write("cu-top.ctr", "cu\nini+str+scs\ntop\n");
     struct Case {
         const char* what;
+        const char* project;  // of the example of the same name
         std::string ctrl;
         bool at_zero;      // q = 0: the overlap matrix
         double tolerance;  // on |M - 1| at q = 0, on 1 - |det M| otherwise
     };
+    const std::string zero = " ndivpla = 1\n<SECTION=PLAQ>\n 2\n! Plaquet a\n 0 0 0\n 0 0 0\n 0.13 0.29 0.41\n"
+                             "! Plaquet b\n 0 0 0\n 0 0 0\n 0 0 0\n";
     const Case cases[] = {
-        {"q = 0, six bands", " numlow = 1\n numtop = 6\n ndivpla = 1\n<SECTION=PLAQ>\n 2\n! Plaquet a\n 0 0 0\n 0 0 0\n 0.13 0.29 0.41\n"
-                             "! Plaquet b\n 0 0 0\n 0 0 0\n 0 0 0\n", true, 1e-3},
-        {"q = G/16, lowest band", " numlow = 1\n numtop = 1\n ndivpla = 16\n" + std::string(kPlaquettes), false, 0.2},
+        {"copper, q = 0, six bands", "cu", " numlow = 1\n numtop = 6\n" + zero, true, 1e-3},
+        {"copper, q = G/16, lowest band", "cu", " numlow = 1\n numtop = 1\n ndivpla = 16\n" + std::string(kPlaquettes), false, 0.2},
+        // Two atoms: the step function is complex, and taken the wrong way
+        // round it puts 0.5 off the unit matrix.
+        {"silicon, q = 0, eight bands", "si", " numlow = 1\n numtop = 8\n" + zero, true, 2e-3},
     };
+    std::string converged;
+    Folder run("lmtolinks");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string p = c.project;
+        if (converged != p) {
+            const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / p;
+            run.write(p + ".ini", read_file(example / (p + ".ini")));
+            run.write(p + ".str", read_file(example / (p + ".str")));
+            run.write(p + ".ctr", p + "\nini+str+scs\ncon+scf\n");
+            EngineRun scf(run, p, p + ".ctr");
+            ASSERT_EQ(scf.wait(), 0) << scf.out();
+            fs::copy_file(run.path(p + ".scf"), run.path(p + ".scs"), fs::copy_options::overwrite_existing);
+            run.write(p + "-top.ctr", p + "\nini+str+scs\ntop\n");
+            converged = p;
+        }
         fs::remove(run.path("topology_links"));
-        run.write("cu.top", "<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n****\n<SECTION=CTRL>\n scheme = chern\n k-grid = plaq\n" + c.ctrl);
-        EngineRun top(run, "cu", "cu-top.ctr", LINK_OVERLAPS_ZIVAZO);
+        run.write(p + ".top", "<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n****\n<SECTION=CTRL>\n scheme = chern\n k-grid = plaq\n" + c.ctrl);
+        EngineRun top(run, p, p + "-top.ctr", LINK_OVERLAPS_ZIVAZO);
         EXPECT_EQ(top.wait(), 0) << top.out();
         const std::vector<LinkOverlaps> links = link_overlaps(read_file(run.path("topology_links")));
         ASSERT_FALSE(links.empty());
