@@ -831,7 +831,6 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
     const Case cases[] = {
         {"ini+str", "fat+dos", "\nNote only that KEYWORD2=fat cannot be combined"},
         {"ini+str+lrt", "scf", " LrtFile not recognozed!"},  // the file holds no "input=modern" line
-        {"ini+str", "scf+top", " The topology task of the plane-wave LMTO bands (TOPFILE) is not available in this build."},
     };
     for (const auto& c : cases) {
         Folder run = copper_folder(c.inpinfo, c.runmode);

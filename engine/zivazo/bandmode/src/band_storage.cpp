@@ -57,12 +57,7 @@ struct MissingTask {
 
 bool never(const TaskReadContext&) { return false; }
 bool always(const TaskReadContext&) { return true; }
-// The topology links of the LMTO bands are made of the overlaps of their
-// sphere parts, the cell of the atomic-sphere method; the plane-wave
-// method's interstitial part of them is not built.  Those of the
-// tight-binding bands are built here.
 bool tight_binding(const TaskReadContext& ctx) { return ctx.method == 4; }
-bool spheres_or_tight_binding(const TaskReadContext& ctx) { return ctx.method == 1 || tight_binding(ctx); }
 const std::array<MissingTask, 7> MISSING_TASKS{{
     {"grf", "Green-function task (GRFFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETGRF(p, c, t, t.green); },
@@ -79,9 +74,9 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
     {"hiq", "susceptibility task (HIQFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
      &TaskSwitches::hiq, always},
-    {"top", "topology task of the plane-wave LMTO bands (TOPFILE)",
+    {"top", "topology task (TOPFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETTOP(p, c, t, t.topology); },
-     &TaskSwitches::top, spheres_or_tight_binding},
+     &TaskSwitches::top, always},
     {"tra", "transport task (TRAFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) {
          taskfiles::GET_GETTRA(p, c, t, t.transport);
@@ -251,13 +246,6 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
             engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
         const zivazo::InputFileScope scope(files.path(missing.code));
         missing.read(files.path(missing.code), in.task_context, task);
-    }
-    // The parities of the LMTO states at the time-reversal invariant
-    // momenta are not made: the trims scheme runs on tight-binding bands.
-    if (task.tasks.top != 0 && !tight_binding(in.task_context)) {
-        if (task.topology.topmode == taskfiles::TOP_TRIMS)
-            engine::TERMINATE("The parities of the LMTO bands at the time-reversal invariant momenta (TOPFILE scheme trims) "
-                              "are not available in this build.");
     }
     // The transport task's bands need a lifetime: the real-axis
     // self-energy of the tight-binding DMFT cycle, or the constant

@@ -8,6 +8,7 @@
 #include "bandmode/ftb_energy.h"
 #include "bandmode/ftb_band_step.h"
 #include "bandmode/ftb_tasks.h"
+#include "bandmode/inversion_map.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
@@ -49,23 +50,11 @@ void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
 }
 
-// The inversion among the space-group elements (rotation minus the unit
-// matrix): each atom's image and the lattice shift that goes with it.
+// The inversion's atom map, for the parities of the trims scheme.
 void set_inversion(const BandModeRun& d, tbmodel::FtbSettings& s) {
-    const auto& grp = d.group.group;
-    for (int g = 1; g <= grp.NGRP && g <= d.kmesh_ops.count(); ++g) {
-        const auto& u = d.kmesh_ops.rotl1[at(g - 1)];
-        bool inversion = true;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) inversion = inversion && std::abs(u[at(i + 3 * j)] + (i == j ? 1.0 : 0.0)) <= 1e-10;
-        if (!inversion) continue;
-        for (int a = 1; a <= grp.natom; ++a) {
-            s.inversion_image.push_back(grp.ipatom(a, g));
-            const auto r = grp.rdc(a, g);
-            s.inversion_shift.push_back({r[0], r[1], r[2]});
-        }
-        return;
-    }
+    const InversionMap m = find_inversion(d);
+    s.inversion_image = m.image;
+    for (const auto& t : m.shift) s.inversion_shift.push_back({t[0], t[1], t[2]});
 }
 
 }  // namespace

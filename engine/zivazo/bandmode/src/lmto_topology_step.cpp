@@ -3,8 +3,11 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/ftb_tasks.h"
+#include "bandmode/link_interstitial.h"
+#include "bandmode/lmto_trim_parities.h"
 #include "bandmode/response_channels.h"
 #include "bandmode/response_records.h"
+#include "bandmode/test_hooks.h"
 #include "bands/band_window.h"
 #include "bands/task_output.h"
 #include "engine/run_stop.h"
@@ -187,15 +190,8 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
     const potpar::OrbitalSetup& o = pass.orbitals();
     topology::TopologyTask task;
     task.set = topology_settings(d.task);
-    // The set-up refuses both; a run that got here otherwise would write
-    // parities or links it has not made.
-    if (task.set.scheme == topology::SCHEME_TRIMS)
-        engine::TERMINATE("The parities of the LMTO bands at the time-reversal invariant momenta (TOPFILE scheme trims) "
-                          "are not available in this build.");
-    if (d.plw.NPLW >= 0)
-        engine::TERMINATE("The topology task of the LMTO bands (TOPFILE) is not available for the plane-wave method in this build: "
-                          "the interstitial part of the link overlaps is missing.");
-    task.method = topology::METHOD_ASA;
+    const bool plane_waves = d.plw.NPLW >= 0;
+    task.method = plane_waves ? topology::METHOD_PLW : topology::METHOD_ASA;
     task.nspin = o.nspin;
     task.norbs = d.ini.norbs;
     task.natom = o.natom();
@@ -211,6 +207,10 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
     task.memory = &run.files.memory;
 
     PassSpheres spheres(d, pass);
+    std::unique_ptr<LinkInterstitial> interstitial;
+    if (plane_waves)
+        interstitial = std::make_unique<LinkInterstitial>(
+            d, pass, &run.files.memory, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".tpb"));
     std::unique_ptr<responsesums::ScratchRecords> radial;
     const std::string radial_name = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".tpr");
     Vec3 q{};
@@ -232,8 +232,9 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
             std::int64_t{spheres.shape.natom} * spheres.shape.nkap * spheres.shape.nkap * spheres.shape.nspin * spheres.shape.norbs,
             &run.files.memory, "LMT_TOPFLD");
         responsesums::PLZ_PLWMAT(spheres.in, q, dvmt, *radial);
+        if (interstitial) interstitial->set_up(q);
     };
-    c.link = [&](const topology::TopologyTask& tk, const topology::LmtoLinkCoefficients& x, const topology::LinkEnds&) {
+    c.link = [&](const topology::TopologyTask& tk, const topology::LmtoLinkCoefficients& x, const topology::LinkEnds& ends) {
         const int nd = tk.ndimb();
         int nlt = 1;
         for (int a = 1; a <= tk.natom; ++a) nlt = std::max(nlt, spheres.shape.nlt(a));
@@ -246,9 +247,14 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
         b.nbfil = b.nbfil1 = tk.ittop;
         responsesums::PairMatrix m;
         responsesums::PLZ_GETVEC(spheres.shape, b, *radial, {&h1, &t1, &h2, &t2}, m);
+        if (interstitial) interstitial->add(tk.coef2, tk.coef1, ends.k, b, m);
+        if (const auto& seen = test_hooks().topology_link) seen(q, ends.k, m.n, m.v, tk.nspin * (tk.itbot - 1) + 1, tk.nspin * tk.ittop);
         return topology::LinkBandMatrix{m.n, m.v};
     };
-    c.close_scratch = [&radial] { radial.reset(); };
+    c.close_scratch = [&radial, &interstitial] {
+        radial.reset();
+        if (interstitial) interstitial->close();
+    };
     c.read_coefficients = [&](topology::TopologyTask& tk, topology::LmtoLinkCoefficients& x, int k, int g, int k1, int g1) {
         // The mesh's points come from their irreducible points by the group
         // elements of the tables; only points that are their own
@@ -257,7 +263,14 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
             engine::TERMINATE("The Weyl mesh of the LMTO bands names group element " + std::to_string(std::max(g, g1)) +
                               "; the link pass carries states only to the irreducible points themselves in this build.");
         topology::TOP_GETKPT(tk, t.model, x, k, 0, k1, 0);
-        return topology::LinkEnds{kpoints.at(at(std::abs(k) - 1)), kpoints.at(at(std::abs(k1) - 1))};
+        // A negative point is the time-reversed state, at minus the vector.
+        const auto end = [&kpoints](int p) {
+            Vec3 v = kpoints.at(at(std::abs(p) - 1));
+            if (p < 0)
+                for (double& c : v) c = -c;
+            return v;
+        };
+        return topology::LinkEnds{end(k), end(k1)};
     };
 
     TopologyMesh mesh = bind_topology_file(d, t.file, in.ef);
@@ -270,6 +283,17 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
         return std::pair{w.nbot, w.ntop};
     };
     t.kpoints = &kpoints;
+    std::vector<cplx> parity;
+    if (task.set.scheme == topology::SCHEME_TRIMS) {
+        c.plane_wave_set(Vec3{});
+        c.set_up(1);
+        parity = trim_parities(task, t.model, kpoints, find_inversion(d), t.lattice_vector, c.link);
+        c.close_scratch();
+        const int nd = task.ndimb();
+        t.file.kpt = kpoints;
+        t.file.eband = [table](int state, int k) { return table(state, k); };
+        t.file.parity = [&parity, nd](int state, int k) { return parity.at(at((state - 1) + nd * (k - 1))); };
+    }
     std::vector<Vec3> run_qvec;
     t.run_qvec = &run_qvec;
     int stage = 0;

@@ -148,8 +148,6 @@ TEST_F(BandStorage, Refusals) {
         {"real space without ftr", "ini+str", "scf", 3, "", "For real-space calculations of the hamiltonian,"},
         {"dirs without lines", "ini+str", "fat", 1, "", "High Symmetry Directions Settings not found!"},
         {"Green-function task", "ini+str", "grf", 1, "", "The Green-function task (GRFFILE) is not available in this build."},
-        {"plane-wave LMTO topology task", "ini+str", "scf+top", 1, "",
-         "The topology task of the plane-wave LMTO bands (TOPFILE) is not available in this build.", 2},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -179,24 +177,29 @@ TEST_F(BandStorage, OpticsTaskOfTheLmtoBandsIsTaken) {
     EXPECT_EQ(lift, 2);
 }
 
-// The topology task of the atomic-sphere LMTO bands is taken for the
-// Berry-field schemes and the Weyl mesh, and refused for the parities of
-// trims.
-TEST_F(BandStorage, TopologyTaskOfTheSphereBands) {
+// The topology task of the LMTO bands, with atomic spheres and with plane
+// waves, is taken for every scheme.
+TEST_F(BandStorage, TopologyTaskOfTheLmtoBands) {
     struct Case {
         const char* scheme;
+        int method;        // INIFILE method: 1 asa, 2 plw
         const char* says;  // "": taken
     };
     const Case cases[] = {
-        {"chern", ""},
-        {"z2inv", ""},
-        {"trims", "(TOPFILE scheme trims) are not available in this build."},
-        {"weyls", ""},
+        {"chern", 1, ""},
+        {"z2inv", 1, ""},
+        {"trims", 1, ""},
+        {"weyls", 1, ""},
+        {"chern", 2, ""},
+        {"z2inv", 2, ""},
+        {"trims", 2, ""},
+        {"weyls", 2, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + ", method " + std::to_string(c.method));
         SetUp();
         in.lmto = 1;
-        in.task_context.method = 1;
+        in.task_context.method = c.method;
         write("top", std::string("<FILE=TOPFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ") + c.scheme + "\n");
         const Stopped o = storage("ini+str", "top");
         const bool stops = *c.says != 0;

@@ -7,9 +7,9 @@
 // the cell in the atomic-sphere method.  (At q = 0 these are the norms of
 // the states in the spheres: for copper 1.002 for the lowest band and up to
 // 1.012 for the d bands, against 1 in the overlap the band pass normalises
-// them with; a link takes only the phase of their determinant.)  The
-// plane-wave method's interstitial part is not bound here, and a run of
-// that method is refused at set-up.
+// them with; a link takes only the phase of their determinant.)  With the
+// plane-wave method the interstitial part of the overlaps is added
+// (LinkInterstitial), and the matrix at q = 0 is the states' overlap.
 
 #include "bandmode/zivazo_mode.h"
 

@@ -9,7 +9,10 @@
 #include "lrt_scf/first_order.h"
 #include "potential/completion.h"
 
+#include <array>
+#include <complex>
 #include <functional>
+#include <span>
 
 namespace bandmode {
 
@@ -40,6 +43,14 @@ struct TestHooks {
     std::function<void(const density::DensityArrays& input, const density::DensityArrays& output,
                        const density::DensityArrays& screened)>
         response_densities;
+    // Sees the overlaps of every link of the topology task on the LMTO
+    // bands: the link vector q and the first end k (units 2 pi / a), and the
+    // matrix of the plane wave exp(i q r) between the states at k + q (rows)
+    // and at k (columns), side n, row fastest, filled for the states
+    // first..last of the window (state nspin (band - 1) + spin).
+    std::function<void(const std::array<double, 3>& q, const std::array<double, 3>& k, int n,
+                       std::span<const std::complex<double>> overlaps, int first, int last)>
+        topology_link;
 };
 
 // The one set of hooks of the process.

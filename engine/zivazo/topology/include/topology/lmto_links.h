@@ -3,8 +3,7 @@
 // ends from the band pass's records, time-reversed where the k-point is
 // negative and made Kramers pairs where the mesh asks for it.  The overlap
 // of the LMTO states between the two ends comes from the linear-response
-// overlap chain, which this build does not have: the LMTO topology drivers
-// stop before they need it.
+// overlap chain the band mode binds (LmtoOverlapChain).
 
 #include "topology/topology_task.h"
 
