@@ -13,6 +13,7 @@
 #include "potpar/complex_product.h"
 #include "potpar/interstitial.h"
 #include "potpar/record_file.h"
+#include "potpar/row_block_products.h"
 
 #include <cblas.h>
 
@@ -317,7 +318,7 @@ HeadFactors head_factors(int ik, int ipan, const PlaneWaveSumInputs& in, const P
 std::size_t PlaneWaveTerms::bytes() const {
     std::size_t n = sizeof(int) * (work.capacity() + rows.capacity());
     for (const Block& b : blocks) {
-        for (const auto* v : {&b.coef1, &b.coef2, &b.psis1, &b.psis2, &b.q, &b.cq}) n += sizeof(cplx) * v->capacity();
+        for (const auto* v : {&b.coef1, &b.coef2, &b.psis1, &b.psis2, &b.q, &b.cq, &b.orbital}) n += sizeof(cplx) * v->capacity();
         n += sizeof(double) * b.weights.capacity();
     }
     return n;
@@ -467,6 +468,15 @@ void plane_wave_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
                     (components * static_cast<double>(nph * nh) + (in.keyt > 0 ? 2.0 * static_cast<double>(no) : 0.0));
     }
     engine::parallel_points(count, engine::threads_for_work(products, count), make_terms);
+    // The orbital block of the unit-19 terms is the point's own as well.
+    if (in.keyt <= 0) return;
+    for (const int b : t.work) {
+        BlockTerms& bt = t.blocks[static_cast<std::size_t>(b)];
+        const std::size_t ns = bt.weights.size();
+        const double orbital_products = static_cast<double>(no) * static_cast<double>(no) * static_cast<double>(ns);
+        const int blocks = static_cast<int>((no + potpar::kProductRowBlock - 1) / potpar::kProductRowBlock);
+        orbital_terms_product(no, ns, bt.q.data(), bt.cq.data(), bt.orbital, engine::threads_for_work(orbital_products, blocks));
+    }
 }
 
 void add_plane_wave_terms(int ipan, const BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
@@ -493,7 +503,7 @@ void add_plane_wave_terms(int ipan, const BandPassArrays& a, const PlaneWaveSumI
             sums.add_states(plane, nph, bt.weights, bt.psis1.data());
         if (in.keyt <= 0) continue;
         sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, t.rows, bt.weights.size(), bt.q.data(),
-                               bt.cq.data(), partner);
+                               bt.cq.data(), partner, bt.orbital.data());
     }
 }
 
