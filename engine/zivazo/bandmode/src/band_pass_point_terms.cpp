@@ -43,7 +43,12 @@ bool BandPassWork::terms_ahead(int k, int p, int mode) {
     // back from their records: a run of points is read ahead, in k-point
     // order, each point into its own arrays.
     const bool unpacked = mode == 1 && p == 1 && sum_settings_.hub_scheme <= 2;
-    const int count = std::min(sum_batch_, solver_settings_.nk.at(0) - k + 1);
+    // Runs of equal sizes, as the first pass's batches, whose solutions'
+    // coefficient arrays they then find enough of.
+    const int nk = solver_settings_.nk.at(0);
+    const int runs = (nk + sum_batch_ - 1) / std::max(sum_batch_, 1);
+    const int size = runs > 1 ? (nk + runs - 1) / runs : sum_batch_;
+    const int count = std::min(size, nk - k + 1);
     if (!unpacked || count < 2) return false;
     if (point_terms_.size() < at(count)) point_terms_.resize(at(count));
     for (int i = 0; i < count; ++i) {
