@@ -264,14 +264,7 @@ void add_one_centre_terms(int ik, int ipan, int mode, BandPassArrays& a, const O
     const int nspin = a.counts().nspin;
     const int nkp = basis.nkapp;
     const int itop = s.itop[static_cast<std::size_t>(ipan - 1)];
-    // Each record receives one addition of a few thousand values: the
-    // threads only where that is enough work to wake them for.
-    double values = 0.0;
-    for (int at = 1; at <= basis.natom; ++at) {
-        const double n = static_cast<double>((in.scratch->layout().head_count(at) + in.scratch->layout().tail_count(at)) * nkp);
-        if (basis.lmaxt_of(at) >= 0) values += n * n;
-    }
-    const int threads = engine::threads_for_work(values, basis.natom);
+    const int threads = std::min(engine::k_point_threads(), std::max(basis.natom, 1));
     for (std::size_t b = 0; b < t.nblocks; ++b) {
         const OneCentreTerms::Block& block = t.blocks[b];
         const int kind = block.kind, i = block.spin;
