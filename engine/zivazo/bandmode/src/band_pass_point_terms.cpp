@@ -48,10 +48,14 @@ bool BandPassWork::terms_ahead(int k, int p, int mode) {
     const int nk = solver_settings_.nk.at(0);
     const int runs = (nk + sum_batch_ - 1) / std::max(sum_batch_, 1);
     const int size = runs > 1 ? (nk + runs - 1) / runs : sum_batch_;
-    const int count = std::min(size, nk - k + 1);
-    if (!unpacked || count < 2) return false;
-    if (point_terms_.size() < at(count)) point_terms_.resize(at(count));
-    for (int i = 0; i < count; ++i) {
+    const int run = std::min(size, nk - k + 1);
+    if (!unpacked || run < 2) return false;
+    if (point_terms_.size() < at(run)) point_terms_.resize(at(run));
+    // A point whose record cannot be read ends the run there: it is read
+    // again at its own turn, after the points before it are summed, and
+    // stops the pass then, as the points read one by one do.
+    int count = 0;
+    for (int i = 0; i < run; ++i, ++count) {
         PointTerms& t = point_terms_[at(i)];
         t.coefficients = point_coefficients(i);
         const auto& mine = t.coefficients;
@@ -66,7 +70,8 @@ bool BandPassWork::terms_ahead(int k, int p, int mode) {
                                      sum_settings_.itop[0], false);
         } catch (...) {
             swap();
-            throw;
+            if (i == 0) throw;
+            break;
         }
         swap();
     }
