@@ -419,6 +419,7 @@ std::size_t panel_table_bytes(const potpar::StructureConstants& sk, const potpar
 }  // namespace
 
 void BandPassWork::open_panel(int p) {
+    terms_count_ = solved_count_ = 0;
     arrays_->BND_ALLOCATE('A', p);
     scratch_->BND_NULFILES(p, 0, *arrays_);
     scratch_->BND_WRIREC1(p, *arrays_);
@@ -884,6 +885,10 @@ void BandPassWork::k_solve() {
         return engine::MemoryBook::megabytes(static_cast<double>(b));
     };
     batch_held_.hold(engine::MemoryBook::megabytes(bytes) + solver_work + coefficient_work(), "BND_LMTBND");
+    solved_first_ = batch_first_;
+    solved_count_ = count;
+    solved_p_ = batch_problems_[0].ipan;
+    solved_mode_ = batch_problems_[0].mode;
     engine::parallel_points(count, threads, [this, nspin](int i, int t) {
         bands::StagedProblem& problem = batch_problems_[at(i)];
         solver_->solve_staged(problem, nspin);
@@ -970,6 +975,10 @@ const bands::OneCentreInputs& BandPassWork::sum_inputs() {
 }
 
 void BandPassWork::k_sums(int k, int p, int mode) {
+    if (terms_ahead(k, p, mode)) {
+        add_point_terms(k, p, mode);
+        return;
+    }
     if (pulay_) pulay_->sphere_terms(k, p, mode, *arrays_, basis_, files_);
     // In the window pass the one-centre and the plane-wave sums take the
     // same coefficients of the point: read and unpacked once, here.
@@ -1013,6 +1022,7 @@ bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
 }
 
 void BandPassWork::open_reaccumulation() {
+    terms_count_ = 0;
     arrays_->BND_ALLOCATE('A', 1);
     if (!panel1_closing_pending_) scratch_->BND_WRIREC1(1, *arrays_);
     if (pulay_) scratch_->BND_WRIREC2(1, *arrays_);
@@ -1232,6 +1242,7 @@ BandPassSteps BandPassWork::steps() {
     // machine: such points are made one by one, and the threads serve the
     // larger problems only.
     const int batch = order >= kSmallestBatchedOrder ? std::min(threads_, fit) : 1;
+    sum_batch_ = batch;
     if (batch > 1) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };

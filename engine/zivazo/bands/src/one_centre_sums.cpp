@@ -34,43 +34,57 @@ bool state_weight(int mode, int j, int bprime, int ik, int ipan, const OneCentre
 
 }  // namespace
 
-BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandPassArrays& a) {
-    return [&setup, &arrays, &a, work = potpar::BandLSumWork{}](BandArray<cplx>& lw, int state, int sigma, int, int ipan) mutable {
-        const auto head = [&](int atom, int kappa) { return &a.CLMB(1, atom, kappa, sigma, state); };
-        const auto tail = [&](int atom, int kappa) { return &a.CLMV(1, atom, kappa, sigma, state); };
+BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandArray<cplx>& clmb,
+                   const BandArray<cplx>& clmv) {
+    return [&setup, &arrays, &clmb, &clmv, work = potpar::BandLSumWork{}](BandArray<cplx>& lw, int state, int sigma, int,
+                                                                          int ipan) mutable {
+        const auto head = [&](int atom, int kappa) { return &clmb(1, atom, kappa, sigma, state); };
+        const auto tail = [&](int atom, int kappa) { return &clmv(1, atom, kappa, sigma, state); };
         const auto put = [&lw](int l, int sort, int k1, int k2, cplx w) { lw(l, sort, k1, k2) = w; };
         potpar::band_lsum(setup, arrays, ipan, sigma, head, tail, put, work);
     };
 }
 
-void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, bool unpacked) {
+BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandPassArrays& a) {
+    return band_lsum(setup, arrays, a.CLMB, a.CLMV);
+}
+
+std::size_t OneCentreTerms::bytes() const {
+    std::size_t b = sizeof(State) * states.capacity();
+    for (const Block& k : blocks)
+        for (const auto& p : k.products) b += sizeof(cplx) * p.capacity();
+    for (const auto& lw : lws) b += sizeof(cplx) * lw.data.capacity();
+    return b;
+}
+
+void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const BandArray<cplx>& clmb,
+                      const BandArray<cplx>& clmv, const OneCentreInputs& in, const BandLSum& lsum, OneCentreTerms& t,
+                      engine::MemoryHold* held) {
+    t.made = false;
+    t.nblocks = 0;
+    t.states.clear();
     const OneCentreSettings& s = *in.settings;
     const PanelBasis& basis = *in.basis;
     if (s.run_level <= 2) return;
     if (s.hub_scheme > 2 && ipan == 1) return;
+    t.made = true;
     const int nspin = a.counts().nspin;
     const int nkp = basis.nkapp;
     const int itop = s.itop[static_cast<std::size_t>(ipan - 1)];
-    if (mode == 1 || mode == 2) {
-        if (ipan > 1) engine::stop_in("LMTBND", {}, "<LMTBND>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
-        if (!unpacked)
-            read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, basis, s.norbs,
-                              mode == 1 ? s.ibot[0] : 1, mode == 1 ? itop : a.counts().nband[0]);
-    }
 
     // One-centre density matrices.  The buffers are kept from one k-point
     // to the next.
     thread_local std::vector<int> states;
     thread_local std::vector<double> weights;
     // The first factors (conjugated) and the second ones (weighted) of an
-    // atom, a column per state, and their product.
-    thread_local std::vector<cplx> x1, x2, product;
+    // atom, a column per state.
+    thread_local std::vector<cplx> x1, x2;
     thread_local std::vector<int> order;  // the states in the order of the columns
-    // Each atom's product, made on the k-point threads (each thread with its
-    // own factors) and added to the atom's records afterwards, atom by atom,
-    // as one thread adds them.
-    thread_local std::vector<std::vector<cplx>> atom_products;
+    // Each atom's product is made on the k-point threads, each thread with
+    // its own factors, and added to the atom's records afterwards, atom by
+    // atom, as one thread adds them.
     const int threads = std::min(engine::k_point_threads(), std::max(basis.natom, 1));
+    double held_values = 0.0;  // the products of the blocks made so far
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i) {
             const int sigma2 = kind == 1 ? i : nspin - i + 1;
@@ -93,9 +107,8 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
             }
             const int ns = static_cast<int>(states.size());
             if (ns == 0) continue;
-            // On the book while the sums of this spin are made: every
-            // atom's product, and each thread's two factors of the largest
-            // atom.
+            // Held while the sums of this spin are made: every atom's
+            // product, and each thread's two factors of the largest atom.
             double values = 0.0, widest = 0.0;
             for (int at = 1; at <= basis.natom; ++at) {
                 if (basis.lmaxt_of(at) < 0) continue;
@@ -104,18 +117,26 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 values += n * n;
                 widest = std::max(widest, n);
             }
-            values += 2.0 * threads * widest * ns;
-            const engine::MemoryCharge charge(in.memory, engine::MemoryBook::megabytes(sizeof(cplx) * values), "LMTBND");
+            held_values += values;
+            if (held)
+                held->hold(engine::MemoryBook::megabytes(sizeof(cplx) * (held_values + 2.0 * threads * widest * ns)), "LMTBND");
+            if (t.blocks.size() <= t.nblocks) t.blocks.resize(t.nblocks + 1);
+            OneCentreTerms::Block& block = t.blocks[t.nblocks++];
+            block.kind = kind;
+            block.spin = i;
             // The threads read this thread's states and weights.
             const std::vector<int>& state_list = states;
             const std::vector<double>& state_weights = weights;
-            std::vector<std::vector<cplx>>& products = atom_products;
-            if (products.size() < static_cast<std::size_t>(basis.natom)) products.resize(static_cast<std::size_t>(basis.natom));
+            std::vector<std::vector<cplx>>& products = block.products;
+            products.resize(static_cast<std::size_t>(basis.natom));
             engine::parallel_points(basis.natom, threads, [&](int atom_index, int) {
                 const int at = atom_index + 1;
                 const int lt = basis.lmaxt_of(at);
-                if (lt < 0) return;
                 std::vector<cplx>& product = products[static_cast<std::size_t>(atom_index)];
+                if (lt < 0) {
+                    product.clear();
+                    return;
+                }
                 const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
                 const int lh = std::min(lt, basis.lmaxb_of(at));
                 // A state's column: per tail energy the head coefficients (nb
@@ -137,7 +158,7 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                             for (const bool heads : {true, false}) {
                                 const int rows = heads ? nb : nt;
                                 cplx* col = y.data() + un * col_no + static_cast<std::size_t>(nbv * (nu - 1) + (heads ? 0 : nb));
-                                const cplx* c = heads ? &a.CLMB(1, at, nu, spin, st) : &a.CLMV(1, at, nu, spin, st);
+                                const cplx* c = heads ? &clmb(1, at, nu, spin, st) : &clmv(1, at, nu, spin, st);
                                 int L = 0;
                                 for (int l = 0; l <= (heads ? lh : lt); ++l) {
                                     const int end = (l + 1) * (l + 1);
@@ -187,77 +208,14 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                     for (std::size_t c = 0; c < un; ++c)
                         for (std::size_t r = c + 1; r < un; ++r) product[r + un * c] = std::conj(product[c + un * r]);
             });
-            // Each atom's product into its records.  Records held in memory
-            // are apart: the atoms go side by side then, each record still
-            // receiving this point's one addition.
-            const auto add_atom = [&](int at, const std::vector<std::span<cplx>>* held) {
-                const std::vector<cplx>& product = products[static_cast<std::size_t>(at - 1)];
-                const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
-                const int nbv = nb + nt;
-                const std::size_t un = static_cast<std::size_t>(nbv * nkp);
-                for (int nu1 = 1; nu1 <= nkp; ++nu1)
-                    for (int nu2 = 1; nu2 <= nkp; ++nu2) {
-                        const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
-                        const std::span<cplx> rec =
-                            held ? (*held)[static_cast<std::size_t>((nu1 - 1) * nkp + (nu2 - 1))] : in.scratch->density_record(record, at);
-                        // The block (rows from r0 of tail energy nu1, columns from
-                        // c0 of nu2) into the record's block at `off`, by columns.
-                        std::size_t off = 0;
-                        auto add = [&](int r0, int rows, int c0, int cols) {
-                            const cplx* from = product.data() + static_cast<std::size_t>(nbv * (nu1 - 1) + r0) +
-                                               un * static_cast<std::size_t>(nbv * (nu2 - 1) + c0);
-                            for (int c = 0; c < cols; ++c, from += un)
-                                for (int r = 0; r < rows; ++r) rec[off++] += from[r];
-                        };
-                        add(0, nb, 0, nb);
-                        add(nb, nt, 0, nb);
-                        add(0, nb, nb, nt);
-                        add(nb, nt, nb, nt);
-                        if (!held) in.scratch->commit_density_record(record);
-                    }
-            };
-            thread_local std::vector<std::vector<std::span<cplx>>> held;
-            held.resize(static_cast<std::size_t>(basis.natom));
-            bool all_held = threads > 1;
-            for (int at = 1; at <= basis.natom && all_held; ++at) {
-                std::vector<std::span<cplx>>& spans = held[static_cast<std::size_t>(at - 1)];
-                spans.clear();
-                if (basis.lmaxt_of(at) < 0) continue;
-                for (int nu1 = 1; nu1 <= nkp && all_held; ++nu1)
-                    for (int nu2 = 1; nu2 <= nkp && all_held; ++nu2) {
-                        spans.push_back(in.scratch->held_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at));
-                        all_held = !spans.back().empty();
-                    }
-            }
-            if (all_held) {
-                const std::vector<std::vector<std::span<cplx>>>& spans = held;
-                engine::parallel_points(basis.natom, threads, [&](int atom_index, int) {
-                    if (basis.lmaxt_of(atom_index + 1) >= 0) add_atom(atom_index + 1, &spans[static_cast<std::size_t>(atom_index)]);
-                });
-                for (int at = 1; at <= basis.natom; ++at) {
-                    if (basis.lmaxt_of(at) < 0) continue;
-                    for (int nu1 = 1; nu1 <= nkp; ++nu1)
-                        for (int nu2 = 1; nu2 <= nkp; ++nu2)
-                            in.scratch->commit_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode));
-                }
-            } else {
-                for (int at = 1; at <= basis.natom; ++at)
-                    if (basis.lmaxt_of(at) >= 0) add_atom(at, nullptr);
-            }
         }
+    if (held) held->hold(engine::MemoryBook::megabytes(sizeof(cplx) * held_values), "LMTBND");
     if (mode == 2) return;
 
-    // l-resolved band sums and panel totals.  Each state's sums are made on
-    // their own (on the threads, each thread with its own copy of the sum's
-    // work), in an array of the state's that starts zero: every element the
-    // additions read is written for each state, the rest stays zero.  They
-    // are then added in the order of the states.
-    struct Summed {
-        int bp, sigma;
-        double w, wf;
-    };
-    thread_local std::vector<Summed> summed;
-    summed.clear();
+    // l-resolved band sums.  Each state's sums are made on their own (on
+    // the threads, each thread with its own copy of the sum's work), in an
+    // array of the state's that starts zero: every element the additions
+    // read is written for each state, the rest stays zero.
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i)
             for (int j = 1; j <= itop; ++j) {
@@ -269,13 +227,12 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 // A state without weight adds nothing: most window states
                 // lie far above the Fermi level.
                 if (w == 0.0 && wf == 0.0) continue;
-                summed.push_back({bp, sigma, w, wf});
+                t.states.push_back({bp, sigma, w, wf});
             }
-    const int nsummed = static_cast<int>(summed.size());
+    const int nsummed = static_cast<int>(t.states.size());
     // The states' arrays are kept between k-points (made again only for
     // other counts).
-    thread_local std::vector<BandArray<cplx>> lws;
-    if (lws.size() < summed.size()) lws.resize(summed.size());
+    if (t.lws.size() < t.states.size()) t.lws.resize(t.states.size());
     const std::array<long long, 4> ext{a.counts().lmxv() + 1, a.counts().nsort, a.counts().nkap, a.counts().nkap};
     const auto fresh = [&ext](BandArray<cplx>& lw) {
         if (!std::equal(lw.extent.begin(), lw.extent.end(), ext.begin(), ext.end())) {
@@ -285,24 +242,98 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
             std::fill(lw.data.begin(), lw.data.end(), cplx{});
         }
     };
-    {
-        const std::vector<Summed>& states = summed;
-        std::vector<BandArray<cplx>>& arrays = lws;
-        const double products = static_cast<double>(basis.natom) * 64.0 * nkp * nkp * nsummed;
-        const int threads = in.lsum ? engine::threads_for_work(products, nsummed) : 1;
-        // Each thread's own copy of the sum (its work is the callable's own).
-        std::vector<BandLSum> own(static_cast<std::size_t>(threads > 1 ? threads : 0), in.lsum);
-        engine::parallel_points(nsummed, threads, [&](int q, int t) {
-            BandArray<cplx>& lw = arrays[static_cast<std::size_t>(q)];
-            fresh(lw);
-            const Summed& st = states[static_cast<std::size_t>(q)];
-            if (threads > 1) own[static_cast<std::size_t>(t)](lw, st.bp, st.sigma, ik, ipan);
-            else if (in.lsum) in.lsum(lw, st.bp, st.sigma, ik, ipan);
-        });
+    const std::vector<OneCentreTerms::State>& summed = t.states;
+    std::vector<BandArray<cplx>>& arrays = t.lws;
+    const double products = static_cast<double>(basis.natom) * 64.0 * nkp * nkp * nsummed;
+    const int sum_threads = lsum ? engine::threads_for_work(products, nsummed) : 1;
+    // Each thread's own copy of the sum (its work is the callable's own).
+    std::vector<BandLSum> own(static_cast<std::size_t>(sum_threads > 1 ? sum_threads : 0), lsum);
+    engine::parallel_points(nsummed, sum_threads, [&](int q, int th) {
+        BandArray<cplx>& lw = arrays[static_cast<std::size_t>(q)];
+        fresh(lw);
+        const OneCentreTerms::State& st = summed[static_cast<std::size_t>(q)];
+        if (sum_threads > 1) own[static_cast<std::size_t>(th)](lw, st.bp, st.sigma, ik, ipan);
+        else if (lsum) lsum(lw, st.bp, st.sigma, ik, ipan);
+    });
+}
+
+void add_one_centre_terms(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, const OneCentreTerms& t) {
+    if (!t.made) return;
+    const OneCentreSettings& s = *in.settings;
+    const PanelBasis& basis = *in.basis;
+    const int nspin = a.counts().nspin;
+    const int nkp = basis.nkapp;
+    const int itop = s.itop[static_cast<std::size_t>(ipan - 1)];
+    const int threads = std::min(engine::k_point_threads(), std::max(basis.natom, 1));
+    for (std::size_t b = 0; b < t.nblocks; ++b) {
+        const OneCentreTerms::Block& block = t.blocks[b];
+        const int kind = block.kind, i = block.spin;
+        const std::vector<std::vector<cplx>>& products = block.products;
+        // Each atom's product into its records.  Records held in memory
+        // are apart: the atoms go side by side then, each record still
+        // receiving this point's one addition.
+        const auto add_atom = [&](int at, const std::vector<std::span<cplx>>* held) {
+            const std::vector<cplx>& product = products[static_cast<std::size_t>(at - 1)];
+            const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
+            const int nbv = nb + nt;
+            const std::size_t un = static_cast<std::size_t>(nbv * nkp);
+            for (int nu1 = 1; nu1 <= nkp; ++nu1)
+                for (int nu2 = 1; nu2 <= nkp; ++nu2) {
+                    const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
+                    const std::span<cplx> rec =
+                        held ? (*held)[static_cast<std::size_t>((nu1 - 1) * nkp + (nu2 - 1))] : in.scratch->density_record(record, at);
+                    // The block (rows from r0 of tail energy nu1, columns from
+                    // c0 of nu2) into the record's block at `off`, by columns.
+                    std::size_t off = 0;
+                    auto add = [&](int r0, int rows, int c0, int cols) {
+                        const cplx* from = product.data() + static_cast<std::size_t>(nbv * (nu1 - 1) + r0) +
+                                           un * static_cast<std::size_t>(nbv * (nu2 - 1) + c0);
+                        for (int c = 0; c < cols; ++c, from += un)
+                            for (int r = 0; r < rows; ++r) rec[off++] += from[r];
+                    };
+                    add(0, nb, 0, nb);
+                    add(nb, nt, 0, nb);
+                    add(0, nb, nb, nt);
+                    add(nb, nt, nb, nt);
+                    if (!held) in.scratch->commit_density_record(record);
+                }
+        };
+        thread_local std::vector<std::vector<std::span<cplx>>> held;
+        held.resize(static_cast<std::size_t>(basis.natom));
+        bool all_held = threads > 1;
+        for (int at = 1; at <= basis.natom && all_held; ++at) {
+            std::vector<std::span<cplx>>& spans = held[static_cast<std::size_t>(at - 1)];
+            spans.clear();
+            if (basis.lmaxt_of(at) < 0) continue;
+            for (int nu1 = 1; nu1 <= nkp && all_held; ++nu1)
+                for (int nu2 = 1; nu2 <= nkp && all_held; ++nu2) {
+                    spans.push_back(in.scratch->held_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at));
+                    all_held = !spans.back().empty();
+                }
+        }
+        if (all_held) {
+            const std::vector<std::vector<std::span<cplx>>>& spans = held;
+            engine::parallel_points(basis.natom, threads, [&](int atom_index, int) {
+                if (basis.lmaxt_of(atom_index + 1) >= 0) add_atom(atom_index + 1, &spans[static_cast<std::size_t>(atom_index)]);
+            });
+            for (int at = 1; at <= basis.natom; ++at) {
+                if (basis.lmaxt_of(at) < 0) continue;
+                for (int nu1 = 1; nu1 <= nkp; ++nu1)
+                    for (int nu2 = 1; nu2 <= nkp; ++nu2)
+                        in.scratch->commit_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode));
+            }
+        } else {
+            for (int at = 1; at <= basis.natom; ++at)
+                if (basis.lmaxt_of(at) >= 0) add_atom(at, nullptr);
+        }
     }
-    for (int q = 0; q < nsummed; ++q) {
-        const Summed& st = summed[static_cast<std::size_t>(q)];
-        const BandArray<cplx>& lw = lws[static_cast<std::size_t>(q)];
+    if (mode == 2) return;
+
+    // The l-resolved sums and the panel totals, added in the order of the
+    // states.
+    for (std::size_t q = 0; q < t.states.size(); ++q) {
+        const OneCentreTerms::State& st = t.states[q];
+        const BandArray<cplx>& lw = t.lws[q];
         const int sigma = st.sigma;
         const double w = st.w, wf = st.wf;
         const double eps = a.EBND(st.bp, ik, ipan);
@@ -332,6 +363,24 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
             a.TOSPAN(ipan, 0, i) += w;
             a.TOSPAN(ipan, 1, i) += w * a.EBND(bp, ik, ipan);
         }
+}
+
+void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, bool unpacked) {
+    const OneCentreSettings& s = *in.settings;
+    if (s.run_level <= 2) return;
+    if (s.hub_scheme > 2 && ipan == 1) return;
+    if (mode == 1 || mode == 2) {
+        if (ipan > 1) engine::stop_in("LMTBND", {}, "<LMTBND>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+        if (!unpacked)
+            read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, *in.basis, s.norbs,
+                              mode == 1 ? s.ibot[0] : 1,
+                              mode == 1 ? s.itop[static_cast<std::size_t>(ipan - 1)] : a.counts().nband[0]);
+    }
+    // The terms are kept from one k-point to the next.
+    thread_local OneCentreTerms terms;
+    engine::MemoryHold held(in.memory);
+    one_centre_terms(ik, ipan, mode, a, a.CLMB, a.CLMV, in, in.lsum, terms, &held);
+    add_one_centre_terms(ik, ipan, mode, a, in, terms);
 }
 
 }  // namespace bands

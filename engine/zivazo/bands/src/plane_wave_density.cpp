@@ -110,9 +110,24 @@ void PlaneWaveBandSums::add_pairs(std::size_t plane, std::size_t nph, std::span<
     p.made = true;
 }
 
+namespace {
+
+potpar::RowBlockProduct orbital_block_product(int no, int k, const cplx* q, const cplx* c, cplx* out) {
+    const cplx one = 1.0, zero = 0.0;
+    return {false, true, no, no, k, one, q, no, c, no, zero, out, no};
+}
+
+}  // namespace
+
+void orbital_terms_product(std::size_t no, std::size_t ns, const cplx* q, const cplx* c, std::vector<cplx>& out, int threads) {
+    out.resize(no * no);
+    if (no == 0 || ns == 0) return;
+    orbital_block_product(static_cast<int>(no), static_cast<int>(ns), q, c, out.data()).run(threads);
+}
+
 void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp,
                                           const std::vector<int>& rows, std::size_t ns, const cplx* q, const cplx* c,
-                                          const cplx* partner) {
+                                          const cplx* partner, const cplx* orbital_made) {
     Record* r = nullptr;
     for (Record& x : records_)
         if (x.number == record && x.file == &file) r = &x;
@@ -147,14 +162,15 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     bool consecutive = true;
     for (std::size_t x = 1; x < uno && consecutive; ++x) consecutive = rows[x] == rows[0] + static_cast<int>(x);
     const std::size_t before = product_.capacity() + plane_product_.capacity();
-    product_.resize(uno * uno);
+    if (!orbital_made) product_.resize(uno * uno);
     if (nph > 0 && !consecutive) plane_product_.resize(uno * static_cast<std::size_t>(nph));
     if (product_.capacity() + plane_product_.capacity() != before) book();
     // The orbital block of the record and its plane-wave block are apart,
     // and each product is made by blocks of rows (each element the same sum
     // on any number of threads), each block added on its own: all of them
     // side by side.
-    const potpar::RowBlockProduct orbital{false, true, no, no, k, one, q, no, c, no, zero, product_.data(), no};
+    const potpar::RowBlockProduct orbital = orbital_block_product(no, k, q, c, product_.data());
+    const cplx* orbital_product = orbital_made ? orbital_made : product_.data();
     const potpar::RowBlockProduct plane_wave =
         consecutive ? potpar::RowBlockProduct{false, true, no, nph, k, one, q, no, partner, nph, one, cplw + rows[0], n}
                     : potpar::RowBlockProduct{false, true, no, nph, k, one, q, no, partner, nph, zero, plane_product_.data(), no};
@@ -166,11 +182,11 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
         const std::size_t x1 = std::min(uno, x0 + potpar::kProductRowBlock);
         if (orbital_task) {
             // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
-            orbital.block(block);
+            if (!orbital_made) orbital.block(block);
             for (std::size_t y = 0; y < uno; ++y)
                 for (std::size_t x = x0; x < x1; ++x) {
                     const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
-                    if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
+                    if (ry <= rx) r->values[rx + un * ry] += orbital_product[x + uno * y];
                 }
             return;
         }
@@ -179,7 +195,7 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
         for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
             for (std::size_t x = x0; x < x1; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_product_[x + uno * g];
     };
-    const double products = orbital.products() + plane_wave.products();
+    const double products = (orbital_made ? static_cast<double>(uno * uno) : orbital.products()) + plane_wave.products();
     engine::parallel_points(tasks, engine::threads_for_work(products, tasks), task);
 }
 

@@ -13,6 +13,7 @@
 #include "potpar/complex_product.h"
 #include "potpar/interstitial.h"
 #include "potpar/record_file.h"
+#include "potpar/row_block_products.h"
 
 #include <cblas.h>
 
@@ -312,14 +313,24 @@ HeadFactors head_factors(int ik, int ipan, const PlaneWaveSumInputs& in, const P
     return out;
 }
 
-void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
-                 bool unpacked, const potpar::EnvelopeCoefficients* envelope) {
+}  // namespace
+
+std::size_t PlaneWaveTerms::bytes() const {
+    std::size_t n = sizeof(int) * (work.capacity() + rows.capacity());
+    for (const Block& b : blocks) {
+        for (const auto* v : {&b.coef1, &b.coef2, &b.psis1, &b.psis2, &b.q, &b.cq, &b.orbital}) n += sizeof(cplx) * v->capacity();
+        n += sizeof(double) * b.weights.capacity();
+    }
+    return n;
+}
+
+void plane_wave_terms(int ik, int ipan, int mode, const BandPassArrays& a, const BandArray<cplx>& clmbd,
+                      const PlaneWaveSumInputs& in, const potpar::EnvelopeCoefficients* envelope, PlaneWaveTerms& t) {
+    t.made = false;
+    t.work.clear();
     if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
-    if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
     const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
     const int nspin = a.counts().nspin;
-    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
-    const int ngexp = in.ngexp();
     const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
 
     // The summed states of every (p, s1, s2) with their weights.  A first
@@ -357,10 +368,7 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
                 any = any || !list.empty();
             }
     if (!any && mode == 0) return;
-
-    if (mode != 0 && !unpacked)
-        read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, basis, in.norbs, mode == 1 ? in.ibot[0] : 1,
-                          mode == 1 ? in.itop[0] : nband);
+    t.made = true;
 
     thread_local std::vector<Orbital> orbitals;
     basis_orbitals(basis, orbitals);
@@ -368,11 +376,11 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     const HeadFactors hf = head_factors(ik, ipan, in, basis, envelope, heads);
     const std::vector<cplx>& pa = hf.pa;
     const std::size_t nph = hf.nph;
+    t.nph = nph;
     const cplx* fmat = hf.fmat;
     const int nheads = static_cast<int>(heads.size()), nrows = static_cast<int>(nph);
-    thread_local std::vector<int> rows;
-    rows.clear();
-    for (const Orbital& o : orbitals) rows.push_back(o.row - 1);
+    t.rows.clear();
+    for (const Orbital& o : orbitals) t.rows.push_back(o.row - 1);
     // Each block's terms are made on the k-point threads, a run of states
     // at a time, into the block's own slot: the states' plane-wave
     // expansions psi = F C (the coefficients of spin component s gathered as
@@ -381,19 +389,13 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     // orbitals.  None of it is a sum over states, and the runs are the same
     // on any number of threads; the sums over blocks and k-points are added
     // afterwards, block by block in the order one thread adds them.
-    struct BlockTerms {
-        std::vector<cplx> coef1, coef2, psis1, psis2, q, cq;
-        std::vector<double> weights;
-    };
+    using BlockTerms = PlaneWaveTerms::Block;
     struct StateRun {
         int block;
         std::size_t first, count;
     };
-    thread_local std::vector<BlockTerms> terms;  // by block, as `summed`
-    if (terms.size() < nblocks) terms.resize(nblocks);
-    thread_local std::vector<int> work;  // the blocks that sum states
+    if (t.blocks.size() < nblocks) t.blocks.resize(nblocks);
     thread_local std::vector<StateRun> runs;
-    work.clear();
     runs.clear();
     const std::size_t nh = heads.size(), no = orbitals.size();
     for (int p = 1, b = 0; p <= in.norbs; ++p)
@@ -401,26 +403,26 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             for (int s2 = 1; s2 <= nspin; ++s2, ++b) {
                 const std::vector<State>& list = summed[static_cast<std::size_t>(b)];
                 if ((in.norbs == 1 && s2 != s1) || list.empty()) continue;
-                work.push_back(b);
-                BlockTerms& t = terms[static_cast<std::size_t>(b)];
+                t.work.push_back(b);
+                BlockTerms& bt = t.blocks[static_cast<std::size_t>(b)];
                 const std::size_t ns = list.size();
-                t.weights.clear();
-                for (const State& st : list) t.weights.push_back(st.w);
-                t.coef1.resize(nh * ns);
-                t.psis1.resize(nph * ns);
+                bt.weights.clear();
+                for (const State& st : list) bt.weights.push_back(st.w);
+                bt.coef1.resize(nh * ns);
+                bt.psis1.resize(nph * ns);
                 if ((p == 1 ? s1 : nspin + 1 - s1) != s1) {
-                    t.coef2.resize(nh * ns);
-                    t.psis2.resize(nph * ns);
+                    bt.coef2.resize(nh * ns);
+                    bt.psis2.resize(nph * ns);
                 }
                 if (in.keyt > 0)
-                    for (auto* v : {&t.q, &t.cq}) v->resize(no * ns);
+                    for (auto* v : {&bt.q, &bt.cq}) v->resize(no * ns);
                 for (std::size_t first = 0; first < ns; first += kStatesPerRun)
                     runs.push_back({b, first, std::min(kStatesPerRun, ns - first)});
             }
     const std::vector<Head>& head_list = heads;
     const std::vector<Orbital>& orbital_list = orbitals;
     const std::vector<StateRun>& run_list = runs;
-    std::vector<BlockTerms>& slots = terms;
+    std::vector<BlockTerms>& slots = t.blocks;
     const std::vector<std::vector<State>>& block_states = summed;
     // psi of states first.. of `list` at spin component s into columns
     // first.. of psi.
@@ -428,7 +430,7 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
                             std::vector<cplx>& psi) {
         for (std::size_t b = r.first; b < r.first + r.count; ++b)
             for (std::size_t h = 0; h < nh; ++h)
-                c[h + nh * b] = a.CLMBD(head_list[h].lm, head_list[h].atom, head_list[h].ikap, s, list[b].j);
+                c[h + nh * b] = clmbd(head_list[h].lm, head_list[h].atom, head_list[h].ikap, s, list[b].j);
         const cplx one = 1.0, zero = 0.0;
         if (nph == 0) return;
         if (head_list.empty()) {
@@ -445,56 +447,82 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
         const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
         const int s1p = p == 1 ? s1 : nspin + 1 - s1;
         const std::vector<State>& list = block_states[static_cast<std::size_t>(b)];
-        BlockTerms& t = slots[static_cast<std::size_t>(b)];
-        psi_of(list, r, s1, t.coef1, t.psis1);
-        if (s1p != s1) psi_of(list, r, s1p, t.coef2, t.psis2);
+        BlockTerms& bt = slots[static_cast<std::size_t>(b)];
+        psi_of(list, r, s1, bt.coef1, bt.psis1);
+        if (s1p != s1) psi_of(list, r, s1p, bt.coef2, bt.psis2);
         if (in.keyt <= 0) return;
         for (std::size_t k = r.first; k < r.first + r.count; ++k)
             for (std::size_t o = 0; o < no; ++o) {
                 const Orbital& x = orbital_list[o];
                 const cplx phase = pa[static_cast<std::size_t>(x.atom - 1)];
-                t.q[o + no * k] = list[k].w * std::conj(product(a.CLMBD(x.lm, x.atom, x.ikap, s1, list[k].j), phase));
-                t.cq[o + no * k] = product(a.CLMBD(x.lm, x.atom, x.ikap, s1p, list[k].j), phase);
+                bt.q[o + no * k] = list[k].w * std::conj(product(clmbd(x.lm, x.atom, x.ikap, s1, list[k].j), phase));
+                bt.cq[o + no * k] = product(clmbd(x.lm, x.atom, x.ikap, s1p, list[k].j), phase);
             }
     };
     const int count = static_cast<int>(runs.size());
     double products = 0.0;
-    for (const int b : work) {
+    for (const int b : t.work) {
         const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
         const double components = (p == 1 ? s1 : nspin + 1 - s1) != s1 ? 2.0 : 1.0;
         products += static_cast<double>(summed[static_cast<std::size_t>(b)].size()) *
                     (components * static_cast<double>(nph * nh) + (in.keyt > 0 ? 2.0 * static_cast<double>(no) : 0.0));
     }
     engine::parallel_points(count, engine::threads_for_work(products, count), make_terms);
+    // The orbital block of the unit-19 terms is the point's own as well.
+    if (in.keyt <= 0) return;
+    for (const int b : t.work) {
+        BlockTerms& bt = t.blocks[static_cast<std::size_t>(b)];
+        const std::size_t ns = bt.weights.size();
+        const double orbital_products = static_cast<double>(no) * static_cast<double>(no) * static_cast<double>(ns);
+        const int blocks = static_cast<int>((no + potpar::kProductRowBlock - 1) / potpar::kProductRowBlock);
+        orbital_terms_product(no, ns, bt.q.data(), bt.cq.data(), bt.orbital, engine::threads_for_work(orbital_products, blocks));
+    }
+}
+
+void add_plane_wave_terms(int ipan, const BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
+                          const PlaneWaveTerms& t) {
+    if (!t.made) return;
+    const int nspin = a.counts().nspin;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const int ngexp = in.ngexp();
+    const std::size_t nph = t.nph;
     // The density of the summed bands, D(g1, g2) = sum over states of
     // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), and the
     // orbital records go to the kept sums: the pass's plane-wave list is the
     // same at every k-point, so D is summed over them and scattered once.
-    for (const int b : work) {
+    for (const int b : t.work) {
         const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
         const int s1p = p == 1 ? s1 : nspin + 1 - s1;
         const long long rec = nspin * (p - 1) + s1;
         const std::size_t plane = static_cast<std::size_t>((s1 - 1) + nspin * (p - 1));
-        const BlockTerms& t = terms[static_cast<std::size_t>(b)];
-        const cplx* partner = s1p != s1 ? t.psis2.data() : t.psis1.data();
+        const PlaneWaveTerms::Block& bt = t.blocks[static_cast<std::size_t>(b)];
+        const cplx* partner = s1p != s1 ? bt.psis2.data() : bt.psis1.data();
         if (s1p != s1)
-            sums.add_pairs(plane, nph, t.weights, t.psis1.data(), partner);
+            sums.add_pairs(plane, nph, bt.weights, bt.psis1.data(), partner);
         else
-            sums.add_states(plane, nph, t.weights, t.psis1.data());
+            sums.add_states(plane, nph, bt.weights, bt.psis1.data());
         if (in.keyt <= 0) continue;
-        sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, t.weights.size(), t.q.data(),
-                               t.cq.data(), partner);
+        sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, t.rows, bt.weights.size(), bt.q.data(),
+                               bt.cq.data(), partner, bt.orbital.data());
     }
 }
-
-}  // namespace
 
 void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums* kept,
                 bool unpacked, const potpar::EnvelopeCoefficients* envelope) {
     // Without a kept sum the k-point's sums go to RHOPLW and unit 19 at once.
+    if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
+    if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+    if (mode != 0 && !unpacked) {
+        const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+        read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, *in.panels[static_cast<std::size_t>(ipan - 1)],
+                          in.norbs, mode == 1 ? in.ibot[0] : 1, mode == 1 ? in.itop[0] : nband);
+    }
+    // The terms are kept from one k-point to the next.
+    thread_local PlaneWaveTerms terms;
+    plane_wave_terms(ik, ipan, mode, a, a.CLMBD, in, envelope, terms);
     PlaneWaveBandSums own;
     PlaneWaveBandSums& sums = kept ? *kept : own;
-    sum_k_point(ik, ipan, mode, a, in, sums, unpacked, envelope);
+    add_plane_wave_terms(ipan, a, in, sums, terms);
     if (!kept) own.flush(a, in);
 }
 

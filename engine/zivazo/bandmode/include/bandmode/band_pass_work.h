@@ -30,6 +30,7 @@
 #include "tetrahedra/fine_in_coarse.h"
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -445,6 +446,44 @@ private:
     void note_kept_tables();
     std::size_t kept_table_bytes_ = 0;
     engine::MemoryHold built_held_;
+
+    // The band sums of a run of points made side by side: each point's
+    // terms (its one-centre products and l-sums, its plane-wave expansions)
+    // are made on the threads into the point's own slot, and added to the
+    // pass's sums at the point's turn in k_sums, in k-point order, so that
+    // the sums are those of the points summed one by one.  The first pass
+    // takes a batch's points from their solved problems; the
+    // re-accumulation reads a run of points' window coefficients ahead.
+    struct PointTerms {
+        int k = 0, p = 0, mode = -1;
+        bool ready = false;
+        bands::OneCentreTerms one_centre;
+        bands::PlaneWaveTerms plane_waves;
+        std::string printed;       // what making them printed, for the point's turn
+        std::exception_ptr failed;  // a stop while they were made, thrown at the point's turn
+        // The point's coefficients read ahead (re-accumulation), shaped as
+        // the band arrays' CLMB, CLMBD and CLMV: those of a batch solution
+        // (point_coefficients) or its own.
+        std::array<bands::BandArray<bands::cplx>*, 3> coefficients{};
+        bands::BandArray<bands::cplx> clmb, clmbd, clmv;
+    };
+    std::array<bands::BandArray<bands::cplx>*, 3> point_coefficients(int i);
+    // Whether the sums of point k are made side by side, and their terms
+    // made now when k starts a run; false: k_sums sums the point itself.
+    bool terms_ahead(int k, int p, int mode);
+    // The terms of `count` points from `first` made side by side, each from
+    // its own coefficients.
+    void make_point_terms(int first, int count, int p, int mode,
+                          const std::function<std::array<const bands::BandArray<bands::cplx>*, 3>(int i)>& coefficients);
+    // Point k's terms added at its turn.
+    void add_point_terms(int k, int p, int mode);
+    std::vector<PointTerms> point_terms_;
+    int terms_first_ = 0, terms_count_ = 0, terms_p_ = 0, terms_mode_ = -1;
+    // The last batch solved side by side (k_solve), whose points' solutions
+    // hold their coefficients until their turn in k_bands.
+    int solved_first_ = 0, solved_count_ = 0, solved_p_ = 0, solved_mode_ = -1;
+    int sum_batch_ = 1;  // the points a batch takes (steps)
+    engine::MemoryHold terms_held_;
 };
 
 }  // namespace bandmode

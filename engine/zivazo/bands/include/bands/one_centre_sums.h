@@ -23,6 +23,10 @@ using BandLSum = std::function<void(BandArray<cplx>& lw, int state, int sigma, i
 // `a` and the sphere overlaps of the parameter stage.  The three objects
 // must outlive the returned function.
 BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandPassArrays& a);
+// The same over the head and tail coefficients of one point held apart
+// from the band arrays (shaped as CLMB and CLMV).
+BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandArray<cplx>& clmb,
+                   const BandArray<cplx>& clmv);
 
 struct OneCentreSettings {
     int run_level = 3;
@@ -43,6 +47,42 @@ struct OneCentreInputs {
     // charged on it while a point is summed; null: not counted.
     engine::MemoryBook* memory = nullptr;
 };
+
+// What one k-point adds to the sums, made before it is added: each atom's
+// product of the point's weighted coefficients per block of spins, and
+// each summed state's l-resolved sums.  None of it is a sum over
+// k-points, so the terms of several points can be made side by side and
+// then added in k-point order, as the points summed one by one add them.
+struct OneCentreTerms {
+    struct Block {
+        int kind = 1, spin = 1;
+        std::vector<std::vector<cplx>> products;  // by atom; empty for an atom without sums
+    };
+    struct State {
+        int bp = 0, sigma = 1;
+        double w = 0.0, wf = 0.0;
+    };
+    bool made = false;
+    std::size_t nblocks = 0;    // the blocks made; those after them are kept for their storage
+    std::vector<Block> blocks;
+    std::vector<State> states;
+    std::vector<BandArray<cplx>> lws;  // by state; more may be kept from an earlier point
+    std::size_t bytes() const;
+};
+
+// The terms of point ik of panel ipan from its head and tail coefficients
+// `clmb`, `clmv` (shaped as the band arrays'; the weights and energies are
+// read from `a`).  `lsum` makes the l-resolved sums of those coefficients.
+// in.memory is not read: the products and each thread's factors are held
+// on `held` while they are made, when given.  Nothing is written outside
+// `t` (and `held`), so points may be made on several threads at once, each
+// with its own `lsum`.
+void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const BandArray<cplx>& clmb,
+                      const BandArray<cplx>& clmv, const OneCentreInputs& in, const BandLSum& lsum, OneCentreTerms& t,
+                      engine::MemoryHold* held = nullptr);
+// Adds terms made by one_centre_terms to the density records and to
+// TOSMAT, TOSMOM and TOSPAN of `a`.
+void add_one_centre_terms(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, const OneCentreTerms& t);
 
 // LMTBND(IK, IPAN, MODE).  `unpacked`: in modes 1 and 2 the k-point's
 // coefficients are in `a` already (read_coefficients), not read again.

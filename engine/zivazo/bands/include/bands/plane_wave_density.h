@@ -34,6 +34,11 @@ namespace bands {
 
 struct PlaneWaveSumInputs;
 
+// The orbital block of add_orbital_terms, q c^T of no orbitals and ns
+// states (q and c as there), into `out` (no x no), made by blocks of rows
+// on up to `threads` threads: the same product add_orbital_terms makes.
+void orbital_terms_product(std::size_t no, std::size_t ns, const cplx* q, const cplx* c, std::vector<cplx>& out, int threads);
+
 class PlaneWaveBandSums {
 public:
     // Adds the states of one block to plane `plane` (0-based (s1 - 1) +
@@ -49,8 +54,10 @@ public:
     // the panel): AINT(r, r2) += sum of q(r) c(r2) for r2 <= r and CPLW(r, g)
     // += sum of q(r) partner(g), r = rows[o] + 1 of the orbitals o.  q and c
     // are (orbitals, ns), partner (ngexp + 1, ns), a column per state.
+    // `orbital`: the product q c^T (orbitals x orbitals) made beforehand by
+    // orbital_terms_product, or null: made here.
     void add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp, const std::vector<int>& rows,
-                           std::size_t ns, const cplx* q, const cplx* c, const cplx* partner);
+                           std::size_t ns, const cplx* q, const cplx* c, const cplx* partner, const cplx* orbital = nullptr);
 
     // Adds the kept density into RHOPLW, writes the kept records to unit 19
     // and starts empty.

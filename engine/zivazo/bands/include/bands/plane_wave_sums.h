@@ -77,6 +77,35 @@ std::vector<int> translation_classes(const std::vector<std::array<double, 3>>& t
 // Fills `differences` from `box` and the plane-wave counts.
 void prepare_differences(PlaneWaveSumInputs& in);
 
+// What one k-point adds to the interstitial sums, made before it is added:
+// per block of spins (s2, s1, p), s2 fastest, the summed states' weights,
+// their plane-wave expansions and orbital terms.  None of it is a sum over
+// k-points, so the terms of several points can be made side by side and
+// then added in k-point order, as the points summed one by one add them.
+struct PlaneWaveTerms {
+    struct Block {
+        std::vector<cplx> coef1, coef2, psis1, psis2, q, cq;
+        std::vector<cplx> orbital;  // q cq^T of the orbital terms (orbitals x orbitals)
+        std::vector<double> weights;
+    };
+    bool made = false;
+    std::size_t nph = 0;
+    std::vector<int> work;      // the blocks that sum states
+    std::vector<Block> blocks;  // by block; only those of `work` are made
+    std::vector<int> rows;      // 0-based rows of the basis orbitals
+    std::size_t bytes() const;
+};
+
+// The terms of point ik of panel ipan from its coefficients `clmbd` (shaped
+// as the band arrays' CLMBD; the weights are read from `a`).  Nothing is
+// written outside `t` and the calling thread's own buffers, so points may
+// be made on several threads at once.
+void plane_wave_terms(int ik, int ipan, int mode, const BandPassArrays& a, const BandArray<cplx>& clmbd,
+                      const PlaneWaveSumInputs& in, const potpar::EnvelopeCoefficients* envelope, PlaneWaveTerms& t);
+// Adds terms made by plane_wave_terms to `sums`.
+void add_plane_wave_terms(int ipan, const BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
+                          const PlaneWaveTerms& t);
+
 // BND_TOSINT(IK, IPAN, MODE).  With `kept` the density and the unit-19
 // records of the k-point are added to it, and reach RHOPLW and unit 19 at
 // its flush (before BND_TOSEND); without, at once.  `unpacked` as for
