@@ -1606,15 +1606,33 @@ std::map<std::pair<int, int>, std::complex<double>> polarizability_elements(cons
     return pi;
 }
 
+// The static polarizability of the electron gas of aluminium's three
+// valence electrons in the fcc cell of a = 7.65 bohr, times the cell volume
+// (states/Ry, both spins, energies k^2 Ry): -N_F F(x), x = |q| / 2k_F, with
+// the Lindhard function F(x) = 1/2 + (1 - x^2)/(4x) ln|(1 + x)/(1 - x)|.
+// q in units 2 pi / a.
+double electron_gas_polarizability(const std::array<double, 3>& q) {
+    const double a = 7.65, volume = a * a * a / 4.0, pi = 3.141592653589793;
+    const double kf = std::cbrt(3.0 * pi * pi * 3.0 / volume);
+    const double x = 2.0 * pi / a * std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]) / (2.0 * kf);
+    const double lindhard = 0.5 + (1.0 - x * x) / (4.0 * x) * std::log(std::abs((1.0 + x) / (1.0 - x)));
+    return -volume * kf / (2.0 * pi * pi) * lindhard;
+}
+
 // Off Gamma and the zone boundary, at the shortest q of an 8^3 q-mesh
 // (-1/8, 1/8, 1/8) 2 pi / a on the coarse aluminium cell, the PolarZ step
 // sums the band pairs of the star of q for the plane-wave potential of
 // every member q + G of its set, averages the columns over the group of q,
 // writes them to PLZFILE and PLSFILE and forms the polarizability matrix
-// and the screening from the files.  At so small a q the element
-// G = G' = 0 is the Fermi-surface limit, -N(E_F) per cell volume (N(E_F)
-// of the ground state's tetrahedra on the same mesh, 4.50 states/Ry; the
-// run gives 4.68, +3.9 %; on 16^3 k it is within 0.9 %).  With two shells
+// and the screening from the files.  In nearly free-electron Al the
+// element G = G' = 0 times the cell volume follows the Lindhard function of
+// the electron gas of its three valence electrons, -N_F F(|q| / 2k_F)
+// (N_F = Omega k_F / 2 pi^2 = 5.25 states/Ry, F = 0.997 here): the run
+// gives 0.960 of it on this 8^3 k-mesh, 1.009 on 16^3.  So it does in the
+// middle of Gamma-X, (0, 0, 1/2) (point 4 of a 4^3 q-mesh, F = 0.983):
+// 1.015 on 8^3, 1.020 on 16^3.  A perturbation that in the spheres keeps
+// only the potential of the wave's charge outside them falls to 0.89 and
+// 0.69 of it (and to 0.42 at (0, 0, 3/4)).  With two shells
 // the set holds q, one wave of the first star of G and three the group of
 // q carries into each other: those three have one diagonal element and
 // one coupling between any two of them, and the first member's column is
@@ -1660,7 +1678,8 @@ TEST(ZivazoPhononMode, PolarizabilityOffTheZoneBoundary) {
         for (const auto& [ji, v] : pi) EXPECT_EQ(v.imag(), 0.0) << ji.first << ", " << ji.second;
         if (shells == 1) {
             pi11 = pi.at({1, 1});
-            EXPECT_NEAR(pi11.real() * volume / -dos, 1.0, 0.05) << pi11 << " N(EF) " << dos;
+            EXPECT_NEAR(pi11.real() * volume / electron_gas_polarizability({-0.125, 0.125, 0.125}), 1.0, 0.06)
+                << pi11 << " N(EF) " << dos;
             for (const char* f : {"plz2g1", "pls2g1"}) EXPECT_TRUE(fs::exists(run.path(f))) << f;
             // The stored files: read, not summed again.
             remove_response_files();
@@ -1684,6 +1703,22 @@ TEST(ZivazoPhononMode, PolarizabilityOffTheZoneBoundary) {
             EXPECT_NE(pi.at({4, 3}), 0.0);
         }
     }
+    {
+        SCOPED_TRACE("q = (0, 0, 1/2)");
+        run.write("al.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n");
+        run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+4+all\n");
+        run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n plzshl=1\n"
+                            "<section=iter>\n niter1=1\n<section=file>\n outfile=STDOUT\n");
+        remove_response_files();
+        EngineRun child(run, "al", "ph.ctr");
+        EXPECT_EQ(child.wait(), 3);
+        const std::string out = child.out();
+        ASSERT_NE(out.find(" Symmetry analysis for q = (     0.0000,     0.0000,     0.5000)\n"), std::string::npos) << out;
+        const auto pi = polarizability_elements(out.substr(0, out.find("***** PolarZ   finished")));
+        ASSERT_EQ(pi.size(), 1u) << out;
+        EXPECT_NEAR(pi.at({1, 1}).real() * volume / electron_gas_polarizability({0.0, 0.0, 0.5}), 1.0, 0.06)
+            << pi.at({1, 1});
+    }
 }
 
 // A q-point off Gamma and the zone boundary, the middle of Gamma-X
@@ -1700,7 +1735,8 @@ TEST(ZivazoPhononMode, PolarizabilityOffTheZoneBoundary) {
 // runs give the same matrix.  That takes a density converged far below
 // the usual accuracy: at "epsrho" 1e-7 the longitudinal element still
 // moves by 0.5 % (the charge on q converges more slowly than the density's
-// measure) and the two runs differ by 2.5 %; at 1e-18 by 1e-6.
+// measure) and the two runs differ by 1.4 %; at 1e-18 by 1e-6, after 18
+// iterations without the screening and 11 with it.
 // (The packaged cell, 8^3 k: T 3.88 THz twice, L 7.08 THz.)
 TEST(ZivazoPhononMode, DynmatOffTheZoneBoundaryWritesTheSymmetricMatrix) {
     Folder run("al_phonon_delta");

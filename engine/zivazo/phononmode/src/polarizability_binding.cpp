@@ -5,8 +5,9 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/response_records.h"
 #include "engine/run_stop.h"
+#include "harmonics/ylm.h"
 #include "kmesh/qpoint_tables.h"
-#include "lrt_scf/listed_waves.h"
+#include "lattice/envelopes.h"
 #include "lrt_scf/spherical_potential.h"
 #include "scfsetup/space_group_setup.h"
 
@@ -87,16 +88,42 @@ lrt_chi::ResponsePair plane_wave_potential(const lrt_scf::ResponseGeometry& geo,
     lrt_chi::ResponsePair p;
     p.f.allocate(geo);
     p.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
-    // The listed waves' potential with amplitude 1: the interstitial
-    // coefficient of the wave and, in each sphere, its harmonic part.
-    lrt_scf::ExcludedWaves wave;
-    wave.plzshl = true;
-    wave.index = {iplz};
-    wave.g = {qg};
-    const cplx one{1.0, 0.0};
-    lrt_scf::StartMode start;
-    start.mode = 4;
-    lrt_scf::LRT_GVECPOT(geo, wave, std::span<const cplx>(&one, 1), start, p.f);
+    // Inside each sphere the wave itself, component by component: its
+    // Rayleigh terms 4 pi j_l(kr) conj(Y_lm(k)) e^{ik.tau}, in the phase
+    // convention of the engine's other sphere expansions of plane waves.  The
+    // regular harmonic matched at the boundary instead (the potential of the
+    // wave's charge outside the sphere, the form the Coulomb boundary term
+    // takes) leaves out most of the wave in the sphere once kS is near 1:
+    // the polarizability then falls far below the band states' response to
+    // the charge on q (on fcc Al at q = (0,0,3/4) 2 pi / a, to about 40 % of it).
+    const lattice::Vec3 k = lattice::operator*(lrt_scf::TWO_PI / geo.par, qg);
+    const double kl = lattice::norm(k);
+    const scfsetup::RadialMeshes& mesh = *geo.mesh;
+    std::vector<cplx> y;
+    std::vector<double> j, dj;
+    for (int a = 0; a < geo.natom; ++a) {
+        const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
+        if (L < 0) continue;
+        y.assign(at((L + 1) * (L + 1)), cplx{});
+        if (kl < lrt_scf::ZERO_WAVE)
+            y[0] = lrt_scf::Y00;
+        else
+            harmonics::LIB_YLM(k[0] / kl, k[1] / kl, k[2] / kl, L, y);
+        const cplx ph = std::polar(1.0, lrt_scf::TWO_PI * lattice::dot(qg, geo.tau[at(a)]));
+        j.assign(at(L + 1), 0.0);
+        dj.assign(j.size(), 0.0);
+        for (int i = 0; i <= n; ++i) {
+            lattice::LIB_BESSR(kl * mesh.r(i, t), j, dj, L);
+            for (int l = 0; l <= L; ++l)
+                for (int m = -l; m <= l; ++m) {
+                    const int lm = l * (l + 1) + m;
+                    const cplx v = lrt_scf::FOUR_PI * j[at(l)] * ph * std::conj(y[at(lm)]);
+                    for (int s = 0; s < geo.nspin; ++s) p.f.v_mt(i, lm, a, s, 0) = v;
+                }
+        }
+    }
+    if (iplz >= 0 && iplz <= geo.nplw())
+        for (int s = 0; s < geo.nspin; ++s) p.f.v_pw(iplz, s, 0) = 1.0;
     if (geo.nplw() >= 0) lrt_scf::LRT_STEPPOT(0, 0, qg, geo, step, p.f, p.dvstp);
     return p;
 }

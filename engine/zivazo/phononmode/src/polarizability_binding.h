@@ -115,11 +115,9 @@ private:
 // The plane wave exp(i(q+G)r) of amplitude 1 as a first-order potential on
 // the geometry (its scheme the band response's): coefficient 1 at wave
 // `iplz` of the interstitial list (index from 0); inside each sphere the
-// regular harmonic A_lm r^l of the wave's component f_lm at the boundary,
-// (2l + 1) A_lm S^l = (l + 1) f_lm(S) + S f_lm'(S), which drops the part
-// r^-(l+1) singular at the centre (f_lm = 4 pi j_l(kr) conj(Y_lm) e^{ik.tau});
-// and the product of the interstitial part with the step function.
-// qg = q + G, units 2 pi / a.
+// wave's own components f_lm(r) = 4 pi j_l(kr) conj(Y_lm(k)) e^{ik.tau},
+// continuous with the interstitial wave at the boundary; and the product of
+// the interstitial part with the step function.  qg = q + G, units 2 pi / a.
 lrt_chi::ResponsePair plane_wave_potential(const lrt_scf::ResponseGeometry& geo, const lrt_scf::StepInputs& step,
                                            const lattice::Vec3& qg, int iplz);
 

@@ -2,10 +2,11 @@
 // simple-cubic two-sphere cell of the response tests (a = 6, spheres 2.4 at
 // the origin and 2.0 at the cube centre), against closed forms:
 //  - interstitial: coefficient 1 at the wave, nothing elsewhere;
-//  - spheres: the regular harmonic A_lm r^l of each Rayleigh component
-//    f_lm(r) = 4 pi j_l(kr) conj(Y_lm(k)) e^{ik.tau}, with
-//    (2l + 1) A_lm S^l = (l + 1) f_lm(S) + S f_lm'(S) (the derivative taken
-//    here by central differences of j_l), at the boundary and inside;
+//  - spheres: the wave's Rayleigh components
+//    f_lm(r) = 4 pi j_l(kr) conj(Y_lm(k)) e^{ik.tau}, at the boundary and
+//    inside; whatever the phase convention, the spherical average (l = 0) is
+//    sqrt(4 pi) j_0(kr) e^{ik.tau} and each l carries
+//    sum_m |f_lm|^2 = 4 pi (2l + 1) j_l(kr)^2;
 //  - step product: the coefficient at q + G is the interstitial's integral
 //    of exp(-iKr) at K = G - G_i (the pass's step products carry the cell
 //    volume), Omega delta - sum_a 4 pi S_a^3 j_1(KS_a) / (KS_a) e^{-iK.tau_a}.
@@ -73,7 +74,7 @@ struct Cell {
     }
 };
 
-TEST(PlaneWavePotential, IsTheWaveOutsideItsRegularHarmonicInsideAndItsStepProduct) {
+TEST(PlaneWavePotential, IsTheWaveOutsideAndInsideTheSpheresAndItsStepProduct) {
     Cell cell;
     const lrt_scf::ResponseGeometry& geo = cell.c.geo;
     for (const Wave& w : kWaves) {
@@ -93,27 +94,31 @@ TEST(PlaneWavePotential, IsTheWaveOutsideItsRegularHarmonicInsideAndItsStepProdu
         if (kl > 0.0) harmonics::LIB_YLM(k[0] / kl, k[1] / kl, k[2] / kl, L, y);
         for (int a = 0; a < geo.natom; ++a) {
             const int t = geo.sort_of(a), nrad = geo.nrad_of(a);
-            const double S = geo.smt_of(a);
             const lrt_scf::cplx ph = std::polar(1.0, 2.0 * kPi * lattice::dot(qg, geo.tau[at(a)]));
             for (int l = 0; l <= L; ++l)
                 for (int m = -l; m <= l; ++m) {
                     const int lm = l * l + l + m + 1;
-                    lrt_scf::cplx A;
-                    if (kl == 0.0) {
-                        A = l == 0 ? std::sqrt(4.0 * kPi) : 0.0;
-                    } else {
-                        const double x = kl * S, h = 1e-5;
-                        const double dj = (bessel(l, x + h) - bessel(l, x - h)) / (2.0 * h);
-                        A = 4.0 * kPi * std::conj(y[at(lm - 1)]) * ph * ((l + 1) * bessel(l, x) + x * dj) /
-                            ((2.0 * l + 1.0) * std::pow(S, l));
-                    }
-                    for (int i : {nrad, nrad / 2}) {
-                        const lrt_scf::cplx want = A * std::pow(geo.mesh->r(i, t), l);
+                    for (int i : {nrad, nrad / 2, 0}) {
+                        const double r = geo.mesh->r(i, t);
+                        const lrt_scf::cplx want =
+                            kl == 0.0 ? (l == 0 ? std::sqrt(4.0 * kPi) : 0.0)
+                                      : 4.0 * kPi * bessel(l, kl * r) * std::conj(y[at(lm - 1)]) * ph;
                         EXPECT_LT(std::abs(p.f.v_mt(i, lm - 1, a, 0, 0) - want), 1e-8 * std::max(1.0, std::abs(want)))
                             << "atom " << a + 1 << " lm " << lm << " point " << i << ": " << p.f.v_mt(i, lm - 1, a, 0, 0)
                             << " against " << want;
                     }
                 }
+            for (int i : {nrad, nrad / 2}) {
+                const double r = geo.mesh->r(i, t);
+                const lrt_scf::cplx average = std::sqrt(4.0 * kPi) * bessel(0, kl * r) * ph;
+                EXPECT_LT(std::abs(p.f.v_mt(i, 0, a, 0, 0) - average), 1e-10) << "atom " << a + 1 << " point " << i;
+                for (int l = 0; l <= L; ++l) {
+                    double power = 0.0;
+                    for (int m = -l; m <= l; ++m) power += std::norm(p.f.v_mt(i, l * l + l + m, a, 0, 0));
+                    const double want = 4.0 * kPi * (2.0 * l + 1.0) * std::pow(bessel(l, kl * r), 2);
+                    EXPECT_NEAR(power, want, 1e-10 * std::max(1.0, want)) << "atom " << a + 1 << " l " << l << " point " << i;
+                }
+            }
         }
 
         for (int n = 0; n <= geo.nplw(); ++n) {
