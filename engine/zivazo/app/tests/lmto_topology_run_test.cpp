@@ -110,8 +110,8 @@ TEST(LmtoTopologyRun, LowestCopperBandHasNoChernNumberAndNoZ2Invariant) {
 // silicon, whose interstitial holds more of the states.  The
 // spheres alone miss the interstitial: their norms are 0.74 to 0.99.
 // With q = G/N the magnitude of the window's determinant tends to 1 as N
-// grows: its least value on the links is 0.44 at N = 8, 0.82 at N = 16 and
-// 0.93 at N = 32.
+// grows: its least value on the links is 0.48 at N = 8, 0.84 at N = 16 and
+// 0.94 at N = 32.
 struct LinkOverlaps {
     std::array<double, 3> q{}, k{};
     int w = 0;

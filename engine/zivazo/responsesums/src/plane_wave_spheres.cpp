@@ -37,24 +37,25 @@ void PLZ_PLWMAT(const PlaneWaveSpheres& in, const std::array<double, 3>& v, std:
         if (lv < 0) continue;
         if (m.nrad > ps.nradmax || (lv + 1) * (lv + 1) > ps.nlmv)
             engine::stop_in("PLZ_PLWMAT", {"Sort " + std::to_string(t) + " does not fit the potential's radial or harmonic extent."});
-        const double x = K * m.smt;
+        // The wave itself inside the sphere, component by component: the
+        // Rayleigh terms 4 pi j_l(kr) conj(Y_lm(k)) e^{ik.tau}.  (The regular
+        // harmonic matched at the boundary is only the potential of the
+        // wave's charge outside the sphere; it agrees with the wave to first
+        // order in kr and leaves out most of it once kS is near 1.)
         std::vector<double> j(static_cast<std::size_t>(lv + 2)), dj(j.size());
-        lattice::LIB_BESSR(x, j, dj, lv);
-        std::vector<double> b(static_cast<std::size_t>(lv + 1));
-        b[0] = std::cos(x);
-        for (int l = 1; l <= lv; ++l) b[static_cast<std::size_t>(l)] = x * j[static_cast<std::size_t>(l - 1)];
         const auto& tau = in.pos[static_cast<std::size_t>(a - 1)];
         const double ph = 2.0 * pi * (v[0] * tau[0] + v[1] * tau[1] + v[2] * tau[2]);
         const cplx P = 4.0 * pi * cplx(std::cos(ph), std::sin(ph));
-        for (int is = 1; is <= s.nspin; ++is)
-            for (int l = 0; l <= lv; ++l)
-                for (int mm = -l; mm <= l; ++mm) {
-                    const int L = l * l + l + mm + 1;
-                    const cplx c = P * std::conj(ylm[static_cast<std::size_t>(L - 1)]) * b[static_cast<std::size_t>(l)] /
-                                   (std::pow(m.smt, l) * (2 * l + 1));
-                    for (int i = 0; i <= m.nrad; ++i)
-                        dvmt[ps.radial(i, L, a, is, 1)] = c * std::pow(m.r[static_cast<std::size_t>(i)], l);
-                }
+        for (int i = 0; i <= m.nrad; ++i) {
+            lattice::LIB_BESSR(K * m.r[static_cast<std::size_t>(i)], j, dj, lv);
+            for (int is = 1; is <= s.nspin; ++is)
+                for (int l = 0; l <= lv; ++l)
+                    for (int mm = -l; mm <= l; ++mm) {
+                        const int L = l * l + l + mm + 1;
+                        dvmt[ps.radial(i, L, a, is, 1)] =
+                            P * std::conj(ylm[static_cast<std::size_t>(L - 1)]) * j[static_cast<std::size_t>(l)];
+                    }
+        }
     }
     // Phase 3: the matrix elements of every slot, atom and tail-energy pair.
     std::vector<cplx> rec(static_cast<std::size_t>(records.record_values())), f(0);

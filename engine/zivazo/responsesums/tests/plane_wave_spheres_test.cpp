@@ -1,5 +1,5 @@
-// The plane wave inside the spheres.  At a small wave vector its harmonic
-// components rebuild exp(i k.(tau + r)) to second order in kS; at k = 0 it
+// The plane wave inside the spheres.  Its harmonic components rebuild
+// exp(i k.(tau + r)) up to the truncation of the harmonic sum; at k = 0 it
 // is 1 and its matrix elements are the radial overlaps of the head and tail
 // functions (with the tail factors), diagonal in the harmonic, and zero in
 // the spin-flip slots.
@@ -83,32 +83,43 @@ struct Spheres {
     }
 };
 
-TEST(PlaneWaveSpheres, SmallWaveVectorRebuildsThePlaneWave) {
-    Spheres sp(1, 1);
-    ScratchRecords rec(engine::testing::unique_temp_path("plz_plw").string(), sp.values(), 2LL * 2 * 2, nullptr, "TEST");
-    const std::array<double, 3> v{0.004, -0.006, 0.009};  // |k| S about 0.03
-    std::vector<cplx> dvmt;
-    PLZ_PLWMAT(sp.in, v, dvmt, rec);
-    const double scale = 2.0 * std::numbers::pi / sp.in.alat;
-    for (int a = 1; a <= 2; ++a) {
-        const auto& m = sp.in.mesh[static_cast<std::size_t>(a - 1)];
-        const int lv = sp.in.lmaxv[static_cast<std::size_t>(a - 1)];
-        for (int i : {40, 150, 200})
-            for (const std::array<double, 3> dir : {std::array<double, 3>{0.0, 0.0, 1.0}, {0.6, -0.48, 0.64}}) {
-                const double r = m.r[static_cast<std::size_t>(i)];
-                std::vector<cplx> y(25);
-                harmonics::LIB_YLM(dir[0], dir[1], dir[2], lv, y);
-                cplx sum;
-                for (int l = 0; l <= lv; ++l)
-                    for (int mm = -l; mm <= l; ++mm) {
-                        const int L = l * l + l + mm + 1;
-                        sum += std::pow(cplx(0.0, 1.0), l) * dvmt[sp.in.potential.radial(i, L, a, 1, 1)] * y[static_cast<std::size_t>(L - 1)];
-                    }
-                const auto& t = sp.in.pos[static_cast<std::size_t>(a - 1)];
-                double ph = 0.0;
-                for (std::size_t d = 0; d < 3; ++d) ph += scale * v[d] * (t[d] * sp.in.alat + r * dir[d]);
-                EXPECT_NEAR(std::abs(sum - cplx(std::cos(ph), std::sin(ph))), 0.0, 1e-3) << a << " " << i;
-            }
+TEST(PlaneWaveSpheres, HarmonicComponentsRebuildThePlaneWave) {
+    // kS about 0.03 and about 0.5: the harmonic sum stops at l = 4 (sort 1)
+    // and l = 2 (sort 2), so the tolerance follows the first term left out.
+    // The regular harmonic matched at the boundary, b_l (r/S)^l / (2l + 1),
+    // is off by about (kS)^2 / 3 already in the spherical term.
+    struct Case {
+        std::array<double, 3> v;
+        double tol1, tol2;
+    };
+    for (const Case& c : {Case{{0.004, -0.006, 0.009}, 1e-10, 2e-6}, Case{{0.06, -0.09, 0.135}, 1e-4, 5e-3}}) {
+        Spheres sp(1, 1);
+        ScratchRecords rec(engine::testing::unique_temp_path("plz_plw").string(), sp.values(), 2LL * 2 * 2, nullptr, "TEST");
+        std::vector<cplx> dvmt;
+        PLZ_PLWMAT(sp.in, c.v, dvmt, rec);
+        const double scale = 2.0 * std::numbers::pi / sp.in.alat;
+        for (int a = 1; a <= 2; ++a) {
+            const auto& m = sp.in.mesh[static_cast<std::size_t>(a - 1)];
+            const int lv = sp.in.lmaxv[static_cast<std::size_t>(a - 1)];
+            for (int i : {40, 150, 200})
+                for (const std::array<double, 3> dir : {std::array<double, 3>{0.0, 0.0, 1.0}, {0.6, -0.48, 0.64}}) {
+                    const double r = m.r[static_cast<std::size_t>(i)];
+                    std::vector<cplx> y(25);
+                    harmonics::LIB_YLM(dir[0], dir[1], dir[2], lv, y);
+                    cplx sum;
+                    for (int l = 0; l <= lv; ++l)
+                        for (int mm = -l; mm <= l; ++mm) {
+                            const int L = l * l + l + mm + 1;
+                            sum += std::pow(cplx(0.0, 1.0), l) * dvmt[sp.in.potential.radial(i, L, a, 1, 1)] *
+                                   y[static_cast<std::size_t>(L - 1)];
+                        }
+                    const auto& t = sp.in.pos[static_cast<std::size_t>(a - 1)];
+                    double ph = 0.0;
+                    for (std::size_t d = 0; d < 3; ++d) ph += scale * c.v[d] * (t[d] * sp.in.alat + r * dir[d]);
+                    EXPECT_NEAR(std::abs(sum - cplx(std::cos(ph), std::sin(ph))), 0.0, a == 1 ? c.tol1 : c.tol2)
+                        << a << " " << i << " kS " << scale * std::sqrt(c.v[0] * c.v[0] + c.v[1] * c.v[1] + c.v[2] * c.v[2]) * m.smt;
+                }
+        }
     }
 }
 
