@@ -706,8 +706,10 @@ TEST_F(FlexLmtoDmft, AConstantRealSelfEnergyOfTheShellActsAsTheConstrainedPotent
 //   that limit, extrapolated from the two, is the level of the constrained
 //   potential -0.1 Ry of lda+c with the same projection (measured 1.1e-6
 //   Ry; 1e-5 allowed), 0.035 Ry from the lda level.
-// The FLEX step's moment factors, per band row of the band table, have no
-// rows for the pole states: it is refused by name.
+// Without residues the FLEX step too gives the static scheme's self-energy
+// and pairing file (2e-6 of the largest value): the moment factors of the
+// extended spectrum reach the band rows through the band shares of the
+// window states, the pole states' own parts left out.
 TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarPoleActsAsItsValueAtTheLevel) {
     auto rational_hub = [](double v, double ep, const std::string& chem, const char* kfrm) {
         return d_shell_pole_hub("Cu@1::3d", v, ep, chem, kfrm);
@@ -725,12 +727,9 @@ TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarP
         fs::remove(rat.path("chi1"));
         EXPECT_NEAR(last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS=="), lda_level, 1e-5);
 
-        rat.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\nsigmaq+1to1from8 flex:\n");
-        EngineRun flex(rat, "cu", "run.ctr");
-        EXPECT_EQ(flex.wait(), 1) << flex.out();
-        EXPECT_NE(flex.out().find("(the pole states of the rational scheme) is not available in this build."),
-                  std::string::npos)
-            << flex.out();
+        rat.write("cu.hub", rational_hub(0.0, 100.0, stored_level(), "keep"));
+        run_key(rat, "sigmaq+1to1from8");
+        expect_reference_files(rat, {"sig1", "pai1"}, 2e-6);
     }
     Folder constrained("flexlmto_dmft_ldac");
     copy_inputs(constrained, kPartialWaveProjection);

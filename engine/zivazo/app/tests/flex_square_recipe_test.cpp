@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,8 +174,15 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
 // no self-energy) that Green function is the band pass's: at a kept level
 // every file of the chi, exchange and FLEX steps must be byte for byte the
 // one of the static scheme lda, and the Matsubara count must find lda's Fermi level.
-// The rational scheme's spectrum carries pole states of its own, which the
-// FLEX step's moment factors cannot be matched to: its FLEX step is refused.
+// The rational scheme's spectrum carries pole states of its own, whose
+// moment factors reach the band rows only through the band shares of the
+// window states: with one pole 100 Ry above or below the band and no
+// residue (the solver off) the FLEX files too are lda's (below it, the
+// pole state comes first in the window, before the band's state).  The pole states the solver
+// sunirat fits to Sigma = 0 lie within the band, where they take band
+// indices of the assembled spectrum where they cross it; the Fermi-surface
+// sums over those indices are no longer the band's, so only the
+// self-energy, which reads the band energies and the kept level, is lda's.
 // The Gutzwiller scheme searches no level and takes the sums alone.
 // The DMFT pass finds its poles on the valence mesh only, so the weights
 // mesh is the valence mesh here; the Matsubara schemes need a temperature.
@@ -197,26 +205,44 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
     Folder lda("flex_square_dmft_lda");
     copy_small_square(lda, ini);
     lda.write("square.hub", hubfile("lda", "0.2", "keep", hubbard_one));
-    for (const auto& [key, range] : {std::pair{"getchi", "1to10from10"}, {"setint", "1to10from10"}, {"sigmaq", "1to1from10"},
+    for (const auto& [key, range] : {std::pair{"getchi", "1to10from10"}, {"setint", "1to10from10"}, {"sigmaq", "1to10from10"},
                                      {"getjey", "1to10from10"}}) {
         const auto [status, out] = run_key(lda, key, range);
         ASSERT_EQ(status, 0) << key << "\n" << out;
     }
+    // The comparison of the pairing files means something: some q-points
+    // lie at the Fermi surface and have pairing sums.
+    int paired = 0;
+    for (int iq = 1; iq <= 10; ++iq) {
+        std::istringstream in(read_file(lda.path(q_file("pai", iq))));
+        for (std::string line; std::getline(in, line);)
+            if (line.find("!     s") != std::string::npos && line.find("( 0.0000000, 0.0000000)") == std::string::npos) {
+                ++paired;
+                break;
+            }
+    }
+    EXPECT_GE(paired, 5);
     struct Scheme {
         const char* word;
-        std::string solver;  // the solver's lines of the shell
-        bool flex;           // the FLEX step runs
+        std::string hub;  // HUBFILE
+        bool pairing;     // PAIFILE is lda's too
     };
     const std::string gutzwiller = " solver = guz_crf\n dcount = u(ns-a)\n aconst = 0.5\n kstates(:) = 1 1\n"
                                    " <SUBSECTION=INFO>\n guzfile=gutz.guz\n";
-    for (const Scheme& s : {Scheme{"rea-dmft", hubbard_one, true}, Scheme{"ima-dmft", hubbard_one, true},
-                            Scheme{"rat-dmft", " solver = sunirat\n npol = 2\n npld = 2\n", false},
-                            Scheme{"guz-dmft", gutzwiller, true}}) {
-        SCOPED_TRACE(s.word);
+    const Scheme schemes[] = {
+        {"rea-dmft", hubfile("rea-dmft", "0.0", "keep", hubbard_one), true},
+        {"ima-dmft", hubfile("ima-dmft", "0.0", "keep", hubbard_one), true},
+        {"rat-dmft", hubfile("rat-dmft", "0.0", "keep", " solver = sunirat\n npol = 2\n npld = 2\n"), false},
+        {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, 100.0, "-0.1013", "keep", 2), true},
+        {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, -100.0, "-0.1013", "keep", 2), true},
+        {"guz-dmft", hubfile("guz-dmft", "0.0", "keep", gutzwiller), true},
+    };
+    for (const Scheme& s : schemes) {
+        SCOPED_TRACE(s.hub);
         Folder dmft(std::string("flex_square_dmft_") + s.word);
         copy_small_square(dmft, ini);
         copy_example_files(dmft, "tb-gutzwiller", {"gutz.guz"});
-        dmft.write("square.hub", hubfile(s.word, "0.0", "keep", s.solver));
+        dmft.write("square.hub", s.hub);
         const auto [chi_status, chi_out] = run_key(dmft, "getchi", "1to10from10");
         ASSERT_EQ(chi_status, 0) << chi_out;
         EXPECT_NE(chi_out.find(" Dmft Iteration   1"), std::string::npos) << chi_out;
@@ -228,17 +254,16 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
             EXPECT_EQ(read_file(dmft.path(q_file("jey", iq))), read_file(lda.path(q_file("jey", iq)))) << iq;
         // The FLEX step reads the interaction of every irreducible point.
         for (int iq = 1; iq <= 10; ++iq) dmft.write(q_file("int", iq), read_file(lda.path(q_file("int", iq))));
-        const auto [flex_status, flex_out] = run_key(dmft, "sigmaq", "1to1from10");
-        if (!s.flex) {
-            EXPECT_NE(flex_status, 0) << flex_out;
-            EXPECT_NE(flex_out.find("(the pole states of the rational scheme) is not available in this build."),
-                      std::string::npos)
-                << flex_out;
-            continue;
-        }
+        // Every q-point: the pairing sums take the moment factors of the
+        // point q itself, which vanish unless it lies at the Fermi surface.
+        const auto [flex_status, flex_out] = run_key(dmft, "sigmaq", "1to10from10");
         ASSERT_EQ(flex_status, 0) << flex_out;
-        for (const char* kind : {"sig", "pai"})
-            EXPECT_EQ(read_file(dmft.path(q_file(kind, 1))), read_file(lda.path(q_file(kind, 1)))) << kind;
+        for (int iq = 1; iq <= 10; ++iq) {
+            EXPECT_EQ(read_file(dmft.path(q_file("sig", iq))), read_file(lda.path(q_file("sig", iq)))) << iq;
+            if (s.pairing) {
+                EXPECT_EQ(read_file(dmft.path(q_file("pai", iq))), read_file(lda.path(q_file("pai", iq)))) << iq;
+            }
+        }
     }
 
     // The level searched: the lattice count of the band pass to the cell's

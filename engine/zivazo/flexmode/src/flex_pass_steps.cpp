@@ -10,6 +10,7 @@
 #include "susceptibility/chi_magpar_field.h"
 #include "susceptibility/chi_spflam.h"
 #include "bands/dos_velocities.h"
+#include "dmft/band_rows.h"
 #include "dmft/green_ksum.h"
 #include "dmft/velocity_sums.h"
 #include "flex/chi_ftbchi.h"
@@ -916,16 +917,26 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
         si.kpntq = qp.t.IQIRR;
         // Under a DMFT scheme the factors are those of the lattice
         // spectrum, state for state the band table's unless it has pole
-        // states of its own.
-        if (fr.velocity_weights.ld != nb || (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points))
-            engine::TERMINATE("The FLEX step on a DMFT spectrum of " + std::to_string(fr.velocity_weights.ld) +
-                              " states for the band table's " + std::to_string(nb) +
-                              " (the pole states of the rational scheme) is not available in this build.");
+        // states of its own (the rational scheme): then each window row
+        // takes the factors of the window states by the band share they
+        // hold of it.
+        const bool pole_states = fr.velocity_weights.ld != nb;
+        if (pole_states && (!m.dmft || m.dmft->states() != fr.velocity_weights.ld))
+            engine::stop_in(m.routine, {"The moment factors of " + std::to_string(fr.velocity_weights.ld) +
+                                        " states fit neither the band table's " + std::to_string(nb) +
+                                        " rows nor the lattice spectrum."});
+        if (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points)
+            engine::stop_in(m.routine, {"The partner point " + std::to_string(si.kpntq) + " has no moment factors (" +
+                                        std::to_string(fr.velocity_weights.points) + " points)."});
         moments.assign(at(nb) * 13, 0.0);
         if (si.kpntq > 0)
             for (int mu = 0; mu <= 12; ++mu)
-                for (int row = 1; row <= nb; ++row)
-                    moments[at(row - 1) + at(nb) * at(mu)] = bands::dos_plane(fr.velocity_weights, row, si.kpntq, mu);
+                for (int row = 1; row <= nb; ++row) {
+                    auto factor = [&](int t) { return bands::dos_plane(fr.velocity_weights, t, si.kpntq, mu); };
+                    moments[at(row - 1) + at(nb) * at(mu)] =
+                        pole_states ? dmft::on_band_row(m.dmft->context().pass, row, si.kpntq, factor, m.routine)
+                                    : factor(row);
+                }
         si.moments = moments;
         sum.nclass = qp.nkq();
         sum.nkirr = c.nkirr;
@@ -1005,6 +1016,7 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     // The chi and FLEX steps carry the band step's eigenvectors of every band.
     if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX)
         f.d.keep_all_bands = f.d.dmft_zone_sums = true;
+    f.d.dmft_band_shares = f.task.TASK_CODE == flex::TASK_FLEX;
     s.ftbands = [&run, &f, &state] {
         state.bands = std::make_unique<bandmode::FtbBandStep>(run, f.d);
         state.bands->run();
@@ -1076,6 +1088,7 @@ bandmode::LmtFlexPassSteps lmt_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     // pass, with the pass's own tables.
     if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX)
         f.d.keep_all_bands = f.d.keep_band_pass = f.d.dmft_zone_sums = true;
+    f.d.dmft_band_shares = f.task.TASK_CODE == flex::TASK_FLEX;
     s.loop = bandmode::band_loop_steps(run, f.d);
     if (s.loop.dmft) {
         const std::function<void()> dmft = s.loop.dmft;
