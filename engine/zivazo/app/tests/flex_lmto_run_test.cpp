@@ -465,6 +465,8 @@ protected:
         lda_chi_ = run_key(*lda_, "getchi+1to8from8");
         run_key(*lda_, "setint+1to8from8");
         run_key(*lda_, "sigmaq+1to1from8");
+        // A point at the Fermi surface, whose moment factors give pairing sums.
+        run_key(*lda_, "sigmaq+5to5from8");
     }
     static void TearDownTestSuite() { lda_.reset(); }
 
@@ -707,7 +709,8 @@ TEST_F(FlexLmtoDmft, AConstantRealSelfEnergyOfTheShellActsAsTheConstrainedPotent
 //   potential -0.1 Ry of lda+c with the same projection (measured 1.1e-6
 //   Ry; 1e-5 allowed), 0.035 Ry from the lda level.
 // Without residues the FLEX step too gives the static scheme's self-energy
-// and pairing file (2e-6 of the largest value): the moment factors of the
+// and pairing file (2e-6 of the largest value) at a point of the Fermi
+// surface, whose moment factors make the pairing sums: the factors of the
 // extended spectrum reach the band rows through the band shares of the
 // window states, the pole states' own parts left out.
 TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarPoleActsAsItsValueAtTheLevel) {
@@ -728,8 +731,8 @@ TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarP
         EXPECT_NEAR(last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS=="), lda_level, 1e-5);
 
         rat.write("cu.hub", rational_hub(0.0, 100.0, stored_level(), "keep"));
-        run_key(rat, "sigmaq+1to1from8");
-        expect_reference_files(rat, {"sig1", "pai1"}, 2e-6);
+        run_key(rat, "sigmaq+5to5from8");
+        expect_reference_files(rat, {"sig5", "pai5"}, 2e-6);
     }
     Folder constrained("flexlmto_dmft_ldac");
     copy_inputs(constrained, kPartialWaveProjection);
