@@ -739,7 +739,11 @@ TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarP
     constrained.write("cu.hub", constrained_hub(-0.1));
     const double static_level = last_number_after(run_key(constrained, "getchi+1to1from8"), " EF,TOS,DOS==");
     EXPECT_GT(std::abs(static_level - lda_level), 0.03);
+    run_key(constrained, "sigmaq+5to5from8");
+    const std::vector<double> static_pairing = pairing_normalisers(constrained.path("pai5"));
+    ASSERT_EQ(static_pairing.size(), 6u);
     double level[2] = {};
+    std::vector<double> pairing[2];
     const double poles[2] = {100.0, 1000.0};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE("e_p = " + std::to_string(poles[i]));
@@ -747,10 +751,22 @@ TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarP
         copy_inputs(rat, kPartialWaveProjection);
         rat.write("cu.hub", rational_hub(std::sqrt(0.1 * poles[i]), poles[i], stored_level(), "find"));
         level[i] = last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS==");
+        run_key(rat, "sigmaq+5to5from8");
+        pairing[i] = pairing_normalisers(rat.path("pai5"));
+        ASSERT_EQ(pairing[i].size(), 6u);
     }
     const double limit = (10.0 * level[1] - level[0]) / 9.0;
     EXPECT_NEAR(limit, static_level, 1e-5);
     EXPECT_NEAR((level[0] - limit) / (level[1] - limit), 10.0, 0.2);
+    // The FLEX step at the level it finds, at a point of the Fermi surface:
+    // the pairing file's density of states, velocity averages and harmonics
+    // norms of the quasiparticle bands go to those of lda+c as 1 / e_p too
+    // (measured: 1.3 % off at e_p = 100, ten times less at 1000, the limit
+    // within 3.3e-5 of lda+c's; 1e-4 allowed).
+    for (std::size_t j = 0; j < static_pairing.size(); ++j) {
+        const double far = (10.0 * pairing[1][j] - pairing[0][j]) / 9.0;
+        EXPECT_NEAR(far, static_pairing[j], 1e-4 * std::abs(static_pairing[j])) << j;
+    }
 }
 
 }  // namespace
