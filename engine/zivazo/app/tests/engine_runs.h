@@ -333,6 +333,26 @@ inline std::vector<std::vector<std::vector<double>>> fat_band_energies(const std
     return e;
 }
 
+// The normalisers of a pairing file (PAIFILE): the density of states at
+// the level, the Fermi-surface averages of the squared velocities and the
+// harmonics norms (the lines between the section title and the q-vector).
+inline std::vector<double> pairing_normalisers(const fs::path& path) {
+    std::istringstream in(read_file(path));
+    std::vector<double> v;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<SECTION=PAIR>") != std::string::npos) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.find("! q-vector") != std::string::npos) break;
+        std::istringstream l(line);
+        for (double x; l >> x;) v.push_back(x);
+    }
+    return v;
+}
+
 // A HUBFILE of the rational scheme on the shell `shell` of orbital moment
 // l (as "Cu@1::3d", 2): one pole per orbital, Sigma(z) = v^2 / (z - ep)
 // with unit overlap and no constant part (section srat), the impurity

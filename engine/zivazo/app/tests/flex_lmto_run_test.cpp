@@ -532,26 +532,6 @@ protected:
         for (int q = 1; q <= 8; ++q) files.push_back("chi" + std::to_string(q));
         return files;
     }
-    // The pairing file's normalisers: the density of states at the level,
-    // the Fermi-surface averages of the squared velocities and the
-    // harmonics norms (the lines between the section title and the
-    // q-vector).
-    static std::vector<double> pairing_normalisers(const fs::path& path) {
-        std::istringstream in(read_file(path));
-        std::vector<double> v;
-        bool inside = false;
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("<SECTION=PAIR>") != std::string::npos) {
-                inside = true;
-                continue;
-            }
-            if (!inside) continue;
-            if (line.find("! q-vector") != std::string::npos) break;
-            std::istringstream l(line);
-            for (double x; l >> x;) v.push_back(x);
-        }
-        return v;
-    }
 
     // The diagonal 5 x 5 matrix c, one row a line.
     static std::string diagonal(double c) {
