@@ -182,8 +182,8 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
 // pole state comes first in the window, before the band's state).  The pole states the solver
 // sunirat fits to Sigma = 0 lie within the band, where they take band
 // indices of the assembled spectrum where they cross it; the Fermi-surface
-// sums over those indices are no longer the band's, so only the
-// self-energy, which reads the band energies and the kept level, is lda's.
+// sums over those indices are no longer the band's, and the FLEX step
+// stops there rather than write a wrong pairing file.
 // The Gutzwiller scheme searches no level and takes the sums alone.
 // The DMFT pass finds its poles on the valence mesh only, so the weights
 // mesh is the valence mesh here; the Matsubara schemes need a temperature.
@@ -227,13 +227,15 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
         const char* word;
         std::string hub;  // HUBFILE
         bool pairing;     // PAIFILE is lda's too
+        const char* stop = nullptr;  // the FLEX step stops with this message
     };
     const std::string gutzwiller = " solver = guz_crf\n dcount = u(ns-a)\n aconst = 0.5\n kstates(:) = 1 1\n"
                                    " <SUBSECTION=INFO>\n guzfile=gutz.guz\n";
     const Scheme schemes[] = {
         {"rea-dmft", hubfile("rea-dmft", "0.0", "keep", hubbard_one), true},
         {"ima-dmft", hubfile("ima-dmft", "0.0", "keep", hubbard_one), true},
-        {"rat-dmft", hubfile("rat-dmft", "0.0", "keep", " solver = sunirat\n npol = 2\n npld = 2\n"), false},
+        {"rat-dmft", hubfile("rat-dmft", "0.0", "keep", " solver = sunirat\n npol = 2\n npld = 2\n"), false,
+         "is not available where a pole state lies within the window bands' energies"},
         {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, 100.0, "-0.1013", "keep", 2), true},
         {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, -100.0, "-0.1013", "keep", 2), true},
         {"guz-dmft", hubfile("guz-dmft", "0.0", "keep", gutzwiller), true},
@@ -259,6 +261,12 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
         // of the point q itself, which vanish unless it lies at the Fermi
         // surface (not so the first, q = 0).
         const auto [flex_status, flex_out] = run_key(dmft, "sigmaq", "1to4from10");
+        if (s.stop) {
+            EXPECT_NE(flex_status, 0);
+            EXPECT_NE(flex_out.find(s.stop), std::string::npos) << flex_out;
+            EXPECT_FALSE(fs::exists(dmft.path(q_file("pai", 1))));
+            continue;
+        }
         ASSERT_EQ(flex_status, 0) << flex_out;
         for (int iq = 1; iq <= 4; ++iq) {
             EXPECT_EQ(read_file(dmft.path(q_file("sig", iq))), read_file(lda.path(q_file("sig", iq)))) << iq;

@@ -136,6 +136,42 @@ void require_real_axis_cover(const dmft::PassContext& pc, double mu, const char*
                          "level (kfrm = keep)."});
 }
 
+// The rational scheme's lattice spectrum numbers its states by energy, the
+// pole states among the band states.  Where a pole state lies within the
+// energy range of the window bands it crosses a band somewhere on the mesh,
+// and there the tetrahedra of the Fermi-surface sums interpolate between a
+// band state and a pole state that share an index: the pairing file's
+// density of states, velocity averages and norms come out wrong even
+// without interaction.  A state counts as a pole state where less than
+// half of it lies in band space.  Such a spectrum stops the FLEX step.
+void require_poles_off_the_bands(const dmft::PassContext& pc, const char* routine) {
+    const auto& p = pc.pass;
+    const auto& z = p.z;
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int b = z.iblow; b <= z.ibtop; ++b)
+            for (int sp = 1; sp <= z.nspin; ++sp) {
+                const double e = pc.bands.energy((b - 1) * z.nspin + sp, k);
+                lowest = std::min(lowest, e);
+                highest = std::max(highest, e);
+            }
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int i = z.iblow; i <= z.ibtop + z.nbxtra; ++i)
+            for (int sp = 1; sp <= z.nspin; ++sp) {
+                const int t = (i - 1) * z.nspin + sp;
+                const double share = p.sums.zbndwt(t, k).real(), e = p.sums.ebndv(t, k);
+                if (share >= 0.5 || e < lowest || e > highest) continue;
+                auto ry = [](double x) { return zivazo::trimmed(kernels::format_F(x, 14, 7)); };
+                engine::stop_in(routine,
+                                {"The FLEX step on the spectrum of the rational scheme rat-dmft is not available where a "
+                                 "pole state lies within the window bands' energies:",
+                                 "state " + std::to_string(t) + " of point " + std::to_string(k) + " at " + ry(e) +
+                                     " Ry holds a band share of " + ry(share) + ", the window bands span " + ry(lowest) +
+                                     " .. " + ry(highest) + " Ry.",
+                                 "The Fermi-surface sums of the pairing file would mix the pole states with the bands."});
+            }
+}
+
 // `frequency`: the argument of the count (1 in the FLEX step, the HUBFILE
 // mesh count + 1 in the chi step).  Under a DMFT scheme `dmft_pass` is the
 // lattice Green function the pass's DMFT step left: the count at a trial
@@ -925,6 +961,7 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
             engine::stop_in(m.routine, {"The moment factors of " + std::to_string(fr.velocity_weights.ld) +
                                         " states fit neither the band table's " + std::to_string(nb) +
                                         " rows nor the lattice spectrum."});
+        if (pole_states) require_poles_off_the_bands(m.dmft->context(), m.routine);
         if (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points)
             engine::stop_in(m.routine, {"The partner point " + std::to_string(si.kpntq) + " has no moment factors (" +
                                         std::to_string(fr.velocity_weights.points) + " points)."});
