@@ -230,6 +230,15 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
             // The norms and the extended-s shift of the states at the level;
             // the counts and velocity sums with each state's band weight.
             fr.vel = s.plain;
+            // A spectrum with pole states of its own (the rational scheme)
+            // holds states that lie partly or wholly outside band space:
+            // the norms and the extended-s shift take each state by its
+            // band share, so that a state without one adds nothing.
+            if (dmft_pass->context().pass.z.nbxtra > 0) {
+                fr.vel.etat = s.plain.etat_banded;
+                fr.vel.etas = s.plain.etas_banded;
+                fr.vel.swave = s.plain.swave_banded;
+            }
             // The DMFT report gives the norms without the spin factor
             // 2/nspin the band pass's carry; they are linear in the
             // tetrahedron weights, so the factor is put back here.
