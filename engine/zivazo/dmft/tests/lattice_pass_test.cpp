@@ -10,6 +10,7 @@
 #include "dmft/green_bands.h"
 #include "dmft/green_ksum.h"
 #include "dmft/per_k_inputs.h"
+#include "dmft/velocity_sums.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
@@ -291,6 +292,45 @@ TEST(LatticePass, TheBandRowOfTheHubbardBandsTakesTheirResidues) {
             const double upper = s.zbnd(t, k, 0).real() > s.zbnd(3 - t, k, 0).real() ? 1.0 : -1.0;
             EXPECT_NEAR(row([t](int x) { return x == t ? 1.0 : 0.0; }), 0.5 * (1.0 + upper * e / r), 1e-12) << k << " " << t;
         }
+    }
+}
+
+// The Fermi-surface sums of the rational Hubbard-I bands weighted by their
+// band shares are those of the spectral function: with the real
+// self-energy Sigma(w) = U/2 + (U/2)^2 / (w - U/2) the density of states at
+// the level is the band's at e* = ef - Sigma(ef) (each Hubbard band's
+// residue is the inverse of its slope in e), which the plain sum, counting
+// the lower Hubbard band as a whole state, exceeds by 1 / Z.  The
+// band-weighted norm of the constant harmonic is that density of states
+// (without the spin factor), the plain norm the plain one.  Sharp
+// tetrahedra on the 16^3 mesh: measured 0.3 % off the band pass's count,
+// 1 % allowed.
+TEST(LatticePass, BandWeightedSumsOfTheHubbardBandsAreThoseOfTheSpectralFunction) {
+    for (double ef : {-0.05, 0.02}) {
+        SCOPED_TRACE(ef);
+        OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004, 16);
+        auto& hub = m.shell.hub;
+        hub.corr.npol(0, 1) = 1;
+        hub.corr.pole_states = 1;
+        hub.mats.sigma_inf(0, 1, 1, 1) = kU / 2.0;
+        hub.mats.srat[0][0](0, 1, 1, 1) = kU / 2.0;
+        hub.mats.srat[1][0](0, 1, 1, 1) = kU / 2.0;
+        hub.mats.srat[2][0](0, 1, 1, 1) = 0.0;
+        hub.mats.srat[3][0](0, 1, 1, 1) = 1.0;
+        m.bands.integration.temp = 0.0;
+        m.bands.cell_volume = 1.0;
+        m.bands.harmonics = {true, 0, 1};
+        lattice_pass(m, kU / 2.0);
+        const dmft::VelocitySums r = dmft::VUR_TTRVEL(m.context, ef, 1);
+        const double sigma = kU / 2.0 + kU * kU / 4.0 / (ef - kU / 2.0);
+        const double z = 1.0 / (1.0 + kU * kU / 4.0 / ((ef - kU / 2.0) * (ef - kU / 2.0)));
+        tetrahedra::BandWeights w;
+        const double band_dos = band_pass_count(m, ef - sigma, w).dos;
+        ASSERT_GT(band_dos, 1.0);
+        EXPECT_NEAR(r.weighted.dost, band_dos, 0.01 * band_dos);
+        EXPECT_NEAR(r.plain.dost, band_dos / z, 0.01 * band_dos / z);
+        EXPECT_NEAR(r.plain.etat_banded[1], 0.5 * r.weighted.dost, 1e-10 * r.weighted.dost);
+        EXPECT_NEAR(r.plain.etat[1], 0.5 * r.plain.dost, 1e-10 * r.plain.dost);
     }
 }
 
