@@ -181,9 +181,12 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
 // residue (the solver off) the FLEX files too are lda's (below it, the
 // pole state comes first in the window, before the band's state).  The pole states the solver
 // sunirat fits to Sigma = 0 lie within the band, where they take band
-// indices of the assembled spectrum where they cross it; the Fermi-surface
-// sums over those indices are no longer the band's, and the FLEX step
-// stops there rather than write a wrong pairing file.
+// indices of the assembled spectrum where they cross it; even weighted by
+// the band shares (the pole states' own zero), the tetrahedra interpolate
+// across the crossings and the Fermi-surface sums are not the band's
+// (measured: the pairing file's density of states 14 % above lda's here,
+// 2.4 % on a 24x24 mesh), so the FLEX step stops there rather than write a
+// wrong pairing file.
 // The Gutzwiller scheme searches no level and takes the sums alone.
 // The DMFT pass finds its poles on the valence mesh only, so the weights
 // mesh is the valence mesh here; the Matsubara schemes need a temperature.

@@ -140,10 +140,12 @@ void require_real_axis_cover(const dmft::PassContext& pc, double mu, const char*
 // pole states among the band states.  Where a pole state lies within the
 // energy range of the window bands it crosses a band somewhere on the mesh,
 // and there the tetrahedra of the Fermi-surface sums interpolate between a
-// band state and a pole state that share an index: the pairing file's
-// density of states, velocity averages and norms come out wrong even
-// without interaction.  A state counts as a pole state where less than
-// half of it lies in band space.  Such a spectrum stops the FLEX step.
+// band state and a pole state that share an index: though each state is
+// taken by its band share, the pairing file's density of states, velocity
+// averages and norms come out wrong even without interaction (the error
+// falls only as the mesh's tetrahedra shrink below the crossing's distance
+// from the level).  A state counts as a pole state where less than half of
+// it lies in band space.  Such a spectrum stops the FLEX step.
 void require_poles_off_the_bands(const dmft::PassContext& pc, const char* routine) {
     const auto& p = pc.pass;
     const auto& z = p.z;
