@@ -179,10 +179,12 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
 // moment factors reach the band rows only through the band shares of the
 // window states: with one pole 100 Ry above or below the band and no
 // residue (the solver off) the FLEX files too are lda's (below it, the
-// pole state comes first in the window, before the band's state).  The pole states the solver
-// sunirat fits to Sigma = 0 lie within the band, where they take band
-// indices of the assembled spectrum where they cross it; even weighted by
-// the band shares (the pole states' own zero), the tetrahedra interpolate
+// pole state comes first in the window, before the band's state), and so
+// they are with an uncoupled pole inside the band, 0.9 Ry up, which takes
+// the band's index where the band rises above it, far from the level.  The
+// pole states the solver sunirat fits to Sigma = 0 sit at 0 Ry, where they
+// cross the band within a tetrahedron of the level; even weighted by the
+// band shares (the pole states' own zero), the tetrahedra interpolate
 // across the crossings and the Fermi-surface sums are not the band's
 // (measured: the pairing file's density of states 14 % above lda's here,
 // 2.4 % on a 24x24 mesh), so the FLEX step stops there rather than write a
@@ -241,6 +243,7 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
          "is not available where a pole state lies within the window bands' energies"},
         {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, 100.0, "-0.1013", "keep", 2), true},
         {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, -100.0, "-0.1013", "keep", 2), true},
+        {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, 0.9, "-0.1013", "keep", 2), true},
         {"guz-dmft", hubfile("guz-dmft", "0.0", "keep", gutzwiller), true},
     };
     for (const Scheme& s : schemes) {

@@ -26,6 +26,7 @@
 #include "lrt_chi/wgtfile.h"
 #include "supercond/harmonic_settings.h"
 #include "tetrahedra/band_pass.h"
+#include "tetrahedra/fine_in_coarse.h"
 #include "bandmode/setup_structure_constants.h"
 #include "runcontrol/step_gate.h"
 #include "engine/run_stop.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <string>
 
@@ -137,18 +139,56 @@ void require_real_axis_cover(const dmft::PassContext& pc, double mu, const char*
 }
 
 // The rational scheme's lattice spectrum numbers its states by energy, the
-// pole states among the band states.  Where a pole state lies within the
-// energy range of the window bands it crosses a band somewhere on the mesh,
-// and there the tetrahedra of the Fermi-surface sums interpolate between a
-// band state and a pole state that share an index: though each state is
-// taken by its band share, the pairing file's density of states, velocity
-// averages and norms come out wrong even without interaction (the error
-// falls only as the mesh's tetrahedra shrink below the crossing's distance
-// from the level).  A state counts as a pole state where less than half of
-// it lies in band space.  Such a spectrum stops the FLEX step.
-void require_poles_off_the_bands(const dmft::PassContext& pc, const char* routine) {
+// pole states among the band states.  Where a pole state crosses a band,
+// the state of one index is a band state at some points and a pole state
+// at others, and a tetrahedron across the crossing interpolates between
+// the two.  Each state being taken by its band share, that does no harm
+// unless the tetrahedron also carries Fermi-surface weight: there the
+// pairing file's density of states, velocity averages and norms come out
+// wrong even without interaction.  Where the weights mesh is the
+// tetrahedron mesh, a state whose band share changes by more than half
+// across a tetrahedron reaching the level (within ten times the
+// temperature, beyond which the Fermi function's tail is below 5e-5) stops
+// the FLEX step; otherwise any pole state (less than half of
+// it in band space) within the window bands' energies does.
+void require_poles_off_the_bands(const dmft::PassContext& pc, double ef, const char* routine) {
     const auto& p = pc.pass;
     const auto& z = p.z;
+    auto ry = [](double x) { return zivazo::trimmed(kernels::format_F(x, 14, 7)); };
+    auto refuse = [&](const std::string& where) {
+        engine::stop_in(routine, {"The FLEX step on the spectrum of the rational scheme rat-dmft is not available where a "
+                                  "pole state lies within the window bands' energies:",
+                                  where, "The Fermi-surface sums of the pairing file would mix the pole states with the bands."});
+    };
+    auto share = [&](int t, int k) { return p.sums.zbndwt(t, k).real(); };
+    if (z.nkx == z.nkf) {
+        const tetrahedra::FineInCoarse* geometry = pc.bands.geometry;
+        std::optional<tetrahedra::FineInCoarse> own;
+        if (!geometry || !geometry->built_for(pc.bands.meshes))
+            geometry = &own.emplace(tetrahedra::fine_in_coarse(pc.bands.meshes, "<TTRINT1>:: INTERNAL ERROR: W=0", routine));
+        const double width = 10.0 * pc.bands.integration.temp;
+        for (const auto& pair : geometry->pairs)
+            for (int i = z.iblow; i <= z.ibtop + z.nbxtra; ++i)
+                for (int sp = 1; sp <= z.nspin; ++sp) {
+                    const int t = (i - 1) * z.nspin + sp;
+                    double low = std::numeric_limits<double>::infinity(), high = -low;
+                    for (int kf : pair.fine) {
+                        low = std::min(low, p.ebandf(t, kf));
+                        high = std::max(high, p.ebandf(t, kf));
+                    }
+                    if (high < ef - width || low > ef + width) continue;
+                    double least = 1.0, most = 0.0;
+                    for (int k : pair.coarse)
+                        if (k != 0) {
+                            least = std::min(least, share(t, k));
+                            most = std::max(most, share(t, k));
+                        }
+                    if (most - least > 0.5)
+                        refuse("state " + std::to_string(t) + " holds band shares from " + ry(least) + " to " + ry(most) +
+                               " on a tetrahedron across the level " + ry(ef) + " Ry.");
+                }
+        return;
+    }
     double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
     for (int k = 1; k <= z.nkx; ++k)
         for (int b = z.iblow; b <= z.ibtop; ++b)
@@ -161,16 +201,11 @@ void require_poles_off_the_bands(const dmft::PassContext& pc, const char* routin
         for (int i = z.iblow; i <= z.ibtop + z.nbxtra; ++i)
             for (int sp = 1; sp <= z.nspin; ++sp) {
                 const int t = (i - 1) * z.nspin + sp;
-                const double share = p.sums.zbndwt(t, k).real(), e = p.sums.ebndv(t, k);
-                if (share >= 0.5 || e < lowest || e > highest) continue;
-                auto ry = [](double x) { return zivazo::trimmed(kernels::format_F(x, 14, 7)); };
-                engine::stop_in(routine,
-                                {"The FLEX step on the spectrum of the rational scheme rat-dmft is not available where a "
-                                 "pole state lies within the window bands' energies:",
-                                 "state " + std::to_string(t) + " of point " + std::to_string(k) + " at " + ry(e) +
-                                     " Ry holds a band share of " + ry(share) + ", the window bands span " + ry(lowest) +
-                                     " .. " + ry(highest) + " Ry.",
-                                 "The Fermi-surface sums of the pairing file would mix the pole states with the bands."});
+                const double e = p.sums.ebndv(t, k);
+                if (share(t, k) >= 0.5 || e < lowest || e > highest) continue;
+                refuse("state " + std::to_string(t) + " of point " + std::to_string(k) + " at " + ry(e) +
+                       " Ry holds a band share of " + ry(share(t, k)) + ", the window bands span " + ry(lowest) + " .. " +
+                       ry(highest) + " Ry.");
             }
 }
 
@@ -972,7 +1007,7 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
             engine::stop_in(m.routine, {"The moment factors of " + std::to_string(fr.velocity_weights.ld) +
                                         " states fit neither the band table's " + std::to_string(nb) +
                                         " rows nor the lattice spectrum."});
-        if (pole_states) require_poles_off_the_bands(m.dmft->context(), m.routine);
+        if (pole_states) require_poles_off_the_bands(m.dmft->context(), chem, m.routine);
         if (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points)
             engine::stop_in(m.routine, {"The partner point " + std::to_string(si.kpntq) + " has no moment factors (" +
                                         std::to_string(fr.velocity_weights.points) + " points)."});
