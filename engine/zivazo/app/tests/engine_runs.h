@@ -333,24 +333,56 @@ inline std::vector<std::vector<std::vector<double>>> fat_band_energies(const std
     return e;
 }
 
-// A HUBFILE of the rational scheme on the d shell `shell` (as "Cu@1::3d"):
-// one pole per orbital, Sigma(z) = v^2 / (z - ep) with unit overlap and no
-// constant part (section srat), the impurity solver off, one DMFT
-// iteration at the level `chem` with the Fermi search `kfrm`.
-inline std::string d_shell_pole_hub(const std::string& shell, double v, double ep, const std::string& chem,
-                                    const std::string& kfrm) {
-    auto diagonal = [](double x) {
+// The normalisers of a pairing file (PAIFILE): the density of states at
+// the level, the Fermi-surface averages of the squared velocities and the
+// harmonics norms (the lines between the section title and the q-vector).
+inline std::vector<double> pairing_normalisers(const fs::path& path) {
+    std::istringstream in(read_file(path));
+    std::vector<double> v;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<SECTION=PAIR>") != std::string::npos) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.find("! q-vector") != std::string::npos) break;
+        std::istringstream l(line);
+        for (double x; l >> x;) v.push_back(x);
+    }
+    return v;
+}
+
+// A HUBFILE of the rational scheme on the shell `shell` of orbital moment
+// l (as "Cu@1::3d", 2): one pole per orbital, Sigma(z) = v^2 / (z - ep)
+// with unit overlap and no constant part (section srat), the impurity
+// solver off, one DMFT iteration at the level `chem` with the Fermi search
+// `kfrm`; with `nspin` = 2 both spin blocks, the same.
+inline std::string shell_pole_hub(const std::string& shell, int l, double v, double ep, const std::string& chem,
+                                  const std::string& kfrm, int nspin = 1) {
+    const int n = 2 * l + 1;
+    auto diagonal = [n](double x) {
         std::ostringstream text;
         text.precision(17);
-        for (int i = 0; i < 5; ++i) {
-            for (int j = 0; j < 5; ++j) text << ' ' << (i == j ? x : 0.0);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) text << ' ' << (i == j ? x : 0.0);
             text << '\n';
         }
         return text.str();
     };
+    std::string labels = "!";
+    for (int m = -l; m <= l; ++m) {
+        std::string label = m > 0 ? "+" + std::to_string(m) : std::to_string(m);
+        labels += std::string(6 - label.size(), ' ') + label + std::string(6, ' ');
+    }
+    labels += "  ";
     auto block = [&](double x) {
-        const std::string labels = "!    -2          -1           0          +1          +2        ";
-        return labels + "REAL,Up-Up\n" + diagonal(x) + labels + "IMAG,Up-Up\n" + diagonal(0.0);
+        std::string b;
+        for (const char* spins : {"Up-Up", "Dn-Dn"}) {
+            b += labels + "REAL," + spins + "\n" + diagonal(x) + labels + "IMAG," + spins + "\n" + diagonal(0.0);
+            if (nspin == 1) break;
+        }
+        return b;
     };
     std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = rat-dmft\n ncrl = 1\n<SECTION=MESH>\n"
                       " nmsb = 20\n temp = 0.002\n chem = " + chem + "\n kfrm = " + kfrm + "\n<SECTION=ITER>\n ndit = 1\n"
@@ -361,6 +393,12 @@ inline std::string d_shell_pole_hub(const std::string& shell, double v, double e
         {"V coefficients", v}, {"W coefficients", v}, {"P poles positions", ep}, {"O overlap matrix", 1.0}};
     for (const auto& [name, x] : parts) hub += std::string("!!! ") + name + "\n cState=" + shell + " ; iPol = 1\n" + block(x);
     return hub;
+}
+
+// The same on a d shell.
+inline std::string d_shell_pole_hub(const std::string& shell, double v, double ep, const std::string& chem,
+                                    const std::string& kfrm) {
+    return shell_pole_hub(shell, 2, v, ep, chem, kfrm);
 }
 
 // A FATFILE that asks for the band energies (no characters) at listed

@@ -465,6 +465,8 @@ protected:
         lda_chi_ = run_key(*lda_, "getchi+1to8from8");
         run_key(*lda_, "setint+1to8from8");
         run_key(*lda_, "sigmaq+1to1from8");
+        // A point at the Fermi surface, whose moment factors give pairing sums.
+        run_key(*lda_, "sigmaq+5to5from8");
     }
     static void TearDownTestSuite() { lda_.reset(); }
 
@@ -529,26 +531,6 @@ protected:
         std::vector<std::string> files;
         for (int q = 1; q <= 8; ++q) files.push_back("chi" + std::to_string(q));
         return files;
-    }
-    // The pairing file's normalisers: the density of states at the level,
-    // the Fermi-surface averages of the squared velocities and the
-    // harmonics norms (the lines between the section title and the
-    // q-vector).
-    static std::vector<double> pairing_normalisers(const fs::path& path) {
-        std::istringstream in(read_file(path));
-        std::vector<double> v;
-        bool inside = false;
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("<SECTION=PAIR>") != std::string::npos) {
-                inside = true;
-                continue;
-            }
-            if (!inside) continue;
-            if (line.find("! q-vector") != std::string::npos) break;
-            std::istringstream l(line);
-            for (double x; l >> x;) v.push_back(x);
-        }
-        return v;
     }
 
     // The diagonal 5 x 5 matrix c, one row a line.
@@ -706,8 +688,11 @@ TEST_F(FlexLmtoDmft, AConstantRealSelfEnergyOfTheShellActsAsTheConstrainedPotent
 //   that limit, extrapolated from the two, is the level of the constrained
 //   potential -0.1 Ry of lda+c with the same projection (measured 1.1e-6
 //   Ry; 1e-5 allowed), 0.035 Ry from the lda level.
-// The FLEX step's moment factors, per band row of the band table, have no
-// rows for the pole states: it is refused by name.
+// Without residues the FLEX step too gives the static scheme's self-energy
+// and pairing file (2e-6 of the largest value) at a point of the Fermi
+// surface, whose moment factors make the pairing sums: the factors of the
+// extended spectrum reach the band rows through the band shares of the
+// window states, the pole states' own parts left out.
 TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarPoleActsAsItsValueAtTheLevel) {
     auto rational_hub = [](double v, double ep, const std::string& chem, const char* kfrm) {
         return d_shell_pole_hub("Cu@1::3d", v, ep, chem, kfrm);
@@ -725,19 +710,20 @@ TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarP
         fs::remove(rat.path("chi1"));
         EXPECT_NEAR(last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS=="), lda_level, 1e-5);
 
-        rat.write("run.ctr", "cu\nini+str+scs+hub+ihi+pnt\nsigmaq+1to1from8 flex:\n");
-        EngineRun flex(rat, "cu", "run.ctr");
-        EXPECT_EQ(flex.wait(), 1) << flex.out();
-        EXPECT_NE(flex.out().find("(the pole states of the rational scheme) is not available in this build."),
-                  std::string::npos)
-            << flex.out();
+        rat.write("cu.hub", rational_hub(0.0, 100.0, stored_level(), "keep"));
+        run_key(rat, "sigmaq+5to5from8");
+        expect_reference_files(rat, {"sig5", "pai5"}, 2e-6);
     }
     Folder constrained("flexlmto_dmft_ldac");
     copy_inputs(constrained, kPartialWaveProjection);
     constrained.write("cu.hub", constrained_hub(-0.1));
     const double static_level = last_number_after(run_key(constrained, "getchi+1to1from8"), " EF,TOS,DOS==");
     EXPECT_GT(std::abs(static_level - lda_level), 0.03);
+    run_key(constrained, "sigmaq+5to5from8");
+    const std::vector<double> static_pairing = pairing_normalisers(constrained.path("pai5"));
+    ASSERT_EQ(static_pairing.size(), 6u);
     double level[2] = {};
+    std::vector<double> pairing[2];
     const double poles[2] = {100.0, 1000.0};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE("e_p = " + std::to_string(poles[i]));
@@ -745,10 +731,22 @@ TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarP
         copy_inputs(rat, kPartialWaveProjection);
         rat.write("cu.hub", rational_hub(std::sqrt(0.1 * poles[i]), poles[i], stored_level(), "find"));
         level[i] = last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS==");
+        run_key(rat, "sigmaq+5to5from8");
+        pairing[i] = pairing_normalisers(rat.path("pai5"));
+        ASSERT_EQ(pairing[i].size(), 6u);
     }
     const double limit = (10.0 * level[1] - level[0]) / 9.0;
     EXPECT_NEAR(limit, static_level, 1e-5);
     EXPECT_NEAR((level[0] - limit) / (level[1] - limit), 10.0, 0.2);
+    // The FLEX step at the level it finds, at a point of the Fermi surface:
+    // the pairing file's density of states, velocity averages and harmonics
+    // norms of the quasiparticle bands go to those of lda+c as 1 / e_p too
+    // (measured: 1.3 % off at e_p = 100, ten times less at 1000, the limit
+    // within 3.3e-5 of lda+c's; 1e-4 allowed).
+    for (std::size_t j = 0; j < static_pairing.size(); ++j) {
+        const double far = (10.0 * pairing[1][j] - pairing[0][j]) / 9.0;
+        EXPECT_NEAR(far, static_pairing[j], 1e-4 * std::abs(static_pairing[j])) << j;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,8 +175,20 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
 // no self-energy) that Green function is the band pass's: at a kept level
 // every file of the chi, exchange and FLEX steps must be byte for byte the
 // one of the static scheme lda, and the Matsubara count must find lda's Fermi level.
-// The rational scheme's spectrum carries pole states of its own, which the
-// FLEX step's moment factors cannot be matched to: its FLEX step is refused.
+// The rational scheme's spectrum carries pole states of its own, whose
+// moment factors reach the band rows only through the band shares of the
+// window states: with one pole 100 Ry above or below the band and no
+// residue (the solver off) the FLEX files too are lda's (below it, the
+// pole state comes first in the window, before the band's state), and so
+// they are with an uncoupled pole inside the band, 0.9 Ry up, which takes
+// the band's index where the band rises above it, far from the level.  The
+// pole states the solver sunirat fits to Sigma = 0 sit at 0 Ry, where they
+// cross the band within a tetrahedron of the level; even weighted by the
+// band shares (the pole states' own zero), the tetrahedra interpolate
+// across the crossings and the Fermi-surface sums are not the band's
+// (measured: the pairing file's density of states 14 % above lda's here,
+// 2.4 % on a 24x24 mesh), so the FLEX step stops there rather than write a
+// wrong pairing file.
 // The Gutzwiller scheme searches no level and takes the sums alone.
 // The DMFT pass finds its poles on the valence mesh only, so the weights
 // mesh is the valence mesh here; the Matsubara schemes need a temperature.
@@ -197,26 +211,47 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
     Folder lda("flex_square_dmft_lda");
     copy_small_square(lda, ini);
     lda.write("square.hub", hubfile("lda", "0.2", "keep", hubbard_one));
-    for (const auto& [key, range] : {std::pair{"getchi", "1to10from10"}, {"setint", "1to10from10"}, {"sigmaq", "1to1from10"},
+    for (const auto& [key, range] : {std::pair{"getchi", "1to10from10"}, {"setint", "1to10from10"}, {"sigmaq", "1to4from10"},
                                      {"getjey", "1to10from10"}}) {
         const auto [status, out] = run_key(lda, key, range);
         ASSERT_EQ(status, 0) << key << "\n" << out;
     }
+    // The comparison of the pairing files means something: q-points 2 to 4
+    // lie at the Fermi surface and have pairing sums.
+    int paired = 0;
+    for (int iq = 1; iq <= 4; ++iq) {
+        std::istringstream in(read_file(lda.path(q_file("pai", iq))));
+        for (std::string line; std::getline(in, line);)
+            if (line.find("!     s") != std::string::npos && line.find("( 0.0000000, 0.0000000)") == std::string::npos) {
+                ++paired;
+                break;
+            }
+    }
+    EXPECT_EQ(paired, 3);
     struct Scheme {
         const char* word;
-        std::string solver;  // the solver's lines of the shell
-        bool flex;           // the FLEX step runs
+        std::string hub;  // HUBFILE
+        bool pairing;     // PAIFILE is lda's too
+        const char* stop = nullptr;  // the FLEX step stops with this message
     };
     const std::string gutzwiller = " solver = guz_crf\n dcount = u(ns-a)\n aconst = 0.5\n kstates(:) = 1 1\n"
                                    " <SUBSECTION=INFO>\n guzfile=gutz.guz\n";
-    for (const Scheme& s : {Scheme{"rea-dmft", hubbard_one, true}, Scheme{"ima-dmft", hubbard_one, true},
-                            Scheme{"rat-dmft", " solver = sunirat\n npol = 2\n npld = 2\n", false},
-                            Scheme{"guz-dmft", gutzwiller, true}}) {
-        SCOPED_TRACE(s.word);
+    const Scheme schemes[] = {
+        {"rea-dmft", hubfile("rea-dmft", "0.0", "keep", hubbard_one), true},
+        {"ima-dmft", hubfile("ima-dmft", "0.0", "keep", hubbard_one), true},
+        {"rat-dmft", hubfile("rat-dmft", "0.0", "keep", " solver = sunirat\n npol = 2\n npld = 2\n"), false,
+         "is not available where a pole state lies within the window bands' energies"},
+        {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, 100.0, "-0.1013", "keep", 2), true},
+        {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, -100.0, "-0.1013", "keep", 2), true},
+        {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, 0.9, "-0.1013", "keep", 2), true},
+        {"guz-dmft", hubfile("guz-dmft", "0.0", "keep", gutzwiller), true},
+    };
+    for (const Scheme& s : schemes) {
+        SCOPED_TRACE(s.hub);
         Folder dmft(std::string("flex_square_dmft_") + s.word);
         copy_small_square(dmft, ini);
         copy_example_files(dmft, "tb-gutzwiller", {"gutz.guz"});
-        dmft.write("square.hub", hubfile(s.word, "0.0", "keep", s.solver));
+        dmft.write("square.hub", s.hub);
         const auto [chi_status, chi_out] = run_key(dmft, "getchi", "1to10from10");
         ASSERT_EQ(chi_status, 0) << chi_out;
         EXPECT_NE(chi_out.find(" Dmft Iteration   1"), std::string::npos) << chi_out;
@@ -228,17 +263,23 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
             EXPECT_EQ(read_file(dmft.path(q_file("jey", iq))), read_file(lda.path(q_file("jey", iq)))) << iq;
         // The FLEX step reads the interaction of every irreducible point.
         for (int iq = 1; iq <= 10; ++iq) dmft.write(q_file("int", iq), read_file(lda.path(q_file("int", iq))));
-        const auto [flex_status, flex_out] = run_key(dmft, "sigmaq", "1to1from10");
-        if (!s.flex) {
-            EXPECT_NE(flex_status, 0) << flex_out;
-            EXPECT_NE(flex_out.find("(the pole states of the rational scheme) is not available in this build."),
-                      std::string::npos)
-                << flex_out;
+        // The first four q-points: the pairing sums take the moment factors
+        // of the point q itself, which vanish unless it lies at the Fermi
+        // surface (not so the first, q = 0).
+        const auto [flex_status, flex_out] = run_key(dmft, "sigmaq", "1to4from10");
+        if (s.stop) {
+            EXPECT_NE(flex_status, 0);
+            EXPECT_NE(flex_out.find(s.stop), std::string::npos) << flex_out;
+            EXPECT_FALSE(fs::exists(dmft.path(q_file("pai", 1))));
             continue;
         }
         ASSERT_EQ(flex_status, 0) << flex_out;
-        for (const char* kind : {"sig", "pai"})
-            EXPECT_EQ(read_file(dmft.path(q_file(kind, 1))), read_file(lda.path(q_file(kind, 1)))) << kind;
+        for (int iq = 1; iq <= 4; ++iq) {
+            EXPECT_EQ(read_file(dmft.path(q_file("sig", iq))), read_file(lda.path(q_file("sig", iq)))) << iq;
+            if (s.pairing) {
+                EXPECT_EQ(read_file(dmft.path(q_file("pai", iq))), read_file(lda.path(q_file("pai", iq)))) << iq;
+            }
+        }
     }
 
     // The level searched: the lattice count of the band pass to the cell's
@@ -256,6 +297,66 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
     }
     EXPECT_NEAR(level[1], level[0], 1e-5);
     EXPECT_NEAR(level[0], -0.1, 1e-3);
+}
+
+// The rational scheme with one pole per spin far above the band, Sigma(z) =
+// v^2 / (z - e_p), v^2 = 0.1 e_p: at the level Sigma is -0.1 Ry and its
+// slope -0.1 / e_p, so the quasiparticle band is the band lowered by
+// 0.1 Ry up to terms in 1 / e_p, and the level and the pairing file's
+// normalisers of the FLEX step (density of states, velocity averages and
+// harmonics norms at a q-point of the Fermi surface) go, as 1 / e_p, to
+// those of the constrained potential -0.1 Ry of lda+c on the same shell
+// (measured: at e_p = 100 the level lies 5e-4 Ry and the normalisers up to
+// 0.2 % off, at 1000 ten times less; the limit extrapolated from the two
+// lies 6e-7 Ry and 1.2e-6 of the value off; 1e-5 Ry and 1e-4 allowed).
+// The constrained potential moves the level by 0.1 Ry; on one band it
+// shifts the band rigidly and leaves the normalisers lda's.
+TEST(FlexSquareDmft, AFarPoleOfTheRationalSchemeActsAsTheConstrainedPotentialOfItsValue) {
+    const Edits ini = {{"ndiw(:) = 12", "ndiw(:) = 6"}, {"temp = 0.0", "temp = 0.002"}};
+    auto run_key = [](const Folder& folder, const std::string& key) {
+        folder.write("run.ctr", "square\nini+str+hop+hub+ihi+pnt\n" + key + " flex:\n");
+        EngineRun run(folder, "square", "run.ctr");
+        EXPECT_EQ(run.wait(), 0) << key << "\n" << run.out();
+        return run.out();
+    };
+    // The interaction of every q-point, from lda's chi0 with f0 = 0.2.
+    Folder lda("flex_square_pole_lda");
+    copy_small_square(lda, ini);
+    for (const char* key : {"getchi+1to10from10", "setint+1to10from10"}) run_key(lda, key);
+    auto copy_interaction = [&lda](const Folder& to) {
+        for (int iq = 1; iq <= 10; ++iq) to.write(q_file("int", iq), read_file(lda.path(q_file("int", iq))));
+    };
+    const std::string flex_key = "sigmaq+4to4from10";
+
+    Folder constrained("flex_square_pole_ldac");
+    copy_small_square(constrained, ini);
+    copy_interaction(constrained);
+    std::string vcns;
+    for (const char* spins : {"Up-Up", "Dn-Dn"}) vcns += std::string("! REAL,") + spins + "\n -0.1\n! IMAG," + spins + "\n 0.0\n";
+    constrained.write("square.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda+c\n ncrl = 1\n"
+                                    "<SECTION=CORR>\n cstate = X@1::1s\n f0 = 0.0\n<SECTION=VCNS>\n cState=X@1::1s\n" + vcns);
+    const double static_level = last_number_after(run_key(constrained, flex_key), " EF,TOS,DOS==");
+    const std::vector<double> static_pairing = pairing_normalisers(constrained.path(q_file("pai", 4)));
+    ASSERT_EQ(static_pairing.size(), 6u);
+
+    const double poles[2] = {100.0, 1000.0};
+    double level[2] = {};
+    std::vector<double> pairing[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("e_p = " + std::to_string(poles[i]));
+        Folder rat("flex_square_pole_rat");
+        copy_small_square(rat, ini);
+        copy_interaction(rat);
+        rat.write("square.hub", shell_pole_hub("X@1::1s", 0, std::sqrt(0.1 * poles[i]), poles[i], "-0.1013", "find", 2));
+        level[i] = last_number_after(run_key(rat, flex_key), " EF,TOS,DOS==");
+        pairing[i] = pairing_normalisers(rat.path(q_file("pai", 4)));
+        ASSERT_EQ(pairing[i].size(), 6u);
+    }
+    EXPECT_NEAR((10.0 * level[1] - level[0]) / 9.0, static_level, 1e-5);
+    for (std::size_t j = 0; j < static_pairing.size(); ++j) {
+        const double far = (10.0 * pairing[1][j] - pairing[0][j]) / 9.0;
+        EXPECT_NEAR(far, static_pairing[j], 1e-4 * std::abs(static_pairing[j]) + 1e-12) << j;
+    }
 }
 
 }  // namespace

@@ -190,6 +190,7 @@ dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun
     const int n = ftb.nroot();
     tbmodel::FtbRun* model = &ftb;
     b.eigenvectors = [model](int k, std::span<dmft::cplx> z) { model->dmft_vectors->read(k, tbmodel::LIST_BAND, z); };
+    b.keep_band_shares = d.dmft_band_shares;
     // The model's orbitals are the correlated basis functions: the
     // projection of a band state on a correlated orbital is its component
     // on that orbital.
@@ -306,6 +307,7 @@ dmft::BandPassResults lmto_bands(const zivazo::RunState& run, const BandModeRun&
     velocity_geometry(d, b);
     for (const auto& k : d.kmesh.XKP.at(0)) b.kpoints.push_back({k[0], k[1], k[2]});
     b.integration = integration_settings(d);
+    b.keep_band_shares = d.dmft_band_shares;
     potpar::RecordFile* records = work.projection_records();
     const int ncor = d.hub.corr.ncororb, nband = b.nbnds;
     b.projections = [records, ncor, nband, nspin, norbs](int k, std::span<dmft::cplx> prj) {

@@ -567,7 +567,14 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         shift_s_wave(in, h, r);
         average_harmonics(in, h, r.etas, r.etat);
     }
-    if (weighted) average_harmonics(in, h2, r.etas2, r.etat2);
+    if (weighted) {
+        HarmonicOverlap banded = h2;
+        TtrvelResult shift;
+        shift_s_wave(in, banded, shift);
+        r.swave_banded = shift.swave;
+        average_harmonics(in, banded, r.etas_banded, r.etat_banded);
+        average_harmonics(in, h2, r.etas2, r.etat2);
+    }
 
     for (int s = 1; s <= nspin; ++s) {
         symmetrise_velocities(in, r.vvs[s - 1]);

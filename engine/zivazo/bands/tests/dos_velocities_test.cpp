@@ -255,6 +255,47 @@ TEST(DosVelocities, HarmonicsPassOverClearStatesChangingNoBit) {
             }
 }
 
+// The band-weighted norms with their own extended-s shift are the norms of
+// the states' band parts alone: with unit weights the plain norms and
+// shift, with a constant weight c the norms times c and the same shift, and
+// with one of two crossing bands weighted 0 the plain norms and shift of
+// the other band alone (the plain ones of the pair, and the weighted ones
+// left unshifted, differ from those), for the tight-binding harmonics,
+// whose invariant extra function takes a shift, in both spin channels.
+TEST(DosVelocities, BandWeightedNormsAreThoseOfTheBandPartsAlone) {
+    auto band = [](const std::array<double, 3>& f, int b, int s) { return free_electron(f, 1, s) + 0.15 * (b - 1) + 0.02 * s; };
+    const double ef = 0.3;
+    auto near = [](const std::array<double, 21>& a, const std::array<double, 21>& b, double scale) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i] - scale * b[i]) > 1e-11 * (1.0 + std::abs(b[i]))) return false;
+        return true;
+    };
+    const int kind = 1;  // the tight-binding harmonics
+    for (int nspin : {1, 2}) {
+        const std::string where = "nspin " + std::to_string(nspin);
+        Ttrvel plain(2, 6, 2, nspin, band);
+        plain.harm = {true, 1, kind};
+        const TtrvelResult p = plain.at(ef);
+        for (double c : {1.0, 0.3}) {
+            Ttrvel w(2, 6, 2, nspin, band);
+            w.harm = {true, 1, kind};
+            w.in.band_weight = [c](int, int) { return c; };
+            const TtrvelResult r = w.at(ef);
+            EXPECT_TRUE(near(r.etat_banded, p.etat, c)) << where << " c = " << c;
+            EXPECT_NEAR(r.swave_banded, p.swave, 1e-12) << where << " c = " << c;
+        }
+        Ttrvel alone(2, 6, 1, nspin, band), pair(2, 6, 2, nspin, band);
+        for (Ttrvel* t : {&alone, &pair}) t->harm = {true, 1, kind};
+        pair.in.band_weight = [nspin](int e, int) { return e <= nspin ? 1.0 : 0.0; };
+        const TtrvelResult a = alone.at(ef), r = pair.at(ef);
+        ASSERT_GT(std::abs(a.swave - p.swave), 1e-6) << where;
+        EXPECT_TRUE(near(r.etat_banded, a.etat, 1.0)) << where;
+        EXPECT_NEAR(r.swave_banded, a.swave, 1e-12) << where;
+        EXPECT_FALSE(near(r.etat, a.etat, 1.0)) << where;
+        EXPECT_FALSE(near(r.etat2, a.etat, 1.0)) << where;
+    }
+}
+
 TEST(DosVelocities, PrintedResultsOfTwoSpinChannels) {
     Ttrvel t(4, 4, 1, 2, free_electron);
     auto out = engine::testing::run_until_stop([&] { BND_TTRVEL(0.1, 0, t.in, t.c.weights); });

@@ -236,7 +236,10 @@ void band_step(PassContext& c, int k, int iw, int job, int final, bool quasipart
     }
     if (job == 1) return;
 
-    // Weight and band-energy expectation of every state.
+    // Weight and band-energy expectation of every state, and the band
+    // shares of the states whose real energies the slot leaves in ebndv.
+    const bool keep_shares = c.bands.keep_band_shares && (iw == 0 || iw == z.nw + 1) &&
+                             p.band_shares.size() == p.share_count();
     for (int sp = 1; sp <= z.nspin; ++sp)
         for (int i = 1; i <= z.nt(); ++i) {
             const int t = (i - 1) * z.nspin + sp;
@@ -254,6 +257,7 @@ void band_step(PassContext& c, int k, int iw, int job, int final, bool quasipart
                     const cplx cr = p.h(r, pole) * p.o(r, pole);
                     norm += cr;
                     energy += cr * c.bands.energy((z.iblow + j - 2) * z.nspin + s2, k);
+                    if (keep_shares) p.band_shares[p.share_index((j - 1) * z.nspin + s2, pole, k)] = cr.real();
                 }
             s.zbndwt(t, k) = norm;
             s.eband(t, k, iw) = energy;

@@ -99,6 +99,12 @@ void VUR_ALLOCATE(PassContext& c, char mode) {
             p.tbcof_l = p.tbcof_r;
         }
         if (c.memory) c.memory->add(step_megabytes(z, c.method), "VUR_ALLOCATE");
+        // The band shares outlive the step: the steps after it read them.
+        if (c.bands.keep_band_shares && p.band_shares.size() != p.share_count()) {
+            if (c.memory) c.memory->release(mb(static_cast<double>(p.band_shares.size()), 8));
+            p.band_shares.assign(p.share_count(), 0.0);
+            if (c.memory) c.memory->add(mb(static_cast<double>(p.band_shares.size()), 8), "VUR_ALLOCATE");
+        }
     } else if (mode == 'D') {
         if (c.memory) c.memory->release(step_megabytes(z, c.method));
         for (auto* v : {&p.hmat, &p.omat, &p.tbcof_r, &p.tbcof_l}) {

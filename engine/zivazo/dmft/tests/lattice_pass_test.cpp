@@ -6,9 +6,11 @@
 // its Green function on the Matsubara axis is their two-pole form.
 #include "one_band_lattice.h"
 
+#include "dmft/band_rows.h"
 #include "dmft/green_bands.h"
 #include "dmft/green_ksum.h"
 #include "dmft/per_k_inputs.h"
+#include "dmft/velocity_sums.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/hub_state.h"
@@ -259,6 +261,102 @@ TEST(LatticePass, RationalHubbardOneSelfEnergyGivesTheTwoHubbardBands) {
         // The band weights are the two residues (1 +- e / sqrt(e^2 + U^2)) / 2.
         EXPECT_NEAR(s.zbndwt(1, k).real() + s.zbndwt(2, k).real(), 1.0, 1e-12);
     }
+}
+
+// The band shares of the two Hubbard bands of the rational Hubbard-I
+// self-energy are their residues (1 +- e / sqrt(e^2 + U^2)) / 2 in the one
+// band row; carried to that row, a quantity of the states is their
+// residue-weighted sum: 1 for the unit, and for the energies the first
+// moment of the Green function, e + Sigma(infinity) = e + U/2.
+TEST(LatticePass, TheBandRowOfTheHubbardBandsTakesTheirResidues) {
+    OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004);
+    auto& hub = m.shell.hub;
+    hub.corr.npol(0, 1) = 1;
+    hub.corr.pole_states = 1;
+    hub.mats.sigma_inf(0, 1, 1, 1) = kU / 2.0;
+    hub.mats.srat[0][0](0, 1, 1, 1) = kU / 2.0;
+    hub.mats.srat[1][0](0, 1, 1, 1) = kU / 2.0;
+    hub.mats.srat[2][0](0, 1, 1, 1) = 0.0;
+    hub.mats.srat[3][0](0, 1, 1, 1) = 1.0;
+    m.bands.keep_band_shares = true;
+    lattice_pass(m, kU / 2.0);
+    const dmft::LatticePass& p = m.context.pass;
+    const auto& s = p.sums;
+    ASSERT_EQ(p.band_shares.size(), p.share_count());
+    for (int k = 1; k <= p.z.nkx; ++k) {
+        const double e = m.bands.eblda[static_cast<std::size_t>(k - 1)], r = std::sqrt(e * e + kU * kU);
+        auto row = [&](const std::function<double(int)>& f) { return dmft::on_band_row(p, 1, k, f, "test"); };
+        EXPECT_NEAR(row([](int) { return 1.0; }), 1.0, 1e-12) << k;
+        EXPECT_NEAR(row([&](int t) { return s.zbnd(t, k, 0).real(); }), e + kU / 2.0, 1e-12) << k;
+        for (int t = 1; t <= 2; ++t) {
+            const double upper = s.zbnd(t, k, 0).real() > s.zbnd(3 - t, k, 0).real() ? 1.0 : -1.0;
+            EXPECT_NEAR(row([t](int x) { return x == t ? 1.0 : 0.0; }), 0.5 * (1.0 + upper * e / r), 1e-12) << k << " " << t;
+        }
+    }
+}
+
+// The Fermi-surface sums of the rational Hubbard-I bands weighted by their
+// band shares are those of the spectral function: with the real
+// self-energy Sigma(w) = U/2 + (U/2)^2 / (w - U/2) the density of states at
+// the level is the band's at e* = ef - Sigma(ef) (each Hubbard band's
+// residue is the inverse of its slope in e), which the plain sum, counting
+// the lower Hubbard band as a whole state, exceeds by 1 / Z.  The
+// band-weighted norm of the constant harmonic is that density of states
+// (without the spin factor), the plain norm the plain one.  Sharp
+// tetrahedra on the 16^3 mesh: measured 0.3 % off the band pass's count,
+// 1 % allowed.
+TEST(LatticePass, BandWeightedSumsOfTheHubbardBandsAreThoseOfTheSpectralFunction) {
+    for (double ef : {-0.05, 0.02}) {
+        SCOPED_TRACE(ef);
+        OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004, 16);
+        auto& hub = m.shell.hub;
+        hub.corr.npol(0, 1) = 1;
+        hub.corr.pole_states = 1;
+        hub.mats.sigma_inf(0, 1, 1, 1) = kU / 2.0;
+        hub.mats.srat[0][0](0, 1, 1, 1) = kU / 2.0;
+        hub.mats.srat[1][0](0, 1, 1, 1) = kU / 2.0;
+        hub.mats.srat[2][0](0, 1, 1, 1) = 0.0;
+        hub.mats.srat[3][0](0, 1, 1, 1) = 1.0;
+        m.bands.integration.temp = 0.0;
+        m.bands.cell_volume = 1.0;
+        m.bands.harmonics = {true, 0, 1};
+        lattice_pass(m, kU / 2.0);
+        const dmft::VelocitySums r = dmft::VUR_TTRVEL(m.context, ef, 1);
+        const double sigma = kU / 2.0 + kU * kU / 4.0 / (ef - kU / 2.0);
+        const double z = 1.0 / (1.0 + kU * kU / 4.0 / ((ef - kU / 2.0) * (ef - kU / 2.0)));
+        tetrahedra::BandWeights w;
+        const double band_dos = band_pass_count(m, ef - sigma, w).dos;
+        ASSERT_GT(band_dos, 1.0);
+        EXPECT_NEAR(r.weighted.dost, band_dos, 0.01 * band_dos);
+        EXPECT_NEAR(r.plain.dost, band_dos / z, 0.01 * band_dos / z);
+        EXPECT_NEAR(r.plain.etat_banded[1], 0.5 * r.weighted.dost, 1e-10 * r.weighted.dost);
+        EXPECT_NEAR(r.plain.etat[1], 0.5 * r.plain.dost, 1e-10 * r.plain.dost);
+    }
+}
+
+// Outside the window a band row is its band's state, those above the
+// window moved up by the extra states; a window row without kept shares
+// stops the run.
+TEST(LatticePass, BandRowsOutsideTheWindowAreTheirBandsStates) {
+    dmft::LatticePass p;
+    p.z.nspin = 2;
+    p.z.nbnds = 3;
+    p.z.iblow = p.z.ibtop = 2;
+    p.z.nbxtra = 1;
+    p.z.nkx = 1;
+    auto state = [](int t) { return double(t); };
+    const std::pair<int, int> rows[] = {{1, 1}, {2, 2}, {5, 7}, {6, 8}};  // band row, spectrum state
+    for (const auto& [row, t] : rows) EXPECT_EQ(dmft::on_band_row(p, row, 1, state, "test"), double(t)) << row;
+    const auto stop = engine::testing::run_until_stop([&] { dmft::on_band_row(p, 3, 1, state, "FLX_FTBFLX"); });
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_NE(stop.printed.find("FLX_FTBFLX"), std::string::npos) << stop.printed;
+    EXPECT_NE(stop.printed.find("kept no band shares"), std::string::npos) << stop.printed;
+    p.band_shares.assign(p.share_count(), 0.0);
+    // The window's up state of band 2 (row 3) shared between the window
+    // states 1 and 3 (spectrum states 3 and 5).
+    p.band_shares[p.share_index(1, 1, 1)] = 0.25;
+    p.band_shares[p.share_index(1, 3, 1)] = 0.75;
+    EXPECT_NEAR(dmft::on_band_row(p, 3, 1, state, "test"), 0.25 * 3 + 0.75 * 5, 1e-15);
 }
 
 TEST(LatticePass, MatsubaraGreenFunctionOfTheHubbardBands) {

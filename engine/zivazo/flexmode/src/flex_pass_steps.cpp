@@ -10,6 +10,7 @@
 #include "susceptibility/chi_magpar_field.h"
 #include "susceptibility/chi_spflam.h"
 #include "bands/dos_velocities.h"
+#include "dmft/band_rows.h"
 #include "dmft/green_ksum.h"
 #include "dmft/velocity_sums.h"
 #include "flex/chi_ftbchi.h"
@@ -25,6 +26,7 @@
 #include "lrt_chi/wgtfile.h"
 #include "supercond/harmonic_settings.h"
 #include "tetrahedra/band_pass.h"
+#include "tetrahedra/fine_in_coarse.h"
 #include "bandmode/setup_structure_constants.h"
 #include "runcontrol/step_gate.h"
 #include "engine/run_stop.h"
@@ -37,6 +39,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <string>
 
@@ -135,6 +138,77 @@ void require_real_axis_cover(const dmft::PassContext& pc, double mu, const char*
                          "level (kfrm = keep)."});
 }
 
+// The rational scheme's lattice spectrum numbers its states by energy, the
+// pole states among the band states.  Where a pole state crosses a band,
+// the state of one index is a band state at some points and a pole state
+// at others, and a tetrahedron across the crossing interpolates between
+// the two.  Each state being taken by its band share, that does no harm
+// unless the tetrahedron also carries Fermi-surface weight: there the
+// pairing file's density of states, velocity averages and norms come out
+// wrong even without interaction.  Where the weights mesh is the
+// tetrahedron mesh, a state whose band share changes by more than half
+// across a tetrahedron reaching the level (within ten times the
+// temperature, beyond which the Fermi function's tail is below 5e-5) stops
+// the FLEX step; otherwise any pole state (less than half of
+// it in band space) within the window bands' energies does.
+void require_poles_off_the_bands(const dmft::PassContext& pc, double ef, const char* routine) {
+    const auto& p = pc.pass;
+    const auto& z = p.z;
+    auto ry = [](double x) { return zivazo::trimmed(kernels::format_F(x, 14, 7)); };
+    auto refuse = [&](const std::string& where) {
+        engine::stop_in(routine, {"The FLEX step on the spectrum of the rational scheme rat-dmft is not available where a "
+                                  "pole state lies within the window bands' energies:",
+                                  where, "The Fermi-surface sums of the pairing file would mix the pole states with the bands."});
+    };
+    auto share = [&](int t, int k) { return p.sums.zbndwt(t, k).real(); };
+    if (z.nkx == z.nkf) {
+        const tetrahedra::FineInCoarse* geometry = pc.bands.geometry;
+        std::optional<tetrahedra::FineInCoarse> own;
+        if (!geometry || !geometry->built_for(pc.bands.meshes))
+            geometry = &own.emplace(tetrahedra::fine_in_coarse(pc.bands.meshes, "<TTRINT1>:: INTERNAL ERROR: W=0", routine));
+        const double width = 10.0 * pc.bands.integration.temp;
+        for (const auto& pair : geometry->pairs)
+            for (int i = z.iblow; i <= z.ibtop + z.nbxtra; ++i)
+                for (int sp = 1; sp <= z.nspin; ++sp) {
+                    const int t = (i - 1) * z.nspin + sp;
+                    double low = std::numeric_limits<double>::infinity(), high = -low;
+                    for (int kf : pair.fine) {
+                        low = std::min(low, p.ebandf(t, kf));
+                        high = std::max(high, p.ebandf(t, kf));
+                    }
+                    if (high < ef - width || low > ef + width) continue;
+                    double least = 1.0, most = 0.0;
+                    for (int k : pair.coarse)
+                        if (k != 0) {
+                            least = std::min(least, share(t, k));
+                            most = std::max(most, share(t, k));
+                        }
+                    if (most - least > 0.5)
+                        refuse("state " + std::to_string(t) + " holds band shares from " + ry(least) + " to " + ry(most) +
+                               " on a tetrahedron across the level " + ry(ef) + " Ry.");
+                }
+        return;
+    }
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int b = z.iblow; b <= z.ibtop; ++b)
+            for (int sp = 1; sp <= z.nspin; ++sp) {
+                const double e = pc.bands.energy((b - 1) * z.nspin + sp, k);
+                lowest = std::min(lowest, e);
+                highest = std::max(highest, e);
+            }
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int i = z.iblow; i <= z.ibtop + z.nbxtra; ++i)
+            for (int sp = 1; sp <= z.nspin; ++sp) {
+                const int t = (i - 1) * z.nspin + sp;
+                const double e = p.sums.ebndv(t, k);
+                if (share(t, k) >= 0.5 || e < lowest || e > highest) continue;
+                refuse("state " + std::to_string(t) + " of point " + std::to_string(k) + " at " + ry(e) +
+                       " Ry holds a band share of " + ry(share(t, k)) + ", the window bands span " + ry(lowest) + " .. " +
+                       ry(highest) + " Ry.");
+            }
+}
+
 // `frequency`: the argument of the count (1 in the FLEX step, the HUBFILE
 // mesh count + 1 in the chi step).  Under a DMFT scheme `dmft_pass` is the
 // lattice Green function the pass's DMFT step left: the count at a trial
@@ -193,6 +267,15 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
             // The norms and the extended-s shift of the states at the level;
             // the counts and velocity sums with each state's band weight.
             fr.vel = s.plain;
+            // A spectrum with pole states of its own (the rational scheme)
+            // holds states that lie partly or wholly outside band space:
+            // the norms and the extended-s shift take each state by its
+            // band share, so that a state without one adds nothing.
+            if (dmft_pass->context().pass.z.nbxtra > 0) {
+                fr.vel.etat = s.plain.etat_banded;
+                fr.vel.etas = s.plain.etas_banded;
+                fr.vel.swave = s.plain.swave_banded;
+            }
             // The DMFT report gives the norms without the spin factor
             // 2/nspin the band pass's carry; they are linear in the
             // tetrahedron weights, so the factor is put back here.
@@ -916,16 +999,27 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
         si.kpntq = qp.t.IQIRR;
         // Under a DMFT scheme the factors are those of the lattice
         // spectrum, state for state the band table's unless it has pole
-        // states of its own.
-        if (fr.velocity_weights.ld != nb || (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points))
-            engine::TERMINATE("The FLEX step on a DMFT spectrum of " + std::to_string(fr.velocity_weights.ld) +
-                              " states for the band table's " + std::to_string(nb) +
-                              " (the pole states of the rational scheme) is not available in this build.");
+        // states of its own (the rational scheme): then each window row
+        // takes the factors of the window states by the band share they
+        // hold of it.
+        const bool pole_states = fr.velocity_weights.ld != nb;
+        if (pole_states && (!m.dmft || m.dmft->states() != fr.velocity_weights.ld))
+            engine::stop_in(m.routine, {"The moment factors of " + std::to_string(fr.velocity_weights.ld) +
+                                        " states fit neither the band table's " + std::to_string(nb) +
+                                        " rows nor the lattice spectrum."});
+        if (pole_states) require_poles_off_the_bands(m.dmft->context(), chem, m.routine);
+        if (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points)
+            engine::stop_in(m.routine, {"The partner point " + std::to_string(si.kpntq) + " has no moment factors (" +
+                                        std::to_string(fr.velocity_weights.points) + " points)."});
         moments.assign(at(nb) * 13, 0.0);
         if (si.kpntq > 0)
             for (int mu = 0; mu <= 12; ++mu)
-                for (int row = 1; row <= nb; ++row)
-                    moments[at(row - 1) + at(nb) * at(mu)] = bands::dos_plane(fr.velocity_weights, row, si.kpntq, mu);
+                for (int row = 1; row <= nb; ++row) {
+                    auto factor = [&](int t) { return bands::dos_plane(fr.velocity_weights, t, si.kpntq, mu); };
+                    moments[at(row - 1) + at(nb) * at(mu)] =
+                        pole_states ? dmft::on_band_row(m.dmft->context().pass, row, si.kpntq, factor, m.routine)
+                                    : factor(row);
+                }
         si.moments = moments;
         sum.nclass = qp.nkq();
         sum.nkirr = c.nkirr;
@@ -1005,6 +1099,7 @@ bandmode::FtbFlexPassSteps ftb_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     // The chi and FLEX steps carry the band step's eigenvectors of every band.
     if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX)
         f.d.keep_all_bands = f.d.dmft_zone_sums = true;
+    f.d.dmft_band_shares = f.task.TASK_CODE == flex::TASK_FLEX;
     s.ftbands = [&run, &f, &state] {
         state.bands = std::make_unique<bandmode::FtbBandStep>(run, f.d);
         state.bands->run();
@@ -1076,6 +1171,7 @@ bandmode::LmtFlexPassSteps lmt_pass_steps(zivazo::RunState& run, FlexRun& f, Fle
     // pass, with the pass's own tables.
     if (f.task.TASK_CODE == flex::TASK_CHI || f.task.TASK_CODE == flex::TASK_FLEX)
         f.d.keep_all_bands = f.d.keep_band_pass = f.d.dmft_zone_sums = true;
+    f.d.dmft_band_shares = f.task.TASK_CODE == flex::TASK_FLEX;
     s.loop = bandmode::band_loop_steps(run, f.d);
     if (s.loop.dmft) {
         const std::function<void()> dmft = s.loop.dmft;

@@ -77,6 +77,10 @@ struct BandModeRun {
     // integrates on the tetrahedron meshes at any run level, and an LMTO
     // DMFT step that ends before its post pass leaves the run to that step.
     bool dmft_zone_sums = false;
+    // A later step reads the moment factors of the lattice spectrum per band
+    // row (the flex mode's FLEX step): the DMFT step keeps the band shares
+    // of its window states.
+    bool dmft_band_shares = false;
     // The structure constants of the loop's first steps.
     lattice::LatticeInput lattice_geometry;
     lattice::LatticeLists lattice_lists;

@@ -73,6 +73,12 @@ struct TtrvelResult {
     std::array<double, 21> etat2{};
     std::array<std::array<double, 21>, 2> etas2{};
     double swave = 0.0;          // shift of the extended-s harmonic
+    // The band-weighted norms with the extended-s harmonic shifted by the
+    // band-weighted overlaps, and that shift: the norms of the states' band
+    // parts alone, where states carry parts outside band space.
+    std::array<double, 21> etat_banded{};
+    std::array<std::array<double, 21>, 2> etas_banded{};
+    double swave_banded = 0.0;
     int singular_tetrahedra = 0;  // velocity solves without a solution
     bool weights_mismatch = false;
 };

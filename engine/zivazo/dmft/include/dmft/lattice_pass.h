@@ -77,6 +77,9 @@ struct BandPassResults {
     // The band eigenvector matrix of point k, order nbnds nspin, by columns
     // (column: band state, row: basis function).
     std::function<void(int k, std::span<cplx>)> eigenvectors;
+    // Whether the pass keeps the band shares of its window states for the
+    // steps after it (LatticePass::band_shares).
+    bool keep_band_shares = false;
 
     double energy(int e, int k) const {
         return eblda[static_cast<std::size_t>((e - 1) + nbnds * integration.nspin * (k - 1))];
@@ -173,6 +176,20 @@ struct LatticePass {
     std::vector<cplx> tbcof_r, tbcof_l;
     // The k-resolved self-energy of the last point and slot read.
     std::vector<cplx> sigk;
+    // When the band side asks for them: the band shares of the window
+    // states whose real energies ebndv holds, Re(conj(L_x(j)) R_x(j)), the
+    // part of window state x = (i - iblow) nspin + spin that is window band
+    // state j = (band - iblow) nspin + spin, per point.  Over the states of
+    // the window they sum to 1 for every band state (the left and right
+    // vectors are biorthonormal); the pole states' own parts are left out.
+    std::vector<double> band_shares;
+    std::size_t share_index(int j, int x, int k) const {
+        const std::size_t n = static_cast<std::size_t>(z.nspin) * z.nbwin(), m = static_cast<std::size_t>(z.order());
+        return static_cast<std::size_t>(j - 1) + n * (static_cast<std::size_t>(x - 1) + m * static_cast<std::size_t>(k - 1));
+    }
+    std::size_t share_count() const {
+        return static_cast<std::size_t>(z.nspin) * z.nbwin() * static_cast<std::size_t>(z.order()) * z.nkx;
+    }
     // The projection records of the window poles: record NKPT slot + k.
     std::unique_ptr<potpar::RecordFile> projections;
     std::string projection_path;

@@ -69,8 +69,10 @@ void ftb_chi_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 // eigenvectors (the partner is the point q itself), their group average,
 // PAIFILE and the q-point's SIGFILE; then, at run level Bands, the end "No
 // SCF loop".  Nothing for the other tasks.  Under a DMFT scheme the frame
-// is that of the chi step; a DMFT spectrum with pole states of its own (the
-// rational scheme) stops the step.
+// is that of the chi step; where the DMFT spectrum has pole states of its
+// own (the rational scheme) the moment factors of the partner point reach
+// the band rows of the window through the band shares of the window states
+// (dmft::on_band_row), which the DMFT step keeps for a FLEX run.
 void ftb_flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state);
 
 // The SetLoc step of a local run for the susceptibility kinds (chiloc,
