@@ -1,7 +1,6 @@
 #include "lrt_scf/applied_field.h"
 
 #include "engine/run_stop.h"
-#include "harmonics/ylm.h"
 #include "lattice/envelopes.h"
 
 #include <cmath>
@@ -52,11 +51,7 @@ void LRT_EXTPOT(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
             const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
             if (L < 0) continue;
             const int nlm = (L + 1) * (L + 1);
-            y.assign(static_cast<std::size_t>(nlm), cplx{});
-            if (kl < ZERO_WAVE)
-                y[0] = Y00;
-            else
-                harmonics::LIB_YLM(K[0] / kl, K[1] / kl, K[2] / kl, L, y);
+            wave_harmonics(K, kl, L, y);
             const cplx ph = std::polar(1.0, TWO_PI * lattice::dot(fd.k, geo.tau[static_cast<std::size_t>(a)]));
             for (int i = 0; i <= n; ++i) {
                 j.assign(static_cast<std::size_t>(L + 2), 0.0);

@@ -1,7 +1,6 @@
 #include "lrt_scf/coulomb.h"
 
 #include "engine/run_stop.h"
-#include "harmonics/ylm.h"
 #include "kernels/specfun.h"
 #include "lattice/envelopes.h"
 #include "radial/quadrature.h"
@@ -16,17 +15,6 @@ namespace {
 
 constexpr double FOUR_PI_3 = 4.1887902047863905;
 constexpr cplx I{0.0, 1.0};
-
-// Y_lm(k̂) up to lmax; the zero vector gives Y_00 = 1/√(4π) and zeros.
-void harmonics_of(const lattice::Vec3& k, double klen, int lmax, std::vector<cplx>& y) {
-    y.assign(static_cast<std::size_t>((lmax + 1) * (lmax + 1)), cplx{});
-    if (lmax < 0) return;
-    if (klen < ZERO_WAVE) {
-        y[0] = Y00;
-        return;
-    }
-    harmonics::LIB_YLM(k[0] / klen, k[1] / klen, k[2] / klen, lmax, y);
-}
 
 // j_l(x), l = 0..lmax.
 void bessel(double x, int lmax, std::vector<double>& j, std::vector<double>& dj) {
@@ -102,7 +90,7 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
     for (int g = 0; g <= geo.nplw(); ++g) {
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
-        harmonics_of(k, kl, lmax, y);
+        wave_harmonics(k, kl, lmax, y);
         for (int a = 0; a < geo.natom; ++a) {
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
@@ -136,7 +124,7 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
             const lattice::Vec3 K = geo.wave(zero, g);
             const double kl = lattice::norm(K);
             const cplx kmu = spherical_component(K, my);
-            harmonics_of(K, kl, L, y);
+            wave_harmonics(K, kl, L, y);
             const cplx ph = phase(geo.gplw[static_cast<std::size_t>(g)], geo.tau[static_cast<std::size_t>(a)]);
             if (kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
             for (int c = 0; c < geo.norbs; ++c)
@@ -210,7 +198,7 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
         const cplx kmu = spherical_component(k, my);
-        harmonics_of(k, kl, lmax, y);
+        wave_harmonics(k, kl, lmax, y);
         for (int s = 0; s < geo.nspin; ++s) f.aux(g, s, 0) = f.aux(g, s, 1) = 0.0;
         const lattice::Vec3 qg = plus(q, geo.gplw[static_cast<std::size_t>(g)]);
 
@@ -277,7 +265,7 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
             const double kl = lattice::norm(K);
             if (kl < ZERO_WAVE) continue;
             const cplx kmu = spherical_component(K, my);
-            harmonics_of(K, kl, L, y);
+            wave_harmonics(K, kl, L, y);
             const double x = kl * geo.smt_of(a);
             bessel(x, L, j, dj);
             const cplx ph = phase(geo.gplw[static_cast<std::size_t>(g)], geo.tau[static_cast<std::size_t>(a)]);

@@ -1,11 +1,22 @@
 #include "lrt_scf/first_order.h"
 
 #include "engine/run_stop.h"
+#include "harmonics/ylm.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace lrt_scf {
+
+void wave_harmonics(const lattice::Vec3& k, double klen, int lmax, std::vector<cplx>& y) {
+    y.assign(static_cast<std::size_t>(std::max(lmax + 1, 0) * std::max(lmax + 1, 0)), cplx{});
+    if (lmax < 0) return;
+    if (klen < ZERO_WAVE) {
+        y[0] = Y00;
+        return;
+    }
+    harmonics::LIB_YLM(k[0] / klen, k[1] / klen, k[2] / klen, lmax, y);
+}
 
 int ResponseGeometry::lmax() const {
     int l = -1;

@@ -1,7 +1,6 @@
 #include "lrt_scf/listed_waves.h"
 
 #include "engine/run_stop.h"
-#include "harmonics/ylm.h"
 #include "lattice/envelopes.h"
 
 #include <algorithm>
@@ -28,11 +27,7 @@ void LRT_GVECPOT(const ResponseGeometry& geo, const ExcludedWaves& excluded, std
                 for (int a = 0; a < geo.natom; ++a) {
                     const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
                     if (L < 0) continue;
-                    y.assign(static_cast<std::size_t>((L + 1) * (L + 1)), cplx{});
-                    if (kl < ZERO_WAVE)
-                        y[0] = Y00;
-                    else
-                        harmonics::LIB_YLM(K[0] / kl, K[1] / kl, K[2] / kl, L, y);
+                    wave_harmonics(K, kl, L, y);
                     const double R = geo.smt_of(a), x = kl * R;
                     j.assign(static_cast<std::size_t>(L + 1), 0.0);
                     dj.assign(j.size(), 0.0);

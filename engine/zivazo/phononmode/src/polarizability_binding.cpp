@@ -5,7 +5,6 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/response_records.h"
 #include "engine/run_stop.h"
-#include "harmonics/ylm.h"
 #include "kmesh/qpoint_tables.h"
 #include "lattice/envelopes.h"
 #include "lrt_scf/spherical_potential.h"
@@ -104,11 +103,7 @@ lrt_chi::ResponsePair plane_wave_potential(const lrt_scf::ResponseGeometry& geo,
     for (int a = 0; a < geo.natom; ++a) {
         const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
         if (L < 0) continue;
-        y.assign(at((L + 1) * (L + 1)), cplx{});
-        if (kl < lrt_scf::ZERO_WAVE)
-            y[0] = lrt_scf::Y00;
-        else
-            harmonics::LIB_YLM(k[0] / kl, k[1] / kl, k[2] / kl, L, y);
+        lrt_scf::wave_harmonics(k, kl, L, y);
         const cplx ph = std::polar(1.0, lrt_scf::TWO_PI * lattice::dot(qg, geo.tau[at(a)]));
         j.assign(at(L + 1), 0.0);
         dj.assign(j.size(), 0.0);

@@ -32,6 +32,10 @@ inline constexpr double Y00 = 0.28209479177387814;
 // A wave vector k = (q + G)·2π/a shorter than this counts as zero.
 inline constexpr double ZERO_WAVE = 1e-10;
 
+// Y_lm of the direction of k (|k| = klen) for l = 0..lmax, the component
+// index l(l+1) + m; the zero vector gives Y_00 = 1/sqrt(4 pi) and zeros.
+void wave_harmonics(const lattice::Vec3& k, double klen, int lmax, std::vector<cplx>& y);
+
 // Response scheme codes of the LRTFILE.
 enum Scheme : int { kBandResponse = 1, kPhonons = 2, kMagnons = 3 };
 
