@@ -237,10 +237,10 @@ TEST(LatticePass, StaticBandWeightsAreIntegratedAfreshWhenAnEnergyChanges) {
     }
 }
 
-double hubbard_band(double e, int sign) { return 0.5 * (e + kU + sign * std::sqrt(e * e + kU * kU)); }
-
-TEST(LatticePass, RationalHubbardOneSelfEnergyGivesTheTwoHubbardBands) {
-    OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004);
+// The rational Hubbard-I self-energy of the half-filled band,
+// Sigma(w) = U/2 + (U/2)^2 / (w - U/2): one pole of weight V W = (U/2)^2 at
+// the chemical potential, its overlap 1.
+void rational_hubbard_one(OneBandLattice& m) {
     auto& hub = m.shell.hub;
     hub.corr.npol(0, 1) = 1;
     hub.corr.pole_states = 1;
@@ -249,6 +249,13 @@ TEST(LatticePass, RationalHubbardOneSelfEnergyGivesTheTwoHubbardBands) {
     hub.mats.srat[1][0](0, 1, 1, 1) = kU / 2.0;  // W
     hub.mats.srat[2][0](0, 1, 1, 1) = 0.0;       // pole position, from the chemical potential
     hub.mats.srat[3][0](0, 1, 1, 1) = 1.0;       // overlap
+}
+
+double hubbard_band(double e, int sign) { return 0.5 * (e + kU + sign * std::sqrt(e * e + kU * kU)); }
+
+TEST(LatticePass, RationalHubbardOneSelfEnergyGivesTheTwoHubbardBands) {
+    OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004);
+    rational_hubbard_one(m);
     lattice_pass(m, kU / 2.0);
     const auto& s = m.context.pass.sums;
     ASSERT_EQ(m.context.pass.z.nt(), 2);
@@ -270,14 +277,7 @@ TEST(LatticePass, RationalHubbardOneSelfEnergyGivesTheTwoHubbardBands) {
 // moment of the Green function, e + Sigma(infinity) = e + U/2.
 TEST(LatticePass, TheBandRowOfTheHubbardBandsTakesTheirResidues) {
     OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004);
-    auto& hub = m.shell.hub;
-    hub.corr.npol(0, 1) = 1;
-    hub.corr.pole_states = 1;
-    hub.mats.sigma_inf(0, 1, 1, 1) = kU / 2.0;
-    hub.mats.srat[0][0](0, 1, 1, 1) = kU / 2.0;
-    hub.mats.srat[1][0](0, 1, 1, 1) = kU / 2.0;
-    hub.mats.srat[2][0](0, 1, 1, 1) = 0.0;
-    hub.mats.srat[3][0](0, 1, 1, 1) = 1.0;
+    rational_hubbard_one(m);
     m.bands.keep_band_shares = true;
     lattice_pass(m, kU / 2.0);
     const dmft::LatticePass& p = m.context.pass;
@@ -309,14 +309,7 @@ TEST(LatticePass, BandWeightedSumsOfTheHubbardBandsAreThoseOfTheSpectralFunction
     for (double ef : {-0.05, 0.02}) {
         SCOPED_TRACE(ef);
         OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004, 16);
-        auto& hub = m.shell.hub;
-        hub.corr.npol(0, 1) = 1;
-        hub.corr.pole_states = 1;
-        hub.mats.sigma_inf(0, 1, 1, 1) = kU / 2.0;
-        hub.mats.srat[0][0](0, 1, 1, 1) = kU / 2.0;
-        hub.mats.srat[1][0](0, 1, 1, 1) = kU / 2.0;
-        hub.mats.srat[2][0](0, 1, 1, 1) = 0.0;
-        hub.mats.srat[3][0](0, 1, 1, 1) = 1.0;
+        rational_hubbard_one(m);
         m.bands.integration.temp = 0.0;
         m.bands.cell_volume = 1.0;
         m.bands.harmonics = {true, 0, 1};
