@@ -236,13 +236,16 @@ lrt_kernel::PlaneWaveImageInputs ResponsePassSums::image_inputs() const {
 
 void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
                                              lrt_kernel::PairMatrix& dv, int my, int iptb,
-                                             lrt_kernel::PairMatrix* dv_bas) {
+                                             lrt_kernel::PairMatrix* dv_bas, const lrt_kernel::PlaneWaveImages* known) {
     if (!plane_waves()) return;
     const PlaneWaveSetup& pw = *in_.plane_waves;
     const lrt_kernel::CoefficientTables& t = *in_.tables;
     lrt_kernel::PlaneWaveImageInputs im = image_inputs();
     im.lrt_scheme = in_.lrt_scheme;
-    lrt_kernel::LRT_OVRKQ(t, im, pair, iptb, ik, icls, ipan, 1, images_);
+    if (known)
+        images_ = *known;
+    else
+        lrt_kernel::LRT_OVRKQ(t, im, pair, iptb, ik, icls, ipan, 1, images_);
 
     const int ng = std::min(pw.nghan(), pw.ngtei());
     lrt_kernel::InterstitialInputs m;

@@ -81,7 +81,7 @@ const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
 }
 
 ResponseWork::ResponseWork(ResponseWorkInput in)
-    : in_(std::move(in)), held_(in_.memory), step_pairs_held_(in_.memory) {
+    : in_(std::move(in)), held_(in_.memory), step_pairs_held_(in_.memory), xc_kernels_(in_.memory) {
     if (in_.pairs.empty()) engine::TERMINATE("The response step was given no perturbation to work on.");
     // The run's unit names hold the files of one perturbation.
     if (in_.pairs.size() > 1 && !in_.names)
@@ -304,6 +304,7 @@ lrt_scf::SphereXcInputs ResponseWork::sphere_xc_inputs() {
     x.gaunt = in_.gaunt;
     x.znuc = in_.znuc;
     x.keys = in_.xc;
+    x.kernels = &xc_kernels_;
     return x;
 }
 

@@ -77,6 +77,33 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
             for (int jp = 0; jp <= 2 * l && identity; ++jp)
                 identity = op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))] == (j == jp ? cplx(1.0) : cplx{});
     }
+    // The factors (spin block (b, c)) x (structure phase) x U(l; j, jp) of
+    // each atom, the same for every state and radial function: made once,
+    // as the sums below made them term by term.
+    auto block_offset = [](int l) { return uz(4) * uz((l * (4 * l * l - 1)) / 3); };  // 4 sum_{l' < l} (2l' + 1)^2
+    std::vector<std::vector<cplx>> factors(uz(natom));
+    if (!identity && lo <= hi && lim.nkap >= 1)
+        for (int a = 1; a <= natom; ++a) {
+            const auto& t = op.shift[uz(a - 1)];
+            const double phi = 2.0 * std::numbers::pi * (k[0] * t[0] + k[1] * t[1] + k[2] * t[2]);
+            const cplx p = std::polar(1.0, phi);
+            const int lmaxw = lim.lmaxt[uz(a - 1)] + 1;
+            std::vector<cplx>& f = factors[uz(a - 1)];
+            f.assign(block_offset(lmaxw + 1), cplx{});
+            for (int l = 0; l <= lmaxw; ++l) {
+                if (harmonics::lblock_length(l) > static_cast<int>(op.lmat.size()))
+                    throw std::invalid_argument("rotate_sphere_coefficients: rotation blocks end below l = " +
+                                                std::to_string(l));
+                for (int j = 0; j <= 2 * l; ++j)
+                    for (int jp = 0; jp <= 2 * l; ++jp)
+                        for (int b = 1; b <= 2; ++b)
+                            for (int c = 1; c <= 2; ++c) {
+                                const cplx sp = op.spin[uz((b - 1) + 2 * (c - 1))] * p;
+                                f[block_offset(l) + uz(4 * (j * (2 * l + 1) + jp) + (b - 1) + 2 * (c - 1))] =
+                                    sp * op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))];
+                            }
+            }
+        }
     for (int s = 1; s <= lim.nspin; ++s)
         for (int n = lo; n <= hi; ++n) {
             const int jb = (n - 1) * lim.nspin + s;
@@ -117,16 +144,11 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
                         }
                         continue;
                     }
-                    const auto& t = op.shift[uz(a - 1)];
-                    const double phi = 2.0 * std::numbers::pi * (k[0] * t[0] + k[1] * t[1] + k[2] * t[2]);
-                    const cplx p = std::polar(1.0, phi);
+                    const std::vector<cplx>& f = factors[uz(a - 1)];
                     const int a1 = op.atom[uz(a - 1)];
                     const int lmaxb = lim.lmaxb[uz(a - 1)];
                     const int lmaxw = lim.lmaxt[uz(a - 1)] + 1;
                     for (int l = 0; l <= lmaxw; ++l) {
-                        if (harmonics::lblock_length(l) > static_cast<int>(op.lmat.size()))
-                            throw std::invalid_argument("rotate_sphere_coefficients: rotation blocks end below l = " +
-                                                        std::to_string(l));
                         const bool basis = l <= lmaxb && (lim.basis_code(l, a, ikap) & 1) != 0;
                         for (int j = 0; j <= 2 * l; ++j) {
                             const int lm = l * l + j + 1;
@@ -138,10 +160,9 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
                             for (int b = b_lo; b <= b_hi; ++b) {
                                 cplx w = 0.0, v = 0.0;
                                 for (int c = b_lo; c <= b_hi; ++c) {
-                                    const cplx sp = op.spin[uz((b - 1) + 2 * (c - 1))] * p;
+                                    const cplx* fc = f.data() + block_offset(l) + uz(4 * j * (2 * l + 1) + (b - 1) + 2 * (c - 1));
                                     for (int jp = 0; jp <= 2 * l; ++jp) {
-                                        const cplx d =
-                                            sp * op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))];
+                                        const cplx d = fc[uz(4 * jp)];
                                         const int lm1 = l * l + jp + 1;
                                         w += d * wave_in(lm1, a1, ikap, c, jb);
                                         if (basis) v += d * basis_in(lm1, a1, ikap, c, jb);

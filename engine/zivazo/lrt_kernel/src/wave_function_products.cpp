@@ -288,60 +288,75 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
         dv(row, col) += term;
         dv_bas(row, col) += term;
     };
-    std::vector<cplx> wv(uz(ng + 1) * uz(nspin));
-    auto wat = [&](int ig, int ch) { return uz(ig) + uz(ng + 1) * uz(ch - 1); };
+    // Each block's sum over the waves pairs a factor of the row with one of
+    // the column; both are laid out by (band-spin, channel) with the waves
+    // running, made once per block instead of once per pair, and multiplied
+    // in the operands' order of the plain per-pair sum.
+    const std::size_t len = uz(ng + 1);
+    auto slot = [&](int m, int ch) { return len * (uz(m - 1) + uz(nbs) * uz(ch - 1)); };
+    std::vector<cplx> left(len * uz(nbs) * uz(nspin)), right(left.size());
+    auto fill = [&](std::vector<cplx>& table, const std::function<cplx(int m, int ig, int ch)>& value) {
+        for (int m = 1; m <= nbs; ++m) {
+            const int band = (m - 1) / nspin + 1;
+            if (band < w.lo() || band > w.hi()) continue;
+            const auto [c1, c2] = channels(m);
+            for (int ch = c1; ch <= c2; ++ch)
+                for (int ig = 0; ig <= ng; ++ig) table[slot(m, ch) + uz(ig)] = value(m, ig, ch);
+        }
+    };
+    // term(row, col) = first(row, col) + sum over channels and waves of
+    // left(row) right(col), or right(col) left(row) when col_first.
+    auto block = [&](bool col_first, const std::function<cplx(int row, int col)>& first) {
+        each_pair([&](int row, int col) {
+            const auto [c1, c2] = channels(row);
+            cplx term = first(row, col);
+            for (int ch = c1; ch <= c2; ++ch) {
+                const cplx* l = left.data() + slot(row, ch);
+                const cplx* r = right.data() + slot(col, ch);
+                if (col_first)
+                    for (std::size_t ig = 0; ig < len; ++ig) term += numkernels::times(r[ig], l[ig]);
+                else
+                    for (std::size_t ig = 0; ig < len; ++ig) term += numkernels::times(l[ig], r[ig]);
+            }
+            add(row, col, term);
+        });
+    };
+    // The gradient factors of the waves at k' (bra) and at k' + q.
+    std::vector<cplx> grad_k(len), grad_kq(len);
+    for (int ig = 0; ig <= ng; ++ig) {
+        grad_k[uz(ig)] = gradient(pw.xk, ig, true);
+        grad_kq[uz(ig)] = gradient(pw.xkq, ig, false);
+    }
     // Block 1: the k'+q side of the matrix on the displaced atom.
     load(1, true, 0);
     w.LRT_WFTRANS(pw.xk, true, false, iptb);
     w.LRT_WFTERM(pw.xk, "0C*0N", false, iptb);
-    each_pair([&](int row, int col) {
-        const auto [c1, c2] = channels(row);
-        for (int ch = c1; ch <= c2; ++ch)
-            for (int ig = 0; ig <= ng; ++ig)
-                wv[wat(ig, ch)] = std::conj(gradient(pw.xk, ig, true) * pw.dpwk(ig, ch, row));
-        cplx term = f * w.q(row, col);
-        for (int ch = c1; ch <= c2; ++ch)
-            for (int ig = 0; ig <= ng; ++ig) term += w.x0(col, ig, ch) * wv[wat(ig, ch)];
-        add(row, col, term);
-    });
+    fill(left, [&](int m, int ig, int ch) { return std::conj(grad_k[uz(ig)] * pw.dpwk(ig, ch, m)); });
+    fill(right, [&](int m, int ig, int ch) { return w.x0(m, ig, ch); });
+    block(true, [&](int row, int col) { return f * w.q(row, col); });
     // Block 2: the k' side on the displaced atom.
     load(2, false, 0);
     w.LRT_WFTRANS(pw.xk, false, true, iptb);
     w.LRT_WFTERM(pw.xk, "QC*QC", false, iptb);
-    each_pair([&](int row, int col) {
-        const auto [c1, c2] = channels(row);
-        cplx term = -f * w.q(row, col);
-        for (int ch = c1; ch <= c2; ++ch)
-            for (int ig = 0; ig <= ng; ++ig)
-                term += w.xq(row, ig, ch) * gradient(pw.xkq, ig, false) * pw.dpwkq(ig, ch, col);
-        add(row, col, term);
-    });
+    fill(left, [&](int m, int ig, int ch) { return w.xq(m, ig, ch) * grad_kq[uz(ig)]; });
+    fill(right, [&](int m, int ig, int ch) { return pw.dpwkq(ig, ch, m); });
+    block(false, [&](int row, int col) { return -f * w.q(row, col); });
     // Block 3: the gradient records of the component, k'+q side.
     load(1, false, -3);
     w.LRT_WFTRANS(pw.xk, true, false, iptb);
     w.LRT_WFTERM(pw.xk, "QN*QC", true, iptb);
     w.LRT_WFTERM(pw.xk, "0N*QC", true, iptb);
-    each_pair([&](int row, int col) {
-        const auto [c1, c2] = channels(row);
-        cplx term = w.q(row, col);
-        for (int ch = c1; ch <= c2; ++ch)
-            for (int ig = 0; ig <= ng; ++ig)
-                term += pw.pwk(ig, ch, col) * (f * w.xq(row, ig, ch) + w.x0(row, ig, ch));
-        add(row, col, term);
-    });
+    fill(left, [&](int m, int ig, int ch) { return f * w.xq(m, ig, ch) + w.x0(m, ig, ch); });
+    fill(right, [&](int m, int ig, int ch) { return pw.pwk(ig, ch, m); });
+    block(true, [&](int row, int col) { return w.q(row, col); });
     // Block 4: the gradient records of the component, k' side.
     load(2, true, -2);
     w.LRT_WFTRANS(pw.xk, false, true, iptb);
     w.LRT_WFTERM(pw.xk, "0N*0N", true, iptb);
     w.LRT_WFTERM(pw.xk, "QN*0N", true, iptb);
-    each_pair([&](int row, int col) {
-        const auto [c1, c2] = channels(row);
-        cplx term = w.q(row, col);
-        for (int ch = c1; ch <= c2; ++ch)
-            for (int ig = 0; ig <= ng; ++ig)
-                term += std::conj(pw.pwkq(ig, ch, row)) * (-f * w.x0(col, ig, ch) + w.xq(col, ig, ch));
-        add(row, col, term);
-    });
+    fill(left, [&](int m, int ig, int ch) { return std::conj(pw.pwkq(ig, ch, m)); });
+    fill(right, [&](int m, int ig, int ch) { return -f * w.x0(m, ig, ch) + w.xq(m, ig, ch); });
+    block(false, [&](int row, int col) { return w.q(row, col); });
 }
 
 void PLZ_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,

@@ -7,6 +7,7 @@
 #include "radial/quadrature.h"
 #include "xc/kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -34,27 +35,66 @@ cplx i_pow(int l) {
 
 }  // namespace
 
-void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensities point, double f, int xcmode,
-                       int nspin, int norbs, const XcKeys& keys, SpinMatrix& D, bool moduli) {
-    const int NS = nspin, N = nspin - 1;
-    // Ground-state spin quantities.
-    const double n = (P[0][0].real() + P[0][N].real()) * NS / 2.0;
-    const double mz = P[0][0].real() - P[0][N].real();
+namespace {
+
+// The ground state's spin quantities at a point.
+struct GroundSpins {
+    double n = 0.0, mz = 0.0, mag = 0.0;
     cplx M[3] = {};
-    double mag = std::fabs(mz);
+    bool magnetic = false;
+};
+
+GroundSpins ground_spins(const SpinMatrix& P, int nspin, int norbs) {
+    const int NS = nspin, N = nspin - 1;
+    GroundSpins g;
+    g.n = (P[0][0].real() + P[0][N].real()) * NS / 2.0;
+    g.mz = P[0][0].real() - P[0][N].real();
+    g.mag = std::fabs(g.mz);
     if (norbs == 2) {
-        M[0] = (P[1][0] - P[1][1]) / SQRT2;
-        M[1] = -I * (P[1][0] + P[1][1]) / SQRT2;
-        M[2] = P[0][0] - P[0][1];
-        mag = std::sqrt(std::norm(M[0]) + std::norm(M[1]) + std::norm(M[2]));
+        g.M[0] = (P[1][0] - P[1][1]) / SQRT2;
+        g.M[1] = -I * (P[1][0] + P[1][1]) / SQRT2;
+        g.M[2] = P[0][0] - P[0][1];
+        g.mag = std::sqrt(std::norm(g.M[0]) + std::norm(g.M[1]) + std::norm(g.M[2]));
     }
-    const bool magnetic = mag > MAGNETIC;
+    g.magnetic = g.mag > MAGNETIC;
+    return g;
+}
+
+}  // namespace
+
+XcPointKernel xc_point_kernel(const SpinMatrix& P, xc::SpinDensities point, int xcmode, int nspin, int norbs,
+                              const XcKeys& keys) {
+    const int NS = nspin, N = nspin - 1;
+    const GroundSpins g = ground_spins(P, nspin, norbs);
     if (keys.lsd == 1) {
-        point.rho_up = (n + mag) / 2.0;
-        point.rho_dn = (n - mag) / 2.0;
+        point.rho_up = (g.n + g.mag) / 2.0;
+        point.rho_dn = (g.n - g.mag) / 2.0;
     } else {
-        point.rho_up = point.rho_dn = n / 2.0;
+        point.rho_up = point.rho_dn = g.n / 2.0;
     }
+    // The ground state's splitting enters at magnetic points only.
+    const std::array<double, 2> F =
+        g.magnetic ? pick(xc::EXCVXC(point, keys.ilda, keys.igga), xcmode, keys.lsd) : std::array<double, 2>{};
+    const double B = (F[0] - F[N]) / 2.0;
+    XcPointKernel k;
+    for (int sel = 1; sel <= NS; ++sel) {
+        const std::array<double, 2> G =
+            pick(xc::EXCVXC_SPH(point, keys.ilda, keys.igga, sel, NS == 1 ? 1 : 2), xcmode, keys.lsd);
+        const std::size_t x = static_cast<std::size_t>(sel - 1);
+        k.G0[x] = (G[0] + G[N]) / 2.0;
+        k.GB[x] = (G[0] - G[N]) / 2.0;
+        k.T[x] = g.magnetic ? (sel == 1 ? 1.0 : -1.0) * B / g.mag : k.GB[x];
+    }
+    return k;
+}
+
+void xc_apply_kernel(const XcPointKernel& k, const SpinMatrix& P, const SpinMatrix& Q, double f, int nspin, int norbs,
+                     const XcKeys& keys, SpinMatrix& D, bool moduli) {
+    const int NS = nspin, N = nspin - 1;
+    const GroundSpins g = ground_spins(P, nspin, norbs);
+    const bool magnetic = g.magnetic;
+    const double mz = g.mz, mag = g.mag;
+    const cplx* M = g.M;
 
     // First-order spin quantities.
     const cplx dn = (Q[0][0] + Q[0][N]) * static_cast<double>(NS) / 2.0;
@@ -89,18 +129,10 @@ void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensiti
             W[1][s] = Q[1][s];
         }
     }
-
-    // The ground state's splitting enters at magnetic points only.
-    const std::array<double, 2> F =
-        magnetic ? pick(xc::EXCVXC(point, keys.ilda, keys.igga), xcmode, keys.lsd) : std::array<double, 2>{};
-    const double B = (F[0] - F[N]) / 2.0;
     for (int sel = 1; sel <= NS; ++sel) {
-        const std::array<double, 2> G =
-            pick(xc::EXCVXC_SPH(point, keys.ilda, keys.igga, sel, NS == 1 ? 1 : 2), xcmode, keys.lsd);
-        const double G0 = (G[0] + G[N]) / 2.0, GB = (G[0] - G[N]) / 2.0;
-        const double sign = sel == 1 ? 1.0 : -1.0;
-        const double T = magnetic ? sign * B / mag : GB;
-        const double S = sign / NS;
+        const std::size_t x = static_cast<std::size_t>(sel - 1);
+        const double G0 = k.G0[x], GB = k.GB[x], T = k.T[x];
+        const double S = (sel == 1 ? 1.0 : -1.0) / NS;
         const cplx dr = drho[sel - 1];
         for (int s = 0; s < NS; ++s) {
             const double ss = s == 0 ? 1.0 : -1.0;
@@ -108,6 +140,11 @@ void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensiti
             if (norbs == 2) D[1][s] += f * (U[1][s] * (GB - T) * dr + S * T * W[1][s]);
         }
     }
+}
+
+void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensities gradients, double f, int xcmode,
+                       int nspin, int norbs, const XcKeys& keys, SpinMatrix& D, bool moduli) {
+    xc_apply_kernel(xc_point_kernel(P, gradients, xcmode, nspin, norbs, keys), P, Q, f, nspin, norbs, keys, D, moduli);
 }
 
 xc::SpinDensities inner_gradient_inputs(const SpinMatrix& P, const SpinMatrix& a, const SpinMatrix& b, double r,
@@ -170,6 +207,58 @@ xc::SpinDensities inner_gradient_inputs(const SpinMatrix& P, const SpinMatrix& a
     return out;
 }
 
+const std::vector<double>* SphereXcKernels::kept(int xcmode, const std::vector<double>& setup,
+                                                 std::span<const cplx> rho0) const {
+    if (xcmode < 1 || xcmode > 2) return nullptr;
+    const Set& k = sets_[static_cast<std::size_t>(xcmode - 1)];
+    if (!k.made || k.setup != setup || !std::equal(k.rho0.begin(), k.rho0.end(), rho0.begin(), rho0.end())) return nullptr;
+    return &k.values;
+}
+
+void SphereXcKernels::keep(int xcmode, std::vector<double> setup, std::span<const cplx> rho0, std::vector<double> values) {
+    if (xcmode < 1 || xcmode > 2) return;
+    Set& k = sets_[static_cast<std::size_t>(xcmode - 1)];
+    k.setup = std::move(setup);
+    k.rho0.assign(rho0.begin(), rho0.end());
+    k.values = std::move(values);
+    k.made = true;
+    held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes())), "LRT_VEXCH");
+}
+
+std::size_t SphereXcKernels::bytes() const {
+    std::size_t b = 0;
+    for (const Set& k : sets_)
+        b += sizeof(double) * (k.setup.size() + k.values.size()) + sizeof(cplx) * k.rho0.size();
+    return b;
+}
+
+namespace {
+
+// Everything besides the ground-state density that LRT_VEXCH's kernel values
+// at the points depend on: the keys, the spins, and per atom its sphere,
+// radial mesh, expansion and the density's components.
+std::vector<double> kernel_setup(const SphereXcInputs& in) {
+    const ResponseGeometry& geo = *in.geo;
+    const scfsetup::RadialMeshes& mesh = *geo.mesh;
+    std::vector<double> s{static_cast<double>(in.keys.ilda), static_cast<double>(in.keys.igga),
+                          static_cast<double>(in.keys.lsd),  static_cast<double>(geo.nspin),
+                          static_cast<double>(geo.norbs),    static_cast<double>(geo.natom),
+                          static_cast<double>(in.gaunt && in.keys.igga != 0 ? in.gaunt->lg : -1)};
+    for (int a = 0; a < geo.natom; ++a) {
+        const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
+        s.insert(s.end(), {static_cast<double>(t), static_cast<double>(L), static_cast<double>(n),
+                           geo.smt[static_cast<std::size_t>(t)], mesh.HRAD[static_cast<std::size_t>(t)],
+                           in.znuc[static_cast<std::size_t>(t)]});
+        if (L < 0 || n < 0) continue;
+        const std::span<const double> r = mesh.radii(t);
+        s.insert(s.end(), r.begin(), r.begin() + n + 1);
+        for (int lm = 1; lm <= (L + 1) * (L + 1); ++lm) s.push_back(in.comps->component(lm, a));
+    }
+    return s;
+}
+
+}  // namespace
+
 void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
     const ResponseGeometry& geo = *in.geo;
     const scfsetup::RadialMeshes& mesh = *geo.mesh;
@@ -180,11 +269,41 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
     const int NS = geo.nspin, NO = geo.norbs;
     const double two_sqrt_pi = SQRT4PI;
 
+    if (static_cast<int>(in.znuc.size()) < geo.nsort) engine::stop_in("LRT_VEXCH", {"Nuclear charges are missing."});
+
     for (int t = 0; t < geo.nsort; ++t) {
         const double z = std::fabs(in.znuc[static_cast<std::size_t>(t)]);
         const double rcut = z > 1e-5 ? 0.03 * std::cbrt(z) : 0.0;
         if (rcut > geo.smt[static_cast<std::size_t>(t)]) engine::TERMINATE("<VEXCH>:RCUT>SMT NOT ASSUMED");
     }
+
+    // The kernel values of the points, in the order the loops below meet
+    // them: kept from an earlier call of the run, or made here (and kept).
+    const std::size_t per_point = static_cast<std::size_t>(3 * NS);
+    const std::span<const cplx> rho0 = in.rho0->data();
+    std::vector<double> setup, made;
+    const std::vector<double>* kept = nullptr;
+    if (in.kernels) {
+        setup = kernel_setup(in);
+        kept = in.kernels->kept(xcmode, setup, rho0);
+    }
+    std::size_t next = 0;
+    auto kernel_of = [&](const SpinMatrix& P, const auto& gradients) {
+        XcPointKernel k;
+        if (kept) {
+            if (next + per_point > kept->size()) engine::stop_in("LRT_VEXCH", {"The kept kernel values end before the points."});
+            for (std::size_t x = 0; x < static_cast<std::size_t>(NS); ++x) {
+                k.G0[x] = (*kept)[next++];
+                k.GB[x] = (*kept)[next++];
+                k.T[x] = (*kept)[next++];
+            }
+            return k;
+        }
+        k = xc_point_kernel(P, gradients(), xcmode, NS, NO, keys);
+        if (in.kernels)
+            for (std::size_t x = 0; x < static_cast<std::size_t>(NS); ++x) made.insert(made.end(), {k.G0[x], k.GB[x], k.T[x]});
+        return k;
+    };
 
     const std::size_t rows = static_cast<std::size_t>(mesh.NRADMAX + 1);
     std::vector<cplx> d1(rows), d2(rows);
@@ -195,9 +314,10 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
         const std::span<const double> r = mesh.radii(t);
         const std::size_t np = static_cast<std::size_t>(n + 1);
 
-        // Radial derivatives of the spherical ground-state density.
+        // Radial derivatives of the spherical ground-state density (the
+        // gradient inputs near the nucleus).
         std::vector<std::array<SpinMatrix, 2>> der(np);  // [i][order][column][spin]
-        for (int c = 0; c < NO; ++c)
+        for (int c = 0; c < NO && gga && !kept; ++c)
             for (int s = 0; s < NS; ++s) {
                 const std::span<const cplx> rho = in.rho0->radial(0, a, s, c);
                 radial::LIB_CDERIV1(rho.first(np), std::span<cplx>(d1.data(), np), n, h, r, smt);
@@ -208,7 +328,7 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
                 }
             }
         potential::DensityDerivatives expansions;
-        if (gga) {
+        if (gga && !kept) {
             if (!in.gaunt || in.gaunt->lg < L)
                 engine::stop_in("LRT_VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
             expansions = potential::sphere_density_derivatives(*in.layout, comps, mesh, smt, *in.rho0, a, *in.gaunt);
@@ -232,13 +352,16 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
                     P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = (*in.rho0)(i, 0, a, s, c) / two_sqrt_pi;
                     Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = f.rho_mt(i, 0, a, s, c) / two_sqrt_pi;
                 }
-            xc::SpinDensities g;
-            if (gga) {
-                const double ri = i == 0 ? r[1] : r[static_cast<std::size_t>(i)];
-                g = inner_gradient_inputs(P, der[static_cast<std::size_t>(i)][0], der[static_cast<std::size_t>(i)][1], ri,
-                                          NS, NO, keys.lsd);
-            }
-            xc_response_point(P, Q, g, two_sqrt_pi, xcmode, NS, NO, keys, D);
+            const XcPointKernel k = kernel_of(P, [&] {
+                xc::SpinDensities g;
+                if (gga) {
+                    const double ri = i == 0 ? r[1] : r[static_cast<std::size_t>(i)];
+                    g = inner_gradient_inputs(P, der[static_cast<std::size_t>(i)][0], der[static_cast<std::size_t>(i)][1],
+                                              ri, NS, NO, keys.lsd);
+                }
+                return g;
+            });
+            xc_apply_kernel(k, P, Q, two_sqrt_pi, NS, NO, keys, D);
             for (int c = 0; c < NO; ++c)
                 for (int s = 0; s < NS; ++s)
                     f.v_mt(i, 0, a, s, c) += D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
@@ -278,15 +401,19 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
                         P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = vp;
                         Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = vq;
                     }
-                xc::SpinDensities g;
-                if (gga) {
-                    const potential::PointDerivatives pd = potential::synthesize(expansions, i, y);
-                    // A point that is not magnetic hands over half the gradients of n.
-                    double mag = std::fabs((P[0][0] - P[0][NS - 1]).real());
-                    if (NO == 2) mag = std::sqrt(std::norm(P[0][0] - P[0][1]) + std::norm(P[1][0]) + std::norm(P[1][1]));
-                    potential::reduce_to_local_spins(P, pd, NS, NO, mag > MAGNETIC ? keys.lsd : 0, g);
-                }
-                xc_response_point(P, Q, g, am.weight[p], xcmode, NS, NO, keys, D);
+                const XcPointKernel k = kernel_of(P, [&] {
+                    xc::SpinDensities g;
+                    if (gga) {
+                        const potential::PointDerivatives pd = potential::synthesize(expansions, i, y);
+                        // A point that is not magnetic hands over half the gradients of n.
+                        double mag = std::fabs((P[0][0] - P[0][NS - 1]).real());
+                        if (NO == 2)
+                            mag = std::sqrt(std::norm(P[0][0] - P[0][1]) + std::norm(P[1][0]) + std::norm(P[1][1]));
+                        potential::reduce_to_local_spins(P, pd, NS, NO, mag > MAGNETIC ? keys.lsd : 0, g);
+                    }
+                    return g;
+                });
+                xc_apply_kernel(k, P, Q, am.weight[p], NS, NO, keys, D);
                 for (int c = 0; c < NO; ++c)
                     for (int s = 0; s < NS; ++s) {
                         const cplx d = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
@@ -296,6 +423,9 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
             }
         }
     }
+    if (kept && next != kept->size())
+        engine::stop_in("LRT_VEXCH", {"The kept kernel values do not match the points of the spheres."});
+    if (in.kernels && !kept) in.kernels->keep(xcmode, std::move(setup), rho0, std::move(made));
 }
 
 void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, const PlaneWaveXcInputs& in,

@@ -1,8 +1,9 @@
 // The exchange-correlation response: the point kernel against libxc's
 // second derivatives (xc_kernel_reference.c), the exchange identity
 // dv/dρ = v/(3ρ), the rigid rotation of the magnetisation, the gradient
-// inputs of a spherical density, and the sphere term against the point
-// kernel of a spherical ground state.
+// inputs of a spherical density, the sphere term against the point
+// kernel of a spherical ground state, and its kept kernel values against
+// fresh ones.
 
 #include "lrt_scf/xc_response.h"
 
@@ -251,6 +252,85 @@ TEST_P(SphereXc, SphericalGroundStateGivesTheLocalKernelTimesEachComponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functionals, SphereXc, ::testing::Values(int(xc::GGA_NONE), int(xc::GGA_PBE)));
+
+// The run's kept kernel values: every call with them gives the bits of the
+// call that makes the kernel afresh, for another first-order density, for the
+// other xc mode, and after the ground-state density changed (then the kept
+// values are made again, not reused).
+TEST(SphereXc, KeptKernelsGiveTheBitsOfAFreshKernel) {
+    struct Case {
+        int igga, nspin;
+    };
+    for (const Case cs : {Case{xc::GGA_NONE, 1}, Case{xc::GGA_NONE, 2}, Case{xc::GGA_PBE, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "gga " << cs.igga << " nspin " << cs.nspin);
+        Cell c = make_cell(0.5, 1, cs.nspin, 2.0, 40, 0.15);
+        density::Layout lay;
+        lay.NATOM = 2;
+        lay.NSORT = 2;
+        lay.NSPIN = cs.nspin;
+        lay.NORBS = 1;
+        lay.IS = {0, 1};
+        lay.LMAXV = {1, 1};
+        lay.NRAD = {40, 40};
+        lay.NRADMAX = 40;
+        const density::SiteComponents comps = density::all_components(std::vector<int>{1, 1});
+        density::SphereField rho0;
+        rho0.allocate(40, comps.NLMC, 2, cs.nspin, 1);
+        // A magnetic ground state with l = 1 parts (imaginary coefficients
+        // of i^l Y_lm for a real density), so that the angular points see
+        // different densities.
+        for (int a = 0; a < 2; ++a)
+            for (int i = 0; i <= 40; ++i) {
+                const double r = c.geo.mesh->r(i, a);
+                for (int s = 0; s < cs.nspin; ++s) {
+                    rho0(i, 0, a, s, 0) = SQRT4PI * (0.8 - 0.3 * s) * std::exp(-(1.1 + 0.1 * s) * r);
+                    for (int lm = 2; lm <= comps.NLMC; ++lm)
+                        rho0(i, lm - 1, a, s, 0) = cplx(0.0, 0.02 * lm * r * std::exp(-1.5 * r) * (s == 0 ? 1.0 : -0.5));
+                }
+            }
+        auto first_order = [&](double x) {
+            for (int a = 0; a < 2; ++a)
+                for (int i = 0; i <= 40; ++i)
+                    for (int lm = 1; lm <= 4; ++lm)
+                        for (int s = 0; s < cs.nspin; ++s)
+                            c.f.rho_mt(i, lm - 1, a, s, 0) =
+                                cplx(x * lm + 0.05 * s, 0.02 * lm * (a + 1)) * std::exp(-c.geo.mesh->r(i, a));
+        };
+        const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(1);
+        SphereXcInputs in;
+        in.geo = &c.geo;
+        in.layout = &lay;
+        in.comps = &comps;
+        in.rho0 = &rho0;
+        in.gaunt = &gaunt;
+        in.znuc = {29.0, 13.0};
+        in.keys = {xc::LDA_PERDEW, cs.igga, 1};
+        SphereXcKernels kernels;
+        auto potential = [&](int xcmode, bool kept) {
+            std::fill(c.f.v_mt.data().begin(), c.f.v_mt.data().end(), cplx{});
+            SphereXcInputs x = in;
+            x.kernels = kept ? &kernels : nullptr;
+            LRT_VEXCH(xcmode, x, c.f);
+            return c.f.v_mt.data();
+        };
+        first_order(0.1);
+        const std::vector<cplx> fresh = potential(1, false);
+        EXPECT_EQ(potential(1, true), fresh);  // made
+        EXPECT_GT(kernels.bytes(), 0u);
+        EXPECT_EQ(potential(1, true), fresh);  // kept
+        first_order(-0.3);
+        EXPECT_EQ(potential(1, true), potential(1, false));
+        EXPECT_EQ(potential(2, true), potential(2, false));
+        EXPECT_EQ(potential(1, true), potential(1, false));
+        // A changed ground state.
+        const std::vector<cplx> before = potential(1, false);
+        rho0(35, 2, 1, 0, 0) *= 1.5;  // a non-spherical part outside RCUT
+        const std::vector<cplx> after = potential(1, false);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(potential(1, true), after);
+        EXPECT_EQ(potential(2, true), potential(2, false));
+    }
+}
 
 TEST(SphereXc, RcutBeyondTheSphereStops) {
     Cell c = make_cell(0.5, 0, 1, 2.0, 60, 0.1);

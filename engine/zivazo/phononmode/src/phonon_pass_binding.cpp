@@ -160,6 +160,7 @@ void PhononPairWork::coefficients(int j, int s, int p) {
     lrt_kernel::LRT_GETCOEF(t, j, s, p, pair);
     ik = j;
     icls = s;
+    images_atom = 0;
     const int nspin = t.limits.nspin;
     const int nstates = nspin * (t.nb_total.at(at(p - 1)) + t.nb_h.at(at(p - 1)));
     copy_coefficients(pair.vk_basis, nstates, head1);
@@ -257,6 +258,11 @@ void PhononPairWork::first_order_matrices(std::span<const int> task, responsesum
         }
 }
 
+const lrt_kernel::PlaneWaveImages* PhononPairWork::known_images(int iptb) const {
+    if (images_atom != iptb || images_slot >= potential.size() || !potential[images_slot]) return nullptr;
+    return &potential[images_slot]->images();
+}
+
 void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     const std::size_t n = slot(mu, iptb);
     const lrt_kernel::CoefficientTables& t = *in.tables;
@@ -269,7 +275,9 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     if (in.mode == 2) {
         if (v) {
             v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
-            v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb);
+            v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, nullptr, known_images(iptb));
+            images_atom = iptb;
+            images_slot = n;
         } else {
             dvmat[n] = lrt_kernel::PairMatrix(side);
             dovmat[n] = lrt_kernel::PairMatrix(side);
@@ -301,7 +309,9 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     if (v) {
         v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
         lrt_kernel::PairMatrix interstitial;
-        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, &interstitial);
+        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, &interstitial, known_images(iptb));
+        images_atom = iptb;
+        images_slot = n;
         if (interstitial.size() == side)
             for (int c = 1; c <= side; ++c)
                 for (int r = 1; r <= side; ++r) basis(r, c) += interstitial(r, c);
@@ -383,6 +393,7 @@ std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_pt
     steps.setup = [w](int mu, int iptb, int p) {
         auto& slot = w->potential.at(PhononPairWork::slot(mu, iptb));
         slot.reset();
+        w->images_atom = 0;
         if (w->in.potential_sums) slot = w->in.potential_sums(mu, iptb, p);
     };
     steps.coefficients = [w](int j, int s, int p) { w->coefficients(j, s, p); };

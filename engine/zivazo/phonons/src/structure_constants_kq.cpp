@@ -7,6 +7,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace phonons {
 
@@ -51,26 +52,34 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                                             : std::min(lmaxb[uz(b - 1)] + dot_beyond, lmaxt[uz(b - 1)] + 1);
                 const int nrow = deriv == 0 ? old.nrow_sk : old.nrow_skdot;
                 if (row_count(rows) > nrow) throw std::invalid_argument("carry_structure_constants: rows beyond the array");
-                auto get = [&](int L, int j, int Lp, int i, int ie) {
-                    return deriv == 0 ? old.sk(L, j, Lp, i, ie) : old.skdot(L, j, Lp, i, ie);
-                };
+                // The columns of the image atoms' constants and the
+                // conjugated rotation row of (l, m), found once for all the
+                // rows they meet; the sums keep their order and operations.
+                std::vector<const potpar::cplx*> column(uz(2 * cols + 1));
+                std::vector<potpar::cplx> row(uz(2 * cols + 1));
                 for (int ie = 0; ie < nkap; ++ie)
-                    for (int l = 0; l <= cols; ++l)
-                        for (int m = -l; m <= l; ++m)
+                    for (int l = 0; l <= cols; ++l) {
+                        for (int m2 = -l; m2 <= l; ++m2)
+                            column[uz(m2 + l)] = deriv == 0 ? old.sk_rows(b1, l * (l + 1) + m2, a1, ie)
+                                                            : old.skdot_rows(b1, l * (l + 1) + m2, a1, ie);
+                        for (int m = -l; m <= l; ++m) {
+                            for (int m2 = -l; m2 <= l; ++m2) row[uz(m2 + l)] = std::conj(block(l, m, m2));
                             for (int lp = 0; lp <= rows; ++lp)
                                 for (int mp = -lp; mp <= lp; ++mp) {
                                     potpar::cplx sum{};
                                     for (int m1 = -lp; m1 <= lp; ++m1) {
                                         const potpar::cplx d1 = block(lp, mp, m1);
                                         if (d1 == potpar::cplx{}) continue;
+                                        const std::size_t L1 = uz(lp * (lp + 1) + m1);
                                         for (int m2 = -l; m2 <= l; ++m2)
-                                            sum += d1 * get(lp * (lp + 1) + m1, b1, l * (l + 1) + m2, a1, ie) *
-                                                   std::conj(block(l, m, m2));
+                                            sum += d1 * column[uz(m2 + l)][L1] * row[uz(m2 + l)];
                                     }
                                     const int L = lp * (lp + 1) + mp, Lc = l * (l + 1) + m;
                                     (deriv == 0 ? out.sk(L, b - 1, Lc, a - 1, ie) : out.skdot(L, b - 1, Lc, a - 1, ie)) =
                                         phase * sum;
                                 }
+                        }
+                    }
             }
         }
 }

@@ -127,10 +127,16 @@ public:
     // dv: LRT_OVRKQ, LRT_DELMAT and LRT_WFPROD.  Nothing without plane waves.
     // In the phonon scheme my (-1, 0, +1) and iptb are the displaced atom's
     // component and number; the moving basis's part of the terms is also
-    // left in dv_bas when it is given.
+    // left in dv_bas when it is given.  `known` are LRT_OVRKQ's images of
+    // this pair and displaced atom already made by another perturbation's
+    // sums of the pass (they do not depend on the component my): they are
+    // taken as they are instead of being made again.
     void interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
                                lrt_kernel::PairMatrix& dv, int my = 0, int iptb = 1,
-                               lrt_kernel::PairMatrix* dv_bas = nullptr);
+                               lrt_kernel::PairMatrix* dv_bas = nullptr,
+                               const lrt_kernel::PlaneWaveImages* known = nullptr);
+    // The plane-wave images of the last pair of interstitial_matrices.
+    const lrt_kernel::PlaneWaveImages& images() const { return images_; }
     // DELTOS for the pair (ik, star member icls) with the matrices of
     // pair_matrices: record (icls - 1) npts + ik + 1 of WGTFILE, the band
     // energies of the pass at k and at its partner k + q; with plane waves

@@ -20,6 +20,7 @@
 #include "lrt_chi/response_update.h"
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
+#include "lrt_scf/xc_response.h"
 #include "lrt_setup/response_storage.h"
 #include "responsesums/little_group.h"
 #include "scfsetup/space_group_setup.h"
@@ -320,6 +321,9 @@ private:
     lrt_scf::CoulombState fermi_coulomb_;
     lrt_chi::ScreeningState screening_;
     engine::MemoryHold step_pairs_held_;
+    // LRT_VEXCH's kernel values at the sphere points, the same for every
+    // iteration and perturbation of the run's ground state.
+    lrt_scf::SphereXcKernels xc_kernels_;
 };
 
 }  // namespace bandmode

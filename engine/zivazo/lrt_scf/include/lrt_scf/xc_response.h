@@ -8,6 +8,8 @@
 
 #include "lrt_scf/first_order.h"
 
+#include "engine/memory_book.h"
+
 #include "density/plane_wave_transform.h"
 #include "density/representation.h"
 #include "harmonics/gaunt.h"
@@ -15,6 +17,7 @@
 #include "xc/functionals.h"
 
 #include <array>
+#include <span>
 #include <vector>
 
 namespace lrt_scf {
@@ -37,6 +40,20 @@ using SpinMatrix = std::array<std::array<cplx, 2>, 2>;
 void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensities gradients, double f, int xcmode,
                        int nspin, int norbs, const XcKeys& keys, SpinMatrix& D, bool moduli = false);
 
+// The two halves of xc_response_point.  The functional's values at a point
+// depend on the ground state alone (P and the gradient inputs): by spin
+// selector sel (index sel - 1) the mean G0 and half the splitting GB of its
+// five-point derivative, and T, the splitting the first-order change of |m|
+// meets (GB at a point that is not magnetic).  Applying them to Q gives what
+// xc_response_point gives, bit for bit.
+struct XcPointKernel {
+    std::array<double, 2> G0{}, GB{}, T{};
+};
+XcPointKernel xc_point_kernel(const SpinMatrix& P, xc::SpinDensities gradients, int xcmode, int nspin, int norbs,
+                              const XcKeys& keys);
+void xc_apply_kernel(const XcPointKernel& k, const SpinMatrix& P, const SpinMatrix& Q, double f, int nspin, int norbs,
+                     const XcKeys& keys, SpinMatrix& D, bool moduli = false);
+
 // Gradient inputs near the nucleus from the radial derivatives a = ρ′ and
 // b = ρ″ of the spherical ground-state density (both already divided by
 // 2√π), [column][spin]: the density is given the direction of equal
@@ -44,6 +61,33 @@ void xc_response_point(const SpinMatrix& P, const SpinMatrix& Q, xc::SpinDensiti
 // density hands |∇ρ| = |ρ′| to the functional.
 xc::SpinDensities inner_gradient_inputs(const SpinMatrix& P, const SpinMatrix& a, const SpinMatrix& b, double r,
                                         int nspin, int norbs, int lsd);
+
+// LRT_VEXCH's kernel values at every point of the spheres (the functional's
+// derivatives at the ground-state density), kept between the calls of a run:
+// they are the same in every iteration and for every perturbation.  One set
+// per xc mode, made at the first call and made again when the ground-state
+// density, the keys or the meshes they came from differ from the kept ones
+// (compared exactly).  The kept values are held on the memory book given.
+class SphereXcKernels {
+public:
+    explicit SphereXcKernels(engine::MemoryBook* book = nullptr) : held_(book) {}
+
+    // The kept values of xcmode (1 or 2) when `setup` and `rho0` equal those
+    // they were made from; nullptr otherwise.
+    const std::vector<double>* kept(int xcmode, const std::vector<double>& setup, std::span<const cplx> rho0) const;
+    // Keeps `values` for xcmode as made from `setup` and `rho0`.
+    void keep(int xcmode, std::vector<double> setup, std::span<const cplx> rho0, std::vector<double> values);
+    std::size_t bytes() const;
+
+private:
+    struct Set {
+        std::vector<double> setup, values;
+        std::vector<cplx> rho0;
+        bool made = false;
+    };
+    std::array<Set, 2> sets_;
+    engine::MemoryHold held_;
+};
 
 struct SphereXcInputs {
     const ResponseGeometry* geo = nullptr;
@@ -55,6 +99,7 @@ struct SphereXcInputs {
     const harmonics::GauntTable* gaunt = nullptr;  // with a gradient correction, l up to ILSV
     std::vector<double> znuc;                      // per sort
     XcKeys keys;
+    SphereXcKernels* kernels = nullptr;            // the run's kept kernel values; none: made for each call
 };
 
 // LRT_VEXCH: adds to f.v_mt (xcmode 1 potential, 2 energy per particle).

@@ -129,6 +129,12 @@ struct PhononPairWork {
     // interstitial terms, without the first-order potential's.
     std::vector<lrt_kernel::PairMatrix> dvmat_basis;
     std::vector<std::unique_ptr<bandmode::ResponsePassSums>> potential;
+    // The slot whose sums made the plane-wave images of the pair for the
+    // displaced atom images_atom (0: none yet): the other components of that
+    // atom take them from there.
+    int images_atom = 0;
+    std::size_t images_slot = 0;
+    const lrt_kernel::PlaneWaveImages* known_images(int iptb) const;
     // The panel's Fourier sums of the pairs (PHN_SUMKQ), once per pair.
     std::shared_ptr<std::unique_ptr<responsesums::ScratchRecords>> fourier;
     long long fourier_pair = -1;
