@@ -1,10 +1,12 @@
 #include "bandmode/lmto_trim_parities.h"
 
 #include "engine/run_stop.h"
+#include "responsesums/band_states.h"
 
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace bandmode {
 
@@ -12,16 +14,12 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-int l_of(int lm) {
-    int l = 0;
-    while ((l + 1) * (l + 1) < lm) ++l;
-    return l;
-}
-
 // The coefficients of I psi from those of psi, for every state.
 void invert(const topology::StateCoefficients& from, const topology::TopologyTask& t, const InversionMap& inv,
             const topology::Vec3& k, topology::StateCoefficients& to) {
     to = from;
+    std::vector<double> sign(at(from.nlm()));
+    for (int lm = 1; lm <= from.nlm(); ++lm) sign[at(lm - 1)] = responsesums::harmonic_l(lm) % 2 == 0 ? 1.0 : -1.0;
     for (int a = 1; a <= t.natom; ++a) {
         const int img = inv.image.at(at(a - 1));
         const auto& T = inv.shift.at(at(a - 1));
@@ -30,7 +28,7 @@ void invert(const topology::StateCoefficients& from, const topology::TopologyTas
             for (int c = 1; c <= t.nspin; ++c)
                 for (int kap = 1; kap <= t.nkap; ++kap)
                     for (int lm = 1; lm <= from.nlm(); ++lm)
-                        to(lm, a, kap, c, st) = (l_of(lm) % 2 == 0 ? 1.0 : -1.0) * phase * from(lm, img, kap, c, st);
+                        to(lm, a, kap, c, st) = sign[at(lm - 1)] * phase * from(lm, img, kap, c, st);
     }
 }
 

@@ -986,6 +986,9 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
     r.read_interaction = [&](int q) {
         flex::CHI_READCHI(susceptibility::RecordKind::wint, q, names.at(flex::INTFILE, q), c.text, A, *c.records);
     };
+    // The pole states' check reads the lattice spectrum and the level only,
+    // not q: it is made again only when the level moves.
+    double poles_checked_at = std::numeric_limits<double>::quiet_NaN();
     r.prepare = [&](int iq, flex::FlexQSum& sum, flex::FlexQFinish& finish) {
         qp = prepare_q_point(f, c, iq);
         const double chem = *m.chem;
@@ -1007,7 +1010,10 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
             engine::stop_in(m.routine, {"The moment factors of " + std::to_string(fr.velocity_weights.ld) +
                                         " states fit neither the band table's " + std::to_string(nb) +
                                         " rows nor the lattice spectrum."});
-        if (pole_states) require_poles_off_the_bands(m.dmft->context(), chem, m.routine);
+        if (pole_states && chem != poles_checked_at) {
+            require_poles_off_the_bands(m.dmft->context(), chem, m.routine);
+            poles_checked_at = chem;
+        }
         if (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points)
             engine::stop_in(m.routine, {"The partner point " + std::to_string(si.kpntq) + " has no moment factors (" +
                                         std::to_string(fr.velocity_weights.points) + " points)."});
