@@ -692,7 +692,8 @@ TEST_F(FlexLmtoDmft, AConstantRealSelfEnergyOfTheShellActsAsTheConstrainedPotent
 // and pairing file (2e-6 of the largest value) at a point of the Fermi
 // surface, whose moment factors make the pairing sums: the factors of the
 // extended spectrum reach the band rows through the band shares of the
-// window states, the pole states' own parts left out.
+// window states, the pole states' own parts left out; so they do with the
+// poles inside the window bands, close to the level.
 TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarPoleActsAsItsValueAtTheLevel) {
     auto rational_hub = [](double v, double ep, const std::string& chem, const char* kfrm) {
         return d_shell_pole_hub("Cu@1::3d", v, ep, chem, kfrm);
@@ -711,6 +712,18 @@ TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarP
         EXPECT_NEAR(last_number_after(run_key(rat, "getchi+1to1from8"), " EF,TOS,DOS=="), lda_level, 1e-5);
 
         rat.write("cu.hub", rational_hub(0.0, 100.0, stored_level(), "keep"));
+        run_key(rat, "sigmaq+5to5from8");
+        expect_reference_files(rat, {"sig5", "pai5"}, 2e-6);
+    }
+    {
+        // Five uncoupled poles 0.02 Ry off the level, inside the window
+        // bands: their states cross the bands next to the Fermi surface.
+        // Numbered by energy, the tetrahedra there would interpolate bands
+        // into pole states (measured: pai5's density of states 4.914
+        // against lda's 6.717); numbered by character the files are lda's.
+        Folder rat("flexlmto_dmft_ratin");
+        copy_inputs(rat);
+        rat.write("cu.hub", rational_hub(0.0, 0.02, stored_level(), "keep"));
         run_key(rat, "sigmaq+5to5from8");
         expect_reference_files(rat, {"sig5", "pai5"}, 2e-6);
     }

@@ -183,12 +183,14 @@ TEST(FlexSquareRecipe, EveryRunKeywordRunsOnTheFilesOfTheRunsBeforeIt) {
 // they are with an uncoupled pole inside the band, 0.9 Ry up, which takes
 // the band's index where the band rises above it, far from the level.  The
 // pole states the solver sunirat fits to Sigma = 0 sit at 0 Ry, where they
-// cross the band within a tetrahedron of the level; even weighted by the
-// band shares (the pole states' own zero), the tetrahedra interpolate
-// across the crossings and the Fermi-surface sums are not the band's
-// (measured: the pairing file's density of states 14 % above lda's here,
-// 2.4 % on a 24x24 mesh), so the FLEX step stops there rather than write a
-// wrong pairing file.
+// cross the band within a tetrahedron of the level: numbered by energy, a
+// tetrahedron across a crossing interpolates the band into a pole state
+// (the pairing file's density of states came out 14 % above lda's here,
+// 2.4 % on a 24x24 mesh); numbered by character the files are lda's.  A
+// pole coupled to the band (v = 0.05 Ry) at the level mixes with it within
+// a fraction of a mesh step, its states neither pure band nor pure pole at
+// the points next to the crossing, too abruptly for either numbering: there
+// the FLEX step stops rather than write a wrong pairing file.
 // The Gutzwiller scheme searches no level and takes the sums alone.
 // The DMFT pass finds its poles on the valence mesh only, so the weights
 // mesh is the valence mesh here; the Matsubara schemes need a temperature.
@@ -239,11 +241,12 @@ TEST(FlexSquareDmft, WithoutInteractionTheDmftSchemesGiveTheFilesOfTheStaticSche
     const Scheme schemes[] = {
         {"rea-dmft", hubfile("rea-dmft", "0.0", "keep", hubbard_one), true},
         {"ima-dmft", hubfile("ima-dmft", "0.0", "keep", hubbard_one), true},
-        {"rat-dmft", hubfile("rat-dmft", "0.0", "keep", " solver = sunirat\n npol = 2\n npld = 2\n"), false,
-         "is not available where a pole state lies within the window bands' energies"},
+        {"rat-dmft", hubfile("rat-dmft", "0.0", "keep", " solver = sunirat\n npol = 2\n npld = 2\n"), true},
         {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, 100.0, "-0.1013", "keep", 2), true},
         {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, -100.0, "-0.1013", "keep", 2), true},
         {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.0, 0.9, "-0.1013", "keep", 2), true},
+        {"rat-dmft", shell_pole_hub("X@1::1s", 0, 0.05, 0.0, "-0.1013", "keep", 2), false,
+         "is not available where a pole state lies within the window bands' energies"},
         {"guz-dmft", hubfile("guz-dmft", "0.0", "keep", gutzwiller), true},
     };
     for (const Scheme& s : schemes) {

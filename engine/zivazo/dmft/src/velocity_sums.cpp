@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace dmft {
 
@@ -66,19 +68,37 @@ void report(const PassContext& c, double ef, const VelocitySums& r) {
 
 }  // namespace
 
-VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWeights* weights) {
+VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWeights* weights, const CharacterRows* rows) {
     c.poll();
     const auto& p = c.pass;
     const auto& z = p.z;
     const int nbd = z.nbd();
     if (!(c.bands.cell_volume > 0.0))
         engine::stop_in("VUR_TTRVEL", {"The Fermi-surface sums need the volume of the cell."});
+    if (rows && (rows->nbd != nbd || rows->nkx != z.nkx || z.nkf != z.nkx))
+        engine::stop_in("VUR_TTRVEL", {"The rows of the states are not those of the pass's spectrum on one mesh."});
+    auto state = [rows](int row, int k) { return rows ? rows->state(row, k) : row; };
+    // The energies by rows (the pass's own tables when the rows are the states).
+    std::vector<double> row_energies, row_energies_fine;
+    std::span<const double> ev = p.sums.ebndv.data(), ew = p.ebandf.data();
+    if (rows) {
+        row_energies.resize(ev.size());
+        row_energies_fine.resize(ew.size());
+        for (int k = 1; k <= z.nkx; ++k)
+            for (int e = 1; e <= nbd; ++e) {
+                const std::size_t i = static_cast<std::size_t>(e - 1) + static_cast<std::size_t>(nbd) * static_cast<std::size_t>(k - 1);
+                row_energies[i] = p.sums.ebndv(state(e, k), k);
+                row_energies_fine[i] = p.ebandf(state(e, k), k);
+            }
+        ev = row_energies;
+        ew = row_energies_fine;
+    }
     bands::TtrvelInputs in;
     in.meshes = &c.bands.meshes;
     in.settings = &c.bands.integration;
     in.bands.nband = z.nt();
-    in.bands.on_tetrahedron_mesh = {p.sums.ebndv.data(), nbd};
-    in.bands.on_weights_mesh = {p.ebandf.data(), nbd};
+    in.bands.on_tetrahedron_mesh = {ev, nbd};
+    in.bands.on_weights_mesh = {ew, nbd};
     in.volume = c.bands.cell_volume;
     in.rotations = c.bands.rotations;
     in.irgrp = c.bands.irgrp;
@@ -86,7 +106,7 @@ VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWe
     // The harmonics norms, plain and with each state's band weight, without
     // the spin factor.
     in.harmonics = &c.bands.harmonics;
-    in.band_weight = [&p](int e, int k) { return p.sums.zbndwt(e, k).real(); };
+    in.band_weight = [&p, state](int e, int k) { return p.sums.zbndwt(state(e, k), k).real(); };
     in.spin_factor_on_norms = false;
     tetrahedra::BandWeights w;
     w.resize(nbd, z.nkx);
@@ -107,7 +127,7 @@ VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWe
     for (int k = 1; k <= z.nkx; ++k)
         for (int e = 1; e <= nbd; ++e) {
             const int s = (e - 1) % z.nspin;
-            const double gw = p.sums.zbndwt(e, k).real();
+            const double gw = p.sums.zbndwt(state(e, k), k).real();
             g.toss[static_cast<std::size_t>(s)] += gw * w.tos(e, k);
             g.doss[static_cast<std::size_t>(s)] += gw * bands::dos_plane(w, e, k, 0);
             for (int i = 0; i < 3; ++i)
@@ -129,6 +149,23 @@ VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWe
         for (std::size_t j = 0; j < 3; ++j) g.vvt[i][j] = half * (g.vvs[0][i][j] + g.vvs[last][i][j]);
     }
     if (quiet == 0) report(c, ef, r);
+    if (rows && weights) {
+        // Back to the spectrum's numbering.
+        tetrahedra::BandWeights by_state;
+        by_state.resize(nbd, z.nkx);
+        const std::size_t plane = static_cast<std::size_t>(nbd) * static_cast<std::size_t>(z.nkx);
+        for (int k = 1; k <= z.nkx; ++k)
+            for (int e = 1; e <= nbd; ++e) {
+                const std::size_t from = w.index(e, k), to = w.index(state(e, k), k);
+                by_state.wtos[to] = w.wtos[from];
+                by_state.wtos2[to] = w.wtos2[from];
+                for (std::size_t q = 0; q < static_cast<std::size_t>(tetrahedra::BandWeights::kDosComponents); ++q) {
+                    by_state.wdos[to + q * plane] = w.wdos[from + q * plane];
+                    by_state.wdos2[to + q * plane] = w.wdos2[from + q * plane];
+                }
+            }
+        w = std::move(by_state);
+    }
     if (weights) *weights = std::move(w);
     return r;
 }

@@ -7,6 +7,7 @@
 #include "one_band_lattice.h"
 
 #include "dmft/band_rows.h"
+#include "dmft/character_rows.h"
 #include "dmft/green_bands.h"
 #include "dmft/green_ksum.h"
 #include "dmft/per_k_inputs.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -325,6 +327,79 @@ TEST(LatticePass, BandWeightedSumsOfTheHubbardBandsAreThoseOfTheSpectralFunction
         EXPECT_NEAR(r.plain.etat_banded[1], 0.5 * r.weighted.dost, 1e-10 * r.weighted.dost);
         EXPECT_NEAR(r.plain.etat[1], 0.5 * r.plain.dost, 1e-10 * r.plain.dost);
     }
+}
+
+// A pole of the rational scheme without coupling (V = W = 0) inside the
+// band leaves the band as it is: the share-weighted Fermi-surface sums must
+// be the band's alone, and each point's occupation and density-of-states
+// weights, carried to the band row, the band pass's.  The spectrum numbers
+// its two states by energy, so where the band crosses the pole, close to
+// the level, the state of one index is the band on one side and the pole
+// on the other; taken by that numbering the tetrahedra across the crossing
+// interpolate the band into the pole (measured on 16^3: the weighted
+// density of states 6.8 % and <v_x^2> 80 % below the band's).  Taken by
+// character rows they are the band's to rounding.  The Hubbard bands,
+// whose shares change smoothly, keep the energy order: their rows are the
+// states themselves.
+TEST(LatticePass, CharacterRowsCarryTheBandThroughAnUncoupledPole) {
+    const double ef = 0.012;
+    auto sharp = [](OneBandLattice& m) {
+        m.bands.integration.temp = 0.0;
+        m.bands.cell_volume = 1.0;
+        m.bands.harmonics = {true, 0, 1};
+    };
+    OneBandLattice plain(zivazo::hub::SCHEME_RAT, 10, 0.004, 16);
+    sharp(plain);
+    lattice_pass(plain, 0.0);
+    ASSERT_EQ(plain.context.pass.z.nbxtra, 0);
+    tetrahedra::BandWeights band_weights;
+    const dmft::VelocitySums band = dmft::VUR_TTRVEL(plain.context, ef, 1, &band_weights);
+    ASSERT_GT(band.plain.dost, 1.0);
+
+    OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004, 16);
+    sharp(m);
+    auto& hub = m.shell.hub;
+    hub.corr.npol(0, 1) = 1;
+    hub.corr.pole_states = 1;
+    hub.mats.srat[2][0](0, 1, 1, 1) = 0.01;  // the pole, 2 mRy below the level
+    hub.mats.srat[3][0](0, 1, 1, 1) = 1.0;
+    m.bands.keep_band_shares = true;
+    lattice_pass(m, 0.0);
+    const dmft::LatticePass& p = m.context.pass;
+    ASSERT_EQ(p.z.nbxtra, 1);
+    // The crossing: the band's state is the upper one at some points and
+    // the lower one at others.
+    int lower = 0, upper = 0;
+    for (int k = 1; k <= p.z.nkx; ++k) (p.sums.zbndwt(1, k).real() > 0.5 ? lower : upper) += 1;
+    ASSERT_GT(lower, 0);
+    ASSERT_GT(upper, 0);
+
+    const std::optional<dmft::CharacterRows> rows = dmft::rows_by_band_character(m.context);
+    ASSERT_TRUE(rows);
+    tetrahedra::BandWeights w;
+    const dmft::VelocitySums by_rows = dmft::VUR_TTRVEL(m.context, ef, 1, &w, &*rows);
+    const dmft::VelocitySums by_energy = dmft::VUR_TTRVEL(m.context, ef, 1);
+    const double dos = band.plain.dost;
+    EXPECT_NEAR(by_rows.weighted.dost, dos, 1e-12 * dos);
+    EXPECT_NEAR(by_rows.weighted.tost, band.plain.tost, 1e-12);
+    EXPECT_NEAR(by_rows.weighted.v2t[0], band.plain.v2t[0], 1e-12 * band.plain.v2t[0]);
+    EXPECT_NEAR(by_rows.plain.etat_banded[1], band.plain.etat[1], 1e-12 * dos);
+    EXPECT_GT(std::fabs(by_energy.weighted.dost - dos), 0.02 * dos) << by_energy.weighted.dost << " " << dos;
+    for (int k = 1; k <= p.z.nkx; ++k) {
+        auto row = [&](auto get) { return dmft::on_band_row(p, 1, k, get, "test"); };
+        EXPECT_NEAR(row([&](int t) { return w.tos(t, k); }), band_weights.tos(1, k), 1e-14) << k;
+        EXPECT_NEAR(row([&](int t) { return bands::dos_plane(w, t, k, 0); }), bands::dos_plane(band_weights, 1, k, 0),
+                    1e-12 * dos)
+            << k;
+    }
+
+    OneBandLattice hubbard(zivazo::hub::SCHEME_RAT, 10, 0.004, 8);
+    rational_hubbard_one(hubbard);
+    lattice_pass(hubbard, kU / 2.0);
+    const std::optional<dmft::CharacterRows> hubbard_rows = dmft::rows_by_band_character(hubbard.context);
+    ASSERT_TRUE(hubbard_rows);
+    for (int k = 1; k <= hubbard.context.pass.z.nkx; ++k)
+        for (int row = 1; row <= 2; ++row) EXPECT_EQ(hubbard_rows->state(row, k), row) << k;
 }
 
 // Outside the window a band row is its band's state, those above the

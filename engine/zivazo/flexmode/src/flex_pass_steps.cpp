@@ -141,16 +141,17 @@ void require_real_axis_cover(const dmft::PassContext& pc, double mu, const char*
 // The rational scheme's lattice spectrum numbers its states by energy, the
 // pole states among the band states.  Where a pole state crosses a band,
 // the state of one index is a band state at some points and a pole state
-// at others, and a tetrahedron across the crossing interpolates between
-// the two.  Each state being taken by its band share, that does no harm
-// unless the tetrahedron also carries Fermi-surface weight: there the
-// pairing file's density of states, velocity averages and norms come out
-// wrong even without interaction.  Where the weights mesh is the
-// tetrahedron mesh, a state whose band share changes by more than half
-// across a tetrahedron reaching the level (within ten times the
-// temperature, beyond which the Fermi function's tail is below 5e-5) stops
-// the FLEX step; otherwise any pole state (less than half of
-// it in band space) within the window bands' energies does.
+// at others, and a tetrahedron across the crossing would interpolate
+// between the two.  Where the weights mesh is the tetrahedron mesh the
+// Fermi-surface sums take the states by character rows
+// (dmft::rows_by_band_character), which follow a band through such a
+// crossing; what is left is a row whose band share still changes by more
+// than half across a tetrahedron reaching the level (within ten times the
+// temperature, beyond which the Fermi function's tail is below 5e-5): a
+// mixing too abrupt for either numbering, which stops the FLEX step.  On
+// another weights mesh the shares are not known at the tetrahedra's
+// corners, and any pole state (less than half of it in band space) within
+// the window bands' energies stops it.
 void require_poles_off_the_bands(const dmft::PassContext& pc, double ef, const char* routine) {
     const auto& p = pc.pass;
     const auto& z = p.z;
@@ -161,7 +162,7 @@ void require_poles_off_the_bands(const dmft::PassContext& pc, double ef, const c
                                   where, "The Fermi-surface sums of the pairing file would mix the pole states with the bands."});
     };
     auto share = [&](int t, int k) { return p.sums.zbndwt(t, k).real(); };
-    if (z.nkx == z.nkf) {
+    if (const std::optional<dmft::CharacterRows> rows = dmft::rows_by_band_character(pc)) {
         const tetrahedra::FineInCoarse* geometry = pc.bands.geometry;
         std::optional<tetrahedra::FineInCoarse> own;
         if (!geometry || !geometry->built_for(pc.bands.meshes))
@@ -170,22 +171,22 @@ void require_poles_off_the_bands(const dmft::PassContext& pc, double ef, const c
         for (const auto& pair : geometry->pairs)
             for (int i = z.iblow; i <= z.ibtop + z.nbxtra; ++i)
                 for (int sp = 1; sp <= z.nspin; ++sp) {
-                    const int t = (i - 1) * z.nspin + sp;
+                    const int row = (i - 1) * z.nspin + sp;
                     double low = std::numeric_limits<double>::infinity(), high = -low;
                     for (int kf : pair.fine) {
-                        low = std::min(low, p.ebandf(t, kf));
-                        high = std::max(high, p.ebandf(t, kf));
+                        low = std::min(low, p.ebandf(rows->state(row, kf), kf));
+                        high = std::max(high, p.ebandf(rows->state(row, kf), kf));
                     }
                     if (high < ef - width || low > ef + width) continue;
                     double least = 1.0, most = 0.0;
                     for (int k : pair.coarse)
                         if (k != 0) {
-                            least = std::min(least, share(t, k));
-                            most = std::max(most, share(t, k));
+                            least = std::min(least, share(rows->state(row, k), k));
+                            most = std::max(most, share(rows->state(row, k), k));
                         }
                     if (most - least > 0.5)
-                        refuse("state " + std::to_string(t) + " holds band shares from " + ry(least) + " to " + ry(most) +
-                               " on a tetrahedron across the level " + ry(ef) + " Ry.");
+                        refuse("the states of row " + std::to_string(row) + " hold band shares from " + ry(least) + " to " +
+                               ry(most) + " on a tetrahedron across the level " + ry(ef) + " Ry.");
                 }
         return;
     }
@@ -263,7 +264,15 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
             // The band pass's occupation weights at the level, for the
             // q-point listing, as the lattice count leaves them.
             tetrahedra::BND_TTRINT(chem, 0, c.mesh.meshes, c.mesh.settings, c.mesh.bands, fr.ground, &run.files.memory);
-            const dmft::VelocitySums s = dmft::VUR_TTRVEL(dmft_pass->context(), chem, 1, &fr.velocity_weights);
+            // A spectrum with pole states of its own is summed by character
+            // rows where they can be found (the weights mesh being the
+            // tetrahedron mesh), so that no tetrahedron interpolates a band
+            // into a pole state it crosses.
+            const dmft::PassContext& pc = dmft_pass->context();
+            const std::optional<dmft::CharacterRows> rows =
+                pc.pass.z.nbxtra > 0 ? dmft::rows_by_band_character(pc) : std::nullopt;
+            const dmft::VelocitySums s =
+                dmft::VUR_TTRVEL(dmft_pass->context(), chem, 1, &fr.velocity_weights, rows ? &*rows : nullptr);
             // The norms and the extended-s shift of the states at the level;
             // the counts and velocity sums with each state's band weight.
             fr.vel = s.plain;

@@ -6,6 +6,7 @@
 // point group, and the bare and quasiparticle plasma frequencies reported.
 
 #include "bands/dos_velocities.h"
+#include "dmft/character_rows.h"
 #include "dmft/lattice_pass.h"
 
 namespace dmft {
@@ -19,6 +20,10 @@ struct VelocitySums {
 // writes the report.  `weights`, when given, receives the occupation,
 // density-of-states and velocity weights of every state and point of the
 // plain sums (the moment factors the later steps of the pass read).
-VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWeights* weights = nullptr);
+// `rows`, when given, numbers the states of each point for the tetrahedra
+// (a tetrahedron interpolates the states of one row); the weights come back
+// numbered as the spectrum's states.
+VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet, tetrahedra::BandWeights* weights = nullptr,
+                        const CharacterRows* rows = nullptr);
 
 }  // namespace dmft
