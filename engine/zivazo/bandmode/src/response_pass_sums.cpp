@@ -169,6 +169,7 @@ void ResponsePassSums::hold(std::string_view routine) const {
     for (const auto& slice : slices_)
         for (const auto& b : slice) add(b);
     for (const auto& k : kernels_) add(k);
+    for (const auto& k : ground_kernels_) add(k);
     bytes += static_cast<double>(images_.bytes());
     if (bytes == held_bytes_) return;
     held_bytes_ = bytes;

@@ -2566,6 +2566,64 @@ TEST(PhononPassBinding, MovingBasisDensityOfTheTaylorSplitIsThatOfTheWholePlaneW
     }
 }
 
+// The matrices LRT_DELMAT keeps between the plane waves are on the book:
+// the first interstitial call of a phonon pair makes the first-order
+// potential's matrix and, for the moving basis, the ground-state
+// potential's, (ng + 1)^2 values each per spin and block, and the sums'
+// hold grows by both and by the pair's plane-wave images.  They grow as
+// the square of the plane-wave count, so a large cell's pass would
+// otherwise hold much more than its book says.
+TEST(PhononPassBinding, PlaneWaveMatricesOfBothPotentialsAreHeldOnTheBook) {
+    TwoAtomCell cell({0, 0, 0}, 2, "mb");
+    namespace fs = std::filesystem;
+    const CubicPlaneWaves waves(cell);
+    const int nplw = waves.setup.nplw;
+    std::vector<cplx> vint(static_cast<std::size_t>(nplw + 1)), dv(vint.size());
+    vint[0] = 0.3;
+    vint[1] = cplx(0.05, 0.02);
+    dv[0] = cplx(0.07, -0.03);
+    bandmode::ResponseWeightsInput r = cell.weights_input();
+    r.broad = 0.01;
+    const std::array<double, 3> x{0.0, 0.0, 0.5};
+    r.q = {x[0], x[1], x[2]};
+    kmesh::QTables q;
+    lrt_kernel::CoefficientTables tables = cell.coefficient_tables(r, q, 1);
+    const fs::path dir = engine::testing::unique_temp_path("phonon_kernels_book");
+    const fs::path wgt = cell.weights_file(r, q, dir);
+    ASSERT_FALSE(wgt.empty());
+    lrt_chi::ResponsePair sphere;
+    sphere.f.v_mt.allocate(cell.potential.sorts[0].mesh.nrad, 16, 2, 1, 1);
+    engine::MemoryBook book;
+    PlaneWaveSums make{cell, tables, waves, sphere, wgt, dir, r.broad, dv, {}, {}, {}, {}, x,
+                       [&](bandmode::ResponsePassSumsInput& p, int mu, int iptb) {
+                           p.lrt_scheme = 2;
+                           p.runtask_state = 1;
+                           p.ground_vstp = vint;
+                           p.my = mu;
+                           p.iptb = iptb;
+                           p.memory = &book;
+                       }};
+    const auto run = run_until_stop([&] {
+        const std::unique_ptr<bandmode::ResponsePassSums> sums = make(0, 1, 1);
+        int ik = 1;
+        while (q.kstar(1, ik) < 0) ++ik;
+        lrt_kernel::CoefficientPair pair;
+        lrt_kernel::LRT_GETCOEF(tables, ik, 1, 1, pair);
+        lrt_kernel::PairMatrix d, dov;
+        sums->pair_matrices(pair, 1, d, dov);
+        const double before = book.current();
+        sums->interstitial_matrices(pair, ik, 1, 1, d, 0, 1);
+        const double len = std::min(waves.setup.nghan(), waves.setup.ngtei()) + 1.0;
+        const double kernels = 2.0 * 16.0 * len * len;  // one spin, one block
+        EXPECT_GT(len, 1.0);
+        EXPECT_NEAR(book.current() - before, engine::MemoryBook::megabytes(static_cast<double>(sums->images().bytes()) + kernels),
+                    1e-12);
+    });
+    ASSERT_FALSE(run.stopped) << run.message << run.printed;
+    EXPECT_NEAR(book.current(), 0.0, 1e-12);  // the sums gave everything back
+    fs::remove_all(dir);
+}
+
 TEST(PhononPassBinding, PotentialTermsGiveTheBandModesDensity) {
     PhononCell cell(1, {0.0, 0.0, 0.0});
     bandmode::testing::FccCell& fcc = cell.g.cell;
