@@ -318,7 +318,7 @@ HeadFactors head_factors(int ik, int ipan, const PlaneWaveSumInputs& in, const P
 std::size_t PlaneWaveTerms::bytes() const {
     std::size_t n = sizeof(int) * (work.capacity() + rows.capacity());
     for (const Block& b : blocks) {
-        for (const auto* v : {&b.coef1, &b.coef2, &b.psis1, &b.psis2, &b.q, &b.cq, &b.orbital}) n += sizeof(cplx) * v->capacity();
+        for (const auto* v : {&b.coef1, &b.coef2, &b.psis1, &b.psis2, &b.q, &b.cq, &b.orbital, &b.plane_wave}) n += sizeof(cplx) * v->capacity();
         n += sizeof(double) * b.weights.capacity();
     }
     return n;
@@ -468,14 +468,26 @@ void plane_wave_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
                     (components * static_cast<double>(nph * nh) + (in.keyt > 0 ? 2.0 * static_cast<double>(no) : 0.0));
     }
     engine::parallel_points(count, engine::threads_for_work(products, count), make_terms);
-    // The orbital block of the unit-19 terms is the point's own as well.
+    // The orbital block of the unit-19 terms is the point's own as well, and
+    // so is its plane-wave block where the orbitals' rows are apart (where
+    // they follow each other the product adds into the record itself, in
+    // k-point order).
     if (in.keyt <= 0) return;
+    // (The record's plane waves, 0..NGEXP, are the expansions' rows.)
+    const bool apart = !rows_follow_each_other(t.rows) && nph == static_cast<std::size_t>(in.ngexp() + 1);
     for (const int b : t.work) {
         BlockTerms& bt = t.blocks[static_cast<std::size_t>(b)];
         const std::size_t ns = bt.weights.size();
         const double orbital_products = static_cast<double>(no) * static_cast<double>(no) * static_cast<double>(ns);
         const int blocks = static_cast<int>((no + potpar::kProductRowBlock - 1) / potpar::kProductRowBlock);
         orbital_terms_product(no, ns, bt.q.data(), bt.cq.data(), bt.orbital, engine::threads_for_work(orbital_products, blocks));
+        bt.plane_wave.clear();
+        if (!apart) continue;
+        const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
+        const cplx* partner = (p == 1 ? s1 : nspin + 1 - s1) != s1 ? bt.psis2.data() : bt.psis1.data();
+        const double plane_wave_products = static_cast<double>(no) * static_cast<double>(nph) * static_cast<double>(ns);
+        plane_wave_terms_product(no, nph, ns, bt.q.data(), partner, bt.plane_wave,
+                                 engine::threads_for_work(plane_wave_products, blocks));
     }
 }
 
@@ -503,7 +515,7 @@ void add_plane_wave_terms(int ipan, const BandPassArrays& a, const PlaneWaveSumI
             sums.add_states(plane, nph, bt.weights, bt.psis1.data());
         if (in.keyt <= 0) continue;
         sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, t.rows, bt.weights.size(), bt.q.data(),
-                               bt.cq.data(), partner, bt.orbital.data());
+                               bt.cq.data(), partner, bt.orbital.data(), bt.plane_wave.empty() ? nullptr : bt.plane_wave.data());
     }
 }
 
