@@ -502,6 +502,15 @@ const EnvelopeCoefficients& EnvelopeCoefficientCache::at(const StageContext& ctx
         scratch_ = envelope_coefficients(ctx, in, basis, k, ipan);
         return scratch_;
     }
+    if (const EnvelopeCoefficients* c = look_up(in, basis, k, ipan, mode, point)) return *c;
+    scratch_ = envelope_coefficients(ctx, in, basis, k, ipan);
+    if (const EnvelopeCoefficients* c = keep(ipan, mode, point, scratch_)) return *c;
+    return scratch_;
+}
+
+const EnvelopeCoefficients* EnvelopeCoefficientCache::look_up(const InterstitialInput& in, const BasisPositions& basis,
+                                                              const lattice::Vec3& k, int ipan, int mode, int point) {
+    if (!in.plane_waves) return nullptr;
     // Once per panel is enough to notice other tables; the comparison is
     // cheap next to the coefficients of one point.
     if (in.envelopes != envelopes_ || point == 1) {
@@ -513,18 +522,24 @@ const EnvelopeCoefficients& EnvelopeCoefficientCache::at(const StageContext& ctx
         }
         envelopes_ = in.envelopes;
     }
+    const auto found = kept_.find(Key{ipan, mode, point});
+    if (found == kept_.end()) return nullptr;
+    const EnvelopeCoefficients& c = found->second;
+    if (c.k == k && c.nlmto == basis.nlmto) return &c;
+    bytes_ -= c.bytes();
+    kept_.erase(found);
+    return nullptr;
+}
+
+const EnvelopeCoefficients* EnvelopeCoefficientCache::keep(int ipan, int mode, int point, EnvelopeCoefficients& made) {
     const Key key{ipan, mode, point};
-    const auto found = kept_.find(key);
-    if (found != kept_.end()) {
-        const EnvelopeCoefficients& c = found->second;
-        if (c.k == k && c.nlmto == basis.nlmto) return c;
-        bytes_ -= c.bytes();
+    if (const auto found = kept_.find(key); found != kept_.end()) {
+        bytes_ -= found->second.bytes();
         kept_.erase(found);
     }
-    scratch_ = envelope_coefficients(ctx, in, basis, k, ipan);
-    if (bytes_ + scratch_.bytes() > max_bytes_) return scratch_;
-    bytes_ += scratch_.bytes();
-    return kept_.emplace(key, std::move(scratch_)).first->second;
+    if (bytes_ + made.bytes() > max_bytes_) return nullptr;
+    bytes_ += made.bytes();
+    return &kept_.emplace(key, std::move(made)).first->second;
 }
 
 const EnvelopeCoefficients* EnvelopeCoefficientCache::find(int ipan, int mode, int point, const lattice::Vec3& k,
