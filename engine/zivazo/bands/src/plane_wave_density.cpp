@@ -20,6 +20,8 @@ constexpr std::size_t kTriangleBlocks = 4;
 // Columns of one sign of weight gathered over k-points before they are
 // multiplied into D.
 constexpr std::size_t kBatchColumns = 64;
+// The work of an element added into a unit-19 record, in complex products.
+constexpr double kAddedElementWork = 8.0;
 
 }  // namespace
 
@@ -218,8 +220,13 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
         for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
             for (std::size_t x = x0; x < x1; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_wave_product[x + uno * g];
     };
-    const double products = (orbital_made ? static_cast<double>(uno * uno) : orbital.products()) +
-                            (plane_wave_made ? static_cast<double>(uno) * nph : plane_wave.products());
+    // An element added into the record is a load and a store in arrays of
+    // megabytes, scattered by the rows: it costs about as much as several
+    // complex products (on the 16-atom cell 0.8 ms a point for its 155 000
+    // elements, one thread), counted as kAddedElementWork of them.
+    const double added = static_cast<double>(uno) * static_cast<double>(uno + (consecutive ? 0 : nph));
+    const double products = (orbital_made ? 0.0 : orbital.products()) + (plane_wave_made ? 0.0 : plane_wave.products()) +
+                            kAddedElementWork * added;
     engine::parallel_points(tasks, engine::threads_for_work(products, tasks), task);
 }
 
