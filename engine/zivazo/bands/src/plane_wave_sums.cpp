@@ -10,6 +10,7 @@
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
 #include "numkernels/space_group.h"
+#include "potpar/column_table.h"
 #include "potpar/complex_product.h"
 #include "potpar/interstitial.h"
 #include "potpar/record_file.h"
@@ -727,7 +728,10 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                               record) +
                          static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
-    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no);
+    // Xh is new memory of megabytes at every call: taken without a fill, and
+    // each orbital's column filled whole (its zeros too) on the threads.
+    potpar::ColumnTable xh(static_cast<std::size_t>(nhi) * no);
+    std::vector<cplx> cl(static_cast<std::size_t>(nlow) * no), am(no * no);
     // Each orbital's column on its own, the orbitals side by side.  An
     // element costs a sine and a cosine besides its factor, counted as 16
     // complex products.
@@ -738,12 +742,15 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
         const int t = basis.sort(x.atom);
         const int cut = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
         const auto& r = in.ratom[static_cast<std::size_t>(x.atom - 1)];
+        cplx* xo = xh.data() + static_cast<std::size_t>(nhi) * o;
         for (int row = 0; row < nhi; ++row) {
             const int g = high[static_cast<std::size_t>(row)];
-            if (g > cut) continue;
+            if (g > cut) {
+                xo[row] = cplx{};
+                continue;
+            }
             const auto gv = env.g(g);
-            xh[static_cast<std::size_t>(row) + static_cast<std::size_t>(nhi) * o] =
-                env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
+            xo[row] = env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
     });
     // Each class: its rows of Xh and its explicit waves.
@@ -836,14 +843,17 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
         for (int s1 = 1; s1 <= nspin; ++s1) {
             read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
             const auto rho = rho_plane(a, in.nplw, s1, p);
-            for (std::size_t o = 0; o < no; ++o) {
+            // Orbital by orbital on the threads: row o of A and column o of Cl.
+            engine::parallel_points(nor, engine::threads_for_work(static_cast<double>(no + static_cast<std::size_t>(nlow)) * nor, nor),
+                                    [&](int column, int) {
+                const std::size_t o = static_cast<std::size_t>(column);
                 const int i = orbitals[o].row;
                 for (int g = 0; g < nlow; ++g) cl[static_cast<std::size_t>(g) + static_cast<std::size_t>(nlow) * o] = a.CPLW(i, g);
                 for (std::size_t o2 = 0; o2 < no; ++o2) {
                     const int i2 = orbitals[o2].row;
                     am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
-            }
+            });
             for (std::size_t ki = 0; ki < classes.size(); ++ki) {
                 const Class& k = classes[ki];
                 const int nl = static_cast<int>(k.low.size());

@@ -1,4 +1,5 @@
 #include "potpar/interstitial.h"
+#include "potpar/column_table.h"
 #include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
 #include "potpar/mirrored_convolution.h"
@@ -27,19 +28,6 @@ constexpr double kSqrt2 = 1.4142135623730951;
 
 struct PwOrbital {
     int atom, sort, k, l, L, pos;  // pos: position among the spin-1 orbitals
-};
-
-// A table of complex values taken without the fill a std::vector makes, for
-// tables whose every element is written before it is read: their owner fills
-// them where the pages are best first touched.
-class ColumnTable {
-public:
-    explicit ColumnTable(std::size_t n) : values_(std::make_unique_for_overwrite<double[]>(2 * n)) {}
-    // An array of two doubles is the layout of a std::complex.
-    cplx* data() { return reinterpret_cast<cplx*>(values_.get()); }
-
-private:
-    std::unique_ptr<double[]> values_;
 };
 
 std::vector<PwOrbital> orbitals(const OrbitalSetup& s, const BasisPositions& basis, int ipan) {
