@@ -530,9 +530,11 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
         read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, *in.panels[static_cast<std::size_t>(ipan - 1)],
                           in.norbs, mode == 1 ? in.ibot[0] : 1, mode == 1 ? in.itop[0] : nband);
     }
-    // The terms are kept from one k-point to the next.
+    // The terms are kept from one k-point to the next; they are on the book
+    // while the point's sums are added.
     thread_local PlaneWaveTerms terms;
     plane_wave_terms(ik, ipan, mode, a, a.CLMBD, in, envelope, terms);
+    const engine::MemoryCharge held(in.memory, engine::MemoryBook::megabytes(static_cast<double>(terms.bytes())), "BND_TOSINT");
     PlaneWaveBandSums own;
     PlaneWaveBandSums& sums = kept ? *kept : own;
     add_plane_wave_terms(ipan, a, in, sums, terms);

@@ -28,7 +28,7 @@ struct EnvelopeCoefficients;
 namespace bands {
 
 struct PlaneWaveSumInputs {
-    engine::MemoryBook* memory = nullptr;  // the work arrays of BND_TOSEND are charged on it
+    engine::MemoryBook* memory = nullptr;  // the work arrays of BND_TOSEND and BND_TOSINT are charged on it
     int run_level = 3;
     int hub_scheme = 0;
     int keyt = 1;
