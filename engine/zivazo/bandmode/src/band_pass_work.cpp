@@ -677,23 +677,48 @@ void BandPassWork::k_prepare(int k, int p, int mode) {
     // expands them side by side.
     structure_constants(ctx, k, p, mode, &made.sums);
     made.coefficients = nullptr;
+    made.coefficients_due = false;
     if (interstitial_) {
         const potpar::BasisPositions& pos = positions_[at(p - 1)];
         const lattice::Vec3& kp = kpoint(k, p, mode);
-        if (in_.coefficients) {
-            const potpar::EnvelopeCoefficients& c = in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
+        if (in_.coefficients && !interstitial_->plane_waves) {
+            made.made = in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
             note_kept_tables();
-            // Coefficients the cache does not keep live in its scratch until
-            // its next call: the point takes a copy.
-            if (in_.coefficients->find(p - 1, mode, k, kp, pos.nlmto) == &c)
-                made.coefficients = &c;
-            else
-                made.made = c;
+        } else if (in_.coefficients) {
+            // Coefficients the cache keeps serve as they are; the others are
+            // made in k_build.
+            made.coefficients = in_.coefficients->look_up(*interstitial_, pos, kp, p - 1, mode, k);
+            made.coefficients_due = made.coefficients == nullptr;
+            note_kept_tables();
         } else {
-            made.made = potpar::envelope_coefficients(ctx, *interstitial_, pos, kp, p - 1);
+            made.coefficients_due = true;
         }
     }
     ++built_count_;
+}
+
+void BandPassWork::batch_coefficients(const potpar::StageContext& ctx, int count, int threads) {
+    std::vector<int> due;
+    for (int i = 0; i < count; ++i)
+        if (built_[at(i)].coefficients_due) due.push_back(i);
+    if (due.empty()) return;
+    std::vector<std::string> printed;
+    batch_points(static_cast<int>(due.size()), std::min(threads, static_cast<int>(due.size())), printed, [&](int j, int) {
+        PointMatrices& made = built_[at(due[at(j)])];
+        made.made = potpar::envelope_coefficients(ctx, *interstitial_, positions_[at(made.p - 1)],
+                                                  kpoint(made.k, made.p, made.mode), made.p - 1);
+    });
+    std::ostream& out = engine::output();
+    for (const std::string& lines : printed) out << lines;
+    out.flush();
+    // The cache takes them in k-point order, as it would point by point.
+    for (const int i : due) {
+        PointMatrices& made = built_[at(i)];
+        made.coefficients_due = false;
+        if (!in_.coefficients) continue;
+        made.coefficients = in_.coefficients->keep(made.p - 1, made.mode, made.k, made.made);
+        note_kept_tables();
+    }
 }
 
 void BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const {
@@ -773,6 +798,8 @@ void BandPassWork::k_build() {
     std::ostream& out = engine::output();
     for (const std::string& lines : printed) out << lines;
     out.flush();
+    // The envelopes' plane-wave coefficients the loop does not keep yet.
+    batch_coefficients(ctx, count, threads);
     // Each point's matrices then go to its batch arrays, its eigenproblem
     // is staged there (the checks' reports after what making the matrices
     // printed, as at the point's turn), and the band arrays are left as they

@@ -20,6 +20,8 @@ constexpr std::size_t kTriangleBlocks = 4;
 // Columns of one sign of weight gathered over k-points before they are
 // multiplied into D.
 constexpr std::size_t kBatchColumns = 64;
+// The work of an element added into a unit-19 record, in complex products.
+constexpr double kAddedElementWork = 8.0;
 
 }  // namespace
 
@@ -117,6 +119,13 @@ potpar::RowBlockProduct orbital_block_product(int no, int k, const cplx* q, cons
     return {false, true, no, no, k, one, q, no, c, no, zero, out, no};
 }
 
+// The plane-wave block q partner^T into `out` (leading dimension no), where
+// the rows are apart.
+potpar::RowBlockProduct plane_wave_block_product(int no, int nph, int k, const cplx* q, const cplx* partner, cplx* out) {
+    const cplx one = 1.0, zero = 0.0;
+    return {false, true, no, nph, k, one, q, no, partner, nph, zero, out, no};
+}
+
 }  // namespace
 
 void orbital_terms_product(std::size_t no, std::size_t ns, const cplx* q, const cplx* c, std::vector<cplx>& out, int threads) {
@@ -125,9 +134,23 @@ void orbital_terms_product(std::size_t no, std::size_t ns, const cplx* q, const 
     orbital_block_product(static_cast<int>(no), static_cast<int>(ns), q, c, out.data()).run(threads);
 }
 
+bool rows_follow_each_other(const std::vector<int>& rows) {
+    for (std::size_t x = 1; x < rows.size(); ++x)
+        if (rows[x] != rows[0] + static_cast<int>(x)) return false;
+    return true;
+}
+
+void plane_wave_terms_product(std::size_t no, std::size_t nph, std::size_t ns, const cplx* q, const cplx* partner,
+                              std::vector<cplx>& out, int threads) {
+    out.resize(no * nph);
+    if (no == 0 || nph == 0 || ns == 0) return;
+    plane_wave_block_product(static_cast<int>(no), static_cast<int>(nph), static_cast<int>(ns), q, partner, out.data())
+        .run(threads);
+}
+
 void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp,
                                           const std::vector<int>& rows, std::size_t ns, const cplx* q, const cplx* c,
-                                          const cplx* partner, const cplx* orbital_made) {
+                                          const cplx* partner, const cplx* orbital_made, const cplx* plane_wave_made) {
     Record* r = nullptr;
     for (Record& x : records_)
         if (x.number == record && x.file == &file) r = &x;
@@ -150,7 +173,7 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     if (ns == 0 || rows.empty()) return;
     const int no = static_cast<int>(rows.size()), nph = ngexp + 1, k = static_cast<int>(ns);
     const std::size_t un = static_cast<std::size_t>(n), uno = rows.size();
-    const cplx one = 1.0, zero = 0.0;
+    const cplx one = 1.0;
     // CPLW(r, g) += sum over states of q(r) partner(g).  Where the orbitals'
     // rows follow each other the product is added in place.  While the states
     // fit in one block of the library's product this gives the sums of a
@@ -159,11 +182,12 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     // another, which may differ from those in the last bits (rounding only,
     // and the same from run to run).
     cplx* cplw = r->values.data() + un * un;
-    bool consecutive = true;
-    for (std::size_t x = 1; x < uno && consecutive; ++x) consecutive = rows[x] == rows[0] + static_cast<int>(x);
+    const bool consecutive = rows_follow_each_other(rows);
+    // A plane-wave block made beforehand is that of rows apart only.
+    if (consecutive) plane_wave_made = nullptr;
     const std::size_t before = product_.capacity() + plane_product_.capacity();
     if (!orbital_made) product_.resize(uno * uno);
-    if (nph > 0 && !consecutive) plane_product_.resize(uno * static_cast<std::size_t>(nph));
+    if (nph > 0 && !consecutive && !plane_wave_made) plane_product_.resize(uno * static_cast<std::size_t>(nph));
     if (product_.capacity() + plane_product_.capacity() != before) book();
     // The orbital block of the record and its plane-wave block are apart,
     // and each product is made by blocks of rows (each element the same sum
@@ -173,7 +197,8 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     const cplx* orbital_product = orbital_made ? orbital_made : product_.data();
     const potpar::RowBlockProduct plane_wave =
         consecutive ? potpar::RowBlockProduct{false, true, no, nph, k, one, q, no, partner, nph, one, cplw + rows[0], n}
-                    : potpar::RowBlockProduct{false, true, no, nph, k, one, q, no, partner, nph, zero, plane_product_.data(), no};
+                    : plane_wave_block_product(no, nph, k, q, partner, plane_product_.data());
+    const cplx* plane_wave_product = plane_wave_made ? plane_wave_made : plane_product_.data();
     const int first_blocks = orbital.blocks(), tasks = first_blocks + plane_wave.blocks();
     const auto task = [&](int index, int) {
         const bool orbital_task = index < first_blocks;
@@ -190,12 +215,18 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
                 }
             return;
         }
-        plane_wave.block(block);
+        if (!plane_wave_made) plane_wave.block(block);
         if (consecutive) return;
         for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
-            for (std::size_t x = x0; x < x1; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_product_[x + uno * g];
+            for (std::size_t x = x0; x < x1; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_wave_product[x + uno * g];
     };
-    const double products = (orbital_made ? static_cast<double>(uno * uno) : orbital.products()) + plane_wave.products();
+    // An element added into the record is a load and a store in arrays of
+    // megabytes, scattered by the rows: it costs about as much as several
+    // complex products (on the 16-atom cell 0.8 ms a point for its 155 000
+    // elements, one thread), counted as kAddedElementWork of them.
+    const double added = static_cast<double>(uno) * static_cast<double>(uno + (consecutive ? 0 : nph));
+    const double products = (orbital_made ? 0.0 : orbital.products()) + (plane_wave_made ? 0.0 : plane_wave.products()) +
+                            kAddedElementWork * added;
     engine::parallel_points(tasks, engine::threads_for_work(products, tasks), task);
 }
 

@@ -10,6 +10,7 @@
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
 #include "numkernels/space_group.h"
+#include "potpar/column_table.h"
 #include "potpar/complex_product.h"
 #include "potpar/interstitial.h"
 #include "potpar/record_file.h"
@@ -318,7 +319,7 @@ HeadFactors head_factors(int ik, int ipan, const PlaneWaveSumInputs& in, const P
 std::size_t PlaneWaveTerms::bytes() const {
     std::size_t n = sizeof(int) * (work.capacity() + rows.capacity());
     for (const Block& b : blocks) {
-        for (const auto* v : {&b.coef1, &b.coef2, &b.psis1, &b.psis2, &b.q, &b.cq, &b.orbital}) n += sizeof(cplx) * v->capacity();
+        for (const auto* v : {&b.coef1, &b.coef2, &b.psis1, &b.psis2, &b.q, &b.cq, &b.orbital, &b.plane_wave}) n += sizeof(cplx) * v->capacity();
         n += sizeof(double) * b.weights.capacity();
     }
     return n;
@@ -468,14 +469,26 @@ void plane_wave_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
                     (components * static_cast<double>(nph * nh) + (in.keyt > 0 ? 2.0 * static_cast<double>(no) : 0.0));
     }
     engine::parallel_points(count, engine::threads_for_work(products, count), make_terms);
-    // The orbital block of the unit-19 terms is the point's own as well.
+    // The orbital block of the unit-19 terms is the point's own as well, and
+    // so is its plane-wave block where the orbitals' rows are apart (where
+    // they follow each other the product adds into the record itself, in
+    // k-point order).
     if (in.keyt <= 0) return;
+    // (The record's plane waves, 0..NGEXP, are the expansions' rows.)
+    const bool apart = !rows_follow_each_other(t.rows) && nph == static_cast<std::size_t>(in.ngexp() + 1);
     for (const int b : t.work) {
         BlockTerms& bt = t.blocks[static_cast<std::size_t>(b)];
         const std::size_t ns = bt.weights.size();
         const double orbital_products = static_cast<double>(no) * static_cast<double>(no) * static_cast<double>(ns);
         const int blocks = static_cast<int>((no + potpar::kProductRowBlock - 1) / potpar::kProductRowBlock);
         orbital_terms_product(no, ns, bt.q.data(), bt.cq.data(), bt.orbital, engine::threads_for_work(orbital_products, blocks));
+        bt.plane_wave.clear();
+        if (!apart) continue;
+        const int p = 1 + b / (nspin * nspin), s1 = 1 + (b / nspin) % nspin;
+        const cplx* partner = (p == 1 ? s1 : nspin + 1 - s1) != s1 ? bt.psis2.data() : bt.psis1.data();
+        const double plane_wave_products = static_cast<double>(no) * static_cast<double>(nph) * static_cast<double>(ns);
+        plane_wave_terms_product(no, nph, ns, bt.q.data(), partner, bt.plane_wave,
+                                 engine::threads_for_work(plane_wave_products, blocks));
     }
 }
 
@@ -503,7 +516,7 @@ void add_plane_wave_terms(int ipan, const BandPassArrays& a, const PlaneWaveSumI
             sums.add_states(plane, nph, bt.weights, bt.psis1.data());
         if (in.keyt <= 0) continue;
         sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, t.rows, bt.weights.size(), bt.q.data(),
-                               bt.cq.data(), partner, bt.orbital.data());
+                               bt.cq.data(), partner, bt.orbital.data(), bt.plane_wave.empty() ? nullptr : bt.plane_wave.data());
     }
 }
 
@@ -517,9 +530,11 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
         read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, *in.panels[static_cast<std::size_t>(ipan - 1)],
                           in.norbs, mode == 1 ? in.ibot[0] : 1, mode == 1 ? in.itop[0] : nband);
     }
-    // The terms are kept from one k-point to the next.
+    // The terms are kept from one k-point to the next; they are on the book
+    // while the point's sums are added.
     thread_local PlaneWaveTerms terms;
     plane_wave_terms(ik, ipan, mode, a, a.CLMBD, in, envelope, terms);
+    const engine::MemoryCharge held(in.memory, engine::MemoryBook::megabytes(static_cast<double>(terms.bytes())), "BND_TOSINT");
     PlaneWaveBandSums own;
     PlaneWaveBandSums& sums = kept ? *kept : own;
     add_plane_wave_terms(ipan, a, in, sums, terms);
@@ -715,7 +730,10 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                               record) +
                          static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
-    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no);
+    // Xh is new memory of megabytes at every call: taken without a fill, and
+    // each orbital's column filled whole (its zeros too) on the threads.
+    potpar::ColumnTable xh(static_cast<std::size_t>(nhi) * no);
+    std::vector<cplx> cl(static_cast<std::size_t>(nlow) * no), am(no * no);
     // Each orbital's column on its own, the orbitals side by side.  An
     // element costs a sine and a cosine besides its factor, counted as 16
     // complex products.
@@ -726,12 +744,15 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
         const int t = basis.sort(x.atom);
         const int cut = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
         const auto& r = in.ratom[static_cast<std::size_t>(x.atom - 1)];
+        cplx* xo = xh.data() + static_cast<std::size_t>(nhi) * o;
         for (int row = 0; row < nhi; ++row) {
             const int g = high[static_cast<std::size_t>(row)];
-            if (g > cut) continue;
+            if (g > cut) {
+                xo[row] = cplx{};
+                continue;
+            }
             const auto gv = env.g(g);
-            xh[static_cast<std::size_t>(row) + static_cast<std::size_t>(nhi) * o] =
-                env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
+            xo[row] = env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
     });
     // Each class: its rows of Xh and its explicit waves.
@@ -824,14 +845,17 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
         for (int s1 = 1; s1 <= nspin; ++s1) {
             read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
             const auto rho = rho_plane(a, in.nplw, s1, p);
-            for (std::size_t o = 0; o < no; ++o) {
+            // Orbital by orbital on the threads: row o of A and column o of Cl.
+            engine::parallel_points(nor, engine::threads_for_work(static_cast<double>(no + static_cast<std::size_t>(nlow)) * nor, nor),
+                                    [&](int column, int) {
+                const std::size_t o = static_cast<std::size_t>(column);
                 const int i = orbitals[o].row;
                 for (int g = 0; g < nlow; ++g) cl[static_cast<std::size_t>(g) + static_cast<std::size_t>(nlow) * o] = a.CPLW(i, g);
                 for (std::size_t o2 = 0; o2 < no; ++o2) {
                     const int i2 = orbitals[o2].row;
                     am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
-            }
+            });
             for (std::size_t ki = 0; ki < classes.size(); ++ki) {
                 const Class& k = classes[ki];
                 const int nl = static_cast<int>(k.low.size());

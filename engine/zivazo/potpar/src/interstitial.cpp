@@ -1,4 +1,5 @@
 #include "potpar/interstitial.h"
+#include "potpar/column_table.h"
 #include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
 #include "potpar/mirrored_convolution.h"
@@ -27,19 +28,6 @@ constexpr double kSqrt2 = 1.4142135623730951;
 
 struct PwOrbital {
     int atom, sort, k, l, L, pos;  // pos: position among the spin-1 orbitals
-};
-
-// A table of complex values taken without the fill a std::vector makes, for
-// tables whose every element is written before it is read: their owner fills
-// them where the pages are best first touched.
-class ColumnTable {
-public:
-    explicit ColumnTable(std::size_t n) : values_(std::make_unique_for_overwrite<double[]>(2 * n)) {}
-    // An array of two doubles is the layout of a std::complex.
-    cplx* data() { return reinterpret_cast<cplx*>(values_.get()); }
-
-private:
-    std::unique_ptr<double[]> values_;
 };
 
 std::vector<PwOrbital> orbitals(const OrbitalSetup& s, const BasisPositions& basis, int ipan) {
@@ -176,18 +164,33 @@ public:
         : source_(orb.size(), -1), shift_(in.positions.size()) {
         const std::size_t no = orb.size();
         for (const PwOrbital& o : orb) atom_.push_back(o.atom);
+        // Each orbital's first orbital of its sort, tail energy and L, and
+        // the atoms whose shift from their sort's first atom is asked.
+        std::vector<std::size_t> first(no);
+        std::vector<char> shifted(shift_.size(), 0);
         for (std::size_t o = 0; o < no; ++o) {
-            const auto a = static_cast<std::size_t>(orb[o].atom);
             std::size_t o0 = 0;
             while (o0 < o && !(orb[o0].sort == orb[o].sort && orb[o0].k == orb[o].k && orb[o0].L == orb[o].L)) ++o0;
-            const auto a0 = static_cast<std::size_t>(orb[o0].atom);
-            if (o0 == o || count[o0] != count[o]) continue;
-            if (!shift_[a]) {
-                lattice::Vec3 t{};
-                for (std::size_t d = 0; d < 3; ++d) t[d] = in.positions[a][d] - in.positions[a0][d];
-                shift_[a] = detail::triple_coordinates(waves, in.envelopes->gplw, t);
-            }
-            if (!shift_[a]) continue;
+            first[o] = o0;
+            if (o0 != o && count[o0] == count[o]) shifted[static_cast<std::size_t>(orb[o].atom)] = 1;
+        }
+        for (std::size_t o = 0; o < no; ++o) {
+            const auto a = static_cast<std::size_t>(orb[o].atom), a0 = static_cast<std::size_t>(orb[first[o]].atom);
+            if (!shifted[a] || shift_[a]) continue;
+            shifted[a] = 0;
+            lattice::Vec3 t{};
+            for (std::size_t d = 0; d < 3; ++d) t[d] = in.positions[a][d] - in.positions[a0][d];
+            shift_[a] = detail::triple_coordinates(waves, in.envelopes->gplw, t);
+        }
+        // Orbital by orbital on the threads, each its own verdict.
+        double work = 0.0;
+        for (std::size_t o = 0; o < no; ++o) work += static_cast<double>(count[o]);
+        const int columns = static_cast<int>(no);
+        engine::parallel_points(columns, engine::threads_for_work(4.0 * work, columns), [&](int column, int) {
+            const auto o = static_cast<std::size_t>(column);
+            const std::size_t o0 = first[o];
+            const auto a = static_cast<std::size_t>(orb[o].atom), a0 = static_cast<std::size_t>(orb[o0].atom);
+            if (o0 == o || count[o0] != count[o] || !shift_[a]) return;
             // exp(2πi G_n·t) = conj(p_a(n)) p_a0(n) at input wave n = ngtei + 1 + j.
             const cplx* xo = x + high * o;
             const cplx* x0 = x + high * o0;
@@ -198,34 +201,47 @@ public:
                 miss = std::max(miss, std::norm(xo[j] - std::conj(p[a][n]) * p[a0][n] * x0[j]));
             }
             if (miss <= 1e-26 * largest) source_[o] = static_cast<int>(o0);
-        }
+        });
     }
 
     // Per orbital the orbital whose sums it takes under the block's
     // potential, or -1.
-    std::vector<int> sources(const PotentialConvolution& conv) const {
+    // `points`: the kernel's box, whose every point each atom's check reads.
+    std::vector<int> sources(const PotentialConvolution& conv, double points) const {
         std::vector<int> from(source_.size(), -1);
         std::vector<int> kept(shift_.size(), -1);  // per atom: unknown, no, yes
+        std::vector<int> asked;
         for (std::size_t o = 0; o < source_.size(); ++o) {
-            if (source_[o] < 0) continue;
             const auto a = static_cast<std::size_t>(atom_[o]);
-            if (kept[a] < 0) kept[a] = conv.invariant(*shift_[a]) ? 1 : 0;
-            if (kept[a] == 1) from[o] = source_[o];
+            if (source_[o] < 0 || kept[a] == 0) continue;
+            kept[a] = 0;
+            asked.push_back(static_cast<int>(a));
         }
+        // Atom by atom on the threads.
+        const int atoms = static_cast<int>(asked.size());
+        engine::parallel_points(atoms, engine::threads_for_work(4.0 * points * atoms, atoms), [&](int i, int) {
+            const auto a = static_cast<std::size_t>(asked[static_cast<std::size_t>(i)]);
+            kept[a] = conv.invariant(*shift_[a]) ? 1 : 0;
+        });
+        for (std::size_t o = 0; o < source_.size(); ++o)
+            if (source_[o] >= 0 && kept[static_cast<std::size_t>(atom_[o])] == 1) from[o] = source_[o];
         return from;
     }
 
     // y_o(n) = exp(2πi G_n·t) y_o0(n) for the orbitals taken from another.
     void fill(const std::vector<int>& from, const std::vector<PwOrbital>& orb, const std::vector<std::vector<cplx>>& p,
               cplx* y, std::size_t rows) const {
-        for (std::size_t o = 0; o < from.size(); ++o) {
-            if (from[o] < 0) continue;
+        // Orbital by orbital on the threads: a source is never a copy itself.
+        const int columns = static_cast<int>(from.size());
+        engine::parallel_points(columns, engine::threads_for_work(2.0 * static_cast<double>(rows) * columns, columns), [&](int column, int) {
+            const auto o = static_cast<std::size_t>(column);
+            if (from[o] < 0) return;
             const auto o0 = static_cast<std::size_t>(from[o]);
             const auto a = static_cast<std::size_t>(orb[o].atom), a0 = static_cast<std::size_t>(orb[o0].atom);
             const cplx* y0 = y + rows * o0;
             cplx* yo = y + rows * o;
             for (std::size_t n = 0; n < rows; ++n) yo[n] = std::conj(p[a][n]) * p[a0][n] * y0[n];
-        }
+        });
     }
 
 private:
@@ -325,7 +341,7 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             const PotentialConvolution conv(in, v, box);
             // The orbitals of atoms that a translation keeping the potential
             // takes from another atom's are not summed themselves.
-            const std::vector<int> from = copies.sources(conv);
+            const std::vector<int> from = copies.sources(conv, static_cast<double>(box.points()));
             for (std::size_t o = 0; o < no; ++o) summed[o] = from[o] < 0 ? count[o] : 0;
             conv.apply({inputs, waves, x.data(), high, summed, y.data(), rows});
             copies.fill(from, orb, p, y.data(), rows);
@@ -336,7 +352,11 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                                           r.data(), static_cast<int>(no)};
             product.run(engine::threads_for_work(product.products(), product.blocks()));
         }
-        for (std::size_t o = 0; o < no; ++o) {
+        // Orbital by orbital on the threads: orbital o writes row and
+        // column pos(o) of VINTM up to the diagonal and row pos(o) of VINTPW.
+        engine::parallel_points(columns, engine::threads_for_work(static_cast<double>(no + static_cast<std::size_t>(low) + 1) * columns, columns),
+                                [&](int column, int) {
+            const auto o = static_cast<std::size_t>(column);
             const auto i = static_cast<std::size_t>(orb[o].pos);
             const cplx* yo = y.data() + rows * o;
             for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * yo[n];
@@ -348,7 +368,7 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 vintm[i + N * i2] = k;
                 vintm[i2 + N * i] = std::conj(k);
             }
-        }
+        });
         vintm.insert(vintm.end(), vintpw.begin(), vintpw.end());
         records.write(record, vintm);
     }
@@ -502,6 +522,15 @@ const EnvelopeCoefficients& EnvelopeCoefficientCache::at(const StageContext& ctx
         scratch_ = envelope_coefficients(ctx, in, basis, k, ipan);
         return scratch_;
     }
+    if (const EnvelopeCoefficients* c = look_up(in, basis, k, ipan, mode, point)) return *c;
+    scratch_ = envelope_coefficients(ctx, in, basis, k, ipan);
+    if (const EnvelopeCoefficients* c = keep(ipan, mode, point, scratch_)) return *c;
+    return scratch_;
+}
+
+const EnvelopeCoefficients* EnvelopeCoefficientCache::look_up(const InterstitialInput& in, const BasisPositions& basis,
+                                                              const lattice::Vec3& k, int ipan, int mode, int point) {
+    if (!in.plane_waves) return nullptr;
     // Once per panel is enough to notice other tables; the comparison is
     // cheap next to the coefficients of one point.
     if (in.envelopes != envelopes_ || point == 1) {
@@ -513,18 +542,24 @@ const EnvelopeCoefficients& EnvelopeCoefficientCache::at(const StageContext& ctx
         }
         envelopes_ = in.envelopes;
     }
+    const auto found = kept_.find(Key{ipan, mode, point});
+    if (found == kept_.end()) return nullptr;
+    const EnvelopeCoefficients& c = found->second;
+    if (c.k == k && c.nlmto == basis.nlmto) return &c;
+    bytes_ -= c.bytes();
+    kept_.erase(found);
+    return nullptr;
+}
+
+const EnvelopeCoefficients* EnvelopeCoefficientCache::keep(int ipan, int mode, int point, EnvelopeCoefficients& made) {
     const Key key{ipan, mode, point};
-    const auto found = kept_.find(key);
-    if (found != kept_.end()) {
-        const EnvelopeCoefficients& c = found->second;
-        if (c.k == k && c.nlmto == basis.nlmto) return c;
-        bytes_ -= c.bytes();
+    if (const auto found = kept_.find(key); found != kept_.end()) {
+        bytes_ -= found->second.bytes();
         kept_.erase(found);
     }
-    scratch_ = envelope_coefficients(ctx, in, basis, k, ipan);
-    if (bytes_ + scratch_.bytes() > max_bytes_) return scratch_;
-    bytes_ += scratch_.bytes();
-    return kept_.emplace(key, std::move(scratch_)).first->second;
+    if (bytes_ + made.bytes() > max_bytes_) return nullptr;
+    bytes_ += made.bytes();
+    return &kept_.emplace(key, std::move(made)).first->second;
 }
 
 const EnvelopeCoefficients* EnvelopeCoefficientCache::find(int ipan, int mode, int point, const lattice::Vec3& k,

@@ -338,6 +338,23 @@ TEST(Interstitial, KeptCoefficientsServeOnlyTheirPoint) {
     EXPECT_EQ(small.entries(), 1u);
     EXPECT_LE(small.bytes(), one);
     EXPECT_EQ(small.at(cell.context(), cell.in, cell.basis, k1, 0, 0, 1).cmat, fresh(k1));
+
+    // Coefficients made elsewhere (points made side by side): a full cache
+    // leaves them with the caller, whole; one with room keeps them, and
+    // finds them for their point only.
+    EXPECT_EQ(small.look_up(cell.in, cell.basis, k2, 0, 0, 3), nullptr);
+    EnvelopeCoefficients made = envelope_coefficients(cell.context(), cell.in, cell.basis, k2, 0);
+    EXPECT_EQ(small.keep(0, 0, 3, made), nullptr);
+    EXPECT_EQ(made.cmat, fresh(k2)) << "not kept, left with the caller";
+    EnvelopeCoefficientCache room(std::size_t{1} << 20);
+    EXPECT_EQ(room.look_up(cell.in, cell.basis, k2, 0, 0, 3), nullptr);
+    const EnvelopeCoefficients* kept_entry = room.keep(0, 0, 3, made);
+    ASSERT_NE(kept_entry, nullptr);
+    EXPECT_EQ(kept_entry->cmat, fresh(k2));
+    EXPECT_EQ(room.look_up(cell.in, cell.basis, k2, 0, 0, 3), kept_entry);
+    EXPECT_EQ(&room.at(cell.context(), cell.in, cell.basis, k2, 0, 0, 3), kept_entry);
+    EXPECT_EQ(room.look_up(cell.in, cell.basis, k1, 0, 0, 3), nullptr) << "same key, other k-point";
+    EXPECT_EQ(room.entries(), 0u);
 }
 
 TEST(Interstitial, RealPotentialTakesRealProductsWithTheSameResult) {

@@ -297,6 +297,9 @@ private:
     void k_solve();
     void k_prepare(int k, int p, int mode);
     void k_build();
+    // The envelope coefficients of the batch's first `count` points that
+    // k_prepare left to be made, on up to `threads` threads.
+    void batch_coefficients(const potpar::StageContext& ctx, int count, int threads);
     // The structure constants of point k: Bloch sums (CONFILE, the kept
     // sums or STRSUM) expanded and screened into sk_.  With `later`, the
     // point's sums alone: a copy of those read from a file or from STRSUM's
@@ -418,6 +421,9 @@ private:
         // The cache's entry of the point, or none: then `made` holds them.
         // (A pointer to `made` would not survive the growth of built_.)
         const potpar::EnvelopeCoefficients* coefficients = nullptr;
+        // The point's coefficients are made in k_build, side by side with
+        // the batch's other points, and handed to the cache in k-point order.
+        bool coefficients_due = false;
         potpar::KMatrices km;
         std::string printed;  // what making the matrices printed, for the point's turn
         bool staged = false;  // its matrices went to its batch arrays and problem

@@ -39,6 +39,18 @@ struct PlaneWaveSumInputs;
 // on up to `threads` threads: the same product add_orbital_terms makes.
 void orbital_terms_product(std::size_t no, std::size_t ns, const cplx* q, const cplx* c, std::vector<cplx>& out, int threads);
 
+// Whether the orbitals' rows follow each other (rows[x] = rows[0] + x): the
+// plane-wave block of add_orbital_terms is then added into the record by
+// the product itself, otherwise made apart and added afterwards.
+bool rows_follow_each_other(const std::vector<int>& rows);
+
+// The plane-wave block of add_orbital_terms where the rows do not follow
+// each other, q partner^T of no orbitals, nph plane waves and ns states (as
+// there), into `out` (no x nph), made by blocks of rows on up to `threads`
+// threads: the same product add_orbital_terms makes.
+void plane_wave_terms_product(std::size_t no, std::size_t nph, std::size_t ns, const cplx* q, const cplx* partner,
+                              std::vector<cplx>& out, int threads);
+
 class PlaneWaveBandSums {
 public:
     // Adds the states of one block to plane `plane` (0-based (s1 - 1) +
@@ -55,9 +67,12 @@ public:
     // += sum of q(r) partner(g), r = rows[o] + 1 of the orbitals o.  q and c
     // are (orbitals, ns), partner (ngexp + 1, ns), a column per state.
     // `orbital`: the product q c^T (orbitals x orbitals) made beforehand by
-    // orbital_terms_product, or null: made here.
+    // orbital_terms_product, or null: made here.  `plane_wave`: where the
+    // rows do not follow each other, the product q partner^T made
+    // beforehand by plane_wave_terms_product, or null: made here.
     void add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp, const std::vector<int>& rows,
-                           std::size_t ns, const cplx* q, const cplx* c, const cplx* partner, const cplx* orbital = nullptr);
+                           std::size_t ns, const cplx* q, const cplx* c, const cplx* partner, const cplx* orbital = nullptr,
+                           const cplx* plane_wave = nullptr);
 
     // Adds the kept density into RHOPLW, writes the kept records to unit 19
     // and starts empty.

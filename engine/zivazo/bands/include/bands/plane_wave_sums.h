@@ -28,7 +28,7 @@ struct EnvelopeCoefficients;
 namespace bands {
 
 struct PlaneWaveSumInputs {
-    engine::MemoryBook* memory = nullptr;  // the work arrays of BND_TOSEND are charged on it
+    engine::MemoryBook* memory = nullptr;  // the work arrays of BND_TOSEND and BND_TOSINT are charged on it
     int run_level = 3;
     int hub_scheme = 0;
     int keyt = 1;
@@ -85,7 +85,8 @@ void prepare_differences(PlaneWaveSumInputs& in);
 struct PlaneWaveTerms {
     struct Block {
         std::vector<cplx> coef1, coef2, psis1, psis2, q, cq;
-        std::vector<cplx> orbital;  // q cq^T of the orbital terms (orbitals x orbitals)
+        std::vector<cplx> orbital;     // q cq^T of the orbital terms (orbitals x orbitals)
+        std::vector<cplx> plane_wave;  // q partner^T (orbitals x plane waves), where the rows are apart
         std::vector<double> weights;
     };
     bool made = false;

@@ -116,6 +116,16 @@ public:
     // The kept entry of that point if it was made for k and the basis of
     // nlmto orbitals, without making one.
     const EnvelopeCoefficients* find(int ipan, int mode, int point, const lattice::Vec3& k, int nlmto) const;
+    // at() in two halves, for coefficients made elsewhere (points made side
+    // by side): look_up drops every entry made with other tables or atoms
+    // (as at() does) and gives the point's kept entry for k and the basis,
+    // or null; keep then takes the coefficients the caller made for that
+    // point (look_up found none) where they fit, and gives the kept entry,
+    // or null: they stay with the caller, as at() leaves them in its scratch.
+    // Called in the points' order, the two keep what at() keeps.
+    const EnvelopeCoefficients* look_up(const InterstitialInput& in, const BasisPositions& basis, const lattice::Vec3& k,
+                                        int ipan, int mode, int point);
+    const EnvelopeCoefficients* keep(int ipan, int mode, int point, EnvelopeCoefficients& made);
     std::size_t bytes() const { return bytes_; }
     std::size_t entries() const { return kept_.size(); }
 
