@@ -824,6 +824,74 @@ TEST(ZivazoBandMode, ResponseStepOnAluminiumConvergesToThePlainFixedPoint) {
     EXPECT_EQ(files, plain_files);
 }
 
+// The Response step with polarizability shells on the coarse aluminium:
+// PolarZ sums the static polarizability of the set at q = 0 over the kept
+// band pass, LRT_PLZCOUL makes its columns neutral, and ScrPot screens each
+// output density with the set.  The screening is a screened residual, so
+// the run must reach the plain run's fixed point (total energy within
+// 2e-8 Ry, Fermi level within 1e-6 Ry).  The G = 0 column before its
+// correction is the response to a constant shift: its charge is minus the
+// density of states at the Fermi level of the band pass (the Fermi
+// search's tetrahedron value printed just before), within 2 %.  With two
+// shells the eight waves of the (111) star screen alike (the cubic group
+// makes them one star) and by a dielectric constant above 1; the screened
+// columns match the prediction of the stored polarizability ("<PRINT4>::
+// ERROR IN SCREENED CHARGE" never printed).
+TEST(ZivazoBandMode, ResponseStepWithPolarizabilityShellsReachesThePlainFixedPoint) {
+    const Edits coarse{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}};
+    Folder plain("al_plain_shells");
+    copy_example(plain, "al", coarse);
+    EngineRun plain_child(plain, "al", "al.ctr");
+    ASSERT_EQ(plain_child.wait(), 0) << plain_child.out();
+    const std::string plain_out = plain_child.out();
+    ASSERT_TRUE(converged(plain_out)) << plain_out;
+    const std::string total = " *       TOTAL ENERGY    =", fermi = " EF,TOS,DOS==";
+
+    struct Case {
+        int shells;
+        int members;  // of the set at q = 0
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 9}}) {
+        SCOPED_TRACE("plzshl " + std::to_string(c.shells));
+        Folder run("al_lrtscf_shells" + std::to_string(c.shells));
+        copy_example(run, "al", coarse);
+        run.write("al.ctr", "al\nini+str+scs+lrt\ncon+scf\n");
+        run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=" +
+                                std::to_string(c.shells) + "\n");
+        EngineRun child(run, "al", "al.ctr");
+        ASSERT_EQ(child.wait(), 0) << child.out();
+        const std::string out = child.out();
+        ASSERT_TRUE(converged(out)) << out;
+        EXPECT_NEAR(last_number_after(out, total), last_number_after(plain_out, total), 2e-8);
+        EXPECT_NEAR(last_number_after(out, fermi), last_number_after(plain_out, fermi), 1e-6);
+        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+
+        const ResponseListing steps = response_listing(out);
+        int polarz = 0;
+        for (const std::string& block : steps.blocks) {
+            const std::size_t from = block.find("***** PolarZ   started"), to = block.find("***** PolarZ   finished");
+            if (from == std::string::npos) continue;
+            ++polarz;
+            ASSERT_NE(to, std::string::npos) << block;
+            const std::string step = block.substr(from, to - from);
+            EXPECT_EQ(first_number_after(step, " Reciprocal lattice, # of vectors:"), c.members) << step;
+            // The Fermi search of this SCF iteration's band pass.
+            const double dos = last_number_after(out.substr(0, out.find(block)), fermi, 2);
+            const std::size_t column = step.find(" From Pi( 1, 1) found charges");
+            ASSERT_NE(column, std::string::npos) << step;
+            const double pi0 = first_number_after(step.substr(column), " Density of States ------> (");
+            EXPECT_NEAR(pi0, -dos, 0.02 * dos) << step;
+            const std::vector<double> eps = numbers_after(step, " Dielectric Constant     = (");
+            ASSERT_EQ(eps.size(), static_cast<std::size_t>(c.members)) << step;
+            for (std::size_t j = 1; j < eps.size(); ++j) {
+                EXPECT_GT(eps[j], 1.01) << step;
+                EXPECT_NEAR(eps[j], eps[1], 1e-6 * eps[1]) << step;
+            }
+        }
+        EXPECT_GE(polarz, 1) << out;
+    }
+}
+
 TEST(ZivazoBandMode, RefusedControlStrings) {
     struct Case {
         std::string inpinfo, runmode, says;

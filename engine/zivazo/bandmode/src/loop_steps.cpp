@@ -14,6 +14,7 @@
 #include "bandmode/lmto_topology_step.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
+#include "bandmode/polarz_step.h"
 #include "bandmode/response_pass_sums.h"
 #include "bandmode/response_step.h"
 #include "bandmode/response_work.h"
@@ -656,6 +657,48 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             in.first_band = data.window.nbfirst;
             in.last_band = data.window.nblast;
             response_band_pass(in);
+        };
+        // "PolarZ" on the same pass and tables: the polarizability set at
+        // q = 0, its band sums, LRT_PLZCOUL on the columns, the dielectric
+        // matrix and the screening ScrPot applies in every iteration.
+        steps.polarizability = [&run, &data, state, tables] {
+            ResponseWork& work = *state->response_work;
+            if (data.lrt.plzshl == 0) {
+                work.polarizability();
+                return;
+            }
+            if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
+            lrt_chi::ResponseFileSet* files = work.files();
+            if (!files) engine::TERMINATE("The polarizability step found the response files not open.");
+            PolarZInput in;
+            in.setup = &data;
+            in.q = tables.get();
+            in.lrtscheme = supercond::LRT_LRTSCF;
+            in.plzstat = 1;
+            in.pass = state->kept_pass->work.get();
+            in.all_bands = state->optics_vectors.get();
+            in.spheres = files->setup().spheres;
+            in.waves = files->setup().waves;
+            in.geometry = work.geometry();
+            in.step = work.step_inputs();
+            in.wgtfile = work.names().wgtfile;
+            in.radial_file = work.names().per_perturbation.at(40) + "plz";
+            in.plzfile = work.names().plzfile;
+            in.plsfile = work.names().plsfile;
+            in.memory = &run.files.memory;
+            in.coulomb = [&work, &data](const phonon_ptb::PolarizabilitySet& set, const std::vector<std::filesystem::path>& plz,
+                                 const std::vector<std::filesystem::path>& pls) {
+                lrt_chi::PolarizabilityColumns c;
+                c.plzshl = data.lrt.plzshl;
+                c.vectors.assign(set.qgplz.begin(), set.qgplz.begin() + set.nplz);
+                c.name = [plz, pls](int j, int unit) {
+                    return (unit == lrt_chi::DroLayout::kPlzUnit ? plz : pls).at(static_cast<std::size_t>(j - 1));
+                };
+                work.polarizability_coulomb(c);
+            };
+            PolarZState st;
+            POLARZ(in, st);
+            work.set_polarizability(st.lplz, st.polarizability);
         };
         if (const auto& seen = test_hooks().response_pass) {
             // The iteration each pass belongs to, from the DelPot step before it.

@@ -489,10 +489,21 @@ void ResponseWork::polarizability() {
     if (!in_.lrt) engine::TERMINATE("The response step was started without the LRTFILE settings of the run.");
     if (polarizability_shells() >= 1)
         engine::TERMINATE("The polarizability step PolarZ with polarizability shells (LRTFILE \"plzshl\" " +
-                          std::to_string(polarizability_shells()) + ") is not available in this build.");
+                          std::to_string(polarizability_shells()) + ") was started without the band sums of the "
+                          "polarizability.");
+    polarizability_coulomb({});
+}
+
+void ResponseWork::polarizability_coulomb(const lrt_chi::PolarizabilityColumns& columns) {
     lrt_chi::FermiCorrectionInputs f;
     f.geo = &geometry();
-    lrt_chi::LRT_PLZCOUL(f, lrt_chi::PolarizabilityColumns{}, open_files(), fermi_coulomb_);
+    f.q = in_.q;
+    lrt_chi::LRT_PLZCOUL(f, columns, open_files(), fermi_coulomb_);
+}
+
+void ResponseWork::set_polarizability(int lplz, std::shared_ptr<const lrt_chi::PolarizabilityScreening> screening) {
+    in_.lplz = lplz;
+    in_.polarizability = std::move(screening);
 }
 
 void ResponseWork::fermi_correction() {

@@ -415,7 +415,8 @@ TEST(ResponsePotential, TheSymmetrisationNeedsTheGroupUpToTheDensitysL) {
 // Fermi-level states: its cell charge n_F·Ω is the density of states that
 // PolarZ (without polarizability shells) prints, and LrtFrm takes the
 // multiple of it out of an output density that carries a charge, leaving
-// the neutral wave.  Polarizability shells stop the run.
+// the neutral wave.  Polarizability shells stop the binding that has no
+// band sums of the polarizability (the band loop binds its own PolarZ).
 TEST(ResponsePotential, FermiLevelStepsNeutraliseTheOutputWithPartG) {
     ScreeningRun r;
     const double nF = 0.05;
@@ -467,7 +468,7 @@ TEST(ResponsePotential, FermiLevelStepsNeutraliseTheOutputWithPartG) {
     r.lrt.plzshl = 1;
     const auto shells = engine::testing::run_until_stop([&] { steps.polarizability(); });
     EXPECT_TRUE(shells.stopped);
-    EXPECT_NE(shells.message.find("is not available in this build."), std::string::npos) << shells.message;
+    EXPECT_NE(shells.message.find("was started without the band sums of the polarizability."), std::string::npos) << shells.message;
 }
 
 // The steps up to ScrPot of the first iteration, with an output density of

@@ -1,5 +1,6 @@
 #include "phononmode/group_of_q.h"
 
+#include "bandmode/images_of_q.h"
 #include "engine/run_stop.h"
 #include "kmesh/qpoint_tables.h"
 #include "scfsetup/space_group_setup.h"
@@ -10,13 +11,8 @@ namespace phononmode {
 
 GroupOfQ group_of_q(const scfsetup::GroupSetup& group, const kmesh::QTables& q, int mode, int lmax, const char* piece,
                     const char* rotated) {
-    if (q.ISTAR.empty() || q.ISTAR[0].empty())
-        engine::TERMINATE(std::string("<") + piece + ">:: the tables of q hold no group of q.");
-    if (group.rot.lrotg < lmax)
-        engine::TERMINATE(std::string("<") + piece + ">:: the rotation data of the space group reach l = " +
-                          std::to_string(group.rot.lrotg) + "; the " + rotated + " is rotated up to l = " + std::to_string(lmax) + ".");
     GroupOfQ out;
-    for (int e : q.ISTAR[0]) out.images.push_back(lrt_kernel::image_operation(group.group, group.rot, e));
+    out.images = bandmode::images_of_q(group, q, lmax, piece, rotated);
     phonons::PhononSymmetry& g = out.symmetry;
     g.mode = mode;
     g.q = {q.q[0], q.q[1], q.q[2]};

@@ -7,7 +7,6 @@
 #include "phononmode/phonon_setup.h"
 #include "phononmode/qpoint_image.h"
 #include "band_pass_step.h"
-#include "polarizability_binding.h"
 #include "response_start.h"
 
 #include "bandmode/chi_task.h"
@@ -15,16 +14,12 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/lmto_optics.h"
 #include "bandmode/loop_steps.h"
+#include "bandmode/polarz_step.h"
 #include "bands/band_window.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
-#include "lrt_chi/polarizability_screening.h"
 #include "lrt_chi/response_file_set.h"
 #include "phonon_ptb/displacement_tasks.h"
-#include "phonon_ptb/polarizability_matrix.h"
-#include "phonon_ptb/polarizability_set.h"
-#include "phonon_ptb/polarizability_step.h"
-#include "phonon_ptb/screening_inversion.h"
 #include "supercond/linear_response_settings.h"
 #include "runcontrol/run_state.h"
 
@@ -42,18 +37,14 @@ namespace {
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // What the bound steps share over the run: the tables of the q-point, the
-// coupling of the displacements by its group, and the polarizability set
-// with its shell count (LPLZ) and file status (PLZSTAT).
+// coupling of the displacements by its group, and what the PolarZ step
+// left: the polarizability set, its shell count (LPLZ), the file status
+// (PLZSTAT) and the screening of the output densities.
 struct DriverState {
     int iq = 0;
     kmesh::QTables tables;
     std::vector<double> symcpl;
-    phonon_ptb::PolarizabilitySet set;
-    int lplz = 1, plzstat = 0;
-    phonon_ptb::ScreeningMatrices screening;
-    // What the ScrPot step screens the output densities with (null in the
-    // unscreened mode).
-    std::shared_ptr<const lrt_chi::PolarizabilityScreening> polarizability;
+    bandmode::PolarZState polarz;
     // The response files of the computed perturbations at q, and the ground
     // state they are carried with.
     lrt_scf::GroundCharge ground;
@@ -100,173 +91,33 @@ ResponseLayout response_layout(const bandmode::LmtLoopSteps& loop, const DriverS
     return {work.files()->setup().spheres, work.files()->setup().waves, work.geometry()};
 }
 
-// The spheres of the response geometry as the dielectric matrix reads them.
-std::vector<phonon_ptb::PolarizabilitySort> polarizability_sorts(const lrt_scf::ResponseGeometry& geo) {
-    std::vector<phonon_ptb::PolarizabilitySort> sorts;
-    const scfsetup::RadialMeshes& m = *geo.mesh;
-    for (int t = 0; t < geo.nsort; ++t) {
-        phonon_ptb::PolarizabilitySort s;
-        s.smt = geo.smt.at(at(t));
-        s.lmaxv = geo.ilsv.at(at(t));
-        s.nrad = m.NRAD.at(at(t));
-        s.hmesh = m.HRAD.at(at(t));
-        if (s.lmaxv > geo.lmax_eta)
-            engine::TERMINATE("<PLZ_DIELEC>:: the pseudo-charge widths of sort " + std::to_string(t + 1) + " reach l =" +
-                              kernels::format_I(geo.lmax_eta, 2) + "; its density is expanded to l =" +
-                              kernels::format_I(s.lmaxv, 2) + ".");
-        for (int i = 0; i <= s.nrad; ++i) {
-            const double r = m.r(i, t);
-            s.r.push_back(r);
-            s.rwgt.push_back(4.0 * 3.141592653589793 * r * r * m.drdx(i, t));
-        }
-        for (int l = 0; l <= s.lmaxv; ++l) s.eta.push_back(geo.eta_at(l, t));
-        sorts.push_back(std::move(s));
-    }
-    return sorts;
-}
-
-// The files of the members of the set, as far as the file plan names them
-// (a run whose plan names none needs none: one shell at Gamma or on the zone
-// boundary; the writers and readers stop at a member without its file).
-std::vector<std::filesystem::path> member_files(const std::vector<std::string>& plan, int nplz) {
-    const std::size_t n = std::min(plan.size(), at(std::max(nplz, 0)));
-    return {plan.begin(), plan.begin() + static_cast<std::ptrdiff_t>(n)};
-}
-
-// The screening the ScrPot step applies: the members' waves, the screened
-// interaction and the polarizability matrix in the set's own size (the
-// step's matrices have the leading dimension "plzmax"), and the members'
-// files.
-std::shared_ptr<const lrt_chi::PolarizabilityScreening> screening_of(const DriverState& st, int ld,
-                                                                    const ResponseLayout& layout,
-                                                                    const std::vector<phonon_ptb::cplx>& plzmat,
-                                                                    const std::vector<std::filesystem::path>& plzfile,
-                                                                    const std::vector<std::filesystem::path>& plsfile) {
-    const int n = st.set.nplz, nspin = layout.geometry.nspin;
-    if (st.screening.scrw.size() < at(ld * ld) || plzmat.size() < at(ld * ld * nspin) || ld < n ||
-        plzfile.size() < at(n) || plsfile.size() < at(n) || st.set.iplz.size() < at(n) || st.set.qgplz.size() < at(n))
-        engine::TERMINATE("<PHONONS>:: the screening of the polarizability set of " + std::to_string(n) +
-                          " members lacks its matrices or the members' files.");
-    auto s = std::make_shared<lrt_chi::PolarizabilityScreening>();
-    s->nplz = n;
-    s->gcol.assign(st.set.iplz.begin(), st.set.iplz.begin() + n);
-    for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= n; ++i) s->scrw.push_back(st.screening.w(i, j, ld));
-    for (int sp = 0; sp < nspin; ++sp)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) s->plzmat.push_back(plzmat[at(i + ld * (j + ld * sp))]);
-    lrt_chi::ResponseFileSetup files;
-    files.spheres = layout.spheres;
-    files.waves = layout.waves;
-    std::vector<lattice::Vec3> qg(st.set.qgplz.begin(), st.set.qgplz.begin() + n);
-    s->read_member = [files, plzfile, plsfile, qg](int i, lrt_chi::ResponsePair& m) {
-        const std::size_t k = at(i - 1);
-        lrt_chi::read_polarizability_member(files, plzfile.at(k), plsfile.at(k), {qg.at(k)[0], qg.at(k)[1], qg.at(k)[2]}, m);
-    };
-    return s;
-}
-
 // PolarZ: the polarizability set of q, the polarizability, the dielectric
 // matrix and the screening.  At Gamma and on the zone boundary with one
 // shell the step switches the run to the unscreened mode, which needs none
 // of the band sums; stored polarizability files (PLZFILE exists) are read
 // as they are.
 void polarizability(zivazo::RunState& run, PhononModeRun& p, const bandmode::LmtLoopSteps& loop, DriverState& st) {
-    const bandmode::BandModeRun& d = p.d;
-    if (st.tables.ISTAR.empty()) engine::TERMINATE("<PHONONS>:: the tables of q hold no group of q.");
-    phonon_ptb::PlaneWaveCoordinatesInput in;
-    in.q = st.tables.q;
-    in.pw = &d.plw;
-    in.t = d.lattice_geometry.A;
-    in.group = &d.kmesh_ops;
-    in.igrpq = st.tables.ISTAR[0];
-    in.lplz = d.lrt.plzshl;
-    in.nplzmem = d.lrt.plzmax;
-    phonon_ptb::PLWCRD(in, st.set);
-    phonon_ptb::PolarizabilityStepInput step;
-    step.lrtscheme = supercond::LRT_PHONONS;
-    step.q = st.tables.q;
-    step.nplz = st.set.nplz;
-    step.nstarq = st.tables.NSTAR;
-    step.nkp = st.tables.nkp;
-    step.kqsel = st.tables.KSTAR;
-    step.print_unit = p.files.OUTFLAG == 2 ? &run.print_unit() : nullptr;
-    st.lplz = d.lrt.plzshl;
-    st.plzstat = p.files.PLZFLAG;
-
     const ResponseLayout layout = response_layout(loop, st);
-    const std::vector<std::filesystem::path> plzfile = member_files(p.files.plz, st.set.nplz);
-    const std::vector<std::filesystem::path> plsfile = member_files(p.files.pls, st.set.nplz);
     const bandmode::ResponseWorkInput work = loop.response_work_input();
-    PolarizabilityBindingInput b;
     const bandmode::LmtoOpticsInput kept = kept_pass(loop);
-    b.pass = kept.work;
-    b.all_bands = kept.vectors;
-    b.mesh = &d.kmesh;
-    b.q = &st.tables;
-    b.group = &d.group;
-    b.set = &st.set;
-    b.geometry = layout.geometry;
-    b.step = {work.plane_waves, work.spheres, nullptr, 1, work.step_product.get()};
-    b.spheres = layout.spheres;
-    b.waves = layout.waves;
-    b.translations = d.lattice_geometry.A;
-    for (const auto& sort : d.ini.sorts) b.lmaxv.push_back(sort.lmaxv);
-    b.wgtfile = p.files.wgt;
-    b.radial_file = perturbation_file(p, 0, 1, 41).string() + "plz";
-    b.broad = d.ini.broad;
-    b.first_band = d.window.nbfirst;
-    b.last_band = d.window.nblast;
-    b.plzfile = plzfile;
-    b.plsfile = plsfile;
-    b.memory = &run.files.memory;
-    PolarizabilityBinding services(std::move(b));
-    // A run without plane waves has no member to screen with: its
-    // dielectric matrix would be empty.
-    if (st.lplz != 0 && st.set.nplz == 0 && lattice::dot(st.tables.q, st.tables.q) > 1e-10)
-        engine::TERMINATE("<PHONONS>:: the polarizability set of q is empty (the run has no plane waves); "
-                          "LRTFILE \"plzshl\" 0 runs without the screening by the polarizability.");
-    phonon_ptb::PLZ_POLARZ(step, st.lplz, st.plzstat, services);
-
-    phonon_ptb::ScreeningInput screen;
-    screen.lplz = st.lplz;
-    std::vector<phonon_ptb::cplx> plzmat;
-    if (st.lplz != 0) {
-        // The polarizability matrix of the members' files, the ones just
-        // written or those an earlier run left (PLZFILE exists).
-        phonon_ptb::PolarizabilityMatrixInput m;
-        m.lplz = st.lplz;
-        m.lrtscheme = supercond::LRT_PHONONS;
-        m.set = &st.set;
-        m.nplzmem = d.lrt.plzmax;
-        m.q = st.tables.q;
-        m.nspin = layout.geometry.nspin;
-        m.norbs = layout.geometry.norbs;
-        for (int t : layout.geometry.sort) m.atom_sort.push_back(t + 1);
-        m.tau = layout.geometry.tau;
-        m.sorts = polarizability_sorts(layout.geometry);
-        m.nradmax = layout.spheres.nradmax;
-        m.nlmv = layout.spheres.nlmvmem();
-        m.pw = layout.waves.nplw >= 0 ? &d.plw : nullptr;
-        m.step = work.spheres;
-        m.volume = layout.geometry.vcell;
-        m.alat = layout.geometry.par;
-        std::vector<lattice::Vec3> qgplz(st.set.qgplz.begin(), st.set.qgplz.begin() + st.set.nplz);
-        m.read = phonon_ptb::polarizability_file_reader(layout.spheres, layout.waves, plzfile, plsfile, qgplz,
-                                                        layout.spheres.nlmvmem());
-        phonon_ptb::PLZ_DIELEC(m, st.lplz, plzmat);
-        screen.lplz = st.lplz;
-        screen.nplz = st.set.nplz;
-        screen.nplzmem = d.lrt.plzmax;
-        screen.qgplz = st.set.qgplz;
-        screen.plzmat = plzmat;
-        screen.nspin = layout.geometry.nspin;
-        screen.alat = layout.geometry.par;
-    }
-    // Unscreened (LPLZ 0): the dielectric matrix and the screening do nothing.
-    phonon_ptb::SCREEN(screen, st.screening);
-    st.polarizability.reset();
-    if (st.lplz != 0) st.polarizability = screening_of(st, d.lrt.plzmax, layout, plzmat, plzfile, plsfile);
+    bandmode::PolarZInput in;
+    in.setup = &p.d;
+    in.q = &st.tables;
+    in.lrtscheme = supercond::LRT_PHONONS;
+    in.plzstat = p.files.PLZFLAG;
+    in.pass = kept.work;
+    in.all_bands = kept.vectors;
+    in.spheres = layout.spheres;
+    in.waves = layout.waves;
+    in.geometry = layout.geometry;
+    in.step = {work.plane_waves, work.spheres, nullptr, 1, work.step_product.get()};
+    in.wgtfile = p.files.wgt;
+    in.radial_file = perturbation_file(p, 0, 1, 41).string() + "plz";
+    in.plzfile = p.files.plz;
+    in.plsfile = p.files.pls;
+    in.print_unit = p.files.OUTFLAG == 2 ? &run.print_unit() : nullptr;
+    in.memory = &run.files.memory;
+    bandmode::POLARZ(in, st.polarz);
 }
 
 // The q-point iq of the run's q-point list (units of 2 pi / ALAT).
@@ -415,8 +266,8 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.polarizability = [&run, &p, loop, st] { polarizability(run, p, loop, *st); };
     s.response_start = [&run, &p, loop, st] {
-        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->lplz,
-                                            st->polarizability);
+        st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->polarz.lplz,
+                                            st->polarz.polarizability);
         response_start(*st->response);
     };
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };

@@ -211,9 +211,17 @@ public:
     // unit-23 name.
     void mix(int iteration, int callcode);
     std::filesystem::path history_file() const { return file_name(23); }
-    // PolarZ: without polarizability shells ("plzshl" 0) the Fermi-level
-    // charges of the files proper and no column; shells stop the run.
+    // PolarZ without polarizability shells ("plzshl" 0): the Fermi-level
+    // charges of the files proper and no column.  With shells the step
+    // needs the band sums of the polarizability (bandmode::POLARZ, which
+    // calls the Coulomb piece below); without them it stops the run.
     void polarizability();
+    // LRT_PLZCOUL on the polarizability columns PolarZ wrote: the Fermi-level
+    // charges, then each column made neutral with the Fermi-level density.
+    void polarizability_coulomb(const lrt_chi::PolarizabilityColumns& columns);
+    // What the PolarZ step of this iteration left: its shell count (0: the
+    // unscreened mode) and the screening ScrPot applies (null: none).
+    void set_polarizability(int lplz, std::shared_ptr<const lrt_chi::PolarizabilityScreening> screening);
     // LrtFrm: the output density (the working files) made neutral with the
     // Fermi-level density of the files proper.
     void fermi_correction();
@@ -273,6 +281,8 @@ public:
 
     // The geometry of the run's response steps, built at the first call.
     const lrt_scf::ResponseGeometry& geometry();
+    // The step function's product tables the first-order potentials use.
+    lrt_scf::StepInputs step_inputs() const { return {in_.plane_waves, in_.spheres, nullptr, 1, in_.step_product.get()}; }
 
     const lrt_setup::ResponseNames& names() const { return names_; }
     // The file of unit 31..37 of the band mode's perturbation: the special

@@ -13,7 +13,7 @@
 // Written for one wave, it is read back from PLZFILE and PLSFILE as the
 // dielectric matrix reads them.
 
-#include "polarizability_binding.h"
+#include "bandmode/polarizability_binding.h"
 
 #include "../../lrt_scf/tests/response_cell.h"
 
@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-namespace phononmode {
+namespace bandmode {
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,4 +196,4 @@ TEST(PolarizabilityFiles, AColumnComesBackFromItsFiles) {
 }
 
 }  // namespace
-}  // namespace phononmode
+}  // namespace bandmode

@@ -36,9 +36,6 @@
 #include <memory>
 #include <vector>
 
-namespace bandmode {
-class BandPassWork;
-}
 namespace kmesh {
 struct KMesh;
 struct QTables;
@@ -51,12 +48,14 @@ struct GroupSetup;
 struct PlaneWaves;
 }
 
-namespace phononmode {
+namespace bandmode {
+
+class BandPassWork;
 
 using cplx = std::complex<double>;
 
 struct PolarizabilityBindingInput {
-    bandmode::BandPassWork* pass = nullptr;   // the ground state's kept band pass
+    BandPassWork* pass = nullptr;   // the ground state's kept band pass
     potpar::RecordFile* all_bands = nullptr;  // its records of every band
     const kmesh::KMesh* mesh = nullptr;
     const kmesh::QTables* q = nullptr;        // the tables of the run's q
@@ -103,9 +102,9 @@ private:
     responsesums::SphereRecordShape shape_;
     std::unique_ptr<lrt_kernel::CoefficientTables> tables_;
     lrt_setup::ResponseArrays records_;
-    bandmode::ResponseSphereSetup setup_;
+    ResponseSphereSetup setup_;
     lrt_chi::ResponsePair potential_;
-    std::unique_ptr<bandmode::ResponsePassSums> sums_;
+    std::unique_ptr<ResponsePassSums> sums_;
     lrt_kernel::CoefficientPair pair_;
     std::vector<PolarizabilityColumn> columns_;
     engine::MemoryHold held_;  // the columns, on the memory book
@@ -127,4 +126,4 @@ void write_polarizability_files(const lrt_chi::SphereSizes& spheres, const lrt_c
                                 const PolarizabilityColumn& c, const lattice::Vec3& qg,
                                 const std::filesystem::path& plzfile, const std::filesystem::path& plsfile);
 
-}  // namespace phononmode
+}  // namespace bandmode

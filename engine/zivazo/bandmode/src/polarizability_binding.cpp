@@ -1,8 +1,7 @@
-#include "polarizability_binding.h"
-
-#include "phononmode/group_of_q.h"
+#include "bandmode/polarizability_binding.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/images_of_q.h"
 #include "bandmode/response_records.h"
 #include "engine/run_stop.h"
 #include "kmesh/qpoint_tables.h"
@@ -15,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-namespace phononmode {
+namespace bandmode {
 
 namespace {
 
@@ -53,9 +52,9 @@ PolarizabilityBinding::~PolarizabilityBinding() {
 
 void PolarizabilityBinding::allocate(char action) {
     if (action == 'A') {
-        tables_ = std::make_unique<lrt_kernel::CoefficientTables>(bandmode::coefficient_tables(
+        tables_ = std::make_unique<lrt_kernel::CoefficientTables>(coefficient_tables(
             *in_.pass, in_.all_bands, *in_.mesh, *in_.q, *in_.group, kTask, in_.first_band, in_.last_band));
-        records_.LRT_ALLOCATE('A', bandmode::response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
+        records_.LRT_ALLOCATE('A', response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
         columns_.assign(at(in_.set->nplz), {});
         const double values = static_cast<double>(shape_.radial_size() + shape_.local_size() + plane_size(in_.waves));
         held_.hold(engine::MemoryBook::megabytes(values * static_cast<double>(sizeof(cplx)) * in_.set->nplz), "PLZ_POLARZ");
@@ -65,7 +64,7 @@ void PolarizabilityBinding::allocate(char action) {
     columns_.clear();
     sums_.reset();
     tables_.reset();
-    records_.LRT_ALLOCATE('D', bandmode::response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
+    records_.LRT_ALLOCATE('D', response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
 }
 
 void PolarizabilityBinding::clear_member(int i) {
@@ -130,7 +129,7 @@ void PolarizabilityBinding::prepare_member(int i, int ipan) {
         engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " is not in the polarizability set of " +
                           std::to_string(set.nplz) + ".");
     potential_ = plane_wave_potential(in_.geometry, in_.step, set.qgplz[at(i - 1)], set.iplz[at(i - 1)]);
-    bandmode::PanelResponseInput p;
+    PanelResponseInput p;
     p.pass = in_.pass;
     p.tables = tables_.get();
     p.potential = &potential_;
@@ -146,7 +145,7 @@ void PolarizabilityBinding::prepare_member(int i, int ipan) {
     p.first_band = in_.first_band;
     p.last_band = in_.last_band;
     sums_.reset();
-    sums_ = bandmode::panel_response_sums(p, ipan, records_, setup_);
+    sums_ = panel_response_sums(p, ipan, records_, setup_);
     member_ = i;
 }
 
@@ -178,14 +177,14 @@ void PolarizabilityBinding::symmetrise() {
     int lmax = 0;
     for (int l : shape_.lmaxv) lmax = std::max(lmax, l);
     for (int l : shape_.lmaxb) lmax = std::max(lmax, l);
-    const GroupOfQ gq = group_of_q(*in_.group, *in_.q, kTask, lmax, "PLZSYM", "polarizability");
-    if (static_cast<int>(gq.images.size()) != set.ngrpq ||
-        set.iplwr.size() < gq.images.size() * at(set.nplz))
+    const std::vector<lrt_kernel::ImageOperation> images = images_of_q(*in_.group, *in_.q, lmax, "PLZSYM", "polarizability");
+    if (static_cast<int>(images.size()) != set.ngrpq ||
+        set.iplwr.size() < images.size() * at(set.nplz))
         engine::TERMINATE("<PLZSYM>:: the polarizability set was made for " + std::to_string(set.ngrpq) +
-                          " operations of the group of q; the group has " + std::to_string(gq.images.size()) + ".");
+                          " operations of the group of q; the group has " + std::to_string(images.size()) + ".");
     responsesums::PolarizabilityGroup g;
-    for (std::size_t k = 0; k < gq.images.size(); ++k) {
-        const lrt_kernel::ImageOperation& im = gq.images[k];
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const lrt_kernel::ImageOperation& im = images[k];
         responsesums::GroupElement el;
         el.rot = im.lmat;
         el.uspin = im.spin;
@@ -246,4 +245,4 @@ void write_polarizability_files(const lrt_chi::SphereSizes& spheres, const lrt_c
     pls.call(lrt_chi::DpsLayout::kPlsUnit, 'W', 'D');
 }
 
-}  // namespace phononmode
+}  // namespace bandmode
