@@ -1,5 +1,6 @@
 #include "phonons/band_matrices.h"
 
+#include "engine/run_stop.h"
 #include "numkernels/complex_product.h"
 
 #include <array>
@@ -7,22 +8,40 @@
 
 namespace phonons {
 
-void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& nmt, const SiteTerms& d1,
-                responsesums::PairMatrix& A, responsesums::PairMatrix& B) {
-    if (in.mode == 2) return;
-    const responsesums::SphereShape& s = *in.shape;
-    const int nst = s.nspin * (in.nbas + in.nbh);
-    A.resize(nst);
-    B.resize(nst);
-    const int first = in.mode == 5 ? in.nbfirst : 1, last = in.mode == 5 ? in.nblast : in.nbas + in.nbh;
-    const double S = (ipol % 2 == 0) ? 1.0 : -1.0;
-    const bool projections = in.ipan == 1 || in.mode == 4 || in.mode == 5;
-    const int nk = s.nkap;
+namespace {
+
+// The tail harmonics' extent of the cell: the most of any atom.
+int most_tails(const responsesums::SphereShape& s) {
     int nltx = 0;
     for (int t = 1; t <= s.natom; ++t) nltx = std::max(nltx, s.nlt(t));
+    return nltx;
+}
+
+std::vector<int> own_spins(const responsesums::SphereShape& s, const responsesums::SpinSlot& slot) {
+    return s.norbs == 1 ? std::vector<int>{slot.s2} : std::vector<int>{1, 2};
+}
+
+std::vector<int> other_spins(const responsesums::SphereShape& s, const responsesums::SpinSlot& slot) {
+    return s.norbs == 1 ? std::vector<int>{slot.s1} : std::vector<int>{1, 2};
+}
+
+}  // namespace
+
+BandProjections band_projections(const BandMatrixInput& in, potpar::OneCentreRecords& nmt) {
+    BandProjections pr;
+    if (in.mode == 2) return pr;
+    const responsesums::SphereShape& s = *in.shape;
+    const int nst = s.nspin * (in.nbas + in.nbh);
+    const int first = in.mode == 5 ? in.nbfirst : 1, last = in.mode == 5 ? in.nblast : in.nbas + in.nbh;
+    const bool projections = in.ipan == 1 || in.mode == 4 || in.mode == 5;
+    const int nk = s.nkap;
+    const int nltx = most_tails(s);
     auto at = [&](int L, int t, int k) { return static_cast<std::size_t>((L - 1) + nltx * ((t - 1) + s.natom * (k - 1))); };
     const std::size_t size = static_cast<std::size_t>(nltx * s.natom * nk);
-    std::vector<cplx> pj1(size), pj2(size), oc1(size), oc2(size);
+    const std::vector<responsesums::SpinSlot> slots = responsesums::spin_slots(s.nspin, s.norbs);
+    pr.size = size;
+    pr.nstates = nst;
+    for (auto* v : {&pr.pj1, &pr.pj2, &pr.oc1, &pr.oc2}) v->assign(size * static_cast<std::size_t>(nst) * slots.size(), cplx());
     std::vector<potpar::OneCentreBlocks> blocks(static_cast<std::size_t>(s.natom * nk * nk));
     auto blk = [&](int t, int k, int kp) -> potpar::OneCentreBlocks& {
         return blocks[static_cast<std::size_t>((t - 1) + s.natom * ((k - 1) + nk * (kp - 1)))];
@@ -39,7 +58,8 @@ void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& n
     std::vector<std::array<cplx, 3>> ov(size * static_cast<std::size_t>(nk)), ovr(ov.size());
     auto ov_at = [&](int L, int t, int k, int kp) { return at(L, t, k) + size * static_cast<std::size_t>(kp - 1); };
     using numkernels::times;
-    for (const auto& slot : responsesums::spin_slots(s.nspin, s.norbs)) {
+    for (std::size_t is = 0; is < slots.size(); ++is) {
+        const responsesums::SpinSlot& slot = slots[is];
         const int s1 = slot.s1, s2 = slot.s2;
         for (int t = 1; t <= s.natom; ++t)
             for (int k = 1; k <= nk; ++k)
@@ -53,15 +73,14 @@ void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& n
                             ov[ov_at(L, t, k, kp)] = in.overlaps(k, kp, l, s.sort(t), s2);
                             ovr[ov_at(L, t, k, kp)] = in.overlaps(kp, k, l, s.sort(t), s2);
                         }
-        const std::vector<int> own = s.norbs == 1 ? std::vector<int>{s2} : std::vector<int>{1, 2};
-        const std::vector<int> other = s.norbs == 1 ? std::vector<int>{s1} : std::vector<int>{1, 2};
-        for (int sp : own)
+        for (int sp : own_spins(s, slot))
             for (int b1 = first; b1 <= last; ++b1) {
                 const int i = (b1 - 1) * s.nspin + sp;
-                std::fill(pj1.begin(), pj1.end(), cplx());
-                std::fill(pj2.begin(), pj2.end(), cplx());
-                std::fill(oc1.begin(), oc1.end(), cplx());
-                std::fill(oc2.begin(), oc2.end(), cplx());
+                const std::size_t row = pr.row(is, i);
+                cplx* pj1 = pr.pj1.data() + row;
+                cplx* pj2 = pr.pj2.data() + row;
+                cplx* oc1 = pr.oc1.data() + row;
+                cplx* oc2 = pr.oc2.data() + row;
                 // The sums below in the order of the plain loops, each
                 // product with the operations of std::complex's operator*.
                 for (int k = 1; k <= nk; ++k)
@@ -112,7 +131,44 @@ void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& n
                             oc1[at(L, t, k)] = o1;
                         }
                     }
-                for (int spp : other)
+            }
+    }
+    return pr;
+}
+
+void PHN_D1BAND(int ipol, const BandMatrixInput& in, const BandProjections& pr, const SiteTerms& d1,
+                responsesums::PairMatrix& A, responsesums::PairMatrix& B) {
+    if (in.mode == 2) return;
+    const responsesums::SphereShape& s = *in.shape;
+    const int nst = s.nspin * (in.nbas + in.nbh);
+    if (pr.nstates != nst) engine::stop_in("PHN_D1BAND", {"The band projections were made for another panel."});
+    A.resize(nst);
+    B.resize(nst);
+    const int first = in.mode == 5 ? in.nbfirst : 1, last = in.mode == 5 ? in.nblast : in.nbas + in.nbh;
+    const double S = (ipol % 2 == 0) ? 1.0 : -1.0;
+    const int nk = s.nkap;
+    const int nltx = most_tails(s);
+    auto at = [&](int L, int t, int k) { return static_cast<std::size_t>((L - 1) + nltx * ((t - 1) + s.natom * (k - 1))); };
+    std::vector<int> l_of(static_cast<std::size_t>(nltx) + 1);
+    for (int L = 1; L <= nltx; ++L) l_of[static_cast<std::size_t>(L)] = responsesums::harmonic_l(L);
+    std::vector<char> heads(pr.size);
+    for (int k = 1; k <= nk; ++k)
+        for (int t = 1; t <= s.natom; ++t)
+            for (int L = 1; L <= s.nlt(t); ++L) heads[at(L, t, k)] = s.head(l_of[static_cast<std::size_t>(L)], t, k) ? 1 : 0;
+    using numkernels::times;
+    const std::vector<responsesums::SpinSlot> slots = responsesums::spin_slots(s.nspin, s.norbs);
+    for (std::size_t is = 0; is < slots.size(); ++is) {
+        const responsesums::SpinSlot& slot = slots[is];
+        const int s1 = slot.s1, s2 = slot.s2;
+        for (int sp : own_spins(s, slot))
+            for (int b1 = first; b1 <= last; ++b1) {
+                const int i = (b1 - 1) * s.nspin + sp;
+                const std::size_t row = pr.row(is, i);
+                const cplx* pj1 = pr.pj1.data() + row;
+                const cplx* pj2 = pr.pj2.data() + row;
+                const cplx* oc1 = pr.oc1.data() + row;
+                const cplx* oc2 = pr.oc2.data() + row;
+                for (int spp : other_spins(s, slot))
                     for (int b2 = first; b2 <= last; ++b2) {
                         const int j = (b2 - 1) * s.nspin + spp;
                         const bool full = in.mode == 4 || in.mode == 5 ||
@@ -155,6 +211,12 @@ void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& n
                     }
             }
     }
+}
+
+void PHN_D1BAND(int ipol, const BandMatrixInput& in, potpar::OneCentreRecords& nmt, const SiteTerms& d1,
+                responsesums::PairMatrix& a, responsesums::PairMatrix& b) {
+    if (in.mode == 2) return;
+    PHN_D1BAND(ipol, in, band_projections(in, nmt), d1, a, b);
 }
 
 }  // namespace phonons
