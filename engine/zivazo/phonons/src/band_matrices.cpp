@@ -3,7 +3,9 @@
 #include "engine/run_stop.h"
 #include "numkernels/complex_product.h"
 
+#include <algorithm>
 #include <array>
+#include <cblas.h>
 #include <cmath>
 
 namespace phonons {
@@ -145,71 +147,104 @@ void PHN_D1BAND(int ipol, const BandMatrixInput& in, const BandProjections& pr, 
     A.resize(nst);
     B.resize(nst);
     const int first = in.mode == 5 ? in.nbfirst : 1, last = in.mode == 5 ? in.nblast : in.nbas + in.nbh;
+    if (last < first) return;
     const double S = (ipol % 2 == 0) ? 1.0 : -1.0;
     const int nk = s.nkap;
     const int nltx = most_tails(s);
+    const int nx = static_cast<int>(pr.size);
     auto at = [&](int L, int t, int k) { return static_cast<std::size_t>((L - 1) + nltx * ((t - 1) + s.natom * (k - 1))); };
     std::vector<int> l_of(static_cast<std::size_t>(nltx) + 1);
     for (int L = 1; L <= nltx; ++L) l_of[static_cast<std::size_t>(L)] = responsesums::harmonic_l(L);
-    std::vector<char> heads(pr.size);
-    for (int k = 1; k <= nk; ++k)
-        for (int t = 1; t <= s.natom; ++t)
-            for (int L = 1; L <= s.nlt(t); ++L) heads[at(L, t, k)] = s.head(l_of[static_cast<std::size_t>(L)], t, k) ? 1 : 0;
-    using numkernels::times;
     const std::vector<responsesums::SpinSlot> slots = responsesums::spin_slots(s.nspin, s.norbs);
+    const std::size_t rows = pr.size;
     for (std::size_t is = 0; is < slots.size(); ++is) {
         const responsesums::SpinSlot& slot = slots[is];
         const int s1 = slot.s1, s2 = slot.s2;
+        // The slot's states: i on the projections' side, j on the site terms'.
+        std::vector<int> own, other;
         for (int sp : own_spins(s, slot))
-            for (int b1 = first; b1 <= last; ++b1) {
-                const int i = (b1 - 1) * s.nspin + sp;
-                const std::size_t row = pr.row(is, i);
-                const cplx* pj1 = pr.pj1.data() + row;
-                const cplx* pj2 = pr.pj2.data() + row;
-                const cplx* oc1 = pr.oc1.data() + row;
-                const cplx* oc2 = pr.oc2.data() + row;
-                for (int spp : other_spins(s, slot))
-                    for (int b2 = first; b2 <= last; ++b2) {
-                        const int j = (b2 - 1) * s.nspin + spp;
-                        const bool full = in.mode == 4 || in.mode == 5 ||
-                                          (in.ipan == 1 && ((b1 <= in.nblast1 && b2 >= in.nbfirst1) ||
-                                                            (b1 >= in.nbfirst1 && b2 <= in.nblast1)));
-                        cplx& aji = A(j, i);
-                        cplx& aij = A(i, j);
-                        cplx& bji = B(j, i);
-                        cplx& bij = B(i, j);
-                        for (int k = 1; k <= nk; ++k) {
-                            const cplx eps = in.ekap[static_cast<std::size_t>(k - 1)];
-                            for (int t = 1; t <= s.natom; ++t) {
-                                if (s.lmax_tail(t) < 0) continue;
-                                const int nl = s.nlt(t);
-                                const cplx* a2s = &d1.t2[d1.index(d1.nlt, 1, t, k, s1, j, -ipol)];
-                                const cplx* a3s = &d1.t3[d1.index(d1.nlt, 1, t, k, s2, j, ipol)];
-                                // The heads' terms are read only where the pair has them.
-                                const std::size_t a1s = d1.index(d1.nlb, 1, t, k, s1, j, -ipol);
-                                const std::size_t h2 = in.head2->index(1, t, k, s2, i);
-                                const char* hd = &heads[at(1, t, k)];
-                                for (int L = 1; L <= nl; ++L) {
-                                    const std::size_t c = static_cast<std::size_t>(L - 1);
-                                    const bool R = eps.imag() == 0.0 && hd[c] && s1 == s2;
-                                    const cplx a2 = a2s[c];
-                                    const cplx a3 = a3s[c];
-                                    const cplx a1 = R ? d1.t1[a1s + c] : cplx();
-                                    const cplx h = in.head2->v[h2 + (R ? c : 0)];
-                                    const std::size_t x = at(L, t, k);
-                                    if (full) {
-                                        aji += times(S * pj2[x], std::conj(a2));
-                                        aij += times(a3, pj1[x]);
-                                        if (R) aji -= times(times(S * h, std::conj(a1)), eps);
-                                    }
-                                    bji += times(S * oc2[x], std::conj(a2));
-                                    bij += times(a3, oc1[x]);
-                                    if (R) bji -= times(S * h, std::conj(a1));
-                                }
-                            }
-                        }
+            for (int b = first; b <= last; ++b) own.push_back((b - 1) * s.nspin + sp);
+        for (int sp : other_spins(s, slot))
+            for (int b = first; b <= last; ++b) other.push_back((b - 1) * s.nspin + sp);
+        const int ni = static_cast<int>(own.size()), nj = static_cast<int>(other.size());
+        const std::size_t wi = static_cast<std::size_t>(2 * ni), wj = static_cast<std::size_t>(nj);
+        // Columns by state, rows (L, t, kappa) in the projections' layout:
+        // [pj2 | oc2], [pj1 | oc1] and the heads [eps h | h] of the states i
+        // (zero where a pair has no head term: complex eps, no head, or
+        // unequal spins); the site terms a2, a3 and a1 of the states j.
+        std::vector<cplx> hamilton(rows * wi), ket(rows * wi), heads(rows * wi);
+        std::vector<cplx> a2(rows * wj), a3(rows * wj), a1(rows * wj);
+        for (int c = 0; c < ni; ++c) {
+            const int i = own[static_cast<std::size_t>(c)];
+            const std::size_t row = pr.row(is, i);
+            const std::size_t h = rows * static_cast<std::size_t>(c), o = rows * static_cast<std::size_t>(c + ni);
+            std::copy_n(pr.pj2.data() + row, rows, hamilton.data() + h);
+            std::copy_n(pr.oc2.data() + row, rows, hamilton.data() + o);
+            std::copy_n(pr.pj1.data() + row, rows, ket.data() + h);
+            std::copy_n(pr.oc1.data() + row, rows, ket.data() + o);
+            if (s1 != s2) continue;
+            for (int k = 1; k <= nk; ++k) {
+                const cplx eps = in.ekap[static_cast<std::size_t>(k - 1)];
+                if (eps.imag() != 0.0) continue;
+                for (int t = 1; t <= s.natom; ++t) {
+                    if (s.lmax_tail(t) < 0) continue;
+                    const std::size_t h2 = in.head2->index(1, t, k, s2, i);
+                    for (int L = 1; L <= s.nlt(t); ++L) {
+                        if (!s.head(l_of[static_cast<std::size_t>(L)], t, k)) continue;
+                        const cplx v = in.head2->v[h2 + static_cast<std::size_t>(L - 1)];
+                        heads[h + at(L, t, k)] = v * eps;
+                        heads[o + at(L, t, k)] = v;
                     }
+                }
             }
+        }
+        for (int c = 0; c < nj; ++c) {
+            const int j = other[static_cast<std::size_t>(c)];
+            const std::size_t col = rows * static_cast<std::size_t>(c);
+            for (int k = 1; k <= nk; ++k) {
+                const bool real = in.ekap[static_cast<std::size_t>(k - 1)].imag() == 0.0;
+                for (int t = 1; t <= s.natom; ++t) {
+                    if (s.lmax_tail(t) < 0) continue;
+                    const cplx* a2s = &d1.t2[d1.index(d1.nlt, 1, t, k, s1, j, -ipol)];
+                    const cplx* a3s = &d1.t3[d1.index(d1.nlt, 1, t, k, s2, j, ipol)];
+                    const std::size_t a1s = d1.index(d1.nlb, 1, t, k, s1, j, -ipol);
+                    for (int L = 1; L <= s.nlt(t); ++L) {
+                        const std::size_t x = col + at(L, t, k), c1 = static_cast<std::size_t>(L - 1);
+                        a2[x] = a2s[c1];
+                        a3[x] = a3s[c1];
+                        if (real && s1 == s2 && s.head(l_of[static_cast<std::size_t>(L)], t, k)) a1[x] = d1.t1[a1s + c1];
+                    }
+                }
+            }
+        }
+        // g2 = a2^H [pj2 | oc2] - a1^H [eps h | h], g3 = a3^T [pj1 | oc1].
+        std::vector<cplx> g2(wj * wi), g3(wj * wi);
+        const cplx one(1.0, 0.0), minus(-1.0, 0.0), zero(0.0, 0.0);
+        cblas_zgemm(CblasColMajor, CblasConjTrans, CblasNoTrans, nj, 2 * ni, nx, &one, a2.data(), nx, hamilton.data(), nx,
+                    &zero, g2.data(), nj);
+        cblas_zgemm(CblasColMajor, CblasConjTrans, CblasNoTrans, nj, 2 * ni, nx, &minus, a1.data(), nx, heads.data(), nx,
+                    &one, g2.data(), nj);
+        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nj, 2 * ni, nx, &one, a3.data(), nx, ket.data(), nx, &zero,
+                    g3.data(), nj);
+        for (int c = 0; c < ni; ++c) {
+            const int i = own[static_cast<std::size_t>(c)];
+            const int b1 = (i - 1) / s.nspin + 1;
+            for (int r = 0; r < nj; ++r) {
+                const int j = other[static_cast<std::size_t>(r)];
+                const int b2 = (j - 1) / s.nspin + 1;
+                const bool full = in.mode == 4 || in.mode == 5 ||
+                                  (in.ipan == 1 && ((b1 <= in.nblast1 && b2 >= in.nbfirst1) ||
+                                                    (b1 >= in.nbfirst1 && b2 <= in.nblast1)));
+                const std::size_t h = static_cast<std::size_t>(r) + wj * static_cast<std::size_t>(c);
+                const std::size_t o = static_cast<std::size_t>(r) + wj * static_cast<std::size_t>(c + ni);
+                if (full) {
+                    A(j, i) += S * g2[h];
+                    A(i, j) += g3[h];
+                }
+                B(j, i) += S * g2[o];
+                B(i, j) += g3[o];
+            }
+        }
     }
 }
 
