@@ -19,6 +19,12 @@ int most_tails(const responsesums::SphereShape& s) {
     return nltx;
 }
 
+// The distance between the columns of one spin's states in a coefficient
+// table: nspin states of the whole table.
+int table_stride(const responsesums::CoefficientTable& c, int nspin) {
+    return static_cast<int>(c.index(1, 1, 1, 1, 1 + nspin) - c.index(1, 1, 1, 1, 1));
+}
+
 std::vector<int> own_spins(const responsesums::SphereShape& s, const responsesums::SpinSlot& slot) {
     return s.norbs == 1 ? std::vector<int>{slot.s2} : std::vector<int>{1, 2};
 }
@@ -75,66 +81,80 @@ BandProjections band_projections(const BandMatrixInput& in, potpar::OneCentreRec
                             ov[ov_at(L, t, k, kp)] = in.overlaps(k, kp, l, s.sort(t), s2);
                             ovr[ov_at(L, t, k, kp)] = in.overlaps(kp, k, l, s.sort(t), s2);
                         }
-        for (int sp : own_spins(s, slot))
-            for (int b1 = first; b1 <= last; ++b1) {
-                const int i = (b1 - 1) * s.nspin + sp;
-                const std::size_t row = pr.row(is, i);
-                cplx* pj1 = pr.pj1.data() + row;
-                cplx* pj2 = pr.pj2.data() + row;
-                cplx* oc1 = pr.oc1.data() + row;
-                cplx* oc2 = pr.oc2.data() + row;
-                // The sums below in the order of the plain loops, each
-                // product with the operations of std::complex's operator*.
-                for (int k = 1; k <= nk; ++k)
-                    for (int t = 1; t <= s.natom; ++t) {
-                        const int lt = s.lmax_tail(t), nl = s.nlt(t);
-                        for (int L = 1; L <= nl && lt >= 0; ++L) {
-                            cplx p2, p1, o2, o1;
-                            for (int kp = 1; kp <= nk; ++kp) {
-                                const cplx* t2 = &in.tail2->v[in.tail2->index(1, t, kp, s2, i)];
-                                const cplx* t1 = &in.tail1->v[in.tail1->index(1, t, kp, s1, i)];
-                                const cplx* h2 = in.head2->v.data() + in.head2->index(1, t, kp, s2, i);
-                                const cplx* h1 = in.head1->v.data() + in.head1->index(1, t, kp, s1, i);
-                                const char* hd = &heads[at(1, t, kp)];
-                                if (projections) {
-                                    const potpar::OneCentreBlocks& bk = blk(t, k, kp);
-                                    const potpar::OneCentreBlocks& bkp = blk(t, kp, k);
-                                    // JJ(L, L2) and JH(L, L2) along L2, HJ(L2, L) and JJ(L2, L) down L2.
-                                    const cplx* jj = bk.jj.data() + (L - 1);
-                                    const cplx* jh = bk.jh.data() + (L - 1);
-                                    const cplx* jjr = bkp.jj.data() + static_cast<std::size_t>(bkp.nt) * static_cast<std::size_t>(L - 1);
-                                    const cplx* hjr = bkp.hj.data() + static_cast<std::size_t>(bkp.nb) * static_cast<std::size_t>(L - 1);
-                                    const std::size_t njj = static_cast<std::size_t>(bk.nt), njh = static_cast<std::size_t>(bk.nt);
-                                    for (int L2 = 1; L2 <= nl; ++L2) {
-                                        const std::size_t c = static_cast<std::size_t>(L2 - 1);
-                                        p2 += times(jj[njj * c], t2[c]);
-                                        p1 += times(jjr[c], std::conj(t1[c]));
-                                        if (hd[c]) {
-                                            p2 -= times(jh[njh * c], h2[c]);
-                                            p1 -= times(hjr[c], std::conj(h1[c]));
+        if (last < first) continue;
+        const int nb1 = last - first + 1;
+        for (int sp : own_spins(s, slot)) {
+            const int i0 = (first - 1) * s.nspin + sp;
+            const std::size_t row0 = pr.row(is, i0);
+            // The states of one spin lie nspin apart, in the tables and in the projections.
+            const int ldp = static_cast<int>(size) * s.nspin;
+            for (int k = 1; k <= nk; ++k)
+                for (int t = 1; t <= s.natom; ++t) {
+                    const int lt = s.lmax_tail(t), nl = s.nlt(t);
+                    if (lt < 0 || nl <= 0) continue;
+                    cplx* pj2 = pr.pj2.data() + row0 + at(1, t, k);
+                    cplx* pj1 = pr.pj1.data() + row0 + at(1, t, k);
+                    cplx* oc2 = pr.oc2.data() + row0 + at(1, t, k);
+                    cplx* oc1 = pr.oc1.data() + row0 + at(1, t, k);
+                    for (int kp = 1; kp <= nk; ++kp) {
+                        const cplx* t2 = &in.tail2->v[in.tail2->index(1, t, kp, s2, i0)];
+                        const cplx* t1 = &in.tail1->v[in.tail1->index(1, t, kp, s1, i0)];
+                        const cplx* h2 = in.head2->v.data() + in.head2->index(1, t, kp, s2, i0);
+                        const cplx* h1 = in.head1->v.data() + in.head1->index(1, t, kp, s1, i0);
+                        const int ld2 = table_stride(*in.tail2, s.nspin), ld1 = table_stride(*in.tail1, s.nspin);
+                        const int lh2 = table_stride(*in.head2, s.nspin), lh1 = table_stride(*in.head1, s.nspin);
+                        const char* hd = &heads[at(1, t, kp)];
+                        // The heads of (t, kp) run to nh; the others take no part.
+                        int nh = 0;
+                        for (int c = 0; c < nl; ++c)
+                            if (hd[c]) nh = c + 1;
+                        if (projections) {
+                            const potpar::OneCentreBlocks& bk = blk(t, k, kp);
+                            const potpar::OneCentreBlocks& bkp = blk(t, kp, k);
+                            // pj2 = JJ t2 - JH h2 and conj(pj1) = JJ'^H t1 - HJ'^H h1, JJ' and
+                            // HJ' the blocks of (kp, k), the heads' columns (rows) masked.
+                            const cplx one(1.0, 0.0), minus(-1.0, 0.0);
+                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nb1, nl, &one, bk.jj.data(), bk.nt, t2,
+                                        ld2, &one, pj2, ldp);
+                            cblas_zgemm(CblasColMajor, CblasConjTrans, CblasNoTrans, nl, nb1, nl, &one, bkp.jj.data(), bkp.nt,
+                                        t1, ld1, &one, pj1, ldp);
+                            if (nh > 0) {
+                                std::vector<cplx> jh(static_cast<std::size_t>(bk.nt) * static_cast<std::size_t>(nh));
+                                std::vector<cplx> hj(static_cast<std::size_t>(bkp.nb) * static_cast<std::size_t>(nl));
+                                for (int c = 0; c < nh; ++c)
+                                    if (hd[c])
+                                        for (int r = 0; r < nl; ++r) {
+                                            jh[static_cast<std::size_t>(r + bk.nt * c)] = bk.jh[static_cast<std::size_t>(r + bk.nt * c)];
+                                            hj[static_cast<std::size_t>(c + bkp.nb * r)] = bkp.hj[static_cast<std::size_t>(c + bkp.nb * r)];
                                         }
-                                    }
-                                }
-                                if (s1 == s2) {
-                                    const std::array<cplx, 3>& o = ov[ov_at(L, t, k, kp)];
-                                    const std::array<cplx, 3>& orv = ovr[ov_at(L, t, k, kp)];
-                                    const std::size_t c = static_cast<std::size_t>(L - 1);
-                                    o2 += times(o[0], t2[c]);
-                                    o1 += times(orv[0], std::conj(t1[c]));
-                                    if (hd[c]) {
-                                        o2 -= times(o[1], h2[c]);
-                                        o1 -= times(orv[2], std::conj(h1[c]));
-                                    }
+                                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nb1, nh, &minus, jh.data(), bk.nt, h2,
+                                            lh2, &one, pj2, ldp);
+                                cblas_zgemm(CblasColMajor, CblasConjTrans, CblasNoTrans, nl, nb1, nh, &minus, hj.data(), bkp.nb,
+                                            h1, lh1, &one, pj1, ldp);
+                            }
+                        }
+                        if (s1 != s2) continue;
+                        for (int L = 1; L <= nl; ++L) {
+                            const std::array<cplx, 3>& o = ov[ov_at(L, t, k, kp)];
+                            const std::array<cplx, 3>& orv = ovr[ov_at(L, t, k, kp)];
+                            const std::size_t c = static_cast<std::size_t>(L - 1);
+                            const bool head = hd[c] != 0;
+                            for (int n = 0; n < nb1; ++n) {
+                                const std::size_t x = c + static_cast<std::size_t>(ldp) * static_cast<std::size_t>(n);
+                                oc2[x] += times(o[0], t2[c + static_cast<std::size_t>(ld2) * static_cast<std::size_t>(n)]);
+                                oc1[x] += times(orv[0], std::conj(t1[c + static_cast<std::size_t>(ld1) * static_cast<std::size_t>(n)]));
+                                if (head) {
+                                    oc2[x] -= times(o[1], h2[c + static_cast<std::size_t>(lh2) * static_cast<std::size_t>(n)]);
+                                    oc1[x] -= times(orv[2], std::conj(h1[c + static_cast<std::size_t>(lh1) * static_cast<std::size_t>(n)]));
                                 }
                             }
-                            pj2[at(L, t, k)] = p2;
-                            pj1[at(L, t, k)] = p1;
-                            oc2[at(L, t, k)] = o2;
-                            oc1[at(L, t, k)] = o1;
                         }
                     }
-            }
+                }
+        }
     }
+    // The Hamiltonian side's bra projections were summed conjugated.
+    for (cplx& v : pr.pj1) v = std::conj(v);
     return pr;
 }
 

@@ -230,22 +230,24 @@ TEST(BandMatrices, EqualThePlainSumsOverBandPairs) {
     // The matrices from the projections made once for a pair, for every
     // component, against the sums written out pair by pair: fstart's window
     // on the first panel and a later panel, dynmat, epimat's band range,
-    // complex tail energies, and two spins with and without spin-orbit.
+    // complex tail energies, an s head missing at one tail energy (its p
+    // heads kept), and two spins with and without spin-orbit.
     const struct {
         const char* name;
         int mode, ipan, nspin, norbs;
-        bool complex_tails;
+        bool complex_tails, gap = false;
     } cases[] = {
         {"fstart, first panel", 1, 1, 1, 1, false}, {"fstart, later panel", 1, 2, 1, 1, false},
         {"dynmat", 4, 1, 1, 1, false},              {"epimat", 5, 1, 1, 1, false},
         {"complex tail energies", 4, 1, 1, 1, true}, {"two spins", 1, 1, 2, 1, false},
-        {"spin-orbit", 4, 1, 2, 2, false},
+        {"spin-orbit", 4, 1, 2, 2, false},          {"s head missing", 1, 1, 1, 1, false, true},
     };
     for (const auto& c : cases) {
         Pair p(c.nspin, c.norbs);
         p.in.mode = c.mode;
         p.in.ipan = c.ipan;
         if (c.complex_tails) p.in.ekap = {cplx(-0.2, 0.1), cplx(-0.5, 0.0)};
+        if (c.gap) p.s.basis[static_cast<std::size_t>((2 - 1) * p.s.natom * (p.s.lbmax + 1))] = 0;  // l 0, atom 1, kappa 2
         const BandProjections pr = band_projections(p.in, *p.nmt);
         for (int ipol : {-1, 0, 1}) {
             responsesums::PairMatrix a, b, ra, rb;
