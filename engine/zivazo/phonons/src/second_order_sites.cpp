@@ -213,28 +213,39 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                 for (auto& v : txd) v.assign(uz(nd), cplx());
                                 std::vector<int> spins{s2};
                                 if (s1 != s2) spins.push_back(s1);
+                                // The heads' coefficients found once per column and the
+                                // constants read down their contiguous rows; every sum
+                                // keeps its order over (Lp, L).
                                 for (int lp = 0; lp <= s.lmax_head(t2); ++lp) {
                                     if (!s.head(lp, t2, k)) continue;
-                                    for (int Lp = lp * lp + 1; Lp <= (lp + 1) * (lp + 1); ++Lp)
-                                        for (int L = 1; L <= np; ++L) {
-                                            const cplx S = (*in.skk)(L, t1, Lp, t2, k), SQ = (*in.skkq)(L, t1, Lp, t2, k);
-                                            for (std::size_t xi = 0; xi < spins.size(); ++xi) {
-                                                const int x = spins[xi];
-                                                const cplx c2 = (*in.head2)(Lp, t2, k, x, n), c1 = (*in.head1)(Lp, t2, k, x, n);
-                                                txp[0][xi][uz(L - 1)] += c2 * S;
-                                                txp[1][xi][uz(L - 1)] += c1 * S;
-                                                txp[2][xi][uz(L - 1)] += c2 * SQ;
-                                                txp[3][xi][uz(L - 1)] += c1 * SQ;
-                                            }
-                                            if (ereal && L <= nd) {
-                                                const cplx SD = (*in.sdkk)(L, t1, Lp, t2, k), SDQ = (*in.sdkkq)(L, t1, Lp, t2, k);
-                                                const cplx c2 = (*in.head2)(Lp, t2, k, s2, n), c1 = (*in.head1)(Lp, t2, k, s2, n);
-                                                txd[0][uz(L - 1)] += c2 * SD;
-                                                txd[1][uz(L - 1)] += c1 * SD;
-                                                txd[2][uz(L - 1)] += c2 * SDQ;
-                                                txd[3][uz(L - 1)] += c1 * SDQ;
+                                    for (int Lp = lp * lp + 1; Lp <= (lp + 1) * (lp + 1); ++Lp) {
+                                        const cplx* S = in.skk->rows(t1, Lp, t2, k);
+                                        const cplx* SQ = in.skkq->rows(t1, Lp, t2, k);
+                                        for (std::size_t xi = 0; xi < spins.size(); ++xi) {
+                                            const int x = spins[xi];
+                                            const cplx c2 = (*in.head2)(Lp, t2, k, x, n), c1 = (*in.head1)(Lp, t2, k, x, n);
+                                            cplx* p0 = txp[0][xi].data();
+                                            cplx* p1 = txp[1][xi].data();
+                                            cplx* p2 = txp[2][xi].data();
+                                            cplx* p3 = txp[3][xi].data();
+                                            for (std::size_t L = 0; L < uz(np); ++L) {
+                                                p0[L] += c2 * S[L];
+                                                p1[L] += c1 * S[L];
+                                                p2[L] += c2 * SQ[L];
+                                                p3[L] += c1 * SQ[L];
                                             }
                                         }
+                                        if (!ereal) continue;
+                                        const cplx* SD = in.sdkk->rows(t1, Lp, t2, k);
+                                        const cplx* SDQ = in.sdkkq->rows(t1, Lp, t2, k);
+                                        const cplx c2 = (*in.head2)(Lp, t2, k, s2, n), c1 = (*in.head1)(Lp, t2, k, s2, n);
+                                        for (std::size_t L = 0; L < uz(nd); ++L) {
+                                            txd[0][L] += c2 * SD[L];
+                                            txd[1][L] += c1 * SD[L];
+                                            txd[2][L] += c2 * SDQ[L];
+                                            txd[3][L] += c1 * SDQ[L];
+                                        }
+                                    }
                                 }
                                 // ggt[i][0] at s2, ggt[i][1] at s1 (the same array when s1 = s2).
                                 std::array<std::array<std::vector<cplx>, 2>, 4> ggt;

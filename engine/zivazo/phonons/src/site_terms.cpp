@@ -28,12 +28,6 @@ namespace {
 constexpr double kG = 2.046653415892977;  // sqrt(4 pi / 3)
 int lm_of(int l, int m) { return l * (l + 1) + m + 1; }
 
-// Where column (t, L', a, kappa) of structure constants starts.
-std::size_t index_of(const StructureConstants& c, int t, int Lp, int a, int kappa) {
-    return static_cast<std::size_t>(c.nl) *
-           static_cast<std::size_t>((t - 1) + c.natom * ((Lp - 1) + c.nb * ((a - 1) + c.natom * (kappa - 1))));
-}
-
 // The terms of displaced atom a for one state n and spin component x; with
 // heads = false only the tail terms.
 void site_terms(int a, int n, int x, int nout, const SiteTermInput& in, SiteTerms& out, bool heads) {
@@ -65,9 +59,9 @@ void site_terms(int a, int n, int x, int nout, const SiteTermInput& in, SiteTerm
                 for (int mp = -lp; mp <= lp; ++mp) {
                     const int Lp = lm_of(lp, mp);
                     const cplx c2 = (*in.head2)(Lp, a, k, x, n), c1 = (*in.head1)(Lp, a, k, x, n);
-                    const cplx* skkq = &in.skkq->v[index_of(*in.skkq, t, Lp, a, k)];
-                    const cplx* skk = &in.skk->v[index_of(*in.skk, t, Lp, a, k)];
-                    const cplx* sdkk = &in.sdkk->v[index_of(*in.sdkk, t, Lp, a, k)];
+                    const cplx* skkq = in.skkq->rows(t, Lp, a, k);
+                    const cplx* skk = in.skk->rows(t, Lp, a, k);
+                    const cplx* sdkk = in.sdkk->rows(t, Lp, a, k);
                     for (int L = 0; L < nrow; ++L) {
                         g2[L] += c2 * skkq[L];
                         g1[L] += c1 * skk[L];
@@ -83,7 +77,7 @@ void site_terms(int a, int n, int x, int nout, const SiteTermInput& in, SiteTerm
                 if (!s.head(lp, tp, k)) continue;
                 for (int mp = -lp; mp <= lp; ++mp) {
                     const cplx c = (*in.head1)(lm_of(lp, mp), tp, k, x, n);
-                    const cplx* sd = &in.sdkkq->v[index_of(*in.sdkkq, a, lm_of(lp, mp), tp, k)];
+                    const cplx* sd = in.sdkkq->rows(a, lm_of(lp, mp), tp, k);
                     for (int L = 0; L < nrow0; ++L) h0[static_cast<std::size_t>(L)] += sd[L] * c;
                 }
             }
