@@ -88,6 +88,24 @@ cplx OrbitalProducts::weight(const Orbital& o, int m, bool kq, std::span<const c
     return e * (kq ? c_.vkq_basis(o.lm, o.atom, o.kappa, ch, m) : c_.vk_basis(o.lm, o.atom, o.kappa, ch, m));
 }
 
+const std::vector<cplx>& OrbitalProducts::weights(const Vec3& v, bool kq) {
+    if (!weights_made_ || weights_at_ != v) {
+        const std::vector<int> ms = band_spins();
+        const std::vector<cplx> phase = phases(v);
+        const std::size_t no = orbitals_.size();
+        weights_k_.assign(no * ms.size(), cplx{});
+        weights_kq_.assign(no * ms.size(), cplx{});
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            for (std::size_t c = 0; c < no; ++c) {
+                weights_k_[c + no * i] = weight(orbitals_[c], ms[i], false, phase);
+                weights_kq_[c + no * i] = weight(orbitals_[c], ms[i], true, phase);
+            }
+        weights_at_ = v;
+        weights_made_ = true;
+    }
+    return kq ? weights_kq_ : weights_k_;
+}
+
 void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool only_iptb, int iptb) {
     bool on_q, conj_x, kq_weight;
     if (label == "0N*0N") on_q = false, conj_x = false, kq_weight = false;
@@ -104,12 +122,12 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
     // against the orbitals' rows of X.
     const std::size_t no = orbitals_.size(), nm = ms.size(), len = uz(ng_ + 1);
     std::vector<cplx> w(no * nm), rows(no * len), out(nm * len);
-    const std::vector<cplx> phase = phases(v);
+    const std::vector<cplx>& kept = weights(v, kq_weight);
     for (std::size_t i = 0; i < nm; ++i)
         for (std::size_t c = 0; c < no; ++c) {
             const Orbital& o = orbitals_[c];
             if (only_iptb && o.atom != iptb) continue;
-            const cplx wt = weight(o, ms[i], kq_weight, phase);
+            const cplx wt = kept[c + no * i];
             w[c + no * i] = kq_weight ? std::conj(wt) : wt;
         }
     const cplx one(1.0), zero{};
@@ -136,13 +154,9 @@ void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_
     // The weights of every (band-spin, orbital), the same for each row and
     // column below: at k, and conjugated at k + q.
     const std::size_t no = orbitals_.size();
-    std::vector<cplx> wk(ms.size() * no), wq(wk.size());
-    const std::vector<cplx> phase = phases(v);
-    for (std::size_t i = 0; i < ms.size(); ++i)
-        for (std::size_t c = 0; c < no; ++c) {
-            wk[c + no * i] = weight(orbitals_[c], ms[i], false, phase);
-            wq[c + no * i] = std::conj(weight(orbitals_[c], ms[i], true, phase));
-        }
+    const std::vector<cplx>& wk = weights(v, false);
+    std::vector<cplx> wq = weights(v, true);
+    for (cplx& x : wq) x = std::conj(x);
     // The orbitals each side sums over, in their order.
     std::vector<std::size_t> k_side, kq_side;
     for (std::size_t c = 0; c < no; ++c) {
