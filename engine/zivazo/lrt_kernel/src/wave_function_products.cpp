@@ -88,6 +88,24 @@ cplx OrbitalProducts::weight(const Orbital& o, int m, bool kq, std::span<const c
     return e * (kq ? c_.vkq_basis(o.lm, o.atom, o.kappa, ch, m) : c_.vk_basis(o.lm, o.atom, o.kappa, ch, m));
 }
 
+const std::vector<cplx>& OrbitalProducts::weights(const Vec3& v, bool kq) {
+    if (!weights_made_ || weights_at_ != v) {
+        const std::vector<int> ms = band_spins();
+        const std::vector<cplx> phase = phases(v);
+        const std::size_t no = orbitals_.size();
+        weights_k_.assign(no * ms.size(), cplx{});
+        weights_kq_.assign(no * ms.size(), cplx{});
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            for (std::size_t c = 0; c < no; ++c) {
+                weights_k_[c + no * i] = weight(orbitals_[c], ms[i], false, phase);
+                weights_kq_[c + no * i] = weight(orbitals_[c], ms[i], true, phase);
+            }
+        weights_at_ = v;
+        weights_made_ = true;
+    }
+    return kq ? weights_kq_ : weights_k_;
+}
+
 void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool only_iptb, int iptb) {
     bool on_q, conj_x, kq_weight;
     if (label == "0N*0N") on_q = false, conj_x = false, kq_weight = false;
@@ -104,12 +122,12 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
     // against the orbitals' rows of X.
     const std::size_t no = orbitals_.size(), nm = ms.size(), len = uz(ng_ + 1);
     std::vector<cplx> w(no * nm), rows(no * len), out(nm * len);
-    const std::vector<cplx> phase = phases(v);
+    const std::vector<cplx>& kept = weights(v, kq_weight);
     for (std::size_t i = 0; i < nm; ++i)
         for (std::size_t c = 0; c < no; ++c) {
             const Orbital& o = orbitals_[c];
             if (only_iptb && o.atom != iptb) continue;
-            const cplx wt = weight(o, ms[i], kq_weight, phase);
+            const cplx wt = kept[c + no * i];
             w[c + no * i] = kq_weight ? std::conj(wt) : wt;
         }
     const cplx one(1.0), zero{};
@@ -136,13 +154,9 @@ void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_
     // The weights of every (band-spin, orbital), the same for each row and
     // column below: at k, and conjugated at k + q.
     const std::size_t no = orbitals_.size();
-    std::vector<cplx> wk(ms.size() * no), wq(wk.size());
-    const std::vector<cplx> phase = phases(v);
-    for (std::size_t i = 0; i < ms.size(); ++i)
-        for (std::size_t c = 0; c < no; ++c) {
-            wk[c + no * i] = weight(orbitals_[c], ms[i], false, phase);
-            wq[c + no * i] = std::conj(weight(orbitals_[c], ms[i], true, phase));
-        }
+    const std::vector<cplx>& wk = weights(v, false);
+    std::vector<cplx> wq = weights(v, true);
+    for (cplx& x : wq) x = std::conj(x);
     // The orbitals each side sums over, in their order.
     std::vector<std::size_t> k_side, kq_side;
     for (std::size_t c = 0; c < no; ++c) {
@@ -182,15 +196,6 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
     if (dv.size() < nbs) throw std::invalid_argument("LRT_WFPROD: band-pair matrix smaller than the bands");
     std::vector<cplx> rec(uz(nb) * uz(nb + ng + 1));
-    // Every (row, col) pair of the range with the spin rules of the run.
-    auto each_pair = [&](const std::function<void(int row, int col)>& f) {
-        for (int s = 1; s <= nspin; ++s)
-            for (int bp = w.lo(); bp <= w.hi(); ++bp)
-                for (int sp = 1; sp <= nspin; ++sp) {
-                    if (lim.norbs == 1 && sp != s) continue;
-                    for (int b = w.lo(); b <= w.hi(); ++b) f((bp - 1) * nspin + s, (b - 1) * nspin + sp);
-                }
-    };
     auto channels = [&](int row) {
         const int s = (row - 1) % nspin + 1;
         return std::pair{lim.norbs == 1 ? s : 1, lim.norbs == 1 ? s : nspin};
@@ -290,8 +295,7 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     };
     // Each block's sum over the waves pairs a factor of the row with one of
     // the column; both are laid out by (band-spin, channel) with the waves
-    // running, made once per block instead of once per pair, and multiplied
-    // in the operands' order of the plain per-pair sum.
+    // running, made once per block instead of once per pair.
     const std::size_t len = uz(ng + 1);
     auto slot = [&](int m, int ch) { return len * (uz(m - 1) + uz(nbs) * uz(ch - 1)); };
     std::vector<cplx> left(len * uz(nbs) * uz(nspin)), right(left.size());
@@ -305,21 +309,29 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
         }
     };
     // term(row, col) = first(row, col) + sum over channels and waves of
-    // left(row) right(col), or right(col) left(row) when col_first.
-    auto block = [&](bool col_first, const std::function<cplx(int row, int col)>& first) {
-        each_pair([&](int row, int col) {
-            const auto [c1, c2] = channels(row);
-            cplx term = first(row, col);
-            for (int ch = c1; ch <= c2; ++ch) {
-                const cplx* l = left.data() + slot(row, ch);
-                const cplx* r = right.data() + slot(col, ch);
-                if (col_first)
-                    for (std::size_t ig = 0; ig < len; ++ig) term += numkernels::times(r[ig], l[ig]);
-                else
-                    for (std::size_t ig = 0; ig < len; ++ig) term += numkernels::times(l[ig], r[ig]);
+    // left(row) right(col): the sums of one spin pair at once through BLAS,
+    // as for the plain products above.
+    const int nrange = std::max(w.hi() - w.lo() + 1, 0);
+    std::vector<cplx> sums(uz(nrange) * uz(nrange));
+    const int ld = static_cast<int>(len) * nspin;
+    auto block = [&](const std::function<cplx(int row, int col)>& first) {
+        const cplx one(1.0);
+        for (int s = 1; s <= nspin && nrange > 0; ++s)
+            for (int sp = 1; sp <= nspin; ++sp) {
+                if (lim.norbs == 1 && sp != s) continue;
+                const int row0 = (w.lo() - 1) * nspin + s, col0 = (w.lo() - 1) * nspin + sp;
+                std::fill(sums.begin(), sums.end(), cplx{});
+                const auto [c1, c2] = channels(row0);
+                for (int ch = c1; ch <= c2 && len > 0; ++ch)
+                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nrange, nrange, static_cast<int>(len), &one,
+                                left.data() + slot(row0, ch), ld, right.data() + slot(col0, ch), ld, &one, sums.data(),
+                                nrange);
+                for (int bp = w.lo(); bp <= w.hi(); ++bp)
+                    for (int b = w.lo(); b <= w.hi(); ++b) {
+                        const int row = (bp - 1) * nspin + s, col = (b - 1) * nspin + sp;
+                        add(row, col, first(row, col) + sums[uz(bp - w.lo()) + uz(nrange) * uz(b - w.lo())]);
+                    }
             }
-            add(row, col, term);
-        });
     };
     // The gradient factors of the waves at k' (bra) and at k' + q.
     std::vector<cplx> grad_k(len), grad_kq(len);
@@ -333,14 +345,14 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     w.LRT_WFTERM(pw.xk, "0C*0N", false, iptb);
     fill(left, [&](int m, int ig, int ch) { return std::conj(grad_k[uz(ig)] * pw.dpwk(ig, ch, m)); });
     fill(right, [&](int m, int ig, int ch) { return w.x0(m, ig, ch); });
-    block(true, [&](int row, int col) { return f * w.q(row, col); });
+    block([&](int row, int col) { return f * w.q(row, col); });
     // Block 2: the k' side on the displaced atom.
     load(2, false, 0);
     w.LRT_WFTRANS(pw.xk, false, true, iptb);
     w.LRT_WFTERM(pw.xk, "QC*QC", false, iptb);
     fill(left, [&](int m, int ig, int ch) { return w.xq(m, ig, ch) * grad_kq[uz(ig)]; });
     fill(right, [&](int m, int ig, int ch) { return pw.dpwkq(ig, ch, m); });
-    block(false, [&](int row, int col) { return -f * w.q(row, col); });
+    block([&](int row, int col) { return -f * w.q(row, col); });
     // Block 3: the gradient records of the component, k'+q side.
     load(1, false, -3);
     w.LRT_WFTRANS(pw.xk, true, false, iptb);
@@ -348,7 +360,7 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     w.LRT_WFTERM(pw.xk, "0N*QC", true, iptb);
     fill(left, [&](int m, int ig, int ch) { return f * w.xq(m, ig, ch) + w.x0(m, ig, ch); });
     fill(right, [&](int m, int ig, int ch) { return pw.pwk(ig, ch, m); });
-    block(true, [&](int row, int col) { return w.q(row, col); });
+    block([&](int row, int col) { return w.q(row, col); });
     // Block 4: the gradient records of the component, k' side.
     load(2, true, -2);
     w.LRT_WFTRANS(pw.xk, false, true, iptb);
@@ -356,7 +368,7 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     w.LRT_WFTERM(pw.xk, "QN*0N", true, iptb);
     fill(left, [&](int m, int ig, int ch) { return std::conj(pw.pwkq(ig, ch, m)); });
     fill(right, [&](int m, int ig, int ch) { return -f * w.x0(m, ig, ch) + w.xq(m, ig, ch); });
-    block(false, [&](int row, int col) { return w.q(row, col); });
+    block([&](int row, int col) { return w.q(row, col); });
 }
 
 void PLZ_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,

@@ -2,7 +2,19 @@
 
 #include "engine/run_stop.h"
 
+#include <string>
+
 namespace phonon_ptb {
+
+namespace {
+
+// The slot of a displacement component mu = -1, 0, 1.
+std::size_t component_slot(int mu) {
+    if (mu < -1 || mu > 1) engine::stop_in("PHN_TEIDYN", {"Displacement component " + std::to_string(mu) + " is not -1, 0 or 1."});
+    return static_cast<std::size_t>(mu + 1);
+}
+
+}  // namespace
 
 DynamicalBandTerms::DynamicalBandTerms(const responsesums::Displacements& selection, int npan, bool taylor,
                                        engine::MemoryBook* book)
@@ -52,39 +64,55 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
         engine::stop_in("PHN_DELBND", {"The Taylor terms of the dynamical matrix are not available in this build."});
     steps.taylor_setup = [this, &src](int mu, int a, int p) {
         if (taylor_open_ != p) {
+            for (auto* files : {&gradients_, &second_})
+                for (auto& f : *files) f.reset();
+            displaced_for_ = {};
             panel_ = src.taylor_panel(p);
-            gradients_ = phonons::make_taylor_gradient_file(panel_.parameters, panel_.gradient_path, panel_.book);
-            second_ = phonons::make_taylor_sum_file(panel_.second_path, panel_.nb, panel_.ngm, panel_.parameters.norbs,
-                                                    panel_.parameters.nspin, panel_.book);
             taylor_open_ = p;
         }
-        phonons::PHN_TEIGRAD(src.taylor_gradient(mu, a, p), mu, *gradients_);
-        phonons::PHN_TEIFILE(kModeDynmat, true, *second_);
+        const std::size_t m = component_slot(mu);
+        // Each component's files have their own names, for when they leave memory.
+        const std::string tag = "." + std::to_string(mu + 2);
+        if (!gradients_[m])
+            gradients_[m] = phonons::make_taylor_gradient_file(panel_.parameters, panel_.gradient_path.string() + tag,
+                                                               panel_.book);
+        if (!second_[m])
+            second_[m] = phonons::make_taylor_sum_file(panel_.second_path.string() + tag, panel_.nb, panel_.ngm,
+                                                       panel_.parameters.norbs, panel_.parameters.nspin, panel_.book);
+        phonons::PHN_TEIGRAD(src.taylor_gradient(mu, a, p), mu, *gradients_[m]);
+        phonons::PHN_TEIFILE(kModeDynmat, true, *second_[m]);
     };
-    auto need_files = [this](int p) {
-        if (taylor_open_ != p || !gradients_ || !second_)
+    auto need_files = [this](int mu, int p) {
+        const std::size_t m = component_slot(mu);
+        if (taylor_open_ != p || !gradients_[m] || !second_[m])
             engine::stop_in("PHN_TEIDYN", {"The Taylor files of panel " + std::to_string(p) + " are not open."});
     };
     steps.taylor_kpoint = [this, &src, need_files](int mu, int a, int j, int s, int p) {
-        need_files(p);
+        need_files(mu, p);
         TaylorKpoint k = src.taylor_kpoint(mu, a, j, s, p);
-        phonons::PHN_TEIPLW(*k.tables, *k.images, *k.coefficients, true, a, j, s, p, k.iq, displaced_);
-        hold_arrays("PHN_TEIPLW");
+        // The displaced atom's images serve all its components at the k-point.
+        const std::array<int, 4> key{a, j, s, p};
+        if (displaced_for_ != key) {
+            phonons::PHN_TEIPLW(*k.tables, *k.images, *k.coefficients, true, a, j, s, p, k.iq, displaced_);
+            displaced_for_ = key;
+            hold_arrays("PHN_TEIPLW");
+        }
         k.bands.images = &displaced_;
         k.bands.ipan = p;
-        phonons::PHN_TEIBND(mu, k.bands, *second_);
+        phonons::PHN_TEIBND(mu, k.bands, *second_[component_slot(mu)]);
     };
     steps.taylor_terms = [this, need_files](int mu, int a, int p) {
-        need_files(p);
+        need_files(mu, p);
         phonons::TaylorDynamicalInput t = panel_.terms;
-        t.gradients = phonons::record_reader(*gradients_);
-        t.second = phonons::record_reader(*second_);
+        t.gradients = phonons::record_reader(*gradients_[component_slot(mu)]);
+        t.second = phonons::record_reader(*second_[component_slot(mu)]);
         phonons::PHN_TEIDYN(mu, a, t, dband_[static_cast<std::size_t>(p - 1)]);
     };
     // The gradient and second Taylor files go with the panel's pass.
     steps.taylor_close = [this](int) {
-        gradients_.reset();
-        second_.reset();
+        for (auto* files : {&gradients_, &second_})
+            for (auto& f : *files) f.reset();
+        displaced_for_ = {};
         taylor_open_ = 0;
     };
 }

@@ -3,6 +3,7 @@
 #include "lrt_kernel/response_pass.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace phonon_ptb {
 
@@ -12,15 +13,19 @@ constexpr int kDynmat = 4, kEpimat = 5;
 
 void taylor_pass(const PhononPassShape& shape, const PhononPassSteps& steps, int p) {
     using lrt_kernel::call_step;
-    for (int a = 1; a <= shape.natom; ++a)
-        for (int mu = -1; mu <= 1; ++mu) {
-            if (shape.TASK[static_cast<std::size_t>((mu + 1) + 3 * (a - 1))] < 1) continue;
-            call_step(steps.taylor_setup, mu, a, p);
-            for (int s = 1; s <= shape.NSTARQ; ++s)
-                for (int j = 1; j <= shape.nkpan[static_cast<std::size_t>(p - 1)]; ++j)
-                    if (shape.KQSEL(s, j) >= 0) call_step(steps.taylor_kpoint, mu, a, j, s, p);
-            call_step(steps.taylor_terms, mu, a, p);
-        }
+    // An atom's components side by side: each k-point's bands and the
+    // displaced atom's images are made once for all of them.
+    for (int a = 1; a <= shape.natom; ++a) {
+        std::vector<int> components;
+        for (int mu = -1; mu <= 1; ++mu)
+            if (shape.TASK[static_cast<std::size_t>((mu + 1) + 3 * (a - 1))] >= 1) components.push_back(mu);
+        for (int mu : components) call_step(steps.taylor_setup, mu, a, p);
+        for (int s = 1; s <= shape.NSTARQ; ++s)
+            for (int j = 1; j <= shape.nkpan[static_cast<std::size_t>(p - 1)]; ++j)
+                if (shape.KQSEL(s, j) >= 0)
+                    for (int mu : components) call_step(steps.taylor_kpoint, mu, a, j, s, p);
+        for (int mu : components) call_step(steps.taylor_terms, mu, a, p);
+    }
     call_step(steps.taylor_close, p);
 }
 

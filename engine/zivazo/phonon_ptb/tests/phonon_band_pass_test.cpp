@@ -63,13 +63,18 @@ std::vector<std::string> expected(int mode, const std::vector<std::pair<int, int
                 t.push_back("delete" + str({mu, a, p}));
             }
         // The Taylor second pass: only dynmat, and only with something to delete after it.
+        // An atom's components share each k-point.
         if (dyn && taylor && !selected.empty()) {
-            for (auto [mu, a] : selected) {
-                t.push_back("tsetup" + str({mu, a, p}));
+            for (int atom = 1; atom <= 2; ++atom) {
+                std::vector<int> mus;
+                for (auto [mu, a] : selected)
+                    if (a == atom) mus.push_back(mu);
+                for (int mu : mus) t.push_back("tsetup" + str({mu, atom, p}));
                 for (int s = 1; s <= 2; ++s)
                     for (int j = 1; j <= nk[static_cast<std::size_t>(p - 1)]; ++j)
-                        if (!(s == 2 && j == 1)) t.push_back("tk" + str({mu, a, j, s, p}));
-                t.push_back("tdyn" + str({mu, a, p}));
+                        if (!(s == 2 && j == 1))
+                            for (int mu : mus) t.push_back("tk" + str({mu, atom, j, s, p}));
+                for (int mu : mus) t.push_back("tdyn" + str({mu, atom, p}));
             }
             t.push_back("tclose" + str({p}));
         }
@@ -84,7 +89,8 @@ std::vector<std::string> expected(int mode, const std::vector<std::pair<int, int
 
 TEST(PhononBandPass, StepsByRunMode) {
     const std::vector<int> two{0, 0, 1, 2, 0, 0}, none(6, 0);  // (+1, 1) and (-1, 2)
-    const std::vector<std::pair<int, int>> sel{{1, 1}, {-1, 2}};
+    const std::vector<int> three{1, 0, 1, 0, 1, 0};              // (-1, 1), (+1, 1) and (0, 2)
+    const std::vector<std::pair<int, int>> sel{{1, 1}, {-1, 2}}, sel3{{-1, 1}, {1, 1}, {0, 2}};
     const struct {
         const char* name;
         int mode;
@@ -103,6 +109,7 @@ TEST(PhononBandPass, StepsByRunMode) {
         // The Taylor key adds the second pass to dynmat runs alone.
         {"dynmat, Taylor key on", 4, &two, sel, 1, true},
         {"dynmat, Taylor key on, nothing selected", 4, &none, {}, 1, true},
+        {"dynmat, Taylor key on, two components of one atom", 4, &three, sel3, 1, true},
         {"fstart, Taylor key on", 1, &two, sel, 1, true},
         {"epimat, Taylor key on", 5, &two, sel, 1, true},
     };

@@ -53,6 +53,7 @@ struct TaylorSource {
     lrt_kernel::PlaneWaveImageInputs images;
     phonons::InterstitialParameterInput parameters;
     lrt_kernel::CoefficientPair pair;
+    std::array<int, 3> pair_for{};  // the (j, s, panel) whose coefficients `pair` holds
     std::vector<double> record;
 
     const bandmode::ResponsePassSums& sums(int mu, int a, const char* piece) const {
@@ -94,6 +95,7 @@ void add_taylor_entries(const std::shared_ptr<TaylorSource>& st, phonon_ptb::Ban
             engine::TERMINATE("<PHN_TEIDYN>:: the Taylor pass of panel " + std::to_string(p) + " lacks " +
                               (!iupin ? "the interstitial parameters (RINTPAR)" : "the Fourier sums (PHN_SUMKQ)") + ".");
         st->panel = p;
+        st->pair_for = {};
         st->tails = bandmode::response_tail_inputs(*st->w->in.pass, *st->pw, p);
         st->images = v->image_inputs();
         const int nb = static_cast<int>(st->tails.orbitals.size());
@@ -155,7 +157,12 @@ void add_taylor_entries(const std::shared_ptr<TaylorSource>& st, phonon_ptb::Ban
     src.taylor_kpoint = [st](int mu, int a, int j, int s, int p) {
         const lrt_kernel::CoefficientTables& t = *st->w->in.tables;
         const bandmode::ResponsePassSums& v = st->sums(mu, a, "PHN_TEIBND");
-        lrt_kernel::LRT_GETCOEF(t, j, s, p, st->pair);
+        // The components of an atom visit each k-point in turn: its
+        // coefficients are made once for them.
+        if (st->pair_for != std::array<int, 3>{j, s, p}) {
+            lrt_kernel::LRT_GETCOEF(t, j, s, p, st->pair);
+            st->pair_for = {j, s, p};
+        }
         v.weight_record(j, s, st->record);
         phonon_ptb::TaylorKpoint k;
         k.tables = &t;

@@ -200,6 +200,7 @@ void PhononPairWork::coefficients(int j, int s, int p) {
     copy_constants(constants.at_kq, false, skkq);
     copy_constants(constants.at_kq, true, sdkkq);
     site_atom = 0;
+    projections_made = false;
     // The dynmat pieces of the pair read the first-order coefficients of
     // every displacement; they do not depend on the perturbation, so one
     // PHN_D1ALL serves the pair's whole perturbation loop.
@@ -225,6 +226,8 @@ void PhononPairWork::hold_pair_tables() {
     for (const auto* c : {&skk, &skkq, &sdkk, &sdkkq}) values += c->v.size();
     for (const phonons::SiteTerms& t : all_sites) values += t.t1.size() + t.t2.size() + t.t3.size();
     values += dc1.v.size() + dc2.v.size();
+    if (projections_made)
+        values += projections.pj1.size() + projections.pj2.size() + projections.oc1.size() + projections.oc2.size();
     const double mb = engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * values));
     if (mb != pair_held.held()) pair_held.hold(mb, "LRT_GETCOEF");
 }
@@ -294,7 +297,12 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     // the pair (state at k + q, state at k): the kernel starts from them.
     responsesums::PairMatrix& a = ptbmata[n];
     responsesums::PairMatrix& b = ptbmatb[n];
-    phonons::PHN_D1BAND(mu, band, *files.one_centre, d1, a, b);
+    if (!projections_made) {
+        projections = phonons::band_projections(band, *files.one_centre);
+        projections_made = true;
+        hold_pair_tables();
+    }
+    phonons::PHN_D1BAND(mu, band, projections, d1, a, b);
     lrt_kernel::PairMatrix& dvph = dvmat_ph[n];
     lrt_kernel::PairMatrix& dovph = dovmat_ph[n];
     if (dvph.size() != side) dvph = lrt_kernel::PairMatrix(side);

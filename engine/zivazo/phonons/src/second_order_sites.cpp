@@ -6,6 +6,7 @@
 #include "engine/run_stop.h"
 
 #include <algorithm>
+#include <cblas.h>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -115,6 +116,7 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
     auto pat = [&](int L, int t, int k) { return uz((L - 1) + ntx * ((t - 1) + natom * (k - 1))); };
     std::vector<std::vector<cplx>> prj(4, std::vector<cplx>(uz(ntx) * uz(natom) * uz(nkap)));
     std::vector<std::vector<cplx>> ocp = prj;
+    std::vector<std::vector<cplx>> all(4);  // the projections of all a spin's bands, by band
     std::vector<potpar::OneCentreBlocks> nmt(uz(natom) * uz(nkap) * uz(nkap));
     auto blocks = [&](int t, int k1, int k2) -> potpar::OneCentreBlocks& {
         return nmt[uz((t - 1) + natom * ((k1 - 1) + nkap * (k2 - 1)))];
@@ -136,46 +138,73 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                     for (int k2 = 1; k2 <= nkap; ++k2) in.non_muffin_tin->get(isb - 1, is - 1, t - 1, k1 - 1, k2 - 1, blocks(t, k1, k2));
             for (int sp = 1; sp <= nspin; ++sp) {
                 if (s.norbs == 1 && sp != s1) continue;
+                // Projections of all the spin's bands at once: set 2 into 1
+                // and 2, set 1 into 3 and 4; pa = -(JJ c1 - JH h1) and
+                // conj(pb) = -(JJ'^H c2 - HJ'^H h2), JJ' and HJ' the blocks of
+                // (j, k), the heads' columns (rows) outside the basis masked.
+                const int nbands = in.nblast;
+                const std::size_t npj = uz(ntx) * uz(natom) * uz(nkap);
+                for (auto& v : all) v.assign(npj * uz(std::max(nbands, 0)), cplx());
+                const int n0 = sp;
+                for (int k = 1; k <= nkap && nbands > 0; ++k)
+                    for (int t = 1; t <= natom; ++t) {
+                        const int lt = s.lmax_tail(t), nl = (lt + 1) * (lt + 1);
+                        if (lt < 0 || nlt(t) <= 0) continue;
+                        const int nrow = nlt(t);
+                        for (int set = 0; set < 2; ++set) {
+                            const auto& H = *head[uz(set)];
+                            const auto& C = *tail[uz(set)];
+                            cplx* pa = all[uz(2 * (1 - set))].data() + pat(1, t, k);
+                            cplx* pb = all[uz(2 * (1 - set) + 1)].data() + pat(1, t, k);
+                            const int ldp = static_cast<int>(npj);
+                            const int ldc = static_cast<int>(uz(nspin) * (C.index(1, 1, 1, 1, 2) - C.index(1, 1, 1, 1, 1)));
+                            const int ldh = static_cast<int>(uz(nspin) * (H.index(1, 1, 1, 1, 2) - H.index(1, 1, 1, 1, 1)));
+                            const cplx minus(-1.0, 0.0), one(1.0, 0.0);
+                            for (int j = 1; j <= nkap; ++j) {
+                                const potpar::OneCentreBlocks& bkj = blocks(t, k, j);
+                                const potpar::OneCentreBlocks& bjk = blocks(t, j, k);
+                                const char* hd = &heads[uz((t - 1) + natom * (j - 1)) * uz(ntx)];
+                                int nh = 0;
+                                for (int c = 0; c < nl; ++c)
+                                    if (hd[c]) nh = c + 1;
+                                const cplx* c1 = C.v.data() + C.index(1, t, j, s1, n0);
+                                const cplx* c2 = C.v.data() + C.index(1, t, j, s2, n0);
+                                const cplx* h1 = H.v.data() + H.index(1, t, j, s1, n0);
+                                const cplx* h2 = H.v.data() + H.index(1, t, j, s2, n0);
+                                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrow, nbands, nl, &minus, bkj.jj.data(),
+                                            bkj.nt, c1, ldc, &one, pa, ldp);
+                                cblas_zgemm(CblasColMajor, CblasConjTrans, CblasNoTrans, nrow, nbands, nl, &minus, bjk.jj.data(),
+                                            bjk.nt, c2, ldc, &one, pb, ldp);
+                                if (nh == 0) continue;
+                                std::vector<cplx> jh(uz(bkj.nt) * uz(nh)), hj(uz(nh) * uz(nrow));
+                                for (int c = 0; c < nh; ++c)
+                                    if (hd[c])
+                                        for (int r = 0; r < nrow; ++r) {
+                                            jh[uz(r) + uz(bkj.nt) * uz(c)] = bkj.jh[uz(r) + uz(bkj.nt) * uz(c)];
+                                            hj[uz(c) + uz(nh) * uz(r)] = bjk.hj[uz(c) + uz(bjk.nb) * uz(r)];
+                                        }
+                                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrow, nbands, nh, &one, jh.data(), bkj.nt,
+                                            h1, ldh, &one, pa, ldp);
+                                cblas_zgemm(CblasColMajor, CblasConjTrans, CblasNoTrans, nrow, nbands, nh, &one, hj.data(), nh, h2,
+                                            ldh, &one, pb, ldp);
+                            }
+                        }
+                    }
+                for (int i = 1; i <= 3; i += 2)
+                    for (cplx& v : all[uz(i)]) v = std::conj(v);
                 for (int band = 1; band <= in.nblast; ++band) {
                     const int n = (band - 1) * nspin + sp;
-                    // Projections: set 2 into 1 and 2, set 1 into 3 and 4.
-                    for (auto& v : prj) std::fill(v.begin(), v.end(), cplx());
+                    for (int i = 0; i < 4; ++i)
+                        std::copy_n(all[uz(i)].data() + npj * uz(band - 1), npj, prj[uz(i)].data());
                     for (auto& v : ocp) std::fill(v.begin(), v.end(), cplx());
                     for (int k = 1; k <= nkap; ++k)
                         for (int t = 1; t <= natom; ++t) {
-                            const int srt = s.sort(t), lt = s.lmax_tail(t);
+                            const int srt = s.sort(t);
                             for (int L = 1; L <= nlt(t); ++L) {
                                 const int l = responsesums::harmonic_l(L);
                                 for (int set = 0; set < 2; ++set) {
                                     const auto& H = *head[uz(set)];
                                     const auto& C = *tail[uz(set)];
-                                    cplx pa = 0.0, pb = 0.0;
-                                    // The same sums in the same order over plain arrays,
-                                    // each product with std::complex's operations.
-                                    for (int j = 1; j <= nkap; ++j) {
-                                        const potpar::OneCentreBlocks& bkj = blocks(t, k, j);
-                                        const potpar::OneCentreBlocks& bjk = blocks(t, j, k);
-                                        const std::size_t r = uz(L - 1), nkj = uz(bkj.nt);
-                                        const cplx* jjk = bkj.jj.data() + r;
-                                        const cplx* jhk = bkj.jh.data() + r;
-                                        const cplx* jjr = bjk.jj.data() + uz(bjk.nt) * r;
-                                        const cplx* hjr = bjk.hj.data() + uz(bjk.nb) * r;
-                                        const cplx* c1 = C.v.data() + C.index(1, t, j, s1, n);
-                                        const cplx* c2 = C.v.data() + C.index(1, t, j, s2, n);
-                                        const cplx* h1 = H.v.data() + H.index(1, t, j, s1, n);
-                                        const cplx* h2 = H.v.data() + H.index(1, t, j, s2, n);
-                                        const char* hd = &heads[uz((t - 1) + natom * (j - 1)) * uz(ntx)];
-                                        for (std::size_t c = 0; c < uz((lt + 1) * (lt + 1)); ++c) {
-                                            pa -= times(jjk[nkj * c], c1[c]);
-                                            pb -= times(std::conj(c2[c]), jjr[c]);
-                                            // The heads are basis orbitals only; the tails run to lmaxt.
-                                            if (!hd[c]) continue;
-                                            pa += times(jhk[nkj * c], h1[c]);
-                                            pb += times(std::conj(h2[c]), hjr[c]);
-                                        }
-                                    }
-                                    prj[uz(2 * (1 - set))][pat(L, t, k)] = pa;
-                                    prj[uz(2 * (1 - set) + 1)][pat(L, t, k)] = pb;
                                     if (s1 != s2) continue;
                                     cplx qa = 0.0, qb = 0.0;
                                     for (int j = 1; j <= nkap; ++j) {
@@ -213,28 +242,39 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                 for (auto& v : txd) v.assign(uz(nd), cplx());
                                 std::vector<int> spins{s2};
                                 if (s1 != s2) spins.push_back(s1);
+                                // The heads' coefficients found once per column and the
+                                // constants read down their contiguous rows; every sum
+                                // keeps its order over (Lp, L).
                                 for (int lp = 0; lp <= s.lmax_head(t2); ++lp) {
                                     if (!s.head(lp, t2, k)) continue;
-                                    for (int Lp = lp * lp + 1; Lp <= (lp + 1) * (lp + 1); ++Lp)
-                                        for (int L = 1; L <= np; ++L) {
-                                            const cplx S = (*in.skk)(L, t1, Lp, t2, k), SQ = (*in.skkq)(L, t1, Lp, t2, k);
-                                            for (std::size_t xi = 0; xi < spins.size(); ++xi) {
-                                                const int x = spins[xi];
-                                                const cplx c2 = (*in.head2)(Lp, t2, k, x, n), c1 = (*in.head1)(Lp, t2, k, x, n);
-                                                txp[0][xi][uz(L - 1)] += c2 * S;
-                                                txp[1][xi][uz(L - 1)] += c1 * S;
-                                                txp[2][xi][uz(L - 1)] += c2 * SQ;
-                                                txp[3][xi][uz(L - 1)] += c1 * SQ;
-                                            }
-                                            if (ereal && L <= nd) {
-                                                const cplx SD = (*in.sdkk)(L, t1, Lp, t2, k), SDQ = (*in.sdkkq)(L, t1, Lp, t2, k);
-                                                const cplx c2 = (*in.head2)(Lp, t2, k, s2, n), c1 = (*in.head1)(Lp, t2, k, s2, n);
-                                                txd[0][uz(L - 1)] += c2 * SD;
-                                                txd[1][uz(L - 1)] += c1 * SD;
-                                                txd[2][uz(L - 1)] += c2 * SDQ;
-                                                txd[3][uz(L - 1)] += c1 * SDQ;
+                                    for (int Lp = lp * lp + 1; Lp <= (lp + 1) * (lp + 1); ++Lp) {
+                                        const cplx* S = in.skk->rows(t1, Lp, t2, k);
+                                        const cplx* SQ = in.skkq->rows(t1, Lp, t2, k);
+                                        for (std::size_t xi = 0; xi < spins.size(); ++xi) {
+                                            const int x = spins[xi];
+                                            const cplx c2 = (*in.head2)(Lp, t2, k, x, n), c1 = (*in.head1)(Lp, t2, k, x, n);
+                                            cplx* p0 = txp[0][xi].data();
+                                            cplx* p1 = txp[1][xi].data();
+                                            cplx* p2 = txp[2][xi].data();
+                                            cplx* p3 = txp[3][xi].data();
+                                            for (std::size_t L = 0; L < uz(np); ++L) {
+                                                p0[L] += c2 * S[L];
+                                                p1[L] += c1 * S[L];
+                                                p2[L] += c2 * SQ[L];
+                                                p3[L] += c1 * SQ[L];
                                             }
                                         }
+                                        if (!ereal) continue;
+                                        const cplx* SD = in.sdkk->rows(t1, Lp, t2, k);
+                                        const cplx* SDQ = in.sdkkq->rows(t1, Lp, t2, k);
+                                        const cplx c2 = (*in.head2)(Lp, t2, k, s2, n), c1 = (*in.head1)(Lp, t2, k, s2, n);
+                                        for (std::size_t L = 0; L < uz(nd); ++L) {
+                                            txd[0][L] += c2 * SD[L];
+                                            txd[1][L] += c1 * SD[L];
+                                            txd[2][L] += c2 * SDQ[L];
+                                            txd[3][L] += c1 * SDQ[L];
+                                        }
+                                    }
                                 }
                                 // ggt[i][0] at s2, ggt[i][1] at s1 (the same array when s1 = s2).
                                 std::array<std::array<std::vector<cplx>, 2>, 4> ggt;

@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -40,34 +41,46 @@ void site_terms(int a, int n, int x, int nout, const SiteTermInput& in, SiteTerm
     const int la = s.lmax_head(a);
     std::vector<cplx> h0(static_cast<std::size_t>((la + 2) * (la + 2)));
     const cplx i(0.0, 1.0);
+    const double alat3 = std::pow(in.alat, 3);
     for (int k = 1; k <= s.nkap; ++k) {
         std::fill(h1.begin(), h1.end(), cplx());
         std::fill(h2.begin(), h2.end(), cplx());
         std::fill(h3.begin(), h3.end(), cplx());
-        for (int t = 1; t <= natom; ++t)
-            for (int l = 0; l <= s.lmax_tail(t) + 1; ++l)
-                for (int m = -l; m <= l; ++m) {
-                    const int L = lm_of(l, m);
-                    for (int lp = 0; lp <= la; ++lp) {
-                        if (!s.head(lp, a, k)) continue;
-                        for (int mp = -lp; mp <= lp; ++mp) {
-                            const int Lp = lm_of(lp, mp);
-                            h2[at(L, t)] += (*in.head2)(Lp, a, k, x, n) * (*in.skkq)(L, t, Lp, a, k);
-                            h1[at(L, t)] += (*in.head1)(Lp, a, k, x, n) * (*in.skk)(L, t, Lp, a, k);
-                            if (l <= s.lmax_head(t) + 1) h3[at(L, t)] += (*in.head1)(Lp, a, k, x, n) * (*in.sdkk)(L, t, Lp, a, k);
-                        }
+        // Each sum over the heads' (lp, mp) runs in the order of the plain
+        // loops; the rows L of one column of the constants are contiguous.
+        for (int t = 1; t <= natom; ++t) {
+            const int nrow = lm_of(s.lmax_tail(t) + 1, s.lmax_tail(t) + 1);
+            const int nrow3 = std::min(nrow, lm_of(s.lmax_head(t) + 1, s.lmax_head(t) + 1));
+            cplx* g1 = &h1[at(1, t)];
+            cplx* g2 = &h2[at(1, t)];
+            cplx* g3 = &h3[at(1, t)];
+            for (int lp = 0; lp <= la; ++lp) {
+                if (!s.head(lp, a, k)) continue;
+                for (int mp = -lp; mp <= lp; ++mp) {
+                    const int Lp = lm_of(lp, mp);
+                    const cplx c2 = (*in.head2)(Lp, a, k, x, n), c1 = (*in.head1)(Lp, a, k, x, n);
+                    const cplx* skkq = in.skkq->rows(t, Lp, a, k);
+                    const cplx* skk = in.skk->rows(t, Lp, a, k);
+                    const cplx* sdkk = in.sdkk->rows(t, Lp, a, k);
+                    for (int L = 0; L < nrow; ++L) {
+                        g2[L] += c2 * skkq[L];
+                        g1[L] += c1 * skk[L];
                     }
+                    for (int L = 0; L < nrow3; ++L) g3[L] += c1 * sdkk[L];
                 }
+            }
+        }
         std::fill(h0.begin(), h0.end(), cplx());
-        for (int l = 0; l <= la + 1; ++l)
-            for (int m = -l; m <= l; ++m)
-                for (int tp = 1; tp <= natom; ++tp)
-                    for (int lp = 0; lp <= s.lmax_head(tp); ++lp) {
-                        if (!s.head(lp, tp, k)) continue;
-                        for (int mp = -lp; mp <= lp; ++mp)
-                            h0[static_cast<std::size_t>(lm_of(l, m) - 1)] +=
-                                (*in.sdkkq)(lm_of(l, m), a, lm_of(lp, mp), tp, k) * (*in.head1)(lm_of(lp, mp), tp, k, x, n);
-                    }
+        const int nrow0 = lm_of(la + 1, la + 1);
+        for (int tp = 1; tp <= natom; ++tp)
+            for (int lp = 0; lp <= s.lmax_head(tp); ++lp) {
+                if (!s.head(lp, tp, k)) continue;
+                for (int mp = -lp; mp <= lp; ++mp) {
+                    const cplx c = (*in.head1)(lm_of(lp, mp), tp, k, x, n);
+                    const cplx* sd = in.sdkkq->rows(a, lm_of(lp, mp), tp, k);
+                    for (int L = 0; L < nrow0; ++L) h0[static_cast<std::size_t>(L)] += sd[L] * c;
+                }
+            }
         const cplx e = in.ekap[static_cast<std::size_t>(k - 1)];
         for (int t = 1; t <= natom; ++t) {
             const double rs = in.srad[static_cast<std::size_t>(s.sort(t) - 1)];
@@ -80,9 +93,9 @@ void site_terms(int a, int n, int x, int nout, const SiteTermInput& in, SiteTerm
                         const int Ld = down ? lm_of(l - 1, m - mu) : 0;
                         const double gu = (*in.gaunt)((l + 1) / 2, L, lm_of(1, mu));
                         const double gd = down ? (*in.gaunt)((l - 1) / 2, L, lm_of(1, mu)) : 0.0;
-                        const cplx Vu = i * kG * (2.0 * l + 1.0) * gu / rs, Cu = std::pow(in.alat, 3) * Vu;
+                        const cplx Vu = i * kG * (2.0 * l + 1.0) * gu / rs, Cu = alat3 * Vu;
                         const cplx Sd = down ? i * kG * e * rs * gd / (2.0 * l - 1.0) : cplx();
-                        const cplx Ud = std::pow(in.alat, 3) * Sd;
+                        const cplx Ud = alat3 * Sd;
                         const cplx Wd = down ? i * kG * rs * in.alat * gd / (2.0 * l - 1.0) : cplx();
                         cplx d3 = -h2[at(Lu, t)] * Vu, d2 = -h1[at(Lu, t)] * Vu;
                         if (down) {

@@ -52,11 +52,15 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                                             : std::min(lmaxb[uz(b - 1)] + dot_beyond, lmaxt[uz(b - 1)] + 1);
                 const int nrow = deriv == 0 ? old.nrow_sk : old.nrow_skdot;
                 if (row_count(rows) > nrow) throw std::invalid_argument("carry_structure_constants: rows beyond the array");
-                // The columns of the image atoms' constants and the
-                // conjugated rotation row of (l, m), found once for all the
-                // rows they meet; the sums keep their order and operations.
-                std::vector<const potpar::cplx*> column(uz(2 * cols + 1));
-                std::vector<potpar::cplx> row(uz(2 * cols + 1));
+                // D S D^+ in two steps: the columns of the image atoms'
+                // constants times the conjugated rotation rows of l first
+                // (half[L1][m], for all the rows L1 they meet), then the
+                // rotation of the rows of each lp.
+                const int nused = row_count(rows);
+                const int width = 2 * cols + 1;
+                std::vector<const potpar::cplx*> column(uz(width));
+                std::vector<potpar::cplx> row(uz(width));
+                std::vector<potpar::cplx> half(uz(nused * width));
                 for (int ie = 0; ie < nkap; ++ie)
                     for (int l = 0; l <= cols; ++l) {
                         for (int m2 = -l; m2 <= l; ++m2)
@@ -64,17 +68,25 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                                                             : old.skdot_rows(b1, l * (l + 1) + m2, a1, ie);
                         for (int m = -l; m <= l; ++m) {
                             for (int m2 = -l; m2 <= l; ++m2) row[uz(m2 + l)] = std::conj(block(l, m, m2));
+                            potpar::cplx* h = half.data() + uz(nused * (m + l));
+                            for (int L1 = 0; L1 < nused; ++L1) {
+                                potpar::cplx sum{};
+                                for (int m2 = -l; m2 <= l; ++m2) sum += column[uz(m2 + l)][L1] * row[uz(m2 + l)];
+                                h[L1] = sum;
+                            }
+                        }
+                        for (int m = -l; m <= l; ++m) {
+                            const potpar::cplx* h = half.data() + uz(nused * (m + l));
+                            const int Lc = l * (l + 1) + m;
                             for (int lp = 0; lp <= rows; ++lp)
                                 for (int mp = -lp; mp <= lp; ++mp) {
                                     potpar::cplx sum{};
                                     for (int m1 = -lp; m1 <= lp; ++m1) {
                                         const potpar::cplx d1 = block(lp, mp, m1);
                                         if (d1 == potpar::cplx{}) continue;
-                                        const std::size_t L1 = uz(lp * (lp + 1) + m1);
-                                        for (int m2 = -l; m2 <= l; ++m2)
-                                            sum += d1 * column[uz(m2 + l)][L1] * row[uz(m2 + l)];
+                                        sum += d1 * h[lp * (lp + 1) + m1];
                                     }
-                                    const int L = lp * (lp + 1) + mp, Lc = l * (l + 1) + m;
+                                    const int L = lp * (lp + 1) + mp;
                                     (deriv == 0 ? out.sk(L, b - 1, Lc, a - 1, ie) : out.skdot(L, b - 1, Lc, a - 1, ie)) =
                                         phase * sum;
                                 }

@@ -6,6 +6,7 @@
 #include "potpar/one_centre_records.h"
 
 #include <algorithm>
+#include <cblas.h>
 
 namespace responsesums {
 namespace {
@@ -84,63 +85,82 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
             const lrt_setup::WorkArray &prl1 = rec["RMT_1"], &prl2 = rec["RMB_2"], &prl3 = rec["RMB_3"];
             for (int sp = 1; sp <= nspin; ++sp) {
                 if (s.norbs == 1 && sp != s1) continue;
-                for (int band = 1; band <= in.nbfil; ++band) {
-                    const int ib = sp + nspin * (band - 1);
-                    for (int k1 = 1; k1 <= nkap; ++k1)
-                        for (int k2 = 1; k2 <= nkap; ++k2)
-                            for (int t = 1; t <= natom; ++t) {
-                                const int lt = s.lmax_tail(t);
-                                if (lt < 0) continue;
-                                const int nt = (lt + 1) * (lt + 1), srt = s.sort(t);
-                                potpar::OneCentreBlocks& b = blocks(t, k1, k2);
-                                // The same sums in the same order over plain arrays, each
-                                // product with the operations of std::complex's operator*.
-                                const cplx* pm1 = block_base(prm1, t, k1, k2);
-                                const cplx* pm2 = block_base(prm2, t, k1, k2);
-                                const cplx* pm3 = block_base(prm3, t, k1, k2);
-                                const std::size_t e1 = uz(prm1.extents[0]), e2 = uz(prm2.extents[0]), e3 = uz(prm3.extents[0]);
-                                const cplx* ck2 = ck.v.data() + ck.index(1, t, k2, s2, ib);
-                                const cplx* cq1 = ckq.v.data() + ckq.index(1, t, k1, s1, ib);
-                                const cplx* tk2 = ctk.v.data() + ctk.index(1, t, k2, s2, ib);
-                                const cplx* tq1 = ctq.v.data() + ctq.index(1, t, k1, s1, ib);
-                                const cplx* c2 = dc2.v.data() + dc2.index(1, t, k2, m1, a1, s2, ib);
-                                const cplx* c1 = dc1.v.data() + dc1.index(1, t, k1, -m1, a1, s1, ib);
-                                const std::size_t nb = uz(b.nt);
-                                for (std::size_t lp = 0; lp < uz(nt); ++lp) {
-                                    heads_k1[lp] = s.head(l_of[lp], t, k1) ? 1 : 0;
-                                    heads_k2[lp] = s.head(l_of[lp], t, k2) ? 1 : 0;
+                const int nbands = in.nbfil;
+                // The states of one spin lie nspin apart in every table.
+                const int ib0 = sp;
+                for (int k1 = 1; k1 <= nkap; ++k1)
+                    for (int k2 = 1; k2 <= nkap; ++k2)
+                        for (int t = 1; t <= natom; ++t) {
+                            const int lt = s.lmax_tail(t);
+                            if (lt < 0) continue;
+                            const int nt = (lt + 1) * (lt + 1), srt = s.sort(t);
+                            potpar::OneCentreBlocks& b = blocks(t, k1, k2);
+                            const cplx* pm1 = block_base(prm1, t, k1, k2);
+                            const cplx* pm2 = block_base(prm2, t, k1, k2);
+                            const cplx* pm3 = block_base(prm3, t, k1, k2);
+                            const int e1 = prm1.extents[0], e2 = prm2.extents[0], e3 = prm3.extents[0];
+                            for (std::size_t lp = 0; lp < uz(nt); ++lp) {
+                                heads_k1[lp] = s.head(l_of[lp], t, k1) ? 1 : 0;
+                                heads_k2[lp] = s.head(l_of[lp], t, k2) ? 1 : 0;
+                            }
+                            // The radial blocks' head columns (rows) outside the basis
+                            // take no part: masked copies, nt x nt.
+                            // The heads run to nh1 (nh2) harmonics, within the head tables' rows.
+                            int nh1 = 0, nh2 = 0;
+                            for (int c = 0; c < nt; ++c) {
+                                if (heads_k1[uz(c)]) nh1 = c + 1;
+                                if (heads_k2[uz(c)]) nh2 = c + 1;
+                            }
+                            std::vector<cplx> m3(uz(nt) * uz(nh2)), m2(uz(nt) * uz(nh1));
+                            for (int c = 0; c < nt; ++c)
+                                for (int r = 0; r < nt; ++r) {
+                                    if (heads_k2[uz(c)]) m3[uz(r + nt * c)] = pm3[uz(r) + uz(e3) * uz(c)];
+                                    if (heads_k1[uz(c)]) m2[uz(c + nh1 * r)] = pm2[uz(c) + uz(e2) * uz(r)];
                                 }
-                                for (int L = 1; L <= nt; ++L) {
-                                    const std::size_t r = uz(L - 1);
-                                    cplx x1, x2, x3, x4, x5, x6;
-                                    for (std::size_t c = 0; c < uz(nt); ++c) {
-                                        if (heads_k2[c]) x1 += times(pm3[r + e3 * c], ck2[c]);
-                                        if (heads_k1[c]) x2 += times(pm2[c + e2 * r], std::conj(cq1[c]));
-                                        x3 += times(b.jj[r + nb * c], c2[c]);
-                                        // The k + q terms: the bra of the tail-tail (and, below,
-                                        // the overlap) product is (-1)^m1 conj(DC1(-m1)), the bra
-                                        // form of the displacement whose radial changes the same
-                                        // terms take; with DC1(m1) they mixed m1 and -m1 (exact only
-                                        // for m1 = 0).
-                                        x4 += times(b.jj[c + nb * r], std::conj(c1[c]));
-                                        x5 += times(pm1[c + e1 * r], std::conj(tq1[c]));
-                                        x6 += times(pm1[r + e1 * c], tk2[c]);
-                                    }
-                                    v1[r] = x1;
-                                    v2[r] = x2;
-                                    v3[r] = x3;
-                                    v4[r] = sign1 * x4;
-                                    v5[r] = x5;
-                                    v6[r] = x6;
-                                }
-                                // The overlap parameters and per-l radial changes of the pair.
-                                for (int l = 0; l <= lt && collinear; ++l) {
-                                    ovl[uz(l)] = in.overlap(k1, k2, l, srt, s2);
-                                    r1[uz(l)] = per_l_at(prl1, k1, k2, l, t, ii, ic);
-                                    head2[uz(l)] = s.head(l, t, k2);
-                                    head1[uz(l)] = s.head(l, t, k1);
-                                    r2[uz(l)] = head2[uz(l)] ? per_l_at(prl2, k1, k2, l, t, ii, ic) : cplx();
-                                    r3[uz(l)] = head1[uz(l)] ? per_l_at(prl3, k1, k2, l, t, ii, ic) : cplx();
+                            // v1 = PM3 ck2, conj(v2) = PM2^H cq1, v3 = JJ c2, conj(v4) = JJ^H c1,
+                            // conj(v5) = PM1^H tq1, v6 = PM1 tk2 for all the spin's bands at once.
+                            const std::size_t wv = uz(nt) * uz(nbands);
+                            std::vector<cplx> w1(wv), w2(wv), w3(wv), w4(wv), w5(wv), w6(wv);
+                            const cplx one(1.0, 0.0), zero(0.0, 0.0);
+                            // y = op(a) x over k rows of x.
+                            auto product = [&](bool conj_a, const cplx* a, int lda, int k, const cplx* x, std::size_t ldx,
+                                               std::vector<cplx>& y) {
+                                cblas_zgemm(CblasColMajor, conj_a ? CblasConjTrans : CblasNoTrans, CblasNoTrans, nt, nbands, k,
+                                            &one, a, lda, x, static_cast<int>(ldx), &zero, y.data(), nt);
+                            };
+                            auto stride = [&](const CoefficientTable& c) { return uz(nspin) * (c.index(1, 1, 1, 1, 2) - c.index(1, 1, 1, 1, 1)); };
+                            const std::size_t dstride = uz(nspin) * (dc1.index(1, 1, 1, -1, 1, 1, 2) - dc1.index(1, 1, 1, -1, 1, 1, 1));
+                            const std::size_t dstride2 = uz(nspin) * (dc2.index(1, 1, 1, -1, 1, 1, 2) - dc2.index(1, 1, 1, -1, 1, 1, 1));
+                            if (nh2 > 0) product(false, m3.data(), nt, nh2, ck.v.data() + ck.index(1, t, k2, s2, ib0), stride(ck), w1);
+                            if (nh1 > 0) product(true, m2.data(), nh1, nh1, ckq.v.data() + ckq.index(1, t, k1, s1, ib0), stride(ckq), w2);
+                            product(false, b.jj.data(), b.nt, nt, dc2.v.data() + dc2.index(1, t, k2, m1, a1, s2, ib0), dstride2, w3);
+                            product(true, b.jj.data(), b.nt, nt, dc1.v.data() + dc1.index(1, t, k1, -m1, a1, s1, ib0), dstride, w4);
+                            product(true, pm1, e1, nt, ctq.v.data() + ctq.index(1, t, k1, s1, ib0), stride(ctq), w5);
+                            product(false, pm1, e1, nt, ctk.v.data() + ctk.index(1, t, k2, s2, ib0), stride(ctk), w6);
+                            // The overlap parameters and per-l radial changes of the pair.
+                            for (int l = 0; l <= lt && collinear; ++l) {
+                                ovl[uz(l)] = in.overlap(k1, k2, l, srt, s2);
+                                r1[uz(l)] = per_l_at(prl1, k1, k2, l, t, ii, ic);
+                                head2[uz(l)] = s.head(l, t, k2);
+                                head1[uz(l)] = s.head(l, t, k1);
+                                r2[uz(l)] = head2[uz(l)] ? per_l_at(prl2, k1, k2, l, t, ii, ic) : cplx();
+                                r3[uz(l)] = head1[uz(l)] ? per_l_at(prl3, k1, k2, l, t, ii, ic) : cplx();
+                            }
+                            for (int band = 1; band <= nbands; ++band) {
+                                const int ib = sp + nspin * (band - 1);
+                                const std::size_t col = uz(nt) * uz(band - 1);
+                                for (int r = 0; r < nt; ++r) {
+                                    v1[uz(r)] = w1[col + uz(r)];
+                                    v2[uz(r)] = std::conj(w2[col + uz(r)]);
+                                    v3[uz(r)] = w3[col + uz(r)];
+                                    // The k + q terms: the bra of the tail-tail (and, below,
+                                    // the overlap) product is (-1)^m1 conj(DC1(-m1)), the bra
+                                    // form of the displacement whose radial changes the same
+                                    // terms take; with DC1(m1) they mixed m1 and -m1 (exact only
+                                    // for m1 = 0).
+                                    v4[uz(r)] = sign1 * std::conj(w4[col + uz(r)]);
+                                    v5[uz(r)] = std::conj(w5[col + uz(r)]);
+                                    v6[uz(r)] = w6[col + uz(r)];
                                 }
                                 for (int a2 = 1; a2 <= natom; ++a2)
                                     for (int m2 = -1; m2 <= 1; ++m2) {

@@ -77,6 +77,13 @@ private:
     // `phase` holds exp(-2 pi i v . tau) of every atom (phases(v)).
     cplx weight(const Orbital& o, int m, bool kq, std::span<const cplx> phase) const;
     std::vector<cplx> phases(const Vec3& v) const;
+    // weight() of every (orbital, band-spin) at k and at k + q, by c + no i
+    // for orbital c and the i-th of band_spins(); made at the first call for
+    // a point v and kept while v stays.
+    const std::vector<cplx>& weights(const Vec3& v, bool kq);
+    std::vector<cplx> weights_k_, weights_kq_;
+    Vec3 weights_at_{};
+    bool weights_made_ = false;
 
     const CoefficientTables& t_;
     const OrbitalProductInputs& in_;

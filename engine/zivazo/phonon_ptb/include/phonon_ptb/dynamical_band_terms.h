@@ -32,6 +32,7 @@
 #include "responsesums/phonon_sums.h"
 #include "responsesums/sphere_second_order.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -131,7 +132,11 @@ private:
     int warnings_ = 0;
     int taylor_open_ = 0;  // the panel whose Taylor files are open
     TaylorPanelFiles panel_;
-    std::unique_ptr<responsesums::ScratchRecords> gradients_, second_;
+    // The gradient and second Taylor files of each component (mu + 1): the
+    // components of an atom run their k-points side by side.
+    std::array<std::unique_ptr<responsesums::ScratchRecords>, 3> gradients_, second_;
+    // The (atom, j, s, panel) whose displaced images `displaced_` holds.
+    std::array<int, 4> displaced_for_{};
 };
 
 }  // namespace phonon_ptb

@@ -121,6 +121,10 @@ struct PhononPairWork {
     // The perturbations of the pair (after `kernel`), by (mu + 1) + 3 (atom - 1).
     int site_atom = 0;  // the atom the site terms hold
     phonons::SiteTerms d1;
+    // The band states' one-centre projections of the pair, the same for
+    // every perturbation: made at the pair's first kernel.
+    phonons::BandProjections projections;
+    bool projections_made = false;
     std::vector<responsesums::PairMatrix> ptbmata, ptbmatb;  // as PHN_D1BAND leaves them
     std::vector<lrt_kernel::PairMatrix> dvmat_ph, dovmat_ph;  // the kernel's start
     std::vector<lrt_kernel::PairMatrix> dvmat, dovmat;        // the kernel's matrices

@@ -34,6 +34,11 @@ struct StructureConstants {
                  static_cast<std::size_t>(nl) *
                      static_cast<std::size_t>((t - 1) + natom * ((Lp - 1) + nb * ((a - 1) + natom * (kappa - 1))))];
     }
+    // The rows L = 1, 2, ... of column (t, L', a, kappa), contiguous.
+    const cplx* rows(int t, int Lp, int a, int kappa) const {
+        return v.data() + static_cast<std::size_t>(nl) *
+                              static_cast<std::size_t>((t - 1) + natom * ((Lp - 1) + nb * ((a - 1) + natom * (kappa - 1))));
+    }
     cplx& operator()(int L, int t, int Lp, int a, int kappa) {
         return v[static_cast<std::size_t>(L - 1) +
                  static_cast<std::size_t>(nl) *
