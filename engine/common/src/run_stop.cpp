@@ -1,6 +1,8 @@
 #include "engine/run_stop.h"
 
+#include <cstddef>
 #include <iostream>
+#include <string>
 
 namespace engine {
 
@@ -54,3 +56,17 @@ void message_from(std::string_view routine, std::initializer_list<std::string_vi
 }
 
 }  // namespace engine
+
+// BLAS and LAPACK report an illegal argument through xerbla_ and then return
+// with the result untouched; the library's own handler only prints a line,
+// so a product with a wrong leading dimension would leave zeros behind and
+// the run would go on to a wrong answer.  Defined here, in the object every
+// engine program links, it takes the place of the library's handler and
+// stops the run naming the routine and the argument.
+extern "C" void xerbla_(const char* name, const int* info, std::size_t length) {
+    std::string routine(name, length);
+    routine.erase(routine.find_last_not_of(std::string(" \0", 2)) + 1);
+    const std::string what = "Argument " + std::to_string(*info) + " of the BLAS/LAPACK routine " + routine +
+                             " has an illegal value.";
+    engine::stop_in(routine.empty() ? "BLAS" : routine, {what});
+}
