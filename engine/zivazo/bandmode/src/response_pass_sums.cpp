@@ -169,6 +169,8 @@ void ResponsePassSums::hold(std::string_view routine) const {
     for (const auto& slice : slices_)
         for (const auto& b : slice) add(b);
     for (const auto& k : kernels_) add(k);
+    for (const auto& c : matrix_columns_) bytes += static_cast<double>(c.bytes());
+    for (const auto& c : interstitial_columns_) bytes += static_cast<double>(c.bytes());
     bytes += static_cast<double>(images_.bytes());
     if (bytes == held_bytes_) return;
     held_bytes_ = bytes;
@@ -176,7 +178,19 @@ void ResponsePassSums::hold(std::string_view routine) const {
 }
 
 const lrt_kernel::FirstOrderDensityMatrices& ResponsePassSums::density_matrices(int ispin, int iorb) const {
+    flush_held_columns();
     return matrices_.at(at((ispin - 1) + in_.tables->limits.nspin * (iorb - 1)));
+}
+
+void ResponsePassSums::flush_held_columns() const {
+    for (std::size_t n = 0; n < matrix_columns_.size(); ++n) matrix_columns_[n].flush(matrices_.at(n));
+    const std::size_t column = at(in_.nplw + 1);
+    for (std::size_t n = 0; n < interstitial_columns_.size(); ++n) {
+        if (interstitial_columns_[n].width == 0) continue;
+        const std::span<lrt_kernel::cplx> out = std::span<lrt_kernel::cplx>(dps_).subspan(column * n, column);
+        lrt_kernel::OuterProductRecord none;  // without the Taylor key the columns hold no record's products
+        interstitial_columns_[n].flush(n < products_.size() ? products_[n] : none, out, &box_);
+    }
 }
 
 void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
@@ -352,6 +366,10 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     b.held = [this, &lim](int ispin, int iorb) -> lrt_kernel::FirstOrderDensityMatrices& {
         return matrices_.at(at((ispin - 1) + lim.nspin * (iorb - 1)));
     };
+    if (matrix_columns_.size() < matrices_.size()) matrix_columns_.resize(matrices_.size());
+    b.held_columns = [this, &lim](int ispin, int iorb) -> lrt_kernel::DensityMatrixColumns& {
+        return matrix_columns_.at(at((ispin - 1) + lim.nspin * (iorb - 1)));
+    };
     lrt_kernel::DELTOS(b);
     if (!plane_waves()) return;
 
@@ -383,6 +401,8 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     d.read_products = [this](int n) { return products_.at(at(n - 1)); };
     d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };
     d.held_products = [this](int n) -> lrt_kernel::OuterProductRecord& { return products_.at(at(n - 1)); };
+    if (interstitial_columns_.size() < at(lim.nspin * lim.norbs)) interstitial_columns_.resize(at(lim.nspin * lim.norbs));
+    d.held_columns_of = [this](int n) -> lrt_kernel::InterstitialColumns& { return interstitial_columns_.at(at(n - 1)); };
     lrt_kernel::DTOSINT(d, dps_);
     hold("DTOSINT");  // the Taylor records take their size at their first write
     if (shift && shift->fourier_sums) shift->fourier_sums(images_, b.record, *layout_);
@@ -398,6 +418,7 @@ void ResponsePassSums::visit(int ik, int icls, int ipan, lrt_kernel::Coefficient
 
 std::vector<lrt_kernel::cplx> ResponsePassSums::interstitial_density() const {
     if (!plane_waves()) return {};
+    flush_held_columns();
     std::vector<lrt_kernel::cplx> dps = dps_;
     const PlaneWaveSetup& pw = *in_.plane_waves;
     if (pw.interstitial.keyt == 0) return dps;
@@ -438,6 +459,7 @@ std::vector<lrt_kernel::cplx> ResponsePassSums::interstitial_density() const {
 }
 
 void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std::vector<lrt_kernel::cplx>& local) const {
+    flush_held_columns();
     const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
     const potpar::OrbitalSetup& o = in_.pass->orbitals();
     const ResponseSphereSetup& set = *in_.sphere;
