@@ -106,7 +106,7 @@ void DELTOS(const BandPairSumInput& in) {
                 h.basis_rows.assign(uz(nk), 0);
                 for (int k1 = 0; k1 < nk; ++k1)
                     for (int l1 = 0; l1 <= std::min(lt, lb); ++l1)
-                        if (in.in_basis(l1, a, k1)) h.basis_rows[uz(k1)] = 1;
+                        if (in.in_basis(l1, a, k1)) h.basis_rows[uz(k1)] = (l1 + 1) * (l1 + 1);
             }
             if (columns.width == 0) {
                 columns.nk = shape.nk;

@@ -59,11 +59,10 @@ void DensityMatrixColumns::flush(FirstOrderDensityMatrices& ocr) {
                 const cplx* xT = xB + nlt;
                 const cplx* yB = at.y.data() + 2 * nlt * uz(k2);
                 const cplx* yT = yB + nlt;
-                if (at.basis_rows[uz(k1)]) {
-                    rank_update(n, n, width, xB, ldx, yB, ldx, BB, ldc);
-                    rank_update(n, n, width, xB, ldx, yT, ldx, BT, ldc);
-                }
-                rank_update(n, n, width, xT, ldx, yB, ldx, TB, ldc);
+                const int b1 = at.basis_rows[uz(k1)], b2 = at.basis_rows[uz(k2)];
+                rank_update(b1, b2, width, xB, ldx, yB, ldx, BB, ldc);
+                rank_update(b1, n, width, xB, ldx, yT, ldx, BT, ldc);
+                rank_update(n, b2, width, xT, ldx, yB, ldx, TB, ldc);
                 rank_update(n, n, width, xT, ldx, yT, ldx, TT, ldc);
             }
     }

@@ -27,12 +27,13 @@ inline constexpr int kHeldColumns = 128;  // columns gathered before a flush
 // per atom x = [ck, dk] and y = [dq, -q] by state, the rows of each radial
 // function k its basis block (nlt, zero outside the basis) then its wave
 // block (nlt), k after k.  BB(k1, k2) += xB(k1) yB(k2)^T, BT += xB yT^T,
-// TB += xT yB^T, TT += xT yT^T; the basis blocks only where row k1 holds
-// basis harmonics.
+// TB += xT yB^T, TT += xT yT^T, the basis sides over the rows up to the
+// last harmonic of k's basis only: beyond it they hold zeros, which would
+// add nothing.
 struct DensityMatrixColumns {
     struct Atom {
         int nlt = 0;
-        std::vector<char> basis_rows;  // by radial function k
+        std::vector<int> basis_rows;  // by radial function k: the rows up to its basis's last harmonic
         std::vector<cplx> x, y;        // 2 nk nlt rows by column
     };
     int nk = 0, width = 0;
