@@ -250,7 +250,8 @@ lrt_kernel::PlaneWaveImageInputs ResponsePassSums::image_inputs() const {
 
 void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
                                              lrt_kernel::PairMatrix& dv, int my, int iptb,
-                                             lrt_kernel::PairMatrix* dv_bas, const lrt_kernel::PlaneWaveImages* known) {
+                                             lrt_kernel::PairMatrix* dv_bas, const lrt_kernel::PlaneWaveImages* known,
+                                             std::vector<std::vector<lrt_kernel::cplx>>* ground_products) {
     if (!plane_waves()) return;
     const PlaneWaveSetup& pw = *in_.plane_waves;
     const lrt_kernel::CoefficientTables& t = *in_.tables;
@@ -273,6 +274,8 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     m.lrt_scheme = in_.lrt_scheme;
     m.kept_kernels = &kernels_;
     m.kept_ground_kernels = &ground_kernels_;
+    m.ground_products = ground_products;
+    m.ground_products_known = known != nullptr;
     lrt_kernel::PairMatrix bas;
     lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;

@@ -60,7 +60,7 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
         gk[uz(ig)] = two_pi_i * std::conj(detail::h_component(my, p));
         hkq[uz(ig)] = two_pi_i * detail::h_component(my, pq);
     }
-    std::vector<cplx> xs, ws, ls, w1s, w2s, hds, pk(uz(ng + 1));
+    std::vector<cplx> xs, ws, ls, w1s, own_w2s, hds, pk(uz(ng + 1));
     const std::size_t len = uz(ng + 1);
     // The matrix of a potential between the plane waves, M(i, j) its
     // coefficient of G_j - G_i (0 where the box holds no such wave): the
@@ -153,10 +153,16 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
                 }
                 ws.assign(len * nrow, cplx{});
                 w1s.assign(len * nrow, cplx{});
-                w2s.assign(len * nrow, cplx{});
                 product(kernel, xs, ws, len, nrow);
                 product(kernel0, ls, w1s, len, nrow);
-                product(kernel0, xs, w2s, len, nrow);
+                const std::size_t ground_slot = uz(c - 1) + uz(nspin) * (uz(s - 1) + uz(nspin) * uz(j - 1));
+                if (in.ground_products && in.ground_products->size() <= ground_slot)
+                    in.ground_products->resize(ground_slot + 1);
+                std::vector<cplx>& w2s = in.ground_products ? (*in.ground_products)[ground_slot] : own_w2s;
+                if (!in.ground_products_known || w2s.size() != len * nrow) {
+                    w2s.assign(len * nrow, cplx{});
+                    product(kernel0, xs, w2s, len, nrow);
+                }
                 // The columns' moved waves times the gradient at k + q, the
                 // same for every row: made once per column.
                 hds.assign(len * nrow * uz(nspin), cplx{});

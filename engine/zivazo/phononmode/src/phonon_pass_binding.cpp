@@ -275,7 +275,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     if (in.mode == 2) {
         if (v) {
             v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
-            v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, nullptr, known_images(iptb));
+            v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, nullptr, known_images(iptb), &ground_products);
             images_atom = iptb;
             images_slot = n;
         } else {
@@ -309,7 +309,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     if (v) {
         v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
         lrt_kernel::PairMatrix interstitial;
-        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, &interstitial, known_images(iptb));
+        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, &interstitial, known_images(iptb), &ground_products);
         images_atom = iptb;
         images_slot = n;
         if (interstitial.size() == side)

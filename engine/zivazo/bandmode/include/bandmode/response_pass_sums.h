@@ -130,11 +130,15 @@ public:
     // left in dv_bas when it is given.  `known` are LRT_OVRKQ's images of
     // this pair and displaced atom already made by another perturbation's
     // sums of the pass (they do not depend on the component my): they are
-    // taken as they are instead of being made again.
+    // taken as they are instead of being made again.  `ground_products`
+    // holds LRT_DELMAT's products of the ground-state potential with those
+    // images (InterstitialInputs::ground_products): made into it with new
+    // images, read from it with `known` ones.
     void interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
                                lrt_kernel::PairMatrix& dv, int my = 0, int iptb = 1,
                                lrt_kernel::PairMatrix* dv_bas = nullptr,
-                               const lrt_kernel::PlaneWaveImages* known = nullptr);
+                               const lrt_kernel::PlaneWaveImages* known = nullptr,
+                               std::vector<std::vector<lrt_kernel::cplx>>* ground_products = nullptr);
     // The plane-wave images of the last pair of interstitial_matrices.
     const lrt_kernel::PlaneWaveImages& images() const { return images_; }
     // DELTOS for the pair (ik, star member icls) with the matrices of
