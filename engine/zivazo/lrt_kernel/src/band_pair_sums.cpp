@@ -154,6 +154,7 @@ void DELTOS(const BandPairSumInput& in) {
             const std::size_t nstates = static_cast<std::size_t>(std::max(st.nbfs, 0)) * sm.size();
             std::vector<cplx> fq(static_cast<std::size_t>(nbs) * nstates), fk(fq.size());
             std::vector<int> fast_states(nstates);
+            std::vector<lrt_setup::BandPairWeights::Weights> fast_diag(nstates);
             std::vector<cplx> ckc_t(static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs)), ckc_b(ckc_t.size());
             std::vector<cplx> out_qt(static_cast<std::size_t>(nlt) * nstates), out_kt(out_qt.size()), out_qb(out_qt.size()),
                 out_kb(out_qt.size());
@@ -210,7 +211,7 @@ void DELTOS(const BandPairSumInput& in) {
                             terms_kept[slot] = w.reported() == reported && w.changed() == changed;
                             kept_at[slot] = changed;
                         };
-                        if (!phonon) {
+                        {
                             const std::size_t slot = static_cast<std::size_t>(im - 1);
                             if (!terms_kept[slot] || kept_at[slot] != w.changed()) take_terms(slot);
                             if (terms_kept[slot] && kept_at[slot] == w.changed()) {
@@ -228,6 +229,7 @@ void DELTOS(const BandPairSumInput& in) {
                                         aq[uz(iu - 1)] -= diag.wh * 0.5 * to[uz(iu - 1)];
                                         ak[uz(iu - 1)] += diag.wg * 0.5 * from[uz(iu - 1)];
                                     }
+                                fast_diag[uz(nfast)] = diag;
                                 fast_states[uz(nfast++)] = im;
                                 continue;
                             }
@@ -297,8 +299,16 @@ void DELTOS(const BandPairSumInput& in) {
                             const bool f = basis(l, k);
                             for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
                                 const std::size_t e = uz(lm - 1) + uz(nlt) * uz(i);
-                                dlq_t[at(lm, k, im)] = out_qt[e];
-                                dlk_t[at(lm, k, im)] = out_kt[e];
+                                cplx qt = out_qt[e], kt = out_kt[e];
+                                if (phonon) {
+                                    // The moving tails' own terms, as the sums lm by lm add them.
+                                    const double sign = in.my % 2 == 0 ? 1.0 : -1.0;
+                                    const auto& diag = fast_diag[uz(i)];
+                                    qt += diag.wh * in.dck_t1(lm, a, k, spq, im, in.my);
+                                    kt -= sign * diag.wg * std::conj(in.dck_t2(lm, a, k, spk, im, -in.my));
+                                }
+                                dlq_t[at(lm, k, im)] = qt;
+                                dlk_t[at(lm, k, im)] = kt;
                                 dlq_b[at(lm, k, im)] = f ? out_qb[e] : cplx{};
                                 dlk_b[at(lm, k, im)] = f ? out_kb[e] : cplx{};
                             }
