@@ -33,6 +33,24 @@ struct Coefficients {
         if (!array) return (*read)(lm, a, k, s, ibs);
         return lm <= array->nlm() ? (*array)(lm, a, k + 1, s, ibs) : cplx();
     }
+    // The values of lm = first .. first + n - 1 into out: from the array
+    // as one run (its harmonics lie one after the other, lm fastest), the
+    // heads above its harmonics 0; lm by lm from the function.
+    void run(int first, int n, int a, int k, int s, int ibs, cplx* out) const {
+        if (n <= 0) return;
+        if (!array) {
+            for (int i = 0; i < n; ++i) out[i] = (*read)(first + i, a, k, s, ibs);
+            return;
+        }
+        const int held = std::clamp(array->nlm() - first + 1, 0, n);
+        if (held > 0) {
+            const cplx* from = &(*array)(first, a, k + 1, s, ibs);
+            (void)(*array)(first + held - 1, a, k + 1, s, ibs);  // the run's end inside the array
+            std::copy_n(from, held, out);
+        }
+        std::fill(out + held, out + n, cplx());
+    }
+    void run(int n, int a, int k, int s, int ibs, cplx* out) const { run(1, n, a, k, s, ibs, out); }
 };
 
 // The pair's weights of one k-point, the same for the states of each
@@ -164,16 +182,13 @@ void DELTOS(const BandPairSumInput& in) {
                     for (int u = 1; u <= st.nbtop; ++u)
                         for (int s3 : sn) {
                             const int iu = label(u, s3);
+                            cfq_t.run(nlt, a, k, spq, iu, &cq_t[ci(1, iu)]);
+                            cfk_t.run(nlt, a, k, spk, iu, &ck_t[ci(1, iu)]);
                             for (int l = 0; l <= lt; ++l) {
-                                const bool f = basis(l, k);
-                                for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
-                                    cq_t[ci(lm, iu)] = cfq_t(lm, a, k, spq, iu);
-                                    ck_t[ci(lm, iu)] = cfk_t(lm, a, k, spk, iu);
-                                    if (f) {
-                                        cq_b[ci(lm, iu)] = cfq_b(lm, a, k, spq, iu);
-                                        ck_b[ci(lm, iu)] = cfk_b(lm, a, k, spk, iu);
-                                    }
-                                }
+                                if (!basis(l, k)) continue;
+                                const int lm = l * l + 1;
+                                cfq_b.run(lm, 2 * l + 1, a, k, spq, iu, &cq_b[ci(lm, iu)]);
+                                cfk_b.run(lm, 2 * l + 1, a, k, spk, iu, &ck_b[ci(lm, iu)]);
                             }
                         }
                 int nfast = 0;
