@@ -170,6 +170,8 @@ void ResponsePassSums::hold(std::string_view routine) const {
         for (const auto& b : slice) add(b);
     for (const auto& k : kernels_) add(k);
     for (const auto& k : ground_kernels_) add(k);
+    for (const auto& c : matrix_columns_) bytes += static_cast<double>(c.bytes());
+    for (const auto& c : interstitial_columns_) bytes += static_cast<double>(c.bytes());
     bytes += static_cast<double>(images_.bytes());
     if (bytes == held_bytes_) return;
     held_bytes_ = bytes;
@@ -177,7 +179,19 @@ void ResponsePassSums::hold(std::string_view routine) const {
 }
 
 const lrt_kernel::FirstOrderDensityMatrices& ResponsePassSums::density_matrices(int ispin, int iorb) const {
+    flush_held_columns();
     return matrices_.at(at((ispin - 1) + in_.tables->limits.nspin * (iorb - 1)));
+}
+
+void ResponsePassSums::flush_held_columns() const {
+    for (std::size_t n = 0; n < matrix_columns_.size(); ++n) matrix_columns_[n].flush(matrices_.at(n));
+    const std::size_t column = at(in_.nplw + 1);
+    for (std::size_t n = 0; n < interstitial_columns_.size(); ++n) {
+        if (interstitial_columns_[n].width == 0) continue;
+        const std::span<lrt_kernel::cplx> out = std::span<lrt_kernel::cplx>(dps_).subspan(column * n, column);
+        lrt_kernel::OuterProductRecord none;  // without the Taylor key the columns hold no record's products
+        interstitial_columns_[n].flush(n < products_.size() ? products_[n] : none, out, &box_);
+    }
 }
 
 void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
@@ -237,7 +251,8 @@ lrt_kernel::PlaneWaveImageInputs ResponsePassSums::image_inputs() const {
 
 void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
                                              lrt_kernel::PairMatrix& dv, int my, int iptb,
-                                             lrt_kernel::PairMatrix* dv_bas, const lrt_kernel::PlaneWaveImages* known) {
+                                             lrt_kernel::PairMatrix* dv_bas, const lrt_kernel::PlaneWaveImages* known,
+                                             std::vector<std::vector<lrt_kernel::cplx>>* ground_products) {
     if (!plane_waves()) return;
     const PlaneWaveSetup& pw = *in_.plane_waves;
     const lrt_kernel::CoefficientTables& t = *in_.tables;
@@ -260,6 +275,8 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
     m.lrt_scheme = in_.lrt_scheme;
     m.kept_kernels = &kernels_;
     m.kept_ground_kernels = &ground_kernels_;
+    m.ground_products = ground_products;
+    m.ground_products_known = known != nullptr;
     lrt_kernel::PairMatrix bas;
     lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
     if (dv_bas) *dv_bas = bas;
@@ -353,6 +370,10 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     b.held = [this, &lim](int ispin, int iorb) -> lrt_kernel::FirstOrderDensityMatrices& {
         return matrices_.at(at((ispin - 1) + lim.nspin * (iorb - 1)));
     };
+    if (matrix_columns_.size() < matrices_.size()) matrix_columns_.resize(matrices_.size());
+    b.held_columns = [this, &lim](int ispin, int iorb) -> lrt_kernel::DensityMatrixColumns& {
+        return matrix_columns_.at(at((ispin - 1) + lim.nspin * (iorb - 1)));
+    };
     lrt_kernel::DELTOS(b);
     if (!plane_waves()) return;
 
@@ -384,6 +405,8 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     d.read_products = [this](int n) { return products_.at(at(n - 1)); };
     d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };
     d.held_products = [this](int n) -> lrt_kernel::OuterProductRecord& { return products_.at(at(n - 1)); };
+    if (interstitial_columns_.size() < at(lim.nspin * lim.norbs)) interstitial_columns_.resize(at(lim.nspin * lim.norbs));
+    d.held_columns_of = [this](int n) -> lrt_kernel::InterstitialColumns& { return interstitial_columns_.at(at(n - 1)); };
     lrt_kernel::DTOSINT(d, dps_);
     hold("DTOSINT");  // the Taylor records take their size at their first write
     if (shift && shift->fourier_sums) shift->fourier_sums(images_, b.record, *layout_);
@@ -399,6 +422,7 @@ void ResponsePassSums::visit(int ik, int icls, int ipan, lrt_kernel::Coefficient
 
 std::vector<lrt_kernel::cplx> ResponsePassSums::interstitial_density() const {
     if (!plane_waves()) return {};
+    flush_held_columns();
     std::vector<lrt_kernel::cplx> dps = dps_;
     const PlaneWaveSetup& pw = *in_.plane_waves;
     if (pw.interstitial.keyt == 0) return dps;
@@ -439,6 +463,7 @@ std::vector<lrt_kernel::cplx> ResponsePassSums::interstitial_density() const {
 }
 
 void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std::vector<lrt_kernel::cplx>& local) const {
+    flush_held_columns();
     const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
     const potpar::OrbitalSetup& o = in_.pass->orbitals();
     const ResponseSphereSetup& set = *in_.sphere;

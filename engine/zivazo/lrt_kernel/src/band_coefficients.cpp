@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
+#include "numkernels/complex_product.h"
 #include "numkernels/space_group.h"
 
 #include <algorithm>
@@ -79,8 +80,13 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
     }
     // The factors (spin block (b, c)) x (structure phase) x U(l; j, jp) of
     // each atom, the same for every state and radial function: made once,
-    // as the sums below made them term by term.
+    // as the sums below made them term by term.  Each (l, b, c) holds its
+    // (2l + 1)^2 factors by row j, jp running along memory as the sums run.
     auto block_offset = [](int l) { return uz(4) * uz((l * (4 * l * l - 1)) / 3); };  // 4 sum_{l' < l} (2l' + 1)^2
+    auto factor_at = [&block_offset](int l, int b, int c, int j, int jp) {
+        const std::size_t n = uz(2 * l + 1);
+        return block_offset(l) + n * n * uz((b - 1) + 2 * (c - 1)) + n * uz(j) + uz(jp);
+    };
     std::vector<std::vector<cplx>> factors(uz(natom));
     if (!identity && lo <= hi && lim.nkap >= 1)
         for (int a = 1; a <= natom; ++a) {
@@ -99,8 +105,7 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
                         for (int b = 1; b <= 2; ++b)
                             for (int c = 1; c <= 2; ++c) {
                                 const cplx sp = op.spin[uz((b - 1) + 2 * (c - 1))] * p;
-                                f[block_offset(l) + uz(4 * (j * (2 * l + 1) + jp) + (b - 1) + 2 * (c - 1))] =
-                                    sp * op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))];
+                                f[factor_at(l, b, c, j, jp)] = sp * op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))];
                             }
             }
         }
@@ -148,30 +153,46 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
                     const int a1 = op.atom[uz(a - 1)];
                     const int lmaxb = lim.lmaxb[uz(a - 1)];
                     const int lmaxw = lim.lmaxt[uz(a - 1)] + 1;
+                    const int nw = (lmaxw + 1) * (lmaxw + 1);
+                    const int nb = lmaxb < 0 ? 0 : (std::min(lmaxb, lmaxw) + 1) * (std::min(lmaxb, lmaxw) + 1);
+                    const int b_lo = spinor ? 1 : s, b_hi = spinor ? 2 : s;
+                    // The harmonics of one (atom, kappa, channel, state) lie
+                    // one after the other, lm fastest: a run each, its ends
+                    // checked once through the arrays' own indexing.
+                    for (int b = 1; b <= lim.nchannel(); ++b) {
+                        cplx* wo = &wave_out(1, a, ikap, b, jb);
+                        (void)wave_out(nw, a, ikap, b, jb);
+                        std::fill_n(wo, nw, cplx{});
+                        if (nb == 0) continue;
+                        cplx* bo = &basis_out(1, a, ikap, b, jb);
+                        (void)basis_out(nb, a, ikap, b, jb);
+                        std::fill_n(bo, nb, cplx{});
+                    }
+                    std::array<const cplx*, 2> wi{}, bi{};
+                    for (int c = b_lo; c <= b_hi; ++c) {
+                        wi[uz(c - 1)] = &wave_in(1, a1, ikap, c, jb);
+                        (void)wave_in(nw, a1, ikap, c, jb);
+                        if (nb == 0) continue;
+                        bi[uz(c - 1)] = &basis_in(1, a1, ikap, c, jb);
+                        (void)basis_in(nb, a1, ikap, c, jb);
+                    }
                     for (int l = 0; l <= lmaxw; ++l) {
                         const bool basis = l <= lmaxb && (lim.basis_code(l, a, ikap) & 1) != 0;
-                        for (int j = 0; j <= 2 * l; ++j) {
-                            const int lm = l * l + j + 1;
-                            for (int b = 1; b <= lim.nchannel(); ++b) {
-                                wave_out(lm, a, ikap, b, jb) = 0.0;
-                                if (l <= lmaxb) basis_out(lm, a, ikap, b, jb) = 0.0;
-                            }
-                            const int b_lo = spinor ? 1 : s, b_hi = spinor ? 2 : s;
+                        const int first = l * l;
+                        for (int j = 0; j <= 2 * l; ++j)
                             for (int b = b_lo; b <= b_hi; ++b) {
                                 cplx w = 0.0, v = 0.0;
                                 for (int c = b_lo; c <= b_hi; ++c) {
-                                    const cplx* fc = f.data() + block_offset(l) + uz(4 * j * (2 * l + 1) + (b - 1) + 2 * (c - 1));
-                                    for (int jp = 0; jp <= 2 * l; ++jp) {
-                                        const cplx d = fc[uz(4 * jp)];
-                                        const int lm1 = l * l + jp + 1;
-                                        w += d * wave_in(lm1, a1, ikap, c, jb);
-                                        if (basis) v += d * basis_in(lm1, a1, ikap, c, jb);
-                                    }
+                                    const cplx* fc = f.data() + factor_at(l, b, c, j, 0);
+                                    const cplx* x = wi[uz(c - 1)] + first;
+                                    for (int jp = 0; jp <= 2 * l; ++jp) w += numkernels::times(fc[jp], x[jp]);
+                                    if (!basis) continue;
+                                    const cplx* y = bi[uz(c - 1)] + first;
+                                    for (int jp = 0; jp <= 2 * l; ++jp) v += numkernels::times(fc[jp], y[jp]);
                                 }
-                                wave_out(lm, a, ikap, b, jb) = w;
-                                if (basis) basis_out(lm, a, ikap, b, jb) = v;
+                                (&wave_out(1, a, ikap, b, jb))[first + j] = w;
+                                if (basis) (&basis_out(1, a, ikap, b, jb))[first + j] = v;
                             }
-                        }
                     }
                 }
         }

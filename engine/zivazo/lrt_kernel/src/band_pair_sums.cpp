@@ -1,6 +1,7 @@
 #include "lrt_kernel/band_pair_sums.h"
 
 #include "engine/run_stop.h"
+#include "lrt_kernel/held_pair_columns.h"
 #include "numkernels/complex_product.h"
 
 #include <cblas.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 namespace lrt_kernel {
 namespace {
@@ -31,6 +33,24 @@ struct Coefficients {
         if (!array) return (*read)(lm, a, k, s, ibs);
         return lm <= array->nlm() ? (*array)(lm, a, k + 1, s, ibs) : cplx();
     }
+    // The values of lm = first .. first + n - 1 into out: from the array
+    // as one run (its harmonics lie one after the other, lm fastest), the
+    // heads above its harmonics 0; lm by lm from the function.
+    void run(int first, int n, int a, int k, int s, int ibs, cplx* out) const {
+        if (n <= 0) return;
+        if (!array) {
+            for (int i = 0; i < n; ++i) out[i] = (*read)(first + i, a, k, s, ibs);
+            return;
+        }
+        const int held = std::clamp(array->nlm() - first + 1, 0, n);
+        if (held > 0) {
+            const cplx* from = &(*array)(first, a, k + 1, s, ibs);
+            (void)(*array)(first + held - 1, a, k + 1, s, ibs);  // the run's end inside the array
+            std::copy_n(from, held, out);
+        }
+        std::fill(out + held, out + n, cplx());
+    }
+    void run(int n, int a, int k, int s, int ibs, cplx* out) const { run(1, n, a, k, s, ibs, out); }
 };
 
 // The pair's weights of one k-point, the same for the states of each
@@ -86,6 +106,38 @@ void DELTOS(const BandPairSumInput& in) {
             if (in.norbs == 2 || s == spq) sm.push_back(s);
             if (in.norbs == 2 || s == spk) sn.push_back(s);
         }
+        // The columns of this k-point go after those held for the spin pair
+        // (all of them summed into ocr at once when no holder is given).
+        DensityMatrixColumns own;
+        DensityMatrixColumns& columns = in.held && in.held_columns ? in.held_columns(sp.ispin, sp.iorbs) : own;
+        const int more = static_cast<int>(2 * sm.size() * uz(std::max(st.nbfs, 0)));
+        if (columns.width > 0 && columns.width + more > kHeldColumns) columns.flush(ocr);
+        {
+            DensityMatrixColumns shape;
+            shape.nk = nk;
+            shape.atoms.resize(uz(in.natom));
+            for (int a = 1; a <= in.natom; ++a) {
+                const int sort = in.atom_sort[uz(a - 1)];
+                const int lt = in.lmaxt[uz(sort - 1)], lb = in.lmaxb[uz(sort - 1)];
+                DensityMatrixColumns::Atom& h = shape.atoms[uz(a - 1)];
+                h.nlt = (lt + 1) * (lt + 1);
+                h.basis_rows.assign(uz(nk), 0);
+                for (int k1 = 0; k1 < nk; ++k1)
+                    for (int l1 = 0; l1 <= std::min(lt, lb); ++l1)
+                        if (in.in_basis(l1, a, k1)) h.basis_rows[uz(k1)] = (l1 + 1) * (l1 + 1);
+            }
+            if (columns.width == 0) {
+                columns.nk = shape.nk;
+                columns.atoms.resize(shape.atoms.size());
+                for (std::size_t a = 0; a < shape.atoms.size(); ++a) {
+                    columns.atoms[a].nlt = shape.atoms[a].nlt;
+                    columns.atoms[a].basis_rows = shape.atoms[a].basis_rows;
+                }
+            } else if (!columns.same_shape(shape)) {
+                engine::TERMINATE("DELTOS: the held columns of the density matrices were gathered for other atoms.");
+            }
+        }
+        columns.grow(more);
         for (int a = 1; a <= in.natom; ++a) {
             const int sort = in.atom_sort[static_cast<std::size_t>(a - 1)];
             const int lt = in.lmaxt[static_cast<std::size_t>(sort - 1)], lb = in.lmaxb[static_cast<std::size_t>(sort - 1)];
@@ -120,6 +172,7 @@ void DELTOS(const BandPairSumInput& in) {
             const std::size_t nstates = static_cast<std::size_t>(std::max(st.nbfs, 0)) * sm.size();
             std::vector<cplx> fq(static_cast<std::size_t>(nbs) * nstates), fk(fq.size());
             std::vector<int> fast_states(nstates);
+            std::vector<lrt_setup::BandPairWeights::Weights> fast_diag(nstates);
             std::vector<cplx> ckc_t(static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs)), ckc_b(ckc_t.size());
             std::vector<cplx> out_qt(static_cast<std::size_t>(nlt) * nstates), out_kt(out_qt.size()), out_qb(out_qt.size()),
                 out_kb(out_qt.size());
@@ -129,16 +182,13 @@ void DELTOS(const BandPairSumInput& in) {
                     for (int u = 1; u <= st.nbtop; ++u)
                         for (int s3 : sn) {
                             const int iu = label(u, s3);
+                            cfq_t.run(nlt, a, k, spq, iu, &cq_t[ci(1, iu)]);
+                            cfk_t.run(nlt, a, k, spk, iu, &ck_t[ci(1, iu)]);
                             for (int l = 0; l <= lt; ++l) {
-                                const bool f = basis(l, k);
-                                for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
-                                    cq_t[ci(lm, iu)] = cfq_t(lm, a, k, spq, iu);
-                                    ck_t[ci(lm, iu)] = cfk_t(lm, a, k, spk, iu);
-                                    if (f) {
-                                        cq_b[ci(lm, iu)] = cfq_b(lm, a, k, spq, iu);
-                                        ck_b[ci(lm, iu)] = cfk_b(lm, a, k, spk, iu);
-                                    }
-                                }
+                                if (!basis(l, k)) continue;
+                                const int lm = l * l + 1;
+                                cfq_b.run(lm, 2 * l + 1, a, k, spq, iu, &cq_b[ci(lm, iu)]);
+                                cfk_b.run(lm, 2 * l + 1, a, k, spk, iu, &ck_b[ci(lm, iu)]);
                             }
                         }
                 int nfast = 0;
@@ -176,7 +226,7 @@ void DELTOS(const BandPairSumInput& in) {
                             terms_kept[slot] = w.reported() == reported && w.changed() == changed;
                             kept_at[slot] = changed;
                         };
-                        if (!phonon) {
+                        {
                             const std::size_t slot = static_cast<std::size_t>(im - 1);
                             if (!terms_kept[slot] || kept_at[slot] != w.changed()) take_terms(slot);
                             if (terms_kept[slot] && kept_at[slot] == w.changed()) {
@@ -194,6 +244,7 @@ void DELTOS(const BandPairSumInput& in) {
                                         aq[uz(iu - 1)] -= diag.wh * 0.5 * to[uz(iu - 1)];
                                         ak[uz(iu - 1)] += diag.wg * 0.5 * from[uz(iu - 1)];
                                     }
+                                fast_diag[uz(nfast)] = diag;
                                 fast_states[uz(nfast++)] = im;
                                 continue;
                             }
@@ -263,8 +314,16 @@ void DELTOS(const BandPairSumInput& in) {
                             const bool f = basis(l, k);
                             for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) {
                                 const std::size_t e = uz(lm - 1) + uz(nlt) * uz(i);
-                                dlq_t[at(lm, k, im)] = out_qt[e];
-                                dlk_t[at(lm, k, im)] = out_kt[e];
+                                cplx qt = out_qt[e], kt = out_kt[e];
+                                if (phonon) {
+                                    // The moving tails' own terms, as the sums lm by lm add them.
+                                    const double sign = in.my % 2 == 0 ? 1.0 : -1.0;
+                                    const auto& diag = fast_diag[uz(i)];
+                                    qt += diag.wh * in.dck_t1(lm, a, k, spq, im, in.my);
+                                    kt -= sign * diag.wg * std::conj(in.dck_t2(lm, a, k, spk, im, -in.my));
+                                }
+                                dlq_t[at(lm, k, im)] = qt;
+                                dlk_t[at(lm, k, im)] = kt;
                                 dlq_b[at(lm, k, im)] = f ? out_qb[e] : cplx{};
                                 dlk_b[at(lm, k, im)] = f ? out_kb[e] : cplx{};
                             }
@@ -273,92 +332,53 @@ void DELTOS(const BandPairSumInput& in) {
                 }
             }
             const bool read = sm == sn && st.nbfs <= st.nbtop;  // the occupied states among those read
-            // The blocks of each (kappa, kappa') take the sums over the
-            // occupied states as matrix products.
+            // Each occupied state adds the rank-2 terms ck (x) dq - dk (x) q
+            // to the four blocks of every (kappa, kappa'): its columns x =
+            // [ck, dk] and y = [dq, -q], the basis rows then the wave rows of
+            // each kappa, go after those held and are summed into the blocks
+            // by wide products.  Outside the basis the coefficients and their
+            // changes are zero, so those elements take nothing.
             const std::size_t rows = static_cast<std::size_t>(nlt);
-            std::vector<cplx> xB, xT, yB, yT;
-            // The l1 whose rows hold basis terms, as runs of rows.
-            std::vector<std::pair<int, int>> basis_rows;
-            for (int k1 = 0; k1 < nk; ++k1)
-                for (int k2 = 0; k2 < nk; ++k2) {
-                    basis_rows.clear();
-                    for (int l1 = 0; l1 <= lt; ++l1)
-                        if (basis(l1, k1)) basis_rows.emplace_back(l1 * l1, (l1 + 1) * (l1 + 1));
-                    cplx* BB = ocr.b[kBB].data() + ocr.index(0, 0, a, k1, k2);
-                    cplx* BT = ocr.b[kBT].data() + ocr.index(0, 0, a, k1, k2);
-                    cplx* TB = ocr.b[kTB].data() + ocr.index(0, 0, a, k1, k2);
-                    cplx* TT = ocr.b[kTT].data() + ocr.index(0, 0, a, k1, k2);
-                    const std::size_t ld = static_cast<std::size_t>(ocr.nlm);
-                    if (ld < rows || ocr.b[kTT].size() < ocr.index(0, 0, a, k1, k2) + ld * rows)
-                        engine::TERMINATE("DELTOS: the first-order density matrices are smaller than the atom's harmonics.");
-                    // Each occupied state adds the rank-2 terms
-                    // ck (x) dq - dk (x) q to the four blocks: x = [ck, dk] and
-                    // y = [dq, -q] by state, one product per block through
-                    // BLAS.  Outside the basis the coefficients and their
-                    // changes are zero, so those elements take nothing.
-                    const std::size_t nocc = sm.size() * static_cast<std::size_t>(std::max(st.nbfs, 0));
-                    const std::size_t width = 2 * nocc;
-                    xB.assign(rows * width, cplx{});
-                    xT.assign(xB.size(), cplx{});
-                    yB.assign(xB.size(), cplx{});
-                    yT.assign(xB.size(), cplx{});
-                    std::size_t col_state = 0;
-                    for (int s : sm)
-                        for (int b = 1; b <= st.nbfs; ++b, ++col_state) {
-                            const int ib = label(b, s);
-                            cplx* ckB = xB.data() + rows * col_state;
-                            cplx* ckT = xT.data() + rows * col_state;
-                            cplx* dkBv = xB.data() + rows * (nocc + col_state);
-                            cplx* dkTv = xT.data() + rows * (nocc + col_state);
-                            cplx* dqB = yB.data() + rows * col_state;
-                            cplx* dqT = yT.data() + rows * col_state;
-                            cplx* mqB = yB.data() + rows * (nocc + col_state);
-                            cplx* mqT = yT.data() + rows * (nocc + col_state);
-                            for (int lm1 = 1; lm1 <= nlt; ++lm1) {
+            DensityMatrixColumns::Atom& held = columns.atoms[uz(a - 1)];
+            const std::size_t ldx = columns.rows(uz(a - 1));
+            const std::size_t nocc = sm.size() * static_cast<std::size_t>(std::max(st.nbfs, 0));
+            std::size_t col_state = 0;
+            for (int s : sm)
+                for (int b = 1; b <= st.nbfs; ++b, ++col_state) {
+                    const int ib = label(b, s);
+                    for (int k = 0; k < nk; ++k) {
+                        const std::size_t c0 = uz(columns.width) + col_state, c1 = c0 + nocc;
+                        cplx* ckB = held.x.data() + ldx * c0 + 2 * rows * uz(k);
+                        cplx* ckT = ckB + rows;
+                        cplx* dkBv = held.x.data() + ldx * c1 + 2 * rows * uz(k);
+                        cplx* dkTv = dkBv + rows;
+                        cplx* dqB = held.y.data() + ldx * c0 + 2 * rows * uz(k);
+                        cplx* dqT = dqB + rows;
+                        cplx* mqB = held.y.data() + ldx * c1 + 2 * rows * uz(k);
+                        cplx* mqT = mqB + rows;
+                        for (int l1 = 0; l1 <= lt; ++l1) {
+                            const bool f = basis(l1, k);
+                            for (int lm1 = l1 * l1 + 1; lm1 <= (l1 + 1) * (l1 + 1); ++lm1) {
                                 const std::size_t i = static_cast<std::size_t>(lm1 - 1);
-                                const std::size_t c1 = cik(lm1, ib, k1);
-                                int l1 = 0;
-                                while ((l1 + 1) * (l1 + 1) < lm1) ++l1;
-                                ckB[i] = std::conj(read ? ck_b[c1] : (basis(l1, k1) ? cfk_b(lm1, a, k1, spk, ib) : cplx()));
-                                ckT[i] = std::conj(read ? ck_t[c1] : cfk_t(lm1, a, k1, spk, ib));
-                                dkBv[i] = dlk_b[at(lm1, k1, ib)];
-                                dkTv[i] = dlk_t[at(lm1, k1, ib)];
-                            }
-                            for (int l2 = 0; l2 <= lt; ++l2) {
-                                const bool f2 = basis(l2, k2);
-                                for (int lm2 = l2 * l2 + 1; lm2 <= (l2 + 1) * (l2 + 1); ++lm2) {
-                                    const std::size_t i = static_cast<std::size_t>(lm2 - 1);
-                                    const std::size_t c2 = cik(lm2, ib, k2);
-                                    const cplx qB = f2 ? (read ? cq_b[c2] : cfq_b(lm2, a, k2, spq, ib)) : cplx();
-                                    const cplx qT = read ? cq_t[c2] : cfq_t(lm2, a, k2, spq, ib);
-                                    dqB[i] = f2 ? dlq_b[at(lm2, k2, ib)] : cplx();
-                                    dqT[i] = dlq_t[at(lm2, k2, ib)];
-                                    mqB[i] = -qB;
-                                    mqT[i] = -qT;
-                                }
+                                const std::size_t c = cik(lm1, ib, k);
+                                // Rows outside the basis hold no basis coefficient.
+                                ckB[i] = f ? std::conj(read ? ck_b[c] : cfk_b(lm1, a, k, spk, ib)) : cplx(0.0);
+                                ckT[i] = std::conj(read ? ck_t[c] : cfk_t(lm1, a, k, spk, ib));
+                                dkBv[i] = f ? dlk_b[at(lm1, k, ib)] : cplx(0.0);
+                                dkTv[i] = dlk_t[at(lm1, k, ib)];
+                                const cplx qB = f ? (read ? cq_b[c] : cfq_b(lm1, a, k, spq, ib)) : cplx();
+                                const cplx qT = read ? cq_t[c] : cfq_t(lm1, a, k, spq, ib);
+                                dqB[i] = f ? dlq_b[at(lm1, k, ib)] : cplx();
+                                dqT[i] = dlq_t[at(lm1, k, ib)];
+                                mqB[i] = -qB;
+                                mqT[i] = -qT;
                             }
                         }
-                    // Rows outside the basis hold no basis coefficient.
-                    for (std::size_t c = 0; c < width; ++c)
-                        for (int l1 = 0; l1 <= lt; ++l1)
-                            if (!basis(l1, k1))
-                                for (int r = l1 * l1; r < (l1 + 1) * (l1 + 1); ++r) xB[rows * c + static_cast<std::size_t>(r)] = 0.0;
-                    if (width > 0) {
-                        const int n = static_cast<int>(rows), kk = static_cast<int>(width), ldc = static_cast<int>(ld);
-                        const cplx one(1.0);
-                        const auto rank = [&](const std::vector<cplx>& x, const std::vector<cplx>& y, cplx* c) {
-                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, kk, &one, x.data(), n, y.data(), n,
-                                        &one, c, ldc);
-                        };
-                        if (!basis_rows.empty()) {
-                            rank(xB, yB, BB);
-                            rank(xB, yT, BT);
-                        }
-                        rank(xT, yB, TB);
-                        rank(xT, yT, TT);
                     }
                 }
         }
+        columns.width += static_cast<int>(2 * sm.size() * static_cast<std::size_t>(std::max(st.nbfs, 0)));
+        if (&columns == &own) columns.flush(ocr);
         if (!in.held) in.write(sp.ispin, sp.iorbs, ocr);
     }
 }
@@ -476,7 +496,23 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
         // BLAS (x = [p, dpk], y = [dpq, -q] by state), then put on the
         // differences of the plane waves once.
         const std::size_t nocc = uz(std::max(st.nbfs, 0)) * sm.size();
-        std::vector<cplx> xs(ng >= 0 ? len * 2 * nocc : 0), ys(xs.size());
+        // The columns of this k-point go after those held for record n (all
+        // of them summed at once when no holder is given).
+        InterstitialColumns own;
+        InterstitialColumns& columns =
+            in.held_columns_of && (!keyt || in.held_products) ? in.held_columns_of(n) : own;
+        const int more = static_cast<int>(2 * nocc);
+        const int nb_rows = keyt ? nb : 0;
+        if (columns.width > 0 &&
+            (columns.nb != nb_rows || columns.len != static_cast<int>(len) || columns.keyt != keyt))
+            engine::TERMINATE("DTOSINT: the held columns of the interstitial sums were gathered for other waves.");
+        if (columns.width > 0 && columns.width + more > kHeldColumns) columns.flush(rec, out, in.box);
+        columns.nb = nb_rows;
+        columns.len = static_cast<int>(len);
+        columns.keyt = keyt;
+        columns.grow(more);
+        cplx* const xs = columns.x.data() + len * uz(columns.width);
+        cplx* const ys = columns.y.data() + len * uz(columns.width);
         // The changes dpq, dpk of every occupied state: the partners'
         // plane-wave coefficients against the pair terms, one product
         // through BLAS for all states (the pair terms in their order first).
@@ -540,7 +576,10 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wac.data(), nl, cg.data(), nk2, &zero,
                         dpk_all.data(), nl);
         }
-        std::vector<cplx> o1s(keyt ? uz(nb) * 2 * nocc : 0), o2s(o1s.size());
+        cplx* const o1s = columns.o1.data() + uz(nb_rows) * uz(columns.width);
+        cplx* const o2s = columns.o2.data() + uz(nb_rows) * uz(columns.width);
+        std::fill_n(o1s, uz(nb_rows) * 2 * nocc, cplx{});
+        std::fill_n(o2s, uz(nb_rows) * 2 * nocc, cplx{});
         std::vector<cplx> p(len), q(len);
         state = 0;
         for (int m = 1; m <= st.nbfs; ++m)
@@ -598,56 +637,12 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                     o2s[r + uz(nb) * (nocc + at_state)] = dok[uz(o.o)];
                 }
             }
-        // The records' outer products of all states through BLAS: x1 += o1 [p,
-        // dpk]^T, x2 += o2 [dpq, -q]^T and w += o2 o1^T.
-        if (keyt && nocc > 0 && nb > 0) {
-            const cplx one(1.0);
-            const int kk = static_cast<int>(2 * nocc), nl = static_cast<int>(len);
-            if (len > 0) {
-                if (rec.x1.size() < uz(nb) * len || rec.x2.size() < uz(nb) * len)
-                    throw std::invalid_argument("DTOSINT: the outer-product record is shorter than the orbitals' waves");
-                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nl, kk, &one, o1s.data(), nb, xs.data(), nl, &one,
-                            rec.x1.data(), nb);
-                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nl, kk, &one, o2s.data(), nb, ys.data(), nl, &one,
-                            rec.x2.data(), nb);
-            }
-            if (rec.w.size() < uz(nb) * uz(nb))
-                throw std::invalid_argument("DTOSINT: the outer-product record is shorter than the orbitals");
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nb, nb, kk, &one, o2s.data(), nb, o1s.data(), nb, &one,
-                        rec.w.data(), nb);
-        }
-        if (ng >= 0 && nocc > 0) {
-            // Every element is written by the product (beta 0).
-            thread_local std::vector<cplx> z;
-            if (z.size() < len * len) z.resize(len * len);
-            const cplx one(1.0), zero{};
-            const int nl = static_cast<int>(len);
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nl, nl, static_cast<int>(2 * nocc), &one, xs.data(), nl,
-                        ys.data(), nl, &zero, z.data(), nl);
-            const numkernels::PlaneWaveBox& box = *in.box;
-            const bool table = box.tabulated >= nl &&
-                               box.differences.size() >= uz(box.tabulated) * uz(box.tabulated);
-            const std::size_t nt = uz(box.tabulated);
-            // z by rows, so that the sums below run along memory (a copy in
-            // tiles; the sums keep their order).
-            thread_local std::vector<cplx> rows;
-            if (rows.size() < len * len) rows.resize(len * len);
-            constexpr std::size_t tile = 16;
-            for (std::size_t j0 = 0; j0 < len; j0 += tile)
-                for (std::size_t i0 = 0; i0 < len; i0 += tile)
-                    for (std::size_t j = j0; j < std::min(j0 + tile, len); ++j)
-                        for (std::size_t i = i0; i < std::min(i0 + tile, len); ++i) rows[j + len * i] = z[i + len * j];
-            for (int i = 0; i <= ng; ++i) {
-                const cplx* zi = rows.data() + len * uz(i);
-                for (int j = 0; j <= ng; ++j) {
-                    const int d = table ? box.differences[uz(j) + nt * uz(i)] : box.difference(j, i);
-                    if (d < 0) continue;
-                    if (uz(d) >= out.size())
-                        throw std::invalid_argument("DTOSINT: a plane-wave difference beyond the density's waves");
-                    out[uz(d)] += zi[j];
-                }
-            }
-        }
+        // The records' outer products x1 += o1 [p, dpk]^T, x2 += o2 [dpq,
+        // -q]^T and w += o2 o1^T, and the density's [p, dpk] [dpq, -q]^T on
+        // the differences of the plane waves: wide products of the held
+        // columns.
+        columns.width += more;
+        if (&columns == &own) columns.flush(rec, out, in.box);
         if (keyt && !in.held_products) in.write_products(n, rec);
     }
 }

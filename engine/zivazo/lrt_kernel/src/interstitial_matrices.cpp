@@ -60,7 +60,7 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
         gk[uz(ig)] = two_pi_i * std::conj(detail::h_component(my, p));
         hkq[uz(ig)] = two_pi_i * detail::h_component(my, pq);
     }
-    std::vector<cplx> xs, ws, ls, w1s, w2s, pk(uz(ng + 1));
+    std::vector<cplx> xs, ws, ls, w1s, own_w2s, hds, pk(uz(ng + 1));
     const std::size_t len = uz(ng + 1);
     // The matrix of a potential between the plane waves, M(i, j) its
     // coefficient of G_j - G_i (0 where the box holds no such wave): the
@@ -153,10 +153,27 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
                 }
                 ws.assign(len * nrow, cplx{});
                 w1s.assign(len * nrow, cplx{});
-                w2s.assign(len * nrow, cplx{});
                 product(kernel, xs, ws, len, nrow);
                 product(kernel0, ls, w1s, len, nrow);
-                product(kernel0, xs, w2s, len, nrow);
+                const std::size_t ground_slot = uz(c - 1) + uz(nspin) * (uz(s - 1) + uz(nspin) * uz(j - 1));
+                if (in.ground_products && in.ground_products->size() <= ground_slot)
+                    in.ground_products->resize(ground_slot + 1);
+                std::vector<cplx>& w2s = in.ground_products ? (*in.ground_products)[ground_slot] : own_w2s;
+                if (!in.ground_products_known || w2s.size() != len * nrow) {
+                    w2s.assign(len * nrow, cplx{});
+                    product(kernel0, xs, w2s, len, nrow);
+                }
+                // The columns' moved waves times the gradient at k + q, the
+                // same for every row: made once per column.
+                hds.assign(len * nrow * uz(nspin), cplx{});
+                for (int sp = 1; sp <= nspin; ++sp) {
+                    if (lim.norbs == 1 && sp != s_k) continue;
+                    for (int b = lo; b <= hi; ++b) {
+                        const cplx* dq1 = &pw.dpwkq(0, s_k, (b - 1) * nspin + sp);
+                        cplx* hd = hds.data() + len * (uz(b - lo) + nrow * uz(sp - 1));
+                        for (std::size_t ig = 0; ig < len; ++ig) hd[ig] = numkernels::times(hkq[ig], dq1[ig]);
+                    }
+                }
                 for (int bp = lo; bp <= hi; ++bp) {
                     const int row = (bp - 1) * nspin + c;
                     const cplx* w0 = ws.data() + len * uz(bp - lo);
@@ -168,12 +185,11 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
                             if (!selected(bp, b)) continue;
                             const int col = (b - 1) * nspin + sp;
                             const cplx* pk1 = &pw.pwk(0, s_k, col);
-                            const cplx* dq1 = &pw.dpwkq(0, s_k, col);
+                            const cplx* hd = hds.data() + len * (uz(b - lo) + nrow * uz(sp - 1));
                             cplx sum = 0.0, p = 0.0;
                             for (std::size_t ig = 0; ig < len; ++ig) sum += numkernels::times(pk1[ig], w0[ig]);
                             for (std::size_t ig = 0; ig < len; ++ig)
-                                p += numkernels::times(w1v[ig], pk1[ig]) +
-                                     numkernels::times(numkernels::times(hkq[ig], dq1[ig]), w2v[ig]);
+                                p += numkernels::times(w1v[ig], pk1[ig]) + numkernels::times(hd[ig], w2v[ig]);
                             dv(row, col) += f * (sum + p);
                             dv_bas(row, col) += f * p;
                         }

@@ -91,7 +91,7 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
     // (lm, atom, kappa) of the coefficient vectors below.
     const std::size_t nv = uz(nlm_max) * uz(natom) * uz(nkap);
     auto vat = [&](int lm, int a, int k) { return uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)); };
-    std::vector<cplx> vb_all, vw_all, pm, om;
+    std::vector<cplx> vb_all, vw_all, pm, om, rad;
     std::array<std::vector<cplx>, 4> dat_all, L;
     std::vector<char> row_in(uz(nlm_max));
     // The partners' conjugated coefficients at k + q, the same for every band
@@ -200,6 +200,22 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                                     product(rows_b, nrange, nlt, pb, ldb, vw, ldv, L[2].data(), nlt);
                                 }
                             }
+                        // The radial integrals of the row (kappa, l) against every
+                        // kappa', the same for every band: read once.
+                        if (c_out == c_in) {
+                            rad.assign(uz(lt + 1) * uz(nkap) * 4, cplx{});
+                            for (int l = 0; l <= lt; ++l)
+                                for (int k2 = 1; k2 <= nkap; ++k2) {
+                                    // Only the integrals the sums below take: the basis
+                                    // blocks' exist up to the basis's l.
+                                    const bool row = in_basis(l, a, k), col = in_basis(l, a, k2);
+                                    cplx* r4 = rad.data() + 4 * (uz(k2 - 1) + uz(nkap) * uz(l));
+                                    if (row && col) r4[0] = radial(b1, k, k2, l, a, ispin, iorb);
+                                    if (col) r4[1] = radial(b2, k, k2, l, a, ispin, iorb);
+                                    if (row) r4[2] = radial(b3, k, k2, l, a, ispin, iorb);
+                                    r4[3] = radial(rt, k, k2, l, a, ispin, iorb);
+                                }
+                        }
                         for (int n = lo; n <= hi; ++n) {
                             const std::size_t cn = uz(n - lo), off = nv * cn;
                             const cplx* lcol[4] = {L[0].data() + uz(nlt) * cn, L[1].data() + uz(nlt) * cn,
@@ -213,13 +229,14 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                                         for (int k2 = 1; k2 <= nkap; ++k2) {
                                             const bool col = in_basis(l, a, k2);
                                             const cplx w = vw_all[off + vat(lm, a, k2)];
+                                            const cplx* r4 = rad.data() + 4 * (uz(k2 - 1) + uz(nkap) * uz(l));
                                             if (col) {
                                                 const cplx v = vb_all[off + vat(lm, a, k2)];
-                                                if (row) R1 += radial(b1, k, k2, l, a, ispin, iorb) * v;
-                                                R2 += radial(b2, k, k2, l, a, ispin, iorb) * v;
+                                                if (row) R1 += r4[0] * v;
+                                                R2 += r4[1] * v;
                                             }
-                                            if (row) R3 += radial(b3, k, k2, l, a, ispin, iorb) * w;
-                                            R4 += radial(rt, k, k2, l, a, ispin, iorb) * w;
+                                            if (row) R3 += r4[2] * w;
+                                            R4 += r4[3] * w;
                                         }
                                     // Rows outside the basis take no basis-row terms.
                                     const cplx l1 = row ? lcol[0][lm - 1] : cplx{}, l3 = row ? lcol[2][lm - 1] : cplx{};

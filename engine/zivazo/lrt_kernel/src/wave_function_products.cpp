@@ -88,22 +88,20 @@ cplx OrbitalProducts::weight(const Orbital& o, int m, bool kq, std::span<const c
     return e * (kq ? c_.vkq_basis(o.lm, o.atom, o.kappa, ch, m) : c_.vk_basis(o.lm, o.atom, o.kappa, ch, m));
 }
 
-const std::vector<cplx>& OrbitalProducts::weights(const Vec3& v, bool kq) {
-    if (!weights_made_ || weights_at_ != v) {
-        const std::vector<int> ms = band_spins();
-        const std::vector<cplx> phase = phases(v);
-        const std::size_t no = orbitals_.size();
-        weights_k_.assign(no * ms.size(), cplx{});
-        weights_kq_.assign(no * ms.size(), cplx{});
-        for (std::size_t i = 0; i < ms.size(); ++i)
-            for (std::size_t c = 0; c < no; ++c) {
-                weights_k_[c + no * i] = weight(orbitals_[c], ms[i], false, phase);
-                weights_kq_[c + no * i] = weight(orbitals_[c], ms[i], true, phase);
-            }
-        weights_at_ = v;
-        weights_made_ = true;
-    }
-    return kq ? weights_kq_ : weights_k_;
+void OrbitalProducts::weights_at(const Vec3& v) {
+    if (have_weights_ && v == weights_v_) return;
+    const std::vector<int> ms = band_spins();
+    const std::size_t no = orbitals_.size();
+    wk_.assign(ms.size() * no, cplx{});
+    wq_conj_.assign(wk_.size(), cplx{});
+    const std::vector<cplx> phase = phases(v);
+    for (std::size_t i = 0; i < ms.size(); ++i)
+        for (std::size_t c = 0; c < no; ++c) {
+            wk_[c + no * i] = weight(orbitals_[c], ms[i], false, phase);
+            wq_conj_[c + no * i] = std::conj(weight(orbitals_[c], ms[i], true, phase));
+        }
+    weights_v_ = v;
+    have_weights_ = true;
 }
 
 void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool only_iptb, int iptb) {
@@ -122,13 +120,12 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
     // against the orbitals' rows of X.
     const std::size_t no = orbitals_.size(), nm = ms.size(), len = uz(ng_ + 1);
     std::vector<cplx> w(no * nm), rows(no * len), out(nm * len);
-    const std::vector<cplx>& kept = weights(v, kq_weight);
+    weights_at(v);
+    const std::vector<cplx>& all = kq_weight ? wq_conj_ : wk_;
     for (std::size_t i = 0; i < nm; ++i)
         for (std::size_t c = 0; c < no; ++c) {
-            const Orbital& o = orbitals_[c];
-            if (only_iptb && o.atom != iptb) continue;
-            const cplx wt = kept[c + no * i];
-            w[c + no * i] = kq_weight ? std::conj(wt) : wt;
+            if (only_iptb && orbitals_[c].atom != iptb) continue;
+            w[c + no * i] = all[c + no * i];
         }
     const cplx one(1.0), zero{};
     for (int ch = 1; ch <= nspin_; ++ch) {
@@ -154,9 +151,9 @@ void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_
     // The weights of every (band-spin, orbital), the same for each row and
     // column below: at k, and conjugated at k + q.
     const std::size_t no = orbitals_.size();
-    const std::vector<cplx>& wk = weights(v, false);
-    std::vector<cplx> wq = weights(v, true);
-    for (cplx& x : wq) x = std::conj(x);
+    weights_at(v);
+    const std::vector<cplx>& wk = wk_;
+    const std::vector<cplx>& wq = wq_conj_;
     // The orbitals each side sums over, in their order.
     std::vector<std::size_t> k_side, kq_side;
     for (std::size_t c = 0; c < no; ++c) {

@@ -518,6 +518,114 @@ TEST(BandPairSums, ArraysAndHeldRecordsGiveTheAccessorsBits) {
     EXPECT_FALSE(same(held.w, start.w));  // the pairs did add to the record
 }
 
+// The columns of many k-points held back and summed by wide products give
+// the sums of the k-points one by one (to rounding): the sphere blocks with
+// and without the basis's p rows, and with a sphere holding fewer harmonics
+// than the sums ask for; the interstitial density and the products'
+// records.  More k-points than one gathering holds, so that the columns are
+// also flushed between k-points; each k-point with its own weight and
+// matrices, so that a lost or repeated k-point shows.
+TEST(BandPairSums, HeldColumnsGiveTheSumsOfTheKPointsOneByOne) {
+    const int kpoints = kHeldColumns / 4 + 9;  // two occupied states: four columns a k-point
+    const auto relative = [](const std::vector<cplx>& x, const std::vector<cplx>& y) {
+        double d = 0.0, size = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            d = std::max(d, std::abs(x[i] - y[i]));
+            size = std::max(size, std::abs(y[i]));
+        }
+        return d / size;
+    };
+    struct Shape {
+        const char* name;
+        std::function<bool(int, int, int)> basis;
+        int nlm;
+    };
+    const Shape shapes[] = {{"every row in the basis", [](int, int, int) { return true; }, kNlm},
+                            {"no p rows in the basis", [](int l, int, int) { return l != 1; }, kNlm},
+                            {"s harmonics only", [](int, int, int) { return true; }, 1}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Case c(shape.basis);
+        SphereCoefficients ab(shape.nlm, 1, 1, 1, kN), at(shape.nlm, 1, 1, 1, kN);
+        for (int n = 1; n <= kN; ++n)
+            for (int lm = 1; lm <= shape.nlm; ++lm) {
+                ab(lm, 1, 1, 1, n) = Model::coefficient(c.model.ab, c.z, lm, n);
+                at(lm, 1, 1, 1, n) = Model::coefficient(c.model.at, c.z, lm, n);
+            }
+        BandPairSumInput in = c.in;
+        in.ck_b_array = in.cq_b_array = &ab;
+        in.ck_t_array = in.cq_t_array = &at;
+        FirstOrderDensityMatrices one_by_one = c.in.read(1, 1), gathered = one_by_one;
+        DensityMatrixColumns columns;
+        in.read = nullptr;
+        in.write = nullptr;
+        for (int kp = 0; kp < kpoints; ++kp) {
+            in.record = {0.1 + 0.02 * kp};
+            const double f = 1.0 + 0.1 * kp;
+            in.bbm1 = [&c, f](int n, int m) { return f * Model::sandwich(c.z, c.model.dh, n, m); };
+            in.held = [&one_by_one](int, int) -> FirstOrderDensityMatrices& { return one_by_one; };
+            in.held_columns = nullptr;
+            DELTOS(in);
+            in.held = [&gathered](int, int) -> FirstOrderDensityMatrices& { return gathered; };
+            in.held_columns = [&columns](int, int) -> DensityMatrixColumns& { return columns; };
+            DELTOS(in);
+        }
+        EXPECT_GT(columns.width, 0);  // the last k-points wait for the flush
+        columns.flush(gathered);
+        EXPECT_EQ(columns.width, 0);
+        for (std::size_t b = 0; b < 4; ++b) EXPECT_LT(relative(gathered.b[b], one_by_one.b[b]), 1e-12) << "block " << b;
+    }
+
+    Case c([](int, int, int) { return true; });
+    const PlaneWaves g;
+    constexpr int kNg = PlaneWaves::kNg;
+    std::mt19937 gen(31);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    PlaneWaveCoefficients waves(kNg, 1, kN), waves_q(kNg, 1, kN);
+    for (auto* w : {&waves, &waves_q})
+        for (int n = 1; n <= kN; ++n)
+            for (int j = 0; j <= kNg; ++j) (*w)(j, 1, n) = {u(gen), u(gen)};
+    SphereCoefficients orbitals(1, 2, 1, 1, kN);
+    for (int n = 1; n <= kN; ++n)
+        for (int a = 1; a <= 2; ++a) orbitals(1, a, 1, 1, n) = {u(gen), u(gen)};
+    for (const int keyt : {1, 0}) {
+        SCOPED_TRACE(keyt ? "Taylor key on" : "Taylor key off");
+        InterstitialPairSumInput in = two_atom_interstitial(c.in, g);
+        in.keyt = keyt;
+        in.cfk_b = in.cfq_b = [&orbitals](int lm, int a, int k, int s, int n) { return orbitals(lm, a, k + 1, s, n); };
+        in.ck_b_array = in.cq_b_array = &orbitals;
+        in.waves_a = &waves;
+        in.waves_b = &waves_q;
+        in.read = nullptr;
+        in.write = nullptr;
+        const OuterProductRecord start{std::vector<cplx>(4, cplx(1.0, 0.5)), std::vector<cplx>(2 * (kNg + 1), cplx(0.25)),
+                                       std::vector<cplx>(2 * (kNg + 1), cplx(0.0, -0.25))};
+        OuterProductRecord one_by_one = start, gathered = start;
+        std::vector<cplx> dps_one(g.n.size(), cplx(2.0, 0.0)), dps_gathered = dps_one;
+        InterstitialColumns columns;
+        for (int kp = 0; kp < kpoints; ++kp) {
+            in.record = {0.1 + 0.02 * kp};
+            const double f = 1.0 + 0.1 * kp;
+            in.bbm1 = [&c, f](int n, int m) { return f * Model::sandwich(c.z, c.model.dh, n, m); };
+            in.held_products = [&one_by_one](int) -> OuterProductRecord& { return one_by_one; };
+            in.held_columns_of = nullptr;
+            DTOSINT(in, dps_one);
+            in.held_products = [&gathered](int) -> OuterProductRecord& { return gathered; };
+            in.held_columns_of = [&columns](int) -> InterstitialColumns& { return columns; };
+            DTOSINT(in, dps_gathered);
+        }
+        EXPECT_GT(columns.width, 0);
+        columns.flush(gathered, dps_gathered, &g.box);
+        EXPECT_EQ(columns.width, 0);
+        EXPECT_LT(relative(dps_gathered, dps_one), 1e-12);
+        if (keyt) {
+            EXPECT_LT(relative(gathered.w, one_by_one.w), 1e-12);
+            EXPECT_LT(relative(gathered.x1, one_by_one.x1), 1e-12);
+            EXPECT_LT(relative(gathered.x2, one_by_one.x2), 1e-12);
+        }
+    }
+}
+
 // Two spins without spin-orbit coupling: each spin pair's record holds the
 // derivative of its own spin's density matrices, the bands labelled
 // (b - 1) nspin + s; a spin-flip matrix element must not enter.

@@ -215,7 +215,8 @@ TEST(InterstitialMatrices, EqualTheCellAverageOfTheProductsInRealSpace) {
 // plain box's sums, and a table shorter than the waves falls back to them.
 // The potential's matrices kept between calls (made by the first, taken by
 // the second), the ground-state potential's of the moving basis with them,
-// give the same bits again.
+// give the same bits again, and so do the moving basis's products of the
+// ground-state potential made by one component and taken by the others.
 TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
     const std::vector<Case> cases{{1, 1, 1, 1, 1, 0}, {2, 1, 1, 1, 1, 0}, {2, 2, 3, 1, 1, 0},
                                   {1, 1, 1, 1, 2, 0}, {1, 1, 1, 5, 1, 0}, {1, 1, 2, 1, 1, 1},
@@ -258,6 +259,22 @@ TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
                     for (int i = 1; i <= f.nbs; ++i) {
                         EXPECT_EQ(std::memcmp(&dv(i, j), &dv3(i, j), sizeof(cplx)), 0) << "call " << call << " " << i << " " << j;
                         EXPECT_EQ(std::memcmp(&bas(i, j), &bas3(i, j), sizeof(cplx)), 0) << "call " << call << " " << i << " " << j;
+                    }
+            }
+            // The ground-state products made by one component and taken by
+            // each other one: the bits of that component's own sums.
+            std::vector<std::vector<cplx>> products;
+            InterstitialInputs in4 = in3;
+            in4.ground_products = &products;
+            for (const int my : {cs.my, (cs.my + 2) % 3 - 1, (cs.my + 3) % 3 - 1}) {
+                PairMatrix fresh = dv0, fresh_bas = bas0, taken = dv0, taken_bas = bas0;
+                LRT_DELMAT(f.t, in3, f.pw, my, cs.ipan, fresh, fresh_bas);
+                in4.ground_products_known = my != cs.my;
+                LRT_DELMAT(f.t, in4, f.pw, my, cs.ipan, taken, taken_bas);
+                for (int j = 1; j <= f.nbs; ++j)
+                    for (int i = 1; i <= f.nbs; ++i) {
+                        EXPECT_EQ(std::memcmp(&fresh(i, j), &taken(i, j), sizeof(cplx)), 0) << "my " << my << " " << i << " " << j;
+                        EXPECT_EQ(std::memcmp(&fresh_bas(i, j), &taken_bas(i, j), sizeof(cplx)), 0) << "my " << my;
                     }
             }
         }

@@ -11,6 +11,7 @@
 #include "phonons/fourier_sums.h"
 #include "potpar/basis_positions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -30,11 +31,14 @@ void copy_coefficients(const lrt_kernel::SphereCoefficients& c, int nstates, res
         engine::TERMINATE("The band records of the phonon pass hold " + std::to_string(c.njb()) +
                           " band-spin states; the panel has " + std::to_string(nstates) + ".");
     out.resize(c.nlm(), c.natom(), c.nkap(), c.nchannel(), nstates);
-    for (int n = 1; n <= c.njb(); ++n)
-        for (int x = 1; x <= c.nchannel(); ++x)
-            for (int k = 1; k <= c.nkap(); ++k)
-                for (int a = 1; a <= c.natom(); ++a)
-                    for (int lm = 1; lm <= c.nlm(); ++lm) out(lm, a, k, x, n) = c(lm, a, k, x, n);
+    // Both lay the coefficients out with lm fastest and the state slowest:
+    // the records' states are the table's first ones, one run.
+    if (c.nlm() < 1 || c.natom() < 1 || c.nkap() < 1 || c.nchannel() < 1 || c.njb() < 1) return;
+    const std::size_t count = static_cast<std::size_t>(c.nlm()) * static_cast<std::size_t>(c.natom()) *
+                              static_cast<std::size_t>(c.nkap()) * static_cast<std::size_t>(c.nchannel()) *
+                              static_cast<std::size_t>(c.njb());
+    (void)c(c.nlm(), c.natom(), c.nkap(), c.nchannel(), c.njb());  // the run's end inside the records
+    std::copy_n(&c(1, 1, 1, 1, 1), count, out.v.begin());
 }
 
 // Structure constants from the band pass's layout (every index from 0) to
@@ -278,7 +282,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     if (in.mode == 2) {
         if (v) {
             v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
-            v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, nullptr, known_images(iptb));
+            v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, nullptr, known_images(iptb), &ground_products);
             images_atom = iptb;
             images_slot = n;
         } else {
@@ -317,7 +321,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     if (v) {
         v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
         lrt_kernel::PairMatrix interstitial;
-        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, &interstitial, known_images(iptb));
+        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, &interstitial, known_images(iptb), &ground_products);
         images_atom = iptb;
         images_slot = n;
         if (interstitial.size() == side)

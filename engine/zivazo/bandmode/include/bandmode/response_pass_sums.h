@@ -130,11 +130,15 @@ public:
     // left in dv_bas when it is given.  `known` are LRT_OVRKQ's images of
     // this pair and displaced atom already made by another perturbation's
     // sums of the pass (they do not depend on the component my): they are
-    // taken as they are instead of being made again.
+    // taken as they are instead of being made again.  `ground_products`
+    // holds LRT_DELMAT's products of the ground-state potential with those
+    // images (InterstitialInputs::ground_products): made into it with new
+    // images, read from it with `known` ones.
     void interstitial_matrices(const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
                                lrt_kernel::PairMatrix& dv, int my = 0, int iptb = 1,
                                lrt_kernel::PairMatrix* dv_bas = nullptr,
-                               const lrt_kernel::PlaneWaveImages* known = nullptr);
+                               const lrt_kernel::PlaneWaveImages* known = nullptr,
+                               std::vector<std::vector<lrt_kernel::cplx>>* ground_products = nullptr);
     // The plane-wave images of the last pair of interstitial_matrices.
     const lrt_kernel::PlaneWaveImages& images() const { return images_; }
     // DELTOS for the pair (ik, star member icls) with the matrices of
@@ -190,7 +194,14 @@ private:
     ResponsePassSumsInput in_;
     std::unique_ptr<lrt_chi::WgtFileReader> file_;
     std::unique_ptr<lrt_chi::WeightRecordLayout> layout_;
-    std::vector<lrt_kernel::FirstOrderDensityMatrices> matrices_;  // (ispin, iorb)
+    // The sums of the pairs added so far.  DELTOS and DTOSINT keep the last
+    // pairs' columns aside and sum them by wide products; the readers of
+    // the sums flush them first (the sums, not what they hold, are the
+    // object's state).
+    mutable std::vector<lrt_kernel::FirstOrderDensityMatrices> matrices_;  // (ispin, iorb)
+    mutable std::vector<lrt_kernel::DensityMatrixColumns> matrix_columns_;  // (ispin, iorb)
+    mutable std::vector<lrt_kernel::InterstitialColumns> interstitial_columns_;  // by record n
+    void flush_held_columns() const;
     // The interstitial part of the panel.
     potpar::BasisPositions positions_;
     int nb_ = 0;                                                // basis orbitals per spin
@@ -198,8 +209,8 @@ private:
     lrt_kernel::PlaneWaveImages images_;                        // of the last pair
     std::vector<std::vector<lrt_kernel::cplx>> kernels_;       // the potential between the plane waves
     std::vector<std::vector<lrt_kernel::cplx>> ground_kernels_;  // the same of the ground-state potential
-    std::vector<lrt_kernel::cplx> dps_;                         // DTOSINT's sums
-    std::vector<lrt_kernel::OuterProductRecord> products_;      // Taylor records, by (iorb, spin)
+    mutable std::vector<lrt_kernel::cplx> dps_;                     // DTOSINT's sums
+    mutable std::vector<lrt_kernel::OuterProductRecord> products_;  // Taylor records, by (iorb, spin)
     // The slices of the radial records LRT_DELVEC asked for, read from the
     // file once each: the one-centre blocks of each (spin, spinor pair) as
     // they were read, and the slice the records hold now.  The records

@@ -9,6 +9,7 @@
 // matrices of the perturbation, the blocks LRT_DROBND reads.
 
 #include "lrt_kernel/band_coefficients.h"
+#include "lrt_kernel/held_pair_columns.h"
 #include "lrt_kernel/interstitial_density.h"
 #include "lrt_kernel/plane_wave_images.h"
 #include "lrt_kernel/sphere_density.h"
@@ -48,6 +49,10 @@ struct BandPairSumInput {
     // The record held in memory (set: the sums go into it in place, and
     // read and write are not called).
     std::function<FirstOrderDensityMatrices&(int ispin, int iorbs)> held;
+    // With held set: the columns of the spin pair's rank updates kept for
+    // later k-points (set: the sums reach the held record only when the
+    // columns are flushed, which the caller does before it reads them).
+    std::function<DensityMatrixColumns&(int ispin, int iorbs)> held_columns;
 };
 
 // DELTOS.  Nothing in the matrix-element tasks; a negative frequency stops
@@ -79,6 +84,10 @@ struct InterstitialPairSumInput : BandPairSumInput {
     std::function<void(int n, const OuterProductRecord&)> write_products;
     // The products' record held in memory (set: summed in place, the two above not called).
     std::function<OuterProductRecord&(int n)> held_products;
+    // With held_products set: the columns of record n's products and of its
+    // density kept for later k-points (set: flushed by the caller before it
+    // reads the record or dps).
+    std::function<InterstitialColumns&(int n)> held_columns_of;
 };
 
 // DTOSINT: adds the k-point's pairs to the interstitial density dps

@@ -34,6 +34,14 @@ struct InterstitialInputs {
     std::vector<std::vector<cplx>>* kept_kernels = nullptr;
     // The same of the ground-state potential vpw (phonon terms).
     std::vector<std::vector<cplx>>* kept_ground_kernels = nullptr;
+    // The moving basis's M(V) X, the ground-state potential against the
+    // conjugated waves at k + q of the images: it depends on neither the
+    // component nor the first-order potential.  Set: made into it (one entry
+    // per channel pair, spin and spin at k + q), or, with
+    // ground_products_known, read from it as an earlier component of the
+    // same pair and displaced atom left it.
+    std::vector<std::vector<cplx>>* ground_products = nullptr;
+    bool ground_products_known = false;
 };
 
 // LRT_DELMAT: adds the interstitial terms of component my (-1, 0, +1 in the

@@ -77,13 +77,14 @@ private:
     // `phase` holds exp(-2 pi i v . tau) of every atom (phases(v)).
     cplx weight(const Orbital& o, int m, bool kq, std::span<const cplx> phase) const;
     std::vector<cplx> phases(const Vec3& v) const;
-    // weight() of every (orbital, band-spin) at k and at k + q, by c + no i
-    // for orbital c and the i-th of band_spins(); made at the first call for
-    // a point v and kept while v stays.
-    const std::vector<cplx>& weights(const Vec3& v, bool kq);
-    std::vector<cplx> weights_k_, weights_kq_;
-    Vec3 weights_at_{};
-    bool weights_made_ = false;
+    // The weights of every (orbital c, band-spin i of band_spins()) at v, at
+    // c + orbitals * i: at k, and conjugated at k + q.  Every term of a
+    // product set takes them at the same v; they are made at the first and
+    // made again only for another v.
+    void weights_at(const Vec3& v);
+    Vec3 weights_v_{};
+    bool have_weights_ = false;
+    std::vector<cplx> wk_, wq_conj_;
 
     const CoefficientTables& t_;
     const OrbitalProductInputs& in_;

@@ -138,6 +138,9 @@ struct PhononPairWork {
     // atom take them from there.
     int images_atom = 0;
     std::size_t images_slot = 0;
+    // LRT_DELMAT's products of the ground-state potential with those
+    // images, made with them and taken by the other components with them.
+    std::vector<std::vector<cplx>> ground_products;
     const lrt_kernel::PlaneWaveImages* known_images(int iptb) const;
     // The panel's Fourier sums of the pairs (PHN_SUMKQ), once per pair.
     std::shared_ptr<std::unique_ptr<responsesums::ScratchRecords>> fourier;
