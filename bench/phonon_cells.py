@@ -119,16 +119,17 @@ class Cells:
         self.usage[(d, control)] = Usage(wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss / 1024.0, p.returncode)
         return open(out).read()
 
-    def ground_state(self, d, nqdiv=2, plzshl=None):
+    def ground_state(self, d, nqdiv=2, plzshl=None, epsrho="1e-8"):
         """The SCF run on the cell, then the LRTFILE and PNTFILE of the phonon runs: the q list of an
-        nqdiv^3 mesh, and the LRTFILE's polarizability shells when given."""
+        nqdiv^3 mesh, the response's density tolerance, and the LRTFILE's polarizability shells when
+        given."""
         n = self.name
         t = self.run(d, n + ".ctr", n + "\nini+str+scs\ncon+scf\n")
         assert "Charge density convergence reached" in t, d
         shutil.copy(os.path.join(d, n + ".scf"), os.path.join(d, n + ".scs"))
         shells = "" if plzshl is None else " plzshl=%d\n" % plzshl
         open(os.path.join(d, n + ".lrt"), "w").write("<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n"
-                                                    " dynmat=oka*\n" + shells + "<section=iter>\n epsrho=1e-8\n"
+                                                    " dynmat=oka*\n" + shells + "<section=iter>\n epsrho=%s\n" % epsrho +
                                                     "<section=file>\n outfile=STDOUT\n")
         open(os.path.join(d, n + ".pnt"), "w").write("input=modern\n<section=ctrl>\n nqdiv(:)= %d %d %d\n" % (nqdiv, nqdiv, nqdiv))
         return t
