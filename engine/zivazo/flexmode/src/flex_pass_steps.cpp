@@ -93,6 +93,9 @@ std::unique_ptr<bandmode::DmftPassView> dmft_pass(zivazo::RunState& run, FlexRun
 // object, which therefore stays where it was made.
 struct QStepFrame {
     tetrahedra::BandWeights ground, velocity_weights;
+    // The character rows `velocity_weights` were summed by (a spectrum with
+    // pole states on the tetrahedron mesh), for the check of the rows.
+    std::optional<dmft::CharacterRows> rows;
     supercond::HarmonicSettings hs;
     std::vector<int> irgrp;
     bands::TtrvelResult vel;
@@ -151,8 +154,10 @@ void require_real_axis_cover(const dmft::PassContext& pc, double mu, const char*
 // mixing too abrupt for either numbering, which stops the FLEX step.  On
 // another weights mesh the shares are not known at the tetrahedra's
 // corners, and any pole state (less than half of it in band space) within
-// the window bands' energies stops it.
-void require_poles_off_the_bands(const dmft::PassContext& pc, double ef, const char* routine) {
+// the window bands' energies stops it.  `rows` are those the Fermi-surface
+// sums at `ef` took (none on another weights mesh).
+void require_poles_off_the_bands(const dmft::PassContext& pc, double ef, const std::optional<dmft::CharacterRows>& rows,
+                                 const char* routine) {
     const auto& p = pc.pass;
     const auto& z = p.z;
     auto ry = [](double x) { return zivazo::trimmed(kernels::format_F(x, 14, 7)); };
@@ -162,7 +167,7 @@ void require_poles_off_the_bands(const dmft::PassContext& pc, double ef, const c
                                   where, "The Fermi-surface sums of the pairing file would mix the pole states with the bands."});
     };
     auto share = [&](int t, int k) { return p.sums.zbndwt(t, k).real(); };
-    if (const std::optional<dmft::CharacterRows> rows = dmft::rows_by_band_character(pc)) {
+    if (rows) {
         const tetrahedra::FineInCoarse* geometry = pc.bands.geometry;
         std::optional<tetrahedra::FineInCoarse> own;
         if (!geometry || !geometry->built_for(pc.bands.meshes))
@@ -269,10 +274,9 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
             // tetrahedron mesh), so that no tetrahedron interpolates a band
             // into a pole state it crosses.
             const dmft::PassContext& pc = dmft_pass->context();
-            const std::optional<dmft::CharacterRows> rows =
-                pc.pass.z.nbxtra > 0 ? dmft::rows_by_band_character(pc) : std::nullopt;
+            fr.rows = pc.pass.z.nbxtra > 0 ? dmft::rows_by_band_character(pc) : std::nullopt;
             const dmft::VelocitySums s =
-                dmft::VUR_TTRVEL(dmft_pass->context(), chem, 1, &fr.velocity_weights, rows ? &*rows : nullptr);
+                dmft::VUR_TTRVEL(dmft_pass->context(), chem, 1, &fr.velocity_weights, fr.rows ? &*fr.rows : nullptr);
             // The norms and the extended-s shift of the states at the level;
             // the counts and velocity sums with each state's band weight.
             fr.vel = s.plain;
@@ -1020,7 +1024,7 @@ void flex_step(zivazo::RunState& run, FlexRun& f, FlexPassState& state, const Fl
                                         " states fit neither the band table's " + std::to_string(nb) +
                                         " rows nor the lattice spectrum."});
         if (pole_states && chem != poles_checked_at) {
-            require_poles_off_the_bands(m.dmft->context(), chem, m.routine);
+            require_poles_off_the_bands(m.dmft->context(), chem, fr.rows, m.routine);
             poles_checked_at = chem;
         }
         if (si.kpntq > 0 && si.kpntq > fr.velocity_weights.points)
