@@ -10,9 +10,14 @@
 // sigmaq 32^2 74.4 and 81.7 s, 64^2 259.6 s (3.2 to 3.5 times; the
 // joined-mesh moments of the weights are 98 % of it), peak 9.7 and 25.5 MB;
 // sigmai 32^2 1.4 s, 64^2 4.7 to 5.2 s (3.4 times), peak 5.8 and 10.5 MB.
+// Again on a later build (one thread, load about 16): sigmaq 57.0 and
+// 187.4 s (3.3 times), peak 9.7 and 25.7 MB; sigmai 0.63 and 1.89 s (3.0
+// times), peak 5.7 and 10.5 MB.
 // The memory of a run does not grow with its q-points: the FLEX state
 // holds one q-point (the square example on 8 x 8 points, sigmai of one
-// q-point and of 14: peak resident memory 14.9 and 15.3 MB).
+// q-point and of 14: peak resident memory 14.9 and 15.3 MB; on its own
+// 16 x 16 points, of the first q-point and of the other 44: 17.5 and
+// 17.7 MB).
 
 #include "square_lattice_band.h"
 

@@ -354,8 +354,10 @@ inline std::vector<double> pairing_normalisers(const fs::path& path) {
 }
 
 // A HUBFILE of the rational scheme on the shell `shell` of orbital moment
-// l (as "Cu@1::3d", 2): one pole per orbital, Sigma(z) = v^2 / (z - ep)
-// with unit overlap and no constant part (section srat), the impurity
+// l (as "Cu@1::3d", 2): one pole per orbital, Sigma(z) = v^2 / (z - mu - ep)
+// with the pole position ep counted from the chemical potential mu (the
+// lattice states at a point are those of e(k) coupled by v to a level at
+// mu + ep), unit overlap and no constant part (section srat), the impurity
 // solver off, one DMFT iteration at the level `chem` with the Fermi search
 // `kfrm`; with `nspin` = 2 both spin blocks, the same.
 inline std::string shell_pole_hub(const std::string& shell, int l, double v, double ep, const std::string& chem,

@@ -28,6 +28,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -759,6 +760,126 @@ TEST_F(FlexLmtoDmft, TheRationalSchemeWithoutResiduesIsTheStaticSchemeAndItsFarP
     for (std::size_t j = 0; j < static_pairing.size(); ++j) {
         const double far = (10.0 * pairing[1][j] - pairing[0][j]) / 9.0;
         EXPECT_NEAR(far, static_pairing[j], 1e-4 * std::abs(static_pairing[j])) << j;
+    }
+}
+
+// Every run keyword of the flex mode on the LMTO bands, each on the files
+// the runs before it left: copper (atomic spheres, 4 x 4 x 4, its eight
+// q-points, the d shell with f0 = 0.2 Ry) for the chi, file, local and
+// self-energy keywords, ferromagnetic iron (6 x 6 x 6 bands, 2 x 2 x 2
+// q-mesh, three points) for the exchange keywords.  Each run ends with exit
+// status 0 and its closing line and leaves its files; copper's one spin
+// channel refuses the exchange keywords by name.  Two roads to one file
+// give it byte for byte: chi0 of q index 0 from chiloc and from spfloc,
+// JHIFILE of chijey and of setjhi (chi0 of the CHIFILE records between the
+// moment vertices), JEYFILE of chijey and of getjey.
+TEST(FlexLmtoKeys, EveryRunKeywordRunsOnTheLmtoBands) {
+    struct Step {
+        const char* key;
+        const char* closing;                 // a line of the run output
+        std::vector<std::string> made;       // per-q kinds made for every q of the range
+        std::vector<std::string> also = {};  // other files made
+    };
+    auto run_key = [](const Folder& folder, const std::string& project, const std::string& key) {
+        folder.write("run.ctr", project + "\nini+str+scs+hub+ihi+pnt\n" + key + " flex:\n");
+        EngineRun run(folder, project, "run.ctr");
+        const int status = run.wait();
+        return std::make_pair(status, run.out());
+    };
+    auto range = [](const std::string& key) {
+        const std::size_t plus = key.find('+'), to = key.find("to"), from = key.find("from");
+        return std::make_pair(std::stoi(key.substr(plus + 1, to - plus - 1)), std::stoi(key.substr(to + 2, from - to - 2)));
+    };
+    auto check = [&](const Folder& folder, const std::string& project, const Step& s) {
+        SCOPED_TRACE(s.key);
+        const auto [status, out] = run_key(folder, project, s.key);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find(s.closing), std::string::npos) << out;
+        const auto [first, last] = range(s.key);
+        for (const std::string& kind : s.made)
+            for (int iq = first; iq <= last; ++iq)
+                EXPECT_TRUE(fs::exists(folder.path(kind + std::to_string(iq)))) << kind << iq;
+        for (const std::string& name : s.also) EXPECT_TRUE(fs::exists(folder.path(name))) << name;
+    };
+
+    Folder cu("flexlmto_keys_cu");
+    copy_example(cu, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}});
+    {
+        EngineRun scf(cu, "cu", "cu.ctr");
+        ASSERT_EQ(scf.wait(), 0) << scf.out();
+    }
+    fs::copy_file(cu.path("cu.scf"), cu.path("cu.scs"), fs::copy_options::overwrite_existing);
+    cu.write("cu.ihi", "<FILE=IHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 2\n wminchi = -0.2\n wmaxchi = 0.2\n"
+                       " distchi = linear\n nomgflx = 2\n wminflx = -0.2\n wmaxflx = 0.2\n distflx = linear\n"
+                       " bndlow = 0.3\n bndtop = 0.3\n<SECTION=FILE>\n outfile = stdout\n");
+    cu.write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 4 4 4\nnqpnt = 0\n");
+    cu.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = 1\n<SECTION=CORR>\n"
+                       " cstate = Cu@1::3d\n f0 = 0.2\n");
+    const std::vector<Step> chain = {
+        {"getspf+1to8from8", " Stopped", {"chi", "spf"}},
+        {"setint+1to8from8", " Stopped", {"int"}},
+        {"sethii+1to8from8", " Stopped", {"hii"}},
+        {"spflam+1to8from8", " Spin Fluctuational Lambdas ; Symmetry=", {}},
+        {"rotchi+1to8from8", " Stopped", {}},
+        {"rotspf+1to8from8", " Stopped", {}},
+        {"rotint+1to8from8", " Stopped", {}},
+        {"rothii+1to8from8", " Stopped", {}},
+        {"chiloc+1to8from8", " Stopped", {}, {"chi0"}},
+        {"spfloc+1to8from8", " Stopped", {}, {"chi0", "spf0"}},
+        {"intloc+1to8from8", " Stopped", {}, {"int0"}},
+        {"hiiloc+1to8from8", " Stopped", {}, {"hii0"}},
+        {"sigmaq+1to1from8", " No SCF loop", {"sig", "pai"}},
+        {"sigmai+2to8from8", " No SCF loop", {"sig", "pai"}},
+        {"sigloc+1to8from8", " Stopped", {}, {"sig0"}},
+        {"pailoc+1to8from8", " Superconducting    Lambda=", {}, {"pai0", "cu.lsf", "cu.ltr"}},
+    };
+    std::string chiloc_chi0;
+    for (const Step& s : chain) {
+        // A local run refuses an existing file of q index 0: chiloc's is set
+        // aside, and spfloc must give it again beside spfl.
+        if (std::string(s.key).rfind("spfloc", 0) == 0) {
+            chiloc_chi0 = read_file(cu.path("chi0"));
+            fs::remove(cu.path("chi0"));
+        }
+        check(cu, "cu", s);
+    }
+    EXPECT_EQ(read_file(cu.path("chi0")), chiloc_chi0);
+    for (const char* key : {"getjey", "chijey", "setjhi", "rotjey", "rotjhi"}) {
+        SCOPED_TRACE(key);
+        const auto [status, out] = run_key(cu, "cu", std::string(key) + "+1to8from8");
+        EXPECT_NE(status, 0) << out;
+        EXPECT_NE(out.find("The exchange task of the run keyword " + std::string(key) + " needs two spin channels (nspin = 1)."),
+                  std::string::npos)
+            << out;
+    }
+
+    Folder fe("flexlmto_keys_fe");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "fe-exchange";
+    fe.write("fe.ini", edited(read_file(example / "fe.ini"), {{"ndiv(:) = 18 18 18", "ndiv(:) = 6 6 6"}}));
+    copy_example_files(fe, "fe-exchange", {"fe.str", "fe.hub", "fe.ihi", "fe-scf.ctr"});
+    fe.write("fe.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nqdiv(:) = 2 2 2\n nqpnt = 0\n");
+    {
+        EngineRun scf(fe, "fe", "fe-scf.ctr");
+        ASSERT_EQ(scf.wait(), 0) << scf.out();
+        ASSERT_TRUE(converged(scf.out())) << scf.out();
+    }
+    fs::copy_file(fe.path("fe.scf"), fe.path("fe.scs"), fs::copy_options::overwrite_existing);
+    check(fe, "fe", {"chijey+1to3from3", " Stopped", {"chi", "jey", "jhi"}});
+    std::vector<std::string> jhi, jey;
+    for (int iq = 1; iq <= 3; ++iq) {
+        jhi.push_back(read_file(fe.path("jhi" + std::to_string(iq))));
+        jey.push_back(read_file(fe.path("jey" + std::to_string(iq))));
+        fs::remove(fe.path("jhi" + std::to_string(iq)));
+    }
+    check(fe, "fe", {"setjhi+1to3from3", " Stopped", {"jhi"}});
+    check(fe, "fe", {"rotjey+1to3from3", " Stopped", {}});
+    check(fe, "fe", {"rotjhi+1to3from3", " Stopped", {}});
+    for (int iq = 1; iq <= 3; ++iq) fs::remove(fe.path("jey" + std::to_string(iq)));
+    check(fe, "fe", {"getjey+1to3from3", " Stopped", {"jey"}});
+    for (int iq = 1; iq <= 3; ++iq) {
+        SCOPED_TRACE("q index " + std::to_string(iq));
+        EXPECT_EQ(read_file(fe.path("jhi" + std::to_string(iq))), jhi[std::size_t(iq - 1)]);
+        EXPECT_EQ(read_file(fe.path("jey" + std::to_string(iq))), jey[std::size_t(iq - 1)]);
     }
 }
 

@@ -362,4 +362,65 @@ TEST(FlexSquareDmft, AFarPoleOfTheRationalSchemeActsAsTheConstrainedPotentialOfI
     }
 }
 
+// A pole coupled strongly to the band, Sigma(z) = v^2 / (z - mu - e_p) with
+// v = 0.25 and e_p = 0.3 Ry (the pole 0.3 Ry above the level mu), mixes
+// with the band smoothly: at every point the two lattice states share the
+// band, the lower one by 0.96 at the band bottom and by 0.04 at its top, and
+// the FLEX step runs.  Its Fermi-surface sums at the level follow from the
+// quasiparticle identities of a real self-energy: each state weighed by its
+// band share Z, the sum of Z delta(mu - E(k)) is the band's density of
+// states at e* = mu - Sigma(mu) = mu + v^2 / e_p, the exact N(e*) of the
+// square lattice (complete elliptic K: 1.4705600 for both spins), the
+// velocities of the states are Z times the band's, so the squared-velocity
+// sums are Z(mu)^2 = (1 + v^2 / e_p^2)^-2 = 0.34829 times the band's at e*
+// (lda at the kept level e*), and the band-weighted harmonics norms are the
+// band's at e*.  On 24x24 points (measured: the density of states 0.25 %
+// above N(e*), the velocity ratio 0.6 % above Z^2, the extended-s norm
+// 1.3 % below lda's; on 48x48 -0.43 %, 0.02 % and 0.13 %).  Numbered as the
+// plain sums are, every state counted whole, the density of states would be
+// N(e*) / Z, 70 % high.  The normalisers do not depend on the interaction:
+// the interaction files are zeros, and sigmai (no joined-mesh moments) runs
+// the step.
+TEST(FlexSquareDmft, AStronglyCoupledPoleGivesTheQuasiparticleSumsAtTheLevel) {
+    constexpr double kLevel = -0.1013, kV = 0.25, kPole = 0.3;
+    constexpr double kExactDos = 1.4705599948577333;  // 2 N(mu + v^2 / e_p), complete elliptic K
+    const double z = 1.0 / (1.0 + kV * kV / (kPole * kPole));
+    Folder folder("flex_square_strong_pole");
+    copy_small_square(folder, {{"ndiv(:) = 6 6 1", "ndiv(:) = 24 24 1"}, {"ndiw(:) = 12", "ndiw(:) = 24"}, {"temp = 0.0", "temp = 0.002"}});
+    folder.write("square.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\n nqdiv(:) = 24 24 1\n nqpnt = 0\n");
+    // Zero interaction files of the 91 irreducible points at the nine chi
+    // frequencies of square.ihi.
+    const char* spins[] = {"Up-Up", "Up-Dn", "Dn-Up", "Dn-Dn"};
+    std::string zero = "<FILE=INTFILE,INPUT=MODERN>\n<SECTION=WINT>\n  0.0 0.0 0.0 ! q-vector\n";
+    for (int l = 0; l <= 8; ++l) {
+        zero += "  " + std::to_string(-0.4 + 0.1 * l) + " ! Frequency\n";
+        for (const char* a : spins)
+            for (const char* b : spins) zero += std::string(" cState=X@1::1s ; cState=X@1::1s ! ") + a + " " + b + "\n (0.0, 0.0)\n";
+    }
+    for (int iq = 1; iq <= 91; ++iq) folder.write(q_file("int", iq), zero);
+    auto normalisers = [&folder](const std::string& hub) {
+        folder.write("square.hub", hub);
+        for (const char* kind : {"sig", "pai"}) fs::remove(folder.path(q_file(kind, 2)));
+        folder.write("run.ctr", "square\nini+str+hop+hub+ihi+pnt\nsigmai+2to2from91 flex:\n");
+        EngineRun run(folder, "square", "run.ctr");
+        EXPECT_EQ(run.wait(), 0) << run.out();
+        return pairing_normalisers(folder.path(q_file("pai", 2)));
+    };
+    char level[32];
+    std::snprintf(level, sizeof level, "%.10f", kLevel + kV * kV / kPole);
+    const std::vector<double> band = normalisers(
+        std::string("<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = lda\n ncrl = 1\n<SECTION=MESH>\n temp = 0.002\n"
+                    " chem = ") + level + "\n kfrm = keep\n<SECTION=CORR>\n cstate = X@1::1s\n f0 = 0.0\n");
+    const std::vector<double> pole = normalisers(shell_pole_hub("X@1::1s", 0, kV, kPole, "-0.1013", "keep", 2));
+    // The density of states, <v_x^2>, <v_y^2>, <v_z^2> and the harmonics
+    // norms (s, extended s).
+    ASSERT_EQ(pole.size(), 6u);
+    ASSERT_EQ(band.size(), 6u);
+    EXPECT_NEAR(pole[0], kExactDos, 0.01 * kExactDos);
+    EXPECT_NEAR(band[0], kExactDos, 0.02 * kExactDos);
+    for (int i : {1, 2}) EXPECT_NEAR(pole[size_t(i)] / band[size_t(i)], z * z, 0.015 * z * z) << i;
+    EXPECT_NEAR(pole[5], pole[0], 1e-6 * pole[0]);
+    EXPECT_NEAR(pole[4], band[4], 0.025 * band[4]);
+}
+
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace flex {
 namespace {
@@ -224,6 +227,45 @@ TEST(FlxFlxtet, DegenerateBandsShareTheirWeights) {
         }
     }
     EXPECT_EQ(degenerate, 9);
+}
+
+// A degenerate group ends at the top of the window: bands 1 and 2 meet at
+// the points with x = 0, the window holds band 1 alone, and the straight
+// scheme must leave band 1 the weights of the scheme that shares nothing,
+// at every point (reaching band 2 would average in rows the window does not
+// have).  With two coupled channels (norbs 2) the group of band 1 gathers
+// the band 1 of both channels, equal here, and still nothing above it.
+TEST(FlxFlxtet, ADegenerateGroupEndsAtTheTopOfTheWindow) {
+    auto fine = [](const std::array<double, 3>& k, int b) { return k[0] + k[1] + 0.3 * (b - 1); };
+    auto coarse = [](const std::array<double, 3>& k, int b) { return k[0] + k[1] + (k[0] == 0.0 ? 0.0 : 0.3 * (b - 1)); };
+    for (int norbs : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "norbs " << norbs);
+        Box own(2, 4, 2, 2, 1, fine, coarse), shared(2, 4, 2, 2, 1, fine, coarse);
+        for (Box* b : {&own, &shared}) {
+            b->s.band_high = 1;
+            b->s.norbs = norbs;
+            FlexDims d = b->arrays.dims();
+            d.nbs = b->nspin;  // the window's rows
+            b->arrays.FLX_ALLOCATE('D', d, nullptr);
+            b->arrays.FLX_ALLOCATE('A', d, nullptr);
+        }
+        own.s.bzint = 1;
+        shared.s.bzint = 0;
+        own.run(1);
+        shared.run(1);
+        const std::vector<double>* kinds[2][4] = {
+            {&own.arrays.ttrwfsh, &own.arrays.ttrwflx, &own.arrays.ttrwchi, &own.arrays.ttrwmom},
+            {&shared.arrays.ttrwfsh, &shared.arrays.ttrwflx, &shared.arrays.ttrwchi, &shared.arrays.ttrwmom}};
+        double largest = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(kinds[1][k]->size(), kinds[0][k]->size());
+            for (size_t i = 0; i < kinds[0][k]->size(); ++i) {
+                EXPECT_NEAR((*kinds[1][k])[i], (*kinds[0][k])[i], 1e-15) << "kind " << k << " entry " << i;
+                largest = std::max(largest, std::abs((*kinds[0][k])[i]));
+            }
+        }
+        EXPECT_GT(largest, 1e-3);
+    }
 }
 
 // Tight-binding cubic harmonics up to l = 1 at q = (1/4, 0, 0): the l = 0
