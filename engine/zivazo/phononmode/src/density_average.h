@@ -5,15 +5,16 @@
 //
 // The mixing treats every displacement by itself.  Where an operation of
 // the group of q turns one displacement into a combination of others (on
-// the Sigma line the twofold axis along q + its image carries z into x and
+// the Sigma line the twofold axis along q carries z into x and
 // y: one task m z p), such a step is no longer a set of densities the group
 // carries into each other, and the band pass's average of the next output
 // cannot bring the input back: the loop stops far from the fixed point, or
 // never (aluminium at (1/4, 0, 1/4) 2 pi / a, 8^3 k: 4.97 against 5.16 THz
 // longitudinal after 27 iterations; at (0, 1/4, 1/4) no convergence in 60,
 // against 13 iterations with the mixed input averaged).  The average of a
-// set the group already carries into each other is that set, so where the
-// tasks do not mix (Gamma, X, L, (1/4, 1/4, 0)) nothing changes.
+// set the group already carries into each other is that set: where the
+// tasks do not mix (X, (1/4, 1/4, 0)) nothing changes, and at L, whose
+// task mixes too, the frequencies keep their printed digits (16^3).
 
 #include "phononmode/phonon_setup.h"
 
