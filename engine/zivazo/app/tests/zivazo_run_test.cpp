@@ -1859,6 +1859,66 @@ TEST(ZivazoPhononMode, DynmatOffTheZoneBoundaryWritesTheSymmetricMatrix) {
     }
 }
 
+// One q of the Sigma line given as three members of its star, each run
+// from fstart to convergence and dynmat (8^3 k, epsrho 1e-10): the
+// dynamical matrices are one matrix rotated, D(S q) = S D(q) S^T, and
+// D(-q) = D(q)*.  At (1/4, 1/4, 0) 2 pi / a the group of q keeps z apart
+// (tasks m p and z); at (1/4, 0, 1/4) and (0, -1/4, -1/4) its twofold axis
+// carries z into x and y, one task m z p, whose displacements the mixing
+// steps one by one: the next input of the loop then lies outside the
+// densities the group carries into each other, and the loop ran the 30
+// iterations without converging (D xx 0.093, xz 0.084 Ry/bohr^2 against
+// 0.044 and 0.025; converged in 13 iterations once the mixed input is
+// averaged over the group).  The members agree within 0.7 % of the largest
+// element: the tetrahedra of an 8^3 mesh are not cubic.
+TEST(ZivazoPhononMode, StarMembersOfASigmaPointGiveOneDynamicalMatrix) {
+    Folder run("al_phonon_star");
+    aluminium_phonon_folder(run, " epsrho=1e-10\n niter1=30\n");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+1+all\n");
+    run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+1+all\n");
+    struct Member {
+        const char* q;
+        std::array<double, 3> v;
+        std::array<int, 3> axis;  // component a of the member is component axis[a] of (1/4, 1/4, 0)
+        bool minus_q;             // the member is -S q: its matrix is the conjugate
+    };
+    const Member members[] = {{"0.25 0.25 0", {0.25, 0.25, 0.0}, {0, 1, 2}, false},
+                              {"0.25 0 0.25", {0.25, 0.0, 0.25}, {0, 2, 1}, false},
+                              {"0 -0.25 -0.25", {0.0, -0.25, -0.25}, {2, 1, 0}, true}};
+    std::vector<std::complex<double>> first;
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.q);
+        for (const auto& entry : fs::directory_iterator(run.dir)) {
+            const std::string name = entry.path().filename().string();
+            for (const char* kind : {"dro", "dps", "dsv", "dpv", "plz", "pls", "phn", "wgt"})
+                if (name.rfind(kind, 0) == 0) fs::remove(entry.path());
+        }
+        run.write("al.pnt", std::string("input=modern\n<section=ctrl>\n nqdiv(:)= 8 8 8\n nqpnt=1\n<section=qpnt>\n"
+                                        " iqpnt=1\n qpnt(:)= ") + m.q + "\n");
+        EngineRun fstart(run, "al", "ph.ctr");
+        ASSERT_EQ(fstart.wait(), 0) << fstart.out();
+        ASSERT_NE(fstart.out().find(" Density convergence reached"), std::string::npos) << fstart.out();
+        EngineRun dynmat(run, "al", "dm.ctr");
+        ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+        ASSERT_TRUE(fs::exists(run.path("phn1"))) << dynmat.out();
+        const supercond::PhononFileData phn = supercond::read_phonon_file(run.path("phn1"), 1, {m.v[0], m.v[1], m.v[2]});
+        ASSERT_EQ(phn.D.size(), 9u);
+        if (first.empty()) {
+            first = phn.D;
+            continue;
+        }
+        double scale = 0.0;
+        for (const auto& x : first) scale = std::max(scale, std::abs(x));
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                const std::complex<double> ref = first[static_cast<std::size_t>(m.axis[a] + 3 * m.axis[b])];
+                const std::complex<double> got = phn.D[static_cast<std::size_t>(a + 3 * b)];
+                EXPECT_LT(std::abs(got - (m.minus_q ? std::conj(ref) : ref)), 0.02 * scale) << a << b << " " << got << " " << ref;
+            }
+    }
+}
+
 // A displacement pattern at a reciprocal lattice vector q = G moves every
 // atom of a one-atom cell alike: it is the translation of the Gamma test
 // above, and its dynamical matrix is that of Gamma, zero (below 1e-6
