@@ -1912,10 +1912,9 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
 }
 
 // At X the transverse displacements m and p converge an iteration before
-// the longitudinal z (LRTFILE accuracy 1.28e-9: in the fifth iteration the
-// pair's change is 1.25e-9 and z's 1.32e-9.  Each of the two sets has its
-// own Broyden history, and both converge fast and together: an accuracy
-// much above or below ends both in the same iteration).  A
+// the longitudinal z (LRTFILE accuracy 1e-8: in the fifth iteration both
+// Broyden steps are 1.3e-9, the pair's output against its input 2.6e-9
+// and z's 1.7e-8).  A
 // converged pair takes no
 // part in the later iterations: DelPot and the band pass skip it, and its
 // first-order density, hence its blocks of the HF and CR formulas, stays as
@@ -1928,7 +1927,7 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
 // -6.09 Ry/bohr^2 in the first such iteration.)
 TEST(ZivazoPhononMode, FstartAtXLeavesAConvergedPairAlone) {
     Folder run("al_phonon_x");
-    aluminium_phonon_folder(run, " epsrho=1.28e-9\n");
+    aluminium_phonon_folder(run, " epsrho=1e-8\n");
     ASSERT_FALSE(::testing::Test::HasFailure());
     run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
     EngineRun child(run, "al", "x.ctr");

@@ -480,6 +480,9 @@ void ResponseWork::mix(int i, int callcode) {
     m.sort_name = in_.sort_names;
     m.letter = [this](int my) { return letter_of(in_.letter, my); };
     m.ground = in_.ground;
+    // The output against the input before the Broyden stage replaces the
+    // output: the convergence test of LRT_NEWDPS needs both.
+    if (callcode == 2 && i >= 1) lrt_chi::LRT_RESIDUALS(update_inputs(), open_files().spheres(), tables_);
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
     hold_step_pairs("MIXDBRD");
 }
