@@ -672,19 +672,31 @@ TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
 // A self-consistent run of the plane-wave method with the response scheme
 // lrtscf (no polarizability shells) runs the Response step's band pass with
 // its interstitial part in the first iterations and converges to the fixed
-// point of the plain run: the same total energy to 2e-8 Ry.
+// point of the plain run: the same total energy to 2e-8 Ry.  Both runs
+// stop at the density accuracy 1e-8: at the example's 1e-6 the two stops
+// lie up to 3e-8 Ry apart on either side of the fixed point (plain 4.5e-9
+// above it, the Response run 2.8e-8 below), at 1e-8 both within 1e-10.
 TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
     const auto last_total = [](const std::string& listing) {
         const std::string key = " *       TOTAL ENERGY    =";
         const auto at = listing.rfind(key);
         return at == std::string::npos ? 0.0 : std::stod(listing.substr(at + key.size(), 24));
     };
+    const auto tighter = [](Folder& f) {
+        std::string ini = read_file(f.path("cu.ini"));
+        const std::string from = "epsrho = 1.0e-6";
+        const auto at = ini.find(from);
+        ASSERT_NE(at, std::string::npos);
+        f.write("cu.ini", ini.replace(at, from.size(), "epsrho = 1.0e-8"));
+    };
     Folder plain = copper_folder("ini+str+scs", "con+scf", false);
+    tighter(plain);
     EngineRun plain_child({command_line(plain, "cu", "cu.ctr")}, plain.dir);
     ASSERT_EQ(plain_child.wait(), 0) << plain_child.out();
     const double e_plain = last_total(plain_child.out());
 
     Folder run = copper_folder("ini+str+scs+lrt", "con+scf", false);
+    tighter(run);
     run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
     EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 0);
@@ -1960,9 +1972,9 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
 }
 
 // At X the transverse displacements m and p converge an iteration before
-// the longitudinal z (LRTFILE accuracy 1e-7: in the sixth iteration the
-// pair's residual is 3e-10 and z's 4e-7, too close to the 4e-7 this test
-// had while the f tail was linearised at its band centre, 6e-7 then).  A
+// the longitudinal z (LRTFILE accuracy 1e-8: in the fifth iteration both
+// Broyden steps are 1.3e-9, the pair's output against its input 2.6e-9
+// and z's 1.7e-8).  A
 // converged pair takes no
 // part in the later iterations: DelPot and the band pass skip it, and its
 // first-order density, hence its blocks of the HF and CR formulas, stays as
@@ -1975,7 +1987,7 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
 // -6.09 Ry/bohr^2 in the first such iteration.)
 TEST(ZivazoPhononMode, FstartAtXLeavesAConvergedPairAlone) {
     Folder run("al_phonon_x");
-    aluminium_phonon_folder(run, " epsrho=1e-7\n");
+    aluminium_phonon_folder(run, " epsrho=1e-8\n");
     ASSERT_FALSE(::testing::Test::HasFailure());
     run.write("x.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+3+all\n");
     EngineRun child(run, "al", "x.ctr");

@@ -226,7 +226,7 @@ void ResponseWork::hold_arrays() {
 
 void ResponseWork::hold_step_pairs(std::string_view routine) {
     std::size_t bytes = delpot_.work.bytes() + screening_.work.bytes();
-    if (broyden_) bytes += broyden_->work().bytes();
+    if (broyden_) bytes += broyden_->work_bytes();
     step_pairs_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes)), routine);
 }
 
@@ -475,10 +475,14 @@ void ResponseWork::mix(int i, int callcode) {
     m.my_lowest = in_.my_lowest;
     m.my_highest = in_.my_highest;
     m.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    m.coupling = in_.coupling;
     m.history_file = [this](int my, int iptb) { return file_name(my, iptb, 23); };
     m.sort_name = in_.sort_names;
     m.letter = [this](int my) { return letter_of(in_.letter, my); };
     m.ground = in_.ground;
+    // The output against the input before the Broyden stage replaces the
+    // output: the convergence test of LRT_NEWDPS needs both.
+    if (callcode == 2 && i >= 1) lrt_chi::LRT_RESIDUALS(update_inputs(), open_files().spheres(), tables_);
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
     hold_step_pairs("MIXDBRD");
 }

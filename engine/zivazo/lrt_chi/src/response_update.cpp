@@ -141,6 +141,24 @@ void LRT_NEWDRO(int iter, int mode, const UpdateInputs& in, ResponseRecords& fil
     });
 }
 
+void LRT_RESIDUALS(const UpdateInputs& in, ResponseRecords& files, UpdateTables& tables) {
+    const lrt_scf::ResponseGeometry& geo = *in.geo;
+    ResponsePair input, output;
+    input.f.allocate(geo);
+    output.f.allocate(geo);
+    tables.residual.clear();
+    each_active(in, [&](int my, int iptb) {
+        // Linearly mixed pairs keep the change as their measure: it is the
+        // residual times the weight.
+        if (!in.mixing) return;
+        const auto s = in.mixing->find({my, iptb});
+        if (s == in.mixing->end() || s->second.lbroy < 0) return;
+        files.read_input(my, iptb, input);
+        files.read_output(my, iptb, output);
+        tables.residual[{my, iptb}] = sphere_deviations(geo, input.f, output.f).density;
+    });
+}
+
 void LRT_NEWDPS(int iter, int& mode, const UpdateInputs& in, ResponseRecords& files, const UpdateTables& tables,
                 bool& iconv) {
     if ((mode == 4 || mode == 5) && iter > 0) return;
@@ -192,11 +210,16 @@ void LRT_NEWDPS(int iter, int& mode, const UpdateInputs& in, ResponseRecords& fi
     });
 
     // Converged pairs leave the loop; the interstitial measure takes no part.
+    // Where the Broyden stage replaced the output, its step alone does not
+    // bound the distance from the fixed point: the output must also agree
+    // with the input.
     each_active(in, [&](int my, int iptb) {
         const auto t = tables.sphere.find({my, iptb});
         const Deviation dens = t == tables.sphere.end() ? Deviation{} : t->second.density;
         const double eps = in.eps ? in.eps(my, iptb) : 0.0;
-        if (pair_converged(eps, dens, geo.nspin, geo.norbs, mode)) (*in.activity)[{my, iptb}] = -1;
+        const auto r = tables.residual.find({my, iptb});
+        const bool settled = r == tables.residual.end() || pair_converged(eps, r->second, geo.nspin, geo.norbs, mode);
+        if (settled && pair_converged(eps, dens, geo.nspin, geo.norbs, mode)) (*in.activity)[{my, iptb}] = -1;
     });
 
     // Pairs coupled by symmetry must agree; the larger counter wins.

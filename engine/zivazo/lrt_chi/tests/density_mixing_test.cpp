@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +216,157 @@ TEST_P(FirstStep, IsTheLinearMixOfEveryComponentAndMatrix) {
     EXPECT_NE(out.str().find(std::string(24, ' ') + "dQ_iat[NEW]" + std::string(19, ' ') + "dM_XYZ[NEW]   "),
               std::string::npos);
     EXPECT_NE(out.str().find(" Drho(G 1):"), std::string::npos);
+}
+
+// The files of several pairs, each its own density.
+class PairFiles : public PairDensityFiles {
+public:
+    void read_density(int my, int iptb, ResponsePair& p) override {
+        const lrt_scf::FirstOrderFields& f = current.at({my, iptb});
+        p.f.rho_mt = f.rho_mt;
+        p.f.rho_pw = f.rho_pw;
+    }
+    void write_density(int my, int iptb, const ResponsePair& p) override {
+        lrt_scf::FirstOrderFields& f = written[{my, iptb}];
+        f.rho_mt = p.f.rho_mt;
+        f.rho_pw = p.f.rho_pw;
+    }
+    std::map<std::pair<int, int>, lrt_scf::FirstOrderFields> current, written;
+};
+
+// Every sphere and plane-wave value of a pair's density, in one order.
+template <class F>
+void each_value(const lrt_scf::ResponseGeometry& geo, lrt_scf::FirstOrderFields& f, F&& visit) {
+    std::size_t k = 0;
+    for (int a = 0; a < geo.natom; ++a)
+        for (int lm = 0; lm < geo.nlm(); ++lm)
+            for (int i = 0; i <= geo.nrad_of(a); ++i) visit(k++, f.rho_mt(i, lm, a, 0, 0));
+    for (int g = 0; g <= geo.nplw(); ++g) visit(k++, f.rho_pw(g, 0, 0));
+}
+
+// Three displacements whose densities a symmetry ties together, rho_0 =
+// rho_m + rho_p, as the group of q ties a z displacement to the x and y
+// ones.  The model pass answers each input with a contraction of its own
+// (a different factor at every value for each pair), and its output is
+// then made to obey the relation, as the symmetrised pass's output does.
+// Mixed as one coupled set, the next input keeps the relation at every
+// step and the loop reaches its fixed point; mixed pair by pair, each
+// pair's history gives its own coefficients and the next input leaves the
+// relation, which the pass's output then no longer describes.
+TEST_F(DensityMixingTest, CoupledPairsKeepTheirSymmetryRelationWhenMixedAsOneSet) {
+    struct Row {
+        const char* what;
+        bool coupled;
+    };
+    const Row rows[] = {{"mixed as one set", true}, {"each pair its own history", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Cell c = make_cell(1.0, 1, 1, 2.0, 60, 0.1);
+        c.geo.scheme = lrt_scf::kBandResponse;
+        const lrt_scf::ResponseGeometry& geo = c.geo;
+        MixingInputs in = inputs(geo);
+        in.my_lowest = -1;
+        in.my_highest = 1;
+        if (row.coupled) in.coupling = [](int, int, int, int) { return 1.0; };
+        std::map<std::pair<int, int>, PairBroyden> settings;
+        for (int my = -1; my <= 1; ++my) settings[{my, 1}] = {1, 0, 0.3, 0};
+        DensityMixing mix(20);
+        PairFiles files;
+        std::map<int, lrt_scf::FirstOrderFields> x;
+        for (int my = -1; my <= 1; ++my) x[my].allocate(geo);
+
+        // The pass: raw output K_my x + b_my, then the relation imposed by
+        // the orthogonal projection onto rho_0 = rho_m + rho_p.
+        auto pass = [&]() {
+            std::map<int, lrt_scf::FirstOrderFields> y = x;
+            for (int my = -1; my <= 1; ++my)
+                each_value(geo, y[my], [&](std::size_t k, cplx& v) {
+                    const double kk = 0.5 + 0.3 * std::sin(0.37 * double(k) + 1.3 * my);
+                    v = kk * v + cplx(std::cos(0.01 * double(k) + my), 0.1 * my);
+                });
+            std::vector<cplx> d;
+            each_value(geo, y[0], [&](std::size_t, cplx& v) { d.push_back(v); });
+            each_value(geo, y[-1], [&](std::size_t k, cplx& v) { d[k] -= v; });
+            each_value(geo, y[1], [&](std::size_t k, cplx& v) { d[k] -= v; });
+            each_value(geo, y[-1], [&](std::size_t k, cplx& v) { v += d[k] / 3.0; });
+            each_value(geo, y[1], [&](std::size_t k, cplx& v) { v += d[k] / 3.0; });
+            each_value(geo, y[0], [&](std::size_t k, cplx& v) { v -= d[k] / 3.0; });
+            return y;
+        };
+        // The largest |rho_0 − rho_m − rho_p| and |y − x| over the values.
+        auto broken = [&](std::map<int, lrt_scf::FirstOrderFields>& v) {
+            std::vector<cplx> d;
+            each_value(geo, v[0], [&](std::size_t, cplx& e) { d.push_back(e); });
+            each_value(geo, v[-1], [&](std::size_t k, cplx& e) { d[k] -= e; });
+            each_value(geo, v[1], [&](std::size_t k, cplx& e) { d[k] -= e; });
+            double m = 0.0;
+            for (const cplx& e : d) m = std::max(m, std::abs(e));
+            return m;
+        };
+        double worst = 0.0, residual = 0.0, first = 0.0;
+        engine::testing::CapturedOutput quiet;
+        for (int iter = 1; iter <= 14; ++iter) {
+            for (int my = -1; my <= 1; ++my) files.current[{my, 1}] = x[my];
+            mix.MIXDBRD(iter, 1, in, settings, files);
+            std::map<int, lrt_scf::FirstOrderFields> y = pass();
+            residual = 0.0;
+            for (int my = -1; my <= 1; ++my) {
+                std::vector<cplx> out;
+                each_value(geo, y[my], [&](std::size_t, cplx& v) { out.push_back(v); });
+                each_value(geo, x[my], [&](std::size_t k, cplx& v) { residual = std::max(residual, std::abs(out[k] - v)); });
+                files.current[{my, 1}] = y[my];
+            }
+            if (iter == 1) first = residual;
+            mix.MIXDBRD(iter, 2, in, settings, files);
+            for (int my = -1; my <= 1; ++my) {
+                x[my].rho_mt = files.written.at({my, 1}).rho_mt;
+                x[my].rho_pw = files.written.at({my, 1}).rho_pw;
+            }
+            worst = std::max(worst, broken(x));
+        }
+        if (row.coupled) {
+            EXPECT_LT(worst, 1e-10);
+            // The last pass's output against its input, against the first's.
+            EXPECT_LT(residual, 1e-4 * first) << residual << " " << first;
+        } else {
+            EXPECT_GT(worst, 1e-3);
+        }
+    }
+}
+
+// The Broyden stage's norm is the density's over the cell: a residual of
+// rho_00 = s in both spheres and rho_G = p at every plane wave has the
+// squared norm s² (R1³ + R2³)/3 + Omega (NPLW + 1) p², which the first
+// step's weight w_0 = 1/|F| shows.  With equal weights for every value the
+// many radial points near the nuclei would outweigh the plane waves.
+TEST_F(DensityMixingTest, TheBroydenNormIsTheDensitysNormOverTheCell) {
+    struct Row {
+        const char* what;
+        double s, p;
+    };
+    const Row rows[] = {{"spheres alone", 0.3, 0.0}, {"plane waves alone", 0.0, 0.02}, {"both", 0.3, 0.02}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Cell c = make_cell(1.5, 1, 1, 2.0, 500, 0.018);
+        c.geo.scheme = lrt_scf::kBandResponse;
+        const lrt_scf::ResponseGeometry& geo = c.geo;
+        MixingInputs in = inputs(geo);
+        std::map<std::pair<int, int>, PairBroyden> settings{{{2, 1}, {1, 0, 0.3, 0}}};
+        DensityMixing mix(10);
+        FakeFiles files;
+        files.current.allocate(geo);
+        mix.MIXDBRD(1, 1, in, settings, files);
+        for (int a = 0; a < geo.natom; ++a)
+            for (int i = 0; i <= geo.nrad_of(a); ++i) files.current.rho_mt(i, 0, a, 0, 0) = row.s;
+        for (int g = 0; g <= geo.nplw(); ++g) files.current.rho_pw(g, 0, 0) = row.p;
+        engine::testing::CapturedOutput quiet;
+        mix.MIXDBRD(1, 2, in, settings, files);
+        const double R1 = geo.smt[0], R2 = geo.smt[1];
+        const double norm2 = row.s * row.s * (R1 * R1 * R1 + R2 * R2 * R2) / 3.0 +
+                             geo.vcell * double(geo.nplw() + 1) * row.p * row.p;
+        const double w0 = mix.broyden().history(2, 1).w[0];
+        EXPECT_NEAR(w0 * std::sqrt(norm2), 1.0, 1e-3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SpinsAndChannels, FirstStep,

@@ -162,6 +162,52 @@ TEST(ResponseUpdate, BandResponseMixesThenConvergesWhenOutputEqualsInput) {
     EXPECT_EQ(run.activity.at({2, 1}), -1);
 }
 
+// A Broyden stage that writes back (almost) the iteration's input leaves a
+// change below the tolerance; the pair converges only if the output it
+// replaced agreed with that input as well.  Rows: the kernel's output far
+// from its input (a stalled step: the loop goes on), the output equal to
+// its input (converged), no residual measured (the change decides, as
+// without a Broyden stage), and a linearly mixed pair, whose change is the
+// residual times its weight and decides alone.
+TEST(ResponseUpdate, AStalledBroydenStepDoesNotConvergeAPairWhoseOutputDiffers) {
+    struct Row {
+        const char* what;
+        bool measure;
+        int lbroy;      // from iteration 2 on
+        double output;  // the kernel's sphere output; the input is 1.0 there
+        bool converged;
+    };
+    const Row rows[] = {{"stalled far from the fixed point", true, 0, 1.5, false},
+                        {"output equal to the input", true, 0, 1.0, true},
+                        {"no residual measured", false, 0, 1.5, true},
+                        {"linearly mixed", true, -1, 1.5, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ResponseRun run;
+        bool iconv = true;
+        run.output(0.5, cplx(0.0, 0.2));
+        run.iterate(0, iconv);
+        run.output(1.0, cplx(0.0, 0.2));
+        run.iterate(1, iconv);
+        run.mixing.at({2, 1}).lbroy = r.lbroy;
+        // Iteration 2's kernel output, measured before the Broyden stage...
+        for (FakeRecords* rec : {&run.dro, &run.dps}) {
+            auto& f = rec->files.at({2, 1});
+            f.working = f.main;
+            for (int i = 0; i <= 300; ++i) f.working.f.rho_mt(i, 0, 0, 0, 0) = f.main.f.rho_mt(i, 0, 0, 0, 0) + (r.output - 1.0);
+        }
+        if (r.measure) {
+            engine::testing::CapturedOutput quiet;
+            LRT_RESIDUALS(run.in, run.dro, run.tables);
+        }
+        // ...which then replaces it by the input itself.
+        for (FakeRecords* rec : {&run.dro, &run.dps}) rec->files.at({2, 1}).working = rec->files.at({2, 1}).main;
+        run.iterate(2, iconv);
+        EXPECT_EQ(iconv, r.converged);
+        EXPECT_EQ(run.activity.at({2, 1}), r.converged ? -1 : 1);
+    }
+}
+
 // The same band-mode update on the handlers' files instead of memory: the
 // start-up copy, then input + 0.4·change in the DROFILE's and the
 // DPSFILE's part D and in both working files.

@@ -3,8 +3,14 @@
 // pair.  The sphere components up to the pair's Broyden l limit and the
 // whole interstitial, as total and spin difference (and the second orbital
 // channel), form one vector per pair; the pair's first-order local matrices
-// take the same combination of their history.  Call code 1 at the start of
-// an iteration starts (or restarts) a history from the entering density,
+// take the same combination of their history.  Pairs coupled by symmetry
+// (the coupling table) are mixed as one: their vectors are joined into one
+// vector with one history, so that every pair of the set takes the same
+// combination of its own history, as the equal linear weights of coupled
+// pairs do.  Separate histories would give each pair coefficients of its
+// own and carry the next input out of the symmetric relation between the
+// pairs that the pass's symmetrised output keeps.  Call code 1 at the start
+// of an iteration starts (or restarts) a history from the entering density,
 // code 2 at its end mixes the iteration's output into the next input.
 
 #include "lrt_chi/response_pair.h"
@@ -46,6 +52,9 @@ struct MixingInputs {
     int nptb = 1;
     int my_lowest = 2, my_highest = 2;
     std::function<int(int my, int iptb)> activity;  // a pair takes part while > 0
+    // Above 1e-6 where pair (my1, iptb1) is coupled by symmetry to (my,
+    // iptb); without it every pair is mixed alone.
+    std::function<double(int my, int iptb, int my1, int iptb1)> coupling;
     std::function<std::filesystem::path(int my, int iptb)> history_file;
     std::vector<std::string> sort_name;
     std::function<char(int my)> letter;
@@ -63,22 +72,29 @@ public:
                  PairDensityFiles& files);
 
     const lrt_scf::ResponseBroyden& broyden() const { return broyden_; }
-    // The arrays of the pair the last call worked on, kept for the next.
-    const ResponsePair& work() const { return work_; }
+    // The bytes of the arrays of the pairs the last call worked on, kept
+    // for the next.
+    std::size_t work_bytes() const;
 
 private:
+    using PairKey = std::pair<int, int>;
     struct PairState {
         int saved_lbroy = -1;
         bool restart = true;
         std::vector<std::vector<lrt_scf::cplx>> local_history;  // slots 0..K of the local matrices
+        std::vector<std::pair<int, int>> members;               // the set whose history this pair leads
     };
-    void process(int my, int iptb, int callcode, int m, const MixingInputs& in, PairBroyden& pb, PairState& ps,
-                 PairDensityFiles& files);
+    // The active pairs in loop order, as sets coupled by symmetry (each in
+    // loop order; its first pair holds the set's history).
+    static std::vector<std::vector<PairKey>> coupled_sets(const MixingInputs& in);
+    void process(const std::vector<PairKey>& set, int callcode, int m, const MixingInputs& in,
+                 std::map<PairKey, PairBroyden>& settings, PairDensityFiles& files);
+    void report(int my, int iptb, int m, const PairKey& lead, const MixingInputs& in, ResponsePair& p);
 
     int nbroy_;
     lrt_scf::ResponseBroyden broyden_;
     std::map<std::pair<int, int>, PairState> pairs_;
-    ResponsePair work_;
+    std::vector<ResponsePair> work_;
     lrt_scf::CoulombState coulomb_;
 };
 

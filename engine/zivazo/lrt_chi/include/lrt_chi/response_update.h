@@ -67,10 +67,23 @@ struct UpdateInputs {
     std::function<double(int my, int iptb)> admixb;  // the Broyden mixing value, for the report
 };
 
-// The deviation tables the two steps share.
+// The deviation tables the two steps share.  `residual` holds, for the
+// pairs the Broyden stage was to mix, the sphere density measure of the
+// iteration's output against its input before that stage replaced the
+// output (LRT_RESIDUALS).
 struct UpdateTables {
     std::map<PairKey, SphereDeviations> sphere;
+    std::map<PairKey, Deviation> residual;
 };
+
+// The sphere density measure of the output (the working file) against the
+// input of every active pair whose Broyden stage is on, kept in
+// tables.residual.  Called before the Broyden stage writes its next density
+// over the output: the change that LRT_NEWDRO measures afterwards is then
+// the step of that stage, which can fall by orders of magnitude in one
+// iteration far from the fixed point, and a pair is taken as converged only
+// when its output also agrees with its input.
+void LRT_RESIDUALS(const UpdateInputs& in, ResponseRecords& files, UpdateTables& tables);
 
 // iconv is set false; mode is the start mode (module data).
 void LRT_NEWDRO(int iter, int mode, const UpdateInputs& in, ResponseRecords& files, MixingWeights& weights,
