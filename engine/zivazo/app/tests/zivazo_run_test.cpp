@@ -1876,13 +1876,13 @@ TEST(ZivazoPhononMode, DynmatOffTheZoneBoundaryWritesTheSymmetricMatrix) {
 // dynamical matrices are one matrix rotated, D(S q) = S D(q) S^T, and
 // D(-q) = D(q)*.  At (1/4, 1/4, 0) 2 pi / a the group of q keeps z apart
 // (tasks m p and z); at (1/4, 0, 1/4) and (0, -1/4, -1/4) its twofold axis
-// carries z into x and y, one task m z p, whose displacements the mixing
-// steps one by one: the next input of the loop then lies outside the
-// densities the group carries into each other, and the loop ran the 30
-// iterations without converging (D xx 0.093, xz 0.084 Ry/bohr^2 against
-// 0.044 and 0.025; converged in 13 iterations once the mixed input is
-// averaged over the group).  The members agree within 0.7 % of the largest
-// element: the tetrahedra of an 8^3 mesh are not cubic.
+// carries z into x and y, one task m z p.  Mixed one displacement at a
+// time, each with a Broyden history of its own, the next input of the loop
+// lay outside the densities the group carries into each other, and the
+// loop ran the 30 iterations without converging (D xx 0.093, xz 0.084
+// Ry/bohr^2 against 0.044 and 0.025); the coupled displacements now share
+// one history.  The members agree within 0.7 % of the largest element: the
+// tetrahedra of an 8^3 mesh are not cubic.
 TEST(ZivazoPhononMode, StarMembersOfASigmaPointGiveOneDynamicalMatrix) {
     Folder run("al_phonon_star");
     aluminium_phonon_folder(run, " epsrho=1e-10\n niter1=30\n");

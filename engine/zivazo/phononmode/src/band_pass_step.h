@@ -54,4 +54,10 @@ int band_pass_mode(int run_mode, int start_mode);
 
 void phonon_band_pass(const PhononBandPassInput& in);
 
+// The closing step alone: every computed pair's part D of its working
+// files replaced by its average over the group of q (PHN_SYMDRO, SYMDPS),
+// over the pairs still iterating.
+void symmetrise_pass_density(const PhononModeRun& p, const kmesh::QTables& q, const std::vector<double>& symcpl,
+                             int mode, bandmode::ResponseWork& work);
+
 }  // namespace phononmode

@@ -7,7 +7,6 @@
 #include "phononmode/phonon_setup.h"
 #include "phononmode/qpoint_image.h"
 #include "band_pass_step.h"
-#include "density_average.h"
 #include "response_start.h"
 
 #include "bandmode/chi_task.h"
@@ -272,13 +271,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         response_start(*st->response);
     };
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };
-    // The mixing's next input averaged over the group of q (density_average.h);
-    // dynmat and epimat runs take the stored densities as they are.
-    const bool iterates = p.control.MODE != phonon_ptb::kModeDynmat && p.control.MODE != phonon_ptb::kModeEpimat;
-    s.mix = [&p, st, iterates](int i, int callcode) {
-        st->response->mix(i, callcode);
-        if (callcode == 2 && iterates) symmetrise_mixed_input(p, st->tables, st->symcpl, *st->response);
-    };
+    s.mix = [st](int i, int callcode) { st->response->mix(i, callcode); };
     s.iteration_ground_state = loop.ground_state_again;
     // DelPot over the ground state of the iteration, read back from the
     // density file the iteration's ground-state steps wrote.
