@@ -139,6 +139,25 @@ public:
                                lrt_kernel::PairMatrix* dv_bas = nullptr,
                                const lrt_kernel::PlaneWaveImages* known = nullptr,
                                std::vector<std::vector<lrt_kernel::cplx>>* ground_products = nullptr);
+    // One component of a displaced atom for the call below: its sums, its
+    // matrices and, when given, the moving basis's part of them.
+    struct Component {
+        ResponsePassSums* sums = nullptr;
+        int my = 0;
+        lrt_kernel::PairMatrix* dv = nullptr;
+        lrt_kernel::PairMatrix* dv_bas = nullptr;
+    };
+    // interstitial_matrices of several components of the displaced atom
+    // iptb at the same pair at once: the images are made (or taken from
+    // `known`) by the first component's sums and copied to the others', and
+    // LRT_DELMAT runs over all of them side by side (its products that read
+    // the pair's waves once for every component, the first component's
+    // ground-state products kept in `ground_products`); LRT_WFPROD then runs
+    // component after component.  Each component's matrices are those of
+    // its own call above.
+    static void interstitial_matrices(std::span<const Component> components, const lrt_kernel::CoefficientPair& pair,
+                                      int ik, int icls, int ipan, int iptb, const lrt_kernel::PlaneWaveImages* known,
+                                      std::vector<std::vector<lrt_kernel::cplx>>* ground_products);
     // The plane-wave images of the last pair of interstitial_matrices.
     const lrt_kernel::PlaneWaveImages& images() const { return images_; }
     // DELTOS for the pair (ik, star member icls) with the matrices of
