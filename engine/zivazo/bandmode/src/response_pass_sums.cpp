@@ -197,17 +197,32 @@ void ResponsePassSums::flush_held_columns() const {
 void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
                                      lrt_kernel::PairMatrix& dov, const lrt_kernel::PairMatrix* dv_start,
                                      const lrt_kernel::PairMatrix* dov_start) const {
-    const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
-    lrt_kernel::SphereMatrixInputs m;
-    m.read_slice = [this](int ispin, int iorb) { read_slice(ispin, iorb); };
-    m.records = in_.records;
-    m.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
-    if (dv_start && dov_start) {
-        m.lrt_scheme = 2;
-        m.dv_start = dv_start;
-        m.dov_start = dov_start;
+    const ComponentMatrices one{this, &dv, &dov, dv_start, dov_start};
+    pair_matrices(std::span<const ComponentMatrices>(&one, 1), pair, ipan);
+}
+
+void ResponsePassSums::pair_matrices(std::span<const ComponentMatrices> components,
+                                     const lrt_kernel::CoefficientPair& pair, int ipan) {
+    if (components.empty()) return;
+    std::vector<lrt_kernel::SphereMatrixInputs> inputs(components.size());
+    std::vector<lrt_kernel::SphereComponent> delvec(components.size());
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        const ComponentMatrices& x = components[c];
+        if (!x.sums || !x.dv || !x.dov) engine::TERMINATE("The sphere matrices of a component were asked without its sums.");
+        const ResponsePassSums* v = x.sums;
+        const lrt_kernel::CoefficientLimits& lim = v->in_.tables->limits;
+        lrt_kernel::SphereMatrixInputs& m = inputs[c];
+        m.read_slice = [v](int ispin, int iorb) { v->read_slice(ispin, iorb); };
+        m.records = v->in_.records;
+        m.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
+        if (x.dv_start && x.dov_start) {
+            m.lrt_scheme = 2;
+            m.dv_start = x.dv_start;
+            m.dov_start = x.dov_start;
+        }
+        delvec[c] = {&m, x.dv, x.dov};
     }
-    lrt_kernel::LRT_DELVEC(*in_.tables, m, pair, ipan, dv, dov);
+    lrt_kernel::LRT_DELVEC(*components[0].sums->in_.tables, delvec, pair, ipan);
 }
 
 void ResponsePassSums::read_slice(int ispin, int iorb) const {

@@ -291,6 +291,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
     // the kernel starts from zero, as LRT_DELVEC does in that run-task
     // state: the matrices hold the first-order potential's terms alone.
     const bool rstart = in.mode == 2;
+    std::vector<bandmode::ResponsePassSums::ComponentMatrices> spheres;
     std::vector<bandmode::ResponsePassSums::Component> with_potential;
     std::vector<lrt_kernel::PairMatrix> interstitial(together.size());
     std::vector<std::size_t> interstitial_slot;
@@ -301,7 +302,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
         bandmode::ResponsePassSums* v = potential.at(n).get();
         if (rstart) {
             if (v) {
-                v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
+                spheres.push_back({v, &dvmat[n], &dovmat[n]});
                 with_potential.push_back({v, m, &dvmat[n], nullptr});
             } else {
                 dvmat[n] = lrt_kernel::PairMatrix(side);
@@ -336,7 +337,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
             }
         dvmat_basis[n] = dvph;
         if (v) {
-            v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
+            spheres.push_back({v, &dvmat[n], &dovmat[n], &dvph, &dovph});
             with_potential.push_back({v, m, &dvmat[n], &interstitial[with_potential.size()]});
             interstitial_slot.push_back(n);
         } else {
@@ -345,6 +346,7 @@ void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
         }
     }
     if (with_potential.empty()) return;
+    bandmode::ResponsePassSums::pair_matrices(spheres, pair, p);
     bandmode::ResponsePassSums::interstitial_matrices(with_potential, pair, j, s, p, iptb, known_images(iptb),
                                                       &ground_products);
     images_atom = iptb;

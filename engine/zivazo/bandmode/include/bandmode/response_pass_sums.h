@@ -123,6 +123,19 @@ public:
     void pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
                        lrt_kernel::PairMatrix& dov, const lrt_kernel::PairMatrix* dv_start = nullptr,
                        const lrt_kernel::PairMatrix* dov_start = nullptr) const;
+    // pair_matrices of several components of a displaced atom at the same
+    // pair at once (LRT_DELVEC over all of them side by side): each
+    // component's sums (its radial records), matrices and, outside
+    // run-task state 2 in a phonon pass, starting matrices.
+    struct ComponentMatrices {
+        const ResponsePassSums* sums = nullptr;
+        lrt_kernel::PairMatrix* dv = nullptr;
+        lrt_kernel::PairMatrix* dov = nullptr;
+        const lrt_kernel::PairMatrix* dv_start = nullptr;
+        const lrt_kernel::PairMatrix* dov_start = nullptr;
+    };
+    static void pair_matrices(std::span<const ComponentMatrices> components, const lrt_kernel::CoefficientPair& pair,
+                              int ipan);
     // The interstitial terms of the pair (ik, star member icls) added to
     // dv: LRT_OVRKQ, LRT_DELMAT and LRT_WFPROD.  Nothing without plane waves.
     // In the phonon scheme my (-1, 0, +1) and iptb are the displaced atom's
