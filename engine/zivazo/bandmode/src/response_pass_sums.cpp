@@ -321,9 +321,11 @@ void ResponsePassSums::interstitial_matrices(std::span<const Component> componen
     }
 
     if (pw.interstitial.keyt == 0) return;
+    std::vector<lrt_kernel::OrbitalProductInputs> products(components.size());
+    std::vector<lrt_kernel::ProductComponent> wfprod(components.size());
     for (std::size_t c = 0; c < components.size(); ++c) {
         ResponsePassSums& v = *components[c].sums;
-        lrt_kernel::OrbitalProductInputs w;
+        lrt_kernel::OrbitalProductInputs& w = products[c];
         w.taylor = true;
         w.ng = ng;
         w.tau = im.tau;
@@ -337,9 +339,11 @@ void ResponsePassSums::interstitial_matrices(std::span<const Component> componen
         w.gplw = pw.gplw;
         w.lrt_scheme = v.in_.lrt_scheme;
         w.read_phonon = v.in_.read_phonon;
-        lrt_kernel::LRT_WFPROD(t, w, pair, v.images_, components[c].my, iptb, ipan, *components[c].dv, bas[c]);
-        if (components[c].dv_bas) *components[c].dv_bas = bas[c];
+        wfprod[c] = {components[c].my, &w, components[c].dv, &bas[c]};
     }
+    lrt_kernel::LRT_WFPROD(t, wfprod, pair, first.images_, iptb, ipan);
+    for (std::size_t c = 0; c < components.size(); ++c)
+        if (components[c].dv_bas) *components[c].dv_bas = bas[c];
 }
 
 void ResponsePassSums::read_bloch_record(long long r, std::span<lrt_kernel::cplx> values) const {

@@ -165,9 +165,9 @@ public:
     // `known`) by the first component's sums and copied to the others', and
     // LRT_DELMAT runs over all of them side by side (its products that read
     // the pair's waves once for every component, the first component's
-    // ground-state products kept in `ground_products`); LRT_WFPROD then runs
-    // component after component.  Each component's matrices are those of
-    // its own call above.
+    // ground-state products kept in `ground_products`), and so does
+    // LRT_WFPROD (the pair's orbital weights made once).  Each component's
+    // matrices are those of its own call above.
     static void interstitial_matrices(std::span<const Component> components, const lrt_kernel::CoefficientPair& pair,
                                       int ik, int icls, int ipan, int iptb, const lrt_kernel::PlaneWaveImages* known,
                                       std::vector<std::vector<lrt_kernel::cplx>>* ground_products);
