@@ -197,17 +197,32 @@ void ResponsePassSums::flush_held_columns() const {
 void ResponsePassSums::pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
                                      lrt_kernel::PairMatrix& dov, const lrt_kernel::PairMatrix* dv_start,
                                      const lrt_kernel::PairMatrix* dov_start) const {
-    const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
-    lrt_kernel::SphereMatrixInputs m;
-    m.read_slice = [this](int ispin, int iorb) { read_slice(ispin, iorb); };
-    m.records = in_.records;
-    m.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
-    if (dv_start && dov_start) {
-        m.lrt_scheme = 2;
-        m.dv_start = dv_start;
-        m.dov_start = dov_start;
+    const ComponentMatrices one{this, &dv, &dov, dv_start, dov_start};
+    pair_matrices(std::span<const ComponentMatrices>(&one, 1), pair, ipan);
+}
+
+void ResponsePassSums::pair_matrices(std::span<const ComponentMatrices> components,
+                                     const lrt_kernel::CoefficientPair& pair, int ipan) {
+    if (components.empty()) return;
+    std::vector<lrt_kernel::SphereMatrixInputs> inputs(components.size());
+    std::vector<lrt_kernel::SphereComponent> delvec(components.size());
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        const ComponentMatrices& x = components[c];
+        if (!x.sums || !x.dv || !x.dov) engine::TERMINATE("The sphere matrices of a component were asked without its sums.");
+        const ResponsePassSums* v = x.sums;
+        const lrt_kernel::CoefficientLimits& lim = v->in_.tables->limits;
+        lrt_kernel::SphereMatrixInputs& m = inputs[c];
+        m.read_slice = [v](int ispin, int iorb) { v->read_slice(ispin, iorb); };
+        m.records = v->in_.records;
+        m.basis_code = [&lim](int l, int atom, int kappa, int) { return lim.basis_code(l, atom, kappa); };
+        if (x.dv_start && x.dov_start) {
+            m.lrt_scheme = 2;
+            m.dv_start = x.dv_start;
+            m.dov_start = x.dov_start;
+        }
+        delvec[c] = {&m, x.dv, x.dov};
     }
-    lrt_kernel::LRT_DELVEC(*in_.tables, m, pair, ipan, dv, dov);
+    lrt_kernel::LRT_DELVEC(*components[0].sums->in_.tables, delvec, pair, ipan);
 }
 
 void ResponsePassSums::read_slice(int ispin, int iorb) const {
@@ -253,50 +268,82 @@ void ResponsePassSums::interstitial_matrices(const lrt_kernel::CoefficientPair& 
                                              lrt_kernel::PairMatrix& dv, int my, int iptb,
                                              lrt_kernel::PairMatrix* dv_bas, const lrt_kernel::PlaneWaveImages* known,
                                              std::vector<std::vector<lrt_kernel::cplx>>* ground_products) {
-    if (!plane_waves()) return;
-    const PlaneWaveSetup& pw = *in_.plane_waves;
-    const lrt_kernel::CoefficientTables& t = *in_.tables;
-    lrt_kernel::PlaneWaveImageInputs im = image_inputs();
-    im.lrt_scheme = in_.lrt_scheme;
+    const Component one{this, my, &dv, dv_bas};
+    interstitial_matrices(std::span<const Component>(&one, 1), pair, ik, icls, ipan, iptb, known, ground_products);
+}
+
+void ResponsePassSums::interstitial_matrices(std::span<const Component> components,
+                                             const lrt_kernel::CoefficientPair& pair, int ik, int icls, int ipan,
+                                             int iptb, const lrt_kernel::PlaneWaveImages* known,
+                                             std::vector<std::vector<lrt_kernel::cplx>>* ground_products) {
+    if (components.empty()) return;
+    for (const Component& c : components)
+        if (!c.sums || !c.dv) engine::TERMINATE("The interstitial matrices of a component were asked without its sums.");
+    ResponsePassSums& first = *components[0].sums;
+    if (!first.plane_waves()) return;
+    const PlaneWaveSetup& pw = *first.in_.plane_waves;
+    const lrt_kernel::CoefficientTables& t = *first.in_.tables;
+    lrt_kernel::PlaneWaveImageInputs im = first.image_inputs();
+    im.lrt_scheme = first.in_.lrt_scheme;
     if (known)
-        images_ = *known;
+        first.images_ = *known;
     else
-        lrt_kernel::LRT_OVRKQ(t, im, pair, iptb, ik, icls, ipan, 1, images_);
+        lrt_kernel::LRT_OVRKQ(t, im, pair, iptb, ik, icls, ipan, 1, first.images_);
+    // The images do not depend on the component: the others take the first's.
+    for (std::size_t c = 1; c < components.size(); ++c)
+        if (components[c].sums != &first) components[c].sums->images_ = first.images_;
 
     const int ng = std::min(pw.nghan(), pw.ngtei());
-    lrt_kernel::InterstitialInputs m;
-    m.box = &box_;
-    m.gplw = pw.gplw;
-    m.ng = ng;
-    m.alat = pw.envelopes.alat;
-    m.dpvw = in_.dvstp;
-    m.vpw = in_.ground_vstp;
-    m.npot = in_.nplw + 1;
-    m.lrt_scheme = in_.lrt_scheme;
-    m.kept_kernels = &kernels_;
-    m.kept_ground_kernels = &ground_kernels_;
-    m.ground_products = ground_products;
-    m.ground_products_known = known != nullptr;
-    lrt_kernel::PairMatrix bas;
-    lrt_kernel::LRT_DELMAT(t, m, images_, my, ipan, dv, bas);
-    if (dv_bas) *dv_bas = bas;
-    hold("LRT_DELMAT");
+    std::vector<lrt_kernel::InterstitialInputs> inputs(components.size());
+    std::vector<lrt_kernel::PairMatrix> bas(components.size());
+    std::vector<lrt_kernel::InterstitialComponent> delmat(components.size());
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        ResponsePassSums& v = *components[c].sums;
+        lrt_kernel::InterstitialInputs& m = inputs[c];
+        m.box = &v.box_;
+        m.gplw = pw.gplw;
+        m.ng = ng;
+        m.alat = pw.envelopes.alat;
+        m.dpvw = v.in_.dvstp;
+        m.vpw = first.in_.ground_vstp;
+        m.npot = v.in_.nplw + 1;
+        m.lrt_scheme = v.in_.lrt_scheme;
+        m.kept_kernels = &v.kernels_;
+        m.kept_ground_kernels = &first.ground_kernels_;
+        m.ground_products = ground_products;
+        m.ground_products_known = known != nullptr;
+        delmat[c] = {components[c].my, &m, components[c].dv, &bas[c]};
+    }
+    lrt_kernel::LRT_DELMAT(t, delmat, first.images_, ipan);
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        if (components[c].dv_bas) *components[c].dv_bas = bas[c];
+        components[c].sums->hold("LRT_DELMAT");
+    }
 
     if (pw.interstitial.keyt == 0) return;
-    lrt_kernel::OrbitalProductInputs w;
-    w.taylor = true;
-    w.ng = ng;
-    w.tau = im.tau;
-    const int nb = nb_;
-    w.orbidx = [this, nb](int lm, int a, int k, int j, int) { return (j - 1) * nb + positions_(lm - 1, a - 1, k - 1, 0) + 1; };
-    w.basis_code = im.basis_code;
-    w.read_bloch = [this](long long r, std::span<lrt_kernel::cplx> values) { read_bloch_record(r, values); };
-    w.alat = pw.envelopes.alat;
-    w.gplw = pw.gplw;
-    w.lrt_scheme = in_.lrt_scheme;
-    w.read_phonon = in_.read_phonon;
-    lrt_kernel::LRT_WFPROD(t, w, pair, images_, my, iptb, ipan, dv, bas);
-    if (dv_bas) *dv_bas = bas;
+    std::vector<lrt_kernel::OrbitalProductInputs> products(components.size());
+    std::vector<lrt_kernel::ProductComponent> wfprod(components.size());
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        ResponsePassSums& v = *components[c].sums;
+        lrt_kernel::OrbitalProductInputs& w = products[c];
+        w.taylor = true;
+        w.ng = ng;
+        w.tau = im.tau;
+        const int nb = v.nb_;
+        w.orbidx = [&v, nb](int lm, int a, int k, int j, int) {
+            return (j - 1) * nb + v.positions_(lm - 1, a - 1, k - 1, 0) + 1;
+        };
+        w.basis_code = im.basis_code;
+        w.read_bloch = [&v](long long r, std::span<lrt_kernel::cplx> values) { v.read_bloch_record(r, values); };
+        w.alat = pw.envelopes.alat;
+        w.gplw = pw.gplw;
+        w.lrt_scheme = v.in_.lrt_scheme;
+        w.read_phonon = v.in_.read_phonon;
+        wfprod[c] = {components[c].my, &w, components[c].dv, &bas[c]};
+    }
+    lrt_kernel::LRT_WFPROD(t, wfprod, pair, first.images_, iptb, ipan);
+    for (std::size_t c = 0; c < components.size(); ++c)
+        if (components[c].dv_bas) *components[c].dv_bas = bas[c];
 }
 
 void ResponsePassSums::read_bloch_record(long long r, std::span<lrt_kernel::cplx> values) const {

@@ -19,21 +19,36 @@ std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
 void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const PlaneWaveImages& pw, int my, int ipan,
                 PairMatrix& dv, PairMatrix& dv_bas) {
+    const InterstitialComponent one{my, &in, &dv, &dv_bas};
+    LRT_DELMAT(t, std::span<const InterstitialComponent>(&one, 1), pw, ipan);
+}
+
+void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponent> components, const PlaneWaveImages& pw,
+                int ipan) {
+    if (components.empty()) return;
+    for (const InterstitialComponent& x : components)
+        if (!x.in || !x.dv || !x.dv_bas) throw std::invalid_argument("LRT_DELMAT: component inputs missing");
+    const InterstitialInputs& in = *components[0].in;
     if (!in.box) throw std::invalid_argument("LRT_DELMAT: plane-wave box missing");
-    if (my < -1 || my > 1) throw std::invalid_argument("LRT_DELMAT: component outside -1..1");
     const CoefficientLimits& lim = t.limits;
     const int nspin = lim.nspin, ng = in.ng;
     const int nb = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
     const int nbs = nspin * nb;
-    if (dv.size() < nbs) throw std::invalid_argument("LRT_DELMAT: band-pair matrix smaller than the bands");
-    if (dv_bas.size() != dv.size()) dv_bas = PairMatrix(dv.size());
-    for (int col = 1; col <= nbs; ++col)
-        for (int row = 1; row <= nbs; ++row) dv_bas(row, col) = 0.0;
     const std::size_t column = uz(in.npot);
     const std::size_t columns = column * uz(nspin) * uz(lim.norbs);
     const bool moving = in.lrt_scheme == 2 && t.runtask_state != 2;
-    if (in.dpvw.size() < columns || (moving && in.vpw.size() < columns) || in.gplw.size() < uz(3) * uz(ng + 1) ||
-        in.npot <= ng)
+    for (const InterstitialComponent& x : components) {
+        if (x.my < -1 || x.my > 1) throw std::invalid_argument("LRT_DELMAT: component outside -1..1");
+        if (!x.in->box || x.in->ng != ng || x.in->npot != in.npot || x.in->lrt_scheme != in.lrt_scheme)
+            throw std::invalid_argument("LRT_DELMAT: components on other plane waves");
+        if (x.dv->size() < nbs) throw std::invalid_argument("LRT_DELMAT: band-pair matrix smaller than the bands");
+        if (x.in->dpvw.size() < columns)
+            throw std::invalid_argument("LRT_DELMAT: potentials or plane-wave list shorter than the plane waves");
+        if (x.dv_bas->size() != x.dv->size()) *x.dv_bas = PairMatrix(x.dv->size());
+        for (int col = 1; col <= nbs; ++col)
+            for (int row = 1; row <= nbs; ++row) (*x.dv_bas)(row, col) = 0.0;
+    }
+    if ((moving && in.vpw.size() < columns) || in.gplw.size() < uz(3) * uz(ng + 1) || in.npot <= ng)
         throw std::invalid_argument("LRT_DELMAT: potentials or plane-wave list shorter than the plane waves");
     int lo = 1, hi = nb;
     if (t.runtask_state == 5) {
@@ -48,35 +63,51 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
     auto potential = [&](std::span<const cplx> v, int spin, int j) {
         return v.subspan(column * (uz(spin - 1) + uz(nspin) * uz(j - 1)), column);
     };
-    // (2 pi i / a) times the gradient component at x + G_ig.
-    const cplx two_pi_i(0.0, 2.0 * std::numbers::pi / in.alat);
-    std::vector<cplx> gk(uz(ng + 1)), hkq(uz(ng + 1));
-    for (int ig = 0; ig <= ng; ++ig) {
-        Vec3 p{}, pq{};
-        for (int i = 0; i < 3; ++i) {
-            p[uz(i)] = pw.xk[uz(i)] + in.gplw[uz(3 * ig + i)];
-            pq[uz(i)] = pw.xkq[uz(i)] + in.gplw[uz(3 * ig + i)];
-        }
-        gk[uz(ig)] = two_pi_i * std::conj(detail::h_component(my, p));
-        hkq[uz(ig)] = two_pi_i * detail::h_component(my, pq);
-    }
-    std::vector<cplx> xs, ws, ls, w1s, own_w2s, hds, pk(uz(ng + 1));
+    const std::size_t ncomp = components.size();
     const std::size_t len = uz(ng + 1);
+    // (2 pi i / a) times each component's gradient at x + G_ig.
+    const cplx two_pi_i(0.0, 2.0 * std::numbers::pi / in.alat);
+    std::vector<cplx> gk(len * ncomp), hkq(len * ncomp);
+    for (std::size_t m = 0; m < ncomp; ++m)
+        for (int ig = 0; ig <= ng; ++ig) {
+            Vec3 p{}, pq{};
+            for (int i = 0; i < 3; ++i) {
+                p[uz(i)] = pw.xk[uz(i)] + in.gplw[uz(3 * ig + i)];
+                pq[uz(i)] = pw.xkq[uz(i)] + in.gplw[uz(3 * ig + i)];
+            }
+            gk[uz(ig) + len * m] = two_pi_i * std::conj(detail::h_component(components[m].my, p));
+            hkq[uz(ig) + len * m] = two_pi_i * detail::h_component(components[m].my, pq);
+        }
     // The matrix of a potential between the plane waves, M(i, j) its
     // coefficient of G_j - G_i (0 where the box holds no such wave): the
     // 'L' map's matrix, made unless it is there already.
-    auto fill_kernel = [&](std::vector<cplx>& kernel, std::span<const cplx> v) {
+    auto fill_kernel = [&](const InterstitialInputs& x, std::vector<cplx>& kernel, std::span<const cplx> v) {
         if (kernel.size() == len * len) return;
-        numkernels::convolution_matrix(*in.box, v, static_cast<int>(len), kernel, true);
+        numkernels::convolution_matrix(*x.box, v, static_cast<int>(len), kernel, true);
     };
-    // W = M X for nrow columns of X, one product of the whole block through BLAS.
-    auto product = [&](const std::vector<cplx>& m, const std::vector<cplx>& x, std::vector<cplx>& w, std::size_t n,
-                       std::size_t nrow) {
-        const cplx one(1.0), zero{};
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n), static_cast<int>(nrow),
-                    static_cast<int>(n), &one, m.data(), static_cast<int>(n), x.data(), static_cast<int>(n), &zero,
-                    w.data(), static_cast<int>(n));
+    const cplx one(1.0), zero{};
+    // W = M X for ncol columns of X, one product of the whole block through BLAS.
+    auto product = [&](const std::vector<cplx>& m, const cplx* x, cplx* w, std::size_t ncol) {
+        if (len == 0 || ncol == 0) return;
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(len), static_cast<int>(ncol),
+                    static_cast<int>(len), &one, m.data(), static_cast<int>(len), x, static_cast<int>(len), &zero, w,
+                    static_cast<int>(len));
     };
+    // S (+)= A^T B over the waves: the band-pair sums of nrow_a columns of A
+    // with ncol_b columns of B.
+    auto pair_sums = [&](const cplx* a, std::size_t na, const cplx* b, std::size_t nbcol, cplx* s, bool add) {
+        if (na == 0 || nbcol == 0) return;
+        if (len == 0) {
+            if (!add) std::fill_n(s, na * nbcol, cplx{});
+            return;
+        }
+        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(na), static_cast<int>(nbcol),
+                    static_cast<int>(len), &one, a, static_cast<int>(len), b, static_cast<int>(len), add ? &one : &zero, s,
+                    static_cast<int>(na));
+    };
+    const std::size_t nrow = uz(std::max(hi - lo + 1, 0));
+    std::vector<cplx> xs, pks, ws, ls, w1s, own_w2s, hds, sums, moved;
+    std::vector<std::vector<cplx>> own_kernels(ncomp);
     for (int j = 1; j <= lim.norbs; ++j)
         for (int s = 1; s <= nspin; ++s) {
             int s_k = s, s_kq = s;
@@ -87,113 +118,116 @@ void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const 
                 if (s == 2 && s_k == 1) f = std::numbers::sqrt2;
             }
             const int s_v = s_k;
-            const auto dpot = potential(in.dpvw, s_v, j);
-            std::vector<cplx> own_kernel;  // the potential's matrix between plane waves, made at its first use
+            // Each component's potential matrix between plane waves, made at its first use.
             const std::size_t kernel_slot = uz(s_v - 1) + uz(nspin) * uz(j - 1);
-            if (in.kept_kernels && in.kept_kernels->size() < uz(nspin) * uz(lim.norbs))
-                in.kept_kernels->resize(uz(nspin) * uz(lim.norbs));
-            std::vector<cplx>& kernel = in.kept_kernels ? (*in.kept_kernels)[kernel_slot] : own_kernel;
+            std::vector<std::vector<cplx>*> kernels(ncomp);
+            for (std::size_t m = 0; m < ncomp; ++m) {
+                std::vector<std::vector<cplx>>* kept = components[m].in->kept_kernels;
+                if (kept && kept->size() < uz(nspin) * uz(lim.norbs)) kept->resize(uz(nspin) * uz(lim.norbs));
+                kernels[m] = kept ? &(*kept)[kernel_slot] : &own_kernels[m];
+                if (!kept) own_kernels[m].clear();
+            }
             std::vector<cplx> own_kernel0;  // the same of the ground-state potential (moving basis)
             if (in.kept_ground_kernels && in.kept_ground_kernels->size() < uz(nspin) * uz(lim.norbs))
                 in.kept_ground_kernels->resize(uz(nspin) * uz(lim.norbs));
             std::vector<cplx>& kernel0 = in.kept_ground_kernels ? (*in.kept_ground_kernels)[kernel_slot] : own_kernel0;
+            // The columns' spins and their waves at k, (b, spin) by column.
+            std::vector<int> sps;
+            for (int sp = 1; sp <= nspin; ++sp)
+                if (lim.norbs != 1 || sp == s_k) sps.push_back(sp);
+            const std::size_t ncol = sps.size() * nrow;
             for (int c = 1; c <= nspin; ++c) {
                 if (lim.norbs == 1 && c != s_kq) continue;
-                if (!moving) {
-                    // All rows at once: the potential's matrix between the
-                    // plane waves against every row's coefficients.
-                    const std::size_t nrow = uz(std::max(hi - lo + 1, 0));
-                    xs.assign(len * nrow, cplx{});
-                    ws.assign(len * nrow, cplx{});
-                    for (int bp = lo; bp <= hi && len > 0; ++bp) {
-                        const int row = (bp - 1) * nspin + c;
-                        const cplx* from = &pw.pwkq(0, s_kq, row);
-                        cplx* to = xs.data() + len * uz(bp - lo);
-                        for (std::size_t ig = 0; ig < len; ++ig) to[ig] = std::conj(from[ig]);
+                if (nrow == 0 || (moving && len == 0)) continue;
+                // The rows' conjugated waves at k + q and the columns' waves
+                // at k, every row and column at once.
+                xs.assign(len * nrow, cplx{});
+                for (int bp = lo; bp <= hi && len > 0; ++bp) {
+                    const int row = (bp - 1) * nspin + c;
+                    const cplx* from = &pw.pwkq(0, s_kq, row);
+                    cplx* to = xs.data() + len * uz(bp - lo);
+                    for (std::size_t ig = 0; ig < len; ++ig) to[ig] = std::conj(from[ig]);
+                }
+                pks.assign(len * ncol, cplx{});
+                for (std::size_t is = 0; is < sps.size() && len > 0; ++is)
+                    for (int b = lo; b <= hi; ++b)
+                        std::copy_n(&pw.pwk(0, s_k, (b - 1) * nspin + sps[is]), len,
+                                    pks.data() + len * (uz(b - lo) + nrow * is));
+                // W0 = M(dV) X of every component, the components' columns
+                // one after the other.
+                ws.assign(len * nrow * ncomp, cplx{});
+                for (std::size_t m = 0; m < ncomp; ++m) {
+                    fill_kernel(*components[m].in, *kernels[m], potential(components[m].in->dpvw, s_v, j));
+                    product(*kernels[m], xs.data(), ws.data() + len * nrow * m, nrow);
+                }
+                // The band-pair sums of every component: one product over
+                // their rows against the columns' waves.
+                const std::size_t nall = nrow * ncomp;
+                sums.assign(nall * ncol, cplx{});
+                pair_sums(ws.data(), nall, pks.data(), ncol, sums.data(), false);
+                // The moving basis: W1 = M(V) L over the rows' gradients of
+                // every component, W2 = M(V) X once, and their sums with the
+                // columns' waves and moved waves, M(V)(i, j) the coefficient
+                // of G_j - G_i (0 where the box holds no such wave).
+                std::vector<cplx>* basis_sums = nullptr;
+                if (moving) {
+                    fill_kernel(in, kernel0, potential(in.vpw, s_v, j));
+                    ls.assign(len * nall, cplx{});
+                    for (std::size_t m = 0; m < ncomp; ++m)
+                        for (int bp = lo; bp <= hi; ++bp) {
+                            const int row = (bp - 1) * nspin + c;
+                            const cplx* g = gk.data() + len * m;
+                            cplx* l1 = ls.data() + len * (uz(bp - lo) + nrow * m);
+                            for (int ig = 0; ig <= ng; ++ig) l1[uz(ig)] = std::conj(g[uz(ig)] * pw.dpwk(ig, s_kq, row));
+                        }
+                    w1s.assign(len * nall, cplx{});
+                    product(kernel0, ls.data(), w1s.data(), nall);
+                    const std::size_t ground_slot = uz(c - 1) + uz(nspin) * (uz(s - 1) + uz(nspin) * uz(j - 1));
+                    if (in.ground_products && in.ground_products->size() <= ground_slot)
+                        in.ground_products->resize(ground_slot + 1);
+                    std::vector<cplx>& w2s = in.ground_products ? (*in.ground_products)[ground_slot] : own_w2s;
+                    if (!in.ground_products_known || w2s.size() != len * nrow) {
+                        w2s.assign(len * nrow, cplx{});
+                        product(kernel0, xs.data(), w2s.data(), nrow);
                     }
-                    // W = M X, M(i, j) the potential's coefficient of G_i - G_j
-                    // (0 where the box holds no such wave), one product of
-                    // the whole block through BLAS.
-                    fill_kernel(kernel, dpot);
-                    if (len > 0 && nrow > 0) product(kernel, xs, ws, len, nrow);
-                    for (int sp = 1; sp <= nspin; ++sp) {
-                        if (lim.norbs == 1 && sp != s_k) continue;
+                    // The columns' moved waves times each component's
+                    // gradient at k + q, (column, component).
+                    hds.assign(len * ncol * ncomp, cplx{});
+                    for (std::size_t m = 0; m < ncomp; ++m)
+                        for (std::size_t is = 0; is < sps.size(); ++is)
+                            for (int b = lo; b <= hi; ++b) {
+                                const cplx* dq1 = &pw.dpwkq(0, s_k, (b - 1) * nspin + sps[is]);
+                                const cplx* h = hkq.data() + len * m;
+                                cplx* hd = hds.data() + len * (uz(b - lo) + nrow * is + ncol * m);
+                                for (std::size_t ig = 0; ig < len; ++ig) hd[ig] = numkernels::times(h[ig], dq1[ig]);
+                            }
+                    // P = W1^T K + W2^T HD, by component.
+                    moved.assign(nall * ncol, cplx{});
+                    pair_sums(w1s.data(), nall, pks.data(), ncol, moved.data(), false);
+                    std::vector<cplx> p2(nrow * ncol * ncomp);
+                    pair_sums(w2s.data(), nrow, hds.data(), ncol * ncomp, p2.data(), false);
+                    for (std::size_t m = 0; m < ncomp; ++m)
+                        for (std::size_t cc = 0; cc < ncol; ++cc)
+                            for (std::size_t r = 0; r < nrow; ++r)
+                                moved[(r + nrow * m) + nall * cc] += p2[r + nrow * (cc + ncol * m)];
+                    basis_sums = &moved;
+                }
+                for (std::size_t m = 0; m < ncomp; ++m) {
+                    PairMatrix& dv = *components[m].dv;
+                    PairMatrix& dv_bas = *components[m].dv_bas;
+                    for (std::size_t is = 0; is < sps.size(); ++is)
                         for (int b = lo; b <= hi; ++b) {
-                            const int col = (b - 1) * nspin + sp;
-                            if (len > 0) std::copy_n(&pw.pwk(0, s_k, col), len, pk.begin());
+                            const int col = (b - 1) * nspin + sps[is];
+                            const std::size_t cc = uz(b - lo) + nrow * is;
                             for (int bp = lo; bp <= hi; ++bp) {
                                 if (!selected(bp, b)) continue;
                                 const int row = (bp - 1) * nspin + c;
-                                const cplx* w = ws.data() + len * uz(bp - lo);
-                                cplx sum = 0.0, p = 0.0;
-                                for (std::size_t ig = 0; ig < len; ++ig) sum += numkernels::times(pk[ig], w[ig]);
-                                dv(row, col) += f * (sum + p);
+                                const std::size_t e = (uz(bp - lo) + nrow * m) + nall * cc;
+                                const cplx p = basis_sums ? (*basis_sums)[e] : cplx{};
+                                dv(row, col) += f * (sums[e] + p);
+                                if (basis_sums) dv_bas(row, col) += f * p;
                             }
                         }
-                    }
-                    continue;
-                }
-                // The moving basis: W0 = M(dV) X, W1 = M(V) L, W2 = M(V) X
-                // over every row at once, M(V)(i, j) the coefficient of
-                // G_j - G_i (0 where the box holds no such wave).
-                const std::size_t nrow = uz(std::max(hi - lo + 1, 0));
-                if (len == 0 || nrow == 0) continue;
-                fill_kernel(kernel, dpot);
-                fill_kernel(kernel0, potential(in.vpw, s_v, j));
-                xs.assign(len * nrow, cplx{});
-                ls.assign(len * nrow, cplx{});
-                for (int bp = lo; bp <= hi; ++bp) {
-                    const int row = (bp - 1) * nspin + c;
-                    cplx* x1 = xs.data() + len * uz(bp - lo);
-                    cplx* l1 = ls.data() + len * uz(bp - lo);
-                    for (int ig = 0; ig <= ng; ++ig) {
-                        x1[uz(ig)] = std::conj(pw.pwkq(ig, s_kq, row));
-                        l1[uz(ig)] = std::conj(gk[uz(ig)] * pw.dpwk(ig, s_kq, row));
-                    }
-                }
-                ws.assign(len * nrow, cplx{});
-                w1s.assign(len * nrow, cplx{});
-                product(kernel, xs, ws, len, nrow);
-                product(kernel0, ls, w1s, len, nrow);
-                const std::size_t ground_slot = uz(c - 1) + uz(nspin) * (uz(s - 1) + uz(nspin) * uz(j - 1));
-                if (in.ground_products && in.ground_products->size() <= ground_slot)
-                    in.ground_products->resize(ground_slot + 1);
-                std::vector<cplx>& w2s = in.ground_products ? (*in.ground_products)[ground_slot] : own_w2s;
-                if (!in.ground_products_known || w2s.size() != len * nrow) {
-                    w2s.assign(len * nrow, cplx{});
-                    product(kernel0, xs, w2s, len, nrow);
-                }
-                // The columns' moved waves times the gradient at k + q, the
-                // same for every row: made once per column.
-                hds.assign(len * nrow * uz(nspin), cplx{});
-                for (int sp = 1; sp <= nspin; ++sp) {
-                    if (lim.norbs == 1 && sp != s_k) continue;
-                    for (int b = lo; b <= hi; ++b) {
-                        const cplx* dq1 = &pw.dpwkq(0, s_k, (b - 1) * nspin + sp);
-                        cplx* hd = hds.data() + len * (uz(b - lo) + nrow * uz(sp - 1));
-                        for (std::size_t ig = 0; ig < len; ++ig) hd[ig] = numkernels::times(hkq[ig], dq1[ig]);
-                    }
-                }
-                for (int bp = lo; bp <= hi; ++bp) {
-                    const int row = (bp - 1) * nspin + c;
-                    const cplx* w0 = ws.data() + len * uz(bp - lo);
-                    const cplx* w1v = w1s.data() + len * uz(bp - lo);
-                    const cplx* w2v = w2s.data() + len * uz(bp - lo);
-                    for (int sp = 1; sp <= nspin; ++sp) {
-                        if (lim.norbs == 1 && sp != s_k) continue;
-                        for (int b = lo; b <= hi; ++b) {
-                            if (!selected(bp, b)) continue;
-                            const int col = (b - 1) * nspin + sp;
-                            const cplx* pk1 = &pw.pwk(0, s_k, col);
-                            const cplx* hd = hds.data() + len * (uz(b - lo) + nrow * uz(sp - 1));
-                            cplx sum = 0.0, p = 0.0;
-                            for (std::size_t ig = 0; ig < len; ++ig) sum += numkernels::times(pk1[ig], w0[ig]);
-                            for (std::size_t ig = 0; ig < len; ++ig)
-                                p += numkernels::times(w1v[ig], pk1[ig]) + numkernels::times(hd[ig], w2v[ig]);
-                            dv(row, col) += f * (sum + p);
-                            dv_bas(row, col) += f * p;
-                        }
-                    }
                 }
             }
         }

@@ -48,20 +48,35 @@ std::size_t PairMatrix::at(int row, int col) const {
 
 void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const CoefficientPair& c, int ipan,
                 PairMatrix& dv, PairMatrix& dov) {
-    if (!in.records || !in.read_slice) throw std::invalid_argument("LRT_DELVEC: radial records missing");
+    const SphereComponent one{&in, &dv, &dov};
+    LRT_DELVEC(t, std::span<const SphereComponent>(&one, 1), c, ipan);
+}
+
+void LRT_DELVEC(const CoefficientTables& t, std::span<const SphereComponent> components, const CoefficientPair& c,
+                int ipan) {
+    if (components.empty()) return;
     const CoefficientLimits& lim = t.limits;
     const int nspin = lim.nspin, natom = lim.natom();
     const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
-    const bool start = in.lrt_scheme == 2 && t.runtask_state != 2;
-    if (start && (!in.dv_start || !in.dov_start || in.dv_start->size() < nbs || in.dov_start->size() < nbs))
-        throw std::invalid_argument("LRT_DELVEC: phonon starting matrices missing");
-    if (dv.size() != nbs) dv = PairMatrix(nbs);
-    if (dov.size() != nbs) dov = PairMatrix(nbs);
-    for (int col = 1; col <= nbs; ++col)
-        for (int row = 1; row <= nbs; ++row) {
-            dv(row, col) = start ? (*in.dv_start)(row, col) : cplx{};
-            dov(row, col) = start ? (*in.dov_start)(row, col) : cplx{};
-        }
+    for (const SphereComponent& x : components) {
+        if (!x.in || !x.dv || !x.dov) throw std::invalid_argument("LRT_DELVEC: component inputs missing");
+        const SphereMatrixInputs& in = *x.in;
+        if (!in.records || !in.read_slice) throw std::invalid_argument("LRT_DELVEC: radial records missing");
+        const bool start = in.lrt_scheme == 2 && t.runtask_state != 2;
+        if (start && (!in.dv_start || !in.dov_start || in.dv_start->size() < nbs || in.dov_start->size() < nbs))
+            throw std::invalid_argument("LRT_DELVEC: phonon starting matrices missing");
+        PairMatrix& dv = *x.dv;
+        PairMatrix& dov = *x.dov;
+        if (dv.size() != nbs) dv = PairMatrix(nbs);
+        if (dov.size() != nbs) dov = PairMatrix(nbs);
+        for (int col = 1; col <= nbs; ++col)
+            for (int row = 1; row <= nbs; ++row) {
+                dv(row, col) = start ? (*in.dv_start)(row, col) : cplx{};
+                dov(row, col) = start ? (*in.dov_start)(row, col) : cplx{};
+            }
+    }
+    const SphereMatrixInputs& in = *components[0].in;  // the basis codes, the same for every component
+    const std::size_t ncomp = components.size();
     int lo = 1, hi = t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)];
     if (t.runtask_state == 5) {
         lo = t.nb_empty[uz(ipan - 1)];
@@ -73,7 +88,6 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
     auto hamiltonian_pair = [&](int n, int np) {
         return matrix_tasks || (ipan == 1 && ((n <= w2 && np >= w1) || (n >= w1 && np <= w2)));
     };
-    lrt_setup::ResponseArrays& r = *in.records;
     const int nkap = lim.nkap;
     int nlm_max = 0, lmax = 0;
     for (int a = 1; a <= natom; ++a) {
@@ -107,9 +121,7 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
     };
     for (int iorb = 1; iorb <= lim.norbs; ++iorb)
         for (int ispin = 1; ispin <= nspin; ++ispin) {
-            in.read_slice(ispin, iorb);
-            lrt_setup::WorkArray &bb = r["OCR_BB"], &tb = r["OCR_TB"], &bt = r["OCR_BT"], &tt = r["OCR_TT"];
-            lrt_setup::WorkArray &b1 = r["RMB_1"], &b2 = r["RMB_2"], &b3 = r["RMB_3"], &rt = r["RMT_1"];
+            for (const SphereComponent& x : components) x.in->read_slice(ispin, iorb);
             const int c_out = ispin, c_in = iorb == 1 ? ispin : nspin - ispin + 1;
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (lim.norbs == 1 && s2 != c_out) continue;
@@ -162,113 +174,127 @@ void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const 
                             }
                         }
                 }
-                for (auto& x : dat_all) x.assign(nv * uz(nrange), cplx{});
-                for (int k = 1; k <= nkap; ++k)
-                    for (int a = 1; a <= natom; ++a) {
-                        const int lt = lim.lmaxt[uz(a - 1)];
-                        const int nlt = (lt + 1) * (lt + 1);
-                        int rows_b = 0;
-                        for (int l = 0; l <= lt; ++l)
-                            for (int m = 0; m <= 2 * l; ++m) {
-                                row_in[uz(l * l + m)] = in_basis(l, a, k);
-                                if (row_in[uz(l * l + m)]) rows_b = l * l + m + 1;
-                            }
-                        for (auto& x : L) x.assign(uz(nlt) * uz(nrange), cplx{});
-                        // The block rows against the coefficients of every band
-                        // at once: L1 = BB vb, L2 = TB vb, L3 = BT vw, L4 = TT vw,
-                        // summed over kappa'.
-                        if (blocks && nrange > 0)
-                            for (int k2 = 1; k2 <= nkap; ++k2) {
-                                int cols_b = 0;
-                                for (int l2 = 0; l2 <= lt; ++l2)
-                                    if (in_basis(l2, a, k2)) cols_b = (l2 + 1) * (l2 + 1);
-                                const cplx* vb = vb_all.data() + vat(1, a, k2);
-                                const cplx* vw = vw_all.data() + vat(1, a, k2);
-                                const int ldv = static_cast<int>(nv);
-                                if (cols_b > 0) {
-                                    const auto [pt, ldt] = block(tb, nlt, cols_b, a, k, k2);
-                                    product(nlt, nrange, cols_b, pt, ldt, vb, ldv, L[1].data(), nlt);
+                // Each component's terms against the same coefficients, the
+                // components' columns one after the other.
+                for (auto& x : dat_all) x.assign(nv * uz(nrange) * ncomp, cplx{});
+                for (std::size_t mc = 0; mc < ncomp; ++mc) {
+                    lrt_setup::ResponseArrays& r = *components[mc].in->records;
+                    lrt_setup::WorkArray &bb = r["OCR_BB"], &tb = r["OCR_TB"], &bt = r["OCR_BT"], &tt = r["OCR_TT"];
+                    lrt_setup::WorkArray &b1 = r["RMB_1"], &b2 = r["RMB_2"], &b3 = r["RMB_3"], &rt = r["RMT_1"];
+                    const std::size_t comp_off = nv * uz(nrange) * mc;
+                    for (int k = 1; k <= nkap; ++k)
+                        for (int a = 1; a <= natom; ++a) {
+                            const int lt = lim.lmaxt[uz(a - 1)];
+                            const int nlt = (lt + 1) * (lt + 1);
+                            int rows_b = 0;
+                            for (int l = 0; l <= lt; ++l)
+                                for (int m = 0; m <= 2 * l; ++m) {
+                                    row_in[uz(l * l + m)] = in_basis(l, a, k);
+                                    if (row_in[uz(l * l + m)]) rows_b = l * l + m + 1;
+                                }
+                            for (auto& x : L) x.assign(uz(nlt) * uz(nrange), cplx{});
+                            // The block rows against the coefficients of every band
+                            // at once: L1 = BB vb, L2 = TB vb, L3 = BT vw, L4 = TT vw,
+                            // summed over kappa'.
+                            if (blocks && nrange > 0)
+                                for (int k2 = 1; k2 <= nkap; ++k2) {
+                                    int cols_b = 0;
+                                    for (int l2 = 0; l2 <= lt; ++l2)
+                                        if (in_basis(l2, a, k2)) cols_b = (l2 + 1) * (l2 + 1);
+                                    const cplx* vb = vb_all.data() + vat(1, a, k2);
+                                    const cplx* vw = vw_all.data() + vat(1, a, k2);
+                                    const int ldv = static_cast<int>(nv);
+                                    if (cols_b > 0) {
+                                        const auto [pt, ldt] = block(tb, nlt, cols_b, a, k, k2);
+                                        product(nlt, nrange, cols_b, pt, ldt, vb, ldv, L[1].data(), nlt);
+                                        if (rows_b > 0) {
+                                            const auto [pb, ldb] = block(bb, rows_b, cols_b, a, k, k2);
+                                            product(rows_b, nrange, cols_b, pb, ldb, vb, ldv, L[0].data(), nlt);
+                                        }
+                                    }
+                                    const auto [pt, ldt] = block(tt, nlt, nlt, a, k, k2);
+                                    product(nlt, nrange, nlt, pt, ldt, vw, ldv, L[3].data(), nlt);
                                     if (rows_b > 0) {
-                                        const auto [pb, ldb] = block(bb, rows_b, cols_b, a, k, k2);
-                                        product(rows_b, nrange, cols_b, pb, ldb, vb, ldv, L[0].data(), nlt);
+                                        const auto [pb, ldb] = block(bt, rows_b, nlt, a, k, k2);
+                                        product(rows_b, nrange, nlt, pb, ldb, vw, ldv, L[2].data(), nlt);
                                     }
                                 }
-                                const auto [pt, ldt] = block(tt, nlt, nlt, a, k, k2);
-                                product(nlt, nrange, nlt, pt, ldt, vw, ldv, L[3].data(), nlt);
-                                if (rows_b > 0) {
-                                    const auto [pb, ldb] = block(bt, rows_b, nlt, a, k, k2);
-                                    product(rows_b, nrange, nlt, pb, ldb, vw, ldv, L[2].data(), nlt);
-                                }
+                            // The radial integrals of the row (kappa, l) against every
+                            // kappa', the same for every band: read once.
+                            if (c_out == c_in) {
+                                rad.assign(uz(lt + 1) * uz(nkap) * 4, cplx{});
+                                for (int l = 0; l <= lt; ++l)
+                                    for (int k2 = 1; k2 <= nkap; ++k2) {
+                                        // Only the integrals the sums below take: the basis
+                                        // blocks' exist up to the basis's l.
+                                        const bool row = in_basis(l, a, k), col = in_basis(l, a, k2);
+                                        cplx* r4 = rad.data() + 4 * (uz(k2 - 1) + uz(nkap) * uz(l));
+                                        if (row && col) r4[0] = radial(b1, k, k2, l, a, ispin, iorb);
+                                        if (col) r4[1] = radial(b2, k, k2, l, a, ispin, iorb);
+                                        if (row) r4[2] = radial(b3, k, k2, l, a, ispin, iorb);
+                                        r4[3] = radial(rt, k, k2, l, a, ispin, iorb);
+                                    }
                             }
-                        // The radial integrals of the row (kappa, l) against every
-                        // kappa', the same for every band: read once.
-                        if (c_out == c_in) {
-                            rad.assign(uz(lt + 1) * uz(nkap) * 4, cplx{});
-                            for (int l = 0; l <= lt; ++l)
-                                for (int k2 = 1; k2 <= nkap; ++k2) {
-                                    // Only the integrals the sums below take: the basis
-                                    // blocks' exist up to the basis's l.
-                                    const bool row = in_basis(l, a, k), col = in_basis(l, a, k2);
-                                    cplx* r4 = rad.data() + 4 * (uz(k2 - 1) + uz(nkap) * uz(l));
-                                    if (row && col) r4[0] = radial(b1, k, k2, l, a, ispin, iorb);
-                                    if (col) r4[1] = radial(b2, k, k2, l, a, ispin, iorb);
-                                    if (row) r4[2] = radial(b3, k, k2, l, a, ispin, iorb);
-                                    r4[3] = radial(rt, k, k2, l, a, ispin, iorb);
-                                }
-                        }
-                        for (int n = lo; n <= hi; ++n) {
-                            const std::size_t cn = uz(n - lo), off = nv * cn;
-                            const cplx* lcol[4] = {L[0].data() + uz(nlt) * cn, L[1].data() + uz(nlt) * cn,
-                                                   L[2].data() + uz(nlt) * cn, L[3].data() + uz(nlt) * cn};
-                            for (int l = 0; l <= lt; ++l) {
-                                const bool row = row_in[uz(l * l)] != 0;
-                                for (int m = 0; m <= 2 * l; ++m) {
-                                    const int lm = l * l + m + 1;
-                                    cplx R1 = 0.0, R2 = 0.0, R3 = 0.0, R4 = 0.0;
-                                    if (c_out == c_in)
-                                        for (int k2 = 1; k2 <= nkap; ++k2) {
-                                            const bool col = in_basis(l, a, k2);
-                                            const cplx w = vw_all[off + vat(lm, a, k2)];
-                                            const cplx* r4 = rad.data() + 4 * (uz(k2 - 1) + uz(nkap) * uz(l));
-                                            if (col) {
-                                                const cplx v = vb_all[off + vat(lm, a, k2)];
-                                                if (row) R1 += r4[0] * v;
-                                                R2 += r4[1] * v;
+                            for (int n = lo; n <= hi; ++n) {
+                                const std::size_t cn = uz(n - lo), off = nv * cn;
+                                const cplx* lcol[4] = {L[0].data() + uz(nlt) * cn, L[1].data() + uz(nlt) * cn,
+                                                       L[2].data() + uz(nlt) * cn, L[3].data() + uz(nlt) * cn};
+                                for (int l = 0; l <= lt; ++l) {
+                                    const bool row = row_in[uz(l * l)] != 0;
+                                    for (int m = 0; m <= 2 * l; ++m) {
+                                        const int lm = l * l + m + 1;
+                                        cplx R1 = 0.0, R2 = 0.0, R3 = 0.0, R4 = 0.0;
+                                        if (c_out == c_in)
+                                            for (int k2 = 1; k2 <= nkap; ++k2) {
+                                                const bool col = in_basis(l, a, k2);
+                                                const cplx w = vw_all[off + vat(lm, a, k2)];
+                                                const cplx* r4 = rad.data() + 4 * (uz(k2 - 1) + uz(nkap) * uz(l));
+                                                if (col) {
+                                                    const cplx v = vb_all[off + vat(lm, a, k2)];
+                                                    if (row) R1 += r4[0] * v;
+                                                    R2 += r4[1] * v;
+                                                }
+                                                if (row) R3 += r4[2] * w;
+                                                R4 += r4[3] * w;
                                             }
-                                            if (row) R3 += r4[2] * w;
-                                            R4 += r4[3] * w;
-                                        }
-                                    // Rows outside the basis take no basis-row terms.
-                                    const cplx l1 = row ? lcol[0][lm - 1] : cplx{}, l3 = row ? lcol[2][lm - 1] : cplx{};
-                                    const std::size_t v = off + vat(lm, a, k);
-                                    dat_all[0][v] = l1 - l3;
-                                    dat_all[1][v] = lcol[3][lm - 1] - lcol[1][lm - 1];
-                                    dat_all[2][v] = R1 - R3;
-                                    dat_all[3][v] = R4 - R2;
+                                        // Rows outside the basis take no basis-row terms.
+                                        const cplx l1 = row ? lcol[0][lm - 1] : cplx{}, l3 = row ? lcol[2][lm - 1] : cplx{};
+                                        const std::size_t v = comp_off + off + vat(lm, a, k);
+                                        dat_all[0][v] = l1 - l3;
+                                        dat_all[1][v] = lcol[3][lm - 1] - lcol[1][lm - 1];
+                                        dat_all[2][v] = R1 - R3;
+                                        dat_all[3][v] = R4 - R2;
+                                    }
                                 }
                             }
                         }
-                    }
+                }
                 // The projections on the partners at k + q: P = qb^T d0 + qw^T d1
-                // (Hamiltonian change), O = qb^T d2 + qw^T d3 (overlap change).
+                // (Hamiltonian change), O = qb^T d2 + qw^T d3 (overlap change),
+                // one product over every component's columns.
                 for (int s2 = 1; s2 <= nspin; ++s2) {
                     if (lim.norbs == 1 && s2 != c_out) continue;
                     if (nrange == 0) continue;
                     const std::size_t qoff = nv * uz(nrange) * uz(s2 - 1);
-                    pm.assign(uz(nrange) * uz(nrange), cplx{});
+                    const int ncols = nrange * static_cast<int>(ncomp);
+                    pm.assign(uz(nrange) * uz(ncols), cplx{});
                     om.assign(pm.size(), cplx{});
                     const int k_ = static_cast<int>(nv);
-                    transposed_product(nrange, nrange, k_, qb_all.data() + qoff, k_, dat_all[0].data(), k_, pm.data(), nrange);
-                    transposed_product(nrange, nrange, k_, qw_all.data() + qoff, k_, dat_all[1].data(), k_, pm.data(), nrange);
-                    transposed_product(nrange, nrange, k_, qb_all.data() + qoff, k_, dat_all[2].data(), k_, om.data(), nrange);
-                    transposed_product(nrange, nrange, k_, qw_all.data() + qoff, k_, dat_all[3].data(), k_, om.data(), nrange);
-                    for (int n = lo; n <= hi; ++n) {
-                        const int jb = (n - 1) * nspin + s;
-                        for (int np = lo; np <= hi; ++np) {
-                            const int jbp = (np - 1) * nspin + s2;
-                            const std::size_t e = uz(np - lo) + uz(nrange) * uz(n - lo);
-                            dov(jbp, jb) += om[e];
-                            if (hamiltonian_pair(n, np)) dv(jbp, jb) += pm[e];
+                    transposed_product(nrange, ncols, k_, qb_all.data() + qoff, k_, dat_all[0].data(), k_, pm.data(), nrange);
+                    transposed_product(nrange, ncols, k_, qw_all.data() + qoff, k_, dat_all[1].data(), k_, pm.data(), nrange);
+                    transposed_product(nrange, ncols, k_, qb_all.data() + qoff, k_, dat_all[2].data(), k_, om.data(), nrange);
+                    transposed_product(nrange, ncols, k_, qw_all.data() + qoff, k_, dat_all[3].data(), k_, om.data(), nrange);
+                    for (std::size_t mc = 0; mc < ncomp; ++mc) {
+                        PairMatrix& dv = *components[mc].dv;
+                        PairMatrix& dov = *components[mc].dov;
+                        for (int n = lo; n <= hi; ++n) {
+                            const int jb = (n - 1) * nspin + s;
+                            for (int np = lo; np <= hi; ++np) {
+                                const int jbp = (np - 1) * nspin + s2;
+                                const std::size_t e = uz(np - lo) + uz(nrange) * (uz(n - lo) + uz(nrange) * mc);
+                                dov(jbp, jb) += om[e];
+                                if (hamiltonian_pair(n, np)) dv(jbp, jb) += pm[e];
+                            }
                         }
                     }
                 }

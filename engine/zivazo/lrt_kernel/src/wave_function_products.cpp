@@ -6,6 +6,7 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <cmath>
 #include <numbers>
@@ -104,6 +105,23 @@ void OrbitalProducts::weights_at(const Vec3& v) {
     have_weights_ = true;
 }
 
+void OrbitalProducts::take_weights(const OrbitalProducts& other, const Vec3& v) {
+    bool same = other.have_weights_ && other.weights_v_ == v && other.orbitals_.size() == orbitals_.size() &&
+                other.lo_ == lo_ && other.hi_ == hi_ && other.nbs_ == nbs_ && &other.c_ == &c_;
+    for (std::size_t i = 0; same && i < orbitals_.size(); ++i) {
+        const Orbital &a = orbitals_[i], &b = other.orbitals_[i];
+        same = a.pos == b.pos && a.atom == b.atom && a.lm == b.lm && a.kappa == b.kappa && a.j == b.j;
+    }
+    if (!same) {
+        weights_at(v);
+        return;
+    }
+    wk_ = other.wk_;
+    wq_conj_ = other.wq_conj_;
+    weights_v_ = v;
+    have_weights_ = true;
+}
+
 void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool only_iptb, int iptb) {
     bool on_q, conj_x, kq_weight;
     if (label == "0N*0N") on_q = false, conj_x = false, kq_weight = false;
@@ -185,75 +203,145 @@ void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_
 
 void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
                 const PlaneWaveImages& pw, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas) {
-    if (!in.taylor) return;
-    if (!in.read_bloch || !in.orbidx || !in.basis_code) throw std::invalid_argument("LRT_WFPROD: inputs missing");
-    OrbitalProducts w(t, in, c, ipan);
+    const ProductComponent one{my, &in, &dv, &dv_bas};
+    LRT_WFPROD(t, std::span<const ProductComponent>(&one, 1), c, pw, iptb, ipan);
+}
+
+namespace {
+
+// The moving-basis blocks of component my of the displaced atom iptb, on
+// the product set w of the component's records.
+void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs& in, const PlaneWaveImages& pw,
+                         OrbitalProducts& w, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas);
+
+}  // namespace
+
+void LRT_WFPROD(const CoefficientTables& t, std::span<const ProductComponent> components, const CoefficientPair& c,
+                const PlaneWaveImages& pw, int iptb, int ipan) {
+    if (components.empty()) return;
     const CoefficientLimits& lim = t.limits;
-    const int nspin = lim.nspin, nb = w.nb(), ng = in.ng;
+    const int nspin = lim.nspin;
     const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
-    if (dv.size() < nbs) throw std::invalid_argument("LRT_WFPROD: band-pair matrix smaller than the bands");
-    std::vector<cplx> rec(uz(nb) * uz(nb + ng + 1));
+    std::vector<std::size_t> on;  // the components with the Taylor key
+    for (std::size_t m = 0; m < components.size(); ++m) {
+        const ProductComponent& x = components[m];
+        if (!x.in || !x.dv || !x.dv_bas) throw std::invalid_argument("LRT_WFPROD: component inputs missing");
+        if (!x.in->taylor) continue;
+        if (!x.in->read_bloch || !x.in->orbidx || !x.in->basis_code) throw std::invalid_argument("LRT_WFPROD: inputs missing");
+        if (x.in->ng != components[0].in->ng) throw std::invalid_argument("LRT_WFPROD: components on other plane waves");
+        if (x.dv->size() < nbs) throw std::invalid_argument("LRT_WFPROD: band-pair matrix smaller than the bands");
+        on.push_back(m);
+    }
+    if (on.empty()) return;
+    const int ng = components[on[0]].in->ng;
+    // Each component's product set on its records, the pair's orbital
+    // weights made by the first and taken by the others.
+    std::vector<std::unique_ptr<OrbitalProducts>> sets;
+    int nb = 0;
+    for (const std::size_t m : on) {
+        const OrbitalProductInputs& in = *components[m].in;
+        sets.push_back(std::make_unique<OrbitalProducts>(t, in, c, ipan));
+        OrbitalProducts& w = *sets.back();
+        nb = w.nb();
+        std::vector<cplx> rec(uz(nb) * uz(nb + ng + 1));
+        for (int j = 1; j <= lim.norbs; ++j)
+            for (int s = 1; s <= nspin; ++s) {
+                const long long n = (j - 1) * nspin + s;
+                in.read_bloch(2 * n - 1, rec);
+                w.load(rec, j, s, true);
+                in.read_bloch(2 * n, rec);
+                w.load(rec, j, s, false);
+            }
+        if (sets.size() > 1) w.take_weights(*sets.front(), pw.xk);
+        w.LRT_WFTRANS(pw.xk, false, false, 0);
+        w.LRT_WFTERM(pw.xk, "0N*0N", false, 0);
+        w.LRT_WFTERM(pw.xk, "QN*QC", false, 0);
+    }
     auto channels = [&](int row) {
         const int s = (row - 1) % nspin + 1;
         return std::pair{lim.norbs == 1 ? s : 1, lim.norbs == 1 ? s : nspin};
     };
-    for (int j = 1; j <= lim.norbs; ++j)
-        for (int s = 1; s <= nspin; ++s) {
-            const long long n = (j - 1) * nspin + s;
-            in.read_bloch(2 * n - 1, rec);
-            w.load(rec, j, s, true);
-            in.read_bloch(2 * n, rec);
-            w.load(rec, j, s, false);
-        }
-    w.LRT_WFTRANS(pw.xk, false, false, 0);
-    w.LRT_WFTERM(pw.xk, "0N*0N", false, 0);
-    w.LRT_WFTERM(pw.xk, "QN*QC", false, 0);
+    const OrbitalProducts& w0 = *sets.front();
+    const int lo = w0.lo(), hi = w0.hi();
     {
-        // The rows' and columns' plane-wave coefficients and products by
-        // (band-spin, channel), each wave after the other, read once for all
-        // the pairs they meet in.
+        // The rows' and columns' plane-wave coefficients by (band-spin,
+        // channel), each wave after the other, read once for all the pairs
+        // and components they meet in.
         const std::size_t len = uz(ng + 1);
         auto slot = [&](int m, int ch) { return len * (uz(m - 1) + uz(nbs) * uz(ch - 1)); };
-        std::vector<cplx> a(len * uz(nbs) * uz(nspin)), bk(a.size()), x0(a.size()), xq(a.size());
+        std::vector<cplx> a(len * uz(nbs) * uz(nspin)), bk(a.size());
         for (int m = 1; m <= nbs; ++m) {
             const int band = (m - 1) / nspin + 1;
-            if (band < w.lo() || band > w.hi()) continue;
+            if (band < lo || band > hi) continue;
             const auto [c1, c2] = channels(m);
             for (int ch = c1; ch <= c2; ++ch)
                 for (int ig = 0; ig <= ng; ++ig) {
                     const std::size_t e = slot(m, ch) + uz(ig);
                     a[e] = std::conj(pw.pwkq(ig, ch, m));
                     bk[e] = pw.pwk(ig, ch, m);
-                    x0[e] = w.x0(m, ig, ch);
-                    xq[e] = w.xq(m, ig, ch);
                 }
         }
         // The sums over the waves of every (row, col) pair of one spin pair
-        // at once: A^T X0 + XQ^T B through BLAS, the rows (columns) of one
-        // spin a stride of nspin band-spins apart.
-        const int nrange = std::max(w.hi() - w.lo() + 1, 0);
-        std::vector<cplx> sums(uz(nrange) * uz(nrange));
+        // and every component at once: A^T [X0 ...] and [XQ ...]^T B through
+        // BLAS, the rows (columns) of one spin a stride of nspin band-spins
+        // apart in A and B, each component's records' vectors side by side.
+        const int nrange = std::max(hi - lo + 1, 0);
+        const std::size_t ns = sets.size(), nr = uz(nrange);
+        std::vector<cplx> left(nr * ns * nr), right(left.size()), x0s(len * nr * ns), xqs(x0s.size());
         const int ld = static_cast<int>(len) * nspin;
+        const int wide = nrange * static_cast<int>(ns);
         const cplx one(1.0);
         for (int s = 1; s <= nspin && nrange > 0 && len > 0; ++s)
             for (int sp = 1; sp <= nspin; ++sp) {
                 if (lim.norbs == 1 && sp != s) continue;
-                const int row0 = (w.lo() - 1) * nspin + s, col0 = (w.lo() - 1) * nspin + sp;
-                std::fill(sums.begin(), sums.end(), cplx{});
+                const int row0 = (lo - 1) * nspin + s, col0 = (lo - 1) * nspin + sp;
+                std::fill(left.begin(), left.end(), cplx{});
+                std::fill(right.begin(), right.end(), cplx{});
                 const auto [c1, c2] = channels(row0);
                 for (int ch = c1; ch <= c2; ++ch) {
-                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nrange, nrange, static_cast<int>(len), &one,
-                                a.data() + slot(row0, ch), ld, x0.data() + slot(col0, ch), ld, &one, sums.data(), nrange);
-                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nrange, nrange, static_cast<int>(len), &one,
-                                xq.data() + slot(row0, ch), ld, bk.data() + slot(col0, ch), ld, &one, sums.data(), nrange);
+                    for (std::size_t m = 0; m < ns; ++m)
+                        for (int b = lo; b <= hi; ++b) {
+                            cplx* x0 = x0s.data() + len * (uz(b - lo) + nr * m);
+                            cplx* xq = xqs.data() + len * (uz(b - lo) + nr * m);
+                            for (int ig = 0; ig <= ng; ++ig) {
+                                x0[uz(ig)] = sets[m]->x0((b - 1) * nspin + sp, ig, ch);
+                                xq[uz(ig)] = sets[m]->xq((b - 1) * nspin + s, ig, ch);
+                            }
+                        }
+                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nrange, wide, static_cast<int>(len), &one,
+                                a.data() + slot(row0, ch), ld, x0s.data(), static_cast<int>(len), &one, left.data(), nrange);
+                    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, wide, nrange, static_cast<int>(len), &one,
+                                xqs.data(), static_cast<int>(len), bk.data() + slot(col0, ch), ld, &one, right.data(), wide);
                 }
-                for (int b = w.lo(); b <= w.hi(); ++b)
-                    for (int bp = w.lo(); bp <= w.hi(); ++bp) {
-                        const int row = (bp - 1) * nspin + s, col = (b - 1) * nspin + sp;
-                        dv(row, col) += w.q(row, col) + sums[uz(bp - w.lo()) + uz(nrange) * uz(b - w.lo())];
-                    }
+                for (std::size_t m = 0; m < ns; ++m) {
+                    PairMatrix& dv = *components[on[m]].dv;
+                    for (int b = lo; b <= hi; ++b)
+                        for (int bp = lo; bp <= hi; ++bp) {
+                            const int row = (bp - 1) * nspin + s, col = (b - 1) * nspin + sp;
+                            const std::size_t i = uz(bp - lo), j = uz(b - lo);
+                            dv(row, col) += sets[m]->q(row, col) + (left[i + nr * (j + nr * m)] + right[(i + nr * m) + nr * ns * j]);
+                        }
+                }
             }
     }
+    for (std::size_t m = 0; m < sets.size(); ++m) {
+        const ProductComponent& x = components[on[m]];
+        moving_basis_blocks(t, *x.in, pw, *sets[m], x.my, iptb, ipan, *x.dv, *x.dv_bas);
+    }
+}
+
+namespace {
+
+void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs& in, const PlaneWaveImages& pw,
+                         OrbitalProducts& w, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas) {
+    const CoefficientLimits& lim = t.limits;
+    const int nspin = lim.nspin, nb = w.nb(), ng = in.ng;
+    const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
+    std::vector<cplx> rec(uz(nb) * uz(nb + ng + 1));
+    auto channels = [&](int row) {
+        const int s = (row - 1) % nspin + 1;
+        return std::pair{lim.norbs == 1 ? s : 1, lim.norbs == 1 ? s : nspin};
+    };
     if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
 
     // The moving-basis blocks of the displaced atom.
@@ -367,6 +455,8 @@ void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, cons
     fill(right, [&](int m, int ig, int ch) { return -f * w.x0(m, ig, ch) + w.xq(m, ig, ch); });
     block([&](int row, int col) { return w.q(row, col); });
 }
+
+}  // namespace
 
 void PLZ_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
                 const PlaneWaveImages& pw, int nplw, int ipan, responsesums::PairMatrix& m) {

@@ -282,3 +282,76 @@ TEST(InterstitialMatrices, TabulatedBoxGivesThePlainBoxsBits) {
 
 }  // namespace
 }  // namespace lrt_kernel
+
+namespace lrt_kernel {
+namespace {
+
+// The components of one displaced atom side by side, each with its own
+// first-order potential (and its own kept matrices), give each component's
+// sums of its own call, on every shape of the first test: one and two
+// spins, spin-orbit, the moving basis and the rstart state, panel 2 and
+// the matrix-element tasks.  Two or three components, in the pass's order
+// and in another.
+TEST(InterstitialMatrices, ComponentsSideBySideGiveEachComponentsOwnSums) {
+    const std::vector<Case> cases{{1, 1, 1, 1, 1, 0}, {1, 1, 2, 1, 1, 1}, {1, 1, 2, 3, 1, -1}, {1, 1, 2, 2, 1, 0},
+                                  {2, 1, 1, 1, 1, 0}, {2, 2, 3, 1, 1, 0}, {2, 2, 2, 1, 1, 1}, {1, 1, 1, 1, 2, 0},
+                                  {1, 1, 2, 4, 2, 0}, {1, 1, 2, 5, 1, 0}, {2, 1, 2, 4, 1, 0}};
+    const std::vector<std::vector<int>> orders{{-1, 0, 1}, {1, -1}, {0, 1, -1}};
+    for (const Case& cs : cases)
+        for (const std::vector<int>& order : orders) {
+            SCOPED_TRACE(testing::Message() << "nspin " << cs.nspin << " norbs " << cs.norbs << " scheme " << cs.scheme
+                                            << " task " << cs.task << " panel " << cs.ipan << " components "
+                                            << order.size() << " first " << order[0]);
+            Fixture f(cs);
+            const std::size_t n = order.size();
+            std::mt19937 gen(71);
+            std::uniform_real_distribution<double> u(-1.0, 1.0);
+            std::vector<std::vector<cplx>> potentials(n, f.dpvw);
+            for (std::size_t c = 1; c < n; ++c)
+                for (cplx& x : potentials[c]) x = cplx(u(gen), u(gen));
+            std::vector<InterstitialInputs> inputs(n, f.in);
+            std::vector<std::vector<std::vector<cplx>>> kept(n);
+            std::vector<std::vector<cplx>> kept0, products;
+            std::vector<PairMatrix> dv(n, PairMatrix(f.nbs)), bas(n, PairMatrix(f.nbs)), alone_dv, alone_bas;
+            for (std::size_t c = 0; c < n; ++c)
+                for (int j = 1; j <= f.nbs; ++j)
+                    for (int i = 1; i <= f.nbs; ++i) dv[c](i, j) = cplx(0.25 * i - c, 2.0 * j);
+            alone_dv = dv;
+            alone_bas = bas;
+            std::vector<InterstitialComponent> together(n);
+            for (std::size_t c = 0; c < n; ++c) {
+                inputs[c].dpvw = potentials[c];
+                inputs[c].kept_kernels = &kept[c];
+                inputs[c].kept_ground_kernels = &kept0;
+                inputs[c].ground_products = &products;
+                together[c] = {order[c], &inputs[c], &dv[c], &bas[c]};
+            }
+            // Twice: the kept matrices and products made by the first call
+            // and taken by the second.
+            for (int call = 1; call <= 2; ++call) {
+                for (std::size_t c = 0; c < n; ++c) inputs[c].ground_products_known = call == 2;
+                std::vector<PairMatrix> d = dv;
+                for (std::size_t c = 0; c < n; ++c) together[c].dv = &d[c];
+                LRT_DELMAT(f.t, together, f.pw, cs.ipan);
+                for (std::size_t c = 0; c < n; ++c) {
+                    InterstitialInputs own = f.in;
+                    own.dpvw = potentials[c];
+                    PairMatrix a = alone_dv[c], ab = alone_bas[c];
+                    LRT_DELMAT(f.t, own, f.pw, order[c], cs.ipan, a, ab);
+                    double scale = 1e-300, diff = 0.0, scale_b = 1e-300, diff_b = 0.0;
+                    for (int j = 1; j <= f.nbs; ++j)
+                        for (int i = 1; i <= f.nbs; ++i) {
+                            scale = std::max(scale, std::abs(a(i, j)));
+                            diff = std::max(diff, std::abs(a(i, j) - d[c](i, j)));
+                            scale_b = std::max(scale_b, std::abs(ab(i, j)));
+                            diff_b = std::max(diff_b, std::abs(ab(i, j) - bas[c](i, j)));
+                        }
+                    EXPECT_LE(diff, 1e-12 * scale) << "call " << call << " component " << order[c];
+                    EXPECT_LE(diff_b, 1e-12 * std::max(scale_b, scale)) << "call " << call << " component " << order[c];
+                }
+            }
+        }
+}
+
+}  // namespace
+}  // namespace lrt_kernel

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace lrt_kernel {
@@ -217,6 +219,51 @@ TEST(SphereMatrices, MatchTheDenseOneCentreOperatorsBetweenTheTwoBands) {
     }
 }
 
+// The components of a displaced atom side by side, each with its own radial
+// records (and starting matrices), give each component's matrices of its
+// own call: one and two spins, spin-orbit, the phonon start and the rstart
+// state, a head cleared, panel 2 and the matrix-element tasks; one to three
+// components.
+TEST(SphereMatrices, ComponentsSideBySideGiveEachComponentsOwnMatrices) {
+    const std::vector<PassCase> setups{
+        {1, 1, 1, 1, 1, false}, {2, 1, 3, 1, 1, false}, {2, 2, 1, 3, 1, false}, {1, 1, 5, 1, 1, true},
+        {1, 1, 1, 2, 1, false}, {1, 1, 2, 2, 1, false}, {2, 1, 1, 2, 2, false}, {1, 1, 4, 2, 2, true}};
+    for (const PassCase& s : setups)
+        for (const int n : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "nspin " << s.nspin << " norbs " << s.norbs << " task " << s.task
+                                            << " scheme " << s.scheme << " panel " << s.ipan << " components " << n);
+            std::vector<std::unique_ptr<Fixture>> f;
+            for (int m = 0; m < n; ++m) {
+                f.push_back(std::make_unique<Fixture>(s));
+                Fixture* x = f.back().get();
+                // Each component's records and start their own values.
+                x->in.read_slice = [x, m](int ispin, int iorb) {
+                    std::mt19937 g(static_cast<unsigned>(100 + 10 * ispin + iorb + 1000 * m));
+                    std::uniform_real_distribution<double> v(-1.0, 1.0);
+                    for (const char* name : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT", "RMB_1", "RMB_2", "RMB_3", "RMT_1"})
+                        for (cplx& e : x->records[name].v) e = cplx(v(g), v(g));
+                };
+                for (int j = 1; j <= x->nbs; ++j)
+                    for (int i = 1; i <= x->nbs; ++i) x->dv_start(i, j) += cplx(0.5 * m, -m);
+            }
+            std::vector<PairMatrix> dv(uz(n)), dov(uz(n));
+            std::vector<SphereComponent> together;
+            for (int m = 0; m < n; ++m) together.push_back({&f[uz(m)]->in, &dv[uz(m)], &dov[uz(m)]});
+            LRT_DELVEC(f[0]->t, together, f[0]->c, s.ipan);
+            for (int m = 0; m < n; ++m) {
+                PairMatrix av, ao;
+                LRT_DELVEC(f[uz(m)]->t, f[uz(m)]->in, f[0]->c, s.ipan, av, ao);
+                ASSERT_EQ(dv[uz(m)].size(), av.size());
+                double scale = 1e-300, diff = 0.0;
+                for (int j = 1; j <= av.size(); ++j)
+                    for (int i = 1; i <= av.size(); ++i) {
+                        scale = std::max({scale, std::abs(av(i, j)), std::abs(ao(i, j))});
+                        diff = std::max({diff, std::abs(av(i, j) - dv[uz(m)](i, j)), std::abs(ao(i, j) - dov[uz(m)](i, j))});
+                    }
+                EXPECT_LE(diff, 1e-12 * scale) << "component " << m;
+            }
+        }
+}
 
 // The correlated-set terms, pair by pair straight from their definition
 // (no intermediate coupling arrays), and the cases that must add nothing.

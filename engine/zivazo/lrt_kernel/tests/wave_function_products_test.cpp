@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <random>
 
@@ -348,6 +350,92 @@ TEST(WaveFunctionProducts, PhononBlocksEqualTheirDenseForms) {
             EXPECT_GT(scale, 1.0);
         }
     }
+}
+
+// The components of a displaced atom side by side, each with its own
+// Bloch-sum and phonon records, give each component's matrices of its own
+// call: one and two spins, spin-orbit, a head cleared, the moving basis
+// (first iteration and update) and the rstart state, the Taylor key off;
+// one to three components.
+TEST(WaveFunctionProducts, ComponentsSideBySideGiveEachComponentsOwnMatrices) {
+    struct SideCase {
+        int nspin, norbs, task, scheme;
+        bool clear_p, taylor;
+    };
+    for (const SideCase sc : {SideCase{1, 1, 1, 1, false, true}, SideCase{2, 1, 1, 1, false, true},
+                              SideCase{2, 2, 1, 1, true, true}, SideCase{1, 1, 1, 2, false, true},
+                              SideCase{2, 2, 3, 2, false, true}, SideCase{2, 1, 2, 2, true, true},
+                              SideCase{1, 1, 1, 2, false, false}})
+        for (const int ncomp : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "nspin " << sc.nspin << " norbs " << sc.norbs << " task " << sc.task
+                                            << " scheme " << sc.scheme << " p cleared " << sc.clear_p << " taylor "
+                                            << sc.taylor << " components " << ncomp);
+            Case cs;
+            cs.nspin = sc.nspin;
+            cs.norbs = sc.norbs;
+            cs.task = sc.task;
+            cs.clear_p = sc.clear_p;
+            cs.taylor = sc.taylor;
+            std::vector<std::unique_ptr<Fixture>> f;
+            std::vector<std::map<long long, std::vector<cplx>>> ph(uz(ncomp));
+            std::vector<double> gplw;
+            for (int ig = 0; ig <= 4; ++ig) {
+                gplw.push_back(ig % 2);
+                gplw.push_back(-(ig / 2));
+                gplw.push_back(ig == 3 ? 1.0 : 0.0);
+            }
+            std::mt19937 gen(53);
+            std::uniform_real_distribution<double> u(-1.0, 1.0);
+            for (int m = 0; m < ncomp; ++m) {
+                f.push_back(std::make_unique<Fixture>(cs));
+                Fixture& x = *f.back();
+                for (auto& [r, v] : x.records)
+                    for (cplx& e : v) e = cplx(u(gen), u(gen));
+                const long long pairs = 2LL * sc.norbs * sc.nspin;
+                for (long long r = 1; r <= pairs + 6LL * sc.norbs * sc.nspin + 6; ++r)
+                    for (std::size_t e = 0; e < uz(x.nb) * uz(x.nb + x.ng + 1); ++e) ph[uz(m)][r].push_back(cplx(u(gen), u(gen)));
+                x.in.lrt_scheme = sc.scheme;
+                x.in.alat = 6.1;
+                x.in.gplw = gplw;
+                auto* records = &ph[uz(m)];
+                x.in.read_phonon = [records](long long r, std::span<cplx> out) {
+                    std::copy(records->at(r).begin(), records->at(r).end(), out.begin());
+                };
+            }
+            Fixture& f0 = *f[0];
+            const int nch = f0.t.limits.nchannel();
+            for (PlaneWaveCoefficients* x : {&f0.pw.dpwk, &f0.pw.dpwkq}) {
+                *x = PlaneWaveCoefficients(f0.ng, nch, f0.nbs);
+                for (int jb = 1; jb <= f0.nbs; ++jb)
+                    for (int ch = 1; ch <= nch; ++ch)
+                        for (int ig = 0; ig <= f0.ng; ++ig) (*x)(ig, ch, jb) = cplx(u(gen), u(gen));
+            }
+            const int iptb = 2, n = f0.nbs;
+            const int my[3] = {1, -1, 0};
+            std::vector<PairMatrix> dv(uz(ncomp), PairMatrix(n)), bas(uz(ncomp), PairMatrix(n));
+            std::vector<ProductComponent> together;
+            for (int m = 0; m < ncomp; ++m) {
+                for (int j = 1; j <= n; ++j)
+                    for (int i = 1; i <= n; ++i) dv[uz(m)](i, j) = cplx(i - m, 0.5 * j);
+                together.push_back({my[m], &f[uz(m)]->in, &dv[uz(m)], &bas[uz(m)]});
+            }
+            const std::vector<PairMatrix> before = dv;
+            LRT_WFPROD(f0.t, together, f0.c, f0.pw, iptb, 1);
+            for (int m = 0; m < ncomp; ++m) {
+                PairMatrix av = before[uz(m)], ab(n);
+                LRT_WFPROD(f0.t, f[uz(m)]->in, f0.c, f0.pw, my[m], iptb, 1, av, ab);
+                double scale = 1e-300, diff = 0.0;
+                for (int j = 1; j <= n; ++j)
+                    for (int i = 1; i <= n; ++i) {
+                        scale = std::max({scale, std::abs(av(i, j)), std::abs(ab(i, j))});
+                        diff = std::max({diff, std::abs(av(i, j) - dv[uz(m)](i, j)), std::abs(ab(i, j) - bas[uz(m)](i, j))});
+                    }
+                EXPECT_LE(diff, 1e-12 * scale) << "component " << m;
+                if (!sc.taylor) {
+                    EXPECT_EQ(diff, 0.0);
+                }
+            }
+        }
 }
 
 }  // namespace

@@ -156,12 +156,15 @@ void PhononPairWork::panel_parameters(int p) {
     dvmat.assign(nslot, {});
     dovmat.assign(nslot, {});
     potential.resize(nslot);
+    set_up.assign(nslot, 0);
+    kernel_pair.assign(nslot, -1);
 }
 
 void PhononPairWork::coefficients(int j, int s, int p) {
     if (p != panel) engine::TERMINATE("The phonon band pass reached panel " + std::to_string(p) + " without its parameters.");
     const lrt_kernel::CoefficientTables& t = *in.tables;
     lrt_kernel::LRT_GETCOEF(t, j, s, p, pair);
+    ++pair_serial;
     ik = j;
     icls = s;
     images_atom = 0;
@@ -271,65 +274,89 @@ const lrt_kernel::PlaneWaveImages* PhononPairWork::known_images(int iptb) const 
 }
 
 void PhononPairWork::kernel(int mu, int iptb, int j, int s, int p) {
-    const std::size_t n = slot(mu, iptb);
+    const std::size_t n0 = slot(mu, iptb);
+    if (kernel_pair.size() < dvmat.size()) kernel_pair.resize(dvmat.size(), -1);
+    if (n0 < kernel_pair.size() && kernel_pair[n0] == pair_serial) return;  // made with its atom's first component
+    // The atom's components set up on this panel whose kernels this pair
+    // has not made yet, mu first.
+    std::vector<int> together{mu};
+    for (int m = -1; m <= 1; ++m) {
+        const std::size_t n = slot(m, iptb);
+        if (m != mu && n < set_up.size() && set_up[n] == p && kernel_pair[n] != pair_serial) together.push_back(m);
+    }
     const lrt_kernel::CoefficientTables& t = *in.tables;
     const int side = t.limits.nspin * (t.nb_total.at(at(p - 1)) + t.nb_h.at(at(p - 1)));
-    bandmode::ResponsePassSums* v = potential[n].get();
+    if (dvmat_basis.size() < dvmat.size()) dvmat_basis.resize(dvmat.size());
     // In the rstart mode the moving basis's terms are not formed again and
     // the kernel starts from zero, as LRT_DELVEC does in that run-task
     // state: the matrices hold the first-order potential's terms alone.
-    if (dvmat_basis.size() < dvmat.size()) dvmat_basis.resize(dvmat.size());
-    if (in.mode == 2) {
+    const bool rstart = in.mode == 2;
+    std::vector<bandmode::ResponsePassSums::ComponentMatrices> spheres;
+    std::vector<bandmode::ResponsePassSums::Component> with_potential;
+    std::vector<lrt_kernel::PairMatrix> interstitial(together.size());
+    std::vector<std::size_t> interstitial_slot;
+    for (std::size_t c = 0; c < together.size(); ++c) {
+        const int m = together[c];
+        const std::size_t n = slot(m, iptb);
+        kernel_pair.at(n) = pair_serial;
+        bandmode::ResponsePassSums* v = potential.at(n).get();
+        if (rstart) {
+            if (v) {
+                spheres.push_back({v, &dvmat[n], &dovmat[n]});
+                with_potential.push_back({v, m, &dvmat[n], nullptr});
+            } else {
+                dvmat[n] = lrt_kernel::PairMatrix(side);
+                dovmat[n] = lrt_kernel::PairMatrix(side);
+            }
+            dvmat_basis[n] = lrt_kernel::PairMatrix(side);
+            continue;
+        }
+        if (site_atom != iptb) {
+            d1.resize(head1.nlm, tail1.nlm, shape.natom, shape.nkap, t.limits.nchannel(), side);
+            phonons::PHN_D1SITE(iptb, site, d1);
+            site_atom = iptb;
+        }
+        // With the states at k + q as set 1, PHN_D1BAND's matrices are those of
+        // the pair (state at k + q, state at k): the kernel starts from them.
+        responsesums::PairMatrix& a = ptbmata[n];
+        responsesums::PairMatrix& b = ptbmatb[n];
+        if (!projections_made) {
+            projections = phonons::band_projections(band, *files.one_centre);
+            projections_made = true;
+            hold_pair_tables();
+        }
+        phonons::PHN_D1BAND(m, band, projections, d1, a, b);
+        lrt_kernel::PairMatrix& dvph = dvmat_ph[n];
+        lrt_kernel::PairMatrix& dovph = dovmat_ph[n];
+        if (dvph.size() != side) dvph = lrt_kernel::PairMatrix(side);
+        if (dovph.size() != side) dovph = lrt_kernel::PairMatrix(side);
+        for (int col = 1; col <= side; ++col)
+            for (int r = 1; r <= side; ++r) {
+                dvph(r, col) = a(r, col);
+                dovph(r, col) = b(r, col);
+            }
+        dvmat_basis[n] = dvph;
         if (v) {
-            v->pair_matrices(pair, p, dvmat[n], dovmat[n]);
-            v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, nullptr, known_images(iptb), &ground_products);
-            images_atom = iptb;
-            images_slot = n;
+            spheres.push_back({v, &dvmat[n], &dovmat[n], &dvph, &dovph});
+            with_potential.push_back({v, m, &dvmat[n], &interstitial[with_potential.size()]});
+            interstitial_slot.push_back(n);
         } else {
-            dvmat[n] = lrt_kernel::PairMatrix(side);
-            dovmat[n] = lrt_kernel::PairMatrix(side);
+            dvmat[n] = dvph;
+            dovmat[n] = dovph;
         }
-        dvmat_basis[n] = lrt_kernel::PairMatrix(side);
-        return;
     }
-    if (site_atom != iptb) {
-        d1.resize(head1.nlm, tail1.nlm, shape.natom, shape.nkap, t.limits.nchannel(), side);
-        phonons::PHN_D1SITE(iptb, site, d1);
-        site_atom = iptb;
-    }
-    // With the states at k + q as set 1, PHN_D1BAND's matrices are those of
-    // the pair (state at k + q, state at k): the kernel starts from them.
-    responsesums::PairMatrix& a = ptbmata[n];
-    responsesums::PairMatrix& b = ptbmatb[n];
-    if (!projections_made) {
-        projections = phonons::band_projections(band, *files.one_centre);
-        projections_made = true;
-        hold_pair_tables();
-    }
-    phonons::PHN_D1BAND(mu, band, projections, d1, a, b);
-    lrt_kernel::PairMatrix& dvph = dvmat_ph[n];
-    lrt_kernel::PairMatrix& dovph = dovmat_ph[n];
-    if (dvph.size() != side) dvph = lrt_kernel::PairMatrix(side);
-    if (dovph.size() != side) dovph = lrt_kernel::PairMatrix(side);
-    for (int c = 1; c <= side; ++c)
-        for (int r = 1; r <= side; ++r) {
-            dvph(r, c) = a(r, c);
-            dovph(r, c) = b(r, c);
-        }
-    lrt_kernel::PairMatrix& basis = dvmat_basis[n];
-    basis = dvph;
-    if (v) {
-        v->pair_matrices(pair, p, dvmat[n], dovmat[n], &dvph, &dovph);
-        lrt_kernel::PairMatrix interstitial;
-        v->interstitial_matrices(pair, j, s, p, dvmat[n], mu, iptb, &interstitial, known_images(iptb), &ground_products);
-        images_atom = iptb;
-        images_slot = n;
-        if (interstitial.size() == side)
-            for (int c = 1; c <= side; ++c)
-                for (int r = 1; r <= side; ++r) basis(r, c) += interstitial(r, c);
-    } else {
-        dvmat[n] = dvph;
-        dovmat[n] = dovph;
+    if (with_potential.empty()) return;
+    bandmode::ResponsePassSums::pair_matrices(spheres, pair, p);
+    bandmode::ResponsePassSums::interstitial_matrices(with_potential, pair, j, s, p, iptb, known_images(iptb),
+                                                      &ground_products);
+    images_atom = iptb;
+    images_slot = slot(with_potential.front().my, iptb);
+    for (std::size_t c = 0; c < interstitial_slot.size(); ++c) {
+        const lrt_kernel::PairMatrix& x = interstitial[c];
+        lrt_kernel::PairMatrix& basis = dvmat_basis[interstitial_slot[c]];
+        if (x.size() == side)
+            for (int col = 1; col <= side; ++col)
+                for (int r = 1; r <= side; ++r) basis(r, col) += x(r, col);
     }
 }
 
@@ -405,6 +432,8 @@ std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_pt
     steps.setup = [w](int mu, int iptb, int p) {
         auto& slot = w->potential.at(PhononPairWork::slot(mu, iptb));
         slot.reset();
+        if (w->set_up.size() < w->potential.size()) w->set_up.resize(w->potential.size(), 0);
+        w->set_up.at(PhononPairWork::slot(mu, iptb)) = p;
         w->images_atom = 0;
         if (w->in.potential_sums) slot = w->in.potential_sums(mu, iptb, p);
     };

@@ -123,6 +123,19 @@ public:
     void pair_matrices(const lrt_kernel::CoefficientPair& pair, int ipan, lrt_kernel::PairMatrix& dv,
                        lrt_kernel::PairMatrix& dov, const lrt_kernel::PairMatrix* dv_start = nullptr,
                        const lrt_kernel::PairMatrix* dov_start = nullptr) const;
+    // pair_matrices of several components of a displaced atom at the same
+    // pair at once (LRT_DELVEC over all of them side by side): each
+    // component's sums (its radial records), matrices and, outside
+    // run-task state 2 in a phonon pass, starting matrices.
+    struct ComponentMatrices {
+        const ResponsePassSums* sums = nullptr;
+        lrt_kernel::PairMatrix* dv = nullptr;
+        lrt_kernel::PairMatrix* dov = nullptr;
+        const lrt_kernel::PairMatrix* dv_start = nullptr;
+        const lrt_kernel::PairMatrix* dov_start = nullptr;
+    };
+    static void pair_matrices(std::span<const ComponentMatrices> components, const lrt_kernel::CoefficientPair& pair,
+                              int ipan);
     // The interstitial terms of the pair (ik, star member icls) added to
     // dv: LRT_OVRKQ, LRT_DELMAT and LRT_WFPROD.  Nothing without plane waves.
     // In the phonon scheme my (-1, 0, +1) and iptb are the displaced atom's
@@ -139,6 +152,25 @@ public:
                                lrt_kernel::PairMatrix* dv_bas = nullptr,
                                const lrt_kernel::PlaneWaveImages* known = nullptr,
                                std::vector<std::vector<lrt_kernel::cplx>>* ground_products = nullptr);
+    // One component of a displaced atom for the call below: its sums, its
+    // matrices and, when given, the moving basis's part of them.
+    struct Component {
+        ResponsePassSums* sums = nullptr;
+        int my = 0;
+        lrt_kernel::PairMatrix* dv = nullptr;
+        lrt_kernel::PairMatrix* dv_bas = nullptr;
+    };
+    // interstitial_matrices of several components of the displaced atom
+    // iptb at the same pair at once: the images are made (or taken from
+    // `known`) by the first component's sums and copied to the others', and
+    // LRT_DELMAT runs over all of them side by side (its products that read
+    // the pair's waves once for every component, the first component's
+    // ground-state products kept in `ground_products`), and so does
+    // LRT_WFPROD (the pair's orbital weights made once).  Each component's
+    // matrices are those of its own call above.
+    static void interstitial_matrices(std::span<const Component> components, const lrt_kernel::CoefficientPair& pair,
+                                      int ik, int icls, int ipan, int iptb, const lrt_kernel::PlaneWaveImages* known,
+                                      std::vector<std::vector<lrt_kernel::cplx>>* ground_products);
     // The plane-wave images of the last pair of interstitial_matrices.
     const lrt_kernel::PlaneWaveImages& images() const { return images_; }
     // DELTOS for the pair (ik, star member icls) with the matrices of

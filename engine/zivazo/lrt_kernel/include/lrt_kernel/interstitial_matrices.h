@@ -51,4 +51,25 @@ struct InterstitialInputs {
 void LRT_DELMAT(const CoefficientTables& t, const InterstitialInputs& in, const PlaneWaveImages& pw, int my, int ipan,
                 PairMatrix& dv, PairMatrix& dv_bas);
 
+// One component of a displaced atom in LRT_DELMAT over several at once: its
+// first-order potential (with its kept matrices) in `in`, its matrices.
+struct InterstitialComponent {
+    int my = 0;
+    const InterstitialInputs* in = nullptr;
+    PairMatrix* dv = nullptr;
+    PairMatrix* dv_bas = nullptr;
+};
+
+// LRT_DELMAT for the components of one displaced atom at one pair side by
+// side, each with the terms of the call above.  The pair's waves are the
+// same for all of them, so the products that read them on one side run
+// once over every component: the band-pair sums of each potential's
+// products, the ground-state potential against the waves' gradients of
+// each component (the moving basis's M(V) L), and its products with the
+// waves (M(V) X), made once.  The plane-wave list, the box, the
+// ground-state potential with its kept matrices and the moving basis's
+// products are those of the first component's inputs.
+void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponent> components, const PlaneWaveImages& pw,
+                int ipan);
+
 }  // namespace lrt_kernel

@@ -8,6 +8,7 @@
 #include "lrt_kernel/band_coefficients.h"
 
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace lrt_setup {
@@ -51,6 +52,21 @@ struct SphereMatrixInputs {
 // run tasks 4 and 5.
 void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const CoefficientPair& c, int ipan,
                 PairMatrix& dv, PairMatrix& dov);
+
+// One component of a perturbation in LRT_DELVEC over several at once: its
+// radial records and starting matrices in `in`, its matrices.
+struct SphereComponent {
+    const SphereMatrixInputs* in = nullptr;
+    PairMatrix* dv = nullptr;
+    PairMatrix* dov = nullptr;
+};
+
+// LRT_DELVEC for several components at the same pair (the components of a
+// displaced atom), each with the matrices of the call above: the pair's
+// coefficients are gathered once, and their projections run as one product
+// over every component's terms.  The basis codes are the first component's.
+void LRT_DELVEC(const CoefficientTables& t, std::span<const SphereComponent> components, const CoefficientPair& c,
+                int ipan);
 
 // What the correlated-set terms read besides the coefficients: the
 // l-blocked set matrices of the slice, element (r, c) of the block of l at

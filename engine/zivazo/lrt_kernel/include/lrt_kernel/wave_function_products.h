@@ -56,6 +56,9 @@ public:
     // each side restricted to atom iptb when asked.
     void LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_iptb, int iptb);
 
+    // The weights of `other` at v (a set over the same pair, orbitals and
+    // bands), taken instead of being made again; made when other has none.
+    void take_weights(const OrbitalProducts& other, const Vec3& v);
     cplx& q(int row, int col) { return q_[at(row, col)]; }
     cplx& x0(int m, int ig, int c) { return x0_[xat(m, ig, c)]; }
     cplx& xq(int m, int ig, int c) { return xq_[xat(m, ig, c)]; }
@@ -100,6 +103,23 @@ private:
 // component my (-1, 0, +1) and displaced atom iptb to dv and to dv_bas.
 void LRT_WFPROD(const CoefficientTables& t, const OrbitalProductInputs& in, const CoefficientPair& c,
                 const PlaneWaveImages& pw, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas);
+
+// One component of a displaced atom in LRT_WFPROD over several at once:
+// its records in `in`, its matrices.
+struct ProductComponent {
+    int my = 0;
+    const OrbitalProductInputs* in = nullptr;
+    PairMatrix* dv = nullptr;
+    PairMatrix* dv_bas = nullptr;
+};
+
+// LRT_WFPROD for the components of displaced atom iptb at one pair, each
+// with the terms of the call above: the orbital weights of the pair are
+// made once, and the sums of the records' vectors with the pair's
+// plane-wave coefficients run as one product over every component.  The
+// moving-basis blocks follow component by component.
+void LRT_WFPROD(const CoefficientTables& t, std::span<const ProductComponent> components, const CoefficientPair& c,
+                const PlaneWaveImages& pw, int iptb, int ipan);
 
 // PLZ_WFPROD: the same completion for a plane-wave perturbation of the
 // polarizability, from its Bloch-sum records (read_bloch), added to every

@@ -152,7 +152,17 @@ struct PhononPairWork {
 
     void panel_parameters(int p);
     void coefficients(int j, int s, int p);
+    // The kernel of component mu of atom iptb at the pair.  The first call
+    // for an atom at a pair makes the matrices of all its components that
+    // were set up on the panel at once (their interstitial terms side by
+    // side); the calls for the others find theirs made.
     void kernel(int mu, int iptb, int j, int s, int p);
+    // The panel each perturbation slot was last set up on (0: none), and the
+    // pair whose kernel each slot holds (by `pair_serial`, counted by
+    // `coefficients`).
+    std::vector<int> set_up;
+    std::vector<long long> kernel_pair;
+    long long pair_serial = 0;
     // The first-order matrices of the pair that the band sums of the
     // dynamical matrix read, at (state at k + q, state at k, mu, atom) for
     // the perturbations of `task` ((mu + 1) + 3 (atom - 1), > 0 selected),
