@@ -40,9 +40,12 @@ struct ConvolutionTally {
 };
 
 // `hermitian`: the caller's word that the kernel is Hermitian (see
-// hermitian_kernel); otherwise every column is summed on its own.
+// hermitian_kernel); otherwise every column is summed on its own.  The
+// transforms run on up to `threads` threads, each on work meshes of its own
+// (DifferenceConvolution::mesh_bytes a thread beyond the first); the columns
+// come out the same on any number.
 ConvolutionTally convolve_columns(const numkernels::DifferenceConvolution& conv, const ConvolutionColumns& c,
-                                  bool hermitian);
+                                  bool hermitian, int threads = 1);
 
 // Whether f(−D) = conj f(D) to `tolerance` times the largest |f| for every
 // difference D with |D_d| <= 2 reach_d, the ones a convolution of that reach
