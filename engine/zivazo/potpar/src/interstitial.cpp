@@ -360,7 +360,10 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         }
         // Orbital by orbital on the threads: orbital o writes row and
         // column pos(o) of VINTM up to the diagonal and row pos(o) of VINTPW.
-        engine::parallel_points(columns, engine::threads_for_work(static_cast<double>(no + static_cast<std::size_t>(low) + 1) * columns, columns),
+        // A row is written a matrix column apart per element, a cache miss
+        // each, counted as 8 products (a millisecond on the 16-atom cell).
+        const double scattered = 8.0 * static_cast<double>(no + static_cast<std::size_t>(low) + 1) * columns;
+        engine::parallel_points(columns, engine::threads_for_work(scattered, columns),
                                 [&](int column, int) {
             const auto o = static_cast<std::size_t>(column);
             const auto i = static_cast<std::size_t>(orb[o].pos);
