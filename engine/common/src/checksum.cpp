@@ -26,9 +26,36 @@ constexpr Tables make_tables() {
 
 constexpr Tables kTables = make_tables();
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SORVANE_CRC32C_INSTRUCTION 1
+// The processor's CRC-32C instruction (SSE 4.2), eight bytes a step: the
+// same sum as the tables, some five times faster; the band pass checks
+// every record of the structure constants it reads back at each point.
+__attribute__((target("sse4.2"))) std::uint32_t crc32c_instruction(const unsigned char* p, std::size_t bytes,
+                                                                  std::uint32_t crc) {
+    std::uint64_t c = ~crc;
+    for (; bytes >= 8; bytes -= 8, p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        c = __builtin_ia32_crc32di(c, word);
+    }
+    auto c32 = static_cast<std::uint32_t>(c);
+    for (; bytes > 0; --bytes, ++p) c32 = __builtin_ia32_crc32qi(c32, *p);
+    return ~c32;
+}
+#endif
+
 }  // namespace
 
 std::uint32_t crc32c(const void* data, std::size_t bytes, std::uint32_t crc) {
+#if defined(SORVANE_CRC32C_INSTRUCTION)
+    static const bool instruction = __builtin_cpu_supports("sse4.2");
+    if (instruction) return crc32c_instruction(static_cast<const unsigned char*>(data), bytes, crc);
+#endif
+    return detail::crc32c_tables(data, bytes, crc);
+}
+
+std::uint32_t detail::crc32c_tables(const void* data, std::size_t bytes, std::uint32_t crc) {
     const auto* p = static_cast<const unsigned char*>(data);
     std::uint32_t c = ~crc;
     for (; bytes >= 8; bytes -= 8, p += 8) {

@@ -22,4 +22,23 @@ TEST(Checksum, Crc32cMatchesTheCheckValuesAndContinuesOverPieces) {
     EXPECT_NE(engine::crc32c(text.data(), text.size()), whole);
 }
 
+// The processor's instruction, where crc32c takes it, and the tables give
+// the same sums: on the check value, on every length around the eight-byte
+// step from every start, and continued from a sum.
+TEST(Checksum, InstructionAndTablesGiveTheSameSums) {
+    EXPECT_EQ(engine::detail::crc32c_tables("123456789", 9), 0xE3069283u);
+    std::string bytes;
+    std::uint32_t x = 12345u;
+    for (int i = 0; i < 4096 + 13; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes += static_cast<char>(x >> 24);
+    }
+    for (std::size_t start = 0; start < 8; ++start)
+        for (std::size_t n = 0; n <= 40; ++n)
+            EXPECT_EQ(engine::crc32c(bytes.data() + start, n), engine::detail::crc32c_tables(bytes.data() + start, n))
+                << start << " " << n;
+    EXPECT_EQ(engine::crc32c(bytes.data(), bytes.size(), 0xDEADBEEFu),
+              engine::detail::crc32c_tables(bytes.data(), bytes.size(), 0xDEADBEEFu));
+}
+
 }  // namespace

@@ -11,4 +11,10 @@ namespace engine {
 
 std::uint32_t crc32c(const void* data, std::size_t bytes, std::uint32_t crc = 0);
 
+namespace detail {
+// The same sum by tables, eight bytes a step: what crc32c takes on a
+// processor without the CRC-32C instruction.
+std::uint32_t crc32c_tables(const void* data, std::size_t bytes, std::uint32_t crc = 0);
+}  // namespace detail
+
 }  // namespace engine

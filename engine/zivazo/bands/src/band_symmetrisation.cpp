@@ -693,13 +693,22 @@ void symmetrise_forces(BandPassArrays& a, const SymmetrisationInputs& in, const 
     for (int ipan = 1; ipan <= L.npan; ++ipan)
         for (int sp = 1; sp <= L.nspin; ++sp) {
             std::fill(acc.begin(), acc.end(), cplx{});
-            for (int at = 1; at <= L.natom; ++at)
+            // Atom by atom on the threads: an atom's sums over the group are
+            // its own, in the order of the operations.  Each of its 18 terms
+            // an operation looks up a rotation element and a source atom's
+            // sum, about 8 complex products' time: on a supercell, whose
+            // group repeats every rotation with each translation, the loop
+            // is a millisecond or more.
+            const double work = 8.0 * 18.0 * rot.ngroup() * L.natom;
+            engine::parallel_points(L.natom, engine::threads_for_work(work, L.natom), [&](int atom_index, int) {
+                const int at = atom_index + 1;
                 for (int k = 1; k <= 2; ++k)
                     for (int op = 1; op <= rot.ngroup(); ++op)
                         for (int m = -1; m <= 1; ++m)
                             for (int mp = -1; mp <= 1; ++mp)
                                 acc[static_cast<std::size_t>((m + 1) + 3 * ((at - 1) + L.natom * (k - 1)))] +=
                                     std::conj(rot.d(op, 1, m, mp)) * a.FRCPUL(mp, rot.source_atom(at, op), ipan, sp, k);
+            });
             for (int at = 1; at <= L.natom; ++at)
                 for (int k = 1; k <= 2; ++k)
                     for (int m = -1; m <= 1; ++m)

@@ -309,12 +309,16 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
     const std::size_t nn = static_cast<std::size_t>(n);
     const bool coupled = nspin - s_.norbs + 1 > 1;
     if (staged) {
-        if (staged->ik != ik || staged->ipan != ipan || staged->mode != mode || staged->z.size() != nn * nn)
+        if (staged->ik != ik || staged->ipan != ipan || staged->mode != mode || staged->z.size() != nn * nn ||
+            a.ZMAT.data.size() != nn * nn)
             engine::TERMINATE("<BND_LMTBND>: the solved problem is not that of k-point " + std::to_string(ik) + ".");
         after_solve(ik, ipan, staged->fallback, staged->failed_block);
         e_.swap(staged->e);
-        if (coupled) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
-        std::copy(staged->z.begin(), staged->z.end(), a.ZMAT.data.begin());
+        // The solution's vectors, every element written by its solve (the
+        // blocks coupling two spins as zeros), become the band arrays' by a
+        // swap of the storage, both of n x n: the next solve of the slot
+        // writes all of its own again.
+        a.ZMAT.data.swap(staged->z);
     } else {
         check_and_clean(n, a.HMAT.data, a.OMAT.data, h_, o_);
         // Every block writes its own rows of its own columns; only the blocks

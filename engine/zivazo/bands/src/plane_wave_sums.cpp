@@ -825,19 +825,24 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     }
     const int nblocks = static_cast<int>(blocks.size());
     const int threads = std::max(1, engine::threads_for_work(products, nblocks));
-    // The slots of a round, one a thread, and the columns of Cl of every
-    // class whose explicit waves are not all of them.
+    // On several threads a round's blocks are made while one thread adds
+    // the round before's to the density: a round is one block fewer than
+    // the threads, and two rounds' slots are held.  On one thread the
+    // blocks of a round are made and then added, one slot each.
+    const int round_blocks = threads > 1 ? threads - 1 : 1;
+    const std::size_t nslots = threads > 1 ? 2 * static_cast<std::size_t>(round_blocks) : 1;
+    // The slots, and the columns of Cl of every class whose explicit waves
+    // are not all of them.
     std::size_t class_values = 0;
     for (const Class& k : classes)
         if (static_cast<int>(k.low.size()) != nlow) class_values += k.low.size() * no;
     const engine::MemoryCharge slots_charge(
-        in.memory,
-        engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * (slot_values * static_cast<std::size_t>(threads) + class_values))),
+        in.memory, engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * (slot_values * nslots + class_values))),
         "BND_TOSEND");
     struct Slot {
         std::vector<cplx> f, v;
     };
-    std::vector<Slot> slots(static_cast<std::size_t>(threads));
+    std::vector<Slot> slots(nslots);
     // Each class's columns of Cl when its explicit waves are not all of them.
     std::vector<std::vector<cplx>> class_cl(classes.size());
     std::vector<cplx> buf;
@@ -924,12 +929,33 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     if (d >= 0) rho[static_cast<std::size_t>(d)] += column[b.c0 + c];
                 }
             };
-            for (int first = 0; first < nblocks; first += threads) {
-                const int count = std::min(threads, nblocks - first);
-                engine::parallel_points(count, threads, [&](int i, int) {
-                    make(blocks[static_cast<std::size_t>(first + i)], slots[static_cast<std::size_t>(i)]);
+            if (threads == 1) {
+                for (const Block& b : blocks) {
+                    make(b, slots[0]);
+                    add(b, slots[0]);
+                }
+                continue;
+            }
+            // Round r's blocks go to the slots of set r mod 2; task 0 of
+            // round r + 1 adds them, in block order, while the other tasks
+            // make round r + 1's.  Each density element thus receives the
+            // blocks in the order one thread adds them.
+            int waiting_first = 0, waiting = 0;
+            for (int first = 0, round = 0; first < nblocks || waiting > 0; first += round_blocks, ++round) {
+                const int count = first < nblocks ? std::min(round_blocks, nblocks - first) : 0;
+                Slot* made = slots.data() + static_cast<std::size_t>(round % 2) * static_cast<std::size_t>(round_blocks);
+                const Slot* ready = slots.data() + static_cast<std::size_t>((round + 1) % 2) * static_cast<std::size_t>(round_blocks);
+                const int adds = waiting > 0 ? 1 : 0, from = waiting_first, n_ready = waiting;
+                engine::parallel_points(adds + count, threads, [&](int i, int) {
+                    if (i < adds) {
+                        for (int j = 0; j < n_ready; ++j)
+                            add(blocks[static_cast<std::size_t>(from + j)], ready[static_cast<std::size_t>(j)]);
+                        return;
+                    }
+                    make(blocks[static_cast<std::size_t>(first + i - adds)], made[static_cast<std::size_t>(i - adds)]);
                 });
-                for (int i = 0; i < count; ++i) add(blocks[static_cast<std::size_t>(first + i)], slots[static_cast<std::size_t>(i)]);
+                waiting_first = first;
+                waiting = count;
             }
         }
 }

@@ -154,9 +154,29 @@ void CacheReader::open_record(std::int64_t pos, std::int64_t payload) {
     if (pos < 0 || payload < 0 || pos + sealed_bytes(payload) > size_) throw CacheFileError("ends early");
     // The record becomes the buffer, whatever its size.
     fill_buffer(pos, sealed_bytes(payload));
+    check_record(pos, payload);
+}
+
+void CacheReader::open_record(std::int64_t pos, std::int64_t payload, std::int64_t run_start, std::int64_t run_bytes) {
+    if (pos < 0 || payload < 0 || pos + sealed_bytes(payload) > size_) throw CacheFileError("ends early");
+    const std::int64_t end = pos + sealed_bytes(payload);
+    const auto held = static_cast<std::int64_t>(buffer_.size());
+    if (pos < buffer_start_ || end > buffer_start_ + held) {
+        // The whole run in one read when it lies in the file and holds the
+        // record; the record alone otherwise.
+        if (run_start >= 0 && run_start <= pos && end <= run_start + run_bytes && run_start + run_bytes <= size_)
+            fill_buffer(run_start, run_bytes);
+        else
+            fill_buffer(pos, sealed_bytes(payload));
+    }
+    check_record(pos, payload);
+}
+
+void CacheReader::check_record(std::int64_t pos, std::int64_t payload) {
+    const char* record = buffer_.data() + (pos - buffer_start_);
     std::uint32_t stored = 0;
-    std::memcpy(&stored, buffer_.data() + payload, sizeof stored);
-    if (engine::crc32c(buffer_.data(), static_cast<std::size_t>(payload)) != stored)
+    std::memcpy(&stored, record + payload, sizeof stored);
+    if (engine::crc32c(record, static_cast<std::size_t>(payload)) != stored)
         throw CacheFileError("has a damaged record (its checksum does not match)");
     pos_ = pos;
 }

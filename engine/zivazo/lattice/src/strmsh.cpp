@@ -253,9 +253,12 @@ void ConfileReader::read(int panel, int k, int e, int d, std::span<cplx> s, std:
     if (panel < 0 || panel >= setup_.npan() || k < 0 || k >= static_cast<int>(setup_.XKP[p].size()) || e < 0 ||
         e >= static_cast<int>(setup_.EK[p].size()) || d < 0 || d >= l.NDVEC)
         throw CacheFileError("is addressed outside its records");
-    const std::int64_t index =
-        panel_start_[p] + (static_cast<std::int64_t>(k) * static_cast<std::int64_t>(setup_.EK[p].size()) + e) * l.NDVEC + d;
-    in_.open_record(data_start_ + index * record_, payload_);
+    const auto nkap = static_cast<std::int64_t>(setup_.EK[p].size());
+    const std::int64_t first = panel_start_[p] + static_cast<std::int64_t>(k) * nkap * l.NDVEC;
+    const std::int64_t index = first + static_cast<std::int64_t>(e) * l.NDVEC + d;
+    // A point's records follow each other: the band pass reads all of them,
+    // and they come in one read.
+    in_.open_record(data_start_ + index * record_, payload_, data_start_ + first * record_, nkap * l.NDVEC * record_);
     const int nls = in_.i32(), nld = in_.i32();
     if (nls != l.NLMS[static_cast<std::size_t>(d)] || nld != l.NLMD[static_cast<std::size_t>(d)] ||
         static_cast<std::size_t>(nls) > s.size() || static_cast<std::size_t>(nld) > sd.size())

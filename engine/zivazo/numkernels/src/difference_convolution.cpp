@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace numkernels {
 
@@ -249,12 +250,58 @@ struct DifferenceConvolution::Work {
     std::mutex busy;
     void* forward = nullptr;   // real → half box, or complex forward
     void* backward = nullptr;  // half box → real, or complex backward
-    cplx* half = nullptr;      // the half box of each of two real functions
-    cplx* other = nullptr;
-    double* real = nullptr;
-    cplx* full = nullptr;  // the complex mesh of a complex kernel
-    std::size_t bytes = 0;
+    Meshes own;
 };
+
+DifferenceConvolution::Meshes::~Meshes() { release(); }
+
+DifferenceConvolution::Meshes::Meshes(Meshes&& other) noexcept { *this = std::move(other); }
+
+DifferenceConvolution::Meshes& DifferenceConvolution::Meshes::operator=(Meshes&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    half = std::exchange(other.half, nullptr);
+    this->other = std::exchange(other.other, nullptr);
+    real = std::exchange(other.real, nullptr);
+    full = std::exchange(other.full, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+    return *this;
+}
+
+void DifferenceConvolution::Meshes::release() {
+    fftw_free(half);
+    fftw_free(other);
+    fftw_free(real);
+    fftw_free(full);
+    half = other = full = nullptr;
+    real = nullptr;
+    bytes_ = 0;
+}
+
+// A real kernel works on two half boxes and a real mesh, a complex one on
+// one complex mesh.  Every set comes from fftw_malloc, with the alignment
+// the transforms were planned for, so a plan runs on any set.
+DifferenceConvolution::Meshes DifferenceConvolution::new_meshes() const {
+    const Triple& n = box_.divisions();
+    const std::size_t total = points(), half = static_cast<std::size_t>(n[0] / 2 + 1) * static_cast<std::size_t>(n[1]) *
+                                                   static_cast<std::size_t>(n[2]);
+    Meshes m;
+    if (kernel_) {
+        m.full = mesh<cplx>(total);
+        m.bytes_ = total * sizeof(cplx);
+    } else {
+        m.half = mesh<cplx>(half);
+        m.other = mesh<cplx>(half);
+        std::fill(m.other, m.other + half, cplx{});
+        m.real = mesh<double>(total);
+        m.bytes_ = 2 * half * sizeof(cplx) + total * sizeof(double);
+    }
+    return m;
+}
+
+DifferenceConvolution::Meshes DifferenceConvolution::meshes() const { return new_meshes(); }
+
+std::size_t DifferenceConvolution::mesh_bytes() const { return work_->own.bytes(); }
 
 DifferenceConvolution::DifferenceConvolution(std::span<const Triple> waves, const std::function<cplx(const Triple&)>& kernel)
     : DifferenceConvolution(DifferenceBox(waves), kernel) {}
@@ -309,39 +356,36 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
     Work& w = *work_;
     try {
         if (odd <= 4.0 * kernel_symmetry * kernel_symmetry * largest) {
-            w.half = mesh<cplx>(half);
-            w.other = mesh<cplx>(half);
-            std::fill(w.other, w.other + half, cplx{});
-            w.real = mesh<double>(total);
-            w.bytes = 2 * half * sizeof(cplx) + total * sizeof(double);
+            w.own = new_meshes();
+            Meshes& o = w.own;
             {
                 const std::lock_guard<std::mutex> lock(planner_guard());
                 // Index 0 runs fastest: FFTW's row-major dimensions are (n3, n2, n1).
-                w.forward = fftw_plan_dft_r2c_3d(n[2], n[1], n[0], w.real, reinterpret_cast<fftw_complex*>(w.half), FFTW_ESTIMATE);
-                w.backward = fftw_plan_dft_c2r_3d(n[2], n[1], n[0], reinterpret_cast<fftw_complex*>(w.half), w.real, FFTW_ESTIMATE);
+                w.forward = fftw_plan_dft_r2c_3d(n[2], n[1], n[0], o.real, reinterpret_cast<fftw_complex*>(o.half), FFTW_ESTIMATE);
+                w.backward = fftw_plan_dft_c2r_3d(n[2], n[1], n[0], reinterpret_cast<fftw_complex*>(o.half), o.real, FFTW_ESTIMATE);
             }
             if (w.forward == nullptr || w.backward == nullptr) throw std::runtime_error("difference convolution: no transform plan");
             // The kernel's Hermitian part on the half box, made real: t(q)
             // and conj t(−q), halved, at every point q of the half box.
-            std::fill(w.half, w.half + half, cplx{});
+            std::fill(o.half, o.half + half, cplx{});
             each_difference([&](std::size_t j, std::size_t minus, std::size_t pm, std::size_t plus, std::size_t pp) {
-                if (pm < hw) w.half[pm + hw * (minus / n1)] += 0.5 * f[j];
-                if (pp < hw) w.half[pp + hw * (plus / n1)] += 0.5 * std::conj(f[j]);
+                if (pm < hw) o.half[pm + hw * (minus / n1)] += 0.5 * f[j];
+                if (pp < hw) o.half[pp + hw * (plus / n1)] += 0.5 * std::conj(f[j]);
             });
-            fftw_execute_dft_c2r(static_cast<fftw_plan>(w.backward), reinterpret_cast<fftw_complex*>(w.half), w.real);
+            fftw_execute_dft_c2r(static_cast<fftw_plan>(w.backward), reinterpret_cast<fftw_complex*>(o.half), o.real);
             real_.resize(total);
-            for (std::size_t p = 0; p < total; ++p) real_[p] = w.real[p] * scale;
+            for (std::size_t p = 0; p < total; ++p) real_[p] = o.real[p] * scale;
         } else {
-            w.full = mesh<cplx>(total);
-            w.bytes = total * sizeof(cplx);
+            // The meshes' shape follows from whether the kernel is complex.
+            kernel_ = mesh<cplx>(total);
+            w.own = new_meshes();
             {
                 const std::lock_guard<std::mutex> lock(planner_guard());
-                auto* f = reinterpret_cast<fftw_complex*>(w.full);
+                auto* f = reinterpret_cast<fftw_complex*>(w.own.full);
                 w.forward = fftw_plan_dft_3d(n[2], n[1], n[0], f, f, FFTW_FORWARD, FFTW_ESTIMATE);
                 w.backward = fftw_plan_dft_3d(n[2], n[1], n[0], f, f, FFTW_BACKWARD, FFTW_ESTIMATE);
             }
             if (w.forward == nullptr || w.backward == nullptr) throw std::runtime_error("difference convolution: no transform plan");
-            kernel_ = mesh<cplx>(total);
             std::fill(kernel_, kernel_ + total, cplx{});
             each_difference([&](std::size_t j, std::size_t minus, std::size_t pm, std::size_t, std::size_t) { kernel_[minus + pm] = f[j]; });
             auto* k = reinterpret_cast<fftw_complex*>(kernel_);
@@ -365,18 +409,13 @@ void DifferenceConvolution::release() {
         if (w.backward) fftw_destroy_plan(static_cast<fftw_plan>(w.backward));
     }
     w.forward = w.backward = nullptr;
-    fftw_free(w.half);
-    fftw_free(w.other);
-    fftw_free(w.real);
-    fftw_free(w.full);
-    w.half = w.other = w.full = nullptr;
-    w.real = nullptr;
+    w.own.release();
     fftw_free(kernel_);
     kernel_ = nullptr;
 }
 
 std::size_t DifferenceConvolution::bytes() const {
-    return (kernel_ ? points() * sizeof(cplx) : real_.size() * sizeof(double)) + work_->bytes;
+    return (kernel_ ? points() * sizeof(cplx) : real_.size() * sizeof(double)) + work_->own.bytes();
 }
 
 std::vector<std::size_t> DifferenceConvolution::places(std::span<const Triple> triples) const {
@@ -394,21 +433,28 @@ std::vector<std::size_t> DifferenceConvolution::places(std::span<const Triple> t
 void DifferenceConvolution::apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
                                   std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
     const std::lock_guard<std::mutex> lock(work_->busy);
+    apply(in, a, a_stride, out_at, out, out_stride, work_->own);
+}
+
+void DifferenceConvolution::apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
+                                  std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride, Meshes& own) const {
+    if (kernel_ ? own.full == nullptr : own.real == nullptr)
+        throw std::invalid_argument("difference convolution: meshes made for a kernel of the other kind");
     if (kernel_)
-        apply_complex(in, a, a_stride, out_at, out, out_stride);
+        apply_complex(in, a, a_stride, out_at, out, out_stride, own);
     else
-        apply_real(in, a, a_stride, out_at, out, out_stride);
+        apply_real(in, a, a_stride, out_at, out, out_stride, own);
 }
 
 void DifferenceConvolution::apply_complex(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
-                                          std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
+                                          std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride, Meshes& m) const {
     const std::size_t total = points();
     const std::size_t n1 = static_cast<std::size_t>(divisions()[0]), n2 = static_cast<std::size_t>(divisions()[1]);
     const auto full = [&](std::size_t place) {
         const Point p(place);
         return p.p1 + n1 * (p.p2 + n2 * p.p3);
     };
-    cplx* work = work_->full;
+    cplx* work = m.full;
     std::fill(work, work + total, cplx{});
     for (std::size_t i = 0; i < in.size(); ++i) work[full(in[i])] = a[i * a_stride];
     auto* w = reinterpret_cast<fftw_complex*>(work);
@@ -418,9 +464,8 @@ void DifferenceConvolution::apply_complex(std::span<const std::size_t> in, const
     for (std::size_t o = 0; o < out_at.size(); ++o) out[o * out_stride] = work[full(out_at[o])];
 }
 
-void DifferenceConvolution::convolve_real(cplx* half) const {
+void DifferenceConvolution::convolve_real(cplx* half, double* u) const {
     const std::size_t total = points();
-    double* u = work_->real;
     fftw_execute_dft_c2r(static_cast<fftw_plan>(work_->backward), reinterpret_cast<fftw_complex*>(half), u);
     const double* t = real_.data();
     for (std::size_t p = 0; p < total; ++p) u[p] *= t[p];
@@ -428,7 +473,7 @@ void DifferenceConvolution::convolve_real(cplx* half) const {
 }
 
 void DifferenceConvolution::apply_real(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
-                                       std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
+                                       std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride, Meshes& m) const {
     const Triple& n = divisions();
     const std::size_t n1 = static_cast<std::size_t>(n[0]), n2 = static_cast<std::size_t>(n[1]), n3 = static_cast<std::size_t>(n[2]);
     const std::size_t hw = n1 / 2 + 1, half = hw * n2 * n3;
@@ -450,8 +495,8 @@ void DifferenceConvolution::apply_real(std::span<const std::size_t> in, const cp
     // H(q) = (A(q) + conj A(−q))/2, W(q) = (A(q) − conj A(−q))/2i, each
     // input adding its part at its point and at its mirror.  W's half box is
     // all zero between calls.
-    cplx* even = work_->half;
-    cplx* odd = work_->other;
+    cplx* even = m.half;
+    cplx* odd = m.other;
     std::fill(even, even + half, cplx{});
     double largest = 0.0;  // squares
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -470,9 +515,9 @@ void DifferenceConvolution::apply_real(std::span<const std::size_t> in, const cp
     double skew = 0.0;
     for (std::size_t i = 0; i < in.size(); ++i) skew = std::max(skew, std::norm(odd[held(halves(in[i]))]));
     const bool both = skew > input_symmetry * input_symmetry * largest;
-    convolve_real(even);
+    convolve_real(even, m.real);
     if (both) {
-        convolve_real(odd);
+        convolve_real(odd, m.real);
     } else {
         for (std::size_t i = 0; i < in.size(); ++i) odd[held(halves(in[i]))] = cplx{};
     }

@@ -120,8 +120,8 @@ public:
           // The potential of a real field: its sums go through the mirror.
           hermitian_(detail::hermitian_kernel(reach_, kernel_, 1e-13)) {}
 
-    detail::ConvolutionTally apply(const detail::ConvolutionColumns& columns) const {
-        return detail::convolve_columns(conv_, columns, hermitian_);
+    detail::ConvolutionTally apply(const detail::ConvolutionColumns& columns, int threads) const {
+        return detail::convolve_columns(conv_, columns, hermitian_, threads);
     }
     // Whether the potential is unchanged by the translation of triple coordinates s.
     bool invariant(const detail::Shift& s) const { return detail::kernel_invariant(reach_, kernel_, s, 1e-13); }
@@ -289,8 +289,14 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         for (const numkernels::Triple& k : waves) both_signs.push_back({-k[0], -k[1], -k[2]});
     }
     const numkernels::DifferenceBox box(both_signs);
+    // The columns' transforms run on the threads, each thread beyond the
+    // first on work meshes of its own (at most one and a half complex
+    // numbers a point).
+    const int transform_threads =
+        high > 0 ? engine::threads_for_work(box.cost() * static_cast<double>(no), static_cast<int>(no)) : 1;
     // The tables, C and Y, and the kernel and work meshes of one block.
-    const double mesh = high > 0 ? 2.0 * static_cast<double>(box.points()) : 0.0;
+    const double mesh =
+        high > 0 ? (2.0 + 1.5 * (transform_threads - 1)) * static_cast<double>(box.points()) : 0.0;
     const engine::MemoryCharge work(
         ctx.memory,
         complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((2 * high + rows) * no) + mesh),
@@ -343,7 +349,7 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             // takes from another atom's are not summed themselves.
             const std::vector<int> from = copies.sources(conv, static_cast<double>(box.points()));
             for (std::size_t o = 0; o < no; ++o) summed[o] = from[o] < 0 ? count[o] : 0;
-            conv.apply({inputs, waves, x.data(), high, summed, y.data(), rows});
+            conv.apply({inputs, waves, x.data(), high, summed, y.data(), rows}, transform_threads);
             copies.fill(from, orb, p, y.data(), rows);
             // K(o2, o) = sum over the high n of c_o2(n) y_o(n), by blocks of
             // rows on the threads.
@@ -354,7 +360,10 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         }
         // Orbital by orbital on the threads: orbital o writes row and
         // column pos(o) of VINTM up to the diagonal and row pos(o) of VINTPW.
-        engine::parallel_points(columns, engine::threads_for_work(static_cast<double>(no + static_cast<std::size_t>(low) + 1) * columns, columns),
+        // A row is written a matrix column apart per element, a cache miss
+        // each, counted as 8 products (a millisecond on the 16-atom cell).
+        const double scattered = 8.0 * static_cast<double>(no + static_cast<std::size_t>(low) + 1) * columns;
+        engine::parallel_points(columns, engine::threads_for_work(scattered, columns),
                                 [&](int column, int) {
             const auto o = static_cast<std::size_t>(column);
             const auto i = static_cast<std::size_t>(orb[o].pos);

@@ -4,10 +4,12 @@
 
 #include "augmented_waves.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/vector_extensions.h"
 #include "radial/quadrature.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -117,27 +119,54 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
     if (gnt.lg < s.lmaxtmax)
         engine::stop_in("NMTPAR", {"The Gaunt table covers l up to " + std::to_string(gnt.lg) + ", the records need " +
                                    std::to_string(s.lmaxtmax) + "."});
-    // ANMT (four blocks of (LMAXTMAX+1)² per harmonic), the augmented and the partial waves.
+    // The atoms' blocks are made side by side, each atom's into its own
+    // list in the order of its records, and written in atom order
+    // afterwards, as the atoms made one by one write them.  Each atom's
+    // blocks are a few thousand integrals over its mesh.
+    const int natom = s.natom();
+    const auto n_blocks = static_cast<std::size_t>(s.norbs * s.nspin * K * K);
+    double products = 0.0, held = 0.0;
+    for (int a = 0; a < natom; ++a) {
+        const int t = s.atom_sort.at(static_cast<std::size_t>(a));
+        const double l1 = ctx.sort(t).lmaxt + 1;
+        products += 4.0 * l1 * l1 * std::max(ctx.potential.atoms.at(static_cast<std::size_t>(a)).nharm, 1) *
+                    (ctx.sphere(t).mesh.nrad + 1) * static_cast<double>(n_blocks);
+        const double nb = records.layout().nb[static_cast<std::size_t>(a)], nt = records.layout().nt[static_cast<std::size_t>(a)];
+        held += (nb + nt) * (nb + nt) * static_cast<double>(n_blocks);
+    }
+    const int threads = engine::threads_for_work(products, natom);
+    // ANMT (four blocks of (LMAXTMAX+1)² per harmonic) on each thread, the
+    // blocks held until they are written, the augmented and the partial
+    // waves.
     const engine::MemoryCharge work(
         ctx.memory,
-        complex_megabytes(4.0 * (s.lmaxtmax + 1) * (s.lmaxtmax + 1) * nvharm(ctx)) + augmented_waves_megabytes(ctx) +
-            partial_waves_megabytes(ctx),
+        complex_megabytes(4.0 * (s.lmaxtmax + 1) * (s.lmaxtmax + 1) * nvharm(ctx) * threads + held) +
+            augmented_waves_megabytes(ctx) + partial_waves_megabytes(ctx),
         "NMTPAR");
-    OneCentreBlocks blk;
-    for (int a = 0; a < s.natom(); ++a) {
+    // Each atom's mesh is checked and the waves of its sort are taken from
+    // the stage's memo first, on this thread, atom by atom.
+    std::vector<std::shared_ptr<const detail::AugmentedWaves>> atom_waves;
+    for (int a = 0; a < natom; ++a) {
+        const int t = s.atom_sort.at(static_cast<std::size_t>(a));
+        const int n = ctx.sphere(t).mesh.nrad, nrad = ctx.potential.atoms.at(static_cast<std::size_t>(a)).nrad;
+        if (nrad < n)
+            engine::stop_in("NMTPAR", {"Full potential of atom " + std::to_string(a + 1) + " has " + std::to_string(nrad) +
+                                       " mesh intervals, the sphere " + std::to_string(n) + "."});
+        atom_waves.push_back(detail::shared_augmented_waves(ctx, t, ipan));
+    }
+    std::vector<std::vector<OneCentreBlocks>> made(static_cast<std::size_t>(natom));
+    std::vector<char> done(static_cast<std::size_t>(natom), 0);
+    const auto atom_blocks = [&](int a) {
+        std::vector<OneCentreBlocks>& mine = made[static_cast<std::size_t>(a)];
+        mine.reserve(n_blocks);
         const int t = s.atom_sort.at(static_cast<std::size_t>(a));
         const SortOrbitals& so = ctx.sort(t);
         const SortSphere& sp = ctx.sphere(t);
         const AtomPotential& v = ctx.potential.atoms.at(static_cast<std::size_t>(a));
         const int n = sp.mesh.nrad;
-        if (v.nrad < n)
-            engine::stop_in("NMTPAR", {"Full potential of atom " + std::to_string(a + 1) + " has " +
-                                       std::to_string(v.nrad) + " mesh intervals, the sphere " + std::to_string(n) +
-                                       "."});
         const auto np = static_cast<std::size_t>(n + 1);
         const int lmax = so.lmaxt, lmaxv = std::min(so.lmaxv, gnt.lg);
-        const auto shared_waves = detail::shared_augmented_waves(ctx, t, ipan);
-        const detail::AugmentedWaves& w = *shared_waves;
+        const detail::AugmentedWaves& w = *atom_waves[static_cast<std::size_t>(a)];
         std::vector<cplx> f(np), xv_head(np), xv_tail(np);
         auto simpson = [&]() {
             f[0] = 0.0;  // r_0 = 0
@@ -229,6 +258,7 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                                 }
                             }
                         // Assembly.
+                        OneCentreBlocks& blk = mine.emplace_back();
                         blk.resize(records.layout().nb[static_cast<std::size_t>(a)],
                                    records.layout().nt[static_cast<std::size_t>(a)]);
                         const cplx E = s.ek(k2, ipan);
@@ -261,10 +291,30 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                                         }
                                     }
                             }
-                        records.put(b, s1, a, k1, k2, blk);
                     }
             }
+        done[static_cast<std::size_t>(a)] = 1;
+    };
+    // Written in the order of the atoms, each atom's records in the order made.
+    const auto write = [&] {
+        for (int a = 0; a < natom && done[static_cast<std::size_t>(a)]; ++a) {
+            std::size_t i = 0;
+            for (int b = 0; b < s.norbs; ++b)
+                for (int s1 = 0; s1 < s.nspin; ++s1)
+                    for (int k1 = 0; k1 < K; ++k1)
+                        for (int k2 = 0; k2 < K; ++k2) records.put(b, s1, a, k1, k2, made[static_cast<std::size_t>(a)][i++]);
+            made[static_cast<std::size_t>(a)].clear();
+        }
+    };
+    try {
+        engine::parallel_points(natom, threads, [&](int a, int) { atom_blocks(a); });
+    } catch (...) {
+        // The atoms before the one that stopped the stage leave their
+        // records, as they would one by one.
+        write();
+        throw;
     }
+    write();
     records.spin_orbit_added = false;
     records.hubbard_added = false;
 }

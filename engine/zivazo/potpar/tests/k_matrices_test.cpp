@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -388,10 +389,15 @@ TEST(KMatrices, StageWorkArraysLeaveTheMemoryBookWhenTheStageEnds) {
         }
         v.nrad = nrad;
         EXPECT_EQ(book.peak_routine(), "<NMTPAR> Subroutine");
-        // ANMT 64·(LMAXTMAX+1)²·NVHARM, PHIH and PHIJ 32·(NRADMAX+1)(LMAXTMAX+1)·NKAPMAX·NSPIN,
-        // the radial arrays 32·(NRADMAX+1)(LMAXTMAX+1) bytes.
-        const double lt = 3.0, nr = 1001.0;
-        EXPECT_NEAR(book.peak(), (64.0 * lt * lt + 32.0 * nr * lt * 2 + 32.0 * nr * lt) / 1048576.0, 1e-12);
+        // ANMT 64·(LMAXTMAX+1)²·NVHARM on each thread (the two atoms go on
+        // one or two), PHIH and PHIJ 32·(NRADMAX+1)(LMAXTMAX+1)·NKAPMAX·NSPIN,
+        // the radial arrays 32·(NRADMAX+1)(LMAXTMAX+1) bytes, and the
+        // records of both atoms held until they are written, 16·(NB+NT)²
+        // bytes each of the 4 (two spin blocks of two spins).
+        const double lt = 3.0, nr = 1001.0, held = 2.0 * 4.0 * 16.0 * (4.0 + 9.0) * (4.0 + 9.0);
+        const double rest = (32.0 * nr * lt * 2 + 32.0 * nr * lt + held) / 1048576.0, anmt = 64.0 * lt * lt / 1048576.0;
+        const double peak = book.peak();
+        EXPECT_TRUE(std::abs(peak - (rest + anmt)) < 1e-12 || std::abs(peak - (rest + 2.0 * anmt)) < 1e-12) << peak;
         EXPECT_EQ(book.current(), 0.0);
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -106,6 +107,15 @@ TEST_P(MirroredConvolution, ColumnsGiveThePlainSums) {
         EXPECT_EQ(tally.mirrored + tally.packed, 0u);
         EXPECT_EQ(tally.transforms, 7u);
     }
+    // On three threads, each on meshes of its own, every column comes out
+    // the same to the bit (the zero and the untouched ones too).
+    std::vector<cplx> y3(nout * ncol, untouched);
+    const ConvolutionTally on_three =
+        convolve_columns(conv, {k, k, x.data(), ld, counts, y3.data(), nout}, tc.hermitian_kernel, 3);
+    EXPECT_EQ(std::memcmp(y3.data(), y.data(), sizeof(cplx) * y.size()), 0) << tc.name;
+    EXPECT_EQ(on_three.transforms, tally.transforms);
+    EXPECT_EQ(on_three.mirrored, tally.mirrored);
+    EXPECT_EQ(on_three.packed, tally.packed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, MirroredConvolution,

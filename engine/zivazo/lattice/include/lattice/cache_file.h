@@ -91,6 +91,11 @@ public:
     // when they do not match, and leaves the position at the record's first
     // byte: the reads of its fields that follow take the checked bytes.
     void open_record(std::int64_t pos, std::int64_t payload);
+    // The same for a record that lies in a run of records read together
+    // (run_bytes at run_start): a record whose bytes the last read brought
+    // is checked without another read, and a record outside them reads its
+    // whole run.  Every record's checksum is checked as it is opened.
+    void open_record(std::int64_t pos, std::int64_t payload, std::int64_t run_start, std::int64_t run_bytes);
     std::int64_t position() const { return pos_; }
     std::int64_t size() const { return size_; }
     void seek(std::int64_t pos);
@@ -103,6 +108,9 @@ private:
     void read_at(char* out, std::int64_t n, std::int64_t at);
     // The buffer becomes the n bytes at `at`.
     void fill_buffer(std::int64_t at, std::int64_t n);
+    // Checks the checksum of the record of `payload` bytes at `pos`, which
+    // the buffer holds, and moves there.
+    void check_record(std::int64_t pos, std::int64_t payload);
     static constexpr std::int64_t kBufferBytes = 16 * 1024;
     std::filesystem::path path_;
     // Closed with the reader, also when its constructor throws.

@@ -120,23 +120,55 @@ public:
     // stops with std::invalid_argument.
     std::vector<std::size_t> places(std::span<const Triple> triples) const;
 
+    // The meshes one apply() works on.  The convolution holds one set,
+    // which its calls share one at a time; a thread that holds a set of its
+    // own sums beside the others.  The transforms are the same on any set,
+    // so the sums are too, to the bit.
+    class Meshes {
+    public:
+        Meshes() = default;
+        ~Meshes();
+        Meshes(Meshes&& other) noexcept;
+        Meshes& operator=(Meshes&& other) noexcept;
+        Meshes(const Meshes&) = delete;
+        Meshes& operator=(const Meshes&) = delete;
+        // The memory they hold, in bytes.
+        std::size_t bytes() const { return bytes_; }
+
+    private:
+        friend class DifferenceConvolution;
+        void release();
+        cplx* half = nullptr;  // the half box of each of two real functions
+        cplx* other = nullptr;  // all zero between two sums
+        double* real = nullptr;
+        cplx* full = nullptr;  // the complex mesh of a complex kernel
+        std::size_t bytes_ = 0;
+    };
+    // A set of meshes for the sums of one thread.
+    Meshes meshes() const;
+    // The memory of one set of meshes, in bytes.
+    std::size_t mesh_bytes() const;
+
     // out[o·out_stride] = Σ_i f(K(in_i) − K(out_o)) a[i·a_stride], the inputs
     // at the places `in` and the outputs at `out_at` (from places()).
-    // One call at a time uses the work meshes: calls from several threads
-    // wait for each other.
+    // One call at a time uses the convolution's own meshes: calls from
+    // several threads wait for each other, unless each brings its own.
     void apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride, std::span<const std::size_t> out_at,
                cplx* out, std::size_t out_stride) const;
+    void apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride, std::span<const std::size_t> out_at,
+               cplx* out, std::size_t out_stride, Meshes& own) const;
 
 private:
     struct Work;
     void release();
+    Meshes new_meshes() const;
     void apply_complex(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
-                       std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const;
+                       std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride, Meshes& m) const;
     void apply_real(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
-                    std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const;
+                    std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride, Meshes& m) const;
     // The real function of `half` (its Hermitian half-box) times the kernel,
     // analysed back into `half`.
-    void convolve_real(cplx* half) const;
+    void convolve_real(cplx* half, double* u) const;
 
     DifferenceBox box_;
     // f(−D) on the real-space mesh, divided by the points: complex, or real

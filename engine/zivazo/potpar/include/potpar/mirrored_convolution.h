@@ -13,6 +13,8 @@
 
 #include "numkernels/difference_convolution.h"
 
+#include "engine/k_point_threads.h"
+
 #include <algorithm>
 #include <complex>
 #include <cstddef>
@@ -40,25 +42,39 @@ struct ConvolutionTally {
 };
 
 // `hermitian`: the caller's word that the kernel is Hermitian (see
-// hermitian_kernel); otherwise every column is summed on its own.
+// hermitian_kernel); otherwise every column is summed on its own.  The
+// transforms run on up to `threads` threads, each on work meshes of its own
+// (DifferenceConvolution::mesh_bytes a thread beyond the first); the columns
+// come out the same on any number.
 ConvolutionTally convolve_columns(const numkernels::DifferenceConvolution& conv, const ConvolutionColumns& c,
-                                  bool hermitian);
+                                  bool hermitian, int threads = 1);
 
 // Whether f(−D) = conj f(D) to `tolerance` times the largest |f| for every
 // difference D with |D_d| <= 2 reach_d, the ones a convolution of that reach
 // takes.
+// The planes of constant third component go side by side, each with its
+// own largest values; the largest of those is the same on any number of
+// threads.
 template <class Kernel>
 bool hermitian_kernel(const numkernels::Triple& reach, const Kernel& f, double tolerance) {
     // (Compared as squares.)
-    double largest = 0.0, skew = 0.0;
-    for (int k3 = -2 * reach[2]; k3 <= 2 * reach[2]; ++k3)
+    const int planes = 4 * reach[2] + 1;
+    std::vector<double> largest(static_cast<std::size_t>(planes), 0.0), skew(static_cast<std::size_t>(planes), 0.0);
+    // Each point looks the kernel up twice, counted as 4 products.
+    const double work = 4.0 * planes * (4.0 * reach[1] + 1) * (4.0 * reach[0] + 1);
+    engine::parallel_points(planes, engine::threads_for_work(work, planes), [&](int plane, int) {
+        const int k3 = plane - 2 * reach[2];
+        double& l = largest[static_cast<std::size_t>(plane)];
+        double& s = skew[static_cast<std::size_t>(plane)];
         for (int k2 = -2 * reach[1]; k2 <= 2 * reach[1]; ++k2)
             for (int k1 = -2 * reach[0]; k1 <= 2 * reach[0]; ++k1) {
                 const cplx a = f(numkernels::Triple{k1, k2, k3}), b = f(numkernels::Triple{-k1, -k2, -k3});
-                largest = std::max(largest, std::norm(a));
-                skew = std::max(skew, std::norm(b - std::conj(a)));
+                l = std::max(l, std::norm(a));
+                s = std::max(s, std::norm(b - std::conj(a)));
             }
-    return skew <= tolerance * tolerance * largest;
+    });
+    const double most = *std::max_element(largest.begin(), largest.end());
+    return *std::max_element(skew.begin(), skew.end()) <= tolerance * tolerance * most;
 }
 
 }  // namespace potpar::detail
