@@ -34,6 +34,7 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
     auto coefficients = steps.coefficients;
     steps.coefficients = [this, &src, coefficients](int j, int s, int p) {
         if (coefficients) coefficients(j, s, p);
+        pair_images_for_ = {};
         d2_.resize(sel_.natom, src.nstates);
         hold_arrays("PHN_D2SITE");
         if (src.site_terms) src.site_terms(j, s, p, d2_);
@@ -44,8 +45,11 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
         responsesums::PHN_D2SPH(mu, a, t.spheres, d2_);
         // A run without plane-wave tables has no interstitial terms.
         if (!t.tables || !t.images || !t.coefficients) return;
-        phonons::PHN_PLWKQ(*t.tables, *t.images, *t.coefficients, j, s, p, t.iq, pair_images_);
-        hold_arrays("PHN_PLWKQ");
+        if (pair_images_for_ != std::array<int, 3>{j, s, p}) {
+            phonons::PHN_PLWKQ(*t.tables, *t.images, *t.coefficients, j, s, p, t.iq, pair_images_);
+            pair_images_for_ = {j, s, p};
+            hold_arrays("PHN_PLWKQ");
+        }
         t.interstitial.images = &pair_images_;
         phonons::PHN_D2INT(mu, a, t.interstitial, d2_);
     };
