@@ -128,6 +128,9 @@ private:
     // for its first perturbation, taken by the others.  The (j, s, panel)
     // they belong to, cleared when the pass sets up a pair's coefficients.
     std::array<int, 3> pair_images_for_{};
+    // The ground-state potential's products with those states (PHN_D2INT),
+    // kept with them.
+    phonons::InterstitialGroundProducts ground_products_;
     phonons::DisplacedPlaneWaves displaced_;
     // What the pair's second-order terms and images hold, set again after
     // `routine` made them.
