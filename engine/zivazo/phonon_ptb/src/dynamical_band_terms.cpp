@@ -23,7 +23,7 @@ DynamicalBandTerms::DynamicalBandTerms(const responsesums::Displacements& select
 }
 
 void DynamicalBandTerms::hold_arrays(std::string_view routine) {
-    std::size_t bytes = pair_images_.bytes() + displaced_.bytes();
+    std::size_t bytes = pair_images_.bytes() + displaced_.bytes() + ground_products_.bytes();
     for (const auto* v : {&d2_.hk, &d2_.ok, &d2_.hkq, &d2_.okq, &d2_.dvhk, &d2_.dvok, &d2_.dvhkq, &d2_.dvokq})
         bytes += sizeof(cplx) * v->size();
     const double mb = engine::MemoryBook::megabytes(static_cast<double>(bytes));
@@ -34,6 +34,7 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
     auto coefficients = steps.coefficients;
     steps.coefficients = [this, &src, coefficients](int j, int s, int p) {
         if (coefficients) coefficients(j, s, p);
+        pair_images_for_ = {};
         d2_.resize(sel_.natom, src.nstates);
         hold_arrays("PHN_D2SITE");
         if (src.site_terms) src.site_terms(j, s, p, d2_);
@@ -44,10 +45,16 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
         responsesums::PHN_D2SPH(mu, a, t.spheres, d2_);
         // A run without plane-wave tables has no interstitial terms.
         if (!t.tables || !t.images || !t.coefficients) return;
-        phonons::PHN_PLWKQ(*t.tables, *t.images, *t.coefficients, j, s, p, t.iq, pair_images_);
-        hold_arrays("PHN_PLWKQ");
+        if (pair_images_for_ != std::array<int, 3>{j, s, p}) {
+            phonons::PHN_PLWKQ(*t.tables, *t.images, *t.coefficients, j, s, p, t.iq, pair_images_);
+            pair_images_for_ = {j, s, p};
+            ground_products_.made = false;
+            hold_arrays("PHN_PLWKQ");
+        }
         t.interstitial.images = &pair_images_;
+        t.interstitial.kept = &ground_products_;
         phonons::PHN_D2INT(mu, a, t.interstitial, d2_);
+        hold_arrays("PHN_D2INT");
     };
     steps.band_sums = [this, &src](int j, int s, int p) {
         PairBandSums b = src.pair(j, s, p);

@@ -144,6 +144,7 @@ DynMatStep::DynMatStep(const GroundStateView& ground, const DynMatResponse& resp
     step_.gnt = r_.gnt;
     step_.VZERO = g_.zero.VAVSPH;
     step_.DVZERO = dvzero_;
+    step_.book = g_.book;
     step_.load = [this](int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation& pw) {
         load(mu, inuc, sph, &pw);
     };

@@ -1,6 +1,7 @@
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/response_terms.h"
 #include "phonon_ptb/spherical_blocks.h"
+#include "phonon_ptb/step_rows.h"
 
 #include "lrt_scf/coulomb.h"
 #include "lrt_scf/first_order.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <numbers>
 
 namespace phonon_ptb {
@@ -40,6 +42,26 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
     const lattice::Vec3 q{in.q[0], in.q[1], in.q[2]};
     // The series of spin s (component 1): [rho0, rho0 pseudo, V0, rho1, rho1 pseudo, dV].
     std::vector<std::array<std::vector<cplx>, 6>> series(at(in.NSPIN));
+    // The ground state's series as the displacements see them: [rho0, rho0
+    // pseudo, V0] of each spin.
+    std::vector<std::array<std::vector<cplx>, 3>> ground_series(at(in.NSPIN));
+    for (int s = 0; s < in.NSPIN; ++s) {
+        auto& x = ground_series[at(s)];
+        for (auto& v : x) v.assign(rows, cplx{});
+        for (std::size_t g = 0; g < rows; ++g) {
+            x[1][g] = r.RHOPSE0[g + rows * at(s)];
+            x[0][g] = in.RHOPLW0[g + rows * at(s)] + x[1][g];
+            x[2][g] = in.VPLW0[g + rows * at(s)];
+        }
+    }
+    const SeriesOf total = [&](int s, int) { return ProductSeries{ground_series[at(s)][0], ground_series[at(s)][2], {}, {}}; };
+    const SeriesOf pseudo = [&](int s, int) { return ProductSeries{ground_series[at(s)][1], ground_series[at(s)][2], {}, {}}; };
+    const bool full = in.FRCPUL == kPulayFull;
+    const std::unique_ptr<const DifferenceSums> sums = full ? std::make_unique<const DifferenceSums>(*in.plw) : nullptr;
+    const std::unique_ptr<const GroundRows> total_rows =
+        full ? std::make_unique<const GroundRows>(in, *sums, 1, total, true) : nullptr;
+    const std::unique_ptr<const GroundRows> pseudo_rows =
+        full ? std::make_unique<const GroundRows>(in, *sums, 1, pseudo, false) : nullptr;
 
     for (int inuc = 1; inuc <= n; ++inuc)
         for (int mu = -1; mu <= 1; ++mu) {
@@ -71,7 +93,7 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
                     const auto& x = series[at(s)];
                     return ProductSeries{x[0], x[2], x[3], x[5]};
                 },
-                1, 2, W, true);
+                1, 2, W, true, total_rows.get());
             if (in.FRCPUL == kPulayFull)
                 plane_wave_terms(
                     in, mu, inuc, 1,
@@ -79,7 +101,7 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
                         const auto& x = series[at(s)];
                         return ProductSeries{x[1], x[2], x[4], x[5]};
                     },
-                    3, 0, W, true);
+                    3, 0, W, true, pseudo_rows.get());
 
             // The sphere boundaries.
             for (int b = 1; b <= n; ++b) {
@@ -105,22 +127,8 @@ void DYN_HARTREE(const StepTermInputs& in, const ResponseTermInputs& r, std::vec
                 for (int beta = 1; beta <= 3; ++beta) W[term_index(mu, inuc, beta, b, 4, n)] = x[at(beta - 1)];
             }
         }
-    // The ground state's series as the displacements saw them: [rho0, rho0
-    // pseudo, V0] of each spin.
-    std::vector<std::array<std::vector<cplx>, 3>> ground(at(in.NSPIN));
-    for (int s = 0; s < in.NSPIN; ++s) {
-        auto& x = ground[at(s)];
-        for (auto& v : x) v.assign(rows, cplx{});
-        for (std::size_t g = 0; g < rows; ++g) {
-            x[1][g] = r.RHOPSE0[g + rows * at(s)];
-            x[0][g] = in.RHOPLW0[g + rows * at(s)] + x[1][g];
-            x[2][g] = in.VPLW0[g + rows * at(s)];
-        }
-    }
-    ground_plane_wave_terms(
-        in, 1, [&](int s, int) { return ProductSeries{ground[at(s)][0], ground[at(s)][2], {}, {}}; }, 1, 2, W);
-    ground_plane_wave_terms(
-        in, 1, [&](int s, int) { return ProductSeries{ground[at(s)][1], ground[at(s)][2], {}, {}}; }, 3, 0, W);
+    ground_plane_wave_terms(in, 1, total, 1, 2, W, sums.get());
+    ground_plane_wave_terms(in, 1, pseudo, 3, 0, W, sums.get());
     polarisations_to_cartesian(W, DM, n);
 }
 

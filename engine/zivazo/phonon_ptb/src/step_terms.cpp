@@ -2,6 +2,9 @@
 
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/spherical_blocks.h"
+#include "phonon_ptb/step_rows.h"
+
+#include "engine/memory_book.h"
 
 #include "harmonics/gaunt.h"
 #include "lrt_scf/first_order.h"
@@ -10,6 +13,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <numbers>
 
 namespace phonon_ptb {
@@ -92,7 +96,7 @@ bool ground_term(int term) { return term == 2 || term == 5; }
 }  // namespace
 
 void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, const SeriesOf& series, int density_slot,
-                      int potential_slot, std::span<cplx> W, bool ground_apart) {
+                      int potential_slot, std::span<cplx> W, bool ground_apart, const GroundRows* rows) {
     const int n = in.natom;
     const double c = 2 * std::numbers::pi / in.ALAT;
     std::vector<cplx> y;
@@ -113,6 +117,23 @@ void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, con
                     for (int s = 0; s < in.NSPIN; ++s) {
                         const ProductSeries f = series(s, v);
                         const double qbeta = in.q[at(beta - 1)];
+                        if (rows && !ground_term(term)) {
+                            // The ground state's side made once: one dot
+                            // product per sphere.
+                            const int kind = term == 0   ? GroundRows::v0
+                                             : term == 1 ? GroundRows::grad_rho0 + beta - 1
+                                             : term == 3 ? GroundRows::grad_v0 + beta - 1
+                                                         : GroundRows::rho0;
+                            const std::vector<cplx> grad = term == 0   ? gradient(in, f.drho, beta, qbeta)
+                                                           : term == 4 ? gradient(in, f.dv, beta, qbeta)
+                                                                       : std::vector<cplx>{};
+                            const std::span<const cplx> other = term == 0 || term == 4 ? std::span<const cplx>(grad)
+                                                                : term == 1            ? f.dv
+                                                                                       : f.drho;
+                            const int slot = term < 3 ? density_slot : potential_slot;
+                            for (int b = 1; b <= n; ++b) add(beta, b, slot, dot(rows->row(kind, b, s, v), other));
+                            continue;
+                        }
                         switch (term) {
                             case 0:
                                 scfsetup::FRC_PLWPROD(*in.plw, f.v0, gradient(in, f.drho, beta, qbeta), y);
@@ -168,10 +189,70 @@ void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, con
             }
 }
 
+namespace {
+
+// The two sums of the ground state's series alone moved with the displaced
+// sphere, w(K) = i c e_mu(K) Theta_inuc(K) at K = G' - G:
+//   Pi[grad rho0, V0]  sum_G conj(grad_beta rho0(G)) u(G), u the column of V0,
+//   Pi[rho0, grad V0]  sum_G' r(G') grad_beta V0(G'), r the row of conj(rho0);
+// one column and one row per displacement serve the three beta.
+void ground_terms_on_box(const StepTermInputs& in, const DifferenceSums& sums, int norbs, const SeriesOf& series,
+                         int density_slot, int potential_slot, std::span<cplx> W) {
+    const int n = in.natom;
+    const double c = 2 * std::numbers::pi / in.ALAT;
+    const std::size_t np = sums.waves(), nd = at(in.plw->NG2PLW + 1), sets = at(in.NSPIN * norbs);
+    std::vector<std::span<const cplx>> v0, rho0;
+    std::vector<std::vector<cplx>> conj_rho0(sets);
+    for (int v = 0; v < norbs; ++v)
+        for (int s = 0; s < in.NSPIN; ++s) {
+            const ProductSeries f = series(s, v);
+            v0.push_back(f.v0.first(np));
+            std::vector<cplx>& r = conj_rho0[at(s + in.NSPIN * v)];
+            r.resize(np);
+            for (std::size_t g = 0; g < np; ++g) r[g] = std::conj(f.rho0[g]);
+            rho0.emplace_back(r);
+        }
+    engine::MemoryCharge held(
+        in.book,
+        engine::MemoryBook::megabytes(static_cast<double>(sums.bytes() + sizeof(cplx) * (nd + 3 * np * sets))),
+        "DYN_STEPROWS");
+    std::vector<cplx> w(nd), columns, rows;
+    for (int inuc = 1; inuc <= n; ++inuc)
+        for (int mu = -1; mu <= 1; ++mu) {
+            if (in.TASK[at((mu + 1) + 3 * (inuc - 1))] <= 0) continue;
+            for (std::size_t k = 0; k < nd; ++k) {
+                const auto& K = in.plw->G2PLW[k];
+                w[k] = I * c * lrt_scf::spherical_component(K, mu) * scfsetup::MTSTEP_FT(*in.spheres, K, inuc - 1);
+            }
+            sums.apply(w, DifferenceSums::Side::column, v0, columns);
+            if (potential_slot > 0) sums.apply(w, DifferenceSums::Side::row, rho0, rows);
+            for (const int term : {2, 5}) {
+                if (term == 5 && potential_slot <= 0) continue;
+                const int slot = term == 2 ? density_slot : potential_slot;
+                for (int beta = 1; beta <= 3; ++beta)
+                    for (int v = 0; v < norbs; ++v)
+                        for (int s = 0; s < in.NSPIN; ++s) {
+                            const ProductSeries f = series(s, v);
+                            const std::size_t set = at(s + in.NSPIN * v);
+                            const std::span<const cplx> column(columns.data() + np * set, np), row(rows.data() + np * set, np);
+                            W[term_index(mu, inuc, beta, inuc, slot, n)] +=
+                                term == 2 ? conj_dot(gradient(in, f.rho0.first(np), beta, 0), column)
+                                          : dot(row, gradient(in, f.v0.first(np), beta, 0));
+                        }
+            }
+        }
+}
+
+}  // namespace
+
 void ground_plane_wave_terms(const StepTermInputs& in, int norbs, const SeriesOf& series, int density_slot,
-                             int potential_slot, std::span<cplx> W) {
+                             int potential_slot, std::span<cplx> W, const DifferenceSums* sums) {
     if (in.FRCPUL != kPulayFull) return;
     const int n = in.natom;
+    if (sums) {
+        ground_terms_on_box(in, *sums, norbs, series, density_slot, potential_slot, W);
+        return;
+    }
     std::vector<cplx> y;
     for (const int term : {2, 5}) {
         if (term == 5 && potential_slot <= 0) continue;
@@ -202,6 +283,13 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
     const int nplw = in.plw->NPLW;
     SpherePerturbation sph;
     InterstitialPerturbation pw;
+    const SeriesOf ground_series = [&](int s, int v) {
+        return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v), series(in.VPLW0, nplw, in.NSPIN, s, v), {}, {}};
+    };
+    const std::unique_ptr<const DifferenceSums> sums =
+        in.FRCPUL == kPulayFull ? std::make_unique<const DifferenceSums>(*in.plw) : nullptr;
+    const std::unique_ptr<const GroundRows> rows =
+        sums ? std::make_unique<const GroundRows>(in, *sums, in.NORBS, ground_series, true) : nullptr;
 
     for (int inuc = 1; inuc <= n; ++inuc)
         for (int mu = -1; mu <= 1; ++mu) {
@@ -214,7 +302,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                                          series(in.VPLW0, nplw, in.NSPIN, s, v), series(pw.DRPLW, nplw, in.NSPIN, s, v),
                                          series(pw.DVPLW, nplw, in.NSPIN, s, v)};
                 },
-                1, 2, W, true);
+                1, 2, W, true, rows.get());
 
             // The sphere surfaces: valence (slot 4) and core (slot 3).
             for (int b = 1; b <= n; ++b) {
@@ -252,12 +340,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                 }
             }
         }
-    ground_plane_wave_terms(
-        in, in.NORBS,
-        [&](int s, int v) {
-            return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v), series(in.VPLW0, nplw, in.NSPIN, s, v), {}, {}};
-        },
-        1, 2, W);
+    ground_plane_wave_terms(in, in.NORBS, ground_series, 1, 2, W, sums.get());
     polarisations_to_cartesian(W, DM, n);
 }
 

@@ -1,6 +1,7 @@
 #include "phonon_ptb/dynamical_matrix.h"
 #include "phonon_ptb/response_terms.h"
 #include "phonon_ptb/spherical_blocks.h"
+#include "phonon_ptb/step_rows.h"
 
 #include "lrt_scf/first_order.h"
 #include "lrt_scf/xc_response.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 
 namespace phonon_ptb {
 
@@ -33,6 +35,13 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
     const int nplw = in.plw->NPLW;
     lrt_scf::FirstOrderFields& f = *r.fields;
     const lattice::Vec3 q{in.q[0], in.q[1], in.q[2]};
+    const SeriesOf ground_series = [&](int s, int v) {
+        return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v), series(in.VPLW0, nplw, in.NSPIN, s, v), {}, {}};
+    };
+    const std::unique_ptr<const DifferenceSums> sums =
+        in.FRCPUL == kPulayFull ? std::make_unique<const DifferenceSums>(*in.plw) : nullptr;
+    const std::unique_ptr<const GroundRows> rows =
+        sums ? std::make_unique<const GroundRows>(in, *sums, in.NORBS, ground_series, true) : nullptr;
     for (int inuc = 1; inuc <= n; ++inuc)
         for (int mu = -1; mu <= 1; ++mu) {
             if (in.TASK[at((mu + 1) + 3 * (inuc - 1))] <= 0) continue;
@@ -50,7 +59,7 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                                          series(in.VPLW0, nplw, in.NSPIN, s, v), series(drho, nplw, in.NSPIN, s, v),
                                          series(de, nplw, in.NSPIN, s, v)};
                 },
-                1, 2, W, true);
+                1, 2, W, true, rows.get());
 
             for (int b = 1; b <= n; ++b) {
                 const SphereSort& sort = in.sorts[at(in.ISORT[at(b - 1)] - 1)];
@@ -71,12 +80,7 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                 for (int beta = 1; beta <= 3; ++beta) W[term_index(mu, inuc, beta, b, 4, n)] = x[at(beta - 1)];
             }
         }
-    ground_plane_wave_terms(
-        in, in.NORBS,
-        [&](int s, int v) {
-            return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v), series(in.VPLW0, nplw, in.NSPIN, s, v), {}, {}};
-        },
-        1, 2, W);
+    ground_plane_wave_terms(in, in.NORBS, ground_series, 1, 2, W, sums.get());
     polarisations_to_cartesian(W, DM, n);
 }
 

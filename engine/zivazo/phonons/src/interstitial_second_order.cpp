@@ -15,6 +15,13 @@ std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
+std::size_t InterstitialGroundProducts::bytes() const {
+    std::size_t b = 0;
+    for (const auto* set : {&map, &bra, &ket})
+        for (const auto& v : *set) b += sizeof(cplx) * v.size();
+    return b;
+}
+
 void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responsesums::SecondOrderTerms& d2) {
     if (in.mode != 4 || in.ngm < 0 || in.nbfil <= 0) return;
     if (!in.images || !in.box)
@@ -52,7 +59,14 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
     const std::size_t nb = uz(in.nbfil);
     std::vector<cplx> m0, m1v;
     std::vector<cplx> X1(n * nb), X2(n * nb), X3(n * nb), D1(n * nb), D2(n * nb);
-    std::vector<cplx> W1(n * nb), W2(n * nb), W3(n * nb), W4(n * nb), W5(n * nb), W6(n * nb);
+    std::vector<cplx> W1own(n * nb), W2own(n * nb), W3(n * nb), W4(n * nb), W5(n * nb), W6(n * nb);
+    InterstitialGroundProducts* kept = in.kept;
+    if (kept && !kept->made) {
+        const std::size_t spinors = uz(nspin * in.norbs);
+        kept->map.assign(spinors, {});
+        kept->bra.assign(spinors * uz(nspin), {});
+        kept->ket.assign(spinors * uz(nspin), {});
+    }
     auto product = [&](const std::vector<cplx>& m, bool transposed, const std::vector<cplx>& x, std::vector<cplx>& w) {
         const cplx one(1.0), zero{};
         const int ni = static_cast<int>(n), nc = static_cast<int>(nb);
@@ -66,11 +80,19 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
             if (ic == 2 && ii == 1 && s2 == 2) beta = -std::numbers::sqrt2;
             if (ic == 2 && ii == 2 && s2 == 1) beta = std::numbers::sqrt2;
             const std::size_t slot = npot * uz((s2 - 1) + nspin * (ic - 1));
+            const std::size_t spinor = uz((ii - 1) + nspin * (ic - 1));
             const std::span<const cplx> u0 = in.vint.subspan(slot, npot), u1 = in.dvint.subspan(slot, npot);
-            numkernels::convolution_matrix(*in.box, u0, ngm + 1, m0);
+            // The ground-state map and its products with the pair's states
+            // serve every perturbation of the pair.
+            const bool take = kept && kept->made;
+            if (!take) numkernels::convolution_matrix(*in.box, u0, ngm + 1, kept ? kept->map[spinor] : m0);
+            const std::vector<cplx>& map0 = kept ? kept->map[spinor] : m0;
             numkernels::convolution_matrix(*in.box, u1, ngm + 1, m1v);
             for (int s = 1; s <= nspin; ++s) {
                 if (in.norbs == 1 && s != s1) continue;
+                const std::size_t held = uz((s - 1) + nspin * static_cast<int>(spinor));
+                std::vector<cplx>& W1 = kept ? kept->bra[held] : W1own;
+                std::vector<cplx>& W2 = kept ? kept->ket[held] : W2own;
                 for (int band = 1; band <= in.nbfil; ++band) {
                     const int ib = s + nspin * (band - 1);
                     const std::size_t c = n * uz(band - 1);
@@ -82,11 +104,15 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                         X3[c + uz(g)] = std::conj(pw.pwqt(g, s1, ib));
                     }
                 }
-                product(m0, false, X1, W1);
+                if (!take) {
+                    W1.resize(n * nb);
+                    W2.resize(n * nb);
+                    product(map0, false, X1, W1);
+                    product(map0, true, X2, W2);
+                }
                 product(m1v, false, X1, W4);
-                product(m0, true, X2, W2);
-                product(m0, false, D1, W3);
-                product(m0, true, D2, W5);
+                product(map0, false, D1, W3);
+                product(map0, true, D2, W5);
                 product(m1v, true, X3, W6);
                 for (int band = 1; band <= in.nbfil; ++band) {
                     const int ib = s + nspin * (band - 1);
@@ -126,6 +152,7 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                 }
             }
         }
+    if (kept) kept->made = true;
 }
 
 }  // namespace phonons

@@ -2,9 +2,10 @@
 
 #include "engine/run_stop.h"
 #include "lrt_kernel/gradient_components.h"
-#include "numkernels/complex_product.h"
 
+#include <algorithm>
 #include <array>
+#include <cblas.h>
 #include <numbers>
 
 namespace phonons {
@@ -72,7 +73,6 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
     const double step = 2.0 * std::numbers::pi / in.alat;
     const cplx i2pa(0.0, step);
     const double sign_p = (mp % 2 == 0) ? 1.0 : -1.0;
-    using numkernels::times;
 
     // K_mu = -2 pi i [k']_mu / a, the derivative of exp(-2 pi i k'.tau) by
     // the atom's position; K*_mu = -K_mu that of the conjugate.
@@ -101,101 +101,126 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
         phase[uz(o.row - 1)] = std::polar(1.0, -2.0 * std::numbers::pi * (pw.kvk[0] * t[0] + pw.kvk[1] * t[1] + pw.kvk[2] * t[2]));
     }
 
-    // Accumulators of the 19 records of (j, s), matrix part then vectors.
-    std::vector<std::vector<cplx>> acc(19, std::vector<cplx>(nm + nv));
-    std::vector<cplx> a(uz(nb)), aq(uz(nb)), p1(uz(ngm + 1)), p2(uz(ngm + 1)), p3(3 * uz(ngm + 1)), rec;
-    std::vector<cplx> ca_(uz(nb)), db_(uz(nb));
+    // The 19 records of (j, s) are sums over the bands of products of a
+    // band's orbital coefficients (the rows ib) with its plane-wave factors
+    // (the waves n) or with its coefficients again (the matrix parts):
+    // matrix products over the bands, the bands as the inner dimension.
+    // The records that differ from another one by a factor K_w alone take
+    // that factor after the sum.
+    const std::size_t nbs = uz(nb), ng1 = uz(ngm + 1);
+    const cplx kmp = kk(mp);
+    std::vector<cplx> ca, aq, a, caq, wa, waq, left4, right2, right11, right12, v4, v1, v11, v12, m11, m12, rec;
+    const cplx one(1.0, 0.0);
+    auto product = [](CBLAS_TRANSPOSE tb, std::size_t m, std::size_t n, std::size_t k, const std::vector<cplx>& x,
+                      const std::vector<cplx>& y, std::size_t ldy, std::vector<cplx>& out) {
+        out.assign(m * n, cplx());
+        const cplx alpha(1.0, 0.0), beta(0.0, 0.0);
+        cblas_zgemm(CblasColMajor, CblasNoTrans, tb, static_cast<int>(m), static_cast<int>(n), static_cast<int>(k), &alpha,
+                    x.data(), static_cast<int>(m), y.data(), static_cast<int>(std::max<std::size_t>(ldy, 1)), &beta, out.data(), static_cast<int>(m));
+    };
     for (int j = 1; j <= in.norbs; ++j)
         for (int s = 1; s <= nspin; ++s) {
             const int sp = j == 1 ? s : nspin + 1 - s;
-            for (auto& r : acc) std::fill(r.begin(), r.end(), cplx());
+            // The bands of (j, s) with their two weights.
+            struct Band {
+                int beta;
+                double w1, w2;
+            };
+            std::vector<Band> bands;
             for (int sigma = 1; sigma <= nspin; ++sigma) {
                 // A collinear state has no component of the other spin.
                 if (in.norbs == 1 && sigma != s) continue;
                 for (int band = 1; band <= in.nbfil; ++band) {
-                    const int beta = (band - 1) * nspin + sigma;
                     double w1 = wk, w2 = wk;
                     if (band >= in.nbemp) {
                         const int p = (band - in.nbemp) * nspin + sigma;
                         w1 = in.weights[uz(in.layout->b(p, 1))];
                         w2 = in.weights[uz(in.layout->b(p, 2))];
                     }
-                    for (const lrt_setup::BasisOrbital& o : orbitals) {
-                        const int lm = o.l * (o.l + 1) + o.m + 1, ib = o.row;
-                        a[uz(ib - 1)] = ck(lm, o.atom, o.kappa, s, beta) * phase[uz(ib - 1)];
-                        aq[uz(ib - 1)] = ckq(lm, o.atom, o.kappa, sp, beta) * phase[uz(ib - 1)];
-                    }
-                    for (int n = 0; n <= ngm; ++n) {
-                        p1[uz(n)] = i2pa * cq_n(mp, n) * pw.pwqd(n, sp, beta);
-                        p2[uz(n)] = sign_p * std::conj(i2pa * ck_n(-mp, n) * pw.pwkd(n, s, beta));
-                        for (int w = -1; w <= 1; ++w)
-                            p3[uz(w + 1) * uz(ngm + 1) + uz(n)] = -step * step * ck_n(w, n) * ck_n(mp, n) * pw.pwkj(n, sp, beta);
-                    }
-                    // The same sums in the same order over plain arrays, each
-                    // product with the operations of std::complex's operator*.
-                    const cplx* pk = &pw.pwk(0, s, beta);
-                    const cplx* pq = &pw.pwq(0, sp, beta);
-                    (void)pw.pwk(ngm, s, beta);
-                    (void)pw.pwq(ngm, sp, beta);
-                    std::array<cplx*, 19> r{};
-                    for (std::size_t k = 0; k < 19; ++k) r[k] = acc[k].data();
-                    const cplx kmp = kk(mp);
-                    const std::size_t nbs = uz(nb), ng1 = uz(ngm + 1);
-                    // A vector entry (ib, n) gets one term per band, so the waves
-                    // may run outside and the orbitals inside, along the records.
-                    for (std::size_t ib = 0; ib < nbs; ++ib) {
-                        ca_[ib] = std::conj(a[ib]);
-                        db_[ib] = std::conj(aq[ib]);
-                    }
-                    for (std::size_t n = 0; n < ng1; ++n) {
-                        const cplx q1 = w1 * p1[n], q2 = w2 * p2[n];
-                        const cplx z3 = w1 * kmp, z4 = w2 * (-kmp);
-                        const cplx ck3 = std::conj(pk[n]), cq4 = pq[n];
-                        const std::array<cplx, 3> t3{w1 * p3[n], w1 * p3[ng1 + n], w1 * p3[2 * ng1 + n]};
-                        const std::size_t e0 = nm + nbs * n;
-                        for (std::size_t ib = 0; ib < nbs; ++ib) {
-                            const std::size_t e = e0 + ib;
-                            const cplx ca = ca_[ib], cb = aq[ib], da = a[ib], db = db_[ib];
-                            const cplx x3 = times(q1, ca), x4 = times(q2, cb);
-                            const cplx y3 = times(times(z3, ck3), da);
-                            const cplx y4 = times(times(z4, cq4), db);
-                            r[0][e] += x3;
-                            r[1][e] += x4;
-                            for (int w = -1; w <= 1; ++w) {
-                                const std::size_t i = uz(w + 1);
-                                r[2 + 2 * i][e] += times(x3, -kk(w));
-                                r[3 + 2 * i][e] += times(x4, kk(w));
-                                r[8 + i][e] += times(t3[i], ca);
-                                r[13 + 2 * i][e] += times(y3, kk(w));
-                                r[14 + 2 * i][e] += times(y4, -kk(w));
-                            }
-                            r[11][e] += y3;
-                            r[12][e] += y4;
-                        }
-                    }
-                    for (int ib = 1; ib <= nb; ++ib) {
-                        const std::size_t m0 = nbs * uz(ib - 1);
-                        for (std::size_t jb = 0; jb < nbs; ++jb) {
-                            const cplx x1 = times(times(w1 * kmp, std::conj(a[jb])), a[uz(ib - 1)]);
-                            const cplx x2 = times(times(w2 * kmp, std::conj(aq[jb])), aq[uz(ib - 1)]);
-                            r[11][m0 + jb] += x1;
-                            r[12][m0 + jb] += x2;
-                            for (int w = -1; w <= 1; ++w) {
-                                r[13 + 2 * uz(w + 1)][m0 + jb] += times(x1, kk(w));
-                                r[14 + 2 * uz(w + 1)][m0 + jb] += times(x2, kk(w));
-                            }
-                        }
-                    }
+                    bands.push_back({(band - 1) * nspin + sigma, w1, w2});
                 }
             }
+            const std::size_t nk = bands.size();
+            // Left factors (ib, band), right factors (band, n) and (ib, band).
+            ca.assign(nbs * nk, cplx());
+            aq.assign(nbs * nk, cplx());
+            a.assign(nbs * nk, cplx());
+            caq.assign(nbs * nk, cplx());
+            wa.assign(nbs * nk, cplx());
+            waq.assign(nbs * nk, cplx());
+            left4.assign(nk * 4 * ng1, cplx());
+            right2.assign(nk * ng1, cplx());
+            right11.assign(nk * ng1, cplx());
+            right12.assign(nk * ng1, cplx());
+            for (std::size_t k = 0; k < nk; ++k) {
+                const int beta = bands[k].beta;
+                const double w1 = bands[k].w1, w2 = bands[k].w2;
+                for (const lrt_setup::BasisOrbital& o : orbitals) {
+                    const int lm = o.l * (o.l + 1) + o.m + 1;
+                    const std::size_t ib = uz(o.row - 1), e = ib + nbs * k;
+                    const cplx x = ck(lm, o.atom, o.kappa, s, beta) * phase[ib];
+                    const cplx xq = ckq(lm, o.atom, o.kappa, sp, beta) * phase[ib];
+                    a[e] = x;
+                    ca[e] = std::conj(x);
+                    aq[e] = xq;
+                    caq[e] = std::conj(xq);
+                    wa[e] = w1 * kmp * x;
+                    waq[e] = w2 * kmp * xq;
+                }
+                for (int n = 0; n <= ngm; ++n) {
+                    const std::size_t e = k + nk * uz(n);
+                    left4[e] = w1 * (i2pa * cq_n(mp, n) * pw.pwqd(n, sp, beta));
+                    for (int w = -1; w <= 1; ++w)
+                        left4[e + nk * ng1 * uz(w + 2)] =
+                            w1 * (-step * step * ck_n(w, n) * ck_n(mp, n) * pw.pwkj(n, sp, beta));
+                    right2[e] = w2 * (sign_p * std::conj(i2pa * ck_n(-mp, n) * pw.pwkd(n, s, beta)));
+                    right11[e] = w1 * kmp * std::conj(pw.pwk(n, s, beta));
+                    right12[e] = w2 * (-kmp) * pw.pwq(n, sp, beta);
+                }
+            }
+            // conj(a) against p1 and the three p3 at once; aq against p2;
+            // a against conj(pk); conj(aq) against pq; the two matrix parts.
+            product(CblasNoTrans, nbs, 4 * ng1, nk, ca, left4, nk, v4);
+            product(CblasNoTrans, nbs, ng1, nk, aq, right2, nk, v1);
+            product(CblasNoTrans, nbs, ng1, nk, a, right11, nk, v11);
+            product(CblasNoTrans, nbs, ng1, nk, caq, right12, nk, v12);
+            product(CblasTrans, nbs, nbs, nk, ca, wa, nbs, m11);
+            product(CblasTrans, nbs, nbs, nk, caq, waq, nbs, m12);
+            // Each record's matrix part (11 on) and vectors, as a factor of a
+            // sum: vector blocks first.
+            struct Part {
+                const cplx* matrix;
+                cplx matrix_factor;
+                const cplx* vectors;
+                cplx vector_factor;
+            };
+            std::array<Part, 19> parts{};
+            parts[0] = {nullptr, {}, v4.data(), one};
+            parts[1] = {nullptr, {}, v1.data(), one};
+            for (int w = -1; w <= 1; ++w) {
+                const std::size_t i = uz(w + 1);
+                parts[2 + 2 * i] = {nullptr, {}, v4.data(), -kk(w)};
+                parts[3 + 2 * i] = {nullptr, {}, v1.data(), kk(w)};
+                parts[8 + i] = {nullptr, {}, v4.data() + nbs * ng1 * (i + 1), one};
+                parts[13 + 2 * i] = {m11.data(), kk(w), v11.data(), kk(w)};
+                parts[14 + 2 * i] = {m12.data(), kk(w), v12.data(), -kk(w)};
+            }
+            parts[11] = {m11.data(), one, v11.data(), one};
+            parts[12] = {m12.data(), one, v12.data(), one};
             // Read, add, write back: blocks 1-3 hold vectors only.
             const auto numbers = record_numbers(j, s, in.norbs, nspin);
             for (std::size_t r = 0; r < 19; ++r) {
+                const Part& part = parts[r];
                 const bool matrix = r >= 11;
-                const std::size_t off = matrix ? 0 : nm, len = matrix ? nm + nv : nv;
+                const std::size_t len = matrix ? nm + nv : nv;
                 rec.assign(len, cplx());
                 file.read(numbers[r], rec);
-                for (std::size_t i = 0; i < len; ++i) rec[i] += acc[r][off + i];
+                cplx* v = rec.data();
+                if (matrix) {
+                    for (std::size_t i = 0; i < nm; ++i) v[i] += part.matrix_factor * part.matrix[i];
+                    v += nm;
+                }
+                for (std::size_t i = 0; i < nv; ++i) v[i] += part.vector_factor * part.vectors[i];
                 file.write(numbers[r], rec);
             }
         }

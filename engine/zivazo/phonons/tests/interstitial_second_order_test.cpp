@@ -208,37 +208,49 @@ TEST(InterstitialSecondOrder, TermsAreDerivativesOfMatrixElementsBetweenMovedSha
                           Case{1, 2, "spin-orbit, one spin"}}) {
         SCOPED_TRACE(cs.name);
         Fixture f(cs);
-        responsesums::SecondOrderTerms d2;
-        d2.resize(2, cs.nspin * kBands);
-        for (auto* v : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq})
-            for (std::size_t i = 0; i < v->size(); ++i) (*v)[i] = cplx(0.25, 1e-3 * static_cast<double>(i % 89));
-        const responsesums::SecondOrderTerms start = d2;
-        const std::vector<std::pair<int, int>> done = cs.nspin == 2 && cs.norbs == 1 ? std::vector<std::pair<int, int>>{{1, 2}, {0, 1}}
-                                                                                      : std::vector<std::pair<int, int>>{{-1, 2}};
-        for (const auto& [m1, a1] : done) PHN_D2INT(m1, a1, f.in, d2);
-        double scale = 0.0;
-        for (std::size_t i = 0; i < d2.hk.size(); ++i)
-            scale = std::max({scale, std::abs(d2.hk[i] - start.hk[i]), std::abs(d2.hkq[i] - start.hkq[i])});
-        ASSERT_GT(scale, 1.0);
-        for (int c = 1; c <= 3; ++c)
-            for (int ib = 1; ib <= cs.nspin * kBands; ++ib)
-                for (int a2 = 1; a2 <= 2; ++a2)
-                    for (int m2 = -1; m2 <= 1; ++m2)
-                        for (int a1 = 1; a1 <= 2; ++a1)
-                            for (int m1 = -1; m1 <= 1; ++m1) {
-                                const std::size_t i = d2.index(m1, a1, m2, a2, ib, c);
-                                EXPECT_EQ(d2.ok[i], start.ok[i]);
-                                EXPECT_EQ(d2.okq[i], start.okq[i]);
-                                const bool hit = c == 3 && std::find(done.begin(), done.end(), std::pair{m1, a1}) != done.end();
-                                if (!hit) {
-                                    EXPECT_EQ(d2.hk[i], start.hk[i]);
-                                    EXPECT_EQ(d2.hkq[i], start.hkq[i]);
-                                    continue;
+        // The ground-state products kept from the pair's first perturbation
+        // serve the next ones.
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(keep ? "ground-state products kept" : "made in every call");
+            responsesums::SecondOrderTerms d2;
+            d2.resize(2, cs.nspin * kBands);
+            for (auto* v : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq})
+                for (std::size_t i = 0; i < v->size(); ++i) (*v)[i] = cplx(0.25, 1e-3 * static_cast<double>(i % 89));
+            const responsesums::SecondOrderTerms start = d2;
+            const std::vector<std::pair<int, int>> done = (cs.nspin == 2 && cs.norbs == 1) || keep
+                                                              ? std::vector<std::pair<int, int>>{{1, 2}, {0, 1}}
+                                                              : std::vector<std::pair<int, int>>{{-1, 2}};
+            InterstitialSecondOrderInput in = f.in;
+            InterstitialGroundProducts kept;
+            if (keep) in.kept = &kept;
+            for (const auto& [m1, a1] : done) PHN_D2INT(m1, a1, in, d2);
+            if (keep) {
+                EXPECT_TRUE(kept.made);
+            }
+            double scale = 0.0;
+            for (std::size_t i = 0; i < d2.hk.size(); ++i)
+                scale = std::max({scale, std::abs(d2.hk[i] - start.hk[i]), std::abs(d2.hkq[i] - start.hkq[i])});
+            ASSERT_GT(scale, 1.0);
+            for (int c = 1; c <= 3; ++c)
+                for (int ib = 1; ib <= cs.nspin * kBands; ++ib)
+                    for (int a2 = 1; a2 <= 2; ++a2)
+                        for (int m2 = -1; m2 <= 1; ++m2)
+                            for (int a1 = 1; a1 <= 2; ++a1)
+                                for (int m1 = -1; m1 <= 1; ++m1) {
+                                    const std::size_t i = d2.index(m1, a1, m2, a2, ib, c);
+                                    EXPECT_EQ(d2.ok[i], start.ok[i]);
+                                    EXPECT_EQ(d2.okq[i], start.okq[i]);
+                                    const bool hit = c == 3 && std::find(done.begin(), done.end(), std::pair{m1, a1}) != done.end();
+                                    if (!hit) {
+                                        EXPECT_EQ(d2.hk[i], start.hk[i]);
+                                        EXPECT_EQ(d2.hkq[i], start.hkq[i]);
+                                        continue;
+                                    }
+                                    const auto [hk, hkq] = want(f, m1, a1, m2, a2, ib);
+                                    EXPECT_LT(std::abs(d2.hk[i] - start.hk[i] - hk), 1e-6 * scale) << m1 << a1 << m2 << a2 << ib;
+                                    EXPECT_LT(std::abs(d2.hkq[i] - start.hkq[i] - hkq), 1e-6 * scale) << m1 << a1 << m2 << a2 << ib;
                                 }
-                                const auto [hk, hkq] = want(f, m1, a1, m2, a2, ib);
-                                EXPECT_LT(std::abs(d2.hk[i] - start.hk[i] - hk), 1e-6 * scale) << m1 << a1 << m2 << a2 << ib;
-                                EXPECT_LT(std::abs(d2.hkq[i] - start.hkq[i] - hkq), 1e-6 * scale) << m1 << a1 << m2 << a2 << ib;
-                            }
+        }
     }
 }
 

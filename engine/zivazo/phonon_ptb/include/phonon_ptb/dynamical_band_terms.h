@@ -124,6 +124,13 @@ private:
     std::vector<responsesums::DynamicalSums> dband_;
     responsesums::SecondOrderTerms d2_;
     phonons::PairPlaneWaves pair_images_;
+    // The pair's states on the plane waves depend on the pair alone: made
+    // for its first perturbation, taken by the others.  The (j, s, panel)
+    // they belong to, cleared when the pass sets up a pair's coefficients.
+    std::array<int, 3> pair_images_for_{};
+    // The ground-state potential's products with those states (PHN_D2INT),
+    // kept with them.
+    phonons::InterstitialGroundProducts ground_products_;
     phonons::DisplacedPlaneWaves displaced_;
     // What the pair's second-order terms and images hold, set again after
     // `routine` made them.

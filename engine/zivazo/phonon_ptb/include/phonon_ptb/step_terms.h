@@ -20,6 +20,9 @@
 #include <span>
 #include <vector>
 
+namespace engine {
+class MemoryBook;
+}
 namespace harmonics {
 struct GauntTable;
 }
@@ -31,6 +34,9 @@ struct SphereSet;
 namespace phonon_ptb {
 
 using cplx = std::complex<double>;
+
+class DifferenceSums;
+class GroundRows;
 
 // The interstitial first-order density and potential of one perturbation,
 // (0:NPLW, spin, component) each.
@@ -55,6 +61,7 @@ struct StepTermInputs {
     std::span<const cplx> DVZERO;                  // its first-order change, (mu, atom) as TASK
     // Reads the perturbation of atom `inuc` along `mu` (the scratch files).
     std::function<void(int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation& pw)> load;
+    engine::MemoryBook* book = nullptr;  // the work arrays of the plane-wave sums are held on it
 };
 
 // The sphere integral of the function whose coefficients y sit on the
@@ -94,10 +101,16 @@ using SeriesOf = std::function<ProductSeries(int spin, int component)>;
 // their products once and adds it to every displacement the task computes.
 // Called after the displacements' own sums, it adds to each element of W in
 // the order of the per-displacement calls.
+//
+// With `rows` (the ground state's rows of these series, step_rows.h) the
+// full mode's sums over every sphere are dot products with them, and with
+// `sums` ground_plane_wave_terms makes its sums on the difference box:
+// the same terms as the pair sums, added in another order.
 void plane_wave_terms(const StepTermInputs& in, int mu, int inuc, int norbs, const SeriesOf& series, int density_slot,
-                      int potential_slot, std::span<cplx> W, bool ground_apart = false);
+                      int potential_slot, std::span<cplx> W, bool ground_apart = false,
+                      const GroundRows* rows = nullptr);
 void ground_plane_wave_terms(const StepTermInputs& in, int norbs, const SeriesOf& series, int density_slot,
-                             int potential_slot, std::span<cplx> W);
+                             int potential_slot, std::span<cplx> W, const DifferenceSums* sums = nullptr);
 
 // DYN_INTGRAD: the step-function and sphere-surface terms,
 //   slots 1, 2  the plane-wave form of the derivative of the sphere-volume

@@ -14,7 +14,20 @@
 
 #include <span>
 
+#include <vector>
+
 namespace phonons {
+
+// The ground-state potential's map and its products with the pair's
+// states, the same for every perturbation of one pair: made by the first
+// call that finds `made` false and taken by the later ones (the caller
+// clears it when the pair or the ground-state potential changes).
+struct InterstitialGroundProducts {
+    bool made = false;
+    std::vector<std::vector<cplx>> map;       // per spinor slot (ic, ii)
+    std::vector<std::vector<cplx>> bra, ket;  // per (ic, ii, s): M X1 and M^T X2
+    std::size_t bytes() const;
+};
 
 struct InterstitialSecondOrderInput {
     int mode = 4;   // only the dynamical-matrix mode (4) adds anything
@@ -30,6 +43,7 @@ struct InterstitialSecondOrderInput {
     int nplw = -1;
     std::span<const cplx> vint, dvint;
     const PairPlaneWaves* images = nullptr;  // PHN_PLWKQ's arrays of the pair
+    InterstitialGroundProducts* kept = nullptr;  // may be null: made in every call
 };
 
 // PHN_D2INT: adds component 3 of D2HK and D2HKQ for the current
