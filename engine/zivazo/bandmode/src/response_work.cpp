@@ -249,6 +249,7 @@ void ResponseWork::open_potentials() {
 }
 
 void ResponseWork::restart_files() {
+    fermi_charges_.clear();
     lrt_chi::ResponseFileSet& f = open_files();
     const lrt_chi::ResponseFileSetup& setup = f.setup();
     const bool turned = setup.spheres.nspin == 2 && setup.spheres.norbs == 2;
@@ -276,6 +277,7 @@ void ResponseWork::restart_files() {
 }
 
 void ResponseWork::set_densities() {
+    fermi_charges_.clear();
     lrt_chi::LRT_RHOFILES("SET", *in_.density_file, *in_.density, in_.hub_scheme, open_files());
 }
 
@@ -284,6 +286,7 @@ void ResponseWork::fermi_density() {
     const density::DensityArrays fermi = in_.fermi_level_density();
     const density::DataFileRun& f = *in_.density_file;
     lrt_chi::LRTFRM(*f.layout, *f.comps, fermi, in_.pairs, in_.hub_scheme, open_files());
+    fermi_charges_.clear();
 }
 
 void ResponseWork::get_densities() {
@@ -516,6 +519,7 @@ void ResponseWork::fermi_correction() {
     f.my_lowest = in_.my_lowest;
     f.my_highest = in_.my_highest;
     f.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    f.kept = &fermi_charges_;
     lrt_chi::LRT_FRMCOUL(f, open_files(), fermi_coulomb_);
 }
 
@@ -595,6 +599,7 @@ void ResponseWork::screening() {
 
 void ResponseWork::remove_files() {
     ground_ = {};
+    fermi_charges_.clear();
     files_.reset();
     held_.hold(0.0, "");
     if (!named_) return;

@@ -329,6 +329,9 @@ private:
     lrt_chi::UpdateTables tables_;
     std::unique_ptr<lrt_chi::DensityMixing> broyden_;
     lrt_scf::CoulombState fermi_coulomb_;
+    // LrtFrm's charges of the Fermi-level density, kept while part G of
+    // the files stays as fermi_density() wrote it.
+    lrt_chi::FermiCharges fermi_charges_;
     lrt_chi::ScreeningState screening_;
     engine::MemoryHold step_pairs_held_;
     // LRT_VEXCH's kernel values at the sphere points, the same for every
