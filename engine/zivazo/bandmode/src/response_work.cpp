@@ -1,5 +1,7 @@
 #include "bandmode/response_work.h"
 
+#include "lrt_scf/coulomb.h"
+
 #include "bandmode/test_hooks.h"
 
 #include "engine/run_stop.h"
@@ -76,12 +78,24 @@ const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
         if (!in_.moments) engine::TERMINATE("The response step was started without the moment inputs of the run.");
         geometry_ = std::make_unique<lrt_scf::ResponseGeometry>(response_geometry(*in_.moments));
         geometry_->scheme = in_.scheme;
+        // The band mode works at its one q from start to end: the Coulomb
+        // steps of every iteration (DelPot, LrtFrm, ScrPot, the mixing's
+        // report) read the plane-wave tables made here.
+        if (in_.scheme == lrt_scf::kBandResponse) {
+            auto tables = std::make_shared<const lrt_scf::CoulombWaveTables>(lrt_scf::coulomb_wave_tables(*geometry_, in_.q));
+            wave_tables_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(tables->bytes())), "LRT_POISSON");
+            geometry_->wave_tables = std::move(tables);
+        }
     }
     return *geometry_;
 }
 
 ResponseWork::ResponseWork(ResponseWorkInput in)
-    : in_(std::move(in)), held_(in_.memory), step_pairs_held_(in_.memory), xc_kernels_(in_.memory) {
+    : in_(std::move(in)),
+      held_(in_.memory),
+      step_pairs_held_(in_.memory),
+      xc_kernels_(in_.memory),
+      wave_tables_held_(in_.tables_memory) {
     if (in_.pairs.empty()) engine::TERMINATE("The response step was given no perturbation to work on.");
     // The run's unit names hold the files of one perturbation.
     if (in_.pairs.size() > 1 && !in_.names)

@@ -67,6 +67,9 @@ struct ResponseWorkInput {
     std::function<double(int my, int iptb, int my1, int iptb1)> coupling;
     // The book the arrays of the response files are held on (may be null).
     engine::MemoryBook* memory = nullptr;
+    // The book the tables kept for the whole run (the Coulomb steps'
+    // plane-wave tables) are held on (may be null).
+    engine::MemoryBook* tables_memory = nullptr;
     // The ground state's plane-wave density, auxiliary charge and moments,
     // which the phonon scheme's moving spheres carry (phonon runs only).
     const lrt_scf::GroundCharge* ground = nullptr;
@@ -337,6 +340,8 @@ private:
     // LRT_VEXCH's kernel values at the sphere points, the same for every
     // iteration and perturbation of the run's ground state.
     lrt_scf::SphereXcKernels xc_kernels_;
+    // What the geometry's Coulomb plane-wave tables hold, on the book.
+    engine::MemoryHold wave_tables_held_;
 };
 
 }  // namespace bandmode
