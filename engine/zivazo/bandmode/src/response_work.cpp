@@ -95,6 +95,7 @@ ResponseWork::ResponseWork(ResponseWorkInput in)
       held_(in_.memory),
       step_pairs_held_(in_.memory),
       xc_kernels_(in_.memory),
+      mesh_xc_kernels_(in_.tables_memory),
       wave_tables_held_(in_.tables_memory) {
     if (in_.pairs.empty()) engine::TERMINATE("The response step was given no perturbation to work on.");
     // The run's unit names hold the files of one perturbation.
@@ -356,6 +357,9 @@ void ResponseWork::potential(int) {
     // change of the density the step screens.
     d.sphere_xc = sphere_xc_inputs();
     d.plane_wave_xc = plane_wave_xc_inputs();
+    // The interstitial kernels, like the spheres', stay those of one ground
+    // state through the band mode's response loop.
+    if (in_.scheme == lrt_scf::kBandResponse) d.plane_wave_xc.kernels = &mesh_xc_kernels_;
     d.start.mode = mode_;
     d.lrwf = in_.radpot;
     d.delrad = in_.delrad;

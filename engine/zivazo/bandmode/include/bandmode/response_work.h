@@ -340,6 +340,9 @@ private:
     // LRT_VEXCH's kernel values at the sphere points, the same for every
     // iteration and perturbation of the run's ground state.
     lrt_scf::SphereXcKernels xc_kernels_;
+    // LRT_VXCPLW's kernel values at the interstitial mesh points, kept the
+    // same way (band mode), on the book of the kept tables.
+    lrt_scf::SphereXcKernels mesh_xc_kernels_;
     // What the geometry's Coulomb plane-wave tables hold, on the book.
     engine::MemoryHold wave_tables_held_;
 };
